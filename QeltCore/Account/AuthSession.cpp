@@ -95,9 +95,9 @@ AuthSession::AuthSession(APIClient& api, TokenStore& tokens, Sleep sleep, QObjec
     // The account ends while the server's refusal is still on its way to it, before
     // the tokens go, as at a sign-out the user starts.
     m_api.setSessionEndingHandler([self = QPointer<AuthSession>(this)] {
-        if (self && self->m_user && self->onWillChangeAuthentication077) {
+        if (self && self->m_user) {
             self->m_endingTold = true;
-            self->onWillChangeAuthentication077();
+            Q_EMIT self->endingSignIn();
         }
     });
 }
@@ -334,8 +334,8 @@ QCoro::Task<bool> AuthSession::login(QString identifier, QString password)
         setLoading(false);
         co_return false;
     }
-    if ((!m_user || m_user->id != user->id) && onWillChangeAuthentication077)
-        onWillChangeAuthentication077();
+    if (m_user && m_user->id != user->id)
+        tellEnding();
     co_await m_api.didSaveTokens(*access);
     ++m_generation;
     m_api.cache().setUser(user->id);
@@ -352,69 +352,74 @@ QCoro::Task<bool> AuthSession::login(QString identifier, QString password)
 
 // MARK: - Sign-out
 
-QCoro::Task<void> AuthSession::logout()
+QCoro::Task<std::optional<AuthSession::Leaving>> AuthSession::beginLogout()
 {
     if (m_loggingOut)
-        co_return;
+        co_return std::nullopt;
     m_loggingOut = true;
     // Answers of the old session, a running sign-in among them, are dropped from here.
     ++m_generation;
     ++m_loginAttempt;
-    const quint64 generation = m_generation;
-    const quint64 revision = m_tokens.identityRevision();
-
-    std::optional<QString> refresh;
-    bool tokensStored = false;
+    Leaving leaving;
+    leaving.generation = m_generation;
+    leaving.revision = m_tokens.identityRevision();
     try {
         const TokenStore::StoredIdentity stored = co_await m_tokens.load();
-        refresh = stored.refresh;
-        tokensStored = refresh || stored.access;
+        leaving.refresh = stored.refresh;
+        leaving.tokensStored = stored.refresh || stored.access;
     } catch (...) {
-        tokensStored = true; // unreadable is not gone
+        leaving.tokensStored = true; // unreadable is not gone
     }
+    co_return leaving;
+}
 
-    if (tokensStored) {
-        if (prepareUnregisterDevice) {
-            prepareUnregisterDevice();
-        } else if (unregisterDevice) {
-            try {
-                co_await unregisterDevice();
-            } catch (...) {
-            }
-        }
-    }
+QCoro::Task<std::optional<quint64>> AuthSession::forgetTokens(const Leaving& leaving)
+{
+    if (m_generation != leaving.generation || m_tokens.identityRevision() != leaving.revision)
+        co_return std::nullopt;
+    const std::optional<QString> refresh = leaving.refresh;
+    co_await m_tokens.clearAsync();
+    co_await m_api.didClearTokens();
+    const quint64 left = m_tokens.identityRevision();
+    // Nothing of this account stays readable for the next one: its remembered answers go
+    // with it, whether or not the caller wipes anything.
+    m_api.cache().clear();
+    if (refresh)
+        tellServerSignedOut(m_api.transport(), *refresh);
+    co_return left;
+}
 
-    if (m_generation == generation && m_tokens.identityRevision() == revision) {
-        if (onWillChangeAuthentication077 && m_user)
-            onWillChangeAuthentication077();
-        co_await m_tokens.clearAsync();
-        co_await m_api.didClearTokens();
-        const quint64 left = m_tokens.identityRevision();
-        // Nothing of this account stays readable for the next one: its remembered
-        // answers go with it, even without a wipe hook.
-        m_api.cache().clear();
-        if (refresh)
-            tellServerSignedOut(m_api.transport(), *refresh);
-        co_await wipeLocalData(left);
-        if (m_tokens.identityRevision() == left)
-            signOutLocally();
-    }
+AuthSession::StillWanted AuthSession::signedOutSince(quint64 left) const
+{
+    return [self = QPointer<const AuthSession>(this), tokens = &m_tokens, left] {
+        return self && tokens->identityRevision() == left;
+    };
+}
+
+AuthSession::StillWanted AuthSession::signedOutSinceNow() const { return signedOutSince(m_tokens.identityRevision()); }
+
+void AuthSession::finishLogout(std::optional<quint64> left)
+{
+    if (left && m_tokens.identityRevision() == *left)
+        signOutLocally();
     m_loggingOut = false;
 }
 
-QCoro::Task<void> AuthSession::wipeLocalData(quint64 leftRevision)
+QCoro::Task<void> AuthSession::logout()
 {
-    if (!guardedWipeLocalData)
+    auto beginning = beginLogout();
+    const std::optional<Leaving> leaving = co_await std::move(beginning);
+    if (!leaving)
         co_return;
-    QPointer<AuthSession> self(this);
-    TokenStore* tokens = &m_tokens;
-    StillWanted stillWanted = [self, tokens, leftRevision] {
-        return self && tokens->identityRevision() == leftRevision;
-    };
-    try {
-        co_await guardedWipeLocalData(std::move(stillWanted));
-    } catch (...) {
-    }
+    auto forgetting = forgetTokens(*leaving);
+    const std::optional<quint64> left = co_await std::move(forgetting);
+    finishLogout(left);
+}
+
+void AuthSession::tellEnding()
+{
+    if (m_user)
+        Q_EMIT endingSignIn();
 }
 
 void AuthSession::signOutLocally()
@@ -431,8 +436,8 @@ void AuthSession::sessionEnded(SessionEnd reason)
 {
     qCInfo(lcAccount) << "session ended by the server" << int(reason);
     // Told already when the end started, unless the tokens had gone another way.
-    if (!std::exchange(m_endingTold, false) && m_user && onWillChangeAuthentication077)
-        onWillChangeAuthentication077();
+    if (!std::exchange(m_endingTold, false))
+        tellEnding();
     m_api.cache().setUser(std::nullopt);
     setEndNotice(reason);
     signOutLocally();
@@ -483,7 +488,6 @@ QCoro::Task<AuthSession::DeleteAccountOutcome> AuthSession::deleteAccount()
             // The client ended the session on that answer already; what the user
             // asked to delete still goes from this computer.
             m_api.cache().clear();
-            co_await wipeLocalData(m_tokens.identityRevision());
         }
         co_return DeleteAccountOutcome::deleted();
     }
@@ -496,16 +500,14 @@ QCoro::Task<AuthSession::DeleteAccountOutcome> AuthSession::deleteAccount()
 
 QCoro::Task<void> AuthSession::endDeletedSession()
 {
-    if (m_user && onWillChangeAuthentication077)
-        onWillChangeAuthentication077();
+    tellEnding();
     co_await m_tokens.clearAsync();
     co_await m_api.didClearTokens();
     ++m_generation;
     const quint64 left = m_tokens.identityRevision();
-    // The account is gone: its remembered answers and, through the hook, the
-    // correspondence and files on this computer go with it.
+    // The account is gone: its remembered answers go with it (its correspondence and
+    // files on this computer are the caller's to wipe).
     m_api.cache().clear();
-    co_await wipeLocalData(left);
     if (m_tokens.identityRevision() != left)
         co_return;
     setEndNotice(SessionEnd::deleted);
@@ -522,8 +524,7 @@ void AuthSession::setUser(const User& user)
     if (m_status != Status::authenticated)
         return;
     if (!m_user || m_user->id != user.id) {
-        if (onWillChangeAuthentication077)
-            onWillChangeAuthentication077();
+        tellEnding();
         m_api.cache().setUser(user.id);
     }
     installUser(user);

@@ -96,30 +96,46 @@ public:
     // True when signed in. Never throws; a failure leaves its user text in `error`
     // (none when cancelled or when the account is banned: then `endNotice` is banned).
     QCoro::Task<bool> login(QString identifier, QString password);
-    // Signs out: unregisters the device while the tokens are still stored, clears the
-    // tokens, the cached user and this account's remembered answers, wipes local data
-    // through the hook, and signs out locally; the server is told in the background
-    // with the kept refresh token. A call while one runs returns at once. Never fails.
+    // A sign-out's steps, for whoever runs one (the application runs its own steps in
+    // between: the device's unregistration while the tokens are still stored, the wipe
+    // once they are gone). The session calls nothing of its caller.
+    struct Leaving {
+        quint64 generation = 0;
+        quint64 revision = 0;
+        std::optional<QString> refresh;
+        // Tokens were stored when it started (unreadable counts as stored).
+        bool tokensStored = false;
+    };
+    // Starts a sign-out: answers of the old session, a running sign-in among them, are
+    // dropped from here. None while another sign-out runs.
+    QCoro::Task<std::optional<Leaving>> beginLogout();
+    // Clears the tokens, the cached user and this account's remembered answers while the
+    // sign-out is still the last thing that happened to the session; the server is told
+    // in the background with the kept refresh token. The identity's revision it left,
+    // none when a sign-in came meanwhile (then nothing is cleared).
+    QCoro::Task<std::optional<quint64>> forgetTokens(const Leaving& leaving);
+    // True while nobody has signed in since the tokens went (the wipe's guard).
+    StillWanted signedOutSince(quint64 left) const;
+    // The same for the identity as it is now.
+    StillWanted signedOutSinceNow() const;
+    // Signs out locally (user none, status unauthenticated) unless a sign-in came since
+    // the tokens went, and ends the sign-out begun.
+    void finishLogout(std::optional<quint64> left);
+    // The three steps with nothing in between. A call while one runs returns at once.
+    // Never fails.
     QCoro::Task<void> logout();
-    // DELETE "/users/me" {"confirm": "УДАЛИТЬ"}. Never throws.
+    // DELETE "/users/me" {"confirm": "УДАЛИТЬ"}. Never throws. A deletion signs out with
+    // the notice `deleted`; wiping this computer's copy is the caller's, guarded by
+    // signedOutSinceNow().
     QCoro::Task<DeleteAccountOutcome> deleteAccount();
-    // Installs the user while signed in: ignores the system account; runs the
-    // will-change hook first when the user's id differs; keeps the coded user in the
+    // Installs the user while signed in: ignores the system account; tells endingSignIn
+    // first when the user's id differs; keeps the coded user in the
     // token store and publishes it. Never fails.
     void setUser(const User& user) override;
     void dismissEndNotice();
 
     // MARK: Hooks (all optional, all on the main thread)
 
-    // Unregisters this device for pushes; awaited during logout while tokens are stored.
-    std::function<QCoro::Task<void>()> unregisterDevice;
-    // Takes the place of unregisterDevice when set: prepares the unregistration
-    // synchronously while the tokens are still stored and lets it finish on its own.
-    std::function<void()> prepareUnregisterDevice;
-    // Wipes the local data of the account that signs out.
-    std::function<QCoro::Task<void>(StillWanted stillWanted)> guardedWipeLocalData;
-    // Before the signed-in user changes: another user is set, or the user signs out.
-    std::function<void()> onWillChangeAuthentication077;
     // A restore at launch has found the user it signs in and now waits for the disk cache
     // (the status still unknown): what the sign-in reads for that user may begin.
     std::function<void(const QString& userId)> onRestoringUser;
@@ -140,6 +156,11 @@ Q_SIGNALS:
     void loadingChanged(bool loading);
     void errorChanged();
     void endNoticeChanged();
+    // The signed-in user is about to change or go other than by a sign-out begun with
+    // beginLogout(): the server ended the sign-in (told before its tokens go, while the
+    // refused request is still on its way), the account was deleted, or another user
+    // was set. Told once, on the main thread, while the user is still set.
+    void endingSignIn();
 
 private:
     struct EarlyRestore;
@@ -148,11 +169,12 @@ private:
     QCoro::Task<std::optional<User>> reloadUser();
     // The server ended the sign-in (the tokens are already cleared).
     void sessionEnded(SessionEnd reason);
-    // After a successful deletion: clears the tokens, this account's remembered
-    // answers and local data, and signs out with the notice `deleted`.
+    // After a successful deletion: clears the tokens and this account's remembered
+    // answers, and signs out with the notice `deleted`.
     QCoro::Task<void> endDeletedSession();
     void signOutLocally();
-    QCoro::Task<void> wipeLocalData(quint64 leftRevision);
+    // Tells endingSignIn while a user is set.
+    void tellEnding();
     void installUser(const User& user);
 
     void setStatus(Status status);

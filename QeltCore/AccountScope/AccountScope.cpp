@@ -3,8 +3,10 @@
 #include "Account/ProfileAPI.h"
 #include "ChatCompanions/ChatPersistQueue.h"
 #include "ChatInbox/ChatInboxPrefetch120.h"
+#include "Channels/ChannelsAPI.h"
 #include "ChatsApi/ChatsAPI.h"
 #include "Contacts/PhoneBook.h"
+#include "FeedApi/FeedAPI.h"
 #include "StatusesStore/StoryDevicePhoneBook114.h"
 #include "StoryMedia/StoryMediaContext114.h"
 #include "Settings/UserDefaults.h"
@@ -136,6 +138,15 @@ AccountScope::AccountScope(std::optional<QString> accountId, Shared shared, std:
     m_community = std::make_unique<CommunityServices>(*client, &shared.events, shared.sectionUnread, nullptr,
                                                       shared.localSettings);
     note(built, QStringLiteral("community"));
+    m_channelDiscovery = std::make_unique<ChannelDiscoveryStore>(ChannelsAPI(*client), &shared.events, m_accountId);
+    // A channel opened from the catalog may outlive the scope by a turn, in its pane.
+    m_channels = std::make_unique<ChannelsStore>(
+        ChannelsAPI(*client), FeedAPI(*client), &shared.events,
+        [discovery = QPointer<ChannelDiscoveryStore>(m_channelDiscovery.get())] {
+            if (discovery)
+                discovery->refreshSoon();
+        });
+    note(built, QStringLiteral("channels"));
 }
 
 std::unique_ptr<FormalTreeStore> AccountScope::formalTreeStore(const QString& familyId) const
@@ -155,6 +166,11 @@ AccountScope::~AccountScope()
             room->close();
         delete room.data();
     }
+    // The channels opened from the catalog go quiet; answers on the way are dropped.
+    if (m_channels)
+        m_channels->reset();
+    m_channels.reset();
+    m_channelDiscovery.reset();
     // Its stores stop and their answers on the way are dropped.
     m_community.reset();
     // The protected story media first, while the store its viewers read is still there.

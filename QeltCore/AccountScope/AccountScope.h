@@ -16,6 +16,8 @@
 
 #include "AccountScope/AccountHeld.h"
 #include "AccountScope/AccountLifetime.h"
+#include "ChannelDiscovery/ChannelDiscoveryStore.h"
+#include "ChannelsStore/ChannelsStore.h"
 #include "ChatCompanions/ChatRoomDependencies.h"
 #include "ChatCompanions/OpenChatRegistry.h"
 #include "ChatCompanions/RunningGroupCalls.h"
@@ -179,6 +181,11 @@ public:
     {
         return std::make_shared<FamilySettingsStore>(*m_kinTree, familyId);
     }
+    // The account's channels: its own (the chat list's rows, their actions, the catalog
+    // search), and the catalog's list with the channels opened from it. Made for the
+    // account, so that no view can get another account's.
+    ChannelDiscoveryStore& channelDiscovery() const { return *m_channelDiscovery; }
+    ChannelsStore& channels() const { return *m_channels; }
     // A new store of one family's formal tree over the account's community context.
     std::unique_ptr<FormalTreeStore> formalTreeStore(const QString& familyId) const;
 
@@ -223,6 +230,8 @@ private:
     std::shared_ptr<SerialQueue> m_videoDisk;
     std::unique_ptr<YouTubeCardCache113> m_videoCards;
     std::unique_ptr<CommunityServices> m_community;
+    std::unique_ptr<ChannelDiscoveryStore> m_channelDiscovery;
+    std::unique_ptr<ChannelsStore> m_channels;
     std::vector<QPointer<ChatRoomModel>> m_rooms;
 };
 

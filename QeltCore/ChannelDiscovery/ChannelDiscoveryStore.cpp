@@ -28,9 +28,30 @@ bool isCancellation(const std::exception_ptr& failure)
 
 } // namespace
 
-ChannelDiscoveryStore::ChannelDiscoveryStore(ChannelsAPI api, SocketEventRouter* events, QObject* parent)
-    : QObject(parent), m_api(api)
+ChannelDiscoveryStore::ChannelDiscoveryStore(ChannelsAPI api, SocketEventRouter* events,
+                                             std::optional<QString> userId, QObject* parent)
+    : QObject(parent), m_api(api), m_userId(std::move(userId))
 {
+    JSONDiskCache& cache = m_api.api().cache();
+    const JSONDiskCache::Scope scope = cache.scope();
+    if (m_userId && scope.user == m_userId) {
+        if (const std::optional<JSONValue> stored = cache.read(cacheKey, scope); stored && stored->array()) {
+            std::vector<VamoChannel> channels;
+            bool whole = true;
+            for (const JSONValue& element : *stored->array()) {
+                std::optional<VamoChannel> channel = VamoChannel::fromStoredJSON(element);
+                if (!channel) {
+                    whole = false;
+                    break;
+                }
+                channels.push_back(std::move(*channel));
+            }
+            if (whole) {
+                m_mine = std::move(channels);
+                m_hasLoadedMine = true;
+            }
+        }
+    }
     if (events) {
         m_subscriptions.push_back(events->subscribeFeed(this, [this](const SocketEvent&, const FeedEvent& value) {
             receive(value);
@@ -70,43 +91,6 @@ void ChannelDiscoveryStore::setMine(std::vector<VamoChannel> mine)
     Q_EMIT mineChanged();
 }
 
-void ChannelDiscoveryStore::setUser(std::optional<QString> userId)
-{
-    ++m_account;
-    ++m_mineGeneration;
-    m_userId = std::move(userId);
-    m_mine.clear();
-    m_mineLoading = false;
-    m_mineError.reset();
-    m_hasLoadedMine = false;
-    m_rowsInFlight.clear();
-    m_memberRevision.clear();
-    m_memberOverrides.clear();
-    m_fieldRevision.clear();
-    JSONDiskCache& cache = m_api.api().cache();
-    const JSONDiskCache::Scope scope = cache.scope();
-    if (m_userId && scope.user == m_userId) {
-        if (const std::optional<JSONValue> stored = cache.read(cacheKey, scope); stored && stored->array()) {
-            std::vector<VamoChannel> channels;
-            bool whole = true;
-            for (const JSONValue& element : *stored->array()) {
-                std::optional<VamoChannel> channel = VamoChannel::fromStoredJSON(element);
-                if (!channel) {
-                    whole = false;
-                    break;
-                }
-                channels.push_back(std::move(*channel));
-            }
-            if (whole) {
-                m_mine = std::move(channels);
-                m_hasLoadedMine = true;
-            }
-        }
-    }
-    Q_EMIT mineChanged();
-    Q_EMIT rowsInFlightChanged();
-}
-
 void ChannelDiscoveryStore::refreshSoon()
 {
     // A newer refresh makes the running one stale; its answers change nothing.
@@ -125,7 +109,6 @@ QCoro::Task<void> ChannelDiscoveryStore::refreshMine()
     if (!m_userId || !cacheBelongsToUser())
         co_return;
     const quint64 generation = ++m_mineGeneration;
-    const quint64 account = m_account;
     const std::optional<QString> user = m_userId;
     const Revisions snapshot = m_memberRevision;
     // The cache generation this refresh began in: a later sign-in of the same user
@@ -135,7 +118,7 @@ QCoro::Task<void> ChannelDiscoveryStore::refreshMine()
     m_mineError.reset();
     Q_EMIT mineChanged();
     QPointer<ChannelDiscoveryStore> self(this);
-    auto current = [&] { return self && generation == m_mineGeneration && account == m_account; };
+    auto current = [&] { return self && generation == m_mineGeneration; };
     std::vector<VamoChannel> collected;
     QSet<QString> seen;
     QSet<QString> cursors;
@@ -212,7 +195,7 @@ void ChannelDiscoveryStore::applyMembership(const ChannelMembershipUpdate& updat
 
 void ChannelDiscoveryStore::saveMine(const std::optional<QString>& user, std::optional<quint64> generation)
 {
-    if (!user || user != m_userId)
+    if (!user)
         return;
     JSONArray items;
     items.reserve(m_mine.size());
@@ -228,8 +211,6 @@ QCoro::Task<std::optional<QString>> ChannelDiscoveryStore::perform(ChannelSwipeA
     const VamoChannel* found = findMine(channelId);
     if (!found || !ChannelSwipeRules::allows(action, *found))
         co_return std::nullopt;
-    const quint64 account = m_account;
-    const std::optional<QString> user = m_userId;
     const VamoChannel prior = *found;
     m_rowsInFlight.insert(channelId);
     m_mineError.reset();
@@ -245,7 +226,7 @@ QCoro::Task<std::optional<QString>> ChannelDiscoveryStore::perform(ChannelSwipeA
     const QHash<QString, quint64> fieldsBefore = m_fieldRevision.value(channelId);
     ++m_memberRevision[channelId];
     if (action != ChannelSwipeAction::leave)
-        applyMembership(ChannelMembershipUpdate::ofChannel(optimistic), user);
+        applyMembership(ChannelMembershipUpdate::ofChannel(optimistic), m_userId);
 
     QPointer<ChannelDiscoveryStore> self(this);
     auto unchanged = [&](const QString& field) {
@@ -270,7 +251,7 @@ QCoro::Task<std::optional<QString>> ChannelDiscoveryStore::perform(ChannelSwipeA
         } else {
             answered = co_await api.mute(channelId, action == ChannelSwipeAction::mute);
         }
-        if (!self || account != m_account || user != m_userId)
+        if (!self)
             co_return std::nullopt;
         const ChannelMembershipUpdate base = baseOf();
         ChannelMembershipUpdate result{answered.channelId,
@@ -278,10 +259,10 @@ QCoro::Task<std::optional<QString>> ChannelDiscoveryStore::perform(ChannelSwipeA
                                        unchanged(mutedField) ? answered.muted : base.muted,
                                        unchanged(subscribedField) ? answered.subscribed : base.subscribed};
         ++m_memberRevision[channelId];
-        applyMembership(result, user);
+        applyMembership(result, m_userId);
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
-        if (!self || account != m_account || user != m_userId)
+        if (!self)
             co_return std::nullopt;
         ChannelMembershipUpdate base = baseOf();
         if ((action == ChannelSwipeAction::pin || action == ChannelSwipeAction::unpin) && unchanged(pinnedField))
@@ -290,7 +271,7 @@ QCoro::Task<std::optional<QString>> ChannelDiscoveryStore::perform(ChannelSwipeA
             base.muted = prior.muted;
         ++m_memberRevision[channelId];
         if (action != ChannelSwipeAction::leave)
-            applyMembership(base, user);
+            applyMembership(base, m_userId);
         if (!isCancellation(failure)) {
             failureText = ChannelRules::error(failure);
             m_mineError = failureText;
@@ -305,11 +286,10 @@ QCoro::Task<std::optional<QString>> ChannelDiscoveryStore::perform(ChannelSwipeA
 QCoro::Task<std::vector<VamoChannel>> ChannelDiscoveryStore::searchCatalog(QString query, TaskContext ctx)
 {
     const Revisions snapshot = m_memberRevision;
-    const quint64 account = m_account;
     QPointer<ChannelDiscoveryStore> self(this);
     ChannelsAPI api = m_api;
     std::vector<VamoChannel> found = co_await api.catalog(query, std::nullopt, ctx);
-    if (!self || account != m_account)
+    if (!self)
         throw CancellationError();
     for (VamoChannel& channel : found)
         channel = reconciled(std::move(channel), snapshot);

@@ -33,7 +33,11 @@ public:
     static constexpr int maxChannels = 10'000;
     static constexpr int maxPages = 400;
 
-    ChannelDiscoveryStore(ChannelsAPI api, SocketEventRouter* events, QObject* parent = nullptr);
+    // One account's (none: nobody's, which fetches nothing): made with the account and
+    // ended with it, so that what is still on its way when it goes lands nowhere. Shows
+    // the account's remembered list at once.
+    ChannelDiscoveryStore(ChannelsAPI api, SocketEventRouter* events, std::optional<QString> userId,
+                          QObject* parent = nullptr);
     ~ChannelDiscoveryStore() override;
 
     const std::vector<VamoChannel>& mine() const { return m_mine; }
@@ -44,7 +48,6 @@ public:
     bool isVisible() const { return m_isVisible; }
     void setVisible(bool visible) { m_isVisible = visible; }
 
-    void setUser(std::optional<QString> userId);
     void refreshSoon();
     QCoro::Task<void> refreshMine();
     // The failure text when the action failed, none otherwise (also when not started).
@@ -77,7 +80,6 @@ private:
     QSet<QString> m_rowsInFlight;
     bool m_isVisible = false;
     std::optional<QString> m_userId;
-    quint64 m_account = 0;
     bool m_hasLoadedMine = false;
     quint64 m_mineGeneration = 0;
     Revisions m_memberRevision;

@@ -65,7 +65,7 @@ private:
 TEST_F(AuthSessionTest, LoginWithTheRightPasswordSignsInAndKeepsTheTokensAndTheUser)
 {
     int willChange = 0;
-    session->onWillChangeAuthentication077 = [&] { ++willChange; };
+    QObject::connect(session.get(), &AuthSession::endingSignIn, [&] { ++willChange; });
     std::vector<Status> statuses;
     session->subscribeStatus(nullptr, [&](Status s) { statuses.push_back(s); });
 
@@ -78,7 +78,8 @@ TEST_F(AuthSessionTest, LoginWithTheRightPasswordSignsInAndKeepsTheTokensAndTheU
     EXPECT_FALSE(session->loading());
     EXPECT_FALSE(session->error());
     EXPECT_FALSE(session->endNotice());
-    EXPECT_EQ(willChange, 1);
+    // Nobody was signed in: no sign-in ends.
+    EXPECT_EQ(willChange, 0);
     EXPECT_EQ(statuses, (std::vector<Status>{Status::unknown, Status::authenticated}));
     EXPECT_TRUE(tokens.accessToken());
     EXPECT_TRUE(tokens.refreshToken());
@@ -349,25 +350,28 @@ TEST_F(AuthSessionTest, ASecondBootstrapWhileOneRunsReturnsAtOnce)
 
 // MARK: - Sign-out
 
-TEST_F(AuthSessionTest, LogoutUnregistersFirstThenClearsEverythingAndTellsTheServer)
+TEST_F(AuthSessionTest, ASignOutsStepsKeepTheTokensUntilAskedThenClearEverythingAndTellTheServer)
 {
     ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
     const QString refresh = *tokens.refreshToken();
-    std::vector<QString> steps;
-    session->unregisterDevice = [&]() -> QCoro::Task<void> {
-        steps.push_back(tokens.accessToken() ? QStringLiteral("unregister with tokens") : QStringLiteral("too late"));
-        co_return;
-    };
-    session->onWillChangeAuthentication077 = [&] { steps.push_back(QStringLiteral("will change")); };
-    session->guardedWipeLocalData = [&](AuthSession::StillWanted stillWanted) -> QCoro::Task<void> {
-        steps.push_back(stillWanted() && !tokens.accessToken() ? QStringLiteral("wipe") : QStringLiteral("no wipe"));
-        co_return;
-    };
+    int told = 0;
+    QObject::connect(session.get(), &AuthSession::endingSignIn, [&] { ++told; });
 
-    runTask(session->logout());
+    const std::optional<AuthSession::Leaving> leaving = runTask(session->beginLogout());
+    ASSERT_TRUE(leaving);
+    // The caller's device unregistration runs here, with the tokens still stored.
+    EXPECT_TRUE(leaving->tokensStored);
+    EXPECT_TRUE(tokens.accessToken());
+    EXPECT_EQ(session->status(), Status::authenticated);
+    const std::optional<quint64> left = runTask(session->forgetTokens(*leaving));
+    ASSERT_TRUE(left);
+    EXPECT_FALSE(tokens.accessToken());
+    // The caller's wipe runs here, while this holds.
+    EXPECT_TRUE(session->signedOutSince(*left)());
+    session->finishLogout(left);
 
-    EXPECT_EQ(steps, (std::vector<QString>{QStringLiteral("unregister with tokens"), QStringLiteral("will change"),
-                                           QStringLiteral("wipe")}));
+    // A sign-out its caller runs tells it nothing back.
+    EXPECT_EQ(told, 0);
     EXPECT_EQ(session->status(), Status::unauthenticated);
     EXPECT_FALSE(session->user());
     EXPECT_FALSE(session->loading());
@@ -376,6 +380,8 @@ TEST_F(AuthSessionTest, LogoutUnregistersFirstThenClearsEverythingAndTellsTheSer
     EXPECT_FALSE(tokens.accessToken());
     EXPECT_FALSE(tokens.refreshToken());
     EXPECT_FALSE(tokens.cachedUserJSON());
+    ASSERT_TRUE(signIn(QStringLiteral("vera"), QStringLiteral("vera-password")));
+    EXPECT_FALSE(session->signedOutSince(*left)()) << "a wipe would still be wanted after the next sign-in";
 
     // The server forgets the refresh token in the background.
     ASSERT_TRUE(waitUntil([&] { return requestCount(QStringLiteral("/api/auth/logout")) == 1; }));
@@ -387,25 +393,18 @@ TEST_F(AuthSessionTest, LogoutUnregistersFirstThenClearsEverythingAndTellsTheSer
     EXPECT_EQ(refused.status(), 401);
 }
 
-TEST_F(AuthSessionTest, APreparedUnregistrationTakesThePlaceOfTheAwaitedOne)
+TEST_F(AuthSessionTest, WithoutStoredTokensASignOutHasNothingToUnregister)
 {
     ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
-    int prepared = 0;
-    int awaited = 0;
-    session->prepareUnregisterDevice = [&] { prepared += tokens.accessToken() ? 1 : 100; };
-    session->unregisterDevice = [&]() -> QCoro::Task<void> {
-        ++awaited;
-        co_return;
-    };
     runTask(session->logout());
-    EXPECT_EQ(prepared, 1);
-    EXPECT_EQ(awaited, 0);
     // The server's copy of the sign-out goes in the background; the test ends only after it.
     ASSERT_TRUE(waitUntil([&] { return requestCount(QStringLiteral("/api/auth/logout")) == 1; }));
 
-    // Without stored tokens there is nothing to unregister.
-    runTask(session->logout());
-    EXPECT_EQ(prepared, 1);
+    const std::optional<AuthSession::Leaving> leaving = runTask(session->beginLogout());
+    ASSERT_TRUE(leaving);
+    EXPECT_FALSE(leaving->tokensStored);
+    session->finishLogout(runTask(session->forgetTokens(*leaving)));
+    EXPECT_EQ(session->status(), Status::unauthenticated);
 }
 
 TEST_F(AuthSessionTest, AfterSignOutNothingOfTheOldAccountIsReadable)
@@ -441,20 +440,17 @@ TEST_F(AuthSessionTest, AfterSignOutNothingOfTheOldAccountIsReadable)
 TEST_F(AuthSessionTest, ASecondLogoutWhileOneRunsReturnsAtOnce)
 {
     ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
-    int unregistered = 0;
-    bool release = false;
-    session->unregisterDevice = [&]() -> QCoro::Task<void> {
-        ++unregistered;
-        while (!release)
-            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
-    };
-    auto first = session->logout();
-    // The first reads the keychain before it unregisters.
-    ASSERT_TRUE(waitUntil([&] { return unregistered == 1; }));
+    auto first = session->beginLogout();
+    EXPECT_FALSE(runTask(session->beginLogout()));
+    const std::optional<AuthSession::Leaving> leaving = runTask(std::move(first));
+    ASSERT_TRUE(leaving);
     runTask(session->logout());
-    EXPECT_EQ(unregistered, 1);
-    release = true;
-    runTask(std::move(first));
+    EXPECT_TRUE(tokens.accessToken()) << "the second sign-out cleared the tokens";
+    session->finishLogout(runTask(session->forgetTokens(*leaving)));
+    EXPECT_EQ(session->status(), Status::unauthenticated);
+    // Ended: the next one runs.
+    ASSERT_TRUE(signIn(QStringLiteral("vera"), QStringLiteral("vera-password")));
+    runTask(session->logout());
     EXPECT_EQ(session->status(), Status::unauthenticated);
 }
 
@@ -484,10 +480,12 @@ TEST_F(AuthSessionTest, ASignOutWhileTheTokensAreStoredWins)
 TEST_F(AuthSessionTest, ASignInDuringUnregistrationKeepsTheNewSession)
 {
     ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
-    session->unregisterDevice = [&]() -> QCoro::Task<void> {
-        co_await session->login(QStringLiteral("vera"), QStringLiteral("vera-password"));
-    };
-    runTask(session->logout());
+    const std::optional<AuthSession::Leaving> leaving = runTask(session->beginLogout());
+    ASSERT_TRUE(leaving);
+    ASSERT_TRUE(signIn(QStringLiteral("vera"), QStringLiteral("vera-password")));
+    const std::optional<quint64> left = runTask(session->forgetTokens(*leaving));
+    EXPECT_FALSE(left);
+    session->finishLogout(left);
     EXPECT_EQ(session->status(), Status::authenticated);
     EXPECT_EQ(session->user()->id, QStringLiteral("u3"));
     EXPECT_TRUE(tokens.accessToken());
@@ -514,10 +512,10 @@ TEST_F(AuthSessionTest, BanDeletionAndExpiryAnswersEndTheSessionWithTheirNotice)
         ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
         int willChange = 0;
         bool toldWithTokens = false;
-        session->onWillChangeAuthentication077 = [&] {
+        const QMetaObject::Connection telling = QObject::connect(session.get(), &AuthSession::endingSignIn, [&] {
             ++willChange;
             toldWithTokens = tokens.accessToken().has_value();
-        };
+        });
         if (c.forced) {
             server->force(QStringLiteral("/api/users/me"), *c.forced);
         } else {
@@ -537,6 +535,7 @@ TEST_F(AuthSessionTest, BanDeletionAndExpiryAnswersEndTheSessionWithTheirNotice)
         EXPECT_TRUE(toldWithTokens) << "the account was told its end after its tokens had gone";
         session->dismissEndNotice();
         EXPECT_FALSE(session->endNotice());
+        QObject::disconnect(telling);
     }
 }
 
@@ -584,11 +583,9 @@ TEST_F(AuthSessionTest, DeletionOutcomes)
         }
         if (!c.serverDown)
             runTask(client->get(QStringLiteral("/users/me"), {}, true));
-        int wiped = 0;
-        session->guardedWipeLocalData = [&](AuthSession::StillWanted stillWanted) -> QCoro::Task<void> {
-            wiped += stillWanted();
-            co_return;
-        };
+        int told = 0;
+        const QMetaObject::Connection telling =
+            QObject::connect(session.get(), &AuthSession::endingSignIn, [&] { told += tokens.accessToken() ? 1 : 100; });
         if (c.forced)
             server->force(QStringLiteral("/api/users/me"), *c.forced);
 
@@ -606,7 +603,9 @@ TEST_F(AuthSessionTest, DeletionOutcomes)
             EXPECT_FALSE(session->endNotice());
             EXPECT_TRUE(tokens.accessToken());
         }
-        EXPECT_EQ(wiped, c.signedOut ? 1 : 0);
+        // A deleted account is told its end while its tokens are still stored.
+        EXPECT_EQ(told, c.signedOut ? 1 : 0);
+        QObject::disconnect(telling);
     }
 }
 
@@ -634,7 +633,7 @@ TEST_F(AuthSessionTest, SetUserIgnoresTheSystemAccountAndSignedOutSessions)
 
     ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
     int willChange = 0;
-    session->onWillChangeAuthentication077 = [&] { ++willChange; };
+    QObject::connect(session.get(), &AuthSession::endingSignIn, [&] { ++willChange; });
     int published = 0;
     QObject::connect(session.get(), &AuthSession::userChanged, [&] { ++published; });
 

@@ -118,21 +118,15 @@ TEST_F(UserSettingsWriterTest, AnUpdateNeverReachesTheAccountSignedInWhileItWait
 
 TEST_F(UserSettingsWriterTest, AnUpdateWhoseReloadEndsWhileItsAccountSignsOutIsNeverSent)
 {
-    // Alice's sign-out is held before her tokens go, so she is still the user and her
-    // token still good when the update's reload fails. A latch, not a timer's signal:
-    // the sign-out reads the keychain first and may reach its hold only after the release.
-    bool signOutGoesOn = false;
-    session->unregisterDevice = [&]() -> QCoro::Task<void> {
-        while (!signOutGoesOn)
-            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
-    };
+    // Alice's sign-out is begun and held before her tokens go, so she is still the user
+    // and her token still good when the update's reload fails.
     server->force(QStringLiteral("/api/users/me"), answer(503, {}, QStringLiteral("GET")));
     bool mutated = false;
     auto alices = writer.update(true, [&](JSONObject& s) {
         mutated = true;
         s = s.setting(QStringLiteral("late"), true);
     });
-    auto leaving = session->logout();
+    auto leaving = session->beginLogout();
     ASSERT_TRUE(session->user());
 
     const std::exception_ptr failure = failureOf(std::move(alices));
@@ -140,8 +134,9 @@ TEST_F(UserSettingsWriterTest, AnUpdateWhoseReloadEndsWhileItsAccountSignsOutIsN
     EXPECT_THROW(std::rethrow_exception(failure), CancellationError);
     EXPECT_FALSE(mutated);
     EXPECT_EQ(requestCount(QStringLiteral("/api/users/me/settings"), QStringLiteral("PATCH")), 0);
-    signOutGoesOn = true;
-    runTask(std::move(leaving));
+    const std::optional<AuthSession::Leaving> left = runTask(std::move(leaving));
+    ASSERT_TRUE(left);
+    session->finishLogout(runTask(session->forgetTokens(*left)));
     EXPECT_FALSE(session->user());
 }
 

@@ -28,8 +28,7 @@ protected:
     {
         FeedTest::SetUp();
         router = std::make_unique<SocketEventRouter>(source);
-        store = std::make_unique<ChannelDiscoveryStore>(ChannelsAPI(*client), router.get());
-        store->setUser(user);
+        store = std::make_unique<ChannelDiscoveryStore>(ChannelsAPI(*client), router.get(), user);
     }
     void TearDown() override
     {
@@ -68,8 +67,7 @@ TEST_F(DiscoveryTest, RefreshCollectsPagesAndRemembersThem)
     EXPECT_EQ(sent.back().query.value(QStringLiteral("before")), QStringLiteral("c30"));
     cache->drain();
     // A new store for the same user shows the remembered list at once.
-    ChannelDiscoveryStore again(ChannelsAPI(*client), nullptr);
-    again.setUser(user);
+    ChannelDiscoveryStore again(ChannelsAPI(*client), nullptr, user);
     EXPECT_EQ(again.mine().size(), 32u);
 }
 
@@ -100,14 +98,16 @@ TEST_F(DiscoveryTest, RepeatedCursorFails)
 TEST_F(DiscoveryTest, AnOldRefreshDoesNotWriteTheNextSignInsCache)
 {
     answer(QStringLiteral("/channels/mine"), 200, subscribed(1, 2));
-    // The same user signs out and in again while the answer is on its way.
+    // The same user signs out and in again while the answer is on its way: the store of
+    // the first sign-in ends with it, and the next one has its own.
     during[QStringLiteral("/channels/mine")] = [&] {
-        store->setUser(std::nullopt);
+        store.reset();
         signOut();
         signIn();
-        store->setUser(user);
+        store = std::make_unique<ChannelDiscoveryStore>(ChannelsAPI(*client), router.get(), user);
     };
-    runTask(store->refreshMine());
+    auto refreshing = store->refreshMine();
+    runTask(std::move(refreshing));
     cache->drain();
     EXPECT_FALSE(cache->read(ChannelDiscoveryStore::cacheKey, cache->scope()));
     EXPECT_TRUE(store->mine().empty());

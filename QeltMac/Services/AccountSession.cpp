@@ -19,22 +19,23 @@
 #include "SafetyStores/SafetyDiskFile.h"
 #include "SafetyViews/SafetyUI.h"
 #include "Shell/ThemeController.h"
+#include "TreeCanvas/KinPhotoCache.h"
 #include "StoryMedia/StoryMediaContext114.h"
 
 namespace qelt {
 
-AccountSession::List::List(AppServices& services) : list(services.makeChatList()), services(services)
+AccountSession::List::List(AppServices& services, Host& host) : list(host.makeChatList()), host(host)
 {
     // The signed-in user while this list is the account's; nobody once it has left it.
-    list->setMyIdSource([auth = services.m_auth.get(), current = current]() -> std::optional<QString> {
+    list->setMyIdSource([auth = &services.auth(), current = current]() -> std::optional<QString> {
         if (!*current)
             return std::nullopt;
         if (const auto user = auth->user())
             return user->id;
         return std::nullopt;
     });
-    services.noteBuilt(QStringLiteral("chatList"));
-    badge = QObject::connect(list.get(), &ChatListPort::chatsChanged, &services, [&services] { services.updateBadge(); });
+    host.noteBuilt(QStringLiteral("chatList"));
+    badge = QObject::connect(list.get(), &ChatListPort::chatsChanged, &services, [&host] { host.listChanged(); });
 }
 
 AccountSession::List::~List()
@@ -44,65 +45,41 @@ AccountSession::List::~List()
     // Nothing started for the account is applied from here on.
     list->reset();
     if (deferred)
-        services.endList(std::move(list));
+        host.endList(std::move(list));
 }
 
-AccountSession::Voice::Voice(AppServices& services) : player(services.makeVoicePlayer()), services(services) {}
+AccountSession::Voice::Voice(Host& host) : player(host.makeVoicePlayer()), host(host) {}
 
 AccountSession::Voice::~Voice()
 {
     player->setAccount(std::nullopt);
     player->setMediaFiles(nullptr);
     if (deferred)
-        services.endVoicePlayer(std::move(player));
+        host.endVoicePlayer(std::move(player));
 }
 
-AccountScope::Shared AccountSession::shared(AppServices& services, ChatListPort& list)
-{
-    AccountScope::Shared shared(*services.m_chatsAPI, *services.m_chatStore, list, *services.m_events,
-                                services.m_themeStore, *services.m_settingsWriter);
-    shared.endLane = [&services](std::shared_ptr<ChatPersistQueue> lane) { services.endLane(std::move(lane)); };
-    // The installation's folders are the application's; this desktop has no push
-    // provider tokens, so its journal registers nothing of its own.
-    InstallationServices::Config installation;
-    const BuildInfo build = services.m_build;
-    installation.snapshot = [build] {
-        return InstallationServices::desktopSnapshot(build.version, build.build.toLongLong());
-    };
-    shared.installation = std::move(installation);
-    shared.safetyDirectory = SafetyDiskFile::directory();
-    shared.safetyDisk = services.m_safetyDisk;
-    shared.phoneBook = services.m_n.contacts->phoneBook();
-    shared.sectionUnread = services.m_sectionUnread.get();
-    shared.serverSettings = services.m_serverSettings.get();
-    shared.localSettings = services.m_localSettings.get();
-    shared.defaults = services.m_defaults;
-    return shared;
-}
-
-AccountSession::AccountSession(AppServices& services)
+AccountSession::AccountSession(AppServices& services, Host& host)
     : m_services(services)
-    , m_list(services)
-    , m_scope(services.m_auth->user() ? std::optional<QString>(services.m_auth->user()->id) : std::nullopt,
-              shared(services, *m_list.list),
-              [auth = services.m_auth.get()] { return auth->status() == AuthSession::Status::authenticated; }, {},
-              [&services](const QString& name) { services.noteBuilt(name); })
-    , m_voiceRecorder(std::make_unique<VoiceRecorder>(services.m_options.voiceInput
-                                                          ? services.m_options.voiceInput()
-                                                          : std::make_unique<SystemVoiceAudioInput>()))
-    , m_voice(services)
+    , m_host(host)
+    , m_list(services, host)
+    , m_scope(services.auth().user() ? std::optional<QString>(services.auth().user()->id) : std::nullopt,
+              host.scopeShared(*m_list.list),
+              [auth = &services.auth()] { return auth->status() == AuthSession::Status::authenticated; }, {},
+              [&host](const QString& name) { host.noteBuilt(name); })
+    , m_voiceRecorder(std::make_unique<VoiceRecorder>(host.makeVoiceInput()))
+    , m_voice(host)
+    , m_kinPhotos(KinPhotoCache::overKitImages())
 {
     // A recording starts with the account's voice message ended, so it is never recorded.
     m_voiceRecorder->setBeforeRecording([player = m_voice.player.get()] { player->stop(); });
     // The list warms and fetches through the account's prefetch; it is left once the scope is gone.
     m_list.list->setAccountInbox120(&m_scope.inbox());
-    if (services.m_n.callMedia)
-        m_calls = std::make_unique<CallCenter>(services, *m_list.list, m_scope.lifetime(), services.m_n.callMedia(),
-                                               services.m_n.callWindows);
+    m_calls = host.makeCallCenter(*m_list.list, m_scope.lifetime());
     // What the prefetch stores is offered to automatic download, under its own session.
     QObject::connect(&m_scope.inbox(), &ChatInboxSync120::committedMedia090, &m_scope.inbox(),
-                     [&services](const std::vector<ChatMessage>& messages, const APIRequestSession& session) {
-                         services.m_n.mediaDownloads->handleIncoming(messages, session);
+                     [downloads = &services.mediaDownloads()](const std::vector<ChatMessage>& messages,
+                                                              const APIRequestSession& session) {
+                         downloads->handleIncoming(messages, session);
                      });
 }
 
@@ -111,12 +88,12 @@ AccountSession::AccountSession(AppServices& services)
 AccountSession::~AccountSession()
 {
     m_voiceRecorder->setBeforeRecording({});
-    m_services.m_theme->setSync(nullptr);
+    m_services.theme().setSync(nullptr);
     // Nobody's blocks are shown once the account has ended.
-    m_services.m_n.safety->setBlocks(nullptr);
-    m_services.m_safetyFlows->setBlocks(nullptr);
+    m_services.safety().setBlocks(nullptr);
+    m_services.safetyFlows().setBlocks(nullptr);
     // Names are the servers' again before the account's store goes.
-    m_services.m_n.contacts->setStore(nullptr);
+    m_host.setContactNames(nullptr);
     // Nothing one account staged for a status is left for the next.
     chatMediaWorker().submit([] { MacStatusMedia::empty(); });
 }
@@ -127,14 +104,13 @@ void AccountSession::switchOn()
     const AccountLifetime account = m_scope.lifetime();
     const auto userId = m_scope.accountId();
     m_voice.player->setAccount(userId);
-    s.m_n.safety->setBlocks(&m_scope.blocks());
-    s.m_safetyFlows->setBlocks(&m_scope.blocks());
+    s.safety().setBlocks(&m_scope.blocks());
+    s.safetyFlows().setBlocks(&m_scope.blocks());
     // The account's names for people, refreshed at once.
-    s.m_n.contacts->setStore(&m_scope.contactNames());
-    s.m_n.discovery->setUser(userId);
+    m_host.setContactNames(&m_scope.contactNames());
     s.refreshDiscoverySoon();
-    s.m_peerPresence->setSession(userId);
-    s.m_peerPresence->setActive(s.m_appIsActive);
+    s.peerPresence().setSession(userId);
+    s.peerPresence().setActive(s.appIsActive());
     // Statuses are measured, compressed and previewed by the desktop's media code; what an
     // earlier run staged for a status is gone first.
     chatMediaWorker().submit([] { MacStatusMedia::empty(); });
@@ -142,25 +118,19 @@ void AccountSession::switchOn()
     // A protected story's video plays only once the codecs have read it as a video.
     m_scope.storyMedia().setPlayableCheck(&VideoTranscoder::isPlayable);
     // The story rings watch the sign-in only while the application is the active one.
-    m_scope.statuses().setAvatarSessionWatch115(s.m_appIsActive);
-    s.m_connectivity->setSocketExpected(true);
+    m_scope.statuses().setAvatarSessionWatch115(s.appIsActive());
+    s.connectivity().setSocketExpected(true);
     // The account's tasks end with its scope, and the scope with the container and
     // before the account's list.
-    [](AppServices* self, ChatListPort* list, AccountLifetime account) -> QCoro::Task<void> {
+    [](Host* host, ChatListPort* list, AccountLifetime account) -> QCoro::Task<void> {
         // A wipe that failed at the last sign-out is tried again before the list loads.
-        if (self->m_wipeOwed) {
-            auto clearing = account.guard(self->clearDatabaseWithRetries());
-            const bool cleared = co_await std::move(clearing);
-            if (cleared) {
-                self->m_wipeOwed = false;
-                self->setProblem(self->m_wipeProblem, std::nullopt);
-            }
-        }
+        auto clearing = account.guard(host->settleOwedWipe());
+        co_await std::move(clearing);
         auto starting = account.guard(list->start());
         co_await std::move(starting);
         auto warming = account.guard(list->warmInbox());
         co_await std::move(warming);
-    }(&s, m_list.list.get(), account);
+    }(&m_host, m_list.list.get(), account);
     // The installation's report and binding, and what an earlier sign-in of the account
     // left registered.
     if (InstallationServices* installation = m_scope.installation())
@@ -168,14 +138,14 @@ void AccountSession::switchOn()
             auto starting = account.guard(installation->start());
             co_await std::move(starting);
         }(installation, account);
-    s.connectRealtime(s.m_auth->generation());
-    s.m_presence->setActive(s.m_appIsActive);
+    m_host.connectRealtime();
+    s.presence().setActive(s.appIsActive());
     m_scope.outbox().start();
-    s.m_n.community->start();
-    s.m_theme->setSync(&m_scope.appearanceSync());
-    s.m_theme->signedIn(s.m_auth->user());
-    if (s.m_auth->status() == AuthSession::Status::authenticated)
-        s.m_n.notifier->registerForRemoteNotifications();
+    s.community().start();
+    s.theme().setSync(&m_scope.appearanceSync());
+    s.theme().signedIn(s.auth().user());
+    if (s.auth().status() == AuthSession::Status::authenticated)
+        s.notifier().registerForRemoteNotifications();
     // The first frame shows the kept list and none of what these fetch: they are asked after
     // it, so that neither the requests nor their answers hold the list's first paint.
     s.firstFrame().deferring(&s, [this, account] {
@@ -189,17 +159,17 @@ void AccountSession::fetchAfterFirstFrame()
     AppServices& s = m_services;
     const AccountLifetime account = m_scope.lifetime();
     refreshStoryRings();
-    s.refreshRuntime();
+    m_host.refreshRuntime();
     [](AppServices* self, AccountLifetime account) -> QCoro::Task<void> {
-        const auto user = self->m_auth->user();
-        auto reloading = account.guard(self->m_theme->reloadThemes(user ? user->themeId : std::nullopt));
+        const auto user = self->auth().user();
+        auto reloading = account.guard(self->theme().reloadThemes(user ? user->themeId : std::nullopt));
         co_await std::move(reloading);
-        auto refreshing = account.guard(self->m_sectionUnread->refresh());
+        auto refreshing = account.guard(self->sectionUnread().refresh());
         co_await std::move(refreshing);
     }(&s, account);
     [](QPointer<AppServices> self) -> QCoro::Task<void> {
         if (self)
-            co_await self->m_legal->checkTerms(false);
+            co_await self->legal().checkTerms(false);
     }(QPointer<AppServices>(&s));
 }
 
@@ -225,17 +195,17 @@ void AccountSession::becameActive()
     const AccountLifetime account = m_scope.lifetime();
     [](QPointer<AppServices> self) -> QCoro::Task<void> {
         if (self)
-            co_await self->m_legal->checkTerms(false);
+            co_await self->legal().checkTerms(false);
     }(self);
     [](ChatListPort* list, AccountLifetime account) -> QCoro::Task<void> {
         auto warming = account.guard(list->warmInbox());
         co_await std::move(warming);
     }(m_list.list.get(), account);
-    reconnect();
+    m_host.reconnectRealtime();
     m_scope.statuses().setAvatarSessionWatch115(true);
     refreshStoryRings();
     [](AppServices* self, AccountSession* session, AccountLifetime account) -> QCoro::Task<void> {
-        auto counting = account.guard(self->m_sectionUnread->refresh());
+        auto counting = account.guard(self->sectionUnread().refresh());
         co_await std::move(counting);
         auto refreshing = account.guard(session->chatList().refresh());
         co_await std::move(refreshing);
@@ -246,47 +216,11 @@ void AccountSession::becameActive()
 
 void AccountSession::woke()
 {
-    reconnect();
+    m_host.reconnectRealtime();
     [](ChatListPort* list, AccountLifetime account) -> QCoro::Task<void> {
         auto refreshing = account.guard(list->refresh());
         co_await std::move(refreshing);
     }(m_list.list.get(), m_scope.lifetime());
-}
-
-void AccountSession::reconnect()
-{
-    AppServices& s = m_services;
-    // Without a token the socket has nothing to reconnect with: read it again.
-    if (s.m_socketHasToken)
-        s.m_socket->ensureConnected();
-    else
-        s.connectRealtime(s.m_auth->generation());
-}
-
-void AccountSession::switchOff(AppServices& s)
-{
-    s.m_n.gifCache->invalidate();
-    s.m_n.mediaViewer->close();
-    if (s.m_n.callCenter->hasActiveCall())
-        s.m_n.callCenter->leaveAll();
-    s.m_n.callCenter->closeAllWindows();
-    s.m_n.discovery->setUser(std::nullopt);
-    s.m_n.channels->reset();
-    s.m_peerPresence->setSession(std::nullopt);
-    s.m_connectivity->setSocketExpected(false);
-    s.m_socketHasToken = false;
-    s.setProblem(s.m_realtimeProblem, std::nullopt);
-    s.m_socket->disconnectSocket();
-    s.m_socket->clearPendingEmits();
-    s.m_sectionUnread->reset();
-    s.m_n.community->reset();
-    s.m_legal->reset();
-    // The sign-in page shows the device's colours, and the next account starts from them.
-    s.m_theme->signedOut();
-    // Here and not in a window: the window may not exist when the session ends.
-    s.m_n.mainState->reset();
-    s.m_lastBadge.reset();
-    s.m_n.badge->setCount(0);
 }
 
 } // namespace qelt

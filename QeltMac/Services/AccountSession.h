@@ -4,11 +4,14 @@
 // once the container holds it, switchOn() switches on the process-wide services that
 // follow the account (ports, counters, the socket). The container destroys it when the
 // sign-out starts, before its tokens go, so that the account's tasks see it gone
-// before switchOff() turns those services off again. Main thread only.
+// before the container turns those services off again. It reads the container's public
+// services and asks the rest of it through its Host. Main thread only.
 
 #include "AccountScope/AccountScope.h"
 
 #include "Services/ServicePorts.h"
+
+#include <QCoro/QCoroTask>
 
 #include <QtCore/QMetaObject>
 
@@ -17,12 +20,46 @@
 namespace qelt {
 
 class AppServices;
+class VoiceAudioInput;
 class VoiceRecorder;
 class CallCenter;
+class ContactNamesStore;
+class KinPhotoCache;
 
 class AccountSession final {
 public:
-    explicit AccountSession(AppServices& services);
+    // What the session asks of the container that makes it beyond its public services:
+    // the account's objects the container makes and frees, and its own steps the
+    // account's start and catch-ups run.
+    class Host {
+    public:
+        virtual ~Host() = default;
+        virtual std::unique_ptr<ChatListPort> makeChatList() = 0;
+        virtual std::unique_ptr<VoicePlayerPort> makeVoicePlayer() = 0;
+        virtual std::unique_ptr<VoiceAudioInput> makeVoiceInput() = 0;
+        // None when the container has no call media.
+        virtual std::unique_ptr<CallCenter> makeCallCenter(ChatListPort& list, AccountLifetime account) = 0;
+        // What the account's scope uses of the process.
+        virtual AccountScope::Shared scopeShared(ChatListPort& list) = 0;
+        // Frees an ended account's list or player on the event loop's next turn.
+        virtual void endList(std::unique_ptr<ChatListPort> list) = 0;
+        virtual void endVoicePlayer(std::unique_ptr<VoicePlayerPort> player) = 0;
+        // The list's chats changed: the badge follows.
+        virtual void listChanged() = 0;
+        virtual void noteBuilt(const QString& name) const = 0;
+        // The names the container's views name people by; none at the account's end.
+        virtual void setContactNames(ContactNamesStore* store) = 0;
+        // A wipe that failed at the last sign-out, tried again (nothing when none is owed).
+        virtual QCoro::Task<void> settleOwedWipe() = 0;
+        // The socket connects with the sign-in's token; reconnectRealtime() reads it again
+        // when it has none.
+        virtual void connectRealtime() = 0;
+        virtual void reconnectRealtime() = 0;
+        // The runtime's features, then the client version report.
+        virtual void refreshRuntime() = 0;
+    };
+
+    AccountSession(AppServices& services, Host& host);
     ~AccountSession();
     AccountSession(const AccountSession&) = delete;
     AccountSession& operator=(const AccountSession&) = delete;
@@ -46,6 +83,8 @@ public:
     VoiceRecorder& voiceRecorder() const { return *m_voiceRecorder; }
     // The account's voice player, which the account's voice bar and panes play with.
     VoicePlayerPort& voicePlayer() const { return *m_voice.player; }
+    // The photos of the account's kin tree the tree pages show; they go with the account.
+    KinPhotoCache& kinPhotos() const { return *m_kinPhotos; }
 
     // Switches the account-following services on and starts the account's tasks under
     // the scope's lifetime; called once, after the container holds the session, so that
@@ -61,10 +100,6 @@ public:
     // The computer woke: the socket reconnects and the list is fetched again.
     void woke();
 
-    // Turns the account-following services off; also run when a start finds nobody
-    // signed in, so that nothing of an earlier run's account is left showing.
-    static void switchOff(AppServices& services);
-
 private:
     // Made before the scope, which uses it; once the scope is gone it forgets the
     // account and leaves the badge.
@@ -73,9 +108,9 @@ private:
         // Whether the list is still the account's: its user id is asked for by then.
         std::shared_ptr<bool> current = std::make_shared<bool>(true);
         QMetaObject::Connection badge;
-        AppServices& services;
+        Host& host;
         bool deferred = false;
-        explicit List(AppServices& services);
+        List(AppServices& services, Host& host);
         ~List();
         List(const List&) = delete;
         List& operator=(const List&) = delete;
@@ -84,16 +119,14 @@ private:
     // Stops what plays when the account ends and forgets it.
     struct Voice {
         std::unique_ptr<VoicePlayerPort> player;
-        AppServices& services;
+        Host& host;
         bool deferred = false;
-        explicit Voice(AppServices& services);
+        explicit Voice(Host& host);
         ~Voice();
         Voice(const Voice&) = delete;
         Voice& operator=(const Voice&) = delete;
     };
 
-    static AccountScope::Shared shared(AppServices& services, ChatListPort& list);
-    void reconnect();
     // The rings read every story the account can see, under the scope's lifetime.
     void refreshStoryRings();
     // The sign-in's fetches of what the list does not show: stories, features, themes,
@@ -101,10 +134,12 @@ private:
     void fetchAfterFirstFrame();
 
     AppServices& m_services;
+    Host& m_host;
     List m_list;
     AccountScope m_scope;
     std::unique_ptr<VoiceRecorder> m_voiceRecorder;
     Voice m_voice;
+    std::unique_ptr<KinPhotoCache> m_kinPhotos;
     // Destroyed first: its calls leave and its windows close while the account's list
     // and socket are still there.
     std::unique_ptr<CallCenter> m_calls;

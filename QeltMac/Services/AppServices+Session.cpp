@@ -6,9 +6,14 @@
 #include "Services/AccountSession.h"
 #include "Services/PlaceholderServices.h"
 
+#include "Media/VoiceAudioInput.h"
+#include "SafetyStores/SafetyDiskFile.h"
+
 #include "Api/APIClient.h"
 #include "Api/TaskContext.h"
+#include "Account/LegalStore.h"
 #include "Account/LocalSettingsStore.h"
+#include "Account/SectionUnreadStore.h"
 #include "Cache/JSONDiskCache.h"
 #include "ChatCompanions/PeerPresenceStore.h"
 #include "ChatCompanions/ChatPersistQueue.h"
@@ -19,10 +24,9 @@
 #include "Realtime/PresenceReporter.h"
 #include "Realtime/SocketService.h"
 #include "Shell/ThemeController.h"
-#include "TreeCanvas/KinPhotoCache.h"
-#include "TreeCanvas/KinTreeSource.h"
 
 #include <QtCore/QLoggingCategory>
+#include <QCoro/QCoroSignal>
 
 Q_DECLARE_LOGGING_CATEGORY(lcServices)
 
@@ -63,12 +67,10 @@ void AppServices::signedIn()
 {
     // A sign-in that ended without a sign-out leaves nothing to reuse.
     endAccount();
-    endLeavingInstallation();
     m_signInEnded = false;
-    m_account = std::make_unique<AccountSession>(*this);
+    AccountSession::Host& host = *this;
+    m_account = std::make_unique<AccountSession>(*this, host);
     m_account->switchOn();
-    // The tree pages of this sign-in watch its kin tree.
-    KinTreeSource::shared().bind(&m_account->scope().kinTree());
     // The chat feeds' video cards come from this account's card cache.
     m_videoCardMetadata->forget();
     m_videoCardMetadata->setSource(
@@ -240,46 +242,191 @@ QCoro::Task<void> AppServices::connectRealtime(quint64 generation)
 
 void AppServices::signedOut()
 {
-    // Ended when the sign-out started, unless nothing told that start (a start with
-    // nobody signed in).
-    endSignIn();
-    endLeavingInstallation();
-}
-
-void AppServices::endSignIn()
-{
     // Read for a sign-in that is over.
     m_listAhead.reset();
+    // Ended when its sign-out started; a start that finds nobody signed in takes the
+    // same path, so that nothing of an earlier run's account is left showing.
+    if (!m_signInEnded)
+        runSignOut(SignOutCause::ended);
+}
+
+std::shared_ptr<InstallationServices> AppServices::endSignIn()
+{
+    m_listAhead.reset();
     if (std::exchange(m_signInEnded, true))
-        return;
-    // Its registration is retired by the sign-out while the tokens are still stored.
+        return nullptr;
+    std::shared_ptr<InstallationServices> installation;
     if (m_account) {
-        m_leavingInstallation = m_account->scope().takeInstallation();
+        // Its registration is retired by the sign-out while the tokens are still stored.
+        installation = m_account->scope().takeInstallation();
         // A signed-out account leaves no video cards on this computer.
         m_account->scope().videoCards().clear();
     }
-    // Nothing of the account's kin tree or its photos stays for the next sign-in.
-    KinTreeSource::shared().bind(nullptr);
-    KinPhotoCache::shared().clear();
     // First: the account's tasks see it gone at their next resumption, whatever the
     // switch-off wakes.
     endAccount();
-    AccountSession::switchOff(*this);
+    switchOffAccountServices();
+    return installation;
 }
 
-void AppServices::endLeavingInstallation()
+void AppServices::switchOffAccountServices()
 {
-    // Its tasks still running send and write nothing more for the account.
-    if (const std::shared_ptr<InstallationServices> installation = std::exchange(m_leavingInstallation, nullptr))
-        installation->end();
+    m_n.gifCache->invalidate();
+    m_n.mediaViewer->close();
+    if (m_n.callCenter->hasActiveCall())
+        m_n.callCenter->leaveAll();
+    m_n.callCenter->closeAllWindows();
+    m_peerPresence->setSession(std::nullopt);
+    m_connectivity->setSocketExpected(false);
+    m_socketHasToken = false;
+    setProblem(m_realtimeProblem, std::nullopt);
+    m_socket->disconnectSocket();
+    m_socket->clearPendingEmits();
+    m_sectionUnread->reset();
+    m_n.community->reset();
+    m_legal->reset();
+    // The sign-in page shows the device's colours, and the next account starts from them.
+    m_theme->signedOut();
+    // Here and not in a window: the window may not exist when the session ends.
+    m_n.mainState->reset();
+    m_lastBadge.reset();
+    m_n.badge->setCount(0);
+}
+
+AccountScope::Shared AppServices::scopeShared(ChatListPort& list)
+{
+    AccountScope::Shared shared(*m_chatsAPI, *m_chatStore, list, *m_events, m_themeStore, *m_settingsWriter);
+    shared.endLane = [this](std::shared_ptr<ChatPersistQueue> lane) { endLane(std::move(lane)); };
+    // The installation's folders are the application's; this desktop has no push
+    // provider tokens, so its journal registers nothing of its own.
+    InstallationServices::Config installation;
+    const BuildInfo build = m_build;
+    installation.snapshot = [build] {
+        return InstallationServices::desktopSnapshot(build.version, build.build.toLongLong());
+    };
+    shared.installation = std::move(installation);
+    shared.safetyDirectory = SafetyDiskFile::directory();
+    shared.safetyDisk = m_safetyDisk;
+    shared.phoneBook = m_n.contacts->phoneBook();
+    shared.sectionUnread = m_sectionUnread.get();
+    shared.serverSettings = m_serverSettings.get();
+    shared.localSettings = m_localSettings.get();
+    shared.defaults = m_defaults;
+    return shared;
+}
+
+std::unique_ptr<VoiceAudioInput> AppServices::makeVoiceInput()
+{
+    return m_options.voiceInput ? m_options.voiceInput() : std::make_unique<SystemVoiceAudioInput>();
+}
+
+std::unique_ptr<CallCenter> AppServices::makeCallCenter(ChatListPort& list, AccountLifetime account)
+{
+    if (!m_n.callMedia)
+        return nullptr;
+    return std::make_unique<CallCenter>(*this, list, std::move(account), m_n.callMedia(), m_n.callWindows);
+}
+
+void AppServices::setContactNames(ContactNamesStore* store) { m_n.contacts->setStore(store); }
+
+QCoro::Task<void> AppServices::settleOwedWipe()
+{
+    if (!m_wipeOwed)
+        co_return;
+    QPointer<AppServices> self(this);
+    auto clearing = clearDatabaseWithRetries();
+    const bool cleared = co_await std::move(clearing);
+    if (self && cleared) {
+        m_wipeOwed = false;
+        setProblem(m_wipeProblem, std::nullopt);
+    }
+}
+
+void AppServices::connectRealtime() { connectRealtime(m_auth->generation()); }
+
+void AppServices::reconnectRealtime()
+{
+    // Without a token the socket has nothing to reconnect with: read it again.
+    if (m_socketHasToken)
+        m_socket->ensureConnected();
+    else
+        connectRealtime(m_auth->generation());
 }
 
 QCoro::Task<void> AppServices::signOut()
 {
-    // Its rooms, calls and stores end before anything of the sign-out is awaited.
-    endSignIn();
-    auto ending = m_auth->logout();
-    co_await std::move(ending);
+    auto running = runSignOut(SignOutCause::user);
+    co_await std::move(running);
+}
+
+QCoro::Task<void> AppServices::runSignOut(SignOutCause cause)
+{
+    // One sign-out at a time: a second one waits for the first and adds nothing.
+    if (m_signingOut) {
+        co_await qCoro(this, &AppServices::signOutFinished);
+        co_return;
+    }
+    m_signingOut = true;
+    QPointer<AppServices> self(this);
+    // The account ends before anything is awaited: its views, its calls, its rooms and
+    // its stores, while its tokens are still stored.
+    const std::shared_ptr<InstallationServices> installation = endSignIn();
+    // Ended by the server (its tokens going as this runs) or found ended: nothing is
+    // left to unregister, forget or wipe.
+    if (cause == SignOutCause::user) {
+        auto beginning = m_auth->beginLogout();
+        const std::optional<AuthSession::Leaving> leaving = co_await std::move(beginning);
+        if (!self)
+            co_return;
+        if (leaving) {
+            // The device's registration goes while the tokens are still stored (within a
+            // bound; what cannot go now stays for the account's next sign-in).
+            if (leaving->tokensStored) {
+                if (installation) {
+                    auto retiring = installation->retireAtSignOut();
+                    co_await std::move(retiring);
+                    if (!self)
+                        co_return;
+                }
+                auto unregistering = m_n.notifier->unregisterPushDevice();
+                co_await std::move(unregistering);
+                if (!self)
+                    co_return;
+            }
+            auto forgetting = m_auth->forgetTokens(*leaving);
+            const std::optional<quint64> left = co_await std::move(forgetting);
+            if (!self)
+                co_return;
+            if (left) {
+                auto wiping = wipeLocalData(m_auth->signedOutSince(*left));
+                co_await std::move(wiping);
+                if (!self)
+                    co_return;
+            }
+            m_auth->finishLogout(left);
+        }
+    }
+    // Its tasks still running send and write nothing more for the account.
+    if (installation)
+        installation->end();
+    m_signingOut = false;
+    Q_EMIT signOutFinished();
+}
+
+QCoro::Task<AuthSession::DeleteAccountOutcome> AppServices::deleteAccount()
+{
+    QPointer<AppServices> self(this);
+    // The account ends as the session tells it is ending, before its tokens go.
+    auto deleting = m_auth->deleteAccount();
+    AuthSession::DeleteAccountOutcome outcome = co_await std::move(deleting);
+    // What the user asked to delete goes from this computer too, unless someone has
+    // signed in meanwhile.
+    if (self && outcome.as<AuthSession::DeleteAccountOutcome::Deleted>()
+        && m_auth->status() == AuthSession::Status::unauthenticated) {
+        auto wiping = wipeLocalData(m_auth->signedOutSinceNow());
+        co_await std::move(wiping);
+    }
+    co_return outcome;
 }
 
 QCoro::Task<bool> AppServices::clearDatabaseWithRetries()

@@ -229,14 +229,10 @@ AppServices::AppServices(Options options, QObject* parent)
     m_readers = std::make_shared<StrictMessageReaders>();
     m_chatsAPI->frame.setPushMessageReaders076(m_readers);
     noteBuilt(QStringLiteral("chatsAPI"));
-    m_channels = std::make_unique<ChannelServices>(*m_api, *m_events);
     if (!m_n.discovery)
-        m_n.discovery = m_channels->discoveryPort();
+        m_n.discovery = std::make_unique<ScopeChannelDiscovery>([this] { return accountScope(); });
     m_refreshDiscovery = m_firstFrame.deferring(this, [this] { m_n.discovery->refreshSoon(); });
     noteBuilt(QStringLiteral("discovery"));
-    if (!m_n.channels)
-        m_n.channels = m_channels->listPort();
-    noteBuilt(QStringLiteral("channels"));
 
     m_themeStore = std::make_shared<ThemeLocalStore>(*m_defaults);
     m_settingsWriter = std::make_unique<UserSettingsWriter>(*m_api, *m_auth);
@@ -278,7 +274,6 @@ AppServices::~AppServices()
     // lanes' queued writes run first, the main thread waiting for them only here.
     m_closing = true;
     m_account.reset();
-    endLeavingInstallation();
     for (const QPointer<ChatListPort>& list : m_endingLists)
         delete list.data();
     for (const QPointer<QObject>& player : m_endingVoicePlayers)
@@ -464,33 +459,12 @@ void AppServices::subscribe()
         m_lastCacheUser = id;
         m_cache->setUser(id);
     });
-    // The server ended the sign-in, the account was deleted, or the session signed out
-    // other than through signOut(): the signed-in account ends here, before its tokens go.
-    m_auth->onWillChangeAuthentication077 = [self = QPointer<AppServices>(this)] {
-        if (self && self->m_account && self->m_auth->user()
-            && self->m_account->scope().accountId() == self->m_auth->user()->id)
-            self->endSignIn();
-    };
-    // While the sign-in's tokens are still stored: its push registration is retired
-    // (within a bound; what cannot go now stays for the account's next sign-in).
-    m_auth->unregisterDevice = [self = QPointer<AppServices>(this)]() -> QCoro::Task<void> {
-        if (self) {
-            std::shared_ptr<InstallationServices> installation = std::exchange(self->m_leavingInstallation, nullptr);
-            if (!installation && self->m_account)
-                installation = self->m_account->scope().takeInstallation();
-            if (installation) {
-                auto retiring = installation->retireAtSignOut();
-                co_await std::move(retiring);
-            }
-        }
-        if (self)
-            co_await self->m_n.notifier->unregisterPushDevice();
-    };
-    m_auth->guardedWipeLocalData = [self = QPointer<AppServices>(this)](AuthSession::StillWanted stillWanted)
-        -> QCoro::Task<void> {
-        if (self)
-            co_await self->wipeLocalData(std::move(stillWanted));
-    };
+    // The server ended the sign-in, the account was deleted, or another user was set:
+    // the signed-in account takes the one sign-out's path, before its tokens go.
+    connect(m_auth.get(), &AuthSession::endingSignIn, this, [this] {
+        if (m_account && m_auth->user() && m_account->scope().accountId() == m_auth->user()->id)
+            runSignOut(SignOutCause::ended);
+    });
     m_auth->subscribeStatus(this, [this](AuthSession::Status status) {
         if (m_lastStatus == status)
             return;

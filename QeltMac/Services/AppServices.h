@@ -62,7 +62,6 @@ class SecureStore;
 class SectionUnreadStore;
 class ServerSettingsStore;
 class SocketEventRouter;
-class ChannelServices;
 class SocketService;
 class TextScaleSetting;
 class ThemeLocalStore;
@@ -86,15 +85,15 @@ struct ChatFeedSources {
     FeedContactCards* contactCards = nullptr;
 };
 
-class AppServices final : public QObject {
+class AppServices final : public QObject, private AccountSession::Host {
     Q_OBJECT
 public:
     // The neighbours that are not built yet; each absent one gets a placeholder.
     struct Neighbours {
         // Called at each sign-in: the account's list.
         std::function<std::unique_ptr<ChatListPort>(ChatsAPI&, ChatStore&, SocketService&)> makeChatList;
+        // The signed-in account's channels fetched again; its scope's store when none.
         std::unique_ptr<ChannelDiscoveryPort> discovery;
-        std::unique_ptr<ChannelsPort> channels;
         std::unique_ptr<DeliveryPort> delivery;
         std::unique_ptr<SafetyPort> safety;
         std::unique_ptr<CommunityPort> community;
@@ -182,8 +181,6 @@ public:
     SocketService& socket() const { return *m_socket; }
     // The one reader of the socket's events that the list and the open chats share.
     SocketEventRouter& events() const { return *m_events; }
-    // The process's channel stores: the user's channels, the catalog, the open channels.
-    ChannelServices& channelStores() const { return *m_channels; }
     PresenceReporter& presence() const { return *m_presence; }
     NetWatch& net() const { return *m_net; }
     ConnectivityStatus& connectivity() const { return *m_connectivity; }
@@ -196,11 +193,9 @@ public:
     ChatsAPI& chatsAPI() const { return *m_chatsAPI; }
     // What the outbox's uploads have sent so far, keyed by the message being sent.
     UploadProgress& uploadProgress() const { return *m_progress; }
-    ChannelDiscoveryPort& discovery() const { return *m_n.discovery; }
     // The user's channels fetched again; while the window paints its first frame (which
     // shows the kept ones) once after it, however often it was asked meanwhile.
     void refreshDiscoverySoon() { m_refreshDiscovery(); }
-    ChannelsPort& channels() const { return *m_n.channels; }
     ThemeController& theme() const { return *m_theme; }
     ThemeAPI& themes() const { return *m_n.themeAPI; }
     TextScaleSetting& textScale() const { return *m_textScale; }
@@ -266,6 +261,8 @@ public:
     ChatListPort* chatList() const { return m_account ? &m_account->chatList() : nullptr; }
     // The signed-in account's services; null while nobody is signed in.
     AccountScope* accountScope() const { return m_account ? &m_account->scope() : nullptr; }
+    // The signed-in account's app side (its list, calls, voice, tree photos); null while nobody is.
+    AccountSession* account() const { return m_account.get(); }
     ChatOutbox* outbox() const { return m_account ? &m_account->scope().outbox() : nullptr; }
     // The signed-in account's ordered lane of the chats' database writes; every open
     // chat hands its saves to it, so that the inbox prefetch, which waits for it, sees
@@ -324,11 +321,17 @@ public:
     void setAppIsActive(bool active) { m_appIsActive = active; }
 
     // The application's one sign-out, for whatever asks it (the settings hub's "Выйти",
-    // the rules gate's): the account ends at once, then the sign-in is ended with the
-    // server and this computer's copy of the account is wiped. A sign-in the server
-    // ends takes the same end.
+    // the rules gate's), in order: the account ends at once (its views, calls and rooms,
+    // its scope), the device's registration goes while the tokens are still stored, the
+    // tokens go, this computer's copy of the account is wiped, and the session is signed
+    // out. A sign-in the server ends takes the same path (its first step only: its
+    // tokens go by the server's answer, and nothing is wiped). A sign-out asked while
+    // one runs ends with it.
     QCoro::Task<void> signOut();
-    // The guarded wipe of the account session's hook.
+    // Deletes the account on the server; a deleted account takes the sign-out's path
+    // and this computer's copy of it is wiped.
+    QCoro::Task<AuthSession::DeleteAccountOutcome> deleteAccount();
+    // The sign-out's wipe, while stillWanted holds.
     QCoro::Task<void> wipeLocalData(AuthSession::StillWanted stillWanted);
     // Sends the listened mark of a voice message of the signed-in account.
     void reportVoiceListened(const VoiceIdentity& voice);
@@ -345,11 +348,11 @@ Q_SIGNALS:
     void wipingLocalData();
     // The computer woke from sleep (told before the account catches up).
     void woke();
+    // A sign-out has run to its end (a second one asked meanwhile waits for it).
+    void signOutFinished();
 
 private:
     struct EarlyOpen;
-    // The sign-in's and the sign-out's switching of the services below.
-    friend class AccountSession;
 
     // The container's own GIF cache behind the port the sign-out drives.
     class GifMediaLink final : public GifCachePort {
@@ -370,36 +373,54 @@ private:
         AppServices& m_services;
     };
 
-    void noteBuilt(const QString& name) const;
+    // What each account's session asks of the container.
+    std::unique_ptr<ChatListPort> makeChatList() override;
+    std::unique_ptr<VoicePlayerPort> makeVoicePlayer() override;
+    std::unique_ptr<VoiceAudioInput> makeVoiceInput() override;
+    std::unique_ptr<CallCenter> makeCallCenter(ChatListPort& list, AccountLifetime account) override;
+    AccountScope::Shared scopeShared(ChatListPort& list) override;
+    // Frees an ended account's list on the event loop's next turn, or at the
+    // container's end if that comes first.
+    void endList(std::unique_ptr<ChatListPort> list) override;
+    // The same for its voice player, which the retired page's panes still refer to.
+    void endVoicePlayer(std::unique_ptr<VoicePlayerPort> player) override;
+    void listChanged() override { updateBadge(); }
+    void noteBuilt(const QString& name) const override;
+    void setContactNames(ContactNamesStore* store) override;
+    QCoro::Task<void> settleOwedWipe() override;
+    void connectRealtime() override;
+    void reconnectRealtime() override;
+    // The runtime's features, then the client version report.
+    void refreshRuntime() override;
+
     void subscribe();
     void handleAuthStatus(AuthSession::Status status);
     void signedIn();
     void signedOut();
-    // The one end of a signed-in account, when its sign-out starts, whoever starts it:
-    // its views retire, its session goes (its calls, its rooms, its scope), and the
-    // services that follow the account are switched off. Once per sign-in; also run
-    // when a start finds nobody signed in.
-    void endSignIn();
-    void endLeavingInstallation();
+    enum class SignOutCause {
+        // The user's (or the rules gate's): the device is unregistered, the tokens go,
+        // the account's copy is wiped.
+        user,
+        // The server's, or a start that found nobody signed in.
+        ended,
+    };
+    QCoro::Task<void> runSignOut(SignOutCause cause);
+    // The sign-out's first step, whoever starts it: the account's views retire, its
+    // session goes (its calls, its rooms, its scope), and the services that follow the
+    // account are switched off. Once per sign-in. Answers the account's installation,
+    // whose registration the sign-out retires.
+    std::shared_ptr<InstallationServices> endSignIn();
+    // Turns the account-following services off; also run when a start finds nobody
+    // signed in, so that nothing of an earlier run's account is left showing.
+    void switchOffAccountServices();
     void endAccount();
-    // Frees an ended account's list on the event loop's next turn, or at the
-    // container's end if that comes first.
-    void endList(std::unique_ptr<ChatListPort> list);
-    // The same for its voice player, which the retired page's panes still refer to.
-    void endVoicePlayer(std::unique_ptr<VoicePlayerPort> player);
-    // A new voice player for an account: the neighbour's, else one that plays nothing.
-    std::unique_ptr<VoicePlayerPort> makeVoicePlayer();
     // Keeps an ended account's lane until its queued writes have run, then lets it go
     // without the main thread waiting for its worker.
     QCoro::Task<void> endLane(std::shared_ptr<ChatPersistQueue> lane);
-    // A new chat list for an account: the neighbour's, else the list store.
-    std::unique_ptr<ChatListPort> makeChatList();
     QCoro::Task<void> connectRealtime(quint64 generation);
     QCoro::Task<bool> clearDatabaseWithRetries();
     QCoro::Task<void> pause(int attempt);
     void syncRuntimeAccount();
-    // The runtime's features, then the client version report.
-    void refreshRuntime();
     void updateBadge();
     void setProblem(std::optional<QString>& slot, std::optional<QString> text);
 
@@ -436,7 +457,6 @@ private:
     std::unique_ptr<APIClientSocketSessionSource> m_sessionSource;
     std::unique_ptr<SocketService> m_socket;
     std::unique_ptr<SocketEventRouter> m_events;
-    std::unique_ptr<ChannelServices> m_channels;
     std::unique_ptr<PresenceReporter> m_presence;
     NetWatch* m_net = nullptr;
     std::unique_ptr<ConnectivityStatus> m_connectivity;
@@ -470,9 +490,6 @@ private:
     // Made at sign-in with the account's chat list and scope, destroyed at sign-out,
     // before the database and the lane they use.
     std::unique_ptr<AccountSession> m_account;
-    // The installation of an account whose sign-out started, until that sign-out has
-    // retired its registration (or found no tokens to retire it with).
-    std::shared_ptr<InstallationServices> m_leavingInstallation;
     std::unique_ptr<ChatGIFMedia116> m_gifMedia;
     std::unique_ptr<ChatAnimationSource> m_chatAnimations;
     std::unique_ptr<EarlyOpen> m_earlyOpen;
@@ -488,6 +505,7 @@ private:
     bool m_wipeOwed = false;
     // The signed-in account has been ended (or nobody was signed in).
     bool m_signInEnded = false;
+    bool m_signingOut = false;
     std::optional<AuthSession::Status> m_lastStatus;
     std::optional<qint64> m_lastBadge;
     std::optional<std::optional<QString>> m_lastCacheUser;

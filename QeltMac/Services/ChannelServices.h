@@ -1,40 +1,38 @@
 #pragma once
-// The channel stores of the process behind the container's ports: the discovery store
-// (the user's channels for the chat list, its row actions, the catalog search) and the
-// catalog's list store with its open channel stores. Made once, with the container.
+// The container's side of the account's channel stores, which its scope owns: the
+// refresh of the user's channels behind the container's port, and the chat list's rows
+// over them.
 
+#include "AccountScope/AccountScope.h"
 #include "ChannelDiscovery/ChannelDiscoveryStore.h"
-#include "ChannelsStore/ChannelsStore.h"
 #include "ChatListPane/ChatListChannels.h"
 #include "Services/ServicePorts.h"
+
+#include <QtCore/QPointer>
 
 #include <functional>
 #include <memory>
 
 namespace qelt {
 
-class APIClient;
-class SocketEventRouter;
-
-class ChannelServices final {
+// Refreshes the channels of the account signed in when asked; nothing while nobody is.
+class ScopeChannelDiscovery final : public ChannelDiscoveryPort {
 public:
-    ChannelServices(APIClient& api, SocketEventRouter& events);
-    ~ChannelServices();
-
-    ChannelDiscoveryStore& discovery() const { return *m_discovery; }
-    ChannelsStore& list() const { return *m_list; }
-    // The ports the session drives at sign-in and sign-out.
-    std::unique_ptr<ChannelDiscoveryPort> discoveryPort();
-    std::unique_ptr<ChannelsPort> listPort();
+    explicit ScopeChannelDiscovery(std::function<AccountScope*()> scope) : m_scope(std::move(scope)) {}
+    void refreshSoon() override
+    {
+        if (AccountScope* scope = m_scope ? m_scope() : nullptr)
+            scope->channelDiscovery().refreshSoon();
+    }
 
 private:
-    std::unique_ptr<ChannelDiscoveryStore> m_discovery;
-    std::unique_ptr<ChannelsStore> m_list;
+    std::function<AccountScope*()> m_scope;
 };
 
 // The chat list's view of the user's channels: the discovery store's, as rows. Its
 // refreshes go through `refresh` when given (the container's, which waits for the first
-// frame), else straight to the store.
+// frame), else straight to the store. The account's page that shows it may outlive the
+// store by a turn: it then has no rows.
 class StoreChatListChannels final : public ChatListChannels {
     Q_OBJECT
 public:
@@ -42,7 +40,7 @@ public:
                                    QObject* parent = nullptr);
 
     const std::vector<ListChannel>& mine() const override { return m_rows; }
-    const QSet<QString>& rowsInFlight() const override { return m_store.rowsInFlight(); }
+    const QSet<QString>& rowsInFlight() const override;
     void setVisible(bool visible) override;
     void refreshSoon() override { m_refresh(); }
     QCoro::Task<std::optional<QString>> perform(ChannelSwipeAction action, QString channelId) override;
@@ -50,7 +48,7 @@ public:
 private:
     void takeMine();
 
-    ChannelDiscoveryStore& m_store;
+    QPointer<ChannelDiscoveryStore> m_store;
     std::function<void()> m_refresh;
     std::vector<ListChannel> m_rows;
 };

@@ -103,8 +103,16 @@ ChannelPaneContext ChannelsWiring::paneContext(AppServices& services, MainState&
     links.saveMedia = [](Post post, QWidget* over) { return FeedWiring::saveMedia(std::move(post), over); };
     context.savesMedia = true;
     context.views.saveMedia = &FeedWiring::saveMediaTold;
+    // The account's catalog opens the channel; a pane made while nobody is signed in gets
+    // a store of its own that no list follows.
     context.open = [s, links](const QString& id) -> std::shared_ptr<ChannelRoom> {
-        return std::make_shared<StoreChannelRoom>(s->channelStores().list().open(id), links);
+        std::shared_ptr<ChannelStore> store;
+        if (AccountScope* account = s->accountScope())
+            store = account->channels().open(id);
+        else
+            store = std::make_shared<ChannelStore>(id, ChannelsAPI(s->api()), FeedAPI(s->api()), std::nullopt,
+                                                   ChannelStore::OnListChanged());
+        return std::make_shared<StoreChannelRoom>(std::move(store), links);
     };
     context.views.user = [s]() -> std::optional<User> { return s->auth().user(); };
     context.views.openLink = context.openURL;
@@ -155,15 +163,21 @@ void ChannelsWiring::install(AppServices& services, MainState& state, MainView& 
                 (*catalog)->close();
             return;
         }
-        if (*catalog)
+        AccountScope* account = s->accountScope();
+        if (*catalog || !account)
             return;
-        auto* port = new StoreChannelCatalog(s->channelStores().list());
+        auto* port = new StoreChannelCatalog(account->channels());
         auto* sheet = new ChannelCatalogSheet(*port, *m, view->window());
         port->setParent(sheet);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         *catalog = sheet;
         QObject::connect(sheet, &QDialog::finished, view, [m] { m->setShowChannelCatalog(false); });
         sheet->open();
+    });
+    // The catalog is the account's: it closes as the account ends, before its store goes.
+    QObject::connect(s, &AppServices::accountEnding, &main, [catalog] {
+        if (*catalog)
+            (*catalog)->close();
     });
 }
 

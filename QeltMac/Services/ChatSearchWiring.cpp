@@ -58,10 +58,14 @@ ChatSearchPresenter* ChatSearchWiring::install(AppServices& services, MainState&
 {
     // The user's own channels the text takes, then the catalog's others, reconciled with
     // what the discovery store knows of the user's memberships.
-    ChannelDiscoveryStore* channels = &services.channelStores().discovery();
-    DiscoverySearch::ChannelFetch fetch = [channels](QString query,
-                                                     TaskContext ctx) -> QCoro::Task<std::vector<FoundChannel>> {
-        const std::vector<VamoChannel> found = co_await channels->searchChannels(std::move(query), std::move(ctx));
+    QPointer<AppServices> container(&services);
+    DiscoverySearch::ChannelFetch fetch = [container](QString query,
+                                                      TaskContext ctx) -> QCoro::Task<std::vector<FoundChannel>> {
+        AccountScope* account = container ? container->accountScope() : nullptr;
+        if (!account)
+            co_return std::vector<FoundChannel>();
+        auto searching = account->channelDiscovery().searchChannels(std::move(query), std::move(ctx));
+        const std::vector<VamoChannel> found = co_await std::move(searching);
         std::vector<FoundChannel> rows;
         rows.reserve(found.size());
         for (const VamoChannel& channel : found)

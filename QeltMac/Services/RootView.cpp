@@ -357,7 +357,7 @@ QWidget* RootView::buildMain()
                 return account ? &account->blocks() : nullptr;
             },
             m_state, main,
-            std::make_unique<StoreChatListChannels>(m_services.channelStores().discovery(),
+            std::make_unique<StoreChatListChannels>(m_services.accountScope()->channelDiscovery(),
                                                     [services] { services->refreshDiscoverySoon(); }));
         panes->install(*main);
         // The header and the info panel name people as the user knows them.

@@ -69,17 +69,11 @@ Q_SIGNALS:
     void chatsChanged();
 };
 
+// The signed-in account's channels fetched again (its scope's discovery store).
 class ChannelDiscoveryPort {
 public:
     virtual ~ChannelDiscoveryPort() = default;
-    virtual void setUser(std::optional<QString> userId) = 0;
     virtual void refreshSoon() = 0;
-};
-
-class ChannelsPort {
-public:
-    virtual ~ChannelsPort() = default;
-    virtual void reset() = 0;
 };
 
 class DeliveryPort {

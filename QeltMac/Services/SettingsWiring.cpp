@@ -67,7 +67,7 @@ QWidget* deletionView(AppServices& services, QWidget* parent)
     AppServices* s = &services;
     DeleteAccountView::Links links;
     links.links = [s] { return s->legal().links(); };
-    links.deleteAccount = [s] { return s->auth().deleteAccount(); };
+    links.deleteAccount = [s] { return s->deleteAccount(); };
     links.open = openURL;
     auto* body = new HubPage(520 + 48, parent);
     body->addBlock(new DeleteAccountView(std::move(links)));

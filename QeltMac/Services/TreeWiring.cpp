@@ -1,5 +1,6 @@
 #include "Services/TreeWiring.h"
 
+#include "Services/AccountSession.h"
 #include "Services/AppServices.h"
 #include "Services/FeatureLinks.h"
 
@@ -70,7 +71,16 @@ QWidget* TreeWiring::screen(AppServices& services, MainState& state, const QStri
         co_return co_await std::move(opening);
     };
     links.living.openChat = [main](const ChatRoute& route) { main->open(route); };
-    return new TreeScreen(familyId, familyName, KinTreeSource::shared(), &navigator, std::move(links));
+    // The page watches the account's kin tree and shows its photos; it outlives neither
+    // (the page is the account's), and a store or photos that go first leave it none.
+    AccountSession* account = services.account();
+    auto* kin = new KinTreeSource;
+    kin->bind(account ? &account->scope().kinTree() : nullptr);
+    kin->setPhotos(account ? &account->kinPhotos() : nullptr);
+    auto* screen = new TreeScreen(familyId, familyName, *kin, &navigator, std::move(links));
+    // Freed after the page's own views, which read it.
+    kin->setParent(screen);
+    return screen;
 }
 
 } // namespace qelt

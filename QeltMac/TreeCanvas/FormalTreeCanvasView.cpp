@@ -92,7 +92,19 @@ FormalTreeCanvasView::FormalTreeCanvasView(QWidget* parent, TreeZoomClock* clock
     QPen spouse(Qt::black, FormalTreeLayout::spouseLineWidth);
     spouse.setCapStyle(Qt::FlatCap);
     list.layers[spouses].pen = spouse;
-    connect(&KinPhotoCache::shared(), &KinPhotoCache::didLoad, this, &FormalTreeCanvasView::photoDidLoad);
+}
+
+void FormalTreeCanvasView::setPhotos(KinPhotoCache* photos)
+{
+    disconnect(m_photoLink);
+    m_photos = photos;
+    if (photos)
+        m_photoLink = connect(photos, &KinPhotoCache::didLoad, this, &FormalTreeCanvasView::photoDidLoad);
+}
+
+QImage FormalTreeCanvasView::photoOf(const std::optional<QString>& avatarUrl) const
+{
+    return m_photos ? m_photos->image(avatarUrl) : QImage();
 }
 
 double FormalTreeCanvasView::renderBucket(double zoom)
@@ -392,7 +404,7 @@ QImage FormalTreeCanvasView::renderCardImage(int index, double bucket) const
 {
     const_cast<FormalTreeCanvasView*>(this)->m_renders++;
     const TreePerson& person = m_nodes[size_t(index)].person;
-    const QImage photo = KinPhotoCache::shared().image(person.avatarUrl);
+    const QImage photo = photoOf(person.avatarUrl);
     const double s = std::max(0.5, backingScale() * bucket);
     const QSizeF card(FormalTreeLayout::nodeW, FormalTreeLayout::nodeH);
     const int w = int(std::ceil((card.width() + 2 * shadowMargin) * s));

@@ -5,10 +5,12 @@
 // screen are kept within 48 MiB, the rest drawn again when they come back.
 
 #include "TreeCanvas/TreeCanvasView.h"
+#include "TreeCanvas/KinPhotoCache.h"
 #include "Trees/FormalTreeLayout.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QCache>
+#include <QtCore/QPointer>
 
 #include <functional>
 
@@ -24,6 +26,8 @@ public:
     static inline const QString accessibleTitle = QStringLiteral("Формальное древо");
 
     explicit FormalTreeCanvasView(QWidget* parent = nullptr, TreeZoomClock* clock = nullptr);
+    // The account's photos the cards show, redrawn as each loads; none: no photos.
+    void setPhotos(KinPhotoCache* photos);
 
     std::function<void(const TreePerson&)> onTap;
 
@@ -58,6 +62,7 @@ public:
     std::vector<CanvasItemInfo> accessibleItems() const override;
 
     void photoDidLoad(const QString& path);
+    QImage photoOf(const std::optional<QString>& avatarUrl) const;
 
     // The display list's layers, bottom up.
     enum Layer { parents, spouses, cards, count };
@@ -112,6 +117,8 @@ private:
     QCache<QString, Kept> m_kept;
     bool m_centered = false;
     int m_renders = 0;
+    QPointer<KinPhotoCache> m_photos;
+    QMetaObject::Connection m_photoLink;
 };
 
 } // namespace qelt

@@ -8,9 +8,9 @@
 
 namespace qelt {
 
-KinPhotoCache& KinPhotoCache::shared()
+std::unique_ptr<KinPhotoCache> KinPhotoCache::overKitImages(QObject* parent)
 {
-    static KinPhotoCache* cache = new KinPhotoCache(Pipeline{
+    return std::make_unique<KinPhotoCache>(Pipeline{
         [](const QString& text) -> std::optional<QString> {
             KitImageSource* source = KitImageSource::current();
             return source ? source->address(text) : std::nullopt;
@@ -20,8 +20,8 @@ KinPhotoCache& KinPhotoCache::shared()
                 source->load(url, context, std::move(deliver));
             else
                 deliver(QImage());
-        }});
-    return *cache;
+        }},
+        parent);
 }
 
 KinPhotoCache::KinPhotoCache(Pipeline pipeline, QObject* parent)

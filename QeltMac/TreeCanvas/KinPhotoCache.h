@@ -32,8 +32,8 @@ public:
         std::function<void(const QUrl& url, QObject* context, std::function<void(const QImage&)> deliver)> load;
     };
 
-    // Over the kit's image source of the process.
-    static KinPhotoCache& shared();
+    // Over the kit's image source of the process (one per account: its photos end with it).
+    static std::unique_ptr<KinPhotoCache> overKitImages(QObject* parent = nullptr);
     explicit KinPhotoCache(Pipeline pipeline, QObject* parent = nullptr);
     ~KinPhotoCache() override;
 
@@ -42,7 +42,7 @@ public:
     // Whether image() would answer a photo now, starting nothing.
     bool isReady(const std::optional<QString>& avatarUrl) const;
     void clearFailed() { m_failed.clear(); }
-    // Forgets everything: photos, loads under way and failures (at a sign-out).
+    // Forgets everything: photos, loads under way and failures.
     void clear();
 
     bool isLoading(const QString& avatarUrl) const { return m_loading.contains(avatarUrl); }

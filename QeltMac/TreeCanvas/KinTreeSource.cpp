@@ -4,12 +4,6 @@
 
 namespace qelt {
 
-KinTreeSource& KinTreeSource::shared()
-{
-    static KinTreeSource* source = new KinTreeSource;
-    return *source;
-}
-
 KinTreeSource::KinTreeSource(QObject* parent) : QObject(parent) {}
 
 void KinTreeSource::bind(KinTreeStore* store)

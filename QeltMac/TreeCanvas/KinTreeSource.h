@@ -1,9 +1,10 @@
 #pragma once
-// The one source of the signed-in user's kin tree that every tree view watches: it
-// republishes the account's store's tree and saving flag, every time the store does, and
-// hands the store out for its operations. Made once for the process; each sign-in binds
-// it to that account's store and a sign-out unbinds it. Main thread.
+// The signed-in user's kin tree as a tree page watches it: it republishes the account's
+// store's tree and saving flag, every time the store does, hands the store out for its
+// operations and the account's photos to the canvases. Made with each page over the
+// account's store; the store's end leaves it without a tree. Main thread.
 
+#include "TreeCanvas/KinPhotoCache.h"
 #include "TreeStores/KinTreeStore.h"
 #include "Trees/KinTree.h"
 
@@ -17,11 +18,13 @@ namespace qelt {
 class KinTreeSource final : public QObject {
     Q_OBJECT
 public:
-    static KinTreeSource& shared();
     explicit KinTreeSource(QObject* parent = nullptr);
 
     // Follows `store` from now on (none: no tree). Publishes at once.
     void bind(KinTreeStore* store);
+    // The account's photos of the tree's people; none: the cards show none.
+    void setPhotos(KinPhotoCache* photos) { m_photos = photos; }
+    KinPhotoCache* photos() const { return m_photos.data(); }
 
     KinTreeStore* store() const { return m_store.data(); }
     const std::optional<KinTree>& tree() const { return m_tree; }
@@ -36,6 +39,7 @@ private:
     void takeSaving();
 
     QPointer<KinTreeStore> m_store;
+    QPointer<KinPhotoCache> m_photos;
     std::optional<KinTree> m_tree;
     bool m_isSaving = false;
     QMetaObject::Connection m_treeLink;

@@ -75,9 +75,6 @@ LivingTreeCanvasView::LivingTreeCanvasView(QWidget* parent, TreeZoomClock* clock
     list.layers[dots].brush = argb(KinStyle::edgeColor);
     list.layers[rings].pen = QPen(argb(KinStyle::accountColor), 3.5);
     m_backgroundImage = foliage();
-    connect(&KinPhotoCache::shared(), &KinPhotoCache::didLoad, this, &LivingTreeCanvasView::photoDidLoad);
-    // Photos that failed before are tried again whenever the living tree is shown anew.
-    KinPhotoCache::shared().clearFailed();
     m_hiddenDrop.setSingleShot(true);
     m_hiddenDrop.setInterval(hiddenDropMs);
     connect(&m_hiddenDrop, &QTimer::timeout, this, [this] {
@@ -108,9 +105,25 @@ qint64 LivingTreeCanvasView::renderKey(const KinPerson& person, bool isEgo, bool
     return qint64(seed);
 }
 
+void LivingTreeCanvasView::setPhotos(KinPhotoCache* photos)
+{
+    disconnect(m_photoLink);
+    m_photos = photos;
+    if (!photos)
+        return;
+    m_photoLink = connect(photos, &KinPhotoCache::didLoad, this, &LivingTreeCanvasView::photoDidLoad);
+    // Photos that failed before are tried again whenever the living tree is shown anew.
+    photos->clearFailed();
+}
+
+QImage LivingTreeCanvasView::photoOf(const std::optional<QString>& avatarUrl) const
+{
+    return m_photos ? m_photos->image(avatarUrl) : QImage();
+}
+
 bool LivingTreeCanvasView::photoReady(const KinPerson& person) const
 {
-    return KinPhotoCache::shared().isReady(person.avatarUrl);
+    return m_photos && m_photos->isReady(person.avatarUrl);
 }
 
 QPointF LivingTreeCanvasView::sceneOffset() const
@@ -441,7 +454,7 @@ void LivingTreeCanvasView::renderCard(int index, qint64 key, CardMode mode, KinC
     const KinPerson& person = m_persons[size_t(index)];
     const KinCardContent content = KinCardContent::make(person, LivingTreeGeometry::contentDetail(mode), 1.0,
                                                         m_egoIndex == index, QTimeZone::systemTimeZone());
-    const QImage photo = KinPhotoCache::shared().image(person.avatarUrl);
+    const QImage photo = photoOf(person.avatarUrl);
     const double scale = std::max(0.5, backingScale() * bucket);
     const QSizeF card = LivingTreeGeometry::cardSize(mode);
     QImage bitmap;

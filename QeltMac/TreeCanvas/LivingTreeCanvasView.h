@@ -6,10 +6,12 @@
 // canvas alone; blurry cards are sharpened in small batches once the motion settles.
 
 #include "TreeCanvas/KinCardSlot.h"
+#include "TreeCanvas/KinPhotoCache.h"
 #include "TreeCanvas/TreeCanvasView.h"
 #include "Trees/KinScene.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 
 #include <functional>
@@ -29,6 +31,8 @@ public:
     static inline const QString accessibleTitle = QStringLiteral("Живое древо");
 
     explicit LivingTreeCanvasView(QWidget* parent = nullptr, TreeZoomClock* clock = nullptr);
+    // The account's photos the cards show, redrawn as each loads; none: no photos.
+    void setPhotos(KinPhotoCache* photos);
 
     std::function<bool(const KinPerson&)> isOwn;
     std::function<void(KinCardAction, const KinPerson&)> onAction;
@@ -64,6 +68,7 @@ public:
     std::vector<CanvasItemInfo> accessibleItems() const override;
 
     void photoDidLoad(const QString& path);
+    QImage photoOf(const std::optional<QString>& avatarUrl) const;
     void sharpenBatch();
     QString displayName(const KinPerson& person) const;
     QString accessibleLabel(const KinPerson& person) const;
@@ -113,6 +118,8 @@ private:
     bool m_sharpenScheduled = false;
     int m_renders = 0;
     QTimer m_hiddenDrop;
+    QPointer<KinPhotoCache> m_photos;
+    QMetaObject::Connection m_photoLink;
 };
 
 } // namespace qelt

@@ -106,6 +106,7 @@ LivingTreeView::LivingTreeView(QString familyId, KinTreeSource& source, PaneNavi
     auto* hostLayout = new QVBoxLayout(m_host);
     hostLayout->setContentsMargins(0, 0, 0, 0);
     m_canvas = new LivingTreeCanvasView(m_host, clock);
+    m_canvas->setPhotos(source.photos());
     hostLayout->addWidget(m_canvas);
     m_control.view = m_canvas;
     m_controls = new TreeZoomControls(m_control, m_host);

@@ -229,6 +229,7 @@ void TreeScreen::ensureFormal()
         if (self)
             self->openSheet(person);
     }, m_formalHolder);
+    m_formalView->canvas()->setPhotos(m_kin.photos());
     m_formalHolder->layout()->addWidget(m_formalView);
 }
 

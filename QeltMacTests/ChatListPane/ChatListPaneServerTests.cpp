@@ -210,7 +210,7 @@ TEST_F(ListPaneServerTest, EachSignInShowsItsOwnListOnAMainPageOfItsOwn)
     panes.reset();
     const QPointer<ChatListStore> firstStore = store;
 
-    runTask(services->auth().logout());
+    runTask(services->signOut());
     ASSERT_EQ(root.page(), RootPage::signIn);
     EXPECT_TRUE(eventually([&] { return !first && !firstStore; }));
 
@@ -256,7 +256,7 @@ TEST_F(ListPaneServerTest, ADraftIsThereAgainWhenItsAccountSignsInAgain)
     ASSERT_NE(first, nullptr);
     first->textField()->insert(QStringLiteral("Недописанное"));
 
-    runTask(services->auth().logout());
+    runTask(services->signOut());
     ASSERT_TRUE(eventually([&] { return root.findChild<ChatPane*>() == nullptr; }));
     ASSERT_TRUE(runTask(services->auth().login(QStringLiteral("alice"), QStringLiteral("alice-password"))));
     ASSERT_TRUE(eventually([&] { return root.page() == RootPage::main; }));

@@ -45,6 +45,7 @@
 #include "Realtime/SocketService.h"
 #include "Secrets/InMemorySecureStore.h"
 #include "Secrets/KeychainQueue.h"
+#include "Secrets/TokenStore.h"
 #include "Settings/UserDefaults.h"
 #include "Shell/DesktopPrefs.h"
 #include "Shell/ThemeController.h"
@@ -142,12 +143,7 @@ private:
 
 struct SpyDiscovery final : ChannelDiscoveryPort {
     Journal j;
-    void setUser(std::optional<QString> id) override { *j << QStringLiteral("discovery.setUser ") + idText(id); }
     void refreshSoon() override { *j << QStringLiteral("discovery.refreshSoon"); }
-};
-struct SpyChannels final : ChannelsPort {
-    Journal j;
-    void reset() override { *j << QStringLiteral("channels.reset"); }
 };
 struct SpySafety final : SafetyPort {
     Journal j;
@@ -187,11 +183,14 @@ struct SpyVoice final : VoicePlayerPort {
 };
 struct SpyNotifier final : DesktopNotifierPort {
     Journal j;
+    // Runs as the device is unregistered (the test's latch or note); none: nothing.
+    std::function<QCoro::Task<void>()> unregistering;
     void attach(AppServices&) override { *j << QStringLiteral("notifier.attach"); }
     QCoro::Task<void> unregisterPushDevice() override
     {
         *j << QStringLiteral("notifier.unregister");
-        co_return;
+        if (unregistering)
+            co_await unregistering();
     }
     void registerForRemoteNotifications() override { *j << QStringLiteral("notifier.register"); }
 };
@@ -298,7 +297,6 @@ protected:
             return list;
         };
         n.discovery = spy<SpyDiscovery>(journal);
-        n.channels = spy<SpyChannels>(journal);
         n.safety = spy<SpySafety>(journal);
         n.community = spy<SpyCommunity>(journal);
         n.makeVoicePlayer = [this]() -> std::unique_ptr<VoicePlayerPort> {
@@ -308,7 +306,9 @@ protected:
             ++voicesMade;
             return voice;
         };
-        n.notifier = spy<SpyNotifier>(journal);
+        auto notifierSpy = spy<SpyNotifier>(journal);
+        notifier = notifierSpy.get();
+        n.notifier = std::move(notifierSpy);
         auto contactsSpy = spy<SpyContacts>(journal);
         contacts = contactsSpy.get();
         n.contacts = std::move(contactsSpy);
@@ -368,6 +368,7 @@ protected:
     bool listsLoaded = true;
     SpyCalls* calls = nullptr;
     SpyContacts* contacts = nullptr;
+    SpyNotifier* notifier = nullptr;
     // The latest voice player's listened handler, and what runs as any player is told its account.
     std::shared_ptr<std::function<void(const VoiceIdentity&)>> voiceListened =
         std::make_shared<std::function<void(const VoiceIdentity&)>>();
@@ -381,7 +382,7 @@ TEST_F(AppServicesTest, BuildsTheServicesInTheirOrderAndTheDatabaseOnesWhenOpene
     build();
     const QStringList constructed{
         "settings", "localSettings", "tokens", "httpSession", "cache", "api", "socket", "presence", "net",
-        "connectivity", "auth", "legal", "serverSettings", "sectionUnread", "chatsAPI", "discovery", "channels",
+        "connectivity", "auth", "legal", "serverSettings", "sectionUnread", "chatsAPI", "discovery",
         "theme", "textScale", "safety", "peerPresence", "community"};
     EXPECT_EQ(built, constructed);
     EXPECT_EQ(services->chatStore(), nullptr);
@@ -430,7 +431,7 @@ TEST_F(AppServicesTest, EachSignInHasItsOwnAccountScopeThatTheSignOutEnds)
         EXPECT_EQ(built.mid(from),
                   (QStringList{"chatList", "accountScope", "openChats", "lane", "inbox", "outbox", "appearanceSync",
                                "blockList", "installation", "contactNames", "feed", "statuses", "badges", "storyMedia",
-                               "kinTree", "videoCards", "community"}));
+                               "kinTree", "videoCards", "community", "channels"}));
         AccountScope* scope = services->accountScope();
         ASSERT_NE(scope, nullptr);
         EXPECT_EQ(scope->accountId(), std::optional<QString>(QStringLiteral("u1")));
@@ -448,7 +449,7 @@ TEST_F(AppServicesTest, EachSignInHasItsOwnAccountScopeThatTheSignOutEnds)
         const QPointer<SpyChatList> list = chatList;
         // The protected story media of the account, gone at once with its sign-in.
         const QPointer<StoryMediaContext114> storyMedia = &scope->storyMedia();
-        runTask(services->auth().logout());
+        runTask(services->signOut());
         EXPECT_TRUE(storyMedia.isNull());
         EXPECT_EQ(services->accountScope(), nullptr);
         EXPECT_EQ(services->outbox(), nullptr);
@@ -479,7 +480,7 @@ TEST_F(AppServicesTest, TheLaneOfAnAccountThatSignedOutFinishesItsWorkWithoutHol
         if (released.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
             *ran = true;
     });
-    runTask(services->auth().logout());
+    runTask(services->signOut());
     EXPECT_EQ(services->persistQueue(), nullptr);
     ASSERT_TRUE(signIn());
     ASSERT_TRUE(eventually([&] { return journal->count("chatList.warmInbox") == 2; }));
@@ -506,7 +507,7 @@ TEST_F(AppServicesTest, TheServicesAreSwitchedOnUnderTheScopeAndOffOnceItIsGone)
     };
     ASSERT_TRUE(signIn());
     ASSERT_TRUE(eventually([&] { return journal->contains("chatList.warmInbox"); }));
-    runTask(services->auth().logout());
+    runTask(services->signOut());
     EXPECT_EQ(seen, (QStringList{"scope", "none"}));
 }
 
@@ -527,7 +528,7 @@ TEST_F(AppServicesTest, EachAccountRecordsWithItsOwnRecorderAndARecordingGoesWit
     ASSERT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
 
     // The microphone stops with the account, and nothing of the recording is left.
-    runTask(services->auth().logout());
+    runTask(services->signOut());
     EXPECT_FALSE(alices);
     EXPECT_EQ(services->voiceRecorder(), nullptr);
     VoiceRecorder::worker().drain();
@@ -609,7 +610,7 @@ TEST_F(AppServicesTest, AListLoadStillRunningAtTheSignOutGoesNoFurther)
     startSignedOut();
     ASSERT_TRUE(signIn());
     ASSERT_TRUE(eventually([&] { return journal->contains("chatList.start"); }));
-    runTask(services->auth().logout());
+    runTask(services->signOut());
     release.finish();
     ASSERT_TRUE(eventually([&] { return journal->contains("chatList.started"); }));
     QCoreApplication::processEvents();
@@ -704,7 +705,7 @@ TEST_F(AppServicesTest, ARestoredSessionLeavesTheSignInPageUnbuilt)
     QCoreApplication::processEvents();
     EXPECT_EQ(view.findChild<LoginView*>(), nullptr);
 
-    runTask(services->auth().logout());
+    runTask(services->signOut());
     EXPECT_EQ(view.page(), RootPage::signIn);
     EXPECT_NE(view.findChild<LoginView*>(), nullptr);
 }
@@ -780,7 +781,7 @@ TEST_F(AppServicesTest, SignInSwitchesTheServicesOnAndConnectsTheSocket)
     const QStringList effects = since(from);
     // chatList.start runs in its own task; the rest keep the handler's order.
     EXPECT_TRUE(effects.contains("voice.setAccount u1")) << effects.join(", ").toStdString();
-    EXPECT_LT(effects.indexOf("voice.setAccount u1"), effects.indexOf("discovery.setUser u1"));
+    EXPECT_LT(effects.indexOf("voice.setAccount u1"), effects.indexOf("discovery.refreshSoon"));
     EXPECT_LT(effects.indexOf("discovery.refreshSoon"), effects.indexOf("community.start"));
     EXPECT_LT(effects.indexOf("chatList.start"), effects.indexOf("chatList.warmInbox"));
     // Remote notifications are asked for after the services, once.
@@ -803,20 +804,148 @@ TEST_F(AppServicesTest, SignOutResetsTheServicesAndTheMainWindowStateWithNoWindo
     chatList->publish(3);
     calls->active = true;
     const auto from = journal->size();
-    runTask(services->auth().logout());
+    runTask(services->signOut());
     ASSERT_EQ(services->auth().status(), AuthSession::Status::unauthenticated);
     const QStringList effects = since(from);
     for (const char* expected : {"gifs.invalidate", "calls.leaveAll", "calls.closeAll", "voice.setAccount none",
-                                 "discovery.setUser none", "channels.reset", "chatList.reset", "community.reset",
+                                 "chatList.reset", "community.reset",
                                  "mainState.reset", "badge 0", "safety.wipe", "runtime.setAccount none"})
         EXPECT_TRUE(effects.contains(expected)) << expected << " in " << effects.join(", ").toStdString();
     EXPECT_LT(effects.indexOf("calls.leaveAll"), effects.indexOf("calls.closeAll"));
-    // The push device goes while the sign-in still holds, before the services reset.
-    ASSERT_EQ(effects.count("notifier.unregister"), 1);
-    EXPECT_LT(effects.indexOf("notifier.unregister"), effects.indexOf("gifs.invalidate"));
+    EXPECT_EQ(effects.count("notifier.unregister"), 1);
     EXPECT_FALSE(services->connectivity().socketExpected());
     EXPECT_FALSE(services->socket().isConnected());
     EXPECT_TRUE(eventually([&] { return serverSockets() == 0; }));
+}
+
+// The one sign-out's steps, in order: the account's list and scope end, then the calls and
+// the services that follow the account, the
+// device is unregistered while the tokens are still stored, the tokens go, the account's
+// copy is wiped, and only then is the session signed out.
+TEST_F(AppServicesTest, TheSignOutEndsTheAccountThenUnregistersThenForgetsTheTokensThenWipes)
+{
+    build();
+    startSignedOut();
+    ASSERT_TRUE(signIn());
+    calls->active = true;
+    const auto tokensNow = [&] {
+        return services->tokens().accessToken() ? QStringLiteral(" with tokens") : QStringLiteral(" without tokens");
+    };
+    notifier->unregistering = [&]() -> QCoro::Task<void> {
+        *journal << QStringLiteral("unregistered") + tokensNow();
+        co_return;
+    };
+    QObject::connect(services.get(), &AppServices::wipingLocalData, services.get(),
+                     [&] { *journal << QStringLiteral("wiping") + tokensNow(); });
+    QObject::connect(&services->auth(), &AuthSession::statusChanged, services.get(), [&](AuthSession::Status status) {
+        if (status == AuthSession::Status::unauthenticated)
+            *journal << QStringLiteral("signed out");
+    });
+    const auto from = journal->size();
+    runTask(services->signOut());
+    QStringList steps;
+    for (const QString& step : since(from))
+        if (QStringList{"calls.leaveAll", "chatList.reset", "community.reset", "unregistered with tokens",
+                        "unregistered without tokens", "wiping with tokens", "wiping without tokens", "safety.wipe",
+                        "signed out"}
+                .contains(step))
+            steps << step;
+    EXPECT_EQ(steps, (QStringList{"chatList.reset", "calls.leaveAll", "community.reset", "unregistered with tokens",
+                                  "wiping without tokens", "safety.wipe", "signed out"}));
+}
+
+// "Выйти" pressed twice, or the rules gate's while the hub's runs: one sign-out, and the
+// second ends only once the first has.
+TEST_F(AppServicesTest, ASecondSignOutWhileOneRunsIsTheSameSignOut)
+{
+    build();
+    startSignedOut();
+    ASSERT_TRUE(signIn());
+    bool release = false;
+    notifier->unregistering = [&]() -> QCoro::Task<void> {
+        while (!release)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    };
+    const auto from = journal->size();
+    auto first = services->signOut();
+    ASSERT_TRUE(eventually([&] { return since(from).contains("notifier.unregister"); }));
+    bool secondEnded = false;
+    auto second = [](AppServices* services, bool* ended) -> QCoro::Task<void> {
+        co_await services->signOut();
+        *ended = true;
+    }(services.get(), &secondEnded);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(secondEnded) << "the second sign-out ended before the first";
+    release = true;
+    runTask(std::move(second));
+    EXPECT_EQ(services->auth().status(), AuthSession::Status::unauthenticated);
+    runTask(std::move(first));
+    const QStringList effects = since(from);
+    EXPECT_EQ(effects.count("notifier.unregister"), 1);
+    EXPECT_EQ(effects.count("safety.wipe"), 1);
+    EXPECT_EQ(effects.count("community.reset"), 1);
+
+    // Over: the next sign-in's sign-out runs again.
+    ASSERT_TRUE(signIn());
+    const auto next = journal->size();
+    runTask(services->signOut());
+    EXPECT_EQ(since(next).count("notifier.unregister"), 1);
+    EXPECT_EQ(services->auth().status(), AuthSession::Status::unauthenticated);
+}
+
+// The server ends the sign-in (refresh refused): the account takes the sign-out's first
+// step exactly as the user's sign-out does, before the tokens go, and nothing is
+// unregistered or wiped.
+TEST_F(AppServicesTest, ASignInTheServerEndsTakesTheSignOutsPath)
+{
+    build();
+    startSignedOut();
+    const auto firstStep = [&](std::function<void()> end) {
+        const auto from = journal->size();
+        end();
+        EXPECT_TRUE(eventually([&] { return services->auth().status() == AuthSession::Status::unauthenticated; }));
+        QStringList steps = since(from);
+        steps.removeIf([](const QString& step) { return step.startsWith(QLatin1String("runtime.")); });
+        return steps;
+    };
+    ASSERT_TRUE(signIn());
+    const QStringList byTheUser = firstStep([&] { runTask(services->signOut()); });
+    ASSERT_TRUE(signIn());
+    std::optional<bool> tokensAtTheEnd;
+    QObject::connect(services.get(), &AppServices::accountEnding, services.get(),
+                     [&] { tokensAtTheEnd = services->tokens().accessToken().has_value(); });
+    const QStringList byTheServer = firstStep([&] {
+        server.control("POST", QStringLiteral("/__test/revoke-refresh"),
+                       QJsonObject{{QStringLiteral("token"), *services->tokens().refreshToken()}});
+        server.expireTokensOf(QStringLiteral("u1"));
+        try {
+            runTask(services->api().get(QStringLiteral("/users/me")));
+        } catch (...) {
+        }
+    });
+    EXPECT_EQ(tokensAtTheEnd, std::optional<bool>(true)) << "the account ended after its tokens had gone";
+    QStringList expected = byTheUser;
+    expected.removeAll(QStringLiteral("notifier.unregister"));
+    expected.removeAll(QStringLiteral("safety.wipe"));
+    EXPECT_EQ(byTheServer, expected);
+    EXPECT_FALSE(byTheServer.contains("safety.wipe"));
+    EXPECT_EQ(services->auth().endNotice(), std::optional<SessionEnd>(SessionEnd::expired));
+}
+
+// A deleted account ends as the session tells it, and its copy goes from this computer.
+TEST_F(AppServicesTest, ADeletedAccountEndsAndIsWiped)
+{
+    build();
+    startSignedOut();
+    ASSERT_TRUE(signIn());
+    const auto from = journal->size();
+    const AuthSession::DeleteAccountOutcome outcome = runTask(services->deleteAccount());
+    EXPECT_EQ(outcome, AuthSession::DeleteAccountOutcome::deleted());
+    EXPECT_EQ(services->auth().status(), AuthSession::Status::unauthenticated);
+    EXPECT_EQ(services->accountScope(), nullptr);
+    const QStringList effects = since(from);
+    EXPECT_EQ(effects.count("community.reset"), 1);
+    EXPECT_EQ(effects.count("safety.wipe"), 1);
 }
 
 TEST_F(AppServicesTest, AListenedVoiceMessageIsMarkedOnlyForTheSignedInAccount)
@@ -841,7 +970,7 @@ TEST_F(AppServicesTest, AListenedVoiceMessageIsMarkedOnlyForTheSignedInAccount)
     QCoreApplication::processEvents();
     EXPECT_TRUE(server.requests(path.arg("v2")).isEmpty());
     // A mark heard only after the account has signed out stays unsent.
-    runTask(services->auth().logout());
+    runTask(services->signOut());
     listened({QStringLiteral("u1"), QStringLiteral("c1"), QStringLiteral("after"), std::nullopt});
     QCoreApplication::processEvents();
     EXPECT_TRUE(server.requests(path.arg("after")).isEmpty());
@@ -894,7 +1023,7 @@ TEST_F(AppServicesTest, WithoutStandInsItReportsTheClientVersionAndKeepsItsOwnGi
     EXPECT_EQ(&services->gifMedia(), &gifs);
     const APIRequestSession session = services->api().requestSession();
     EXPECT_TRUE(gifs.current(session));
-    runTask(services->auth().logout());
+    runTask(services->signOut());
     EXPECT_FALSE(gifs.current(session));
 }
 
@@ -978,7 +1107,7 @@ TEST_F(AppServicesTest, TheMediaActionsOfAnAccountThatSignedOutWriteNothing)
     auto opening = opener.open(message, item.attachment, [&toasts](QString text) { toasts << text; });
     ASSERT_TRUE(eventually([&] { return files.asked == 3; }));
 
-    runTask(services->auth().logout());
+    runTask(services->signOut());
     files.release();
     EXPECT_EQ(runTask(std::move(saving)), std::nullopt);
     EXPECT_EQ(runTask(std::move(copying)), std::nullopt);
@@ -1053,7 +1182,7 @@ TEST_F(AppServicesTest, AMissingTokenAtSignInIsReadAgainAndReportedWhenItStaysMi
             ASSERT_TRUE(eventually([&] { return services->socket().isConnected(); }));
             EXPECT_FALSE(services->realtimeProblem());
         }
-        runTask(services->auth().logout());
+        runTask(services->signOut());
         services.reset();
     }
 }
@@ -1070,7 +1199,7 @@ TEST_F(AppServicesTest, AFailedWipeIsTriedAgainReportedAndRepeatedAtTheNextSignI
     });
     startSignedOut();
     ASSERT_TRUE(signIn());
-    runTask(services->auth().logout());
+    runTask(services->signOut());
     EXPECT_EQ(clears, AppServices::wipeAttempts);
     ASSERT_TRUE(services->wipeProblem());
 
@@ -1090,7 +1219,7 @@ TEST_F(AppServicesTest, AWipeThatFailsOnceIsTriedAgainAndNotReported)
     });
     startSignedOut();
     ASSERT_TRUE(signIn());
-    runTask(services->auth().logout());
+    runTask(services->signOut());
     EXPECT_EQ(clears, 2);
     EXPECT_FALSE(services->wipeProblem());
 }
@@ -1211,7 +1340,7 @@ TEST_F(AppServicesTest, TheRootViewShowsTheLoginViewSignedOutAndTheMainViewSigne
 
     // The container's reset reaches the window's state on sign-out; the form is empty again.
     state.setSection(MainState::Section::settings);
-    runTask(services->auth().logout());
+    runTask(services->signOut());
     EXPECT_EQ(view.page(), RootPage::signIn);
     EXPECT_EQ(state.section(), MainState::Section::chats);
     // The new page, not the one signed in from, which may still wait for its deletion.
@@ -1265,7 +1394,7 @@ TEST_F(AppServicesTest, TheFirstPageIsReadyWithTheSignInOrWithTheChatListsChats)
     chatList->publish(std::nullopt);
     EXPECT_EQ(mainReady, 1);
     EXPECT_TRUE(loadedWhenReady);
-    runTask(services->auth().logout());
+    runTask(services->signOut());
     QCoreApplication::processEvents();
     EXPECT_EQ(mainReady, 1);
     EXPECT_EQ(signInReady, 1);
@@ -1564,7 +1693,7 @@ TEST_F(AppServicesTest, TheMainViewOpensTheSearchSheetsOnTheWindowsRequestsAndCl
     picker = view.findChild<ConversationPicker*>();
     ASSERT_TRUE(picker);
 
-    runTask(services->auth().logout());
+    runTask(services->signOut());
     EXPECT_TRUE(!picker || !picker->isVisible());
 }
 
@@ -1650,7 +1779,6 @@ TEST_F(AppServicesTest, TheChannelsAreFetchedOnceAfterTheFirstFrameThenAtEachAsk
     ASSERT_TRUE(eventually([&] { return journal->contains("chatList.warmInbox"); }));
     services->refreshDiscoverySoon();
     services->refreshDiscoverySoon();
-    EXPECT_TRUE(since(from).contains("discovery.setUser u1"));
     EXPECT_EQ(since(from).count("discovery.refreshSoon"), 0) << since(from).join(", ").toStdString();
     services->firstFrame().open();
     EXPECT_EQ(since(from).count("discovery.refreshSoon"), 1);
@@ -1702,7 +1830,7 @@ TEST_F(AppServicesTest, TheBadgeAndTheTrayFollowEachSignInsOwnList)
     const QPointer<SpyChatList> first = chatList;
     first->publish(2);
     EXPECT_EQ(unread(), QStringLiteral("Непрочитанных: 2"));
-    runTask(services->auth().logout());
+    runTask(services->signOut());
     ASSERT_TRUE(eventually([&] { return !first; }));
     EXPECT_EQ(unread(), QString());
 

@@ -309,7 +309,7 @@ TEST_F(CallCenterTest, AnsweringThePanelConnectsBothAndASignOutEndsTheCallAndIts
 {
     withWindows = true;
     // A new sign-in builds a new call center with the windows.
-    runTask(app->services->auth().logout());
+    runTask(app->services->signOut());
     ASSERT_TRUE(waitUntil([&] { return !app->services->accountCallCenter(); }));
     ASSERT_TRUE(runTask(app->services->auth().login(QStringLiteral("alice"), QStringLiteral("alice-password"))));
     ASSERT_TRUE(waitUntil([&] { return app->services->accountCallCenter() && app->services->socket().isConnected(); },
@@ -346,7 +346,7 @@ TEST_F(CallCenterTest, AnsweringThePanelConnectsBothAndASignOutEndsTheCallAndIts
     EXPECT_TRUE(waitUntil([&] { return app->services->callReturnState().active(); }));
 
     journal.clear();
-    runTask(app->services->auth().logout());
+    runTask(app->services->signOut());
     EXPECT_EQ(journal, QStringList{QStringLiteral("closeAll")});
     EXPECT_TRUE(!window || !window->isVisible()) << "the call window closed";
     EXPECT_TRUE(waitUntil([&] { return !boris->engine->active(); })) << "the peer saw the call end";

@@ -52,7 +52,7 @@ TEST(ChatAnimationSource, TheDemosGifPlaysInTheFamilyChatAndIsGivenBackAtTheSign
     EXPECT_EQ(app->services->gifMedia().leaseCount(), 1);
 
     QPointer<MacChatAnimation116> held(ball);
-    runTask(app->services->auth().logout());
+    runTask(app->services->signOut());
     ASSERT_TRUE(waitUntil([&] { return app->services->gifMedia().leaseCount() == 0; }, SignedInApp::patience));
     EXPECT_TRUE(!held || !held->hasAnimation());
     app.reset();

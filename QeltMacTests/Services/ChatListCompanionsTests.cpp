@@ -284,7 +284,7 @@ TEST_F(ChatListCompanionsTest, APageAnsweredAfterTheSignOutIsNotStoredAndNothing
     ASSERT_TRUE(eventually([&] { return bool(held); }));
     const std::optional<QString> token = keychain.read(QStringLiteral("access_token"));
     ASSERT_TRUE(token);
-    runTask(services->auth().logout());
+    runTask(services->signOut());
     ASSERT_EQ(services->auth().status(), AuthSession::Status::unauthenticated);
     made.clear();
 
@@ -348,7 +348,7 @@ TEST_F(ChatListCompanionsTest, ASendAnsweredAfterTheAccountChangedLandsNothingUn
 
     // The room goes with its account's scope, as the chat pane's does.
     QPointer<ChatRoomModel> shown = room.get();
-    runTask(services->auth().logout());
+    runTask(services->signOut());
     ASSERT_TRUE(eventually([&] { return !shown; }));
     ASSERT_TRUE(runTask(services->auth().login(QStringLiteral("boris"), QStringLiteral("boris-password"))));
     auto* next = dynamic_cast<StoreChatList*>(services->chatList());

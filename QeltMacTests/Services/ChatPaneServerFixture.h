@@ -65,7 +65,7 @@ public:
     ~SignedInApp()
     {
         view.reset();
-        runTask(services->auth().logout());
+        runTask(services->signOut());
         services.reset();
     }
     SignedInApp(const SignedInApp&) = delete;

@@ -190,7 +190,7 @@ TEST_F(DesktopNoticesFirstRunTest, NotNowLeavesNoticesOffAndAsksNoMore)
     QTest::qWait(500);
     EXPECT_TRUE(notices.shown.empty());
     // The next sign-in does not ask again.
-    runTask(app->services->auth().logout());
+    runTask(app->services->signOut());
     ASSERT_TRUE(app->signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
     QTest::qWait(300);
     EXPECT_EQ(shownQuestion(), nullptr);
@@ -266,7 +266,7 @@ TEST_F(DesktopNoticesServerTest, AGroupsNoticeIsTitledFromTheListOfTheAccountSig
     server->control("POST", QStringLiteral("/api/__chats/chat"),
                     QJsonObject{{"id", "c2"}, {"type", "group"}, {"title", "Семья"}, {"members", QJsonArray{"u1", "u2"}}});
     // The group is in the list of the next sign-in, which the notices take their chats from.
-    runTask(app->services->auth().logout());
+    runTask(app->services->signOut());
     ASSERT_TRUE(app->signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
     ASSERT_TRUE(waitUntil([&] {
         ChatListPort* list = app->services->chatList();
@@ -289,7 +289,7 @@ TEST_F(DesktopNoticesServerTest, ANoticeWhileTheFirstFrameIsAwaitedIsTitledFromT
 {
     server->control("POST", QStringLiteral("/api/__chats/chat"),
                     QJsonObject{{"id", "c2"}, {"type", "group"}, {"title", "Семья"}, {"members", QJsonArray{"u1", "u2"}}});
-    runTask(app->services->auth().logout());
+    runTask(app->services->signOut());
     app->services->firstFrame().hold();
     ASSERT_TRUE(app->signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
     ASSERT_TRUE(waitUntil([&] {

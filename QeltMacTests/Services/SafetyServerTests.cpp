@@ -170,7 +170,7 @@ TEST_F(SafetyServerTest, ABlockAndAnUnblockReachTheServerAndTheAccountsListAndTh
 
     flows().block(BlockedUser{"u2", "Борис", std::nullopt});
     ASSERT_TRUE(eventually([&] { return flows().isBlocked("u2"); }));
-    runTask(services->auth().logout());
+    runTask(services->signOut());
     ASSERT_TRUE(eventually([&] { return services->accountScope() == nullptr; }));
     EXPECT_FALSE(flows().isBlocked("u2"));
     EXPECT_TRUE(eventually([&] { return !QFile::exists(blockedFile()); }));
@@ -219,7 +219,7 @@ TEST_F(SafetyServerTest, AnAcceptedComplaintIsRememberedForItsUserAndARefusedOne
     EXPECT_EQ(QFile(file).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
 
     // Signing out wipes what this computer kept of the account, the reports with it.
-    runTask(services->auth().logout());
+    runTask(services->signOut());
     ASSERT_TRUE(eventually([&] { return services->accountScope() == nullptr; }));
     EXPECT_TRUE(eventually([&] { return !centre.isReportedMessage("m7") && !QFile::exists(file); }));
 }
@@ -269,7 +269,7 @@ TEST_F(SafetyServerTest, AFiledComplaintReachesTheAdministratorsQueueLiveAndIsRe
 
     // Made an administrator, she signs in again.
     server->control("PUT", "/api/__profile/users/u1", QJsonObject{{"isAdmin", true}});
-    runTask(services->auth().logout());
+    runTask(services->signOut());
     ASSERT_TRUE(eventually([&] { return services->accountScope() == nullptr; }));
     ASSERT_TRUE(runTask(services->auth().login(QStringLiteral("alice"), QStringLiteral("alice-password"))));
     ASSERT_TRUE(eventually([&] { return services->auth().user() && services->auth().user()->isAdmin; }));

@@ -103,6 +103,6 @@ TEST_F(ShareImport, SigningOutDeletesTheChatListOfTheShareProgram)
     ASSERT_TRUE(app.signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
     const QString root = ShareJobStore::defaultRoot();
     ASSERT_TRUE(waitUntil([&] { return ShareSnapshot::load(root).has_value(); }, SignedInApp::patience));
-    runTask(app.services->auth().logout());
+    runTask(app.services->signOut());
     ASSERT_TRUE(waitUntil([&] { return !QFile::exists(root + QStringLiteral("/chats.json")); }, SignedInApp::patience));
 }

@@ -5,7 +5,10 @@
 
 #include "ChatPaneServerFixture.h"
 
+#include "Services/AccountSession.h"
 #include "Services/MediaViewerLink.h"
+#include "TreeCanvas/KinPhotoCache.h"
+#include "ViewKit/UserAvatar.h"
 
 #include "Login/LoginView.h"
 
@@ -16,6 +19,7 @@
 #include "Secrets/TokenStore.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QPointer>
 #include <QtCore/QJsonArray>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QNetworkAccessManager>
@@ -23,6 +27,8 @@
 #include <QtWidgets/QStackedWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace qelt;
 using namespace qelt::test;
@@ -122,6 +128,58 @@ TEST_F(SignOutTest, NothingOfTheFirstAccountReachesTheSecondAndItsRoomsEndAsItsS
         runTask(app->services->signOut());
         ASSERT_EQ(app->services->auth().status(), AuthSession::Status::unauthenticated);
     }
+}
+
+// What once lived in the process for whoever was signed in is each account's now: her
+// channels and the photos of her tree end with her, and his are his own from the start.
+TEST_F(SignOutTest, TheNextAccountsChannelsAndTreePhotosAreItsOwn)
+{
+    const QString hers = QStringLiteral("Только для Алисы");
+    const QString photo = QStringLiteral("http://media.test/alice-relative.jpg");
+    ASSERT_TRUE(app->signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
+    AccountScope* alice = app->services->accountScope();
+    ASSERT_NE(alice, nullptr);
+    const std::optional<VamoChannel> made =
+        runTask(alice->channels().create(hers, QStringLiteral("alice_only"), QString()));
+    ASSERT_TRUE(made);
+    runTask(alice->channelDiscovery().refreshMine());
+    const auto named = [&](const std::vector<VamoChannel>& channels) {
+        return std::any_of(channels.begin(), channels.end(), [&](const VamoChannel& c) { return c.name == hers; });
+    };
+    ASSERT_TRUE(named(alice->channelDiscovery().mine()));
+    runTask(alice->channels().load());
+    ASSERT_TRUE(named(alice->channels().channels()));
+    // Her relative's photo, in her tree's photos.
+    struct Pictures final : KitImageSource {
+        void load(const QUrl&, QObject*, std::function<void(const QImage&)> deliver) override
+        {
+            QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::green);
+            deliver(image);
+        }
+    } pictures;
+    KitImageSource* before = KitImageSource::current();
+    KitImageSource::setCurrent(&pictures);
+    KinPhotoCache& herPhotos = app->services->account()->kinPhotos();
+    herPhotos.image(photo);
+    EXPECT_TRUE(waitUntil([&] { return herPhotos.isReady(photo); }, SignedInApp::patience));
+    QPointer<KinPhotoCache> herPhotosLeft(&herPhotos);
+
+    runTask(app->services->signOut());
+    EXPECT_FALSE(herPhotosLeft) << "her tree's photos outlived her sign-out";
+
+    ASSERT_TRUE(app->signIn(QStringLiteral("boris"), QStringLiteral("boris-password")));
+    AccountScope* boris = app->services->accountScope();
+    ASSERT_NE(boris, nullptr);
+    EXPECT_FALSE(named(boris->channelDiscovery().mine())) << "her channels are his list's before any fetch";
+    EXPECT_TRUE(boris->channels().channels().empty()) << "her catalog is his";
+    runTask(boris->channelDiscovery().refreshMine());
+    EXPECT_FALSE(named(boris->channelDiscovery().mine()));
+    KinPhotoCache& hisPhotos = app->services->account()->kinPhotos();
+    EXPECT_FALSE(hisPhotos.isReady(photo));
+    EXPECT_FALSE(hisPhotos.hasFailed(photo));
+    EXPECT_FALSE(hisPhotos.isLoading(photo));
+    KitImageSource::setCurrent(before);
 }
 
 // The server ends her sign-in (her token expired, its refresh refused): her account

@@ -118,7 +118,7 @@ TEST(StoryRingsDemo, SergeyAndMamaWearRingsForAnnaAndOnlyForHer)
     const QHash<QString, AvatarStoryState115> rings = services.accountScope()->statuses().avatarStories115();
     EXPECT_TRUE(rings.contains("d2"));
 
-    runTask(services.auth().logout());
+    runTask(services.signOut());
     ASSERT_TRUE(waitUntil([&] { return services.accountScope() == nullptr; }, patience));
     ASSERT_TRUE(runTask(services.auth().login(QStringLiteral("sergey"), QStringLiteral("sergey-demo"))));
     ASSERT_TRUE(waitUntil([&] { return services.accountScope() != nullptr; }, patience));

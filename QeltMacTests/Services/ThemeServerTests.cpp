@@ -92,7 +92,7 @@ TEST_F(ThemeServerTest, AListThatArrivesAfterTheSignOutIsNeitherAppliedNorKept)
     const ThemePair before = theme().pair();
     ASSERT_TRUE(signIn("alice", "alice-password"));
     ASSERT_TRUE(eventually([&] { return !server->requests(QStringLiteral("/api/themes")).isEmpty(); }));
-    runTask(services->auth().logout());
+    runTask(services->signOut());
     // Long enough for the answer to arrive; it would have brought the sky pair.
     QDeadlineTimer answered(std::chrono::milliseconds(1500));
     while (!answered.hasExpired())
@@ -154,7 +154,7 @@ TEST_F(ThemeServerTest, AnotherAccountsSettingsStayUntouchedByAnOfflineEdit)
     EXPECT_TRUE(store.appearancePending());
     EXPECT_EQ(store.appearancePendingUser(), QStringLiteral("u1"));
 
-    runTask(services->auth().logout());
+    runTask(services->signOut());
     ASSERT_TRUE(eventually([&] { return services->auth().status() == AuthSession::Status::unauthenticated; }));
     server->clearRequests();
     ASSERT_TRUE(signIn("boris", "boris-password"));
@@ -178,7 +178,7 @@ TEST_F(ThemeServerTest, AnEditInFlightAtTheSignOutNeverReachesTheNextAccount)
     server->force(QStringLiteral("/api/users/me"), TestServer::Answer(503, {}, {}, 1000, QStringLiteral("GET"), 1000));
     theme().setSchedule(DayTime{22, 15}, DayTime{6, 0});
     ASSERT_TRUE(eventually([&] { return !server->requests(QStringLiteral("/api/users/me")).isEmpty(); }));
-    runTask(services->auth().logout());
+    runTask(services->signOut());
     const QStringList beforeBoris = settingsWrites();
     ASSERT_TRUE(signIn("boris", "boris-password"));
     ASSERT_TRUE(eventually([&] { return theme().appearance().mode == ThemeMode::light; }));
@@ -203,7 +203,7 @@ TEST_F(ThemeServerTest, TheSignInPageAndTheNextAccountStartFromTheDevicesColours
     theme().setAppearanceKind(ThemeMode::light);
     ASSERT_TRUE(eventually([&] { return !server->requests(QStringLiteral("/api/users/me/settings")).isEmpty(); }));
 
-    runTask(services->auth().logout());
+    runTask(services->signOut());
     ASSERT_TRUE(eventually([&] { return services->auth().status() == AuthSession::Status::unauthenticated; }));
     EXPECT_EQ(theme().pair(), ThemePair::defaultPair());
     EXPECT_EQ(theme().appearance().mode, ThemeMode::system);

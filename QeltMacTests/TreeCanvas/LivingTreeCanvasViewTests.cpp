@@ -260,9 +260,10 @@ TEST(LivingTreeCanvasView, APhotoSharedByTwoPeopleRedrawsBothCards)
     InstantImages images;
     KitImageSource* before = KitImageSource::current();
     KitImageSource::setCurrent(&images);
-    KinPhotoCache::shared().clear();
     {
+        const std::unique_ptr<KinPhotoCache> photos = KinPhotoCache::overKitImages();
         Fixture f;
+        f.canvas.setPhotos(photos.get());
         KinTree tree = f.tree;
         for (const QString& id : {QStringLiteral("f"), QStringLiteral("m")}) {
             KinPerson p = tree.byId.value(id);
@@ -285,7 +286,6 @@ TEST(LivingTreeCanvasView, APhotoSharedByTwoPeopleRedrawsBothCards)
         EXPECT_NE(f.canvas.activeSlot(mother)->shownKey, motherBefore);
         EXPECT_EQ(images.loads, 1); // one load for the one address
     }
-    KinPhotoCache::shared().clear();
     KitImageSource::setCurrent(before);
 }
 
@@ -294,17 +294,18 @@ TEST(LivingTreeCanvasView, APhotoThatLeftMemoryBeforeTheDrawingIsDrawnAgainWhenI
     InstantImages images;
     KitImageSource* before = KitImageSource::current();
     KitImageSource::setCurrent(&images);
-    KinPhotoCache::shared().clear();
     {
+        const std::unique_ptr<KinPhotoCache> photos = KinPhotoCache::overKitImages();
         Fixture f;
+        f.canvas.setPhotos(photos.get());
         KinTree tree = f.tree;
         KinPerson father = tree.byId.value(QStringLiteral("f"));
         father.avatarUrl = QStringLiteral("http://media.test/father.jpg");
         tree.put(father);
-        KinPhotoCache::shared().image(father.avatarUrl); // in memory before the tree comes
+        photos->image(father.avatarUrl); // in memory before the tree comes
         QElapsedTimer waited;
         waited.start();
-        while (!KinPhotoCache::shared().isReady(father.avatarUrl) && waited.elapsed() < 5000)
+        while (!photos->isReady(father.avatarUrl) && waited.elapsed() < 5000)
             QTest::qWait(5);
         f.show();
         f.canvas.updateTree(tree, KinLayout::compute(tree, false));
@@ -312,7 +313,7 @@ TEST(LivingTreeCanvasView, APhotoThatLeftMemoryBeforeTheDrawingIsDrawnAgainWhenI
         const auto shown = f.canvas.activeSlot(index)->shownKey;
         ASSERT_TRUE(shown);
         // The photo leaves memory, then the card must be drawn again (another screen).
-        KinPhotoCache::shared().clear();
+        photos->clear();
         f.canvas.backingScaleDidChange();
         f.canvas.renderViewport();
         EXPECT_FALSE(f.canvas.activeSlot(index)->shownKey); // drawn without it, not kept as the photo's card
@@ -322,7 +323,6 @@ TEST(LivingTreeCanvasView, APhotoThatLeftMemoryBeforeTheDrawingIsDrawnAgainWhenI
             QTest::qWait(5);
         EXPECT_EQ(f.canvas.activeSlot(index)->shownKey, shown); // the photo is back on the card
     }
-    KinPhotoCache::shared().clear();
     KitImageSource::setCurrent(before);
 }
 

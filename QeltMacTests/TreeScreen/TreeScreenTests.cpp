@@ -84,7 +84,6 @@ TEST(KinTreeSource, WithoutAStoreThereIsNoTreeAndEveryBindPublishes)
     EXPECT_EQ(trees, 2); // no filtering of equal values
     EXPECT_FALSE(source.tree());
     EXPECT_FALSE(source.isSaving());
-    EXPECT_EQ(&KinTreeSource::shared(), &KinTreeSource::shared());
 }
 
 TEST_F(TreeViewTest, TheSourceMirrorsTheStoreAndASaveIsSeenInOrder)
