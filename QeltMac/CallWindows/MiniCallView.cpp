@@ -185,6 +185,8 @@ MiniCallView::MiniCallView(CallScreenState& call, std::optional<QString> avatarU
     row->setSpacing(10);
     m_return = new PlainButton(this);
     m_return->setToolTip(returnHelp);
+    // It has no text of its own: without a name a screen reader reads an empty button.
+    m_return->setAccessibleName(returnHelp);
     connect(m_return, &QAbstractButton::clicked, this, [this] {
         if (m_onReturn)
             m_onReturn();

@@ -10,6 +10,7 @@
 #include "Settings/UserDefaults.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -94,6 +95,23 @@ TEST(MiniCallView, AVideoAboveTheControlsReturnsToTheCallWhenClicked)
     EXPECT_EQ(rig.ends, 1);
     rig.view->returnButton()->click();
     EXPECT_EQ(rig.returns, 2);
+}
+
+// A screen reader names each control of the floating panel; the way back most of all.
+TEST(MiniCallView, EachControlHasANameAScreenReaderReads)
+{
+    MiniRig rig(QStringLiteral("Сергей"));
+    const std::pair<QAbstractButton*, QString> controls[] = {
+        {rig.view->returnButton(), QStringLiteral("Вернуться к звонку")},
+        {rig.view->micButton(), CallUI::CallScreen::muteSpoken},
+        {rig.view->endButton(), CallUI::CallScreen::endLabel},
+    };
+    for (const auto& [control, name] : controls) {
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(spoken, nullptr);
+        EXPECT_EQ(spoken->text(QAccessible::Name), name);
+        EXPECT_EQ(spoken->role(), QAccessible::Button) << name.toStdString();
+    }
 }
 
 namespace {
