@@ -204,6 +204,29 @@ public:
 
 } // namespace
 
+// The bar's buttons are painted with no text: each needs a name a screen reader reads, the
+// microphone's following its state.
+TEST(CallReturnBar, EachControlHasANameAScreenReaderReads)
+{
+    UserDefaults defaults{UserDefaults::inMemory};
+    LocalSettings settings{defaults};
+    LocalSettingsStore store(settings);
+    CallReturnState state;
+    CallReturnBar bar(state, store, [] { return Date{10'000'000'000}; });
+    state.setActive(true);
+    state.setRoomId(QStringLiteral("dm-1"));
+    state.setMinimized(true);
+    const auto name = [](QAbstractButton* control) {
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(control);
+        return spoken ? spoken->text(QAccessible::Name) : QString();
+    };
+    EXPECT_EQ(name(bar.returnButton()), QStringLiteral("Вернуться к звонку"));
+    EXPECT_EQ(name(bar.endButton()), CallReturnBar::endHelp);
+    EXPECT_EQ(name(bar.micButton()), QStringLiteral("Выключить микрофон"));
+    state.setMuted(true);
+    EXPECT_EQ(name(bar.micButton()), QStringLiteral("Включить микрофон"));
+}
+
 TEST(MiniCallView, TheAvatarIsTheCallsPictureElseTheInitialsOfItsTitle)
 {
     {
