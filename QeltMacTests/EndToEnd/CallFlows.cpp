@@ -84,6 +84,9 @@ TEST_F(Calls, AnAnsweredCallEndsOnBothSidesAndBothLogsShowIt)
 {
     Person& anna = person("anna");
     Person& sergey = person("sergey");
+    // Anna's computer has a microphone, Sergey's a sound card without one.
+    anna.startSoundServer(true);
+    sergey.startSoundServer(false);
     startAndSignIn(anna);
     startAndSignIn(sergey);
     std::map<Person*, std::string> before;
@@ -98,18 +101,25 @@ TEST_F(Calls, AnAnsweredCallEndsOnBothSidesAndBothLogsShowIt)
     const Query end = button("Завершить");
     waitFor(anna, end, 30s);
     waitFor(sergey, end, 30s);
-    // These computers have no sound server, so no microphone: both are told nobody hears them.
-    step("both are told that they have no microphone");
+    step("sergey is told that nobody hears him, anna is not");
+    waitFor(sergey, showingText("Микрофон не найден"), 10s);
+    if (Element told = find(anna, showingText("Микрофон не найден")))
+        fail(&anna, "anna has a microphone and was told she has none: " + told.summary());
+    step("both programs play the call's sound");
     for (Person* who : {&anna, &sergey})
-        waitFor(*who, showingText("Микрофон не найден"), 10s);
+        waitUntil(*who, [&] { return who->playingStreams() > 0; }, who->login() + "'s program to play the call", 10s);
 
     step("anna hangs up; sergey's call window goes");
     click(anna, end);
     const auto hungUp = std::chrono::steady_clock::now();
     waitGone(anna, end);
+    RecordProperty("nearSideCallWindowGoneMs", std::to_string(since(hungUp)));
     // The far side learns of the hang-up from the server at once; a window that lingers is a fault.
     waitGone(sergey, end, 4s);
     RecordProperty("farSideCallWindowGoneMs", std::to_string(since(hungUp)));
+    step("sergey's program falls silent");
+    waitUntil(sergey, [&] { return sergey.playingStreams() == 0; }, "sergey's program to play nothing", 4s);
+    RecordProperty("farSideSilentMs", std::to_string(since(hungUp)));
 
     for (Person* who : {&anna, &sergey}) {
         const Element log = openLog(*who);
@@ -124,6 +134,7 @@ TEST_F(Calls, AMissedCallShowsInTheLogWithoutARefreshAndReadsAsMissed)
 {
     Person& anna = person("anna");
     Person& sergey = person("sergey");
+    sergey.startSoundServer(false);
     startAndSignIn(anna);
     startAndSignIn(sergey);
     const Element log = openLog(sergey);
@@ -133,11 +144,14 @@ TEST_F(Calls, AMissedCallShowsInTheLogWithoutARefreshAndReadsAsMissed)
     callFromChat(anna, "Сергей");
     step("sergey's program rings; anna gives up before he answers");
     waitFor(sergey, button("Принять"), 30s);
+    waitUntil(sergey, [&] { return sergey.playingStreams() > 0; }, "sergey's ringtone", 10s);
     click(anna, button("Завершить"));
     const auto gaveUp = std::chrono::steady_clock::now();
-    // The ringing stops with the call: an alert left ringing is a fault.
+    // The ringing stops with the call: an alert or a ringtone left on is a fault.
     waitGone(sergey, button("Принять"), 4s);
-    RecordProperty("farSideRingingGoneMs", std::to_string(since(gaveUp)));
+    RecordProperty("farSideAlertGoneMs", std::to_string(since(gaveUp)));
+    waitUntil(sergey, [&] { return sergey.playingStreams() == 0; }, "sergey's ringtone to stop", 4s);
+    RecordProperty("farSideRingtoneGoneMs", std::to_string(since(gaveUp)));
 
     step("sergey's open log takes the missed call by itself");
     waitForNewestRow(sergey, log, before, {"Анна", "Пропущенный"}, 20s);
