@@ -109,6 +109,16 @@ MoreMenu ChatSwipeRules::moreMenu(const ChatSummary& chat, bool favorite)
 
 QString ChatSwipeRules::who(const ChatSummary& chat) { return chat.title.value_or(QStringLiteral("Чат")); }
 
+namespace {
+
+// The name in quotes after «пользователя» asks nothing of its case or of the person's gender.
+QString person(const ChatSummary& chat)
+{
+    return QStringLiteral("пользователя «") + ChatSwipeRules::who(chat) + u'»';
+}
+
+} // namespace
+
 QString ChatSwipeRules::moreTitle(MoreItem item, const ChatSummary& chat)
 {
     switch (item) {
@@ -118,8 +128,8 @@ QString ChatSwipeRules::moreTitle(MoreItem item, const ChatSummary& chat)
     case MoreItem::favoriteAdd: return QStringLiteral("Добавить в Избранное");
     case MoreItem::favoriteRemove: return QStringLiteral("Убрать из Избранного");
     case MoreItem::clear: return QStringLiteral("Очистить чат");
-    case MoreItem::block: return QStringLiteral("Заблокировать ") + who(chat);
-    case MoreItem::unblock: return QStringLiteral("Разблокировать ") + who(chat);
+    case MoreItem::block: return QStringLiteral("Заблокировать ") + person(chat);
+    case MoreItem::unblock: return QStringLiteral("Разблокировать ") + person(chat);
     case MoreItem::delete_: return QStringLiteral("Удалить чат");
     }
     return {};
@@ -137,8 +147,7 @@ std::optional<ChatConfirm> ChatSwipeRules::confirm(MoreItem item, const ChatSumm
                                                 "выйдете: если в ней напишут, чат вернётся."),
                            QStringLiteral("Удалить")};
     case MoreItem::block:
-        // The name in quotes asks nothing of its case or of the person's gender.
-        return ChatConfirm{QStringLiteral("Заблокировать пользователя «") + who(chat) + QStringLiteral("»?"),
+        return ChatConfirm{QStringLiteral("Заблокировать ") + person(chat) + u'?',
                            QStringLiteral("Этот человек не сможет писать вам и звонить. Ему об этом не сообщат. "
                                           "Разблокировать можно здесь же или в «Данных контакта»."),
                            QStringLiteral("Заблокировать")};

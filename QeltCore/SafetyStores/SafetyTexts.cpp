@@ -72,7 +72,7 @@ QString SafetyTexts::blockRow(bool isBlocked, const std::optional<QString>& name
 {
     const QString title = isBlocked ? unblock : block;
     const QString trimmed = trimmedName(name);
-    return trimmed.isEmpty() ? title : title + u' ' + trimmed;
+    return trimmed.isEmpty() ? title : title + QStringLiteral(" пользователя «") + trimmed + u'»';
 }
 
 QString SafetyTexts::errorText(const std::exception_ptr& failure)

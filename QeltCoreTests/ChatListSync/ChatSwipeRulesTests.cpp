@@ -134,9 +134,9 @@ TEST(ChatSwipeRules, MoreMenuAndTitles)
 
     EXPECT_EQ(ChatSwipeRules::moreTitle(MoreItem::info, direct), u"Данные контакта");
     EXPECT_EQ(ChatSwipeRules::moreTitle(MoreItem::info, group), u"Данные группы");
-    EXPECT_EQ(ChatSwipeRules::moreTitle(MoreItem::block, direct), u"Заблокировать Анна");
-    EXPECT_EQ(ChatSwipeRules::moreTitle(MoreItem::block, blocked), u"Заблокировать Чат");
-    EXPECT_EQ(ChatSwipeRules::moreTitle(MoreItem::unblock, blocked), u"Разблокировать Чат");
+    EXPECT_EQ(ChatSwipeRules::moreTitle(MoreItem::block, direct), u"Заблокировать пользователя «Анна»");
+    EXPECT_EQ(ChatSwipeRules::moreTitle(MoreItem::block, blocked), u"Заблокировать пользователя «Чат»");
+    EXPECT_EQ(ChatSwipeRules::moreTitle(MoreItem::unblock, blocked), u"Разблокировать пользователя «Чат»");
     EXPECT_EQ(ChatSwipeRules::moreTitle(MoreItem::mute, direct), u"Без звука");
     EXPECT_EQ(ChatSwipeRules::moreTitle(MoreItem::unmute, direct), u"Со звуком");
     EXPECT_EQ(ChatSwipeRules::moreTitle(MoreItem::favoriteAdd, direct), u"Добавить в Избранное");
@@ -144,6 +144,33 @@ TEST(ChatSwipeRules, MoreMenuAndTitles)
     EXPECT_EQ(ChatSwipeRules::moreTitle(MoreItem::clear, direct), u"Очистить чат");
     EXPECT_EQ(ChatSwipeRules::moreTitle(MoreItem::delete_, direct), u"Удалить чат");
     EXPECT_EQ(ChatSwipeRules::who(noPeer), u"Чат");
+}
+
+// Russian declines names, and the block texts do not know the case or the gender: every name,
+// a man's, a woman's or one with a patronymic, stands in quotes in the form it has.
+TEST(ChatSwipeRules, BlockTextsNeedNoDeclension)
+{
+    struct Case {
+        const char* title;
+        const char* block;
+        const char* unblock;
+        const char* question;
+    };
+    const Case cases[] = {
+        {"Сергей Смирнов", "Заблокировать пользователя «Сергей Смирнов»", "Разблокировать пользователя «Сергей Смирнов»",
+         "Заблокировать пользователя «Сергей Смирнов»?"},
+        {"Анна Смирнова", "Заблокировать пользователя «Анна Смирнова»", "Разблокировать пользователя «Анна Смирнова»",
+         "Заблокировать пользователя «Анна Смирнова»?"},
+        {"Мария Ивановна Петрова", "Заблокировать пользователя «Мария Ивановна Петрова»",
+         "Разблокировать пользователя «Мария Ивановна Петрова»", "Заблокировать пользователя «Мария Ивановна Петрова»?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const ChatSummary chat = test::Row("d").type("direct").title(c.title).peerId("u2");
+        EXPECT_EQ(ChatSwipeRules::moreTitle(MoreItem::block, chat), QString::fromUtf8(c.block));
+        EXPECT_EQ(ChatSwipeRules::moreTitle(MoreItem::unblock, chat), QString::fromUtf8(c.unblock));
+        EXPECT_EQ(ChatSwipeRules::confirm(MoreItem::block, chat)->title, QString::fromUtf8(c.question));
+    }
 }
 
 TEST(ChatSwipeRules, Confirmations)

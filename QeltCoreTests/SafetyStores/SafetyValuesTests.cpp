@@ -119,9 +119,22 @@ TEST(SafetyTextsTest, NamesThePersonTrimmedOrStandsInForThem)
               QStringLiteral("Заблокировать пользователя «Анна»?"));
     EXPECT_EQ(SafetyTexts::blockTitle(QStringLiteral(" Анна ")), QStringLiteral("Заблокировать пользователя « Анна »?"));
     EXPECT_EQ(SafetyTexts::blockRow(true, std::nullopt), QStringLiteral("Разблокировать"));
-    EXPECT_EQ(SafetyTexts::blockRow(false, QStringLiteral("Анна")), QStringLiteral("Заблокировать Анна"));
+    EXPECT_EQ(SafetyTexts::blockRow(false, QStringLiteral("Анна")), QStringLiteral("Заблокировать пользователя «Анна»"));
     EXPECT_EQ(SafetyTexts::blockedBarText(QStringLiteral("  ")), QStringLiteral("Вы заблокировали этого человека"));
     EXPECT_EQ(SafetyTexts::targetName(QStringLiteral("   ")), QStringLiteral("Пользователь"));
+}
+
+// The block row names the person in quotes, in the form the name has: no case to decline.
+TEST(SafetyTextsTest, BlockRowAndQuestionNeedNoDeclension)
+{
+    for (const char* name : {"Сергей Смирнов", "Анна Смирнова", "Мария Ивановна Петрова"}) {
+        SCOPED_TRACE(name);
+        const QString quoted = QStringLiteral("пользователя «") + QString::fromUtf8(name) + u'»';
+        EXPECT_EQ(SafetyTexts::blockRow(false, QString::fromUtf8(name)), QStringLiteral("Заблокировать ") + quoted);
+        EXPECT_EQ(SafetyTexts::blockRow(true, QString::fromUtf8(name)), QStringLiteral("Разблокировать ") + quoted);
+        EXPECT_EQ(SafetyTexts::blockTitle(std::optional<QString>(QString::fromUtf8(name))),
+                  QStringLiteral("Заблокировать ") + quoted + u'?');
+    }
 }
 
 TEST(SafetyTextsTest, WordsAFailedComplaintByWhatFailed)

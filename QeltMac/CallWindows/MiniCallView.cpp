@@ -185,6 +185,8 @@ MiniCallView::MiniCallView(CallScreenState& call, std::optional<QString> avatarU
     row->setSpacing(10);
     m_return = new PlainButton(this);
     m_return->setToolTip(returnHelp);
+    // It has no text of its own: without a name a screen reader reads an empty button.
+    m_return->setAccessibleName(returnHelp);
     connect(m_return, &QAbstractButton::clicked, this, [this] {
         if (m_onReturn)
             m_onReturn();
@@ -321,6 +323,8 @@ CallReturnBar::CallReturnBar(CallReturnState& state, LocalSettingsStore& setting
 
     m_return = new PlainButton(this);
     m_return->setToolTip(CallUI::CallScreen::returnButtonLabel);
+    // The bar's buttons have no text of their own: a screen reader reads their names.
+    m_return->setAccessibleName(CallUI::CallScreen::returnButtonLabel);
     m_return->setFixedHeight(30);
     auto* label = new QHBoxLayout(m_return);
     // Room on the left for the phone or pause symbol.
@@ -338,6 +342,7 @@ CallReturnBar::CallReturnBar(CallReturnState& state, LocalSettingsStore& setting
     m_end = new PlainButton(this);
     m_end->setFixedSize(36, 32);
     m_end->setToolTip(endHelp);
+    m_end->setAccessibleName(endHelp);
     connect(m_end, &QAbstractButton::clicked, this, command(&CallMenuTarget::endCall));
     row->addWidget(m_end);
 
@@ -388,7 +393,9 @@ void CallReturnBar::refresh()
 {
     const bool show = shown();
     setVisible(show);
-    m_mic->setToolTip(m_state.muted() ? QStringLiteral("Включить микрофон") : QStringLiteral("Выключить микрофон"));
+    const QString micHelp = m_state.muted() ? QStringLiteral("Включить микрофон") : QStringLiteral("Выключить микрофон");
+    m_mic->setToolTip(micHelp);
+    m_mic->setAccessibleName(micHelp);
     // The engine keeps the microphone as it is while the user holds the call.
     m_mic->setEnabled(content().microphoneEnabled);
     if (show && m_state.talkStartedAt())

@@ -10,6 +10,7 @@
 #include "Settings/UserDefaults.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -94,6 +95,23 @@ TEST(MiniCallView, AVideoAboveTheControlsReturnsToTheCallWhenClicked)
     EXPECT_EQ(rig.ends, 1);
     rig.view->returnButton()->click();
     EXPECT_EQ(rig.returns, 2);
+}
+
+// A screen reader names each control of the floating panel; the way back most of all.
+TEST(MiniCallView, EachControlHasANameAScreenReaderReads)
+{
+    MiniRig rig(QStringLiteral("Сергей"));
+    const std::pair<QAbstractButton*, QString> controls[] = {
+        {rig.view->returnButton(), QStringLiteral("Вернуться к звонку")},
+        {rig.view->micButton(), CallUI::CallScreen::muteSpoken},
+        {rig.view->endButton(), CallUI::CallScreen::endLabel},
+    };
+    for (const auto& [control, name] : controls) {
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(spoken, nullptr);
+        EXPECT_EQ(spoken->text(QAccessible::Name), name);
+        EXPECT_EQ(spoken->role(), QAccessible::Button) << name.toStdString();
+    }
 }
 
 namespace {
@@ -185,6 +203,29 @@ public:
 };
 
 } // namespace
+
+// The bar's buttons are painted with no text: each needs a name a screen reader reads, the
+// microphone's following its state.
+TEST(CallReturnBar, EachControlHasANameAScreenReaderReads)
+{
+    UserDefaults defaults{UserDefaults::inMemory};
+    LocalSettings settings{defaults};
+    LocalSettingsStore store(settings);
+    CallReturnState state;
+    CallReturnBar bar(state, store, [] { return Date{10'000'000'000}; });
+    state.setActive(true);
+    state.setRoomId(QStringLiteral("dm-1"));
+    state.setMinimized(true);
+    const auto name = [](QAbstractButton* control) {
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(control);
+        return spoken ? spoken->text(QAccessible::Name) : QString();
+    };
+    EXPECT_EQ(name(bar.returnButton()), QStringLiteral("Вернуться к звонку"));
+    EXPECT_EQ(name(bar.endButton()), CallReturnBar::endHelp);
+    EXPECT_EQ(name(bar.micButton()), QStringLiteral("Выключить микрофон"));
+    state.setMuted(true);
+    EXPECT_EQ(name(bar.micButton()), QStringLiteral("Включить микрофон"));
+}
 
 TEST(MiniCallView, TheAvatarIsTheCallsPictureElseTheInitialsOfItsTitle)
 {

@@ -815,7 +815,8 @@ TEST_F(PaneFixture, TheRowMenuRunsActionsAndShowsTheirText)
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menuTitles(menu),
               (QStringList{"Открыть", "-", "Прочитано", "Закрепить", "В архив", "-", "Без звука", "Данные контакта",
-                           "Добавить в Избранное", "Очистить чат", "-", "Заблокировать Борис", "Удалить чат"}));
+                           "Добавить в Избранное", "Очистить чат", "-", "Заблокировать пользователя «Борис»",
+                           "Удалить чат"}));
     runner.answer = QStringLiteral("Чат в архиве");
     menuAction(menu, "В архив")->trigger();
     ASSERT_TRUE(eventually([&] { return pane->toast()->message() == QStringLiteral("Чат в архиве"); }));

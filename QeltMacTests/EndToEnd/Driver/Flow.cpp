@@ -285,7 +285,7 @@ void Flow::click(Person& who, const Element& element)
     }
     if (r.empty())
         fail(&who, "cannot click " + element.summary() + ": it has no place on the screen");
-    front(who, r.x + r.width / 2, r.y + r.height / 2);
+    front(who, element, r.x + r.width / 2, r.y + r.height / 2);
     desktop().input().click(r.x + r.width / 2, r.y + r.height / 2);
 }
 
@@ -294,6 +294,22 @@ void Flow::front(Person& who, int x, int y)
     if (!who.appRunning() || who.app().pid() == m_frontPID)
         return;
     if (desktop().input().bringToFront(who.app().pid(), x, y))
+        m_frontPID = who.app().pid();
+}
+
+void Flow::front(Person& who, const Element& element, int x, int y)
+{
+    if (!who.appRunning())
+        return;
+    Element top = element;
+    for (Element up = element.parent(); up && up.role() != "application"; up = up.parent())
+        top = up;
+    const Rect window = top.extents();
+    if (window.empty()) {
+        front(who, x, y);
+        return;
+    }
+    if (desktop().input().bringToFront(who.app().pid(), x, y, window.width, window.height))
         m_frontPID = who.app().pid();
 }
 

@@ -67,6 +67,8 @@ protected:
 private:
     // Brings the person's window at the point to the front when another person acted last.
     void front(Person& who, int x = -1, int y = -1);
+    // Brings the window that holds the element to the front, if it is not there yet.
+    void front(Person& who, const Element& element, int x, int y);
 
     std::string m_work;
     std::string m_step;

@@ -185,7 +185,7 @@ void Input::clickCloseButtonOfWindowAt(int x, int y)
     click(frame.x + frame.width - 14, frame.y + 11);
 }
 
-bool Input::bringToFront(int pid, int x, int y)
+bool Input::bringToFront(int pid, int x, int y, int width, int height)
 {
     xdo_search_t search{};
     search.pid = pid;
@@ -196,28 +196,40 @@ bool Input::bringToFront(int pid, int x, int y)
     Window* found = nullptr;
     unsigned int count = 0;
     xdo_search_windows(m_xdo, &search, &found, &count);
+    const bool sized = width > 0 && height > 0;
     Window best = 0;
-    long bestArea = -1;
+    long bestScore = -1;
     for (unsigned int i = 0; i < count; ++i) {
         int wx = 0;
         int wy = 0;
-        unsigned int width = 0;
-        unsigned int height = 0;
+        unsigned int w = 0;
+        unsigned int h = 0;
         xdo_get_window_location(m_xdo, found[i], &wx, &wy, nullptr);
-        xdo_get_window_size(m_xdo, found[i], &width, &height);
-        const bool holds = x < 0 || (x >= wx && y >= wy && x < wx + int(width) && y < wy + int(height));
-        const long area = long(width) * long(height);
-        if (holds && area > bestArea) {
+        xdo_get_window_size(m_xdo, found[i], &w, &h);
+        const bool holds = x < 0 || (x >= wx && y >= wy && x < wx + int(w) && y < wy + int(h));
+        if (!holds)
+            continue;
+        // Higher is better: the nearest size when one is given, else the largest area.
+        const long score = sized ? -(std::labs(long(w) - width) + std::labs(long(h) - height)) : long(w) * long(h);
+        if (!best || score > bestScore) {
             best = found[i];
-            bestArea = area;
+            bestScore = score;
         }
     }
     free(found);
     if (!best)
         return false;
+    Window active = 0;
+    if (sized) {
+        if (xdo_get_active_window(m_xdo, &active) == XDO_SUCCESS && active == best)
+            return true;
+        // A popup is over the rest already, and no window manager activates it.
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(m_xdo->xdpy, best, &attributes) && attributes.override_redirect)
+            return true;
+    }
     xdo_activate_window(m_xdo, best);
     for (int i = 0; i < 40; ++i) {
-        Window active = 0;
         if (xdo_get_active_window(m_xdo, &active) == XDO_SUCCESS && active == best)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

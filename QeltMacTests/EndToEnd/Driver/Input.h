@@ -34,7 +34,9 @@ public:
     void clickCloseButtonOfWindowAt(int x, int y);
     // Raises and focuses the window of the process that holds the point (its largest one
     // without a point), as a click on its title bar would; false when it has none showing.
-    bool bringToFront(int pid, int x = -1, int y = -1);
+    // Given the size of the window the click is meant for, the holder nearest that size is
+    // taken: a program's main window may lie over its smaller call window.
+    bool bringToFront(int pid, int x = -1, int y = -1, int width = -1, int height = -1);
     // A window manager has announced itself on the display.
     bool windowManagerReady();
     bool screenshot(const std::string& pngFile);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -306,6 +307,7 @@ Person::~Person()
 {
     if (m_app)
         m_app->stop();
+    m_sound.stop();
     m_pointer.reset();
     m_keyring.stop();
     m_bus.stop();
@@ -332,7 +334,65 @@ Environment Person::environment() const
         env["QTWEBENGINE_DISABLE_SANDBOX"] = "1";
     if (const char* registry = std::getenv("GST_REGISTRY_1_0"))
         env["GST_REGISTRY_1_0"] = registry;
+    if (!m_soundFolder.empty()) {
+        env["PULSE_RUNTIME_PATH"] = m_soundFolder + "/pulse";
+        env["PULSE_STATE_PATH"] = m_soundFolder + "/state";
+        env["PULSE_SERVER"] = "unix:" + m_soundFolder + "/pulse/native";
+    }
     return env;
+}
+
+void Person::startSoundServer(bool microphone)
+{
+    if (!m_soundFolder.empty())
+        throw std::runtime_error(m_login + "'s sound server is already running");
+    // Short: the socket's path may not pass 107 bytes.
+    m_soundFolder = m_runtime + "/sound";
+    makeFolder(m_soundFolder + "/pulse");
+    makeFolder(m_soundFolder + "/state");
+    std::vector<std::string> argv{"pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1", "--disable-shm=yes",
+                                  "-L", "module-native-protocol-unix socket=" + m_soundFolder + "/pulse/native auth-anonymous=1",
+                                  "-L", "module-null-sink sink_name=qelt_out rate=48000", "-L", "module-always-sink"};
+    if (microphone) {
+        // A monitor is offered as no microphone: its sound is remapped into a source of its own.
+        argv.insert(argv.end(), {"-L", "module-remap-source master=qelt_out.monitor source_name=qelt_mic"});
+    }
+    m_sound = Process(m_login + "'s sound server", argv, environment(), m_folder + "/pulseaudio.log");
+    await([&] { return pactl({"info"}).has_value() || !m_sound.running(); }, 20s, m_login + "'s sound server");
+    if (!m_sound.running())
+        throw std::runtime_error(m_login + "'s sound server did not start: " + m_sound.logTail());
+    pactl({"set-default-sink", "qelt_out"});
+    if (microphone)
+        pactl({"set-default-source", "qelt_mic"});
+}
+
+std::optional<std::string> Person::pactl(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> argv{"pactl"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const std::string log = m_soundFolder + "/pactl.out";
+    // The log is appended to: each answer is read alone.
+    std::filesystem::remove(log);
+    Process run("pactl", argv, environment(), log);
+    const std::optional<int> status = run.waitExit(5s);
+    if (status != 0)
+        return std::nullopt;
+    std::ifstream in(log);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int Person::playingStreams()
+{
+    if (m_soundFolder.empty())
+        return -1;
+    const std::optional<std::string> list = pactl({"list", "short", "sink-inputs"});
+    if (!list)
+        return -1;
+    int lines = 0;
+    std::istringstream in(*list);
+    for (std::string line; std::getline(in, line);)
+        lines += line.empty() ? 0 : 1;
+    return lines;
 }
 
 void Person::startApp(const std::vector<std::string>& arguments)

@@ -7,6 +7,7 @@
 #include "Process.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,11 @@ public:
     void startApp(const std::vector<std::string>& arguments = {});
     Process& app() { return *m_app; }
     bool appRunning() { return m_app && m_app->running(); }
+    // A sound server of the person's own (PulseAudio with one silent output), for the program
+    // started after it; with a microphone, the output's sound comes back as the input.
+    void startSoundServer(bool microphone);
+    // The sound streams the program plays now (the ringtone, a call's voice); -1 without a server.
+    int playingStreams();
     // Runs another program in this person's session (the share program, as a file manager runs it).
     std::unique_ptr<Process> run(const std::string& name, const std::vector<std::string>& argv);
     // The program's element on the accessibility bus (found by its PID); empty until it publishes.
@@ -76,6 +82,9 @@ public:
     std::vector<std::string> logFiles() const;
 
 private:
+    // Runs pactl against the person's sound server; its output, or nothing when it failed.
+    std::optional<std::string> pactl(const std::vector<std::string>& arguments);
+
     Desktop& m_desktop;
     DemoServer& m_server;
     std::string m_login;
@@ -85,6 +94,8 @@ private:
     std::string m_busAddress;
     Process m_keyring;
     std::unique_ptr<BusPointer> m_pointer;
+    Process m_sound;
+    std::string m_soundFolder;
     std::unique_ptr<Process> m_app;
     int m_runs = 0;
 };
