@@ -284,6 +284,24 @@ TEST_F(ProjectionTest, ALiveMessageRefusesANewestPageCapturedBeforeIt)
     EXPECT_FALSE(stored(QStringLiteral("p")).has_value());
 }
 
+// A chat with no stored message yet opens no gap for its first live one: the newest page
+// asked before it came and saved after it still leaves the window reaching it, and the
+// next live message raises the window again.
+TEST_F(ProjectionTest, ANewestPageSavedAfterAChatsFirstLiveMessageLeavesTheWindowReachingIt)
+{
+    const auto ceiling = [this] { return real(QStringLiteral("SELECT ceiling FROM historyVisible076")); };
+    std::optional<HistoryLatestTicket076> ticket = runTask(store->history().beginVisibleWindow076(chat, generation));
+    ASSERT_TRUE(ticket.has_value());
+    ASSERT_TRUE(project(Event::incoming(message(QStringLiteral("n1"), 30))));
+    ASSERT_TRUE(runTask(store->history().saveLatestPage076(
+        chat, *ticket, LatestPage076({message(QStringLiteral("p1"), 10), message(QStringLiteral("p2"), 20)}))));
+    EXPECT_EQ(real(QStringLiteral("SELECT floor FROM historyVisible076")), 10.0);
+    EXPECT_EQ(ceiling(), 30.0);
+    ASSERT_TRUE(project(Event::incoming(message(QStringLiteral("n2"), 40))));
+    EXPECT_EQ(ceiling(), 40.0);
+    EXPECT_EQ(gapBoundary(), 30.0);
+}
+
 // The chat's cached reply sources go only when the message shows a hidden chat again.
 TEST_F(ProjectionTest, ANewMessageShowsAHiddenChatAgainAndDropsOnlyThenItsReplySources)
 {
