@@ -148,8 +148,12 @@ TEST_F(ProjectionTest, EventsThatDoNotApplyWriteNothing)
     ChatMessage otherSender = message(QStringLiteral("old"), 5);
     otherSender.senderId = QStringLiteral("intruder");
     const std::vector<Case> cases = {
-        {"reactions", none, Event::reactionsChanged(message(QStringLiteral("old"), 5), {{QStringLiteral("x"), {me}}})},
-        {"listened", none, Event::listened(message(QStringLiteral("old"), 5), {})},
+        {"reactions of a message not stored", none,
+         Event::reactionsChanged(message(QStringLiteral("missing"), 5), {{QStringLiteral("x"), {me}}})},
+        {"a listen of a message not stored", none, Event::listened(message(QStringLiteral("missing"), 5), {})},
+        {"reactions of a message stored under another chat",
+         [](ProjectionTest& t) { t.put(message(QStringLiteral("elsewhere"), 10, QStringLiteral("d"))); },
+         Event::reactionsChanged(message(QStringLiteral("elsewhere"), 10), {{QStringLiteral("x"), {me}}})},
         {"delete of an empty id", none, Event::deleted(QString())},
         {"delete of a local id", none, Event::deleted(QStringLiteral("local_1_2"))},
         {"a message of another chat", none, Event::incoming(message(QStringLiteral("new"), 10, QStringLiteral("d")))},
@@ -177,6 +181,51 @@ TEST_F(ProjectionTest, EventsThatDoNotApplyWriteNothing)
         const QStringList before = dump();
         EXPECT_FALSE(project(c.event));
         EXPECT_EQ(dump(), before);
+    }
+}
+
+// A change of reactions or a listen names the message alone: the stored row takes it,
+// and the burst's outcome carries the row as it now stands, for the open chats.
+TEST_F(ProjectionTest, ReactionsAndAListenRewriteTheStoredRow)
+{
+    Attachment heard;
+    heard.kind = QStringLiteral("audio");
+    heard.url = QStringLiteral("https://example.invalid/v.ogg");
+    ChatMessage named;
+    named.id = QStringLiteral("old");
+    named.chatId = chat;
+    const struct {
+        const char* name;
+        Event event;
+        std::function<bool(const ChatMessage&)> took;
+    } cases[] = {
+        {"reactions", Event::reactionsChanged(named, {{QStringLiteral("x"), {me}}}),
+         [](const ChatMessage& m) { return m.reactions == ChatMessage::Reactions{{QStringLiteral("x"), {me}}}; }},
+        {"a listen", Event::listened(named, {heard}),
+         [heard](const ChatMessage& m) { return m.attachments == std::vector<Attachment>{heard}; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(*store, QStringLiteral("DELETE FROM message;"));
+        put(message(QStringLiteral("old"), 5));
+        std::vector<ChatLiveEvents::LiveEvent1851> events;
+        events.push_back({c.event, chat});
+        ChatLiveEvents::LiveBurst1851 burst = runTask(live().projectBurst1851(std::move(events), me));
+        ASSERT_EQ(burst.outcomes.size(), 1u);
+        EXPECT_TRUE(burst.outcomes[0].applied);
+        EXPECT_TRUE(burst.outcomes[0].wrote);
+        ASSERT_TRUE(burst.outcomes[0].changed);
+        EXPECT_TRUE(c.took(*burst.outcomes[0].changed));
+        EXPECT_EQ(burst.outcomes[0].changed->text, QStringLiteral("text of old"));
+        const std::optional<ChatMessage> row = stored(QStringLiteral("old"));
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(c.took(*row));
+        // The same change again writes nothing.
+        std::vector<ChatLiveEvents::LiveEvent1851> again;
+        again.push_back({c.event, chat});
+        burst = runTask(live().projectBurst1851(std::move(again), me));
+        EXPECT_TRUE(burst.outcomes[0].applied);
+        EXPECT_FALSE(burst.outcomes[0].wrote);
     }
 }
 
