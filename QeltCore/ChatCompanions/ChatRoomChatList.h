@@ -6,7 +6,7 @@
 
 #include "Api/APIRequestSession.h"
 #include "ChatStore/ChatReadTail121.h"
-#include "ChatStore/LiveMessageWrite.h"
+#include "ChatStore/ChatLiveChanges.h"
 #include "Chats/ChatMessage.h"
 #include "Chats/ChatSummary.h"
 #include "ChatsApi/PushMessageReaders076.h"
@@ -16,6 +16,7 @@
 #include <QtCore/QString>
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -85,14 +86,15 @@ public:
         return std::nullopt;
     }
     virtual ChatRoomListFeed* roomFeed() { return nullptr; }
-    // The list's own write of the new message just routed to it, when it is this chat's
-    // message of that id: the open chat awaits it instead of writing the message again.
-    // None when the list writes no such message (the chat then writes it itself).
-    virtual std::optional<LiveWriteWait> liveWrite(const QString& chatId, const QString& messageId)
+    // What each burst of live message events committed, told to `handler` in the turn the
+    // list's rows take it, until `context` goes. The open chat shows its messages from
+    // it and writes none of them; a list that writes no events tells nothing.
+    virtual QMetaObject::Connection subscribeLiveChanges(QObject* context,
+                                                         std::function<void(const ChatLiveChanges&)> handler)
     {
-        Q_UNUSED(chatId);
-        Q_UNUSED(messageId);
-        return std::nullopt;
+        Q_UNUSED(context);
+        Q_UNUSED(handler);
+        return {};
     }
 };
 

@@ -23,6 +23,23 @@ namespace qelt {
 
 namespace {
 
+ChatLiveChange::Kind changeKind(SocketProjection1851::Kind kind)
+{
+    switch (kind) {
+    case SocketProjection1851::Kind::incoming:
+        return ChatLiveChange::Kind::created;
+    case SocketProjection1851::Kind::edit:
+        return ChatLiveChange::Kind::edited;
+    case SocketProjection1851::Kind::deleted:
+        return ChatLiveChange::Kind::deleted;
+    case SocketProjection1851::Kind::reactions:
+        return ChatLiveChange::Kind::reactions;
+    case SocketProjection1851::Kind::listened:
+        return ChatLiveChange::Kind::listened;
+    }
+    return ChatLiveChange::Kind::created;
+}
+
 std::optional<QString> textMember(const JSONValue& data, QStringView key)
 {
     const JSONValue& value = data[key];
@@ -47,11 +64,11 @@ struct ChatListStore::MessageBurst {
         bool created = false;
         Ignored ignored = Ignored::no;
         QString name; // of an ignored one
+        // Whether the list's rows may follow from it: a new, edited or deleted message.
+        bool listed = true;
         // Its place among the projections, and a new message's row digest.
         qsizetype live = -1;
         std::optional<ChatLastMessage::Digest> last;
-        // A new message's, which an open chat may wait for: its write's serial.
-        quint64 serial = 0;
     };
     std::vector<Event> events;
     // The projections of the events not ignored, in their order: handed to the database
@@ -76,6 +93,9 @@ struct ChatListStore::MessageBurst {
         if (value.chatIdIsString)
             heard.chatId = value.chatId;
         heard.created = std::holds_alternative<MessageEvent::Created>(value.value);
+        const auto* reaction = std::get_if<MessageEvent::Reaction>(&value.value);
+        const auto* listened = std::get_if<MessageEvent::Listened>(&value.value);
+        heard.listed = !reaction && !listened;
         const auto ignore = [&](Ignored why) {
             heard.ignored = why;
             if (why != Ignored::silently)
@@ -94,6 +114,26 @@ struct ChatListStore::MessageBurst {
             makeRoom(live);
             heard.live = qsizetype(live.size());
             live.emplace_back(SocketProjection1851::deleted(*id), *chatId);
+            return;
+        }
+        if (reaction || listened) {
+            const std::optional<QString>& id = reaction ? reaction->id : listened->id;
+            if (!id || id->isEmpty() || (listened && !listened->attachments))
+                return ignore(Ignored::withoutMessageId);
+            // The stored row takes the change: the projection names it alone.
+            ChatMessage named;
+            named.id = *id;
+            named.chatId = *chatId;
+            makeRoom(live);
+            heard.live = qsizetype(live.size());
+            if (reaction) {
+                QHash<QString, QStringList> reactions;
+                for (const auto& [emoji, users] : reaction->reactions)
+                    reactions.insert(emoji, users);
+                live.emplace_back(SocketProjection1851::reactionsChanged(std::move(named), std::move(reactions)), *chatId);
+            } else {
+                live.emplace_back(SocketProjection1851::listened(std::move(named), *listened->attachments), *chatId);
+            }
             return;
         }
         const auto* created = std::get_if<MessageEvent::Created>(&value.value);
@@ -162,11 +202,9 @@ void ChatListStore::onConnection(const SocketEvent& event, const ConnectionEvent
 
 void ChatListStore::onMessage(const SocketEvent& event, const MessageEvent& value)
 {
-    // Names the message of this event only once it is queued for the database.
-    m_lastLive.reset();
     const bool created = std::holds_alternative<MessageEvent::Created>(value.value);
-    if (created || std::holds_alternative<MessageEvent::Edited>(value.value)
-        || std::holds_alternative<MessageEvent::Deleted>(value.value)) {
+    // Every event that changes a stored message is written here, and only here.
+    if (!std::holds_alternative<MessageEvent::Pins>(value.value)) {
         if (const std::optional<APIRequestSession> session = eventSession(event))
             enqueueMessage(event, value, *session);
     }
@@ -234,47 +272,10 @@ void ChatListStore::enqueueMessage(const SocketEvent& event, const MessageEvent&
     }
     MessageBurst& burst = *m_eventWork.back().burst;
     burst.add(event, value, m_companions.readers.get(), myId());
-    // The open chats hear of the event right after the list: one of them may take this
-    // write instead of writing the message again.
-    m_lastLive.reset();
-    MessageBurst::Event& heard = burst.events.back();
-    if (heard.created && heard.live >= 0) {
-        const SocketProjection1851& projected = burst.live.back().projection;
-        heard.serial = ++m_liveSerial;
-        m_lastLive = LastLive{burst.live.back().chatId, projected.message().id, heard.serial};
-    }
     if (!m_eventPumpRunning)
         pumpEventWork();
     else
         startFullBursts();
-}
-
-std::optional<LiveWriteWait> ChatListStore::liveWrite(const QString& chatId, const QString& messageId)
-{
-    if (!m_lastLive || m_lastLive->chatId != chatId || m_lastLive->messageId != messageId)
-        return std::nullopt;
-    if (m_lastLive->answer)
-        return LiveWriteWait::answered(*m_lastLive->answer);
-    // The last live message has the newest serial of all.
-    if (m_liveWrites.empty() || m_liveWrites.back().first != m_lastLive->serial)
-        m_liveWrites.emplace_back(m_lastLive->serial, std::make_shared<LiveWriteWait::State>());
-    return LiveWriteWait(m_liveWrites.back().second);
-}
-
-void ChatListStore::answerLiveWrite(quint64 serial, LiveMessageWrite write, std::vector<std::coroutine_handle<>>& resumed)
-{
-    if (m_liveWrites.empty() || serial < m_liveWrites.front().first)
-        return;
-    auto at = m_liveWrites.begin();
-    if (at->first != serial) {
-        at = std::lower_bound(m_liveWrites.begin(), m_liveWrites.end(), serial,
-                              [](const auto& waiting, quint64 s) { return waiting.first < s; });
-        if (at == m_liveWrites.end() || at->first != serial)
-            return;
-    }
-    const std::shared_ptr<LiveWriteWait::State> waiting = std::move(at->second);
-    m_liveWrites.erase(at);
-    LiveWriteWait::answer(*waiting, write, resumed);
 }
 
 ChatListStore::EventWork ChatListStore::takeMessageBurst()
@@ -401,6 +402,10 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
     // that the rest of the burst goes before the wait.
     std::vector<MessageBurst::Event> heard = std::move(burst.burst->events);
     std::vector<ChatLiveEvents::LiveEvent1851> events;
+    // What the burst commits, for the open chats: filled from the projections now and
+    // from the outcomes once the write is answered.
+    ChatLiveChanges committed;
+    std::vector<bool> prefetchable;
     // The inbox's targets of the projected events, whose chat ids were checked as they came.
     std::vector<PushTarget076> targets;
     // Only events of the owner's current sign-in are written into the database.
@@ -423,8 +428,20 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
         }
         events = std::move(burst.burst->live);
         targets.reserve(events.size());
-        for (const ChatLiveEvents::LiveEvent1851& event : events)
+        committed.changes.reserve(events.size());
+        for (const ChatLiveEvents::LiveEvent1851& event : events) {
+            const SocketProjection1851& p = event.projection;
+            // A change of reactions or a listen leaves the inbox's window as it was.
+            prefetchable.push_back(p.kind != SocketProjection1851::Kind::reactions
+                                   && p.kind != SocketProjection1851::Kind::listened);
             targets.push_back(PushTarget076{event.chatId, std::nullopt});
+            ChatLiveChange& change = committed.changes.emplace_back();
+            change.kind = changeKind(p.kind);
+            change.chatId = event.chatId;
+            change.messageId = p.kind == SocketProjection1851::Kind::deleted ? p.messageId : p.message().id;
+            if (p.kind == SocketProjection1851::Kind::incoming)
+                change.message = p.sharedMessage();
+        }
     }
     burst = {};
 
@@ -432,9 +449,7 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
     std::vector<bool> took(heard.size(), false);
     // The inbox prefetch's targets: the chats whose messages the database took.
     std::vector<PushTarget076> prefetched;
-    // Which new messages are stored under the generation read again after the write.
-    std::vector<bool> written(heard.size(), false);
-    qint64 writtenGeneration = -1;
+    bool announced = false;
     if (!events.empty()) {
         std::optional<ChatLiveEvents::LiveBurst1851> stored;
         // A claim or wipe asked for after the write was handed in may run before its
@@ -481,12 +496,27 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
         if (anyApplied && client().isCurrent(session)) {
             // A wipe asked for since the write leaves nothing to announce.
             if (m_store.accountTurns() == accountTurns && !m_store.accountUncertain()) {
-                writtenGeneration = stored->generation;
-                for (size_t i = 0; i < heard.size(); ++i) {
-                    const MessageBurst::Event& event = heard[i];
-                    written[i] = event.serial && event.live >= 0 && size_t(event.live) < stored->outcomes.size()
-                                 && stored->outcomes[size_t(event.live)].applied;
+                announced = true;
+                committed.generation = stored->generation;
+                // Only what the write applied is told.
+                std::vector<ChatLiveChange> applied;
+                applied.reserve(committed.changes.size());
+                for (size_t i = 0; i < stored->outcomes.size() && i < committed.changes.size(); ++i) {
+                    ChatLiveEvents::LiveOutcome1851& outcome = stored->outcomes[i];
+                    if (!outcome.applied)
+                        continue;
+                    ChatLiveChange& change = applied.emplace_back(std::move(committed.changes[i]));
+                    change.wrote = outcome.wrote;
+                    if (outcome.changed)
+                        change.message = std::move(outcome.changed);
+                    if (outcome.accepted && change.message) {
+                        change.acceptedLocalId = outcome.accepted->id;
+                        // Stored with the reply the pending copy quoted.
+                        change.message =
+                            std::make_shared<const ChatMessage>(change.message->preservingReply(*outcome.accepted));
+                    }
                 }
+                committed.changes = std::move(applied);
                 for (const ChatLiveEvents::LiveOutcome1851& outcome : stored->outcomes) {
                     if (!outcome.applied || !outcome.accepted)
                         continue;
@@ -512,7 +542,7 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
                 if (!self)
                     co_return;
                 for (size_t i = 0; i < stored->outcomes.size(); ++i)
-                    if (stored->outcomes[i].applied)
+                    if (stored->outcomes[i].applied && prefetchable[i])
                         prefetched.push_back(std::move(targets[i]));
             }
         }
@@ -520,7 +550,7 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
 
     for (size_t i = 0; i < heard.size(); ++i) {
         const MessageBurst::Event& event = heard[i];
-        if (event.chatId && !event.chatId->isEmpty()) {
+        if (event.listed && event.chatId && !event.chatId->isEmpty()) {
             // A new message only asks for another run; an edit or deletion makes the
             // running one stale (its page could bring the old copy back).
             if (event.created)
@@ -530,24 +560,13 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
         }
         // A load on its way was asked before the message and would publish its row
         // without it; the next one has it.
-        if (!took[i] || m_refreshTask)
+        if (event.listed && (!took[i] || m_refreshTask))
             refreshAfterEvent(session);
     }
-    std::vector<std::coroutine_handle<>> resumed;
-    for (size_t i = 0; i < heard.size(); ++i) {
-        const quint64 serial = heard[i].serial;
-        if (!serial)
-            continue;
-        const LiveMessageWrite write{bool(written[i]), written[i] ? writtenGeneration : -1};
-        if (m_lastLive && m_lastLive->serial == serial)
-            m_lastLive->answer = write;
-        if (!m_liveWrites.empty())
-            answerLiveWrite(serial, write, resumed);
-    }
-    // The open chats take the written messages now, in the turn their rows did: posted,
-    // the window's read after the write, queued behind this answer, came first and the
-    // chat showed the message from that second read instead.
-    LiveWriteWait::resumeNow(resumed);
+    // The open chats take what was committed now, in the turn the rows did, and before
+    // the window's read after the write, queued behind this answer, reaches them.
+    if (announced && !committed.changes.empty() && self && client().isCurrent(session))
+        Q_EMIT liveChangesCommitted(committed);
     // The inbox prefetch is given its chats in a later turn, after the paint of the rows and
     // the open chats that took the messages: it hands work to the database and the network
     // that they do not wait for, and given in this turn it held up their paint. The sign-in

@@ -105,11 +105,6 @@ ChatListStore::~ChatListStore()
 {
     for (const QMetaObject::Connection& c : m_bag)
         QObject::disconnect(c);
-    // An open chat still waiting for a write writes the message itself.
-    std::vector<std::coroutine_handle<>> resumed;
-    for (const auto& [serial, waiting] : m_liveWrites)
-        LiveWriteWait::answer(*waiting, LiveMessageWrite{}, resumed);
-    LiveWriteWait::resumeLater(std::move(resumed));
 }
 
 APIClient& ChatListStore::client() const { return m_api.frame.api(); }

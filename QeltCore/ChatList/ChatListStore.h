@@ -18,7 +18,7 @@
 #include "ChatList/ChatListChange.h"
 #include "ChatList/ChatListPorts.h"
 #include "ChatStore/ChatReadTail121.h"
-#include "ChatStore/LiveMessageWrite.h"
+#include "ChatStore/ChatLiveChanges.h"
 #include "Chats/ChatMessage.h"
 #include "Chats/ChatSummary.h"
 #include "ChatsApi/ChatInfoValues.h"
@@ -239,13 +239,6 @@ public:
 
     void applyChatUpdate(const JSONValue& data);
     void applyTyping(const ListTyping& entry);
-    // The write of the new message this list was routed last, when it is the chat's
-    // message of that id and goes into the database with its burst: answered once the
-    // burst is stored and the account's generation read again (not stored when the write
-    // was refused, failed or wrote nothing, or the store went first). An open chat takes
-    // it instead of writing the message itself.
-    std::optional<LiveWriteWait> liveWrite(const QString& chatId, const QString& messageId);
-
     static constexpr int confirmedReadLimit = 512;
     static constexpr int manualUnreadLimit = 512;
 
@@ -257,6 +250,9 @@ Q_SIGNALS:
     void typingChanged();
     // The open window of this chat should fetch its newest messages.
     void latestRequested(const QString& chatId);
+    // What a burst of live message events committed, after the rows took it: the open
+    // chats take their messages from it. Only while the sign-in it was written under holds.
+    void liveChangesCommitted(const qelt::ChatLiveChanges& committed);
     // A live message replaced this pending local one.
     void inboxAccepted120(const qelt::ChatMessage& pending, const qelt::APIRequestSession& session, qint64 generation);
     // A server list load has ended (applied or not).
@@ -460,23 +456,6 @@ private:
     std::deque<QCoro::Task<void>> m_startedBursts;
     bool m_burstAtDatabase = false;
     bool m_eventPumpRunning = false;
-    // The new message the last routed message event projects, while it is the last, and
-    // the writes open chats wait for, by the serial of their event. Its answer stays with
-    // it: a burst the database took at once may be answered before the open chat, routed
-    // the same event right after the list, asks for it.
-    struct LastLive {
-        QString chatId;
-        QString messageId;
-        quint64 serial = 0;
-        std::optional<LiveMessageWrite> answer;
-    };
-    std::optional<LastLive> m_lastLive;
-    quint64 m_liveSerial = 0;
-    // Oldest first: serials only grow, and a burst answers its events in their order, so
-    // the answer of each is at the front or waited for by nobody, with no look-up for
-    // every message of the burst.
-    std::deque<std::pair<quint64, std::shared_ptr<LiveWriteWait::State>>> m_liveWrites;
-    void answerLiveWrite(quint64 serial, LiveMessageWrite write, std::vector<std::coroutine_handle<>>& resumed);
     std::optional<APIRequestSession> m_refreshAfterEvents;
 };
 

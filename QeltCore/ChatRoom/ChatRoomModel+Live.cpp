@@ -83,26 +83,4 @@ void ChatRoomModel::showCallOngoing(bool ongoing, bool video)
     }
 }
 
-// A voice message was listened to: its attachments carry the new state.
-QCoro::Task<void> ChatRoomModel::applyListened(MessageEvent::Listened listened)
-{
-    QPointer<ChatRoomModel> self(this);
-    const std::optional<QString>& id = listened.id;
-    const std::optional<qsizetype> index = id ? indexOfMessage(*id) : std::nullopt;
-    if (!index || !listened.attachments)
-        co_return;
-    auto projecting =
-        projectLive(SocketProjection1851::listened(m_messages[size_t(*index)], std::move(*listened.attachments)));
-    const auto result = co_await std::move(projecting);
-    if (!self || !result || result->kind != SocketProjectionResult1851::Kind::message)
-        co_return;
-    const auto now = indexOfMessage(*id);
-    if (!now)
-        co_return;
-    markLive(*id);
-    std::vector<ChatMessage> next = m_messages.copy();
-    next[size_t(*now)] = result->message;
-    publish(next);
-}
-
 } // namespace qelt

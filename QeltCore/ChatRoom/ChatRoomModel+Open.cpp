@@ -71,12 +71,17 @@ void ChatRoomModel::open()
     };
     m_socketConnections = {
         events->subscribeConnection(this, deliver),
-        // Only this chat's messages and typing concern it: the others are not copied.
+        // Only this chat's messages and typing concern it: the others are not copied. A
+        // message's change is the list's to write, and comes back from that write; the
+        // pins are the chat's own.
         events->subscribeMessages(this,
                                   [self, deliver](const SocketEvent& event, const MessageEvent& message) {
-                                      if (self && message.chatId == self->m_config.chatId
-                                          && !self->awaitListWrite(event, message))
+                                      if (!self || message.chatId != self->m_config.chatId)
+                                          return;
+                                      if (std::holds_alternative<MessageEvent::Pins>(message.value))
                                           deliver(event, message);
+                                      else
+                                          self->tellLiveMessageComing(event, message);
                                   }),
         events->subscribeChats(this, deliver),
         events->subscribeTyping(this,
@@ -92,6 +97,12 @@ void ChatRoomModel::open()
                                        deliver(event, call);
                                }),
     };
+    if (m_deps.chatList)
+        m_socketConnections.push_back(m_deps.chatList->subscribeLiveChanges(
+            this, [self](const ChatLiveChanges& committed) {
+                if (self)
+                    self->takeLiveChanges(committed);
+            }));
     events->subscribeMessageFrames(this, [self] {
         if (self && !self->m_isClosed)
             Q_EMIT self->messageFrameComing();
@@ -181,32 +192,6 @@ void ChatRoomModel::setTypers(std::vector<ChatTyper> typers)
     Q_EMIT typersChanged();
 }
 
-QCoro::Task<std::optional<SocketProjectionResult1851>> ChatRoomModel::projectLive(SocketProjection1851 projection)
-{
-    QPointer<ChatRoomModel> self(this);
-    std::optional<SocketProjectionResult1851> result;
-    // Through the lane, behind every window save handed in before the event: an older
-    // save can then never overwrite what the server just confirmed.
-    ChatStore* store = m_deps.store;
-    auto write = [store, projection = std::move(projection), chatId = m_config.chatId, generation = m_storeGeneration,
-                  owner = m_ownerId, authority = authCapture()]() mutable {
-        return ChatPersistQueue::awaitHere(
-            store->confirmed().storeServerMessage(std::move(projection), chatId, generation, owner, authority));
-    };
-    try {
-        auto storing = m_persistQueue->perform(std::move(write));
-        result = co_await std::move(storing);
-    } catch (const std::exception&) {
-        co_return std::nullopt;
-    }
-    if (!self)
-        co_return std::nullopt;
-    auto confirming = confirmSession();
-    if (!co_await std::move(confirming) || !self || m_isClosed)
-        co_return std::nullopt;
-    co_return result;
-}
-
 QCoro::Task<void> ChatRoomModel::handleRouted(RoutedEvent routed)
 {
     // A routed event may write its change to the database.
@@ -260,77 +245,6 @@ QCoro::Task<void> ChatRoomModel::handleRouted(RoutedEvent routed)
 
 QCoro::Task<void> ChatRoomModel::handleMessageEvent(SocketEvent event, MessageEvent::Value value)
 {
-    QPointer<ChatRoomModel> self(this);
-    if (auto* created = std::get_if<MessageEvent::Created>(&value)) {
-        if (!created->message)
-            co_return;
-        auto storing = storeLiveMessage(*created->message);
-        co_await std::move(storing);
-        co_return;
-    }
-    if (const auto* deleted = std::get_if<MessageEvent::Deleted>(&value)) {
-        const std::optional<QString> id = deleted->id;
-        if (!id)
-            co_return;
-        auto projecting = projectLive(SocketProjection1851::deleted(*id));
-        const auto result = co_await std::move(projecting);
-        if (!self || !result || result->kind != SocketProjectionResult1851::Kind::deleted)
-            co_return;
-        markDeletedLive({*id});
-        std::vector<ChatMessage> next;
-        for (const ChatMessage& m : m_messages) {
-            if (m.id != *id)
-                next.push_back(m);
-        }
-        publish(next);
-        if (m_selected.remove(*id))
-            Q_EMIT selectedChanged();
-        removePin(*id);
-        co_return;
-    }
-    if (const auto* edited = std::get_if<MessageEvent::Edited>(&value)) {
-        const MessageEvent::Decoded parsed = edited->message;
-        if (!parsed || !hasMessage(parsed->id))
-            co_return;
-        auto projecting = projectLive(SocketProjection1851::edit(parsed));
-        const auto result = co_await std::move(projecting);
-        if (!self || !result || result->kind != SocketProjectionResult1851::Kind::message)
-            co_return;
-        const auto index = indexOfMessage(parsed->id);
-        if (!index)
-            co_return;
-        markLive(parsed->id);
-        std::vector<ChatMessage> next = m_messages.copy();
-        next[size_t(*index)] = result->message;
-        publish(next);
-        co_return;
-    }
-    if (const auto* reaction = std::get_if<MessageEvent::Reaction>(&value)) {
-        const std::optional<QString> id = reaction->id;
-        const std::optional<qsizetype> index = id ? indexOfMessage(*id) : std::nullopt;
-        if (!index)
-            co_return;
-        QHash<QString, QStringList> reactions;
-        for (const auto& [emoji, users] : reaction->reactions)
-            reactions.insert(emoji, users);
-        auto projecting = projectLive(SocketProjection1851::reactionsChanged(m_messages[size_t(*index)], reactions));
-        const auto result = co_await std::move(projecting);
-        if (!self || !result || result->kind != SocketProjectionResult1851::Kind::message)
-            co_return;
-        const auto now = indexOfMessage(*id);
-        if (!now)
-            co_return;
-        markLive(*id);
-        std::vector<ChatMessage> next = m_messages.copy();
-        next[size_t(*now)] = result->message;
-        publish(next);
-        co_return;
-    }
-    if (const auto* listened = std::get_if<MessageEvent::Listened>(&value)) {
-        auto applying = applyListened(*listened);
-        co_await std::move(applying);
-        co_return;
-    }
     if (std::holds_alternative<MessageEvent::Pins>(value)) {
         if (!currentAdmission())
             co_return;
@@ -346,157 +260,99 @@ QCoro::Task<void> ChatRoomModel::handleMessageEvent(SocketEvent event, MessageEv
     }
 }
 
-// A new message of the chat waits on the list's write of it when the list writes it in
-// its burst. Someone else's message answers no pending copy of ours: the list's write is
-// then its only one. Only while the lane holds no earlier window save, which could
-// otherwise land after it and take the row away (a message this chat writes itself there
-// takes none). The messages waiting go in one task, in the order they came: a burst into
-// the open chat is hundreds of them, and a task each cost the main thread more than
-// taking them.
-bool ChatRoomModel::awaitListWrite(const SocketEvent& event, const MessageEvent& routed)
+// Told while the list's write of a new message is under way, which the main thread would
+// otherwise only wait for: the feed may lay its row out meanwhile.
+void ChatRoomModel::tellLiveMessageComing(const SocketEvent& event, const MessageEvent& routed)
 {
     const auto* created = std::get_if<MessageEvent::Created>(&routed.value);
-    if (!created || !created->message || !m_deps.chatList || m_isClosed || !isCurrentSession()
-        || (event.originalSession084 && !(*event.originalSession084 == m_requestSession)))
-        return false;
-    const ChatMessage& message = *created->message;
-    const bool mayAnswerPending = message.clientId && (!m_ownerId || message.senderId == *m_ownerId);
-    if (mayAnswerPending || m_persistQueue->rewriteWaiting())
-        return false;
-    std::optional<LiveWriteWait> write = m_deps.chatList->liveWrite(m_config.chatId, message.id);
-    if (!write)
-        return false;
-    // Answered already and nothing before it in line: taken at once, as an awaited
-    // write already answered is.
-    if (m_listWritesTaken == m_listWrites.size() && write->await_ready()) {
-        const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
-        takeListWrite(message, write->await_resume(), me ? std::optional<QString>(me->id) : std::nullopt, true);
-        return true;
-    }
-    const bool alone = m_listWritesTaken == m_listWrites.size();
-    // Shared with the router until it is taken, then copied once into the shown list.
-    m_listWrites.emplace_back(created->message, std::move(*write));
-    m_listWritePrints.push_back(idFingerprint(message.id));
-    if (!std::exchange(m_takingListWrites, true))
-        trackOwn(&ChatRoomModel::takeListWrites);
-    // Told while the write is under way, which the main thread would otherwise only wait for.
-    if (alone && !m_messages.empty() && ShownMessages::before(m_messages.back(), message))
-        Q_EMIT liveMessageComing(message);
-    return true;
-}
-
-QCoro::Task<void> ChatRoomModel::takeListWrites()
-{
-    QPointer<ChatRoomModel> self(this);
-    std::optional<QString> myId;
-    bool current = false;
-    bool resumed = true;
-    // What a message shows may end the chat: each is taken only while it is still there.
-    while (self && m_listWritesTaken < m_listWrites.size()) {
-        if (!m_listWrites[m_listWritesTaken].write.await_ready()) {
-            LiveWriteWait waiting = m_listWrites[m_listWritesTaken].write;
-            co_await waiting;
-            if (!self)
-                co_return;
-            resumed = true;
-        }
-        if (m_isClosed) {
-            m_listWrites.clear();
-            m_listWritePrints.clear();
-            m_listWritesTaken = 0;
-            break;
-        }
-        // Who the user is and whether the sign-in holds, read once for the messages each
-        // answer lets go on: nothing between them awaits.
-        if (std::exchange(resumed, false)) {
-            const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
-            myId = me ? std::optional<QString>(me->id) : std::nullopt;
-            current = isCurrentSession();
-        }
-        ListWrite next = std::move(m_listWrites[m_listWritesTaken]);
-        if (++m_listWritesTaken == m_listWrites.size()) {
-            m_listWrites.clear();
-            m_listWritePrints.clear();
-            m_listWritesTaken = 0;
-        }
-        takeListWrite(*next.message, next.write.await_resume(), myId, current);
-    }
-    if (!self)
-        co_return;
-    m_takingListWrites = false;
-    // A window change read after these messages' writes waited for them.
-    if (m_observedWindow && !m_isClosed)
-        trackOwn(&ChatRoomModel::reloadObserved);
-}
-
-void ChatRoomModel::takeListWrite(ChatMessage message, LiveMessageWrite written, const std::optional<QString>& myId,
-                                  bool current)
-{
-    // The list's write was under this generation, and no wipe was asked for before its
-    // answer: the sign-in still held when the row landed.
-    if (written.stored && written.generation == m_storeGeneration && current) {
-        showLiveMessage(std::move(message), myId);
+    if (!created || !created->message || m_isClosed || !event.originalSession084
+        || !(*event.originalSession084 == m_requestSession))
         return;
-    }
-    trackOwn(&ChatRoomModel::storeLiveMessage, std::move(message));
+    const ChatMessage& message = *created->message;
+    // Only a message coming alone: of a burst the first, and none behind an earlier one
+    // whose write is still under way. One's own copy replaces the pending one where it stands.
+    if (std::exchange(m_liveMessagesComing, true) || (message.clientId && m_ownerId && message.senderId == *m_ownerId))
+        return;
+    if (!m_messages.empty() && ShownMessages::before(m_messages.back(), message))
+        Q_EMIT liveMessageComing(message);
 }
 
-QCoro::Task<void> ChatRoomModel::storeLiveMessage(ChatMessage message)
+// What the list's write of a burst committed, in the turn its rows took it: each change of
+// this chat is shown in place, and the new messages shown are told of once, after the last.
+void ChatRoomModel::takeLiveChanges(const ChatLiveChanges& committed)
 {
-    QPointer<ChatRoomModel> self(this);
-    if (m_isClosed)
-        co_return;
+    m_liveMessagesComing = false;
+    if (m_isClosed || committed.generation != m_storeGeneration || !isCurrentSession())
+        return;
     const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
     const std::optional<QString> myId = me ? std::optional<QString>(me->id) : std::nullopt;
-    std::optional<ChatMessage> local;
-    if (message.clientId) {
-        for (const ChatMessage& m : m_messages) {
-            if (m.isLocal() && m.id == *message.clientId && m.senderId == message.senderId) {
-                local = m;
+    QPointer<ChatRoomModel> self(this);
+    // A window save of this chat handed to the lane before the write, still waiting there,
+    // would land over it with the older copies (and take a new row away): the window as
+    // it now shows goes behind it.
+    const bool staleSaveWaits = m_persistQueue->rewriteWaiting();
+    bool taken = false;
+    QStringList deleted;
+    m_takingLiveChanges = true;
+    for (const ChatLiveChange& change : committed.changes) {
+        // What a message shows may end the chat.
+        if (!self || m_isClosed)
+            break;
+        if (change.chatId != m_config.chatId)
+            continue;
+        taken = true;
+        if (change.kind == ChatLiveChange::Kind::deleted)
+            deleted << change.messageId;
+        switch (change.kind) {
+        case ChatLiveChange::Kind::created:
+            if (!change.message)
                 break;
-            }
-        }
-        if (!local) {
-            auto reading = m_deps.store->pendingRows().pendingMessages(m_config.chatId);
-            const std::vector<ChatMessage> pending = co_await std::move(reading);
-            if (!self)
-                co_return;
-            for (const ChatMessage& m : pending) {
-                if (m.isLocal() && m.id == *message.clientId && m.senderId == message.senderId) {
-                    local = m;
-                    break;
-                }
-            }
+            if (change.acceptedLocalId)
+                m_acceptedCopies.insert(*change.acceptedLocalId, *change.message);
+            showLiveMessage(*change.message, myId);
+            break;
+        case ChatLiveChange::Kind::deleted:
+            showLiveDeletion(change.messageId);
+            break;
+        case ChatLiveChange::Kind::edited:
+        case ChatLiveChange::Kind::reactions:
+        case ChatLiveChange::Kind::listened:
+            if (change.message)
+                showLiveChange(*change.message);
+            break;
         }
     }
-    if (local) {
-        message = message.preservingReply(*local);
-        bool reconciled = false;
-        ChatStore* store = m_deps.store;
-        auto reconcile = [store, message, local = *local, generation = m_storeGeneration,
-                          authority = authCapture()]() {
-            return ChatPersistQueue::awaitHere(
-                store->pendingRows().reconcile(message, local, generation, authority));
-        };
-        try {
-            auto reconciling = m_persistQueue->perform(std::move(reconcile));
-            reconciled = co_await std::move(reconciling);
-        } catch (const std::exception&) {
-            reconciled = false;
-        }
-        if (!self || !reconciled)
-            co_return;
-        auto confirming = confirmSession();
-        if (!co_await std::move(confirming) || !self || m_isClosed)
-            co_return;
-        m_acceptedCopies.insert(local->id, message);
-    } else {
-        auto projecting = projectLive(SocketProjection1851::incoming(message));
-        const auto result = co_await std::move(projecting);
-        if (!self || !result || result->kind != SocketProjectionResult1851::Kind::message)
-            co_return;
+    if (!self)
+        return;
+    m_takingLiveChanges = false;
+    if (std::exchange(m_liveInsertsUntold, false) && !m_isClosed)
+        publishLiveInserts();
+    if (self && taken && staleSaveWaits && !m_isClosed)
+        persistWindow(std::move(deleted));
+}
+
+void ChatRoomModel::showLiveDeletion(const QString& id)
+{
+    markDeletedLive({id});
+    if (const std::optional<qsizetype> index = indexOfMessage(id)) {
+        std::vector<ChatMessage> next = m_messages.copy();
+        next.erase(next.begin() + std::ptrdiff_t(*index));
+        publish(next);
     }
-    showLiveMessage(std::move(message), myId);
+    if (m_selected.remove(id))
+        Q_EMIT selectedChanged();
+    removePin(id);
+}
+
+void ChatRoomModel::showLiveChange(const ChatMessage& message)
+{
+    const std::optional<qsizetype> index = indexOfMessage(message.id);
+    if (!index)
+        return;
+    markLive(message.id);
+    std::vector<ChatMessage> next = m_messages.copy();
+    next[size_t(*index)] = message;
+    publish(next);
 }
 
 // The new message is stored: it takes its place in the window, once, and sounds once.

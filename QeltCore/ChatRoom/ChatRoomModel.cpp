@@ -50,52 +50,7 @@ std::optional<QString> lastSentBy(std::span<const ChatMessage> messages, const s
     return std::nullopt;
 }
 
-// Whether two lists of ids have one in common, without a set of either. A burst into the
-// open chat leaves thousands of messages waiting on the list's writes while the database
-// catches up, and each change of the window asks this of its few new rows: a set of either
-// side cost more than the rest of taking the change. Each side comes as a cheap fingerprint
-// of each id (its length and last characters) and the id at each place; the shorter side's
-// fingerprints are marked in a small bitmap, an id of the longer side whose mark is unset is
-// in neither, the rest are compared in full.
-size_t markOf(quint64 print, size_t bits) { return size_t(print >> 52) % bits; }
-
-template<typename FewId, typename ManyId>
-bool shareAPrint(std::span<const quint64> few, FewId fewId, std::span<const quint64> many, ManyId manyId)
-{
-    constexpr size_t markBits = 4096;
-    std::bitset<markBits> marked;
-    for (const quint64 print : few)
-        marked.set(markOf(print, markBits));
-    for (size_t i = 0; i < many.size(); ++i) {
-        if (!marked.test(markOf(many[i], markBits)))
-            continue;
-        for (size_t k = 0; k < few.size(); ++k)
-            if (few[k] == many[i] && fewId(k) == manyId(i))
-                return true;
-    }
-    return false;
-}
-
-template<typename NamedId, typename WaitingId>
-bool shareAnId(std::span<const quint64> named, NamedId namedId, std::span<const quint64> waiting, WaitingId waitingId)
-{
-    return named.size() <= waiting.size() ? shareAPrint(named, namedId, waiting, waitingId)
-                                          : shareAPrint(waiting, waitingId, named, namedId);
-}
-
 } // namespace
-
-// The length and last characters of an id, mixed: its place in a bitmap is the top bits,
-// which every character moved.
-quint64 ChatRoomModel::idFingerprint(const QString& id)
-{
-    const qsizetype size = id.size();
-    const QChar* chars = id.constData();
-    quint64 print = quint64(size);
-    for (qsizetype i = std::max<qsizetype>(0, size - 4); i < size; ++i)
-        print = (print << 16 | chars[i].unicode()) * 0x9E3779B97F4A7C15ull;
-    return print;
-}
 
 const std::array<QString, 6> ChatPaneRoom::quickEmojis{
     QString::fromUtf8("\u2764\uFE0F"), QString::fromUtf8("\U0001F44D"), QString::fromUtf8("\U0001F602"),
@@ -425,22 +380,6 @@ QCoro::Task<void> ChatRoomModel::reloadObserved()
 {
     if (m_isClosed || !m_observedWindow)
         co_return;
-    // A change read after the list's write of a message waiting on it is taken after the
-    // message, shown from that write (takeListWrites asks again). A change read before the
-    // write names none of them and goes first, as it came.
-    // Only the messages not taken yet wait.
-    const QStringList& inserted = m_observedWindow->inserted;
-    if (m_takingListWrites && m_listWritesTaken < m_listWrites.size() && !inserted.isEmpty()) {
-        std::vector<quint64> named;
-        named.reserve(size_t(inserted.size()));
-        for (const QString& id : inserted)
-            named.push_back(idFingerprint(id));
-        const std::span<const quint64> waiting = std::span<const quint64>(m_listWritePrints).subspan(m_listWritesTaken);
-        if (shareAnId(
-                named, [&inserted](size_t k) -> const QString& { return inserted[qsizetype(k)]; }, waiting,
-                [this](size_t i) -> const QString& { return m_listWrites[m_listWritesTaken + i].message->id; }))
-            co_return;
-    }
     const std::optional<WindowChange120> change = std::exchange(m_observedWindow, std::nullopt);
     // Read in one access with the window: what the session's check would have read.
     m_liveStoreGeneration = change->kept->generation;
@@ -479,14 +418,8 @@ void ChatRoomModel::tellLiveInsert(const std::optional<QString>& lastMine)
         Q_EMIT lastMineIdChanged();
     }
     // The messages of a burst the list wrote go on together: told of once, after the last.
-    if (LiveWriteWait::resuming()) {
-        if (!std::exchange(m_liveInsertsUntold, true)) {
-            QPointer<ChatRoomModel> self(this);
-            LiveWriteWait::afterResumes([self] {
-                if (self && std::exchange(self->m_liveInsertsUntold, false))
-                    self->publishLiveInserts();
-            });
-        }
+    if (m_takingLiveChanges) {
+        m_liveInsertsUntold = true;
         return;
     }
     publishLiveInserts();

@@ -464,6 +464,8 @@ protected:
     // The newest page from the server, at most once per sync window unless forced.
     QCoro::Task<void> syncFromServer(bool force);
     // One event as the router read it; the subscriptions of open() hand each one here.
+    // The changes of the chat that a burst's write committed.
+    void takeLiveChanges(const ChatLiveChanges& committed);
     QCoro::Task<void> handleRouted(RoutedEvent routed);
     const QSet<QString>& deletedLiveIds() const { return m_deletedLiveIds; }
     // True when older messages were added.
@@ -574,7 +576,6 @@ private:
     QCoro::Task<void> tryRead();
     const ChatMessage* newestServerMessage() const;
     void setTypers(std::vector<ChatTyper> typers);
-    QCoro::Task<std::optional<SocketProjectionResult1851>> projectLive(SocketProjection1851 projection);
     void setHasMoreOlder(bool value);
     CapturedAuthCommit084 authCapture() const;
     void setLoading(bool value);
@@ -625,22 +626,10 @@ private:
     std::vector<QString> m_liveOrder;
     // Live messages shown while a burst's chats go on, told of once they all have.
     bool m_liveInsertsUntold = false;
-    // New messages of the chat waiting on the list's writes of them, in the order they
-    // came, and whether the one task taking them runs.
-    struct ListWrite {
-        MessageEvent::Decoded message;
-        LiveWriteWait write;
-    };
-    // Those before m_listWritesTaken are taken; emptied once all are, keeping its room (a
-    // queue of messages this size would allocate each one apart).
-    std::vector<ListWrite> m_listWrites;
-    // The fingerprints of those messages' ids, in the same order: a change of the window
-    // asks whether it names one still waiting, and reading thousands of ids again for each
-    // change cost more than taking it.
-    std::vector<quint64> m_listWritePrints;
-    static quint64 idFingerprint(const QString& id);
-    size_t m_listWritesTaken = 0;
-    bool m_takingListWrites = false;
+    // While the changes of a list's write are taken.
+    bool m_takingLiveChanges = false;
+    // A new message was routed whose write has not been taken yet.
+    bool m_liveMessagesComing = false;
     bool m_hideCachedOlderThanPage = false;
     bool m_opened = false;
     std::optional<bool> m_headerVisible;
@@ -701,20 +690,15 @@ private:
 
     // --- push targets, the live extras, timings and reply sources ---
     QCoro::Task<void> handleMessageEvent(SocketEvent event, MessageEvent::Value value);
-    // A new message the list writes in its burst is taken from that write: true when it
-    // went in line for it (or was taken at once).
-    bool awaitListWrite(const SocketEvent& event, const MessageEvent& routed);
-    QCoro::Task<void> takeListWrites();
-    // `current`: whether the sign-in holds, as isCurrentSession answered just before.
-    void takeListWrite(ChatMessage message, LiveMessageWrite written, const std::optional<QString>& myId, bool current);
-    // A new message the chat stores itself (its own copy answered, or no write of the list's).
-    QCoro::Task<void> storeLiveMessage(ChatMessage message);
+    // A new message of the chat is coming: the feed may lay out its row meanwhile.
+    void tellLiveMessageComing(const SocketEvent& event, const MessageEvent& routed);
+    void showLiveDeletion(const QString& id);
+    void showLiveChange(const ChatMessage& message);
     void showLiveMessage(ChatMessage message, const std::optional<QString>& myId);
     void applyPresence(const JSONValue& data);
     void applyCall(const CallEvent& call);
     // Whether a call runs in the chat now, and of which kind; announced when it changes.
     void showCallOngoing(bool ongoing, bool video);
-    QCoro::Task<void> applyListened(MessageEvent::Listened listened);
     void applyTyping(const TypingEvent& typing, const std::optional<QString>& myId);
     std::optional<PeerPresence> rememberedPeerPresence(const QString& peerId) const;
     void reportTiming(ChatStageTiming::Stage stage, double startedAt, qint64 count) const;

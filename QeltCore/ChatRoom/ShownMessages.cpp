@@ -82,11 +82,24 @@ size_t ShownMessages::keptSince(quint64 changes) const
     return kept;
 }
 
+namespace {
+
+quint64 walks = 0;
+
+} // namespace
+
+quint64 ShownMessages::orderWalks() { return walks; }
+
 bool ShownMessages::isSorted() const
 {
-    if (!m_sorted)
-        m_sorted = std::is_sorted(begin(), end(), &ShownMessages::before);
-    return *m_sorted;
+    if (!m_descents) {
+        ++walks;
+        size_t descents = 0;
+        for (size_t i = 0; i + 1 < size(); ++i)
+            descents += descentAt(i) ? 1 : 0;
+        m_descents = descents;
+    }
+    return *m_descents == 0;
 }
 
 void ShownMessages::forgetFrom(size_t at)
@@ -99,12 +112,6 @@ void ShownMessages::forgetFrom(size_t at)
     m_indexed = std::min(m_indexed, at);
 }
 
-bool ShownMessages::fitsAt(size_t at, const ChatMessage& message, bool replacing) const
-{
-    const size_t next = replacing ? at + 1 : at;
-    return (at == 0 || !before(message, (*this)[at - 1])) && (next >= size() || !before((*this)[next], message));
-}
-
 void ShownMessages::assign(std::vector<ChatMessage> rows, bool sorted)
 {
     m_rows = std::move(rows);
@@ -112,15 +119,15 @@ void ShownMessages::assign(std::vector<ChatMessage> rows, bool sorted)
     m_at.clear();
     m_indexed = 0;
     m_base = 0;
-    m_sorted = sorted ? std::optional<bool>(true) : std::nullopt;
+    m_descents = sorted ? std::optional<size_t>(0) : std::nullopt;
     m_touched.reset();
     changedFrom(0);
 }
 
 void ShownMessages::push_back(ChatMessage message)
 {
-    if (m_sorted == true && !fitsAt(size(), message, false))
-        m_sorted = false;
+    if (m_descents && !empty() && before(message, back()))
+        ++*m_descents;
     touch(message.id);
     changedFrom(size());
     m_rows.push_back(std::move(message));
@@ -128,8 +135,15 @@ void ShownMessages::push_back(ChatMessage message)
 
 void ShownMessages::insert(size_t at, ChatMessage message)
 {
-    if (m_sorted == true && !fitsAt(at, message, false))
-        m_sorted = false;
+    if (m_descents) {
+        // The pair the message comes between gives way to the two it makes.
+        if (at > 0 && at < size() && descentAt(at - 1))
+            --*m_descents;
+        if (at > 0 && before(message, (*this)[at - 1]))
+            ++*m_descents;
+        if (at < size() && before((*this)[at], message))
+            ++*m_descents;
+    }
     forgetFrom(at);
     touch(message.id);
     changedFrom(at);
@@ -138,11 +152,13 @@ void ShownMessages::insert(size_t at, ChatMessage message)
 
 void ShownMessages::replace(size_t at, ChatMessage message)
 {
-    // Out of order before, the new message may mend it: found out when next asked.
-    if (m_sorted == true)
-        m_sorted = fitsAt(at, message, true);
-    else
-        m_sorted.reset();
+    if (m_descents) {
+        const size_t last = size() - 1;
+        if (at > 0)
+            *m_descents += size_t(before(message, (*this)[at - 1])) - size_t(descentAt(at - 1));
+        if (at < last)
+            *m_descents += size_t(before((*this)[at + 1], message)) - size_t(descentAt(at));
+    }
     ChatMessage& row = m_rows[m_head + at];
     if (message.id != row.id) {
         forgetFrom(at);
@@ -157,9 +173,20 @@ void ShownMessages::remove(const std::vector<size_t>& places)
 {
     if (places.empty())
         return;
-    // Taking messages out of an ordered list leaves it ordered.
-    if (m_sorted == false)
-        m_sorted.reset();
+    if (m_descents) {
+        // Each run of places leaving takes its pairs with it and joins its neighbours.
+        for (size_t k = 0; k < places.size();) {
+            size_t end = k;
+            while (end + 1 < places.size() && places[end + 1] == places[end] + 1)
+                ++end;
+            const size_t first = places[k], last = places[end];
+            for (size_t i = first == 0 ? 0 : first - 1; i <= last && i + 1 < size(); ++i)
+                *m_descents -= descentAt(i) ? 1 : 0;
+            if (first > 0 && last + 1 < size() && before((*this)[last + 1], (*this)[first - 1]))
+                ++*m_descents;
+            k = end + 1;
+        }
+    }
     for (const size_t i : places)
         touch((*this)[i].id);
     changedFrom(places.front());

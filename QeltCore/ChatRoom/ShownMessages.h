@@ -52,6 +52,9 @@ public:
     bool contains(const QString& id) const { return indexOf(id).has_value(); }
     // Whether every message stands after none that `before` puts later.
     bool isSorted() const;
+    // How many times the order was found by a walk of the whole list, since the program
+    // began: a burst into a long chat should make none per message.
+    static quint64 orderWalks();
     // Whether some id is there more than once.
     bool hasRepeats() const;
 
@@ -85,8 +88,8 @@ private:
     void indexAll() const;
     // The places from `at` on are about to change: their entries go, to be found again.
     void forgetFrom(size_t at);
-    // Whether a message put at `at` (or in place of the one there) stands in order with its neighbours.
-    bool fitsAt(size_t at, const ChatMessage& message, bool replacing) const;
+    // Whether the message at i + 1 stands before the one at i: one step down in the order.
+    bool descentAt(size_t i) const { return before((*this)[i + 1], (*this)[i]); }
 
     // The shown messages are m_rows from m_head on: the oldest leaving move the head
     // instead of every other message, and the dead head goes once it outgrows the rest.
@@ -98,8 +101,9 @@ private:
     mutable QHash<QString, size_t> m_at;
     mutable size_t m_indexed = 0;
     size_t m_base = 0;
-    // Known in order, known out of order, or to be found out when asked.
-    mutable std::optional<bool> m_sorted = true;
+    // How many neighbours stand out of order (in order when none), kept by every change
+    // once known; none until a list assigned unsorted is first asked.
+    mutable std::optional<size_t> m_descents = 0;
     std::optional<QSet<QString>> m_touched;
     // How many the last journal held when stopped, to size the next.
     size_t m_lastJournalSize = 0;

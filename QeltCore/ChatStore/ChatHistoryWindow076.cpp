@@ -171,10 +171,17 @@ QCoro::Task<bool> ChatHistoryWindow076::saveLatestPage076(QString chatId, Histor
             lowerHistoryGap(db, chatId, *page.boundaryDate);
         // A row written since the capture keeps its stored copy.
         writePageRows(db, withoutRowsWrittenSince(db, chatId, ticket.rowsAtCapture(), page.messages));
-        if (!page.keepWindow && !page.messages.empty())
+        if (!page.keepWindow && !page.messages.empty()) {
+            // A live message stored since the capture is newer than the page and stays:
+            // the window reaches up to it, or it would stand above the ceiling for good.
+            const double ceiling = std::max(
+                StoredTime::seconds1970(page.messages.back().createdAt),
+                db.scalarReal(QStringLiteral("SELECT MAX(createdAt) FROM message WHERE chatId = ? AND +pending = 0"),
+                              chatId)
+                    .value_or(0));
             db.execute(QStringLiteral("UPDATE historyVisible076 SET floor = ?, ceiling = ? WHERE chatId = ?"),
-                       StoredTime::seconds1970(page.messages.front().createdAt),
-                       StoredTime::seconds1970(page.messages.back().createdAt), chatId);
+                       StoredTime::seconds1970(page.messages.front().createdAt), ceiling, chatId);
+        }
         return {true, true};
     };
     Expected expected(generation, std::nullopt, std::move(commit), std::move(prelude), std::move(preCommit));

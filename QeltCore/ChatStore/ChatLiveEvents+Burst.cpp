@@ -674,7 +674,7 @@ QCoro::Task<ChatLiveEvents::LiveBurst1851> ChatLiveEvents::projectBurst1851(std:
             const SocketProjection1851& p = event.projection;
             if (p.kind == SocketProjection1851::Kind::incoming && p.message().clientId)
                 match = pendingMatch(m_store, db, event.chatId, p.message(), owner);
-            const std::pair<bool, bool> result = projectEvent(db, p, event.chatId);
+            const std::pair<bool, bool> result = projectEvent(db, p, event.chatId, &burst.outcomes[i].changed);
             burst.outcomes[i].applied = result.first;
             burst.outcomes[i].wrote = result.second;
             if (match)

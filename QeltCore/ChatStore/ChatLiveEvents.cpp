@@ -75,12 +75,31 @@ StoredRow storedRow(Database& db, const QString& id)
 } // namespace
 
 std::pair<bool, bool> ChatLiveEvents::projectEvent(Database& db, const SocketProjection1851& projection,
-                                                    const QString& chatId)
+                                                    const QString& chatId, std::shared_ptr<const ChatMessage>* changed)
 {
     switch (projection.kind) {
     case Kind::reactions:
-    case Kind::listened:
-        return {false, false}; // these come through the single-message write
+    case Kind::listened: {
+        // The stored row takes the change; a message not stored here stays away.
+        const StoredRow existing = storedRow(db, projection.message().id);
+        if (!existing.message || existing.chatId != chatId || existing.message->chatId != chatId
+            || existing.message->isLocal())
+            return {false, false};
+        ChatMessage s = *existing.message;
+        if (projection.kind == Kind::reactions) {
+            s.reactions.clear();
+            for (auto it = projection.reactions.cbegin(); it != projection.reactions.cend(); ++it)
+                s.reactions.emplace(it.key(), it.value());
+        } else {
+            s.attachments = projection.attachments;
+        }
+        const bool unchanged = s == *existing.message;
+        if (!unchanged)
+            StoredMessageRow::writeMessageRow(db, s, chatId);
+        if (changed)
+            *changed = std::make_shared<const ChatMessage>(std::move(s));
+        return {true, !unchanged};
+    }
     case Kind::deleted: {
         const QString& id = projection.messageId;
         if (id.isEmpty() || id.startsWith(ChatMessage::localIdPrefix))
@@ -137,6 +156,8 @@ std::pair<bool, bool> ChatLiveEvents::projectEvent(Database& db, const SocketPro
     if (existing.present && existing.chatId == chatId)
         copy = existing.data;
     ChatPendingRows::storeServerMessage(db, m, copy ? &*copy : nullptr);
+    if (changed && !incoming)
+        *changed = std::make_shared<const ChatMessage>(existing.message ? m.preservingReply(*existing.message) : m);
     return {true, true};
 }
 

@@ -27,7 +27,7 @@ public:
     ChatLiveEvents& operator=(const ChatLiveEvents&) = delete;
 
     // Applies one live event of the chat in one guarded write: a new or edited sent
-    // message is stored (a new one newer than every stored server row opens or lowers
+    // message is stored, a change of reactions or a listen rewrites the stored row (a new one newer than every stored server row opens or lowers
     // the history gap under a new ticket and creates the visible window), a deleted one
     // leaves a reply-source tombstone, and the chat's inbox window needs a load again.
     // Only a stored owner equal to the expected one passes. False, with nothing
@@ -54,6 +54,8 @@ public:
         // The pending local message a new one answered, read before it was stored; held
         // apart, so that a burst's outcomes stay small where the main thread reads them.
         std::unique_ptr<ChatMessage> accepted;
+        // The stored row after an edit, a change of reactions or a listen.
+        std::shared_ptr<const ChatMessage> changed;
     };
     struct LiveBurst1851 {
         // The generation every event was checked against; -1 when none passed.
@@ -70,9 +72,10 @@ public:
 
 private:
     // The event inside the caller's transaction, after its account checks: the value,
-    // and whether to commit.
+    // and whether to commit; `changed` takes the row an edit, reactions or a listen left.
     static std::pair<bool, bool> projectEvent(Database& db, const SocketProjection1851& projection,
-                                              const QString& chatId);
+                                              const QString& chatId,
+                                              std::shared_ptr<const ChatMessage>* changed = nullptr);
     // Inside the burst's access: the new messages [begin, end), of different chats and
     // ids, that name no pending message, projected with statements of many rows each;
     // answers the end of those projected (a stored id stops them), their outcomes set,

@@ -146,9 +146,10 @@ public:
     quint64 readIntent(const QString& chatId) const override { return m_store.readIntent121(chatId); }
     std::optional<PushTargetReadiness076> pushTargetReadiness076() const override { return std::nullopt; }
     std::optional<QString> myId() const override { return QStringLiteral("u1"); }
-    std::optional<LiveWriteWait> liveWrite(const QString& chatId, const QString& messageId) override
+    QMetaObject::Connection subscribeLiveChanges(QObject* context,
+                                                 std::function<void(const ChatLiveChanges&)> handler) override
     {
-        return m_store.liveWrite(chatId, messageId);
+        return QObject::connect(&m_store, &ChatListStore::liveChangesCommitted, context, std::move(handler));
     }
 
 private:

@@ -94,30 +94,35 @@ TEST_F(ChatListEventsTest, ANewMessageIsStoredAndItsChatPrefetchedAndShownInItsR
     EXPECT_TRUE(stored(QStringLiteral("c1")).empty());
 }
 
-// An open chat waiting on the list's write of a new message takes it before the inbox
-// prefetch is given the chat: the prefetch's work on the main thread (its database
-// access, its request) would otherwise come before the bubble's paint. The prefetch is
-// given the chat in a later turn, and not at all once the sign-in it was for has ended.
-TEST_F(ChatListEventsTest, AnOpenChatTakesTheWrittenMessageBeforeThePrefetchIsGivenItsChat)
+// The open chats take what the list's write committed before the inbox prefetch is given
+// the chat: the prefetch's work on the main thread (its database access, its request)
+// would otherwise come before the bubble's paint. The prefetch is given the chat in a
+// later turn, and not at all once the sign-in it was for has ended.
+TEST_F(ChatListEventsTest, AnOpenChatTakesTheCommittedMessageBeforeThePrefetchIsGivenItsChat)
 {
     for (const bool signsOut : {false, true}) {
         SCOPED_TRACE(signsOut ? "signed out as the chat takes it" : "still signed in");
         const QString id = signsOut ? QStringLiteral("w2") : QStringLiteral("w1");
         const size_t before = alice->inbox->enqueued.size();
-        send(QStringLiteral("message:new"), messageJSON(id, QStringLiteral("c1"), QStringLiteral("u2"), iso()));
-        std::optional<LiveWriteWait> wait = alice->store->liveWrite(QStringLiteral("c1"), id);
-        ASSERT_TRUE(wait);
-        std::optional<LiveMessageWrite> write;
+        std::optional<ChatLiveChanges> committed;
         std::optional<size_t> prefetchedWhenTaken;
-        auto taking = [](LiveWriteWait wait, ListDevice& device, bool signsOut, std::optional<LiveMessageWrite>& write,
-                         std::optional<size_t>& prefetched) -> QCoro::Task<void> {
-            write = co_await wait;
-            prefetched = device.inbox->enqueued.size();
-            if (signsOut)
-                device.signOut();
-        }(*wait, *alice, signsOut, write, prefetchedWhenTaken);
-        ASSERT_TRUE(waitUntil([&] { return write.has_value(); }));
-        EXPECT_TRUE(write->stored);
+        QObject context;
+        QObject::connect(alice->store.get(), &ChatListStore::liveChangesCommitted, &context,
+                         [&](const ChatLiveChanges& changes) {
+                             committed = changes;
+                             prefetchedWhenTaken = alice->inbox->enqueued.size();
+                             if (signsOut)
+                                 alice->signOut();
+                         });
+        send(QStringLiteral("message:new"), messageJSON(id, QStringLiteral("c1"), QStringLiteral("u2"), iso()));
+        ASSERT_TRUE(waitUntil([&] { return committed.has_value(); }));
+        ASSERT_EQ(committed->changes.size(), 1u);
+        const ChatLiveChange& change = committed->changes.front();
+        EXPECT_EQ(change.kind, ChatLiveChange::Kind::created);
+        EXPECT_EQ(change.chatId, u"c1");
+        ASSERT_TRUE(change.message);
+        EXPECT_EQ(change.message->id, id);
+        EXPECT_TRUE(change.wrote);
         EXPECT_EQ(prefetchedWhenTaken, before);
         if (!signsOut) {
             ASSERT_TRUE(waitUntil([&] { return alice->inbox->enqueued.size() > before; }));

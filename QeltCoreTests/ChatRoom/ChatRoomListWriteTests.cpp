@@ -1,7 +1,7 @@
 // A live message to the open chat over the real chat list, as the application routes it
 // (the list first, then the chat, over one router): the list's burst writes it, and the
-// chat shows it from that write without writing it again; when the list's write is
-// refused, the chat's own write is refused the same way.
+// chat shows it from what that write committed, writing nothing itself; when the list's
+// write is refused, the chat shows nothing.
 
 #include "ChatRoom/RoomFixture.h"
 
@@ -25,27 +25,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The reading of the application: a message of the chat the event names, as the server sent it.
-class ChatMessageReader final : public PushMessageReaders076 {
-public:
-    std::optional<ChatMessage> decodedCore(const JSONValue& json, const QString& chatId) const override
-    {
-        auto message = ChatMessage::fromJSON(json, Date::now());
-        return message ? admittedCore(json, *message, chatId) : std::nullopt;
-    }
-    std::optional<ChatMessage> admittedCore(const JSONValue& json, ChatMessage decoded,
-                                            const QString& chatId) const override
-    {
-        if (json[u"chatId"].stringValue() != chatId || decoded.status != ChatMessage::Status::sent)
-            return std::nullopt;
-        return decoded;
-    }
-    std::optional<ChatMessage> decoded(const JSONValue& json, const QString& chatId, const QString&) const override
-    {
-        return decodedCore(json, chatId);
-    }
-};
-
 // The list store as the application's pane wiring hands it to an open chat.
 class StoreList final : public ChatRoomChatList {
 public:
@@ -60,14 +39,11 @@ public:
     quint64 readIntent(const QString& chatId) const override { return m_store.readIntent121(chatId); }
     std::optional<PushTargetReadiness076> pushTargetReadiness076() const override { return std::nullopt; }
     std::optional<QString> myId() const override { return m_store.myId(); }
-    std::optional<LiveWriteWait> liveWrite(const QString& chatId, const QString& messageId) override
+    QMetaObject::Connection subscribeLiveChanges(QObject* context,
+                                                 std::function<void(const ChatLiveChanges&)> handler) override
     {
-        // As when the chat's lane holds an earlier window save: the chat writes these itself.
-        if (writtenByTheChat.contains(messageId))
-            return std::nullopt;
-        return m_store.liveWrite(chatId, messageId);
+        return QObject::connect(&m_store, &ChatListStore::liveChangesCommitted, context, std::move(handler));
     }
-    QSet<QString> writtenByTheChat;
 
 private:
     ChatListStore& m_store;
@@ -101,6 +77,9 @@ protected:
     {
         SignedInRoomTest::SetUp();
         addChat(QStringLiteral("c2"));
+        // This test's list, started, is the writer: the fixture's goes with the store it wrote.
+        chatList.ingest = nullptr;
+        ingest.reset();
         // A database file of its own, so that what it holds can be read after a restart.
         store = runTask(ChatStore::open(folder.filePath(QStringLiteral("db"))));
         ChatListStore::Companions companions;
@@ -271,8 +250,7 @@ TEST_F(RoomListWriteTest, AListWriteAnsweredBeforeTheOpenChatAsksIsStillTheMessa
 }
 
 // A window save still in the lane when the message comes would take the list's row away
-// (it rewrites the window from its first message on): the chat writes the message
-// itself then, behind the save.
+// if it rewrote the window from its first message on: the row stays.
 TEST_F(RoomListWriteTest, AWindowSaveQueuedBeforeTheMessageDoesNotTakeItsRowAway)
 {
     // A window the server gave, with no gap above it, and a message that comes late,
@@ -298,7 +276,7 @@ TEST_F(RoomListWriteTest, AWindowSaveQueuedBeforeTheMessageDoesNotTakeItsRowAway
 }
 
 // The list's write waits at the database while the user signs out: it is refused, and the
-// chat, told so, tries its own write, which the sign-out refuses as well.
+// chat, told nothing, shows nothing.
 TEST_F(RoomListWriteTest, ASignOutBeforeTheListsWriteLeavesTheMessageUnstoredAndUnshown)
 {
     test::TestRoom& room = openRoom();
@@ -578,11 +556,9 @@ TEST_P(RoomListWriteBurstTest, TheMessagesOfOneBurstAreShownInOneChange)
     EXPECT_EQ(shown.mid(shown.size() - live.size()), live);
 }
 
-// A burst held at the database: the chat's messages wait on the list's writes as one
-// task of the chat, not one each, and are shown once the writes are answered, each
-// once, in time order and sounded once; a chat closed while they wait shows and sounds
-// none of them, and leaves no task behind.
-TEST_P(RoomListWriteBurstTest, MessagesWaitingOnTheListsWritesAreOneTaskOfTheChat)
+// A burst held at the database: the chat starts no task of its own for it, and shows the
+// messages once the writes are committed, each once, in time order and sounded once.
+TEST_P(RoomListWriteBurstTest, ABurstHeldAtTheDatabaseStartsNoTaskOfTheChat)
 {
     const bool loaded = GetParam();
     test::TestRoom& room = openRoomWithHistory(loaded);
@@ -591,7 +567,7 @@ TEST_P(RoomListWriteBurstTest, MessagesWaitingOnTheListsWritesAreOneTaskOfTheCha
     Gate database;
     auto holding = store->queue().run(database.hold());
     deliverBurst();
-    EXPECT_EQ(room.inFlightCount(), 1);
+    EXPECT_EQ(room.inFlightCount(), 0);
     database.open();
     runTask(std::move(holding), 60s);
     ASSERT_TRUE(waitUntil([&] { return room.hasMessage(QStringLiteral("live4")) && room.inFlightCount() == 0 && listIdle(); },
@@ -765,8 +741,6 @@ struct BurstScript {
     // Live messages the server holds as well, a second apart from the first live second,
     // for a script whose newest page closes the gap.
     QStringList onServer{};
-    // Live messages the chat writes itself, beside the list's writes of the others.
-    QStringList writtenByTheChat{};
 };
 
 class RoomListWriteOrderTest : public RoomListWriteTest,
@@ -823,8 +797,6 @@ TEST_P(RoomListWriteOrderTest, EveryLiveMessageIsShownOnceInTimeOrderAsAReloadSh
                                     {"startMs", double(t0 + 100) * 1000.0},
                                     {"ids", QJsonArray::fromStringList(script.onServer)}});
     }
-    for (const QString& id : script.writtenByTheChat)
-        roomList->writtenByTheChat.insert(id);
     const auto isHistory = [](const ChatMessage& m) { return m.text.value_or(QString()).startsWith(u"seed "); };
     RoomSignals seen(room);
 
@@ -1003,8 +975,8 @@ const std::vector<BurstScript> burstScripts{
       {K::live, QStringLiteral("b"), 1500},
       {K::reload},
       {K::live, QStringLiteral("d"), 4000}}},
-    // Some of the burst written by the chat itself, the rest by the list, out of order.
-    {"WhenTheChatWritesSomeItself",
+    // Out of order on both sides of a quiet point.
+    {"OutOfOrderAroundAQuietPoint",
      {{K::live, QStringLiteral("a"), 1000},
       {K::live, QStringLiteral("b"), 3000},
       {K::live, QStringLiteral("c"), 2000},
@@ -1013,10 +985,8 @@ const std::vector<BurstScript> burstScripts{
       {K::quiet},
       {K::live, QStringLiteral("f"), 6000},
       {K::live, QStringLiteral("e"), 5000},
-      {K::live, QStringLiteral("g"), 5500}},
-     {},
-     {QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("early"), QStringLiteral("e")}},
-    {"WhenTheChatWritesSomeItselfWithTheDatabaseHeld",
+      {K::live, QStringLiteral("g"), 5500}}},
+    {"OutOfOrderWithTheDatabaseHeld",
      {{K::hold},
       {K::live, QStringLiteral("a"), 1000},
       {K::live, QStringLiteral("b"), 3000},
@@ -1024,9 +994,7 @@ const std::vector<BurstScript> burstScripts{
       {K::release},
       {K::live, QStringLiteral("d"), 4000},
       {K::reload},
-      {K::live, QStringLiteral("e"), 3500}},
-     {},
-     {QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("e")}},
+      {K::live, QStringLiteral("e"), 3500}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Orderings, RoomListWriteOrderTest,

@@ -35,7 +35,7 @@ protected:
     void deliver(test::TestRoom& room, const QString& name, JSONValue data)
     {
         socket.deliver(name, std::move(data));
-        runTask(room.settle());
+        settleLive(room);
     }
     int count(const test::TestRoom& room, const QString& id)
     {
@@ -395,10 +395,12 @@ TEST_F(RoomLiveTest, ALiveChangeIsNeverOverwrittenByAnOlderQueuedWindowSave)
         lane.waitUntilHeld();
         room.persistWindow(); // the old copy, queued first
         socket.deliver(c.event, c.data);
-        // Whatever the event wrote past the lane has reached the database by now.
+        // Whatever the event wrote past the lane has reached the database by now, and the
+        // chat has taken it.
         runTask(store->queue().run([] {}));
+        ASSERT_TRUE(waitUntil([&] { return !ingest->isApplyingEvents(); }));
         EXPECT_TRUE(lane.release());
-        runTask(room.settle());
+        settleLive(room);
         const std::vector<ChatMessage> rows = stored();
         const auto row = std::find_if(rows.begin(), rows.end(), [&](const ChatMessage& m) { return m.id == c.id; });
         if (c.event == QLatin1String("message:deleted")) {

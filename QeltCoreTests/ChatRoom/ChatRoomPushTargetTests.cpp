@@ -32,12 +32,22 @@ protected:
     void deliver(test::TestRoom& room, const QString& name, JSONValue data)
     {
         socket.deliver(name, std::move(data));
-        runTask(room.settle());
+        settleLive(room);
     }
     JSONValue chatPayload(std::vector<JSONObject::Member> members, const QString& chat = QStringLiteral("c1"))
     {
         members.push_back({QStringLiteral("chatId"), JSONValue(chat)});
         return JSONValue(JSONObject(std::move(members)));
+    }
+    // What the list's write of a deletion of the chat committed, as the chat takes it.
+    static void deletedLive(test::TestRoom& room, const QString& id)
+    {
+        ChatLiveChange change;
+        change.kind = ChatLiveChange::Kind::deleted;
+        change.chatId = QStringLiteral("c1");
+        change.messageId = id;
+        change.wrote = true;
+        room.takeLiveChanges(ChatLiveChanges{room.storeGeneration(), {change}});
     }
     // Stored as the device holds them, under the signed-in account.
     void keep(const std::vector<ChatMessage>& messages)
@@ -115,9 +125,7 @@ TEST_F(RoomPushTest, UnderAGapAPushTargetPageKeepsLocalAndNewerMessagesAndSetsTh
     room.publish({serverMessage(QStringLiteral("a"), 10), serverMessage(QStringLiteral("b"), 20),
                   serverMessage(QStringLiteral("d"), 35), localMessage(QStringLiteral("local_1"), 15)});
     runTask(store->history().setHistoryBoundary(QStringLiteral("c1"), Date{5'000'000}));
-    runTask(room.handleRouted(RoutedEvent::parse(
-        SocketEvent{QStringLiteral("message:deleted"), chatPayload({{QStringLiteral("id"), JSONValue(QStringLiteral("gone"))}}),
-                    std::nullopt})));
+    deletedLive(room, QStringLiteral("gone"));
     ASSERT_TRUE(room.deletedLiveIds().contains(QStringLiteral("gone")));
     room.applyPushTargetPage({serverMessage(QStringLiteral("p"), 30), serverMessage(QStringLiteral("gone"), 31)});
     runTask(room.settle());
@@ -178,9 +186,7 @@ TEST_F(RoomPushTest, ASyncAfterAPushTargetWindowFillsTheGapAndBringsTheWindowSet
     ASSERT_EQ(room.messages().size(), 20u);
     runTask(store->history().setHistoryBoundary(QStringLiteral("c1"), seeded(19).createdAt));
     // One of the set-aside messages is deleted live meanwhile; it never comes back.
-    runTask(room.handleRouted(RoutedEvent::parse(SocketEvent{
-        QStringLiteral("message:deleted"), chatPayload({{QStringLiteral("id"), JSONValue(QStringLiteral("s5"))}}),
-        std::nullopt})));
+    deletedLive(room, QStringLiteral("s5"));
     room.applyPushTargetPage({seeded(99), seeded(100)});
     runTask(room.settle());
     ASSERT_TRUE(room.historyBeforePush());
@@ -436,9 +442,7 @@ TEST_F(RoomPushTest, OnlyTheThirtyTwoSmallestVisibleRepliesAskForTheirSourcesAnd
         visible.insert(m.id);
     }
     room.publish(window);
-    runTask(room.handleRouted(RoutedEvent::parse(SocketEvent{
-        QStringLiteral("message:deleted"), chatPayload({{QStringLiteral("id"), JSONValue(QStringLiteral("src03"))}}),
-        std::nullopt})));
+    deletedLive(room, QStringLiteral("src03"));
     ASSERT_TRUE(room.deletedLiveIds().contains(QStringLiteral("src03")));
     room.updateReplySourceDemand(visible, false, true);
     const QSet<QString> wanted = room.replySourceDemand();

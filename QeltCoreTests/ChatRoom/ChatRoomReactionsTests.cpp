@@ -227,7 +227,7 @@ TEST_F(RoomReactionsTest, AReactionOutlivesAnInboxPageFetchedBeforeItAndSavedAft
                                                 {QStringLiteral("id"), JSONValue(m.id)},
                                                 {QStringLiteral("reactions"), JSONValue(JSONObject{{thumbs, users}})}}));
         }
-        runTask(room.settle());
+        settleLive(room);
         const ChatMessage::Reactions expected{{thumbs, {QStringLiteral("u1")}}};
         ASSERT_EQ(room.messages().back().reactions, expected);
 

@@ -48,10 +48,7 @@ JSONValue echoOf(const ChatMessage& m)
     return JSONValue(JSONObject(std::move(members)));
 }
 
-class SendCostTest : public SignedInRoomTest {
-protected:
-    SocketEventRouter router{socket};
-};
+class SendCostTest : public SignedInRoomTest {};
 
 TEST_F(SendCostTest, OneTextCostsAFewDatabaseTripsAndNoListDecode)
 {
@@ -59,12 +56,13 @@ TEST_F(SendCostTest, OneTextCostsAFewDatabaseTripsAndNoListDecode)
     companions.readers = std::make_shared<SentMessageReader>();
     ChatListStore list(*api, *store, router, std::nullopt, std::move(companions));
     list.setMyId([] { return std::optional<QString>(QStringLiteral("u1")); });
+    // This list, started, writes the events; the fixture's, never started, does not.
+    chatList.ingest = &list;
+    ingest.reset();
     runTask(list.start());
     ASSERT_TRUE(waitUntil([&] { return !list.isApplyingEvents() && !list.isRefreshing(); }));
     ASSERT_TRUE(list.chats());
 
-    // The chat reads the socket through a router of its own; what it costs the database
-    // is the same as over the list's.
     ChatRoomModel& room = makeModel();
     room.open();
     runTask(room.settle());

@@ -3,6 +3,7 @@
 // test gives some, every read allowed and recorded.
 
 #include "ChatCompanions/ChatRoomChatList.h"
+#include "ChatList/ChatListStore.h"
 
 #include <map>
 #include <optional>
@@ -38,6 +39,13 @@ struct FakeRoomChatList final : ChatRoomChatList {
         return it == statuses.end() ? std::nullopt : std::optional(it->second);
     }
     ChatRoomListFeed* roomFeed() override { return &feed; }
+    QMetaObject::Connection subscribeLiveChanges(QObject* context,
+                                                 std::function<void(const ChatLiveChanges&)> handler) override
+    {
+        if (!ingest)
+            return {};
+        return QObject::connect(ingest, &ChatListStore::liveChangesCommitted, context, std::move(handler));
+    }
     void setStatus(const QString& chatId, std::optional<PushTargetStatus076> status)
     {
         if (status)
@@ -63,6 +71,8 @@ struct FakeRoomChatList final : ChatRoomChatList {
     std::vector<Target> pushTargets;
     std::map<QString, PushTargetStatus076> statuses;
     ChatRoomListFeed feed;
+    // The writer of live events whose commits the open chat takes; none writes none.
+    ChatListStore* ingest = nullptr;
 };
 
 } // namespace qelt::test

@@ -47,6 +47,9 @@ struct RoomDevice {
         timing.reconnectDelayMin = std::chrono::milliseconds(50);
         timing.reconnectDelayMax = std::chrono::milliseconds(200);
         socket = std::make_unique<SocketService>(server.url(QString()), SocketClientInfo{}, source.get(), timing);
+        router = std::make_unique<SocketEventRouter>(*socket);
+        ingest = liveIngest(*api, *store, *router, [this] { return std::optional<QString>(user); });
+        list.ingest = ingest.get();
         socket->connectSocket(pair.first);
         EXPECT_TRUE(waitUntil([&] { return socket->isConnected(); }));
     }
@@ -65,6 +68,7 @@ struct RoomDevice {
         d.store = store.get();
         d.chatList = &list;
         d.socket = socket.get();
+        d.events = router.get();
         d.me = [this]() -> std::optional<User> {
             User u;
             u.id = user;
@@ -120,6 +124,9 @@ struct RoomDevice {
     OpenChatRegistry registry;
     std::unique_ptr<APIClientSocketSessionSource> source;
     std::unique_ptr<SocketService> socket;
+    // The list's writer of live events first, then the chat, as the application routes them.
+    std::unique_ptr<SocketEventRouter> router;
+    std::unique_ptr<ChatListStore> ingest;
     std::unique_ptr<test::TestRoom> room;
     // How far this device's clock runs ahead, for the pauses the model keeps.
     qint64 skew = 0;

@@ -9,10 +9,12 @@
 #include "ChatCompanions/ChatPersistQueue.h"
 #include "ChatCompanions/ChatRoomChatList.h"
 #include "ChatCompanions/OpenChatRegistry.h"
+#include "ChatList/ChatListStore.h"
 #include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatsApi/ChatsAPI.h"
 #include "Realtime/RealtimePorts.h"
+#include "SocketRouting/SocketEventRouter.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
@@ -25,6 +27,47 @@
 #include <vector>
 
 namespace qelt::test {
+
+// The reading of the application: a message of the chat the event names, as the server sent it.
+class ChatMessageReader final : public PushMessageReaders076 {
+public:
+    std::optional<ChatMessage> decodedCore(const JSONValue& json, const QString& chatId) const override
+    {
+        auto message = ChatMessage::fromJSON(json, Date::now());
+        return message ? admittedCore(json, *message, chatId) : std::nullopt;
+    }
+    std::optional<ChatMessage> admittedCore(const JSONValue& json, ChatMessage decoded,
+                                            const QString& chatId) const override
+    {
+        if (json[u"chatId"].stringValue() != chatId || decoded.status != ChatMessage::Status::sent)
+            return std::nullopt;
+        return decoded;
+    }
+    std::optional<ChatMessage> decoded(const JSONValue& json, const QString& chatId, const QString&) const override
+    {
+        return decodedCore(json, chatId);
+    }
+};
+
+// The one writer of the router's message events, as the application has it: the chat
+// list store, never started (it loads no list), whose commits the open chat takes.
+inline std::unique_ptr<ChatListStore> liveIngest(ChatsAPI& api, ChatStore& store, SocketEventRouter& router,
+                                                 std::function<std::optional<QString>()> me)
+{
+    ChatListStore::Companions companions;
+    companions.readers = std::make_shared<ChatMessageReader>();
+    auto list = std::make_unique<ChatListStore>(api, store, router, std::nullopt, std::move(companions));
+    list->setMyId(std::move(me));
+    return list;
+}
+
+inline QMetaObject::Connection followIngest(ChatListStore* ingest, QObject* context,
+                                            std::function<void(const ChatLiveChanges&)> handler)
+{
+    if (!ingest)
+        return {};
+    return QObject::connect(ingest, &ChatListStore::liveChangesCommitted, context, std::move(handler));
+}
 
 // A chat list that lets every read stand: its tail knows what the window shows.
 struct WindowTailChatList : ChatRoomChatList {
@@ -41,6 +84,12 @@ struct WindowTailChatList : ChatRoomChatList {
     }
     quint64 readIntent(const QString&) const override { return 0; }
     std::optional<PushTargetReadiness076> pushTargetReadiness076() const override { return std::nullopt; }
+    QMetaObject::Connection subscribeLiveChanges(QObject* context,
+                                                 std::function<void(const ChatLiveChanges&)> handler) override
+    {
+        return followIngest(ingest, context, std::move(handler));
+    }
+    ChatListStore* ingest = nullptr;
 };
 
 struct FakeRoomSocket final : ChatRoomSocket {
@@ -51,12 +100,16 @@ struct FakeRoomSocket final : ChatRoomSocket {
     }
     void emitEvent(const QString& name, const JSONValue& data) override { emitted.push_back({name, data}); }
     void ensureConnected() override { ++reconnects; }
+    // Under the current sign-in unless another is named, as the application's socket does.
     void deliver(const QString& name, JSONValue data, std::optional<APIRequestSession> session = std::nullopt)
     {
+        if (!session && currentSession)
+            session = currentSession();
         for (auto& handler : handlers)
             handler(SocketEvent{name, data, session});
     }
     std::vector<std::function<void(const SocketEvent&)>> handlers;
+    std::function<std::optional<APIRequestSession>()> currentSession;
     std::vector<std::pair<QString, JSONValue>> emitted;
     int reconnects = 0;
 };
@@ -165,6 +218,9 @@ protected:
     {
         api = std::make_unique<ChatsAPI>(*client, progress);
         store = runTask(ChatStore::openInMemory(folder.filePath(QStringLiteral("outbox"))));
+        socket.currentSession = [this]() -> std::optional<APIRequestSession> { return client->requestSession(); };
+        ingest = liveIngest(*api, *store, router, [this] { return signedIn; });
+        chatList.ingest = ingest.get();
     }
     ~RoomTest() override
     {
@@ -173,6 +229,9 @@ protected:
         for (const auto& model : models)
             waitUntil([&] { return model->inFlightCount() == 0; }, std::chrono::seconds(2));
         models.clear();
+        waitUntil([&] { return !ingest || !ingest->isApplyingEvents(); }, std::chrono::seconds(2));
+        chatList.ingest = nullptr;
+        ingest.reset();
         api.reset();
     }
 
@@ -206,6 +265,7 @@ protected:
         ChatRoomDependencies d = roomDependencies(*api, *store, chatList, socket, registry,
                                                   [this] { return signedIn; }, [this] { return admin; });
         d.now = [this] { return clockNow; };
+        d.events = &router;
         return d;
     }
 
@@ -232,6 +292,13 @@ protected:
         return *models.back();
     }
 
+    // The writer's bursts answered, then the chat's own work done.
+    void settleLive(test::TestRoom& room)
+    {
+        waitUntil([&] { return !ingest || !ingest->isApplyingEvents(); });
+        runTask(room.settle());
+    }
+
     std::vector<ChatMessage> stored(const QString& chat = QStringLiteral("c1"))
     {
         runTask(persist.flush());
@@ -244,6 +311,9 @@ protected:
     ChatPersistQueue persist;
     FakeRoomChatList chatList;
     FakeRoomSocket socket;
+    // The list's writer of live events first, then the chats, as the application routes them.
+    SocketEventRouter router{socket};
+    std::unique_ptr<ChatListStore> ingest;
     OpenChatRegistry registry;
     ManualClock clock;
     std::optional<QString> signedIn;

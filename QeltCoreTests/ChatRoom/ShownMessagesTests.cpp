@@ -499,5 +499,42 @@ TEST(ShownMessages, RandomChangesNeverCountAChangedMessageAsKept)
     }
 }
 
+// A long list known out of order answers its order after each change of a burst from
+// what the change touched: one walk when it is first asked, none per message after.
+TEST(ShownMessages, AListOutOfOrderIsNotWalkedAgainForEachChange)
+{
+    std::vector<ChatMessage> rows;
+    for (int i = 0; i < 2000; ++i)
+        rows.push_back(message(QStringLiteral("m%1").arg(i), i * 10));
+    std::swap(rows[3], rows[4]);
+    ShownMessages shown;
+    shown.assign(rows, false);
+    const quint64 walksBefore = ShownMessages::orderWalks();
+    ASSERT_FALSE(shown.isSorted());
+    for (int i = 0; i < 300; ++i) {
+        switch (i % 4) {
+        case 0:
+            shown.push_back(message(QStringLiteral("n%1").arg(i), 100'000 + i));
+            break;
+        case 1:
+            shown.replace(shown.size() - 1, message(QStringLiteral("r%1").arg(i), 100'000 + i));
+            break;
+        case 2:
+            shown.insert(shown.size() - 1, message(QStringLiteral("i%1").arg(i), 90'000 + i));
+            break;
+        default:
+            shown.remove({shown.size() - 2});
+            break;
+        }
+        ASSERT_EQ(shown.isSorted(), std::is_sorted(shown.begin(), shown.end(), &ShownMessages::before)) << i;
+    }
+    // Mending the one step down puts it in order, still without a walk.
+    ChatMessage third = shown[3];
+    shown.replace(3, shown[4]);
+    shown.replace(4, third);
+    EXPECT_TRUE(shown.isSorted());
+    EXPECT_EQ(ShownMessages::orderWalks() - walksBefore, 1u);
+}
+
 } // namespace
 } // namespace qelt::test

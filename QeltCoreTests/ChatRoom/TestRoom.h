@@ -52,6 +52,7 @@ public:
     using ChatRoomModel::trackOwn;
     using ChatRoomModel::syncFromServer;
     using ChatRoomModel::handleRouted;
+    using ChatRoomModel::takeLiveChanges;
     using ChatRoomModel::deletedLiveIds;
     using ChatRoomModel::loadOlder;
     using ChatRoomModel::oldestServerAt;

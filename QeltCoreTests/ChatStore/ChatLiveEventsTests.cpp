@@ -148,8 +148,12 @@ TEST_F(ProjectionTest, EventsThatDoNotApplyWriteNothing)
     ChatMessage otherSender = message(QStringLiteral("old"), 5);
     otherSender.senderId = QStringLiteral("intruder");
     const std::vector<Case> cases = {
-        {"reactions", none, Event::reactionsChanged(message(QStringLiteral("old"), 5), {{QStringLiteral("x"), {me}}})},
-        {"listened", none, Event::listened(message(QStringLiteral("old"), 5), {})},
+        {"reactions of a message not stored", none,
+         Event::reactionsChanged(message(QStringLiteral("missing"), 5), {{QStringLiteral("x"), {me}}})},
+        {"a listen of a message not stored", none, Event::listened(message(QStringLiteral("missing"), 5), {})},
+        {"reactions of a message stored under another chat",
+         [](ProjectionTest& t) { t.put(message(QStringLiteral("elsewhere"), 10, QStringLiteral("d"))); },
+         Event::reactionsChanged(message(QStringLiteral("elsewhere"), 10), {{QStringLiteral("x"), {me}}})},
         {"delete of an empty id", none, Event::deleted(QString())},
         {"delete of a local id", none, Event::deleted(QStringLiteral("local_1_2"))},
         {"a message of another chat", none, Event::incoming(message(QStringLiteral("new"), 10, QStringLiteral("d")))},
@@ -177,6 +181,51 @@ TEST_F(ProjectionTest, EventsThatDoNotApplyWriteNothing)
         const QStringList before = dump();
         EXPECT_FALSE(project(c.event));
         EXPECT_EQ(dump(), before);
+    }
+}
+
+// A change of reactions or a listen names the message alone: the stored row takes it,
+// and the burst's outcome carries the row as it now stands, for the open chats.
+TEST_F(ProjectionTest, ReactionsAndAListenRewriteTheStoredRow)
+{
+    Attachment heard;
+    heard.kind = QStringLiteral("audio");
+    heard.url = QStringLiteral("https://example.invalid/v.ogg");
+    ChatMessage named;
+    named.id = QStringLiteral("old");
+    named.chatId = chat;
+    const struct {
+        const char* name;
+        Event event;
+        std::function<bool(const ChatMessage&)> took;
+    } cases[] = {
+        {"reactions", Event::reactionsChanged(named, {{QStringLiteral("x"), {me}}}),
+         [](const ChatMessage& m) { return m.reactions == ChatMessage::Reactions{{QStringLiteral("x"), {me}}}; }},
+        {"a listen", Event::listened(named, {heard}),
+         [heard](const ChatMessage& m) { return m.attachments == std::vector<Attachment>{heard}; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(*store, QStringLiteral("DELETE FROM message;"));
+        put(message(QStringLiteral("old"), 5));
+        std::vector<ChatLiveEvents::LiveEvent1851> events;
+        events.push_back({c.event, chat});
+        ChatLiveEvents::LiveBurst1851 burst = runTask(live().projectBurst1851(std::move(events), me));
+        ASSERT_EQ(burst.outcomes.size(), 1u);
+        EXPECT_TRUE(burst.outcomes[0].applied);
+        EXPECT_TRUE(burst.outcomes[0].wrote);
+        ASSERT_TRUE(burst.outcomes[0].changed);
+        EXPECT_TRUE(c.took(*burst.outcomes[0].changed));
+        EXPECT_EQ(burst.outcomes[0].changed->text, QStringLiteral("text of old"));
+        const std::optional<ChatMessage> row = stored(QStringLiteral("old"));
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(c.took(*row));
+        // The same change again writes nothing.
+        std::vector<ChatLiveEvents::LiveEvent1851> again;
+        again.push_back({c.event, chat});
+        burst = runTask(live().projectBurst1851(std::move(again), me));
+        EXPECT_TRUE(burst.outcomes[0].applied);
+        EXPECT_FALSE(burst.outcomes[0].wrote);
     }
 }
 
@@ -282,6 +331,24 @@ TEST_F(ProjectionTest, ALiveMessageRefusesANewestPageCapturedBeforeIt)
     ASSERT_TRUE(project(Event::incoming(message(QStringLiteral("new"), 10))));
     EXPECT_FALSE(runTask(store->history().saveLatestPage076(chat, *ticket, LatestPage076({message("p", 4)}))));
     EXPECT_FALSE(stored(QStringLiteral("p")).has_value());
+}
+
+// A chat with no stored message yet opens no gap for its first live one: the newest page
+// asked before it came and saved after it still leaves the window reaching it, and the
+// next live message raises the window again.
+TEST_F(ProjectionTest, ANewestPageSavedAfterAChatsFirstLiveMessageLeavesTheWindowReachingIt)
+{
+    const auto ceiling = [this] { return real(QStringLiteral("SELECT ceiling FROM historyVisible076")); };
+    std::optional<HistoryLatestTicket076> ticket = runTask(store->history().beginVisibleWindow076(chat, generation));
+    ASSERT_TRUE(ticket.has_value());
+    ASSERT_TRUE(project(Event::incoming(message(QStringLiteral("n1"), 30))));
+    ASSERT_TRUE(runTask(store->history().saveLatestPage076(
+        chat, *ticket, LatestPage076({message(QStringLiteral("p1"), 10), message(QStringLiteral("p2"), 20)}))));
+    EXPECT_EQ(real(QStringLiteral("SELECT floor FROM historyVisible076")), 10.0);
+    EXPECT_EQ(ceiling(), 30.0);
+    ASSERT_TRUE(project(Event::incoming(message(QStringLiteral("n2"), 40))));
+    EXPECT_EQ(ceiling(), 40.0);
+    EXPECT_EQ(gapBoundary(), 30.0);
 }
 
 // The chat's cached reply sources go only when the message shows a hidden chat again.

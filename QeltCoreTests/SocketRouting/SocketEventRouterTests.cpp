@@ -794,6 +794,9 @@ TEST_F(SharedDecodeTest, OneIncomingMessageOfAnOpenChatIsDecodedOnceAndWrittenOn
     companions.readers = readers;
     ChatListStore list(*api, *store, router, std::nullopt, std::move(companions));
     list.setMyId([] { return std::optional<QString>(QStringLiteral("u1")); });
+    // This list over the counting router is the writer; the fixture's is not.
+    chatList.ingest = &list;
+    ingest.reset();
 
     ChatRoomDependencies d = deps();
     d.events = &router;

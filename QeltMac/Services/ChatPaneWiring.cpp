@@ -105,9 +105,10 @@ QCoro::Task<bool> StoreRoomChatList::markLocalRead(QString chatId, ChatReadTail1
 
 std::optional<QString> StoreRoomChatList::myId() const { return m_myId ? m_myId() : std::nullopt; }
 
-std::optional<LiveWriteWait> StoreRoomChatList::liveWrite(const QString& chatId, const QString& messageId)
+QMetaObject::Connection StoreRoomChatList::subscribeLiveChanges(QObject* context,
+                                                                std::function<void(const ChatLiveChanges&)> handler)
 {
-    return m_store.liveWrite(chatId, messageId);
+    return QObject::connect(&m_store, &ChatListStore::liveChangesCommitted, context, std::move(handler));
 }
 
 namespace {

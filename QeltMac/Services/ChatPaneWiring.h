@@ -34,7 +34,8 @@ public:
     QCoro::Task<bool> markLocalRead(QString chatId, ChatReadTail121 tail, APIRequestSession expectedSession,
                                     qint64 expectedGeneration, std::optional<QString> expectedOwner) override;
     std::optional<QString> myId() const override;
-    std::optional<LiveWriteWait> liveWrite(const QString& chatId, const QString& messageId) override;
+    QMetaObject::Connection subscribeLiveChanges(QObject* context,
+                                                 std::function<void(const ChatLiveChanges&)> handler) override;
 
 private:
     ChatListStore& m_store;
