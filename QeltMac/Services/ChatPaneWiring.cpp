@@ -275,7 +275,8 @@ ChatPaneLinks paneLinks(ChatPane& pane, MainState* mainState, AppServices& servi
         using Kind = ChatMessageAction::Kind;
         if (!container || !shown || (kind != Kind::placeInCalendar && kind != Kind::putToVote))
             return;
-        const CommunityViewContext context{container->community().current(), &container->auth(), mainState};
+        const CommunityViewContext context{std::make_shared<CommunityPagesPort>(container->community().current(), &container->auth()),
+                                           mainState};
         const std::optional<QString> familyId = shown->route().familyId;
         if (kind == Kind::placeInCalendar)
             presentPaneSheet(shown, EventsText::createTitle,

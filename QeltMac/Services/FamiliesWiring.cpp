@@ -124,7 +124,8 @@ std::shared_ptr<FamiliesContext> FamiliesWiring::makeContext(AppServices& servic
     context->sectionPage = [container, mainState](FamilySection key, const QString& familyId,
                                                   PaneNavigator& navigator) -> QWidget* {
         if (container && key != FamilySection::announcements) {
-            const CommunityViewContext community{container->community().current(), &container->auth(), mainState};
+            const CommunityViewContext community{
+                std::make_shared<CommunityPagesPort>(container->community().current(), &container->auth()), mainState};
             return key == FamilySection::events ? CommunityPages::eventsPage(community, familyId, navigator)
                                                 : CommunityPages::pollsPage(community, familyId, navigator);
         }
