@@ -1,37 +1,24 @@
 #include "CommunityServices/CommunityPorts.h"
 
 #include "Account/CurrentUserSource.h"
-#include "Api/TaskOwner.h"
 #include "CommunityServices/CommunityServices.h"
-
-#include <exception>
-#include <functional>
+#include "CommunityServices/PortJobs.h"
 
 namespace qelt {
 
 namespace {
 
-// The request runs in the port's jobs; its end reaches the port only while the port is
-// there, with the failure worded (empty for a cancellation).
+// A failure without an end of its own goes to the port's notice.
 template<typename Port>
 void run(Port* port, TaskOwner& tasks, std::function<QCoro::Task<void>()> request,
          std::function<void(Port&, bool, const QString&)> ended = {})
 {
-    QPointer<Port> self(port);
-    tasks.start([self, request = std::move(request), ended = std::move(ended)](CancelToken token) -> QCoro::Task<void> {
-        std::exception_ptr failure;
-        try {
-            co_await request();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self || token.isCancelled())
-            co_return;
-        const QString error = failure && !CommunityText::isCancellation(failure) ? CommunityText::error(failure) : QString();
+    runPortJob<Port>(port, tasks, std::move(request), [ended = std::move(ended)](Port& self, const std::exception_ptr& failure) {
+        const QString error = wordedFailure(failure);
         if (ended)
-            ended(*self, !failure, error);
+            ended(self, !failure, error);
         else if (!error.isEmpty())
-            Q_EMIT self->notice(error);
+            Q_EMIT self.notice(error);
     });
 }
 

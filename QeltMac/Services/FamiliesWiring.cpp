@@ -64,7 +64,7 @@ private:
         AccountScope* scope = m_services ? m_services->accountScope() : nullptr;
         if (!scope)
             return;
-        m_section = new FamiliesSection(scope->community().myFamilies(), m_context, this);
+        m_section = new FamiliesSection(std::make_shared<MyFamiliesPort>(&scope->community().myFamilies()), m_context, this);
         layout()->addWidget(m_section);
         if (isVisible())
             m_section->show();
@@ -82,9 +82,9 @@ std::shared_ptr<FamiliesContext> FamiliesWiring::makeContext(AppServices& servic
     QPointer<AppServices> container(&services);
     MainState* mainState = &state;
     auto context = std::make_shared<FamiliesContext>();
-    context->community = [container]() -> CommunityServices* {
+    context->families = [container] {
         AccountScope* scope = container ? container->accountScope() : nullptr;
-        return scope ? &scope->community() : nullptr;
+        return FamiliesPagesPort(scope ? &scope->community() : nullptr);
     };
     context->user = [container]() -> std::optional<User> {
         return container ? container->auth().user() : std::nullopt;
