@@ -43,7 +43,9 @@ struct FamiliesContext {
     std::function<std::optional<EventDayCounts>()> eventCounts;
     Follow followEventCounts;
     std::function<void(const ChatRoute&)> openChat;
-    std::function<QCoro::Task<std::optional<ChatActionResult>>(QString familyId, QString title)> createSubgroup;
+    // The subgroup's creation, its outcome told to `done` (none: nothing to say).
+    std::function<void(QString familyId, QString title, std::function<void(std::optional<ChatActionResult>)> done)>
+        createSubgroup;
     std::function<QWidget*(FamilySection, const QString& familyId, PaneNavigator&)> sectionPage;
     FamilyPage treePage;
     FamilyPage settingsPage;

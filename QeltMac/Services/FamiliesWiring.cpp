@@ -20,6 +20,7 @@
 #include "Services/AppServices.h"
 #include "Services/StoreChatList.h"
 #include "Services/TreeWiring.h"
+#include "Support/SharedTask.h"
 #include "Trees/TreeText.h"
 
 #include <QtCore/QPointer>
@@ -117,8 +118,12 @@ std::shared_ptr<FamiliesContext> FamiliesWiring::makeContext(AppServices& servic
                              std::move(changed));
     };
     context->openChat = [mainState](const ChatRoute& route) { mainState->open(route); };
-    context->createSubgroup = [container](QString familyId, QString title) {
-        return createSubgroup(container, std::move(familyId), std::move(title));
+    context->createSubgroup = [container](QString familyId, QString title,
+                                          std::function<void(std::optional<ChatActionResult>)> done) {
+        startDetached([container, familyId, title, done]() -> QCoro::Task<void> {
+            auto creating = createSubgroup(container, familyId, title);
+            done(co_await std::move(creating));
+        });
     };
     // Events and polls open their own pages over the account's container; announcements the kit's page.
     context->sectionPage = [container, mainState](FamilySection key, const QString& familyId,

@@ -79,8 +79,8 @@ struct Account {
         };
         c->sectionUnread = [this] { return unread; };
         c->openChat = [this](const ChatRoute& route) { opened.push_back(route); };
-        c->createSubgroup = [this](QString, QString) -> QCoro::Task<std::optional<ChatActionResult>> {
-            co_return created;
+        c->createSubgroup = [this](QString, QString, std::function<void(std::optional<ChatActionResult>)> done) {
+            done(created);
         };
         c->pickImage = [this](QWidget* w, int side) { return picker(w, side); };
         return c;
