@@ -2,7 +2,7 @@
 
 #include "Account/CurrentUserSource.h"
 #include "CommunityServices/CommunityServices.h"
-#include "CommunityServices/PortJobs.h"
+#include "CommunityKit/PortJobs.h"
 
 namespace qelt {
 

@@ -1,7 +1,7 @@
 #include "CommunityServices/FamiliesPorts.h"
 
 #include "CommunityServices/CommunityServices.h"
-#include "CommunityServices/PortJobs.h"
+#include "CommunityKit/PortJobs.h"
 #include "Families/FamiliesText.h"
 
 #include <QtCore/QFile>

@@ -53,6 +53,7 @@
 #include "Services/MediaViewerLink.h"
 #include "Shell/ChatSoundEffects.h"
 #include "Services/FamiliesWiring.h"
+#include "TreeStores/FamilySettingsPort.h"
 #include "ViewKit/Toast.h"
 #include "Announcements/AnnouncementsText.h"
 #include "CommunityKit/CommunityText.h"
@@ -521,8 +522,9 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
                     return TreeWiring::screen(*container, *mainState, familyId, familyName, navigator);
                 if (screen == ChatInfoFamilyCard::Screen::settings && account) {
                     QPointer<AccountScope> scope(account);
-                    return new FamilySettingsView([scope, familyId] { return scope->familySettingsStore(familyId); },
-                                                  familyName, &navigator);
+                    return new FamilySettingsView(
+                        [scope, familyId] { return std::make_shared<FamilySettingsPort>(scope->familySettingsStore(familyId)); },
+                        familyName, &navigator);
                 }
                 return new PendingScreen(ChatInfoFamilyCard::title(screen));
             });

@@ -21,6 +21,7 @@
 #include "Services/StoreChatList.h"
 #include "Services/TreeWiring.h"
 #include "Support/SharedTask.h"
+#include "TreeStores/FamilySettingsPort.h"
 #include "Trees/TreeText.h"
 
 #include <QtCore/QPointer>
@@ -148,8 +149,9 @@ std::shared_ptr<FamiliesContext> FamiliesWiring::makeContext(AppServices& servic
         if (!account)
             return new CenteredNote(TreeText::settingsTitle(familyName));
         QPointer<AccountScope> scope(account);
-        return new FamilySettingsView([scope, familyId] { return scope->familySettingsStore(familyId); }, familyName,
-                                      &navigator);
+        return new FamilySettingsView(
+            [scope, familyId] { return std::make_shared<FamilySettingsPort>(scope->familySettingsStore(familyId)); },
+            familyName, &navigator);
     };
     context->pickImage = [](QWidget* window, int maxSide) { return pickImageFile(window, maxSide); };
     context->publishAnnouncement = [container](QString text) -> QCoro::Task<bool> {
