@@ -63,18 +63,33 @@ protected:
         step(who.login() + " takes the next day in «" + title + "» with «Готово»");
         click(who, button("Выбрать"));
         const Element dialog = waitFor(who, picker);
+        const auto chosenDay = [&] {
+            for (const Element& cell : findAll(dialog, named("table cell", ""), 100))
+                if (cell.selected())
+                    return cell;
+            return Element();
+        };
         Element day;
+        waitUntil(who, [&] { return bool(day = chosenDay()); }, "the picker's chosen day");
+        click(who, day);
+        // The key goes where the focus is: into the picker only once the window manager gave it the focus.
         waitUntil(
             who,
             [&] {
-                for (const Element& cell : findAll(dialog, named("table cell", ""), 100))
-                    if (cell.selected())
-                        return bool(day = cell);
+                for (const Element& element : findAll(dialog, named("", ""), 200))
+                    if (element.focused())
+                        return true;
                 return false;
             },
-            "the picker's chosen day");
-        click(who, day);
+            "the picker to take the focus");
         key(who, "Right");
+        waitUntil(
+            who,
+            [&] {
+                const Element now = chosenDay();
+                return now && !now.sameAs(day);
+            },
+            "the next day chosen");
         click(who, waitFor(who, dialog, button("Готово")));
         waitGone(who, picker);
         std::string after;
