@@ -15,43 +15,37 @@ namespace {
 // Signed out (or the account gone): nothing can load.
 QWidget* unavailable() { return new SectionErrorView(CommunityText::noUser, {}); }
 
-template<typename Store>
-std::shared_ptr<Store> shared(std::unique_ptr<Store> store)
-{
-    return std::shared_ptr<Store>(std::move(store));
-}
-
 } // namespace
 
 QWidget* eventsPage(const CommunityViewContext& context, std::optional<QString> familyId, PaneNavigator& navigator)
 {
     if (!context.isLive())
         return unavailable();
-    return new EventsCalendarView(context, shared(context.community->eventsStore(std::move(familyId))), &navigator);
+    return new EventsCalendarView(context, context.community->events(std::move(familyId)), &navigator);
 }
 
 QWidget* pollsPage(const CommunityViewContext& context, std::optional<QString> familyId, PaneNavigator& navigator)
 {
     if (!context.isLive())
         return unavailable();
-    return new VotingView(context, shared(context.community->pollsStore(std::move(familyId))), &navigator);
+    return new VotingView(context, context.community->polls(std::move(familyId)), &navigator);
 }
 
 QWidget* eventsListPage(const CommunityViewContext& context, std::optional<QString> familyId, PaneNavigator& navigator)
 {
     if (!context.isLive())
         return unavailable();
-    return new EventsListView(context, shared(context.community->eventsStore(std::move(familyId))), &navigator);
+    return new EventsListView(context, context.community->events(std::move(familyId)), &navigator);
 }
 
-// A pushed page keeps its store in the entry, so a page made again when it is the top once
-// more shows the same store.
+// A pushed page keeps its port in the entry, so a page made again when it is the top once
+// more shows the same port.
 void openEventsPage(const CommunityViewContext& context, std::optional<QString> familyId, PaneNavigator& navigator)
 {
     if (!context.isLive())
         return;
-    auto store = shared(context.community->eventsStore(std::move(familyId)));
-    navigator.push([context, store](PaneNavigator& nav) -> QWidget* { return new EventsCalendarView(context, store, &nav); },
+    auto port = context.community->events(std::move(familyId));
+    navigator.push([context, port](PaneNavigator& nav) -> QWidget* { return new EventsCalendarView(context, port, &nav); },
                    EventsText::title);
 }
 
@@ -59,8 +53,8 @@ void openPollsPage(const CommunityViewContext& context, std::optional<QString> f
 {
     if (!context.isLive())
         return;
-    auto store = shared(context.community->pollsStore(std::move(familyId)));
-    navigator.push([context, store](PaneNavigator& nav) -> QWidget* { return new VotingView(context, store, &nav); },
+    auto port = context.community->polls(std::move(familyId));
+    navigator.push([context, port](PaneNavigator& nav) -> QWidget* { return new VotingView(context, port, &nav); },
                    PollsText::title);
 }
 
@@ -69,8 +63,8 @@ std::function<QWidget*(PaneNavigator&)> eventsListMaker(const CommunityViewConte
 {
     if (!context.isLive())
         return [](PaneNavigator&) { return unavailable(); };
-    auto store = shared(context.community->eventsStore(std::move(familyId)));
-    return [context, store](PaneNavigator& nav) -> QWidget* { return new EventsListView(context, store, &nav); };
+    auto port = context.community->events(std::move(familyId));
+    return [context, port](PaneNavigator& nav) -> QWidget* { return new EventsListView(context, port, &nav); };
 }
 
 void openEventsList(const CommunityViewContext& context, std::optional<QString> familyId, PaneNavigator& navigator)
@@ -84,21 +78,21 @@ void openEventDetails(const CommunityViewContext& context, const FamilyEvent& ev
 {
     if (!navigator || !context.isLive())
         return;
-    // A new store each time: reopened details load afresh.
-    auto store = shared(context.community->eventDetailsStore(event.id));
-    navigator->push([store](PaneNavigator& nav) -> QWidget* { return new EventDetailsView(store, &nav); },
+    // A new port each time: reopened details load afresh.
+    auto port = context.community->eventDetails(event.id);
+    navigator->push([port](PaneNavigator& nav) -> QWidget* { return new EventDetailsView(port, &nav); },
                     CommunityText::details);
 }
 
-void openCreateEventForm(const CommunityViewContext& context, std::shared_ptr<EventsStore> store,
+void openCreateEventForm(const CommunityViewContext& context, std::shared_ptr<EventsPort> port,
                          PaneNavigator* navigator)
 {
-    if (!navigator || !store || !context.isLive())
+    if (!navigator || !port || !context.isLive())
         return;
-    QPointer<MyFamiliesStore> families(&context.community->myFamilies());
-    const EventDraft draft = EventDraft::make(std::nullopt, store->familyId(), Date::now());
+    std::shared_ptr<CommunityPagesPort> community = context.community;
+    const EventDraft draft = EventDraft::make(std::nullopt, port->familyId(), Date::now());
     navigator->push(
-        [store, families, draft](PaneNavigator& nav) -> QWidget* { return new CreateEventView(store, families, draft, &nav); },
+        [port, community, draft](PaneNavigator& nav) -> QWidget* { return new CreateEventView(port, community, draft, &nav); },
         EventsText::createTitle);
 }
 
@@ -106,8 +100,8 @@ void openEventsArchive(const CommunityViewContext& context, PaneNavigator* navig
 {
     if (!navigator || !context.isLive())
         return;
-    auto store = shared(context.community->eventArchiveStore());
-    navigator->push([context, store](PaneNavigator& nav) -> QWidget* { return new EventsArchiveView(context, store, &nav); },
+    auto port = context.community->eventArchive();
+    navigator->push([context, port](PaneNavigator& nav) -> QWidget* { return new EventsArchiveView(context, port, &nav); },
                     EventsText::archiveTitle);
 }
 
@@ -115,18 +109,18 @@ void openPollDetails(const CommunityViewContext& context, const QString& pollId,
 {
     if (!navigator || !context.isLive())
         return;
-    auto store = shared(context.community->pollDetailsStore(pollId));
-    navigator->push([store](PaneNavigator& nav) -> QWidget* { return new PollDetailsView(store, &nav); },
+    auto port = context.community->pollDetails(pollId);
+    navigator->push([port](PaneNavigator& nav) -> QWidget* { return new PollDetailsView(port, &nav); },
                     CommunityText::details);
 }
 
-void openCreatePollForm(const CommunityViewContext& context, std::shared_ptr<PollsStore> store,
+void openCreatePollForm(const CommunityViewContext& context, std::shared_ptr<PollsPort> port,
                         PaneNavigator* navigator)
 {
-    if (!navigator || !store || !context.isLive())
+    if (!navigator || !port || !context.isLive())
         return;
-    const PollDraft draft = CommunityServices::pollDraft(std::nullopt);
-    navigator->push([store, draft](PaneNavigator& nav) -> QWidget* { return new CreatePollView(store, draft, &nav); },
+    const PollDraft draft = CommunityPagesPort::pollDraft(std::nullopt);
+    navigator->push([port, draft](PaneNavigator& nav) -> QWidget* { return new CreatePollView(port, draft, &nav); },
                     PollsText::createTitle);
 }
 
@@ -134,8 +128,8 @@ void openPollArchive(const CommunityViewContext& context, PaneNavigator* navigat
 {
     if (!navigator || !context.isLive())
         return;
-    auto store = shared(context.community->pollArchiveStore());
-    navigator->push([context, store](PaneNavigator& nav) -> QWidget* { return new PollArchiveView(context, store, &nav); },
+    auto port = context.community->pollArchive();
+    navigator->push([context, port](PaneNavigator& nav) -> QWidget* { return new PollArchiveView(context, port, &nav); },
                     PollsText::archiveTitle);
 }
 
@@ -145,11 +139,11 @@ std::function<QWidget*(PaneNavigator&)> proposalEventForm(const CommunityViewCon
 {
     if (!context.isLive())
         return [](PaneNavigator&) { return unavailable(); };
-    auto store = shared(context.community->eventsStore(familyId));
-    QPointer<MyFamiliesStore> families(&context.community->myFamilies());
-    const EventDraft draft = CommunityServices::eventDraft(std::move(text), std::move(familyId), Date::now());
-    return [store, families, draft](PaneNavigator& nav) -> QWidget* {
-        return new CreateEventView(store, families, draft, &nav);
+    auto port = context.community->events(familyId);
+    std::shared_ptr<CommunityPagesPort> community = context.community;
+    const EventDraft draft = CommunityPagesPort::eventDraft(std::move(text), std::move(familyId), Date::now());
+    return [port, community, draft](PaneNavigator& nav) -> QWidget* {
+        return new CreateEventView(port, community, draft, &nav);
     };
 }
 
@@ -159,9 +153,9 @@ std::function<QWidget*(PaneNavigator&)> proposalPollForm(const CommunityViewCont
 {
     if (!context.isLive())
         return [](PaneNavigator&) { return unavailable(); };
-    auto store = shared(context.community->pollsStore(std::move(familyId)));
-    const PollDraft draft = CommunityServices::pollDraft(std::move(text));
-    return [store, draft](PaneNavigator& nav) -> QWidget* { return new CreatePollView(store, draft, &nav); };
+    auto port = context.community->polls(std::move(familyId));
+    const PollDraft draft = CommunityPagesPort::pollDraft(std::move(text));
+    return [port, draft](PaneNavigator& nav) -> QWidget* { return new CreatePollView(port, draft, &nav); };
 }
 
 } // namespace qelt::CommunityPages

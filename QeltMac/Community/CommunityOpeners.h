@@ -5,8 +5,6 @@
 // without a signed-in container a page shows that nothing can load.
 
 #include "Community/CommunityViewContext.h"
-#include "Events/EventsStore.h"
-#include "Polls/PollsStore.h"
 
 #include <functional>
 #include <memory>
@@ -28,22 +26,22 @@ QWidget* pollsPage(const CommunityViewContext& context, std::optional<QString> f
 QWidget* eventsListPage(const CommunityViewContext& context, std::optional<QString> familyId,
                         PaneNavigator& navigator);
 
-// The plain list's page maker with a store of its own, kept as long as the maker (a stack's
+// The plain list's page maker with a port of its own, kept as long as the maker (a stack's
 // root, the statuses section's events sheet): the list comes back as it was after a page
 // over it goes. Without a signed-in container the page says nothing can load.
 std::function<QWidget*(PaneNavigator&)> eventsListMaker(const CommunityViewContext& context,
                                                         std::optional<QString> familyId);
 
-// Each pushes a new page with a store of its own, kept while the page's entry is on the stack.
+// Each pushes a new page with a port of its own, kept while the page's entry is on the stack.
 void openEventsPage(const CommunityViewContext& context, std::optional<QString> familyId, PaneNavigator& navigator);
 void openPollsPage(const CommunityViewContext& context, std::optional<QString> familyId, PaneNavigator& navigator);
 void openEventsList(const CommunityViewContext& context, std::optional<QString> familyId, PaneNavigator& navigator);
 void openEventDetails(const CommunityViewContext& context, const FamilyEvent& event, PaneNavigator* navigator);
-void openCreateEventForm(const CommunityViewContext& context, std::shared_ptr<EventsStore> store,
+void openCreateEventForm(const CommunityViewContext& context, std::shared_ptr<EventsPort> port,
                          PaneNavigator* navigator);
 void openEventsArchive(const CommunityViewContext& context, PaneNavigator* navigator);
 void openPollDetails(const CommunityViewContext& context, const QString& pollId, PaneNavigator* navigator);
-void openCreatePollForm(const CommunityViewContext& context, std::shared_ptr<PollsStore> store,
+void openCreatePollForm(const CommunityViewContext& context, std::shared_ptr<PollsPort> port,
                         PaneNavigator* navigator);
 void openPollArchive(const CommunityViewContext& context, PaneNavigator* navigator);
 

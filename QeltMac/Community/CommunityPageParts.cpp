@@ -3,16 +3,17 @@
 #include "CommunityKit/CommunityText.h"
 #include "SectionKit/SectionStates.h"
 #include "MainState/MainState.h"
-#include "Support/SharedTask.h"
 #include "CommunityKit/CommunityText.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/FormControls.h"
 #include "PaneNavigation/PaneNavigator.h"
 #include "PaneNavigation/PaneScaffold.h"
 #include "SectionKit/FamilySections.h"
+#include "SectionKit/SectionDateTimePicker.h"
 #include "SectionKit/SectionLayout.h"
 #include "SectionKit/SectionMenus.h"
 #include "SectionKit/SectionStates.h"
+#include <QtGui/QShortcut>
 #include <QtGui/QShowEvent>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QHBoxLayout>
@@ -176,44 +177,34 @@ std::function<void()> proposalsOpener(const CommunityViewContext& context, Famil
         // Looked up first (the chat list may still be loading): nothing opens once the pane went.
         const bool inPane = !nav.isNull();
         std::function<void()> close = nav ? nav->close() : std::function<void()>();
-        startDetached([state, key, nav, inPane, close]() -> QCoro::Task<void> {
-            auto opening = FamilySections::openProposals(key, state, close, [nav, inPane] { return !inPane || nav; });
-            co_await std::move(opening);
-        });
+        FamilySections::startOpeningProposals(key, state, close, [nav, inPane] { return !inPane || nav; });
     };
 }
 
-
-void runWithNotice(std::function<QCoro::Task<void>()> request, QPointer<Toast> toast)
+void showNotices(const CommunityListPort* port, Toast* toast)
 {
-    startDetached([request = std::move(request), toast]() -> QCoro::Task<void> {
-        try {
-            co_await request();
-        } catch (...) {
-            if (toast && !CommunityText::isCancellation(std::current_exception()))
-                toast->setMessage(CommunityText::error(std::current_exception()));
-        }
-    });
+    QObject::connect(port, &CommunityListPort::notice, toast, [toast](const QString& text) { toast->setMessage(text); });
 }
 
-ArchivePage::ArchivePage(std::shared_ptr<RemoteListStoreBase> store, Links links, PaneNavigator* navigator,
+ArchivePage::ArchivePage(std::shared_ptr<CommunityArchivePort> port, Links links, PaneNavigator* navigator,
                          QWidget* parent)
-    : QWidget(parent), m_store(std::move(store)), m_links(std::move(links))
+    : QWidget(parent), m_port(std::move(port)), m_links(std::move(links))
 {
     m_column = new CardColumnView(SectionMetrics::columnMaxWidth);
     m_column->setAccessibleName(m_links.title);
     m_column->setModel(&m_model);
-    RemoteListStoreBase* held = m_store.get();
+    CommunityArchivePort* held = m_port.get();
     m_states = new ListStates(m_column, new SectionEmptyView(QStringLiteral("archivebox"), CommunityText::archiveEmpty, std::nullopt),
                               [held] { held->refreshSoon(); });
-    m_refresh = new SectionRefreshButton(m_store->isLoading(), [held] { held->refreshSoon(); });
+    m_refresh = new SectionRefreshButton(m_port->isLoading(), [held] { held->refreshSoon(); });
     framePage(this, navigator, m_links.title, m_refresh, m_states);
     m_toast = new Toast(this);
+    showNotices(m_port.get(), m_toast);
     connect(m_column, &CardColumnView::zoneActivated, this, [this](const QString& key, const QString&) {
         showMenu(key, m_column->viewport()->mapToGlobal(m_column->zoneRect(key, ArchiveRowModel::menuZone).bottomLeft()));
     });
     connect(m_column, &CardColumnView::contextMenuRequested, this, &ArchivePage::showMenu);
-    connect(m_store.get(), &RemoteListStoreBase::stateChanged, this, &ArchivePage::storeChanged);
+    connect(m_port.get(), &CommunityListPort::stateChanged, this, &ArchivePage::storeChanged);
     storeChanged();
 }
 
@@ -223,7 +214,7 @@ ArchivePage::~ArchivePage() { delete m_states; }
 void ArchivePage::showMenu(const QString& key, const QPoint& global)
 {
     // A busy row has no menu.
-    if (m_store->isBusy(key))
+    if (m_port->isBusy(key))
         return;
     std::function<void()> details = m_links.details ? m_links.details(key) : std::function<void()>();
     if (!details)
@@ -250,34 +241,25 @@ void ArchivePage::showMenu(const QString& key, const QPoint& global)
     menu->popup(global);
 }
 
-void ArchivePage::restore(const QString& key)
-{
-    const auto restoring = m_links.restore;
-    // The operation's closure holds the store: a request running when the page goes keeps it.
-    std::shared_ptr<RemoteListStoreBase> store = m_store;
-    runWithNotice([restoring, store, key] { return restoring(key); }, m_toast);
-}
+void ArchivePage::restore(const QString& key) { m_port->restore(key); }
 
 void ArchivePage::askDelete(const QString& key)
 {
-    const auto deleting = m_links.deleteForever;
-    std::shared_ptr<RemoteListStoreBase> store = m_store;
-    QPointer<Toast> toast = m_toast;
+    // The confirmation may answer after the page went: the port it holds still deletes.
+    std::shared_ptr<CommunityArchivePort> port = m_port;
     sectionConfirm(this, {SectionConfirm::Kind::deleteForever, key}, m_links.confirmTitle, m_links.deleteMessage,
-                   [deleting, store, toast](const SectionConfirm& value) {
-                       runWithNotice([deleting, store, id = value.itemId] { return deleting(id); }, toast);
-                   });
+                   [port](const SectionConfirm& value) { port->deleteForever(value.itemId); });
 }
 
 void ArchivePage::storeChanged()
 {
-    const bool hasItems = m_store->hasItems();
+    const bool hasItems = m_port->hasItems();
     QList<ArchiveRowModel::Row> rows = hasItems && m_links.rows ? m_links.rows() : QList<ArchiveRowModel::Row>();
-    m_states->show(ListStates::rule(hasItems, hasItems && rows.isEmpty(), m_store->loadError().has_value()),
-                   m_store->loadError().value_or(QString()));
-    m_refresh->setLoading(m_store->isLoading() && hasItems);
+    m_states->show(ListStates::rule(hasItems, hasItems && rows.isEmpty(), m_port->loadError().has_value()),
+                   m_port->loadError().value_or(QString()));
+    m_refresh->setLoading(m_port->isLoading() && hasItems);
     m_model.setRows(std::move(rows));
-    m_model.setBusy(m_store->busyIds());
+    m_model.setBusy(m_port->busyIds());
     m_column->reload();
 }
 
@@ -285,12 +267,12 @@ void ArchivePage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!event->spontaneous())
-        m_store->load();
+        m_port->load();
 }
 
-DetailsPage::DetailsPage(std::shared_ptr<RemoteDetailsStoreBase> store, Look look, PaneNavigator* navigator,
+DetailsPage::DetailsPage(std::shared_ptr<CommunityDetailsPort> port, Look look, PaneNavigator* navigator,
                          QWidget* parent)
-    : QWidget(parent), m_store(std::move(store))
+    : QWidget(parent), m_port(std::move(port))
 {
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
@@ -305,24 +287,22 @@ DetailsPage::DetailsPage(std::shared_ptr<RemoteDetailsStoreBase> store, Look loo
     m_rows->setSpacing(look.spacing);
     centring->addWidget(m_body);
     scroll->setWidget(outer);
+    CommunityDetailsPort* held = m_port.get();
     m_states = new ListStates(scroll, new SectionEmptyView(look.emptySymbol, look.emptyTitle, std::nullopt),
-                              [store = m_store, retry = look.retry] { retry(store); });
-    m_refresh = new SectionRefreshButton(false, [store = m_store] {
-        // The request keeps the store until it ends.
-        startDetached([store]() -> QCoro::Task<void> { co_await store->refresh(); });
-    });
+                              [held] { held->refreshSoon(); });
+    m_refresh = new SectionRefreshButton(false, [held] { held->refreshSoon(); });
     framePage(this, navigator, CommunityText::details, m_refresh, m_states);
-    connect(m_store.get(), &RemoteDetailsStoreBase::stateChanged, this, &DetailsPage::storeChanged);
-    connect(m_store.get(), &RemoteDetailsStoreBase::detailsChanged, this, &DetailsPage::rebuild);
+    connect(m_port.get(), &CommunityDetailsPort::stateChanged, this, &DetailsPage::storeChanged);
+    connect(m_port.get(), &CommunityDetailsPort::detailsChanged, this, &DetailsPage::rebuild);
     storeChanged();
 }
 
 void DetailsPage::storeChanged()
 {
-    const bool has = m_store->hasDetails();
-    m_states->show(ListStates::rule(has, false, m_store->loadError().has_value()),
-                   m_store->loadError().value_or(QString()));
-    m_refresh->setLoading(m_store->isLoading() && has);
+    const bool has = m_port->hasDetails();
+    m_states->show(ListStates::rule(has, false, m_port->loadError().has_value()),
+                   m_port->loadError().value_or(QString()));
+    m_refresh->setLoading(m_port->isLoading() && has);
 }
 
 void DetailsPage::rebuild()
@@ -347,7 +327,103 @@ void DetailsPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!event->spontaneous())
-        m_store->load();
+        m_port->load();
+}
+
+CreateFormPage::CreateFormPage(PaneNavigator* navigator, QWidget* parent) : QWidget(parent), m_navigator(navigator)
+{
+    if (navigator)
+        m_entry = navigator->current().id;
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* outer = new QWidget;
+    auto* centring = new QHBoxLayout(outer);
+    centring->setContentsMargins(0, 0, 0, 0);
+    m_form = new QWidget(outer);
+    m_form->setMaximumWidth(560);
+    m_column = new QVBoxLayout(m_form);
+    m_column->setContentsMargins(24, 24, 24, 24);
+    m_column->setSpacing(14);
+    centring->addWidget(m_form);
+    scroll->setWidget(outer);
+    m_scroll = scroll;
+}
+
+void CreateFormPage::finish(const QString& title, const QString& submitText, const QString& submitTip)
+{
+    m_column->addSpacing(6);
+    m_submit = new PrimaryButton(submitText, false, [this] { submit(); }, m_form);
+    m_submit->setToolTip(submitTip);
+    m_column->addWidget(m_submit);
+    m_column->addStretch(1);
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, &CreateFormPage::submit);
+    }
+    framePage(this, m_navigator, title, nullptr, m_scroll);
+    m_toast = new Toast(this);
+}
+
+void CreateFormPage::startSaving()
+{
+    m_saving = true;
+    m_submit->setLoading(true);
+}
+
+void CreateFormPage::ended(bool created, const QString& error)
+{
+    if (!m_saving)
+        return;
+    if (created) {
+        leave();
+        return;
+    }
+    m_saving = false;
+    m_submit->setLoading(false);
+    if (!error.isEmpty())
+        m_toast->setMessage(error);
+}
+
+void CreateFormPage::leave()
+{
+    PaneNavigator* nav = m_navigator;
+    // Only a form still on top leaves; one the user went back from stays out of the way.
+    if (nav && nav->current().id == m_entry) {
+        if (nav->stack().size() >= 2) {
+            nav->pop();
+            return;
+        }
+        if (nav->close()) {
+            nav->close()();
+            return;
+        }
+    }
+    m_saving = false;
+    m_submit->setLoading(false);
+    if (nav && nav->current().id != m_entry)
+        return;
+    clearForm();
+}
+
+void openDateTimePicker(const QString& title, const QDateTime& lowest, const QDateTime& highest,
+                        const QDateTime& value, QWidget* anchor, std::function<void(const QDateTime&)> picked)
+{
+    QPointer<QWidget> owner(anchor);
+    auto shown = std::make_shared<QPointer<SectionDateTimePicker>>();
+    // The picker never closes itself: its outcome closes it here.
+    auto done = [owner, shown, picked = std::move(picked)](std::optional<QDateTime> moment) {
+        if (owner && moment && picked)
+            picked(*moment);
+        if (*shown)
+            (*shown)->close();
+    };
+    auto* picker = new SectionDateTimePicker(title, lowest, highest, value, done, anchor);
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    *shown = picker;
+    picker->openBelow(anchor);
 }
 
 } // namespace qelt

@@ -1,16 +1,16 @@
 #pragma once
 // What the events and polls pages share: the four states of a list page (loading, failed
-// with its retry, empty, the list) chosen by one rule, and the running of a page's request
-// whose failure goes to the page's notice only while the page is there.
+// with its retry, empty, the list) chosen by one rule, the archive and details pages, the
+// create form's frame and its date and time picker, and a port's notices in the page's toast.
 
-#include "CommunityKit/RemoteDetailsStore.h"
-#include "CommunityKit/RemoteListStore.h"
 #include "ChatListSync/FamilyHub.h"
 #include "Community/CommunityViewContext.h"
 #include "SectionKit/CardColumnView.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QPointer>
+#include <QtCore/QUuid>
 #include <QtWidgets/QStackedWidget>
 
 #include <functional>
@@ -23,6 +23,7 @@ class QVBoxLayout;
 namespace qelt {
 
 class PaneNavigator;
+class PrimaryButton;
 class SectionEmptyView;
 class SectionErrorView;
 class SectionRefreshButton;
@@ -80,7 +81,7 @@ private:
 // An archive of the section: its rows in one painted column, each row's menu (details,
 // restore, delete forever after its confirmation, none while the row is busy), the header's
 // refresh and the four states of a list page. The pages of each section fill in its texts
-// and operations; the page holds its store by shared pointer.
+// and rows; the page holds its port by shared pointer.
 class ArchivePage : public QWidget {
     Q_OBJECT
 public:
@@ -91,11 +92,9 @@ public:
         std::function<QList<ArchiveRowModel::Row>()> rows;
         // What opens the row's details, made when its menu opens; none: no menu.
         std::function<std::function<void()>(const QString& key)> details;
-        std::function<QCoro::Task<void>(QString key)> restore;
-        std::function<QCoro::Task<void>(QString key)> deleteForever;
     };
 
-    ArchivePage(std::shared_ptr<RemoteListStoreBase> store, Links links, PaneNavigator* navigator,
+    ArchivePage(std::shared_ptr<CommunityArchivePort> port, Links links, PaneNavigator* navigator,
                 QWidget* parent = nullptr);
     ~ArchivePage() override;
     CardColumnView* column() const { return m_column; }
@@ -112,7 +111,7 @@ private:
     void showMenu(const QString& key, const QPoint& global);
     void storeChanged();
 
-    std::shared_ptr<RemoteListStoreBase> m_store;
+    std::shared_ptr<CommunityArchivePort> m_port;
     Links m_links;
     ArchiveRowModel m_model;
     CardColumnView* m_column = nullptr;
@@ -131,11 +130,9 @@ public:
         QString emptySymbol;
         QString emptyTitle;
         int spacing = 6;
-        // What the error view's retry asks of the store.
-        std::function<void(const std::shared_ptr<RemoteDetailsStoreBase>&)> retry;
     };
 
-    DetailsPage(std::shared_ptr<RemoteDetailsStoreBase> store, Look look, PaneNavigator* navigator,
+    DetailsPage(std::shared_ptr<CommunityDetailsPort> port, Look look, PaneNavigator* navigator,
                 QWidget* parent = nullptr);
     // The lines shown, top to bottom.
     QStringList lines() const;
@@ -152,7 +149,7 @@ protected:
 private:
     void storeChanged();
 
-    std::shared_ptr<RemoteDetailsStoreBase> m_store;
+    std::shared_ptr<CommunityDetailsPort> m_port;
     ListStates* m_states = nullptr;
     SectionRefreshButton* m_refresh = nullptr;
     QWidget* m_body = nullptr;
@@ -173,7 +170,49 @@ QLabel* plainLabel(const QString& text, KitTextStyle style, std::optional<QFont:
 // The section's proposals chat, or none without the main window's state.
 std::function<void()> proposalsOpener(const CommunityViewContext& context, FamilySection key, PaneNavigator* navigator);
 
-// Runs the request; a failure (not a cancellation) is worded into the toast while it lives.
-void runWithNotice(std::function<QCoro::Task<void>()> request, QPointer<Toast> toast);
+// The port's notices in the toast while both are there.
+void showNotices(const CommunityListPort* port, Toast* toast);
+
+// A create form of a section: the fields in a centred column that narrows with the pane and
+// never scrolls sideways, the submit button under them (Ctrl+Enter anywhere in the form),
+// one request at a time, and its end: a made item leaves the form, though only a form still
+// on top of its stack; a failure's text in the notice.
+class CreateFormPage : public QWidget {
+    Q_OBJECT
+public:
+    PrimaryButton* submitButton() const { return m_submit; }
+    Toast* toast() const { return m_toast; }
+    bool isSaving() const { return m_saving; }
+    virtual void submit() = 0;
+
+protected:
+    CreateFormPage(PaneNavigator* navigator, QWidget* parent);
+    QWidget* form() const { return m_form; }
+    QVBoxLayout* column() const { return m_column; }
+    // Under the fields, once they are in: the submit button, and the page framed.
+    void finish(const QString& title, const QString& submitText, const QString& submitTip);
+    // The request has started: busy until ended() is told.
+    void startSaving();
+    void ended(bool created, const QString& error);
+    // A made item with nowhere to leave to: a fresh form, not one stuck busy.
+    virtual void clearForm() = 0;
+
+private:
+    void leave();
+
+    QPointer<PaneNavigator> m_navigator;
+    QUuid m_entry;
+    QWidget* m_scroll = nullptr;
+    QWidget* m_form = nullptr;
+    QVBoxLayout* m_column = nullptr;
+    PrimaryButton* m_submit = nullptr;
+    Toast* m_toast = nullptr;
+    bool m_saving = false;
+};
+
+// The picker of one moment in the range under the anchor; a cancel (Escape, "Отмена", the
+// window's close) changes nothing, "Готово" tells the moment picked.
+void openDateTimePicker(const QString& title, const QDateTime& lowest, const QDateTime& highest,
+                        const QDateTime& value, QWidget* anchor, std::function<void(const QDateTime&)> picked);
 
 } // namespace qelt

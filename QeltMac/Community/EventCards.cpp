@@ -2,7 +2,6 @@
 
 #include "CommunityKit/CommunityText.h"
 #include "Events/EventsText.h"
-#include "Support/SharedTask.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
@@ -293,10 +292,12 @@ QString EventCardModel::summary(int index) const
     return parts.join(QStringLiteral(", "));
 }
 
-EventCardActions::EventCardActions(std::shared_ptr<EventsStore> store, QWidget* page, Toast* toast,
+EventCardActions::EventCardActions(std::shared_ptr<EventsPort> port, QWidget* page, Toast* toast,
                                    std::function<void(const FamilyEvent&)> openDetails)
-    : QObject(page), m_store(std::move(store)), m_page(page), m_toast(toast), m_openDetails(std::move(openDetails))
+    : QObject(page), m_port(std::move(port)), m_page(page), m_openDetails(std::move(openDetails))
 {
+    if (toast)
+        connect(m_port.get(), &CommunityListPort::notice, toast, [toast](const QString& text) { toast->setMessage(text); });
 }
 
 void EventCardActions::attach(CardColumnView* column, const EventCardModel* model, std::function<bool()> isAdmin)
@@ -322,7 +323,7 @@ void EventCardActions::attach(CardColumnView* column, const EventCardModel* mode
                 for (EventRSVP answer : eventRSVPCases)
                     if (zone == EventCardModel::rsvpZone(answer)) {
                         // The row takes no click while a request for the event runs.
-                        if (m_store->isBusy(key))
+                        if (m_port->isBusy(key))
                             return;
                         rsvp(key, answer);
                     }
@@ -330,10 +331,7 @@ void EventCardActions::attach(CardColumnView* column, const EventCardModel* mode
     connect(column, &CardColumnView::contextMenuRequested, this, showMenu);
 }
 
-void EventCardActions::rsvp(const QString& eventId, EventRSVP answer)
-{
-    startEventRSVP(answer, m_store, eventId, m_toast);
-}
+void EventCardActions::rsvp(const QString& eventId, EventRSVP answer) { m_port->answer(eventId, answer); }
 
 std::vector<SectionMenuItem> EventCardActions::menuItems(const FamilyEvent& event)
 {
@@ -378,32 +376,10 @@ void EventCardActions::confirm(const SectionConfirm& value)
 
 void EventCardActions::perform(const SectionConfirm& value)
 {
-    std::shared_ptr<EventsStore> store = m_store;
-    QPointer<Toast> toast = m_toast;
-    startDetached([store, toast, value]() -> QCoro::Task<void> {
-        try {
-            auto running = value.kind == SectionConfirm::Kind::archive ? store->archive(value.itemId)
-                                                                       : store->deleteForever(value.itemId);
-            co_await std::move(running);
-        } catch (...) {
-            if (toast && !CommunityText::isCancellation(std::current_exception()))
-                toast->setMessage(CommunityText::error(std::current_exception()));
-        }
-    });
-}
-
-void startEventRSVP(EventRSVP answer, std::shared_ptr<EventsStore> store, const QString& eventId,
-                    QPointer<Toast> toast)
-{
-    startDetached([answer, store, eventId, toast]() -> QCoro::Task<void> {
-        try {
-            auto sending = store->rsvp(eventId, answer);
-            co_await std::move(sending);
-        } catch (...) {
-            if (toast && !CommunityText::isCancellation(std::current_exception()))
-                toast->setMessage(CommunityText::error(std::current_exception()));
-        }
-    });
+    if (value.kind == SectionConfirm::Kind::archive)
+        m_port->archive(value.itemId);
+    else
+        m_port->deleteForever(value.itemId);
 }
 
 } // namespace qelt

@@ -1,11 +1,11 @@
 #pragma once
 // The events' cards as the card column paints them: a date badge, the title, the time and
 // place, the family, the description and the three answers, with the administrators' menu;
-// and what a page does with them: an answer sent through the store (moved back on failure,
-// the server's text in the page's notice), the menu's details, archive and deletion behind
-// their confirmation.
+// and what a page does with them: an answer sent through the page's port (moved back on
+// failure, the server's text in the page's notice), the menu's details, archive and
+// deletion behind their confirmation.
 
-#include "Events/EventsStore.h"
+#include "CommunityServices/CommunityPorts.h"
 #include "SectionKit/CardColumnView.h"
 #include "SectionKit/SectionMenus.h"
 
@@ -53,12 +53,12 @@ private:
     QTimeZone m_zone = QTimeZone::systemTimeZone();
 };
 
-// The card's answers and menu for one page over its store, which the actions keep alive
-// until their requests end; the notice goes only to a page still there.
+// The card's answers and menu for one page over its port; the port's notices go to the
+// page's toast.
 class EventCardActions final : public QObject {
     Q_OBJECT
 public:
-    EventCardActions(std::shared_ptr<EventsStore> store, QWidget* page, Toast* toast,
+    EventCardActions(std::shared_ptr<EventsPort> port, QWidget* page, Toast* toast,
                      std::function<void(const FamilyEvent&)> openDetails);
 
     // Wires a column over a model: answers, the menu zone and the context menu.
@@ -71,15 +71,10 @@ public:
     const std::optional<SectionConfirm>& pending() const { return m_pending; }
 
 private:
-    std::shared_ptr<EventsStore> m_store;
+    std::shared_ptr<EventsPort> m_port;
     QPointer<QWidget> m_page;
-    QPointer<Toast> m_toast;
     std::function<void(const FamilyEvent&)> m_openDetails;
     std::optional<SectionConfirm> m_pending;
 };
-
-// Starts the store's answer; a failure's text goes to the toast while it lives.
-void startEventRSVP(EventRSVP answer, std::shared_ptr<EventsStore> store, const QString& eventId,
-                    QPointer<Toast> toast);
 
 } // namespace qelt

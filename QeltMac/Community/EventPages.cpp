@@ -10,7 +10,6 @@
 #include "SectionKit/SectionDateTimePicker.h"
 #include "SectionKit/SectionLayout.h"
 #include "SectionKit/SectionStates.h"
-#include "Support/SharedTask.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/SymbolMark.h"
 #include "ViewKit/Toast.h"
@@ -40,9 +39,9 @@ QTimeZone zone() { return QTimeZone::systemTimeZone(); }
 
 // The events calendar.
 
-EventsCalendarView::EventsCalendarView(CommunityViewContext context, std::shared_ptr<EventsStore> store,
+EventsCalendarView::EventsCalendarView(CommunityViewContext context, std::shared_ptr<EventsPort> port,
                                        PaneNavigator* navigator, QWidget* parent)
-    : QWidget(parent), m_context(std::move(context)), m_store(std::move(store)), m_navigator(navigator)
+    : QWidget(parent), m_context(std::move(context)), m_port(std::move(port)), m_navigator(navigator)
 {
     setObjectName(QStringLiteral("eventsCalendar"));
     const KitColors& colors = ViewTheme::current().colors();
@@ -78,7 +77,7 @@ EventsCalendarView::EventsCalendarView(CommunityViewContext context, std::shared
     loaded->setWidget(holder);
 
     m_states = new ListStates(loaded, new SectionEmptyView(QStringLiteral("calendar"), EventsText::empty, std::nullopt),
-                              [store = m_store] { store->refreshSoon(); });
+                              [port = m_port.get()] { port->refreshSoon(); });
     QPointer<EventsCalendarView> self(this);
     std::function<void()> archive;
     if (m_context.isAdmin())
@@ -87,27 +86,27 @@ EventsCalendarView::EventsCalendarView(CommunityViewContext context, std::shared
                 CommunityPages::openEventsArchive(self->m_context, self->m_navigator);
         };
     m_buttons = new SectionHeaderButtons(
-        FamilySection::events, m_store->isLoading(), [store = m_store] { store->refreshSoon(); }, std::move(archive),
+        FamilySection::events, m_port->isLoading(), [port = m_port.get()] { port->refreshSoon(); }, std::move(archive),
         proposalsOpener(m_context, FamilySection::events, navigator));
     framePage(this, navigator, EventsText::title, m_buttons, m_states);
     new SectionActionButton(EventsText::createButton, QStringLiteral("plus"), [self] {
         if (self)
-            CommunityPages::openCreateEventForm(self->m_context, self->m_store, self->m_navigator);
+            CommunityPages::openCreateEventForm(self->m_context, self->m_port, self->m_navigator);
     }, this);
     m_toast = new Toast(this);
-    m_actions = new EventCardActions(m_store, this, m_toast, [self](const FamilyEvent& event) {
+    m_actions = new EventCardActions(m_port, this, m_toast, [self](const FamilyEvent& event) {
         if (self)
             CommunityPages::openEventDetails(self->m_context, event, self->m_navigator);
     });
     m_actions->attach(m_column, &m_model, [self] { return self && self->m_context.isAdmin(); });
 
     connect(m_calendar, &MonthCalendarView::daySelected, this, &EventsCalendarView::selectDay);
-    connect(m_store.get(), &RemoteListStoreBase::stateChanged, this, &EventsCalendarView::storeChanged);
+    connect(m_port.get(), &CommunityListPort::stateChanged, this, &EventsCalendarView::storeChanged);
     m_midnight.setSingleShot(true);
     connect(&m_midnight, &QTimer::timeout, this, [this] {
         m_calendar->setToday(CalendarMonth::Day::today(Date::now(), zone()));
         if (m_context.community)
-            m_context.community->eventBadge().recount(Date::now(), zone());
+            m_context.community->recountEventBadge(Date::now(), zone());
         recompute();
         scheduleMidnight();
     });
@@ -124,17 +123,17 @@ void EventsCalendarView::selectDay(const CalendarMonth::Day& day)
 
 void EventsCalendarView::storeChanged()
 {
-    const auto& items = m_store->items();
-    m_states->show(ListStates::rule(items.has_value(), false, m_store->loadError().has_value()),
-                   m_store->loadError().value_or(QString()));
-    m_buttons->refreshButton()->setLoading(m_store->isLoading() && items);
+    const auto& items = m_port->items();
+    m_states->show(ListStates::rule(items.has_value(), false, m_port->loadError().has_value()),
+                   m_port->loadError().value_or(QString()));
+    m_buttons->refreshButton()->setLoading(m_port->isLoading() && items);
     recompute();
 }
 
 void EventsCalendarView::recompute()
 {
     const QTimeZone tz = zone();
-    const QList<FamilyEvent> all = m_store->items().value_or(QList<FamilyEvent>());
+    const QList<FamilyEvent> all = m_port->items().value_or(QList<FamilyEvent>());
     QHash<CalendarMonth::Day, qint64> counts;
     for (const auto& [day, count] : EventsCalendar::countsByDay(all, tz))
         counts.insert(day, count);
@@ -153,7 +152,7 @@ void EventsCalendarView::recompute()
     m_model.setAdmin(m_context.isAdmin());
     m_model.setTimeZone(tz);
     m_model.setEvents(day);
-    m_model.setBusy(m_store->busyIds());
+    m_model.setBusy(m_port->busyIds());
     m_column->reload();
     m_column->setVisible(!day.isEmpty());
     m_dayEmpty->setVisible(day.isEmpty());
@@ -173,22 +172,21 @@ void EventsCalendarView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    m_store->load();
+    m_port->load();
     if (m_context.community)
-        m_context.community->eventBadge().recount(Date::now(), zone());
+        m_context.community->recountEventBadge(Date::now(), zone());
     scheduleMidnight();
     if (!m_appeared) {
         m_appeared = true;
-        std::shared_ptr<EventsStore> store = m_store;
-        startDetached([store]() -> QCoro::Task<void> { co_await store->markSeen(); });
+        m_port->markSeen();
     }
 }
 
 // The plain list.
 
-EventsListView::EventsListView(CommunityViewContext context, std::shared_ptr<EventsStore> store,
+EventsListView::EventsListView(CommunityViewContext context, std::shared_ptr<EventsPort> port,
                                PaneNavigator* navigator, QWidget* parent)
-    : QWidget(parent), m_context(std::move(context)), m_store(std::move(store))
+    : QWidget(parent), m_context(std::move(context)), m_port(std::move(port))
 {
     setObjectName(QStringLiteral("eventsList"));
     m_column = new CardColumnView(SectionMetrics::columnMaxWidth);
@@ -196,35 +194,35 @@ EventsListView::EventsListView(CommunityViewContext context, std::shared_ptr<Eve
     m_column->setModel(&m_model);
     m_states = new ListStates(m_column,
                               new SectionEmptyView(QStringLiteral("calendar.badge.checkmark"), EventsText::empty, std::nullopt),
-                              [store = m_store] { store->refreshSoon(); });
-    m_refresh = new SectionRefreshButton(m_store->isLoading(), [store = m_store] { store->refreshSoon(); });
+                              [port = m_port.get()] { port->refreshSoon(); });
+    m_refresh = new SectionRefreshButton(m_port->isLoading(), [port = m_port.get()] { port->refreshSoon(); });
     framePage(this, navigator, EventsText::title, m_refresh, m_states);
     QPointer<EventsListView> self(this);
     QPointer<PaneNavigator> nav(navigator);
     new SectionActionButton(EventsText::createButton, QStringLiteral("plus"), [self, nav] {
         if (self)
-            CommunityPages::openCreateEventForm(self->m_context, self->m_store, nav);
+            CommunityPages::openCreateEventForm(self->m_context, self->m_port, nav);
     }, this);
     m_toast = new Toast(this);
-    auto* actions = new EventCardActions(m_store, this, m_toast, [self, nav](const FamilyEvent& event) {
+    auto* actions = new EventCardActions(m_port, this, m_toast, [self, nav](const FamilyEvent& event) {
         if (self)
             CommunityPages::openEventDetails(self->m_context, event, nav);
     });
     actions->attach(m_column, &m_model, [self] { return self && self->m_context.isAdmin(); });
-    connect(m_store.get(), &RemoteListStoreBase::stateChanged, this, &EventsListView::storeChanged);
+    connect(m_port.get(), &CommunityListPort::stateChanged, this, &EventsListView::storeChanged);
     storeChanged();
 }
 
 void EventsListView::storeChanged()
 {
-    const auto& items = m_store->items();
-    m_states->show(ListStates::rule(items.has_value(), items && items->isEmpty(), m_store->loadError().has_value()),
-                   m_store->loadError().value_or(QString()));
-    m_refresh->setLoading(m_store->isLoading() && items);
+    const auto& items = m_port->items();
+    m_states->show(ListStates::rule(items.has_value(), items && items->isEmpty(), m_port->loadError().has_value()),
+                   m_port->loadError().value_or(QString()));
+    m_refresh->setLoading(m_port->isLoading() && items);
     m_model.setAdmin(m_context.isAdmin());
     m_model.setTimeZone(zone());
     m_model.setEvents(items.value_or(QList<FamilyEvent>()));
-    m_model.setBusy(m_store->busyIds());
+    m_model.setBusy(m_port->busyIds());
     m_column->reload();
 }
 
@@ -232,17 +230,14 @@ void EventsListView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!event->spontaneous())
-        m_store->load();
+        m_port->load();
 }
 
 // One event's details.
 
-EventDetailsView::EventDetailsView(std::shared_ptr<EventDetailsStore> store, PaneNavigator* navigator, QWidget* parent)
-    : DetailsPage(store,
-                  Look{QStringLiteral("calendar"), EventsText::empty, 6,
-                       [](const std::shared_ptr<RemoteDetailsStoreBase>& held) { held->refreshSoon(); }},
-                  navigator, parent),
-      m_store(std::move(store))
+EventDetailsView::EventDetailsView(std::shared_ptr<EventDetailsPort> port, PaneNavigator* navigator, QWidget* parent)
+    : DetailsPage(port, Look{QStringLiteral("calendar"), EventsText::empty, 6}, navigator, parent),
+      m_port(std::move(port))
 {
     setObjectName(QStringLiteral("eventDetails"));
     rebuild();
@@ -250,7 +245,7 @@ EventDetailsView::EventDetailsView(std::shared_ptr<EventDetailsStore> store, Pan
 
 void EventDetailsView::fillRows()
 {
-    const std::optional<EventDetails>& details = m_store->details();
+    const std::optional<EventDetails>& details = m_port->details();
     if (!details)
         return;
     const KitColors& colors = ViewTheme::current().colors();
@@ -325,32 +320,17 @@ void EventDetailsView::fillRows()
 
 // The create form.
 
-CreateEventView::CreateEventView(std::shared_ptr<EventsStore> store, QPointer<MyFamiliesStore> families,
+CreateEventView::CreateEventView(std::shared_ptr<EventsPort> port, std::shared_ptr<CommunityPagesPort> community,
                                  EventDraft draft, PaneNavigator* navigator, QWidget* parent)
-    : QWidget(parent)
-    , m_store(std::move(store))
-    , m_families(std::move(families))
+    : CreateFormPage(navigator, parent)
+    , m_port(std::move(port))
+    , m_community(std::move(community))
     , m_draft(std::move(draft))
-    , m_navigator(navigator)
 {
     setObjectName(QStringLiteral("createEvent"));
-    if (navigator)
-        m_entry = navigator->current().id;
     const KitColors& colors = ViewTheme::current().colors();
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    // The form narrows with the pane; it never scrolls sideways.
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* outer = new QWidget;
-    auto* centring = new QHBoxLayout(outer);
-    centring->setContentsMargins(0, 0, 0, 0);
-    auto* form = new QWidget(outer);
-    form->setMaximumWidth(560);
-    auto* column = new QVBoxLayout(form);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(14);
-    centring->addWidget(form);
+    QWidget* form = this->form();
+    QVBoxLayout* column = this->column();
 
     m_title = new QLineEdit(m_draft.title);
     m_title->setAccessibleName(EventsText::nameLabel);
@@ -390,21 +370,11 @@ CreateEventView::CreateEventView(std::shared_ptr<EventsStore> store, QPointer<My
     connect(pick, &QPushButton::clicked, this, [this, pick] {
         const auto [low, high] = EventDraft::pickerRange(Date::now());
         const auto toQt = [](Date d) { return QDateTime::fromMSecsSinceEpoch(d.microsecondsSinceEpoch / 1000, zone()); };
-        QPointer<CreateEventView> self(this);
-        auto shown = std::make_shared<QPointer<SectionDateTimePicker>>();
-        // The picker never closes itself: its outcome (a cancel keeps the start) closes it here.
-        auto done = [self, shown](std::optional<QDateTime> value) {
-            if (self && value)
-                self->setStart(EventDraft::combine(Date{value->toMSecsSinceEpoch() * 1000}, value->time().hour(),
-                                                   value->time().minute(), zone()));
-            if (*shown)
-                (*shown)->close();
-        };
-        auto* picker = new SectionDateTimePicker(EventsText::dateTimeLabel, toQt(low), toQt(high),
-                                                 toQt(std::max(m_draft.startsAt, low)), done, this);
-        picker->setAttribute(Qt::WA_DeleteOnClose);
-        *shown = picker;
-        picker->openBelow(pick);
+        openDateTimePicker(EventsText::dateTimeLabel, toQt(low), toQt(high), toQt(std::max(m_draft.startsAt, low)), pick,
+                           [this](const QDateTime& value) {
+                               setStart(EventDraft::combine(Date{value.toMSecsSinceEpoch() * 1000}, value.time().hour(),
+                                                            value.time().minute(), zone()));
+                           });
     });
 
     m_familyBox = new QFrame(form);
@@ -415,8 +385,8 @@ CreateEventView::CreateEventView(std::shared_ptr<EventsStore> store, QPointer<My
     connect(m_familyGroup, &QButtonGroup::idClicked, this, [this](int id) {
         m_draft.familyId = id <= 0 || id > m_familyIds.size() ? std::nullopt : std::optional(m_familyIds[id - 1]);
     });
-    if (m_families)
-        connect(m_families.data(), &RemoteListStoreBase::itemsChanged, this, &CreateEventView::rebuildFamilies);
+    if (m_community)
+        connect(m_community.get(), &CommunityPagesPort::familiesChanged, this, &CreateEventView::rebuildFamilies);
     rebuildFamilies();
 
     column->addWidget(plainLabel(EventsText::descriptionLabel, KitTextStyle::subheadline, QFont::Medium,
@@ -427,19 +397,8 @@ CreateEventView::CreateEventView(std::shared_ptr<EventsStore> store, QPointer<My
     column->addWidget(m_description);
     connect(m_description, &QPlainTextEdit::textChanged, this,
             [this] { m_draft.description = m_description->toPlainText(); });
-    column->addSpacing(6);
-    m_submit = new PrimaryButton(EventsText::submit, false, [this] { submit(); }, form);
-    m_submit->setToolTip(QStringLiteral("Создать мероприятие (Ctrl+Enter)"));
-    column->addWidget(m_submit);
-    column->addStretch(1);
-    scroll->setWidget(outer);
-    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
-        auto* shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, &CreateEventView::submit);
-    }
-    framePage(this, navigator, EventsText::createTitle, nullptr, scroll);
-    m_toast = new Toast(this);
+    finish(EventsText::createTitle, EventsText::submit, QStringLiteral("Создать мероприятие (Ctrl+Enter)"));
+    connect(m_port.get(), &EventsPort::createEnded, this, &CreateEventView::ended);
     syncStart();
 }
 
@@ -453,19 +412,19 @@ void CreateEventView::rebuildFamilies()
         m_familyGroup->removeButton(button);
     m_familyIds.clear();
     QStringList names;
-    if (m_families)
-        for (const Membership& membership : m_families->approved()) {
+    if (m_community)
+        for (const Membership& membership : m_community->approvedFamilies()) {
             m_familyIds << membership.family.id;
             names << membership.family.name;
         }
     // The draft's family stays shown even when it is not among the approved ones.
     if (m_draft.familyId && !m_familyIds.contains(*m_draft.familyId)) {
         QString name = QStringLiteral("Семья");
-        if (m_families)
-            if (const auto membership = m_families->membership(*m_draft.familyId); membership && !membership->family.name.isEmpty())
+        if (m_community)
+            if (const auto membership = m_community->membership(*m_draft.familyId); membership && !membership->family.name.isEmpty())
                 name = membership->family.name;
-        if (name == QStringLiteral("Семья") && m_store->items())
-            for (const FamilyEvent& event : *m_store->items())
+        if (name == QStringLiteral("Семья") && m_port->items())
+            for (const FamilyEvent& event : *m_port->items())
                 if (event.familyId == m_draft.familyId && event.familyName && !event.familyName->isEmpty()) {
                     name = *event.familyName;
                     break;
@@ -510,53 +469,14 @@ void CreateEventView::submit()
     // The check comes before the busy one: a second press while saving still shows the error.
     m_showErrors = true;
     m_titleBox->setError(m_draft.titleError());
-    if (!m_draft.isValid() || m_saving)
+    if (!m_draft.isValid() || isSaving())
         return;
-    m_saving = true;
-    m_submit->setLoading(true);
-    QPointer<CreateEventView> self(this);
-    std::shared_ptr<EventsStore> store = m_store;
-    const EventDraft draft = m_draft;
-    startDetached([self, store, draft]() -> QCoro::Task<void> {
-        std::exception_ptr failure;
-        try {
-            auto creating = store->create(draft);
-            co_await std::move(creating);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self)
-            co_return;
-        if (!failure) {
-            self->leave();
-            co_return;
-        }
-        self->m_saving = false;
-        self->m_submit->setLoading(false);
-        if (!CommunityText::isCancellation(failure))
-            self->m_toast->setMessage(CommunityText::error(failure));
-    });
+    startSaving();
+    m_port->create(m_draft);
 }
 
-void CreateEventView::leave()
+void CreateEventView::clearForm()
 {
-    PaneNavigator* nav = m_navigator;
-    // Only a form still on top leaves; one the user went back from stays out of the way.
-    if (nav && nav->current().id == m_entry) {
-        if (nav->stack().size() >= 2) {
-            nav->pop();
-            return;
-        }
-        if (nav->close()) {
-            nav->close()();
-            return;
-        }
-    }
-    // Nowhere to leave to: a fresh form, not one stuck busy.
-    m_saving = false;
-    m_submit->setLoading(false);
-    if (nav && nav->current().id != m_entry)
-        return;
     m_showErrors = false;
     m_draft = EventDraft::make(std::nullopt, m_draft.familyId, Date::now());
     const QSignalBlocker a(m_title), b(m_place), c(m_description);
@@ -572,8 +492,8 @@ void CreateEventView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    if (m_families)
-        m_families->load();
+    if (m_community)
+        m_community->loadFamilies();
     // A start already past opens the range at now.
     if (m_draft.startsAt < Date::now())
         m_draft.startsAt = Date::now();
@@ -584,18 +504,16 @@ void CreateEventView::showEvent(QShowEvent* event)
 
 namespace {
 
-ArchivePage::Links eventArchiveLinks(CommunityViewContext context, std::shared_ptr<EventArchiveStore> store,
-                                     PaneNavigator* navigator)
+ArchivePage::Links eventArchiveLinks(CommunityViewContext context, EventArchivePort* held, PaneNavigator* navigator)
 {
     ArchivePage::Links links;
     links.title = EventsText::archiveTitle;
     links.confirmTitle = EventsText::archiveMessage;
     links.deleteMessage = EventsText::deleteForeverMessage;
-    EventArchiveStore* held = store.get();
     links.rows = [held] {
         QList<ArchiveRowModel::Row> rows;
         for (const FamilyEvent& event : held->items().value_or(QList<FamilyEvent>()))
-            rows.append({event.id, event.title, EventArchiveStore::dateText(event, zone())});
+            rows.append({event.id, event.title, EventArchivePort::dateText(event, zone())});
         return rows;
     };
     QPointer<PaneNavigator> nav(navigator);
@@ -607,16 +525,14 @@ ArchivePage::Links eventArchiveLinks(CommunityViewContext context, std::shared_p
                     return [context, nav, event] { CommunityPages::openEventDetails(context, event, nav); };
         return {};
     };
-    links.restore = [store](QString key) { return store->unarchive(std::move(key)); };
-    links.deleteForever = [store](QString key) { return store->deleteForever(std::move(key)); };
     return links;
 }
 
 } // namespace
 
-EventsArchiveView::EventsArchiveView(CommunityViewContext context, std::shared_ptr<EventArchiveStore> store,
+EventsArchiveView::EventsArchiveView(CommunityViewContext context, std::shared_ptr<EventArchivePort> port,
                                      PaneNavigator* navigator, QWidget* parent)
-    : ArchivePage(store, eventArchiveLinks(std::move(context), store, navigator), navigator, parent)
+    : ArchivePage(port, eventArchiveLinks(std::move(context), port.get(), navigator), navigator, parent)
 {
     setObjectName(QStringLiteral("eventsArchive"));
 }

@@ -1,19 +1,15 @@
 #pragma once
 // The events pages of a family: the month calendar with the chosen day's cards, the plain
 // list, one event's details with its members' answers, the create form and the archive.
-// Each page holds its store by shared pointer (a request running when the page goes keeps
-// it) and writes its notice only while it is there.
+// Each page holds its port by shared pointer and writes its notice only while it is there.
 
 #include "Community/CommunityPageParts.h"
 #include "Community/CommunityViewContext.h"
 #include "Community/EventCards.h"
 #include "Community/MonthCalendarView.h"
-#include "Events/EventArchiveStore.h"
-#include "Events/EventDetailsStore.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
-#include <QtCore/QUuid>
 #include <QtWidgets/QWidget>
 
 class QButtonGroup;
@@ -37,7 +33,7 @@ class Toast;
 class EventsCalendarView final : public QWidget {
     Q_OBJECT
 public:
-    EventsCalendarView(CommunityViewContext context, std::shared_ptr<EventsStore> store, PaneNavigator* navigator,
+    EventsCalendarView(CommunityViewContext context, std::shared_ptr<EventsPort> port, PaneNavigator* navigator,
                        QWidget* parent = nullptr);
 
     MonthCalendarView* calendar() const { return m_calendar; }
@@ -58,7 +54,7 @@ private:
     void scheduleMidnight();
 
     CommunityViewContext m_context;
-    std::shared_ptr<EventsStore> m_store;
+    std::shared_ptr<EventsPort> m_port;
     QPointer<PaneNavigator> m_navigator;
     EventCardModel m_model;
     MonthCalendarView* m_calendar = nullptr;
@@ -77,7 +73,7 @@ private:
 class EventsListView final : public QWidget {
     Q_OBJECT
 public:
-    EventsListView(CommunityViewContext context, std::shared_ptr<EventsStore> store, PaneNavigator* navigator,
+    EventsListView(CommunityViewContext context, std::shared_ptr<EventsPort> port, PaneNavigator* navigator,
                    QWidget* parent = nullptr);
     CardColumnView* column() const { return m_column; }
     ListStates* states() const { return m_states; }
@@ -90,7 +86,7 @@ private:
     void storeChanged();
 
     CommunityViewContext m_context;
-    std::shared_ptr<EventsStore> m_store;
+    std::shared_ptr<EventsPort> m_port;
     EventCardModel m_model;
     CardColumnView* m_column = nullptr;
     ListStates* m_states = nullptr;
@@ -101,19 +97,20 @@ private:
 class EventDetailsView final : public DetailsPage {
     Q_OBJECT
 public:
-    EventDetailsView(std::shared_ptr<EventDetailsStore> store, PaneNavigator* navigator, QWidget* parent = nullptr);
+    EventDetailsView(std::shared_ptr<EventDetailsPort> port, PaneNavigator* navigator, QWidget* parent = nullptr);
 
 protected:
     void fillRows() override;
 
 private:
-    std::shared_ptr<EventDetailsStore> m_store;
+    std::shared_ptr<EventDetailsPort> m_port;
 };
 
-class CreateEventView final : public QWidget {
+class CreateEventView final : public CreateFormPage {
     Q_OBJECT
 public:
-    CreateEventView(std::shared_ptr<EventsStore> store, QPointer<MyFamiliesStore> families, EventDraft draft,
+    // Without the community the form offers no family.
+    CreateEventView(std::shared_ptr<EventsPort> port, std::shared_ptr<CommunityPagesPort> community, EventDraft draft,
                     PaneNavigator* navigator, QWidget* parent = nullptr);
 
     const EventDraft& draft() const { return m_draft; }
@@ -122,26 +119,21 @@ public:
     QPlainTextEdit* descriptionField() const { return m_description; }
     QDateTimeEdit* startField() const { return m_start; }
     FormField* titleBox() const { return m_titleBox; }
-    PrimaryButton* submitButton() const { return m_submit; }
     QButtonGroup* familyGroup() const { return m_familyGroup; }
-    Toast* toast() const { return m_toast; }
-    bool isSaving() const { return m_saving; }
     void setStart(Date start);
-    void submit();
+    void submit() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void clearForm() override;
 
 private:
     void rebuildFamilies();
-    void leave();
     void syncStart();
 
-    std::shared_ptr<EventsStore> m_store;
-    QPointer<MyFamiliesStore> m_families;
+    std::shared_ptr<EventsPort> m_port;
+    std::shared_ptr<CommunityPagesPort> m_community;
     EventDraft m_draft;
-    QPointer<PaneNavigator> m_navigator;
-    QUuid m_entry;
     QLineEdit* m_title = nullptr;
     QLineEdit* m_place = nullptr;
     QPlainTextEdit* m_description = nullptr;
@@ -152,16 +144,13 @@ private:
     QVBoxLayout* m_familyRows = nullptr;
     QButtonGroup* m_familyGroup = nullptr;
     QStringList m_familyIds;
-    PrimaryButton* m_submit = nullptr;
-    Toast* m_toast = nullptr;
     bool m_showErrors = false;
-    bool m_saving = false;
 };
 
 class EventsArchiveView final : public ArchivePage {
     Q_OBJECT
 public:
-    EventsArchiveView(CommunityViewContext context, std::shared_ptr<EventArchiveStore> store, PaneNavigator* navigator,
+    EventsArchiveView(CommunityViewContext context, std::shared_ptr<EventArchivePort> port, PaneNavigator* navigator,
                       QWidget* parent = nullptr);
 };
 

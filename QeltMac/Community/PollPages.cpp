@@ -10,7 +10,6 @@
 #include "SectionKit/SectionLayout.h"
 #include "SectionKit/SectionStates.h"
 #include "SectionKit/SectionTextSheet.h"
-#include "Support/SharedTask.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/HubKit.h"
 #include "ViewKit/IconButton.h"
@@ -40,9 +39,9 @@ Date fromQt(const QDateTime& value) { return Date{value.toMSecsSinceEpoch() * 10
 
 // The polls column.
 
-VotingView::VotingView(CommunityViewContext context, std::shared_ptr<PollsStore> store, PaneNavigator* navigator,
+VotingView::VotingView(CommunityViewContext context, std::shared_ptr<PollsPort> port, PaneNavigator* navigator,
                        QWidget* parent)
-    : QWidget(parent), m_context(std::move(context)), m_store(std::move(store)), m_navigator(navigator)
+    : QWidget(parent), m_context(std::move(context)), m_port(std::move(port)), m_navigator(navigator)
 {
     setObjectName(QStringLiteral("votingPage"));
     m_column = new CardColumnView(SectionMetrics::columnMaxWidth);
@@ -50,7 +49,7 @@ VotingView::VotingView(CommunityViewContext context, std::shared_ptr<PollsStore>
     m_column->setModel(&m_model);
     m_empty = new SectionEmptyView(QStringLiteral("checkmark.rectangle.stack"), PollsText::empty,
                                    PollsText::emptyHint(m_context.isAdmin()));
-    m_states = new ListStates(m_column, m_empty, [store = m_store] { store->refreshSoon(); });
+    m_states = new ListStates(m_column, m_empty, [port = m_port.get()] { port->refreshSoon(); });
     QPointer<VotingView> self(this);
     std::function<void()> archive;
     if (m_context.isAdmin())
@@ -58,15 +57,16 @@ VotingView::VotingView(CommunityViewContext context, std::shared_ptr<PollsStore>
             if (self)
                 CommunityPages::openPollArchive(self->m_context, self->m_navigator);
         };
-    m_buttons = new SectionHeaderButtons(FamilySection::voting, m_store->isLoading(),
-                                         [store = m_store] { store->refreshSoon(); }, std::move(archive),
+    m_buttons = new SectionHeaderButtons(FamilySection::voting, m_port->isLoading(),
+                                         [port = m_port.get()] { port->refreshSoon(); }, std::move(archive),
                                          proposalsOpener(m_context, FamilySection::voting, navigator));
     framePage(this, navigator, PollsText::title, m_buttons, m_states);
     new SectionActionButton(CommunityText::create, QStringLiteral("plus"), [self] {
         if (self)
-            CommunityPages::openCreatePollForm(self->m_context, self->m_store, self->m_navigator);
+            CommunityPages::openCreatePollForm(self->m_context, self->m_port, self->m_navigator);
     }, this);
     m_toast = new Toast(this);
+    showNotices(m_port.get(), m_toast);
     connect(m_column, &CardColumnView::zoneActivated, this, [this](const QString& pollId, const QString& zone) {
         if (zone == PollCardModel::menuZone) {
             showMenu(pollId, m_column->viewport()->mapToGlobal(m_column->zoneRect(pollId, zone).bottomLeft()));
@@ -80,53 +80,41 @@ VotingView::VotingView(CommunityViewContext context, std::shared_ptr<PollsStore>
             vote(pollId, zone.mid(7));
     });
     connect(m_column, &CardColumnView::contextMenuRequested, this, &VotingView::showMenu);
-    connect(m_store.get(), &RemoteListStoreBase::stateChanged, this, &VotingView::storeChanged);
+    connect(m_port.get(), &CommunityListPort::stateChanged, this, &VotingView::storeChanged);
     storeChanged();
 }
 
 void VotingView::storeChanged()
 {
-    const auto& items = m_store->items();
-    m_states->show(ListStates::rule(items.has_value(), items && items->isEmpty(), m_store->loadError().has_value()),
-                   m_store->loadError().value_or(QString()));
-    m_buttons->refreshButton()->setLoading(m_store->isLoading() && items);
+    const auto& items = m_port->items();
+    m_states->show(ListStates::rule(items.has_value(), items && items->isEmpty(), m_port->loadError().has_value()),
+                   m_port->loadError().value_or(QString()));
+    m_buttons->refreshButton()->setLoading(m_port->isLoading() && items);
     m_model.setAdmin(m_context.isAdmin());
     m_model.setPolls(items.value_or(QList<Poll>()));
-    m_model.setBusy(m_store->busyIds());
+    m_model.setBusy(m_port->busyIds());
     m_column->reload();
 }
 
 void VotingView::vote(const QString& pollId, const QString& optionId)
 {
-    std::shared_ptr<PollsStore> store = m_store;
-    runWithNotice([store, pollId, optionId] { return store->vote(pollId, optionId); }, m_toast);
+    m_port->vote(pollId, optionId);
 }
 
 void VotingView::askCustom(const QString& pollId)
 {
-    if (m_sheet || !m_store->canVote(pollId))
+    if (m_sheet || !m_port->canVote(pollId))
         return;
     QPointer<VotingView> self(this);
-    std::shared_ptr<PollsStore> store = m_store;
-    QPointer<Toast> toast = m_toast;
+    std::shared_ptr<PollsPort> port = m_port;
     auto* sheet = new SectionTextSheet(
         PollsText::customOption, PollsText::customHint, PollsText::vote, false, PollsText::customMaxLength,
-        [self, store, toast, pollId](std::optional<QString> text) {
+        [self, port, pollId](std::optional<QString> text) {
             if (self && self->m_sheet)
                 self->m_sheet->close();
             // Only a text that is not blank goes out.
-            if (!text || text->trimmed().isEmpty())
-                return;
-            const QString answer = *text;
-            startDetached([store, toast, pollId, answer]() -> QCoro::Task<void> {
-                try {
-                    auto sending = store->voteCustom(pollId, answer);
-                    co_await std::move(sending);
-                } catch (...) {
-                    if (toast && !CommunityText::isCancellation(std::current_exception()))
-                        toast->setMessage(CommunityText::error(std::current_exception()));
-                }
-            });
+            if (text)
+                port->voteCustom(pollId, *text);
         },
         this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
@@ -162,16 +150,13 @@ void VotingView::showMenu(const QString& pollId, const QPoint& global)
 
 void VotingView::confirm(const SectionConfirm& value)
 {
-    std::shared_ptr<PollsStore> store = m_store;
-    QPointer<Toast> toast = m_toast;
+    std::shared_ptr<PollsPort> port = m_port;
     sectionConfirm(this, value, PollsText::archiveMessage, PollsText::deleteForeverMessage,
-                   [store, toast](const SectionConfirm& shown) {
-                       runWithNotice(
-                           [store, shown] {
-                               return shown.kind == SectionConfirm::Kind::archive ? store->archive(shown.itemId)
-                                                                                  : store->deleteForever(shown.itemId);
-                           },
-                           toast);
+                   [port](const SectionConfirm& shown) {
+                       if (shown.kind == SectionConfirm::Kind::archive)
+                           port->archive(shown.itemId);
+                       else
+                           port->deleteForever(shown.itemId);
                    });
 }
 
@@ -180,38 +165,23 @@ void VotingView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    m_store->load();
+    m_port->load();
     if (!m_appeared) {
         m_appeared = true;
-        std::shared_ptr<PollsStore> store = m_store;
-        startDetached([store]() -> QCoro::Task<void> { co_await store->markSeen(); });
+        m_port->markSeen();
     }
 }
 
 // The create form.
 
-CreatePollView::CreatePollView(std::shared_ptr<PollsStore> store, PollDraft draft, PaneNavigator* navigator,
+CreatePollView::CreatePollView(std::shared_ptr<PollsPort> port, PollDraft draft, PaneNavigator* navigator,
                                QWidget* parent)
-    : QWidget(parent), m_store(std::move(store)), m_draft(std::move(draft)), m_navigator(navigator)
+    : CreateFormPage(navigator, parent), m_port(std::move(port)), m_draft(std::move(draft))
 {
     setObjectName(QStringLiteral("createPoll"));
-    if (navigator)
-        m_entry = navigator->current().id;
     const KitColors& colors = ViewTheme::current().colors();
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    // The form narrows with the pane; it never scrolls sideways.
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* outer = new QWidget;
-    auto* centring = new QHBoxLayout(outer);
-    centring->setContentsMargins(0, 0, 0, 0);
-    auto* form = new QWidget(outer);
-    form->setMaximumWidth(560);
-    auto* column = new QVBoxLayout(form);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(14);
-    centring->addWidget(form);
+    QWidget* form = this->form();
+    QVBoxLayout* column = this->column();
 
     column->addWidget(plainLabel(PollsText::questionLabel, KitTextStyle::subheadline, QFont::Medium, colors.textSecondary, form));
     m_question = new QPlainTextEdit(m_draft.question, form);
@@ -276,37 +246,17 @@ CreatePollView::CreatePollView(std::shared_ptr<PollsStore> store, PollDraft draf
         const auto [low, high] = PollDraft::deadlineRange(now);
         const Date start = m_draft.closesAt ? *m_draft.closesAt
                                             : PollDraft::deadline(m_draft.initialDeadlineDay(now), std::nullopt, std::nullopt, zone());
-        QPointer<CreatePollView> self(this);
-        auto shown = std::make_shared<QPointer<SectionDateTimePicker>>();
-        auto* picker = new SectionDateTimePicker(PollsText::deadlineTitle, toQt(low), toQt(high), toQt(start),
-                                                 [self, shown](std::optional<QDateTime> value) {
-                                                     if (self && value)
-                                                         self->setDeadline(PollDraft::deadline(
-                                                             fromQt(*value), value->time().hour(), value->time().minute(), zone()));
-                                                     if (*shown)
-                                                         (*shown)->close();
-                                                 },
-                                                 this);
-        picker->setAttribute(Qt::WA_DeleteOnClose);
-        *shown = picker;
-        picker->openBelow(pick);
+        openDateTimePicker(PollsText::deadlineTitle, toQt(low), toQt(high), toQt(start), pick,
+                           [this](const QDateTime& value) {
+                               setDeadline(PollDraft::deadline(fromQt(value), value.time().hour(), value.time().minute(),
+                                                               zone()));
+                           });
     });
     column->addWidget(deadlineRow);
     setDeadline(m_draft.closesAt);
 
-    column->addSpacing(6);
-    m_submit = new PrimaryButton(PollsText::submit, false, [this] { submit(); }, form);
-    m_submit->setToolTip(QStringLiteral("Создать голосование (Ctrl+Enter)"));
-    column->addWidget(m_submit);
-    column->addStretch(1);
-    scroll->setWidget(outer);
-    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
-        auto* shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, &CreatePollView::submit);
-    }
-    framePage(this, navigator, PollsText::createTitle, nullptr, scroll);
-    m_toast = new Toast(this);
+    finish(PollsText::createTitle, PollsText::submit, QStringLiteral("Создать голосование (Ctrl+Enter)"));
+    connect(m_port.get(), &PollsPort::createEnded, this, &CreatePollView::ended);
 }
 
 QList<QLineEdit*> CreatePollView::optionFields() const
@@ -417,55 +367,18 @@ void CreatePollView::setDeadline(std::optional<Date> deadline)
 void CreatePollView::submit()
 {
     if (const std::optional<QString> error = m_draft.error()) {
-        m_toast->setMessage(*error);
+        toast()->setMessage(*error);
         return;
     }
-    if (m_saving)
+    if (isSaving())
         return;
-    m_saving = true;
-    m_submit->setLoading(true);
-    QPointer<CreatePollView> self(this);
-    std::shared_ptr<PollsStore> store = m_store;
-    const JSONValue body = m_draft.makeBody(store->familyId());
-    startDetached([self, store, body]() -> QCoro::Task<void> {
-        std::exception_ptr failure;
-        try {
-            auto creating = store->create(body);
-            co_await std::move(creating);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self)
-            co_return;
-        if (!failure) {
-            self->leave();
-            co_return;
-        }
-        self->m_saving = false;
-        self->m_submit->setLoading(false);
-        if (!CommunityText::isCancellation(failure))
-            self->m_toast->setMessage(CommunityText::error(failure));
-    });
+    startSaving();
+    m_port->create(m_draft);
 }
 
-void CreatePollView::leave()
+void CreatePollView::clearForm()
 {
-    PaneNavigator* nav = m_navigator;
-    if (nav && nav->current().id == m_entry) {
-        if (nav->stack().size() >= 2) {
-            nav->pop();
-            return;
-        }
-        if (nav->close()) {
-            nav->close()();
-            return;
-        }
-    }
-    m_saving = false;
-    m_submit->setLoading(false);
-    if (nav && nav->current().id != m_entry)
-        return;
-    // Nowhere to leave to: the question cleared, not a form stuck busy.
+    // The question cleared, the options kept for the next poll.
     const QSignalBlocker blocker(m_question);
     m_question->clear();
     m_draft.question.clear();
@@ -475,14 +388,12 @@ void CreatePollView::leave()
 
 namespace {
 
-ArchivePage::Links pollArchiveLinks(CommunityViewContext context, std::shared_ptr<PollArchiveStore> store,
-                                    PaneNavigator* navigator)
+ArchivePage::Links pollArchiveLinks(CommunityViewContext context, PollArchivePort* held, PaneNavigator* navigator)
 {
     ArchivePage::Links links;
     links.title = PollsText::archiveTitle;
     links.confirmTitle = PollsText::archiveMessage;
     links.deleteMessage = PollsText::deleteForeverMessage;
-    PollArchiveStore* held = store.get();
     links.rows = [held] {
         QList<ArchiveRowModel::Row> rows;
         for (const Poll& poll : held->items().value_or(QList<Poll>()))
@@ -493,28 +404,23 @@ ArchivePage::Links pollArchiveLinks(CommunityViewContext context, std::shared_pt
     links.details = [context, nav](const QString& key) -> std::function<void()> {
         return [context, nav, key] { CommunityPages::openPollDetails(context, key, nav); };
     };
-    links.restore = [store](QString key) { return store->unarchive(std::move(key)); };
-    links.deleteForever = [store](QString key) { return store->deleteForever(std::move(key)); };
     return links;
 }
 
 } // namespace
 
-PollArchiveView::PollArchiveView(CommunityViewContext context, std::shared_ptr<PollArchiveStore> store,
+PollArchiveView::PollArchiveView(CommunityViewContext context, std::shared_ptr<PollArchivePort> port,
                                  PaneNavigator* navigator, QWidget* parent)
-    : ArchivePage(store, pollArchiveLinks(std::move(context), store, navigator), navigator, parent)
+    : ArchivePage(port, pollArchiveLinks(std::move(context), port.get(), navigator), navigator, parent)
 {
     setObjectName(QStringLiteral("pollArchive"));
 }
 
 // One poll's votes.
 
-PollDetailsView::PollDetailsView(std::shared_ptr<PollDetailsStore> store, PaneNavigator* navigator, QWidget* parent)
-    : DetailsPage(store,
-                  Look{QStringLiteral("chart.bar.fill"), PollsText::noVotes, 8,
-                       [](const std::shared_ptr<RemoteDetailsStoreBase>& held) { startDetached([held]() -> QCoro::Task<void> { co_await held->refresh(); }); }},
-                  navigator, parent),
-      m_store(std::move(store))
+PollDetailsView::PollDetailsView(std::shared_ptr<PollDetailsPort> port, PaneNavigator* navigator, QWidget* parent)
+    : DetailsPage(port, Look{QStringLiteral("chart.bar.fill"), PollsText::noVotes, 8}, navigator, parent),
+      m_port(std::move(port))
 {
     setObjectName(QStringLiteral("pollDetails"));
     rebuild();
@@ -522,7 +428,7 @@ PollDetailsView::PollDetailsView(std::shared_ptr<PollDetailsStore> store, PaneNa
 
 void PollDetailsView::fillRows()
 {
-    const std::optional<PollDetails>& details = m_store->details();
+    const std::optional<PollDetails>& details = m_port->details();
     if (!details)
         return;
     const KitColors& colors = ViewTheme::current().colors();

@@ -5,9 +5,6 @@
 #include "Community/CommunityPageParts.h"
 #include "Community/CommunityViewContext.h"
 #include "Community/PollCards.h"
-#include "Polls/PollArchiveStore.h"
-#include "Polls/PollDetailsStore.h"
-#include "Polls/PollDraft.h"
 #include "SectionKit/SectionMenus.h"
 #include "SectionKit/SectionTextSheet.h"
 
@@ -36,7 +33,7 @@ class Toast;
 class VotingView final : public QWidget {
     Q_OBJECT
 public:
-    VotingView(CommunityViewContext context, std::shared_ptr<PollsStore> store, PaneNavigator* navigator,
+    VotingView(CommunityViewContext context, std::shared_ptr<PollsPort> port, PaneNavigator* navigator,
                QWidget* parent = nullptr);
     CardColumnView* column() const { return m_column; }
     ListStates* states() const { return m_states; }
@@ -56,7 +53,7 @@ private:
     void showMenu(const QString& pollId, const QPoint& global);
 
     CommunityViewContext m_context;
-    std::shared_ptr<PollsStore> m_store;
+    std::shared_ptr<PollsPort> m_port;
     QPointer<PaneNavigator> m_navigator;
     PollCardModel m_model;
     CardColumnView* m_column = nullptr;
@@ -68,10 +65,10 @@ private:
     bool m_appeared = false;
 };
 
-class CreatePollView final : public QWidget {
+class CreatePollView final : public CreateFormPage {
     Q_OBJECT
 public:
-    CreatePollView(std::shared_ptr<PollsStore> store, PollDraft draft, PaneNavigator* navigator,
+    CreatePollView(std::shared_ptr<PollsPort> port, PollDraft draft, PaneNavigator* navigator,
                    QWidget* parent = nullptr);
     const PollDraft& draft() const { return m_draft; }
     QPlainTextEdit* questionField() const { return m_question; }
@@ -79,13 +76,14 @@ public:
     QList<QToolButton*> removeButtons() const;
     QLabel* deadlineLabel() const { return m_deadline; }
     QToolButton* clearDeadlineButton() const { return m_clear; }
-    PrimaryButton* submitButton() const { return m_submit; }
-    Toast* toast() const { return m_toast; }
     // Return in option i: the next row's field, else a new row.
     void advance(std::optional<int> from);
     void removeOption(int index);
     void setDeadline(std::optional<Date> deadline);
-    void submit();
+    void submit() override;
+
+protected:
+    void clearForm() override;
 
 private:
     struct OptionRow {
@@ -95,40 +93,34 @@ private:
         QToolButton* remove = nullptr;
     };
     void rebuildOptions();
-    void leave();
 
-    std::shared_ptr<PollsStore> m_store;
+    std::shared_ptr<PollsPort> m_port;
     PollDraft m_draft;
-    QPointer<PaneNavigator> m_navigator;
-    QUuid m_entry;
     QPlainTextEdit* m_question = nullptr;
     QVBoxLayout* m_optionRows = nullptr;
     QList<QUuid> m_optionKeys;
     QList<OptionRow> m_rows;
     QLabel* m_deadline = nullptr;
     QToolButton* m_clear = nullptr;
-    PrimaryButton* m_submit = nullptr;
-    Toast* m_toast = nullptr;
-    bool m_saving = false;
 };
 
 class PollArchiveView final : public ArchivePage {
     Q_OBJECT
 public:
-    PollArchiveView(CommunityViewContext context, std::shared_ptr<PollArchiveStore> store, PaneNavigator* navigator,
+    PollArchiveView(CommunityViewContext context, std::shared_ptr<PollArchivePort> port, PaneNavigator* navigator,
                     QWidget* parent = nullptr);
 };
 
 class PollDetailsView final : public DetailsPage {
     Q_OBJECT
 public:
-    PollDetailsView(std::shared_ptr<PollDetailsStore> store, PaneNavigator* navigator, QWidget* parent = nullptr);
+    PollDetailsView(std::shared_ptr<PollDetailsPort> port, PaneNavigator* navigator, QWidget* parent = nullptr);
 
 protected:
     void fillRows() override;
 
 private:
-    std::shared_ptr<PollDetailsStore> m_store;
+    std::shared_ptr<PollDetailsPort> m_port;
 };
 
 } // namespace qelt

@@ -1,6 +1,6 @@
 #pragma once
 // What the family pages reach of the signed-in account, installed by the account's wiring:
-// its community container (none once signed out), the user, the chat list and the section
+// its families' ports (none once signed out), the user, the chat list and the section
 // counters with their changes, and the pages and actions that belong to other areas (the
 // section pages, the tree, the tree settings, a subgroup's creation, the picture picker).
 // A page holds the context by shared pointer; everything it answers belongs to the account
@@ -12,6 +12,7 @@
 #include "ChatListSync/FamilyHub.h"
 #include "Chats/ChatRoute.h"
 #include "Chats/ChatSummary.h"
+#include "CommunityServices/FamiliesPorts.h"
 #include "Events/EventDraft.h"
 
 #include <QCoro/QCoroTask>
@@ -25,14 +26,13 @@ class QWidget;
 
 namespace qelt {
 
-class CommunityServices;
 class PaneNavigator;
 
 struct FamiliesContext {
     using Follow = std::function<void(QObject* receiver, std::function<void()> changed)>;
     using FamilyPage = std::function<QWidget*(const QString& familyId, const QString& familyName, PaneNavigator&)>;
 
-    std::function<CommunityServices*()> community;
+    std::function<FamiliesPagesPort()> families;
     std::function<std::optional<User>()> user;
     std::function<std::vector<ChatSummary>()> chats;
     // Calls `changed` after each change of the list while `receiver` lives.
@@ -43,7 +43,9 @@ struct FamiliesContext {
     std::function<std::optional<EventDayCounts>()> eventCounts;
     Follow followEventCounts;
     std::function<void(const ChatRoute&)> openChat;
-    std::function<QCoro::Task<std::optional<ChatActionResult>>(QString familyId, QString title)> createSubgroup;
+    // The subgroup's creation, its outcome told to `done` (none: nothing to say).
+    std::function<void(QString familyId, QString title, std::function<void(std::optional<ChatActionResult>)> done)>
+        createSubgroup;
     std::function<QWidget*(FamilySection, const QString& familyId, PaneNavigator&)> sectionPage;
     FamilyPage treePage;
     FamilyPage settingsPage;
@@ -54,7 +56,7 @@ struct FamiliesContext {
 
     std::vector<ChatSummary> currentChats() const { return chats ? chats() : std::vector<ChatSummary>(); }
     SectionUnread currentUnread() const { return sectionUnread ? sectionUnread() : SectionUnread(); }
-    CommunityServices* currentCommunity() const { return community ? community() : nullptr; }
+    FamiliesPagesPort currentFamilies() const { return families ? families() : FamiliesPagesPort(); }
 };
 
 } // namespace qelt

@@ -1,10 +1,7 @@
 #include "Families/FamiliesSection.h"
 
-#include "CommunityServices/CommunityServices.h"
 #include "Families/FamiliesComponents.h"
-#include "Families/FamiliesStores.h"
 #include "Families/FamiliesText.h"
-#include "Families/FamilyDetailStore.h"
 #include "Families/FamilyScreens.h"
 #include "PaneNavigation/PaneNavigator.h"
 #include "PaneNavigation/PaneStack.h"
@@ -206,8 +203,9 @@ FamiliesEmptyPane::FamiliesEmptyPane(QWidget* parent) : QWidget(parent)
                                           QStringLiteral("Выберите фамилию слева"), this));
 }
 
-FamiliesSection::FamiliesSection(MyFamiliesStore& store, std::shared_ptr<FamiliesContext> context, QWidget* parent)
-    : QWidget(parent), m_store(&store), m_context(std::move(context))
+FamiliesSection::FamiliesSection(std::shared_ptr<MyFamiliesPort> families, std::shared_ptr<FamiliesContext> context,
+                                 QWidget* parent)
+    : QWidget(parent), m_families(std::move(families)), m_context(std::move(context))
 {
     const KitColors& colors = ViewTheme::current().colors();
     m_navigator = std::make_unique<PaneNavigator>(
@@ -255,8 +253,8 @@ FamiliesSection::FamiliesSection(MyFamiliesStore& store, std::shared_ptr<Familie
     errorLayout->addWidget(m_retry, 0, Qt::AlignHCenter);
     errorLayout->addStretch(1);
     connect(m_retry, &QPushButton::clicked, this, [this] {
-        if (m_store)
-            m_store->refresh();
+        if (m_families)
+            m_families->refresh();
     });
     m_content->addWidget(m_errorView);
 
@@ -339,10 +337,8 @@ FamiliesSection::FamiliesSection(MyFamiliesStore& store, std::shared_ptr<Familie
     layout->addWidget(m_split);
     m_toast = new Toast(this);
 
-    if (m_store) {
-        connect(m_store.data(), &RemoteListStoreBase::itemsChanged, this, &FamiliesSection::refresh);
-        connect(m_store.data(), &RemoteListStoreBase::loadErrorChanged, this, &FamiliesSection::refresh);
-    }
+    if (m_families)
+        connect(m_families.get(), &MyFamiliesPort::changed, this, &FamiliesSection::refresh);
     refresh();
 }
 
@@ -376,20 +372,20 @@ void FamiliesSection::pressRow(const QString& id)
 void FamiliesSection::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_store)
-        m_store->load();
+    if (m_families)
+        m_families->load();
 }
 
 void FamiliesSection::refresh()
 {
-    if (!m_store) {
+    if (!m_families || !m_families->isAvailable()) {
         m_content->setCurrentWidget(m_loading);
         return;
     }
-    const auto& items = m_store->items();
+    const auto& items = m_families->items();
     if (!items) {
-        if (m_store->loadError()) {
-            m_error->setText(*m_store->loadError());
+        if (m_families->loadError()) {
+            m_error->setText(*m_families->loadError());
             m_content->setCurrentWidget(m_errorView);
         } else {
             m_content->setCurrentWidget(m_loading);
@@ -405,13 +401,11 @@ void FamiliesSection::find()
     m_selected.reset();
     m_model->setSelected(std::nullopt);
     std::shared_ptr<FamiliesContext> context = m_context;
-    std::shared_ptr<FindFamilyStore> store;
-    if (CommunityServices* community = context ? context->currentCommunity() : nullptr)
-        store = community->findFamilyStore();
-    m_navigator->setStack({PaneNavigator::Entry::make(FamiliesText::findTitle, [store](PaneNavigator& nav) -> QWidget* {
-        if (!store)
+    std::shared_ptr<FindFamilyPort> port = context ? context->currentFamilies().findFamily() : nullptr;
+    m_navigator->setStack({PaneNavigator::Entry::make(FamiliesText::findTitle, [port](PaneNavigator& nav) -> QWidget* {
+        if (!port)
             return new CenteredNote(FamiliesText::findTitle);
-        return new FindFamilyView(store, &nav);
+        return new FindFamilyView(port, &nav);
     })});
 }
 
@@ -420,13 +414,13 @@ void FamiliesSection::create()
     m_selected.reset();
     m_model->setSelected(std::nullopt);
     QPointer<FamiliesSection> self(this);
-    QPointer<MyFamiliesStore> store = m_store;
+    std::shared_ptr<MyFamiliesPort> families = m_families;
     std::shared_ptr<FamiliesContext> context = m_context;
     PaneNavigator::Entry entry = PaneNavigator::Entry::make(
-        FamiliesText::createTitle, [self, store, context](PaneNavigator& nav) -> QWidget* {
-            if (!store)
+        FamiliesText::createTitle, [self, families, context](PaneNavigator& nav) -> QWidget* {
+            if (!families || !families->isAvailable())
                 return new CenteredNote(FamiliesText::createTitle);
-            return new CreateFamilyView(*store, context,
+            return new CreateFamilyView(families, context,
                                         [self](const QString& text) {
                                             if (self)
                                                 self->created(text);
@@ -442,14 +436,12 @@ void FamiliesSection::open(const Membership& membership)
     m_selected = membership.family.id;
     m_model->setSelected(m_selected);
     std::shared_ptr<FamiliesContext> context = m_context;
-    std::shared_ptr<FamilyDetailStore> store;
-    if (CommunityServices* community = context ? context->currentCommunity() : nullptr)
-        store = community->familyDetailStore(membership.family.id);
+    std::shared_ptr<FamilyDetailPort> port = context ? context->currentFamilies().familyDetail(membership.family.id) : nullptr;
     m_navigator->setStack({PaneNavigator::Entry::make(
-        FamiliesText::detailTitle, [store, context](PaneNavigator& nav) -> QWidget* {
-            if (!store)
+        FamiliesText::detailTitle, [port, context](PaneNavigator& nav) -> QWidget* {
+            if (!port)
                 return new CenteredNote(FamiliesText::detailTitle);
-            return new FamilyDetailView(store, context, &nav);
+            return new FamilyDetailView(port, context, &nav);
         })});
 }
 

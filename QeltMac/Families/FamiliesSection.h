@@ -26,7 +26,6 @@ namespace qelt {
 class CenteredNote;
 class CrestPictures;
 class IconButton;
-class MyFamiliesStore;
 class PaneNavigator;
 class PaneStack;
 class Toast;
@@ -74,7 +73,8 @@ public:
 class FamiliesSection final : public QWidget, private PaintedListRows {
     Q_OBJECT
 public:
-    FamiliesSection(MyFamiliesStore& store, std::shared_ptr<FamiliesContext> context, QWidget* parent = nullptr);
+    FamiliesSection(std::shared_ptr<MyFamiliesPort> families, std::shared_ptr<FamiliesContext> context,
+                    QWidget* parent = nullptr);
     ~FamiliesSection() override;
 
     PaneNavigator& navigator() const { return *m_navigator; }
@@ -104,7 +104,7 @@ private:
 
     void refresh();
 
-    QPointer<MyFamiliesStore> m_store;
+    std::shared_ptr<MyFamiliesPort> m_families;
     std::shared_ptr<FamiliesContext> m_context;
     std::unique_ptr<PaneNavigator> m_navigator;
     std::optional<QString> m_selected;

@@ -686,34 +686,32 @@ void SubgroupsView::created(std::optional<QString> name)
     m_creating = true;
     if (m_create)
         m_create->setEnabled(false);
-    create(QPointer<SubgroupsView>(this), m_context, m_familyId, *name);
+    if (!m_context || !m_context->createSubgroup) {
+        creationEnded(ChatActionResult::failed(ChatsErrorText::network));
+        return;
+    }
+    QPointer<SubgroupsView> self(this);
+    m_context->createSubgroup(m_familyId, *name, [self](std::optional<ChatActionResult> result) {
+        if (self)
+            self->creationEnded(result);
+    });
 }
 
-QCoro::Task<void> SubgroupsView::create(QPointer<SubgroupsView> self, std::shared_ptr<FamiliesContext> context,
-                                        QString familyId, QString name)
+void SubgroupsView::creationEnded(const std::optional<ChatActionResult>& result)
 {
-    std::optional<ChatActionResult> result;
-    if (context && context->createSubgroup) {
-        auto creating = context->createSubgroup(familyId, name);
-        result = co_await std::move(creating);
-    } else {
-        result = ChatActionResult::failed(ChatsErrorText::network);
-    }
-    if (!self)
-        co_return;
-    self->m_creating = false;
-    if (self->m_create)
-        self->m_create->setEnabled(true);
+    m_creating = false;
+    if (m_create)
+        m_create->setEnabled(true);
     if (!result)
-        co_return;
+        return;
     if (const auto* opened = std::get_if<ChatActionResult::Opened>(&result->value)) {
         const ChatRoute route = opened->route;
-        if (self->m_navigator && self->m_navigator->close())
-            self->m_navigator->close()();
-        if (context->openChat)
-            context->openChat(route);
+        if (m_navigator && m_navigator->close())
+            m_navigator->close()();
+        if (m_context->openChat)
+            m_context->openChat(route);
     } else if (const auto* failed = std::get_if<ChatActionResult::Failed>(&result->value)) {
-        self->m_toast->setMessage(failed->text);
+        m_toast->setMessage(failed->text);
     }
 }
 

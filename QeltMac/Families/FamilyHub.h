@@ -191,8 +191,7 @@ public:
 private:
     void refresh();
     void askTitle();
-    static QCoro::Task<void> create(QPointer<SubgroupsView> self, std::shared_ptr<FamiliesContext> context,
-                                    QString familyId, QString name);
+    void creationEnded(const std::optional<ChatActionResult>& result);
 
     std::shared_ptr<FamiliesContext> m_context;
     QString m_familyId, m_familyName;

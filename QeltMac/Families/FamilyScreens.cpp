@@ -1,13 +1,9 @@
 #include "Families/FamilyScreens.h"
 
 #include "CommunityKit/CommunityText.h"
-#include "CommunityServices/CommunityServices.h"
 #include "Families/FamiliesComponents.h"
-#include "Families/FamiliesStores.h"
 #include "Families/FamiliesText.h"
-#include "Families/FamilyDetailStore.h"
 #include "Families/FamilyHub.h"
-#include "Families/FamilyModerationStore.h"
 #include "PaneNavigation/PaneNavigator.h"
 #include "PaneNavigation/PaneScaffold.h"
 #include "Support/Error.h"
@@ -206,8 +202,8 @@ bool FamilyResultDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const
     return true;
 }
 
-FindFamilyView::FindFamilyView(std::shared_ptr<FindFamilyStore> store, PaneNavigator* navigator, QWidget* parent)
-    : QWidget(parent), m_store(std::move(store))
+FindFamilyView::FindFamilyView(std::shared_ptr<FindFamilyPort> port, PaneNavigator* navigator, QWidget* parent)
+    : QWidget(parent), m_port(std::move(port))
 {
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
@@ -258,9 +254,12 @@ FindFamilyView::FindFamilyView(std::shared_ptr<FindFamilyStore> store, PaneNavig
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new PaneScaffold(navigator, FamiliesText::findTitle, std::nullopt, nullptr, body, this));
     m_toast = new Toast(this);
-    connect(m_store.get(), &FindFamilyStore::resultsChanged, this, &FindFamilyView::refresh);
-    connect(m_store.get(), &FindFamilyStore::joinedIdsChanged, this, &FindFamilyView::refresh);
-    connect(m_store.get(), &FindFamilyStore::isSearchingChanged, this, &FindFamilyView::refresh);
+    connect(m_port.get(), &FindFamilyPort::changed, this, &FindFamilyView::refresh);
+    connect(m_port.get(), &FindFamilyPort::joinEnded, this, [this](const QString& familyId, const QString& message) {
+        m_joining.remove(familyId);
+        if (!message.isEmpty())
+            m_toast->setMessage(message);
+    });
     refresh();
 }
 
@@ -276,12 +275,12 @@ void FindFamilyView::showEvent(QShowEvent* event)
 
 void FindFamilyView::refresh()
 {
-    m_progress->setVisible(m_store->isSearching());
-    m_model->setFamilies(m_store->results(), m_store->joinedIds());
-    m_content->setCurrentIndex(m_store->results().isEmpty() ? 0 : 1);
+    m_progress->setVisible(m_port->isSearching());
+    m_model->setFamilies(m_port->results(), m_port->joinedIds());
+    m_content->setCurrentIndex(m_port->results().isEmpty() ? 0 : 1);
 }
 
-void FindFamilyView::search() { m_store->search(m_field->text()); }
+void FindFamilyView::search() { m_port->search(m_field->text()); }
 
 std::vector<PaintedListRow> FindFamilyView::accessibleRows() const
 {
@@ -315,32 +314,14 @@ void FindFamilyView::join(int row)
     if (m_joining.contains(familyId))
         return;
     m_joining.insert(familyId);
-    runJoin(QPointer<FindFamilyView>(this), m_store, familyId);
-}
-
-QCoro::Task<void> FindFamilyView::runJoin(QPointer<FindFamilyView> self, std::shared_ptr<FindFamilyStore> store,
-                                          QString familyId)
-{
-    std::exception_ptr failure;
-    try {
-        auto joining = store->join(familyId);
-        co_await std::move(joining);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    self->m_joining.remove(familyId);
-    if (failure && CommunityText::isCancellation(failure))
-        co_return;
-    self->m_toast->setMessage(failure ? CommunityText::error(failure) : FamiliesText::joinSentMessage);
+    m_port->join(familyId);
 }
 
 // Create --------------------------------------------------------------------------------
 
-CreateFamilyView::CreateFamilyView(MyFamiliesStore& store, std::shared_ptr<FamiliesContext> context,
+CreateFamilyView::CreateFamilyView(std::shared_ptr<MyFamiliesPort> families, std::shared_ptr<FamiliesContext> context,
                                    std::function<void(QString)> onCreated, PaneNavigator* navigator, QWidget* parent)
-    : QWidget(parent), m_store(&store), m_context(std::move(context)), m_onCreated(std::move(onCreated))
+    : QWidget(parent), m_families(std::move(families)), m_context(std::move(context)), m_onCreated(std::move(onCreated))
 {
     const KitColors& colors = ViewTheme::current().colors();
     auto* column = new QWidget;
@@ -382,6 +363,7 @@ CreateFamilyView::CreateFamilyView(MyFamiliesStore& store, std::shared_ptr<Famil
     page->addWidget(new PaneScaffold(navigator, FamiliesText::createTitle, std::nullopt, nullptr,
                                      centredColumn(column, 520, 24), this));
     m_toast = new Toast(this);
+    connect(m_families.get(), &MyFamiliesPort::createEnded, this, &CreateFamilyView::created);
 }
 
 void CreateFamilyView::showEvent(QShowEvent* event)
@@ -406,49 +388,35 @@ void CreateFamilyView::submit()
 {
     const std::optional<QString> error = FamiliesText::nameError(m_name->text());
     m_nameForm->setError(error);
-    if (error || m_saving || !m_store)
+    if (error || m_saving || !m_families)
         return;
     setSaving(true);
-    runCreate(QPointer<CreateFamilyView>(this), m_store, m_name->text(), m_description->toPlainText(), m_onCreated);
+    m_families->create(m_name->text(), m_description->toPlainText());
 }
 
-QCoro::Task<void> CreateFamilyView::runCreate(QPointer<CreateFamilyView> self, QPointer<MyFamiliesStore> store,
-                                              QString name, QString description, std::function<void(QString)> onCreated)
+void CreateFamilyView::created(bool created, const QString& error)
 {
-    std::exception_ptr failure;
-    try {
-        if (!store)
-            throw CancellationError();
-        auto creating = store->create(name, description);
-        co_await std::move(creating);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (!failure) {
+    if (!m_saving)
+        return;
+    if (created) {
         // Stays busy: the section replaces the page.
-        if (onCreated)
-            onCreated(FamiliesText::created);
-        co_return;
+        if (m_onCreated)
+            m_onCreated(FamiliesText::created);
+        return;
     }
-    self->setSaving(false);
-    if (!CommunityText::isCancellation(failure))
-        self->m_toast->setMessage(FamiliesText::createError(failure));
+    setSaving(false);
+    if (!error.isEmpty())
+        m_toast->setMessage(error);
 }
 
 // Moderation ----------------------------------------------------------------------------
 
-FamilyModerationView::FamilyModerationView(std::shared_ptr<FamilyModerationStore> store, QString familyName,
+FamilyModerationView::FamilyModerationView(std::shared_ptr<FamilyModerationPort> port, QString familyName,
                                            PaneNavigator* navigator, QWidget* parent)
-    : QWidget(parent), m_store(std::move(store)), m_familyName(std::move(familyName))
+    : QWidget(parent), m_port(std::move(port)), m_familyName(std::move(familyName))
 {
     m_refresh = new IconButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Обновить"), 16, std::nullopt, [this] {
-        std::shared_ptr<FamilyModerationStore> store = m_store;
-        if (m_tab == 0)
-            store->refreshJoins();
-        else
-            store->refreshTree();
+        m_port->refresh(m_tab == 0 ? FamilyModerationPort::Queue::joins : FamilyModerationPort::Queue::tree);
     });
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
@@ -491,7 +459,8 @@ FamilyModerationView::FamilyModerationView(std::shared_ptr<FamilyModerationStore
     layout->addWidget(new PaneScaffold(navigator, FamiliesText::moderationTitle(m_familyName), std::nullopt, m_refresh,
                                        body, this));
     m_toast = new Toast(this);
-    connect(m_store.get(), &FamilyModerationStore::changed, this, &FamilyModerationView::rebuild);
+    connect(m_port.get(), &FamilyModerationPort::notice, m_toast, [toast = m_toast](const QString& text) { toast->setMessage(text); });
+    connect(m_port.get(), &FamilyModerationPort::changed, this, &FamilyModerationView::rebuild);
     rebuild();
 }
 
@@ -507,7 +476,7 @@ void FamilyModerationView::setTab(int tab)
 void FamilyModerationView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    m_store->load();
+    m_port->load();
 }
 
 DecisionButtons* FamilyModerationView::decisionsOf(const QString& requestId) const
@@ -544,7 +513,7 @@ void FamilyModerationView::rebuild()
 {
     const KitColors& colors = ViewTheme::current().colors();
     m_decisions.clear();
-    std::shared_ptr<FamilyModerationStore> store = m_store;
+    FamilyModerationPort* store = m_port.get();
     const auto buttons = [this, store](int tab, const QString& id) {
         QPointer<FamilyModerationView> self(this);
         auto* decisions = new DecisionButtons(
@@ -606,42 +575,27 @@ void FamilyModerationView::rebuild()
 
 void FamilyModerationView::decide(int tab, QString requestId, bool approve)
 {
-    runDecision(QPointer<FamilyModerationView>(this), m_store, tab, std::move(requestId), approve);
-}
-
-QCoro::Task<void> FamilyModerationView::runDecision(QPointer<FamilyModerationView> self,
-                                                    std::shared_ptr<FamilyModerationStore> store, int tab,
-                                                    QString requestId, bool approve)
-{
-    std::exception_ptr failure;
-    try {
-        auto deciding = tab == 0 ? store->decideJoin(requestId, approve) : store->decideTree(requestId, approve);
-        co_await std::move(deciding);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self && failure && !CommunityText::isCancellation(failure))
-        self->m_toast->setMessage(CommunityText::error(failure));
+    m_port->decide(tab == 0 ? FamilyModerationPort::Queue::joins : FamilyModerationPort::Queue::tree, requestId, approve);
 }
 
 // Detail --------------------------------------------------------------------------------
 
-FamilyDetailView::FamilyDetailView(std::shared_ptr<FamilyDetailStore> store, std::shared_ptr<FamiliesContext> context,
+FamilyDetailView::FamilyDetailView(std::shared_ptr<FamilyDetailPort> port, std::shared_ptr<FamiliesContext> context,
                                    PaneNavigator* navigator, QWidget* parent)
-    : QWidget(parent), m_store(std::move(store)), m_context(std::move(context)), m_navigator(navigator)
+    : QWidget(parent), m_port(std::move(port)), m_context(std::move(context)), m_navigator(navigator)
 {
     const KitColors& colors = ViewTheme::current().colors();
     auto* trailing = new QWidget;
     auto* trailingRow = new QHBoxLayout(trailing);
     trailingRow->setContentsMargins(0, 0, 0, 0);
     trailingRow->setSpacing(4);
-    std::shared_ptr<FamilyDetailStore> held = m_store;
+    std::shared_ptr<FamilyDetailPort> held = m_port;
     m_refresh = new IconButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Обновить"), 16, std::nullopt,
                                [held] { held->refresh(); });
     m_settings = new IconButton(QStringLiteral("gearshape"), TreeText::settingsTitle(QString()), 16, std::nullopt, [this] {
-        if (!m_navigator || !m_store->detail())
+        if (!m_navigator || !m_port->detail())
             return;
-        const QString id = m_store->detail()->id, name = m_store->detail()->name;
+        const QString id = m_port->detail()->id, name = m_port->detail()->name;
         std::shared_ptr<FamiliesContext> context = m_context;
         m_navigator->push(
             [context, id, name](PaneNavigator& navigator) -> QWidget* {
@@ -725,7 +679,8 @@ FamilyDetailView::FamilyDetailView(std::shared_ptr<FamilyDetailStore> store, std
     m_title = scaffold->titleBlock()->findChild<QLabel*>();
     layout->addWidget(scaffold);
     m_toast = new Toast(this);
-    connect(m_store.get(), &FamilyDetailStore::changed, this, &FamilyDetailView::rebuild);
+    connect(m_port.get(), &FamilyDetailPort::changed, this, &FamilyDetailView::rebuild);
+    connect(m_port.get(), &FamilyDetailPort::crestEnded, this, [this](const QString& message) { m_toast->setMessage(message); });
     if (m_context && m_context->followChats) {
         QPointer<FamilyDetailView> self(this);
         m_context->followChats(this, [self] {
@@ -752,7 +707,7 @@ QWidget* FamilyDetailView::shownState() const { return m_states->currentWidget()
 void FamilyDetailView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    m_store->load();
+    m_port->load();
 }
 
 void FamilyDetailView::setPreparing(bool preparing)
@@ -763,15 +718,15 @@ void FamilyDetailView::setPreparing(bool preparing)
 
 void FamilyDetailView::rebuild()
 {
-    const std::optional<FamilyDetail>& detail = m_store->detail();
+    const std::optional<FamilyDetail>& detail = m_port->detail();
     if (m_title)
         m_title->setText(detail ? detail->name : FamiliesText::detailTitle);
     m_settings->setVisible(bool(detail));
     if (detail)
         m_settings->setToolTip(TreeText::settingsTitle(detail->name));
     if (!detail) {
-        if (m_store->loadError()) {
-            m_error->setText(*m_store->loadError());
+        if (m_port->loadError()) {
+            m_error->setText(*m_port->loadError());
             m_states->setCurrentWidget(m_error);
         } else {
             m_states->setCurrentWidget(m_loading);
@@ -782,7 +737,7 @@ void FamilyDetailView::rebuild()
     m_crest->setFamily(detail->name, detail->avatarUrl);
     const std::optional<User> user = m_context && m_context->user ? m_context->user() : std::nullopt;
     m_badge->setVisible(detail->canEditCrest(user && user->isAdmin));
-    const bool busy = m_store->isUploadingCrest() || m_preparing;
+    const bool busy = m_port->isUploadingCrest() || m_preparing;
     m_badge->setEnabled(!busy);
     m_badgeSpinner->setVisible(busy);
     if (auto* camera = m_badge->findChild<SymbolMark*>())
@@ -810,7 +765,7 @@ void FamilyDetailView::rebuild()
 
 void FamilyDetailView::rebuildActions()
 {
-    const std::optional<FamilyDetail>& detail = m_store->detail();
+    const std::optional<FamilyDetail>& detail = m_port->detail();
     while (QLayoutItem* item = m_actions->takeAt(0)) {
         if (QWidget* widget = item->widget())
             widget->deleteLater();
@@ -833,13 +788,14 @@ void FamilyDetailView::rebuildActions()
     if (shown.isModerator())
         m_actions->addWidget(new WideButton(
             FamiliesText::moderationButton, QStringLiteral("checkmark.shield"), false, [context, navigator, shown] {
-                CommunityServices* community = context ? context->currentCommunity() : nullptr;
-                if (!navigator || !community)
+                std::shared_ptr<FamilyModerationPort> port =
+                    context ? context->currentFamilies().familyModeration(shown.id) : nullptr;
+                if (!navigator || !port)
                     return;
-                std::shared_ptr<FamilyModerationStore> store = community->familyModerationStore(shown.id);
+
                 navigator->push(
-                    [store, name = shown.name](PaneNavigator& nav) -> QWidget* {
-                        return new FamilyModerationView(store, name, &nav);
+                    [port, name = shown.name](PaneNavigator& nav) -> QWidget* {
+                        return new FamilyModerationView(port, name, &nav);
                     },
                     FamiliesText::moderationTitle(shown.name));
             }));
@@ -847,7 +803,7 @@ void FamilyDetailView::rebuildActions()
 
 void FamilyDetailView::openChat()
 {
-    const std::optional<FamilyDetail>& detail = m_store->detail();
+    const std::optional<FamilyDetail>& detail = m_port->detail();
     if (!detail || !m_context || !m_context->openChat)
         return;
     const std::optional<ChatSummary> chat = FamilyChat::find(m_context->currentChats(), detail->id);
@@ -859,15 +815,15 @@ void FamilyDetailView::openChat()
 
 void FamilyDetailView::pickCrest()
 {
-    if (m_preparing || m_store->isUploadingCrest())
+    if (m_preparing || m_port->isUploadingCrest())
         return;
     // Busy from the pick on: the preparation takes a moment too.
     setPreparing(true);
-    runCrest(QPointer<FamilyDetailView>(this), m_store, m_context, QPointer<QWidget>(window()));
+    runCrest(QPointer<FamilyDetailView>(this), m_context, QPointer<QWidget>(window()));
 }
 
-QCoro::Task<void> FamilyDetailView::runCrest(QPointer<FamilyDetailView> self, std::shared_ptr<FamilyDetailStore> store,
-                                             std::shared_ptr<FamiliesContext> context, QPointer<QWidget> window)
+QCoro::Task<void> FamilyDetailView::runCrest(QPointer<FamilyDetailView> self, std::shared_ptr<FamiliesContext> context,
+                                             QPointer<QWidget> window)
 {
     std::optional<QString> path;
     try {
@@ -893,18 +849,10 @@ QCoro::Task<void> FamilyDetailView::runCrest(QPointer<FamilyDetailView> self, st
         self->setPreparing(false);
     if (!path)
         co_return;
-    std::exception_ptr failure;
-    try {
-        auto uploading = store->uploadCrest(*path);
-        co_await std::move(uploading);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // The prepared copy is a private picture: it goes once the upload has ended either way.
-    QFile::remove(*path);
-    if (!self || CommunityText::isCancellation(failure))
-        co_return;
-    self->m_toast->setMessage(failure ? CommunityText::error(failure) : FamiliesText::crestUpdated);
+    if (self)
+        self->m_port->uploadCrest(*path);
+    else
+        QFile::remove(*path);
 }
 
 } // namespace qelt

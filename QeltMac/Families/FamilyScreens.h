@@ -34,14 +34,10 @@ class CenteredNote;
 class CrestPictures;
 class DecisionButtons;
 class FamilyCrest;
-class FamilyDetailStore;
 class FamilyHubStrip;
-class FamilyModerationStore;
-class FindFamilyStore;
 class FormField;
 class IconButton;
 class KitSpinner;
-class MyFamiliesStore;
 class PaneNavigator;
 class PrimaryButton;
 class SearchField;
@@ -85,7 +81,7 @@ private:
 class FindFamilyView final : public QWidget, private PaintedListRows {
     Q_OBJECT
 public:
-    FindFamilyView(std::shared_ptr<FindFamilyStore> store, PaneNavigator* navigator, QWidget* parent = nullptr);
+    FindFamilyView(std::shared_ptr<FindFamilyPort> port, PaneNavigator* navigator, QWidget* parent = nullptr);
     SearchField* field() const { return m_field; }
     QProgressBar* progress() const { return m_progress; }
     CenteredNote* note() const { return m_note; }
@@ -105,10 +101,8 @@ private:
     void pressPart(const QString& rowId, const QString& partId) override;
 
     void refresh();
-    static QCoro::Task<void> runJoin(QPointer<FindFamilyView> self, std::shared_ptr<FindFamilyStore> store,
-                                     QString familyId);
 
-    std::shared_ptr<FindFamilyStore> m_store;
+    std::shared_ptr<FindFamilyPort> m_port;
     SearchField* m_field = nullptr;
     QProgressBar* m_progress = nullptr;
     QStackedWidget* m_content = nullptr;
@@ -123,7 +117,7 @@ private:
 class CreateFamilyView final : public QWidget {
     Q_OBJECT
 public:
-    CreateFamilyView(MyFamiliesStore& store, std::shared_ptr<FamiliesContext> context,
+    CreateFamilyView(std::shared_ptr<MyFamiliesPort> families, std::shared_ptr<FamiliesContext> context,
                      std::function<void(QString)> onCreated, PaneNavigator* navigator, QWidget* parent = nullptr);
     QLabel* ruleNote() const { return m_rule; }
     QLineEdit* nameField() const { return m_name; }
@@ -138,11 +132,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    static QCoro::Task<void> runCreate(QPointer<CreateFamilyView> self, QPointer<MyFamiliesStore> store, QString name,
-                                       QString description, std::function<void(QString)> onCreated);
     void setSaving(bool saving);
+    void created(bool created, const QString& error);
 
-    QPointer<MyFamiliesStore> m_store;
+    std::shared_ptr<MyFamiliesPort> m_families;
     std::shared_ptr<FamiliesContext> m_context;
     std::function<void(QString)> m_onCreated;
     QLabel* m_rule = nullptr;
@@ -158,7 +151,7 @@ private:
 class FamilyModerationView final : public QWidget {
     Q_OBJECT
 public:
-    FamilyModerationView(std::shared_ptr<FamilyModerationStore> store, QString familyName, PaneNavigator* navigator,
+    FamilyModerationView(std::shared_ptr<FamilyModerationPort> port, QString familyName, PaneNavigator* navigator,
                          QWidget* parent = nullptr);
     int tab() const { return m_tab; }
     void setTab(int tab);
@@ -177,11 +170,8 @@ private:
     void rebuild();
     void fill(QStackedWidget* stack, bool loaded, bool empty, const std::optional<QString>& error,
               const QString& emptyText, const std::function<void(QVBoxLayout*)>& cards);
-    static QCoro::Task<void> runDecision(QPointer<FamilyModerationView> self,
-                                         std::shared_ptr<FamilyModerationStore> store, int tab, QString requestId,
-                                         bool approve);
 
-    std::shared_ptr<FamilyModerationStore> m_store;
+    std::shared_ptr<FamilyModerationPort> m_port;
     QString m_familyName;
     int m_tab = 0;
     QButtonGroup* m_tabs = nullptr;
@@ -196,9 +186,9 @@ private:
 class FamilyDetailView final : public QWidget {
     Q_OBJECT
 public:
-    FamilyDetailView(std::shared_ptr<FamilyDetailStore> store, std::shared_ptr<FamiliesContext> context,
+    FamilyDetailView(std::shared_ptr<FamilyDetailPort> port, std::shared_ptr<FamiliesContext> context,
                      PaneNavigator* navigator, QWidget* parent = nullptr);
-    FamilyDetailStore& store() const { return *m_store; }
+    FamilyDetailPort& port() const { return *m_port; }
     QLabel* titleLabel() const;
     IconButton* refreshButton() const { return m_refresh; }
     IconButton* settingsButton() const { return m_settings; }
@@ -220,11 +210,11 @@ protected:
 private:
     void rebuild();
     void rebuildActions();
-    static QCoro::Task<void> runCrest(QPointer<FamilyDetailView> self, std::shared_ptr<FamilyDetailStore> store,
-                                      std::shared_ptr<FamiliesContext> context, QPointer<QWidget> window);
+    static QCoro::Task<void> runCrest(QPointer<FamilyDetailView> self, std::shared_ptr<FamiliesContext> context,
+                                      QPointer<QWidget> window);
     void setPreparing(bool preparing);
 
-    std::shared_ptr<FamilyDetailStore> m_store;
+    std::shared_ptr<FamilyDetailPort> m_port;
     std::shared_ptr<FamiliesContext> m_context;
     QPointer<PaneNavigator> m_navigator;
     QWidget* m_header = nullptr;

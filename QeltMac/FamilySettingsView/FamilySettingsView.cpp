@@ -1,13 +1,11 @@
 #include "FamilySettingsView/FamilySettingsView.h"
 
-#include "CommunityKit/CommunityText.h"
 #include "FamilySettingsView/FlowGridLayout.h"
 #include "FamilySettingsView/ImagePick.h"
 #include "FamilySettingsView/TreeBackgroundPreview.h"
 #include "PaneNavigation/PaneScaffold.h"
 #include "TreeForms/TreeChoiceChip.h"
-#include "TreeStores/FamilySettingsStore.h"
-#include "TreeStores/KinTreeStore.h"
+#include "TreeStores/FamilySettingsPort.h"
 #include "Trees/TreeText.h"
 #include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
@@ -154,9 +152,9 @@ double FamilySettingsView::snapped(double value)
     return std::round(value / kStep) * kStep; // std::round takes halves away from zero
 }
 
-FamilySettingsView::FamilySettingsView(StoreMaker makeStore, const QString& familyName, PaneNavigator* navigator,
+FamilySettingsView::FamilySettingsView(PortMaker makePort, const QString& familyName, PaneNavigator* navigator,
                                        Picker picker, QWidget* parent)
-    : QWidget(parent), m_store(makeStore()), m_picker(picker ? std::move(picker) : Picker(pickImageFile))
+    : QWidget(parent), m_port(makePort()), m_picker(picker ? std::move(picker) : Picker(pickImageFile))
 {
     auto* column = new QWidget;
     m_column = column;
@@ -175,7 +173,7 @@ FamilySettingsView::FamilySettingsView(StoreMaker makeStore, const QString& fami
         QPointer<FamilySettingsView> self(this);
         auto* chip = new TreeChoiceChip(TreeText::kolenLabel(depth), false, true, [self, depth] {
             if (self)
-                self->run([depth](FamilySettingsStore& s) { return s.setVisibility(depth); }, false);
+                self->m_port->setVisibility(depth);
         }, chips);
         grid->addWidget(chip);
         m_chips.push_back(chip);
@@ -239,10 +237,11 @@ FamilySettingsView::FamilySettingsView(StoreMaker makeStore, const QString& fami
     m_spinner = new KitSpinner(24, this);
     m_spinner->hide();
     m_toast = new Toast(this);
+    connect(m_port.get(), &FamilySettingsPort::notice, m_toast, [toast = m_toast](const QString& text) { toast->setMessage(text); });
 
     connect(m_pick, &QAbstractButton::clicked, this, [this] { pickPicture(); });
     connect(m_default, &QAbstractButton::clicked, this,
-            [this] { run([](FamilySettingsStore& s) { return s.clearBackground(); }, false); });
+            [this] { m_port->clearBackground(); });
     connect(m_slider, &QSlider::sliderPressed, this, [this] {
         m_sliding = true;
         m_dragged.reset();
@@ -252,7 +251,7 @@ FamilySettingsView::FamilySettingsView(StoreMaker makeStore, const QString& fami
     connect(m_slider, &QSlider::valueChanged, this, &FamilySettingsView::sliderMoved);
     connect(m_slider, &QSlider::sliderReleased, this, [this] {
         m_sliding = false;
-        const double value = m_dragged.value_or(m_store->prefs().bgLighten);
+        const double value = m_dragged.value_or(m_port->prefs().bgLighten);
         m_dragged.reset();
         refreshBusy();
         commitLighten(value);
@@ -263,8 +262,8 @@ FamilySettingsView::FamilySettingsView(StoreMaker makeStore, const QString& fami
         if (m_dragged)
             commitLighten(*std::exchange(m_dragged, std::nullopt));
     });
-    connect(m_store.get(), &FamilySettingsStore::prefsChanged, this, &FamilySettingsView::refresh);
-    connect(m_store.get(), &FamilySettingsStore::isBusyChanged, this, &FamilySettingsView::refreshBusy);
+    connect(m_port.get(), &FamilySettingsPort::prefsChanged, this, &FamilySettingsView::refresh);
+    connect(m_port.get(), &FamilySettingsPort::isBusyChanged, this, &FamilySettingsView::refreshBusy);
     refresh();
     refreshBusy();
 }
@@ -278,7 +277,7 @@ QWidget* FamilySettingsView::content() const
 
 void FamilySettingsView::refresh()
 {
-    const FamilyPrefs& prefs = m_store->prefs();
+    const FamilyPrefs& prefs = m_port->prefs();
     for (size_t i = 0; i < m_chips.size(); ++i)
         m_chips[i]->setSelected(FamilyPrefs::visibilityChoices[i] == prefs.visibilityKolen);
     m_preview->setPicture(prefs.bgUrl);
@@ -295,7 +294,7 @@ void FamilySettingsView::refresh()
 
 void FamilySettingsView::refreshBusy()
 {
-    const bool blocked = m_store->isBusy() && !m_sliding;
+    const bool blocked = m_port->isBusy() && !m_sliding;
     m_spinner->setVisible(blocked);
     if (blocked)
         m_spinner->raise();
@@ -346,39 +345,20 @@ void FamilySettingsView::sliderMoved(int position)
 {
     const double value = snapped(position * kStep);
     m_dragged = value;
-    m_store->previewLighten(value);
+    m_port->previewLighten(value);
     // A keyboard or wheel move has no release: it is saved after a pause.
     if (!m_slider->isSliderDown())
         m_keyCommit.start();
 }
 
-void FamilySettingsView::commitLighten(double value)
-{
-    run([value](FamilySettingsStore& s) { return s.commitLighten(value); }, false);
-}
-
-QCoro::Task<void> FamilySettingsView::run(std::function<QCoro::Task<void>(FamilySettingsStore&)> action,
-                                          bool uploadText)
-{
-    // The task is not the page's: the store lives on until it ends.
-    std::shared_ptr<FamilySettingsStore> store = m_store;
-    QPointer<FamilySettingsView> self(this);
-    try {
-        auto running = action(*store);
-        co_await std::move(running);
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (self)
-            self->m_toast->setMessage(uploadText ? TreeText::uploadFailed(failure) : CommunityText::error(failure));
-    }
-}
+void FamilySettingsView::commitLighten(double value) { m_port->commitLighten(value); }
 
 QCoro::Task<void> FamilySettingsView::pickPicture()
 {
     QPointer<FamilySettingsView> self(this);
     std::optional<QString> path;
     try {
-        auto picking = m_picker(window(), KinTreeStore::backgroundMaxSide);
+        auto picking = m_picker(window(), FamilySettingsPort::backgroundMaxSide);
         path = co_await std::move(picking);
     } catch (...) {
         if (self)
@@ -391,11 +371,7 @@ QCoro::Task<void> FamilySettingsView::pickPicture()
         QFile::remove(*path);
         co_return;
     }
-    const QString file = *path;
-    auto uploading = run([file](FamilySettingsStore& s) { return s.setBackground(file); }, true);
-    co_await std::move(uploading);
-    // The prepared copy is a private photo: it goes once the upload has ended either way.
-    QFile::remove(file);
+    self->m_port->setBackground(*path);
 }
 
 } // namespace qelt

@@ -2,7 +2,7 @@
 // "Настройки · <фамилия>": for one family, how far the user is seen in its tree by
 // default, the tree's background picture and how strongly it is lightened. Every choice
 // is saved at once (the lightening when the slider is let go) through the family's
-// settings store; a failed save shows a toast and the store's last saved values.
+// settings port; a failed save shows a toast and the last saved values.
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QWidget>
@@ -22,7 +22,7 @@ class QSlider;
 
 namespace qelt {
 
-class FamilySettingsStore;
+class FamilySettingsPort;
 class KitSpinner;
 class PaneNavigator;
 class Toast;
@@ -32,18 +32,18 @@ class TreeChoiceChip;
 class FamilySettingsView final : public QWidget {
     Q_OBJECT
 public:
-    using StoreMaker = std::function<std::shared_ptr<FamilySettingsStore>()>;
+    using PortMaker = std::function<std::shared_ptr<FamilySettingsPort>()>;
     // Shows the open panel and prepares the picture: its path, none when cancelled;
     // throws when the picture cannot be prepared.
     using Picker = std::function<QCoro::Task<std::optional<QString>>(QWidget* window, int maxSide)>;
     // A keyboard or wheel move of the slider is saved after this pause without another.
     static constexpr int kKeyCommitMs = 400;
 
-    FamilySettingsView(StoreMaker makeStore, const QString& familyName, PaneNavigator* navigator = nullptr,
+    FamilySettingsView(PortMaker makePort, const QString& familyName, PaneNavigator* navigator = nullptr,
                        Picker picker = {}, QWidget* parent = nullptr);
     ~FamilySettingsView() override;
 
-    FamilySettingsStore& store() const { return *m_store; }
+    FamilySettingsPort& port() const { return *m_port; }
     const std::vector<TreeChoiceChip*>& chips() const { return m_chips; }
     QAbstractButton* pickButton() const { return m_pick; }
     QAbstractButton* defaultButton() const { return m_default; }
@@ -70,10 +70,9 @@ private:
     void arrangeButtons();
     void sliderMoved(int position);
     void commitLighten(double value);
-    QCoro::Task<void> run(std::function<QCoro::Task<void>(FamilySettingsStore&)> action, bool uploadText);
     QCoro::Task<void> pickPicture();
 
-    std::shared_ptr<FamilySettingsStore> m_store;
+    std::shared_ptr<FamilySettingsPort> m_port;
     Picker m_picker;
     QScrollArea* m_scroll = nullptr;
     std::vector<TreeChoiceChip*> m_chips;

@@ -98,6 +98,14 @@ QCoro::Task<void> openProposals(FamilySection key, QPointer<MainState> state, st
     state->open(proposalsRoute(key, *chat));
 }
 
+void startOpeningProposals(FamilySection key, QPointer<MainState> state, std::function<void()> closePane,
+                           std::function<bool()> wanted)
+{
+    startDetached([key, state, closePane = std::move(closePane), wanted = std::move(wanted)]() -> QCoro::Task<void> {
+        co_await openProposals(key, state, closePane, wanted);
+    });
+}
+
 QWidget* sectionPage(FamilySection key, const QString& familyId, MainState& state, std::function<void()> closePane,
                      QWidget* parent)
 {
@@ -122,9 +130,7 @@ QWidget* sectionPage(FamilySection key, const QString& familyId, MainState& stat
         key, false, [] {}, std::move(archive),
         [key, main = QPointer<MainState>(&state), closePane, page = QPointer<QWidget>(page)] {
             // The pane's close is the page's: it goes with the page.
-            startDetached([key, main, closePane, page]() -> QCoro::Task<void> {
-                co_await openProposals(key, main, closePane, [page] { return !page.isNull(); });
-            });
+            startOpeningProposals(key, main, closePane, [page] { return !page.isNull(); });
         }, page);
     header->addWidget(buttons);
     column->addLayout(header);

@@ -41,6 +41,9 @@ void setChats(Chats chats);
 // when the state went meanwhile, or `wanted` says the asking page is gone.
 QCoro::Task<void> openProposals(FamilySection key, QPointer<MainState> state, std::function<void()> closePane,
                                 std::function<bool()> wanted = {});
+// The same, started on its own: for a button that waits for nothing.
+void startOpeningProposals(FamilySection key, QPointer<MainState> state, std::function<void()> closePane,
+                           std::function<bool()> wanted = {});
 
 // A section's own page in place of the kit's placeholder, once the section has one: made
 // for the family (empty: the user's first) with the pane's close.

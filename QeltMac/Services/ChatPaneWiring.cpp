@@ -53,6 +53,7 @@
 #include "Services/MediaViewerLink.h"
 #include "Shell/ChatSoundEffects.h"
 #include "Services/FamiliesWiring.h"
+#include "TreeStores/FamilySettingsPort.h"
 #include "ViewKit/Toast.h"
 #include "Announcements/AnnouncementsText.h"
 #include "CommunityKit/CommunityText.h"
@@ -276,7 +277,8 @@ ChatPaneLinks paneLinks(ChatPane& pane, MainState* mainState, AppServices& servi
         using Kind = ChatMessageAction::Kind;
         if (!container || !shown || (kind != Kind::placeInCalendar && kind != Kind::putToVote))
             return;
-        const CommunityViewContext context{container->community().current(), &container->auth(), mainState};
+        const CommunityViewContext context{std::make_shared<CommunityPagesPort>(container->community().current(), &container->auth()),
+                                           mainState};
         const std::optional<QString> familyId = shown->route().familyId;
         if (kind == Kind::placeInCalendar)
             presentPaneSheet(shown, EventsText::createTitle,
@@ -521,8 +523,9 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
                     return TreeWiring::screen(*container, *mainState, familyId, familyName, navigator);
                 if (screen == ChatInfoFamilyCard::Screen::settings && account) {
                     QPointer<AccountScope> scope(account);
-                    return new FamilySettingsView([scope, familyId] { return scope->familySettingsStore(familyId); },
-                                                  familyName, &navigator);
+                    return new FamilySettingsView(
+                        [scope, familyId] { return std::make_shared<FamilySettingsPort>(scope->familySettingsStore(familyId)); },
+                        familyName, &navigator);
                 }
                 return new PendingScreen(ChatInfoFamilyCard::title(screen));
             });

@@ -20,6 +20,8 @@
 #include "Services/AppServices.h"
 #include "Services/StoreChatList.h"
 #include "Services/TreeWiring.h"
+#include "Support/SharedTask.h"
+#include "TreeStores/FamilySettingsPort.h"
 #include "Trees/TreeText.h"
 
 #include <QtCore/QPointer>
@@ -64,7 +66,7 @@ private:
         AccountScope* scope = m_services ? m_services->accountScope() : nullptr;
         if (!scope)
             return;
-        m_section = new FamiliesSection(scope->community().myFamilies(), m_context, this);
+        m_section = new FamiliesSection(std::make_shared<MyFamiliesPort>(&scope->community().myFamilies()), m_context, this);
         layout()->addWidget(m_section);
         if (isVisible())
             m_section->show();
@@ -82,9 +84,9 @@ std::shared_ptr<FamiliesContext> FamiliesWiring::makeContext(AppServices& servic
     QPointer<AppServices> container(&services);
     MainState* mainState = &state;
     auto context = std::make_shared<FamiliesContext>();
-    context->community = [container]() -> CommunityServices* {
+    context->families = [container] {
         AccountScope* scope = container ? container->accountScope() : nullptr;
-        return scope ? &scope->community() : nullptr;
+        return FamiliesPagesPort(scope ? &scope->community() : nullptr);
     };
     context->user = [container]() -> std::optional<User> {
         return container ? container->auth().user() : std::nullopt;
@@ -117,14 +119,19 @@ std::shared_ptr<FamiliesContext> FamiliesWiring::makeContext(AppServices& servic
                              std::move(changed));
     };
     context->openChat = [mainState](const ChatRoute& route) { mainState->open(route); };
-    context->createSubgroup = [container](QString familyId, QString title) {
-        return createSubgroup(container, std::move(familyId), std::move(title));
+    context->createSubgroup = [container](QString familyId, QString title,
+                                          std::function<void(std::optional<ChatActionResult>)> done) {
+        startDetached([container, familyId, title, done]() -> QCoro::Task<void> {
+            auto creating = createSubgroup(container, familyId, title);
+            done(co_await std::move(creating));
+        });
     };
     // Events and polls open their own pages over the account's container; announcements the kit's page.
     context->sectionPage = [container, mainState](FamilySection key, const QString& familyId,
                                                   PaneNavigator& navigator) -> QWidget* {
         if (container && key != FamilySection::announcements) {
-            const CommunityViewContext community{container->community().current(), &container->auth(), mainState};
+            const CommunityViewContext community{
+                std::make_shared<CommunityPagesPort>(container->community().current(), &container->auth()), mainState};
             return key == FamilySection::events ? CommunityPages::eventsPage(community, familyId, navigator)
                                                 : CommunityPages::pollsPage(community, familyId, navigator);
         }
@@ -142,8 +149,9 @@ std::shared_ptr<FamiliesContext> FamiliesWiring::makeContext(AppServices& servic
         if (!account)
             return new CenteredNote(TreeText::settingsTitle(familyName));
         QPointer<AccountScope> scope(account);
-        return new FamilySettingsView([scope, familyId] { return scope->familySettingsStore(familyId); }, familyName,
-                                      &navigator);
+        return new FamilySettingsView(
+            [scope, familyId] { return std::make_shared<FamilySettingsPort>(scope->familySettingsStore(familyId)); },
+            familyName, &navigator);
     };
     context->pickImage = [](QWidget* window, int maxSide) { return pickImageFile(window, maxSide); };
     context->publishAnnouncement = [container](QString text) -> QCoro::Task<bool> {

@@ -80,7 +80,8 @@ void openEvents(AppServices& services, MainState& state, QWidget* over)
     bar->addWidget(done);
     column->addLayout(bar);
     QPointer<QDialog> held(sheet);
-    const CommunityViewContext community{services.community().current(), &services.auth(), &state};
+    const CommunityViewContext community{std::make_shared<CommunityPagesPort>(services.community().current(), &services.auth()),
+                                         &state};
     auto* navigator = new PaneNavigator(CommunityPages::eventsListMaker(community, std::nullopt), EventsText::title,
                                         [held] {
                                             if (held)

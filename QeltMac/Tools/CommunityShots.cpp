@@ -141,7 +141,7 @@ int main(int argc, char** argv)
     SocketEventRouter router(silent);
     CommunityServices community(client, &router);
     Mama mama;
-    const CommunityViewContext context{&community, &mama, nullptr};
+    const CommunityViewContext context{std::make_shared<CommunityPagesPort>(&community, &mama), nullptr};
 
     int failures = 0;
     using Open = std::function<void(PaneNavigator&)>;
@@ -168,11 +168,11 @@ int main(int argc, char** argv)
                 CommunityPages::openEventDetails(context, event, &nav);
             });
             shot(u"event-form"_qs + tag, width, 900, [&](PaneNavigator& nav) {
-                CommunityPages::openCreateEventForm(context, std::shared_ptr<EventsStore>(community.eventsStore(u"fam-petrov"_qs)), &nav);
+                CommunityPages::openCreateEventForm(context, context.community->events(u"fam-petrov"_qs), &nav);
             });
             shot(u"polls"_qs + tag, width, 1000, [&](PaneNavigator& nav) { CommunityPages::openPollsPage(context, u"fam-petrov"_qs, nav); });
             shot(u"poll-form"_qs + tag, width, 900, [&](PaneNavigator& nav) {
-                CommunityPages::openCreatePollForm(context, std::shared_ptr<PollsStore>(community.pollsStore(u"fam-petrov"_qs)), &nav);
+                CommunityPages::openCreatePollForm(context, context.community->polls(u"fam-petrov"_qs), &nav);
             });
             shot(u"poll-archive"_qs + tag, width, 500, [&](PaneNavigator& nav) { CommunityPages::openPollArchive(context, &nav); });
             shot(u"poll-details"_qs + tag, width, 700, [&](PaneNavigator& nav) { CommunityPages::openPollDetails(context, u"p1"_qs, &nav); });

@@ -151,8 +151,8 @@ int main(int argc, char** argv)
             for (const bool empty : {false, true}) {
                 server->empty = empty;
                 CommunityServices community(client, nullptr);
-                context->community = [&community] { return &community; };
-                FamiliesSection section(community.myFamilies(), context);
+                context->families = [&community] { return FamiliesPagesPort(&community); };
+                FamiliesSection section(FamiliesPagesPort(&community).myFamilies(), context);
                 section.resize(width, 640);
                 section.show();
                 settle();
@@ -172,12 +172,11 @@ int main(int argc, char** argv)
                     section.create();
                     failures += !saved(section, shots.dir.filePath(u"section-create-"_qs + tag + u".png"_qs));
                 }
-                context->community = {};
+                context->families = {};
             }
             {
                 CommunityServices community(client, nullptr);
-                auto store = std::shared_ptr<FamilyModerationStore>(community.familyModerationStore(u"fam-petrov"_qs));
-                FamilyModerationView moderation(store, u"Петровы"_qs, nullptr);
+                FamilyModerationView moderation(FamiliesPagesPort(&community).familyModeration(u"fam-petrov"_qs), u"Петровы"_qs, nullptr);
                 moderation.resize(width - 340, 640);
                 failures += !saved(moderation, shots.dir.filePath(u"moderation-joins-"_qs + tag + u".png"_qs));
                 moderation.setTab(1);

@@ -26,6 +26,7 @@
 #include "TreeForms/BirthDateField.h"
 #include "TreeForms/KinSheetView.h"
 #include "TreeForms/PersonSheetView.h"
+#include "TreeStores/FamilySettingsPort.h"
 #include "TreeStores/FamilySettingsStore.h"
 #include "Services/TreeStorePorts.h"
 #include "TreeStores/FormalTreeStore.h"
@@ -283,7 +284,7 @@ int main(int argc, char** argv)
               std::tuple{QStringLiteral("family-settings-picture"), QStringLiteral("fam-own"), 700},
               std::tuple{QStringLiteral("family-settings-narrow"), QStringLiteral("fam-own"), 380}}) {
             PaneNavigator navigator([](PaneNavigator&) { return new QWidget; }, TreeText::myFamily);
-            FamilySettingsView page([&kin, family] { return std::make_shared<FamilySettingsStore>(kin, family); },
+            FamilySettingsView page([&kin, family] { return std::make_shared<FamilySettingsPort>(std::make_shared<FamilySettingsStore>(kin, family)); },
                                     QStringLiteral("Петровы"), &navigator);
             page.resize(width, 760);
             page.show();
@@ -292,7 +293,7 @@ int main(int argc, char** argv)
         }
         {
             PaneNavigator navigator([](PaneNavigator&) { return new QWidget; }, TreeText::myFamily);
-            FamilySettingsView page([&kin] { return std::make_shared<FamilySettingsStore>(kin, QStringLiteral("fam-own")); },
+            FamilySettingsView page([&kin] { return std::make_shared<FamilySettingsPort>(std::make_shared<FamilySettingsStore>(kin, QStringLiteral("fam-own"))); },
                                     QStringLiteral("Петровы"), &navigator,
                                     [picked](QWidget*, int) -> QCoro::Task<std::optional<QString>> { co_return picked; });
             page.resize(700, 760);
@@ -300,11 +301,11 @@ int main(int argc, char** argv)
             settle();
             QImage(64, 36, QImage::Format_RGB32).save(picked);
             page.pickButton()->click();
-            settle([&] { return page.store().isBusy(); });
+            settle([&] { return page.port().isBusy(); });
             pause(300);
             if (!saveShot(page, folder.filePath(QStringLiteral("family-settings-busy-%1.png").arg(look))))
                 ++failures;
-            settle([&] { return !page.store().isBusy(); });
+            settle([&] { return !page.port().isBusy(); });
             page.toast()->timer().stop();
         }
     }

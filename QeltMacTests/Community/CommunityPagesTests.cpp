@@ -10,6 +10,7 @@
 #include "Community/CommunityPageParts.h"
 #include "Community/EventPages.h"
 #include "Community/PollPages.h"
+#include "Account/CurrentUserSource.h"
 #include "CommunityServices/CommunityServices.h"
 #include "Dates/HumanDate.h"
 #include "PaneNavigation/PaneNavigator.h"
@@ -63,7 +64,7 @@ protected:
         services.reset();
         CommunityTest::TearDown();
     }
-    CommunityViewContext viewContext() { return {services.get(), &me, nullptr}; }
+    CommunityViewContext viewContext() { return {std::make_shared<CommunityPagesPort>(services.get(), &me), nullptr}; }
     void setAdmin(bool admin) { me.current->isAdmin = admin; }
     // A pane stack of the given root, shown.
     void show(PaneNavigator::PageFactory root)
@@ -301,15 +302,13 @@ TEST_F(CommunityPagesTest, BothArchivesListTheirRowsAndRestoreEachRowOnce)
          R"([{"id": "a1", "title": "Старый праздник", "startsAt": "2026-01-05T10:00:00.000Z"}])",
          QStringLiteral("/events/a1/unarchive"), QStringLiteral("Старый праздник"),
          [this](PaneNavigator& nav) -> QWidget* {
-             return new EventsArchiveView(viewContext(), std::shared_ptr<EventArchiveStore>(services->eventArchiveStore()),
-                                          &nav);
+             return new EventsArchiveView(viewContext(), viewContext().community->eventArchive(), &nav);
          }},
         {"polls", QStringLiteral("/polls/archived"),
          R"([{"id": "a1", "question": "Старый вопрос", "options": [{"id": "o1", "text": "Да", "count": 2}]}])",
          QStringLiteral("/polls/a1/unarchive"), QStringLiteral("Старый вопрос"),
          [this](PaneNavigator& nav) -> QWidget* {
-             return new PollArchiveView(viewContext(), std::shared_ptr<PollArchiveStore>(services->pollArchiveStore()),
-                                        &nav);
+             return new PollArchiveView(viewContext(), viewContext().community->pollArchive(), &nav);
          }},
     };
     for (const Case& c : cases) {
@@ -371,7 +370,7 @@ TEST_F(CommunityPagesTest, OpenersNeedANavigatorAndMakeANewDetailsStoreEachTime)
 TEST_F(CommunityPagesTest, TheEventFormChecksSendsOnceAndLeavesOnlyFromTheTop)
 {
     answer("/events", 200, "[]");
-    auto store = std::shared_ptr<EventsStore>(services->eventsStore(QStringLiteral("f1")));
+    auto store = viewContext().community->events(QStringLiteral("f1"));
     show([](PaneNavigator&) { return new QWidget; });
     CommunityPages::openCreateEventForm(viewContext(), store, navigator.get());
     spin(10);
@@ -498,7 +497,7 @@ TEST_F(CommunityPagesTest, AScreenReaderHearsAnOptionsShareAndVotes)
 
 TEST_F(CommunityPagesTest, ThePollFormKeepsItsRowsAndTheDraftTogether)
 {
-    auto store = std::shared_ptr<PollsStore>(services->pollsStore(QStringLiteral("f1")));
+    auto store = viewContext().community->polls(QStringLiteral("f1"));
     show([](PaneNavigator&) { return new QWidget; });
     CommunityPages::openCreatePollForm(viewContext(), store, navigator.get());
     spin(10);
@@ -546,8 +545,8 @@ SectionDateTimePicker* openPicker(QWidget* form)
 
 TEST_F(CommunityPagesTest, BothFormsPickersCloseByEveryWayAndOnlyDoneChangesTheDate)
 {
-    auto events = std::shared_ptr<EventsStore>(services->eventsStore(QStringLiteral("f1")));
-    auto polls = std::shared_ptr<PollsStore>(services->pollsStore(QStringLiteral("f1")));
+    auto events = viewContext().community->events(QStringLiteral("f1"));
+    auto polls = viewContext().community->polls(QStringLiteral("f1"));
     show([](PaneNavigator&) { return new QWidget; });
     using Close = std::function<void(SectionDateTimePicker&)>;
     const std::pair<const char*, Close> closes[] = {

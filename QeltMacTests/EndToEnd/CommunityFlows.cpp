@@ -1,8 +1,10 @@
 // A family's community as two people use it: an administrator turns a question of the
 // voting proposals chat into a poll; an answer to an event one member gives shows on the
-// event's page another has open, without a refresh.
+// event's page another has open, without a refresh; a member picks an event's day and a
+// poll's deadline in the date picker, which Escape and its window's × close untouched.
 #include "Flow.h"
 
+#include <regex>
 #include <thread>
 
 namespace qelt::e2e {
@@ -23,7 +25,81 @@ protected:
         const Rect r = element.extents();
         desktop().input().click(r.x + r.width / 2, r.y + r.height / 2, 3);
     }
+    // The text of the first showing label of the person's windows that matches the pattern.
+    std::string labelText(Person& who, const std::regex& pattern)
+    {
+        for (const Element& window : windowsOf(who.application()))
+            for (const Element& label : findAll(window, named("label", ""), 400))
+                if (std::regex_match(label.text(), pattern))
+                    return label.text();
+        return {};
+    }
+    std::string waitForLabel(Person& who, const std::regex& pattern, const std::string& what)
+    {
+        std::string text;
+        waitUntil(who, [&] { return !(text = labelText(who, pattern)).empty(); }, what);
+        return text;
+    }
+    // The picker under the form's «Выбрать», opened once for each way of closing it untouched, and a
+    // last time for the day after the one it shows, taken with «Готово». Answers what the form shows then.
+    std::string pickNextDay(Person& who, const std::string& title, const std::function<std::string()>& shown)
+    {
+        const std::string before = shown();
+        const Query picker = named("dialog", title);
+        step(who.login() + " closes «" + title + "» with Escape: nothing changes");
+        click(who, button("Выбрать"));
+        waitFor(who, picker);
+        key(who, "Escape");
+        waitGone(who, picker);
+        EXPECT_EQ(shown(), before);
+
+        step(who.login() + " closes «" + title + "» with its window's ×");
+        click(who, button("Выбрать"));
+        const Rect box = waitFor(who, picker).extents();
+        desktop().input().clickCloseButtonOfWindowAt(box.x + box.width / 2, box.y + box.height / 2);
+        waitGone(who, picker);
+        EXPECT_EQ(shown(), before);
+
+        step(who.login() + " takes the next day in «" + title + "» with «Готово»");
+        click(who, button("Выбрать"));
+        const Element dialog = waitFor(who, picker);
+        const auto chosenDay = [&] {
+            for (const Element& cell : findAll(dialog, named("table cell", ""), 100))
+                if (cell.selected())
+                    return cell;
+            return Element();
+        };
+        Element day;
+        waitUntil(who, [&] { return bool(day = chosenDay()); }, "the picker's chosen day");
+        click(who, day);
+        // The key goes where the focus is: into the picker only once the window manager gave it the focus.
+        waitUntil(
+            who,
+            [&] {
+                for (const Element& element : findAll(dialog, named("", ""), 200))
+                    if (element.focused())
+                        return true;
+                return false;
+            },
+            "the picker to take the focus");
+        key(who, "Right");
+        waitUntil(
+            who,
+            [&] {
+                const Element now = chosenDay();
+                return now && !now.sameAs(day);
+            },
+            "the next day chosen");
+        click(who, waitFor(who, dialog, button("Готово")));
+        waitGone(who, picker);
+        std::string after;
+        waitUntil(who, [&] { return (after = shown()) != before; }, "the form to show the day taken");
+        return after;
+    }
 };
+
+// The day of the month a text such as "03 января 2027, 10:00" starts with.
+int leadingNumber(const std::string& text) { return std::atoi(text.c_str()); }
 
 TEST_F(Community, AnAdministratorPutsAProposedQuestionToTheVote)
 {
@@ -74,6 +150,51 @@ TEST_F(Community, AnAnswerToAnEventShowsOnAnotherMembersOpenEventPage)
 
     step("dima sees her answer without «Обновить»");
     waitFor(dima, Query{"", "Смирнова Анна", true}, 30s);
+}
+
+TEST_F(Community, AMemberPicksTheDaysOfAnEventAndAPollInTheDatePicker)
+{
+    // Latin words: the first Cyrillic letters typed into a fresh field are lost on this display.
+    const std::string title = "Piknik u reki";
+    const std::string question = "Kuda poedem letom?";
+    Person& anna = person("anna");
+    startAndSignIn(anna);
+    openSection(anna, "Мероприятия");
+    step("anna opens the new event's form");
+    click(anna, Query{"push button", "Создать", false}, 30s);
+    waitFor(anna, anyNamed("Новое мероприятие"));
+    typeInto(anna, named("text", "Название"), title);
+    const std::regex startText(R"(\d{2} \S+ \d{4}, \d{2}:\d{2})");
+    const int day = leadingNumber(waitForLabel(anna, startText, "the event's start"));
+    const int next = leadingNumber(pickNextDay(anna, "Дата и время", [&] { return labelText(anna, startText); }));
+    EXPECT_TRUE(next == day + 1 || (next == 1 && day >= 28)) << day << " then " << next;
+    click(anna, button("Создать мероприятие"));
+    step("the form closes once the event is made");
+    waitGone(anna, anyNamed("Новое мероприятие"), 30s);
+
+    step("anna sees her event, waiting for an administrator, among the events");
+    click(anna, button("Статусы"));
+    click(anna, button("Мероприятия"), 30s);
+    waitFor(anna, Query{"", title, true}, 30s);
+    click(anna, button("Готово"));
+    waitGone(anna, named("dialog", "Мероприятия"));
+
+    openSection(anna, "Голосования");
+    step("anna opens the new poll's form");
+    click(anna, Query{"push button", "Создать", false}, 30s);
+    waitFor(anna, anyNamed("Новое голосование"));
+    typeInto(anna, named("text", "Вопрос"), question);
+    typeInto(anna, named("text", "Вариант 1"), "1");
+    typeInto(anna, named("text", "Вариант 2"), "2");
+    const std::regex deadlineText(R"(Без срока|\d{1,2} \S+, \d{2}:\d{2})");
+    EXPECT_EQ(waitForLabel(anna, deadlineText, "the poll's deadline"), "Без срока");
+    pickNextDay(anna, "Срок голосования", [&] { return labelText(anna, deadlineText); });
+    click(anna, button("Создать голосование"));
+    step("the form closes once the poll is made, and anna sees it among the polls");
+    waitGone(anna, anyNamed("Новое голосование"), 30s);
+    waitFor(anna, Query{"", question, true}, 30s);
+    key(anna, "ctrl+q");
+    EXPECT_EQ(waitForExit(anna), 0);
 }
 
 } // namespace

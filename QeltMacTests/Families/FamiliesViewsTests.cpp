@@ -13,11 +13,8 @@
 #include "CommunityServices/CommunityServices.h"
 #include "Families/FamiliesComponents.h"
 #include "Families/FamiliesSection.h"
-#include "Families/FamiliesStores.h"
 #include "Families/FamiliesText.h"
-#include "Families/FamilyDetailStore.h"
 #include "Families/FamilyHub.h"
-#include "Families/FamilyModerationStore.h"
 #include "Families/FamilyScreens.h"
 #include "FamilySettingsView/ImagePick.h"
 #include "PaneNavigation/PaneNavigator.h"
@@ -74,7 +71,7 @@ struct Account {
     std::shared_ptr<FamiliesContext> context()
     {
         auto c = std::make_shared<FamiliesContext>();
-        c->community = [this] { return community; };
+        c->families = [this] { return FamiliesPagesPort(community); };
         c->user = [this] { return user; };
         c->chats = [this] { return chats; };
         c->followChats = [this](QObject* receiver, std::function<void()> changed) {
@@ -82,8 +79,8 @@ struct Account {
         };
         c->sectionUnread = [this] { return unread; };
         c->openChat = [this](const ChatRoute& route) { opened.push_back(route); };
-        c->createSubgroup = [this](QString, QString) -> QCoro::Task<std::optional<ChatActionResult>> {
-            co_return created;
+        c->createSubgroup = [this](QString, QString, std::function<void(std::optional<ChatActionResult>)> done) {
+            done(created);
         };
         c->pickImage = [this](QWidget* w, int side) { return picker(w, side); };
         return c;
@@ -363,7 +360,7 @@ TEST(FamilyHubTest, APublishedMessageSaysHowItWent)
         {[](QString) -> QCoro::Task<bool> { co_return false; }, std::nullopt},
         {[](QString) -> QCoro::Task<bool> { co_return true; }, QStringLiteral("Объявление опубликовано")},
         {[](QString) -> QCoro::Task<bool> {
-             throw APIError::http(403, JSONValue::object({{QStringLiteral("message"), QStringLiteral("Нет доступа")}}));
+             throw APIError(APIError::Http{403, JSONValue::object({{QStringLiteral("message"), QStringLiteral("Нет доступа")}})});
              co_return false;
          },
          QStringLiteral("Ошибка: Нет доступа")},
@@ -446,7 +443,7 @@ TEST(FamilyHubTest, TheSubgroupsCreateButtonReachedByTabIsOutlinedInTheAccentNot
 TEST_F(FamiliesViewsTest, TheSectionShowsItsStatesAndOpensOnlyApprovedFamilies)
 {
     answer("/families/mine", 500, R"({"message": "Сервер недоступен"})");
-    FamiliesSection section(community->myFamilies(), account.context());
+    FamiliesSection section(FamiliesPagesPort(community.get()).myFamilies(), account.context());
     section.resize(1000, 700);
     section.show();
     spin(10);
@@ -494,7 +491,7 @@ TEST_F(FamiliesViewsTest, AScreenReaderOpensAnApprovedFamilyFromTheList)
     answer("/families/mine", 200,
            R"([{"id": "m1", "role": "moderator", "status": "approved", "family": {"id": "f1", "name": "Петровы", "_count": {"memberships": 5}}},
                {"id": "m2", "role": "user", "status": "pending", "family": {"id": "f2", "name": "Смирновы"}}])");
-    FamiliesSection section(community->myFamilies(), account.context());
+    FamiliesSection section(FamiliesPagesPort(community.get()).myFamilies(), account.context());
     section.resize(1000, 700);
     section.show();
     spin(10);
@@ -517,7 +514,7 @@ TEST_F(FamiliesViewsTest, AScreenReaderOpensAnApprovedFamilyFromTheList)
 TEST_F(FamiliesViewsTest, ACreationReplacesOnlyTheCreateFormItself)
 {
     answer("/families/mine", 200, "[]");
-    FamiliesSection section(community->myFamilies(), account.context());
+    FamiliesSection section(FamiliesPagesPort(community.get()).myFamilies(), account.context());
     section.create();
     section.created(FamiliesText::created);
     EXPECT_EQ(section.toast()->message(), std::optional(FamiliesText::created));
@@ -534,7 +531,7 @@ TEST_F(FamiliesViewsTest, TheCreateFormChecksTheNameAndWordsTheServersRefusal)
     account.user = User();
     account.user->lastName = QStringLiteral("Петрова");
     std::vector<QString> created;
-    CreateFamilyView view(community->myFamilies(), account.context(), [&](QString text) { created.push_back(text); },
+    CreateFamilyView view(FamiliesPagesPort(community.get()).myFamilies(), account.context(), [&](QString text) { created.push_back(text); },
                           nullptr);
     view.show();
     EXPECT_EQ(view.nameField()->text(), "Петрова");
@@ -571,7 +568,7 @@ TEST_F(FamiliesViewsTest, TheCreateFormChecksTheNameAndWordsTheServersRefusal)
 
 TEST_F(FamiliesViewsTest, ADoubleClickOnJoinSendsOneRequest)
 {
-    std::shared_ptr<FindFamilyStore> store = community->findFamilyStore();
+    auto store = FamiliesPagesPort(community.get()).findFamily();
     FindFamilyView view(store, nullptr);
     view.resize(600, 500);
     view.show();
@@ -594,7 +591,7 @@ TEST_F(FamiliesViewsTest, ADoubleClickOnJoinSendsOneRequest)
 // click does; once asked, the row says so and the button is gone.
 TEST_F(FamiliesViewsTest, AScreenReaderJoinsAFoundFamily)
 {
-    std::shared_ptr<FindFamilyStore> store = community->findFamilyStore();
+    auto store = FamiliesPagesPort(community.get()).findFamily();
     FindFamilyView view(store, nullptr);
     view.resize(600, 500);
     view.show();
@@ -635,7 +632,7 @@ TEST_F(FamiliesViewsTest, AFamilysPageFollowsTheRoleTheChatListAndTheCrest)
                   "myMembership": {"role": ")") + r.role + R"(", "status": "approved"}})");
         account.user = User();
         account.user->isAdmin = r.admin;
-        auto store = std::shared_ptr<FamilyDetailStore>(community->familyDetailStore(QStringLiteral("f1")));
+        auto store = FamiliesPagesPort(community.get()).familyDetail(QStringLiteral("f1"));
         FamilyDetailView view(store, account.context(), nullptr);
         view.resize(700, 800);
         view.show();
@@ -652,7 +649,7 @@ TEST_F(FamiliesViewsTest, AFamilysPageFollowsTheRoleTheChatListAndTheCrest)
         EXPECT_EQ(view.settingsButton()->toolTip(), "Настройки · Петровы");
         EXPECT_EQ(view.settingsButton()->accessibleName(), "Настройки");
     }
-    auto store = std::shared_ptr<FamilyDetailStore>(community->familyDetailStore(QStringLiteral("f1")));
+    auto store = FamiliesPagesPort(community.get()).familyDetail(QStringLiteral("f1"));
     FamilyDetailView view(store, account.context(), nullptr);
     view.show();
     spin(10);
@@ -670,7 +667,7 @@ TEST_F(FamiliesViewsTest, TheCrestIsPickedPreparedUploadedAndItsCopyRemoved)
 {
     answer("/families/f1", 200,
            R"({"id": "f1", "name": "Петровы", "myMembership": {"role": "moderator", "status": "approved"}})");
-    auto store = std::shared_ptr<FamilyDetailStore>(community->familyDetailStore(QStringLiteral("f1")));
+    auto store = FamiliesPagesPort(community.get()).familyDetail(QStringLiteral("f1"));
     FamilyDetailView view(store, account.context(), nullptr);
     view.show();
     spin(10);
@@ -707,7 +704,7 @@ TEST_F(FamiliesViewsTest, ModerationCardsDecideOneAtATime)
            R"([{"id": "j1", "message": "  ", "user": {"login": "olya", "lastName": "Петрова", "firstName": "Ольга"}},
                {"id": "j2", "user": {"login": "dima"}}])");
     answer("/families/f1/tree/requests/pending", 200, R"([{"id": "t1", "kind": "rename_family"}])");
-    auto store = std::shared_ptr<FamilyModerationStore>(community->familyModerationStore(QStringLiteral("f1")));
+    auto store = FamiliesPagesPort(community.get()).familyModeration(QStringLiteral("f1"));
     FamilyModerationView view(store, QStringLiteral("Петровы"), nullptr);
     view.resize(700, 700);
     view.show();
@@ -750,7 +747,7 @@ TEST_F(FamiliesViewsTest, ModerationCardsFitThePaneWithLongNames)
            R"([{"id": "t1", "kind": "add_person", "payload": {"lastName": "Петров-Водкин-Сосновский",
                 "firstName": "Пётр", "middleName": "Александрович", "birthYear": 1931},
                 "author": {"lastName": "Петрова-Водкина-Сосновская", "firstName": "Ольга", "middleName": "Александровна"}}])");
-    auto store = std::shared_ptr<FamilyModerationStore>(community->familyModerationStore(QStringLiteral("f1")));
+    auto store = FamiliesPagesPort(community.get()).familyModeration(QStringLiteral("f1"));
     FamilyModerationView view(store, QStringLiteral("Петровы"), nullptr);
     view.resize(380, 700);
     view.show();

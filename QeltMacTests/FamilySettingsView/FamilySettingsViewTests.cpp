@@ -7,6 +7,7 @@
 #include "FamilySettingsView/TreeBackgroundPreview.h"
 #include "Harness/AccessibleTree.h"
 #include "TreeForms/TreeChoiceChip.h"
+#include "TreeStores/FamilySettingsPort.h"
 #include "TreeStores/FamilySettingsStore.h"
 #include "TreeStores/KinTreeStore.h"
 #include "ViewKit/KitSpinner.h"
@@ -37,12 +38,17 @@ protected:
                 co_return pick;
             };
         auto view = std::make_unique<FamilySettingsView>(
-            [this] { return std::make_shared<FamilySettingsStore>(kin, QStringLiteral("petrovy")); },
+            [this] {
+                store = std::make_shared<FamilySettingsStore>(kin, QStringLiteral("petrovy"));
+                return std::make_shared<FamilySettingsPort>(store);
+            },
             QStringLiteral("Петровы"), nullptr, std::move(picker));
         view->resize(700, 800);
         view->show();
         return view;
     }
+    // The store under the last view made.
+    std::shared_ptr<FamilySettingsStore> store;
     int patches() { return requestCount(QStringLiteral("/api/users/me/settings"), QStringLiteral("PATCH")); }
     FamilyPrefs stored() const { return FamilyPrefs::read(session->user()->settings, QStringLiteral("petrovy")); }
     void switches(const QJsonObject& body) { server->control("PUT", QStringLiteral("/api/__profile/settings-switches"), body); }
@@ -95,7 +101,7 @@ TEST_F(FamilySettingsViewTest, ADepthOutsideTheChoicesSelectsNoChipAndALightenin
     const int before = patches();
     view->slider()->setSliderDown(true);
     view->slider()->setSliderDown(false);
-    ASSERT_TRUE(settle([&] { return patches() == before + 1 && !view->store().isBusy(); }));
+    ASSERT_TRUE(settle([&] { return patches() == before + 1 && !view->port().isBusy(); }));
     EXPECT_DOUBLE_EQ(stored().bgLighten, 0.9);
 }
 
@@ -106,13 +112,13 @@ TEST_F(FamilySettingsViewTest, AChipSavesAtOnceAndAFailureRestoresIt)
     EXPECT_TRUE(view->chips()[2]->isSelected()); // moved before the server answers
     EXPECT_TRUE(view->spinner()->isVisible());
     EXPECT_FALSE(view->content()->isEnabled());
-    ASSERT_TRUE(settle([&] { return !view->store().isBusy(); }));
+    ASSERT_TRUE(settle([&] { return !view->port().isBusy(); }));
     EXPECT_EQ(stored().visibilityKolen, 2);
     EXPECT_FALSE(view->spinner()->isVisible());
 
     switches({{"failNext", 500}});
     view->chips()[0]->click();
-    ASSERT_TRUE(settle([&] { return !view->store().isBusy() && view->toast()->message(); }));
+    ASSERT_TRUE(settle([&] { return !view->port().isBusy() && view->toast()->message(); }));
     EXPECT_EQ(view->toast()->message(), QStringLiteral("Не удалось сохранить настройки"));
     EXPECT_TRUE(view->chips()[2]->isSelected());
     EXPECT_FALSE(view->chips()[0]->isSelected());
@@ -137,13 +143,13 @@ TEST_F(FamilySettingsViewTest, DraggingPreviewsWithoutSavesAndSavesTheLetGoValue
     switches({{"failNext", 500}});
     runTask([&]() -> QCoro::Task<void> {
         try {
-            co_await view->store().setVisibility(3);
+            co_await store->setVisibility(3);
         } catch (...) {
         }
     }());
     EXPECT_FALSE(view->spinner()->isVisible()); // held: no spinner, whatever runs
     slider->setSliderDown(false);
-    ASSERT_TRUE(settle([&] { return patches() == before + 2 && !view->store().isBusy(); }));
+    ASSERT_TRUE(settle([&] { return patches() == before + 2 && !view->port().isBusy(); }));
     EXPECT_DOUBLE_EQ(stored().bgLighten, 0.5);
 }
 
@@ -156,7 +162,7 @@ TEST_F(FamilySettingsViewTest, AKeyboardMoveIsSavedAfterAPause)
     QTest::keyClick(view->slider(), Qt::Key_Right);
     EXPECT_EQ(view->lightenLabel()->text(), QStringLiteral("40%"));
     EXPECT_EQ(patches(), before);
-    ASSERT_TRUE(settle([&] { return patches() == before + 1 && !view->store().isBusy(); }));
+    ASSERT_TRUE(settle([&] { return patches() == before + 1 && !view->port().isBusy(); }));
     EXPECT_DOUBLE_EQ(stored().bgLighten, 0.4);
 }
 
@@ -190,13 +196,13 @@ TEST_F(FamilySettingsViewTest, PickingAPicture)
     EXPECT_EQ(QFile::permissions(CrestImage::temporaryFolder()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
     pick = prepared;
     view->pickButton()->click();
-    ASSERT_TRUE(settle([&] { return stored().bgUrl.has_value() && !view->store().isBusy(); }));
+    ASSERT_TRUE(settle([&] { return stored().bgUrl.has_value() && !view->port().isBusy(); }));
     EXPECT_TRUE(view->defaultButton()->isVisible());
     ASSERT_TRUE(settle([&] { return !QFile::exists(prepared); }));
 
     // Back to the default picture.
     view->defaultButton()->click();
-    ASSERT_TRUE(settle([&] { return !stored().bgUrl && !view->store().isBusy(); }));
+    ASSERT_TRUE(settle([&] { return !stored().bgUrl && !view->port().isBusy(); }));
     EXPECT_FALSE(view->defaultButton()->isVisible());
 }
 

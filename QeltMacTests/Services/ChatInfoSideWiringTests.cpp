@@ -24,7 +24,7 @@
 #include "ChatSearch/NewChatStore.h"
 #include "FamilySettingsView/FamilySettingsView.h"
 #include "TreeForms/TreeChoiceChip.h"
-#include "TreeStores/FamilySettingsStore.h"
+#include "TreeStores/FamilySettingsPort.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/RowAvatarDecorations.h"
 #include "ChatListPane/ChatListPane.h"
@@ -444,13 +444,13 @@ TEST(ChatInfoSideWiring, AFamilyChatsSettingsRowOpensItsTreeSettingsWhichSaveOnc
     };
     const int before = patches();
     page->chips()[2]->click(); // "2 колена"
-    ASSERT_TRUE(eventually([&] { return !page->store().isBusy() && patches() == before + 1; }));
+    ASSERT_TRUE(eventually([&] { return !page->port().isBusy() && patches() == before + 1; }));
     EXPECT_TRUE(page->chips()[2]->isSelected());
-    EXPECT_EQ(page->store().prefs().visibilityKolen, 2);
+    EXPECT_EQ(page->port().prefs().visibilityKolen, 2);
 
     server->control("PUT", QStringLiteral("/api/__profile/settings-switches"), QJsonObject{{"failNext", 500}});
     page->chips()[4]->click(); // "4 колена"
-    ASSERT_TRUE(eventually([&] { return !page->store().isBusy() && patches() == before + 2; }));
+    ASSERT_TRUE(eventually([&] { return !page->port().isBusy() && patches() == before + 2; }));
     EXPECT_TRUE(eventually([&] { return page->toast()->message().has_value(); }));
     EXPECT_TRUE(page->chips()[2]->isSelected());
     EXPECT_FALSE(page->chips()[4]->isSelected());
