@@ -187,13 +187,9 @@ void QeltCommands::attach(QWidget& window, QMenuBar& bar)
 bool QeltCommands::eventFilter(QObject* watched, QEvent* event)
 {
     // A modal sheet over a window takes the keys, and the window's shortcuts do not match
-    // there; nor do they in a window that does not hold the commands (the settings window).
-    // The quit still answers, so that no window keeps the program from ending.
-    const auto elsewhere = [this] {
-        const QWidget* active = QApplication::activeWindow();
-        return QApplication::activeModalWidget() || (active && !active->actions().contains(m_quitAction));
-    };
-    if (event->type() == QEvent::KeyPress && m_quitAction && m_quitAction->isEnabled() && elsewhere()) {
+    // there: the quit still answers, so that no sheet keeps the program from ending.
+    if (event->type() == QEvent::KeyPress && m_quitAction && m_quitAction->isEnabled()
+        && QApplication::activeModalWidget()) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (QKeySequence(key->keyCombination()) == m_quitAction->shortcut()) {
             m_quitAction->trigger();

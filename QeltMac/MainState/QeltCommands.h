@@ -45,7 +45,7 @@ public:
     // (menus already there, such as the shell's "Справка", are reused, and help comes
     // last), and gives the window the actions so that their shortcuts work wherever
     // its focus is. "Выйти" answers its shortcut over a modal sheet too, which blocks
-    // the window's own shortcuts, and in the program's other windows.
+    // the window's own shortcuts.
     void attach(QWidget& window, QMenuBar& bar);
 
     // Whether a view takes the in-chat search; without one its item and its shortcut

@@ -126,6 +126,7 @@ protected:
                                                   [this] { ++quits; });
         commands->attach(window, *window.menuBar());
         preferences = host.attach(window, *window.menuBar());
+        host.quitWith(commands->action(QStringLiteral("Выйти")));
         host.follow(state);
         rail = new SectionRail(state, &window);
         window.setCentralWidget(rail);
@@ -208,8 +209,8 @@ TEST_F(SettingsWaysIn, TheWindowClosesWithTheSignOut)
     EXPECT_TRUE(host.window()->isVisible());
 }
 
-// Ctrl+Q quits from the settings window as from the main one: the settings window does not
-// hold the main window's commands, and their shortcut did not reach it.
+// Ctrl+Q quits from the settings window as from the main one: the main window's commands
+// answer in their own window only, and the quit did not reach the settings window.
 TEST_F(SettingsWaysIn, CtrlQQuitsFromTheSettingsWindow)
 {
     ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
