@@ -32,9 +32,6 @@ ShareBridge::ShareBridge(QString root, Links links, QObject* parent)
     m_debounce->setSingleShot(true);
     m_debounce->setInterval(debounceMs);
     connect(m_debounce, &QTimer::timeout, this, [this] { write(std::exchange(m_pending, {})); });
-    // A user who quits within the debounce would leave the share program without a list.
-    if (QCoreApplication* app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, &ShareBridge::quitting);
 }
 
 ShareBridge::~ShareBridge() = default;
@@ -64,8 +61,9 @@ void ShareBridge::start()
 
 void ShareBridge::listPublished(std::vector<ChatSummary> chats)
 {
-    // The first list of a sign-in is what the share program waits for: it goes at once.
-    if (!m_firstWritten && m_links.me && m_links.me()) {
+    // The first list of a sign-in is what the share program waits for: it goes at once. An
+    // empty one is the list not shown yet.
+    if (!m_firstWritten && !chats.empty() && m_links.me && m_links.me()) {
         m_firstWritten = true;
         m_debounce->stop();
         m_pending.clear();

@@ -54,8 +54,8 @@ public:
     QCoro::Task<int> collect();
     void signedOut();
     // The program ends: a list still waiting for its second, or still being counted, is
-    // written now (with the counts last known), before this returns. Called at the
-    // application's aboutToQuit.
+    // written now (with the counts last known), before this returns. The application calls
+    // it at its quit, before the account ends.
     void quitting();
 
     // Every write and delete of the chat list queued so far has run.

@@ -318,6 +318,9 @@ TEST_F(ShareInboxTest, TheFirstListGoesAtOnceAndTheOneWaitingAtQuitBeforeTheEnd)
     mine.createdAt = Date::fromMicroseconds(now.microsecondsSinceEpoch - 1'000'000);
     runTask(store->messageRows().upsert(mine));
     QSignalSpy written(bridge.get(), &ShareBridge::snapshotWritten);
+    // An empty list is the list not shown yet: it waits like any later one.
+    publish({});
+    EXPECT_FALSE(written.wait(200));
     publish({chat(QStringLiteral("c1"))});
     ASSERT_TRUE(!written.isEmpty() || written.wait(5000));
     bridge->drainForTests();
