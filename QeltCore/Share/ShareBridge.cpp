@@ -61,6 +61,15 @@ void ShareBridge::start()
 
 void ShareBridge::listPublished(std::vector<ChatSummary> chats)
 {
+    // The first list of a sign-in is what the share program waits for: it goes at once. An
+    // empty one is the list not shown yet.
+    if (!m_firstWritten && !chats.empty() && m_links.me && m_links.me()) {
+        m_firstWritten = true;
+        m_debounce->stop();
+        m_pending.clear();
+        write(std::move(chats));
+        return;
+    }
     m_pending = std::move(chats);
     m_debounce->start();
 }
@@ -74,11 +83,13 @@ QCoro::Task<void> ShareBridge::write(std::vector<ChatSummary> chats)
     const quint64 generation = ++*m_generation;
     const std::shared_ptr<std::atomic<quint64>> current = m_generation;
     QPointer<ShareBridge> self(this);
+    m_unwritten = chats;
     const Date since = Date::fromMicroseconds(m_links.now().microsecondsSinceEpoch - ShareRanking::activityWindow * 1'000'000);
     auto counting = store->lookups().myActivity(user->id, since);
     const QHash<QString, MyChatActivity> activity = co_await std::move(counting);
     if (!self || current->load() != generation)
         co_return;
+    m_unwritten.reset();
     ShareSnapshot snapshot;
     snapshot.userId = user->id;
     snapshot.chats = ShareRanking::targets(chats);
@@ -86,6 +97,7 @@ QCoro::Task<void> ShareBridge::write(std::vector<ChatSummary> chats)
         snapshot.activity.push_back(a);
     std::sort(snapshot.activity.begin(), snapshot.activity.end(),
               [](const MyChatActivity& a, const MyChatActivity& b) { return a.chatId < b.chatId; });
+    m_activity.emplace(user->id, snapshot.activity);
     snapshot.savedAt = m_links.now();
     const QString root = m_root;
     m_worker->submit([snapshot = std::move(snapshot), root, current, generation, self]() {
@@ -136,10 +148,52 @@ QCoro::Task<int> ShareBridge::collect()
     co_return count;
 }
 
+void ShareBridge::quitting()
+{
+    std::optional<std::vector<ChatSummary>> chats;
+    if (m_debounce->isActive())
+        chats = std::exchange(m_pending, {});
+    else
+        chats = std::move(m_unwritten);
+    m_debounce->stop();
+    m_unwritten.reset();
+    const std::optional<User> user = m_links.me();
+    if (!chats || !user)
+        return;
+    // Whatever is still counting is outrun by this write.
+    const quint64 generation = ++*m_generation;
+    ShareSnapshot snapshot;
+    snapshot.userId = user->id;
+    snapshot.chats = ShareRanking::targets(*chats);
+    const bool counted = m_activity && m_activity->first == user->id;
+    if (counted)
+        snapshot.activity = m_activity->second;
+    snapshot.savedAt = m_links.now();
+    const QString root = m_root;
+    const std::shared_ptr<std::atomic<quint64>> current = m_generation;
+    m_worker->submit([snapshot = std::move(snapshot), root, current, generation, counted]() mutable {
+        if (current->load() != generation)
+            return;
+        // Not counted in this run yet: the counts the file holds for the same user stand.
+        if (!counted)
+            if (const std::optional<ShareSnapshot> before = ShareSnapshot::load(root); before && before->userId == snapshot.userId)
+                snapshot.activity = before->activity;
+        try {
+            snapshot.save(root);
+        } catch (const Error& e) {
+            qCWarning(lcShareBridge) << "writing the chat list for sharing at quit failed:" << e.description();
+        }
+    });
+    m_worker->drain();
+}
+
 void ShareBridge::signedOut()
 {
     m_debounce->stop();
     m_pending.clear();
+    m_unwritten.reset();
+    m_activity.reset();
+    m_firstWritten = false;
     ++*m_generation;
     const QString root = m_root;
     m_worker->submit([root] { ShareSnapshot::remove(root); });

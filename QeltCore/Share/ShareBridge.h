@@ -1,10 +1,12 @@
 #pragma once
 // The application's end of sharing: while someone is signed in it keeps the chat list
-// for the share program ("chats.json") up to date, a second after the list settles;
+// for the share program ("chats.json") up to date: the sign-in's first list at once, a
+// later one a second after the list settles, and the one still waiting at quit;
 // it imports the waiting share jobs when asked, one import at a time; at sign-out it
 // deletes the chat list. Main thread; the file work runs on its own worker.
 
 #include "Account/User.h"
+#include "ChatStore/MyChatActivity.h"
 #include "Chats/ChatSummary.h"
 #include "Share/ShareInbox.h"
 
@@ -15,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QTimer;
@@ -50,6 +53,10 @@ public:
     // once more. The number of messages written.
     QCoro::Task<int> collect();
     void signedOut();
+    // The program ends: a list still waiting for its second, or still being counted, is
+    // written now (with the counts last known), before this returns. The application calls
+    // it at its quit, before the account ends.
+    void quitting();
 
     // Every write and delete of the chat list queued so far has run.
     void drainForTests();
@@ -70,6 +77,12 @@ private:
     ShareInbox m_inbox;
     QTimer* m_debounce = nullptr;
     std::vector<ChatSummary> m_pending;
+    // The latest list handed to a write, until that write has counted; what the quit writes.
+    std::optional<std::vector<ChatSummary>> m_unwritten;
+    // The user's counts of the latest write, for the quit's.
+    std::optional<std::pair<QString, std::vector<MyChatActivity>>> m_activity;
+    // This sign-in's first list went out.
+    bool m_firstWritten = false;
     bool m_started = false;
     bool m_collecting = false;
     // Every write carries the generation it began in; a sign-out or a newer list makes

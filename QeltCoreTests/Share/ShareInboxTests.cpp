@@ -259,12 +259,15 @@ TEST_F(ShareInboxTest, TheChatListIsWrittenOnceABurstSettlesAndDeletedAtSignOut)
     runTask(store->messageRows().upsert(mine));
     ChatSummary system = chat(QStringLiteral("sys"));
     system.peerId = QStringLiteral("vamo-system");
+    // The sign-in's first list goes at once; the burst after it, once it settles.
+    publish({chat(QStringLiteral("c1"))});
+    ASSERT_TRUE(!written.isEmpty() || written.wait(5000));
     for (int i = 0; i < 5; ++i)
         publish({chat(QStringLiteral("c1")), system, chat(QStringLiteral("c%1").arg(i + 2))});
-    ASSERT_TRUE(!written.isEmpty() || written.wait(5000));
+    ASSERT_TRUE(written.size() > 1 || written.wait(5000));
     bridge->drainForTests();
     EXPECT_FALSE(written.wait(100));
-    EXPECT_EQ(written.size(), 1);
+    EXPECT_EQ(written.size(), 2);
     const std::optional<ShareSnapshot> snapshot = ShareSnapshot::load(root);
     ASSERT_TRUE(snapshot);
     EXPECT_EQ(snapshot->userId, QStringLiteral("u1"));
@@ -300,4 +303,75 @@ TEST_F(ShareInboxTest, ASignOutWhileTheListIsCountedLeavesNoChatListBehind)
     ASSERT_TRUE(!written.isEmpty() || written.wait(5000));
     bridge->drainForTests();
     EXPECT_TRUE(QFile::exists(root + QStringLiteral("/chats.json")));
+}
+
+// A user who quits right after the list appears leaves the share program a list: the sign-in's
+// first list is not held for the debounce, and one still waiting at quit is written then.
+TEST_F(ShareInboxTest, TheFirstListGoesAtOnceAndTheOneWaitingAtQuitBeforeTheEnd)
+{
+    bridge->setDebounceForTests(60'000);
+    bridge->start();
+    ChatMessage mine;
+    mine.id = QStringLiteral("m1");
+    mine.chatId = QStringLiteral("c1");
+    mine.senderId = QStringLiteral("u1");
+    mine.createdAt = Date::fromMicroseconds(now.microsecondsSinceEpoch - 1'000'000);
+    runTask(store->messageRows().upsert(mine));
+    QSignalSpy written(bridge.get(), &ShareBridge::snapshotWritten);
+    // An empty list is the list not shown yet: it waits like any later one.
+    publish({});
+    EXPECT_FALSE(written.wait(200));
+    publish({chat(QStringLiteral("c1"))});
+    ASSERT_TRUE(!written.isEmpty() || written.wait(5000));
+    bridge->drainForTests();
+    std::optional<ShareSnapshot> snapshot = ShareSnapshot::load(root);
+    ASSERT_TRUE(snapshot);
+    ASSERT_EQ(snapshot->chats.size(), 1u);
+
+    // A later list waits for the debounce, which the quit does not.
+    publish({chat(QStringLiteral("c1")), chat(QStringLiteral("c2"))});
+    bridge->quitting();
+    snapshot = ShareSnapshot::load(root);
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->userId, QStringLiteral("u1"));
+    ASSERT_EQ(snapshot->chats.size(), 2u);
+    EXPECT_EQ(snapshot->chats[1].id, QStringLiteral("c2"));
+    // The counts of the first write stand.
+    ASSERT_EQ(snapshot->activity.size(), 1u);
+    EXPECT_EQ(snapshot->activity[0].mine, 1);
+}
+
+// The quit comes while the first list is still counted (the database busy): the list is
+// written with the counts the file already held for the same user.
+TEST_F(ShareInboxTest, AQuitWhileTheFirstListIsCountedStillWritesIt)
+{
+    ShareSnapshot before;
+    before.userId = QStringLiteral("u1");
+    before.chats = {chat(QStringLiteral("old"))};
+    MyChatActivity counted;
+    counted.chatId = QStringLiteral("c1");
+    counted.mine = 4;
+    before.activity = {counted};
+    before.save(root);
+
+    bridge->start();
+    test::WorkerHold hold;
+    auto holding = store->queue().access([&hold](Database&) { hold.hook()(); });
+    hold.waitUntilHeld();
+    publish({chat(QStringLiteral("c1")), chat(QStringLiteral("c2"))});
+    bridge->quitting();
+    const std::optional<ShareSnapshot> snapshot = ShareSnapshot::load(root);
+    EXPECT_TRUE(hold.release());
+    runTask(std::move(holding));
+    ASSERT_TRUE(snapshot);
+    ASSERT_EQ(snapshot->chats.size(), 2u);
+    EXPECT_EQ(snapshot->chats[0].id, QStringLiteral("c1"));
+    ASSERT_EQ(snapshot->activity.size(), 1u);
+    EXPECT_EQ(snapshot->activity[0].mine, 4);
+
+    // The count that comes back later does not write over it.
+    QSignalSpy written(bridge.get(), &ShareBridge::snapshotWritten);
+    EXPECT_FALSE(written.wait(200));
+    bridge->drainForTests();
+    EXPECT_EQ(ShareSnapshot::load(root), snapshot);
 }

@@ -58,7 +58,7 @@ public:
     static inline const QString& blockText = SafetyTexts::block;
     static inline const QString& unblockText = SafetyTexts::unblock;
     static inline const QString& callsBlockedText = SafetyTexts::callsBlocked;
-    static inline const QString callsSoonText = QStringLiteral("Скоро в версии для Mac");
+    static inline const QString callsSoonText = QStringLiteral("Скоро в версии для Linux");
 
     // What the action and safety rows offer for the person.
     struct Actions {

@@ -1,4 +1,5 @@
 #include "Services/AppServices.h"
+#include "Services/ShareHub.h"
 
 #include "ChatFeed/VideoLinkCards.h"
 #include "VideoLinks/YouTubeCardCache113.h"
@@ -528,6 +529,9 @@ void AppServices::endForQuit()
 {
     // The lanes are written now, the main thread waiting for them: no later turn comes.
     m_closing = true;
+    // Before the account ends, which empties the chat list the share program is left.
+    if (ShareHub* share = ShareHub::shared())
+        share->quitting();
     endAccount();
 }
 

@@ -63,6 +63,8 @@ void SettingsWindowHost::show()
         layout->addWidget(m_content ? m_content(window) : new PendingScreen(kTitle, window));
         window->setMinimumSize(minimumSize);
         window->resize(idealSize);
+        if (m_quit)
+            window->addAction(m_quit);
         m_window = window;
     }
     m_window->show();
@@ -84,6 +86,13 @@ void SettingsWindowHost::closeWith(AuthSession& auth)
         if (status != AuthSession::Status::authenticated && m_window)
             m_window->close();
     });
+}
+
+void SettingsWindowHost::quitWith(QAction* quit)
+{
+    m_quit = quit;
+    if (m_window && quit)
+        m_window->addAction(quit);
 }
 
 QAction* SettingsWindowHost::attach(QWidget& window, QMenuBar& bar)

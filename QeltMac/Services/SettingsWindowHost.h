@@ -5,7 +5,7 @@
 // theme, at least 760 x 560 and first 860 x 640, titled as its heading. Every way in
 // reaches it: "Правка" → "Настройки…" (Ctrl+,), the rail's gear and "Вид" → "Настройки"
 // (the main state's openSettings). Escape (when the page shown has no use for it) and
-// Ctrl+W close it, and so does the sign-out.
+// Ctrl+W close it, and so does the sign-out; Ctrl+Q quits from it as from the main window.
 
 #include "Account/SettingsTexts.h"
 
@@ -45,10 +45,13 @@ public:
     void closeWith(AuthSession& auth);
     // Adds "Настройки…" to the bar's "Правка" menu and its shortcut to the window.
     QAction* attach(QWidget& window, QMenuBar& bar);
+    // The main window's "Выйти": the settings window holds it too, so Ctrl+Q quits from there.
+    void quitWith(QAction* quit);
 
 private:
     ContentFactory m_content;
     QPointer<QWidget> m_window;
+    QPointer<QAction> m_quit;
 };
 
 } // namespace qelt

@@ -116,6 +116,7 @@ public:
     void start() override { m_bridge->start(); }
     QCoro::Task<int> collect() override { return m_bridge->collect(); }
     void signedOut() override { m_bridge->signedOut(); }
+    void quitting() override { m_bridge->quitting(); }
 
 private:
     std::unique_ptr<ShareBridge> m_bridge;
@@ -193,6 +194,11 @@ void ShareHub::statusDelivered(AuthSession::Status status)
         m_bridge->signedOut();
         return;
     }
+}
+
+void ShareHub::quitting()
+{
+    m_bridge->quitting();
 }
 
 void ShareHub::kick()

@@ -39,6 +39,8 @@ public:
     virtual QCoro::Task<int> collect() = 0;
     // Drops the chat list written for the share program.
     virtual void signedOut() = 0;
+    // The program ends: the chat list still waiting is written before this returns.
+    virtual void quitting() {}
 };
 
 class ShareHub final : public QObject {
@@ -73,6 +75,8 @@ public:
 
     // Starts a run when someone is signed in and no import runs; every wake-up calls it.
     void kick();
+    // The program ends, the account still there: the share program's chat list is written now.
+    void quitting();
 
     // For tests: the hub over its links, its wake-ups installed as `make` installs them.
     ShareHub(std::unique_ptr<ShareBridgePort> bridge, Links links, QObject* parent = nullptr);

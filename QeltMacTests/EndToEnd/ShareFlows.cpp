@@ -114,13 +114,6 @@ protected:
         return found;
     }
 
-    // The program keeps the chat list the share program offers once its list is shown.
-    void waitForShareChatList(Person& who)
-    {
-        const std::string list = who.folder() + "/data/qelt/Share/chats.json";
-        waitUntil(who, [&] { return std::filesystem::exists(list); }, "the chat list kept for the share program", 30s);
-    }
-
     std::string uploads()
     {
         const std::string out = workFolder() + "/uploads.json";
@@ -154,7 +147,6 @@ TEST_F(Share, AMissingFileAFolderAndAnEmptyFileAreEachNamedWithWhy)
     Person& anna = person("anna");
     startAndSignIn(anna);
     waitFor(anna, Query{"push button", "Сергей", true}, 30s);
-    waitForShareChatList(anna);
 
     const std::string folder = workFolder() + "/files";
     std::filesystem::create_directories(folder + "/Документы");
@@ -177,7 +169,6 @@ TEST_F(Share, APhotoAndAPDFSharedWithTheProgramClosedAreSentWithoutItsWindow)
     Person& anna = person("anna");
     startAndSignIn(anna);
     waitFor(anna, Query{"push button", "Сергей", true}, 30s);
-    waitForShareChatList(anna);
     step("anna quits");
     key(anna, "ctrl+q");
     ASSERT_EQ(waitForExit(anna), 0);

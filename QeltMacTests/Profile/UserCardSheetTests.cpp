@@ -163,7 +163,8 @@ TEST_F(UserCardSheetTest, WithoutACallActionCallsAreSaidToComeLater)
     auto s = sheet(QStringLiteral("u2"));
     ASSERT_TRUE(loaded(*s));
     QTest::mouseClick(s->callButton(), Qt::LeftButton);
-    EXPECT_EQ(s->toast()->message(), UserCardSheet::callsSoonText);
+    // This is the Linux edition: the text names it as the other "later" texts do.
+    EXPECT_EQ(s->toast()->message(), QStringLiteral("Скоро в версии для Linux"));
     EXPECT_EQ(chats.calls, 0);
 }
 

@@ -122,9 +122,11 @@ class SettingsWaysIn : public test::AccountTest {
 protected:
     SettingsWaysIn()
     {
-        commands = std::make_unique<QeltCommands>(state, *session, [] { return LegalLinks{}; });
+        commands = std::make_unique<QeltCommands>(state, *session, [] { return LegalLinks{}; }, QeltCommands::OpenURL{},
+                                                  [this] { ++quits; });
         commands->attach(window, *window.menuBar());
         preferences = host.attach(window, *window.menuBar());
+        host.quitWith(commands->action(QStringLiteral("Выйти")));
         host.follow(state);
         rail = new SectionRail(state, &window);
         window.setCentralWidget(rail);
@@ -153,6 +155,7 @@ protected:
     SettingsWindowHost host;
     QAction* preferences = nullptr;
     SectionRail* rail = nullptr;
+    int quits = 0;
 };
 
 TEST_F(SettingsWaysIn, EveryWayReachesTheSettingsWindow)
@@ -204,4 +207,25 @@ TEST_F(SettingsWaysIn, TheWindowClosesWithTheSignOut)
     preferences->trigger();
     ASSERT_TRUE(host.window());
     EXPECT_TRUE(host.window()->isVisible());
+}
+
+// Ctrl+Q quits from the settings window as from the main one: the main window's commands
+// answer in their own window only, and the quit did not reach the settings window.
+TEST_F(SettingsWaysIn, CtrlQQuitsFromTheSettingsWindow)
+{
+    ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
+    preferences->trigger();
+    QWidget* settings = host.window();
+    ASSERT_TRUE(settings);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+    QApplication::setActiveWindow(settings);
+    QTest::keySequence(settings, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_EQ(quits, 1);
+
+    // In the main window its own shortcut answers, once.
+    closeSettings();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::keySequence(&window, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_EQ(quits, 2);
 }

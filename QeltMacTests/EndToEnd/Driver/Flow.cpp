@@ -224,8 +224,9 @@ Element Flow::click(Person& who, const Query& query, std::chrono::milliseconds t
 
 namespace {
 
-// What of the element its scrolled parents let show: the meet of the boxes above it.
-Rect visiblePart(const Element& element)
+} // namespace
+
+Rect Flow::visibleBox(const Element& element)
 {
     Rect clip = element.extents();
     for (Element up = element.parent(); up; up = up.parent()) {
@@ -243,6 +244,8 @@ Rect visiblePart(const Element& element)
     return clip;
 }
 
+namespace {
+
 // The box of the nearest parent that scrolls: the first one smaller than the element's row there.
 Rect scrollingParent(const Element& element)
 {
@@ -257,11 +260,10 @@ Rect scrollingParent(const Element& element)
 
 } // namespace
 
-void Flow::click(Person& who, const Element& element)
+void Flow::reveal(Person& who, const Element& element)
 {
-    // Out of its scrolled view, it is brought in with the wheel as a hand would.
     for (int turn = 0; turn < 40; ++turn) {
-        const Rect visible = visiblePart(element);
+        const Rect visible = visibleBox(element);
         const Rect whole = element.extents();
         if (!visible.empty() && visible.height >= std::min(whole.height, 8))
             break;
@@ -274,11 +276,16 @@ void Flow::click(Person& who, const Element& element)
         desktop().input().wheel(whole.y > view.y ? 1 : -1);
         std::this_thread::sleep_for(80ms);
     }
+}
+
+void Flow::click(Person& who, const Element& element)
+{
+    reveal(who, element);
     // A list still filling moves its rows: the click waits for the place to hold still.
-    Rect r = visiblePart(element);
+    Rect r = visibleBox(element);
     for (int turn = 0; turn < 12; ++turn) {
         std::this_thread::sleep_for(150ms);
-        const Rect again = visiblePart(element);
+        const Rect again = visibleBox(element);
         if (again.x == r.x && again.y == r.y && again.width == r.width && again.height == r.height)
             break;
         r = again;
@@ -287,6 +294,20 @@ void Flow::click(Person& who, const Element& element)
         fail(&who, "cannot click " + element.summary() + ": it has no place on the screen");
     front(who, element, r.x + r.width / 2, r.y + r.height / 2);
     desktop().input().click(r.x + r.width / 2, r.y + r.height / 2);
+}
+
+void Flow::resize(Person& who, const Element& window, int width, int height)
+{
+    const Rect box = window.extents();
+    if (!desktop().input().resizeWindow(who.app().pid(), box, width, height))
+        fail(&who, "cannot resize " + window.summary() + ": no window of the program there");
+    waitUntil(
+        who,
+        [&] {
+            const Rect now = window.extents();
+            return now.width == width && now.height == height;
+        },
+        window.summary() + " to be " + std::to_string(width) + "x" + std::to_string(height));
 }
 
 void Flow::front(Person& who, int x, int y)

@@ -49,6 +49,8 @@ protected:
     Element find(Person& who, const Query& query);
     Element click(Person& who, const Query& query, std::chrono::milliseconds timeout = 20s);
     void click(Person& who, const Element& element);
+    // Brings the element into its scrolled view with the wheel, as a hand would.
+    void reveal(Person& who, const Element& element);
     void key(Person& who, const std::string& sequence);
     void type(Person& who, const std::string& text);
     // Clicks the field and types over what it holds.
@@ -57,6 +59,10 @@ protected:
     void startAndSignIn(Person& who);
     void signIn(Person& who);
     void signIn(Person& who, const DemoLogin& account);
+    // What of the element its scrolled parents let show: the meet of the boxes above it.
+    static Rect visibleBox(const Element& element);
+    // Resizes the person's window as a drag of its edge would, until its box has that size.
+    void resize(Person& who, const Element& window, int width, int height);
     // Fails the flow with the message, the window's tree and a capture of the screen.
     [[noreturn]] void fail(Person* who, const std::string& message);
     // The person's program has ended within the time; answers its exit status.

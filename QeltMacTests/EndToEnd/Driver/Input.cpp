@@ -12,9 +12,12 @@ extern "C" {
 #include <xdo.h>
 }
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
+#include <unordered_map>
 
 namespace qelt::e2e {
 
@@ -185,7 +188,7 @@ void Input::clickCloseButtonOfWindowAt(int x, int y)
     click(frame.x + frame.width - 14, frame.y + 11);
 }
 
-bool Input::bringToFront(int pid, int x, int y, int width, int height)
+unsigned long Input::windowOf(int pid, int x, int y, int width, int height)
 {
     xdo_search_t search{};
     search.pid = pid;
@@ -217,6 +220,13 @@ bool Input::bringToFront(int pid, int x, int y, int width, int height)
         }
     }
     free(found);
+    return best;
+}
+
+bool Input::bringToFront(int pid, int x, int y, int width, int height)
+{
+    const bool sized = width > 0 && height > 0;
+    const Window best = windowOf(pid, x, y, width, height);
     if (!best)
         return false;
     Window active = 0;
@@ -253,7 +263,7 @@ bool Input::windowManagerReady()
     return status == Success && count > 0;
 }
 
-bool Input::screenshot(const std::string& pngFile)
+ScreenCapture Input::capture()
 {
     Display* dpy = m_xdo->xdpy;
     Window root = DefaultRootWindow(dpy);
@@ -261,19 +271,104 @@ bool Input::screenshot(const std::string& pngFile)
     XGetWindowAttributes(dpy, root, &attributes);
     XImage* image = XGetImage(dpy, root, 0, 0, static_cast<unsigned>(attributes.width),
                               static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    ScreenCapture screen;
     if (!image)
-        return false;
-    QImage picture(attributes.width, attributes.height, QImage::Format_RGB32);
-    for (int y = 0; y < attributes.height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        for (int x = 0; x < attributes.width; ++x) {
-            const unsigned long pixel = XGetPixel(image, x, y);
-            line[x] = qRgb(static_cast<int>((pixel >> 16) & 0xff), static_cast<int>((pixel >> 8) & 0xff),
-                           static_cast<int>(pixel & 0xff));
-        }
+        return screen;
+    screen.width = attributes.width;
+    screen.height = attributes.height;
+    screen.pixels.resize(std::size_t(screen.width) * std::size_t(screen.height));
+    for (int y = 0; y < screen.height; ++y) {
+        for (int x = 0; x < screen.width; ++x)
+            screen.pixels[std::size_t(y) * std::size_t(screen.width) + std::size_t(x)] =
+                static_cast<unsigned>(XGetPixel(image, x, y) & 0xffffff);
     }
     XDestroyImage(image);
+    return screen;
+}
+
+bool Input::screenshot(const std::string& pngFile)
+{
+    const ScreenCapture screen = capture();
+    if (screen.pixels.empty())
+        return false;
+    QImage picture(screen.width, screen.height, QImage::Format_RGB32);
+    for (int y = 0; y < screen.height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < screen.width; ++x)
+            line[x] = 0xff000000u | screen.at(x, y);
+    }
     return picture.save(QString::fromStdString(pngFile), "PNG");
+}
+
+bool Input::resizeWindow(int pid, const Rect& box, int width, int height)
+{
+    // The window of that size over the box's middle: a larger one of the program may hold it too.
+    xdo_search_t search{};
+    search.pid = pid;
+    search.only_visible = 1;
+    search.max_depth = -1;
+    search.require = xdo_search_t::SEARCH_ALL;
+    search.searchmask = SEARCH_PID | SEARCH_ONLYVISIBLE;
+    Window* found = nullptr;
+    unsigned int count = 0;
+    xdo_search_windows(m_xdo, &search, &found, &count);
+    Window window = 0;
+    for (unsigned int i = 0; i < count && !window; ++i) {
+        int wx = 0;
+        int wy = 0;
+        unsigned int w = 0;
+        unsigned int h = 0;
+        xdo_get_window_location(m_xdo, found[i], &wx, &wy, nullptr);
+        xdo_get_window_size(m_xdo, found[i], &w, &h);
+        const int cx = box.x + box.width / 2;
+        const int cy = box.y + box.height / 2;
+        if (int(w) == box.width && int(h) == box.height && cx >= wx && cy >= wy && cx < wx + int(w) && cy < wy + int(h))
+            window = found[i];
+    }
+    free(found);
+    if (!window)
+        return false;
+    xdo_set_window_size(m_xdo, window, width, height, 0);
+    XFlush(m_xdo->xdpy);
+    return true;
+}
+
+double luminance(unsigned rgb)
+{
+    const auto channel = [](unsigned v) {
+        const double c = v / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel((rgb >> 16) & 0xff) + 0.7152 * channel((rgb >> 8) & 0xff) + 0.0722 * channel(rgb & 0xff);
+}
+
+BoxContrast contrastIn(const ScreenCapture& screen, const Rect& box)
+{
+    const int left = std::max(0, box.x);
+    const int top = std::max(0, box.y);
+    const int right = std::min(screen.width, box.x + box.width);
+    const int bottom = std::min(screen.height, box.y + box.height);
+    BoxContrast out;
+    if (left >= right || top >= bottom)
+        return out;
+    std::unordered_map<unsigned, int> counts;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            ++counts[screen.at(x, y)];
+    out.ground = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                     return a.second < b.second;
+                 })->first;
+    out.ink = out.ground;
+    const double ground = luminance(out.ground);
+    for (const auto& [rgb, count] : counts) {
+        const double ink = luminance(rgb);
+        const double ratio = (std::max(ground, ink) + 0.05) / (std::min(ground, ink) + 0.05);
+        if (ratio > out.ratio) {
+            out.ratio = ratio;
+            out.ink = rgb;
+        }
+    }
+    return out;
 }
 
 } // namespace qelt::e2e

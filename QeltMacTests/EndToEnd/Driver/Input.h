@@ -7,10 +7,31 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 struct xdo;
 
 namespace qelt::e2e {
+
+// The screen's pixels at one moment, 0xRRGGBB row by row.
+struct ScreenCapture {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned> pixels;
+    unsigned at(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+};
+
+// How a text in the box reads: the contrast ratio (1 to 21, as the accessibility guidelines
+// reckon it) between the box's commonest pixel, its ground, and the pixel that differs most
+// from it, its ink. A text in its ground's colour measures about 1.
+struct BoxContrast {
+    double ratio = 1;
+    unsigned ground = 0;
+    unsigned ink = 0;
+};
+BoxContrast contrastIn(const ScreenCapture& screen, const Rect& box);
+// The relative luminance of a pixel: 0 black, 1 white.
+double luminance(unsigned rgb);
 
 class Input {
 public:
@@ -40,8 +61,16 @@ public:
     // A window manager has announced itself on the display.
     bool windowManagerReady();
     bool screenshot(const std::string& pngFile);
+    // The whole screen now; empty when it cannot be read.
+    ScreenCapture capture();
+    // Resizes the process's window that has the box on the screen, as a drag of its edge
+    // would; false when it has none there.
+    bool resizeWindow(int pid, const Rect& box, int width, int height);
 
 private:
+    // The process's showing window that holds the point (any point when x < 0): the one nearest
+    // the size given, else the largest; 0 for none.
+    unsigned long windowOf(int pid, int x, int y, int width = -1, int height = -1);
     // A key bound to the character (0: one the keyboard has).
     unsigned char keyFor(char32_t c);
 

@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,8 +13,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
-
-extern char** environ;
 
 namespace qelt::e2e {
 
@@ -29,6 +27,56 @@ Environment baseEnvironment()
         env["LANG"] = "C.UTF-8";
     return env;
 }
+
+namespace {
+
+// The program's file as execvp would find it, looked up before the fork: the child may
+// only make calls that are safe between fork and exec (no allocation).
+std::string resolveProgram(const std::string& program, const Environment& env)
+{
+    if (program.find('/') != std::string::npos)
+        return program;
+    const auto path = env.find("PATH");
+    std::stringstream folders(path != env.end() ? path->second : std::string("/usr/bin:/bin"));
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        const std::string candidate = (folder.empty() ? "." : folder) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return program;
+}
+
+// In the child, between fork and exec: async-signal-safe calls only. Answers the errno
+// that kept it from starting.
+[[noreturn]] void becomeChild(pid_t parent, const char* program, char* const* args, char* const* envp,
+                              const char* logFile, int stdinFd, int reportFd)
+{
+    // Its own process group: a terminal's Ctrl+C on the suite must not reach it before we end it.
+    setpgid(0, 0);
+    // It ends with the flow's program, also when that dies without ending it (a crash, SIGKILL).
+    // The signal follows the thread that forked: flows make their processes on the main thread.
+    if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent)
+        _exit(127); // the parent died before the signal was asked for
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    int error = 0;
+    const int in = stdinFd >= 0 ? stdinFd : open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int log = open(logFile, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (in < 0 || log < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(log, STDOUT_FILENO) < 0
+        || dup2(log, STDERR_FILENO) < 0) {
+        error = errno;
+    } else {
+        execve(program, args, envp);
+        error = errno;
+    }
+    while (::write(reportFd, &error, sizeof error) < 0 && errno == EINTR) {
+    }
+    _exit(127);
+}
+
+} // namespace
 
 Process::Process(std::string name, const std::vector<std::string>& argv, const Environment& env,
                  const std::string& logFile, bool keepStdinOpen)
@@ -45,30 +93,41 @@ Process::Process(std::string name, const std::vector<std::string>& argv, const E
     for (auto& e : envText)
         envp.push_back(e.data());
     envp.push_back(nullptr);
+    const std::string program = resolveProgram(argv.at(0), env);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
     int pipeFds[2] = {-1, -1};
-    if (keepStdinOpen) {
-        if (pipe2(pipeFds, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe: " + std::string(std::strerror(errno)));
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[0], STDIN_FILENO);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (keepStdinOpen && pipe2(pipeFds, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe: " + std::string(std::strerror(errno)));
+    // The child writes why it could not start here; a successful exec closes it empty.
+    int report[2] = {-1, -1};
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        const int error = errno;
+        if (keepStdinOpen) {
+            close(pipeFds[0]);
+            close(pipeFds[1]);
+        }
+        throw std::runtime_error("pipe: " + std::string(std::strerror(error)));
     }
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, m_log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    // Its own process group: a terminal's Ctrl+C on the suite must not reach it before we end it.
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
-    posix_spawnattr_setpgroup(&attr, 0);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attr, &none);
-    const int failed = posix_spawnp(&m_pid, args[0], &actions, &attr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
+    const pid_t parent = getpid();
+    m_pid = fork();
+    if (m_pid == 0)
+        becomeChild(parent, program.c_str(), args.data(), envp.data(), m_log.c_str(), pipeFds[0], report[1]);
+    int failed = m_pid < 0 ? errno : 0;
+    close(report[1]);
+    if (m_pid > 0) {
+        // Also from here, so that a signal to the group right after the fork finds it.
+        setpgid(m_pid, m_pid);
+        int error = 0;
+        ssize_t got = 0;
+        while ((got = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+        }
+        if (got == sizeof error) {
+            failed = error ? error : ECHILD;
+            int status = 0;
+            waitpid(m_pid, &status, 0);
+        }
+    }
+    close(report[0]);
     if (keepStdinOpen) {
         close(pipeFds[0]);
         m_stdin = pipeFds[1];

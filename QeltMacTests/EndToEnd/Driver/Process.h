@@ -1,6 +1,7 @@
 #pragma once
 // A child process the flow owns: started with an exact environment, its output in a log
-// file, ended by its PID (never by name) when the object goes.
+// file, ended by its PID (never by name) when the object goes, and by the system with
+// SIGTERM when the flow's program dies first (a crash leaves no display or bus behind).
 
 #include <sys/types.h>
 
