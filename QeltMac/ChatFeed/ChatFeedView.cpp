@@ -1523,6 +1523,8 @@ void ChatFeedView::report()
     if (!m_room || m_detached)
         return;
     const double vh = viewport()->height();
+    if (m_items.empty() && std::exchange(m_activeVideo, std::nullopt))
+        Q_EMIT activeVideoCardLeft();
     if (vh <= 0 || m_items.empty())
         return;
     const double scrollY = verticalScrollBar()->value();
@@ -1547,6 +1549,10 @@ void ChatFeedView::report()
                     retryPictures(*m);
     m_visibleRows = visible;
     keepAnimationsOf(visible);
+    if (m_activeVideo && !activeVideoShown()) {
+        m_activeVideo.reset();
+        Q_EMIT activeVideoCardLeft();
+    }
     const auto& reply = m_room->replyTo();
     const std::optional<QString> replyId = reply ? std::optional<QString>(reply->id) : std::nullopt;
     // On screen in a window that is not the active one, the rows are shown but not seen.
@@ -1562,6 +1568,22 @@ void ChatFeedView::report()
     }
     m_room->updateReadViewport(seen, m_windowVisible);
     m_room->updateReplySourceDemand(visible, reply.has_value(), m_windowVisible);
+}
+
+bool ChatFeedView::activeVideoShown()
+{
+    if (!m_visibleRows.contains(m_activeVideo->messageId))
+        return false;
+    const auto idx = indexOfMessage(m_activeVideo->messageId);
+    const MessageRowLayout* layout = idx ? layoutFor(*idx) : nullptr;
+    if (!layout)
+        return false;
+    const double top = itemTop(*idx) - verticalScrollBar()->value();
+    for (const auto& [link, rect] : layout->videoCards())
+        if (link.videoID == m_activeVideo->videoID)
+            return ChatFeedViewport::isVisible(top + rect.top(), top + rect.bottom(), viewport()->height());
+    // Its text no longer links that video.
+    return false;
 }
 
 void ChatFeedView::checkOlder(const ChatFeedViewport& viewport, bool nearBottom)
@@ -2479,6 +2501,7 @@ void ChatFeedView::mousePressEvent(QMouseEvent* event)
             return;
         }
         if (const auto video = layout->videoAt(local)) {
+            m_activeVideo = ActiveVideo{id, video->videoID};
             Q_EMIT videoActivated(*video);
             return;
         }

@@ -223,6 +223,9 @@ Q_SIGNALS:
     void linkActivated(const QUrl& url);
     // A video card was pressed.
     void videoActivated(const qelt::VideoLink& link);
+    // The card last pressed left the screen (scrolled away, or its message went): its
+    // playback ends with it.
+    void activeVideoCardLeft();
     // Opening an attachment (by its place in the message's attachments): a photo or a
     // video goes to the media viewer, a voice message to the voice player, anything
     // else to the file opening.
@@ -545,6 +548,13 @@ private:
     std::optional<std::tuple<QSet<QString>, QSet<QString>, bool, std::optional<QString>>> m_lastReport;
     std::optional<QString> m_hovered;
     std::optional<std::pair<QString, std::size_t>> m_hoveredFile;
+    // The video card last pressed, while it is on screen.
+    struct ActiveVideo {
+        QString messageId;
+        QString videoID;
+    };
+    std::optional<ActiveVideo> m_activeVideo;
+    bool activeVideoShown();
     struct TextSelection {
         QString messageId;
         int anchor = 0;
