@@ -17,6 +17,7 @@
 #include "ChatFeed/MessageRow.h"
 #include "ChatRoom/ChatPaneRoom.h"
 #include "SafetyStores/SafetyTexts.h"
+#include "ViewKit/PaintedTextSelection.h"
 #include "ViewKit/RowAvatarDecorations.h"
 
 #include <QtGui/QRegion>
@@ -555,13 +556,7 @@ private:
     };
     std::optional<ActiveVideo> m_activeVideo;
     bool activeVideoShown();
-    struct TextSelection {
-        QString messageId;
-        int anchor = 0;
-        int cursor = 0;
-    };
-    std::optional<TextSelection> m_textSelection;
-    bool m_selecting = false;
+    PaintedTextSelection m_textSelection;
     // The text gap under a viewport point within the selected message's text.
     void clearSelectionOverlay();
     std::optional<int> selectionCursorAt(const QPointF& viewportPoint, const QString& messageId);
