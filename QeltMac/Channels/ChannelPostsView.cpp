@@ -383,7 +383,7 @@ void ChannelPostsView::mousePressEvent(QMouseEvent* event)
     const std::optional<int> at = card ? card->text->cursorAt(QPointF(content - card->textRect.topLeft()))
                                        : std::nullopt;
     if (at) {
-        m_selection.start(card->id, *at);
+        m_selection.start(card->id, *at, event->position());
         viewport()->update();
     } else if (m_selection.clear()) {
         viewport()->update();
@@ -435,7 +435,8 @@ void ChannelPostsView::mouseMoveEvent(QMouseEvent* event)
     if (m_selection.isDragging() && (event->buttons() & Qt::LeftButton)) {
         for (const Card& card : m_cards)
             if (card.id == m_selection.rowId()
-                && m_selection.drag(card.text->cursorNear(QPointF(content - card.textRect.topLeft()))))
+                && m_selection.drag(card.text->cursorNear(QPointF(content - card.textRect.topLeft())),
+                                    event->position()))
                 viewport()->update();
         return;
     }

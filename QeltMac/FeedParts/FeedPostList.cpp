@@ -232,7 +232,7 @@ void FeedPostList::mousePressEvent(QMouseEvent* event)
     m_pressedId = m_cards[index].post.id;
     m_pressedPart = layout->hit(local).part;
     if (const std::optional<int> at = layout->textCursorAt(local)) {
-        m_selection.start(m_pressedId, *at);
+        m_selection.start(m_pressedId, *at, event->position());
         viewport()->update();
     } else if (m_selection.clear()) {
         viewport()->update();
@@ -330,7 +330,9 @@ void FeedPostList::mouseMoveEvent(QMouseEvent* event)
     if (m_selection.isDragging() && (event->buttons() & Qt::LeftButton)) {
         const int selected = indexOf(*m_selection.rowId());
         const FeedPostCardLayout* layout = selected >= 0 ? layoutOf(m_cards[selected].post.id) : nullptr;
-        if (layout && m_selection.drag(layout->textCursorNear(event->position() - itemRect(selected).topLeft())))
+        if (layout
+            && m_selection.drag(layout->textCursorNear(event->position() - itemRect(selected).topLeft()),
+                                event->position()))
             viewport()->update();
         return;
     }

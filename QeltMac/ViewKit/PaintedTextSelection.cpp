@@ -1,22 +1,31 @@
 #include "ViewKit/PaintedTextSelection.h"
 
 #include <QtGui/QTextLayout>
+#include <QtWidgets/QApplication>
 
 #include <algorithm>
 #include <cmath>
 
 namespace qelt {
 
-void PaintedTextSelection::start(const QString& rowId, int at)
+void PaintedTextSelection::start(const QString& rowId, int at, std::optional<QPointF> pressedAt)
 {
     m_rowId = rowId;
     m_anchor = m_cursor = at;
     m_dragging = true;
+    m_pressedAt = pressedAt;
 }
 
-bool PaintedTextSelection::drag(int at)
+bool PaintedTextSelection::drag(int at, std::optional<QPointF> point)
 {
-    if (!m_dragging || !m_rowId || at == m_cursor)
+    if (!m_dragging || !m_rowId)
+        return false;
+    if (m_pressedAt && point) {
+        if ((*point - *m_pressedAt).manhattanLength() < QApplication::startDragDistance())
+            return false;
+        m_pressedAt.reset();
+    }
+    if (at == m_cursor)
         return false;
     m_cursor = at;
     return true;

@@ -18,9 +18,11 @@ namespace qelt {
 
 class PaintedTextSelection {
 public:
-    void start(const QString& rowId, int at);
+    // `pressedAt`, where the press was: a move that stays within the drag distance of it
+    // selects nothing, so a click that wobbles stays a click.
+    void start(const QString& rowId, int at, std::optional<QPointF> pressedAt = std::nullopt);
     // While the button is held after start(); true when the end moved.
-    bool drag(int at);
+    bool drag(int at, std::optional<QPointF> point = std::nullopt);
     void release() { m_dragging = false; }
     void selectWord(const QString& rowId, const QString& text, int at);
     // True when something was selected.
@@ -45,6 +47,7 @@ private:
     int m_anchor = 0;
     int m_cursor = 0;
     bool m_dragging = false;
+    std::optional<QPointF> m_pressedAt;
 };
 
 } // namespace qelt

@@ -218,8 +218,10 @@ TEST(ChannelPostsView, APostsTextIsSelectedByDragOrDoubleClickAndCopied)
     QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, past);
     EXPECT_EQ(opened.count(), 0);
     EXPECT_TRUE(view.selectedText().endsWith(QStringLiteral("example.org/a"))) << view.selectedText().toStdString();
-    // A click on the link opens it and ends the selection.
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, inLink);
+    // A click on the link opens it and ends the selection, also when the pointer wobbles.
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, inLink);
+    QTest::mouseMove(view.viewport(), inLink + QPoint(5, 0));
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, inLink + QPoint(5, 0));
     EXPECT_EQ(opened.count(), 1);
     EXPECT_TRUE(view.selectedText().isEmpty());
 }

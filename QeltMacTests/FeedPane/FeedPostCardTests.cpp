@@ -341,8 +341,10 @@ TEST(FeedPostList, APostsTextIsSelectedByDragOrDoubleClickAndCopied)
                         at(QStringLiteral("Пироги готовы https://example.org/a")) + QPoint(2, 0));
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(list.selectedText().endsWith(QStringLiteral("example.org/a"))) << list.selectedText().toStdString();
-    // A click on the link opens it and ends the selection.
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, inLink);
+    // A click on the link opens it and ends the selection, also when the pointer wobbles.
+    QTest::mousePress(list.viewport(), Qt::LeftButton, {}, inLink);
+    QTest::mouseMove(list.viewport(), inLink + QPoint(5, 0));
+    QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, inLink + QPoint(5, 0));
     EXPECT_EQ(opened, QStringList{QStringLiteral("https://example.org/a")});
     EXPECT_TRUE(list.selectedText().isEmpty());
 }
