@@ -140,18 +140,8 @@ ChannelPane::ChannelPane(QString channelId, ChannelPaneContext context, QWidget*
 
     m_content = new QStackedWidget(this);
     // The one road of public pictures, shared with the feed's cards.
-    QPointer<PublicImageLoader> pictures = m_context.pictures;
     m_posts = new ChannelPostsView(
-        [self, pictures](const QUrl& url) -> QImage {
-            if (!pictures || !self)
-                return {};
-            QPointer<ChannelPostsView> view = self->m_posts;
-            return pictures->picture(url, view, [view] {
-                if (view)
-                    view->pictureArrived();
-            });
-        },
-        [](const QString& reference) { return ChannelMediaURL::resolve(reference); }, m_content);
+        m_context.pictures, [](const QString& reference) { return ChannelMediaURL::resolve(reference); }, m_content);
     // The posts lie on the chat wallpaper, which lets every click through.
     auto* postsBody = new QWidget(m_content);
     auto* layers = new QStackedLayout(postsBody);

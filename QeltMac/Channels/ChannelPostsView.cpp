@@ -1,6 +1,7 @@
 #include "Channels/ChannelPostsView.h"
 
 #include "FeedParts/MacPostText.h"
+#include "FeedParts/MacPublicImage.h"
 
 #include "Channels/ChannelChatTimeline.h"
 #include "Dates/HumanDate.h"
@@ -11,7 +12,10 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QTimeZone>
+#include <QtGui/QClipboard>
 #include <QtGui/QContextMenuEvent>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -55,8 +59,8 @@ QString ChannelPostsView::reactionLabel(const Post& post)
     return own + u' ' + QString::number(post.reactionsCount);
 }
 
-ChannelPostsView::ChannelPostsView(PictureSource pictures, Resolver resolve, QWidget* parent)
-    : QAbstractScrollArea(parent), m_pictures(std::move(pictures)),
+ChannelPostsView::ChannelPostsView(PublicImageLoader* pictures, Resolver resolve, QWidget* parent)
+    : QAbstractScrollArea(parent), m_pictures(new PublicPictureTiles(viewport(), pictures)),
       m_resolve(std::move(resolve))
 {
     setFrameShape(QFrame::NoFrame);
@@ -94,6 +98,18 @@ void ChannelPostsView::setPosts(std::vector<Post> posts, bool canLoadOlder, bool
             frames.insert(card.id, QRectF(card.rect.translated(0, -before)));
         }
         anchor = ChannelChatTimeline::anchor(ids, frames, viewport()->height());
+    }
+    // A selection holds only while its post keeps its text.
+    if (const std::optional<QString> selected = m_selection.rowId()) {
+        const auto textOf = [&](const std::vector<Post>& list) -> std::optional<QString> {
+            for (const Post& post : list)
+                if (post.id == *selected)
+                    return post.text;
+            return std::nullopt;
+        };
+        const std::optional<QString> now = textOf(posts);
+        if (!now || now != textOf(m_posts))
+            m_selection.clear();
     }
     m_posts = std::move(posts);
     m_canLoadOlder = canLoadOlder;
@@ -309,6 +325,14 @@ void ChannelPostsView::paintEvent(QPaintEvent* event)
         painter.setFont(bodyFont());
         painter.drawText(m_loadOlder, Qt::AlignCenter, m_loadingOlder ? loadingOlderText : loadOlderText);
     }
+    // A picture that failed is asked again when its tile comes back on screen.
+    QSet<QUrl> onScreen;
+    for (const Card& card : m_cards)
+        if (card.rect.intersects(visible))
+            for (const Tile& tile : card.tiles)
+                if (!tile.video && tile.rect.intersects(visible))
+                    onScreen.insert(tile.url);
+    m_pictures->setOnScreen(onScreen);
     for (const Card& card : m_cards) {
         if (!card.rect.intersects(visible))
             continue;
@@ -316,7 +340,7 @@ void ChannelPostsView::paintEvent(QPaintEvent* event)
         painter.setBrush(colors.card);
         painter.drawRoundedRect(card.rect, 16, 16);
         card.text->paint(painter, card.textRect.topLeft(), colors, colors.text,
-                         kitColor(FeedPresentation::linkColor(colors.palette)));
+                         kitColor(FeedPresentation::linkColor(colors.palette)), m_selection.range(card.id));
         for (const Tile& tile : card.tiles) {
             if (!tile.rect.intersects(visible))
                 continue;
@@ -330,16 +354,7 @@ void ChannelPostsView::paintEvent(QPaintEvent* event)
                 const QRectF box(tile.rect.center().x() - side / 2, tile.rect.center().y() - side / 2, side, side);
                 KitIcons::paint(painter, QStringLiteral("play.circle.fill"), box, Qt::white);
             } else {
-                const QImage picture = m_pictures ? m_pictures(tile.url) : QImage();
-                if (picture.isNull()) {
-                    painter.fillRect(tile.rect, colors.hover);
-                } else {
-                    // Filled like an aspect-fill: the picture covers the tile, centred.
-                    const QSizeF scaled = QSizeF(picture.size()).scaled(tile.rect.size(), Qt::KeepAspectRatioByExpanding);
-                    const QRectF target(tile.rect.center().x() - scaled.width() / 2,
-                                        tile.rect.center().y() - scaled.height() / 2, scaled.width(), scaled.height());
-                    painter.drawImage(target, picture);
-                }
+                m_pictures->paint(painter, QRectF(tile.rect), tile.url);
             }
             painter.restore();
         }
@@ -359,9 +374,72 @@ void ChannelPostsView::paintEvent(QPaintEvent* event)
     }
 }
 
+void ChannelPostsView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QAbstractScrollArea::mousePressEvent(event);
+    const QPoint content = event->position().toPoint() + QPoint(0, verticalScrollBar()->value());
+    const Card* card = cardAt(content);
+    const std::optional<int> at = card ? card->text->cursorAt(QPointF(content - card->textRect.topLeft()))
+                                       : std::nullopt;
+    if (at) {
+        m_selection.start(card->id, *at, event->position());
+        viewport()->update();
+    } else if (m_selection.clear()) {
+        viewport()->update();
+    }
+}
+
+void ChannelPostsView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QAbstractScrollArea::mouseDoubleClickEvent(event);
+    const QPoint content = event->position().toPoint() + QPoint(0, verticalScrollBar()->value());
+    const Card* card = cardAt(content);
+    if (!card)
+        return;
+    if (const std::optional<int> at = card->text->cursorAt(QPointF(content - card->textRect.topLeft()))) {
+        m_selection.selectWord(card->id, card->text->shownText(), *at);
+        viewport()->update();
+    }
+}
+
+void ChannelPostsView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy) && copySelection())
+        return;
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+QString ChannelPostsView::selectedText() const
+{
+    if (const std::optional<QString> id = m_selection.rowId())
+        for (const Card& card : m_cards)
+            if (card.id == *id)
+                return m_selection.selectedText(card.text->shownText());
+    return {};
+}
+
+bool ChannelPostsView::copySelection()
+{
+    const QString text = selectedText();
+    if (text.isEmpty())
+        return false;
+    QGuiApplication::clipboard()->setText(text);
+    return true;
+}
+
 void ChannelPostsView::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint content = event->position().toPoint() + QPoint(0, verticalScrollBar()->value());
+    if (m_selection.isDragging() && (event->buttons() & Qt::LeftButton)) {
+        for (const Card& card : m_cards)
+            if (card.id == m_selection.rowId()
+                && m_selection.drag(card.text->cursorNear(QPointF(content - card.textRect.topLeft())),
+                                    event->position()))
+                viewport()->update();
+        return;
+    }
     bool pointing = m_canLoadOlder && m_loadOlder.contains(content);
     if (const Card* card = cardAt(content)) {
         pointing = pointing || card->reaction.contains(content) || card->comments.contains(content)
@@ -377,6 +455,10 @@ void ChannelPostsView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return QAbstractScrollArea::mouseReleaseEvent(event);
+    m_selection.release();
+    // A press that selected text is no click.
+    if (!m_selection.isEmpty())
+        return;
     const QPoint content = event->position().toPoint() + QPoint(0, verticalScrollBar()->value());
     if (m_canLoadOlder && m_loadOlder.contains(content)) {
         if (!m_loadingOlder)

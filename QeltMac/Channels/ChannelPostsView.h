@@ -3,10 +3,12 @@
 // feed is: each card the text with its links, the photos and videos, and a row with the
 // reaction menu, the comment count and the time; above them "Загрузить предыдущие"
 // while older posts remain. Posts added above keep the cards on screen where they are.
-// Text layouts are kept per post and width. A pure view: presses go out as signals.
+// Text layouts are kept per post and width. A post's text is selected with the mouse
+// and copied with Ctrl+C. A pure view: presses go out as signals.
 
 #include "Feed/Post.h"
 #include "ViewKit/PaintedListAccessible.h"
+#include "ViewKit/PaintedTextSelection.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QUrl>
@@ -22,14 +24,14 @@
 namespace qelt {
 
 class MacPostText;
+class PublicImageLoader;
+class PublicPictureTiles;
 
 // A screen reader reads each card on screen as an item named by its text and time, its
 // reactions, comments and videos as buttons inside it, and its menu.
 class ChannelPostsView final : public QAbstractScrollArea, private PaintedListRows {
     Q_OBJECT
 public:
-    // The picture of an address, null while it loads; the view repaints when told it arrived.
-    using PictureSource = std::function<QImage(const QUrl& url)>;
     // An address the media rule resolves, none when it is unusable.
     using Resolver = std::function<std::optional<QUrl>(const QString& reference)>;
 
@@ -42,7 +44,8 @@ public:
     static constexpr int kLoadOlderHeight = 36;
     static constexpr int kMaxColumn = 680;
 
-    ChannelPostsView(PictureSource pictures, Resolver resolve, QWidget* parent = nullptr);
+    // Pictures come from `pictures` (none leaves their tiles loading).
+    ChannelPostsView(PublicImageLoader* pictures, Resolver resolve, QWidget* parent = nullptr);
     ~ChannelPostsView() override;
 
     // The posts in the order shown. With `keepPlace`, the first card on screen stays
@@ -53,7 +56,7 @@ public:
     void scrollToLatest();
     // False when the post is not shown.
     bool centreOn(const QString& postId);
-    void pictureArrived() { viewport()->update(); }
+    PublicPictureTiles& pictureTiles() { return *m_pictures; }
     // Over a wallpaper the list paints no background of its own.
     void setSeeThrough(bool seeThrough);
     bool isSeeThrough() const { return m_seeThrough; }
@@ -68,6 +71,9 @@ public:
     QPoint toViewport(QPoint content) const { return content - QPoint(0, verticalScrollBar()->value()); }
     // The post under a viewport point.
     std::optional<QString> postAt(QPoint viewportPoint) const;
+    // The part of a post's text selected with the mouse (copied with Ctrl+C).
+    QString selectedText() const;
+    bool copySelection();
 
     // The label of the reaction menu: the own reaction's emoji or "♡", then the count.
     static QString reactionLabel(const Post& post);
@@ -83,8 +89,11 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
@@ -118,7 +127,8 @@ private:
     std::optional<QUrl> linkAt(const Card& card, QPoint content) const;
     void updateScrollRange();
 
-    PictureSource m_pictures;
+    PublicPictureTiles* m_pictures;
+    PaintedTextSelection m_selection;
     Resolver m_resolve;
     std::vector<Post> m_posts;
     std::vector<Card> m_cards;

@@ -1523,6 +1523,8 @@ void ChatFeedView::report()
     if (!m_room || m_detached)
         return;
     const double vh = viewport()->height();
+    if (m_items.empty() && std::exchange(m_activeVideo, std::nullopt))
+        Q_EMIT activeVideoCardLeft();
     if (vh <= 0 || m_items.empty())
         return;
     const double scrollY = verticalScrollBar()->value();
@@ -1547,6 +1549,10 @@ void ChatFeedView::report()
                     retryPictures(*m);
     m_visibleRows = visible;
     keepAnimationsOf(visible);
+    if (m_activeVideo && !activeVideoShown()) {
+        m_activeVideo.reset();
+        Q_EMIT activeVideoCardLeft();
+    }
     const auto& reply = m_room->replyTo();
     const std::optional<QString> replyId = reply ? std::optional<QString>(reply->id) : std::nullopt;
     // On screen in a window that is not the active one, the rows are shown but not seen.
@@ -1562,6 +1568,22 @@ void ChatFeedView::report()
     }
     m_room->updateReadViewport(seen, m_windowVisible);
     m_room->updateReplySourceDemand(visible, reply.has_value(), m_windowVisible);
+}
+
+bool ChatFeedView::activeVideoShown()
+{
+    if (!m_visibleRows.contains(m_activeVideo->messageId))
+        return false;
+    const auto idx = indexOfMessage(m_activeVideo->messageId);
+    const MessageRowLayout* layout = idx ? layoutFor(*idx) : nullptr;
+    if (!layout)
+        return false;
+    const double top = itemTop(*idx) - verticalScrollBar()->value();
+    for (const auto& [link, rect] : layout->videoCards())
+        if (link.videoID == m_activeVideo->videoID)
+            return ChatFeedViewport::isVisible(top + rect.top(), top + rect.bottom(), viewport()->height());
+    // Its text no longer links that video.
+    return false;
 }
 
 void ChatFeedView::checkOlder(const ChatFeedViewport& viewport, bool nearBottom)
@@ -1894,9 +1916,8 @@ void ChatFeedView::paintEvent(QPaintEvent* event)
                                         m_paintedOnce);
                 if (animated)
                     paintAnimations(p, *layout, row.topLeft(), it.messageId, cover);
-                if (m_textSelection && m_textSelection->messageId == it.messageId && layout->textRect()) {
-                    const int a = std::min(m_textSelection->anchor, m_textSelection->cursor);
-                    const int b = std::max(m_textSelection->anchor, m_textSelection->cursor);
+                if (const auto selected = m_textSelection.range(it.messageId); selected && layout->textRect()) {
+                    const auto [a, b] = *selected;
                     const QPointF at = row.topLeft() + layout->textRect()->topLeft();
                     for (const QRectF& r : layout->textBlock().rangeRects(a, b))
                         p.fillRect(r.translated(at), withOpacity(m_style.colors.primary, 0.35));
@@ -2143,7 +2164,7 @@ const std::array<QImage, 4>* ChatFeedView::seenCaps(const QPainter& p, const Ani
 
 bool ChatFeedView::paintedOver(const QRegion& area)
 {
-    if (m_textSelection || showsEmptyState() || showsLoadingState())
+    if (m_textSelection.rowId() || showsEmptyState() || showsLoadingState())
         return true;
     const QRect bounds = area.boundingRect();
     if (m_decorations) {
@@ -2394,10 +2415,9 @@ bool ChatFeedView::viewportEvent(QEvent* event)
 
 void ChatFeedView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_selecting && m_textSelection && (event->buttons() & Qt::LeftButton)) {
-        if (const auto at = selectionCursorAt(event->position(), m_textSelection->messageId);
-            at && *at != m_textSelection->cursor) {
-            m_textSelection->cursor = *at;
+    if (m_textSelection.isDragging() && (event->buttons() & Qt::LeftButton)) {
+        if (const auto at = selectionCursorAt(event->position(), *m_textSelection.rowId());
+            at && m_textSelection.drag(*at)) {
             viewport()->update();
         }
         return;
@@ -2479,6 +2499,7 @@ void ChatFeedView::mousePressEvent(QMouseEvent* event)
             return;
         }
         if (const auto video = layout->videoAt(local)) {
+            m_activeVideo = ActiveVideo{id, video->videoID};
             Q_EMIT videoActivated(*video);
             return;
         }
@@ -2504,8 +2525,7 @@ void ChatFeedView::mousePressEvent(QMouseEvent* event)
         }
         if (!selectionMode() && layout->textRect() && layout->textRect()->contains(local) && !layout->isEmojiOnly()) {
             const int at = layout->textBlock().cursorNear(local - layout->textRect()->topLeft());
-            m_textSelection = TextSelection{id, at, at};
-            m_selecting = true;
+            m_textSelection.start(id, at);
             viewport()->update();
             return;
         }
@@ -2517,8 +2537,9 @@ void ChatFeedView::mousePressEvent(QMouseEvent* event)
 
 void ChatFeedView::clearSelectionOverlay()
 {
-    m_selecting = false;
-    if (std::exchange(m_textSelection, std::nullopt))
+    const bool held = m_textSelection.rowId().has_value();
+    m_textSelection.clear();
+    if (held)
         viewport()->update();
 }
 
@@ -2537,17 +2558,14 @@ std::optional<int> ChatFeedView::selectionCursorAt(const QPointF& point, const Q
 
 QString ChatFeedView::selectedText() const
 {
-    if (!m_textSelection || m_textSelection->anchor == m_textSelection->cursor)
+    const std::optional<QString> id = m_textSelection.rowId();
+    if (!id || m_textSelection.isEmpty())
         return {};
     // What the row shows (a reported message shows its placeholder).
-    const auto row = m_layouts.constFind(m_textSelection->messageId);
-    if (row == m_layouts.constEnd() || !row->layout || !message(m_textSelection->messageId))
+    const auto row = m_layouts.constFind(*id);
+    if (row == m_layouts.constEnd() || !row->layout || !message(*id))
         return {};
-    QString text = row->layout->textBlock().text();
-    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    const int a = std::min(m_textSelection->anchor, m_textSelection->cursor);
-    const int b = std::max(m_textSelection->anchor, m_textSelection->cursor);
-    return text.mid(a, b - a);
+    return m_textSelection.selectedText(row->layout->textBlock().text());
 }
 
 bool ChatFeedView::copySelection()
@@ -2572,22 +2590,14 @@ void ChatFeedView::mouseDoubleClickEvent(QMouseEvent* event)
     const QPointF local = event->position() - QPointF(horizontalPadding, itemTop(*idx) - scrollY);
     if (!layout || !layout->textRect() || !layout->textRect()->contains(local) || layout->isEmojiOnly())
         return;
-    const QString text = layout->textBlock().text();
-    int a = std::clamp(layout->textBlock().cursorNear(local - layout->textRect()->topLeft()), 0, int(text.size()));
-    int b = a;
-    const auto inWord = [&](int i) { return i >= 0 && i < text.size() && (text[i].isLetterOrNumber() || text[i] == u'_'); };
-    while (inWord(a - 1))
-        --a;
-    while (inWord(b))
-        ++b;
-    m_textSelection = TextSelection{m_items[*idx].messageId, a, b};
-    m_selecting = false;
+    m_textSelection.selectWord(m_items[*idx].messageId, layout->textBlock().text(),
+                               layout->textBlock().cursorNear(local - layout->textRect()->topLeft()));
     viewport()->update();
 }
 
 void ChatFeedView::mouseReleaseEvent(QMouseEvent* event)
 {
-    m_selecting = false;
+    m_textSelection.release();
     // Presses act at once; their releases are ours too.
     event->accept();
 }

@@ -17,6 +17,7 @@
 #include "ChatFeed/MessageRow.h"
 #include "ChatRoom/ChatPaneRoom.h"
 #include "SafetyStores/SafetyTexts.h"
+#include "ViewKit/PaintedTextSelection.h"
 #include "ViewKit/RowAvatarDecorations.h"
 
 #include <QtGui/QRegion>
@@ -223,6 +224,9 @@ Q_SIGNALS:
     void linkActivated(const QUrl& url);
     // A video card was pressed.
     void videoActivated(const qelt::VideoLink& link);
+    // The card last pressed left the screen (scrolled away, or its message went): its
+    // playback ends with it.
+    void activeVideoCardLeft();
     // Opening an attachment (by its place in the message's attachments): a photo or a
     // video goes to the media viewer, a voice message to the voice player, anything
     // else to the file opening.
@@ -545,13 +549,14 @@ private:
     std::optional<std::tuple<QSet<QString>, QSet<QString>, bool, std::optional<QString>>> m_lastReport;
     std::optional<QString> m_hovered;
     std::optional<std::pair<QString, std::size_t>> m_hoveredFile;
-    struct TextSelection {
+    // The video card last pressed, while it is on screen.
+    struct ActiveVideo {
         QString messageId;
-        int anchor = 0;
-        int cursor = 0;
+        QString videoID;
     };
-    std::optional<TextSelection> m_textSelection;
-    bool m_selecting = false;
+    std::optional<ActiveVideo> m_activeVideo;
+    bool activeVideoShown();
+    PaintedTextSelection m_textSelection;
     // The text gap under a viewport point within the selected message's text.
     void clearSelectionOverlay();
     std::optional<int> selectionCursorAt(const QPointF& viewportPoint, const QString& messageId);

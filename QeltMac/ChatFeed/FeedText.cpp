@@ -1,5 +1,6 @@
 #include "ChatFeed/FeedText.h"
 
+#include "ViewKit/PaintedTextSelection.h"
 #include "ViewKit/WrappedLines.h"
 
 #include <QtCore/QCoreApplication>
@@ -126,36 +127,13 @@ int FeedTextBlock::cursorAt(const QPointF& point) const
 int FeedTextBlock::cursorNear(const QPointF& point) const
 {
     const QTextLayout* layout = shaped();
-    if (!layout || layout->lineCount() == 0)
-        return 0;
-    const int count = layout->lineCount();
-    if (point.y() < layout->lineAt(0).y())
-        return 0;
-    for (int i = 0; i < count; ++i) {
-        const QTextLine line = layout->lineAt(i);
-        if (point.y() < line.y() + line.height())
-            return line.xToCursor(std::max(0.0, point.x()), QTextLine::CursorBetweenCharacters);
-    }
-    const QTextLine last = layout->lineAt(count - 1);
-    return last.textStart() + last.textLength();
+    return layout ? PaintedTextSelection::cursorNear(*layout, point) : 0;
 }
 
 QList<QRectF> FeedTextBlock::rangeRects(int from, int to) const
 {
-    QList<QRectF> rects;
     const QTextLayout* layout = shaped();
-    if (!layout || from >= to)
-        return rects;
-    for (int i = 0; i < layout->lineCount(); ++i) {
-        const QTextLine line = layout->lineAt(i);
-        const int start = std::max(from, line.textStart());
-        const int end = std::min(to, line.textStart() + line.textLength());
-        if (start >= end)
-            continue;
-        const double x1 = line.cursorToX(start), x2 = line.cursorToX(end);
-        rects.append(QRectF(std::min(x1, x2), line.y(), std::abs(x2 - x1), line.height()));
-    }
-    return rects;
+    return layout ? PaintedTextSelection::rangeRects(*layout, from, to) : QList<QRectF>();
 }
 
 QString FeedTextBlock::text() const

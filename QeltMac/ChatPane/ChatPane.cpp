@@ -206,10 +206,15 @@ ChatPane::ChatPane(ChatRoute route, ChatPaneRoom* room, ChatFeedOptions options,
     connect(m_feed, &ChatFeedView::videoActivated, this,
             [this](const VideoLink& link) {
                 if (m_links.openVideo)
-                    m_links.openVideo(link, this);
+                    m_endVideo = m_links.openVideo(link, this);
                 else
                     VideoPlayer::openInBrowser(link);
             });
+    // The player goes with its card when the card leaves the screen.
+    connect(m_feed, &ChatFeedView::activeVideoCardLeft, this, [this] {
+        if (const auto end = std::exchange(m_endVideo, nullptr))
+            end();
+    });
     connect(m_feed, &ChatFeedView::quoteActivated, this, [this](const QString&, const QString& quotedId) {
         if (m_room && !quotedId.isEmpty())
             m_room->showHighlight(quotedId);

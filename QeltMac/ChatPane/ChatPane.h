@@ -78,9 +78,9 @@ struct ChatPaneLinks {
     // The composer's camera: shows the camera over the window and hands the file to keep
     // (a copy the pane may send); without it the composer offers no camera.
     std::function<void(QWidget* over, std::function<void(QString file)> use)> openCamera;
-    // A pressed video card: the application's player over the pane's window; without it
-    // the video opens in the browser.
-    std::function<void(const VideoLink& link, QWidget* over)> openVideo;
+    // A pressed video card: the application's player over the pane's window, answering
+    // what ends it; without it the video opens in the browser.
+    std::function<std::function<void()>(const VideoLink& link, QWidget* over)> openVideo;
     // Where a link clicked in the feed goes; none: the system's handler.
     std::function<void(const QUrl&)> openURL;
     // The member source of the chat for the composer's mentions; none leaves them off.
@@ -193,6 +193,8 @@ private:
     QPointer<ChatPaneRoom> m_room;
     std::function<void()> m_onClose;
     ChatPaneLinks m_links;
+    // Ends the player of the card last pressed.
+    std::function<void()> m_endVideo;
     ComposerMediaLinks m_mediaLinks;
     ChatPaneDialogs m_dialogs;
     ChatDrafts* m_drafts = nullptr;

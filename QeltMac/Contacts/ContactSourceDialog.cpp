@@ -1,11 +1,11 @@
 #include "Contacts/ContactSourceDialog.h"
 
 #include "Contacts/CardDavBook.h"
+#include "Shell/DialogAnswer.h"
 #include "ViewKit/FilePanels.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/ViewTheme.h"
 
-#include <QCoro/QCoroSignal>
 #include <QtCore/QPointer>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QHBoxLayout>
@@ -18,19 +18,6 @@ namespace qelt {
 namespace {
 constexpr int fileChosen = 2;
 constexpr int davChosen = 3;
-
-// Opens the dialog and waits for its answer. Deleted after the answer, not on close: the
-// answer resumes this question on a later turn of the event loop, and a dialog deleted by
-// then would drop that resumption with it.
-QCoro::Task<int> answerOf(QPointer<QDialog> dialog)
-{
-    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog->open();
-    const int answer = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (dialog)
-        dialog->deleteLater();
-    co_return answer;
-}
 }
 
 ContactSourceDialog::ContactSourceDialog(QWidget* parent) : QDialog(parent)
@@ -67,12 +54,12 @@ QCoro::Task<std::optional<PhoneBookSource>> ContactSourceDialog::ask(QWidget* wi
 {
     QPointer<ContactSourceDialog> dialog = new ContactSourceDialog(window);
     dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
-    auto asking = answerOf(dialog.data());
+    auto asking = dialogAnswer(dialog.data());
     const int answer = co_await std::move(asking);
     if (answer == davChosen) {
         QPointer<CardDavSourceDialog> form = new CardDavSourceDialog(window);
         form->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
-        auto filling = answerOf(form.data());
+        auto filling = dialogAnswer(form.data());
         const int filled = co_await std::move(filling);
         if (!form || filled != QDialog::Accepted)
             co_return std::nullopt;
@@ -83,7 +70,7 @@ QCoro::Task<std::optional<PhoneBookSource>> ContactSourceDialog::ask(QWidget* wi
     QPointer<QFileDialog> panel = makeOpenPanel(window, fileText, FileFolder::documents);
     panel->setFileMode(QFileDialog::ExistingFile);
     panel->setNameFilter(fileFilter);
-    auto picking = answerOf(panel.data());
+    auto picking = dialogAnswer(panel.data());
     const int result = co_await std::move(picking);
     if (!panel || result != QDialog::Accepted || panel->selectedFiles().isEmpty())
         co_return std::nullopt;

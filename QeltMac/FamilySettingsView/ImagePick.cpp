@@ -1,5 +1,6 @@
 #include "FamilySettingsView/ImagePick.h"
 
+#include "Shell/DialogAnswer.h"
 #include "Support/AppPaths.h"
 #include "Support/AwaitOnWorker.h"
 #include "Support/SerialQueue.h"
@@ -11,7 +12,6 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QFileDialog>
 
-#include <QCoro/QCoroSignal>
 
 namespace qelt {
 
@@ -83,9 +83,9 @@ QCoro::Task<std::optional<QString>> pickImageFile(QWidget* window, int maxSide)
     QFileDialog* dialog = makeOpenPanel(window, QString(), FileFolder::pictures);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilter(pictureNameFilter());
-    dialog->open();
     QPointer<QFileDialog> guard(dialog);
-    const int result = co_await qCoro(dialog, &QDialog::finished);
+    auto answering = dialogAnswer(dialog);
+    const int result = co_await std::move(answering);
     const QStringList files = guard && result == QDialog::Accepted ? guard->selectedFiles() : QStringList();
     if (files.isEmpty())
         co_return std::nullopt;

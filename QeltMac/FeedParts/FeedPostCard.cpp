@@ -1,5 +1,6 @@
 #include "FeedParts/FeedPostCard.h"
 #include "FeedParts/MacPostText.h"
+#include "FeedParts/MacPublicImage.h"
 
 #include "Feed/FeedForwardItem.h"
 #include "Feed/FeedTexts.h"
@@ -277,9 +278,8 @@ QString FeedPostCardLayout::accessibleName(Date now, const QTimeZone& zone) cons
 }
 
 void FeedPostCardLayout::paint(QPainter& painter, QPointF origin, const KitColors& colors, const ImageFor& image,
-                               Date now, const ImageFor& photo) const
+                               Date now, const TileFor& photo, std::optional<std::pair<int, int>> selection) const
 {
-    const ImageFor& pictures = photo ? photo : image;
     painter.save();
     painter.translate(origin);
     painter.fillRect(QRectF(0, 0, m_width, m_height), colors.background);
@@ -302,31 +302,38 @@ void FeedPostCardLayout::paint(QPainter& painter, QPointF origin, const KitColor
 
     if (m_postText)
         m_postText->paint(painter, m_textRect.topLeft(), colors, colors.text,
-                          kitColor(FeedPresentation::linkColor(colors.palette)));
+                          kitColor(FeedPresentation::linkColor(colors.palette)), selection);
     if (!m_collageRect.isNull()) {
+        QPainterPath collage;
+        collage.addRoundedRect(m_collageRect, collageRadius, collageRadius);
+        painter.save();
+        painter.setClipPath(collage);
         for (const FeedCollage::Tile& tile : m_collage.tiles) {
             const QRectF frame = tile.frame.translated(m_collageRect.topLeft());
-            QPainterPath clip;
-            clip.addRoundedRect(frame, 8, 8);
             painter.save();
-            painter.setClipPath(clip);
-            painter.fillRect(frame, colors.surface);
+            painter.setClipRect(frame, Qt::IntersectClip);
+            // A photo whose address does not resolve leaves its place empty.
             const std::optional<QUrl> url = m_photos[tile.photoIndex].resolvedURL();
-            const QImage picture = url && pictures ? pictures(*url) : QImage();
-            if (!picture.isNull()) {
-                // Drawn to fill its tile, cropped.
-                const QSizeF scaled = QSizeF(picture.size()).scaled(frame.size(), Qt::KeepAspectRatioByExpanding);
-                painter.drawImage(QRectF(frame.center() - QPointF(scaled.width() / 2, scaled.height() / 2), scaled),
-                                  picture);
+            if (!url) {
+                painter.restore();
+                continue;
+            }
+            if (photo) {
+                photo(painter, frame, url);
+            } else if (const QImage picture = image ? image(*url) : QImage(); !picture.isNull()) {
+                painter.drawImage(MacPublicImage::filledRect(QSizeF(picture.size()), frame), picture);
+            } else {
+                MacPublicImage::paintPlate(painter, frame, MacPublicImage::State::loading, std::nullopt);
             }
             if (tile.extraCount > 0) {
-                painter.fillRect(frame, QColor(0, 0, 0, 110));
+                painter.fillRect(frame, QColor(0, 0, 0, 102));
                 painter.setPen(Qt::white);
-                painter.setFont(cardFont(KitTextStyle::title2, QFont::DemiBold));
+                painter.setFont(cardFont(KitTextStyle::title, QFont::Bold));
                 painter.drawText(frame, Qt::AlignCenter, QStringLiteral("+") + QString::number(tile.extraCount));
             }
             painter.restore();
         }
+        painter.restore();
     }
     const bool liked = m_input.post.myReaction.has_value();
     paintCountButton(painter, m_like, liked ? QStringLiteral("heart.fill") : QStringLiteral("heart"),

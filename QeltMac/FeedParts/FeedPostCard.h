@@ -65,7 +65,8 @@ void fillReactionsMenu(QMenu& menu);
 class FeedPostCardLayout {
 public:
     static constexpr double padX = 16, padTop = 14, padBottom = 8, avatarSide = 44, rowSpacing = 12,
-                            contentSpacing = 10, menuSide = 28, buttonMinWidth = 52, buttonHeight = 30;
+                            contentSpacing = 10, menuSide = 28, buttonMinWidth = 52, buttonHeight = 30,
+                            collageRadius = 14;
 
     enum class Part { none, author, menu, like, comments, link, photo };
     struct Hit {
@@ -74,6 +75,8 @@ public:
         int photoIndex = -1;
     };
     using ImageFor = std::function<QImage(const QUrl&)>;
+    // Draws the picture of an address (none: it does not resolve) into a tile; the card clips.
+    using TileFor = std::function<void(QPainter& painter, const QRectF& frame, const std::optional<QUrl>& url)>;
 
     // `previous`, a layout of the same post, lends its text when neither text nor width changed.
     FeedPostCardLayout(const FeedPostCardInput& input, double width, const FeedPostCardLayout* previous = nullptr);
@@ -106,9 +109,17 @@ public:
     // What a screen reader says of the card: "Анна Смирнова, 2 ч назад, Текст, фото: 2,
     // нравится: 3, вам нравится, комментарии: 1" (counts only when there are any).
     QString accessibleName(Date now, const QTimeZone& zone) const;
-    // `image` gives the author's avatar, `photo` the collage's pictures (`image` without one).
+    // `image` gives the author's avatar and, without `photo`, the collage's pictures; the
+    // collage is clipped as one rounded rectangle, its tiles each to their own frame.
+    // `selection` is the part of the shown text selected.
     void paint(QPainter& painter, QPointF origin, const KitColors& colors, const ImageFor& image, Date now,
-               const ImageFor& photo = {}) const;
+               const TileFor& photo = {}, std::optional<std::pair<int, int>> selection = std::nullopt) const;
+    // The gap of the shown text nearest to a point of the card over its text; none elsewhere.
+    std::optional<int> textCursorAt(QPointF point) const
+    {
+        return m_postText ? m_postText->cursorAt(point - m_textRect.topLeft()) : std::nullopt;
+    }
+    int textCursorNear(QPointF point) const { return m_postText ? m_postText->cursorNear(point - m_textRect.topLeft()) : 0; }
 
 private:
     FeedPostCardInput m_input;

@@ -7,8 +7,10 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QTimeZone>
+#include <QtGui/QClipboard>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QFocusEvent>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QMouseEvent>
@@ -36,7 +38,8 @@ QAccessibleInterface* makeAccessible(QWidget* widget)
 } // namespace
 
 FeedPostList::FeedPostList(Actions actions, QWidget* parent)
-    : PaintedColumn(Metrics{maxWidth, 20, 16, 16, 12}, parent), m_actions(std::move(actions))
+    : PaintedColumn(Metrics{maxWidth, 20, 16, 16, 12}, parent), m_actions(std::move(actions)),
+      m_pictures(new PublicPictureTiles(viewport()))
 {
     static const bool readable = [] {
         setAccessibleMaker("qelt::FeedPostList", makeAccessible);
@@ -69,6 +72,18 @@ void FeedPostList::setCards(std::vector<FeedPostCardInput> cards)
             kept.insert(card.post.id, Cached{nullptr, -1, it->layout});
     }
     m_layouts = std::move(kept);
+    // A selection holds only while its post keeps its text.
+    if (const std::optional<QString> selected = m_selection.rowId()) {
+        const auto textOf = [&](const std::vector<FeedPostCardInput>& list) -> std::optional<QString> {
+            for (const FeedPostCardInput& card : list)
+                if (card.post.id == *selected)
+                    return card.post.text;
+            return std::nullopt;
+        };
+        const std::optional<QString> now = textOf(cards);
+        if (!now || now != textOf(m_cards))
+            m_selection.clear();
+    }
     m_cards = std::move(cards);
     relayout();
     restartClock();
@@ -146,19 +161,7 @@ QImage FeedPostList::image(const QUrl& url)
 
 void FeedPostList::setPictures(PublicImageLoader* pictures)
 {
-    m_pictures = pictures;
-    viewport()->update();
-}
-
-QImage FeedPostList::photo(const QUrl& url)
-{
-    if (!m_pictures)
-        return {};
-    QPointer<FeedPostList> self(this);
-    return m_pictures->picture(url, this, [self] {
-        if (self)
-            self->viewport()->update();
-    });
+    m_pictures->setLoader(pictures);
 }
 
 void FeedPostList::paintItem(QPainter& painter, int index, const QRectF& rect)
@@ -176,13 +179,25 @@ void FeedPostList::paintItem(QPainter& painter, int index, const QRectF& rect)
     if (it == m_layouts.end() || !it->layout)
         return;
     it->layout->paint(painter, rect.topLeft(), colors, [this](const QUrl& url) { return image(url); }, Date::now(),
-                      [this](const QUrl& url) { return photo(url); });
+                      [this](QPainter& p, const QRectF& frame, const std::optional<QUrl>& url) {
+                          m_pictures->paint(p, frame, url);
+                      },
+                      m_selection.range(m_cards[index].post.id));
     if (m_keys && hasFocus() && m_cards[index].post.id == m_keyPost)
         RowKeys::paintFocus(painter, rect, 8);
 }
 
-void FeedPostList::shown(int, int last)
+void FeedPostList::shown(int first, int last)
 {
+    // A photo that failed is asked again when its card comes back on screen.
+    QSet<QUrl> photos;
+    for (int i = std::max(0, first); i <= last && i < int(m_cards.size()); ++i)
+        if (const auto it = m_layouts.constFind(m_cards[i].post.id); it != m_layouts.constEnd() && it->layout)
+            for (const FeedCollage::Tile& tile : it->layout->collage().tiles)
+                if (const auto url = it->layout->photos()[tile.photoIndex].resolvedURL())
+                    photos.insert(*url);
+    m_pictures->setOnScreen(photos);
+
     // As a lazily made card would: once each time the last card comes on screen, or
     // when another post becomes the last one while it shows.
     const bool showsLast = !m_cards.empty() && last >= int(m_cards.size()) - 1;
@@ -216,10 +231,55 @@ void FeedPostList::mousePressEvent(QMouseEvent* event)
         return;
     m_pressedId = m_cards[index].post.id;
     m_pressedPart = layout->hit(local).part;
+    if (const std::optional<int> at = layout->textCursorAt(local)) {
+        m_selection.start(m_pressedId, *at, event->position());
+        viewport()->update();
+    } else if (m_selection.clear()) {
+        viewport()->update();
+    }
+}
+
+void FeedPostList::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QPointF local;
+    const int index = itemAt(event->position().toPoint(), &local);
+    if (index < 0 || index >= int(m_cards.size()) || event->button() != Qt::LeftButton)
+        return PaintedColumn::mouseDoubleClickEvent(event);
+    const FeedPostCardLayout* layout = layoutOf(m_cards[index].post.id);
+    if (!layout)
+        return;
+    if (const std::optional<int> at = layout->textCursorAt(local)) {
+        m_selection.selectWord(m_cards[index].post.id, layout->shownText(), *at);
+        viewport()->update();
+    }
+}
+
+QString FeedPostList::selectedText() const
+{
+    const std::optional<QString> id = m_selection.rowId();
+    const FeedPostCardLayout* layout = id ? layoutOf(*id) : nullptr;
+    return layout ? m_selection.selectedText(layout->shownText()) : QString();
+}
+
+bool FeedPostList::copySelection()
+{
+    const QString text = selectedText();
+    if (text.isEmpty())
+        return false;
+    QGuiApplication::clipboard()->setText(text);
+    return true;
 }
 
 void FeedPostList::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::LeftButton) {
+        m_selection.release();
+        // A press that selected text is no click.
+        if (!m_selection.isEmpty()) {
+            m_pressedId.clear();
+            return;
+        }
+    }
     QPointF local;
     const int index = itemAt(event->position().toPoint(), &local);
     if (index < 0 || index >= int(m_cards.size()) || event->button() != Qt::LeftButton
@@ -267,6 +327,15 @@ void FeedPostList::mouseReleaseEvent(QMouseEvent* event)
 
 void FeedPostList::mouseMoveEvent(QMouseEvent* event)
 {
+    if (m_selection.isDragging() && (event->buttons() & Qt::LeftButton)) {
+        const int selected = indexOf(*m_selection.rowId());
+        const FeedPostCardLayout* layout = selected >= 0 ? layoutOf(m_cards[selected].post.id) : nullptr;
+        if (layout
+            && m_selection.drag(layout->textCursorNear(event->position() - itemRect(selected).topLeft()),
+                                event->position()))
+            viewport()->update();
+        return;
+    }
     QPointF local;
     const int index = itemAt(event->position().toPoint(), &local);
     Qt::CursorShape shape = Qt::ArrowCursor;
@@ -443,6 +512,8 @@ void FeedPostList::focusOutEvent(QFocusEvent* event)
 
 void FeedPostList::keyPressEvent(QKeyEvent* event)
 {
+    if (event->matches(QKeySequence::Copy) && copySelection())
+        return;
     const RowKeys::Ask ask = RowKeys::ask(*event);
     const bool step = ask == RowKeys::Ask::previous || ask == RowKeys::Ask::next;
     // After a click the arrows scroll, as they did; the other keys start the keyboard's post.

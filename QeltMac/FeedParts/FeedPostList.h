@@ -2,12 +2,14 @@
 // The feed's posts as cards in one painted scroll area: a column of at most 680
 // centred, each card laid out once per post value and width, a small spinner row
 // while a next page loads, and a call for the next page whenever the last card comes
-// on screen. Clicks and menus go to the owner's actions.
+// on screen. A post's text is selected with the mouse and copied with Ctrl+C. Clicks
+// and menus go to the owner's actions.
 
 #include "FeedParts/FeedPostCard.h"
 #include "FeedParts/MacPublicImage.h"
 #include "FeedParts/PaintedColumn.h"
 #include "ViewKit/PaintedListAccessible.h"
+#include "ViewKit/PaintedTextSelection.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
@@ -37,8 +39,9 @@ public:
     };
     explicit FeedPostList(Actions actions, QWidget* parent = nullptr);
 
-    // Where the collage's pictures come from; none leaves their tiles empty.
+    // Where the collage's pictures come from; none leaves their tiles loading.
     void setPictures(PublicImageLoader* pictures);
+    PublicPictureTiles& pictureTiles() { return *m_pictures; }
 
     // Only the cards whose input changed are laid out again.
     void setCards(std::vector<FeedPostCardInput> cards);
@@ -64,6 +67,10 @@ public:
     // outlined in the accent until a click.
     std::optional<QString> keyPost() const;
 
+    // The part of a post's text selected with the mouse (copied with Ctrl+C).
+    QString selectedText() const;
+    bool copySelection();
+
     // The cards on screen as a screen reader reads them; pressing one opens its comments.
     std::vector<PaintedListRow> accessibleRows() const override;
     void pressRow(const QString& postId) override;
@@ -77,6 +84,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -92,7 +100,6 @@ private:
     };
     int indexOf(const QString& postId) const;
     QImage image(const QUrl& url);
-    QImage photo(const QUrl& url);
     void runMenu(QMenu& menu, const QPoint& globalPos, const QString& postId, bool reactions);
     void restartClock();
     int firstPostOnScreen() const;
@@ -107,7 +114,8 @@ private:
     QString m_pressedId;
     FeedPostCardLayout::Part m_pressedPart = FeedPostCardLayout::Part::none;
     QSet<QUrl> m_loading;
-    QPointer<PublicImageLoader> m_pictures;
+    PublicPictureTiles* m_pictures = nullptr;
+    PaintedTextSelection m_selection;
     bool m_lastShown = false;
     QString m_lastShownId;
     // Redraws the ages when the earliest of them changes.

@@ -5,6 +5,7 @@
 #include "FeedParts/FeedPostCard.h"
 #include "ViewKit/HubKit.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/PaintedTextSelection.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QFontMetricsF>
@@ -125,14 +126,29 @@ QString MacPostText::toolTipAt(QPointF point) const
     return {};
 }
 
+std::optional<int> MacPostText::cursorAt(QPointF point) const
+{
+    if (!m_body || !m_bodyRect.contains(point))
+        return std::nullopt;
+    return cursorNear(point);
+}
+
+int MacPostText::cursorNear(QPointF point) const
+{
+    return m_body ? PaintedTextSelection::cursorNear(*m_body, point - m_bodyRect.topLeft()) : 0;
+}
+
 void MacPostText::paint(QPainter& painter, QPointF origin, const KitColors& colors, const QColor& textColor,
-                        const QColor& linkColor) const
+                        const QColor& linkColor, std::optional<std::pair<int, int>> selection) const
 {
     if (isEmpty())
         return;
     painter.save();
     painter.translate(origin);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (m_body && selection)
+        for (const QRectF& r : PaintedTextSelection::rangeRects(*m_body, selection->first, selection->second))
+            painter.fillRect(r.translated(m_bodyRect.topLeft()), withOpacity(colors.primary, 0.35));
     if (m_body) {
         painter.setFont(m_style.font);
         paintFeedText(painter, *m_body, m_bodyRect.topLeft(), textColor, m_links, linkColor);

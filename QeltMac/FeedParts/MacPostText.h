@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -59,8 +60,13 @@ public:
     // A point in the block's own coordinates.
     std::optional<QUrl> linkAt(QPointF point) const;
     QString toolTipAt(QPointF point) const;
+    // The gap of the shown text nearest to a point over the body; none elsewhere.
+    std::optional<int> cursorAt(QPointF point) const;
+    // The gap nearest to a point anywhere (for a drag going past the body).
+    int cursorNear(QPointF point) const;
+    // `selection`, characters [from, to) of the shown text, is drawn behind them.
     void paint(QPainter& painter, QPointF origin, const KitColors& colors, const QColor& textColor,
-               const QColor& linkColor) const;
+               const QColor& linkColor, std::optional<std::pair<int, int>> selection = std::nullopt) const;
 
 private:
     QString m_text;

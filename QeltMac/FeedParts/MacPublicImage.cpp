@@ -56,10 +56,31 @@ QRectF MacPublicImage::pictureRect() const
 {
     if (m_image.isNull())
         return QRectF(rect());
-    const QSizeF size = QSizeF(m_image.size()).scaled(QSizeF(this->size()), m_mode == Mode::fill
-                                                                                  ? Qt::KeepAspectRatioByExpanding
-                                                                                  : Qt::KeepAspectRatio);
+    if (m_mode == Mode::fill)
+        return filledRect(QSizeF(m_image.size()), QRectF(rect()));
+    const QSizeF size = QSizeF(m_image.size()).scaled(QSizeF(this->size()), Qt::KeepAspectRatio);
     return QRectF(QPointF(width() - size.width(), height() - size.height()) / 2, size);
+}
+
+QRectF MacPublicImage::filledRect(const QSizeF& picture, const QRectF& rect)
+{
+    const QSizeF size = picture.scaled(rect.size(), Qt::KeepAspectRatioByExpanding);
+    return QRectF(rect.center() - QPointF(size.width(), size.height()) / 2, size);
+}
+
+void MacPublicImage::paintPlate(QPainter& painter, const QRectF& rect, State state, std::optional<int> spinAngle)
+{
+    painter.fillRect(rect, QColor(128, 128, 128, 38));
+    const QColor ink = ViewTheme::current().colors().textSecondary;
+    if (state == State::failed) {
+        const double side = KitIcons::boxFor(20);
+        KitIcons::paint(painter, QStringLiteral("photo"),
+                        QRectF(rect.center() - QPointF(side, side) / 2, QSizeF(side, side)), ink);
+    } else if (state == State::loading && spinAngle) {
+        constexpr double side = 13;
+        KitSpinner::paintArc(painter, QRectF(rect.center() - QPointF(side, side) / 2, QSizeF(side, side)), *spinAngle,
+                             ink);
+    }
 }
 
 void MacPublicImage::paintEvent(QPaintEvent*)
@@ -70,13 +91,7 @@ void MacPublicImage::paintEvent(QPaintEvent*)
         painter.drawImage(pictureRect(), m_image);
         return;
     }
-    painter.fillRect(rect(), QColor(128, 128, 128, 38));
-    if (m_state == State::failed) {
-        const double side = KitIcons::boxFor(20);
-        KitIcons::paint(painter, QStringLiteral("photo"),
-                        QRectF(QPointF(width() - side, height() - side) / 2, QSizeF(side, side)),
-                        ViewTheme::current().colors().textSecondary);
-    }
+    paintPlate(painter, QRectF(rect()), m_state, std::nullopt);
 }
 
 void MacPublicImage::resizeEvent(QResizeEvent*) { placeSpinner(); }
@@ -213,12 +228,23 @@ MacPublicImage::Loader PublicImageLoader::loader()
 
 QImage PublicImageLoader::picture(const QUrl& url, QObject* context, std::function<void()> arrived)
 {
+    return tile(url, context, std::move(arrived)).image;
+}
+
+void PublicImageLoader::retry(const QUrl& url)
+{
+    const APIRequestSession session = m_ports.session ? m_ports.session() : APIRequestSession{};
+    m_failed.remove(cacheKey(session, url));
+}
+
+PublicImageLoader::Tile PublicImageLoader::tile(const QUrl& url, QObject* context, std::function<void()> arrived)
+{
     const APIRequestSession session = m_ports.session ? m_ports.session() : APIRequestSession{};
     const QString key = cacheKey(session, url);
     if (const QImage kept = m_cache->find(key); !kept.isNull())
-        return kept;
+        return {kept, MacPublicImage::State::shown};
     if (m_failed.contains(key))
-        return {};
+        return {{}, MacPublicImage::State::failed};
     auto deliver = [arrived = std::move(arrived)](const QImage&) {
         if (arrived)
             arrived();
@@ -231,6 +257,75 @@ QImage PublicImageLoader::picture(const QUrl& url, QObject* context, std::functi
         });
     }
     return {};
+}
+
+PublicPictureTiles::PublicPictureTiles(QWidget* surface, PublicImageLoader* loader)
+    : QObject(surface), m_loader(loader), m_surface(surface)
+{
+    m_spin.setInterval(40);
+    connect(&m_spin, &QTimer::timeout, this, [this] {
+        m_angle = (m_angle + 30) % 360;
+        // Only spinners painted since the last step keep it going.
+        if (m_spinning.isEmpty() || !m_surface) {
+            m_spin.stop();
+            return;
+        }
+        const QRegion due = std::exchange(m_spinning, QRegion());
+        m_surface->update(due);
+    });
+}
+
+void PublicPictureTiles::setLoader(PublicImageLoader* loader)
+{
+    m_loader = loader;
+    if (m_surface)
+        m_surface->update();
+}
+
+void PublicPictureTiles::setOnScreen(const QSet<QUrl>& urls)
+{
+    if (m_loader)
+        for (const QUrl& url : urls)
+            if (!m_onScreen.contains(url))
+                m_loader->retry(url);
+    m_onScreen = urls;
+}
+
+MacPublicImage::State PublicPictureTiles::state(const QUrl& url)
+{
+    if (!m_loader)
+        return MacPublicImage::State::loading;
+    QPointer<QWidget> surface = m_surface;
+    return m_loader->tile(url, this, [surface] {
+        if (surface)
+            surface->update();
+    }).state;
+}
+
+void PublicPictureTiles::paint(QPainter& painter, const QRectF& rect, const std::optional<QUrl>& url)
+{
+    PublicImageLoader::Tile tile{{}, url ? MacPublicImage::State::loading : MacPublicImage::State::failed};
+    if (url && m_loader) {
+        QPointer<QWidget> surface = m_surface;
+        tile = m_loader->tile(*url, this, [surface] {
+            if (surface)
+                surface->update();
+        });
+    }
+    if (tile.state == MacPublicImage::State::shown) {
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(MacPublicImage::filledRect(QSizeF(tile.image.size()), rect), tile.image);
+        painter.restore();
+        return;
+    }
+    MacPublicImage::paintPlate(painter, rect, tile.state, m_angle);
+    if (tile.state == MacPublicImage::State::loading) {
+        const QRectF box(rect.center() - QPointF(9, 9), QSizeF(18, 18));
+        m_spinning += painter.deviceTransform().mapRect(box.intersected(rect)).toAlignedRect();
+        if (!m_spin.isActive())
+            m_spin.start();
+    }
 }
 
 QImage PublicImageLoader::peek(const QUrl& url)

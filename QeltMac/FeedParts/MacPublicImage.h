@@ -14,8 +14,10 @@
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
+#include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtGui/QImage>
+#include <QtGui/QRegion>
 #include <QtWidgets/QWidget>
 #include <QCoro/QCoroTask>
 
@@ -23,9 +25,12 @@
 #include <list>
 #include <optional>
 
+class QPainter;
+
 namespace qelt {
 
 class KitSpinner;
+class PublicImageLoader;
 
 class MacPublicImage final : public QWidget {
     Q_OBJECT
@@ -44,6 +49,12 @@ public:
     const QImage& image() const { return m_image; }
     // The picture's rectangle in the view: filled (may overflow) or fitted inside.
     QRectF pictureRect() const;
+    // The look without a picture: the grey plate, with the photo mark when it failed and,
+    // while it loads, the spinner at `spinAngle` (none: the owner's spinner turns there).
+    static void paintPlate(QPainter& painter, const QRectF& rect, State state, std::optional<int> spinAngle);
+    // The picture filling `rect` with its proportions kept, centred (the overflow is the
+    // owner's to clip).
+    static QRectF filledRect(const QSizeF& picture, const QRectF& rect);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -128,8 +139,16 @@ public:
     void load(const QUrl& url, QObject* context, std::function<void(const QImage&)> deliver);
     MacPublicImage::Loader loader();
     // For painted rows: the kept picture, else null and one load for `context`, after
-    // which `arrived` runs. An address that failed is not asked again in this sign-in.
+    // which `arrived` runs. An address that failed is not asked again until `retry`.
     QImage picture(const QUrl& url, QObject* context, std::function<void()> arrived);
+    struct Tile {
+        QImage image;
+        MacPublicImage::State state = MacPublicImage::State::loading;
+    };
+    // The same, with whether it still loads or failed.
+    Tile tile(const QUrl& url, QObject* context, std::function<void()> arrived);
+    // A failed address is asked again at its next picture (its tile came back on screen).
+    void retry(const QUrl& url);
     QImage peek(const QUrl& url);
     // Loads begun and not yet ended, whatever their end.
     int loadsRunning() const { return m_running; }
@@ -149,6 +168,35 @@ private:
     QHash<QString, QList<Waiter>> m_waiting;
     QSet<QString> m_failed;
     int m_running = 0;
+};
+
+// The public pictures of one painted list: each tile filled with its picture or drawn as
+// MacPublicImage draws its plate, the spinners turning while any shows; a picture that
+// failed is asked again when its tile comes back on screen (as a tile made anew would).
+class PublicPictureTiles final : public QObject {
+    Q_OBJECT
+public:
+    // `surface` is what the tiles are painted on (a list's viewport); it is repainted where
+    // spinners turn and when a picture arrives.
+    explicit PublicPictureTiles(QWidget* surface, PublicImageLoader* loader = nullptr);
+
+    void setLoader(PublicImageLoader* loader);
+    PublicImageLoader* loader() const { return m_loader; }
+    // The addresses whose tiles are on screen now.
+    void setOnScreen(const QSet<QUrl>& urls);
+    // Draws the tile of `url` into `rect` (no address: the failed look); the caller clips.
+    void paint(QPainter& painter, const QRectF& rect, const std::optional<QUrl>& url);
+    MacPublicImage::State state(const QUrl& url);
+    bool isSpinning() const { return m_spin.isActive(); }
+
+private:
+    QPointer<PublicImageLoader> m_loader;
+    QPointer<QWidget> m_surface;
+    QSet<QUrl> m_onScreen;
+    QTimer m_spin;
+    int m_angle = 0;
+    // Where spinners were painted since the last step, in the surface's coordinates.
+    QRegion m_spinning;
 };
 
 } // namespace qelt

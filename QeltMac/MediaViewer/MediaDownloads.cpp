@@ -2,6 +2,7 @@
 
 #include "ChatInfo/ChatGallery.h"
 #include "Media/TempMedia.h"
+#include "Shell/DialogAnswer.h"
 #include "MediaCache/MediaFiles.h"
 #include "Settings/UserDefaults.h"
 #include "Support/Error.h"
@@ -16,7 +17,6 @@
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QFileDialog>
-#include <QCoro/QCoroSignal>
 
 #include <cerrno>
 #include <cstdio>
@@ -245,12 +245,11 @@ QCoro::Task<std::optional<QString>> askSaveFilePath(QPointer<QWidget> window, QS
         proposed = QDir(startFolder(visual ? FileFolder::pictures : FileFolder::documents)).filePath(proposed);
     }
     QPointer<QFileDialog> dialog = new QFileDialog(window, title, proposed);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
-    dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
+    auto answering = dialogAnswer(dialog.data());
+    const int result = co_await std::move(answering);
     if (dialog && result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
         co_return dialog->selectedFiles().constFirst();
     co_return std::nullopt;

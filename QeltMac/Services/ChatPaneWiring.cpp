@@ -234,8 +234,12 @@ ChatPaneLinks paneLinks(ChatPane& pane, MainState* mainState, AppServices& servi
             return test ? test(route) : SystemAccount066::canCall(route);
         };
     }
-    links.openVideo = [](const VideoLink& link, QWidget* over) {
-        VideoPlayerProcess::open(link.videoID, link.canonicalURL(), over);
+    links.openVideo = [](const VideoLink& link, QWidget* over) -> std::function<void()> {
+        QPointer<VideoPlayerProcess> player = VideoPlayerProcess::open(link.videoID, link.canonicalURL(), over);
+        return [player] {
+            if (player)
+                player->end();
+        };
     };
     QPointer<AppServices> container(&services);
     links.openCamera = [container](QWidget* over, std::function<void(QString)> use) {

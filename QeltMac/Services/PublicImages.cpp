@@ -89,10 +89,12 @@ public:
 
 PublicImageLoader& publicImages(AppServices& services)
 {
-    auto* holder = services.findChild<PublicImagesHolder*>(QStringLiteral("publicImages"), Qt::FindDirectChildrenOnly);
-    if (!holder)
-        holder = new PublicImagesHolder(services);
-    return *holder->loader;
+    // Told apart by its C++ type: without a meta-object of its own, findChild would take
+    // any child of that name for it.
+    for (QObject* child : services.children())
+        if (auto* holder = dynamic_cast<PublicImagesHolder*>(child))
+            return *holder->loader;
+    return *(new PublicImagesHolder(services))->loader;
 }
 
 } // namespace qelt

@@ -38,11 +38,18 @@ void KitSpinner::hideEvent(QHideEvent*)
 void KitSpinner::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor color = m_color.isValid() ? m_color : ViewTheme::current().colors().textSecondary;
+    paintArc(p, QRectF(rect()), m_angle, m_color.isValid() ? m_color : ViewTheme::current().colors().textSecondary);
+}
+
+void KitSpinner::paintArc(QPainter& painter, const QRectF& box, int angle, const QColor& color)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
     // The small spinners keep their hairline; a larger one keeps its proportion.
-    p.setPen(QPen(color, std::max(1.6, width() / 12.0), Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), -m_angle * 16, 270 * 16);
+    painter.setPen(QPen(color, std::max(1.6, box.width() / 12.0), Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawArc(box.adjusted(1.5, 1.5, -1.5, -1.5), -angle * 16, 270 * 16);
+    painter.restore();
 }
 
 } // namespace qelt

@@ -5,6 +5,9 @@
 #include <QtGui/QColor>
 #include <QtWidgets/QWidget>
 
+class QPainter;
+class QRectF;
+
 namespace qelt {
 
 class KitSpinner final : public QWidget {
@@ -14,6 +17,8 @@ public:
     bool isSpinning() const { return m_spin.isActive(); }
     // The theme's secondary text colour until a colour is given (white over media).
     void setColor(const QColor& color);
+    // The spinner as it shows at `angle` (degrees, turned 30 at a step), for painted rows.
+    static void paintArc(QPainter& painter, const QRectF& box, int angle, const QColor& color);
 
 protected:
     void showEvent(QShowEvent* event) override;

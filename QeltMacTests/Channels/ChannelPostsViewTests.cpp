@@ -3,10 +3,17 @@
 
 #include "Channels/ChannelPostsView.h"
 #include "FeedParts/MacPostText.h"
+#include "FeedParts/MacPublicImage.h"
 #include "Harness/AccessibleTree.h"
+#include "ViewKit/ViewTheme.h"
 
+#include <QtGui/QClipboard>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QGuiApplication>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtWidgets/QScrollBar>
+#include <QCoro/QCoroTimer>
 
 #include <gtest/gtest.h>
 
@@ -14,8 +21,7 @@ using namespace qelt;
 
 TEST(ChannelPostsView, APostsSourceIsARowThatOpensItsAddress)
 {
-    ChannelPostsView view([](const QUrl&) { return QImage(); },
-                          [](const QString&) -> std::optional<QUrl> { return std::nullopt; });
+    ChannelPostsView view(nullptr, [](const QString&) -> std::optional<QUrl> { return std::nullopt; });
     view.resize(600, 400);
     Post post;
     post.id = QStringLiteral("p1");
@@ -40,8 +46,7 @@ TEST(ChannelPostsView, APostsSourceIsARowThatOpensItsAddress)
 // older posts' button above them.
 TEST(ChannelPostsView, AScreenReaderReadsEachPostWithItsButtons)
 {
-    ChannelPostsView view([](const QUrl&) { return QImage(); },
-                          [](const QString& reference) -> std::optional<QUrl> { return QUrl(reference); });
+    ChannelPostsView view(nullptr, [](const QString& reference) -> std::optional<QUrl> { return QUrl(reference); });
     view.resize(600, 900);
     Post first;
     first.id = QStringLiteral("p1");
@@ -103,4 +108,120 @@ TEST(ChannelPostsView, AScreenReaderReadsEachPostWithItsButtons)
     posts[1]->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
     ASSERT_EQ(menu.count(), 1);
     EXPECT_EQ(menu.at(0).at(0).toString(), QStringLiteral("p2"));
+}
+
+// A post's photo tile spins while the photo loads and shows the photo mark once it failed;
+// the photo is not asked again while the tile stays on screen, and is when it comes back.
+TEST(ChannelPostsView, APhotoTileShowsItsLoadAndFailureAndAsksAgainWhenBackOnScreen)
+{
+    int downloads = 0;
+    PublicImagePorts ports;
+    ports.session = [] { return APIRequestSession{}; };
+    ports.isCurrent = [](const APIRequestSession&) { return true; };
+    ports.cachedBytes = [](QUrl) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; };
+    ports.storeBytes = [](const QUrl&, const QByteArray&) {};
+    ports.fetch = [&downloads](QUrl) -> QCoro::Task<QByteArray> {
+        ++downloads;
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(300);
+        co_await qCoro(timer).waitForTimeout();
+        throw std::runtime_error("404");
+    };
+    PublicThumbnailCache cache;
+    PublicImageLoader loader(ports, &cache);
+    ChannelPostsView view(&loader, [](const QString& reference) -> std::optional<QUrl> { return QUrl(reference); });
+    view.resize(600, 400);
+    std::vector<Post> posts;
+    for (int i = 0; i < 6; ++i) {
+        Post post;
+        post.id = QStringLiteral("p%1").arg(i);
+        post.text = QStringLiteral("Пост %1").arg(i);
+        if (i == 0)
+            post.media = JSONValue::fromData(R"([{"url": "https://example.org/dacha.jpg", "kind": "image"}])");
+        posts.push_back(post);
+    }
+    view.setPosts(posts, false, false);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.verticalScrollBar()->setValue(0);
+    const std::vector<QRect> tiles = view.tileRects(QStringLiteral("p0"));
+    ASSERT_EQ(tiles.size(), 1u);
+    const QRect tile = tiles[0].translated(view.toViewport(QPoint()));
+    // Whether the middle of the tile, where a spinner or a mark would lie, has one colour.
+    const auto uniform = [](const QImage& shot, const QRect& rect) {
+        const QRect inside(rect.center() - QPoint(20, 20), QSize(40, 40));
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                if (shot.pixel(x, y) != shot.pixel(inside.topLeft()))
+                    return false;
+        return true;
+    };
+    const QUrl url(QStringLiteral("https://example.org/dacha.jpg"));
+    QImage shot = view.viewport()->grab().toImage();
+    EXPECT_EQ(view.pictureTiles().state(url), MacPublicImage::State::loading);
+    EXPECT_TRUE(view.pictureTiles().isSpinning());
+    EXPECT_FALSE(uniform(shot, tile)) << "a spinner turns on the plate";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loader.loadsRunning() == 0; }, 10'000));
+    for (int paint = 0; paint < 3; ++paint)
+        shot = view.viewport()->grab().toImage();
+    EXPECT_EQ(view.pictureTiles().state(url), MacPublicImage::State::failed);
+    EXPECT_FALSE(uniform(shot, tile)) << "the photo mark lies on the plate";
+    EXPECT_EQ(downloads, 1);
+
+    ASSERT_GT(view.verticalScrollBar()->maximum(), tiles[0].bottom());
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    view.viewport()->grab();
+    view.verticalScrollBar()->setValue(0);
+    view.viewport()->grab();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loader.loadsRunning() == 0; }, 10'000));
+    EXPECT_EQ(downloads, 2);
+}
+
+// A post's text is selected as text is: a drag selects what it passes (and opens no link it
+// began on), a double click a word, Ctrl+C copies it, and a click elsewhere lets it go.
+TEST(ChannelPostsView, APostsTextIsSelectedByDragOrDoubleClickAndCopied)
+{
+    ChannelPostsView view(nullptr, [](const QString&) -> std::optional<QUrl> { return std::nullopt; });
+    view.resize(600, 400);
+    Post post;
+    post.id = QStringLiteral("p1");
+    post.text = QStringLiteral("Пироги готовы https://example.org/a");
+    view.setPosts({post}, false, false);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QSignalSpy opened(&view, &ChannelPostsView::linkActivated);
+    const std::optional<QRect> card = view.cardRect(QStringLiteral("p1"));
+    ASSERT_TRUE(card);
+    const QPoint text = view.toViewport(card->topLeft() + QPoint(ChannelPostsView::kCardPadding, ChannelPostsView::kCardPadding));
+    const QFontMetricsF metrics(ViewTheme::current().styleFont(KitTextStyle::body));
+    const auto at = [&](const QString& before) {
+        return text + QPointF(metrics.horizontalAdvance(before), metrics.height() / 2).toPoint();
+    };
+
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, at(QString()) + QPoint(1, 0));
+    QTest::mouseMove(view.viewport(), at(QStringLiteral("Пироги")) + QPoint(1, 0));
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, at(QStringLiteral("Пироги")) + QPoint(1, 0));
+    EXPECT_EQ(view.selectedText(), QStringLiteral("Пироги"));
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Пироги"));
+
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, at(QStringLiteral("Пироги го")));
+    EXPECT_EQ(view.selectedText(), QStringLiteral("готовы"));
+
+    // Dragged from inside the link across it: a selection, not a click of the link.
+    const QPoint inLink = at(QStringLiteral("Пироги готовы https"));
+    const QPoint past = at(QStringLiteral("Пироги готовы https://example.org/a")) + QPoint(2, 0);
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, inLink);
+    QTest::mouseMove(view.viewport(), past);
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, past);
+    EXPECT_EQ(opened.count(), 0);
+    EXPECT_TRUE(view.selectedText().endsWith(QStringLiteral("example.org/a"))) << view.selectedText().toStdString();
+    // A click on the link opens it and ends the selection, also when the pointer wobbles.
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, inLink);
+    QTest::mouseMove(view.viewport(), inLink + QPoint(5, 0));
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, inLink + QPoint(5, 0));
+    EXPECT_EQ(opened.count(), 1);
+    EXPECT_TRUE(view.selectedText().isEmpty());
 }

@@ -1307,6 +1307,50 @@ TEST(ChatFeedView, AVideoLinkGetsACardThatOpensTheVideo)
     EXPECT_EQ(links.count(), 0);
 }
 
+// The pressed card's player goes with the card: once it is scrolled out of sight, and when
+// its message is removed; scrolling that keeps a part of it on screen ends nothing.
+TEST(ChatFeedView, ThePressedVideoCardLeavingTheScreenSaysSoOnce)
+{
+    std::vector<ChatMessage> messages{withAttachments(u"v"_qs, {}, u"Вот https://youtu.be/dQw4w9WgXcQ"_qs)};
+    for (int i = 0; i < 30; ++i)
+        messages.push_back(withAttachments(u"t"_qs + QString::number(i), {}, u"Строка "_qs + QString::number(i)));
+    Feed feed(messages);
+    QSignalSpy left(feed.view.get(), &ChatFeedView::activeVideoCardLeft);
+    const auto press = [&] {
+        feed.view->verticalScrollBar()->setValue(0);
+        settle();
+        const MessageRowLayout* row = feed.view->rowLayout(u"v"_qs);
+        ASSERT_TRUE(row);
+        ASSERT_EQ(row->videoCards().size(), 1u);
+        const QPointF at = row->videoCards()[0].second.center()
+            + QPointF(ChatFeedView::horizontalPadding, feed.view->rowRect(u"v"_qs)->top());
+        QTest::mouseClick(feed.view->viewport(), Qt::LeftButton, Qt::NoModifier, at.toPoint());
+        settle();
+    };
+    press();
+    const QRectF card = feed.view->rowLayout(u"v"_qs)->videoCards()[0].second.translated(0, feed.view->rowRect(u"v"_qs)->top());
+    // Scrolled until only its last line of points shows: it is still there.
+    feed.view->verticalScrollBar()->setValue(int(card.bottom()) - 2);
+    settle();
+    EXPECT_EQ(left.count(), 0);
+    feed.view->verticalScrollBar()->setValue(feed.view->verticalScrollBar()->maximum());
+    settle();
+    ASSERT_GT(feed.view->verticalScrollBar()->maximum(), card.bottom());
+    EXPECT_EQ(left.count(), 1);
+    // Coming back shows the card but plays nothing: nothing more to end.
+    feed.view->verticalScrollBar()->setValue(0);
+    settle();
+    feed.view->verticalScrollBar()->setValue(feed.view->verticalScrollBar()->maximum());
+    settle();
+    EXPECT_EQ(left.count(), 1);
+
+    press();
+    messages.erase(messages.begin());
+    feed.room.setMessages(messages);
+    settle();
+    EXPECT_EQ(left.count(), 2);
+}
+
 TEST(VideoCardMetadata, AKnownVideoIsNotAskedAgainAFailedOneIsAskedWhenLaidOutAgainAndALateAnswerIsDropped)
 {
     VideoCardMetadata metadata;

@@ -56,8 +56,9 @@ struct Recorder {
             log << u"propose "_qs + QString::number(int(kind)) + u" "_qs + m.id;
         };
         h.fileTooLarge = [this](qint64 bytes) { log << u"too large "_qs + QString::number(bytes); };
-        h.openVideo = [this](const VideoLink& link, QWidget* over) {
+        h.openVideo = [this](const VideoLink& link, QWidget* over) -> std::function<void()> {
             log << u"video "_qs + link.videoID + (qobject_cast<ChatPane*>(over) ? u" over the pane"_qs : QString());
+            return [this, id = link.videoID] { log << u"end video "_qs + id; };
         };
         return h;
     }
@@ -248,6 +249,10 @@ TEST(ChatPaneActions, TheFeedsActionsAndQuotesReachThePane)
     // A pressed video card goes to the application's player.
     Q_EMIT p.pane->feed()->videoActivated(VideoLink{u"dQw4w9WgXcQ"_qs});
     EXPECT_EQ(p.recorder.log, (QStringList{u"delete? m1"_qs, u"highlight m1"_qs, u"video dQw4w9WgXcQ over the pane"_qs}));
+    // Its card leaving the screen ends that player, once.
+    Q_EMIT p.pane->feed()->activeVideoCardLeft();
+    Q_EMIT p.pane->feed()->activeVideoCardLeft();
+    EXPECT_EQ(p.recorder.log.mid(3), QStringList{u"end video dQw4w9WgXcQ"_qs});
 }
 
 TEST(ChatPaneEffects, EachEffectBecomesItsToastNavigationOrSound)

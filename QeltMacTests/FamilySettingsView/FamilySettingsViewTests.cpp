@@ -13,11 +13,16 @@
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/Toast.h"
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtGui/QImage>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QSlider>
 #include <QtTest/QTest>
 
@@ -204,6 +209,36 @@ TEST_F(FamilySettingsViewTest, PickingAPicture)
     view->defaultButton()->click();
     ASSERT_TRUE(settle([&] { return !stored().bgUrl && !view->port().isBusy(); }));
     EXPECT_FALSE(view->defaultButton()->isVisible());
+}
+
+// The picture chosen in the open panel is the one prepared: the panel outlives the answer
+// that resumes the pick.
+TEST(CrestImage, ThePictureChosenInThePanelIsPrepared)
+{
+    QTemporaryDir dir;
+    QImage image(300, 200, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    const QString source = dir.filePath(QStringLiteral("герб.png"));
+    ASSERT_TRUE(image.save(source));
+    auto picking = pickImageFile(nullptr, 1600);
+    QFileDialog* panel = nullptr;
+    for (QDeadlineTimer deadline(std::chrono::seconds(5)); !panel && !deadline.hasExpired();) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible())
+                panel = dialog;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_TRUE(panel);
+    auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(name);
+    name->setText(source);
+    // Accepted from the running event loop, as a click is.
+    QTimer::singleShot(0, panel, [panel] { QMetaObject::invokeMethod(panel, "accept"); });
+    const std::optional<QString> prepared = runTask(std::move(picking), std::chrono::seconds(3));
+    ASSERT_TRUE(prepared);
+    EXPECT_TRUE(prepared->startsWith(CrestImage::temporaryFolder()));
+    EXPECT_EQ(QImage(*prepared).size(), QSize(300, 200));
+    QFile::remove(*prepared);
 }
 
 TEST(CrestImage, AFileThatIsNoPictureFails)

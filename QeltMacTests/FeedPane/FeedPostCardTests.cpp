@@ -6,6 +6,9 @@
 #include "Harness/AccessibleTree.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtGui/QClipboard>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
@@ -296,4 +299,52 @@ TEST(FeedPostCard, ShowsSourcesAsRowsAndServiceLinksAsCardsApartFromTheText)
     const FeedPostCardLayout again(input, 500, &card);
     EXPECT_EQ(again.postText(), card.postText());
     EXPECT_EQ(again.height(), card.height());
+}
+
+// A post's text is selected as text is: a drag selects what it passes (and opens no link it
+// began on), a double click a word, Ctrl+C copies it, and a click elsewhere lets it go.
+TEST(FeedPostList, APostsTextIsSelectedByDragOrDoubleClickAndCopied)
+{
+    QStringList opened;
+    FeedPostList::Actions actions;
+    actions.openLink = [&](const QUrl& url) { opened << url.toString(); };
+    FeedPostList list(actions);
+    list.resize(600, 500);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    FeedPostCardInput card;
+    card.post = post("null", "Пироги готовы https://example.org/a");
+    list.setCards({card});
+    const FeedPostCardLayout* layout = list.layoutOf(QStringLiteral("p1"));
+    ASSERT_TRUE(layout && layout->hasText());
+    const QPointF text = list.cardRect(QStringLiteral("p1")).topLeft() + layout->textRect().topLeft();
+    const QFontMetricsF metrics(ViewTheme::current().styleFont(KitTextStyle::body));
+    const double middle = metrics.height() / 2;
+    const auto at = [&](const QString& before) { return (text + QPointF(metrics.horizontalAdvance(before), middle)).toPoint(); };
+
+    QTest::mousePress(list.viewport(), Qt::LeftButton, {}, at(QString()) + QPoint(1, 0));
+    QTest::mouseMove(list.viewport(), at(QStringLiteral("Пироги")) + QPoint(1, 0));
+    QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, at(QStringLiteral("Пироги")) + QPoint(1, 0));
+    EXPECT_EQ(list.selectedText(), QStringLiteral("Пироги"));
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(&list, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Пироги"));
+
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, at(QStringLiteral("Пироги го")));
+    EXPECT_EQ(list.selectedText(), QStringLiteral("готовы"));
+
+    // Dragged from inside the link across it: a selection, not a click of the link.
+    const QPoint inLink = at(QStringLiteral("Пироги готовы https"));
+    QTest::mousePress(list.viewport(), Qt::LeftButton, {}, inLink);
+    QTest::mouseMove(list.viewport(), at(QStringLiteral("Пироги готовы https://example.org/a")) + QPoint(2, 0));
+    QTest::mouseRelease(list.viewport(), Qt::LeftButton, {},
+                        at(QStringLiteral("Пироги готовы https://example.org/a")) + QPoint(2, 0));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(list.selectedText().endsWith(QStringLiteral("example.org/a"))) << list.selectedText().toStdString();
+    // A click on the link opens it and ends the selection, also when the pointer wobbles.
+    QTest::mousePress(list.viewport(), Qt::LeftButton, {}, inLink);
+    QTest::mouseMove(list.viewport(), inLink + QPoint(5, 0));
+    QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, inLink + QPoint(5, 0));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("https://example.org/a")});
+    EXPECT_TRUE(list.selectedText().isEmpty());
 }

@@ -10,6 +10,8 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QtEndian>
 #include <QtTest/QTest>
+#include <QtWidgets/QScrollBar>
+#include <QCoro/QCoroTimer>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +90,8 @@ struct World {
     int checks = 0;
     // Runs inside the download, before it answers.
     std::function<void()> duringDownload;
+    // How long the download takes to answer.
+    int delayMs = 0;
 
     PublicImagePorts ports()
     {
@@ -111,6 +115,12 @@ struct World {
             ++downloads;
             if (duringDownload)
                 duringDownload();
+            if (delayMs > 0) {
+                QTimer timer;
+                timer.setSingleShot(true);
+                timer.start(delayMs);
+                co_await qCoro(timer).waitForTimeout();
+            }
             if (!server.contains(url))
                 throw std::runtime_error("404");
             co_return server.value(url);
@@ -404,4 +414,109 @@ TEST(PublicImageLoader, TheFeedsCardsPaintTheirPhotosThroughIt)
     // Repaints take it from memory.
     list.grab();
     EXPECT_EQ(world.downloads, 1);
+}
+
+namespace {
+
+// Whether every point of the middle of `rect`, where a spinner or a mark would lie, has one colour.
+bool uniform(const QImage& shot, const QRect& rect)
+{
+    const QRect inside(rect.center() - QPoint(20, 20), QSize(40, 40));
+    const QRgb first = shot.pixel(inside.topLeft());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (shot.pixel(x, y) != first)
+                return false;
+    return true;
+}
+
+std::vector<FeedPostCardInput> postsWithPhotos(int count, const char* media)
+{
+    std::vector<FeedPostCardInput> cards;
+    for (int i = 0; i < count; ++i) {
+        FeedPostCardInput card;
+        card.post.id = QStringLiteral("p%1").arg(i);
+        card.post.author.id = QStringLiteral("a1");
+        card.post.text = QStringLiteral("Пост %1").arg(i);
+        if (i == 0)
+            card.post.media = test::json(media);
+        cards.push_back(card);
+    }
+    return cards;
+}
+
+} // namespace
+
+// A collage's tile spins while its photo loads and shows the photo mark once it failed; the
+// failed photo is not asked again while its card stays on screen, and is when the card
+// comes back on screen.
+TEST(PublicPictureTiles, AFeedTileShowsItsLoadAndFailureAndAsksAgainWhenBackOnScreen)
+{
+    World world;
+    world.delayMs = 300;
+    PublicThumbnailCache cache;
+    PublicImageLoader loader(world.ports(), &cache);
+    FeedPostList list(FeedPostList::Actions{});
+    list.setPictures(&loader);
+    list.resize(600, 500);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    list.setCards(postsWithPhotos(12, R"([{"url": "https://cdn.example.org/p/1.png", "width": 120, "height": 90}])"));
+    const FeedPostCardLayout* layout = list.layoutOf(QStringLiteral("p0"));
+    ASSERT_NE(layout, nullptr);
+    const QRect tile = layout->collageRect().translated(list.cardRect(QStringLiteral("p0")).topLeft()).toRect();
+    QImage shot = list.viewport()->grab().toImage();
+    EXPECT_EQ(list.pictureTiles().state(photoURL), MacPublicImage::State::loading);
+    EXPECT_TRUE(list.pictureTiles().isSpinning());
+    EXPECT_FALSE(uniform(shot, tile)) << "a spinner turns on the plate";
+    waitForEnd(loader);
+    EXPECT_EQ(world.downloads, 1);
+    for (int paint = 0; paint < 3; ++paint)
+        shot = list.viewport()->grab().toImage();
+    EXPECT_EQ(list.pictureTiles().state(photoURL), MacPublicImage::State::failed);
+    EXPECT_FALSE(uniform(shot, tile)) << "the photo mark lies on the plate";
+    EXPECT_EQ(loader.loadsRunning(), 0);
+    EXPECT_EQ(world.downloads, 1);
+
+    ASSERT_GT(list.verticalScrollBar()->maximum(), list.cardRect(QStringLiteral("p0")).bottom());
+    list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+    list.viewport()->grab();
+    list.verticalScrollBar()->setValue(0);
+    list.viewport()->grab();
+    waitForEnd(loader);
+    EXPECT_EQ(world.downloads, 2);
+}
+
+// The collage is clipped as one rounded rectangle: its outer corners are round, the corners
+// where its tiles meet square.
+TEST(PublicPictureTiles, TheCollageIsRoundedAsAWholeAndItsTilesMeetSquare)
+{
+    World world;
+    QImage red = filled(120, 90);
+    red.fill(Qt::red);
+    world.server.insert(photoURL, encoded(red, "PNG"));
+    world.server.insert(QUrl(QStringLiteral("https://cdn.example.org/p/2.png")), encoded(red, "PNG"));
+    PublicThumbnailCache cache;
+    PublicImageLoader loader(world.ports(), &cache);
+    FeedPostList list(FeedPostList::Actions{});
+    list.setPictures(&loader);
+    list.resize(600, 800);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    list.setCards(postsWithPhotos(1, R"([{"url": "https://cdn.example.org/p/1.png", "width": 120, "height": 90},
+                                         {"url": "https://cdn.example.org/p/2.png", "width": 120, "height": 90}])"));
+    const FeedPostCardLayout* layout = list.layoutOf(QStringLiteral("p0"));
+    ASSERT_NE(layout, nullptr);
+    ASSERT_EQ(layout->collage().tiles.size(), 2u);
+    list.viewport()->grab();
+    waitForEnd(loader);
+    const QImage shot = list.viewport()->grab().toImage();
+    const QPointF origin = list.cardRect(QStringLiteral("p0")).topLeft() + layout->collageRect().topLeft();
+    const QRectF first = layout->collage().tiles[0].frame.translated(origin);
+    const QRectF second = layout->collage().tiles[1].frame.translated(origin);
+    EXPECT_EQ(shot.pixelColor(first.center().toPoint()), QColor(Qt::red));
+    EXPECT_NE(shot.pixelColor((first.topLeft() + QPointF(1, 1)).toPoint()), QColor(Qt::red));
+    EXPECT_NE(shot.pixelColor((second.topRight() + QPointF(-2, 1)).toPoint()), QColor(Qt::red));
+    EXPECT_EQ(shot.pixelColor((first.topRight() + QPointF(-2, 1)).toPoint()), QColor(Qt::red));
+    EXPECT_EQ(shot.pixelColor((second.topLeft() + QPointF(1, 1)).toPoint()), QColor(Qt::red));
 }

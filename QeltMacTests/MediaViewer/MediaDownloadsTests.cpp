@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -16,6 +17,9 @@
 #include <QtCore/QTimer>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLineEdit>
 #include <QCoro/QCoroTimer>
 
 #include <functional>
@@ -276,6 +280,33 @@ TEST_F(Downloads, CopyPutsThePictureOnTheClipboard)
     EXPECT_EQ(runTask(downloads->copy(photo())), u"Не удалось скопировать: файл не открывается как изображение."_qs);
     files.error = MediaFileError(MediaFileError::Case::refusedAddress);
     EXPECT_TRUE(runTask(downloads->copy(photo()))->startsWith(u"Не удалось скопировать. Этот файл не загружается"_qs));
+}
+
+} // namespace qelt
+
+namespace qelt {
+
+// «Сохранить как…» answers the file chosen in its panel: the panel outlives the answer
+// that resumes the question.
+TEST(MediaDownloadsDialog, TheSaveAsPanelAnswersTheChosenFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("снимок.jpg"));
+    auto asking = askSaveFilePath({}, QStringLiteral("Сохранить как…"), dir.filePath(QStringLiteral("photo.jpg")));
+    QFileDialog* panel = nullptr;
+    for (QDeadlineTimer deadline(std::chrono::seconds(5)); !panel && !deadline.hasExpired();) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible())
+                panel = dialog;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_TRUE(panel);
+    auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(name);
+    name->setText(path);
+    // Accepted from the running event loop, as a click is.
+    QTimer::singleShot(0, panel, [panel] { QMetaObject::invokeMethod(panel, "accept"); });
+    EXPECT_EQ(runTask(std::move(asking), std::chrono::seconds(3)), std::optional<QString>(path));
 }
 
 } // namespace qelt

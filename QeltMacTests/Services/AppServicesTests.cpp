@@ -7,6 +7,8 @@
 #include <QtGui/QTextDocumentFragment>
 #include <QtWidgets/QComboBox>
 #include "Services/MediaViewerLink.h"
+#include "Services/PublicImages.h"
+#include "FeedParts/MacPublicImage.h"
 #include "MediaCache/MediaAddress.h"
 #include "MediaCache/MediaFiles.h"
 #include "Services/MainStateLink.h"
@@ -1025,6 +1027,21 @@ TEST_F(AppServicesTest, WithoutStandInsItReportsTheClientVersionAndKeepsItsOwnGi
     EXPECT_TRUE(gifs.current(session));
     runTask(services->signOut());
     EXPECT_FALSE(gifs.current(session));
+}
+
+// The container's road of public pictures is found by what it is, whatever else of that
+// name the container holds.
+TEST_F(AppServicesTest, ThePublicPicturesLoaderIsOneAndNoOtherChildIsTakenForIt)
+{
+    build();
+    auto* other = new QObject(services.get());
+    other->setObjectName(QStringLiteral("publicImages"));
+    PublicImageLoader& loader = publicImages(*services);
+    EXPECT_EQ(&publicImages(*services), &loader);
+    ASSERT_TRUE(loader.parent());
+    EXPECT_NE(loader.parent(), other);
+    EXPECT_EQ(loader.parent()->parent(), services.get());
+    EXPECT_TRUE(qobject_cast<PublicImageLoader*>(&loader));
 }
 
 // Media files that answer every address with one file, once released.

@@ -1,0 +1,17 @@
+#pragma once
+// Waiting for a dialog's answer from a coroutine.
+
+#include <QtCore/QPointer>
+#include <QCoro/QCoroTask>
+
+class QDialog;
+
+namespace qelt {
+
+// Opens the dialog and waits for its answer (the result it finished with). The dialog is
+// deleted after the answer, not on close: the answer resumes the waiting coroutine on a
+// later turn of the event loop, and a dialog deleted by then (WA_DeleteOnClose) would drop
+// that resumption with it, and the choice made in it.
+QCoro::Task<int> dialogAnswer(QPointer<QDialog> dialog);
+
+} // namespace qelt
