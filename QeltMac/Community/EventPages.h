@@ -5,7 +5,7 @@
 
 #include "Community/CommunityPageParts.h"
 #include "Community/CommunityViewContext.h"
-#include "Community/EventCards.h"
+#include "Community/EventCardView.h"
 #include "Community/MonthCalendarView.h"
 
 #include <QtCore/QPointer>
@@ -56,7 +56,7 @@ private:
     CommunityViewContext m_context;
     std::shared_ptr<EventsPort> m_port;
     QPointer<PaneNavigator> m_navigator;
-    EventCardModel m_model;
+    EventCardView m_model;
     MonthCalendarView* m_calendar = nullptr;
     QLabel* m_heading = nullptr;
     QLabel* m_dayEmpty = nullptr;
@@ -87,7 +87,7 @@ private:
 
     CommunityViewContext m_context;
     std::shared_ptr<EventsPort> m_port;
-    EventCardModel m_model;
+    EventCardView m_model;
     CardColumnView* m_column = nullptr;
     ListStates* m_states = nullptr;
     SectionRefreshButton* m_refresh = nullptr;

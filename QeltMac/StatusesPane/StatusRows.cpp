@@ -99,9 +99,9 @@ QVariant StatusRowModel::data(const QModelIndex& index, int role) const
     }
 }
 
-StatusRowDelegate::StatusRowDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+StatusListRow::StatusListRow(QObject* parent) : QStyledItemDelegate(parent) {}
 
-void StatusRowDelegate::paintOther(QPainter& painter, const QStyleOptionViewItem& option, const StatusRow& row,
+void StatusListRow::paintOther(QPainter& painter, const QStyleOptionViewItem& option, const StatusRow& row,
                                    bool hovered, const KitColors& colors) const
 {
     const ViewTheme& theme = ViewTheme::current();
@@ -134,7 +134,7 @@ void StatusRowDelegate::paintOther(QPainter& painter, const QStyleOptionViewItem
     painter.restore();
 }
 
-QSize StatusRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+QSize StatusListRow::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const ViewTheme& theme = ViewTheme::current();
     switch (index.data(StatusRowModel::RowRole).value<StatusRow>().kind) {
@@ -155,7 +155,7 @@ QSize StatusRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
     return {option.rect.width(), int(std::ceil(std::max(rowHeight, texts)))};
 }
 
-void StatusRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void StatusListRow::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const StatusRow row = index.data(StatusRowModel::RowRole).value<StatusRow>();
     const bool selected = index.data(StatusRowModel::SelectedRole).toBool();
@@ -204,7 +204,7 @@ void StatusRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 }
 
 StatusRowList::StatusRowList(StatusRowModel* model, QWidget* parent)
-    : QListView(parent), m_model(model), m_delegate(new StatusRowDelegate(this))
+    : QListView(parent), m_model(model), m_delegate(new StatusListRow(this))
 {
     setModel(model);
     setItemDelegate(m_delegate);
@@ -259,7 +259,7 @@ void StatusRowList::scheduleMidnight()
 std::optional<QString> StatusRowList::authorAt(const QPoint& point) const
 {
     // The 6-pt margins count as hovering but take no click.
-    if (point.x() < StatusRowDelegate::inset || point.x() > viewport()->width() - StatusRowDelegate::inset)
+    if (point.x() < StatusListRow::inset || point.x() > viewport()->width() - StatusListRow::inset)
         return std::nullopt;
     const QModelIndex index = indexAt(point);
     if (!index.isValid())
@@ -365,10 +365,10 @@ StatusOwnRow::StatusOwnRow(QWidget* parent) : QWidget(parent)
     setContextMenuPolicy(Qt::DefaultContextMenu);
     const ViewTheme& theme = ViewTheme::current();
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(int(StatusRowDelegate::inset + horizontalPadding), 8,
-                            int(StatusRowDelegate::inset + 14), 8);
+    row->setContentsMargins(int(StatusListRow::inset + horizontalPadding), 8,
+                            int(StatusListRow::inset + 14), 8);
     row->setSpacing(12);
-    m_avatar = new StatusRingAvatarWidget(this);
+    m_avatar = new StatusRingAvatar(this);
     m_avatar->setAddBadge(true);
     m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(m_avatar);
@@ -390,7 +390,7 @@ StatusOwnRow::StatusOwnRow(QWidget* parent) : QWidget(parent)
 
 void StatusOwnRow::setState(UserAvatarInput user, std::optional<Own> own, QString lifetimeLabel)
 {
-    user.radius = StatusRowDelegate::radius;
+    user.radius = StatusListRow::radius;
     m_own = std::move(own);
     m_lifetime = std::move(lifetimeLabel);
     m_avatar->setAvatar(std::move(user), m_own ? m_own->count : 0, 0);
@@ -426,7 +426,7 @@ void StatusOwnRow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF button = QRectF(rect()).adjusted(StatusRowDelegate::inset, 0, -StatusRowDelegate::inset, 0);
+    const QRectF button = QRectF(rect()).adjusted(StatusListRow::inset, 0, -StatusListRow::inset, 0);
     paintFill(painter, button, m_selected, m_hover, ViewTheme::current().colors());
     if (RowKeys::showsFocus(*this))
         RowKeys::paintFocus(painter, button, 8);
@@ -455,7 +455,7 @@ void StatusOwnRow::activate()
 void StatusOwnRow::mouseReleaseEvent(QMouseEvent* event)
 {
     const double x = event->position().x();
-    if (event->button() == Qt::LeftButton && x >= StatusRowDelegate::inset && x <= width() - StatusRowDelegate::inset)
+    if (event->button() == Qt::LeftButton && x >= StatusListRow::inset && x <= width() - StatusListRow::inset)
         activate();
 }
 

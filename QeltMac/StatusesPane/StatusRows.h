@@ -5,7 +5,7 @@
 // current group or under the pointer (selection wins), and runs its action when clicked
 // inside its 6-pt margins. The stamps age at local midnight.
 
-#include "StatusesPane/StatusRing.h"
+#include "StatusesPane/StatusRingAvatar.h"
 #include "Values/Date.h"
 
 #include <QtCore/QAbstractListModel>
@@ -74,13 +74,13 @@ private:
     std::optional<QString> m_selected;
 };
 
-class StatusRowDelegate final : public QStyledItemDelegate {
+class StatusListRow final : public QStyledItemDelegate {
     Q_OBJECT
 public:
     static constexpr double inset = 6;
     static constexpr double radius = 22;
 
-    explicit StatusRowDelegate(QObject* parent = nullptr);
+    explicit StatusListRow(QObject* parent = nullptr);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -103,7 +103,7 @@ class StatusRowList final : public QListView {
 public:
     explicit StatusRowList(StatusRowModel* model, QWidget* parent = nullptr);
 
-    StatusRowDelegate& delegate() const { return *m_delegate; }
+    StatusListRow& delegate() const { return *m_delegate; }
     StatusRowModel& rows() const { return *m_model; }
 
 Q_SIGNALS:
@@ -131,7 +131,7 @@ private:
     void scheduleMidnight();
 
     StatusRowModel* m_model;
-    StatusRowDelegate* m_delegate;
+    StatusListRow* m_delegate;
     QPersistentModelIndex m_pressed;
     QTimer m_midnight;
     int m_rowsBefore = 0;
@@ -163,7 +163,7 @@ public:
     QLabel* subtitleLabel() const { return m_subtitle; }
     bool isSelected() const { return m_selected; }
     bool isHovered() const { return m_hover; }
-    StatusRingAvatarWidget* avatar() const { return m_avatar; }
+    StatusRingAvatar* avatar() const { return m_avatar; }
     IconButton* publishButton() const { return m_publish; }
 
 Q_SIGNALS:
@@ -188,7 +188,7 @@ private:
     QString m_lifetime;
     bool m_selected = false;
     bool m_hover = false;
-    StatusRingAvatarWidget* m_avatar;
+    StatusRingAvatar* m_avatar;
     QLabel* m_title;
     QLabel* m_subtitle;
     QString m_subtitleText;

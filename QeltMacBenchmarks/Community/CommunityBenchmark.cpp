@@ -4,7 +4,7 @@
 // painting the two grabbed grids bare (at most twice). Each iteration times both sides back
 // to back and the median ratio is reported.
 
-#include "Community/EventCards.h"
+#include "Community/EventCardView.h"
 #include "Community/MonthCalendarView.h"
 #include "../PairedTimes.h"
 
@@ -41,7 +41,7 @@ QList<FamilyEvent> thousandEvents()
 
 void cardsScroll(benchmark::State& state)
 {
-    EventCardModel model;
+    EventCardView model;
     model.setEvents(thousandEvents());
     CardColumnView column;
     column.resize(760, 800);

@@ -134,11 +134,11 @@ TEST(EventCardModelTest, ZonesFollowTheAnswerTheAdminAndTheDescription)
         event.title = QStringLiteral("Сбор");
         event.myRsvp = c.myRsvp;
         event.description = c.admin ? QStringLiteral("Описание") : QString();
-        EventCardModel model;
+        EventCardView model;
         model.setAdmin(c.admin);
         model.setEvents({event});
         const CardLayout layout = model.layout(0, 500);
-        EXPECT_EQ(bool(layout.zone(EventCardModel::menuZone)), c.admin);
+        EXPECT_EQ(bool(layout.zone(EventCardView::menuZone)), c.admin);
         EXPECT_EQ(bool(layout.zone(QStringLiteral("description"))), c.admin);
         std::optional<QString> selected;
         for (const CardZone& zone : layout.zones)
@@ -162,7 +162,7 @@ TEST_F(CommunityPagesTest, AColumnLaysOutOnceAndWalksItsZonesByKeyboard)
         event.title = QStringLiteral("Событие %1").arg(i);
         events << event;
     }
-    EventCardModel model;
+    EventCardView model;
     model.setEvents(events);
     CardColumnView column;
     column.resize(600, 500);
@@ -204,7 +204,7 @@ TEST_F(CommunityPagesTest, AnAnswerMovesAtOnceAndAFailureBringsItBackWithTheServ
     CardColumnView* column = page->dayColumn();
     ASSERT_EQ(column->cardCount(), 2);
     // Members see no menu.
-    EXPECT_TRUE(column->zoneRect("e1", EventCardModel::menuZone).isEmpty());
+    EXPECT_TRUE(column->zoneRect("e1", EventCardView::menuZone).isEmpty());
 
     answer("/events/e1/rsvp", 500, R"({"message": "Сервер недоступен"})");
     const auto selected = [column](const char* zone) {

@@ -4,7 +4,7 @@
 
 #include "Harness/TextInk.h"
 
-#include "Community/EventCards.h"
+#include "Community/EventCardView.h"
 #include "Community/PollCards.h"
 #include "Polls/PollsText.h"
 #include "ViewKit/ViewTheme.h"
@@ -82,7 +82,7 @@ TEST(CommunityTints, AccentTextsOnCardsReadOnThePageAndTheCard)
         SCOPED_TRACE(c.name);
         ViewTheme::current().setColors(KitColors::fromPalette(c.palette));
 
-        EventCardModel events;
+        EventCardView events;
         events.setTimeZone(utc);
         events.setEvents({event});
         PollCardModel polls;

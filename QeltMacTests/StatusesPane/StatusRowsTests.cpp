@@ -1,7 +1,7 @@
 // The ring's arcs (angles, colours, pixels), the people rows' clicks, hover and selection,
 // and the own row's texts and actions.
 
-#include "StatusesPane/StatusRing.h"
+#include "StatusesPane/StatusRingAvatar.h"
 #include "StatusesPane/StatusRows.h"
 
 #include "Dates/DartDateTime.h"
@@ -175,7 +175,7 @@ TEST_F(StatusRowListTest, TheKeyboardsRowIsOutlinedAndSpaceOrReturnOpensIt)
     // Just inside the row's button, at its middle.
     const auto edge = [&](int row) {
         const QImage image = list->viewport()->grab().toImage();
-        return image.pixelColor(inRow(row, int(StatusRowDelegate::inset) + 1) * image.devicePixelRatio());
+        return image.pixelColor(inRow(row, int(StatusListRow::inset) + 1) * image.devicePixelRatio());
     };
     const QColor accent = ViewTheme::current().colors().primary;
     list->clearFocus();
@@ -209,7 +209,7 @@ TEST(StatusOwnRowTest, ReachedByTabItIsOutlined)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     const auto edge = [&] {
         const QImage image = own->grab().toImage();
-        return image.pixelColor(QPoint(int(StatusRowDelegate::inset) + 1, own->height() / 2) * image.devicePixelRatio());
+        return image.pixelColor(QPoint(int(StatusListRow::inset) + 1, own->height() / 2) * image.devicePixelRatio());
     };
     const QColor accent = ViewTheme::current().colors().primary;
     EXPECT_NE(edge(), accent);

@@ -1,4 +1,4 @@
-#include "StatusesPane/StatusRing.h"
+#include "StatusesPane/StatusRingAvatar.h"
 
 #include <QtGui/QPainter>
 
@@ -87,7 +87,7 @@ void StatusRingPainter::paint(QPainter& painter, const QRectF& frame, int segmen
     painter.drawPixmap(frame.topLeft(), *found);
 }
 
-StatusRingAvatarWidget::StatusRingAvatarWidget(QWidget* parent) : QWidget(parent)
+StatusRingAvatar::StatusRingAvatar(QWidget* parent) : QWidget(parent)
 {
     m_input.radius = 22;
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -99,7 +99,7 @@ StatusRingAvatarWidget::StatusRingAvatarWidget(QWidget* parent) : QWidget(parent
     });
 }
 
-void StatusRingAvatarWidget::setAvatar(UserAvatarInput input, int segments, int unseen)
+void StatusRingAvatar::setAvatar(UserAvatarInput input, int segments, int unseen)
 {
     m_input = std::move(input);
     m_segments = std::max(segments, 0);
@@ -108,19 +108,19 @@ void StatusRingAvatarWidget::setAvatar(UserAvatarInput input, int segments, int 
     update();
 }
 
-void StatusRingAvatarWidget::setAddBadge(bool shown)
+void StatusRingAvatar::setAddBadge(bool shown)
 {
     m_addBadge = shown;
     update();
 }
 
-QSize StatusRingAvatarWidget::sizeHint() const
+QSize StatusRingAvatar::sizeHint() const
 {
     const int side = int(std::ceil(StatusRingPainter::frameSide(m_input.radius)));
     return {side, side};
 }
 
-void StatusRingAvatarWidget::paintEvent(QPaintEvent*)
+void StatusRingAvatar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -1,4 +1,4 @@
-#include "Community/EventCards.h"
+#include "Community/EventCardView.h"
 
 #include "CommunityKit/CommunityText.h"
 #include "Events/EventsText.h"
@@ -14,7 +14,7 @@ namespace qelt {
 
 namespace {
 
-using M = EventCardModel::Metrics;
+using M = EventCardView::Metrics;
 
 struct Fonts {
     QFont day, month, title, line, family, body, rsvp, rsvpBold;
@@ -112,7 +112,7 @@ QFont fitted(QFont font, const QString& text, int width)
 
 } // namespace
 
-void EventCardModel::setEvents(const QList<FamilyEvent>& events)
+void EventCardView::setEvents(const QList<FamilyEvent>& events)
 {
     QHash<QString, quint64> revisions;
     QHash<QString, const FamilyEvent*> before;
@@ -127,21 +127,21 @@ void EventCardModel::setEvents(const QList<FamilyEvent>& events)
     m_revisions = std::move(revisions);
 }
 
-void EventCardModel::setAdmin(bool isAdmin)
+void EventCardView::setAdmin(bool isAdmin)
 {
     if (m_admin != isAdmin)
         ++m_common;
     m_admin = isAdmin;
 }
 
-void EventCardModel::setTimeZone(const QTimeZone& zone)
+void EventCardView::setTimeZone(const QTimeZone& zone)
 {
     if (m_zone != zone)
         ++m_common;
     m_zone = zone;
 }
 
-const FamilyEvent* EventCardModel::event(const QString& id) const
+const FamilyEvent* EventCardView::event(const QString& id) const
 {
     for (const FamilyEvent& e : m_events)
         if (e.id == id)
@@ -149,14 +149,14 @@ const FamilyEvent* EventCardModel::event(const QString& id) const
     return nullptr;
 }
 
-quint64 EventCardModel::revision(int index) const
+quint64 EventCardView::revision(int index) const
 {
     // The text scale changes every layout.
     const quint64 scale = quint64(ViewTheme::current().textScale() * 1000);
     return (m_revisions.value(m_events[index].id) << 20) ^ (m_common << 8) ^ scale;
 }
 
-CardLayout EventCardModel::layout(int index, int width) const
+CardLayout EventCardView::layout(int index, int width) const
 {
     const FamilyEvent& event = m_events[index];
     const Geometry g = Geometry::of(event, width, m_admin, m_zone, Fonts::current());
@@ -192,7 +192,7 @@ CardLayout EventCardModel::layout(int index, int width) const
     return layout;
 }
 
-void EventCardModel::paint(int index, QPainter& painter, const QRect& card, const CardLayout& layout,
+void EventCardView::paint(int index, QPainter& painter, const QRect& card, const CardLayout& layout,
                            const CardPaintState& state) const
 {
     const FamilyEvent& event = m_events[index];
@@ -282,7 +282,7 @@ void EventCardModel::paint(int index, QPainter& painter, const QRect& card, cons
     painter.restore();
 }
 
-QString EventCardModel::summary(int index) const
+QString EventCardView::summary(int index) const
 {
     const FamilyEvent& event = m_events[index];
     QStringList parts{event.dayText(m_zone) + QLatin1Char(' ') + event.monthText(m_zone), event.title,
@@ -300,7 +300,7 @@ EventCardActions::EventCardActions(std::shared_ptr<EventsPort> port, QWidget* pa
         connect(m_port.get(), &CommunityListPort::notice, toast, [toast](const QString& text) { toast->setMessage(text); });
 }
 
-void EventCardActions::attach(CardColumnView* column, const EventCardModel* model, std::function<bool()> isAdmin)
+void EventCardActions::attach(CardColumnView* column, const EventCardView* model, std::function<bool()> isAdmin)
 {
     QPointer<CardColumnView> view(column);
     const auto showMenu = [this, model, isAdmin, view](const QString& key, const QPoint& global) {
@@ -316,12 +316,12 @@ void EventCardActions::attach(CardColumnView* column, const EventCardModel* mode
                 const FamilyEvent* event = model->event(key);
                 if (!event)
                     return;
-                if (zone == EventCardModel::menuZone) {
+                if (zone == EventCardView::menuZone) {
                     showMenu(key, view->viewport()->mapToGlobal(view->zoneRect(key, zone).bottomLeft()));
                     return;
                 }
                 for (EventRSVP answer : eventRSVPCases)
-                    if (zone == EventCardModel::rsvpZone(answer)) {
+                    if (zone == EventCardView::rsvpZone(answer)) {
                         // The row takes no click while a request for the event runs.
                         if (m_port->isBusy(key))
                             return;

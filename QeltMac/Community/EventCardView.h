@@ -19,7 +19,7 @@ namespace qelt {
 
 class Toast;
 
-class EventCardModel final : public CardColumnModel {
+class EventCardView final : public CardColumnModel {
 public:
     struct Metrics {
         static constexpr int padding = 14, gap = 10, badgeWidth = 48, menuSide = 28, rsvpMaxWidth = 480,
@@ -62,7 +62,7 @@ public:
                      std::function<void(const FamilyEvent&)> openDetails);
 
     // Wires a column over a model: answers, the menu zone and the context menu.
-    void attach(CardColumnView* column, const EventCardModel* model, std::function<bool()> isAdmin);
+    void attach(CardColumnView* column, const EventCardView* model, std::function<bool()> isAdmin);
     void rsvp(const QString& eventId, EventRSVP answer);
     std::vector<SectionMenuItem> menuItems(const FamilyEvent& event);
     void confirm(const SectionConfirm& value);

@@ -49,10 +49,10 @@ private:
 };
 
 // The ring and the avatar as one widget, for the own row.
-class StatusRingAvatarWidget final : public QWidget {
+class StatusRingAvatar final : public QWidget {
     Q_OBJECT
 public:
-    explicit StatusRingAvatarWidget(QWidget* parent = nullptr);
+    explicit StatusRingAvatar(QWidget* parent = nullptr);
 
     void setAvatar(UserAvatarInput input, int segments, int unseen);
     // The own row's "+" at the bottom trailing corner.
