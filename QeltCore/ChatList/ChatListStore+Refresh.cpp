@@ -127,8 +127,12 @@ QCoro::Task<void> ChatListStore::loadServerList122(std::optional<APIRequestSessi
     if (run != 0 && m_refreshTask && m_refreshTask->id == run)
         m_refreshTask->asked = true;
     std::optional<std::vector<ChatSummary>> answer;
+    // Ended by the caller's token or by the store's end, whichever comes first.
+    CancelToken fetchCancel;
+    const CancelToken::Registration byCaller = cancel.onCancel([fetchCancel] { fetchCancel.cancel(); });
+    const CancelToken::Registration byStore = m_lifetime.onCancel([fetchCancel] { fetchCancel.cancel(); });
     try {
-        auto fetching = m_api.list.myChats(TaskContext(session, cancel));
+        auto fetching = m_api.list.myChats(TaskContext(session, fetchCancel));
         answer = co_await std::move(fetching);
     } catch (const std::exception& e) {
         qCDebug(lcChatList) << "the chat list did not load:" << e.what();

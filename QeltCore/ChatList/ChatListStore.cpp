@@ -103,6 +103,7 @@ ChatListStore::ChatListStore(ChatsAPI& api, ChatStore& store, std::unique_ptr<So
 
 ChatListStore::~ChatListStore()
 {
+    m_lifetime.cancel();
     for (const QMetaObject::Connection& c : m_bag)
         QObject::disconnect(c);
 }

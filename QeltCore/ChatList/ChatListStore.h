@@ -421,6 +421,8 @@ private:
     QHash<QString, std::shared_ptr<ChatListTimer>> m_typingTasks;
     std::unique_ptr<SocketEventRouter> m_ownRouter;
     std::vector<QMetaObject::Connection> m_bag;
+    // Cancelled as the store goes: a load still waiting then touches nothing of its.
+    CancelToken m_lifetime;
     // The chats' stored read states, as their observation last delivered them.
     QHash<QString, ChatReadState> m_readStates;
     std::unique_ptr<Observation> m_readStatesObservation;

@@ -113,6 +113,9 @@ QCoro::Task<std::vector<ChatSummary>> ChatListAPI::myChats(TaskContext ctx)
     };
     auto decoding = awaitOnWorker(ChatListCache::decoder(), decode);
     std::optional<std::vector<ChatSummary>> decoded = co_await std::move(decoding);
+    // Cancelled while it decoded: its owner, and with it the frame, may be gone.
+    if (ctx.isCancelled())
+        throw CancellationError();
     // A list decoded after its sign-in ended is dropped.
     m_frame.guard(session, ctx);
     std::vector<ChatSummary> chats;
