@@ -114,7 +114,7 @@ void SafetyFlowsPresenter::showWaiting()
 
 void SafetyFlowsPresenter::showSheet()
 {
-    const std::optional<SafetyUI::Reporting> reporting = m_ui.reporting();
+    const std::optional<SocialReportItem> reporting = m_ui.reporting();
     if (!reporting) {
         if (m_sheet)
             m_sheet->deleteLater();

@@ -41,7 +41,7 @@ void SafetyUI::setBlocks(BlockListStore* blocks)
     Q_EMIT blocksChanged();
 }
 
-void SafetyUI::setReporting(std::optional<Reporting> reporting)
+void SafetyUI::setReporting(std::optional<SocialReportItem> reporting)
 {
     if (reporting == m_reporting)
         return;

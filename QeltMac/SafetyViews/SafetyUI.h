@@ -19,15 +19,17 @@
 
 namespace qelt {
 
+// The report a social pane asks for: set to open the sheet, cleared to close it.
+struct SocialReportItem {
+    ReportTarget target;
+    // Another key is another sheet.
+    QString id() const { return reportKey(target); }
+    friend bool operator==(const SocialReportItem&, const SocialReportItem&) = default;
+};
+
 class SafetyUI final : public QObject, public ChatSafetyFlows {
     Q_OBJECT
 public:
-    struct Reporting {
-        ReportTarget target;
-        // Another key is another sheet.
-        QString id() const { return reportKey(target); }
-        friend bool operator==(const Reporting&, const Reporting&) = default;
-    };
     // Files the complaint; nothing on success, else the text the sheet shows.
     using Report = std::function<QCoro::Task<std::optional<QString>>(ReportTarget, ReportReason, std::optional<QString>)>;
     // The pause between the sent notice and the offer to block.
@@ -44,8 +46,8 @@ public:
     void setReport(Report report) { m_report = std::move(report); }
     void setPause(Pause pause) { m_pause = std::move(pause); }
 
-    const std::optional<Reporting>& reporting() const { return m_reporting; }
-    void setReporting(std::optional<Reporting> reporting);
+    const std::optional<SocialReportItem>& reporting() const { return m_reporting; }
+    void setReporting(std::optional<SocialReportItem> reporting);
     const std::optional<BlockedUser>& pendingBlock() const { return m_confirmBlock; }
     void setPendingBlock(std::optional<BlockedUser> user);
     const std::optional<ReportTarget>& offerBlock() const { return m_offerBlock; }
@@ -67,7 +69,7 @@ public:
     bool isBusy(const QString& userId) const override;
     void confirmBlock(const BlockedUser& user) override { setPendingBlock(user); }
     void unblock(const QString& userId, const QString& name) override;
-    void report(const ReportTarget& target) override { setReporting(Reporting{target}); }
+    void report(const ReportTarget& target) override { setReporting(SocialReportItem{target}); }
     void note(const QString& userId, bool blocked, const QString& name) override;
     // The same for an answer made for `owner`'s sign-in: dropped when another holds the list.
     void note(const QString& userId, bool blocked, const QString& name, const std::optional<QString>& owner);
@@ -86,7 +88,7 @@ private:
     QList<QMetaObject::Connection> m_follow;
     Report m_report;
     Pause m_pause;
-    std::optional<Reporting> m_reporting;
+    std::optional<SocialReportItem> m_reporting;
     std::optional<BlockedUser> m_confirmBlock;
     std::optional<ReportTarget> m_offerBlock;
     std::optional<QString> m_toast;
