@@ -99,12 +99,22 @@ QCoro::Task<void> ShareBridge::write(std::vector<ChatSummary> chats)
               [](const MyChatActivity& a, const MyChatActivity& b) { return a.chatId < b.chatId; });
     m_activity.emplace(user->id, snapshot.activity);
     snapshot.savedAt = m_links.now();
+    queueSave(std::move(snapshot), generation, false);
+}
+
+void ShareBridge::queueSave(ShareSnapshot snapshot, quint64 generation, bool countsFromFile)
+{
     const QString root = m_root;
-    m_worker->submit([snapshot = std::move(snapshot), root, current, generation, self]() {
+    const std::shared_ptr<std::atomic<quint64>> current = m_generation;
+    QPointer<ShareBridge> self(this);
+    m_worker->submit([snapshot = std::move(snapshot), root, current, generation, countsFromFile, self]() mutable {
         // Checked here, on the worker that also deletes: a sign-out queues its delete
         // behind this write, so the file never outlives it.
         if (current->load() != generation)
             return;
+        if (countsFromFile)
+            if (const std::optional<ShareSnapshot> before = ShareSnapshot::load(root); before && before->userId == snapshot.userId)
+                snapshot.activity = before->activity;
         try {
             snapshot.save(root);
         } catch (const Error& e) {
@@ -169,21 +179,7 @@ void ShareBridge::quitting()
     if (counted)
         snapshot.activity = m_activity->second;
     snapshot.savedAt = m_links.now();
-    const QString root = m_root;
-    const std::shared_ptr<std::atomic<quint64>> current = m_generation;
-    m_worker->submit([snapshot = std::move(snapshot), root, current, generation, counted]() mutable {
-        if (current->load() != generation)
-            return;
-        // Not counted in this run yet: the counts the file holds for the same user stand.
-        if (!counted)
-            if (const std::optional<ShareSnapshot> before = ShareSnapshot::load(root); before && before->userId == snapshot.userId)
-                snapshot.activity = before->activity;
-        try {
-            snapshot.save(root);
-        } catch (const Error& e) {
-            qCWarning(lcShareBridge) << "writing the chat list for sharing at quit failed:" << e.description();
-        }
-    });
+    queueSave(std::move(snapshot), generation, !counted);
     m_worker->drain();
 }
 

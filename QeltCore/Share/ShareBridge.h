@@ -9,6 +9,7 @@
 #include "ChatStore/MyChatActivity.h"
 #include "Chats/ChatSummary.h"
 #include "Share/ShareInbox.h"
+#include "Share/ShareSnapshot.h"
 
 #include <QtCore/QObject>
 #include <QCoro/QCoroTask>
@@ -70,6 +71,9 @@ Q_SIGNALS:
 private:
     void listPublished(std::vector<ChatSummary> chats);
     QCoro::Task<void> write(std::vector<ChatSummary> chats);
+    // Saves on the worker unless a later write outran it; without counts of this run the
+    // counts the file holds for the same user stand.
+    void queueSave(ShareSnapshot snapshot, quint64 generation, bool countsFromFile);
 
     QString m_root;
     Links m_links;

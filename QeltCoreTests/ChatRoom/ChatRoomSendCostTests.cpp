@@ -13,26 +13,6 @@
 namespace qelt::test {
 namespace {
 
-class SentMessageReader final : public PushMessageReaders076 {
-public:
-    std::optional<ChatMessage> decodedCore(const JSONValue& json, const QString& chatId) const override
-    {
-        auto message = ChatMessage::fromJSON(json, Date::now());
-        return message ? admittedCore(json, *message, chatId) : std::nullopt;
-    }
-    std::optional<ChatMessage> admittedCore(const JSONValue& json, ChatMessage decoded,
-                                            const QString& chatId) const override
-    {
-        if (json[u"chatId"].stringValue() != chatId || decoded.status != ChatMessage::Status::sent)
-            return std::nullopt;
-        return decoded;
-    }
-    std::optional<ChatMessage> decoded(const JSONValue& json, const QString& chatId, const QString&) const override
-    {
-        return decodedCore(json, chatId);
-    }
-};
-
 // The server's "message:new" for a message it holds.
 JSONValue echoOf(const ChatMessage& m)
 {
@@ -53,7 +33,7 @@ class SendCostTest : public SignedInRoomTest {};
 TEST_F(SendCostTest, OneTextCostsAFewDatabaseTripsAndNoListDecode)
 {
     ChatListStore::Companions companions;
-    companions.readers = std::make_shared<SentMessageReader>();
+    companions.readers = std::make_shared<ChatMessageReader>();
     ChatListStore list(*api, *store, router, std::nullopt, std::move(companions));
     list.setMyId([] { return std::optional<QString>(QStringLiteral("u1")); });
     // This list, started, writes the events; the fixture's, never started, does not.
