@@ -72,6 +72,8 @@ cases=(
   'app|view naming the API client type|1|names APIClient, but QeltMac Kit is a view|printf "class APIClient;\n" >>QeltMac/Kit/Kit.h'
   'app|the API client named in a comment only|0|layering holds|printf "  // Never the APIClient itself.\n" >>QeltMac/Kit/Kit.h'
   'app|view including the room model|1|QeltMac/Views/Row.cpp:4 includes ChatRoom/ChatRoomModel.h, but QeltMac Views is a view|printf "#include \"ChatRoom/ChatRoomModel.h\"\n" >>QeltMac/Views/Row.cpp'
+  'app|view including a part of the room|1|QeltMac/Kit/Kit.h:4 includes ChatRoom/ChatRoomReading.h, but QeltMac Kit is a view|printf "#include \"ChatRoom/ChatRoomReading.h\"\n" >>QeltMac/Kit/Kit.h'
+  'app|view including the room'"'"'s effects|0|layering holds|printf "#include \"ChatRoom/ChatRoomEffect.h\"\n" >>QeltMac/Views/Row.cpp'
   'app|view including the message database|1|includes ChatStore/ChatStore.h, but QeltMac Kit is a view|printf "#include \"ChatStore/ChatStore.h\"\n" >>QeltMac/Kit/Kit.h'
   'app|view including the chat list store|1|QeltMac/Views/Row.cpp:4 includes ChatList/ChatListStore.h, but QeltMac Views is a view|printf "#include \"ChatList/ChatListStore.h\"\n" >>QeltMac/Views/Row.cpp'
   'app|view reaching the message database through core headers|1|QeltMac/Views/Row.cpp reaches ChatStore/ChatStore.h through Kit/Kit.h -> Views/CoreView.h -> Low/Low.h -> Low/Other.h -> ChatStore/ChatStore.h, but QeltMac Views is a view|sed -i "1i qelt_area(QeltCore ChatStore)" QeltCore/CMakeLists.txt && sed -i "s/qelt_area(QeltCore Low LIBS/qelt_area(QeltCore Low DEPENDS ChatStore LIBS/" QeltCore/CMakeLists.txt && mkdir QeltCore/ChatStore && printf "#pragma once\n" >QeltCore/ChatStore/ChatStore.h && printf "#include \"ChatStore/ChatStore.h\"\n" >>QeltCore/Low/Other.h'

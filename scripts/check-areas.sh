@@ -280,16 +280,20 @@ check_tree() {
     fi
 
     # A view sees an open chat through its pane port, the chat list through its source and
-    # the database through stores: never the room's model, the list store or the message
-    # database itself.
+    # the database through stores: never the room's model or its parts, the list store or
+    # the message database itself.
     if [ -n "$below" ] && [ "${service[$tree:$area]}" -eq 0 ]; then
+      local room_parts='ChatRoom/ChatRoom(Model|Shared|Presence|Reading|MediaAdmission|Window|Sending)'
       while IFS=: read -r file line text; do
         case "$text" in
-          *ChatRoom/ChatRoomModel.h*) fail "${file#"$root"/}:$line includes ChatRoom/ChatRoomModel.h, but $tree $area is a view: it sees a chat through ChatRoom/ChatPaneRoom.h" ;;
+          *ChatRoom/ChatRoom*.h*)
+            local part="${text#*\"}"
+            part="${part%%\"*}"
+            fail "${file#"$root"/}:$line includes $part, but $tree $area is a view: it sees a chat through ChatRoom/ChatPaneRoom.h" ;;
           *ChatList/ChatListStore.h*) fail "${file#"$root"/}:$line includes ChatList/ChatListStore.h, but $tree $area is a view: it sees the chat list through its source (ChatListPane/ChatListContext.h), which the container builds" ;;
           *) fail "${file#"$root"/}:$line includes ChatStore/ChatStore.h, but $tree $area is a view: it reaches the database only through stores" ;;
         esac
-      done < <(grep -rHnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(ChatRoom/ChatRoomModel|ChatStore/ChatStore|ChatList/ChatListStore)\.h"' \
+      done < <(grep -rHnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"('"$room_parts"'|ChatStore/ChatStore|ChatList/ChatListStore)\.h"' \
                  --include='*.h' --include='*.cpp' "$dir" 2>/dev/null || true)
     fi
 

@@ -1,39 +1,13 @@
-// The composer's side of the open chat: typing notices to the other members, and
-// taking back a message that never reached the server.
+// The composer's side of the open chat: taking back a message that never reached the
+// server.
 
 #include "ChatRoom/ChatRoomModel.h"
 
 #include "ChatCompanions/ChatPersistQueue.h"
-#include "Realtime/RealtimePorts.h"
 
 #include <algorithm>
 
 namespace qelt {
-
-void ChatRoomModel::textDidChange(bool hasText)
-{
-    if (!canSendMessages())
-        return;
-    // An emptied field takes back a notice it gave, so that the others' "typing" line
-    // ends now and not at its timeout; one that gave none stays silent.
-    if (!hasText) {
-        if (m_lastTypingSent)
-            stopTyping();
-        return;
-    }
-    const Date now = m_deps.now();
-    if (m_lastTypingSent
-        && double(now.microsecondsSinceEpoch - m_lastTypingSent->microsecondsSinceEpoch) / 1e6
-            < m_deps.timing.typingThrottle)
-        return;
-    m_lastTypingSent = now;
-    const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
-    // The socket drops or queues it by its own session rules; nothing is awaited.
-    const JSONValue payload(JSONObject{{QStringLiteral("chatId"), JSONValue(m_config.chatId)},
-                                       {QStringLiteral("name"), JSONValue(me ? me->firstName : QString())},
-                                       {QStringLiteral("typing"), JSONValue(true)}});
-    m_deps.socket->emitEvent(QStringLiteral("chat:typing"), payload);
-}
 
 void ChatRoomModel::dropPending(const ChatMessage& message)
 {

@@ -49,18 +49,6 @@ bool ChatRoomModel::admitsContactCard110(const ChatMessage& message) const
     });
 }
 
-void ChatRoomModel::willStartGroupCall()
-{
-    if (m_config.readOnly || SystemAccount066::isSystemPeer(m_config.peerId) || m_config.systemKey)
-        return;
-    // The banner inviting to join a running call gives way to the user's own call, also in
-    // this chat opened again during it.
-    if (m_deps.runningCalls)
-        m_deps.runningCalls->forget(m_config.chatId);
-    m_callOngoing = false;
-    Q_EMIT callOngoingChanged();
-}
-
 QCoro::Task<void> ChatRoomModel::openDirectChat(ChatMessage message)
 {
     QPointer<ChatRoomModel> self(this);

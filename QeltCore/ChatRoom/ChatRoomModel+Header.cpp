@@ -67,7 +67,7 @@ void ChatRoomModel::setHeaderVisible(bool visible)
     if (!wasHidden)
         return;
     trackOwn(&ChatRoomModel::refreshPins);
-    startPeerPresenceRefresh();
+    m_presence.startPeerPresenceRefresh();
 }
 
 } // namespace qelt

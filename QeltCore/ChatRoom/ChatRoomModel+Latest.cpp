@@ -153,7 +153,7 @@ QCoro::Task<void> ChatRoomModel::load()
                 setPeerReadState(*state);
             trackOwn(&ChatRoomModel::refreshReadState);
             trackOwn(&ChatRoomModel::refreshPins);
-            startPeerPresenceRefresh();
+            m_presence.startPeerPresenceRefresh();
             trackOwn(&ChatRoomModel::retryPending, false);
             finish();
             co_return;
@@ -307,7 +307,7 @@ QCoro::Task<void> ChatRoomModel::load()
     }
     if (succeeded || (overtaken && !m_isClosed)) {
         trackOwn(&ChatRoomModel::refreshPins);
-        startPeerPresenceRefresh();
+        m_presence.startPeerPresenceRefresh();
         trackOwn(&ChatRoomModel::refreshReadState);
     }
     if (!succeeded) {

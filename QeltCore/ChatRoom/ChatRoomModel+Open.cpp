@@ -166,7 +166,7 @@ void ChatRoomModel::close()
     stopHeaderTasks();
     m_isClosed = true;
     ++m_highlightSerial;
-    m_typingSerials.clear();
+    m_presence.close();
     setLoadingLatest(false);
     // A page still on its way may no longer end the older-history spinner.
     setLoadingOlder(false);
@@ -182,14 +182,6 @@ void ChatRoomModel::close()
     m_feedConnections.clear();
     m_historyBeforePush.reset();
     setLoadingPushTarget(false);
-}
-
-void ChatRoomModel::setTypers(std::vector<ChatTyper> typers)
-{
-    if (typers == m_typers)
-        return;
-    m_typers = std::move(typers);
-    Q_EMIT typersChanged();
 }
 
 QCoro::Task<void> ChatRoomModel::handleRouted(RoutedEvent routed)
@@ -211,13 +203,13 @@ QCoro::Task<void> ChatRoomModel::handleRouted(RoutedEvent routed)
         co_return;
     }
     if (std::holds_alternative<PresenceEvent>(routed.value)) {
-        applyPresence(event.data);
+        m_presence.applyPresence(event.data);
         co_return;
     }
     // Every other event names its chat; only this chat's count.
     if (const auto* call = std::get_if<CallEvent>(&routed.value)) {
         if (call->chatId == m_config.chatId)
-            applyCall(*call);
+            m_presence.applyCall(*call);
         co_return;
     }
     if (auto* message = std::get_if<MessageEvent>(&routed.value)) {
@@ -238,7 +230,7 @@ QCoro::Task<void> ChatRoomModel::handleRouted(RoutedEvent routed)
     }
     if (const auto* typing = std::get_if<TypingEvent>(&routed.value)) {
         if (typing->chatId == m_config.chatId)
-            applyTyping(*typing, myId);
+            m_presence.applyTyping(*typing, myId);
         co_return;
     }
 }
@@ -396,42 +388,6 @@ void ChatRoomModel::showLiveMessage(ChatMessage message, const std::optional<QSt
     if (sound)
         Q_EMIT effect(*sound);
     attemptRead();
-}
-
-void ChatRoomModel::applyTyping(const TypingEvent& typing, const std::optional<QString>& myId)
-{
-    QPointer<ChatRoomModel> self(this);
-    const QString userId = typing.userId.value_or(QString());
-    if (userId.isEmpty() || userId == myId)
-        return;
-    const ChatTyper typer = ChatTyper::make(userId, typing.name.value_or(QString()));
-    std::vector<ChatTyper> next;
-    for (const ChatTyper& t : m_typers) {
-        if (t.id != typer.id)
-            next.push_back(t);
-    }
-    const quint64 serial = ++m_typingSerials[typer.id];
-    if (typing.typing == true) {
-        next.push_back(typer);
-        setTypers(std::move(next));
-        // Dropped when no further typing event comes in time.
-        const auto clearing = [](QPointer<ChatRoomModel> self, QString id, quint64 serial, Sleep sleep,
-                                 double seconds) -> QCoro::Task<void> {
-            auto waiting = sleep(seconds);
-            co_await std::move(waiting);
-            if (!self || self->m_isClosed || self->m_typingSerials.value(id) != serial)
-                co_return;
-            std::vector<ChatTyper> left;
-            for (const ChatTyper& t : self->m_typers) {
-                if (t.id != id)
-                    left.push_back(t);
-            }
-            self->setTypers(std::move(left));
-        };
-        clearing(self, typer.id, serial, m_sleep, m_deps.timing.typingClear);
-    } else {
-        setTypers(std::move(next));
-    }
 }
 
 } // namespace qelt

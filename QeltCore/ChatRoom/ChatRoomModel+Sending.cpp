@@ -19,16 +19,6 @@ QString ChatRoomModel::makeLocalId(Date now)
         + QString::number(QRandomGenerator::global()->generate());
 }
 
-void ChatRoomModel::stopTyping()
-{
-    if (!canSendMessages())
-        return;
-    m_lastTypingSent.reset();
-    const JSONValue payload(JSONObject{{QStringLiteral("chatId"), JSONValue(m_config.chatId)},
-                                       {QStringLiteral("typing"), JSONValue(false)}});
-    m_deps.socket->emitEvent(QStringLiteral("chat:typing"), payload);
-}
-
 bool ChatRoomModel::send(const QString& text)
 {
     // The text is written to the outbox and sent across awaits.
@@ -50,7 +40,7 @@ bool ChatRoomModel::send(const QString& text)
         return true;
     }
 
-    stopTyping();
+    m_presence.stopTyping();
     const std::optional<ChatMessage> reply = m_replyTo;
     setReplyTo(std::nullopt);
     const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;

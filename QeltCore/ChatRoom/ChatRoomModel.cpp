@@ -11,7 +11,6 @@
 #include "ChatCompanions/ChatPersistQueue.h"
 #include "ChatCompanions/ChatPins.h"
 #include "ChatCompanions/ChatRoomChatList.h"
-#include "ChatCompanions/PeerPresenceStore.h"
 #include "Chats/SystemAccount066.h"
 #include "ChatsApi/ChatsAPI.h"
 
@@ -62,8 +61,11 @@ ChatRoomModel::ChatRoomModel(ChatRoute config, ChatRoomDependencies deps, ChatPe
     , m_deps(std::move(deps))
     , m_persistQueue(&lane)
     , m_sleep(&sleepSeconds)
+    , m_presence(*this)
 {
-    m_presenceTimeout = PeerPresenceStore::fetchTimeout;
+    connect(&m_presence, &ChatRoomPresence::typersChanged, this, &ChatPaneRoom::typersChanged);
+    connect(&m_presence, &ChatRoomPresence::peerPresenceChanged, this, &ChatPaneRoom::peerPresenceChanged);
+    connect(&m_presence, &ChatRoomPresence::callOngoingChanged, this, &ChatPaneRoom::callOngoingChanged);
     if (m_deps.me) {
         if (const std::optional<User> me = m_deps.me())
             m_ownerId = me->id;
@@ -77,21 +79,6 @@ ChatRoomModel::ChatRoomModel(ChatRoute config, ChatRoomDependencies deps, ChatPe
         QStringLiteral("/chats/") + m_config.chatId + QStringLiteral("/pins"), TaskContext(m_requestSession, CancelToken()));
     if (remembered)
         m_pinsRaw = ChatPins::parseList(remembered, m_deps.now());
-
-    // A call that rang before the chat opened still runs in it.
-    if (RunningGroupCalls* calls = m_deps.runningCalls) {
-        if (const std::optional<bool> video = calls->video(m_config.chatId)) {
-            m_callOngoing = true;
-            m_callOngoingVideo = *video;
-        }
-        connect(calls, &RunningGroupCalls::changed, this, [this](const QString& chatId) {
-            if (chatId != m_config.chatId || !m_deps.runningCalls || m_isClosed)
-                return;
-            const std::optional<bool> video = m_deps.runningCalls->video(chatId);
-            // A cancelled call keeps the kind of the last one.
-            showCallOngoing(video.has_value(), video.value_or(m_callOngoingVideo));
-        });
-    }
 }
 
 ChatRoomModel::~ChatRoomModel()

@@ -29,6 +29,8 @@
 #include "ChatCompanions/ChatRoomChatList.h"
 #include "ChatRoom/ChatMessageMenu.h"
 #include "ChatRoom/ChatPaneRoom.h"
+#include "ChatRoom/ChatRoomPresence.h"
+#include "ChatRoom/ChatRoomShared.h"
 #include "ChatRoom/ShownMessages.h"
 #include "Chats/ChatRoute.h"
 #include "Chats/ChatReadState.h"
@@ -67,7 +69,7 @@ class ChatPersistQueue;
 class RecipientBatch;
 class SocketEventRouter;
 
-class ChatRoomModel : public ChatPaneRoom {
+class ChatRoomModel : public ChatPaneRoom, private ChatRoomShared {
     Q_OBJECT
 
 public:
@@ -92,9 +94,9 @@ public:
     using Sleep = std::function<QCoro::Task<void>(double seconds)>;
     void setSleep(Sleep sleep) { m_sleep = std::move(sleep); }
 
-    const ChatRoute& config() const { return m_config; }
+    const ChatRoute& config() const override { return m_config; }
     const QString& chatId() const { return m_config.chatId; }
-    bool canSendMessages() const;
+    bool canSendMessages() const override;
     bool isAdmin() const;
     bool isClosed() const override { return m_isClosed; }
 
@@ -112,7 +114,7 @@ public:
     bool hasMoreOlder() const override { return m_hasMoreOlder; }
     bool loadingLatest() const override { return m_loadingLatest; }
     bool loadingOlder() const override { return m_loadingOlder; }
-    const std::vector<ChatTyper>& typers() const override { return m_typers; }
+    const std::vector<ChatTyper>& typers() const override { return m_presence.typers(); }
     const std::optional<ChatMessage>& replyTo() const override { return m_replyTo; }
     const std::optional<ChatMessage>& editing() const override { return m_editing; }
     const std::optional<QString>& highlightId() const override { return m_highlightId; }
@@ -150,11 +152,17 @@ public:
     const std::optional<QString>& lastMineId() const { return m_lastMineId; }
     const std::vector<PinnedMessage>& pinsRaw() const { return m_pinsRaw; }
 
+    // --- what the room's parts share ---
+    const ChatRoomDependencies& dependencies() const override { return m_deps; }
+    ChatPersistQueue& lane() const override { return *m_persistQueue; }
+    const ShownMessages& shown() const override { return m_messages; }
+    QCoro::Task<void> sleep(double seconds) const override { return m_sleep(seconds); }
+
     // --- the session snapshot ---
-    const std::optional<QString>& ownerId() const { return m_ownerId; }
+    const std::optional<QString>& ownerId() const override { return m_ownerId; }
     const JSONDiskCache::Scope& sessionScope() const { return m_sessionScope; }
-    const APIRequestSession& requestSession() const { return m_requestSession; }
-    qint64 storeGeneration() const { return m_storeGeneration; }
+    const APIRequestSession& requestSession() const override { return m_requestSession; }
+    qint64 storeGeneration() const override { return m_storeGeneration; }
 
     // --- the guard ---
 
@@ -162,10 +170,10 @@ public:
     // closed and destroyed when its sign-out starts, so a step that only leads to what
     // it shows asks whether the room is still there; this guard stays before a write to
     // the database or the server, which outlives the room once it is on its way.
-    bool isCurrentSession() const;
+    bool isCurrentSession() const override;
     // The guard after reading the generation again; the caller checks that the model
     // still exists before touching it.
-    QCoro::Task<bool> confirmSession();
+    QCoro::Task<bool> confirmSession() override;
     void showHighlight(const QString& messageId) override;
     QCoro::Task<ChatRevealOutcome> reveal(QString messageId, std::optional<Date> at) override;
     // The same, with the model's seeking state on meanwhile; a miss shows the failure
@@ -183,15 +191,8 @@ public:
 
     // --- header work ---
 
-    // What a header request was started under: it stops being current when the header
-    // hides, the chat is cleared or hidden, the session changes or the chat closes.
-    struct HeaderAdmission121 {
-        APIRequestSession session;
-        quint64 generation = 0;
-        std::optional<Date> clearedAt;
-        friend bool operator==(const HeaderAdmission121&, const HeaderAdmission121&) = default;
-    };
-    std::optional<HeaderAdmission121> currentAdmission() const;
+    using HeaderAdmission121 = ChatHeaderAdmission121;
+    std::optional<HeaderAdmission121> currentAdmission() const override;
     bool isAdmissionCurrent(const HeaderAdmission121& admission) const;
 
     // --- pins ---
@@ -207,7 +208,7 @@ public:
     const std::optional<Date>& lastSync() const { return m_lastSync; }
 
     // --- tracked tasks ---
-    void track(std::function<QCoro::Task<void>()> operation);
+    void track(std::function<QCoro::Task<void>()> operation) override;
     // Returns once no tracked task is left, tasks started meanwhile included, and every
     // write handed to the persistence lane before that has reached the database.
     QCoro::Task<void> settle();
@@ -238,9 +239,9 @@ public:
     // The application came to the foreground: reconnect and catch up.
     void appDidBecomeActive() override;
 
-    bool callOngoing() const override { return m_callOngoing; }
-    bool callOngoingVideo() const override { return m_callOngoingVideo; }
-    std::optional<PeerPresence> peerPresence() const override { return m_peerPresence; }
+    bool callOngoing() const override { return m_presence.callOngoing(); }
+    bool callOngoingVideo() const override { return m_presence.callOngoingVideo(); }
+    std::optional<PeerPresence> peerPresence() const override { return m_presence.peerPresence(); }
 
     // Stage timings of loads and syncs go to the log and, when set, here.
     void setOnTiming(std::function<void(const ChatStageTiming&)> onTiming) { m_onTiming = std::move(onTiming); }
@@ -253,20 +254,9 @@ public:
     void setReplySourcePorts(ChatReplySourceNetwork122* network, ChatReplySourceStore122* store);
 
     // --- peer typing and presence ---
-    bool peerTyping() const { return !m_typers.empty(); }
-    std::optional<QString> typingText() const;
-    // The avatar of the typer's newest loaded message.
-    std::optional<QString> typingAvatar(const ChatTyper& typer) const;
-    std::optional<QString> presenceText() const override;
-    void setPeerPresence(std::optional<PeerPresence> presence);
-    // Told the peer's blockedByMe whenever a fetched presence carries it.
-    std::function<void(bool)> onPeerBlocked;
-    // How long a presence request may run; tests shorten it.
-    void setPresenceTimeout(std::chrono::milliseconds timeout) { m_presenceTimeout = timeout; }
-
-    // --- composer ---
-    // Announces typing to the other members, at most once per throttle interval.
-    void textDidChange(bool hasText) override;
+    std::optional<QString> presenceText() const override { return m_presence.presenceText(); }
+    void textDidChange(bool hasText) override { m_presence.textDidChange(hasText); }
+    ChatRoomPresence& presence() { return m_presence; }
 
     // --- pending messages ---
     // Removes a local message that never reached the server, with its stored row,
@@ -287,7 +277,7 @@ public:
     bool admitsContactCard110(const ChatMessage& message) const;
     const APIRequestSession& animatedMediaSession116() const { return m_requestSession; }
     ChatStore& animatedMediaStore121() const { return *m_deps.store; }
-    void willStartGroupCall() override;
+    void willStartGroupCall() override { m_presence.willStartGroupCall(); }
 
 Q_SIGNALS:
     // Messages the newest-page application committed to the window, with the session
@@ -417,7 +407,6 @@ protected:
     std::optional<qsizetype> indexOfMessage(const QString& id) const;
     void reportFailure(const std::exception_ptr& error);
     static QString failureText(const std::exception_ptr& error);
-    void stopTyping();
     // True when a later retry should post the message again.
     QCoro::Task<bool> deliver(ChatMessage message);
     void persistWindow(QStringList removed = {});
@@ -467,7 +456,7 @@ protected:
     // The changes of the chat that a burst's write committed.
     void takeLiveChanges(const ChatLiveChanges& committed);
     QCoro::Task<void> handleRouted(RoutedEvent routed);
-    const QSet<QString>& deletedLiveIds() const { return m_deletedLiveIds; }
+    const QSet<QString>& deletedLiveIds() const override { return m_deletedLiveIds; }
     // True when older messages were added.
     QCoro::Task<bool> loadOlder();
     std::optional<Date> oldestServerAt() const;
@@ -491,16 +480,12 @@ protected:
     // Runs the operation as a header task when an admission can be taken now, and
     // returns once it ended. A reset of the header cancels it, and so does cancelling
     // the caller's token.
-    QCoro::Task<void> runHeaderTask(HeaderOperation operation, CancelToken caller = CancelToken());
+    QCoro::Task<void> runHeaderTask(HeaderOperation operation, CancelToken caller = CancelToken()) override;
     // The chat screen shown or hidden; showing it after it was hidden reloads the pins
     // and the peer's presence.
     void setHeaderVisible(bool visible);
     const std::optional<bool>& headerVisible() const { return m_headerVisible; }
     int headerTaskCount() const { return int(m_headerTasks.size()); }
-    // Fetches the peer's presence as a header task; nothing for a chat without a peer
-    // or with the system account.
-    QCoro::Task<void> refreshPeerPresence();
-    void startPeerPresenceRefresh();
     // Within one batch the last copy of a message wins.
     static QHash<QString, ChatMessage> indexById(const std::vector<ChatMessage>& messages);
     static bool isTransientFailure(const std::exception_ptr& error) { return isTransientLatestError(error); }
@@ -554,7 +539,6 @@ private:
     // (then shown).
     QCoro::Task<std::optional<std::optional<JSONValue>>> pinAnswer(HeaderAdmission121 admission, CancelToken cancel,
                                                                    QCoro::Task<std::optional<JSONValue>> request);
-    QCoro::Task<void> fetchPeerPresenceUnder(HeaderAdmission121 admission, CancelToken cancel);
     void keepWindowState(const CachedWindow120& window);
     void tellLiveInsert(const std::optional<QString>& lastMine);
     void publishLiveInserts();
@@ -575,7 +559,6 @@ private:
     QCoro::Task<bool> sendReadMark(ChatReadTail121 tail);
     QCoro::Task<void> tryRead();
     const ChatMessage* newestServerMessage() const;
-    void setTypers(std::vector<ChatTyper> typers);
     void setHasMoreOlder(bool value);
     CapturedAuthCommit084 authCapture() const;
     void setLoading(bool value);
@@ -611,7 +594,6 @@ private:
     bool m_highlightOn = false;
     std::optional<ChatMessage> m_replyTo;
     std::optional<ChatMessage> m_editing;
-    std::vector<ChatTyper> m_typers;
     QSet<QString> m_selected;
     std::optional<QString> m_lastMineId;
     std::vector<PinnedMessage> m_pinsRaw;
@@ -667,7 +649,6 @@ private:
     std::optional<Date> m_olderRetryAfter;
     // The window admission of this model's last claim of the chat's window.
     std::optional<QString> m_visibleAdmission;
-    QHash<QString, quint64> m_typingSerials;
     bool m_refreshing = false;
     bool m_refreshRequested = false;
     bool m_retrying = false;
@@ -676,7 +657,6 @@ private:
     std::optional<Date> m_lastSync;
     std::optional<Date> m_peerReadAt;
     std::optional<Date> m_peerDeliveredAt;
-    std::optional<Date> m_lastTypingSent;
     // Local id -> the server copy the database holds for it.
     QHash<QString, ChatMessage> m_acceptedCopies;
     // The last window read, without its messages.
@@ -695,12 +675,6 @@ private:
     void showLiveDeletion(const QString& id);
     void showLiveChange(const ChatMessage& message);
     void showLiveMessage(ChatMessage message, const std::optional<QString>& myId);
-    void applyPresence(const JSONValue& data);
-    void applyCall(const CallEvent& call);
-    // Whether a call runs in the chat now, and of which kind; announced when it changes.
-    void showCallOngoing(bool ongoing, bool video);
-    void applyTyping(const TypingEvent& typing, const std::optional<QString>& myId);
-    std::optional<PeerPresence> rememberedPeerPresence(const QString& peerId) const;
     void reportTiming(ChatStageTiming::Stage stage, double startedAt, qint64 count) const;
     static double uptimeSeconds();
     QCoro::Task<void> completeHistory(std::vector<ChatMessage> page, HistoryLatestTicket076 ticket,
@@ -719,9 +693,6 @@ private:
     std::optional<std::vector<ChatMessage>> m_historyBeforePush;
     std::optional<PushTargetStatus076> m_lastPushTargetStatus;
     std::vector<QMetaObject::Connection> m_feedConnections;
-    bool m_callOngoing = false;
-    bool m_callOngoingVideo = false;
-    std::optional<PeerPresence> m_peerPresence;
     std::function<void(const ChatStageTiming&)> m_onTiming;
     QSet<QString> m_replyVisibleIds;
     bool m_replyComposer = false;
@@ -734,7 +705,6 @@ private:
 
     // Header tasks.
     QHash<QUuid, CancelToken> m_headerTasks;
-    std::chrono::milliseconds m_presenceTimeout{0};
 
     // Reactions, deletes, selection, forwarding and media.
     QCoro::Task<void> applyConfirmedChange(ChatMessage message, MessageAction084 action);
@@ -754,6 +724,9 @@ private:
     void markFailed(const QSet<QString>& ids);
     QSet<QString> m_reportedListened;
     bool m_deleting = false;
+
+    // The room's parts, made last and ended first.
+    ChatRoomPresence m_presence;
 };
 
 } // namespace qelt

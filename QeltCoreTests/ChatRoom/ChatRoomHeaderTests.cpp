@@ -59,10 +59,10 @@ TEST_F(RoomHeaderTest, BeforeAnyReportTheHeaderWorksAndShowingItAgainReloadsPins
 TEST_F(RoomHeaderTest, HidingTheHeaderCancelsItsRunningRequestAndDropsTheAnswer)
 {
     test::TestRoom& room = loaded();
-    room.setPeerPresence(std::nullopt);
+    room.presence().setPeerPresence(std::nullopt);
     // An answer that would come long after the test gave up.
     answerPresence(R"({"userId": "u2", "online": true})", 60'000);
-    auto refreshing = room.refreshPeerPresence();
+    auto refreshing = room.presence().refreshPeerPresence();
     ASSERT_TRUE(waitUntil([&] { return requestCount(presencePath) == 2; }));
     EXPECT_EQ(room.headerTaskCount(), 1);
     room.updateReadViewport({}, false);
@@ -74,10 +74,10 @@ TEST_F(RoomHeaderTest, HidingTheHeaderCancelsItsRunningRequestAndDropsTheAnswer)
 TEST_F(RoomHeaderTest, AHungPresenceRequestIsGivenUp)
 {
     test::TestRoom& room = loaded();
-    room.setPeerPresence(std::nullopt);
-    room.setPresenceTimeout(std::chrono::milliseconds(50));
+    room.presence().setPeerPresence(std::nullopt);
+    room.presence().setPresenceTimeout(std::chrono::milliseconds(50));
     answerPresence(R"({"userId": "u2", "online": true})", 60'000);
-    runTask(room.refreshPeerPresence(), std::chrono::seconds(5));
+    runTask(room.presence().refreshPeerPresence(), std::chrono::seconds(5));
     EXPECT_EQ(requestCount(presencePath), 2);
     EXPECT_EQ(room.headerTaskCount(), 0);
     EXPECT_FALSE(room.peerPresence());
@@ -116,9 +116,9 @@ TEST_F(RoomHeaderTest, CancellingTheCallerCancelsTheHeaderTask)
 TEST_F(RoomHeaderTest, APresenceAnswerAfterTheHistoryWasClearedOrASignOutIsNotApplied)
 {
     test::TestRoom& room = loaded();
-    room.setPeerPresence(std::nullopt);
+    room.presence().setPeerPresence(std::nullopt);
     answerPresence(R"({"userId": "u2", "online": true})", 1500);
-    auto refreshing = room.refreshPeerPresence();
+    auto refreshing = room.presence().refreshPeerPresence();
     ASSERT_TRUE(waitUntil([&] { return requestCount(presencePath) == 2; }));
     const auto before = room.currentAdmission();
     ASSERT_TRUE(before);
@@ -133,7 +133,7 @@ TEST_F(RoomHeaderTest, APresenceAnswerAfterTheHistoryWasClearedOrASignOutIsNotAp
 
     // A sign-out while the request runs.
     answerPresence(R"({"userId": "u2", "online": true})", 500);
-    auto again = room.refreshPeerPresence();
+    auto again = room.presence().refreshPeerPresence();
     ASSERT_TRUE(waitUntil([&] { return requestCount(presencePath) == 3; }));
     signOutNow();
     runTask(std::move(again));
@@ -148,7 +148,7 @@ TEST_F(RoomHeaderTest, AHiddenWindowRunsNoHeaderWork)
     ASSERT_TRUE(hidden.applied);
     runTask(room.reloadFromStore());
     ASSERT_FALSE(room.currentAdmission());
-    runTask(room.refreshPeerPresence());
+    runTask(room.presence().refreshPeerPresence());
     runTask(room.refreshPins());
     EXPECT_EQ(requestCount(presencePath), 1);
     EXPECT_EQ(requestCount(pinsPath), 1);
@@ -158,18 +158,18 @@ TEST_F(RoomHeaderTest, ABlockedFlagIsToldOnlyWhenTheAnswerCarriesOne)
 {
     test::TestRoom& room = loaded();
     std::vector<bool> told;
-    room.onPeerBlocked = [&](bool blocked) { told.push_back(blocked); };
+    room.presence().onPeerBlocked = [&](bool blocked) { told.push_back(blocked); };
     answerPresence(R"({"userId": "u2", "online": true, "blockedByMe": true})");
-    runTask(room.refreshPeerPresence());
+    runTask(room.presence().refreshPeerPresence());
     EXPECT_EQ(told, std::vector<bool>{true});
     answerPresence(R"({"userId": "u2", "online": false, "hidden": false, "lastSeenAt": null})");
-    runTask(room.refreshPeerPresence());
+    runTask(room.presence().refreshPeerPresence());
     EXPECT_EQ(told, std::vector<bool>{true});
     ASSERT_TRUE(room.peerPresence());
     EXPECT_FALSE(room.peerPresence()->online);
     // A failed fetch keeps the line.
     server->force(presencePath, TestServer::Answer(500, R"({"message": "x"})"));
-    runTask(room.refreshPeerPresence());
+    runTask(room.presence().refreshPeerPresence());
     ASSERT_TRUE(room.peerPresence());
 }
 
@@ -177,13 +177,13 @@ TEST_F(RoomHeaderTest, TypingAndPresenceLinesByKindOfChat)
 {
     const ChatTyper boris = ChatTyper::make(QStringLiteral("u2"), QStringLiteral("Борис"));
     test::TestRoom& direct = makeModel();
-    EXPECT_EQ(direct.typingText(), std::nullopt);
-    EXPECT_FALSE(direct.peerTyping());
+    EXPECT_EQ(direct.presence().typingText(), std::nullopt);
+    EXPECT_FALSE(direct.presence().peerTyping());
     // With no presence fetched yet the label rule still answers for the peer.
     EXPECT_EQ(direct.presenceText(), ChatPresenceRules::label(std::nullopt, clockNow, QTimeZone()));
     PeerPresence online;
     online.online = true;
-    direct.setPeerPresence(online);
+    direct.presence().setPeerPresence(online);
     EXPECT_EQ(direct.presenceText(), QStringLiteral("в сети"));
 
     test::TestRoom& group =
@@ -206,12 +206,12 @@ TEST_F(RoomHeaderTest, TypingAndPresenceLinesByKindOfChat)
     for (test::TestRoom* room : {&direct, &group, &system})
         runTask(room->settle());
     const std::vector<ChatTyper> typers{boris};
-    EXPECT_TRUE(direct.peerTyping());
-    EXPECT_EQ(direct.typingText(), ChatTexts::typing(true, typers));
-    EXPECT_EQ(group.typingText(), ChatTexts::typing(false, typers));
-    EXPECT_NE(direct.typingText(), group.typingText());
-    EXPECT_TRUE(system.peerTyping());
-    EXPECT_EQ(system.typingText(), std::nullopt);
+    EXPECT_TRUE(direct.presence().peerTyping());
+    EXPECT_EQ(direct.presence().typingText(), ChatTexts::typing(true, typers));
+    EXPECT_EQ(group.presence().typingText(), ChatTexts::typing(false, typers));
+    EXPECT_NE(direct.presence().typingText(), group.presence().typingText());
+    EXPECT_TRUE(system.presence().peerTyping());
+    EXPECT_EQ(system.presence().typingText(), std::nullopt);
 }
 
 TEST_F(RoomHeaderTest, ATypersAvatarIsThatOfTheirNewestLoadedMessage)
@@ -223,10 +223,10 @@ TEST_F(RoomHeaderTest, ATypersAvatarIsThatOfTheirNewestLoadedMessage)
     newer.senderAvatar = QStringLiteral("/a/new.png");
     ChatMessage other = serverMessage(QStringLiteral("m3"), 3, QStringLiteral("u3"));
     room.publish({older, newer, other});
-    EXPECT_EQ(room.typingAvatar(ChatTyper::make(QStringLiteral("u2"), QStringLiteral("Борис"))), QStringLiteral("/a/new.png"));
-    EXPECT_EQ(room.typingAvatar(ChatTyper::make(QString(), QStringLiteral("Борис"))), std::nullopt);
-    EXPECT_EQ(room.typingAvatar(ChatTyper::make(QStringLiteral("u9"), QStringLiteral("Вера"))), std::nullopt);
-    EXPECT_EQ(room.typingAvatar(ChatTyper::make(QStringLiteral("u3"), QStringLiteral("Гоша"))), std::nullopt);
+    EXPECT_EQ(room.presence().typingAvatar(ChatTyper::make(QStringLiteral("u2"), QStringLiteral("Борис"))), QStringLiteral("/a/new.png"));
+    EXPECT_EQ(room.presence().typingAvatar(ChatTyper::make(QString(), QStringLiteral("Борис"))), std::nullopt);
+    EXPECT_EQ(room.presence().typingAvatar(ChatTyper::make(QStringLiteral("u9"), QStringLiteral("Вера"))), std::nullopt);
+    EXPECT_EQ(room.presence().typingAvatar(ChatTyper::make(QStringLiteral("u3"), QStringLiteral("Гоша"))), std::nullopt);
 }
 
 TEST_F(RoomHeaderTest, TheApplicationBecomingActiveRefreshesThePresence)

@@ -27,7 +27,6 @@ public:
     using ChatRoomModel::indexOfMessage;
     using ChatRoomModel::reportFailure;
     using ChatRoomModel::failureText;
-    using ChatRoomModel::stopTyping;
     using ChatRoomModel::deliver;
     using ChatRoomModel::persistWindow;
     using ChatRoomModel::makeLocalId;
@@ -70,8 +69,6 @@ public:
     using ChatRoomModel::setHeaderVisible;
     using ChatRoomModel::headerVisible;
     using ChatRoomModel::headerTaskCount;
-    using ChatRoomModel::refreshPeerPresence;
-    using ChatRoomModel::startPeerPresenceRefresh;
     using ChatRoomModel::indexById;
     using ChatRoomModel::isTransientFailure;
     using ChatRoomModel::localAttachment;

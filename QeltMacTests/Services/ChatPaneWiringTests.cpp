@@ -36,7 +36,7 @@ TEST(ChatPaneWiring, AnOpenedChatShowsAPaneOverALiveRoomThatSendsAndClosesWithIt
     ASSERT_TRUE(eventually([&] { return room && room->peerPresence().has_value(); }));
     PeerPresence online = *room->peerPresence();
     online.online = true;
-    room->setPeerPresence(online);
+    room->presence().setPeerPresence(online);
     EXPECT_EQ(pane->header()->subtitleLabel()->text(), QStringLiteral("в сети"));
 
     pane->textField()->insert(QStringLiteral("Привет из окна"));

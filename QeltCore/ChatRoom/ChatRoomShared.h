@@ -1,0 +1,74 @@
+#pragma once
+// What the parts of an open chat see of the room that owns them: the chat, its services,
+// the sign-in it was made in, the messages it shows, its guard and its task count. The
+// room implements it and makes each part with it; a part lives no longer than its room,
+// so it holds the room by reference and asks, after every await, whether it is still
+// there itself.
+
+#include "Api/APIRequestSession.h"
+#include "Api/CancelToken.h"
+#include "ChatCompanions/ChatRoomDependencies.h"
+#include "ChatRoom/ShownMessages.h"
+#include "Chats/ChatMessage.h"
+#include "Chats/ChatRoute.h"
+#include "Values/Date.h"
+
+#include <QtCore/QSet>
+#include <QtCore/QString>
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+namespace qelt {
+
+class ChatPersistQueue;
+
+// What a header request was started under: it stops being current when the header
+// hides, the chat is cleared or hidden, the session changes or the chat closes.
+struct ChatHeaderAdmission121 {
+    APIRequestSession session;
+    quint64 generation = 0;
+    std::optional<Date> clearedAt;
+    friend bool operator==(const ChatHeaderAdmission121&, const ChatHeaderAdmission121&) = default;
+};
+
+class ChatRoomShared {
+public:
+    using HeaderOperation = std::function<QCoro::Task<void>(ChatHeaderAdmission121, CancelToken)>;
+
+    virtual const ChatRoute& config() const = 0;
+    virtual const ChatRoomDependencies& dependencies() const = 0;
+    // The room's writes to the database, in their order.
+    virtual ChatPersistQueue& lane() const = 0;
+    virtual const ShownMessages& shown() const = 0;
+    // Messages deleted here, kept out of every window until their rows are gone.
+    virtual const QSet<QString>& deletedLiveIds() const = 0;
+    virtual const std::optional<ChatMessage>& replyTo() const = 0;
+    virtual bool loadingLatest() const = 0;
+
+    // The sign-in the room was made in.
+    virtual const std::optional<QString>& ownerId() const = 0;
+    virtual const APIRequestSession& requestSession() const = 0;
+    virtual qint64 storeGeneration() const = 0;
+    // The room's guard before a write to the database or the server, and the same after
+    // reading the generation again (the caller checks it still exists).
+    virtual bool isCurrentSession() const = 0;
+    virtual QCoro::Task<bool> confirmSession() = 0;
+    virtual bool isClosed() const = 0;
+    virtual bool canSendMessages() const = 0;
+
+    // A header task under the admission of the moment: none when the header is hidden,
+    // the chat hidden or closed.
+    virtual std::optional<ChatHeaderAdmission121> currentAdmission() const = 0;
+    virtual QCoro::Task<void> runHeaderTask(HeaderOperation operation, CancelToken caller) = 0;
+    // Counted among the room's tasks, which its settle waits for.
+    virtual void track(std::function<QCoro::Task<void>()> operation) = 0;
+    // The room's delay, which tests replace with a clock of their own.
+    virtual QCoro::Task<void> sleep(double seconds) const = 0;
+
+protected:
+    ~ChatRoomShared() = default;
+};
+
+} // namespace qelt
