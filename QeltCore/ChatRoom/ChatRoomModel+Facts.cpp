@@ -25,11 +25,6 @@ bool ChatRoomModel::isMine(const ChatMessage& message) const
     return id && message.senderId == *id;
 }
 
-ChatDelivery ChatRoomModel::delivery(const ChatMessage& message) const
-{
-    return chatDelivery(message, m_peerReadAt, m_peerDeliveredAt);
-}
-
 std::optional<QString> ChatRoomModel::moderationHint() const
 {
     return ChatTexts::moderationHint(m_config, isAdmin());

@@ -2,7 +2,6 @@
 #include "ChatStore/ChatHistoryWindow076.h"
 #include "ChatStore/ChatInboxWindow120.h"
 #include "ChatStore/ChatPendingRows.h"
-#include "ChatStore/ChatReadStateRows.h"
 
 #include "Api/APIClient.h"
 #include "Api/APIError.h"
@@ -62,21 +61,6 @@ bool ChatRoomModel::isTransientLatestError(const std::exception_ptr& error)
     } catch (...) {
     }
     return false;
-}
-
-void ChatRoomModel::setPeerReadState(const ChatReadState& state)
-{
-    bool changed = false;
-    if (state.deliveredAt != m_peerDeliveredAt) {
-        m_peerDeliveredAt = state.deliveredAt;
-        changed = true;
-    }
-    if (state.readAt != m_peerReadAt) {
-        m_peerReadAt = state.readAt;
-        changed = true;
-    }
-    if (changed)
-        Q_EMIT peerReadStateChanged();
 }
 
 void ChatRoomModel::setLoadingLatest(bool value)
@@ -145,13 +129,11 @@ QCoro::Task<void> ChatRoomModel::load()
             setLoading(false);
             setLoadingLatest(false);
             m_lastSync = m_deps.now();
-            auto reading = store.readStates().loadReadState(chatId);
-            const std::optional<ChatReadState> state = co_await std::move(reading);
+            auto reading = m_reading.loadStored();
+            co_await std::move(reading);
             if (!self)
                 co_return;
-            if (state)
-                setPeerReadState(*state);
-            trackOwn(&ChatRoomModel::refreshReadState);
+            m_reading.startReadStateRefresh();
             trackOwn(&ChatRoomModel::refreshPins);
             m_presence.startPeerPresenceRefresh();
             trackOwn(&ChatRoomModel::retryPending, false);
@@ -202,12 +184,10 @@ QCoro::Task<void> ChatRoomModel::load()
     if (!self)
         co_return;
 
-    auto readingState = store.readStates().loadReadState(chatId);
-    const std::optional<ChatReadState> readState = co_await std::move(readingState);
+    auto readingState = m_reading.loadStored();
+    co_await std::move(readingState);
     if (!self)
         co_return;
-    if (readState)
-        setPeerReadState(*readState);
     auto loadingStored = m_persistQueue->load(store, chatId);
     std::vector<ChatMessage> storedWindow = co_await std::move(loadingStored);
     if (!self)
@@ -308,7 +288,7 @@ QCoro::Task<void> ChatRoomModel::load()
     if (succeeded || (overtaken && !m_isClosed)) {
         trackOwn(&ChatRoomModel::refreshPins);
         m_presence.startPeerPresenceRefresh();
-        trackOwn(&ChatRoomModel::refreshReadState);
+        m_reading.startReadStateRefresh();
     }
     if (!succeeded) {
         m_lastSync.reset();
@@ -467,7 +447,7 @@ QCoro::Task<void> ChatRoomModel::applyLatestPage(std::vector<ChatMessage> page, 
     co_await std::move(readmitted);
     if (!self)
         throw CancellationError();
-    attemptRead();
+    m_reading.attemptRead();
     QPointer<ChatRoomModel> again(this);
     track([again]() -> QCoro::Task<void> {
         if (again) {
@@ -644,38 +624,6 @@ QCoro::Task<std::vector<ChatMessage>> ChatRoomModel::fillGapBelowLatest(std::vec
         }
     }
     co_return history;
-}
-
-QCoro::Task<void> ChatRoomModel::refreshReadState()
-{
-    QPointer<ChatRoomModel> self(this);
-    // The read state answered is written to the database.
-    if (m_isClosed || !isCurrentSession())
-        co_return;
-    ChatReadState answer;
-    try {
-        auto asking = m_deps.api->messages.readState(m_config.chatId, m_requestSession);
-        answer = co_await std::move(asking);
-    } catch (const std::exception&) {
-        co_return;
-    }
-    if (!self || m_isClosed)
-        co_return;
-    auto confirming = confirmSession();
-    if (!co_await std::move(confirming) || !self)
-        co_return;
-    const ChatReadState change = ChatReadState{m_peerDeliveredAt, m_peerReadAt}.advanced(answer);
-    std::optional<ChatReadState> stored;
-    try {
-        auto storing = m_deps.store->readStates().advanceReadStateTransaction(
-            m_config.chatId, change, ChatStore::Expected(m_storeGeneration, m_ownerId, authCapture()));
-        stored = co_await std::move(storing);
-    } catch (const std::exception&) {
-        co_return;
-    }
-    if (!self || !stored || m_isClosed)
-        co_return;
-    setPeerReadState(*stored);
 }
 
 QCoro::Task<void> ChatRoomModel::retryPending(bool manual)

@@ -23,7 +23,7 @@ double ChatRoomModel::uptimeSeconds()
 void ChatRoomModel::appDidBecomeActive()
 {
     // A read mark may be tried again.
-    m_readAttempt.reset();
+    m_reading.forgetAttempt();
     if (m_deps.socket)
         m_deps.socket->ensureConnected();
     catchUp();

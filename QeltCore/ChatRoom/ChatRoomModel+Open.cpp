@@ -2,7 +2,6 @@
 #include "ChatStore/ChatConfirmedChanges.h"
 #include "ChatStore/ChatInboxWindow120.h"
 #include "ChatStore/ChatPendingRows.h"
-#include "ChatStore/ChatReadStateRows.h"
 
 #include "Api/RuntimeSample071.h"
 #include "ChatCompanions/ChatPersistQueue.h"
@@ -44,14 +43,7 @@ void ChatRoomModel::open()
         self->m_observedWindow = change;
         self->trackOwn(&ChatRoomModel::reloadObserved);
     });
-    // The one read state of the chat is the stored one: whoever learns the other side got
-    // further (the list's load, this room's own read-state request) advances it there.
-    m_readStateObservation = m_deps.store->readStates().observeReadStates(
-        [self, chatId = m_config.chatId](const QHash<QString, ChatReadState>& states) {
-            const auto state = states.constFind(chatId);
-            if (self && !self->m_isClosed && state != states.cend())
-                self->setPeerReadState(ChatReadState{self->m_peerDeliveredAt, self->m_peerReadAt}.advanced(*state));
-        });
+    m_reading.observe();
     connectListFeed();
     SocketEventRouter* events = m_deps.events;
     if (!events) {
@@ -173,7 +165,7 @@ void ChatRoomModel::close()
     if (m_opened && m_deps.registry)
         m_deps.registry->close(m_config.chatId);
     m_windowObservation.reset();
-    m_readStateObservation.reset();
+    m_reading.stop();
     for (const QMetaObject::Connection& connection : m_socketConnections)
         QObject::disconnect(connection);
     m_socketConnections.clear();
@@ -196,7 +188,7 @@ QCoro::Task<void> ChatRoomModel::handleRouted(RoutedEvent routed)
     if (const auto* connection = std::get_if<ConnectionEvent>(&routed.value)) {
         if (connection->kind == ConnectionEvent::Kind::connected) {
             // A read mark may be tried again on the new connection.
-            m_readAttempt.reset();
+            m_reading.forgetAttempt();
             ChatStageTiming{ChatStageTiming::Stage::socketConnected, 0, 0}.log();
             catchUp();
         }
@@ -225,7 +217,7 @@ QCoro::Task<void> ChatRoomModel::handleRouted(RoutedEvent routed)
         // Only the other side's reads move the ticks.
         if (chat->kind == ChatEvent::Kind::read && chat->chatId == m_config.chatId
             && (!chat->userId || chat->userId != myId))
-            scheduleReadStateRefresh();
+            m_reading.scheduleReadStateRefresh();
         co_return;
     }
     if (const auto* typing = std::get_if<TypingEvent>(&routed.value)) {
@@ -387,7 +379,7 @@ void ChatRoomModel::showLiveMessage(ChatMessage message, const std::optional<QSt
     }
     if (sound)
         Q_EMIT effect(*sound);
-    attemptRead();
+    m_reading.attemptRead();
 }
 
 } // namespace qelt

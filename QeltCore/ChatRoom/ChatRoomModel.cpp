@@ -62,7 +62,9 @@ ChatRoomModel::ChatRoomModel(ChatRoute config, ChatRoomDependencies deps, ChatPe
     , m_persistQueue(&lane)
     , m_sleep(&sleepSeconds)
     , m_presence(*this)
+    , m_reading(*this)
 {
+    connect(&m_reading, &ChatRoomReading::peerReadStateChanged, this, &ChatPaneRoom::peerReadStateChanged);
     connect(&m_presence, &ChatRoomPresence::typersChanged, this, &ChatPaneRoom::typersChanged);
     connect(&m_presence, &ChatRoomPresence::peerPresenceChanged, this, &ChatPaneRoom::peerPresenceChanged);
     connect(&m_presence, &ChatRoomPresence::callOngoingChanged, this, &ChatPaneRoom::callOngoingChanged);

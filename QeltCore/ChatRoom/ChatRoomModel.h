@@ -30,6 +30,7 @@
 #include "ChatRoom/ChatMessageMenu.h"
 #include "ChatRoom/ChatPaneRoom.h"
 #include "ChatRoom/ChatRoomPresence.h"
+#include "ChatRoom/ChatRoomReading.h"
 #include "ChatRoom/ChatRoomShared.h"
 #include "ChatRoom/ShownMessages.h"
 #include "Chats/ChatRoute.h"
@@ -132,7 +133,11 @@ public:
     void toggleSelected(const QString& messageId) override;
     void clearSelection() override;
     void showNextPin() override;
-    void updateReadViewport(const QSet<QString>& visibleIds, bool visible) override;
+    void updateReadViewport(const QSet<QString>& visibleIds, bool visible) override
+    {
+        setHeaderVisible(visible);
+        m_reading.updateViewport(visibleIds, visible);
+    }
     std::optional<ChatMessageMenu> messageMenu(const ChatMessage& message) const override { return menu(message); }
     // The views' operations run as tasks the model keeps count of (settle() waits for
     // them); each ends at once once the model is gone.
@@ -203,8 +208,6 @@ public:
 
     // The newest window from the database, then from the server.
     QCoro::Task<void> load();
-    const std::optional<Date>& peerReadAt() const { return m_peerReadAt; }
-    const std::optional<Date>& peerDeliveredAt() const { return m_peerDeliveredAt; }
     const std::optional<Date>& lastSync() const { return m_lastSync; }
 
     // --- tracked tasks ---
@@ -257,6 +260,7 @@ public:
     std::optional<QString> presenceText() const override { return m_presence.presenceText(); }
     void textDidChange(bool hasText) override { m_presence.textDidChange(hasText); }
     ChatRoomPresence& presence() { return m_presence; }
+    ChatRoomReading& reading() { return m_reading; }
 
     // --- pending messages ---
     // Removes a local message that never reached the server, with its stored row,
@@ -267,7 +271,7 @@ public:
     ChatMessageMenu menu(const ChatMessage& message) const;
     std::optional<QString> myId() const override;
     bool isMine(const ChatMessage& message) const;
-    ChatDelivery delivery(const ChatMessage& message) const override;
+    ChatDelivery delivery(const ChatMessage& message) const override { return m_reading.delivery(message); }
     std::optional<QString> moderationHint() const override;
     QCoro::Task<void> openDirectChat(ChatMessage message);
     // Contact cards and animated media of a message are acted on only while it is the
@@ -429,14 +433,10 @@ protected:
     QCoro::Task<std::vector<ChatMessage>> fillGapBelowLatest(std::vector<ChatMessage> page, std::optional<Date> floor,
                                                              std::optional<QString> admission,
                                                              std::optional<QString> ticket);
-    QCoro::Task<void> refreshReadState();
     QCoro::Task<void> retryPending(bool manual);
     void pruneSelection();
     static bool isTransientLatestError(const std::exception_ptr& error);
     bool hideCachedOlderThanPage() const { return m_hideCachedOlderThanPage; }
-    void attemptRead();
-    void scheduleReadStateRefresh();
-    bool readInFlight() const { return m_readInFlight; }
     // Tracks one of the model's own operations with the given arguments; it starts only
     // while the model still exists.
     template<typename R, typename... Args, typename... Given>
@@ -550,15 +550,8 @@ private:
                                       std::vector<ChatMessage> base, std::optional<ChatScrollIntent> scroll,
                                       double startedAt);
     QCoro::Task<std::vector<ChatMessage>> mergeWithinVisibleWindow(std::vector<ChatMessage> page);
-    void setPeerReadState(const ChatReadState& state);
     void setLoadingLatest(bool value);
     void setLoadingOlder(bool value);
-    QCoro::Task<void> postRead(std::optional<QString> newestId, ChatReadTail121 tail);
-    QCoro::Task<bool> readTailStillCurrent(std::optional<QString> newestId, ChatReadTail121 tail);
-    // True when the mark should be sent once more.
-    QCoro::Task<bool> sendReadMark(ChatReadTail121 tail);
-    QCoro::Task<void> tryRead();
-    const ChatMessage* newestServerMessage() const;
     void setHasMoreOlder(bool value);
     CapturedAuthCommit084 authCapture() const;
     void setLoading(bool value);
@@ -616,13 +609,7 @@ private:
     bool m_opened = false;
     std::optional<bool> m_headerVisible;
     quint64 m_headerGeneration = 0;
-    bool m_readScreenVisible = false;
-    QSet<QString> m_readViewport;
-    std::optional<QString> m_readAttempt;
-    bool m_readInFlight = false;
-    bool m_readStatePending = false;
     std::optional<Observation> m_windowObservation;
-    std::optional<Observation> m_readStateObservation;
     // Its newest value not taken yet.
     // The window's changes delivered since the last reload took them, merged.
     std::optional<WindowChange120> m_observedWindow;
@@ -655,8 +642,6 @@ private:
     bool m_externalDrainRequested = false;
     bool m_externalDrainRunning = false;
     std::optional<Date> m_lastSync;
-    std::optional<Date> m_peerReadAt;
-    std::optional<Date> m_peerDeliveredAt;
     // Local id -> the server copy the database holds for it.
     QHash<QString, ChatMessage> m_acceptedCopies;
     // The last window read, without its messages.
@@ -727,6 +712,7 @@ private:
 
     // The room's parts, made last and ended first.
     ChatRoomPresence m_presence;
+    ChatRoomReading m_reading;
 };
 
 } // namespace qelt

@@ -94,7 +94,7 @@ TEST_F(RoomReadTest, AServerFailureIsRetriedOnceAfterAShortPause)
     clock.advance(0.35);
     runTask(room.settle());
     EXPECT_EQ(requestCount(readPath), 2);
-    EXPECT_FALSE(room.readInFlight());
+    EXPECT_FALSE(room.reading().readInFlight());
 }
 
 TEST_F(RoomReadTest, AHiddenOrClosedChatMarksNothing)

@@ -102,7 +102,7 @@ TEST_F(RoomTwoClientTest, AMessageArrivesOnceItsEditAndDeletionFollowAndTheReadM
     const ChatMessage sent = b.messages().back();
     ASSERT_FALSE(sent.isLocal());
     ASSERT_TRUE(alice->find(sent.id));
-    EXPECT_EQ(chatDelivery(sent, b.peerReadAt(), b.peerDeliveredAt()), ChatDelivery::sent);
+    EXPECT_EQ(chatDelivery(sent, b.reading().peerReadAt(), b.reading().peerDeliveredAt()), ChatDelivery::sent);
 
     // Alice reads: the other side's ticks turn to read.
     QSet<QString> shown;
@@ -110,7 +110,7 @@ TEST_F(RoomTwoClientTest, AMessageArrivesOnceItsEditAndDeletionFollowAndTheReadM
         shown.insert(m.id);
     a.updateReadViewport(shown, true);
     ASSERT_TRUE(waitUntil([&] {
-        return chatDelivery(b.messages().back(), b.peerReadAt(), b.peerDeliveredAt()) == ChatDelivery::read;
+        return chatDelivery(b.messages().back(), b.reading().peerReadAt(), b.reading().peerDeliveredAt()) == ChatDelivery::read;
     }));
 
     // Boris edits his message.
@@ -242,7 +242,7 @@ TEST_F(RoomTwoClientTest, TheListRowAndTheBubbleShowOneReadState)
     ASSERT_TRUE(waitUntil([&] { return !list.isApplyingEvents() && !list.isRefreshing(); }));
     EXPECT_EQ(row()->lastStatus, u"sent");
     runTask(boris->api->messages.markDelivered(QStringLiteral("c1"), second.id));
-    runTask(a.refreshReadState());
+    runTask(a.reading().refreshReadState());
     EXPECT_EQ(a.delivery(second), ChatDelivery::delivered);
     ASSERT_TRUE(waitUntil([&] { return row()->lastStatus == u"delivered"; }));
     EXPECT_EQ(a.delivery(first), ChatDelivery::delivered);

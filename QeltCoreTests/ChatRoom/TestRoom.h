@@ -40,14 +40,10 @@ public:
     using ChatRoomModel::prunePins;
     using ChatRoomModel::mergeLatestPage;
     using ChatRoomModel::fillGapBelowLatest;
-    using ChatRoomModel::refreshReadState;
     using ChatRoomModel::retryPending;
     using ChatRoomModel::pruneSelection;
     using ChatRoomModel::isTransientLatestError;
     using ChatRoomModel::hideCachedOlderThanPage;
-    using ChatRoomModel::attemptRead;
-    using ChatRoomModel::scheduleReadStateRefresh;
-    using ChatRoomModel::readInFlight;
     using ChatRoomModel::trackOwn;
     using ChatRoomModel::syncFromServer;
     using ChatRoomModel::handleRouted;

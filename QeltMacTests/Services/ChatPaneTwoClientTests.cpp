@@ -169,7 +169,7 @@ TEST_F(ChatPaneTwoClientTest, TextsArriveOnceInOrderAndTheTickTurnsToReadWhenThe
     const QString lastId = last->id;
     EXPECT_TRUE(waitUntil([&] {
         const ChatMessage* m = boris->accepted(texts.last());
-        return m && chatDelivery(*m, b.peerReadAt(), b.peerDeliveredAt()) == ChatDelivery::read;
+        return m && chatDelivery(*m, b.reading().peerReadAt(), b.reading().peerDeliveredAt()) == ChatDelivery::read;
     }, patience)) << lastId.toStdString();
 }
 
@@ -362,7 +362,7 @@ TEST_F(ChatPaneTwoClientTest, WhenTheOtherSideReadsTheListRowsTickTurnsToReadAsT
     ASSERT_TRUE(boris->room->sendText(answer));
     ASSERT_TRUE(waitUntil([&] {
         const ChatMessage* m = boris->accepted(answer);
-        return m && chatDelivery(*m, boris->room->peerReadAt(), boris->room->peerDeliveredAt()) == ChatDelivery::read;
+        return m && chatDelivery(*m, boris->room->reading().peerReadAt(), boris->room->reading().peerDeliveredAt()) == ChatDelivery::read;
     }, patience));
     const auto borisTicks = [&]() -> std::optional<LastTicks> {
         for (const ChatSummary& chat : runTask(boris->api->list.myChats()))
@@ -406,7 +406,7 @@ TEST_F(ChatPaneTwoClientTest, AMessageInAChatOpenInAnInactiveWindowStaysUnreadEv
     ASSERT_TRUE(waitUntil([&] { return pane->feed()->windowActive(); }, patience));
     ASSERT_TRUE(waitUntil([&] {
         const ChatMessage* m = boris->accepted(text);
-        return m && chatDelivery(*m, boris->room->peerReadAt(), boris->room->peerDeliveredAt()) == ChatDelivery::read;
+        return m && chatDelivery(*m, boris->room->reading().peerReadAt(), boris->room->reading().peerDeliveredAt()) == ChatDelivery::read;
     }, patience));
     EXPECT_TRUE(waitUntil([&] { return listRow() && !listRow()->hasUnread(); }, patience));
 }
