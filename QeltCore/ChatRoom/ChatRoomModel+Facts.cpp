@@ -30,20 +30,6 @@ std::optional<QString> ChatRoomModel::moderationHint() const
     return ChatTexts::moderationHint(m_config, isAdmin());
 }
 
-bool ChatRoomModel::contactCardsCurrent110() const
-{
-    return !m_isClosed && m_ownerId.has_value();
-}
-
-bool ChatRoomModel::admitsContactCard110(const ChatMessage& message) const
-{
-    if (!contactCardsCurrent110() || message.chatId != m_config.chatId)
-        return false;
-    return std::any_of(m_messages.begin(), m_messages.end(), [&](const ChatMessage& loaded) {
-        return loaded.id == message.id && loaded.attachments == message.attachments;
-    });
-}
-
 QCoro::Task<void> ChatRoomModel::openDirectChat(ChatMessage message)
 {
     QPointer<ChatRoomModel> self(this);

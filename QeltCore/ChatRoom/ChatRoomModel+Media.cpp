@@ -1,87 +1,12 @@
-// Sending files, voice messages, videos and albums from the open chat.
-//
-// Every picked file is copied into the outbox folder on the persistence lane, in its
-// place among the chat's writes, and described there from the copy: its size, an
-// image's pixel size from the header alone, the card of a vCard. The main thread
-// never touches the disk. Only then is the local media message shown, saved and
-// handed to the delivery step.
+// Sending files, voice messages, videos and albums from the open chat: each picked file
+// is admitted and copied into the outbox first (ChatRoomMediaAdmission), and only then
+// is the local media message shown, saved and handed to the delivery step.
 
 #include "ChatRoom/ChatRoomModel.h"
 
-#include "ChatCompanions/ChatPersistQueue.h"
-#include "Chats/ContactCard110.h"
-#include "Media/MediaProbe.h"
 #include "Values/Trimming.h"
 
 namespace qelt {
-
-namespace {
-
-struct StoredFile {
-    QString path;
-    std::optional<qint64> size;
-    std::optional<std::pair<qint64, qint64>> pixels;
-    std::optional<ContactCard110> card;
-};
-
-std::optional<qint64> inPixelRange(std::optional<qint64> value)
-{
-    if (value && *value >= 1 && *value <= Attachment::maxDimension)
-        return value;
-    return std::nullopt;
-}
-
-} // namespace
-
-QString ChatRoomModel::outboxDirectory() const { return m_deps.store->outbox().directory(); }
-
-QCoro::Task<Attachment> ChatRoomModel::localAttachment(QString path, QString kind, std::optional<QString> name,
-                                                       std::optional<qint64> durationMs,
-                                                       std::optional<std::vector<double>> waveform,
-                                                       std::optional<qint64> width, std::optional<qint64> height)
-{
-    Attachment attachment;
-    attachment.kind = kind;
-    attachment.name = name;
-    if (!canSendMessages()) {
-        attachment.url = QString();
-        co_return attachment;
-    }
-    ChatStore* store = m_deps.store;
-    const bool probe = kind == u"image" && (!width || !height);
-    auto work = [store, path, name, kind, probe]() {
-        StoredFile out;
-        out.path = ChatPersistQueue::awaitHere(store->outbox().stashOutboxFile(path, name));
-        out.size = MediaProbe::fileSize(out.path);
-        if (probe)
-            out.pixels = MediaProbe::imageSize(out.path);
-        Attachment described;
-        described.kind = kind;
-        described.name = name;
-        described.url = Attachment::localFileURL(out.path);
-        if (ContactCard110::isContact(described))
-            out.card = ContactCard110::read(out.path);
-        return out;
-    };
-    auto storing = m_persistQueue->perform(std::move(work));
-    const StoredFile stored = co_await std::move(storing);
-
-    if (stored.pixels) {
-        width = stored.pixels->first;
-        height = stored.pixels->second;
-    }
-    attachment.url = Attachment::localFileURL(stored.path);
-    attachment.size = stored.size;
-    attachment.durationMs = durationMs;
-    attachment.waveform = std::move(waveform);
-    attachment.width = inPixelRange(width);
-    attachment.height = inPixelRange(height);
-    if (stored.card) {
-        attachment.contactName = stored.card->name;
-        attachment.contactPhones = stored.card->phones;
-    }
-    co_return attachment;
-}
 
 ChatMessage ChatRoomModel::makeMediaMessage(std::vector<Attachment> attachments, std::optional<QString> text,
                                             Date createdAt, const std::optional<User>& me,
@@ -144,7 +69,7 @@ QCoro::Task<void> ChatRoomModel::uploadAndSend(QString path, QString kind, std::
     QPointer<ChatRoomModel> self(this);
     if (!canSendMessages())
         co_return;
-    auto storing = localAttachment(std::move(path), std::move(kind), std::move(name), durationMs, std::move(waveform),
+    auto storing = m_media.localAttachment(std::move(path), std::move(kind), std::move(name), durationMs, std::move(waveform),
                                    width, height);
     Attachment attachment = co_await std::move(storing);
     if (!self)
@@ -155,37 +80,6 @@ QCoro::Task<void> ChatRoomModel::uploadAndSend(QString path, QString kind, std::
     co_await std::move(queueing);
 }
 
-QCoro::Task<bool> ChatRoomModel::admitFileSizes(QStringList paths, bool reportUnreadable)
-{
-    QPointer<ChatRoomModel> self(this);
-    auto measure = [paths]() {
-        std::vector<std::optional<qint64>> sizes;
-        sizes.reserve(size_t(paths.size()));
-        for (const QString& path : paths)
-            sizes.push_back(MediaProbe::fileSize(path));
-        return sizes;
-    };
-    auto measuring = m_persistQueue->perform(std::move(measure));
-    const std::vector<std::optional<qint64>> sizes = co_await std::move(measuring);
-    if (!self)
-        co_return false;
-    for (const std::optional<qint64>& size : sizes) {
-        if (!size) {
-            if (!reportUnreadable)
-                continue; // measured again from the copy; sent as the copy allows
-            if (!m_isClosed)
-                Q_EMIT effect(ChatRoomEffect::toast(unreadableFileText, false));
-            co_return false;
-        }
-        if (*size > m_deps.attachmentLimitBytes) {
-            // Raised whatever the session: the pane explains the limit.
-            Q_EMIT effect(ChatRoomEffect{ChatRoomEffect::FileTooLarge{*size}});
-            co_return false;
-        }
-    }
-    co_return true;
-}
-
 QCoro::Task<void> ChatRoomModel::admitAndSend(QString path, bool reportUnreadable, QString kind,
                                               std::optional<QString> name, std::optional<qint64> durationMs,
                                               std::optional<std::vector<double>> waveform, std::optional<qint64> width,
@@ -194,7 +88,7 @@ QCoro::Task<void> ChatRoomModel::admitAndSend(QString path, bool reportUnreadabl
     QPointer<ChatRoomModel> self(this);
     if (!canSendMessages())
         co_return;
-    auto admitting = admitFileSizes(QStringList{path}, reportUnreadable);
+    auto admitting = m_media.admitFileSizes(QStringList{path}, reportUnreadable);
     if (!co_await std::move(admitting) || !self)
         co_return;
     auto sending = uploadAndSend(std::move(path), std::move(kind), std::move(name), durationMs, std::move(waveform),
@@ -232,12 +126,12 @@ QCoro::Task<void> ChatRoomModel::sendImages(std::vector<std::pair<QString, std::
     QStringList paths;
     for (const auto& image : images)
         paths << image.first;
-    auto admitting = admitFileSizes(paths, false);
+    auto admitting = m_media.admitFileSizes(paths, false);
     if (!co_await std::move(admitting) || !self)
         co_return;
     std::vector<Attachment> attachments;
     for (auto& image : images) {
-        auto storing = localAttachment(image.first, QStringLiteral("image"), image.second);
+        auto storing = m_media.localAttachment(image.first, QStringLiteral("image"), image.second);
         attachments.push_back(co_await std::move(storing));
         if (!self)
             co_return;
@@ -264,7 +158,7 @@ QCoro::Task<void> ChatRoomModel::sendMedia(std::vector<OutgoingMedia> media)
     if (items.empty())
         co_return;
     // Nothing of the batch is copied while one of its files is over the limit.
-    auto admitting = admitFileSizes(paths, false);
+    auto admitting = m_media.admitFileSizes(paths, false);
     if (!co_await std::move(admitting) || !self)
         co_return;
     // Copied after this await: the outbox is this sign-in's.
@@ -280,7 +174,7 @@ QCoro::Task<void> ChatRoomModel::sendMedia(std::vector<OutgoingMedia> media)
     for (size_t i = 0; i < items.size(); ++i) {
         std::vector<Attachment> attachments;
         for (const OutgoingMedia::File& file : items[i].files) {
-            auto storing = localAttachment(file.path, file.kind, file.name, std::nullopt, std::nullopt, file.width,
+            auto storing = m_media.localAttachment(file.path, file.kind, file.name, std::nullopt, std::nullopt, file.width,
                                            file.height);
             attachments.push_back(co_await std::move(storing));
             if (!self)

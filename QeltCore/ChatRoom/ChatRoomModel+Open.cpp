@@ -154,7 +154,7 @@ void ChatRoomModel::close()
 {
     if (m_isClosed)
         return;
-    updateReplySourceDemand({}, false, false);
+    m_media.close();
     stopHeaderTasks();
     m_isClosed = true;
     ++m_highlightSerial;

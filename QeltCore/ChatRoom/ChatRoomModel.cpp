@@ -63,7 +63,16 @@ ChatRoomModel::ChatRoomModel(ChatRoute config, ChatRoomDependencies deps, ChatPe
     , m_sleep(&sleepSeconds)
     , m_presence(*this)
     , m_reading(*this)
+    , m_media(*this)
 {
+    connect(&m_media, &ChatRoomMediaAdmission::effect, this, &ChatPaneRoom::effect);
+    connect(&m_media, &ChatRoomMediaAdmission::replySourcesChanged, this, [this] {
+        if (m_isClosed)
+            return;
+        // The views draw the replies again with the new source data.
+        ++m_revision;
+        Q_EMIT revisionChanged();
+    });
     connect(&m_reading, &ChatRoomReading::peerReadStateChanged, this, &ChatPaneRoom::peerReadStateChanged);
     connect(&m_presence, &ChatRoomPresence::typersChanged, this, &ChatPaneRoom::typersChanged);
     connect(&m_presence, &ChatRoomPresence::peerPresenceChanged, this, &ChatPaneRoom::peerPresenceChanged);
@@ -1112,8 +1121,8 @@ QCoro::Task<void> ChatRoomModel::settle()
         QFuture<void> idle = m_idle->future();
         co_await idle;
     }
-    if (self && m_replySourceLoader) {
-        auto settling = m_replySourceLoader->settle();
+    if (self && m_media.replySourceLoader()) {
+        auto settling = m_media.replySourceLoader()->settle();
         co_await std::move(settling);
     }
     // Every write handed in so far has reached the database.

@@ -25,10 +25,10 @@
 #include "ChatCompanions/ChatDays.h"
 #include "ChatCompanions/ChatPins.h"
 #include "ChatCompanions/ChatPresenceRules.h"
-#include "ChatCompanions/ChatReplySourceLoader122.h"
 #include "ChatCompanions/ChatRoomChatList.h"
 #include "ChatRoom/ChatMessageMenu.h"
 #include "ChatRoom/ChatPaneRoom.h"
+#include "ChatRoom/ChatRoomMediaAdmission.h"
 #include "ChatRoom/ChatRoomPresence.h"
 #include "ChatRoom/ChatRoomReading.h"
 #include "ChatRoom/ChatRoomShared.h"
@@ -249,18 +249,17 @@ public:
     // Stage timings of loads and syncs go to the log and, when set, here.
     void setOnTiming(std::function<void(const ChatStageTiming&)> onTiming) { m_onTiming = std::move(onTiming); }
 
-    // The replies the feed shows (and whether the composer's reply counts): their
-    // sources that the window lacks are fetched while the demand is active.
-    void updateReplySourceDemand(const QSet<QString>& visibleReplyIds, bool includeComposer, bool active) override;
-    // Tests hand ports of their own; otherwise the loader goes over the API client and
-    // the model's database.
-    void setReplySourcePorts(ChatReplySourceNetwork122* network, ChatReplySourceStore122* store);
+    void updateReplySourceDemand(const QSet<QString>& visibleReplyIds, bool includeComposer, bool active) override
+    {
+        m_media.updateReplySourceDemand(visibleReplyIds, includeComposer, active);
+    }
 
     // --- peer typing and presence ---
     std::optional<QString> presenceText() const override { return m_presence.presenceText(); }
     void textDidChange(bool hasText) override { m_presence.textDidChange(hasText); }
     ChatRoomPresence& presence() { return m_presence; }
     ChatRoomReading& reading() { return m_reading; }
+    ChatRoomMediaAdmission& mediaAdmission() { return m_media; }
 
     // --- pending messages ---
     // Removes a local message that never reached the server, with its stored row,
@@ -274,13 +273,6 @@ public:
     ChatDelivery delivery(const ChatMessage& message) const override { return m_reading.delivery(message); }
     std::optional<QString> moderationHint() const override;
     QCoro::Task<void> openDirectChat(ChatMessage message);
-    // Contact cards and animated media of a message are acted on only while it is the
-    // copy loaded in this chat for this account.
-    bool contactCardsCurrent110() const;
-    bool animatedMediaCurrent116() const { return contactCardsCurrent110(); }
-    bool admitsContactCard110(const ChatMessage& message) const;
-    const APIRequestSession& animatedMediaSession116() const { return m_requestSession; }
-    ChatStore& animatedMediaStore121() const { return *m_deps.store; }
     void willStartGroupCall() override { m_presence.willStartGroupCall(); }
 
 Q_SIGNALS:
@@ -344,10 +336,8 @@ public:
 
     // --- local attachments and media sending ---
 
-    static inline const QString unreadableFileText = QStringLiteral("Ошибка: не удалось прочитать файл");
     static inline const QString voiceFileName = QStringLiteral("voice.m4a");
-    // The folder beside the message database where files wait until the server has them.
-    QString outboxDirectory() const override;
+    QString outboxDirectory() const override { return m_media.outboxDirectory(); }
     // Every send checks each picked file against the attachment limit before anything
     // is copied; a file over it raises fileTooLarge and nothing of that send goes out.
     QCoro::Task<void> sendFile(QString path, std::optional<QString> name = std::nullopt) override;
@@ -472,8 +462,6 @@ protected:
     // Syncs the newest page and the pins and asks the peer's presence again, after an
     // activation or a new connection.
     void catchUp();
-    QSet<QString> replySourceDemand() const;
-    ChatReplySourceLoader122* replySourceLoader() const { return m_replySourceLoader.get(); }
     // An operation of the header, run under the admission it was started with; it
     // checks the admission again after each wait and stops when the token is cancelled.
     using HeaderOperation = std::function<QCoro::Task<void>(HeaderAdmission121, CancelToken)>;
@@ -489,13 +477,6 @@ protected:
     // Within one batch the last copy of a message wins.
     static QHash<QString, ChatMessage> indexById(const std::vector<ChatMessage>& messages);
     static bool isTransientFailure(const std::exception_ptr& error) { return isTransientLatestError(error); }
-    // Copies the file into the outbox on the persistence lane and describes the copy;
-    // the copy's size, an image's pixel size and a vCard are read there too.
-    QCoro::Task<Attachment> localAttachment(QString path, QString kind, std::optional<QString> name = std::nullopt,
-                                            std::optional<qint64> durationMs = std::nullopt,
-                                            std::optional<std::vector<double>> waveform = std::nullopt,
-                                            std::optional<qint64> width = std::nullopt,
-                                            std::optional<qint64> height = std::nullopt);
     // One local media message of the attachments: shown, saved and delivered.
     QCoro::Task<void> queueAttachments(std::vector<Attachment> attachments);
     QCoro::Task<void> uploadAndSend(QString path, QString kind, std::optional<QString> name = std::nullopt,
@@ -671,7 +652,6 @@ private:
     // once more after a superseded save; throws when the run failed.
     QCoro::Task<void> syncLatestPage(std::vector<ChatMessage> base, double startedAt);
     void connectListFeed();
-    void replySourcesChanged();
     void setLoadingPushTarget(bool value);
     bool m_loadingPushTarget = false;
     std::optional<Date> m_pushWindowStart;
@@ -679,14 +659,6 @@ private:
     std::optional<PushTargetStatus076> m_lastPushTargetStatus;
     std::vector<QMetaObject::Connection> m_feedConnections;
     std::function<void(const ChatStageTiming&)> m_onTiming;
-    QSet<QString> m_replyVisibleIds;
-    bool m_replyComposer = false;
-    bool m_replyDemandActive = false;
-    ChatReplySourceNetwork122* m_replyNetwork = nullptr;
-    ChatReplySourceStore122* m_replyStore = nullptr;
-    std::unique_ptr<ChatReplySourceNetwork122> m_ownReplyNetwork;
-    std::unique_ptr<ChatReplySourceStore122> m_ownReplyStore;
-    std::unique_ptr<ChatReplySourceLoader122> m_replySourceLoader;
 
     // Header tasks.
     QHash<QUuid, CancelToken> m_headerTasks;
@@ -696,8 +668,6 @@ private:
     QCoro::Task<void> reportListened(ChatMessage message, APIRequestSession session, QString userId);
     std::vector<ChatMessage> dayMessages(Date date) const;
     void setDay(Date date, bool selected);
-    // The picked files' sizes, read off the main thread; true when all may be sent.
-    QCoro::Task<bool> admitFileSizes(QStringList paths, bool reportUnreadable);
     // One picked file, admitted by its size, then copied, shown and sent.
     QCoro::Task<void> admitAndSend(QString path, bool reportUnreadable, QString kind,
                                    std::optional<QString> name = std::nullopt,
@@ -713,6 +683,7 @@ private:
     // The room's parts, made last and ended first.
     ChatRoomPresence m_presence;
     ChatRoomReading m_reading;
+    ChatRoomMediaAdmission m_media;
 };
 
 } // namespace qelt

@@ -109,7 +109,7 @@ TEST_F(RoomMediaTest, AFileAlreadyInTheOutboxIsNotCopiedAgain)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("abc");
     f.close();
-    const Attachment a = runTask(room.localAttachment(recorded, QStringLiteral("audio"), QStringLiteral("voice.m4a"), 1200,
+    const Attachment a = runTask(room.mediaAdmission().localAttachment(recorded, QStringLiteral("audio"), QStringLiteral("voice.m4a"), 1200,
                                                       std::vector<double>{0.5, 1.0}));
     EXPECT_EQ(a.url, QStringLiteral("file://") + recorded);
     EXPECT_EQ(a.size, 3);
@@ -134,7 +134,7 @@ TEST_F(RoomMediaTest, ACopyKeepsTheCallersNameAndItsAddressReadsBackAsTheSameFil
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         const QString source = file(c.name);
-        const Attachment a = runTask(room.localAttachment(source, QStringLiteral("file"), c.name));
+        const Attachment a = runTask(room.mediaAdmission().localAttachment(source, QStringLiteral("file"), c.name));
         EXPECT_EQ(a.name, c.name);
         ASSERT_TRUE(a.localPath());
         const QString stored = *a.localPath();
@@ -181,7 +181,7 @@ TEST_F(RoomMediaTest, PixelSizesAreProbedForImagesOnlyAndKeptWithinRange)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Attachment a = runTask(room.localAttachment(c.path, c.kind, std::nullopt, std::nullopt, std::nullopt,
+        const Attachment a = runTask(room.mediaAdmission().localAttachment(c.path, c.kind, std::nullopt, std::nullopt, std::nullopt,
                                                           c.width, c.height));
         EXPECT_EQ(a.kind, c.kind);
         EXPECT_EQ(a.width, c.wantWidth);
@@ -213,10 +213,10 @@ TEST_F(RoomMediaTest, AVCardSentAsAFileCarriesItsContact)
     f.write("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Иванова;Анна;;;\r\nFN:Анна\r\n  Иванова\r\nTEL;TYPE=CELL:+7 900 000\r\n  00 00\r\n"
             "TEL:8 (800) 1\r\nEND:VCARD\r\n");
     f.close();
-    const Attachment card = runTask(room.localAttachment(path, QStringLiteral("file"), QStringLiteral("card.vcf")));
+    const Attachment card = runTask(room.mediaAdmission().localAttachment(path, QStringLiteral("file"), QStringLiteral("card.vcf")));
     EXPECT_EQ(card.contactName, QStringLiteral("Анна Иванова"));
     EXPECT_EQ(card.contactPhones, (QStringList{QStringLiteral("+7 900 000 00 00"), QStringLiteral("8 (800) 1")}));
-    const Attachment image = runTask(room.localAttachment(path, QStringLiteral("image"), QStringLiteral("card.vcf")));
+    const Attachment image = runTask(room.mediaAdmission().localAttachment(path, QStringLiteral("image"), QStringLiteral("card.vcf")));
     EXPECT_FALSE(image.contactName);
     EXPECT_FALSE(image.contactPhones);
 }
@@ -238,7 +238,7 @@ TEST_F(RoomMediaTest, NothingIsQueuedWithoutAttachmentsRightOrSessionAndTheReply
     runTask(closedToMe.queueAttachments({a}));
     EXPECT_TRUE(closedToMe.messages().empty());
     EXPECT_FALSE(closedToMe.replyTo());
-    const Attachment bare = runTask(closedToMe.localAttachment(file(QStringLiteral("g.txt")), QStringLiteral("file")));
+    const Attachment bare = runTask(closedToMe.mediaAdmission().localAttachment(file(QStringLiteral("g.txt")), QStringLiteral("file")));
     EXPECT_EQ(bare.url, QString());
     EXPECT_FALSE(bare.size);
     signOutNow();
@@ -336,7 +336,7 @@ TEST_F(RoomMediaTest, AFileThatCannotBeReadIsReportedAndNotSent)
     runTask(room.sendFile(picked + QStringLiteral("/missing.txt")));
     runTask(room.settle());
     ASSERT_EQ(seen.effects.size(), 1u);
-    EXPECT_EQ(seen.effects[0], ChatRoomEffect::toast(ChatRoomModel::unreadableFileText, false));
+    EXPECT_EQ(seen.effects[0], ChatRoomEffect::toast(ChatRoomMediaAdmission::unreadableFileText, false));
     EXPECT_TRUE(room.messages().empty());
 }
 

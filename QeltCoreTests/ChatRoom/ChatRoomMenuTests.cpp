@@ -136,19 +136,19 @@ TEST_F(RoomMenuTest, AContactCardIsAdmittedOnlyForTheCopyLoadedHere)
     vcf.name = QStringLiteral("card.vcf");
     card.attachments = {vcf};
     room.publish({card});
-    EXPECT_TRUE(room.contactCardsCurrent110());
-    EXPECT_TRUE(room.admitsContactCard110(card));
+    EXPECT_TRUE(room.mediaAdmission().contactCardsCurrent110());
+    EXPECT_TRUE(room.mediaAdmission().admitsContactCard110(card));
     ChatMessage edited = card;
     edited.attachments[0].name = QStringLiteral("other.vcf");
-    EXPECT_FALSE(room.admitsContactCard110(edited));
+    EXPECT_FALSE(room.mediaAdmission().admitsContactCard110(edited));
     ChatMessage elsewhere = card;
     elsewhere.chatId = QStringLiteral("c2");
-    EXPECT_FALSE(room.admitsContactCard110(elsewhere));
-    EXPECT_FALSE(room.admitsContactCard110(message(QStringLiteral("m9"), QStringLiteral("u2"))));
+    EXPECT_FALSE(room.mediaAdmission().admitsContactCard110(elsewhere));
+    EXPECT_FALSE(room.mediaAdmission().admitsContactCard110(message(QStringLiteral("m9"), QStringLiteral("u2"))));
     room.close();
-    EXPECT_FALSE(room.contactCardsCurrent110());
-    EXPECT_FALSE(room.animatedMediaCurrent116());
-    EXPECT_FALSE(room.admitsContactCard110(card));
+    EXPECT_FALSE(room.mediaAdmission().contactCardsCurrent110());
+    EXPECT_FALSE(room.mediaAdmission().animatedMediaCurrent116());
+    EXPECT_FALSE(room.mediaAdmission().admitsContactCard110(card));
 }
 
 TEST_F(RoomMenuTest, StartingAGroupCallClearsTheOngoingFlagOnlyInAnOrdinaryChat)

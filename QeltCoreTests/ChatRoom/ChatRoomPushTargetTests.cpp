@@ -445,21 +445,21 @@ TEST_F(RoomPushTest, OnlyTheThirtyTwoSmallestVisibleRepliesAskForTheirSourcesAnd
     deletedLive(room, QStringLiteral("src03"));
     ASSERT_TRUE(room.deletedLiveIds().contains(QStringLiteral("src03")));
     room.updateReplySourceDemand(visible, false, true);
-    const QSet<QString> wanted = room.replySourceDemand();
+    const QSet<QString> wanted = room.mediaAdmission().replySourceDemand();
     EXPECT_EQ(wanted.size(), 31);
     EXPECT_TRUE(wanted.contains(QStringLiteral("src31")));
     EXPECT_FALSE(wanted.contains(QStringLiteral("src32")));
     EXPECT_FALSE(wanted.contains(QStringLiteral("src03")));
-    ASSERT_TRUE(room.replySourceLoader());
-    EXPECT_TRUE(room.replySourceLoader()->isActive());
+    ASSERT_TRUE(room.mediaAdmission().replySourceLoader());
+    EXPECT_TRUE(room.mediaAdmission().replySourceLoader()->isActive());
     // The composer's reply counts only when asked for.
     room.startReply(serverMessage(QStringLiteral("r39"), 139));
     room.updateReplySourceDemand(visible, true, true);
-    EXPECT_TRUE(room.replySourceDemand().contains(QStringLiteral("r39")));
+    EXPECT_TRUE(room.mediaAdmission().replySourceDemand().contains(QStringLiteral("r39")));
     room.close();
-    EXPECT_FALSE(room.replySourceLoader()->isActive());
-    EXPECT_TRUE(room.replySourceDemand().isEmpty());
-    runTask(room.replySourceLoader()->settle());
+    EXPECT_FALSE(room.mediaAdmission().replySourceLoader()->isActive());
+    EXPECT_TRUE(room.mediaAdmission().replySourceDemand().isEmpty());
+    runTask(room.mediaAdmission().replySourceLoader()->settle());
 }
 
 } // namespace

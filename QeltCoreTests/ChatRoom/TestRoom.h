@@ -58,8 +58,6 @@ public:
     using ChatRoomModel::applyPushTargetPage;
     using ChatRoomModel::pushTargetStatusChanged;
     using ChatRoomModel::catchUp;
-    using ChatRoomModel::replySourceDemand;
-    using ChatRoomModel::replySourceLoader;
     using ChatRoomModel::HeaderOperation;
     using ChatRoomModel::runHeaderTask;
     using ChatRoomModel::setHeaderVisible;
@@ -67,7 +65,6 @@ public:
     using ChatRoomModel::headerTaskCount;
     using ChatRoomModel::indexById;
     using ChatRoomModel::isTransientFailure;
-    using ChatRoomModel::localAttachment;
     using ChatRoomModel::queueAttachments;
     using ChatRoomModel::uploadAndSend;
     using ChatRoomModel::mayReceive;
