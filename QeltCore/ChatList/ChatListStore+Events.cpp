@@ -458,7 +458,7 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
         bool answeredAtOnce = false;
         try {
             auto projecting =
-                m_store.liveEvents().projectBurst1851(std::move(events), *owner, client().commitCapture(session));
+                m_store.liveEvents().projectBurst1851(std::move(events), *owner, client().commitCapture(session), true);
             answeredAtOnce = projecting.isReady();
             // A shown row that takes a message of the burst is stored right after the answer:
             // the worker stays awake for that write instead of being woken for it on the way

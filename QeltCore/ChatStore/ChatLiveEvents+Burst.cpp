@@ -650,11 +650,14 @@ size_t ChatLiveEvents::writeNewMessages1851(Database& db, const std::vector<Live
 
 QCoro::Task<ChatLiveEvents::LiveBurst1851> ChatLiveEvents::projectBurst1851(std::vector<LiveEvent1851> events,
                                                                             QString expectedOwner,
-                                                                            std::optional<CapturedAuthCommit084> commit)
+                                                                            std::optional<CapturedAuthCommit084> commit,
+                                                                            bool tellsOpenChats)
 {
-    auto body = [this, events = std::move(events)](Database& db,
-                                                   const ChatStore::Expected& e) -> std::pair<LiveBurst1851, bool> {
+    auto body = [this, events = std::move(events), tellsOpenChats](
+                    Database& db, const ChatStore::Expected& e) -> std::pair<LiveBurst1851, bool> {
         LiveBurst1851 burst;
+        if (tellsOpenChats)
+            db.markToldByWriter();
         burst.outcomes.resize(events.size());
         if (m_store.accountUncertain())
             return {std::move(burst), false};
