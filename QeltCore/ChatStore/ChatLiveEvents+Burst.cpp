@@ -673,6 +673,8 @@ QCoro::Task<ChatLiveEvents::LiveBurst1851> ChatLiveEvents::projectBurst1851(std:
         // has written nothing before it says so.
         const auto project = [&](size_t i) {
             const LiveEvent1851& event = events[i];
+            if (event.answersUnder && *event.answersUnder != generation)
+                return false;
             std::optional<ChatMessage> match;
             const SocketProjection1851& p = event.projection;
             if (p.kind == SocketProjection1851::Kind::incoming && p.message().clientId)
@@ -682,6 +684,14 @@ QCoro::Task<ChatLiveEvents::LiveBurst1851> ChatLiveEvents::projectBurst1851(std:
             burst.outcomes[i].wrote = result.second;
             if (match)
                 burst.outcomes[i].accepted = std::make_unique<ChatMessage>(std::move(*match));
+            else if (event.answersUnder && !result.second) {
+                // Answered before by this very message (its echo came first): that stands.
+                ChatMessage answered;
+                answered.id = *p.message().clientId;
+                answered.chatId = event.chatId;
+                answered.senderId = p.message().senderId;
+                burst.outcomes[i].applied = StoredMessageRow::acceptedCopy(db, answered).id == p.message().id;
+            }
             return result.second;
         };
         bool wrote = false;

@@ -44,6 +44,10 @@ public:
     struct LiveEvent1851 {
         SocketProjection1851 projection;
         QString chatId;
+        // A send's answer (a new message of the owner's, naming the pending one it answers
+        // by its clientId): written only under this generation, and applied too where
+        // that pending one was answered by the same message before.
+        std::optional<qint64> answersUnder = std::nullopt;
     };
     struct LiveOutcome1851 {
         // What project1851 would answer for the event.

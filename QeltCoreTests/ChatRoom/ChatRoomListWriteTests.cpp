@@ -44,6 +44,7 @@ public:
     {
         return QObject::connect(&m_store, &ChatListStore::liveChangesCommitted, context, std::move(handler));
     }
+    ChatPendingAPI::ConfirmSent sentConfirmation() override { return m_store.sentConfirmation(); }
 
 private:
     ChatListStore& m_store;
