@@ -9,6 +9,7 @@
 #include "ChatStore/ChatLiveChanges.h"
 #include "Chats/ChatMessage.h"
 #include "Chats/ChatSummary.h"
+#include "ChatsApi/ChatPendingAPI.h"
 #include "ChatsApi/PushMessageReaders076.h"
 
 #include <QtCore/QFuture>
@@ -96,6 +97,9 @@ public:
         Q_UNUSED(handler);
         return {};
     }
+    // Where a send's answer is written: the list's ingest, which tells the open chat of
+    // it in a change list as it tells a live message. None: a list that writes no events.
+    virtual ChatPendingAPI::ConfirmSent sentConfirmation() { return {}; }
 };
 
 } // namespace qelt

@@ -11,6 +11,7 @@
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 
 #include <algorithm>
@@ -52,6 +53,37 @@ std::optional<QString> textMember(const JSONValue& data, QStringView key)
 // event, and a long one grows to the limit at once.
 constexpr size_t firstBurstCapacity = 8;
 
+// A send's answer waiting on its burst's write: told whether it stood, and false when the
+// burst goes without telling (a sign-in ended, the store gone).
+class AnswerWait {
+public:
+    AnswerWait() { m_promise.start(); }
+    ~AnswerWait() { tell(false); }
+    AnswerWait(const AnswerWait&) = delete;
+    AnswerWait& operator=(const AnswerWait&) = delete;
+    void tell(bool stood)
+    {
+        if (std::exchange(m_told, true))
+            return;
+        m_promise.addResult(stood);
+        m_promise.finish();
+    }
+    QFuture<bool> future() { return m_promise.future(); }
+
+private:
+    QPromise<bool> m_promise;
+    bool m_told = false;
+};
+
+QCoro::Task<bool> confirmThrough(QPointer<ChatListStore> store, ChatMessage sent, ChatMessage local, qint64 generation,
+                                 APIRequestSession session)
+{
+    if (!store)
+        co_return false;
+    auto confirming = store->confirmSent(std::move(sent), std::move(local), generation, std::move(session));
+    co_return co_await std::move(confirming);
+}
+
 } // namespace
 
 struct ChatListStore::MessageBurst {
@@ -69,6 +101,9 @@ struct ChatListStore::MessageBurst {
         // Its place among the projections, and a new message's row digest.
         qsizetype live = -1;
         std::optional<ChatLastMessage::Digest> last;
+        // A send's answer, told whether it stood once the write is answered.
+        std::shared_ptr<AnswerWait> answer;
+        bool answerStood = false;
     };
     std::vector<Event> events;
     // The projections of the events not ignored, in their order: handed to the database
@@ -84,6 +119,23 @@ struct ChatListStore::MessageBurst {
 
     // The checks of an event that depend on nothing but the event, made as it comes; a
     // new or edited message is the one the router decoded, held to the strict reading.
+    // A send's answer of the owner's, as its echo would come, written only under the
+    // generation the send started with.
+    void addAnswer(std::shared_ptr<const ChatMessage> sent, qint64 generation, std::shared_ptr<AnswerWait> wait,
+                   const std::optional<QString>& me)
+    {
+        makeRoom(events);
+        Event& heard = events.emplace_back();
+        heard.chatId = sent->chatId;
+        heard.created = true;
+        heard.last = ChatLastMessage::digest(*sent, me);
+        heard.answer = std::move(wait);
+        makeRoom(live);
+        heard.live = qsizetype(live.size());
+        const QString chatId = sent->chatId;
+        live.push_back(ChatLiveEvents::LiveEvent1851{SocketProjection1851::incoming(std::move(sent)), chatId, generation});
+    }
+
     void add(const SocketEvent& event, const MessageEvent& value, const PushMessageReaders076* readers,
              const std::optional<QString>& me)
     {
@@ -265,17 +317,51 @@ void ChatListStore::enqueueEventWork(EventWork work)
 void ChatListStore::enqueueMessage(const SocketEvent& event, const MessageEvent& value,
                                    const APIRequestSession& session)
 {
+    burstFor(session).add(event, value, m_companions.readers.get(), myId());
+    pumpOrStartBursts();
+}
+
+ChatListStore::MessageBurst& ChatListStore::burstFor(const APIRequestSession& session)
+{
     if (m_eventWork.empty() || !m_eventWork.back().burst || !(m_eventWork.back().session == session)
         || m_eventWork.back().burst->events.size() >= messageBurstLimit) {
         std::unique_ptr<MessageBurst, MessageBurstDeleter> burst(new MessageBurst);
         m_eventWork.push_back(EventWork{{}, std::move(burst), session});
     }
-    MessageBurst& burst = *m_eventWork.back().burst;
-    burst.add(event, value, m_companions.readers.get(), myId());
+    return *m_eventWork.back().burst;
+}
+
+void ChatListStore::pumpOrStartBursts()
+{
     if (!m_eventPumpRunning)
         pumpEventWork();
     else
         startFullBursts();
+}
+
+QCoro::Task<bool> ChatListStore::confirmSent(ChatMessage sent, ChatMessage local, qint64 generation,
+                                             APIRequestSession session)
+{
+    // What a reconcile of the pending rows refuses before it reads anything, and an answer
+    // of another sign-in than the owner's current one.
+    if (!local.isPending() || sent.isLocal() || sent.status != ChatMessage::Status::sent || sent.chatId != local.chatId
+        || sent.senderId != local.senderId || (sent.clientId && *sent.clientId != local.id)
+        || !client().isCurrent(session) || myId() != local.senderId)
+        co_return false;
+    sent.clientId = local.id;
+    auto wait = std::make_shared<AnswerWait>();
+    QFuture<bool> stood = wait->future();
+    burstFor(session).addAnswer(std::make_shared<const ChatMessage>(std::move(sent)), generation, std::move(wait), myId());
+    pumpOrStartBursts();
+    co_return co_await stood;
+}
+
+ChatPendingAPI::ConfirmSent ChatListStore::sentConfirmation()
+{
+    return [store = QPointer<ChatListStore>(this)](ChatMessage sent, ChatMessage local, qint64 generation,
+                                                   APIRequestSession session) {
+        return confirmThrough(store, std::move(sent), std::move(local), generation, std::move(session));
+    };
 }
 
 ChatListStore::EventWork ChatListStore::takeMessageBurst()
@@ -406,6 +492,8 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
     // from the outcomes once the write is answered.
     ChatLiveChanges committed;
     std::vector<bool> prefetchable;
+    // Which projected events are sends' answers: their senders drop their files themselves.
+    std::vector<bool> answers;
     // The inbox's targets of the projected events, whose chat ids were checked as they came.
     std::vector<PushTarget076> targets;
     // Only events of the owner's current sign-in are written into the database.
@@ -434,6 +522,7 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
             // A change of reactions or a listen leaves the inbox's window as it was.
             prefetchable.push_back(p.kind != SocketProjection1851::Kind::reactions
                                    && p.kind != SocketProjection1851::Kind::listened);
+            answers.push_back(event.answersUnder.has_value());
             targets.push_back(PushTarget076{event.chatId, std::nullopt});
             ChatLiveChange& change = committed.changes.emplace_back();
             change.kind = changeKind(p.kind);
@@ -458,7 +547,7 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
         bool answeredAtOnce = false;
         try {
             auto projecting =
-                m_store.liveEvents().projectBurst1851(std::move(events), *owner, client().commitCapture(session));
+                m_store.liveEvents().projectBurst1851(std::move(events), *owner, client().commitCapture(session), true);
             answeredAtOnce = projecting.isReady();
             // A shown row that takes a message of the burst is stored right after the answer:
             // the worker stays awake for that write instead of being woken for it on the way
@@ -490,9 +579,13 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
                 co_return;
         }
         bool anyApplied = false;
-        if (stored)
+        if (stored) {
             for (const ChatLiveEvents::LiveOutcome1851& outcome : stored->outcomes)
                 anyApplied = anyApplied || outcome.applied;
+            for (MessageBurst::Event& event : heard)
+                if (event.answer && event.live >= 0 && size_t(event.live) < stored->outcomes.size())
+                    event.answerStood = stored->outcomes[size_t(event.live)].applied;
+        }
         if (anyApplied && client().isCurrent(session)) {
             // A wipe asked for since the write leaves nothing to announce.
             if (m_store.accountTurns() == accountTurns && !m_store.accountUncertain()) {
@@ -517,8 +610,9 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
                     }
                 }
                 committed.changes = std::move(applied);
-                for (const ChatLiveEvents::LiveOutcome1851& outcome : stored->outcomes) {
-                    if (!outcome.applied || !outcome.accepted)
+                for (size_t i = 0; i < stored->outcomes.size(); ++i) {
+                    const ChatLiveEvents::LiveOutcome1851& outcome = stored->outcomes[i];
+                    if (!outcome.applied || !outcome.accepted || (i < answers.size() && answers[i]))
                         continue;
                     Q_EMIT inboxAccepted120(*outcome.accepted, session, stored->generation);
                     if (!self || !client().isCurrent(session))
@@ -567,6 +661,10 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
     // the window's read after the write, queued behind this answer, reaches them.
     if (announced && !committed.changes.empty() && self && client().isCurrent(session))
         Q_EMIT liveChangesCommitted(committed);
+    // The sends waiting on their answers go on once the chats have taken them.
+    for (MessageBurst::Event& event : heard)
+        if (event.answer)
+            event.answer->tell(event.answerStood);
     // The inbox prefetch is given its chats in a later turn, after the paint of the rows and
     // the open chats that took the messages: it hands work to the database and the network
     // that they do not wait for, and given in this turn it held up their paint. The sign-in

@@ -22,6 +22,7 @@
 #include "Chats/ChatMessage.h"
 #include "Chats/ChatSummary.h"
 #include "ChatsApi/ChatInfoValues.h"
+#include "ChatsApi/ChatPendingAPI.h"
 #include "ChatsApi/PushMessageReaders076.h"
 #include "Realtime/RealtimePorts.h"
 #include "Realtime/SocketEvent.h"
@@ -227,6 +228,13 @@ public:
 
     // MARK: Realtime
 
+    // A send's answer from the server, written in line with the live message events as
+    // its echo would be and told with them (the open chat's pending bubble turns sent,
+    // the row takes it): true once it stands under that generation. The function holds
+    // the store weakly; a store gone answers false.
+    QCoro::Task<bool> confirmSent(ChatMessage sent, ChatMessage local, qint64 generation, APIRequestSession session);
+    ChatPendingAPI::ConfirmSent sentConfirmation();
+
     // Whether live events are still being applied, and whether a list load is running.
     bool isApplyingEvents() const { return m_eventPumpRunning; }
     bool isRefreshing() const { return m_refreshTask.has_value(); }
@@ -345,6 +353,9 @@ private:
     void enqueueEventWork(std::function<QCoro::Task<void>()> work);
     void enqueueEventWork(EventWork work);
     void enqueueMessage(const SocketEvent& event, const MessageEvent& value, const APIRequestSession& session);
+    // The burst at the end of the line that the sign-in's next message event joins.
+    MessageBurst& burstFor(const APIRequestSession& session);
+    void pumpOrStartBursts();
     // The handler, queued with the event's sign-in; nothing for an event of no current one.
     using EventHandler = QCoro::Task<void> (ChatListStore::*)(SocketEvent, APIRequestSession);
     void enqueueForSession(const SocketEvent& event, EventHandler handler);

@@ -244,7 +244,8 @@ QCoro::Task<ChatOutbox::Submission> ChatOutbox::submit(ChatMessage message)
             if (self)
                 self->removeOutboxFile(path);
         };
-        auto sending = m_api.pending.sendPending(message, &m_store, std::move(remover), TaskContext().binding(session));
+        auto sending = m_api.pending.sendPending(message, &m_store, std::move(remover), TaskContext().binding(session),
+                                                 m_chatList.sentConfirmation());
         result = co_await std::move(sending);
     } catch (...) {
         failure = std::current_exception();
@@ -266,10 +267,8 @@ QCoro::Task<ChatOutbox::Submission> ChatOutbox::submit(ChatMessage message)
             co_return *changed;
         co_return Submission::fileGone();
     }
-    const ChatMessage server = *result->sentMessage();
-    auto reconciling = m_store.pendingRows().reconcile(server, message.id, generation);
-    co_await std::move(reconciling);
-    co_return Submission::sent(server);
+    // The send wrote the answer in place of the pending message before it answered.
+    co_return Submission::sent(*result->sentMessage());
 }
 
 QCoro::Task<ChatOutbox::Submission> ChatOutbox::afterFailedSend(ChatMessage message, std::exception_ptr failure,

@@ -5,6 +5,7 @@
 
 #include "Api/APIRequestSession.h"
 #include "Chats/ChatMessage.h"
+#include "ChatsApi/ChatPendingAPI.h"
 
 #include <QtCore/QMetaObject>
 #include <QtCore/QObject>
@@ -29,6 +30,9 @@ public:
     // message from the server has just replaced, with the event's session and account
     // generation, until the connection is dropped or the context object destroyed.
     virtual QMetaObject::Connection subscribeInboxAccepted120(QObject* context, InboxAccepted handler) = 0;
+    // Where a send's answer is written: the list's ingest, in line with the live events.
+    // None: a list that writes no events.
+    virtual ChatPendingAPI::ConfirmSent sentConfirmation() { return {}; }
 };
 
 } // namespace qelt

@@ -285,6 +285,7 @@ void ChatRoomModel::takeLiveChanges(const ChatLiveChanges& committed)
         if (change.chatId != m_config.chatId)
             continue;
         taken = true;
+        noteLiveTaken(change.messageId);
         if (change.kind == ChatLiveChange::Kind::deleted)
             deleted << change.messageId;
         switch (change.kind) {

@@ -104,6 +104,8 @@ QCoro::Task<bool> ChatRoomModel::deliver(ChatMessage message)
     ChatPersistQueue& queue = *m_persistQueue;
     ChatsAPI& api = *m_deps.api;
     const APIRequestSession session = m_requestSession;
+    // The answer is written by the list's ingest, which shows it here as it shows a live message.
+    ChatPendingAPI::ConfirmSent confirm = m_deps.chatList ? m_deps.chatList->sentConfirmation() : ChatPendingAPI::ConfirmSent();
 
     const auto finish = [&](bool result) {
         if (self) {
@@ -134,7 +136,7 @@ QCoro::Task<bool> ChatRoomModel::deliver(ChatMessage message)
                 auto dropping = target->outbox().dropOutboxFile(path);
                 Q_UNUSED(dropping);
             },
-            TaskContext(session, CancelToken()));
+            TaskContext(session, CancelToken()), std::move(confirm));
         outcome = co_await std::move(posting);
     } catch (...) {
         failure = std::current_exception();
@@ -156,6 +158,9 @@ QCoro::Task<bool> ChatRoomModel::deliver(ChatMessage message)
                 co_return finish(false);
             }
             markLive(server->id);
+            // The ingest's change list has shown it in the pending copy's place already.
+            if (!hasMessage(localId) && hasMessage(server->id))
+                co_return finish(false);
             std::vector<ChatMessage> next;
             bool placed = hasMessage(server->id);
             for (const ChatMessage& m : m_messages) {

@@ -760,6 +760,9 @@ QCoro::Task<void> ChatRoomModel::applyStoredWindow(CachedWindow120 read)
 {
     QPointer<ChatRoomModel> self(this);
     const CachedWindow120* window = &read;
+    // The list's writes tell the chat of their messages and no read of the window follows
+    // them: what the chat takes live while this one is applied is newer than it.
+    const quint64 takenAtRead = m_liveTakenDropped + m_liveTaken.size();
     m_agreedWindow.reset();
     keepWindowState(*window);
     auto learning = learnAccepted(window->messages);
@@ -823,6 +826,22 @@ QCoro::Task<void> ChatRoomModel::applyStoredWindow(CachedWindow120 read)
                 keptIds.insert(message.id);
             }
         }
+    }
+    // What the chat took live meanwhile stays as it shows, held by the window or not.
+    const size_t from = size_t(std::max<qint64>(qint64(takenAtRead) - qint64(m_liveTakenDropped), 0));
+    for (size_t i = from; i < m_liveTaken.size(); ++i) {
+        const QString& id = m_liveTaken[i];
+        const std::optional<size_t> at = m_messages.indexOf(id);
+        if (!at || m_deletedLiveIds.contains(id))
+            continue;
+        if (keptIds.contains(id)) {
+            const auto stale = std::find_if(kept.begin(), kept.end(), [&](const ChatMessage& m) { return m.id == id; });
+            if (stale != kept.end())
+                *stale = m_messages[*at];
+            continue;
+        }
+        kept.push_back(m_messages[*at]);
+        keptIds.insert(id);
     }
     // Messages still being saved exist only here until the database holds them.
     for (const ChatMessage& message : m_messages) {
@@ -1060,6 +1079,16 @@ void ChatRoomModel::clearSelection()
 }
 
 void ChatRoomModel::requestOlder() { userScrolledNearTop(); }
+
+void ChatRoomModel::noteLiveTaken(const QString& id)
+{
+    if (m_liveTaken.size() >= size_t(liveIdLimit)) {
+        const size_t drop = m_liveTaken.size() / 2;
+        m_liveTaken.erase(m_liveTaken.begin(), m_liveTaken.begin() + qsizetype(drop));
+        m_liveTakenDropped += drop;
+    }
+    m_liveTaken.push_back(id);
+}
 
 bool ChatRoomModel::markLive(const QString& id)
 {

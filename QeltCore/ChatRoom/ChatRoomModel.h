@@ -580,6 +580,11 @@ private:
     QSet<QString> m_liveIds;
     // In the order seen, for trimming the oldest.
     std::vector<QString> m_liveOrder;
+    // The ids of the live changes taken, in order (the oldest let go past a bound, counted):
+    // what a window applied over awaits must not take back.
+    std::vector<QString> m_liveTaken;
+    quint64 m_liveTakenDropped = 0;
+    void noteLiveTaken(const QString& id);
     // Live messages shown while a burst's chats go on, told of once they all have.
     bool m_liveInsertsUntold = false;
     // While the changes of a list's write are taken.

@@ -349,6 +349,13 @@ struct WindowMemo {
     // The window's rows by their stored time, oldest first, as the window reads them.
     std::vector<PlacedRow> order;
     WindowChange120 last;
+    // What writes their writer told the open chat of changed since the last change
+    // handed on: followed, not handed on alone, and handed on with the next change.
+    QStringList owedInserted;
+    QStringList owedChanged;
+    QStringList owedRemoved;
+    // A told write the journal could not follow: the next read reads the rows again.
+    bool readAgain = false;
 };
 
 using Written = StoredMessageRow::WrittenMessageRow;
@@ -555,6 +562,24 @@ Observation ChatInboxWindow120::observeWindowChanges120(QString chatId,
         ++m_followed->observations[chatId];
     }
     auto following = std::make_shared<const Following>(m_followed, chatId);
+    // A write whose writer told the open chat itself (a live burst) is followed through its
+    // journal alone, outside any transaction: the chat has what it shows, and the window's
+    // bookkeeping is read again with the next change, which hands on these rows too.
+    std::function<bool(Database&)> follows = [this, chatId, memo](Database& db) {
+        if (!memo->read || !db.takenToldByWriter())
+            return false;
+        const JournaledRows* written = db.committedRows(MessageSQL::table);
+        WindowChange120 told;
+        if (!written || !followWrites(*written, chatId, *memo, memo->owner, m_store, told)) {
+            // The journal cannot tell (and the order may have moved): read again, as for any write.
+            memo->readAgain = true;
+            return false;
+        }
+        memo->owedInserted += told.inserted;
+        memo->owedChanged += told.changed;
+        memo->owedRemoved += told.removed;
+        return true;
+    };
     std::function<WindowChange120(Database&)> reader = [this, chatId = std::move(chatId), memo,
                                                         following = std::move(following)](Database& db) {
         try {
@@ -566,13 +591,21 @@ Observation ChatInboxWindow120::observeWindowChanges120(QString chatId,
             // The rows the committed writes journaled, when they journaled all they wrote;
             // else the window is read again.
             const JournaledRows* written = db.committedRows(MessageSQL::table);
-            if (ownerMoved || !written || !followWrites(*written, chatId, *memo, owner, m_store, change)) {
+            const bool readAgain = std::exchange(memo->readAgain, false);
+            if (readAgain || ownerMoved || !written || !followWrites(*written, chatId, *memo, owner, m_store, change)) {
                 change = WindowChange120{};
                 readWindowRows(db, chatId, *memo, ownerMoved, owner, m_store, change);
             }
             if (memo->read && !moved && change.inserted.isEmpty() && change.changed.isEmpty()
                 && change.removed.isEmpty())
                 return memo->last;
+            if (!memo->owedInserted.isEmpty() || !memo->owedChanged.isEmpty() || !memo->owedRemoved.isEmpty()) {
+                // The rows followed since the last change come first, as two changes taken
+                // together add up.
+                change.inserted = std::exchange(memo->owedInserted, {}) + change.inserted;
+                change.changed = std::exchange(memo->owedChanged, {}) + change.changed;
+                change.removed = std::exchange(memo->owedRemoved, {}) + change.removed;
+            }
 
             std::shared_ptr<const Window> window;
             auto rows = std::make_shared<WindowChange120::Rows>();
@@ -599,10 +632,14 @@ Observation ChatInboxWindow120::observeWindowChanges120(QString chatId,
             memo->read = false;
             memo->rows.clear();
             memo->order.clear();
+            memo->owedInserted.clear();
+            memo->owedChanged.clear();
+            memo->owedRemoved.clear();
+            memo->readAgain = false;
             throw;
         }
     };
-    return m_store.queue().observe<WindowChange120>(tables, std::move(reader), std::move(onValue));
+    return m_store.queue().observe<WindowChange120>(tables, std::move(reader), std::move(onValue), std::move(follows));
 }
 
 } // namespace qelt

@@ -650,11 +650,14 @@ size_t ChatLiveEvents::writeNewMessages1851(Database& db, const std::vector<Live
 
 QCoro::Task<ChatLiveEvents::LiveBurst1851> ChatLiveEvents::projectBurst1851(std::vector<LiveEvent1851> events,
                                                                             QString expectedOwner,
-                                                                            std::optional<CapturedAuthCommit084> commit)
+                                                                            std::optional<CapturedAuthCommit084> commit,
+                                                                            bool tellsOpenChats)
 {
-    auto body = [this, events = std::move(events)](Database& db,
-                                                   const ChatStore::Expected& e) -> std::pair<LiveBurst1851, bool> {
+    auto body = [this, events = std::move(events), tellsOpenChats](
+                    Database& db, const ChatStore::Expected& e) -> std::pair<LiveBurst1851, bool> {
         LiveBurst1851 burst;
+        if (tellsOpenChats)
+            db.markToldByWriter();
         burst.outcomes.resize(events.size());
         if (m_store.accountUncertain())
             return {std::move(burst), false};
@@ -670,6 +673,8 @@ QCoro::Task<ChatLiveEvents::LiveBurst1851> ChatLiveEvents::projectBurst1851(std:
         // has written nothing before it says so.
         const auto project = [&](size_t i) {
             const LiveEvent1851& event = events[i];
+            if (event.answersUnder && *event.answersUnder != generation)
+                return false;
             std::optional<ChatMessage> match;
             const SocketProjection1851& p = event.projection;
             if (p.kind == SocketProjection1851::Kind::incoming && p.message().clientId)
@@ -679,6 +684,14 @@ QCoro::Task<ChatLiveEvents::LiveBurst1851> ChatLiveEvents::projectBurst1851(std:
             burst.outcomes[i].wrote = result.second;
             if (match)
                 burst.outcomes[i].accepted = std::make_unique<ChatMessage>(std::move(*match));
+            else if (event.answersUnder && !result.second) {
+                // Answered before by this very message (its echo came first): that stands.
+                ChatMessage answered;
+                answered.id = *p.message().clientId;
+                answered.chatId = event.chatId;
+                answered.senderId = p.message().senderId;
+                burst.outcomes[i].applied = StoredMessageRow::acceptedCopy(db, answered).id == p.message().id;
+            }
             return result.second;
         };
         bool wrote = false;

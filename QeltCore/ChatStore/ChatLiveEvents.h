@@ -44,6 +44,10 @@ public:
     struct LiveEvent1851 {
         SocketProjection1851 projection;
         QString chatId;
+        // A send's answer (a new message of the owner's, naming the pending one it answers
+        // by its clientId): written only under this generation, and applied too where
+        // that pending one was answered by the same message before.
+        std::optional<qint64> answersUnder = std::nullopt;
     };
     struct LiveOutcome1851 {
         // What project1851 would answer for the event.
@@ -66,9 +70,12 @@ public:
     // (lease taken inside it): each passes the checks of project1851 on its own
     // against the generation stored when the access began, and an event that fails
     // is rolled back alone. Nothing is written when the lease is refused; that and
-    // other errors of the transaction are thrown.
+    // other errors of the transaction are thrown. A caller that tells the open chats
+    // what the burst committed says so (`tellsOpenChats`): their windows' observations
+    // then only follow the write, and hand it on with their next change.
     QCoro::Task<LiveBurst1851> projectBurst1851(std::vector<LiveEvent1851> events, QString expectedOwner,
-                                                std::optional<CapturedAuthCommit084> commit = std::nullopt);
+                                                std::optional<CapturedAuthCommit084> commit = std::nullopt,
+                                                bool tellsOpenChats = false);
 
 private:
     // The event inside the caller's transaction, after its account checks: the value,

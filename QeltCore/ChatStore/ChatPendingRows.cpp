@@ -50,10 +50,15 @@ std::optional<ChatMessage> rowById(Database& db, const QString& id)
     return StoredMessageRow::decodedMessageIfValid(s.blob(0));
 }
 
+// Journaled for the open windows, which follow it without reading the chat again.
 void writeServerRow(Database& db, const ChatMessage& message, const QByteArray& encoded)
 {
+    const double createdAt = StoredTime::seconds1970(message.createdAt);
     db.execute(QStringLiteral("INSERT OR REPLACE INTO message (id, chatId, createdAt, pending, data) VALUES (?, ?, ?, 0, ?)"),
-               message.id, message.chatId, StoredTime::seconds1970(message.createdAt), encoded);
+               message.id, message.chatId, createdAt, encoded);
+    StoredMessageRow::journalMessageRow(db, message.id, message.chatId, createdAt, encoded,
+                                        db.inTransaction() ? std::make_shared<const ChatMessage>(message) : nullptr);
+    db.journaledStatement(MessageSQL::table);
 }
 
 QByteArray encodedAttachments(const std::vector<Attachment>& attachments)

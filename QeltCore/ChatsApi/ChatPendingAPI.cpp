@@ -24,6 +24,7 @@ struct ChatPendingAPI::Capture {
     quint64 uploadGeneration = 0;
     qint64 databaseGeneration = 0; // 0 without a store
     RemoveLocalFile removeLocalFile;
+    ConfirmSent confirm;
     TaskContext ctx; // bound to the session; cancelled when uploads are forgotten
     QString key;
     QStringList localPaths;
@@ -55,7 +56,8 @@ ChatPendingAPI::~ChatPendingAPI()
 // MARK: - Starting or joining
 
 QCoro::Task<PendingResult> ChatPendingAPI::sendPending(ChatMessage message, ChatStore* store,
-                                                       RemoveLocalFile removeLocalFile, TaskContext ctx)
+                                                       RemoveLocalFile removeLocalFile, TaskContext ctx,
+                                                       ConfirmSent confirm)
 {
     const APIRequestSession session = m_frame.resolve(ctx);
     m_frame.guard(session, ctx);
@@ -79,6 +81,7 @@ QCoro::Task<PendingResult> ChatPendingAPI::sendPending(ChatMessage message, Chat
         capture->session = session;
         capture->uploadGeneration = uploadGeneration;
         capture->removeLocalFile = std::move(removeLocalFile);
+        capture->confirm = std::move(confirm);
         capture->ctx = TaskContext(session, CancelToken());
         capture->key = key;
         capture->lifetime = m_lifetime;
@@ -365,7 +368,8 @@ QCoro::Task<PendingResult> ChatPendingAPI::finish(const Capture& c, ChatMessage 
     const ChatMessage sent = server.preservingReply(c.message);
     if (c.store) {
         auto reconciling =
-            c.store->pendingRows().reconcile(sent, c.message, c.databaseGeneration, m_frame.commitFor(c.session));
+            c.confirm ? c.confirm(sent, c.message, c.databaseGeneration, c.session)
+                      : c.store->pendingRows().reconcile(sent, c.message, c.databaseGeneration, m_frame.commitFor(c.session));
         if (!co_await std::move(reconciling))
             throw CancellationError();
         checkAlive(c);

@@ -33,6 +33,13 @@ public:
     // Removes one local file once the server has the message; the outbox passes the
     // database's own outbox removal. Called on the main thread.
     using RemoveLocalFile = std::function<void(const QString& path)>;
+    // Writes the server's answer to a send into the chat database in place of the pending
+    // message, under the database generation the send started with: true when it
+    // stands (written, or the pending one was answered by this very copy before). The
+    // chat list's ingest writes it in line with the live events and tells the open
+    // chat and the rows; without one, the pending rows' reconcile writes it.
+    using ConfirmSent = std::function<QCoro::Task<bool>(ChatMessage sent, ChatMessage local, qint64 generation,
+                                                        APIRequestSession session)>;
 
     ChatPendingAPI(ChatsFrame& frame, ChatMessagesAPI& messages, ChatUploadsAPI& uploads)
         : m_frame(frame), m_messages(messages), m_uploads(uploads)
@@ -51,7 +58,7 @@ public:
     // write check, with an upload's error, with the post's error when nothing shows
     // the server got it, and with the database's errors. The store may be absent.
     QCoro::Task<PendingResult> sendPending(ChatMessage message, ChatStore* store, RemoveLocalFile removeLocalFile = {},
-                                           TaskContext ctx = {});
+                                           TaskContext ctx = {}, ConfirmSent confirm = {});
 
 private:
     struct Capture;

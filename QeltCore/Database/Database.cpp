@@ -122,6 +122,7 @@ bool Statement::step()
     }
     if (!m_counted) {
         m_counted = true;
+        ++m_db->m_statementsRun;
         if (m_writes && !m_writes->tables.isEmpty())
             m_db->noteWrites(*m_writes);
     }
@@ -303,6 +304,7 @@ void Database::rolledBack(void* self)
         table->rows.clear();
     db->m_journaled.clear();
     db->m_journalTorn = false;
+    db->m_toldByWriter = false;
     ++db->m_rollbacks;
     db->m_dataVersion.reset();
 }
@@ -382,12 +384,23 @@ void Database::noteStepEnded()
             table->journaledSteps = 0;
         }
         m_pendingChanges.clear();
+        m_committedTold = m_committedTold.value_or(true) && m_toldByWriter;
+        m_toldByWriter = false;
         // Rows journaled for a table no statement wrote after all.
         for (TableWrites* table : m_journaled)
             table->rows.clear();
         m_journaled.clear();
         m_journalTorn = false;
+    } else if (m_toldByWriter && sqlite3_get_autocommit(m_db)) {
+        // A transaction that wrote nothing: the mark goes with it.
+        m_toldByWriter = false;
     }
+}
+
+void Database::markToldByWriter()
+{
+    if (inTransaction())
+        m_toldByWriter = true;
 }
 
 void Database::journal(const QString& table, std::shared_ptr<const JournaledRow> row)
@@ -434,6 +447,8 @@ QSet<QString> Database::takeCommittedChanges()
         table->committedComplete = true;
     }
     m_committedChanges.clear();
+    m_takenTold = !tables.isEmpty() && m_committedTold.value_or(false);
+    m_committedTold.reset();
     return tables;
 }
 

@@ -207,6 +207,15 @@ public:
     // in the order written: empty when they did not write it, none when some statement
     // wrote it without reporting (or a savepoint rolled back), so that only a new read tells.
     const JournaledRows* committedRows(const QString& table) const;
+    // Says that the writer of the open transaction tells those who follow its tables
+    // what it commits, so that an observation following the journal may stay silent.
+    void markToldByWriter();
+    // Whether every transaction taken by the last takeCommittedChanges was so marked.
+    bool takenToldByWriter() const { return m_takenTold; }
+
+    // How many statements this connection has begun running (each run of a prepared
+    // statement once, from its first step): what an access costs the worker.
+    quint64 statementsRun() const { return m_statementsRun; }
 
     // Unique among the connections of this process.
     quint64 id() const { return m_id; }
@@ -274,6 +283,13 @@ private:
     std::vector<TableWrites*> m_journaled;
     // A savepoint rolled back inside the open transaction: its journal cannot be trusted.
     bool m_journalTorn = false;
+    // Whether the open transaction's writer tells its readers itself, whether every
+    // transaction committed since the last take was so (none: none committed), and the
+    // same of the last take.
+    bool m_toldByWriter = false;
+    std::optional<bool> m_committedTold;
+    bool m_takenTold = false;
+    quint64 m_statementsRun = 0;
     // The journals of the last takeCommittedChanges, by table (nullptr: incomplete).
     QHash<QString, std::shared_ptr<const JournaledRows>> m_takenJournals;
     quint64 m_id = 0;

@@ -146,9 +146,12 @@ public:
     // tables, and delivers it on the calling thread, asynchronously, whenever it differs
     // from the last value delivered. A read that throws is logged and delivers nothing;
     // the next change reads again, so one passing failure does not stop the observation.
+    // `follows`, when given, runs first after a change, outside any transaction: true when
+    // it took the change from what the write told (its journal) without a read, and then
+    // nothing is read or delivered for it.
     template<typename T>
     Observation observe(QSet<QString> tables, std::function<T(Database&)> reader,
-                        std::function<void(const T&)> onValue)
+                        std::function<void(const T&)> onValue, std::function<bool(Database&)> follows = {})
     {
         auto state = std::make_shared<Observation::State>();
         state->receiver = new QObject;
@@ -156,7 +159,10 @@ public:
         auto last = std::make_shared<std::optional<T>>();
         std::weak_ptr<Observation::State> weak = state;
         auto deliver = std::make_shared<std::function<void(const T&)>>(std::move(onValue));
-        state->refresh = [weak, reader = std::move(reader), last, deliver, label = label()](Database& db) {
+        state->refresh = [weak, reader = std::move(reader), last, deliver, follows = std::move(follows),
+                          label = label()](Database& db) {
+            if (*last && follows && follows(db))
+                return;
             std::optional<T> value;
             if (auto s = weak.lock())
                 ++s->reads;

@@ -562,6 +562,81 @@ TEST_F(ChatListEventsTest, ANewMessageAnsweringAPendingOneOfTheSameSenderIsAnnou
     EXPECT_EQ(accepted[0].id, QStringLiteral("local_1"));
 }
 
+// A send's answer goes the live messages' road: written in line with them in place of its
+// pending message, under the generation the send started with, and told in the change list
+// with the pending copy it answered (the outbox hears of no acceptance: the sender drops
+// its files itself). An answer its echo wrote first stands; one of another generation, or
+// not of the pending message's sender, writes nothing.
+TEST_F(ChatListEventsTest, ASendsAnswerIsWrittenAndToldAsItsEchoWouldBe)
+{
+    struct Case {
+        const char* name;
+        bool echoFirst;
+        qint64 generationMove;
+        const char* sender;
+        bool stands;
+    };
+    const Case cases[] = {
+        {"its answer", false, 0, "u1", true},
+        {"after its echo", true, 0, "u1", true},
+        {"under another generation", false, 1, "u1", false},
+        {"of another sender", false, 0, "u2", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString localId = QStringLiteral("local_%1").arg(++n);
+        const QString serverId = QStringLiteral("s%1").arg(n);
+        ChatMessage local = storedMessage(localId, QStringLiteral("c1"), QStringLiteral("u1"),
+                                          Date{Date::now().microsecondsSinceEpoch - 5'000'000});
+        local.status = ChatMessage::Status::sending;
+        runTask(alice->db->messageRows().upsert(local));
+        if (c.echoFirst) {
+            send(QStringLiteral("message:new"),
+                 messageJSON(serverId, QStringLiteral("c1"), QStringLiteral("u1"), iso(), localId));
+            settle();
+        }
+        std::vector<ChatLiveChanges> committed;
+        std::vector<ChatMessage> accepted;
+        QObject context;
+        QObject::connect(alice->store.get(), &ChatListStore::liveChangesCommitted, &context,
+                         [&](const ChatLiveChanges& changes) { committed.push_back(changes); });
+        QObject::connect(alice->store.get(), &ChatListStore::inboxAccepted120, &context,
+                         [&](const ChatMessage& m, const APIRequestSession&, qint64) { accepted.push_back(m); });
+        ChatMessage sent = storedMessage(serverId, QStringLiteral("c1"), QString::fromUtf8(c.sender), Date::now());
+        if (QString::fromUtf8(c.sender) != local.senderId)
+            local.senderId = QString::fromUtf8(c.sender);
+        const bool stood = runTask(alice->store->sentConfirmation()(
+            sent, local, alice->generation() + c.generationMove, alice->session()));
+        settle();
+        EXPECT_EQ(stood, c.stands);
+        const std::vector<ChatMessage> rows = stored(QStringLiteral("c1"));
+        const auto has = [&](const QString& id) {
+            return std::any_of(rows.begin(), rows.end(), [&](const ChatMessage& m) { return m.id == id; });
+        };
+        EXPECT_EQ(has(serverId), c.stands);
+        EXPECT_EQ(has(localId), !c.stands);
+        EXPECT_TRUE(accepted.empty());
+        if (c.stands && !c.echoFirst) {
+            ASSERT_EQ(committed.size(), 1u);
+            ASSERT_EQ(committed[0].changes.size(), 1u);
+            const ChatLiveChange& change = committed[0].changes[0];
+            EXPECT_EQ(change.kind, ChatLiveChange::Kind::created);
+            ASSERT_TRUE(change.message);
+            EXPECT_EQ(change.message->id, serverId);
+            EXPECT_EQ(change.acceptedLocalId, localId);
+            EXPECT_EQ(shown(QStringLiteral("c1")).lastMessageId, serverId);
+        } else if (!c.stands) {
+            EXPECT_TRUE(committed.empty());
+        }
+        // What stays pending goes, for the next case.
+        if (!c.stands)
+            runTask(alice->db->queue().write([&](Database& db) {
+                db.execute(QStringLiteral("DELETE FROM message WHERE id = ?"), localId);
+            }));
+    }
+}
+
 TEST_F(ChatListEventsTest, AnEventWithoutASessionWhileSignedInIsIgnoredByTheSessionHandlers)
 {
     const size_t calls = listCalls();

@@ -44,6 +44,7 @@ public:
     {
         return QObject::connect(&m_store, &ChatListStore::liveChangesCommitted, context, std::move(handler));
     }
+    ChatPendingAPI::ConfirmSent sentConfirmation() override { return m_store.sentConfirmation(); }
 
 private:
     ChatListStore& m_store;
@@ -164,6 +165,10 @@ protected:
         runTask(persist.flush(), 60s);
         return store->queue().roundTrips() - before;
     }
+    quint64 statementsRun()
+    {
+        return runTask(store->queue().access([](Database& db) { return db.statementsRun(); }), 60s);
+    }
     static int count(std::span<const ChatMessage> messages, const QString& id)
     {
         return int(std::count_if(messages.begin(), messages.end(), [&](const ChatMessage& m) { return m.id == id; }));
@@ -217,6 +222,50 @@ TEST_F(RoomListWriteTest, AMessageToTheOpenChatIsWrittenByTheListAloneAndOutlive
     store = runTask(ChatStore::open(folder.filePath(QStringLiteral("db"))), 60s);
     const std::vector<ChatMessage> rows = runTask(store->messageRows().loadMessages(QStringLiteral("c1"), 1000), 60s);
     EXPECT_EQ(count(rows, QStringLiteral("m1")), 1);
+}
+
+// The open chat takes a live message from the list's commit alone: its window's observation
+// follows the write without a statement and hands nothing on, so the message costs the
+// database's worker no statement more than in a chat nobody has open; the window's next
+// change names it, beside its own rows.
+TEST_F(RoomListWriteTest, AMessageToTheOpenChatReachesItOnceAndCostsNoStatementMore)
+{
+    seed(3, t0);
+    test::TestRoom& room = openRoom();
+    runTask(room.load(), 60s);
+    runTask(room.settle(), 60s);
+    std::vector<WindowChange120> seen;
+    Observation observation = store->inbox().observeWindowChanges120(
+        QStringLiteral("c1"), [&](const WindowChange120& change) { seen.push_back(change); });
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }, 60s));
+    const auto deliverTo = [&](const QString& id, const QString& chat) {
+        const quint64 before = statementsRun();
+        socket.deliver(QStringLiteral("message:new"), messageJSON(id, QStringLiteral("u2"), chat),
+                       client->requestSession());
+        EXPECT_TRUE(waitUntil([&] { return room.inFlightCount() == 0 && listIdle(); }, 60s));
+        runTask(room.settle(), 60s);
+        return statementsRun() - before;
+    };
+    // The first message of each chat opens its gap; the second is what a conversation costs.
+    deliverTo(QStringLiteral("m0"), QStringLiteral("c2"));
+    const quint64 closedChat = deliverTo(QStringLiteral("m1"), QStringLiteral("c2"));
+    deliverTo(QStringLiteral("o0"), QStringLiteral("c1"));
+    const size_t handedOn = seen.size();
+    const quint64 openChat = deliverTo(QStringLiteral("o1"), QStringLiteral("c1"));
+    RecordProperty("closedChatStatements", int(closedChat));
+    RecordProperty("openChatStatements", int(openChat));
+    EXPECT_LE(openChat, closedChat);
+    EXPECT_EQ(seen.size(), handedOn);
+    EXPECT_EQ(count(room.messages(), QStringLiteral("o1")), 1);
+
+    // A write of the chat that is no live event: its change names the live rows too.
+    runTask(store->messageRows().upsert(serverMessage(QStringLiteral("s9"), t0 + 50)), 60s);
+    ASSERT_TRUE(waitUntil([&] { return seen.size() > handedOn; }, 60s));
+    EXPECT_TRUE(seen[handedOn].inserted.contains(QStringLiteral("o1")));
+    EXPECT_TRUE(seen[handedOn].inserted.contains(QStringLiteral("s9")));
+    ASSERT_TRUE(waitUntil([&] { return room.inFlightCount() == 0; }, 60s));
+    runTask(room.settle(), 60s);
+    EXPECT_EQ(count(room.messages(), QStringLiteral("o1")), 1);
 }
 
 // The database may take the list's burst and answer it before the open chat, routed the

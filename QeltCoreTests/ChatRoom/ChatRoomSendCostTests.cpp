@@ -76,5 +76,61 @@ TEST_F(SendCostTest, OneTextCostsAFewDatabaseTripsAndNoListDecode)
     EXPECT_EQ(rows.front().id, sent.id);
 }
 
+// The server's answer to the send goes the live messages' road: the list's ingest writes it
+// in place of the pending message and tells it in its change list, which turns the chat's
+// pending bubble sent, once, and gives the list's row the message, before any echo.
+TEST_F(SendCostTest, TheAnswerToASendTurnsThePendingBubbleSentOnceThroughTheChangeList)
+{
+    ChatListStore::Companions companions;
+    companions.readers = std::make_shared<ChatMessageReader>();
+    ChatListStore list(*api, *store, router, std::nullopt, std::move(companions));
+    list.setMyId([] { return std::optional<QString>(QStringLiteral("u1")); });
+    chatList.ingest = &list;
+    ingest.reset();
+    runTask(list.start());
+    ASSERT_TRUE(waitUntil([&] { return !list.isApplyingEvents() && !list.isRefreshing(); }));
+
+    ChatRoomModel& room = makeModel();
+    room.open();
+    runTask(room.settle());
+    runTask(persist.flush());
+    std::vector<ChatLiveChange> answers;
+    QObject context;
+    QObject::connect(&list, &ChatListStore::liveChangesCommitted, &context, [&](const ChatLiveChanges& committed) {
+        for (const ChatLiveChange& change : committed.changes)
+            if (change.acceptedLocalId)
+                answers.push_back(change);
+    });
+    // What each publication showed of the message: sending, or sent.
+    QStringList shown;
+    QObject::connect(&room, &ChatPaneRoom::messagesChanged, &context, [&] {
+        const QString now = room.messages().empty() ? QString()
+                            : room.messages().back().isLocal() ? QStringLiteral("sending")
+                                                               : QStringLiteral("sent");
+        if (shown.isEmpty() || shown.back() != now)
+            shown << now;
+    });
+    ASSERT_TRUE(room.sendText(QStringLiteral("привет")));
+    runTask(room.settle());
+    ASSERT_TRUE(waitUntil([&] { return !list.isApplyingEvents() && !list.isRefreshing(); }));
+    runTask(persist.flush());
+
+    ASSERT_EQ(room.messages().size(), 1u);
+    const ChatMessage sent = room.messages().front();
+    ASSERT_FALSE(sent.isLocal());
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("sending"), QStringLiteral("sent")}));
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_TRUE(answers[0].message);
+    EXPECT_EQ(answers[0].message->id, sent.id);
+    ASSERT_TRUE(list.chats());
+    bool rowTookIt = false;
+    for (const ChatSummary& row : *list.chats())
+        rowTookIt = rowTookIt || (row.id == u"c1" && row.lastMessageId == sent.id);
+    EXPECT_TRUE(rowTookIt);
+    const std::vector<ChatMessage> rows = stored();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.front().id, sent.id);
+}
+
 } // namespace
 } // namespace qelt::test

@@ -46,6 +46,10 @@ struct FakeRoomChatList final : ChatRoomChatList {
             return {};
         return QObject::connect(ingest, &ChatListStore::liveChangesCommitted, context, std::move(handler));
     }
+    ChatPendingAPI::ConfirmSent sentConfirmation() override
+    {
+        return ingest ? ingest->sentConfirmation() : ChatPendingAPI::ConfirmSent();
+    }
     void setStatus(const QString& chatId, std::optional<PushTargetStatus076> status)
     {
         if (status)

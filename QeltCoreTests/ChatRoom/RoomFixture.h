@@ -89,6 +89,10 @@ struct WindowTailChatList : ChatRoomChatList {
     {
         return followIngest(ingest, context, std::move(handler));
     }
+    ChatPendingAPI::ConfirmSent sentConfirmation() override
+    {
+        return ingest ? ingest->sentConfirmation() : ChatPendingAPI::ConfirmSent();
+    }
     ChatListStore* ingest = nullptr;
 };
 

@@ -13,6 +13,7 @@
 #include "ChatStoreTestSupport.h"
 #include "Harness/TestTask.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 
@@ -770,6 +771,56 @@ TEST(LiveBurst, AnOpenWindowShowsTheBurstsRowsAsStored)
     EXPECT_TRUE(asRead());
     EXPECT_EQ(textOf("a1"), u"again");
     EXPECT_EQ(single.dump(), store.dump());
+}
+
+// A burst whose writer tells the open chats what it committed changes nothing an open
+// window's observation hands on, while its journal tells the whole write (a deletion does
+// not, and the window is read and handed on at once); the next change of the window
+// names the burst's rows with its own, and shows the window as a read of it does.
+TEST(LiveBurst, ABurstItsWriterTellsIsHandedOnWithTheWindowsNextChange)
+{
+    const QString a = QStringLiteral("a");
+    const struct {
+        const char* name;
+        std::vector<ChatLiveEvents::LiveEvent1851> burst;
+        bool tells;
+        bool handedAtOnce;
+        QStringList inserted, changed, removed; // of the next change handed on
+    } cases[] = {
+        {"new messages told",
+         {{Event::incoming(message(QStringLiteral("a7"), a, 70)), a}, {Event::incoming(message(QStringLiteral("a8"), a, 80)), a}},
+         true, false, {"a7", "a8"}, {"a1"}, {}},
+        {"an edit told", {{Event::edit(changed(message(QStringLiteral("a2"), a, 20), QStringLiteral("правка"))), a}},
+         true, false, {}, {"a2", "a1"}, {}},
+        {"new messages not told", {{Event::incoming(message(QStringLiteral("a7"), a, 70)), a}}, false, true,
+         {}, {"a1"}, {}},
+        {"a deletion told", {{Event::deleted(QStringLiteral("a2")), a}}, true, true, {}, {"a1"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Store store;
+        std::vector<WindowChange120> seen;
+        Observation observation =
+            store.db->inbox().observeWindowChanges120(a, [&](const WindowChange120& change) { seen.push_back(change); });
+        ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
+        runTask(store.live().projectBurst1851(c.burst, me, std::nullopt, c.tells));
+        // Whatever the write's observation posts comes before this access's answer.
+        runTask(store.db->queue().read([](Database&) { return 0; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(seen.size(), c.handedAtOnce ? 2u : 1u);
+        const size_t before = seen.size();
+        runTask(store.db->queue().write([&](Database& d) {
+            StoredMessageRow::writeMessageRow(d, changed(message(QStringLiteral("a1"), a, 10), QStringLiteral("снова")), a);
+        }));
+        ASSERT_TRUE(waitUntil([&] { return seen.size() == before + 1; }));
+        const WindowChange120& next = seen.back();
+        EXPECT_EQ(next.inserted, c.inserted);
+        EXPECT_EQ(next.changed, c.changed);
+        EXPECT_EQ(next.removed, c.removed);
+        const std::optional<CachedWindow120> read = runTask(store.db->inbox().cachedWindow120(a, ChatStore::keepPerChat));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(next.window(), *read);
+    }
 }
 
 // A burst that brings back messages already stored (a replay after a reconnect), alone or

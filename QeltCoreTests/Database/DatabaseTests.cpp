@@ -603,6 +603,72 @@ TEST(DatabaseTest, AJournalTellsACommitsRowsOnlyWhenItTellsThemAll)
     }
 }
 
+// A commit is told by its writer only when every transaction the observers take with it
+// was marked so: a rolled-back mark, a mark on a transaction that wrote nothing, or an
+// unmarked commit beside it leaves the observers to read again.
+TEST(DatabaseTest, ACommitIsToldByItsWriterOnlyWhenEveryTransactionTakenWithItWasMarked)
+{
+    using Job = std::function<void(Database&)>;
+    const auto write = [](bool marked, bool commit = true) -> Job {
+        return [marked, commit](Database& db) {
+            Transaction transaction(db);
+            if (marked)
+                db.markToldByWriter();
+            db.execute(QStringLiteral("INSERT INTO other (x) VALUES (1)"));
+            if (commit)
+                transaction.commit();
+        };
+    };
+    const auto both = [](Job first, Job second) -> Job {
+        return [first, second](Database& db) {
+            first(db);
+            second(db);
+        };
+    };
+    const Job markedEmpty = [](Database& db) {
+        Transaction transaction(db);
+        db.markToldByWriter();
+        transaction.commit();
+    };
+    const struct {
+        const char* name;
+        Job job;
+        bool told;
+    } cases[] = {
+        {"a marked commit", write(true), true},
+        {"an unmarked commit", write(false), false},
+        {"two marked commits", both(write(true), write(true)), true},
+        {"a marked and an unmarked commit", both(write(true), write(false)), false},
+        {"an unmarked and a marked commit", both(write(false), write(true)), false},
+        {"a marked transaction rolled back, then an unmarked commit", both(write(true, false), write(false)), false},
+        {"a marked transaction that wrote nothing, then an unmarked commit", both(markedEmpty, write(false)), false},
+        {"nothing committed", write(true, false), false},
+        {"marked outside a transaction", [](Database& db) {
+             db.markToldByWriter();
+             db.execute(QStringLiteral("INSERT INTO other (x) VALUES (1)"));
+         }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto queue = memoryQueue();
+        EXPECT_EQ(runTask(queue->access([&](Database& db) {
+                      try {
+                          c.job(db);
+                      } catch (const DatabaseError&) {
+                      }
+                      db.takeCommittedChanges();
+                      return db.takenToldByWriter();
+                  })),
+                  c.told);
+        // The mark goes with the take: the next unmarked commit is not told.
+        EXPECT_FALSE(runTask(queue->access([&](Database& db) {
+            write(false)(db);
+            db.takeCommittedChanges();
+            return db.takenToldByWriter();
+        })));
+    }
+}
+
 // A write serial tells another connection's commit, whatever this one did before it:
 // what a write transaction read of the others holds only until that transaction ends.
 TEST(DatabaseTest, AWriteSerialMovesWithAnotherConnectionsCommitAfterAnyTransaction)

@@ -112,6 +112,8 @@ QMetaObject::Connection StoreRoomChatList::subscribeLiveChanges(QObject* context
     return QObject::connect(&m_store, &ChatListStore::liveChangesCommitted, context, std::move(handler));
 }
 
+ChatPendingAPI::ConfirmSent StoreRoomChatList::sentConfirmation() { return m_store.sentConfirmation(); }
+
 namespace {
 // Keeps what a room was handed (the list adapter) alive for as long as the room.
 class Keeper final : public QObject {

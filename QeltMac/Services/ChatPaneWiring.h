@@ -36,6 +36,7 @@ public:
     std::optional<QString> myId() const override;
     QMetaObject::Connection subscribeLiveChanges(QObject* context,
                                                  std::function<void(const ChatLiveChanges&)> handler) override;
+    ChatPendingAPI::ConfirmSent sentConfirmation() override;
 
 private:
     ChatListStore& m_store;

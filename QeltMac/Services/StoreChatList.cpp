@@ -69,6 +69,8 @@ QMetaObject::Connection StoreChatList::subscribeInboxAccepted120(QObject* contex
     return connect(m_store.get(), &ChatListStore::inboxAccepted120, context, std::move(handler));
 }
 
+ChatPendingAPI::ConfirmSent StoreChatList::sentConfirmation() { return m_store->sentConfirmation(); }
+
 void StoreChatList::setMyIdSource(std::function<std::optional<QString>()> myId) { m_store->setMyId(std::move(myId)); }
 
 QCoro::Task<void> StoreChatList::start() { return m_store->start(); }

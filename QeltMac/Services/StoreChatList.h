@@ -33,6 +33,7 @@ public:
     std::optional<QString> myId() const override;
     void refreshSoon() override;
     QMetaObject::Connection subscribeInboxAccepted120(QObject* context, InboxAccepted handler) override;
+    ChatPendingAPI::ConfirmSent sentConfirmation() override;
     void setMyIdSource(std::function<std::optional<QString>()> myId) override;
     QCoro::Task<void> start() override;
     QCoro::Task<void> warmInbox() override;
