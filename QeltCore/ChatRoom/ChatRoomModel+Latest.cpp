@@ -136,7 +136,7 @@ QCoro::Task<void> ChatRoomModel::load()
             m_reading.startReadStateRefresh();
             trackOwn(&ChatRoomModel::refreshPins);
             m_presence.startPeerPresenceRefresh();
-            trackOwn(&ChatRoomModel::retryPending, false);
+            m_sending.startRetry(false);
             finish();
             co_return;
         }
@@ -451,7 +451,7 @@ QCoro::Task<void> ChatRoomModel::applyLatestPage(std::vector<ChatMessage> page, 
     QPointer<ChatRoomModel> again(this);
     track([again]() -> QCoro::Task<void> {
         if (again) {
-            auto retrying = again->retryPending(false);
+            auto retrying = again->m_sending.retryPending(false);
             co_await std::move(retrying);
         }
     });
@@ -624,96 +624,6 @@ QCoro::Task<std::vector<ChatMessage>> ChatRoomModel::fillGapBelowLatest(std::vec
         }
     }
     co_return history;
-}
-
-QCoro::Task<void> ChatRoomModel::retryPending(bool manual)
-{
-    QPointer<ChatRoomModel> self(this);
-    // A retry sends to the server and writes the rows.
-    if (!canSendMessages() || m_retrying || !isCurrentSession() || m_isClosed)
-        co_return;
-    std::vector<QString> candidates;
-    for (const ChatMessage& m : m_messages) {
-        if (!m.isLocal() || m.status == ChatMessage::Status::sent || m_sendingIds.contains(m.id))
-            continue;
-        // A refused or lost-file message waits for the user's own retry.
-        if (!manual && (m.localFailureNote || (m.text && OutboxNotes::endsWithLostFile(*m.text))))
-            continue;
-        candidates.push_back(m.id);
-    }
-    if (candidates.empty())
-        co_return;
-    m_retrying = true;
-    for (const QString& id : candidates) {
-        if (m_isClosed)
-            break;
-        const auto index = indexOfMessage(id);
-        if (!index)
-            continue;
-        // The user's text goes again as written: notes live apart from it. A refusal
-        // sentence an earlier version appended comes off by the outbox's one rule.
-        std::vector<ChatMessage> next = m_messages.copy();
-        ChatMessage& again = next[size_t(*index)];
-        again.text = OutboxNotes::postedText(again);
-        again.localFailureNote.reset();
-        again.status = ChatMessage::Status::sending;
-        const ChatMessage message = again;
-        publish(next);
-        auto delivering = deliver(message);
-        const bool stop = co_await std::move(delivering);
-        if (!self)
-            co_return;
-        if (stop)
-            break;
-    }
-    m_retrying = false;
-    drainIfRequested();
-}
-
-void ChatRoomModel::drainIfRequested()
-{
-    if (!canSendMessages() || !m_externalDrainRequested || m_externalDrainRunning || m_retrying
-        // The drain sends the outbox to the server.
-        || !m_sendingIds.isEmpty() || m_isClosed || !isCurrentSession())
-        return;
-    m_externalDrainRequested = false;
-    m_externalDrainRunning = true;
-    trackOwn(&ChatRoomModel::drainOutbox);
-}
-
-QCoro::Task<void> ChatRoomModel::drainOutbox()
-{
-    QPointer<ChatRoomModel> self(this);
-    auto flushing = m_persistQueue->flush();
-    co_await std::move(flushing);
-    if (!self)
-        co_return;
-    if (!m_isClosed) {
-        auto reading = m_deps.store->pendingRows().pendingMessages(m_config.chatId);
-        const std::vector<ChatMessage> pending = co_await std::move(reading);
-        if (!self)
-            co_return;
-        std::vector<ChatMessage> freshOnes;
-        for (const ChatMessage& m : pending) {
-            if (m_ownerId && m.senderId == *m_ownerId && !hasMessage(m.id))
-                freshOnes.push_back(m);
-        }
-        if (!freshOnes.empty() && !m_isClosed) {
-            std::vector<ChatMessage> next = m_messages.copy();
-            next.insert(next.end(), freshOnes.begin(), freshOnes.end());
-            publish(next, ChatScrollIntent::followBottom());
-        }
-        if (m_sendingIds.isEmpty() && !m_retrying) {
-            auto retrying = retryPending(false);
-            co_await std::move(retrying);
-            if (!self)
-                co_return;
-        } else {
-            m_externalDrainRequested = true;
-        }
-    }
-    m_externalDrainRunning = false;
-    drainIfRequested();
 }
 
 QCoro::Task<void> ChatRoomModel::syncLatestPage(std::vector<ChatMessage> base, double startedAt)

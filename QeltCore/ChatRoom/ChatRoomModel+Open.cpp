@@ -138,7 +138,7 @@ QCoro::Task<void> ChatRoomModel::syncFromServer(bool force)
     if (failure)
         m_lastSync.reset();
     if (!m_isClosed) {
-        auto retrying = retryPending(false);
+        auto retrying = m_sending.retryPending(false);
         co_await std::move(retrying);
         if (!self)
             co_return;

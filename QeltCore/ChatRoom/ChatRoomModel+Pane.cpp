@@ -1,5 +1,7 @@
 #include "ChatRoom/ChatRoomModel.h"
 
+#include "ChatRoom/RecipientBatch.h"
+
 namespace qelt {
 
 bool ChatRoomModel::groupLayout() const
@@ -13,7 +15,7 @@ bool ChatRoomModel::carriesOut(ChatMessageAction::Kind kind) const
     return kind == Kind::retry || kind == Kind::dropPending || kind == Kind::openDirectChat || kind == Kind::unpin;
 }
 
-void ChatRoomModel::requestRetry() { trackOwn(&ChatRoomModel::retryPending, true); }
+void ChatRoomModel::requestRetry() { m_sending.startRetry(true); }
 
 void ChatRoomModel::requestDirectChat(const ChatMessage& message) { trackOwn(&ChatRoomModel::openDirectChat, message); }
 
@@ -36,5 +38,10 @@ void ChatRoomModel::requestReaction(const QString& messageId, const QString& emo
 }
 
 void ChatRoomModel::requestDeleteSelected() { trackOwn(&ChatRoomModel::deleteSelected); }
+
+std::unique_ptr<RecipientBatch> ChatRoomModel::forwardBatch(std::vector<ChatMessage> messages)
+{
+    return m_sending.forwardBatch(std::move(messages));
+}
 
 } // namespace qelt

@@ -14,8 +14,7 @@ void ChatRoomModel::connectListFeed()
             QObject::connect(m_deps.registry, &OpenChatRegistry::drainRequests, this, [self](const QString& chatId) {
                 if (!self || chatId != self->m_config.chatId)
                     return;
-                self->m_externalDrainRequested = true;
-                self->drainIfRequested();
+                self->m_sending.requestDrain();
             }));
     }
     ChatRoomListFeed* feed = m_deps.chatList ? m_deps.chatList->roomFeed() : nullptr;

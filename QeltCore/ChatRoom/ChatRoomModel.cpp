@@ -64,7 +64,11 @@ ChatRoomModel::ChatRoomModel(ChatRoute config, ChatRoomDependencies deps, ChatPe
     , m_presence(*this)
     , m_reading(*this)
     , m_media(*this)
+    , m_sending(*this, m_presence, m_media)
 {
+    connect(&m_sending, &ChatRoomSending::replyToChanged, this, &ChatPaneRoom::replyToChanged);
+    connect(&m_sending, &ChatRoomSending::editingChanged, this, &ChatPaneRoom::editingChanged);
+    connect(&m_sending, &ChatRoomSending::effect, this, &ChatPaneRoom::effect);
     connect(&m_media, &ChatRoomMediaAdmission::effect, this, &ChatPaneRoom::effect);
     connect(&m_media, &ChatRoomMediaAdmission::replySourcesChanged, this, [this] {
         if (m_isClosed)
@@ -1021,43 +1025,6 @@ void ChatRoomModel::setHighlightOn(bool value)
     Q_EMIT highlightChanged();
 }
 
-void ChatRoomModel::setReplyTo(std::optional<ChatMessage> value)
-{
-    if (m_replyTo == value)
-        return;
-    m_replyTo = std::move(value);
-    Q_EMIT replyToChanged();
-}
-
-void ChatRoomModel::setEditing(std::optional<ChatMessage> value)
-{
-    if (m_editing == value)
-        return;
-    m_editing = std::move(value);
-    Q_EMIT editingChanged();
-}
-
-void ChatRoomModel::startReply(const ChatMessage& message)
-{
-    // An edit under way stays; the reply waits for the next new message.
-    if (!canSendMessages())
-        return;
-    setReplyTo(message);
-}
-
-void ChatRoomModel::cancelReply() { setReplyTo(std::nullopt); }
-
-void ChatRoomModel::startEdit(const ChatMessage& message)
-{
-    if (!canSendMessages())
-        return;
-    setEditing(message);
-    // An edit never carries a reply.
-    setReplyTo(std::nullopt);
-}
-
-void ChatRoomModel::cancelEdit() { setEditing(std::nullopt); }
-
 void ChatRoomModel::toggleSelected(const QString& messageId)
 {
     // A message the server has not accepted yet cannot be selected.
@@ -1110,6 +1077,22 @@ bool ChatRoomModel::markLive(const QString& id)
     if (m_agreedWindow)
         m_agreedWindow->markedLive.push_back(id);
     return true;
+}
+
+void ChatRoomModel::persistWindow(QStringList removed)
+{
+    // The window is written to the database on the lane.
+    if (!isCurrentSession())
+        return;
+    m_hideCachedOlderThanPage = false;
+    m_persistQueue->save(*m_deps.store, m_config.chatId, m_messages.copy(), std::move(removed), false);
+}
+
+void ChatRoomModel::keepClosed(const std::vector<ChatMessage>& messages)
+{
+    for (const ChatMessage& message : messages)
+        m_messages.push_back(message);
+    persistWindow();
 }
 
 // --- tracked tasks ---

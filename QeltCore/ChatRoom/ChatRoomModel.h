@@ -31,6 +31,7 @@
 #include "ChatRoom/ChatRoomMediaAdmission.h"
 #include "ChatRoom/ChatRoomPresence.h"
 #include "ChatRoom/ChatRoomReading.h"
+#include "ChatRoom/ChatRoomSending.h"
 #include "ChatRoom/ChatRoomShared.h"
 #include "ChatRoom/ShownMessages.h"
 #include "Chats/ChatRoute.h"
@@ -116,20 +117,20 @@ public:
     bool loadingLatest() const override { return m_loadingLatest; }
     bool loadingOlder() const override { return m_loadingOlder; }
     const std::vector<ChatTyper>& typers() const override { return m_presence.typers(); }
-    const std::optional<ChatMessage>& replyTo() const override { return m_replyTo; }
-    const std::optional<ChatMessage>& editing() const override { return m_editing; }
+    const std::optional<ChatMessage>& replyTo() const override { return m_sending.replyTo(); }
+    const std::optional<ChatMessage>& editing() const override { return m_sending.editing(); }
     const std::optional<QString>& highlightId() const override { return m_highlightId; }
     bool highlightOn() const override { return m_highlightOn; }
     const QSet<QString>& selected() const override { return m_selected; }
     std::vector<PinnedMessage> pins() const override;
     qint64 pinIndex() const override { return m_pinIndexRaw; }
 
-    bool sendText(const QString& text) override { return send(text); }
+    bool sendText(const QString& text) override { return m_sending.send(text); }
     void requestOlder() override;
-    void startReply(const ChatMessage& message) override;
-    void cancelReply() override;
-    void startEdit(const ChatMessage& message) override;
-    void cancelEdit() override;
+    void startReply(const ChatMessage& message) override { m_sending.startReply(message); }
+    void cancelReply() override { m_sending.cancelReply(); }
+    void startEdit(const ChatMessage& message) override { m_sending.startEdit(message); }
+    void cancelEdit() override { m_sending.cancelEdit(); }
     void toggleSelected(const QString& messageId) override;
     void clearSelection() override;
     void showNextPin() override;
@@ -190,8 +191,6 @@ public:
     static constexpr int seekAttempts = 15;
     static inline const QString seekTooFarText = QStringLiteral("Сообщение далеко в истории — прокрутите ленту выше");
 
-    // --- sending ---
-    bool send(const QString& text);
 
 
     // --- header work ---
@@ -260,11 +259,9 @@ public:
     ChatRoomPresence& presence() { return m_presence; }
     ChatRoomReading& reading() { return m_reading; }
     ChatRoomMediaAdmission& mediaAdmission() { return m_media; }
+    ChatRoomSending& sending() { return m_sending; }
 
-    // --- pending messages ---
-    // Removes a local message that never reached the server, with its stored row,
-    // upload records and outbox files.
-    void dropPending(const ChatMessage& message) override;
+    void dropPending(const ChatMessage& message) override { m_sending.dropPending(message); }
 
     // --- message menu and facts ---
     ChatMessageMenu menu(const ChatMessage& message) const;
@@ -311,11 +308,7 @@ public:
 
     // --- forwarding ---
 
-    // The chats of the published list that may receive a forward.
-    std::vector<ChatSummary> forwardTargets() const override;
-    QCoro::Task<void> forward(ChatMessage message, ChatSummary chat);
-    QCoro::Task<void> forwardSelected(ChatSummary chat);
-    // None without messages, owner or current session, or once closed.
+    std::vector<ChatSummary> forwardTargets() const override { return m_sending.forwardTargets(); }
     std::unique_ptr<RecipientBatch> forwardBatch(std::vector<ChatMessage> messages) override;
 
     // --- day selection ---
@@ -336,27 +329,30 @@ public:
 
     // --- local attachments and media sending ---
 
-    static inline const QString voiceFileName = QStringLiteral("voice.m4a");
     QString outboxDirectory() const override { return m_media.outboxDirectory(); }
-    // Every send checks each picked file against the attachment limit before anything
-    // is copied; a file over it raises fileTooLarge and nothing of that send goes out.
-    QCoro::Task<void> sendFile(QString path, std::optional<QString> name = std::nullopt) override;
+    QCoro::Task<void> sendFile(QString path, std::optional<QString> name = std::nullopt) override
+    {
+        return m_sending.sendFile(std::move(path), std::move(name));
+    }
     QCoro::Task<void> sendVoice(QString path, std::optional<qint64> durationMs = std::nullopt,
-                                std::optional<std::vector<double>> waveform = std::nullopt) override;
+                                std::optional<std::vector<double>> waveform = std::nullopt) override
+    {
+        return m_sending.sendVoice(std::move(path), durationMs, std::move(waveform));
+    }
     QCoro::Task<void> sendVideo(QString path, std::optional<QString> name = std::nullopt,
                                 std::optional<qint64> width = std::nullopt, std::optional<qint64> height = std::nullopt,
-                                std::optional<qint64> durationMs = std::nullopt) override;
-    QCoro::Task<void> sendImages(std::vector<std::pair<QString, std::optional<QString>>> images);
-    // One message per item with files, delivered in order; a delivery that says stop
-    // fails the rest of the batch.
-    QCoro::Task<void> sendMedia(std::vector<OutgoingMedia> media) override;
+                                std::optional<qint64> durationMs = std::nullopt) override
+    {
+        return m_sending.sendVideo(std::move(path), std::move(name), width, height, durationMs);
+    }
+    QCoro::Task<void> sendMedia(std::vector<OutgoingMedia> media) override { return m_sending.sendMedia(std::move(media)); }
 
 protected:
     // The model's own steps: the port and the operations above start them. Its tests
     // reach them through a subclass of their own.
 
     // The one way the window changes.
-    void publish(const std::vector<ChatMessage>& candidates, std::optional<ChatScrollIntent> scroll = std::nullopt);
+    void publish(const std::vector<ChatMessage>& candidates, std::optional<ChatScrollIntent> scroll = std::nullopt) override;
     std::vector<ChatMessage> admitCachedWindow(const CachedWindow120& window) const;
     // Reads the gap boundary and the visible range on the worker.
     QCoro::Task<std::vector<ChatMessage>> admitLoadedWindow(std::vector<ChatMessage> messages);
@@ -399,12 +395,11 @@ protected:
     enum class Reach { loaded, missing, tooFar, closed };
     QCoro::Task<Reach> reach(QString messageId, std::optional<Date> at);
     std::optional<qsizetype> indexOfMessage(const QString& id) const;
-    void reportFailure(const std::exception_ptr& error);
+    void reportFailure(const std::exception_ptr& error) override;
     static QString failureText(const std::exception_ptr& error);
-    // True when a later retry should post the message again.
-    QCoro::Task<bool> deliver(ChatMessage message);
-    void persistWindow(QStringList removed = {});
-    static QString makeLocalId(Date now);
+    void persistWindow(QStringList removed = {}) override;
+    void keepClosed(const std::vector<ChatMessage>& messages) override;
+    void acceptCopy(const QString& localId, const ChatMessage& copy) override { m_acceptedCopies.insert(localId, copy); }
     // The chat's window bookkeeping (no messages) as last read on the worker, while
     // the guard holds and its generation and owner are the model's.
     std::optional<CachedWindow120> currentWindow() const;
@@ -423,7 +418,6 @@ protected:
     QCoro::Task<std::vector<ChatMessage>> fillGapBelowLatest(std::vector<ChatMessage> page, std::optional<Date> floor,
                                                              std::optional<QString> admission,
                                                              std::optional<QString> ticket);
-    QCoro::Task<void> retryPending(bool manual);
     void pruneSelection();
     static bool isTransientLatestError(const std::exception_ptr& error);
     bool hideCachedOlderThanPage() const { return m_hideCachedOlderThanPage; }
@@ -451,9 +445,8 @@ protected:
     QCoro::Task<bool> loadOlder();
     std::optional<Date> oldestServerAt() const;
     const std::optional<Date>& olderRetryAfter() const { return m_olderRetryAfter; }
-    bool isSending(const QString& id) const { return m_sendingIds.contains(id); }
     // Whether the id was not live before.
-    bool markLive(const QString& id);
+    bool markLive(const QString& id) override;
     const QSet<QString>& liveIds() const { return m_liveIds; }
     // A verified page around a push target; with a history gap the window keeps only
     // what is not older than the push-target pages, and the window before is set aside.
@@ -477,18 +470,6 @@ protected:
     // Within one batch the last copy of a message wins.
     static QHash<QString, ChatMessage> indexById(const std::vector<ChatMessage>& messages);
     static bool isTransientFailure(const std::exception_ptr& error) { return isTransientLatestError(error); }
-    // One local media message of the attachments: shown, saved and delivered.
-    QCoro::Task<void> queueAttachments(std::vector<Attachment> attachments);
-    QCoro::Task<void> uploadAndSend(QString path, QString kind, std::optional<QString> name = std::nullopt,
-                                    std::optional<qint64> durationMs = std::nullopt,
-                                    std::optional<std::vector<double>> waveform = std::nullopt,
-                                    std::optional<qint64> width = std::nullopt,
-                                    std::optional<qint64> height = std::nullopt);
-    // The published list's and the database's word on a target chat.
-    QCoro::Task<bool> mayReceive(QString chatId);
-    // Whether a forward to the chat may go now: the model open under its session and
-    // the chat willing (false as well when the model went away meanwhile).
-    QCoro::Task<bool> admitsForward(ChatSummary chat);
 
 Q_SIGNALS:
     void revisionChanged();
@@ -523,9 +504,6 @@ private:
     void keepWindowState(const CachedWindow120& window);
     void tellLiveInsert(const std::optional<QString>& lastMine);
     void publishLiveInserts();
-    QCoro::Task<void> submitEdit(ChatMessage message, QString text);
-    void drainIfRequested();
-    QCoro::Task<void> drainOutbox();
     QCoro::Task<std::vector<ChatMessage>> fetchLatestPage();
     QCoro::Task<void> applyLatestPage(std::vector<ChatMessage> page, HistoryLatestTicket076 ticket,
                                       std::vector<ChatMessage> base, std::optional<ChatScrollIntent> scroll,
@@ -538,8 +516,6 @@ private:
     void setLoading(bool value);
     void setHighlightOn(bool value);
     void setSeeking(bool value);
-    void setReplyTo(std::optional<ChatMessage> value);
-    void setEditing(std::optional<ChatMessage> value);
     void finishTracked();
 
     const ChatRoute m_config;
@@ -566,8 +542,6 @@ private:
     bool m_seeking = false;
     std::optional<QString> m_highlightId;
     bool m_highlightOn = false;
-    std::optional<ChatMessage> m_replyTo;
-    std::optional<ChatMessage> m_editing;
     QSet<QString> m_selected;
     std::optional<QString> m_lastMineId;
     std::vector<PinnedMessage> m_pinsRaw;
@@ -575,7 +549,6 @@ private:
 
     // Internal.
     bool m_isClosed = false;
-    QSet<QString> m_sendingIds;
     QSet<QString> m_deletedLiveIds;
     QSet<QString> m_liveIds;
     // In the order seen, for trimming the oldest.
@@ -624,9 +597,6 @@ private:
     std::optional<QString> m_visibleAdmission;
     bool m_refreshing = false;
     bool m_refreshRequested = false;
-    bool m_retrying = false;
-    bool m_externalDrainRequested = false;
-    bool m_externalDrainRunning = false;
     std::optional<Date> m_lastSync;
     // Local id -> the server copy the database holds for it.
     QHash<QString, ChatMessage> m_acceptedCopies;
@@ -669,19 +639,10 @@ private:
     QHash<QUuid, CancelToken> m_headerTasks;
 
     // Reactions, deletes, selection, forwarding and media.
-    QCoro::Task<void> applyConfirmedChange(ChatMessage message, MessageAction084 action);
+    QCoro::Task<void> applyConfirmedChange(ChatMessage message, MessageAction084 action) override;
     QCoro::Task<void> reportListened(ChatMessage message, APIRequestSession session, QString userId);
     std::vector<ChatMessage> dayMessages(Date date) const;
     void setDay(Date date, bool selected);
-    // One picked file, admitted by its size, then copied, shown and sent.
-    QCoro::Task<void> admitAndSend(QString path, bool reportUnreadable, QString kind,
-                                   std::optional<QString> name = std::nullopt,
-                                   std::optional<qint64> durationMs = std::nullopt,
-                                   std::optional<std::vector<double>> waveform = std::nullopt,
-                                   std::optional<qint64> width = std::nullopt, std::optional<qint64> height = std::nullopt);
-    ChatMessage makeMediaMessage(std::vector<Attachment> attachments, std::optional<QString> text, Date createdAt,
-                                 const std::optional<User>& me, const std::optional<ChatMessage>& reply) const;
-    void markFailed(const QSet<QString>& ids);
     QSet<QString> m_reportedListened;
     bool m_deleting = false;
 
@@ -689,6 +650,7 @@ private:
     ChatRoomPresence m_presence;
     ChatRoomReading m_reading;
     ChatRoomMediaAdmission m_media;
+    ChatRoomSending m_sending;
 };
 
 } // namespace qelt

@@ -8,6 +8,7 @@
 #include "Api/APIRequestSession.h"
 #include "Api/CancelToken.h"
 #include "ChatCompanions/ChatRoomDependencies.h"
+#include "ChatRoom/ChatRoomEffect.h"
 #include "ChatRoom/ShownMessages.h"
 #include "Chats/ChatMessage.h"
 #include "Chats/ChatRoute.h"
@@ -15,14 +16,18 @@
 
 #include <QtCore/QSet>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QCoro/QCoroTask>
 
+#include <exception>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace qelt {
 
 class ChatPersistQueue;
+struct MessageAction084;
 
 // What a header request was started under: it stops being current when the header
 // hides, the chat is cleared or hidden, the session changes or the chat closes.
@@ -66,6 +71,24 @@ public:
     virtual void track(std::function<QCoro::Task<void>()> operation) = 0;
     // The room's delay, which tests replace with a clock of their own.
     virtual QCoro::Task<void> sleep(double seconds) const = 0;
+
+    // --- what a part changes of the shown messages, through the room ---
+    // The one way the window changes.
+    virtual void publish(const std::vector<ChatMessage>& candidates, std::optional<ChatScrollIntent> scroll) = 0;
+    // The shown messages written to the database on the lane, under the guard.
+    virtual void persistWindow(QStringList removed) = 0;
+    // Messages a closed room still hands to the database, shown to nobody.
+    virtual void keepClosed(const std::vector<ChatMessage>& messages) = 0;
+    // Whether the id was not live before.
+    virtual bool markLive(const QString& id) = 0;
+    // The server copy of a local message, shown in its place from now on.
+    virtual void acceptCopy(const QString& localId, const ChatMessage& copy) = 0;
+    // A change the server made, written over the stored row on the lane.
+    virtual QCoro::Task<void> applyConfirmedChange(ChatMessage message, MessageAction084 action) = 0;
+    // A failure's toast, unless the room closed or its sign-in left.
+    virtual void reportFailure(const std::exception_ptr& error) = 0;
+    virtual std::vector<ChatMessage> selectedMessages() const = 0;
+    virtual void clearSelection() = 0;
 
 protected:
     ~ChatRoomShared() = default;

@@ -221,7 +221,7 @@ TEST_F(RoomComposerTest, ARetryTakesOffOnlyARefusalSentenceOurOwnNotePutThere)
     ownWords.localFailureNote = OutboxNotes::noAccess;
     room.publish({appended, ownWords});
     room.persistWindow();
-    runTask(room.retryPending(true));
+    runTask(room.sending().retryPending(true));
     runTask(room.settle());
     EXPECT_EQ(postedTexts(), (QStringList{words, words + OutboxNotes::separator + OutboxNotes::notAccepted}));
 }

@@ -103,7 +103,7 @@ TEST_F(RoomExchangeTest, AnAnswerForASignInThatLeftChangesNothing)
          [](test::TestRoom& r, const ChatMessage& m) {
              ChatSummary target;
              target.id = QStringLiteral("c2");
-             return r.forward(m, target);
+             return r.sending().forward(m, target);
          }},
         {"listened", "{}",
          [](test::TestRoom& r, const ChatMessage& m) {
@@ -117,7 +117,7 @@ TEST_F(RoomExchangeTest, AnAnswerForASignInThatLeftChangesNothing)
              r.toggleSelect(m);
              ChatSummary target;
              target.id = QStringLiteral("c2");
-             return r.forwardSelected(target);
+             return r.sending().forwardSelected(target);
          }},
         // The older page the sign-out cancelled is no sign that the message is gone.
         {"seek", "[]",

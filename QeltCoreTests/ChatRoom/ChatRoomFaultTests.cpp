@@ -102,9 +102,9 @@ TEST_F(RoomFaultTest, ASendEndsUnderEveryFaultAndTheRetryPostsItOnce)
         ASSERT_TRUE(room.sendText(text));
         runTask(room.settle());
         for (const ChatMessage& m : room.messages())
-            EXPECT_FALSE(room.isSending(m.id));
+            EXPECT_FALSE(room.sending().isSending(m.id));
         // A failure leaves a failed copy without a note, which the next retry sends.
-        runTask(room.retryPending(false));
+        runTask(room.sending().retryPending(false));
         runTask(room.settle());
         int shown = 0;
         for (const ChatMessage& m : room.messages()) {

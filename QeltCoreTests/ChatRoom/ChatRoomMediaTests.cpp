@@ -226,7 +226,7 @@ TEST_F(RoomMediaTest, NothingIsQueuedWithoutAttachmentsRightOrSessionAndTheReply
     test::TestRoom& room = makeModel();
     const ChatMessage quoted = serverMessage(QStringLiteral("q1"), 5);
     room.startReply(quoted);
-    runTask(room.queueAttachments({}));
+    runTask(room.sending().queueAttachments({}));
     ChatRoute readOnly = room.config();
     readOnly.readOnly = true;
     test::TestRoom& closedToMe = makeModel(readOnly);
@@ -235,14 +235,14 @@ TEST_F(RoomMediaTest, NothingIsQueuedWithoutAttachmentsRightOrSessionAndTheReply
     Attachment a;
     a.kind = QStringLiteral("file");
     a.url = Attachment::localFileURL(file(QStringLiteral("f.txt")));
-    runTask(closedToMe.queueAttachments({a}));
+    runTask(closedToMe.sending().queueAttachments({a}));
     EXPECT_TRUE(closedToMe.messages().empty());
     EXPECT_FALSE(closedToMe.replyTo());
     const Attachment bare = runTask(closedToMe.mediaAdmission().localAttachment(file(QStringLiteral("g.txt")), QStringLiteral("file")));
     EXPECT_EQ(bare.url, QString());
     EXPECT_FALSE(bare.size);
     signOutNow();
-    runTask(room.queueAttachments({a}));
+    runTask(room.sending().queueAttachments({a}));
     EXPECT_TRUE(room.messages().empty());
     EXPECT_EQ(room.replyTo(), quoted);
     EXPECT_TRUE(outboxFiles().isEmpty());
@@ -299,7 +299,7 @@ TEST_F(RoomMediaTest, TheSizeLimitHoldsForEveryKindBeforeAnythingIsCopied)
         {"voice", [](test::TestRoom& r, const QString& p) { return r.sendVoice(p, 100); }},
         {"video", [](test::TestRoom& r, const QString& p) { return r.sendVideo(p, QStringLiteral("v.mp4"), 4, 4, 100); }},
         {"images", [](test::TestRoom& r, const QString& p) {
-             return r.sendImages({{p, QStringLiteral("a.jpg")}});
+             return r.sending().sendImages({{p, QStringLiteral("a.jpg")}});
          }},
         {"album", [this](test::TestRoom& r, const QString& p) {
              OutgoingMedia item;
@@ -345,10 +345,10 @@ TEST_F(RoomMediaTest, VoiceVideoAndImagesMakeTheirAttachments)
     test::TestRoom& room = makeModel();
     runTask(room.sendVoice(file(QStringLiteral("rec-123.ogg")), 900, std::vector<double>{0.1}));
     runTask(room.sendVideo(file(QStringLiteral("clip.mp4")), QStringLiteral("clip.mp4"), 1280, 720, 5000));
-    runTask(room.sendImages({{image(QStringLiteral("1.png"), 10, 20), QStringLiteral("1.png")},
+    runTask(room.sending().sendImages({{image(QStringLiteral("1.png"), 10, 20), QStringLiteral("1.png")},
                              {image(QStringLiteral("2.png"), 30, 40), std::nullopt},
                              {image(QStringLiteral("3.png"), 50, 60), QStringLiteral("3.png")}}));
-    runTask(room.sendImages({}));
+    runTask(room.sending().sendImages({}));
     runTask(room.settle());
     ASSERT_EQ(room.messages().size(), 3u);
     const Attachment& voice = room.messages()[0].attachments.at(0);
@@ -535,7 +535,7 @@ TEST_F(RoomMediaTest, FiftyPhotosInAlbumsThroughFailingUploadsArriveOnceEach)
         }
         if (std::none_of(room.messages().begin(), room.messages().end(), [](const ChatMessage& m) { return m.isLocal(); }))
             break;
-        runTask(room.retryPending(true), std::chrono::seconds(60));
+        runTask(room.sending().retryPending(true), std::chrono::seconds(60));
         runTask(room.settle());
     }
     EXPECT_LT(rounds, 60);

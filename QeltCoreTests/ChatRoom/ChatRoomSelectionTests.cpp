@@ -324,10 +324,10 @@ TEST_F(RoomSelectionTest, ForwardTargetsLeaveOutChatsThatCannotReceive)
     ChatSummary storedReadOnly = summary(QStringLiteral("m"));
     storedReadOnly.readOnly = true;
     runTask(store->chatRows().saveChats({storedReadOnly}));
-    EXPECT_FALSE(runTask(room.mayReceive(QStringLiteral("m"))));
-    EXPECT_FALSE(runTask(room.mayReceive(QStringLiteral("r"))));
-    EXPECT_TRUE(runTask(room.mayReceive(QStringLiteral("c1"))));
-    EXPECT_TRUE(runTask(room.mayReceive(QStringLiteral("unknown"))));
+    EXPECT_FALSE(runTask(room.sending().mayReceive(QStringLiteral("m"))));
+    EXPECT_FALSE(runTask(room.sending().mayReceive(QStringLiteral("r"))));
+    EXPECT_TRUE(runTask(room.sending().mayReceive(QStringLiteral("c1"))));
+    EXPECT_TRUE(runTask(room.sending().mayReceive(QStringLiteral("unknown"))));
 }
 
 TEST_F(RoomSelectionTest, ForwardingTheSelectionSendsInOrderAndClosesWithOneToast)
@@ -336,14 +336,14 @@ TEST_F(RoomSelectionTest, ForwardingTheSelectionSendsInOrderAndClosesWithOneToas
     seed(3, t0, QStringLiteral("u2"));
     test::TestRoom& room = loaded();
     RoomSignals seen(room);
-    runTask(room.forwardSelected(summary(QStringLiteral("g1"))));
+    runTask(room.sending().forwardSelected(summary(QStringLiteral("g1"))));
     EXPECT_TRUE(toasts(seen).empty());
 
     std::vector<ChatMessage> chosen(room.messages().begin(), room.messages().end());
     chosen[0].forwardedFrom = QStringLiteral("Первый автор");
     room.publish(chosen);
     selectAll(room);
-    runTask(room.forwardSelected(summary(QStringLiteral("g1"))));
+    runTask(room.sending().forwardSelected(summary(QStringLiteral("g1"))));
     EXPECT_EQ(toasts(seen), std::vector<QString>{QStringLiteral("Переслано (3): чат")});
     EXPECT_FALSE(room.selectionMode());
     const std::vector<ChatMessage> page = runTask(api->messages.messages(QStringLiteral("g1")));
@@ -361,17 +361,17 @@ TEST_F(RoomSelectionTest, ForwardingTheSelectionSendsInOrderAndClosesWithOneToas
     seen.effects.clear();
     selectAll(room);
     refuse(QStringLiteral("/api/chats/g1/messages"), QStringLiteral("POST"), 500);
-    runTask(room.forwardSelected(summary(QStringLiteral("g1"), QStringLiteral("Группа"))));
+    runTask(room.sending().forwardSelected(summary(QStringLiteral("g1"), QStringLiteral("Группа"))));
     EXPECT_EQ(toasts(seen), std::vector<QString>{QStringLiteral("Переслано частично, не ушло: 1")});
     EXPECT_FALSE(room.selectionMode());
 
     seen.effects.clear();
-    runTask(room.forward(room.messages().front(), summary(QStringLiteral("g1"), QStringLiteral("Группа"))));
+    runTask(room.sending().forward(room.messages().front(), summary(QStringLiteral("g1"), QStringLiteral("Группа"))));
     EXPECT_EQ(toasts(seen), std::vector<QString>{QStringLiteral("Переслано: Группа")});
     ChatSummary readOnly = summary(QStringLiteral("g1"));
     readOnly.readOnly = true;
     const int posts = int(server->requests(QStringLiteral("/api/chats/g1/messages")).size());
-    runTask(room.forward(room.messages().front(), readOnly));
+    runTask(room.sending().forward(room.messages().front(), readOnly));
     EXPECT_EQ(int(server->requests(QStringLiteral("/api/chats/g1/messages")).size()), posts);
 }
 
@@ -384,7 +384,7 @@ TEST_F(RoomSelectionTest, ClosingWhileTheSelectionIsForwardedStopsAfterTheMessag
     selectAll(room);
     server->control("POST", QStringLiteral("/api/__room/delay"),
                     QJsonObject{{"path", "/api/chats/g1/messages"}, {"method", "POST"}, {"ms", 1500}});
-    auto forwarding = room.forwardSelected(summary(QStringLiteral("g1")));
+    auto forwarding = room.sending().forwardSelected(summary(QStringLiteral("g1")));
     ASSERT_TRUE(waitUntil([&] { return server->requests(QStringLiteral("/api/chats/g1/messages")).size() == 1; }));
     room.close();
     runTask(std::move(forwarding));

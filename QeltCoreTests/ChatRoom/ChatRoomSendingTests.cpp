@@ -115,7 +115,7 @@ TEST_F(RoomSendingTest, AFailedPostMarksTheMessageFailedWithANoteOnlyForARefusal
         const ChatMessage* row = find(rows, id);
         ASSERT_TRUE(row);
         EXPECT_EQ(row->status, ChatMessage::Status::failed);
-        EXPECT_FALSE(room.isSending(id));
+        EXPECT_FALSE(room.sending().isSending(id));
     }
 }
 

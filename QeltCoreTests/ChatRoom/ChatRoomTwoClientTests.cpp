@@ -168,7 +168,7 @@ TEST_F(RoomTwoClientTest, AChatPagedAndWrittenToThroughDropsSlowAnswersAndErrors
                             QJsonObject{{"path", pagePath}, {"method", "GET"}, {"mode", "status"}, {"status", 500}});
     }
     // Boris's lost answers are sent again by his retry, once each.
-    runTask(b.retryPending(false));
+    runTask(b.sending().retryPending(false));
     runTask(b.settle());
     // The reconnections sync; a failed sync waits for the next occasion, which a last
     // forced sync stands for once the server answers well again.

@@ -27,9 +27,7 @@ public:
     using ChatRoomModel::indexOfMessage;
     using ChatRoomModel::reportFailure;
     using ChatRoomModel::failureText;
-    using ChatRoomModel::deliver;
     using ChatRoomModel::persistWindow;
-    using ChatRoomModel::makeLocalId;
     using ChatRoomModel::currentWindow;
     using ChatRoomModel::stopHeaderTasks;
     using ChatRoomModel::refreshPins;
@@ -40,7 +38,6 @@ public:
     using ChatRoomModel::prunePins;
     using ChatRoomModel::mergeLatestPage;
     using ChatRoomModel::fillGapBelowLatest;
-    using ChatRoomModel::retryPending;
     using ChatRoomModel::pruneSelection;
     using ChatRoomModel::isTransientLatestError;
     using ChatRoomModel::hideCachedOlderThanPage;
@@ -52,7 +49,6 @@ public:
     using ChatRoomModel::loadOlder;
     using ChatRoomModel::oldestServerAt;
     using ChatRoomModel::olderRetryAfter;
-    using ChatRoomModel::isSending;
     using ChatRoomModel::markLive;
     using ChatRoomModel::liveIds;
     using ChatRoomModel::applyPushTargetPage;
@@ -65,10 +61,6 @@ public:
     using ChatRoomModel::headerTaskCount;
     using ChatRoomModel::indexById;
     using ChatRoomModel::isTransientFailure;
-    using ChatRoomModel::queueAttachments;
-    using ChatRoomModel::uploadAndSend;
-    using ChatRoomModel::mayReceive;
-    using ChatRoomModel::admitsForward;
 };
 
 } // namespace qelt::test
