@@ -57,8 +57,9 @@ public:
     virtual const QList<PendingFamily>& families() const = 0;
     // Events, then announcements, then polls.
     virtual const QList<PendingContent>& content() const = 0;
-    // A decision on the id is on its way.
-    virtual bool isBusy(const QString& id) const = 0;
+    // A decision on the item is on its way.
+    virtual bool isFamilyBusy(const QString& familyId) const = 0;
+    virtual bool isBusy(const PendingContent& content) const = 0;
     virtual bool loaded() const = 0;
     virtual bool isEmpty() const = 0;
     // Only the first load of an empty queue shows a spinner.

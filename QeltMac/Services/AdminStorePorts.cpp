@@ -78,7 +78,8 @@ StoreModeration::~StoreModeration() = default;
 
 const QList<PendingFamily>& StoreModeration::families() const { return m_store->families(); }
 const QList<PendingContent>& StoreModeration::content() const { return m_store->content(); }
-bool StoreModeration::isBusy(const QString& id) const { return m_store->isBusy(id); }
+bool StoreModeration::isFamilyBusy(const QString& familyId) const { return m_store->isFamilyBusy(familyId); }
+bool StoreModeration::isBusy(const PendingContent& content) const { return m_store->isBusy(content); }
 bool StoreModeration::loaded() const { return m_store->loaded(); }
 bool StoreModeration::isEmpty() const { return m_store->isEmpty(); }
 bool StoreModeration::showsSpinner() const { return m_store->showsSpinner(); }

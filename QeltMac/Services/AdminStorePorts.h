@@ -48,7 +48,8 @@ public:
 
     const QList<PendingFamily>& families() const override;
     const QList<PendingContent>& content() const override;
-    bool isBusy(const QString& id) const override;
+    bool isFamilyBusy(const QString& familyId) const override;
+    bool isBusy(const PendingContent& content) const override;
     bool loaded() const override;
     bool isEmpty() const override;
     bool showsSpinner() const override;
