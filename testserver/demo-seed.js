@@ -173,9 +173,9 @@ function placeProposalsAndVideoLink(state) {
   }
 }
 
-// The stories of the day: Сергей's photo and мама's short clip for their contacts (the
-// section's «Контакты» shows them), and Дмитрий's photo for everybody, which Анна has
-// already viewed. Seeded at every start: stories live a day, not in the state file.
+// The stories of the day: Сергей's photo and мама's short clip for their contacts, Анна
+// among them (her section's «Контакты» shows them), and Дмитрий's photo for everybody, which
+// Анна has already viewed. Seeded at every start: stories live a day, not in the state file.
 function placeStories(state) {
   const media = require('./media');
   const photo = (from, to) => media.gradientPNG(720, 1280, from, to).toString('base64');
@@ -190,6 +190,8 @@ function placeStories(state) {
       { id: 'story-dima', authorId: 'd4', minutesAgo: 300, caption: 'Дача', type: 'image/png',
         bytes: photo([255, 200, 120], [140, 60, 40]), viewedBy: ['d1'], views: 1 },
     ],
+    // The relatives each one's phone book names.
+    contacts: { d2: ['d1', 'd3', 'd4'], d3: ['d1', 'd2', 'd4', 'd5'] },
     // One thread to read and answer in the statuses section.
     comments: [
       { id: 'story-sergey-c1', statusId: 'story-sergey', authorId: 'd3', minutesAgo: 40, text: 'Какой улов! Где это вы?' },

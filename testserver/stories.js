@@ -7,7 +7,12 @@
 // Off until switched on: POST /api/__features/stories {contract: true, stories: [...]}
 // (each story {id, authorId, audience?, kind?, minutesAgo?, caption?, durationMs?,
 // bytes? (base64), type?}); the demo seed switches it on with its own stories. Its
-// `mediaStatus` ({storyId: 403 | 404}) makes that story's protected media answer so.
+// `mediaStatus` ({storyId: 403 | 404}) makes that story's protected media answer so, and its
+// `contacts` ({authorId: [userId...]}) gives authors the contacts their phones would upload.
+//
+// As on the real server, a contacts-only story is the author's and his contacts' only: the
+// others find it in no feed or page, and its media and actions answer 404. Each account has
+// its own contact source and its own contacts.
 'use strict';
 const crypto = require('crypto');
 const { tokenUser } = require('./auth');
@@ -23,14 +28,26 @@ const JPEG = Buffer.from('/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAP////////////////////
 
 function db(state) {
   if (!state.stories) {
-    state.stories = { contract: false, items: [], assets: {}, comments: [], reports: [], seq: 0,
-      source: { revision: '0', selected: false, isCurrentSource: false, canWrite: false, available: false,
-        complete: false, validUntil: null } };
+    state.stories = { contract: false, items: [], assets: {}, comments: [], reports: [], seq: 0, sources: {},
+      contacts: {} };
   }
   return state.stories;
 }
 
-function sourceRecord(d) { return { schemaVersion: 1, ...d.source }; }
+const NO_SOURCE = { revision: '0', selected: false, isCurrentSource: false, canWrite: false, available: false,
+  complete: false, validUntil: null };
+
+function sourceOf(d, userId) { return d.sources[userId] || NO_SOURCE; }
+
+function sourceRecord(d, userId) { return { schemaVersion: 1, ...sourceOf(d, userId) }; }
+
+// Whether the viewer may see the story: a public one everyone, a contacts-only one its
+// author and the people the author's contacts name.
+function visibleTo(d, story, viewerId) {
+  if (story.audience !== 'contacts' || story.authorId === viewerId) return true;
+  const contacts = d.contacts[story.authorId];
+  return Array.isArray(contacts) && contacts.includes(viewerId);
+}
 
 // The owner of a phone among the seeded users: the same digits, ignoring the written form.
 function matchPhones(state, phones, me) {
@@ -161,8 +178,12 @@ function configure(state, json) {
       statusId: c.statusId, authorId: c.authorId, text: String(c.text || ''),
       createdAt: now - (c.minutesAgo || 0) * 60000 }));
     d.reports = [];
-    d.source = { revision: '0', selected: false, isCurrentSource: false, canWrite: false, available: false,
-      complete: false, validUntil: null };
+    d.sources = {};
+    d.contacts = {};
+  }
+  if (json.contacts && typeof json.contacts === 'object') {
+    for (const [authorId, ids] of Object.entries(json.contacts))
+      if (Array.isArray(ids)) d.contacts[authorId] = ids.map(String);
   }
   return { ok: true, contract: d.contract, stories: d.items.length };
 }
@@ -181,7 +202,7 @@ function handle(req, res, url, state, body, path, log) {
   let r;
 
   if ((r = /^\/statuses\/stories\/media\/([A-Za-z0-9_-]+)\/(original|thumb)$/.exec(path)) && (m === 'GET' || m === 'HEAD')) {
-    const story = d.items.find((s) => s.id === r[1]);
+    const story = d.items.find((s) => s.id === r[1] && visibleTo(d, s, user.id));
     if (!story || (r[2] === 'thumb' && !story.hasThumb)) { send(res, 404, { message: 'Not found' }); return true; }
     const refused = d.mediaStatus && d.mediaStatus[story.id];
     if (refused === 403 || refused === 404) { send(res, refused, { message: refused === 403 ? 'Forbidden' : 'Not found' }); return true; }
@@ -192,18 +213,21 @@ function handle(req, res, url, state, body, path, log) {
     return true;
   }
   if (m === 'GET' && path === '/statuses/stories/capabilities') { send(res, 200, CAPABILITIES); return true; }
-  if (path === '/statuses/stories/contacts/source' && m === 'GET') { send(res, 200, sourceRecord(d)); return true; }
+  if (path === '/statuses/stories/contacts/source' && m === 'GET') { send(res, 200, sourceRecord(d, user.id)); return true; }
   if ((path === '/statuses/stories/contacts/source' && m === 'POST') || (path === '/statuses/stories/contacts' && m === 'PUT')) {
-    if (!json || json.schemaVersion !== 1 || json.baseRevision !== d.source.revision) {
+    const source = sourceOf(d, user.id);
+    if (!json || json.schemaVersion !== 1 || json.baseRevision !== source.revision) {
       send(res, 409, { message: 'revision' });
       return true;
     }
     const put = m === 'PUT';
     const available = put && json.available === true;
-    d.source = { revision: String(BigInt(d.source.revision) + 1n), selected: true, isCurrentSource: true, canWrite: true,
-      available, complete: put && json.complete === true, validUntil: available ? iso(Date.now() + DAY) : null };
-    if (put) d.contacts = json.userIds;
-    send(res, put ? 200 : 201, sourceRecord(d));
+    d.sources[user.id] = { revision: String(BigInt(source.revision) + 1n), selected: true, isCurrentSource: true,
+      canWrite: true, available, complete: put && json.complete === true,
+      validUntil: available ? iso(Date.now() + DAY) : null };
+    // A withdrawn snapshot leaves the author's contacts-only stories to him alone.
+    if (put) d.contacts[user.id] = available && Array.isArray(json.userIds) ? json.userIds.map(String) : [];
+    send(res, put ? 200 : 201, sourceRecord(d, user.id));
     return true;
   }
   if (path === '/statuses/stories/contacts/match' && m === 'POST') {
@@ -213,13 +237,14 @@ function handle(req, res, url, state, body, path, log) {
   }
   if (m === 'GET' && path === '/statuses/stories') {
     const scope = url.searchParams.get('scope');
-    const visible = d.items.filter((s) => (scope === 'public' ? s.audience === 'public'
+    const visible = d.items.filter((s) => visibleTo(d, s, user.id) && (scope === 'public' ? s.audience === 'public'
       : scope === 'contacts' ? s.audience === 'contacts' || s.authorId === user.id : true));
     send(res, 200, page(state, visible, user.id, url.searchParams));
     return true;
   }
   if (m === 'GET' && (r = /^\/statuses\/stories\/by\/([A-Za-z0-9_-]+)$/.exec(path))) {
-    send(res, 200, page(state, d.items.filter((s) => s.authorId === r[1]), user.id, url.searchParams));
+    const theirs = d.items.filter((s) => s.authorId === r[1] && visibleTo(d, s, user.id));
+    send(res, 200, page(state, theirs, user.id, url.searchParams));
     return true;
   }
   if (m === 'POST' && path === '/statuses/stories/upload') {
@@ -256,7 +281,7 @@ function handle(req, res, url, state, body, path, log) {
     }
   }
   if ((r = /^\/statuses\/stories\/([A-Za-z0-9_-]+)(\/(like|view|report|comments))?$/.exec(path))) {
-    const story = d.items.find((s) => s.id === r[1]);
+    const story = d.items.find((s) => s.id === r[1] && visibleTo(d, s, user.id));
     if (!story) { send(res, 404, { message: 'Not found' }); return true; }
     const action = r[3];
     if (m === 'DELETE' && !action) {

@@ -111,14 +111,24 @@ QCoro::Task<void> ModerationStore::performFetch()
     setLoading(false);
 }
 
-QCoro::Task<bool> ModerationStore::deciding(QString id, std::function<QCoro::Task<void>()> send,
+QString ModerationStore::familyKey(const QString& familyId)
+{
+    return QStringLiteral("family:") + familyId;
+}
+
+QString ModerationStore::contentKey(const PendingContent& content)
+{
+    return rawValue(content.kind) + u':' + content.id;
+}
+
+QCoro::Task<bool> ModerationStore::deciding(QString key, std::function<QCoro::Task<void>()> send,
                                             std::function<void()> applied)
 {
-    if (isBusy(id))
+    if (RemoteListStoreBase::isBusy(key))
         co_return false;
     checkCurrent();
     QPointer<ModerationStore> self(this);
-    markBusy(id);
+    markBusy(key);
     std::exception_ptr failure;
     try {
         auto sending = send();
@@ -128,7 +138,7 @@ QCoro::Task<bool> ModerationStore::deciding(QString id, std::function<QCoro::Tas
     }
     if (!self)
         co_return failure == nullptr;
-    clearBusy(id);
+    clearBusy(key);
     if (failure)
         std::rethrow_exception(failure);
     if (!context() || !context()->hasEnded())
@@ -147,7 +157,7 @@ QCoro::Task<bool> ModerationStore::decideFamily(QString familyId, bool approve)
         publishContent();
         publish(CommunityChange::moderation());
     };
-    auto running = deciding(familyId, std::move(send), std::move(applied));
+    auto running = deciding(familyKey(familyId), std::move(send), std::move(applied));
     co_return co_await std::move(running);
 }
 
@@ -164,7 +174,7 @@ QCoro::Task<bool> ModerationStore::decideContent(PendingContent content, bool ap
         publishContent();
         publish(changeOf(content.kind));
     };
-    auto running = deciding(content.id, std::move(send), std::move(applied));
+    auto running = deciding(contentKey(content), std::move(send), std::move(applied));
     co_return co_await std::move(running);
 }
 

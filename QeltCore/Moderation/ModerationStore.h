@@ -4,7 +4,9 @@
 // community list store's coalesced refresh under the account's sign-in, reloads on
 // "family:request", "moderation:request", every reconnection and the account's own
 // community changes, and keeps what it showed when a queue fails (saying why in
-// loadError). One decision at a time per id: a second one is refused without a request.
+// loadError). One decision at a time per item: a second one is refused without a request.
+// A family's and each kind's proposals' ids come from different tables and may be equal, so
+// an item is known by its kind and its id.
 
 #include "CommunityKit/RemoteListStore.h"
 #include "Families/FamiliesAPI.h"
@@ -28,7 +30,11 @@ public:
     // The queue counts as shown from the start, so every reconnection reloads it.
     bool hasItems() const override { return true; }
 
-    // False when a decision on the id is already on its way (nothing sent); the request's
+    // A decision on the item is on its way.
+    bool isFamilyBusy(const QString& familyId) const { return RemoteListStoreBase::isBusy(familyKey(familyId)); }
+    bool isBusy(const PendingContent& content) const { return RemoteListStoreBase::isBusy(contentKey(content)); }
+
+    // False when a decision on the item is already on its way (nothing sent); the request's
     // failure is thrown, and the queue is then unchanged.
     QCoro::Task<bool> decideFamily(QString familyId, bool approve);
     QCoro::Task<bool> decideContent(PendingContent content, bool approve);
@@ -39,7 +45,9 @@ protected:
     QCoro::Task<void> performFetch() override;
 
 private:
-    QCoro::Task<bool> deciding(QString id, std::function<QCoro::Task<void>()> send, std::function<void()> applied);
+    static QString familyKey(const QString& familyId);
+    static QString contentKey(const PendingContent& content);
+    QCoro::Task<bool> deciding(QString key, std::function<QCoro::Task<void>()> send, std::function<void()> applied);
     void publishContent();
 
     ModerationAPI m_moderation;

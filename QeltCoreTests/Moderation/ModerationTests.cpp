@@ -144,7 +144,7 @@ TEST_F(ModerationStoreTest, ADecisionRemovesOnlyItsKindAndTellsTheBus)
     answer("/families/fam/reject-family", 500, R"({"message": "Нельзя"})");
     EXPECT_EQ(statusOf(failureOf(store->decideFamily(QStringLiteral("fam"), false))), 500);
     EXPECT_EQ(store->families().size(), 1);
-    EXPECT_FALSE(store->isBusy("fam"));
+    EXPECT_FALSE(store->isFamilyBusy("fam"));
     EXPECT_EQ(changes.size(), 1u);
 
     answer("/families/fam/approve-family", 204, "");
@@ -164,7 +164,7 @@ TEST_F(ModerationStoreTest, OneDecisionPerIdAtATimeAndIdsStayOneSegment)
     answer(path, 204, "");
     bool second = true;
     during[path] = [&] {
-        EXPECT_TRUE(store->isBusy(tricky.id));
+        EXPECT_TRUE(store->isBusy(tricky));
         // Approve after reject from a second window: refused, nothing sent.
         second = runTask(store->decideContent(tricky, true));
     };
@@ -172,11 +172,40 @@ TEST_F(ModerationStoreTest, OneDecisionPerIdAtATimeAndIdsStayOneSegment)
     EXPECT_FALSE(second);
     EXPECT_EQ(sentTo(path), 1);
     EXPECT_EQ(sentTo("/announcements/a%2Fb%3Fc/approve"), 0);
-    EXPECT_FALSE(store->isBusy(tricky.id));
+    EXPECT_FALSE(store->isBusy(tricky));
 
     const PendingContent dots{"..", Kind::poll, "?", "Фамилия"};
     EXPECT_TRUE(failureOf(store->decideContent(dots, true)));
-    EXPECT_FALSE(store->isBusy(".."));
+    EXPECT_FALSE(store->isBusy(dots));
+}
+
+// The queues hold an event and an announcement both "1", and a family "1": while the
+// event's decision is on its way, the others are free and each decision goes out.
+TEST_F(ModerationStoreTest, TheSameIdInAnotherKindIsAnotherItem)
+{
+    answer("/families/pending", 200, R"([{"id": "1", "name": "Ивановы"}])");
+    auto store = makeStore();
+    runTask(store->refresh());
+    const PendingContent event = store->content()[0];
+    const PendingContent announcement = store->content()[1];
+    ASSERT_EQ(event.id, announcement.id);
+    answer("/events/1/approve", 204, "");
+    answer("/announcements/1/approve", 204, "");
+    answer("/families/1/approve-family", 204, "");
+    std::optional<bool> otherKind, family;
+    during["/events/1/approve"] = [&] {
+        EXPECT_TRUE(store->isBusy(event));
+        EXPECT_FALSE(store->isBusy(announcement));
+        EXPECT_FALSE(store->isFamilyBusy(event.id));
+        otherKind = runTask(store->decideContent(announcement, true));
+        family = runTask(store->decideFamily(event.id, true));
+    };
+    EXPECT_TRUE(runTask(store->decideContent(event, true)));
+    EXPECT_EQ(otherKind, true);
+    EXPECT_EQ(family, true);
+    EXPECT_EQ(sentTo("/announcements/1/approve"), 1);
+    EXPECT_EQ(sentTo("/families/1/approve-family"), 1);
+    EXPECT_FALSE(store->isBusy(event));
 }
 
 TEST_F(ModerationStoreTest, ReloadsOnItsEventsAndChangesButNotAFamilysOwn)

@@ -207,7 +207,9 @@ TEST_F(StatusesFeedTest, AnotherPersonsViewAndLikeReachTheAuthorLive)
                           APIRequest::Body::json(JSONValue::fromData(QJsonDocument(QJsonObject{
                               {"contract", true},
                               {"stories", QJsonArray{QJsonObject{{"id", "own"}, {"authorId", "u1"},
-                                                                 {"audience", "contacts"}}}}}).toJson())),
+                                                                 {"audience", "contacts"}}}},
+                              // The other person is among the user's contacts, so her story reaches him.
+                              {"contacts", QJsonObject{{"u1", QJsonArray{"u2"}}}}}).toJson())),
                           false);
     runTask(client->transport().send(seed));
     runTask(store->load());

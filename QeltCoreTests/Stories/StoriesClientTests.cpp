@@ -726,6 +726,51 @@ TEST_F(StoriesClientTest, TheContactSourceIsReadUnderTheBoundSessionAndSelectedA
     EXPECT_EQ(readErrorOf(runTask(settle(stories.contactSource()))), ReadError::Case::invalidContract);
 }
 
+// The server keeps a contacts-only story to its author and the people his own contacts
+// name: nobody else finds it in a feed or on the author's page, nor reaches it; and each
+// account's contact source and contacts are its own.
+TEST_F(StoriesClientTest, AContactsStoryIsSeenOnlyByTheContactsItsAuthorNamed)
+{
+    seed({story("near", "u2", 1, "contacts"), story("open", "u2", 2)});
+    const auto feed = [&](Read::Scope scope) {
+        QStringList ids;
+        for (const Read::Item& item : runTask(stories.feed(scope, std::nullopt, 30)).items)
+            ids << item.id;
+        return ids;
+    };
+    const auto page = [&] {
+        QStringList ids;
+        for (const Read::Item& item : runTask(stories.byAuthor("u2")))
+            ids << item.id;
+        return ids;
+    };
+    // Selects this device as the account's source and uploads the contacts; the revision after.
+    const auto name = [&](const QStringList& contacts) {
+        const QString selected = runTask(stories.selectContactSource("0", session())).revision;
+        const auto snapshot = StoryContract114::ContactsSnapshotRequest::make(selected, true, true, contacts);
+        return runTask(stories.putContacts(*snapshot, session())).revision;
+    };
+
+    EXPECT_TRUE(feed(Read::Scope::contacts).isEmpty());
+    EXPECT_EQ(page(), QStringList{"open"});
+    EXPECT_EQ(failureOf(runTask(settle(stories.toggleLike("near", session())))), Failure::statusOf(404));
+    // Alice's own contacts name Boris: that shows her nothing of his.
+    EXPECT_EQ(name({"u2"}), "2");
+    EXPECT_TRUE(feed(Read::Scope::contacts).isEmpty());
+
+    signIn(QStringLiteral("u2"));
+    EXPECT_EQ(runTask(stories.contactSource()).revision, "0") << "Alice's source is not his";
+    EXPECT_EQ(feed(Read::Scope::contacts), (QStringList{"near", "open"})); // his own, of either audience
+    EXPECT_EQ(name({"u1"}), "2");
+
+    signIn(QStringLiteral("u1"));
+    EXPECT_EQ(feed(Read::Scope::contacts), QStringList{"near"});
+    EXPECT_EQ(page(), (QStringList{"near", "open"}));
+    EXPECT_TRUE(runTask(stories.toggleLike("near", session())).liked);
+    EXPECT_TRUE(feed(Read::Scope::public_).contains("open"));
+    EXPECT_FALSE(feed(Read::Scope::public_).contains("near"));
+}
+
 TEST_F(StoriesClientTest, ContactWritesRefuseWhatMustNotBeSent)
 {
     seed({});

@@ -130,7 +130,10 @@ const ModerationRow* ModerationQueueModel::row(int index) const
 bool ModerationQueueModel::isBusy(int index) const
 {
     const ModerationRow* r = row(index);
-    return r && !r->busyId().isEmpty() && m_store.isBusy(r->busyId());
+    if (const PendingFamily* family = r ? r->family() : nullptr)
+        return m_store.isFamilyBusy(family->id);
+    const PendingContent* content = r ? r->content() : nullptr;
+    return content && m_store.isBusy(*content);
 }
 
 Qt::ItemFlags ModerationQueueModel::flags(const QModelIndex& index) const

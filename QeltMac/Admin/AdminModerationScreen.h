@@ -36,7 +36,7 @@ struct ModerationRow {
 
     const PendingFamily* family() const { return std::get_if<PendingFamily>(&value); }
     const PendingContent* content() const { return std::get_if<PendingContent>(&value); }
-    // The id a decision marks busy; empty for a header.
+    // The id of what a decision is on (a family's, or a proposal's within its kind); empty for a header.
     QString busyId() const;
     // The headers with their counts, then the cards, each section only when it has any.
     static std::vector<ModerationRow> rows(const QList<PendingFamily>& families, const QList<PendingContent>& content);

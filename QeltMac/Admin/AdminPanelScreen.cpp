@@ -12,7 +12,6 @@
 #include "ViewKit/HubKit.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
-#include "Support/Error.h"
 #include "ViewKit/UserAvatar.h"
 
 #include <QtCore/QTimer>
@@ -31,13 +30,14 @@ namespace qelt {
 
 // --- model ---
 
-AdminUsersModel::AdminUsersModel(AdminStore& store, QObject* parent) : QAbstractListModel(parent), m_store(store)
+AdminUsersModel::AdminUsersModel(AdminConsolePort& console, QObject* parent)
+    : QAbstractListModel(parent), m_console(console)
 {
-    connect(&store, &AdminStore::usersChanged, this, [this] {
+    connect(&console, &AdminConsolePort::usersChanged, this, [this] {
         beginResetModel();
         endResetModel();
     });
-    connect(&store, &AdminStore::busyChanged, this, [this] {
+    connect(&console, &AdminConsolePort::busyChanged, this, [this] {
         if (rowCount() > 0)
             Q_EMIT dataChanged(index(0), index(rowCount() - 1));
     });
@@ -45,20 +45,20 @@ AdminUsersModel::AdminUsersModel(AdminStore& store, QObject* parent) : QAbstract
 
 int AdminUsersModel::rowCount(const QModelIndex& parent) const
 {
-    const auto* loaded = std::get_if<FetchState<std::vector<AdminUser>>::Loaded>(&m_store.users().state);
+    const auto* loaded = std::get_if<FetchState<std::vector<AdminUser>>::Loaded>(&m_console.users().state);
     return parent.isValid() || !loaded ? 0 : int(loaded->value.size());
 }
 
 const AdminUser* AdminUsersModel::user(int row) const
 {
-    const auto* loaded = std::get_if<FetchState<std::vector<AdminUser>>::Loaded>(&m_store.users().state);
+    const auto* loaded = std::get_if<FetchState<std::vector<AdminUser>>::Loaded>(&m_console.users().state);
     return loaded && row >= 0 && row < int(loaded->value.size()) ? &loaded->value[std::size_t(row)] : nullptr;
 }
 
 bool AdminUsersModel::isBusy(int row) const
 {
     const AdminUser* u = user(row);
-    return u && m_store.busyUsers().contains(u->id);
+    return u && m_console.busyUsers().contains(u->id);
 }
 
 bool AdminUsersModel::isMe(int row) const
@@ -229,16 +229,18 @@ void AdminUserDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
 
 // --- screen ---
 
-AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminStore> store, PaneNavigator* navigator, QWidget* parent)
-    : AdminPanelScreen(std::move(store), Links{}, navigator, parent)
+AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminConsolePort> console, PaneNavigator* navigator,
+                                   QWidget* parent)
+    : AdminPanelScreen(std::move(console), Links{}, navigator, parent)
 {
 }
 
-AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminStore> store, Links links, PaneNavigator* navigator,
+AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminConsolePort> console, Links links, PaneNavigator* navigator,
                                    QWidget* parent)
-    : QWidget(parent), m_store(std::move(store)), m_links(std::move(links)), m_navigator(navigator)
+    : QWidget(parent), m_console(std::move(console)), m_links(std::move(links)), m_navigator(navigator)
 {
     setObjectName(QStringLiteral("adminPanel"));
+    m_chats = new DirectChatPort(m_links.people.directChat, this);
     auto* page = new HubPage(760);
 
     // The heritage photo everyone sees, with its replacement.
@@ -299,7 +301,7 @@ AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminStore> store, Links link
     m_users->setMouseTracking(true);
     m_users->setMinimumHeight(AdminUserDelegate::rowHeight() * 6);
     m_users->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_model = new AdminUsersModel(*m_store, this);
+    m_model = new AdminUsersModel(*m_console, this);
     m_model->setMe(m_links.me);
     m_users->setModel(m_model);
     auto* delegate = new AdminUserDelegate(this);
@@ -314,22 +316,18 @@ AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminStore> store, Links link
     auto* actionsRow = new QHBoxLayout(actions);
     actionsRow->setContentsMargins(0, 0, 0, 0);
     actionsRow->setSpacing(4);
-    m_refresh = AdminRefreshButton::make(this, [this, store = m_store] {
-        [](std::shared_ptr<AdminStore> store, QPointer<IconButton> button) -> QCoro::Task<void> {
-            co_await store->load();
-            AdminRefreshButton::ended(button);
-        }(store, m_refresh);
-    });
+    m_refresh = AdminRefreshButton::make(this, [this] { m_console->reload(); });
+    connect(m_console.get(), &AdminConsolePort::reloaded, this, [this] { AdminRefreshButton::ended(m_refresh); });
     m_refresh->setObjectName(QStringLiteral("adminRefresh"));
     actionsRow->addWidget(m_refresh);
-    // The server's storage and its cleanup, a page of their own over the same store.
+    // The server's storage and its cleanup, a page of their own over the same console.
     IconButton* storage = nullptr;
     if (navigator) {
         QPointer<PaneNavigator> pane(navigator);
         storage = new IconButton(QStringLiteral("internaldrive.fill"), AdminTexts::storageTitle, 16, std::nullopt,
-                                 [pane, store = m_store] {
+                                 [pane, console = m_console] {
                                      if (pane)
-                                         pane->push([store](PaneNavigator& nav) { return new AdminStorageScreen(store, &nav); },
+                                         pane->push([console](PaneNavigator& nav) { return new AdminStorageScreen(console, &nav); },
                                                     AdminTexts::storageTitle);
                                  });
         storage->setObjectName(QStringLiteral("openStorage"));
@@ -337,8 +335,15 @@ AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminStore> store, Links link
     }
     layout->addWidget(new PaneScaffold(navigator, AdminTexts::title, std::nullopt, actions, page, this));
     m_toast = new Toast(this);
+    connect(m_console.get(), &AdminConsolePort::notice, m_toast, [this](const QString& text) { m_toast->setMessage(text); });
+    connect(m_chats, &DirectChatPort::failed, m_toast, [this](const QString& text) { m_toast->setMessage(text); });
+    // The pane goes first, so that the chat is what the user sees.
+    connect(m_chats, &DirectChatPort::found, this, [this] {
+        if (m_navigator && m_navigator->close())
+            m_navigator->close()();
+    });
 
-    connect(m_store.get(), &AdminStore::heritageChanged, this, &AdminPanelScreen::refreshHeritage);
+    connect(m_console.get(), &AdminConsolePort::heritageChanged, this, &AdminPanelScreen::refreshHeritage);
     refreshHeritage();
 
     // The search asks once the typing pauses; only the newest answer is shown.
@@ -346,10 +351,10 @@ AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminStore> store, Links link
     m_searchTimer->setSingleShot(true);
     m_searchTimer->setInterval(searchPauseMs);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
-        m_store->setQuery(text);
+        m_console->setQuery(text);
         m_searchTimer->start();
     });
-    connect(m_searchTimer, &QTimer::timeout, this, [store = m_store] { store->loadUsers(); });
+    connect(m_searchTimer, &QTimer::timeout, this, [this] { m_console->loadUsers(); });
     // The "⋯" button opens the row's menu under it; the rest of the row takes the context menu.
     connect(delegate, &AdminUserDelegate::actionsPressed, this, [this](int row) {
         const QModelIndex index = m_model->index(row);
@@ -357,18 +362,18 @@ AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminStore> store, Links link
     });
     connect(m_users, &QListView::customContextMenuRequested, this,
             [this](const QPoint& at) { showMenu(m_users->indexAt(at), at); });
-    connect(m_store.get(), &AdminStore::statsChanged, this, &AdminPanelScreen::refreshStats);
+    connect(m_console.get(), &AdminConsolePort::statsChanged, this, &AdminPanelScreen::refreshStats);
     refreshStats();
 }
 
 void AdminPanelScreen::refreshHeritage()
 {
     const KitColors& colors = ViewTheme::current().colors();
-    const bool uploading = m_store->isUploadingHeritage();
-    m_heritageButton->setEnabled(!uploading && bool(m_links.pickImage));
-    m_heritageButton->setText(uploading ? QStringLiteral("… ") + m_store->heritageButtonTitle()
-                                        : m_store->heritageButtonTitle());
-    const std::optional<QString> address = m_store->heritageImageURL();
+    const bool uploading = m_console->isUploadingHeritage();
+    m_heritageButton->setEnabled(!uploading && m_console->canPickHeritage());
+    m_heritageButton->setText(uploading ? QStringLiteral("… ") + m_console->heritageButtonTitle()
+                                        : m_console->heritageButtonTitle());
+    const std::optional<QString> address = m_console->heritageImageURL();
     const QUrl url = address ? QUrl(*address) : QUrl();
     QPalette palette = m_heritagePicture->palette();
     palette.setColor(QPalette::Window, withOpacity(colors.primary, 0.08));
@@ -402,32 +407,7 @@ void AdminPanelScreen::refreshHeritage()
 
 void AdminPanelScreen::replaceHeritage()
 {
-    if (!m_links.pickImage || m_store->isUploadingHeritage())
-        return;
-    [](QPointer<AdminPanelScreen> self, std::shared_ptr<AdminStore> store, Links links) -> QCoro::Task<void> {
-        std::optional<QString> path;
-        try {
-            auto picking = links.pickImage(self, heritageMaxSide);
-            path = co_await std::move(picking);
-        } catch (const Error& error) {
-            if (self)
-                self->m_toast->setMessage(AdminTexts::error(error.description()));
-            co_return;
-        } catch (...) {
-            if (self)
-                self->m_toast->setMessage(AdminTexts::error(QStringLiteral("картинка не открылась")));
-            co_return;
-        }
-        if (!path)
-            co_return;
-        auto uploading = store->uploadHeritage(*path);
-        const std::optional<QString> message = co_await std::move(uploading);
-        // The prepared copy is not left behind, whatever the answer.
-        if (links.removeFile)
-            links.removeFile(*path);
-        if (self && message)
-            self->m_toast->setMessage(*message);
-    }(this, m_store, m_links);
+    m_console->replaceHeritage(this);
 }
 
 AdminPanelScreen::~AdminPanelScreen()
@@ -443,12 +423,12 @@ QLabel* AdminPanelScreen::statsLabel(int tile) const
 void AdminPanelScreen::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    [](std::shared_ptr<AdminStore> store) -> QCoro::Task<void> { co_await store->load(); }(m_store);
+    m_console->load();
 }
 
 void AdminPanelScreen::refreshStats()
 {
-    const FetchState<AdminStats>& state = m_store->stats();
+    const FetchState<AdminStats>& state = m_console->stats();
     if (const auto message = state.errorMessage()) {
         m_statsNote->setText(*message);
         m_statsNote->show();
@@ -507,13 +487,10 @@ void AdminPanelScreen::act(const AdminUser& user, AdminUserRow::Action action)
             toggle(user, false);
         return;
     case AdminUserRow::Action::write:
-        [](QPointer<AdminPanelScreen> self, AdminPeopleLinks links, QString id, QString title,
-           QPointer<PaneNavigator> nav) -> QCoro::Task<void> {
-            auto opening = openAdminDirectChat(std::move(links), std::move(id), std::move(title), std::move(nav));
-            const std::optional<QString> failure = co_await std::move(opening);
-            if (self && failure)
-                self->m_toast->setMessage(*failure);
-        }(this, m_links.people, user.id, user.name(), m_navigator);
+        if (m_chats->available())
+            m_chats->open(user.id, user.name());
+        else
+            m_toast->setMessage(QStringLiteral("Экран в разработке"));
         return;
     case AdminUserRow::Action::profile:
         if (m_links.people.openUserCard && m_links.people.openUserCard(user.id, m_navigator))
@@ -526,14 +503,10 @@ void AdminPanelScreen::act(const AdminUser& user, AdminUserRow::Action action)
 
 void AdminPanelScreen::toggle(const AdminUser& user, bool admin)
 {
-    [](QPointer<AdminPanelScreen> self, std::shared_ptr<AdminStore> store, AdminUser user,
-       bool admin) -> QCoro::Task<void> {
-        // The task made first: a temporary awaited inside the condition is destroyed twice.
-        auto toggling = admin ? store->toggleAdmin(std::move(user)) : store->toggleActive(std::move(user));
-        const std::optional<QString> failure = co_await std::move(toggling);
-        if (self && failure)
-            self->m_toast->setMessage(*failure);
-    }(this, m_store, user, admin);
+    if (admin)
+        m_console->toggleAdmin(user);
+    else
+        m_console->toggleActive(user);
 }
 
 void AdminPanelScreen::confirm(const AdminUser& user, bool admin)

@@ -4,8 +4,8 @@
 // person's card, grant or remove the administrator's rights and block or unblock; taking
 // rights away and blocking are asked first. The accounts are one painted list.
 
+#include "Admin/AdminPorts.h"
 #include "Admin/AdminShared.h"
-#include "SafetyStores/AdminConsole.h"
 #include "ViewKit/RowPictures.h"
 
 #include <QtCore/QAbstractListModel>
@@ -15,8 +15,6 @@
 #include <QtWidgets/QWidget>
 
 #include <functional>
-#include <QCoro/QCoroTask>
-
 #include <memory>
 
 class QGridLayout;
@@ -29,6 +27,7 @@ class QTimer;
 
 namespace qelt {
 
+class DirectChatPort;
 class IconButton;
 class PaneNavigator;
 class Toast;
@@ -50,7 +49,7 @@ struct AdminUserRow {
 class AdminUsersModel final : public QAbstractListModel {
     Q_OBJECT
 public:
-    explicit AdminUsersModel(AdminStore& store, QObject* parent = nullptr);
+    explicit AdminUsersModel(AdminConsolePort& console, QObject* parent = nullptr);
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     const AdminUser* user(int row) const;
@@ -60,7 +59,7 @@ public:
     void setMe(std::function<std::optional<QString>()> me) { m_me = std::move(me); }
 
 private:
-    AdminStore& m_store;
+    AdminConsolePort& m_console;
     std::function<std::optional<QString>()> m_me;
 };
 
@@ -92,23 +91,18 @@ public:
     static constexpr int searchPauseMs = 350;
 
     struct Links {
-        // The open panel for one picture, prepared as a JPEG of at most `maxSide` in a
-        // private file; none when cancelled; throws when it cannot be prepared.
-        std::function<QCoro::Task<std::optional<QString>>(QWidget* over, int maxSide)> pickImage;
-        // The prepared file is removed once its upload has ended.
-        std::function<void(QString path)> removeFile;
         // The signed-in user's id; none while nobody is.
         std::function<std::optional<QString>()> me;
         AdminPeopleLinks people;
     };
-    static constexpr int heritageMaxSide = 2000;
 
-    AdminPanelScreen(std::shared_ptr<AdminStore> store, PaneNavigator* navigator, QWidget* parent = nullptr);
-    AdminPanelScreen(std::shared_ptr<AdminStore> store, Links links, PaneNavigator* navigator,
+    // The storage page it opens shares the console.
+    AdminPanelScreen(std::shared_ptr<AdminConsolePort> console, PaneNavigator* navigator, QWidget* parent = nullptr);
+    AdminPanelScreen(std::shared_ptr<AdminConsolePort> console, Links links, PaneNavigator* navigator,
                      QWidget* parent = nullptr);
     ~AdminPanelScreen() override;
 
-    AdminStore& store() const { return *m_store; }
+    AdminConsolePort& console() const { return *m_console; }
     QLineEdit* search() const { return m_search; }
     QListView* users() const { return m_users; }
     AdminUsersModel* model() const { return m_model; }
@@ -137,8 +131,9 @@ private:
     void showMenu(const QModelIndex& index, const QPoint& at);
     void toggle(const AdminUser& user, bool admin);
 
-    std::shared_ptr<AdminStore> m_store;
+    std::shared_ptr<AdminConsolePort> m_console;
     Links m_links;
+    DirectChatPort* m_chats = nullptr;
     QPointer<PaneNavigator> m_navigator;
     IconButton* m_refresh = nullptr;
     QLabel* m_heritagePicture = nullptr;

@@ -5,5 +5,6 @@ namespace qelt {
 AnnouncementsPort::~AnnouncementsPort() = default;
 ModerationPort::~ModerationPort() = default;
 AdminReportsPort::~AdminReportsPort() = default;
+AdminConsolePort::~AdminConsolePort() = default;
 
 } // namespace qelt

@@ -8,6 +8,7 @@
 #include "Families/FamilyRecords.h"
 #include "Moderation/PendingContent.h"
 #include "Presentation/FetchState.h"
+#include "SafetyStores/AdminRecords.h"
 #include "SafetyStores/AdminReport.h"
 
 #include <QtCore/QList>
@@ -17,6 +18,8 @@
 
 #include <optional>
 #include <vector>
+
+class QWidget;
 
 namespace qelt {
 
@@ -57,8 +60,9 @@ public:
     virtual const QList<PendingFamily>& families() const = 0;
     // Events, then announcements, then polls.
     virtual const QList<PendingContent>& content() const = 0;
-    // A decision on the id is on its way.
-    virtual bool isBusy(const QString& id) const = 0;
+    // A decision on the item is on its way.
+    virtual bool isFamilyBusy(const QString& familyId) const = 0;
+    virtual bool isBusy(const PendingContent& content) const = 0;
     virtual bool loaded() const = 0;
     virtual bool isEmpty() const = 0;
     // Only the first load of an empty queue shows a spinner.
@@ -109,6 +113,61 @@ Q_SIGNALS:
     void busyChanged();
     void refreshEnded();
     void resolved(const QString& notice);
+};
+
+// The administrator's console, which the panel and its storage page share: the server's
+// figures, its accounts with the two toggles, the heritage photo, the storage's usage and
+// its cleanup.
+class AdminConsolePort : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int heritageMaxSide = 2000;
+    using QObject::QObject;
+    ~AdminConsolePort() override;
+
+    virtual const FetchState<AdminStats>& stats() const = 0;
+    virtual const FetchState<std::vector<AdminUser>>& users() const = 0;
+    // The accounts a toggle is on its way for.
+    virtual const QSet<QString>& busyUsers() const = 0;
+    virtual bool isUploadingHeritage() const = 0;
+    virtual std::optional<QString> heritageImageURL() const = 0;
+    // "Загрузить фото" without a photo, "Заменить фото" with one.
+    virtual QString heritageButtonTitle() const = 0;
+    // Whether a picture can be picked here at all.
+    virtual bool canPickHeritage() const = 0;
+    virtual const FetchState<DiskUsageReport>& disk() const = 0;
+    virtual const FetchState<CleanupReport>& cleanup() const = 0;
+
+    // The figures and the accounts; reload() ends with reloaded.
+    virtual void load() = 0;
+    virtual void reload() = 0;
+    // The search's text, which the next loadUsers() asks with; only the newest answer is shown.
+    virtual void setQuery(QString query) = 0;
+    virtual void loadUsers() = 0;
+    // A failure's words come as notice.
+    virtual void toggleAdmin(AdminUser user) = 0;
+    virtual void toggleActive(AdminUser user) = 0;
+    // The picture chosen in a panel over the window, prepared, uploaded as everyone's heritage
+    // photo and its copy removed: the answer, or why not, comes as notice. Nothing while an
+    // upload runs.
+    virtual void replaceHeritage(QWidget* over) = 0;
+    // The storage's figures; reloadDiskUsage() ends with diskReloaded.
+    virtual void loadDiskUsage() = 0;
+    virtual void reloadDiskUsage() = 0;
+    virtual void previewCleanup() = 0;
+    // Deletes for real, then reads the figures again.
+    virtual void runCleanup() = 0;
+
+Q_SIGNALS:
+    void statsChanged();
+    void usersChanged();
+    void busyChanged();
+    void heritageChanged();
+    void diskChanged();
+    void cleanupChanged();
+    void reloaded();
+    void diskReloaded();
+    void notice(const QString& text);
 };
 
 } // namespace qelt

@@ -1,8 +1,5 @@
 #include "Admin/AdminShared.h"
 
-#include "CommunityKit/CommunityText.h"
-#include "PaneNavigation/PaneNavigator.h"
-#include "Support/Error.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/PaintCache.h"
 #include "ViewKit/RowKeys.h"
@@ -65,29 +62,6 @@ void AdminHoverCard::paint(QPainter& p, const QRectF& box, bool hover, bool focu
         p.drawRoundedRect(box.adjusted(0.25, 0.25, -0.25, -0.25), radius, radius);
         p.restore();
     }
-}
-
-QCoro::Task<std::optional<QString>> openAdminDirectChat(AdminPeopleLinks links, QString userId, QString title,
-                                                        QPointer<PaneNavigator> nav)
-{
-    if (!links.openDirect)
-        co_return QStringLiteral("Экран в разработке");
-    std::optional<ChatRoute> route;
-    try {
-        auto opening = links.openDirect(userId, title);
-        route = co_await std::move(opening);
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (CommunityText::isCancellation(failure))
-            co_return std::nullopt;
-        co_return CommunityText::error(failure);
-    }
-    // The pane goes first, so that the chat is what the user sees.
-    if (nav && nav->close())
-        nav->close()();
-    if (links.openChat)
-        links.openChat(*route);
-    co_return std::nullopt;
 }
 
 namespace {

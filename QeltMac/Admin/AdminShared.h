@@ -1,16 +1,14 @@
 #pragma once
 // What the admin pages share: the reload button of their header, pressed by Ctrl+R
 // anywhere in the page and taking no second press until the reload it started has
-// ended, the plate their lists' entries are painted on, the private chat they open with
-// a person, the keys of a focused card, and the height of a card's wrapped text.
+// ended, the plate their lists' entries are painted on, the way to a person, the keys of
+// a focused card, and the height of a card's wrapped text.
 
-#include "Chats/ChatRoute.h"
+#include "ChatSearch/DirectChatPort.h"
 
 #include <QtCore/qnamespace.h>
-#include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtGui/QColor>
-#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <optional>
@@ -48,19 +46,12 @@ struct AdminHoverCard {
 
 // How an admin page reaches a person beyond it.
 struct AdminPeopleLinks {
-    // Opens, or creates, the direct chat under the title; throws as the chats API does.
-    std::function<QCoro::Task<ChatRoute>(QString userId, QString title)> openDirect;
-    // Shows the chat in the main window.
-    std::function<void(const ChatRoute& route)> openChat;
+    // The private chat with the person, which the page's port opens: once it is there the
+    // page's pane closes (when it can) and the main window shows the chat.
+    DirectChatPort::Links directChat;
     // Opens the person's card over the main window; false while no card can be shown.
     std::function<bool(const QString& userId, PaneNavigator* nav)> openUserCard;
 };
-
-// The private chat with the user: once the chat is there the page's pane closes (when it
-// can) and the main window shows the chat. The failure's text for the page's notice; none
-// on success or when the work was cancelled.
-QCoro::Task<std::optional<QString>> openAdminDirectChat(AdminPeopleLinks links, QString userId, QString title,
-                                                        QPointer<PaneNavigator> nav);
 
 // The keys of the focused card of an admin list, whose arrows move between the cards:
 // Return gives the card's at-once answer, Delete its removing one (which asks first).

@@ -1,9 +1,9 @@
 #include "Admin/AdminStorageScreen.h"
 
+#include "Admin/AdminPorts.h"
 #include "Admin/AdminShared.h"
 
 #include "PaneNavigation/PaneScaffold.h"
-#include "SafetyStores/AdminConsole.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/HubKit.h"
 #include "ViewKit/IconButton.h"
@@ -16,8 +16,6 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
-
-#include <QCoro/QCoroTask>
 
 namespace qelt {
 
@@ -48,8 +46,9 @@ QStackedWidget* states(QWidget* parent, QLabel*& failure, QVBoxLayout*& rows, bo
 
 } // namespace
 
-AdminStorageScreen::AdminStorageScreen(std::shared_ptr<AdminStore> store, PaneNavigator* navigator, QWidget* parent)
-    : QWidget(parent), m_store(std::move(store))
+AdminStorageScreen::AdminStorageScreen(std::shared_ptr<AdminConsolePort> console, PaneNavigator* navigator,
+                                       QWidget* parent)
+    : QWidget(parent), m_console(std::move(console))
 {
     setObjectName(QStringLiteral("adminStorage"));
     auto* page = new HubPage(760);
@@ -76,23 +75,17 @@ AdminStorageScreen::AdminStorageScreen(std::shared_ptr<AdminStore> store, PaneNa
     cleanup->addRow(m_cleanup);
     page->addBlock(cleanup);
 
-    auto button = std::make_shared<QPointer<IconButton>>();
-    IconButton* refresh = AdminRefreshButton::make(this, [button, store = m_store] {
-        [](std::shared_ptr<AdminStore> store, QPointer<IconButton> button) -> QCoro::Task<void> {
-            co_await store->loadDiskUsage();
-            AdminRefreshButton::ended(button);
-        }(store, *button);
-    });
-    *button = refresh;
-    connect(m_preview, &QPushButton::clicked, this, [this] { m_store->previewCleanup(); });
+    IconButton* refresh = AdminRefreshButton::make(this, [this] { m_console->reloadDiskUsage(); });
+    connect(m_console.get(), &AdminConsolePort::diskReloaded, refresh, [refresh] { AdminRefreshButton::ended(refresh); });
+    connect(m_preview, &QPushButton::clicked, this, [this] { m_console->previewCleanup(); });
     connect(m_run, &QPushButton::clicked, this, &AdminStorageScreen::confirmRun);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new PaneScaffold(navigator, AdminTexts::storageTitle, std::nullopt, refresh, page, this));
 
-    connect(m_store.get(), &AdminStore::diskChanged, this, &AdminStorageScreen::refreshDisk);
-    connect(m_store.get(), &AdminStore::cleanupChanged, this, &AdminStorageScreen::refreshCleanup);
+    connect(m_console.get(), &AdminConsolePort::diskChanged, this, &AdminStorageScreen::refreshDisk);
+    connect(m_console.get(), &AdminConsolePort::cleanupChanged, this, &AdminStorageScreen::refreshCleanup);
     refreshDisk();
     refreshCleanup();
 }
@@ -105,8 +98,8 @@ AdminStorageScreen::~AdminStorageScreen()
 void AdminStorageScreen::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (std::holds_alternative<FetchState<DiskUsageReport>::Idle>(m_store->disk().state))
-        m_store->loadDiskUsage();
+    if (std::holds_alternative<FetchState<DiskUsageReport>::Idle>(m_console->disk().state))
+        m_console->loadDiskUsage();
 }
 
 int AdminStorageScreen::diskState() const
@@ -160,7 +153,7 @@ QStringList AdminStorageScreen::cleanupLines() const
 
 void AdminStorageScreen::refreshDisk()
 {
-    const FetchState<DiskUsageReport>& disk = m_store->disk();
+    const FetchState<DiskUsageReport>& disk = m_console->disk();
     if (const auto message = disk.errorMessage()) {
         m_diskFailure->setText(*message);
         m_disk->setCurrentIndex(1);
@@ -189,7 +182,7 @@ void AdminStorageScreen::refreshDisk()
 
 void AdminStorageScreen::refreshCleanup()
 {
-    const FetchState<CleanupReport>& cleanup = m_store->cleanup();
+    const FetchState<CleanupReport>& cleanup = m_console->cleanup();
     const bool running = cleanup.isLoading();
     m_preview->setEnabled(!running);
     m_run->setEnabled(!running && !m_dialog);
@@ -218,7 +211,7 @@ void AdminStorageScreen::refreshCleanup()
 
 void AdminStorageScreen::confirmRun()
 {
-    if (m_dialog || m_store->cleanup().isLoading())
+    if (m_dialog || m_console->cleanup().isLoading())
         return;
     auto* box = new QMessageBox(this);
     box->setWindowModality(Qt::WindowModal);
@@ -238,12 +231,7 @@ void AdminStorageScreen::confirmRun()
         refreshCleanup();
         if (box->clickedButton() != yes)
             return;
-        [](QPointer<AdminStorageScreen> self, std::shared_ptr<AdminStore> store) -> QCoro::Task<void> {
-            co_await store->runCleanup(false);
-            // What was removed shows in the figures too.
-            if (self)
-                co_await store->loadDiskUsage();
-        }(this, m_store);
+        m_console->runCleanup();
     });
     m_dialog = box;
     m_run->setEnabled(false);

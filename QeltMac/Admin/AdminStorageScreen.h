@@ -16,13 +16,13 @@ class QVBoxLayout;
 
 namespace qelt {
 
-class AdminStore;
+class AdminConsolePort;
 class PaneNavigator;
 
 class AdminStorageScreen final : public QWidget {
     Q_OBJECT
 public:
-    AdminStorageScreen(std::shared_ptr<AdminStore> store, PaneNavigator* navigator, QWidget* parent = nullptr);
+    AdminStorageScreen(std::shared_ptr<AdminConsolePort> console, PaneNavigator* navigator, QWidget* parent = nullptr);
     ~AdminStorageScreen() override;
 
     // 0 spinner, 1 failure, 2 the figures (tests).
@@ -48,7 +48,7 @@ private:
     void refreshCleanup();
     void fill(QVBoxLayout* rows, QStringList lines);
 
-    std::shared_ptr<AdminStore> m_store;
+    std::shared_ptr<AdminConsolePort> m_console;
     QStackedWidget* m_disk = nullptr;
     QLabel* m_diskFailure = nullptr;
     QVBoxLayout* m_diskRows = nullptr;

@@ -1,12 +1,15 @@
 #include "Services/AdminStorePorts.h"
 
 #include "Announcements/AnnouncementsStore.h"
+#include "SafetyStores/AdminConsole.h"
 #include "SafetyStores/AdminReportsStore.h"
 #include "CommunityKit/CommunityText.h"
 #include "Moderation/ModerationStore.h"
 #include "Moderation/ModerationText.h"
+#include "Support/Error.h"
 
 #include <QtCore/QPointer>
+#include <QtWidgets/QWidget>
 
 namespace qelt {
 
@@ -78,7 +81,8 @@ StoreModeration::~StoreModeration() = default;
 
 const QList<PendingFamily>& StoreModeration::families() const { return m_store->families(); }
 const QList<PendingContent>& StoreModeration::content() const { return m_store->content(); }
-bool StoreModeration::isBusy(const QString& id) const { return m_store->isBusy(id); }
+bool StoreModeration::isFamilyBusy(const QString& familyId) const { return m_store->isFamilyBusy(familyId); }
+bool StoreModeration::isBusy(const PendingContent& content) const { return m_store->isBusy(content); }
 bool StoreModeration::loaded() const { return m_store->loaded(); }
 bool StoreModeration::isEmpty() const { return m_store->isEmpty(); }
 bool StoreModeration::showsSpinner() const { return m_store->showsSpinner(); }
@@ -220,6 +224,168 @@ void StoreAdminReports::resolve(AdminReport report, AdminReportAction action)
         const std::optional<QString> failure = co_await std::move(resolving);
         if (!cancel.isCancelled() && self)
             Q_EMIT self->resolved(failure ? *failure : qelt::doneText(action));
+    });
+}
+
+StoreAdminConsole::StoreAdminConsole(std::shared_ptr<AdminStore> store, Picture picture, QObject* parent)
+    : AdminConsolePort(parent), m_store(std::move(store)), m_picture(std::move(picture))
+{
+    AdminStore* s = m_store.get();
+    connect(s, &AdminStore::statsChanged, this, &AdminConsolePort::statsChanged);
+    connect(s, &AdminStore::usersChanged, this, &AdminConsolePort::usersChanged);
+    connect(s, &AdminStore::busyChanged, this, &AdminConsolePort::busyChanged);
+    connect(s, &AdminStore::heritageChanged, this, &AdminConsolePort::heritageChanged);
+    connect(s, &AdminStore::diskChanged, this, &AdminConsolePort::diskChanged);
+    connect(s, &AdminStore::cleanupChanged, this, &AdminConsolePort::cleanupChanged);
+}
+
+StoreAdminConsole::~StoreAdminConsole() = default;
+
+const FetchState<AdminStats>& StoreAdminConsole::stats() const { return m_store->stats(); }
+const FetchState<std::vector<AdminUser>>& StoreAdminConsole::users() const { return m_store->users(); }
+const QSet<QString>& StoreAdminConsole::busyUsers() const { return m_store->busyUsers(); }
+bool StoreAdminConsole::isUploadingHeritage() const { return m_store->isUploadingHeritage(); }
+std::optional<QString> StoreAdminConsole::heritageImageURL() const { return m_store->heritageImageURL(); }
+QString StoreAdminConsole::heritageButtonTitle() const { return m_store->heritageButtonTitle(); }
+bool StoreAdminConsole::canPickHeritage() const { return bool(m_picture.pick); }
+const FetchState<DiskUsageReport>& StoreAdminConsole::disk() const { return m_store->disk(); }
+const FetchState<CleanupReport>& StoreAdminConsole::cleanup() const { return m_store->cleanup(); }
+
+void StoreAdminConsole::load()
+{
+    std::shared_ptr<AdminStore> store = m_store;
+    m_tasks.start([store](CancelToken) -> QCoro::Task<void> {
+        auto loading = store->load();
+        co_await std::move(loading);
+    });
+}
+
+void StoreAdminConsole::reload()
+{
+    QPointer<StoreAdminConsole> self(this);
+    std::shared_ptr<AdminStore> store = m_store;
+    m_tasks.start([self, store](CancelToken cancel) -> QCoro::Task<void> {
+        auto loading = store->load();
+        co_await std::move(loading);
+        if (!cancel.isCancelled() && self)
+            Q_EMIT self->reloaded();
+    });
+}
+
+void StoreAdminConsole::setQuery(QString query)
+{
+    m_store->setQuery(std::move(query));
+}
+
+void StoreAdminConsole::loadUsers()
+{
+    std::shared_ptr<AdminStore> store = m_store;
+    m_tasks.start([store](CancelToken) -> QCoro::Task<void> {
+        auto loading = store->loadUsers();
+        co_await std::move(loading);
+    });
+}
+
+void StoreAdminConsole::toggleAdmin(AdminUser user)
+{
+    toggle(std::move(user), true);
+}
+
+void StoreAdminConsole::toggleActive(AdminUser user)
+{
+    toggle(std::move(user), false);
+}
+
+void StoreAdminConsole::toggle(AdminUser user, bool admin)
+{
+    // The task keeps the store: a toggle started here lands also after the page closed.
+    QPointer<StoreAdminConsole> self(this);
+    std::shared_ptr<AdminStore> store = m_store;
+    m_tasks.start([self, store, user, admin](CancelToken cancel) -> QCoro::Task<void> {
+        // The task made first: a temporary awaited inside the condition is destroyed twice.
+        auto toggling = admin ? store->toggleAdmin(user) : store->toggleActive(user);
+        const std::optional<QString> failure = co_await std::move(toggling);
+        if (!cancel.isCancelled() && self && failure)
+            Q_EMIT self->notice(*failure);
+    });
+}
+
+void StoreAdminConsole::replaceHeritage(QWidget* over)
+{
+    if (!m_picture.pick || m_store->isUploadingHeritage())
+        return;
+    QPointer<StoreAdminConsole> self(this);
+    QPointer<QWidget> window(over);
+    std::shared_ptr<AdminStore> store = m_store;
+    m_tasks.start([self, store, picture = m_picture, window](CancelToken cancel) -> QCoro::Task<void> {
+        std::optional<QString> path;
+        std::optional<QString> failure;
+        try {
+            auto picking = picture.pick(window, heritageMaxSide);
+            path = co_await std::move(picking);
+        } catch (const Error& error) {
+            failure = AdminTexts::error(error.description());
+        } catch (...) {
+            failure = AdminTexts::error(QStringLiteral("картинка не открылась"));
+        }
+        if (failure) {
+            if (!cancel.isCancelled() && self)
+                Q_EMIT self->notice(*failure);
+            co_return;
+        }
+        if (!path)
+            co_return;
+        auto uploading = store->uploadHeritage(*path);
+        const std::optional<QString> message = co_await std::move(uploading);
+        // The prepared copy is not left behind, whatever the answer.
+        if (picture.remove)
+            picture.remove(*path);
+        if (!cancel.isCancelled() && self && message)
+            Q_EMIT self->notice(*message);
+    });
+}
+
+void StoreAdminConsole::loadDiskUsage()
+{
+    std::shared_ptr<AdminStore> store = m_store;
+    m_tasks.start([store](CancelToken) -> QCoro::Task<void> {
+        auto loading = store->loadDiskUsage();
+        co_await std::move(loading);
+    });
+}
+
+void StoreAdminConsole::reloadDiskUsage()
+{
+    QPointer<StoreAdminConsole> self(this);
+    std::shared_ptr<AdminStore> store = m_store;
+    m_tasks.start([self, store](CancelToken cancel) -> QCoro::Task<void> {
+        auto loading = store->loadDiskUsage();
+        co_await std::move(loading);
+        if (!cancel.isCancelled() && self)
+            Q_EMIT self->diskReloaded();
+    });
+}
+
+void StoreAdminConsole::previewCleanup()
+{
+    std::shared_ptr<AdminStore> store = m_store;
+    m_tasks.start([store](CancelToken) -> QCoro::Task<void> {
+        auto previewing = store->previewCleanup();
+        co_await std::move(previewing);
+    });
+}
+
+void StoreAdminConsole::runCleanup()
+{
+    std::shared_ptr<AdminStore> store = m_store;
+    m_tasks.start([store](CancelToken cancel) -> QCoro::Task<void> {
+        auto running = store->runCleanup(false);
+        co_await std::move(running);
+        // What was removed shows in the figures too, while the pages are there to show them.
+        if (cancel.isCancelled())
+            co_return;
+        auto reading = store->loadDiskUsage();
+        co_await std::move(reading);
     });
 }
 

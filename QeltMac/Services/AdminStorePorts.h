@@ -7,12 +7,15 @@
 #include "Api/TaskOwner.h"
 
 #include <QtCore/QPointer>
+#include <QCoro/QCoroTask>
 
+#include <functional>
 #include <memory>
 
 namespace qelt {
 
 class AdminReportsStore;
+class AdminStore;
 class AnnouncementsStore;
 class ModerationStore;
 
@@ -48,7 +51,8 @@ public:
 
     const QList<PendingFamily>& families() const override;
     const QList<PendingContent>& content() const override;
-    bool isBusy(const QString& id) const override;
+    bool isFamilyBusy(const QString& familyId) const override;
+    bool isBusy(const PendingContent& content) const override;
     bool loaded() const override;
     bool isEmpty() const override;
     bool showsSpinner() const override;
@@ -85,6 +89,53 @@ public:
 
 private:
     QPointer<AdminReportsStore> m_store;
+    TaskOwner m_tasks;
+};
+
+// Over the console's store, which a page's port shares with the pages it opens.
+class StoreAdminConsole final : public AdminConsolePort {
+    Q_OBJECT
+public:
+    struct Picture {
+        // The open panel for one picture, prepared as a JPEG of at most `maxSide` in a
+        // private file; none when cancelled; throws when it cannot be prepared.
+        std::function<QCoro::Task<std::optional<QString>>(QWidget* over, int maxSide)> pick;
+        // The prepared file is removed once its upload has ended.
+        std::function<void(QString path)> remove;
+    };
+
+    explicit StoreAdminConsole(std::shared_ptr<AdminStore> store, Picture picture = {}, QObject* parent = nullptr);
+    ~StoreAdminConsole() override;
+
+    AdminStore& store() const { return *m_store; }
+
+    const FetchState<AdminStats>& stats() const override;
+    const FetchState<std::vector<AdminUser>>& users() const override;
+    const QSet<QString>& busyUsers() const override;
+    bool isUploadingHeritage() const override;
+    std::optional<QString> heritageImageURL() const override;
+    QString heritageButtonTitle() const override;
+    bool canPickHeritage() const override;
+    const FetchState<DiskUsageReport>& disk() const override;
+    const FetchState<CleanupReport>& cleanup() const override;
+
+    void load() override;
+    void reload() override;
+    void setQuery(QString query) override;
+    void loadUsers() override;
+    void toggleAdmin(AdminUser user) override;
+    void toggleActive(AdminUser user) override;
+    void replaceHeritage(QWidget* over) override;
+    void loadDiskUsage() override;
+    void reloadDiskUsage() override;
+    void previewCleanup() override;
+    void runCleanup() override;
+
+private:
+    void toggle(AdminUser user, bool admin);
+
+    std::shared_ptr<AdminStore> m_store;
+    Picture m_picture;
     TaskOwner m_tasks;
 };
 

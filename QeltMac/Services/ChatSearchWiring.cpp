@@ -2,6 +2,10 @@
 
 #include "Services/AppServices.h"
 
+#include "AccountScope/AccountScope.h"
+#include "ChatSearch/DirectChatRequest.h"
+#include "Services/FeatureLinks.h"
+
 #include "ChatSearch/ChatSearchPresenter.h"
 #include "ChatSearch/DiscoverySearch.h"
 #include "Services/ChannelServices.h"
@@ -80,6 +84,31 @@ ChatSearchPresenter* ChatSearchWiring::install(AppServices& services, MainState&
             presenter->closeAll();
     });
     return presenter;
+}
+
+DirectChatPort::Links ChatSearchWiring::directChat(AppServices& services)
+{
+    QPointer<AppServices> container(&services);
+    AccountScope* scope = services.accountScope();
+    const AccountLifetime account = scope ? scope->lifetime() : AccountLifetime();
+    DirectChatPort::Links links;
+    links.find = [container, account](QString userId, QString title) -> QCoro::Task<ChatRoute> {
+        if (!container)
+            throw CancellationError();
+        account.check();
+        APIClient& api = container->api();
+        const DirectChatRequest request{api, container->chatsAPI()};
+        auto opening = account.guard(request.open(userId, title, api.requestSession()));
+        co_return co_await std::move(opening);
+    };
+    links.show = [container](const ChatRoute& route) {
+        if (!container)
+            return;
+        container->mainState().open(route);
+        if (container->featureLinks().showMainWindow)
+            container->featureLinks().showMainWindow();
+    };
+    return links;
 }
 
 } // namespace qelt

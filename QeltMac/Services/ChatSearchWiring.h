@@ -3,6 +3,7 @@
 // context from the container, and a presenter that follows the window's requests.
 
 #include "ChatSearch/ChatSearchContext.h"
+#include "ChatSearch/DirectChatPort.h"
 
 class QWidget;
 
@@ -18,6 +19,9 @@ ChatSearchContext context(AppServices& services, MainState& state, DiscoverySear
 // A presenter owned by `host` that opens the sheets on Ctrl+F / Ctrl+N (and the chat
 // list's buttons) and closes them when the sign-in ends.
 ChatSearchPresenter* install(AppServices& services, MainState& state, QWidget* host);
+// The direct chat another section opens with a person: found over the chats client for the
+// account signed in now, and no other (it ends with the account), then shown in the main window.
+DirectChatPort::Links directChat(AppServices& services);
 } // namespace ChatSearchWiring
 
 } // namespace qelt

@@ -2,12 +2,11 @@
 
 #include "Services/AdminStorePorts.h"
 #include "Services/AppServices.h"
+#include "Services/ChatSearchWiring.h"
 #include "Services/DesktopNotifier.h"
 #include "Services/FeatureLinks.h"
 
 #include "Account/AuthSession.h"
-#include "ChatSearch/DirectChatRequest.h"
-#include "Support/Error.h"
 #include "Account/LegalStore.h"
 #include "Account/SettingsTexts.h"
 #include "CallsLog/CallsSettingsPage.h"
@@ -24,6 +23,7 @@
 #include "FamilySettingsView/ImagePick.h"
 #include "Admin/AdminPanelScreen.h"
 #include "Admin/AdminReportsScreen.h"
+#include "SafetyStores/AdminConsole.h"
 #include "SafetyStores/AdminReportsStore.h"
 #include "SecurityPages/PrivacyPage.h"
 #include "SecurityPages/SecurityPage.h"
@@ -111,21 +111,7 @@ AdminPeopleLinks adminPeople(AppServices& services)
 {
     QPointer<AppServices> container(&services);
     AdminPeopleLinks people;
-    people.openDirect = [container](QString userId, QString title) -> QCoro::Task<ChatRoute> {
-        if (!container)
-            throw CancellationError();
-        APIClient& api = container->api();
-        const DirectChatRequest request{api, container->chatsAPI()};
-        auto opening = request.open(userId, title, api.requestSession());
-        co_return co_await std::move(opening);
-    };
-    people.openChat = [container](const ChatRoute& route) {
-        if (!container)
-            return;
-        container->mainState().open(route);
-        if (container->featureLinks().showMainWindow)
-            container->featureLinks().showMainWindow();
-    };
+    people.directChat = ChatSearchWiring::directChat(services);
     people.openUserCard = [container](const QString& userId, PaneNavigator* nav) {
         if (!container || !container->featureLinks().openUserCard)
             return false;
@@ -230,17 +216,19 @@ QWidget* SettingsWiring::page(AppServices& services, SettingsPage page, PaneNavi
         if (hooks.adminPanelPage)
             return hooked(hooks.adminPanelPage);
     {
+        StoreAdminConsole::Picture picture;
+        picture.pick = [](QWidget* over, int maxSide) { return pickImageFile(over, maxSide); };
+        picture.remove = [](QString path) { QFile::remove(path); };
         AdminPanelScreen::Links links;
-        links.pickImage = [](QWidget* over, int maxSide) { return pickImageFile(over, maxSide); };
-        links.removeFile = [](QString path) { QFile::remove(path); };
         links.me = [s = &services]() -> std::optional<QString> {
             const auto user = s->auth().user();
             return user ? std::optional<QString>(user->id) : std::nullopt;
         };
         links.people = adminPeople(services);
         return new AdminPanelScreen(
-            std::make_shared<AdminStore>(AdminAPI(services.api()), &services.serverSettings()), std::move(links),
-            &navigator);
+            std::make_shared<StoreAdminConsole>(
+                std::make_shared<AdminStore>(AdminAPI(services.api()), &services.serverSettings()), std::move(picture)),
+            std::move(links), &navigator);
     }
     case SettingsPage::shortcuts: return hooked(hooks.shortcutsPage);
     case SettingsPage::launchAtLogin: return hooked(hooks.launchAtLoginPage);

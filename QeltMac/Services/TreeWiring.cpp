@@ -2,11 +2,11 @@
 
 #include "Services/AccountSession.h"
 #include "Services/AppServices.h"
+#include "Services/ChatSearchWiring.h"
 #include "Services/FeatureLinks.h"
 
 #include "AccountScope/AccountScope.h"
 #include "Account/ServerSettingsStore.h"
-#include "ChatSearch/DirectChatRequest.h"
 #include "MainState/MainState.h"
 #include "Relatives/RelativesTreeView.h"
 #include "TreeCanvas/KinTreeSource.h"
@@ -62,15 +62,9 @@ QWidget* TreeWiring::screen(AppServices& services, MainState& state, const QStri
         sheet->show();
         return sheet;
     };
-    links.living.openDirect = [container](QString userId, QString title) -> QCoro::Task<ChatRoute> {
-        if (!container)
-            throw CancellationError();
-        APIClient& api = container->api();
-        const DirectChatRequest request{api, container->chatsAPI()};
-        auto opening = request.open(userId, title, api.requestSession());
-        co_return co_await std::move(opening);
-    };
-    links.living.openChat = [main](const ChatRoute& route) { main->open(route); };
+    // The page is in the main window: the chat opens beside it.
+    links.living.directChat = ChatSearchWiring::directChat(services);
+    links.living.directChat.show = [main](const ChatRoute& route) { main->open(route); };
     // The page watches the account's kin tree and shows its photos; it outlives neither
     // (the page is the account's), and a store or photos that go first leave it none.
     AccountSession* account = services.account();

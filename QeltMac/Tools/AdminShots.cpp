@@ -176,7 +176,8 @@ int main(int argc, char** argv)
             mode = Mode::full;
             AdminPanelScreen::Links links;
             links.me = [] { return std::optional<QString>(QStringLiteral("d4")); };
-            AdminPanelScreen panel(std::make_shared<AdminStore>(AdminAPI(client)), std::move(links), nullptr);
+            AdminPanelScreen panel(std::make_shared<StoreAdminConsole>(std::make_shared<AdminStore>(AdminAPI(client))),
+                                   std::move(links), nullptr);
             panel.resize(width, 900);
             panel.show();
             settle([&] { return panel.model()->rowCount() == 4; });
@@ -185,7 +186,7 @@ int main(int argc, char** argv)
         for (int width : {420, 760}) {
             mode = Mode::full;
             auto store = std::make_shared<AdminStore>(AdminAPI(client));
-            AdminStorageScreen screen(store, nullptr);
+            AdminStorageScreen screen(std::make_shared<StoreAdminConsole>(store), nullptr);
             screen.resize(width, 720);
             screen.show();
             settle([&] { return screen.diskState() == 2; });

@@ -3,10 +3,9 @@
 #include "Account/User.h"
 #include "CommunityKit/CommunityText.h"
 #include "PaneNavigation/PaneNavigator.h"
-#include "Support/Error.h"
 #include "TreeCanvas/KinAvatar.h"
 #include "TreeCanvas/KinTreeSource.h"
-#include "TreeStores/KinTreeStore.h"
+#include "Trees/FamilyPrefs.h"
 #include "Trees/TreeText.h"
 #include "ViewKit/CenteredNote.h"
 #include "ViewKit/KitAccessible.h"
@@ -115,6 +114,13 @@ LivingTreeView::LivingTreeView(QString familyId, KinTreeSource& source, PaneNavi
     m_stack->addWidget(m_placeholder);
     m_stack->addWidget(m_host);
     m_toast = new Toast(this);
+    m_chats = new DirectChatPort(m_links.directChat, this);
+    connect(m_chats, &DirectChatPort::failed, m_toast, [this](const QString& text) { m_toast->setMessage(text); });
+    // The pane goes first, so that the chat is what the user sees.
+    connect(m_chats, &DirectChatPort::found, this, [this] {
+        if (m_nav && m_nav->close())
+            m_nav->close()();
+    });
     QPointer<LivingTreeView> self(this);
     m_canvas->onAction = [self](KinCardAction action, const KinPerson& person) {
         if (self)
@@ -182,18 +188,16 @@ void LivingTreeView::refresh()
 void LivingTreeView::feedCanvas()
 {
     m_control.view = m_canvas;
-    KinTreeStore* store = m_source.store();
-    QPointer<KinTreeStore> guarded(store);
-    m_canvas->isOwn = [guarded](const KinPerson& person) { return guarded && guarded->isOwn(person); };
-    const FamilyPrefs prefs = store ? store->familyPrefs(m_familyId) : FamilyPrefs{};
+    QPointer<KinTreeSource> source(&m_source);
+    m_canvas->isOwn = [source](const KinPerson& person) { return source && source->isOwn(person); };
+    const FamilyPrefs prefs = m_source.familyPrefs(m_familyId);
     m_canvas->setBackground(prefs.bgUrl, std::clamp(prefs.bgLighten, 0.0, 1.0));
     m_canvas->updateTree(m_laidOut->first, m_laidOut->second);
 }
 
 void LivingTreeView::handle(KinCardAction action, const KinPerson& person)
 {
-    KinTreeStore* store = m_source.store();
-    const bool own = store && store->isOwn(person);
+    const bool own = m_source.isOwn(person);
     switch (action) {
     case KinCardAction::show: {
         if (m_summary)
@@ -225,32 +229,12 @@ void LivingTreeView::handle(KinCardAction action, const KinPerson& person)
     }
 }
 
-QCoro::Task<void> LivingTreeView::openCreatorChat(KinPerson person, QString creatorId)
+void LivingTreeView::openCreatorChat(const KinPerson& person, const QString& creatorId)
 {
-    if (!m_links.openDirect)
-        co_return;
     QString title = User::composeFullName(person.lastName, person.firstName, person.middleName, person.maidenName);
     if (title.isEmpty())
         title = TreeText::proposeChatFallbackTitle;
-    QPointer<LivingTreeView> self(this);
-    auto openChat = m_links.openChat;
-    QPointer<PaneNavigator> nav = m_nav;
-    try {
-        auto opening = m_links.openDirect(creatorId, title);
-        const ChatRoute route = co_await std::move(opening);
-        if (!self)
-            co_return;
-        if (nav && nav->close())
-            nav->close()();
-        if (openChat)
-            openChat(route);
-    } catch (const CancellationError&) {
-        co_return;
-    } catch (const std::exception& failure) {
-        // The page may be gone by now: nothing is written into it then.
-        if (self)
-            self->m_toast->setMessage(CommunityText::error(failure));
-    }
+    m_chats->open(creatorId, title);
 }
 
 } // namespace qelt

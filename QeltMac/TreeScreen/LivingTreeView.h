@@ -4,15 +4,13 @@
 // summary, the relatives page of one's own card, or a chat with the card's creator to
 // propose a change.
 
+#include "ChatSearch/DirectChatPort.h"
 #include "TreeCanvas/LivingTreeCanvasView.h"
 #include "TreeCanvas/TreeZoomControls.h"
-#include "Chats/ChatRoute.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QWidget>
-
-#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <optional>
@@ -29,10 +27,9 @@ class Toast;
 struct LivingTreeLinks {
     // The relatives page focused on one's own card, pushed on the pane's navigator.
     std::function<QWidget*(const QString& focusId, const QStringList& path, PaneNavigator& nav)> relativesPage;
-    // Opens, or creates, the direct chat with a user; throws on failure.
-    std::function<QCoro::Task<ChatRoute>(QString userId, QString title)> openDirect;
-    // Shows a chat in the main window.
-    std::function<void(const ChatRoute& route)> openChat;
+    // The chat with a card's creator, which the view's port opens: once it is there the pane
+    // closes and the main window shows the chat.
+    DirectChatPort::Links directChat;
 };
 
 // The card a click on a person opens: picture, name, birth year, account, and the edit
@@ -65,7 +62,7 @@ public:
 
     void handle(KinCardAction action, const KinPerson& person);
     // The chat with the card's creator; a failure is a toast.
-    QCoro::Task<void> openCreatorChat(KinPerson person, QString creatorId);
+    void openCreatorChat(const KinPerson& person, const QString& creatorId);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -79,6 +76,7 @@ private:
     KinTreeSource& m_source;
     QPointer<PaneNavigator> m_nav;
     LivingTreeLinks m_links;
+    DirectChatPort* m_chats;
     std::optional<std::pair<KinTree, KinLayout>> m_laidOut;
     TreeCanvasControl m_control;
     QStackedLayout* m_stack;

@@ -5,6 +5,7 @@
 #include "Admin/AdminPanelScreen.h"
 #include "Admin/AdminReportsScreen.h"
 #include "Admin/AdminShared.h"
+#include "Services/AdminStorePorts.h"
 
 #include "Api/FakeExchange.h"
 #include "Harness/TestTask.h"
@@ -78,31 +79,34 @@ protected:
         cache->setUser(QStringLiteral("me"));
         EXPECT_TRUE(runTask(client->didSaveTokens(QStringLiteral("access"))));
         store = std::make_shared<AdminStore>(AdminAPI(*client));
+        console = std::make_shared<StoreAdminConsole>(store);
         links.me = [] { return std::optional<QString>(QStringLiteral("d4")); };
-        links.people.openDirect = [this](QString userId, QString title) -> QCoro::Task<ChatRoute> {
+        links.people.directChat.find = [this](QString userId, QString title) -> QCoro::Task<ChatRoute> {
             asked << userId + u'|' + title;
             if (directFails)
                 throw ValidationError(QStringLiteral("no chat"));
             co_return ChatRoute::make(QStringLiteral("c-") + userId, title, userId, QStringLiteral("direct"));
         };
-        links.people.openChat = [this](const ChatRoute& route) { opened << route.chatId; };
+        links.people.directChat.show = [this](const ChatRoute& route) { opened << route.chatId; };
         navigator = std::make_unique<PaneNavigator>([](PaneNavigator&) { return new QWidget; }, AdminTexts::title,
                                                     [this] { opened << QStringLiteral("closed"); });
     }
     ~AdminPanelScreenTest() override
     {
+        console.reset();
         store.reset();
         client.reset();
     }
 
-    std::unique_ptr<AdminPanelScreen> loaded()
+    std::unique_ptr<AdminPanelScreen> loaded(PaneNavigator* pane)
     {
-        auto panel = std::make_unique<AdminPanelScreen>(store, links, navigator.get());
+        auto panel = std::make_unique<AdminPanelScreen>(console, links, pane);
         panel->resize(700, 900);
         panel->show();
         EXPECT_TRUE(QTest::qWaitFor([&] { return panel->model()->rowCount() == 3; }, 10000));
         return panel;
     }
+    std::unique_ptr<AdminPanelScreen> loaded() { return loaded(navigator.get()); }
 
     QTemporaryDir folder;
     UserDefaults defaults{UserDefaults::inMemory};
@@ -112,6 +116,7 @@ protected:
     std::unique_ptr<JSONDiskCache> cache;
     std::unique_ptr<APIClient> client;
     std::shared_ptr<AdminStore> store;
+    std::shared_ptr<StoreAdminConsole> console;
     std::unique_ptr<PaneNavigator> navigator;
     AdminPanelScreen::Links links;
     QStringList sent, asked, opened;
@@ -142,7 +147,7 @@ TEST_F(AdminPanelScreenTest, ARowOffersWritingAndTheProfileBesideItsTogglesButNo
     }
     // Nobody signed in: every row offers "Написать".
     links.me = {};
-    AdminPanelScreen nobody(store, links, nullptr);
+    AdminPanelScreen nobody(console, links, nullptr);
     EXPECT_EQ(titles(*nobody.rowMenu(0)).value(0), QStringLiteral("Написать"));
 }
 
@@ -199,11 +204,20 @@ TEST_F(AdminPanelScreenTest, WritingOpensTheChatAfterThePaneClosesAndAFailureIsA
 
 TEST_F(AdminPanelScreenTest, AChatWithoutAPaneOnlyOpensTheChat)
 {
-    const AdminPeopleLinks people = links.people;
-    const std::optional<QString> failure =
-        runTask(openAdminDirectChat(people, QStringLiteral("d5"), QString(), nullptr));
-    EXPECT_EQ(failure, std::nullopt);
+    auto panel = loaded(nullptr);
+    panel->act(*panel->model()->user(1), AdminUserRow::Action::write);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 10000));
     EXPECT_EQ(opened, QStringList{QStringLiteral("c-d5")});
+    EXPECT_EQ(panel->toast()->message(), std::nullopt);
+}
+
+TEST_F(AdminPanelScreenTest, WithoutAWayToChatsWritingSaysItIsNotReady)
+{
+    links.people.directChat = {};
+    auto panel = loaded();
+    panel->act(*panel->model()->user(1), AdminUserRow::Action::write);
+    EXPECT_EQ(panel->toast()->message(), QStringLiteral("Экран в разработке"));
+    EXPECT_TRUE(asked.isEmpty());
 }
 
 TEST_F(AdminPanelScreenTest, TheProfileOpensTheCardOrSaysItIsNotReady)
@@ -219,7 +233,7 @@ TEST_F(AdminPanelScreenTest, TheProfileOpensTheCardOrSaysItIsNotReady)
         EXPECT_EQ(nav, navigator.get());
         return true;
     };
-    auto ready = std::make_unique<AdminPanelScreen>(store, links, navigator.get());
+    auto ready = std::make_unique<AdminPanelScreen>(console, links, navigator.get());
     ready->toast()->setMessage(QStringLiteral("Старое"));
     ready->act(olya, AdminUserRow::Action::profile);
     EXPECT_EQ(cards, QStringList{QStringLiteral("d5")});

@@ -250,18 +250,20 @@ TEST_F(AdminReportsScreenTest, TheHeritageButtonUploadsThePickedPictureAndRemove
     ServerSettingsStore server(*client, RoutedEvents());
     std::optional<QString> picked;
     QStringList removed;
-    AdminPanelScreen::Links links;
-    links.pickImage = [&picked](QWidget*, int maxSide) -> QCoro::Task<std::optional<QString>> {
+    StoreAdminConsole::Picture picture;
+    picture.pick = [&picked](QWidget*, int maxSide) -> QCoro::Task<std::optional<QString>> {
         EXPECT_EQ(maxSide, 2000);
         co_return picked;
     };
-    links.removeFile = [&removed](QString path) { removed << path; };
+    picture.remove = [&removed](QString path) { removed << path; };
     answer = [](const APIRequest& r) {
         if (r.path == u"/settings/heritage")
             return APIResponse(200, R"({"url": "https://cdn.example/heritage.jpg"})");
         return APIResponse(200, r.path == u"/admin/stats" ? QByteArray("{}") : QByteArray("[]"));
     };
-    AdminPanelScreen panel(std::make_shared<AdminStore>(AdminAPI(*client), &server), std::move(links), nullptr);
+    AdminPanelScreen panel(
+        std::make_shared<StoreAdminConsole>(std::make_shared<AdminStore>(AdminAPI(*client), &server), std::move(picture)),
+        nullptr);
     panel.show();
     EXPECT_EQ(panel.heritageButton()->text(), QStringLiteral("Загрузить фото"));
     EXPECT_EQ(panel.heritagePicture()->text(), QStringLiteral("Фото не задано"));

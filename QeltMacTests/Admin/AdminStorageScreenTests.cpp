@@ -3,6 +3,7 @@
 
 #include "Admin/AdminPanelScreen.h"
 #include "Admin/AdminStorageScreen.h"
+#include "Services/AdminStorePorts.h"
 
 #include "Api/FakeExchange.h"
 #include "Harness/TestTask.h"
@@ -50,9 +51,11 @@ protected:
         cache->setUser(QStringLiteral("me"));
         EXPECT_TRUE(runTask(client->didSaveTokens(QStringLiteral("access"))));
         store = std::make_shared<AdminStore>(AdminAPI(*client));
+        console = std::make_shared<StoreAdminConsole>(store);
     }
     ~AdminStorageScreenTest() override
     {
+        console.reset();
         store.reset();
         client.reset();
     }
@@ -65,6 +68,7 @@ protected:
     std::unique_ptr<JSONDiskCache> cache;
     std::unique_ptr<APIClient> client;
     std::shared_ptr<AdminStore> store;
+    std::shared_ptr<StoreAdminConsole> console;
     QStringList sent;
     std::vector<JSONValue> bodies;
     std::function<APIResponse(const APIRequest&)> answer = [](const APIRequest& r) {
@@ -79,7 +83,7 @@ protected:
 
 TEST_F(AdminStorageScreenTest, ShowsTheFiguresFolderByFolderAndAFailureInTheirPlace)
 {
-    AdminStorageScreen screen(store, nullptr);
+    AdminStorageScreen screen(console, nullptr);
     screen.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.diskState() == 2; }, 10000));
     EXPECT_EQ(sent, QStringList{QStringLiteral("GET /maintenance/disk")});
@@ -101,7 +105,7 @@ TEST_F(AdminStorageScreenTest, ShowsTheFiguresFolderByFolderAndAFailureInTheirPl
 
 TEST_F(AdminStorageScreenTest, TheCleanupIsCheckedAtOnceAndRunOnlyAfterAConfirmation)
 {
-    AdminStorageScreen screen(store, nullptr);
+    AdminStorageScreen screen(console, nullptr);
     screen.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.diskState() == 2; }, 10000));
 
@@ -134,7 +138,7 @@ TEST_F(AdminStorageScreenTest, TheCleanupIsCheckedAtOnceAndRunOnlyAfterAConfirma
     EXPECT_TRUE(screen.cleanupLines().contains(QStringLiteral("Удалено: 2 · 2 КБ")));
 }
 
-TEST_F(AdminStorageScreenTest, TheAdminPanelOpensThePageOverItsOwnStore)
+TEST_F(AdminStorageScreenTest, TheAdminPanelOpensThePageOverItsOwnConsole)
 {
     answer = [](const APIRequest& r) {
         if (r.path == u"/maintenance/disk")
@@ -142,7 +146,7 @@ TEST_F(AdminStorageScreenTest, TheAdminPanelOpensThePageOverItsOwnStore)
         return APIResponse(200, "[]");
     };
     PaneNavigator navigator([](PaneNavigator&) { return new QWidget; }, AdminTexts::title);
-    AdminPanelScreen panel(store, &navigator);
+    AdminPanelScreen panel(console, &navigator);
     auto* open = panel.findChild<IconButton*>(QStringLiteral("openStorage"));
     ASSERT_NE(open, nullptr);
     open->click();
@@ -156,7 +160,7 @@ TEST_F(AdminStorageScreenTest, TheAdminPanelOpensThePageOverItsOwnStore)
     EXPECT_TRUE(store->disk().value().has_value());
 
     // Without a pane to push onto there is no way in.
-    AdminPanelScreen alone(store, nullptr);
+    AdminPanelScreen alone(console, nullptr);
     EXPECT_EQ(alone.findChild<IconButton*>(QStringLiteral("openStorage")), nullptr);
 }
 

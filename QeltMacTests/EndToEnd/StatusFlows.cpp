@@ -1,5 +1,5 @@
-// Statuses between two contacts: one publishes a photo to her contacts, the other sees her ring,
-// opens it and likes it, and the author sees the view and the like.
+// Statuses between two contacts: one, whose phone book names the other, publishes a photo to her
+// contacts, the other sees her ring, opens it and likes it, and the author sees the view and the like.
 #include "Flow.h"
 
 namespace qelt::e2e {
@@ -15,6 +15,17 @@ TEST_F(Statuses, APhotoStatusToContactsIsSeenAndLikedAndTheAuthorSeesBoth)
     writePhoto(photo, "#d9822b");
     startAndSignIn(anna);
     startAndSignIn(sergey);
+
+    // A contacts-only status reaches only the people her phone book names: Сергей is «Серёжа» there.
+    step("anna connects her phone book");
+    click(anna, button("Люди"), 30s);
+    click(anna, anyNamed("Контакты этого компьютера"));
+    const Element question = waitFor(anna, named("dialog", "Источник контактов"));
+    click(anna, waitFor(anna, question, button("Файл vCard…")));
+    waitFor(anna, named("dialog", "Файл vCard…"));
+    typeInto(anna, named("text", "Имя файла:"), build().sourceDir + "/testserver/demo-contacts.vcf");
+    key(anna, "Return");
+    waitFor(anna, waitFor(anna, named("list", "Контакты этого компьютера"), 30s), Query{"", "Серёжа", true}, 30s);
 
     step("anna publishes a photo status to her contacts");
     click(anna, button("Статусы"), 30s);

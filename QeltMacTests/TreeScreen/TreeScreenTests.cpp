@@ -130,13 +130,13 @@ TEST_F(TreeViewTest, ProposingOpensTheCreatorsChatOrSaysWhyNot)
     int opens = 0;
     bool fail = false;
     LivingTreeLinks links;
-    links.openDirect = [&](QString userId, QString title) -> QCoro::Task<ChatRoute> {
+    links.directChat.find = [&](QString userId, QString title) -> QCoro::Task<ChatRoute> {
         ++opens;
         if (fail)
             throw APIError(APIError::Http{500, JSONValue()});
         co_return ChatRoute::make(QStringLiteral("c9"), title, userId, QStringLiteral("direct"));
     };
-    links.openChat = [&](const ChatRoute& route) { opened.push_back(route); };
+    links.directChat.show = [&](const ChatRoute& route) { opened.push_back(route); };
     PaneNavigator nav([](PaneNavigator&) { return new QWidget; }, QStringLiteral("Древо"),
                       [&] { closedBy = QStringLiteral("closed"); });
     LivingTreeView view(QStringLiteral("fam"), source, &nav, links);
@@ -145,7 +145,8 @@ TEST_F(TreeViewTest, ProposingOpensTheCreatorsChatOrSaysWhyNot)
     KinPerson stranger;
     stranger.id = QStringLiteral("x");
     stranger.createdByUserId = QStringLiteral("u3");
-    runTask(view.openCreatorChat(stranger, QStringLiteral("u3")));
+    view.openCreatorChat(stranger, QStringLiteral("u3"));
+    ASSERT_TRUE(waitFor([&] { return !opened.empty(); }));
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].chatId, QStringLiteral("c9"));
     EXPECT_EQ(opened[0].title, TreeText::proposeChatFallbackTitle); // no names: "Чат"
@@ -160,8 +161,8 @@ TEST_F(TreeViewTest, ProposingOpensTheCreatorsChatOrSaysWhyNot)
     EXPECT_EQ(opens, 1);
 
     fail = true;
-    runTask(view.openCreatorChat(stranger, QStringLiteral("u3")));
-    ASSERT_TRUE(view.toast()->message());
+    view.openCreatorChat(stranger, QStringLiteral("u3"));
+    ASSERT_TRUE(waitFor([&] { return view.toast()->message().has_value(); }));
     EXPECT_FALSE(view.toast()->message()->isEmpty());
     EXPECT_EQ(opened.size(), 1u);
 }
