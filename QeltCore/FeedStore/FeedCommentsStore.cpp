@@ -74,6 +74,13 @@ std::vector<FeedComment> FeedCommentsStore::comments() const
     return m_state.value().value_or(std::vector<FeedComment>{});
 }
 
+const std::vector<FeedComment>& FeedCommentsStore::loadedComments() const
+{
+    static const std::vector<FeedComment> none;
+    const auto* loaded = std::get_if<FetchState<std::vector<FeedComment>>::Loaded>(&m_state.state);
+    return loaded ? loaded->value : none;
+}
+
 qint64 FeedCommentsStore::commentsCount() const
 {
     const qint64 shown = qint64(comments().size());
@@ -96,7 +103,7 @@ std::optional<FeedCommentQuote> FeedCommentsStore::replyQuote() const
 {
     if (!m_replyToID)
         return std::nullopt;
-    return FeedCommentQuote::resolve(m_replyToID, comments(), m_hiddenIDs);
+    return FeedCommentQuote::resolve(m_replyToID, loadedComments(), m_hiddenIDs);
 }
 
 bool FeedCommentsStore::matchesExpectedChannel(const Post& post) const
@@ -137,6 +144,19 @@ bool FeedCommentsStore::isCurrent(quint64 generation)
 void FeedCommentsStore::setState(FetchState<std::vector<FeedComment>> state)
 {
     m_state = std::move(state);
+    m_lastChange.reset();
+    Q_EMIT stateChanged();
+}
+
+void FeedCommentsStore::changedAll()
+{
+    m_lastChange.reset();
+    Q_EMIT stateChanged();
+}
+
+void FeedCommentsStore::changedOne(FeedThreadChange change)
+{
+    m_lastChange = std::move(change);
     Q_EMIT stateChanged();
 }
 
@@ -339,10 +359,15 @@ void FeedCommentsStore::applyAdded(const FeedComment& comment)
     if (!isLive() || m_removedIDs.contains(comment.id) || m_hiddenIDs.contains(comment.id) || comment.isDeleted)
         return;
     m_liveIDs.insert(comment.id);
-    std::vector<FeedComment> list = comments();
-    if (!holds(list, comment.id)) {
-        list.push_back(comment);
-        setComments(std::move(list));
+    auto* loaded = std::get_if<FetchState<std::vector<FeedComment>>::Loaded>(&m_state.state);
+    if (!loaded || !holds(loaded->value, comment.id)) {
+        // Added in place: a thread of thousands is not copied per live comment.
+        if (loaded) {
+            loaded->value.push_back(comment);
+            changedOne({FeedThreadChange::Kind::added, comment.id});
+        } else {
+            setComments({comment});
+        }
         if (m_originalPost) {
             m_originalPost->commentsCount += 1;
             Q_EMIT originalPostChanged();
@@ -360,10 +385,16 @@ void FeedCommentsStore::applyRemoved(const QString& commentId)
     if (!isLive() || m_removedIDs.contains(commentId))
         return;
     m_removedIDs.insert(commentId);
-    std::vector<FeedComment> list = comments();
-    const bool held = holds(list, commentId);
-    std::erase_if(list, [&](const FeedComment& c) { return c.id == commentId; });
-    setComments(std::move(list));
+    bool held = false;
+    if (auto* loaded = std::get_if<FetchState<std::vector<FeedComment>>::Loaded>(&m_state.state)) {
+        held = std::erase_if(loaded->value, [&](const FeedComment& c) { return c.id == commentId; }) > 0;
+        if (held)
+            changedOne({FeedThreadChange::Kind::removed, commentId});
+        else
+            changedAll();
+    } else {
+        setComments({});
+    }
     m_liveIDs.remove(commentId);
     if (m_replyToID == commentId) {
         m_replyToID.reset();
@@ -386,7 +417,7 @@ void FeedCommentsStore::applyCommentReaction(const QString& commentId, const JSO
 {
     if (!isLive())
         return;
-    const std::vector<FeedComment> list = comments();
+    const std::vector<FeedComment>& list = loadedComments();
     const auto it = std::find_if(list.begin(), list.end(), [&](const FeedComment& c) { return c.id == commentId; });
     if (it == list.end())
         return;
@@ -398,12 +429,15 @@ void FeedCommentsStore::applyCommentReaction(const QString& commentId, const JSO
 
 void FeedCommentsStore::applyCommentSummary(const FeedReactionSummary& summary, const QString& commentId)
 {
-    std::vector<FeedComment> list = comments();
-    const auto it = std::find_if(list.begin(), list.end(), [&](const FeedComment& c) { return c.id == commentId; });
-    if (it == list.end())
+    auto* loaded = std::get_if<FetchState<std::vector<FeedComment>>::Loaded>(&m_state.state);
+    if (!loaded)
+        return;
+    const auto it = std::find_if(loaded->value.begin(), loaded->value.end(),
+                                 [&](const FeedComment& c) { return c.id == commentId; });
+    if (it == loaded->value.end())
         return;
     summary.apply(*it);
-    setComments(std::move(list));
+    changedOne({FeedThreadChange::Kind::changed, commentId});
     m_reactionVersions[commentId] += 1;
     persistComments();
 }
@@ -511,7 +545,7 @@ void FeedCommentsStore::cancelReply()
 std::optional<FeedCommentQuote> FeedCommentsStore::quote(const FeedComment& comment,
                                                          const QSet<QString>& hiddenIDs) const
 {
-    return FeedCommentQuote::resolve(comment.parentId, comments(), m_hiddenIDs | hiddenIDs);
+    return FeedCommentQuote::resolve(comment.parentId, loadedComments(), m_hiddenIDs | hiddenIDs);
 }
 
 QHash<QString, FeedCommentQuote> FeedCommentsStore::quotes(const QSet<QString>& hiddenIDs) const

@@ -13,6 +13,7 @@
 #include "Api/APIRequestSession.h"
 #include "Cache/JSONDiskCache.h"
 #include "Feed/FeedInteraction.h"
+#include "Feed/FeedThread.h"
 #include "Feed/Post.h"
 #include "FeedApi/FeedAPI.h"
 #include "Presentation/FetchState.h"
@@ -52,7 +53,7 @@ class FeedCommentsStore : public QObject {
     Q_OBJECT
 public:
     static inline const QString unavailableText = QStringLiteral("Запись недоступна");
-    static inline const QString commentUnavailableText = QStringLiteral("Комментарий недоступен");
+    static inline const QString commentUnavailableText = FeedThread::commentUnavailableText;
 
     using MaySend = std::function<bool()>;
     using OnRemoved = std::function<void(const QString& postId)>;
@@ -79,6 +80,10 @@ public:
     // MARK: Derived
     const QString& postId() const { return m_postId; }
     std::vector<FeedComment> comments() const;
+    // The same without a copy; empty until loaded.
+    const std::vector<FeedComment>& loadedComments() const;
+    // The one comment the last stateChanged added, changed or removed; none when it may be all.
+    const std::optional<FeedThreadChange>& lastChange() const { return m_lastChange; }
     qint64 commentsCount() const;
     bool hasAccess() const { return isLive() && m_originalPost.has_value(); }
     bool canSend() const;
@@ -122,6 +127,9 @@ private:
     bool isCurrent(quint64 generation);
     TaskContext context() const { return TaskContext(m_session, CancelToken()); }
     void setState(FetchState<std::vector<FeedComment>> state);
+    // The loaded list changed in place: by one comment, or in ways not told.
+    void changedOne(FeedThreadChange change);
+    void changedAll();
     void setComments(std::vector<FeedComment> comments) { setState(FetchState<std::vector<FeedComment>>::loaded(std::move(comments))); }
     void setPost(std::optional<Post> post);
     void status() { Q_EMIT statusChanged(); }
@@ -138,6 +146,7 @@ private:
     QString m_postId;
     std::optional<QString> m_expectedChannelID;
     FetchState<std::vector<FeedComment>> m_state = FetchState<std::vector<FeedComment>>::idle();
+    std::optional<FeedThreadChange> m_lastChange;
     std::optional<Post> m_originalPost;
     std::optional<QString> m_error;
     bool m_isLoading = false;

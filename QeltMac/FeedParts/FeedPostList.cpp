@@ -159,7 +159,7 @@ QImage FeedPostList::image(const QUrl& url)
     return {};
 }
 
-void FeedPostList::setPictures(PublicImageLoader* pictures)
+void FeedPostList::setPictures(PublicPictures* pictures)
 {
     m_pictures->setLoader(pictures);
 }

@@ -6,6 +6,7 @@
 
 #include "FeedParts/FeedPostList.h"
 #include "FeedParts/MacPublicImage.h"
+#include "Media/PublicImageLoader.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QtEndian>
@@ -290,7 +291,7 @@ TEST(PublicImageLoader, FailuresEndInTheFailedLookAndWriteNothing)
             world.disk.insert(photoURL, c.bytes);
         PublicThumbnailCache cache;
         PublicImageLoader loader(world.ports(), &cache);
-        MacPublicImage view(loader.loader());
+        MacPublicImage view(MacPublicImage::loaderOf(&loader));
         view.setURL(photoURL);
         ASSERT_TRUE(QTest::qWaitFor([&] { return view.state() != MacPublicImage::State::loading; }, patience));
         EXPECT_EQ(view.state(), MacPublicImage::State::failed);
@@ -313,7 +314,7 @@ TEST(PublicImageLoader, ASignInThatChangesWhileAPictureLoadsDropsItSilently)
         world.staleFromCheck = c.staleFrom;
         PublicThumbnailCache cache;
         PublicImageLoader loader(world.ports(), &cache);
-        MacPublicImage view(loader.loader());
+        MacPublicImage view(MacPublicImage::loaderOf(&loader));
         view.setURL(photoURL);
         waitForEnd(loader);
         EXPECT_EQ(world.checks, c.staleFrom);
@@ -348,7 +349,7 @@ TEST(PublicImageLoader, PaintedRowsShareOneLoadAndDoNotAskAgainAfterAFailure)
     EXPECT_EQ(loader.loadsRunning(), 0);
     EXPECT_EQ(world.downloads, 2);
     // A view loading it again asks again.
-    MacPublicImage view(loader.loader());
+    MacPublicImage view(MacPublicImage::loaderOf(&loader));
     view.setURL(missing);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.state() == MacPublicImage::State::failed; }, patience));
     EXPECT_EQ(world.downloads, 3);
