@@ -3,6 +3,9 @@
 #include "Api/APIError.h"
 #include "Feed/FeedForwardItem.h"
 #include "FeedApi/FeedCacheRevision.h"
+#include "Support/AwaitOnWorker.h"
+#include "Support/SerialQueue.h"
+#include "Support/SharedTask.h"
 #include "Values/Trimming.h"
 
 #include <QtCore/QPointer>
@@ -16,6 +19,15 @@ bool holds(const std::vector<FeedComment>& comments, const QString& id, bool liv
     return std::any_of(comments.begin(), comments.end(), [&](const FeedComment& c) {
         return c.id == id && (!livingOnly || !c.isDeleted);
     });
+}
+
+JSONValue encoded(const std::vector<FeedComment>& comments)
+{
+    JSONArray items;
+    items.reserve(comments.size());
+    for (const FeedComment& comment : comments)
+        items.push_back(comment.jsonValue());
+    return JSONValue(std::move(items));
 }
 
 std::optional<qint64> httpStatusOf(const std::exception_ptr& failure)
@@ -65,6 +77,26 @@ FeedCommentsStore::FeedCommentsStore(QString postId, FeedAPI api, std::optional<
         return;
     if (std::optional<std::vector<FeedComment>> saved = m_api.savedComments(m_postId))
         m_state = FetchState<std::vector<FeedComment>>::loaded(std::move(*saved));
+}
+
+FeedCommentsStore::~FeedCommentsStore()
+{
+    // What is still due is written now, from the worker, before the store is gone: the
+    // worker's end waits for it. A trip on its way brings its answer to nobody.
+    if ((m_persistDue || m_persisting) && m_active && ownerIsCurrent()) {
+        disk().submit([api = m_api, postId = m_postId, comments = loadedComments(), owner = m_owner,
+                       session = m_session]() mutable {
+            api.rememberComments(postId, encoded(comments), owner, session);
+        });
+    }
+    m_disk.reset();
+}
+
+SerialQueue& FeedCommentsStore::disk()
+{
+    if (!m_disk)
+        m_disk = std::make_unique<SerialQueue>(QStringLiteral("feed-thread"), SerialQueue::Priority::utility);
+    return *m_disk;
 }
 
 // MARK: Derived
@@ -168,10 +200,34 @@ void FeedCommentsStore::setPost(std::optional<Post> post)
 
 void FeedCommentsStore::persistComments()
 {
-    JSONArray items;
-    for (const FeedComment& comment : comments())
-        items.push_back(comment.jsonValue());
-    m_api.rememberComments(m_postId, JSONValue(std::move(items)), m_owner, m_session);
+    // Encoding thousands of comments is not the main thread's work, nor is it done per
+    // live comment: one trip at a time, and the changes made meanwhile go in the next.
+    m_persistDue = true;
+    if (m_persisting)
+        return;
+    m_persisting = true;
+    QPointer<FeedCommentsStore> self(this);
+    startDetached([self]() -> QCoro::Task<void> {
+        if (self)
+            co_await self->persistDue();
+    });
+}
+
+QCoro::Task<void> FeedCommentsStore::persistDue()
+{
+    QPointer<FeedCommentsStore> self(this);
+    while (m_persistDue) {
+        m_persistDue = false;
+        const quint64 generation = m_generation;
+        auto encoding = awaitOnWorker(disk(), [comments = loadedComments()] { return encoded(comments); });
+        JSONValue json = co_await std::move(encoding);
+        if (!self)
+            co_return;
+        // Ended or invalidated meanwhile: what the trip read is no longer the thread.
+        if (m_generation == generation && m_active)
+            m_api.rememberComments(m_postId, std::move(json), m_owner, m_session);
+    }
+    m_persisting = false;
 }
 
 bool FeedCommentsStore::rememberOriginal()

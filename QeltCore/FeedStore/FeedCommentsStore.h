@@ -7,7 +7,9 @@
 // or reset, or after that sign-in ended, changes nothing (and a changed sign-in
 // ends the store). Reactions and deletions show only once the server answered.
 // Held by its view through a shared pointer; work still waiting when the store
-// goes away returns without touching it.
+// goes away returns without touching it. The thread is remembered from a worker of its
+// own: one encoding at a time, what changed meanwhile written once after it, and what is
+// still due when the store goes written before it is gone.
 
 #include "Account/User.h"
 #include "Api/APIRequestSession.h"
@@ -24,11 +26,14 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
 
 namespace qelt {
+
+class SerialQueue;
 
 struct FeedCommentSendResult {
     struct Failed {
@@ -64,6 +69,7 @@ public:
     FeedCommentsStore(QString postId, FeedAPI api, std::optional<Post> originalPost,
                       std::optional<QString> expectedChannelID, MaySend maySend, OnRemoved onRemoved,
                       OnPostChanged onPostChanged, OnAdded onAdded, QObject* parent = nullptr);
+    ~FeedCommentsStore() override;
 
     // MARK: Published
     const FetchState<std::vector<FeedComment>>& state() const { return m_state; }
@@ -134,6 +140,8 @@ private:
     void setPost(std::optional<Post> post);
     void status() { Q_EMIT statusChanged(); }
     void persistComments();
+    QCoro::Task<void> persistDue();
+    SerialQueue& disk();
     bool rememberOriginal();
     void applyLoadFailure(const std::exception_ptr& failure);
     void applyCommentSummary(const FeedReactionSummary& summary, const QString& commentId);
@@ -171,6 +179,9 @@ private:
     OnPostChanged m_onPostChanged;
     OnAdded m_onAdded;
     QSet<QString> m_liveIDs;
+    bool m_persistDue = false;
+    bool m_persisting = false;
+    std::unique_ptr<SerialQueue> m_disk;
 };
 
 } // namespace qelt
