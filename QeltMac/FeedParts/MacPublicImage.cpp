@@ -145,7 +145,7 @@ MacPublicImage::State PublicPictureTiles::state(const QUrl& url)
     }).state;
 }
 
-void PublicPictureTiles::paint(QPainter& painter, const QRectF& rect, const std::optional<QUrl>& url)
+void PublicPictureTiles::paint(QPainter& painter, const QRectF& rect, const std::optional<QUrl>& url, bool spinner)
 {
     PublicPictures::Tile tile{{}, url ? MacPublicImage::State::loading : MacPublicImage::State::failed};
     if (url && m_loader) {
@@ -162,8 +162,8 @@ void PublicPictureTiles::paint(QPainter& painter, const QRectF& rect, const std:
         painter.restore();
         return;
     }
-    MacPublicImage::paintPlate(painter, rect, tile.state, m_angle);
-    if (tile.state == MacPublicImage::State::loading) {
+    MacPublicImage::paintPlate(painter, rect, tile.state, spinner ? std::optional<int>(m_angle) : std::nullopt);
+    if (spinner && tile.state == MacPublicImage::State::loading) {
         const QRectF box(rect.center() - QPointF(9, 9), QSizeF(18, 18));
         m_spinning += painter.deviceTransform().mapRect(box.intersected(rect)).toAlignedRect();
         if (!m_spin.isActive())

@@ -82,7 +82,8 @@ public:
     // The addresses whose tiles are on screen now.
     void setOnScreen(const QSet<QUrl>& urls);
     // Draws the tile of `url` into `rect` (no address: the failed look); the caller clips.
-    void paint(QPainter& painter, const QRectF& rect, const std::optional<QUrl>& url);
+    // Without `spinner` a loading tile is the bare plate (something is drawn over it).
+    void paint(QPainter& painter, const QRectF& rect, const std::optional<QUrl>& url, bool spinner = true);
     MacPublicImage::State state(const QUrl& url);
     bool isSpinning() const { return m_spin.isActive(); }
 
