@@ -13,6 +13,7 @@
 #include "FeedParts/CommentList.h"
 #include "FeedParts/FeedCommentsColumn.h"
 #include "FeedParts/FeedPostList.h"
+#include "FeedStore/FeedCommentsStore.h"
 #include "FeedStore/FeedThreadModel.h"
 #include "Secrets/InMemorySecureStore.h"
 #include "Secrets/TokenStore.h"
