@@ -3,8 +3,8 @@
 // one port: its published posts and load state with their change signals, and the
 // operations the views start. An operation starts its work and returns at once; what
 // came of it arrives as state or as a signal with the text to show. The feed section
-// model implements it over the feed store; the thread and composer it hands out are the
-// sheets' own.
+// model implements it over the feed store; the thread and composer ports it hands out are
+// the column's and the sheet's, and a publication started on one ends with this feed.
 
 #include "Feed/FeedReaction.h"
 #include "Feed/Post.h"
@@ -19,8 +19,8 @@
 
 namespace qelt {
 
-class FeedCommentsStore;
-class PostComposerStore;
+class FeedThread;
+class PostComposer;
 
 class FeedSection : public QObject {
     Q_OBJECT
@@ -52,8 +52,8 @@ public:
     // What the user reported leaves the feed they see.
     virtual void removeLocal(const QSet<QString>& ids) = 0;
     // A new thread, and a new composer; none once the account is gone.
-    virtual std::shared_ptr<FeedCommentsStore> thread(const Post& post) = 0;
-    virtual std::shared_ptr<PostComposerStore> composer() = 0;
+    virtual std::shared_ptr<FeedThread> thread(const Post& post) = 0;
+    virtual std::shared_ptr<PostComposer> composer() = 0;
 
 Q_SIGNALS:
     void stateChanged();

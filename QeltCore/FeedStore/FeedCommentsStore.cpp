@@ -3,6 +3,9 @@
 #include "Api/APIError.h"
 #include "Feed/FeedForwardItem.h"
 #include "FeedApi/FeedCacheRevision.h"
+#include "Support/AwaitOnWorker.h"
+#include "Support/SerialQueue.h"
+#include "Support/SharedTask.h"
 #include "Values/Trimming.h"
 
 #include <QtCore/QPointer>
@@ -16,6 +19,15 @@ bool holds(const std::vector<FeedComment>& comments, const QString& id, bool liv
     return std::any_of(comments.begin(), comments.end(), [&](const FeedComment& c) {
         return c.id == id && (!livingOnly || !c.isDeleted);
     });
+}
+
+JSONValue encoded(const std::vector<FeedComment>& comments)
+{
+    JSONArray items;
+    items.reserve(comments.size());
+    for (const FeedComment& comment : comments)
+        items.push_back(comment.jsonValue());
+    return JSONValue(std::move(items));
 }
 
 std::optional<qint64> httpStatusOf(const std::exception_ptr& failure)
@@ -67,11 +79,38 @@ FeedCommentsStore::FeedCommentsStore(QString postId, FeedAPI api, std::optional<
         m_state = FetchState<std::vector<FeedComment>>::loaded(std::move(*saved));
 }
 
+FeedCommentsStore::~FeedCommentsStore()
+{
+    // What is still due is written now, from the worker, before the store is gone: the
+    // worker's end waits for it. A trip on its way brings its answer to nobody.
+    if ((m_persistDue || m_persisting) && m_active && ownerIsCurrent()) {
+        disk().submit([api = m_api, postId = m_postId, comments = loadedComments(), owner = m_owner,
+                       session = m_session]() mutable {
+            api.rememberComments(postId, encoded(comments), owner, session);
+        });
+    }
+    m_disk.reset();
+}
+
+SerialQueue& FeedCommentsStore::disk()
+{
+    if (!m_disk)
+        m_disk = std::make_unique<SerialQueue>(QStringLiteral("feed-thread"), SerialQueue::Priority::utility);
+    return *m_disk;
+}
+
 // MARK: Derived
 
 std::vector<FeedComment> FeedCommentsStore::comments() const
 {
     return m_state.value().value_or(std::vector<FeedComment>{});
+}
+
+const std::vector<FeedComment>& FeedCommentsStore::loadedComments() const
+{
+    static const std::vector<FeedComment> none;
+    const auto* loaded = std::get_if<FetchState<std::vector<FeedComment>>::Loaded>(&m_state.state);
+    return loaded ? loaded->value : none;
 }
 
 qint64 FeedCommentsStore::commentsCount() const
@@ -96,7 +135,7 @@ std::optional<FeedCommentQuote> FeedCommentsStore::replyQuote() const
 {
     if (!m_replyToID)
         return std::nullopt;
-    return FeedCommentQuote::resolve(m_replyToID, comments(), m_hiddenIDs);
+    return FeedCommentQuote::resolve(m_replyToID, loadedComments(), m_hiddenIDs);
 }
 
 bool FeedCommentsStore::matchesExpectedChannel(const Post& post) const
@@ -137,6 +176,19 @@ bool FeedCommentsStore::isCurrent(quint64 generation)
 void FeedCommentsStore::setState(FetchState<std::vector<FeedComment>> state)
 {
     m_state = std::move(state);
+    m_lastChange.reset();
+    Q_EMIT stateChanged();
+}
+
+void FeedCommentsStore::changedAll()
+{
+    m_lastChange.reset();
+    Q_EMIT stateChanged();
+}
+
+void FeedCommentsStore::changedOne(FeedThreadChange change)
+{
+    m_lastChange = std::move(change);
     Q_EMIT stateChanged();
 }
 
@@ -148,10 +200,34 @@ void FeedCommentsStore::setPost(std::optional<Post> post)
 
 void FeedCommentsStore::persistComments()
 {
-    JSONArray items;
-    for (const FeedComment& comment : comments())
-        items.push_back(comment.jsonValue());
-    m_api.rememberComments(m_postId, JSONValue(std::move(items)), m_owner, m_session);
+    // Encoding thousands of comments is not the main thread's work, nor is it done per
+    // live comment: one trip at a time, and the changes made meanwhile go in the next.
+    m_persistDue = true;
+    if (m_persisting)
+        return;
+    m_persisting = true;
+    QPointer<FeedCommentsStore> self(this);
+    startDetached([self]() -> QCoro::Task<void> {
+        if (self)
+            co_await self->persistDue();
+    });
+}
+
+QCoro::Task<void> FeedCommentsStore::persistDue()
+{
+    QPointer<FeedCommentsStore> self(this);
+    while (m_persistDue) {
+        m_persistDue = false;
+        const quint64 generation = m_generation;
+        auto encoding = awaitOnWorker(disk(), [comments = loadedComments()] { return encoded(comments); });
+        JSONValue json = co_await std::move(encoding);
+        if (!self)
+            co_return;
+        // Ended or invalidated meanwhile: what the trip read is no longer the thread.
+        if (m_generation == generation && m_active)
+            m_api.rememberComments(m_postId, std::move(json), m_owner, m_session);
+    }
+    m_persisting = false;
 }
 
 bool FeedCommentsStore::rememberOriginal()
@@ -339,10 +415,15 @@ void FeedCommentsStore::applyAdded(const FeedComment& comment)
     if (!isLive() || m_removedIDs.contains(comment.id) || m_hiddenIDs.contains(comment.id) || comment.isDeleted)
         return;
     m_liveIDs.insert(comment.id);
-    std::vector<FeedComment> list = comments();
-    if (!holds(list, comment.id)) {
-        list.push_back(comment);
-        setComments(std::move(list));
+    auto* loaded = std::get_if<FetchState<std::vector<FeedComment>>::Loaded>(&m_state.state);
+    if (!loaded || !holds(loaded->value, comment.id)) {
+        // Added in place: a thread of thousands is not copied per live comment.
+        if (loaded) {
+            loaded->value.push_back(comment);
+            changedOne({FeedThreadChange::Kind::added, comment.id});
+        } else {
+            setComments({comment});
+        }
         if (m_originalPost) {
             m_originalPost->commentsCount += 1;
             Q_EMIT originalPostChanged();
@@ -360,10 +441,16 @@ void FeedCommentsStore::applyRemoved(const QString& commentId)
     if (!isLive() || m_removedIDs.contains(commentId))
         return;
     m_removedIDs.insert(commentId);
-    std::vector<FeedComment> list = comments();
-    const bool held = holds(list, commentId);
-    std::erase_if(list, [&](const FeedComment& c) { return c.id == commentId; });
-    setComments(std::move(list));
+    bool held = false;
+    if (auto* loaded = std::get_if<FetchState<std::vector<FeedComment>>::Loaded>(&m_state.state)) {
+        held = std::erase_if(loaded->value, [&](const FeedComment& c) { return c.id == commentId; }) > 0;
+        if (held)
+            changedOne({FeedThreadChange::Kind::removed, commentId});
+        else
+            changedAll();
+    } else {
+        setComments({});
+    }
     m_liveIDs.remove(commentId);
     if (m_replyToID == commentId) {
         m_replyToID.reset();
@@ -386,7 +473,7 @@ void FeedCommentsStore::applyCommentReaction(const QString& commentId, const JSO
 {
     if (!isLive())
         return;
-    const std::vector<FeedComment> list = comments();
+    const std::vector<FeedComment>& list = loadedComments();
     const auto it = std::find_if(list.begin(), list.end(), [&](const FeedComment& c) { return c.id == commentId; });
     if (it == list.end())
         return;
@@ -398,12 +485,15 @@ void FeedCommentsStore::applyCommentReaction(const QString& commentId, const JSO
 
 void FeedCommentsStore::applyCommentSummary(const FeedReactionSummary& summary, const QString& commentId)
 {
-    std::vector<FeedComment> list = comments();
-    const auto it = std::find_if(list.begin(), list.end(), [&](const FeedComment& c) { return c.id == commentId; });
-    if (it == list.end())
+    auto* loaded = std::get_if<FetchState<std::vector<FeedComment>>::Loaded>(&m_state.state);
+    if (!loaded)
+        return;
+    const auto it = std::find_if(loaded->value.begin(), loaded->value.end(),
+                                 [&](const FeedComment& c) { return c.id == commentId; });
+    if (it == loaded->value.end())
         return;
     summary.apply(*it);
-    setComments(std::move(list));
+    changedOne({FeedThreadChange::Kind::changed, commentId});
     m_reactionVersions[commentId] += 1;
     persistComments();
 }
@@ -511,7 +601,7 @@ void FeedCommentsStore::cancelReply()
 std::optional<FeedCommentQuote> FeedCommentsStore::quote(const FeedComment& comment,
                                                          const QSet<QString>& hiddenIDs) const
 {
-    return FeedCommentQuote::resolve(comment.parentId, comments(), m_hiddenIDs | hiddenIDs);
+    return FeedCommentQuote::resolve(comment.parentId, loadedComments(), m_hiddenIDs | hiddenIDs);
 }
 
 QHash<QString, FeedCommentQuote> FeedCommentsStore::quotes(const QSet<QString>& hiddenIDs) const

@@ -7,12 +7,15 @@
 // or reset, or after that sign-in ended, changes nothing (and a changed sign-in
 // ends the store). Reactions and deletions show only once the server answered.
 // Held by its view through a shared pointer; work still waiting when the store
-// goes away returns without touching it.
+// goes away returns without touching it. The thread is remembered from a worker of its
+// own: one encoding at a time, what changed meanwhile written once after it, and what is
+// still due when the store goes written before it is gone.
 
 #include "Account/User.h"
 #include "Api/APIRequestSession.h"
 #include "Cache/JSONDiskCache.h"
 #include "Feed/FeedInteraction.h"
+#include "Feed/FeedThread.h"
 #include "Feed/Post.h"
 #include "FeedApi/FeedAPI.h"
 #include "Presentation/FetchState.h"
@@ -23,11 +26,14 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
 
 namespace qelt {
+
+class SerialQueue;
 
 struct FeedCommentSendResult {
     struct Failed {
@@ -52,7 +58,7 @@ class FeedCommentsStore : public QObject {
     Q_OBJECT
 public:
     static inline const QString unavailableText = QStringLiteral("Запись недоступна");
-    static inline const QString commentUnavailableText = QStringLiteral("Комментарий недоступен");
+    static inline const QString commentUnavailableText = FeedThread::commentUnavailableText;
 
     using MaySend = std::function<bool()>;
     using OnRemoved = std::function<void(const QString& postId)>;
@@ -63,6 +69,7 @@ public:
     FeedCommentsStore(QString postId, FeedAPI api, std::optional<Post> originalPost,
                       std::optional<QString> expectedChannelID, MaySend maySend, OnRemoved onRemoved,
                       OnPostChanged onPostChanged, OnAdded onAdded, QObject* parent = nullptr);
+    ~FeedCommentsStore() override;
 
     // MARK: Published
     const FetchState<std::vector<FeedComment>>& state() const { return m_state; }
@@ -79,6 +86,10 @@ public:
     // MARK: Derived
     const QString& postId() const { return m_postId; }
     std::vector<FeedComment> comments() const;
+    // The same without a copy; empty until loaded.
+    const std::vector<FeedComment>& loadedComments() const;
+    // The one comment the last stateChanged added, changed or removed; none when it may be all.
+    const std::optional<FeedThreadChange>& lastChange() const { return m_lastChange; }
     qint64 commentsCount() const;
     bool hasAccess() const { return isLive() && m_originalPost.has_value(); }
     bool canSend() const;
@@ -122,10 +133,15 @@ private:
     bool isCurrent(quint64 generation);
     TaskContext context() const { return TaskContext(m_session, CancelToken()); }
     void setState(FetchState<std::vector<FeedComment>> state);
+    // The loaded list changed in place: by one comment, or in ways not told.
+    void changedOne(FeedThreadChange change);
+    void changedAll();
     void setComments(std::vector<FeedComment> comments) { setState(FetchState<std::vector<FeedComment>>::loaded(std::move(comments))); }
     void setPost(std::optional<Post> post);
     void status() { Q_EMIT statusChanged(); }
     void persistComments();
+    QCoro::Task<void> persistDue();
+    SerialQueue& disk();
     bool rememberOriginal();
     void applyLoadFailure(const std::exception_ptr& failure);
     void applyCommentSummary(const FeedReactionSummary& summary, const QString& commentId);
@@ -138,6 +154,7 @@ private:
     QString m_postId;
     std::optional<QString> m_expectedChannelID;
     FetchState<std::vector<FeedComment>> m_state = FetchState<std::vector<FeedComment>>::idle();
+    std::optional<FeedThreadChange> m_lastChange;
     std::optional<Post> m_originalPost;
     std::optional<QString> m_error;
     bool m_isLoading = false;
@@ -162,6 +179,9 @@ private:
     OnPostChanged m_onPostChanged;
     OnAdded m_onAdded;
     QSet<QString> m_liveIDs;
+    bool m_persistDue = false;
+    bool m_persisting = false;
+    std::unique_ptr<SerialQueue> m_disk;
 };
 
 } // namespace qelt

@@ -2,6 +2,8 @@
 
 #include "FeedStore/FeedCommentsStore.h"
 #include "FeedStore/FeedStore.h"
+#include "FeedStore/FeedThreadModel.h"
+#include "FeedStore/PostComposerModel.h"
 #include "FeedStore/PostComposerStore.h"
 
 namespace qelt {
@@ -151,14 +153,18 @@ void FeedSectionModel::removeLocal(const QSet<QString>& ids)
     m_store.removeLocal(ids);
 }
 
-std::shared_ptr<FeedCommentsStore> FeedSectionModel::thread(const Post& post)
+std::shared_ptr<FeedThread> FeedSectionModel::thread(const Post& post)
 {
-    return m_store.commentsStore(post);
+    return std::make_shared<FeedThreadModel>(m_store.commentsStore(post));
 }
 
-std::shared_ptr<PostComposerStore> FeedSectionModel::composer()
+std::shared_ptr<PostComposer> FeedSectionModel::composer()
 {
-    return m_store.makeComposer();
+    QPointer<FeedSectionModel> self(this);
+    return std::make_shared<PostComposerModel>(m_store.makeComposer(), [self](TaskOwner::Job job) {
+        if (self)
+            self->m_tasks.start(std::move(job));
+    });
 }
 
 } // namespace qelt

@@ -37,8 +37,8 @@ public:
     void react(const Post& post, FeedReaction reaction) override;
     void remove(const Post& post) override;
     void removeLocal(const QSet<QString>& ids) override;
-    std::shared_ptr<FeedCommentsStore> thread(const Post& post) override;
-    std::shared_ptr<PostComposerStore> composer() override;
+    std::shared_ptr<FeedThread> thread(const Post& post) override;
+    std::shared_ptr<PostComposer> composer() override;
 
 private:
     explicit FeedSectionModel(FeedStore& store);

@@ -3,6 +3,9 @@
 #include "Feed/FeedForwardItem.h"
 #include "FeedStore/FeedCommentsStore.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+
 using namespace qelt;
 using namespace qelt::test;
 
@@ -17,6 +20,22 @@ protected:
             QStringLiteral("p1"), *api, std::move(original), std::move(channel), [this] { return maySend; },
             [this](const QString&) { ++removed; }, [this](const Post& post) { changedPosts.push_back(post); },
             [this](const QString&, const FeedComment& c) { added.push_back(c.id); });
+    }
+    // The thread is remembered from its worker: the event loop turns until it holds.
+    static bool settle(const std::function<bool()>& done)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 10'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return done();
+    }
+    std::vector<QString> remembered() const
+    {
+        std::vector<QString> out;
+        for (const FeedComment& c : api->savedComments(QStringLiteral("p1")).value_or(std::vector<FeedComment>{}))
+            out.push_back(c.id);
+        return out;
     }
     static std::vector<QString> ids(const FeedCommentsStore& store)
     {
@@ -56,13 +75,41 @@ TEST_F(FeedCommentsStoreTest, ShowsTheRememberedThreadThenLoadsAndRemembersIt)
     EXPECT_TRUE(store->initialLoadFinished());
     EXPECT_FALSE(store->isLoading());
     EXPECT_EQ(store->commentsCount(), 5);
-    EXPECT_EQ(api->savedComments(QStringLiteral("p1"))->size(), 2u);
+    EXPECT_TRUE(settle([&] { return remembered() == std::vector<QString>{"c1", "c3"}; }));
     EXPECT_EQ(api->savedPost(QStringLiteral("p1"))->id, "p1");
 
     // A second store starts from what the first remembered.
     auto next = make();
     EXPECT_EQ(ids(*next), (std::vector<QString>{"c1", "c3"}));
     EXPECT_TRUE(next->hasAccess());
+}
+
+// A burst of live comments is encoded away from the main thread, the changes made while one
+// encoding runs going into the next; what is still due when the store goes (the column
+// closed, the program quits) is written before it is gone.
+TEST_F(FeedCommentsStoreTest, ALiveBurstIsRememberedWhetherTheStoreStaysOrGoes)
+{
+    for (const bool stays : {true, false}) {
+        serve(R"({"id": "p1"})", R"([{"id": "c1"}])");
+        auto store = make();
+        runTask(store->load());
+        ASSERT_TRUE(settle([&] { return remembered() == std::vector<QString>{"c1"}; }));
+        std::vector<QString> expected{"c1"};
+        for (int i = 0; i < 40; ++i) {
+            const QByteArray id = "live" + QByteArray::number(i);
+            store->applyAdded(comment(id.constData()));
+            expected.push_back(QString::fromLatin1(id));
+        }
+        store->applyRemoved(QStringLiteral("live3"));
+        expected.erase(expected.begin() + 4);
+        if (stays) {
+            EXPECT_TRUE(settle([&] { return remembered() == expected; })) << "the store stays";
+        } else {
+            store.reset();
+            EXPECT_EQ(remembered(), expected) << "the store went";
+        }
+        EXPECT_EQ(ids(*make()), expected);
+    }
 }
 
 TEST_F(FeedCommentsStoreTest, LiveChangesDuringALoadSurviveItsAnswer)

@@ -35,7 +35,7 @@ class ChatAvatar;
 class ChatBackground;
 class IconButton;
 class MainState;
-class PublicImageLoader;
+class PublicPictures;
 class Toast;
 class WeatherView;
 
@@ -43,7 +43,7 @@ struct ChannelPaneContext {
     // The port of the channel the pane shows, which the pane owns.
     std::function<std::shared_ptr<ChannelRoom>(const QString& channelId)> open;
     MainState* state = nullptr;
-    PublicImageLoader* pictures = nullptr;
+    PublicPictures* pictures = nullptr;
     std::function<void(const QUrl&)> openURL;
     std::function<bool()> callInProgress;
     std::function<std::optional<QString>()> myId;
@@ -82,7 +82,7 @@ public:
     WeatherView* weatherView() const { return m_weather; }
     // The side column of the open thread; null while none is open.
     QWidget* commentsColumn() const { return m_commentsColumn; }
-    const std::shared_ptr<FeedCommentsStore>& comments() const { return m_comments; }
+    const std::shared_ptr<FeedThread>& comments() const { return m_comments; }
     const std::optional<Post>& linkedPost() const { return m_linkedPost; }
     // The context menu of a post, built for its post (entries in order).
     QMenu* postMenu(const QString& postId);
@@ -142,7 +142,7 @@ private:
     WeatherView* m_weather = nullptr;
     QPushButton* m_action = nullptr;
     QWidget* m_commentsColumn = nullptr;
-    std::shared_ptr<FeedCommentsStore> m_comments;
+    std::shared_ptr<FeedThread> m_comments;
     std::optional<Post> m_commentsPost;
     Toast* m_toast = nullptr;
     QPointer<ChannelComposerSheet> m_composer;

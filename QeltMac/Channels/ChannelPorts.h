@@ -23,7 +23,7 @@ class QWidget;
 
 namespace qelt {
 
-class FeedCommentsStore;
+class FeedThread;
 
 // A change the channel's owner or member asked for, told once it ended.
 enum class ChannelChange {
@@ -104,7 +104,7 @@ public:
     // The same reaction again takes it back; a failure is told as a toast.
     virtual void react(QString postId, FeedReaction type) = 0;
     // A post's thread, loading; its holder keeps it.
-    virtual std::shared_ptr<FeedCommentsStore> openComments(const Post& post) = 0;
+    virtual std::shared_ptr<FeedThread> openComments(const Post& post) = 0;
     virtual void publish(QString text, std::vector<ChannelMedia> media) = 0;
     // Prepares and uploads the files in order, each told as mediaUploaded; a failure is a
     // toast and stops the rest.

@@ -59,7 +59,7 @@ QString ChannelPostsView::reactionLabel(const Post& post)
     return own + u' ' + QString::number(post.reactionsCount);
 }
 
-ChannelPostsView::ChannelPostsView(PublicImageLoader* pictures, Resolver resolve, QWidget* parent)
+ChannelPostsView::ChannelPostsView(PublicPictures* pictures, Resolver resolve, QWidget* parent)
     : QAbstractScrollArea(parent), m_pictures(new PublicPictureTiles(viewport(), pictures)),
       m_resolve(std::move(resolve))
 {

@@ -24,7 +24,7 @@
 namespace qelt {
 
 class MacPostText;
-class PublicImageLoader;
+class PublicPictures;
 class PublicPictureTiles;
 
 // A screen reader reads each card on screen as an item named by its text and time, its
@@ -45,7 +45,7 @@ public:
     static constexpr int kMaxColumn = 680;
 
     // Pictures come from `pictures` (none leaves their tiles loading).
-    ChannelPostsView(PublicImageLoader* pictures, Resolver resolve, QWidget* parent = nullptr);
+    ChannelPostsView(PublicPictures* pictures, Resolver resolve, QWidget* parent = nullptr);
     ~ChannelPostsView() override;
 
     // The posts in the order shown. With `keepPlace`, the first card on screen stays

@@ -202,13 +202,8 @@ void FeedColumns::openPhoto(const QString& postId, int photoIndex)
     if (!post || m_photoViewer)
         return;
     // The same pictures the cards show.
-    MacPublicImage::Loader loader = m_links.views.pictures
-                                        ? m_links.views.pictures->loader()
-                                        : MacPublicImage::Loader([](const QUrl&, QObject*,
-                                                                    std::function<void(const QImage&)> deliver) {
-                                              deliver({});
-                                          });
-    auto* viewer = new FeedPhotoViewer(post->photos(), photoIndex, std::move(loader), window());
+    auto* viewer = new FeedPhotoViewer(post->photos(), photoIndex, MacPublicImage::loaderOf(m_links.views.pictures),
+                                       window());
     viewer->setAttribute(Qt::WA_DeleteOnClose);
     viewer->setWindowModality(Qt::WindowModal);
     viewer->setWindowTitle(QStringLiteral("Фото"));

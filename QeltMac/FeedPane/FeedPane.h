@@ -32,7 +32,7 @@ namespace qelt {
 
 class CreatePostSheet;
 class FeedCommentsColumn;
-class FeedCommentsStore;
+class FeedThread;
 class FeedPostList;
 class SocialPill;
 class SocialStateView;
@@ -59,7 +59,7 @@ public:
 
     FeedSection& store() const { return *m_store; }
     const std::optional<QString>& openPost() const { return m_openPost; }
-    FeedCommentsStore* comments() const { return m_comments.get(); }
+    FeedThread* comments() const { return m_comments.get(); }
     FeedCommentsColumn* commentsColumn() const { return m_column; }
     QWidget* postsColumn() const { return m_postsColumn; }
     FeedPostList* list() const { return m_list; }
@@ -106,7 +106,7 @@ private:
     QPointer<FeedSection> m_store;
     FeedPaneLinks m_links;
     std::optional<QString> m_openPost;
-    std::shared_ptr<FeedCommentsStore> m_comments;
+    std::shared_ptr<FeedThread> m_comments;
     QPointer<FeedCommentsColumn> m_column;
     QWidget* m_postsColumn = nullptr;
     QWidget* m_divider = nullptr;

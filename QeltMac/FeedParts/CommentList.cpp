@@ -309,6 +309,33 @@ void CommentList::setRows(std::optional<FeedPostCardInput> post, std::vector<Row
     relayout();
 }
 
+void CommentList::insertRow(int row, Row value)
+{
+    if (row < 0 || row > int(m_rows.size()))
+        return;
+    m_rows.insert(m_rows.begin() + row, std::move(value));
+    m_rowLayouts.insert(m_rowLayouts.begin() + row, nullptr);
+    itemsInserted(row + (m_post ? 1 : 0), 1);
+}
+
+void CommentList::replaceRow(int row, Row value)
+{
+    if (row < 0 || row >= int(m_rows.size()))
+        return;
+    m_rows[std::size_t(row)] = std::move(value);
+    m_rowLayouts[std::size_t(row)] = nullptr;
+    itemChanged(row + (m_post ? 1 : 0));
+}
+
+void CommentList::removeRow(int row)
+{
+    if (row < 0 || row >= int(m_rows.size()))
+        return;
+    m_rows.erase(m_rows.begin() + row);
+    m_rowLayouts.erase(m_rowLayouts.begin() + row);
+    itemsRemoved(row + (m_post ? 1 : 0), 1);
+}
+
 int CommentList::itemCount() const
 {
     return (m_post ? 1 : 0) + int(m_rows.size());

@@ -102,6 +102,11 @@ public:
     void setRows(std::optional<FeedPostCardInput> post, std::vector<Row> rows);
     // Only the post's card changed.
     void setPost(std::optional<FeedPostCardInput> post);
+    // One comment's row added, changed or taken away: the other rows keep their layouts
+    // and are not compared again.
+    void insertRow(int row, Row value);
+    void replaceRow(int row, Row value);
+    void removeRow(int row);
     const std::vector<Row>& rows() const { return m_rows; }
     const std::optional<FeedPostCardInput>& post() const { return m_post; }
     int rowOf(const QString& commentId) const;

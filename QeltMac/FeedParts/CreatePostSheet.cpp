@@ -1,8 +1,6 @@
 #include "FeedParts/CreatePostSheet.h"
 
 #include "Feed/FeedTexts.h"
-#include "FeedStore/PostComposerStore.h"
-#include "Support/SharedTask.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/SocialPill.h"
@@ -20,7 +18,7 @@
 
 namespace qelt {
 
-CreatePostSheet::CreatePostSheet(std::shared_ptr<PostComposerStore> composer, std::optional<FeedFamily> presetFamily,
+CreatePostSheet::CreatePostSheet(std::shared_ptr<PostComposer> composer, std::optional<FeedFamily> presetFamily,
                                  QWidget* parent)
     : QDialog(parent), m_composer(std::move(composer)), m_preset(std::move(presetFamily))
 {
@@ -89,7 +87,12 @@ CreatePostSheet::CreatePostSheet(std::shared_ptr<PostComposerStore> composer, st
         });
     }
     m_toast = new Toast(this);
-    connect(m_composer.get(), &PostComposerStore::changed, this, &CreatePostSheet::follow);
+    connect(m_composer.get(), &PostComposer::changed, this, &CreatePostSheet::follow);
+    connect(m_composer.get(), &PostComposer::published, this, &QDialog::accept);
+    connect(m_composer.get(), &PostComposer::failed, this, [this](const QString& message) {
+        m_toast->setMessage(message);
+        m_toast->raise();
+    });
     follow();
 }
 
@@ -102,35 +105,12 @@ void CreatePostSheet::showEvent(QShowEvent* event)
     if (m_loaded)
         return;
     m_loaded = true;
-    QPointer<CreatePostSheet> self(this);
-    std::weak_ptr<PostComposerStore> composer = m_composer;
-    startDetached([self, composer]() -> QCoro::Task<void> {
-        // Tied to the sheet: a sheet that went takes no list.
-        if (!self)
-            co_return;
-        std::shared_ptr<PostComposerStore> held = composer.lock();
-        if (held)
-            co_await held->loadFamilies();
-    });
+    m_composer->loadFamilies();
 }
 
 void CreatePostSheet::publish()
 {
-    if (!m_composer->canSubmit())
-        return;
-    QPointer<CreatePostSheet> self(this);
-    std::shared_ptr<PostComposerStore> composer = m_composer;
-    startDetached([self, composer]() -> QCoro::Task<void> {
-        const PostSubmitResult result = co_await composer->submit();
-        if (!self)
-            co_return;
-        if (std::holds_alternative<PostSubmitResult::Published>(result.value)) {
-            self->accept();
-        } else if (const auto* failed = std::get_if<PostSubmitResult::Failed>(&result.value)) {
-            self->m_toast->setMessage(failed->message);
-            self->m_toast->raise();
-        }
-    });
+    m_composer->publish();
 }
 
 void CreatePostSheet::follow()
@@ -161,14 +141,10 @@ void CreatePostSheet::rebuildPills()
     m_pills.clear();
     while (QLayoutItem* item = m_pillLayout->takeAt(0))
         delete item;
-    std::weak_ptr<PostComposerStore> composer = m_composer;
     auto add = [&](const QString& title, std::optional<QString> id) {
         auto* pill = new SocialPill(title, m_pillRow);
         pill->setSelected(m_composer->familyId() == id);
-        connect(pill, &QAbstractButton::clicked, this, [composer, id] {
-            if (std::shared_ptr<PostComposerStore> held = composer.lock())
-                held->setFamilyId(id);
-        });
+        connect(pill, &QAbstractButton::clicked, this, [this, id] { m_composer->setFamilyId(id); });
         m_pillLayout->addWidget(pill);
         m_pills.push_back(pill);
     };

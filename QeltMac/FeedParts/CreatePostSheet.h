@@ -3,9 +3,10 @@
 // the text, and «Опубликовать» (Ctrl+Enter), which does nothing while the text is
 // blank or a publication runs. Publishing closes the sheet; a failure stays in it as
 // a toast with the text kept. A publication that is under way when the sheet goes
-// still reaches the feed.
+// still reaches the feed: it is the port's work, not the sheet's.
 
 #include "Feed/Post.h"
+#include "Feed/PostComposer.h"
 
 #include <QtWidgets/QDialog>
 
@@ -20,7 +21,6 @@ class QPushButton;
 namespace qelt {
 
 class KitSpinner;
-class PostComposerStore;
 class SocialPill;
 class Toast;
 
@@ -29,11 +29,11 @@ class CreatePostSheet final : public QDialog {
 public:
     static constexpr int kWidth = 540, kHeight = 420;
 
-    CreatePostSheet(std::shared_ptr<PostComposerStore> composer, std::optional<FeedFamily> presetFamily,
+    CreatePostSheet(std::shared_ptr<PostComposer> composer, std::optional<FeedFamily> presetFamily,
                     QWidget* parent = nullptr);
     ~CreatePostSheet() override;
 
-    PostComposerStore& composer() const { return *m_composer; }
+    PostComposer& composer() const { return *m_composer; }
     QPushButton* publishButton() const { return m_publish; }
     QPushButton* cancelButton() const { return m_cancel; }
     QPlainTextEdit* editor() const { return m_editor; }
@@ -49,7 +49,7 @@ private:
     void follow();
     void rebuildPills();
 
-    std::shared_ptr<PostComposerStore> m_composer;
+    std::shared_ptr<PostComposer> m_composer;
     std::optional<FeedFamily> m_preset;
     QPushButton* m_publish = nullptr;
     KitSpinner* m_spinner = nullptr;

@@ -4,7 +4,6 @@
 #include "FeedParts/CommentInput.h"
 #include "FeedParts/CommentList.h"
 #include "SafetyStores/SafetyTexts.h"
-#include "Support/SharedTask.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
@@ -35,10 +34,10 @@ QWidget* line(QWidget* parent)
 
 } // namespace
 
-FeedCommentsColumn::FeedCommentsColumn(std::shared_ptr<FeedCommentsStore> store, Post post, FeedViewLinks links,
+FeedCommentsColumn::FeedCommentsColumn(std::shared_ptr<FeedThread> thread, Post post, FeedViewLinks links,
                                        std::function<void()> close, std::optional<QString> targetCommentID,
                                        QWidget* parent)
-    : QWidget(parent), m_store(std::move(store)), m_post(std::move(post)), m_links(std::move(links)),
+    : QWidget(parent), m_store(std::move(thread)), m_post(std::move(post)), m_links(std::move(links)),
       m_close(std::move(close)), m_target(std::move(targetCommentID))
 {
     const KitColors& colors = ViewTheme::current().colors();
@@ -101,13 +100,19 @@ FeedCommentsColumn::FeedCommentsColumn(std::shared_ptr<FeedCommentsStore> store,
     column->addWidget(m_input);
     m_toast = new Toast(this);
 
-    FeedCommentsStore* raw = m_store.get();
-    connect(raw, &FeedCommentsStore::stateChanged, this, &FeedCommentsColumn::refresh);
-    connect(raw, &FeedCommentsStore::originalPostChanged, this, [this] {
+    FeedThread* raw = m_store.get();
+    connect(raw, &FeedThread::stateChanged, this, &FeedCommentsColumn::threadChanged);
+    connect(raw, &FeedThread::originalPostChanged, this, [this] {
         m_list->setPost(postCard());
         refreshStatus();
     });
-    connect(raw, &FeedCommentsStore::statusChanged, this, &FeedCommentsColumn::refreshStatus);
+    connect(raw, &FeedThread::statusChanged, this, &FeedCommentsColumn::refreshStatus);
+    connect(raw, &FeedThread::toast, this, &FeedCommentsColumn::setToast);
+    connect(raw, &FeedThread::sent, this, [this](const QString& text) {
+        // Only an input the user left as it was is cleared.
+        if (m_input->text() == text)
+            m_input->setText(QString());
+    });
     if (m_links.onHiddenChanged)
         m_links.onHiddenChanged(this, [self] {
             if (self)
@@ -129,15 +134,7 @@ void FeedCommentsColumn::showEvent(QShowEvent* event)
     m_input->field()->setFocus();
     if (!m_loadStarted) {
         m_loadStarted = true;
-        // Tied to the column: the thread's store stays while the load runs.
-        QPointer<FeedCommentsColumn> self(this);
-        std::weak_ptr<FeedCommentsStore> store = m_store;
-        startDetached([self, store]() -> QCoro::Task<void> {
-            std::shared_ptr<FeedCommentsStore> held = store.lock();
-            if (!self || !held)
-                co_return;
-            co_await held->load();
-        });
+        m_store->load();
     }
     positionInitially();
 }
@@ -145,10 +142,7 @@ void FeedCommentsColumn::showEvent(QShowEvent* event)
 void FeedCommentsColumn::recomputeHidden()
 {
     m_hidden.clear();
-    const auto* loaded = std::get_if<FetchState<std::vector<FeedComment>>::Loaded>(&m_store->state().state);
-    if (!loaded)
-        return;
-    for (const FeedComment& comment : loaded->value)
+    for (const FeedComment& comment : m_store->comments())
         if (m_links.isHidden(ReportTargetType::comment, comment.id, comment.author.id))
             m_hidden.insert(comment.id);
 }
@@ -187,6 +181,80 @@ void FeedCommentsColumn::refresh()
     refreshStatus();
 }
 
+void FeedCommentsColumn::threadChanged()
+{
+    if (const std::optional<FeedThreadChange> change = m_store->lastChange(); change && applyChange(*change)) {
+        refreshStatus();
+        return;
+    }
+    refresh();
+}
+
+CommentList::Row FeedCommentsColumn::rowFor(const FeedComment& comment, std::optional<FeedCommentQuote> quote) const
+{
+    CommentList::Row row;
+    row.comment.comment = comment;
+    row.comment.quote = std::move(quote);
+    row.comment.selectionMode = !m_selected.isEmpty();
+    row.comment.selected = m_selected.contains(comment.id);
+    row.comment.highlighted = m_highlighted == comment.id;
+    return row;
+}
+
+bool FeedCommentsColumn::applyChange(const FeedThreadChange& change)
+{
+    // Only a list of comment rows takes a change row by row; the states rebuild.
+    const std::vector<CommentList::Row>& rows = m_list->rows();
+    if (rows.empty() || rows.front().kind != CommentList::Kind::comment)
+        return false;
+    const std::vector<FeedComment>& comments = m_store->comments();
+    switch (change.kind) {
+    case FeedThreadChange::Kind::added: {
+        // A live comment comes last; one that lands elsewhere rebuilds.
+        if (comments.empty() || comments.back().id != change.commentId)
+            return false;
+        const FeedComment& comment = comments.back();
+        if (m_links.isHidden(ReportTargetType::comment, comment.id, comment.author.id)) {
+            m_hidden.insert(comment.id);
+            return true;
+        }
+        m_list->insertRow(int(rows.size()), rowFor(comment, m_store->quote(comment, m_hidden)));
+        return true;
+    }
+    case FeedThreadChange::Kind::changed: {
+        const int at = m_list->rowOf(change.commentId);
+        if (at < 0)
+            return m_hidden.contains(change.commentId);
+        const auto it = std::find_if(comments.begin(), comments.end(),
+                                     [&](const FeedComment& c) { return c.id == change.commentId; });
+        if (it == comments.end())
+            return false;
+        const CommentList::Row& before = rows[std::size_t(at)];
+        // What the replies quote of it stays: else they change too.
+        if (before.comment.comment.text != it->text || before.comment.comment.author.name() != it->author.name()
+            || before.comment.comment.parentId != it->parentId || before.comment.comment.isDeleted != it->isDeleted)
+            return false;
+        m_list->replaceRow(at, rowFor(*it, before.comment.quote));
+        return true;
+    }
+    case FeedThreadChange::Kind::removed: {
+        const int at = m_list->rowOf(change.commentId);
+        if (at < 0) {
+            m_hidden.remove(change.commentId);
+            return true;
+        }
+        if (rows.size() == 1)
+            return false;
+        for (const CommentList::Row& row : rows)
+            if (row.comment.quote && row.comment.quote->id == change.commentId)
+                return false;
+        m_list->removeRow(at);
+        return true;
+    }
+    }
+    return false;
+}
+
 std::optional<FeedPostCardInput> FeedCommentsColumn::postCard() const
 {
     if (!m_store->originalPost() || !m_store->hasAccess())
@@ -220,7 +288,7 @@ void FeedCommentsColumn::positionInitially()
 {
     if (m_initialScrollDone || !m_store->initialLoadFinished() || !isVisible())
         return;
-    const std::vector<FeedComment> comments = m_store->comments();
+    const std::vector<FeedComment>& comments = m_store->comments();
     if (comments.empty())
         return;
     const QString last = comments.back().id;
@@ -234,7 +302,7 @@ void FeedCommentsColumn::positionInitially()
             }
         m_highlighted = found ? m_target : std::nullopt;
         if (!found)
-            setToast(FeedCommentsStore::commentUnavailableText);
+            setToast(FeedThread::commentUnavailableText);
         refresh();
     } else {
         m_highlighted.reset();
@@ -249,8 +317,7 @@ void FeedCommentsColumn::positionInitially()
 
 void FeedCommentsColumn::retryLoad()
 {
-    std::shared_ptr<FeedCommentsStore> store = m_store;
-    startDetached([store]() -> QCoro::Task<void> { co_await store->load(); });
+    m_store->load();
 }
 
 void FeedCommentsColumn::setToast(std::optional<QString> text)
@@ -267,24 +334,12 @@ void FeedCommentsColumn::startReply(const FeedComment& comment)
 
 void FeedCommentsColumn::react(const FeedComment& comment, FeedReaction reaction)
 {
-    QPointer<FeedCommentsColumn> self(this);
-    std::shared_ptr<FeedCommentsStore> store = m_store;
-    startDetached([self, store, comment, reaction]() -> QCoro::Task<void> {
-        const std::optional<QString> text = co_await store->react(comment, reaction);
-        if (self)
-            self->setToast(text);
-    });
+    m_store->react(comment, reaction);
 }
 
 void FeedCommentsColumn::likePost()
 {
-    QPointer<FeedCommentsColumn> self(this);
-    std::shared_ptr<FeedCommentsStore> store = m_store;
-    startDetached([self, store]() -> QCoro::Task<void> {
-        const std::optional<QString> text = co_await store->reactOriginal(FeedReaction::love);
-        if (self)
-            self->setToast(text);
-    });
+    m_store->likePost();
 }
 
 void FeedCommentsColumn::askToDelete(const FeedComment& comment)
@@ -298,15 +353,8 @@ void FeedCommentsColumn::askToDelete(const FeedComment& comment)
     QPushButton* destroy = box->addButton(CommentTexts::deleteButton, QMessageBox::DestructiveRole);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
-    QPointer<FeedCommentsColumn> self(this);
-    std::shared_ptr<FeedCommentsStore> store = m_store;
-    connect(destroy, &QPushButton::clicked, this, [self, store, comment] {
-        startDetached([self, store, comment]() -> QCoro::Task<void> {
-            const std::optional<QString> text = co_await store->deleteComment(comment);
-            if (self)
-                self->setToast(text);
-        });
-    });
+    std::shared_ptr<FeedThread> thread = m_store;
+    connect(destroy, &QPushButton::clicked, this, [thread, comment] { thread->remove(comment); });
     connect(box, &QMessageBox::finished, box, &QObject::deleteLater);
     m_alert = box;
     box->open();
@@ -322,14 +370,14 @@ void FeedCommentsColumn::report(const FeedComment& comment)
     target.authorId = comment.author.id;
     target.authorName = comment.author.name();
     QPointer<FeedCommentsColumn> self(this);
-    std::weak_ptr<FeedCommentsStore> store = m_store;
+    std::weak_ptr<FeedThread> thread = m_store;
     const QString id = comment.id;
-    m_links.report(target, this, [self, store, id] {
+    m_links.report(target, this, [self, thread, id] {
         if (self)
             self->setToast(SafetyTexts::sent);
         // What the user reported leaves the thread they see.
-        if (std::shared_ptr<FeedCommentsStore> held = store.lock())
-            held->hideComments({id});
+        if (std::shared_ptr<FeedThread> held = thread.lock())
+            held->hide({id});
     });
 }
 
@@ -379,7 +427,7 @@ void FeedCommentsColumn::copyLink(const FeedComment& comment)
 
 bool FeedCommentsColumn::canDelete(const FeedComment& comment) const
 {
-    return m_store->canDelete(comment, m_links.user ? m_links.user() : std::nullopt, false);
+    return m_store->canDelete(comment, m_links.user ? m_links.user() : std::nullopt);
 }
 
 bool FeedCommentsColumn::mayReport(const FeedComment& comment) const
@@ -413,7 +461,7 @@ bool FeedCommentsColumn::canForward(const QSet<QString>& ids) const
 {
     if (!m_store->hasAccess())
         return false;
-    const std::vector<FeedComment> comments = m_store->comments();
+    const std::vector<FeedComment>& comments = m_store->comments();
     for (const QString& id : ids) {
         const auto it = std::find_if(comments.begin(), comments.end(),
                                      [&](const FeedComment& comment) { return comment.id == id; });
@@ -459,22 +507,7 @@ void FeedCommentsColumn::forwardSelection()
 
 void FeedCommentsColumn::sendComment()
 {
-    const QString text = m_input->text();
-    QPointer<FeedCommentsColumn> self(this);
-    std::shared_ptr<FeedCommentsStore> store = m_store;
-    startDetached([self, store, text]() -> QCoro::Task<void> {
-        const FeedCommentSendResult result = co_await store->send(text);
-        if (!self)
-            co_return;
-        if (std::holds_alternative<FeedCommentSendResult::Sent>(result.value)) {
-            // Only an input the user left as it was is cleared.
-            if (self->m_input->text() == text)
-                self->m_input->setText(QString());
-        } else if (const auto* failed = std::get_if<FeedCommentSendResult::Failed>(&result.value)) {
-            self->setToast(failed->message == FeedCommentsStore::commentUnavailableText ? failed->message
-                                                                                         : CommentTexts::sendFailed);
-        }
-    });
+    m_store->send(m_input->text());
 }
 
 } // namespace qelt

@@ -3,12 +3,13 @@
 // post's author, the post as a card, the comments as one flat painted list (a reply
 // carries a quote of what it answers), and the input with its reply strip. From it
 // start replying, reactions, confirmed deletion, reports, selection and forwarding
-// to chats. It observes the thread's store and never owns what the store holds;
-// work it started writes into it only while it still exists.
+// to chats. It sees the thread through its port: what it starts returns at once and
+// what came of it arrives as the port's state, toasts and sent texts.
 
+#include "FeedParts/CommentList.h"
 #include "FeedParts/FeedPostCard.h"
 #include "FeedParts/FeedViewLinks.h"
-#include "FeedStore/FeedCommentsStore.h"
+#include "Feed/FeedThread.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
@@ -27,7 +28,6 @@ class QToolButton;
 namespace qelt {
 
 class CommentInput;
-class CommentList;
 class Toast;
 
 namespace CommentTexts {
@@ -37,18 +37,17 @@ inline const QString deleteButton = QStringLiteral("Удалить");
 inline const QString cancel = QStringLiteral("Отмена");
 inline const QString forward = QStringLiteral("Переслать");
 inline QString selected(int count) { return QStringLiteral("Выбрано: ") + QString::number(count); }
-inline const QString sendFailed = QStringLiteral("Комментарий не отправился, попробуйте ещё раз");
 } // namespace CommentTexts
 
 class FeedCommentsColumn final : public QWidget {
     Q_OBJECT
 public:
-    FeedCommentsColumn(std::shared_ptr<FeedCommentsStore> store, Post post, FeedViewLinks links,
+    FeedCommentsColumn(std::shared_ptr<FeedThread> thread, Post post, FeedViewLinks links,
                        std::function<void()> close, std::optional<QString> targetCommentID = std::nullopt,
                        QWidget* parent = nullptr);
     ~FeedCommentsColumn() override;
 
-    FeedCommentsStore& store() const { return *m_store; }
+    FeedThread& thread() const { return *m_store; }
     const Post& post() const { return m_post; }
 
     // What the safety centre hides of the thread, worked out once per change of either.
@@ -95,13 +94,18 @@ protected:
 
 private:
     void refresh();
+    // A publication of the thread: one comment's change reaches its row alone.
+    void threadChanged();
+    // False when the change reaches more than its own row (a quote, the empty line).
+    bool applyChange(const FeedThreadChange& change);
+    CommentList::Row rowFor(const FeedComment& comment, std::optional<FeedCommentQuote> quote) const;
     // The input, the selection bar and following a sent comment; the rows stay.
     void refreshStatus();
     std::optional<FeedPostCardInput> postCard() const;
     void recomputeHidden();
     void publishSelection();
 
-    std::shared_ptr<FeedCommentsStore> m_store;
+    std::shared_ptr<FeedThread> m_store;
     Post m_post;
     FeedViewLinks m_links;
     std::function<void()> m_close;

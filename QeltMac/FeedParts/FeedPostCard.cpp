@@ -319,7 +319,7 @@ void FeedPostCardLayout::paint(QPainter& painter, QPointF origin, const KitColor
                 continue;
             }
             if (photo) {
-                photo(painter, frame, url);
+                photo(painter, frame, url, tile.extraCount > 0);
             } else if (const QImage picture = image ? image(*url) : QImage(); !picture.isNull()) {
                 painter.drawImage(MacPublicImage::filledRect(QSizeF(picture.size()), frame), picture);
             } else {

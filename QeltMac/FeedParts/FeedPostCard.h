@@ -76,7 +76,9 @@ public:
     };
     using ImageFor = std::function<QImage(const QUrl&)>;
     // Draws the picture of an address (none: it does not resolve) into a tile; the card clips.
-    using TileFor = std::function<void(QPainter& painter, const QRectF& frame, const std::optional<QUrl>& url)>;
+    // `covered`: the «+N» plate lies over the tile, so nothing under it turns.
+    using TileFor =
+        std::function<void(QPainter& painter, const QRectF& frame, const std::optional<QUrl>& url, bool covered)>;
 
     // `previous`, a layout of the same post, lends its text when neither text nor width changed.
     FeedPostCardLayout(const FeedPostCardInput& input, double width, const FeedPostCardLayout* previous = nullptr);

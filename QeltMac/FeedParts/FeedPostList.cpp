@@ -159,7 +159,7 @@ QImage FeedPostList::image(const QUrl& url)
     return {};
 }
 
-void FeedPostList::setPictures(PublicImageLoader* pictures)
+void FeedPostList::setPictures(PublicPictures* pictures)
 {
     m_pictures->setLoader(pictures);
 }
@@ -179,8 +179,8 @@ void FeedPostList::paintItem(QPainter& painter, int index, const QRectF& rect)
     if (it == m_layouts.end() || !it->layout)
         return;
     it->layout->paint(painter, rect.topLeft(), colors, [this](const QUrl& url) { return image(url); }, Date::now(),
-                      [this](QPainter& p, const QRectF& frame, const std::optional<QUrl>& url) {
-                          m_pictures->paint(p, frame, url);
+                      [this](QPainter& p, const QRectF& frame, const std::optional<QUrl>& url, bool covered) {
+                          m_pictures->paint(p, frame, url, !covered);
                       },
                       m_selection.range(m_cards[index].post.id));
     if (m_keys && hasFocus() && m_cards[index].post.id == m_keyPost)

@@ -40,7 +40,7 @@ public:
     explicit FeedPostList(Actions actions, QWidget* parent = nullptr);
 
     // Where the collage's pictures come from; none leaves their tiles loading.
-    void setPictures(PublicImageLoader* pictures);
+    void setPictures(PublicPictures* pictures);
     PublicPictureTiles& pictureTiles() { return *m_pictures; }
 
     // Only the cards whose input changed are laid out again.

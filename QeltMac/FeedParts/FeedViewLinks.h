@@ -20,7 +20,7 @@ class QWidget;
 
 namespace qelt {
 
-class PublicImageLoader;
+class PublicPictures;
 
 struct FeedViewLinks {
     std::function<std::optional<User>()> user;
@@ -41,7 +41,7 @@ struct FeedViewLinks {
     // The share address of a comment of a channel post; none for family posts.
     std::function<std::optional<QUrl>(const Post& post, const QString& commentId)> commentLink;
     // The posts' pictures (cards and the photo sheet); none shows their placeholders.
-    PublicImageLoader* pictures = nullptr;
+    PublicPictures* pictures = nullptr;
 
     std::optional<QString> myId() const
     {

@@ -106,6 +106,65 @@ void PaintedColumn::relayout()
     tellShown();
 }
 
+void PaintedColumn::itemsInserted(int index, int count)
+{
+    const double width = columnWidth();
+    if (width != m_laidWidth || index < 0 || index > int(m_heights.size())
+        || int(m_heights.size()) + count != itemCount()) {
+        relayout();
+        return;
+    }
+    m_heights.insert(m_heights.begin() + index, std::size_t(count), 0.0);
+    m_tops.insert(m_tops.begin() + index, std::size_t(count), 0.0);
+    for (int i = index; i < index + count; ++i)
+        m_heights[std::size_t(i)] = itemHeight(i, width);
+    restack(index);
+}
+
+void PaintedColumn::itemsRemoved(int index, int count)
+{
+    if (columnWidth() != m_laidWidth || index < 0 || index + count > int(m_heights.size())
+        || int(m_heights.size()) - count != itemCount()) {
+        relayout();
+        return;
+    }
+    m_heights.erase(m_heights.begin() + index, m_heights.begin() + index + count);
+    m_tops.erase(m_tops.begin() + index, m_tops.begin() + index + count);
+    restack(index);
+}
+
+void PaintedColumn::itemChanged(int index)
+{
+    const double width = columnWidth();
+    if (width != m_laidWidth || index < 0 || index >= int(m_heights.size()) || int(m_heights.size()) != itemCount()) {
+        relayout();
+        return;
+    }
+    const double before = m_heights[std::size_t(index)];
+    m_heights[std::size_t(index)] = itemHeight(index, width);
+    if (m_heights[std::size_t(index)] == before) {
+        viewport()->update();
+        return;
+    }
+    restack(index);
+}
+
+void PaintedColumn::restack(int index)
+{
+    const int n = int(m_heights.size());
+    double y = index == 0 ? m_metrics.padTop : m_tops[std::size_t(index - 1)] + m_heights[std::size_t(index - 1)];
+    for (int i = index; i < n; ++i) {
+        if (i > 0)
+            y += m_metrics.spacing;
+        m_tops[std::size_t(i)] = y;
+        y += m_heights[std::size_t(i)];
+    }
+    m_contentHeight = (n == 0 ? m_metrics.padTop : y) + m_metrics.padBottom;
+    updateScrollBar();
+    viewport()->update();
+    tellShown();
+}
+
 void PaintedColumn::updateScrollBar()
 {
     QScrollBar* bar = verticalScrollBar();

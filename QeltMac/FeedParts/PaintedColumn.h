@@ -33,6 +33,11 @@ public:
     void ensureItemVisible(int index, double margin);
     // Lays every item out again at the current width (heights may change).
     void relayout();
+    // Items added at `index`, taken from it, or one changed there: only those are laid out
+    // again; the others keep their heights and move.
+    void itemsInserted(int index, int count);
+    void itemsRemoved(int index, int count);
+    void itemChanged(int index);
 
 protected:
     virtual int itemCount() const = 0;
@@ -49,6 +54,8 @@ protected:
 private:
     void updateScrollBar();
     void tellShown();
+    // The tops from `index` on and the content's height, then the bar and the paint.
+    void restack(int index);
 
     Metrics m_metrics;
     std::vector<double> m_tops;

@@ -7,6 +7,7 @@
 #include "ChannelsStore/ChannelStore.h"
 #include "ChannelsStore/ChannelsStore.h"
 #include "ChatMedia/MediaKind.h"
+#include "FeedStore/FeedThreadModel.h"
 #include "Media/ChannelMediaLoader.h"
 #include "Media/ImageProcessor.h"
 #include "Media/TempMedia.h"
@@ -178,10 +179,10 @@ void StoreChannelRoom::react(QString postId, FeedReaction type)
     });
 }
 
-std::shared_ptr<FeedCommentsStore> StoreChannelRoom::openComments(const Post& post)
+std::shared_ptr<FeedThread> StoreChannelRoom::openComments(const Post& post)
 {
-    std::shared_ptr<FeedCommentsStore> thread = m_store->openComments(post);
-    m_tasks.start([thread](CancelToken) -> QCoro::Task<void> { co_await thread->load(); });
+    auto thread = std::make_shared<FeedThreadModel>(m_store->openComments(post));
+    thread->load();
     return thread;
 }
 

@@ -75,7 +75,7 @@ public:
     void deleteChannel() override;
     void deletePost(QString postId) override;
     void react(QString postId, FeedReaction type) override;
-    std::shared_ptr<FeedCommentsStore> openComments(const Post& post) override;
+    std::shared_ptr<FeedThread> openComments(const Post& post) override;
     void publish(QString text, std::vector<ChannelMedia> media) override;
     void upload(QStringList files) override;
     void loadBots() override;

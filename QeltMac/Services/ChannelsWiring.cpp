@@ -11,6 +11,7 @@
 #include "MainState/MainState.h"
 #include "MainView/MainView.h"
 #include "Media/ChannelMediaLoader.h"
+#include "Media/PublicImageLoader.h"
 #include "Services/AppServices.h"
 #include "Services/ChannelRooms.h"
 #include "Services/ChannelServices.h"

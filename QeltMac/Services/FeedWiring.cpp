@@ -15,6 +15,7 @@
 #include "MainState/MainState.h"
 #include "MainView/MainView.h"
 #include "Media/ChannelMediaLoader.h"
+#include "Media/PublicImageLoader.h"
 #include "Recipients/RecipientsSheet.h"
 #include "SafetyStores/ReportRequest.h"
 #include "SafetyStores/SafetyTexts.h"

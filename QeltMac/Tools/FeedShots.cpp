@@ -191,7 +191,7 @@ int main(int argc, char** argv)
             save(*feed, QStringLiteral("feed-narrow-comments-%1.png").arg(look));
             feed->columns()->closeComments();
             save(*feed, QStringLiteral("feed-narrow-%1.png").arg(look));
-            CreatePostSheet sheet(store.makeComposer(), FeedFamily{QStringLiteral("fam-smirnov"), QStringLiteral("Смирновы"), false});
+            CreatePostSheet sheet(FeedSectionModel::of(store).composer(), FeedFamily{QStringLiteral("fam-smirnov"), QStringLiteral("Смирновы"), false});
             sheet.show();
             settle([&] { return !sheet.composer().families().empty(); });
             save(sheet, QStringLiteral("feed-new-post-%1.png").arg(look));

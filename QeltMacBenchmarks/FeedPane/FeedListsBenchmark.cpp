@@ -13,6 +13,8 @@
 #include "FeedParts/CommentList.h"
 #include "FeedParts/FeedCommentsColumn.h"
 #include "FeedParts/FeedPostList.h"
+#include "FeedStore/FeedCommentsStore.h"
+#include "FeedStore/FeedThreadModel.h"
 #include "Secrets/InMemorySecureStore.h"
 #include "Secrets/TokenStore.h"
 #include "Settings/LocalSettings.h"
@@ -209,7 +211,7 @@ void commentPublished(benchmark::State& state)
     links.hides = [&hidden](ReportTargetType, const QString& id, const std::optional<QString>&) { return hidden.contains(id); };
     Post post;
     post.id = QStringLiteral("p1");
-    FeedCommentsColumn column(store, post, links, {});
+    FeedCommentsColumn column(std::make_shared<FeedThreadModel>(store), post, links, {});
     column.resize(360, 720);
     column.show();
     QCoreApplication::processEvents();

@@ -8,6 +8,7 @@
 #include "ChannelsStore/ChannelsStore.h"
 #include "ChatPane/ChatHeader.h"
 #include "FeedParts/MacPublicImage.h"
+#include "Media/PublicImageLoader.h"
 #include "MainState/MainState.h"
 #include "Services/ChannelRooms.h"
 #include "ViewKit/Toast.h"

@@ -4,6 +4,7 @@
 #include "Channels/ChannelPostsView.h"
 #include "FeedParts/MacPostText.h"
 #include "FeedParts/MacPublicImage.h"
+#include "Media/PublicImageLoader.h"
 #include "Harness/AccessibleTree.h"
 #include "ViewKit/ViewTheme.h"
 

@@ -3,6 +3,7 @@
 #include "FeedParts/CommentInput.h"
 #include "FeedParts/CommentList.h"
 #include "FeedParts/FeedCommentsColumn.h"
+#include "FeedStore/FeedThreadModel.h"
 #include "Harness/AccessibleTree.h"
 #include "Harness/FocusByTab.h"
 #include "ViewKit/Toast.h"
@@ -47,7 +48,8 @@ protected:
     FeedCommentsColumn& open(std::optional<QString> target = std::nullopt)
     {
         thread = feed->commentsStore(feed->posts().front());
-        column = new FeedCommentsColumn(thread, feed->posts().front(), links, [this] { ++closes; }, target);
+        column = new FeedCommentsColumn(std::make_shared<FeedThreadModel>(thread), feed->posts().front(), links,
+                                        [this] { ++closes; }, target);
         column->resize(360, 700);
         column->show();
         EXPECT_TRUE(settle([&] { return thread->initialLoadFinished(); }));
@@ -100,6 +102,48 @@ TEST_F(CommentsColumnTest, ListsThePostAndTheThreadLessWhatIsHiddenWithQuotesOfS
     EXPECT_EQ(column->list()->rows()[0].kind, CommentList::Kind::empty);
 }
 
+// A live comment, a reaction or a removal reaches its own row alone (one layout at most, none
+// compared again), and the rows then read as those of a column built afresh over the thread.
+TEST_F(CommentsColumnTest, ALiveChangeReachesItsOwnRowAndTheRowsReadAsIfBuiltAfresh)
+{
+    open();
+    const auto live = [](const char* id, const char* author, const char* extra = "") {
+        return FeedComment::fromJSON(json(commentJSON(id, author, extra).constData()), Date::now()).value();
+    };
+    struct Case {
+        const char* name;
+        std::function<void(FeedCommentsStore&)> change;
+        int layouts;
+    };
+    const Case cases[] = {
+        {"a live comment", [&](FeedCommentsStore& s) { s.applyAdded(live("c5", "a4")); }, 1},
+        {"a live reply", [&](FeedCommentsStore& s) { s.applyAdded(live("c6", "a4", R"(, "parentId": "c2")")); }, 1},
+        {"a blocked author's comment", [&](FeedCommentsStore& s) { s.applyAdded(live("c7", "a9")); }, 0},
+        {"a reaction", [&](FeedCommentsStore& s) { s.applyCommentReaction(QStringLiteral("c4"), json(R"({"count": 5})")); },
+         1},
+        {"a removal", [&](FeedCommentsStore& s) { s.applyRemoved(QStringLiteral("c4")); }, 0},
+        {"the removal of a quoted comment", [&](FeedCommentsStore& s) { s.applyRemoved(QStringLiteral("c1")); }, 1},
+    };
+    blocked = {QStringLiteral("a9")};
+    for (const Case& c : cases) {
+        const int before = column->list()->layoutsMade();
+        c.change(*thread);
+        EXPECT_EQ(column->list()->layoutsMade() - before, c.layouts) << c.name;
+        FeedCommentsColumn fresh(std::make_shared<FeedThreadModel>(thread), feed->posts().front(), links, {});
+        const std::vector<CommentList::Row>& rows = column->list()->rows();
+        const std::vector<CommentList::Row>& expected = fresh.list()->rows();
+        ASSERT_EQ(rows.size(), expected.size()) << c.name;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].kind, expected[i].kind) << c.name;
+            EXPECT_EQ(rows[i].comment, expected[i].comment) << c.name << " row " << i;
+        }
+        EXPECT_EQ(column->hiddenIDs(), fresh.hiddenIDs()) << c.name;
+    }
+    EXPECT_EQ(shownIds(), (std::vector<QString>{"c2", "c3", "c5", "c6"}));
+    EXPECT_FALSE(column->list()->rows()[column->list()->rowOf(QStringLiteral("c3"))].comment.quote.has_value());
+    EXPECT_EQ(column->list()->rows()[column->list()->rowOf(QStringLiteral("c6"))].comment.quote->id, QStringLiteral("c2"));
+}
+
 TEST_F(CommentsColumnTest, AsksTheSafetyCentreOncePerCommentAndPublicationNotPerRowOrPaint)
 {
     open();
@@ -145,7 +189,7 @@ TEST_F(CommentsColumnTest, AFailedSendKeepsTheTextAndASentOneClearsOnlyAnUnchang
     column->input()->setText(QStringLiteral("Привет"));
     column->sendComment();
     ASSERT_TRUE(settle([&] { return column->toast()->message().has_value(); }));
-    EXPECT_EQ(column->toast()->message(), std::optional<QString>(CommentTexts::sendFailed));
+    EXPECT_EQ(column->toast()->message(), std::optional<QString>(FeedThread::sendFailedText));
     EXPECT_EQ(column->input()->text(), QStringLiteral("Привет"));
 
     answer(QStringLiteral("/posts/p1/comments"), 201, commentJSON("c9", "me"));

@@ -319,6 +319,28 @@ TEST_F(FeedPaneTest, AnEmptyFeedOffersTheComposerAndABlankPostCannotBePublished)
     EXPECT_TRUE(!held || !held->isVisible());
 }
 
+// The publication is the feed's work, not the sheet's: a sheet that goes while the server
+// answers still puts its post in the feed.
+TEST_F(FeedPaneTest, APostWhoseSheetWentWhileItWasSentStillReachesTheFeed)
+{
+    FeedColumns& columns = show();
+    ASSERT_TRUE(settle([&] { return columns.content()->currentWidget() == columns.list(); }));
+    columns.openComposer();
+    QPointer<CreatePostSheet> sheet(columns.composer());
+    ASSERT_TRUE(sheet);
+    sheet->editor()->setPlainText(QStringLiteral("Новость"));
+    answer(QStringLiteral("/posts"), 201, postJSON("p9", "me"));
+    during[QStringLiteral("/posts")] = [&] { delete sheet.data(); };
+    sheet->publish();
+    const auto published = [&] {
+        const std::vector<Post>& posts = columns.store().posts();
+        return std::any_of(posts.begin(), posts.end(), [](const Post& post) { return post.id == QStringLiteral("p9"); });
+    };
+    ASSERT_TRUE(settle(published));
+    EXPECT_TRUE(sheet.isNull());
+    EXPECT_EQ(sentTo(QStringLiteral("/posts"), HTTPMethod::Post), 1);
+}
+
 TEST_F(FeedPaneTest, ThePostSheetsPillsAndFailure)
 {
     FeedStore& store = *all;
@@ -334,16 +356,18 @@ TEST_F(FeedPaneTest, ThePostSheetsPillsAndFailure)
         {preset, true, {"Публично", "Петровы", "Смирновы"}},
     };
     for (const Case& c : cases) {
-        CreatePostSheet sheet(store.makeComposer(), c.preset);
-        if (c.load)
-            runTask(sheet.composer().loadFamilies());
+        CreatePostSheet sheet(FeedSectionModel::of(store).composer(), c.preset);
+        if (c.load) {
+            sheet.composer().loadFamilies();
+            ASSERT_TRUE(settle([&] { return !sheet.composer().families().empty(); }));
+        }
         std::vector<QString> titles;
         for (SocialPill* pill : sheet.pills())
             titles.push_back(pill->text());
         EXPECT_EQ(titles, c.pills);
         EXPECT_TRUE(sheet.pills()[0]->isSelected());
     }
-    CreatePostSheet sheet(store.makeComposer(), std::nullopt);
+    CreatePostSheet sheet(FeedSectionModel::of(store).composer(), std::nullopt);
     sheet.show();
     answer(QStringLiteral("/posts"), 500, R"({"message": "сбой"})");
     sheet.editor()->setPlainText(QStringLiteral("Текст"));

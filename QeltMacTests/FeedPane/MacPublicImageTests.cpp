@@ -6,6 +6,7 @@
 
 #include "FeedParts/FeedPostList.h"
 #include "FeedParts/MacPublicImage.h"
+#include "Media/PublicImageLoader.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QtEndian>
@@ -290,7 +291,7 @@ TEST(PublicImageLoader, FailuresEndInTheFailedLookAndWriteNothing)
             world.disk.insert(photoURL, c.bytes);
         PublicThumbnailCache cache;
         PublicImageLoader loader(world.ports(), &cache);
-        MacPublicImage view(loader.loader());
+        MacPublicImage view(MacPublicImage::loaderOf(&loader));
         view.setURL(photoURL);
         ASSERT_TRUE(QTest::qWaitFor([&] { return view.state() != MacPublicImage::State::loading; }, patience));
         EXPECT_EQ(view.state(), MacPublicImage::State::failed);
@@ -313,7 +314,7 @@ TEST(PublicImageLoader, ASignInThatChangesWhileAPictureLoadsDropsItSilently)
         world.staleFromCheck = c.staleFrom;
         PublicThumbnailCache cache;
         PublicImageLoader loader(world.ports(), &cache);
-        MacPublicImage view(loader.loader());
+        MacPublicImage view(MacPublicImage::loaderOf(&loader));
         view.setURL(photoURL);
         waitForEnd(loader);
         EXPECT_EQ(world.checks, c.staleFrom);
@@ -348,7 +349,7 @@ TEST(PublicImageLoader, PaintedRowsShareOneLoadAndDoNotAskAgainAfterAFailure)
     EXPECT_EQ(loader.loadsRunning(), 0);
     EXPECT_EQ(world.downloads, 2);
     // A view loading it again asks again.
-    MacPublicImage view(loader.loader());
+    MacPublicImage view(MacPublicImage::loaderOf(&loader));
     view.setURL(missing);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.state() == MacPublicImage::State::failed; }, patience));
     EXPECT_EQ(world.downloads, 3);
@@ -519,4 +520,37 @@ TEST(PublicPictureTiles, TheCollageIsRoundedAsAWholeAndItsTilesMeetSquare)
     EXPECT_NE(shot.pixelColor((second.topRight() + QPointF(-2, 1)).toPoint()), QColor(Qt::red));
     EXPECT_EQ(shot.pixelColor((first.topRight() + QPointF(-2, 1)).toPoint()), QColor(Qt::red));
     EXPECT_EQ(shot.pixelColor((second.topLeft() + QPointF(1, 1)).toPoint()), QColor(Qt::red));
+}
+
+// The «+N» plate covers the last tile of a collage with more photos than tiles: while that
+// photo loads no spinner turns under the plate, where the other tiles' spinners do turn.
+TEST(PublicPictureTiles, NoSpinnerTurnsUnderTheCountOfTheCollagesOtherPhotos)
+{
+    World world;
+    world.delayMs = 1000;
+    PublicThumbnailCache cache;
+    PublicImageLoader loader(world.ports(), &cache);
+    FeedPostList list(FeedPostList::Actions{});
+    list.setPictures(&loader);
+    list.resize(600, 800);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QByteArray media = "[";
+    for (int i = 1; i <= 6; ++i)
+        media += QByteArray(i > 1 ? "," : "") + R"({"url": "https://cdn.example.org/p/)" + QByteArray::number(i)
+            + R"(.png", "width": 120, "height": 90})";
+    list.setCards(postsWithPhotos(1, (media + "]").constData()));
+    const FeedPostCardLayout* layout = list.layoutOf(QStringLiteral("p0"));
+    ASSERT_NE(layout, nullptr);
+    const QPointF origin = list.cardRect(QStringLiteral("p0")).topLeft() + layout->collageRect().topLeft();
+    std::optional<QRect> covered, uncovered;
+    for (const FeedCollage::Tile& tile : layout->collage().tiles)
+        (tile.extraCount > 0 ? covered : uncovered) = tile.frame.translated(origin).toRect().adjusted(2, 2, -2, -2);
+    ASSERT_TRUE(covered && uncovered);
+    const QImage first = list.viewport()->grab().toImage();
+    QTest::qWait(200);
+    const QImage later = list.viewport()->grab().toImage();
+    EXPECT_NE(first.copy(*uncovered), later.copy(*uncovered)) << "a tile in view shows its spinner turning";
+    EXPECT_EQ(first.copy(*covered), later.copy(*covered)) << "nothing turns under the count";
+    waitForEnd(loader);
 }
