@@ -26,11 +26,12 @@
 #include "TreeForms/BirthDateField.h"
 #include "TreeForms/KinSheetView.h"
 #include "TreeForms/PersonSheetView.h"
-#include "TreeStores/FamilySettingsPort.h"
+#include "TreeStores/FamilySettingsModel.h"
 #include "TreeStores/FamilySettingsStore.h"
 #include "Services/TreeStorePorts.h"
 #include "TreeStores/FormalTreeStore.h"
 #include "TreeStores/KinPersonSheetModel.h"
+#include "Services/ImagePick.h"
 #include "TreeStores/KinTreeStore.h"
 #include "Trees/TreeText.h"
 #include "ViewKit/KitSpinner.h"
@@ -284,7 +285,7 @@ int main(int argc, char** argv)
               std::tuple{QStringLiteral("family-settings-picture"), QStringLiteral("fam-own"), 700},
               std::tuple{QStringLiteral("family-settings-narrow"), QStringLiteral("fam-own"), 380}}) {
             PaneNavigator navigator([](PaneNavigator&) { return new QWidget; }, TreeText::myFamily);
-            FamilySettingsView page([&kin, family] { return std::make_shared<FamilySettingsPort>(std::make_shared<FamilySettingsStore>(kin, family)); },
+            FamilySettingsView page([&kin, family] { return std::make_shared<FamilySettingsModel>(std::make_shared<FamilySettingsStore>(kin, family)); },
                                     QStringLiteral("Петровы"), &navigator);
             page.resize(width, 760);
             page.show();
@@ -293,9 +294,10 @@ int main(int argc, char** argv)
         }
         {
             PaneNavigator navigator([](PaneNavigator&) { return new QWidget; }, TreeText::myFamily);
-            FamilySettingsView page([&kin] { return std::make_shared<FamilySettingsPort>(std::make_shared<FamilySettingsStore>(kin, QStringLiteral("fam-own"))); },
+            FamilySettingsView page([&kin] { return std::make_shared<FamilySettingsModel>(std::make_shared<FamilySettingsStore>(kin, QStringLiteral("fam-own"))); },
                                     QStringLiteral("Петровы"), &navigator,
-                                    [picked](QWidget*, int) -> QCoro::Task<std::optional<QString>> { co_return picked; });
+                                    std::make_unique<PanelImagePicker>(
+                                        [picked](QWidget*, int) -> QCoro::Task<std::optional<QString>> { co_return picked; }));
             page.resize(700, 760);
             page.show();
             settle();
