@@ -30,8 +30,9 @@
 #include "TreeStores/FamilySettingsStore.h"
 #include "Services/TreeStorePorts.h"
 #include "TreeStores/FormalTreeStore.h"
-#include "TreeStores/KinPersonSheetModel.h"
+#include "Trees/KinPersonSheetModel.h"
 #include "Services/ImagePick.h"
+#include "TreeStores/KinTreeModel.h"
 #include "TreeStores/KinTreeStore.h"
 #include "Trees/TreeText.h"
 #include "ViewKit/KitSpinner.h"
@@ -246,13 +247,13 @@ int main(int argc, char** argv)
         }
         for (const auto& [name, width] : {std::pair{QStringLiteral("relatives"), 700},
                                           std::pair{QStringLiteral("relatives-narrow"), 380}}) {
-            PaneNavigator navigator(RelativesTreeView::page(&kin, std::nullopt, std::nullopt), TreeText::myFamily);
+            PaneNavigator navigator(RelativesTreeView::page(&KinTreeModel::of(kin), std::nullopt, std::nullopt), TreeText::myFamily);
             PaneStack stack(navigator);
             stack.resize(width, 760);
             save(stack, QStringLiteral("%1-%2.png").arg(name, look));
         }
         {
-            PaneNavigator navigator(RelativesTreeView::page(&kin, std::nullopt, std::nullopt), TreeText::myFamily);
+            PaneNavigator navigator(RelativesTreeView::page(&KinTreeModel::of(kin), std::nullopt, std::nullopt), TreeText::myFamily);
             PaneStack stack(navigator);
             stack.resize(700, 760);
             stack.show();
@@ -265,7 +266,7 @@ int main(int argc, char** argv)
             save(stack, QStringLiteral("relatives-walk-%1.png").arg(look));
         }
         {
-            PaneNavigator navigator(RelativesTreeView::page(&kin, std::nullopt, std::nullopt), TreeText::myFamily);
+            PaneNavigator navigator(RelativesTreeView::page(&KinTreeModel::of(kin), std::nullopt, std::nullopt), TreeText::myFamily);
             PaneStack stack(navigator);
             stack.resize(700, 760);
             stack.show();

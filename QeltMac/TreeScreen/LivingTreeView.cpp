@@ -6,7 +6,6 @@
 #include "Support/Error.h"
 #include "TreeCanvas/KinAvatar.h"
 #include "TreeCanvas/KinTreeSource.h"
-#include "TreeStores/KinTreeStore.h"
 #include "Trees/TreeText.h"
 #include "ViewKit/CenteredNote.h"
 #include "ViewKit/KitAccessible.h"
@@ -182,18 +181,18 @@ void LivingTreeView::refresh()
 void LivingTreeView::feedCanvas()
 {
     m_control.view = m_canvas;
-    KinTreeStore* store = m_source.store();
-    QPointer<KinTreeStore> guarded(store);
+    KinTreePort* port = m_source.port();
+    QPointer<KinTreePort> guarded(port);
     m_canvas->isOwn = [guarded](const KinPerson& person) { return guarded && guarded->isOwn(person); };
-    const FamilyPrefs prefs = store ? store->familyPrefs(m_familyId) : FamilyPrefs{};
+    const FamilyPrefs prefs = port ? port->familyPrefs(m_familyId) : FamilyPrefs{};
     m_canvas->setBackground(prefs.bgUrl, std::clamp(prefs.bgLighten, 0.0, 1.0));
     m_canvas->updateTree(m_laidOut->first, m_laidOut->second);
 }
 
 void LivingTreeView::handle(KinCardAction action, const KinPerson& person)
 {
-    KinTreeStore* store = m_source.store();
-    const bool own = store && store->isOwn(person);
+    KinTreePort* port = m_source.port();
+    const bool own = port && port->isOwn(person);
     switch (action) {
     case KinCardAction::show: {
         if (m_summary)
