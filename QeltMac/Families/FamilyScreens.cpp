@@ -679,9 +679,8 @@ FamilyDetailView::FamilyDetailView(std::shared_ptr<FamilyDetailPort> port, std::
     m_toast = new Toast(this);
     connect(m_port.get(), &FamilyDetailPort::changed, this, &FamilyDetailView::rebuild);
     connect(m_port.get(), &FamilyDetailPort::crestEnded, this, [this](const QString& message) { m_toast->setMessage(message); });
-    if (m_context && m_context->imagePicker) {
+    if (m_context && m_context->imagePicker)
         m_picker = m_context->imagePicker().release();
-    }
     if (m_picker) {
         m_picker->setParent(this);
         connect(m_picker, &ImagePicker::isBusyChanged, this, &FamilyDetailView::rebuild);
