@@ -9,7 +9,7 @@
 #include "Trees/KinLayout.h"
 #include "Trees/KinTree.h"
 #include "Trees/KinUserMatch.h"
-#include "TreeStores/KinPersonSheetModel.h"
+#include "Trees/KinPersonSheetModel.h"
 
 #include <QtCore/QObject>
 

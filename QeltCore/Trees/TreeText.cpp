@@ -40,7 +40,7 @@ QString TreeText::uploadFailed(const std::exception_ptr& failure)
         detail = QString::fromUtf8(e.what());
     } catch (...) {
     }
-    return QStringLiteral("Ошибка загрузки: ") + detail;
+    return uploadFailed(detail);
 }
 
 } // namespace qelt

@@ -106,6 +106,7 @@ struct TreeText {
     // "Ошибка загрузки: " and the failure's detail: a request failure's user message,
     // else the error's description.
     static QString uploadFailed(const std::exception_ptr& failure);
+    static QString uploadFailed(const QString& detail) { return QStringLiteral("Ошибка загрузки: ") + detail; }
     static QString birthYearLine(qint64 year) { return QStringLiteral("Год рождения: ") + QString::number(year); }
     // The generation depth of the tree's visibility setting: "Никому", "1 колено",
     // "3 колена", "21 колен", "Всё дерево". Its own rule, not the general plural one.

@@ -15,9 +15,9 @@
 #include "CommunityServices/FamiliesPorts.h"
 #include "Events/EventDraft.h"
 
-#include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -26,6 +26,7 @@ class QWidget;
 
 namespace qelt {
 
+class ImagePicker;
 class PaneNavigator;
 
 struct FamiliesContext {
@@ -49,10 +50,11 @@ struct FamiliesContext {
     std::function<QWidget*(FamilySection, const QString& familyId, PaneNavigator&)> sectionPage;
     FamilyPage treePage;
     FamilyPage settingsPage;
-    // A picture chosen and prepared as a JPEG of at most `maxSide` pixels; none when cancelled.
-    std::function<QCoro::Task<std::optional<QString>>(QWidget* window, int maxSide)> pickImage;
-    // The message's text as an announcement: true when something was published.
-    std::function<QCoro::Task<bool>(QString text)> publishAnnouncement;
+    // A new picker of a picture prepared for an upload, one per page that picks.
+    std::function<std::unique_ptr<ImagePicker>()> imagePicker;
+    // The message's text as an announcement; `toast` is told how it went, or nothing when
+    // there was nothing to publish.
+    std::function<void(QString text, std::function<void(QString)> toast)> publishAnnouncement;
 
     std::vector<ChatSummary> currentChats() const { return chats ? chats() : std::vector<ChatSummary>(); }
     SectionUnread currentUnread() const { return sectionUnread ? sectionUnread() : SectionUnread(); }

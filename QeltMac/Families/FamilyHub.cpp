@@ -1,7 +1,5 @@
 #include "Families/FamilyHub.h"
 
-#include "Announcements/AnnouncementsText.h"
-#include "Api/APIError.h"
 #include "ChatListSync/ChatsTabLayout.h"
 #include "Families/FamiliesComponents.h"
 #include "Families/FamiliesText.h"
@@ -402,24 +400,11 @@ void ChatFamilyHub::open(const FamilyHubDestination& destination)
     m_sheet = presentPaneSheet(this, page->title, std::move(page->make));
 }
 
-QCoro::Task<void> publishAnnouncement(std::shared_ptr<FamiliesContext> context, QString text,
-                                      std::function<void(QString)> toast)
+void publishAnnouncement(const std::shared_ptr<FamiliesContext>& context, QString text,
+                         std::function<void(QString)> toast)
 {
-    if (!context || !context->publishAnnouncement)
-        co_return;
-    try {
-        auto publishing = context->publishAnnouncement(std::move(text));
-        const bool published = co_await std::move(publishing);
-        if (published && toast)
-            toast(AnnouncementsText::promoted);
-    } catch (const CancellationError&) {
-    } catch (const APIError& error) {
-        if (toast)
-            toast(QStringLiteral("Ошибка: ") + error.userMessage());
-    } catch (...) {
-        if (toast)
-            toast(QStringLiteral("Ошибка: ") + ChatsErrorText::network);
-    }
+    if (context && context->publishAnnouncement)
+        context->publishAnnouncement(std::move(text), std::move(toast));
 }
 
 QString TextPromptSheet::cut(const QString& text, int maxLength)

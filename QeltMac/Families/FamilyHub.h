@@ -126,10 +126,11 @@ private:
     QPointer<QDialog> m_sheet;
 };
 
-// Publishes the text as an announcement: "Объявление опубликовано", nothing when there was
-// nothing to publish, "Ошибка: " and the failure's text otherwise.
-QCoro::Task<void> publishAnnouncement(std::shared_ptr<FamiliesContext> context, QString text,
-                                      std::function<void(QString)> toast);
+// Publishes the text as an announcement through the context, which tells `toast` how it
+// went: "Объявление опубликовано", nothing when there was nothing to publish, "Ошибка: "
+// and the failure's text otherwise.
+void publishAnnouncement(const std::shared_ptr<FamiliesContext>& context, QString text,
+                         std::function<void(QString)> toast);
 
 // One line of text, cut to `maxLength` graphemes; `done` once with the trimmed text or none.
 class TextPromptSheet final : public QDialog {

@@ -6,21 +6,19 @@
 #include "Families/FamilyHub.h"
 #include "PaneNavigation/PaneNavigator.h"
 #include "PaneNavigation/PaneScaffold.h"
-#include "Support/Error.h"
 #include "Text/RussianPlural.h"
 #include "Trees/TreeText.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/ImagePicker.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/SearchField.h"
 #include "ViewKit/SymbolMark.h"
-#include "FamilySettingsView/ImagePick.h"
 #include "Account/SettingsTexts.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
-#include <QtCore/QFile>
 #include <QtCore/QTimer>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -681,6 +679,15 @@ FamilyDetailView::FamilyDetailView(std::shared_ptr<FamilyDetailPort> port, std::
     m_toast = new Toast(this);
     connect(m_port.get(), &FamilyDetailPort::changed, this, &FamilyDetailView::rebuild);
     connect(m_port.get(), &FamilyDetailPort::crestEnded, this, [this](const QString& message) { m_toast->setMessage(message); });
+    if (m_context && m_context->imagePicker)
+        m_picker = m_context->imagePicker().release();
+    if (m_picker) {
+        m_picker->setParent(this);
+        connect(m_picker, &ImagePicker::isBusyChanged, this, &FamilyDetailView::rebuild);
+        connect(m_picker, &ImagePicker::picked, this, [this](const QString& path) { m_port->uploadCrest(path); });
+        connect(m_picker, &ImagePicker::failed, this,
+                [this](const QString& reason) { m_toast->setMessage(QStringLiteral("Ошибка: ") + reason); });
+    }
     if (m_context && m_context->followChats) {
         QPointer<FamilyDetailView> self(this);
         m_context->followChats(this, [self] {
@@ -710,12 +717,6 @@ void FamilyDetailView::showEvent(QShowEvent* event)
     m_port->load();
 }
 
-void FamilyDetailView::setPreparing(bool preparing)
-{
-    m_preparing = preparing;
-    rebuild();
-}
-
 void FamilyDetailView::rebuild()
 {
     const std::optional<FamilyDetail>& detail = m_port->detail();
@@ -737,7 +738,7 @@ void FamilyDetailView::rebuild()
     m_crest->setFamily(detail->name, detail->avatarUrl);
     const std::optional<User> user = m_context && m_context->user ? m_context->user() : std::nullopt;
     m_badge->setVisible(detail->canEditCrest(user && user->isAdmin));
-    const bool busy = m_port->isUploadingCrest() || m_preparing;
+    const bool busy = m_port->isUploadingCrest() || isPreparingCrest();
     m_badge->setEnabled(!busy);
     m_badgeSpinner->setVisible(busy);
     if (auto* camera = m_badge->findChild<SymbolMark*>())
@@ -813,46 +814,14 @@ void FamilyDetailView::openChat()
                                         chat->avatarURL, chat->familyId));
 }
 
+bool FamilyDetailView::isPreparingCrest() const { return m_picker && m_picker->isBusy(); }
+
 void FamilyDetailView::pickCrest()
 {
-    if (m_preparing || m_port->isUploadingCrest())
-        return;
     // Busy from the pick on: the preparation takes a moment too.
-    setPreparing(true);
-    runCrest(QPointer<FamilyDetailView>(this), m_context, QPointer<QWidget>(window()));
-}
-
-QCoro::Task<void> FamilyDetailView::runCrest(QPointer<FamilyDetailView> self, std::shared_ptr<FamiliesContext> context,
-                                             QPointer<QWidget> window)
-{
-    std::optional<QString> path;
-    try {
-        if (!context || !context->pickImage)
-            throw CancellationError();
-        auto picking = context->pickImage(window.data(), FamiliesText::crestMaxSide);
-        path = co_await std::move(picking);
-    } catch (const CancellationError&) {
-    } catch (const CrestImage::Failure& error) {
-        if (self) {
-            self->setPreparing(false);
-            self->m_toast->setMessage(QStringLiteral("Ошибка: ") + error.description());
-        }
-        co_return;
-    } catch (...) {
-        if (self) {
-            self->setPreparing(false);
-            self->m_toast->setMessage(CommunityText::error(std::current_exception()));
-        }
-        co_return;
-    }
-    if (self)
-        self->setPreparing(false);
-    if (!path)
-        co_return;
-    if (self)
-        self->m_port->uploadCrest(*path);
-    else
-        QFile::remove(*path);
+    if (!m_picker || m_picker->isBusy() || m_port->isUploadingCrest())
+        return;
+    m_picker->pick(window(), FamiliesText::crestMaxSide);
 }
 
 } // namespace qelt

@@ -37,6 +37,7 @@ class FamilyCrest;
 class FamilyHubStrip;
 class FormField;
 class IconButton;
+class ImagePicker;
 class KitSpinner;
 class PaneNavigator;
 class PrimaryButton;
@@ -200,7 +201,7 @@ public:
     QLabel* descriptionLabel() const { return m_description; }
     Toast* toast() const { return m_toast; }
     QWidget* shownState() const;
-    bool isPreparingCrest() const { return m_preparing; }
+    bool isPreparingCrest() const;
     void pickCrest();
     void openChat();
 
@@ -210,9 +211,6 @@ protected:
 private:
     void rebuild();
     void rebuildActions();
-    static QCoro::Task<void> runCrest(QPointer<FamilyDetailView> self, std::shared_ptr<FamiliesContext> context,
-                                      QPointer<QWidget> window);
-    void setPreparing(bool preparing);
 
     std::shared_ptr<FamilyDetailPort> m_port;
     std::shared_ptr<FamiliesContext> m_context;
@@ -235,7 +233,7 @@ private:
     QString m_stripFamily;
     QVBoxLayout* m_actions = nullptr;
     Toast* m_toast = nullptr;
-    bool m_preparing = false;
+    ImagePicker* m_picker = nullptr;
 };
 
 } // namespace qelt

@@ -1,19 +1,18 @@
 #include "FamilySettingsView/FamilySettingsView.h"
 
 #include "FamilySettingsView/FlowGridLayout.h"
-#include "FamilySettingsView/ImagePick.h"
 #include "FamilySettingsView/TreeBackgroundPreview.h"
 #include "PaneNavigation/PaneScaffold.h"
 #include "TreeForms/TreeChoiceChip.h"
-#include "TreeStores/FamilySettingsPort.h"
+#include "Trees/FamilySettingsPort.h"
 #include "Trees/TreeText.h"
+#include "ViewKit/ImagePicker.h"
 #include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
-#include <QtCore/QFile>
 #include <QtCore/QPointer>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -153,8 +152,8 @@ double FamilySettingsView::snapped(double value)
 }
 
 FamilySettingsView::FamilySettingsView(PortMaker makePort, const QString& familyName, PaneNavigator* navigator,
-                                       Picker picker, QWidget* parent)
-    : QWidget(parent), m_port(makePort()), m_picker(picker ? std::move(picker) : Picker(pickImageFile))
+                                       std::unique_ptr<ImagePicker> picker, QWidget* parent)
+    : QWidget(parent), m_port(makePort()), m_picker(std::move(picker))
 {
     auto* column = new QWidget;
     m_column = column;
@@ -239,7 +238,12 @@ FamilySettingsView::FamilySettingsView(PortMaker makePort, const QString& family
     m_toast = new Toast(this);
     connect(m_port.get(), &FamilySettingsPort::notice, m_toast, [toast = m_toast](const QString& text) { toast->setMessage(text); });
 
-    connect(m_pick, &QAbstractButton::clicked, this, [this] { pickPicture(); });
+    connect(m_pick, &QAbstractButton::clicked, this, &FamilySettingsView::pickPicture);
+    if (m_picker) {
+        connect(m_picker.get(), &ImagePicker::picked, this, [this](const QString& path) { m_port->setBackground(path); });
+        connect(m_picker.get(), &ImagePicker::failed, m_toast,
+                [toast = m_toast](const QString& reason) { toast->setMessage(TreeText::uploadFailed(reason)); });
+    }
     connect(m_default, &QAbstractButton::clicked, this,
             [this] { m_port->clearBackground(); });
     connect(m_slider, &QSlider::sliderPressed, this, [this] {
@@ -353,25 +357,10 @@ void FamilySettingsView::sliderMoved(int position)
 
 void FamilySettingsView::commitLighten(double value) { m_port->commitLighten(value); }
 
-QCoro::Task<void> FamilySettingsView::pickPicture()
+void FamilySettingsView::pickPicture()
 {
-    QPointer<FamilySettingsView> self(this);
-    std::optional<QString> path;
-    try {
-        auto picking = m_picker(window(), FamilySettingsPort::backgroundMaxSide);
-        path = co_await std::move(picking);
-    } catch (...) {
-        if (self)
-            self->m_toast->setMessage(TreeText::uploadFailed(std::current_exception()));
-        co_return;
-    }
-    if (!path)
-        co_return;
-    if (!self) {
-        QFile::remove(*path);
-        co_return;
-    }
-    self->m_port->setBackground(*path);
+    if (m_picker)
+        m_picker->pick(window(), FamilySettingsPort::backgroundMaxSide);
 }
 
 } // namespace qelt

@@ -4,10 +4,10 @@
 // is saved at once (the lightening when the slider is let go) through the family's
 // settings port; a failed save shows a toast and the last saved values.
 
+#include "ViewKit/ImagePicker.h"
+
 #include <QtCore/QTimer>
 #include <QtWidgets/QWidget>
-
-#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <memory>
@@ -33,17 +33,16 @@ class FamilySettingsView final : public QWidget {
     Q_OBJECT
 public:
     using PortMaker = std::function<std::shared_ptr<FamilySettingsPort>()>;
-    // Shows the open panel and prepares the picture: its path, none when cancelled;
-    // throws when the picture cannot be prepared.
-    using Picker = std::function<QCoro::Task<std::optional<QString>>(QWidget* window, int maxSide)>;
     // A keyboard or wheel move of the slider is saved after this pause without another.
     static constexpr int kKeyCommitMs = 400;
 
+    // Without a picker the pick button picks nothing.
     FamilySettingsView(PortMaker makePort, const QString& familyName, PaneNavigator* navigator = nullptr,
-                       Picker picker = {}, QWidget* parent = nullptr);
+                       std::unique_ptr<ImagePicker> picker = {}, QWidget* parent = nullptr);
     ~FamilySettingsView() override;
 
     FamilySettingsPort& port() const { return *m_port; }
+    ImagePicker* picker() const { return m_picker.get(); }
     const std::vector<TreeChoiceChip*>& chips() const { return m_chips; }
     QAbstractButton* pickButton() const { return m_pick; }
     QAbstractButton* defaultButton() const { return m_default; }
@@ -70,10 +69,10 @@ private:
     void arrangeButtons();
     void sliderMoved(int position);
     void commitLighten(double value);
-    QCoro::Task<void> pickPicture();
+    void pickPicture();
 
     std::shared_ptr<FamilySettingsPort> m_port;
-    Picker m_picker;
+    std::unique_ptr<ImagePicker> m_picker;
     QScrollArea* m_scroll = nullptr;
     std::vector<TreeChoiceChip*> m_chips;
     TreeBackgroundPreview* m_preview = nullptr;

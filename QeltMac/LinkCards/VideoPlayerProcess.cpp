@@ -5,6 +5,7 @@
 #include <QtCore/QEvent>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QProcess>
+#include <QtCore/QTimer>
 #include <QtGui/QDesktopServices>
 #include <QtWidgets/QWidget>
 
@@ -77,12 +78,15 @@ VideoPlayerProcess* VideoPlayerProcess::open(const QString& videoId, const QUrl&
 
 void VideoPlayerProcess::end()
 {
-    if (m_process->state() != QProcess::NotRunning) {
-        m_process->terminate();
-        // A player that does not leave on its own is ended; the finished signal deletes this.
-        if (!m_process->waitForFinished(2000))
-            m_process->kill();
-    }
+    // Asked again while it leaves: the first deadline stands.
+    if (m_process->state() == QProcess::NotRunning || m_kill)
+        return;
+    m_process->terminate();
+    // No wait here: the finished signal, which deletes this, comes from the event loop.
+    m_kill = new QTimer(this);
+    m_kill->setSingleShot(true);
+    connect(m_kill, &QTimer::timeout, m_process, &QProcess::kill);
+    m_kill->start(killAfterMs);
 }
 
 bool VideoPlayerProcess::eventFilter(QObject* watched, QEvent* event)

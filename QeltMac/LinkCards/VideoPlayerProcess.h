@@ -15,6 +15,7 @@
 #include <functional>
 
 class QProcess;
+class QTimer;
 class QWidget;
 
 namespace qelt {
@@ -30,8 +31,13 @@ public:
     static VideoPlayerProcess* open(const QString& videoId, const QUrl& canonicalURL, QWidget* over,
                                     std::function<void(const QUrl&)> openOutside = {}, QString program = {});
 
+    // How long a player asked to leave may take before it is killed.
+    static constexpr int killAfterMs = 2000;
+
     QProcess* process() const { return m_process; }
-    // Ends the player now (the window's own reasons call it too).
+    // Asks the player to leave and returns at once: a player still there after
+    // killAfterMs is killed, and this goes once the process has been reaped (the
+    // window's own reasons call it too).
     void end();
 
 protected:
@@ -44,6 +50,7 @@ private:
     // What it was opened from inside the window (a chat pane), when not the window itself.
     QPointer<QWidget> m_over;
     QProcess* m_process;
+    QTimer* m_kill = nullptr;
 };
 
 } // namespace qelt

@@ -9,11 +9,11 @@
 
 namespace qelt {
 
-ProfileRelativesPage::ProfileRelativesPage(QPointer<KinTreeStore> store, std::function<void()> back, QWidget* parent)
+ProfileRelativesPage::ProfileRelativesPage(QPointer<KinTreePort> tree, std::function<void()> back, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("profileRelativesPage"));
-    m_navigator = std::make_unique<PaneNavigator>(RelativesTreeView::page(std::move(store), std::nullopt, std::nullopt),
+    m_navigator = std::make_unique<PaneNavigator>(RelativesTreeView::page(std::move(tree), std::nullopt, std::nullopt),
                                                   TreeText::myFamily, std::move(back));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -11,14 +11,14 @@
 
 namespace qelt {
 
-class KinTreeStore;
+class KinTreePort;
 class PaneNavigator;
 class PaneStack;
 
 class ProfileRelativesPage final : public QWidget {
     Q_OBJECT
 public:
-    ProfileRelativesPage(QPointer<KinTreeStore> store, std::function<void()> back, QWidget* parent = nullptr);
+    ProfileRelativesPage(QPointer<KinTreePort> tree, std::function<void()> back, QWidget* parent = nullptr);
     ~ProfileRelativesPage() override;
 
     PaneNavigator& navigator() const { return *m_navigator; }

@@ -4,13 +4,11 @@
 #include "PaneNavigation/PaneNavigator.h"
 #include "PaneNavigation/PaneScaffold.h"
 #include "Relatives/RelativeCard.h"
-#include "Support/Error.h"
-#include "Support/SharedTask.h"
 #include "TreeCanvas/KinAvatar.h"
 #include "TreeForms/KinSheetView.h"
 #include "Trees/TreeText.h"
-#include "TreeStores/KinPersonSheetModel.h"
-#include "TreeStores/KinTreeStore.h"
+#include "Trees/KinPersonSheetModel.h"
+#include "Trees/KinTreePort.h"
 #include "ViewKit/CenteredNote.h"
 #include "ViewKit/HiddenAccessible.h"
 #include "ViewKit/IconButton.h"
@@ -168,24 +166,68 @@ QString sheetKey(const char* kind, const QString& id, const QString& detail = {}
 
 } // namespace
 
-RelativesTreeView::RelativesTreeView(QPointer<KinTreeStore> store, std::optional<QString> focusId,
+void RelativesTreeView::State::follow(KinTreePort* port)
+{
+    if (m_port == port)
+        return;
+    if (m_port)
+        disconnect(m_port, nullptr, this, nullptr);
+    m_port = port;
+    if (!port)
+        return;
+    connect(port, &KinTreePort::saved, this, &State::saved);
+    connect(port, &KinTreePort::saveFailed, this, &State::saveFailed);
+}
+
+void RelativesTreeView::State::saved(const QUuid& ticket)
+{
+    const auto sent = m_sent.find(ticket);
+    if (sent == m_sent.end())
+        return;
+    const bool removal = sent->second.key.isEmpty();
+    if (!removal)
+        failed.erase(sent->second.key);
+    m_sent.erase(sent);
+    // Only the deleted person's page goes: a page opened on top meanwhile stays where it is.
+    if (removal && m_navigator && !m_entry.isNull() && m_navigator->current().id == m_entry)
+        m_navigator->pop();
+}
+
+void RelativesTreeView::State::saveFailed(const QUuid& ticket, const QString& failure)
+{
+    const auto sent = m_sent.find(ticket);
+    if (sent == m_sent.end())
+        return;
+    // Kept with what was typed, for the next opening of the same sheet.
+    if (!sent->second.key.isEmpty())
+        failed[sent->second.key] = Kept{sent->second.model};
+    m_sent.erase(sent);
+    if (m_page)
+        m_page->showFailure(failure);
+}
+
+RelativesTreeView::RelativesTreeView(QPointer<KinTreePort> tree, std::optional<QString> focusId,
                                      std::optional<std::vector<QString>> path, PaneNavigator* navigator,
                                      std::shared_ptr<State> state, QWidget* parent)
-    : QWidget(parent), m_store(std::move(store)), m_focusId(std::move(focusId)), m_path(std::move(path)),
+    : QWidget(parent), m_tree(std::move(tree)), m_focusId(std::move(focusId)), m_path(std::move(path)),
       m_navigator(navigator), m_state(state ? std::move(state) : std::make_shared<State>())
 {
     setObjectName(QStringLiteral("relativesPage"));
     if (navigator)
         m_entry = navigator->current().id;
+    m_state->m_page = this;
+    m_state->m_navigator = navigator;
+    m_state->m_entry = m_entry;
+    m_state->follow(m_tree);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     m_toast = new Toast(this);
-    if (m_store) {
-        connect(m_store, &KinTreeStore::treeChanged, this, &RelativesTreeView::rebuild);
-        connect(m_store, &KinTreeStore::isSavingChanged, this, [this] {
-            if (m_scroll && m_store)
-                m_scroll->setEnabled(!m_store->isSaving());
+    if (m_tree) {
+        connect(m_tree, &KinTreePort::treeChanged, this, &RelativesTreeView::rebuild);
+        connect(m_tree, &KinTreePort::isSavingChanged, this, [this] {
+            if (m_scroll && m_tree)
+                m_scroll->setEnabled(!m_tree->isSaving());
         });
     }
     rebuild();
@@ -197,28 +239,28 @@ RelativesTreeView::~RelativesTreeView()
         delete m_sheet.data();
 }
 
-std::function<QWidget*(PaneNavigator&)> RelativesTreeView::page(QPointer<KinTreeStore> store,
+std::function<QWidget*(PaneNavigator&)> RelativesTreeView::page(QPointer<KinTreePort> tree,
                                                                std::optional<QString> focusId,
                                                                std::optional<std::vector<QString>> path)
 {
     // One state per entry: the page's widget is made again each time it comes back on top.
     auto state = std::make_shared<State>();
-    return [store, focusId, path, state](PaneNavigator& navigator) -> QWidget* {
-        return new RelativesTreeView(store, focusId, path, &navigator, state);
+    return [tree, focusId, path, state](PaneNavigator& navigator) -> QWidget* {
+        return new RelativesTreeView(tree, focusId, path, &navigator, state);
     };
 }
 
-void RelativesTreeView::push(PaneNavigator& navigator, QPointer<KinTreeStore> store, const QString& personId)
+void RelativesTreeView::push(PaneNavigator& navigator, QPointer<KinTreePort> tree, const QString& personId)
 {
-    navigator.push(page(std::move(store), personId, std::vector<QString>{personId}), TreeText::myFamily);
+    navigator.push(page(std::move(tree), personId, std::vector<QString>{personId}), TreeText::myFamily);
 }
 
 std::vector<QString> RelativesTreeView::resolvedPath() const
 {
     if (m_path)
         return *m_path;
-    if (m_store && m_store->tree())
-        return {m_store->tree()->egoId};
+    if (m_tree && m_tree->tree())
+        return {m_tree->tree()->egoId};
     return {};
 }
 
@@ -266,7 +308,7 @@ void RelativesTreeView::rebuild()
     m_headerName = nullptr;
     m_headerYear = nullptr;
 
-    const std::optional<KinTree>* tree = m_store ? &m_store->tree() : nullptr;
+    const std::optional<KinTree>* tree = m_tree ? &m_tree->tree() : nullptr;
     m_focus.reset();
     if (!tree || !tree->has_value()) {
         m_shows = Shows::noTree;
@@ -288,7 +330,7 @@ void RelativesTreeView::rebuild()
     m_scaffold = new PaneScaffold(m_navigator, title(), std::nullopt, m_delete, content, this);
     m_layout->addWidget(m_scaffold);
     if (m_scroll) {
-        m_scroll->setEnabled(!(m_store && m_store->isSaving()));
+        m_scroll->setEnabled(!(m_tree && m_tree->isSaving()));
         m_scroll->verticalScrollBar()->setValue(scrolled);
     }
     m_toast->raise();
@@ -438,7 +480,7 @@ QWidget* RelativesTreeView::makeBreadcrumbs(const std::vector<QString>& path)
     auto* items = new QHBoxLayout(row);
     items->setContentsMargins(12, 0, 12, 0);
     items->setSpacing(2);
-    const auto crumbs = RelativesFocus::breadcrumbs(*m_store->tree(), path);
+    const auto crumbs = RelativesFocus::breadcrumbs(*m_tree->tree(), path);
     for (size_t i = 0; i < crumbs.size(); ++i) {
         if (i > 0)
             items->addWidget(new CrumbChevron(row));
@@ -466,15 +508,10 @@ void RelativesTreeView::addRelative(const KinPerson& anchor, std::vector<KinRela
     QStringList raw;
     for (KinRelation r : relations)
         raw.push_back(rawValue(r));
-    QPointer<KinTreeStore> store = m_store;
     const QString anchorId = anchor.id;
-    present(sheetKey("add", anchorId, raw.join(QLatin1Char(','))),
-            KinPersonDraft::Add{relations, anchor.gender},
-            [store, anchorId](KinPersonDraft draft) -> QCoro::Task<void> {
-                if (!store)
-                    throw CancellationError();
-                auto adding = store->add(draft.relation, anchorId, draft.makeData());
-                co_await std::move(adding);
+    present(sheetKey("add", anchorId, raw.join(QLatin1Char(','))), KinPersonDraft::Add{relations, anchor.gender},
+            [anchorId](KinTreePort& tree, QUuid ticket, const KinPersonDraft& draft) {
+                tree.add(ticket, draft.relation, anchorId, draft.makeData());
             });
 }
 
@@ -483,35 +520,26 @@ void RelativesTreeView::changeParent(bool father)
     if (!m_focus)
         return;
     const auto& list = father ? KinRelations::fathers : KinRelations::mothers;
-    QPointer<KinTreeStore> store = m_store;
     const QString personId = m_focus->person.id;
     present(sheetKey("parent", personId, father ? QStringLiteral("father") : QStringLiteral("mother")),
             KinPersonDraft::Add{{list.begin(), list.end()}, std::nullopt},
-            [store, personId, father](KinPersonDraft draft) -> QCoro::Task<void> {
-                if (!store)
-                    throw CancellationError();
-                auto changing = store->changeParent(personId, father, draft.relation, draft.makeData());
-                co_await std::move(changing);
+            [personId, father](KinTreePort& tree, QUuid ticket, const KinPersonDraft& draft) {
+                tree.changeParent(ticket, personId, father, draft.relation, draft.makeData());
             });
 }
 
 void RelativesTreeView::editPerson(const KinPerson& person)
 {
-    QPointer<KinTreeStore> store = m_store;
     const QString personId = person.id;
     present(sheetKey("edit", personId), KinPersonDraft::Edit{person},
-            [store, personId](KinPersonDraft draft) -> QCoro::Task<void> {
-                if (!store)
-                    throw CancellationError();
-                auto editing = store->edit(personId, draft.makeEdit());
-                co_await std::move(editing);
+            [personId](KinTreePort& tree, QUuid ticket, const KinPersonDraft& draft) {
+                tree.edit(ticket, personId, draft.makeEdit());
             });
 }
 
-void RelativesTreeView::present(QString key, KinPersonDraft::Mode mode,
-                                std::function<QCoro::Task<void>(KinPersonDraft)> save)
+void RelativesTreeView::present(QString key, KinPersonDraft::Mode mode, Send send)
 {
-    if (!m_store)
+    if (!m_tree)
         return;
     dismissSheet();
     std::shared_ptr<KinPersonSheetModel> model;
@@ -519,8 +547,8 @@ void RelativesTreeView::present(QString key, KinPersonDraft::Mode mode,
     if (const auto kept = m_state->failed.find(key); kept != m_state->failed.end())
         model = kept->second.model;
     else
-        model = m_store->sheetModel(std::move(mode));
-    m_request = SheetRequest{QUuid::createUuid(), std::move(key), model, std::move(save)};
+        model = m_tree->sheet(std::move(mode));
+    m_request = SheetRequest{std::move(key), model, std::move(send)};
     m_sheet = new KinSheetView(model, [this] { dismissSheet(); }, [this](KinPersonDraft draft) { submit(std::move(draft)); },
                                this);
     m_sheet->setWindowModality(Qt::WindowModal);
@@ -543,34 +571,18 @@ void RelativesTreeView::submit(KinPersonDraft draft)
     if (!m_request)
         return;
     const SheetRequest request = *m_request;
-    // The sheet closes before the store is called.
+    // The sheet closes before the tree is asked.
     dismissSheet();
-    QPointer<RelativesTreeView> self(this);
-    std::shared_ptr<State> state = m_state;
-    startDetached([self, state, request, draft]() -> QCoro::Task<void> {
-        std::exception_ptr failure;
-        try {
-            auto saving = request.save(draft);
-            co_await std::move(saving);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!failure) {
-            state->failed.erase(request.key);
-            co_return;
-        }
-        if (CommunityText::isCancellation(failure))
-            co_return;
-        // Kept with what was typed, for the next opening of the same sheet.
-        state->failed[request.key] = State::Kept{request.model};
-        if (self)
-            self->showFailure(failure);
-    });
+    if (!m_tree)
+        return;
+    const QUuid ticket = QUuid::createUuid();
+    m_state->m_sent[ticket] = State::Sent{request.key, request.model};
+    request.send(*m_tree, ticket, draft);
 }
 
-void RelativesTreeView::showFailure(const std::exception_ptr& failure)
+void RelativesTreeView::showFailure(const QString& failure)
 {
-    m_toast->setMessage(CommunityText::error(failure));
+    m_toast->setMessage(failure);
     m_toast->raise();
 }
 
@@ -580,7 +592,7 @@ void RelativesTreeView::focusOn(const KinPerson& relative)
         return;
     std::vector<QString> path = resolvedPath();
     path.push_back(relative.id);
-    m_navigator->push(page(m_store, relative.id, std::move(path)), RelativesFocus::cardTitle(relative));
+    m_navigator->push(page(m_tree, relative.id, std::move(path)), RelativesFocus::cardTitle(relative));
 }
 
 void RelativesTreeView::popPath(int index)
@@ -613,32 +625,11 @@ void RelativesTreeView::askToDelete()
 
 void RelativesTreeView::deletePerson(const KinPerson& person)
 {
-    if (!m_store)
+    if (!m_tree)
         return;
-    QPointer<RelativesTreeView> self(this);
-    QPointer<KinTreeStore> store = m_store;
-    QPointer<PaneNavigator> navigator = m_navigator;
-    const QUuid entry = m_entry;
-    const QString id = person.id;
-    startDetached([self, store, navigator, entry, id]() -> QCoro::Task<void> {
-        std::exception_ptr failure;
-        try {
-            if (!store)
-                throw CancellationError();
-            auto removing = store->remove(id);
-            co_await std::move(removing);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!failure) {
-            // Only this page goes: a page opened on top meanwhile stays where it is.
-            if (navigator && !entry.isNull() && navigator->current().id == entry)
-                navigator->pop();
-            co_return;
-        }
-        if (self && !CommunityText::isCancellation(failure))
-            self->showFailure(failure);
-    });
+    const QUuid ticket = QUuid::createUuid();
+    m_state->m_sent[ticket] = State::Sent{};
+    m_tree->remove(ticket, person.id);
 }
 
 } // namespace qelt

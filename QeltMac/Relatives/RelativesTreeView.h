@@ -3,7 +3,8 @@
 // parents, the siblings and the children), with the trail of the walk above it. From it
 // relatives are added, a father or mother replaced, a relative edited in the kin sheet
 // and the person deleted; each relative opened is a new page on the pane's stack, so the
-// back button and the trail walk back the same way. Every page follows the one tree store.
+// back button and the trail walk back the same way. Every page follows the account's one
+// kin tree port.
 //
 // A save that fails keeps its sheet: opening the same sheet again (the same kind and
 // person) shows what was typed, and the toast says why.
@@ -12,7 +13,6 @@
 #include "Trees/RelativesFocus.h"
 
 #include <QtCore/QPointer>
-#include <QCoro/QCoroTask>
 #include <QtCore/QUuid>
 #include <QtWidgets/QWidget>
 
@@ -34,7 +34,7 @@ class CenteredNote;
 class IconButton;
 class KinPersonSheetModel;
 class KinSheetView;
-class KinTreeStore;
+class KinTreePort;
 class PaneNavigator;
 class PaneScaffold;
 class RelativeCard;
@@ -45,28 +45,47 @@ class RelativesTreeView final : public QWidget {
 public:
     static constexpr int maxColumnWidth = 640;
 
-    // What a page keeps while it is on the stack, also while another page covers it.
-    struct State {
+    // What a page keeps while it is on the stack, also while another page covers it: the
+    // sheets whose save failed, and what came of the saves it sent, taken while covered too.
+    class State final : public QObject {
+    public:
         struct Kept {
             std::shared_ptr<KinPersonSheetModel> model;
         };
         std::map<QString, Kept> failed; // by the sheet's kind and person
+
+    private:
+        friend class RelativesTreeView;
+        struct Sent {
+            QString key; // none: the person's delete
+            std::shared_ptr<KinPersonSheetModel> model;
+        };
+        void follow(KinTreePort* port);
+        void saved(const QUuid& ticket);
+        void saveFailed(const QUuid& ticket, const QString& failure);
+
+        QPointer<KinTreePort> m_port;
+        std::map<QUuid, Sent> m_sent;
+        // The entry's page on screen now, and where the entry is.
+        QPointer<RelativesTreeView> m_page;
+        QPointer<PaneNavigator> m_navigator;
+        QUuid m_entry;
     };
 
     enum class Shows { noTree, notFound, person };
 
     // A page of the walk: `focusId` none is the tree's own person, `path` none the walk
     // that begins there. The navigator is the page's stack (none outside one).
-    RelativesTreeView(QPointer<KinTreeStore> store, std::optional<QString> focusId,
+    RelativesTreeView(QPointer<KinTreePort> tree, std::optional<QString> focusId,
                       std::optional<std::vector<QString>> path, PaneNavigator* navigator,
                       std::shared_ptr<State> state = {}, QWidget* parent = nullptr);
     ~RelativesTreeView() override;
 
     // The page of one person as a stack entry: `path` none begins the walk at the person.
-    static std::function<QWidget*(PaneNavigator&)> page(QPointer<KinTreeStore> store, std::optional<QString> focusId,
+    static std::function<QWidget*(PaneNavigator&)> page(QPointer<KinTreePort> tree, std::optional<QString> focusId,
                                                         std::optional<std::vector<QString>> path);
     // Opens the page of a person of the tree on a stack, as the living tree's "Изменить" does.
-    static void push(PaneNavigator& navigator, QPointer<KinTreeStore> store, const QString& personId);
+    static void push(PaneNavigator& navigator, QPointer<KinTreePort> tree, const QString& personId);
 
     Shows shows() const { return m_shows; }
     const std::optional<RelativesFocus>& focus() const { return m_focus; }
@@ -101,11 +120,12 @@ public:
     bool sectionsEnabled() const;
 
 private:
+    // Sends the sheet's draft under the ticket.
+    using Send = std::function<void(KinTreePort& tree, QUuid ticket, const KinPersonDraft& draft)>;
     struct SheetRequest {
-        QUuid id;
         QString key;
         std::shared_ptr<KinPersonSheetModel> model;
-        std::function<QCoro::Task<void>(KinPersonDraft)> save;
+        Send send;
     };
 
     void rebuild();
@@ -114,12 +134,12 @@ private:
     QWidget* section(const QString& title, QWidget* parent, QVBoxLayout*& body);
     QAbstractButton* addButton(const QString& text, std::function<void()> action, QWidget* parent);
     RelativeCard* card(const KinPerson& person, const std::optional<QString>& relLabel, QWidget* parent);
-    void present(QString key, KinPersonDraft::Mode mode, std::function<QCoro::Task<void>(KinPersonDraft)> save);
+    void present(QString key, KinPersonDraft::Mode mode, Send send);
     void submit(KinPersonDraft draft);
     void dismissSheet();
-    void showFailure(const std::exception_ptr& failure);
+    void showFailure(const QString& failure);
 
-    QPointer<KinTreeStore> m_store;
+    QPointer<KinTreePort> m_tree;
     std::optional<QString> m_focusId;
     std::optional<std::vector<QString>> m_path;
     QPointer<PaneNavigator> m_navigator;

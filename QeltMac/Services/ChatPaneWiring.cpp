@@ -53,10 +53,9 @@
 #include "Services/MediaViewerLink.h"
 #include "Shell/ChatSoundEffects.h"
 #include "Services/FamiliesWiring.h"
-#include "TreeStores/FamilySettingsPort.h"
+#include "Services/ImagePick.h"
+#include "TreeStores/FamilySettingsModel.h"
 #include "ViewKit/Toast.h"
-#include "Announcements/AnnouncementsText.h"
-#include "CommunityKit/CommunityText.h"
 #include "CommunityServices/CommunityServices.h"
 #include "Community/CommunityOpeners.h"
 #include "Events/EventsText.h"
@@ -258,24 +257,12 @@ ChatPaneLinks paneLinks(ChatPane& pane, MainState* mainState, AppServices& servi
     // An administrator publishes a member's proposal as an announcement; the pane says how it went.
     QPointer<ChatPane> shown(&pane);
     links.publishAnnouncement = [container, shown](const ChatMessage& message) {
-        CommunityServices* community = container ? container->community().current() : nullptr;
-        if (!community)
+        if (!container)
             return;
-        [](QPointer<ChatPane> pane, QPointer<CommunityServices> community,
-           std::optional<QString> text) -> QCoro::Task<void> {
-            std::optional<QString> notice;
-            try {
-                auto publishing = community->publishAnnouncement(std::move(text));
-                if (co_await std::move(publishing))
-                    notice = AnnouncementsText::promoted;
-            } catch (...) {
-                const std::exception_ptr failure = std::current_exception();
-                if (!CommunityText::isCancellation(failure))
-                    notice = CommunityText::error(failure);
-            }
-            if (pane && notice)
-                pane->toast()->setMessage(*notice);
-        }(shown, community, message.text);
+        FamiliesWiring::publishAnnouncement(*container, message.text, [shown](QString notice) {
+            if (shown)
+                shown->toast()->setMessage(notice);
+        });
     };
     // An administrator turns a member's proposal into an event or a poll: the form, filled
     // from the message, in a sheet over the pane for the chat's family.
@@ -530,8 +517,8 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
                 if (screen == ChatInfoFamilyCard::Screen::settings && account) {
                     QPointer<AccountScope> scope(account);
                     return new FamilySettingsView(
-                        [scope, familyId] { return std::make_shared<FamilySettingsPort>(scope->familySettingsStore(familyId)); },
-                        familyName, &navigator);
+                        [scope, familyId] { return std::make_shared<FamilySettingsModel>(scope->familySettingsStore(familyId)); },
+                        familyName, &navigator, std::make_unique<PanelImagePicker>());
                 }
                 return new PendingScreen(ChatInfoFamilyCard::title(screen));
             });

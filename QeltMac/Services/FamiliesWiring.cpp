@@ -1,6 +1,8 @@
 #include "Services/FamiliesWiring.h"
 
 #include "AccountScope/AccountScope.h"
+#include "Announcements/AnnouncementsText.h"
+#include "Api/APIError.h"
 #include "Account/AuthSession.h"
 #include "Account/SectionUnreadStore.h"
 #include "ChatList/ChatListStore.h"
@@ -8,20 +10,22 @@
 #include "ChatListActions/ChatListStoreActions084.h"
 #include "ChatListActions/ChatsAPIListActions084.h"
 #include "Community/CommunityOpeners.h"
+#include "CommunityKit/CommunityText.h"
 #include "CommunityServices/CommunityServices.h"
+#include "Support/Error.h"
 #include "Families/FamiliesComponents.h"
 #include "Families/FamiliesSection.h"
 #include "FamilySettingsView/FamilySettingsView.h"
-#include "FamilySettingsView/ImagePick.h"
 #include "MainState/MainState.h"
 #include "MainView/MainView.h"
 #include "PaneNavigation/PaneNavigator.h"
 #include "SectionKit/FamilySections.h"
 #include "Services/AppServices.h"
+#include "Services/ImagePick.h"
 #include "Services/StoreChatList.h"
 #include "Services/TreeWiring.h"
 #include "Support/SharedTask.h"
-#include "TreeStores/FamilySettingsPort.h"
+#include "TreeStores/FamilySettingsModel.h"
 #include "Trees/TreeText.h"
 
 #include <QtCore/QPointer>
@@ -150,18 +154,52 @@ std::shared_ptr<FamiliesContext> FamiliesWiring::makeContext(AppServices& servic
             return new CenteredNote(TreeText::settingsTitle(familyName));
         QPointer<AccountScope> scope(account);
         return new FamilySettingsView(
-            [scope, familyId] { return std::make_shared<FamilySettingsPort>(scope->familySettingsStore(familyId)); },
-            familyName, &navigator);
+            [scope, familyId] { return std::make_shared<FamilySettingsModel>(scope->familySettingsStore(familyId)); },
+            familyName, &navigator, std::make_unique<PanelImagePicker>());
     };
-    context->pickImage = [](QWidget* window, int maxSide) { return pickImageFile(window, maxSide); };
-    context->publishAnnouncement = [container](QString text) -> QCoro::Task<bool> {
-        AccountScope* scope = container ? container->accountScope() : nullptr;
-        if (!scope)
-            co_return false;
-        auto publishing = scope->community().publishAnnouncement(std::move(text));
-        co_return co_await std::move(publishing);
+    context->imagePicker = []() -> std::unique_ptr<ImagePicker> { return std::make_unique<PanelImagePicker>(); };
+    context->publishAnnouncement = [container](QString text, std::function<void(QString)> toast) {
+        if (container)
+            publishAnnouncement(*container, std::move(text), std::move(toast));
     };
     return context;
+}
+
+void FamiliesWiring::publishAnnouncement(std::function<QCoro::Task<bool>()> publish, std::function<void(QString)> toast)
+{
+    startDetached([publish = std::move(publish), toast = std::move(toast)]() -> QCoro::Task<void> {
+        std::optional<QString> notice;
+        try {
+            auto publishing = publish();
+            if (co_await std::move(publishing))
+                notice = AnnouncementsText::promoted;
+        } catch (const APIError& error) {
+            if (!CommunityText::isCancellation(std::current_exception()))
+                notice = QStringLiteral("Ошибка: ") + error.userMessage();
+        } catch (const CancellationError&) {
+        } catch (...) {
+            notice = QStringLiteral("Ошибка: ") + ChatsErrorText::network;
+        }
+        if (notice && toast)
+            toast(*notice);
+    });
+}
+
+void FamiliesWiring::publishAnnouncement(AppServices& services, std::optional<QString> text,
+                                         std::function<void(QString)> toast)
+{
+    // The community of the sign-in at the press; a sign-out meanwhile cancels its request.
+    QPointer<CommunityServices> community(services.community().current());
+    if (!community)
+        return;
+    publishAnnouncement(
+        [community, text]() -> QCoro::Task<bool> {
+            if (!community)
+                throw CancellationError();
+            auto publishing = community->publishAnnouncement(text);
+            co_return co_await std::move(publishing);
+        },
+        std::move(toast));
 }
 
 void FamiliesWiring::install(AppServices& services, MainState& state, MainView& main)

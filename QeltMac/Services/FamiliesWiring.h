@@ -6,6 +6,9 @@
 
 #include "Families/FamiliesContext.h"
 
+#include <QCoro/QCoroTask>
+
+#include <functional>
 #include <memory>
 
 namespace qelt {
@@ -18,6 +21,14 @@ namespace FamiliesWiring {
 
 std::shared_ptr<FamiliesContext> makeContext(AppServices& services, MainState& state);
 void install(AppServices& services, MainState& state, MainView& main);
+
+// A message published as an announcement, for the family hub and the chat pane alike: runs
+// `publish` and tells `toast` "Объявление опубликовано" when it published, nothing when
+// there was nothing to publish or it was cancelled, else "Ошибка: " and the failed
+// request's message, or the network text for any other failure.
+void publishAnnouncement(std::function<QCoro::Task<bool>()> publish, std::function<void(QString)> toast);
+// The same through the community of the account signed in at the call.
+void publishAnnouncement(AppServices& services, std::optional<QString> text, std::function<void(QString)> toast);
 
 } // namespace FamiliesWiring
 

@@ -8,6 +8,8 @@
 #include "Profile/MyProfileSheet.h"
 #include "SecurityPages/SecurityPane.h"
 #include "Relatives/ProfileRelativesPage.h"
+#include "TreeStores/KinTreeModel.h"
+#include "TreeStores/KinTreeStore.h"
 #include "SettingsViews/EditProfilePane.h"
 
 #include "Account/ProfileEditStore.h"
@@ -36,7 +38,7 @@ MyProfileContext ProfileWiring::context(AppServices& services, MainState& state)
             return new SecurityPane(std::shared_ptr<SecurityStore>(profile->makeSecurity()), parent);
         if (screen == ProfileScreen::relatives) {
             AccountScope* account = container->accountScope();
-            return new ProfileRelativesPage(account ? QPointer<KinTreeStore>(&account->kinTree()) : nullptr,
+            return new ProfileRelativesPage(account ? QPointer<KinTreePort>(&KinTreeModel::of(account->kinTree())) : nullptr,
                                             std::move(saved), parent);
         }
         return new PendingScreen(MyProfileSheet::title(screen), parent);

@@ -20,7 +20,7 @@
 #include "SafetyViews/SafetyUI.h"
 #include "Admin/AdminModerationScreen.h"
 #include "CommunityServices/CommunityServices.h"
-#include "FamilySettingsView/ImagePick.h"
+#include "Services/ImagePick.h"
 #include "Admin/AdminPanelScreen.h"
 #include "Admin/AdminReportsScreen.h"
 #include "SafetyStores/AdminConsole.h"

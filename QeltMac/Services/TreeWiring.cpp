@@ -14,6 +14,7 @@
 #include "TreeScreen/TreeScreen.h"
 #include "TreeStores/FormalTreeStore.h"
 #include "Services/TreeStorePorts.h"
+#include "TreeStores/KinTreeModel.h"
 #include "TreeStores/KinTreeStore.h"
 #include "Trees/TreeText.h"
 
@@ -40,8 +41,8 @@ QWidget* TreeWiring::screen(AppServices& services, MainState& state, const QStri
     links.living.relativesPage = [container](const QString& focusId, const QStringList& path,
                                              PaneNavigator& nav) -> QWidget* {
         AccountScope* account = container ? container->accountScope() : nullptr;
-        QPointer<KinTreeStore> store(account ? &account->kinTree() : nullptr);
-        return new RelativesTreeView(store, focusId, std::vector<QString>(path.begin(), path.end()), &nav);
+        QPointer<KinTreePort> tree(account ? &KinTreeModel::of(account->kinTree()) : nullptr);
+        return new RelativesTreeView(tree, focusId, std::vector<QString>(path.begin(), path.end()), &nav);
     };
     // The formal tab's "Добавить" and "Изменить данные": the proposal sheet, shown window-modal.
     links.personSheet = [](FormalTreePort& tree, const std::optional<TreePerson>& person,
@@ -69,7 +70,7 @@ QWidget* TreeWiring::screen(AppServices& services, MainState& state, const QStri
     // (the page is the account's), and a store or photos that go first leave it none.
     AccountSession* account = services.account();
     auto* kin = new KinTreeSource;
-    kin->bind(account ? &account->scope().kinTree() : nullptr);
+    kin->bind(account ? &KinTreeModel::of(account->scope().kinTree()) : nullptr);
     kin->setPhotos(account ? &account->kinPhotos() : nullptr);
     auto* screen = new TreeScreen(familyId, familyName, *kin, &navigator, std::move(links));
     // Freed after the page's own views, which read it.

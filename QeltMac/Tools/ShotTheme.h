@@ -1,6 +1,6 @@
 #pragma once
-// The theme of the screenshot programs, set up as the application sets up its own: a
-// theme controller over the built-in palettes, its bridge applied to the application
+// The theme of the screenshot programs, set up as the application sets up its own: the
+// application's style, a theme controller over the built-in palettes, its bridge applied to the application
 // (palette and body font, so that plain Qt widgets such as text fields and scroll bars
 // turn dark too) and the view kit's theme following the bridge. Make it after the
 // application object.
@@ -13,9 +13,11 @@
 #include "Shell/TextScaleSetting.h"
 #include "Shell/ThemeBridge.h"
 #include "Shell/ThemeController.h"
+#include "ViewKit/LazyStyleIcons.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtWidgets/QApplication>
 
 namespace qelt {
 
@@ -23,6 +25,7 @@ class ShotTheme {
 public:
     ShotTheme()
     {
+        QApplication::setStyle(new LazyStyleIcons);
         m_bridge.applyToApplication();
         ViewTheme::current().follow(m_bridge);
     }

@@ -26,11 +26,13 @@
 #include "TreeForms/BirthDateField.h"
 #include "TreeForms/KinSheetView.h"
 #include "TreeForms/PersonSheetView.h"
-#include "TreeStores/FamilySettingsPort.h"
+#include "TreeStores/FamilySettingsModel.h"
 #include "TreeStores/FamilySettingsStore.h"
 #include "Services/TreeStorePorts.h"
 #include "TreeStores/FormalTreeStore.h"
-#include "TreeStores/KinPersonSheetModel.h"
+#include "Trees/KinPersonSheetModel.h"
+#include "Services/ImagePick.h"
+#include "TreeStores/KinTreeModel.h"
 #include "TreeStores/KinTreeStore.h"
 #include "Trees/TreeText.h"
 #include "ViewKit/KitSpinner.h"
@@ -245,13 +247,13 @@ int main(int argc, char** argv)
         }
         for (const auto& [name, width] : {std::pair{QStringLiteral("relatives"), 700},
                                           std::pair{QStringLiteral("relatives-narrow"), 380}}) {
-            PaneNavigator navigator(RelativesTreeView::page(&kin, std::nullopt, std::nullopt), TreeText::myFamily);
+            PaneNavigator navigator(RelativesTreeView::page(&KinTreeModel::of(kin), std::nullopt, std::nullopt), TreeText::myFamily);
             PaneStack stack(navigator);
             stack.resize(width, 760);
             save(stack, QStringLiteral("%1-%2.png").arg(name, look));
         }
         {
-            PaneNavigator navigator(RelativesTreeView::page(&kin, std::nullopt, std::nullopt), TreeText::myFamily);
+            PaneNavigator navigator(RelativesTreeView::page(&KinTreeModel::of(kin), std::nullopt, std::nullopt), TreeText::myFamily);
             PaneStack stack(navigator);
             stack.resize(700, 760);
             stack.show();
@@ -264,7 +266,7 @@ int main(int argc, char** argv)
             save(stack, QStringLiteral("relatives-walk-%1.png").arg(look));
         }
         {
-            PaneNavigator navigator(RelativesTreeView::page(&kin, std::nullopt, std::nullopt), TreeText::myFamily);
+            PaneNavigator navigator(RelativesTreeView::page(&KinTreeModel::of(kin), std::nullopt, std::nullopt), TreeText::myFamily);
             PaneStack stack(navigator);
             stack.resize(700, 760);
             stack.show();
@@ -284,7 +286,7 @@ int main(int argc, char** argv)
               std::tuple{QStringLiteral("family-settings-picture"), QStringLiteral("fam-own"), 700},
               std::tuple{QStringLiteral("family-settings-narrow"), QStringLiteral("fam-own"), 380}}) {
             PaneNavigator navigator([](PaneNavigator&) { return new QWidget; }, TreeText::myFamily);
-            FamilySettingsView page([&kin, family] { return std::make_shared<FamilySettingsPort>(std::make_shared<FamilySettingsStore>(kin, family)); },
+            FamilySettingsView page([&kin, family] { return std::make_shared<FamilySettingsModel>(std::make_shared<FamilySettingsStore>(kin, family)); },
                                     QStringLiteral("Петровы"), &navigator);
             page.resize(width, 760);
             page.show();
@@ -293,9 +295,10 @@ int main(int argc, char** argv)
         }
         {
             PaneNavigator navigator([](PaneNavigator&) { return new QWidget; }, TreeText::myFamily);
-            FamilySettingsView page([&kin] { return std::make_shared<FamilySettingsPort>(std::make_shared<FamilySettingsStore>(kin, QStringLiteral("fam-own"))); },
+            FamilySettingsView page([&kin] { return std::make_shared<FamilySettingsModel>(std::make_shared<FamilySettingsStore>(kin, QStringLiteral("fam-own"))); },
                                     QStringLiteral("Петровы"), &navigator,
-                                    [picked](QWidget*, int) -> QCoro::Task<std::optional<QString>> { co_return picked; });
+                                    std::make_unique<PanelImagePicker>(
+                                        [picked](QWidget*, int) -> QCoro::Task<std::optional<QString>> { co_return picked; }));
             page.resize(700, 760);
             page.show();
             settle();

@@ -1,12 +1,12 @@
 #pragma once
-// The signed-in user's kin tree as a tree page watches it: it republishes the account's
-// store's tree and saving flag, every time the store does, hands the store out for its
-// operations and the account's photos to the canvases. Made with each page over the
-// account's store; the store's end leaves it without a tree. Main thread.
+// The signed-in user's kin tree as a tree page watches it: it republishes the tree and the
+// saving flag of the account's kin tree port, every time the port does, hands the port out
+// for its operations and the account's photos to the canvases. Made with each page over the
+// account's port; the port's end leaves it without a tree. Main thread.
 
 #include "TreeCanvas/KinPhotoCache.h"
-#include "TreeStores/KinTreeStore.h"
 #include "Trees/KinTree.h"
+#include "Trees/KinTreePort.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -20,13 +20,13 @@ class KinTreeSource final : public QObject {
 public:
     explicit KinTreeSource(QObject* parent = nullptr);
 
-    // Follows `store` from now on (none: no tree). Publishes at once.
-    void bind(KinTreeStore* store);
+    // Follows `port` from now on (none: no tree). Publishes at once.
+    void bind(KinTreePort* port);
     // The account's photos of the tree's people; none: the cards show none.
     void setPhotos(KinPhotoCache* photos) { m_photos = photos; }
     KinPhotoCache* photos() const { return m_photos.data(); }
 
-    KinTreeStore* store() const { return m_store.data(); }
+    KinTreePort* port() const { return m_port.data(); }
     const std::optional<KinTree>& tree() const { return m_tree; }
     bool isSaving() const { return m_isSaving; }
     // The store's word on a card and on a family's look; not own and the defaults without one.
@@ -44,7 +44,7 @@ private:
     void takeTree();
     void takeSaving();
 
-    QPointer<KinTreeStore> m_store;
+    QPointer<KinTreePort> m_port;
     QPointer<KinPhotoCache> m_photos;
     std::optional<KinTree> m_tree;
     bool m_isSaving = false;

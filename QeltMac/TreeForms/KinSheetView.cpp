@@ -7,7 +7,7 @@
 #include "TreeForms/BirthDateField.h"
 #include "TreeForms/TreeChoiceChip.h"
 #include "TreeForms/TreeSheetFooter.h"
-#include "TreeStores/KinPersonSheetModel.h"
+#include "Trees/KinPersonSheetModel.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/HubKit.h"
 #include "ViewKit/KitIcons.h"

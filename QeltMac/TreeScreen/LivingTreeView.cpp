@@ -188,16 +188,18 @@ void LivingTreeView::refresh()
 void LivingTreeView::feedCanvas()
 {
     m_control.view = m_canvas;
-    QPointer<KinTreeSource> source(&m_source);
-    m_canvas->isOwn = [source](const KinPerson& person) { return source && source->isOwn(person); };
-    const FamilyPrefs prefs = m_source.familyPrefs(m_familyId);
+    KinTreePort* port = m_source.port();
+    QPointer<KinTreePort> guarded(port);
+    m_canvas->isOwn = [guarded](const KinPerson& person) { return guarded && guarded->isOwn(person); };
+    const FamilyPrefs prefs = port ? port->familyPrefs(m_familyId) : FamilyPrefs{};
     m_canvas->setBackground(prefs.bgUrl, std::clamp(prefs.bgLighten, 0.0, 1.0));
     m_canvas->updateTree(m_laidOut->first, m_laidOut->second);
 }
 
 void LivingTreeView::handle(KinCardAction action, const KinPerson& person)
 {
-    const bool own = m_source.isOwn(person);
+    KinTreePort* port = m_source.port();
+    const bool own = port && port->isOwn(person);
     switch (action) {
     case KinCardAction::show: {
         if (m_summary)

@@ -3,6 +3,7 @@
 #include <QtCore/QPointer>
 #include <QtGui/QIconEngine>
 #include <QtGui/QPainter>
+#include <QtWidgets/QStyleOption>
 
 #include <optional>
 
@@ -53,7 +54,43 @@ private:
     std::optional<QIcon> m_icon;
 };
 
+// The window colour a mark's outline is darkened from, chosen so that the outline stands
+// out of a dark window as it does of a light one.
+QPalette outlinedOnDark(const QPalette& palette)
+{
+    const QColor window = palette.color(QPalette::Window);
+    const QColor text = palette.color(QPalette::WindowText);
+    const auto mix = [](double a, double b) { return a + (b - a) * 0.45; };
+    const QColor outline = QColor::fromRgbF(float(mix(window.redF(), text.redF())),
+                                            float(mix(window.greenF(), text.greenF())),
+                                            float(mix(window.blueF(), text.blueF())));
+    QPalette lifted = palette;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        lifted.setColor(group, QPalette::Window, outline.lighter(150));
+    return lifted;
+}
+
 } // namespace
+
+void LazyStyleIcons::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                                   const QWidget* widget) const
+{
+    const bool mark = element == PE_IndicatorRadioButton || element == PE_IndicatorCheckBox;
+    if (mark && option
+        && option->palette.color(QPalette::Window).lightnessF() < option->palette.color(QPalette::WindowText).lightnessF()) {
+        if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option)) {
+            QStyleOptionButton lifted(*button);
+            lifted.palette = outlinedOnDark(button->palette);
+            QProxyStyle::drawPrimitive(element, &lifted, painter, widget);
+            return;
+        }
+        QStyleOption lifted(*option);
+        lifted.palette = outlinedOnDark(option->palette);
+        QProxyStyle::drawPrimitive(element, &lifted, painter, widget);
+        return;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
 
 bool LazyStyleIcons::deferred(StandardPixmap icon)
 {

@@ -3,7 +3,9 @@
 // style reads them from its PNG files as each menu bar is made, and the first PNG a process
 // reads has every image plugin (and their twenty-odd libraries) loaded and asked before
 // Qt's own reader: a start paid for all of them for an arrow shown only when the menus
-// overflow. Everything else is the base style's, unchanged.
+// overflow. On a dark palette the radio and check marks are outlined towards the text, as
+// on a light one (the base style darkens the window colour for it, which on a dark window
+// is lost). Everything else is the base style's, unchanged.
 
 #include <QtWidgets/QProxyStyle>
 
@@ -16,6 +18,8 @@ public:
     explicit LazyStyleIcons(QStyle* base = nullptr) : QProxyStyle(base) {}
 
     QIcon standardIcon(StandardPixmap icon, const QStyleOption* option = nullptr,
+                       const QWidget* widget = nullptr) const override;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
     // The icons read on first use.
     static bool deferred(StandardPixmap icon);

@@ -16,7 +16,8 @@
 #include "Families/FamiliesText.h"
 #include "Families/FamilyHub.h"
 #include "Families/FamilyScreens.h"
-#include "FamilySettingsView/ImagePick.h"
+#include "Services/FamiliesWiring.h"
+#include "Services/ImagePick.h"
 #include "PaneNavigation/PaneNavigator.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/IconButton.h"
@@ -82,7 +83,9 @@ struct Account {
         c->createSubgroup = [this](QString, QString, std::function<void(std::optional<ChatActionResult>)> done) {
             done(created);
         };
-        c->pickImage = [this](QWidget* w, int side) { return picker(w, side); };
+        c->imagePicker = [this]() -> std::unique_ptr<ImagePicker> {
+            return std::make_unique<PanelImagePicker>([this](QWidget* w, int side) { return picker(w, side); });
+        };
         return c;
     }
     void setChats(std::vector<ChatSummary> list)
@@ -369,12 +372,28 @@ TEST(FamilyHubTest, APublishedMessageSaysHowItWent)
              co_return false;
          },
          QStringLiteral("Ошибка: Ошибка сети. Проверьте подключение.")},
+        {[](QString) -> QCoro::Task<bool> {
+             throw CancellationError();
+             co_return false;
+         },
+         std::nullopt},
     };
     for (const auto& c : cases) {
+        // Wired as the account's wiring does it, for the hub and the chat pane alike.
         auto context = std::make_shared<FamiliesContext>();
-        context->publishAnnouncement = c.publish;
+        QString sent;
+        context->publishAnnouncement = [&](QString text, std::function<void(QString)> toast) {
+            FamiliesWiring::publishAnnouncement(
+                [&, text]() {
+                    sent = text;
+                    return c.publish(text);
+                },
+                std::move(toast));
+        };
         std::optional<QString> shown;
-        runTask(publishAnnouncement(context, QStringLiteral("Субботник"), [&](QString text) { shown = text; }));
+        publishAnnouncement(context, QStringLiteral("Субботник"), [&](QString text) { shown = text; });
+        spin(5);
+        EXPECT_EQ(sent, QStringLiteral("Субботник"));
         EXPECT_EQ(shown, c.toast);
     }
 }

@@ -3,11 +3,11 @@
 #include "Account/AccountFixture.h"
 #include "Account/UserSettingsWriter.h"
 #include "FamilySettingsView/FlowGridLayout.h"
-#include "FamilySettingsView/ImagePick.h"
+#include "Services/ImagePick.h"
 #include "FamilySettingsView/TreeBackgroundPreview.h"
 #include "Harness/AccessibleTree.h"
 #include "TreeForms/TreeChoiceChip.h"
-#include "TreeStores/FamilySettingsPort.h"
+#include "TreeStores/FamilySettingsModel.h"
 #include "TreeStores/FamilySettingsStore.h"
 #include "TreeStores/KinTreeStore.h"
 #include "ViewKit/KitSpinner.h"
@@ -26,6 +26,8 @@
 #include <QtWidgets/QSlider>
 #include <QtTest/QTest>
 
+#include <QCoro/QCoroTimer>
+
 using namespace qelt;
 using namespace qelt::test;
 
@@ -35,7 +37,7 @@ class FamilySettingsViewTest : public AccountTest {
 protected:
     void SetUp() override { ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password"))); }
 
-    std::unique_ptr<FamilySettingsView> makeView(FamilySettingsView::Picker picker = {})
+    std::unique_ptr<FamilySettingsView> makeView(PanelImagePicker::Pick picker = {})
     {
         if (!picker)
             picker = [this](QWidget*, int maxSide) -> QCoro::Task<std::optional<QString>> {
@@ -45,9 +47,9 @@ protected:
         auto view = std::make_unique<FamilySettingsView>(
             [this] {
                 store = std::make_shared<FamilySettingsStore>(kin, QStringLiteral("petrovy"));
-                return std::make_shared<FamilySettingsPort>(store);
+                return std::make_shared<FamilySettingsModel>(store);
             },
-            QStringLiteral("Петровы"), nullptr, std::move(picker));
+            QStringLiteral("Петровы"), nullptr, std::make_unique<PanelImagePicker>(std::move(picker)));
         view->resize(700, 800);
         view->show();
         return view;
@@ -257,6 +259,42 @@ TEST(CrestImage, AFileThatIsNoPictureFails)
     const QString reduced = CrestImage::prepare(wide, 1600);
     EXPECT_EQ(QImage(reduced).size(), QSize(1600, 400));
     QFile::remove(reduced);
+}
+
+// The picker port: one pick at a time, told once; what it prepared for a page that has
+// gone meanwhile is not left behind.
+TEST(PanelImagePicker, OnePickAtATimeAndWhatAnEndedPickerPreparedIsRemoved)
+{
+    QTemporaryDir dir;
+    const QString prepared = dir.filePath(QStringLiteral("prepared.jpg"));
+    int picks = 0;
+    auto picker = std::make_unique<PanelImagePicker>([&](QWidget*, int) -> QCoro::Task<std::optional<QString>> {
+        ++picks;
+        QFile file(prepared);
+        file.open(QIODevice::WriteOnly);
+        file.write("jpeg");
+        file.close();
+        co_await QCoro::sleepFor(std::chrono::milliseconds(30));
+        co_return prepared;
+    });
+    QStringList picked;
+    int ends = 0;
+    QObject::connect(picker.get(), &ImagePicker::picked, [&](const QString& path) { picked << path; });
+    QObject::connect(picker.get(), &ImagePicker::isBusyChanged, [&] { ends += picker->isBusy() ? 0 : 1; });
+    picker->pick(nullptr, 100);
+    EXPECT_TRUE(picker->isBusy());
+    picker->pick(nullptr, 100); // refused while the first runs
+    EXPECT_EQ(picks, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker->isBusy(); }, 5000));
+    EXPECT_EQ(picked, QStringList{prepared});
+    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(QFile::exists(prepared)); // the receiver's to remove
+
+    picker->pick(nullptr, 100);
+    picker.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(prepared); }, 5000));
+    EXPECT_EQ(picks, 2);
+    EXPECT_EQ(picked.size(), 1);
 }
 
 TEST(FlowGridLayout, ColumnsFitTheWidth)

@@ -12,7 +12,8 @@
 #include "TreeForms/BirthDateField.h"
 #include "TreeForms/KinSheetView.h"
 #include "TreeForms/TreeSheetFooter.h"
-#include "TreeStores/KinPersonSheetModel.h"
+#include "Trees/KinPersonSheetModel.h"
+#include "TreeStores/KinTreeModel.h"
 #include "TreeStores/KinTreeStore.h"
 #include "ViewKit/CenteredNote.h"
 #include "ViewKit/FormControls.h"
@@ -90,7 +91,7 @@ protected:
     {
         window = std::make_unique<QWidget>();
         window->resize(700, 800);
-        navigator = std::make_unique<PaneNavigator>(RelativesTreeView::page(kin.get(), focus, path),
+        navigator = std::make_unique<PaneNavigator>(RelativesTreeView::page(tree(), focus, path),
                                                     QStringLiteral("Моя семья"));
         stack = new PaneStack(*navigator, window.get());
         stack->resize(700, 800);
@@ -98,6 +99,8 @@ protected:
         return top();
     }
     RelativesTreeView* top() const { return qobject_cast<RelativesTreeView*>(stack->page()); }
+    // The pages see the store through its port.
+    KinTreePort* tree() const { return &KinTreeModel::of(*kin); }
     void switches(const QJsonObject& body) { server->control("PUT", QStringLiteral("/api/__profile/settings-switches"), body); }
     template<typename F>
     bool settle(F done)
@@ -197,7 +200,7 @@ TEST_F(RelativesTreeViewTest, WithoutATreeOrAPersonThePageSaysSo)
     EXPECT_EQ(none.noteLabel()->text(), QStringLiteral("Нет данных пользователя"));
     EXPECT_FALSE(none.deleteButton());
 
-    RelativesTreeView gone(kin.get(), QStringLiteral("nobody"), std::nullopt, nullptr);
+    RelativesTreeView gone(tree(), QStringLiteral("nobody"), std::nullopt, nullptr);
     EXPECT_EQ(gone.shows(), RelativesTreeView::Shows::notFound);
     EXPECT_EQ(gone.title(), QStringLiteral("Родня"));
     EXPECT_EQ(gone.noteLabel()->text(), QStringLiteral("Запись не найдена"));
@@ -229,7 +232,7 @@ TEST_F(RelativesTreeViewTest, TheOwnPageShowsTheFamilyWithoutTrashOrTrail)
 
 TEST_F(RelativesTreeViewTest, APersonWithNobodyOffersTheAddButtonsInSectionOrder)
 {
-    RelativesTreeView page(kin.get(), QStringLiteral("p5"), std::vector<QString>{QStringLiteral("p5")}, nullptr);
+    RelativesTreeView page(tree(), QStringLiteral("p5"), std::vector<QString>{QStringLiteral("p5")}, nullptr);
     EXPECT_TRUE(page.deleteButton());
     EXPECT_FALSE(page.breadcrumbBar()); // a walk of one
     EXPECT_TRUE(page.cards().empty());
@@ -283,7 +286,7 @@ TEST_F(RelativesTreeViewTest, OpeningRelativesWalksTheStackAndTheTrailWalksBack)
     page->breadcrumbButtons()[0]->click();
     EXPECT_EQ(navigator->stack().size(), 1u);
     // Without a navigator a card opens nothing.
-    RelativesTreeView alone(kin.get(), std::nullopt, std::nullopt, nullptr);
+    RelativesTreeView alone(tree(), std::nullopt, std::nullopt, nullptr);
     alone.focusOn(alone.cards()[0]->person());
     SUCCEED();
 }
@@ -345,6 +348,24 @@ TEST_F(RelativesTreeViewTest, AFailedSaveToastsAndTheSameSheetComesBackWithWhatW
     ASSERT_TRUE(settle([&] { return !kin->isSaving() && top()->cards().size() == 5u; }));
     top()->button(QStringLiteral("Добавить сына/дочь"))->click();
     EXPECT_TRUE(top()->sheet()->firstNameEdit()->text().isEmpty());
+}
+
+TEST_F(RelativesTreeViewTest, ASaveThatFailsWhileItsPageIsCoveredKeepsItsSheetForTheReturn)
+{
+    RelativesTreeView* page = openStack();
+    switches({{"delayMs", 200}, {"failNext", 500}});
+    page->button(QStringLiteral("Добавить сына/дочь"))->click();
+    typeAndSubmit(page->sheet(), QStringLiteral("Катя"));
+    // Another page covers it before the answer: the covered page's widget goes.
+    page->focusOn(*kin->tree()->get(QStringLiteral("p1")));
+    ASSERT_EQ(navigator->stack().size(), 2u);
+    ASSERT_TRUE(settle([&] { return !kin->isSaving(); }));
+    EXPECT_EQ(kin->tree()->childrenOf(QStringLiteral("ego")).size(), 1u); // the server's tree again
+    navigator->pop();
+    QTest::qWait(1);
+    top()->button(QStringLiteral("Добавить сына/дочь"))->click();
+    ASSERT_TRUE(top()->sheet());
+    EXPECT_EQ(top()->sheet()->firstNameEdit()->text(), QStringLiteral("Катя"));
 }
 
 TEST_F(RelativesTreeViewTest, EditingAndReplacingAParentGoThroughTheStore)
@@ -411,7 +432,7 @@ TEST_F(RelativesTreeViewTest, DeletingPopsOnlyItsOwnPage)
 TEST_F(RelativesTreeViewTest, TheProfilesPageStartsAtTheOwnPersonAndClosesBackToTheProfile)
 {
     int backs = 0;
-    ProfileRelativesPage profile(kin.get(), [&] { ++backs; });
+    ProfileRelativesPage profile(tree(), [&] { ++backs; });
     profile.resize(560, 600);
     profile.show();
     auto* page = qobject_cast<RelativesTreeView*>(profile.stack()->page());

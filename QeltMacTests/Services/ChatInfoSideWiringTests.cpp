@@ -24,7 +24,7 @@
 #include "ChatSearch/NewChatStore.h"
 #include "FamilySettingsView/FamilySettingsView.h"
 #include "TreeForms/TreeChoiceChip.h"
-#include "TreeStores/FamilySettingsPort.h"
+#include "TreeStores/FamilySettingsModel.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/RowAvatarDecorations.h"
 #include "ChatListPane/ChatListPane.h"

@@ -8,6 +8,7 @@
 #include "ChatPane/ChatHeader.h"
 #include "ChatVisuals/MacBubbleBirdView.h"
 #include "ComposerBar/ComposerBar.h"
+#include "ViewKit/Toast.h"
 
 #include "ChatPaneServerFixture.h"
 #include "Eventually.h"
@@ -166,4 +167,22 @@ TEST(ChatPaneWiring, WhatTheListsPrefetchAndAnOpenChatStoreIsOfferedToAutomaticD
             return std::find(b.begin(), b.end(), QStringLiteral("stored-by-the-pane")) != b.end();
         });
     }));
+}
+
+// A proposal published from the pane says how it went as the family hub says it: a refused
+// request's message after "Ошибка: ".
+TEST(ChatPaneWiring, AProposalTheServerRefusesToPublishSaysWhyAfterTheErrorWord)
+{
+    ChatWithBob chat;
+    ASSERT_TRUE(chat.open());
+    chat.server->force(QStringLiteral("/api/announcements"),
+                       {403, R"({"message": "Нет доступа"})", {}, 0, QStringLiteral("POST")});
+    ChatMessage proposal;
+    proposal.id = QStringLiteral("m-proposal");
+    proposal.text = QStringLiteral("Уборка в субботу");
+    chat.pane->handleAction(ChatMessageAction::of(ChatMessageAction::Kind::publishAnnouncement), proposal);
+    EXPECT_TRUE(eventually([&] {
+        return chat.pane->toast()->message() == std::optional<QString>(QStringLiteral("Ошибка: Нет доступа"));
+    })) << chat.pane->toast()->message().value_or(QString()).toStdString();
+    ASSERT_TRUE(chat.app.closeChat());
 }

@@ -143,7 +143,8 @@ TEST(StartLibraries, AVideoPlaysInThePlayerProgramUntilItsWindowHides)
     EXPECT_TRUE(outside.empty());
     QPointer<QProcess> process = player->process();
     window.hide();
-    EXPECT_TRUE(!process || process->state() == QProcess::NotRunning);
+    // Asked to leave, not waited for: it goes on the event loop's turns.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !process || process->state() == QProcess::NotRunning; }, 8000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !player; }, 5000)) << "ended with its process";
 }
 
@@ -162,7 +163,8 @@ TEST(StartLibraries, ThePlayerEndsWhenTheChatItWasOpenedFromGoes)
     QPointer<QProcess> process = player->process();
     // Another chat opens: the pane goes, the window stays.
     delete pane;
-    EXPECT_TRUE(!process || process->state() == QProcess::NotRunning);
+    // Asked to leave, not waited for: it goes on the event loop's turns.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !process || process->state() == QProcess::NotRunning; }, 8000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !player; }, 5000));
     EXPECT_TRUE(window.isVisible());
 }

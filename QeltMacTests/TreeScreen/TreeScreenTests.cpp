@@ -12,6 +12,7 @@
 #include "TreeScreen/TreeScreen.h"
 #include "Services/TreeStorePorts.h"
 #include "TreeStores/FormalTreeStore.h"
+#include "TreeStores/KinTreeModel.h"
 #include "TreeStores/KinTreeStore.h"
 #include "Trees/TreeText.h"
 #include "ViewKit/CenteredNote.h"
@@ -56,7 +57,7 @@ protected:
         server->control("POST", QStringLiteral("/api/__trees/generate"), {{"familyId", "fam"}, {"persons", 12}});
         context = CommunityContext::make(*client, &router);
         kin = std::make_unique<KinTreeStore>(writer);
-        source.bind(kin.get());
+        source.bind(&KinTreeModel::of(*kin));
     }
     void TearDown() override { source.bind(nullptr); }
     std::unique_ptr<FormalTreePort> formal(QString familyId = QStringLiteral("fam"))

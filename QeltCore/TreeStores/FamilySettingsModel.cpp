@@ -1,4 +1,4 @@
-#include "TreeStores/FamilySettingsPort.h"
+#include "TreeStores/FamilySettingsModel.h"
 
 #include "CommunityKit/PortJobs.h"
 #include "TreeStores/FamilySettingsStore.h"
@@ -12,10 +12,10 @@ namespace qelt {
 namespace {
 
 // Any failure, worded for an upload or a save.
-void run(FamilySettingsPort* port, TaskOwner& tasks, std::function<QCoro::Task<void>()> request, bool upload)
+void run(FamilySettingsModel* port, TaskOwner& tasks, std::function<QCoro::Task<void>()> request, bool upload)
 {
-    runPortJob<FamilySettingsPort>(port, tasks, std::move(request),
-                                   [upload](FamilySettingsPort& self, const std::exception_ptr& failure) {
+    runPortJob<FamilySettingsModel>(port, tasks, std::move(request),
+                                   [upload](FamilySettingsModel& self, const std::exception_ptr& failure) {
                                        if (failure)
                                            Q_EMIT self.notice(upload ? TreeText::uploadFailed(failure)
                                                                      : CommunityText::error(failure));
@@ -24,37 +24,37 @@ void run(FamilySettingsPort* port, TaskOwner& tasks, std::function<QCoro::Task<v
 
 } // namespace
 
-const int FamilySettingsPort::backgroundMaxSide = KinTreeStore::backgroundMaxSide;
+static_assert(FamilySettingsPort::backgroundMaxSide == KinTreeStore::backgroundMaxSide);
 
-FamilySettingsPort::FamilySettingsPort(std::shared_ptr<FamilySettingsStore> store)
+FamilySettingsModel::FamilySettingsModel(std::shared_ptr<FamilySettingsStore> store)
     : m_store(std::move(store)), m_tasks(std::make_unique<TaskOwner>())
 {
     connect(m_store.get(), &FamilySettingsStore::prefsChanged, this, &FamilySettingsPort::prefsChanged);
     connect(m_store.get(), &FamilySettingsStore::isBusyChanged, this, &FamilySettingsPort::isBusyChanged);
 }
 
-FamilySettingsPort::~FamilySettingsPort() = default;
+FamilySettingsModel::~FamilySettingsModel() = default;
 
-const FamilyPrefs& FamilySettingsPort::prefs() const { return m_store->prefs(); }
-bool FamilySettingsPort::isBusy() const { return m_store->isBusy(); }
-void FamilySettingsPort::previewLighten(double value) { m_store->previewLighten(value); }
+const FamilyPrefs& FamilySettingsModel::prefs() const { return m_store->prefs(); }
+bool FamilySettingsModel::isBusy() const { return m_store->isBusy(); }
+void FamilySettingsModel::previewLighten(double value) { m_store->previewLighten(value); }
 
-void FamilySettingsPort::setVisibility(qint64 kolen)
+void FamilySettingsModel::setVisibility(qint64 kolen)
 {
     run(this, *m_tasks, [store = m_store, kolen] { return store->setVisibility(kolen); }, false);
 }
 
-void FamilySettingsPort::clearBackground()
+void FamilySettingsModel::clearBackground()
 {
     run(this, *m_tasks, [store = m_store] { return store->clearBackground(); }, false);
 }
 
-void FamilySettingsPort::commitLighten(double value)
+void FamilySettingsModel::commitLighten(double value)
 {
     run(this, *m_tasks, [store = m_store, value] { return store->commitLighten(value); }, false);
 }
 
-void FamilySettingsPort::setBackground(const QString& path)
+void FamilySettingsModel::setBackground(const QString& path)
 {
     run(
         this, *m_tasks,

@@ -1,4 +1,4 @@
-#include "FamilySettingsView/ImagePick.h"
+#include "Services/ImagePick.h"
 
 #include "Shell/DialogAnswer.h"
 #include "Support/AppPaths.h"
@@ -7,6 +7,7 @@
 #include "ViewKit/FilePanels.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QPointer>
 #include <QtCore/QUuid>
 #include <QtGui/QImageReader>
 #include <QtGui/QPainter>
@@ -91,6 +92,49 @@ QCoro::Task<std::optional<QString>> pickImageFile(QWidget* window, int maxSide)
         co_return std::nullopt;
     auto preparing = prepareImageFile(files.front(), maxSide);
     co_return co_await std::move(preparing);
+}
+
+PanelImagePicker::PanelImagePicker(Pick pick, QObject* parent)
+    : ImagePicker(parent), m_pick(pick ? std::move(pick) : Pick(pickImageFile))
+{
+}
+
+PanelImagePicker::~PanelImagePicker() = default;
+
+void PanelImagePicker::pick(QWidget* window, int maxSide)
+{
+    if (isBusy())
+        return;
+    setBusy(true);
+    QPointer<PanelImagePicker> self(this);
+    QPointer<QWidget> over(window);
+    Pick picking = m_pick;
+    m_tasks.start([self, over, maxSide, picking](CancelToken token) -> QCoro::Task<void> {
+        std::optional<QString> path;
+        std::optional<QString> failure;
+        try {
+            auto choosing = picking(over.data(), maxSide);
+            path = co_await std::move(choosing);
+        } catch (const CancellationError&) {
+        } catch (const Error& error) {
+            failure = error.description();
+        } catch (...) {
+            failure = CrestImage::Failure::unreadable().description();
+        }
+        if (token.isCancelled() || !self) {
+            // Nobody is left to upload it: the private copy goes.
+            if (path)
+                QFile::remove(*path);
+            co_return;
+        }
+        self->setBusy(false);
+        if (failure)
+            Q_EMIT self->failed(*failure);
+        else if (path)
+            Q_EMIT self->picked(*path);
+        else
+            Q_EMIT self->cancelled();
+    });
 }
 
 } // namespace qelt

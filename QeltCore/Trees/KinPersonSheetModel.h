@@ -1,6 +1,7 @@
 #pragma once
 // The model of one open kin person sheet: the draft, and the accounts its typed names
-// match, searched as the names change (only the latest search is shown). Main thread only.
+// match, searched as the names change (only the latest search is shown); the kin tree's
+// port hands it out with its search. Main thread only.
 
 #include "Trees/KinPersonDraft.h"
 

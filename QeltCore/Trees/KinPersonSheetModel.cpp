@@ -1,4 +1,4 @@
-#include "TreeStores/KinPersonSheetModel.h"
+#include "Trees/KinPersonSheetModel.h"
 
 namespace qelt {
 

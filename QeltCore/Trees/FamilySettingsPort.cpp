@@ -1,0 +1,7 @@
+#include "Trees/FamilySettingsPort.h"
+
+namespace qelt {
+
+FamilySettingsPort::~FamilySettingsPort() = default;
+
+} // namespace qelt

@@ -1,0 +1,7 @@
+#include "Trees/KinTreePort.h"
+
+namespace qelt {
+
+KinTreePort::~KinTreePort() = default;
+
+} // namespace qelt
