@@ -29,12 +29,6 @@ public:
     KinTreePort* port() const { return m_port.data(); }
     const std::optional<KinTree>& tree() const { return m_tree; }
     bool isSaving() const { return m_isSaving; }
-    // The store's word on a card and on a family's look; not own and the defaults without one.
-    bool isOwn(const KinPerson& person) const { return m_store && m_store->isOwn(person); }
-    FamilyPrefs familyPrefs(const QString& familyId) const
-    {
-        return m_store ? m_store->familyPrefs(familyId) : FamilyPrefs{};
-    }
 
 Q_SIGNALS:
     void treeChanged();
