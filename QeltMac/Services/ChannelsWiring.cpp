@@ -71,8 +71,10 @@ ChannelPaneContext ChannelsWiring::paneContext(AppServices& services, MainState&
     links.fetchPost = [s](QString postId) -> QCoro::Task<LinkedPostAnswer> {
         APIClient& api = s->api();
         const APIRequestSession session = api.requestSession();
+        // The account's feed client, whose invalidations the post's answer must see.
+        AccountScope* account = s->accountScope();
+        FeedAPI feed = account ? account->feedAPI() : FeedAPI(api);
         try {
-            FeedAPI feed(api);
             auto [post, json] = co_await feed.fetchPost(postId, session);
             Q_UNUSED(json);
             if (!api.isCurrent(session))
