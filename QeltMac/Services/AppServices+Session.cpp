@@ -92,19 +92,6 @@ void AppServices::signedIn()
     Q_EMIT accountStarted();
 }
 
-CallCenterPort& AppServices::callCenter() const
-{
-    if (CallCenter* calls = accountCallCenter())
-        return *calls;
-    return *m_n.callCenter;
-}
-
-void AppServices::AccountCallStarter::startCall(const QString& chatId, bool video, const QString& title, bool direct)
-{
-    if (CallCenter* calls = m_services.accountCallCenter())
-        calls->startCall(chatId, video, title.isEmpty() ? std::nullopt : std::optional<QString>(title), direct);
-}
-
 void AppServices::endAccount()
 {
     if (!m_account)
@@ -147,11 +134,6 @@ std::unique_ptr<VoicePlayerPort> AppServices::makeVoicePlayer()
     player->setMediaFiles(m_voiceFiles);
     player->subscribeListened(this, [this](const VoiceIdentity& voice) { reportVoiceListened(voice); });
     return player;
-}
-
-VoicePlayerPort& AppServices::voicePlayer() const
-{
-    return m_account ? m_account->voicePlayer() : *m_noVoicePlayer;
 }
 
 void AppServices::setVoiceMediaFiles(MediaFiles* files)
@@ -321,11 +303,12 @@ std::unique_ptr<VoiceAudioInput> AppServices::makeVoiceInput()
     return m_options.voiceInput ? m_options.voiceInput() : std::make_unique<SystemVoiceAudioInput>();
 }
 
-std::unique_ptr<CallCenter> AppServices::makeCallCenter(ChatListPort& list, AccountLifetime account)
+std::unique_ptr<CallCenter> AppServices::makeCallCenter(ChatListPort& list, VoicePlayerPort& voice,
+                                                     AccountLifetime account)
 {
     if (!m_n.callMedia)
         return nullptr;
-    return std::make_unique<CallCenter>(*this, list, std::move(account), m_n.callMedia(), m_n.callWindows);
+    return std::make_unique<CallCenter>(*this, list, voice, std::move(account), m_n.callMedia(), m_n.callWindows);
 }
 
 void AppServices::setContactNames(ContactNamesStore* store) { m_n.contacts->setStore(store); }

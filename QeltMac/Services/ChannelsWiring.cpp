@@ -86,7 +86,7 @@ ChannelPaneContext ChannelsWiring::paneContext(AppServices& services, MainState&
             co_return LinkedPostAnswer{std::nullopt, api.isCurrent(session)};
         }
     };
-    context.callInProgress = [s] { return s->callCenter().hasActiveCall(); };
+    context.callInProgress = [s] { return s->account() && s->account()->hasActiveCall(); };
     // Forwarding sends the post's link into the chosen chats while the post is on screen.
     context.forward = [s](const Post& post, const QUrl& link, std::function<bool()> maySend, QWidget* over) {
         std::shared_ptr<FeedForwardStore> store =
