@@ -140,7 +140,7 @@ void AccountSession::switchOn()
             auto starting = account.guard(installation->start());
             co_await std::move(starting);
         }(installation, account);
-    m_host.connectRealtime();
+    m_host.connectRealtime(m_scope.lifetime());
     s.presence().setActive(s.appIsActive());
     m_scope.outbox().start();
     s.community().start();
@@ -203,7 +203,7 @@ void AccountSession::becameActive()
         auto warming = account.guard(list->warmInbox());
         co_await std::move(warming);
     }(m_list.list.get(), account);
-    m_host.reconnectRealtime();
+    m_host.reconnectRealtime(m_scope.lifetime());
     m_scope.statuses().setAvatarSessionWatch115(true);
     refreshStoryRings();
     [](AppServices* self, AccountSession* session, AccountLifetime account) -> QCoro::Task<void> {
@@ -218,7 +218,7 @@ void AccountSession::becameActive()
 
 void AccountSession::woke()
 {
-    m_host.reconnectRealtime();
+    m_host.reconnectRealtime(m_scope.lifetime());
     [](ChatListPort* list, AccountLifetime account) -> QCoro::Task<void> {
         auto refreshing = account.guard(list->refresh());
         co_await std::move(refreshing);

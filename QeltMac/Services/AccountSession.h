@@ -52,10 +52,10 @@ public:
         virtual void setContactNames(ContactNamesStore* store) = 0;
         // A wipe that failed at the last sign-out, tried again (nothing when none is owed).
         virtual QCoro::Task<void> settleOwedWipe() = 0;
-        // The socket connects with the sign-in's token; reconnectRealtime() reads it again
-        // when it has none.
-        virtual void connectRealtime() = 0;
-        virtual void reconnectRealtime() = 0;
+        // The socket connects with the sign-in's token while the account lives;
+        // reconnectRealtime() reads it again when it has none.
+        virtual void connectRealtime(AccountLifetime account) = 0;
+        virtual void reconnectRealtime(AccountLifetime account) = 0;
         // The runtime's features, then the client version report.
         virtual void refreshRuntime() = 0;
     };

@@ -189,7 +189,7 @@ void AppServices::reportVoiceListened(const VoiceIdentity& voice)
     }(QPointer<AppServices>(this), voice, session);
 }
 
-QCoro::Task<void> AppServices::connectRealtime(quint64 generation)
+QCoro::Task<void> AppServices::readTokenAndConnect(AccountLifetime account)
 {
     QPointer<AppServices> self(this);
     m_socketHasToken = false;
@@ -205,7 +205,8 @@ QCoro::Task<void> AppServices::connectRealtime(quint64 generation)
         } catch (...) {
             token.reset();
         }
-        if (!self || m_auth->generation() != generation || m_auth->status() != AuthSession::Status::authenticated)
+        // The account's end, or the next one's start, ends the read.
+        if (!self || !account.alive())
             co_return;
         if (token && !token->isEmpty()) {
             m_socketHasToken = true;
@@ -215,7 +216,7 @@ QCoro::Task<void> AppServices::connectRealtime(quint64 generation)
         }
         if (attempt + 1 < tokenReadAttempts) {
             co_await pause(attempt);
-            if (!self || m_auth->generation() != generation)
+            if (!self || !account.alive())
                 co_return;
         }
     }
@@ -326,15 +327,15 @@ QCoro::Task<void> AppServices::settleOwedWipe()
     }
 }
 
-void AppServices::connectRealtime() { connectRealtime(m_auth->generation()); }
+void AppServices::connectRealtime(AccountLifetime account) { readTokenAndConnect(std::move(account)); }
 
-void AppServices::reconnectRealtime()
+void AppServices::reconnectRealtime(AccountLifetime account)
 {
     // Without a token the socket has nothing to reconnect with: read it again.
     if (m_socketHasToken)
         m_socket->ensureConnected();
     else
-        connectRealtime(m_auth->generation());
+        readTokenAndConnect(std::move(account));
 }
 
 QCoro::Task<void> AppServices::signOut()

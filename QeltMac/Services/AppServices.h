@@ -364,8 +364,8 @@ private:
     void noteBuilt(const QString& name) const override;
     void setContactNames(ContactNamesStore* store) override;
     QCoro::Task<void> settleOwedWipe() override;
-    void connectRealtime() override;
-    void reconnectRealtime() override;
+    void connectRealtime(AccountLifetime account) override;
+    void reconnectRealtime(AccountLifetime account) override;
     // The runtime's features, then the client version report.
     void refreshRuntime() override;
 
@@ -393,7 +393,7 @@ private:
     // Keeps an ended account's lane until its queued writes have run, then lets it go
     // without the main thread waiting for its worker.
     QCoro::Task<void> endLane(std::shared_ptr<ChatPersistQueue> lane);
-    QCoro::Task<void> connectRealtime(quint64 generation);
+    QCoro::Task<void> readTokenAndConnect(AccountLifetime account);
     QCoro::Task<bool> clearDatabaseWithRetries();
     QCoro::Task<void> pause(int attempt);
     void syncRuntimeAccount();
