@@ -103,9 +103,10 @@ AccountScope::AccountScope(std::optional<QString> accountId, Shared shared, std:
     m_contactNames->applyAliasSnapshot080(std::nullopt, false, std::nullopt, m_accountId);
     note(built, QStringLiteral("contactNames"));
     m_user = std::make_unique<ScopeUser>(m_accountId);
-    m_feed = std::make_unique<FeedStore>(std::nullopt, FeedAPI(*client), shared.events, *m_user);
     m_events = &shared.events;
     m_feedClient = client;
+    m_feedRevisions = std::make_shared<FeedCacheRevision>();
+    m_feed = std::make_unique<FeedStore>(std::nullopt, feedAPI(), shared.events, *m_user);
     note(built, QStringLiteral("feed"));
     m_stories = std::make_unique<StoriesAPI114>(*client);
     m_storyContacts = std::make_unique<StoryContacts114>(makeStoryContacts114(*client, *m_stories, storyBook));
@@ -141,7 +142,7 @@ AccountScope::AccountScope(std::optional<QString> accountId, Shared shared, std:
     m_channelDiscovery = std::make_unique<ChannelDiscoveryStore>(ChannelsAPI(*client), &shared.events, m_accountId);
     // A channel opened from the catalog may outlive the scope by a turn, in its pane.
     m_channels = std::make_unique<ChannelsStore>(
-        ChannelsAPI(*client), FeedAPI(*client), &shared.events,
+        ChannelsAPI(*client), feedAPI(), &shared.events,
         [discovery = QPointer<ChannelDiscoveryStore>(m_channelDiscovery.get())] {
             if (discovery)
                 discovery->refreshSoon();
@@ -217,7 +218,7 @@ FeedStore& AccountScope::familyFeed(const QString& familyId, bool* made)
     if (made)
         *made = !store;
     if (!store)
-        store = std::make_unique<FeedStore>(familyId, FeedAPI(*m_feedClient), *m_events, *m_user);
+        store = std::make_unique<FeedStore>(familyId, feedAPI(), *m_events, *m_user);
     return *store;
 }
 

@@ -27,6 +27,7 @@
 #include "ChatRoom/ChatRoomModel.h"
 #include "CommunityServices/CommunityServices.h"
 #include "Contacts/ContactNamesStore.h"
+#include "FeedApi/FeedCacheRevision.h"
 #include "FeedStore/FeedStore.h"
 #include "PushJournal/InstallationServices.h"
 #include "SafetyStores/BlockListStore.h"
@@ -157,6 +158,9 @@ public:
     // account is signed in; `made` tells the caller it is new. Reset and dropped before
     // the all-families feed at the scope's end.
     FeedStore& familyFeed(const QString& familyId, bool* made = nullptr);
+    // A feed client over the account's registry of remembered answers, which the feeds and
+    // the channels share, so that an invalidation in one holds in every other.
+    FeedAPI feedAPI() const { return FeedAPI(*m_feedClient, m_feedRevisions); }
     // The cards of the video links this account's chats show, with the account as their
     // fixed owner, so no view can get another account's cards. The sign-out clears it
     // (its file goes); the end of the program keeps the file.
@@ -219,6 +223,7 @@ private:
     std::map<QString, std::unique_ptr<FeedStore>> m_familyFeeds;
     SocketEventRouter* m_events = nullptr;
     APIClient* m_feedClient = nullptr;
+    std::shared_ptr<FeedCacheRevision> m_feedRevisions;
     std::unique_ptr<StoriesAPI114> m_stories;
     std::unique_ptr<StoryContacts114> m_storyContacts;
     std::unique_ptr<StatusesStore> m_statuses;

@@ -39,14 +39,17 @@ TaskContext RemoteDetailsStoreBase::requestContext() const
 
 void RemoteDetailsStoreBase::load()
 {
-    if (hasDetails() || ended() || refresher().isRunning())
+    if (!isCurrent())
+        return;
+    applySaved();
+    if (m_readOnce || refresher().isRunning())
         return;
     refresher().schedule();
 }
 
 void RemoteDetailsStoreBase::refreshSoon()
 {
-    if (!ended())
+    if (isCurrent())
         refresher().schedule();
 }
 

@@ -150,7 +150,8 @@ void RemoteListStoreBase::reloadOn(CommunityBus& bus, CommunityBus::Test when)
     m_subscriptions.push_back(bus.subscribe(this, std::move(when), [this](const CommunityChange&) { refreshSoon(); }));
 }
 
-void RemoteListStoreBase::reloadOnEvents(SocketEventRouter& events, std::function<bool(const CommunityEvent&)> test)
+void RemoteListStoreBase::reloadOnEvents(SocketEventRouter& events, std::function<bool(const CommunityEvent&)> test,
+                                         OnReconnect reconnect)
 {
     if (test)
         m_subscriptions.push_back(events.subscribeCommunity(
@@ -159,9 +160,9 @@ void RemoteListStoreBase::reloadOnEvents(SocketEventRouter& events, std::functio
                     refreshSoon();
             }));
     m_subscriptions.push_back(
-        events.subscribeConnection(this, [this](const SocketEvent&, const ConnectionEvent& link) {
-            // A list never shown is not reloaded on reconnection.
-            if (link.kind == ConnectionEvent::Kind::connected && hasItems())
+        events.subscribeConnection(this, [this, reconnect](const SocketEvent&, const ConnectionEvent& link) {
+            // A list never shown is not reloaded on reconnection, unless asked.
+            if (link.kind == ConnectionEvent::Kind::connected && (hasItems() || reconnect == OnReconnect::always))
                 refreshSoon();
         }));
 }

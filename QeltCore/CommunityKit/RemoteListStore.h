@@ -66,8 +66,12 @@ public:
 
     // Reloads on every later change that passes when.
     void reloadOn(CommunityBus& bus, CommunityBus::Test when);
-    // Reloads on the community events that pass test and on each reconnection while a list shows.
-    void reloadOnEvents(SocketEventRouter& events, std::function<bool(const CommunityEvent&)> test);
+    // Which reconnections reload: those while a list shows, or every one (a count that
+    // must catch up even when its first fetch failed).
+    enum class OnReconnect { whileShown, always };
+    // Reloads on the community events that pass test and on the reconnections chosen.
+    void reloadOnEvents(SocketEventRouter& events, std::function<bool(const CommunityEvent&)> test,
+                        OnReconnect reconnect = OnReconnect::whileShown);
 
     // A request of one of the store's operations: the bound sign-in and the context's cancellation.
     TaskContext requestContext() const;

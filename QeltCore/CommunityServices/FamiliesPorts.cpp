@@ -100,7 +100,7 @@ void FindFamilyPort::join(const QString& familyId)
 FamilyDetailPort::FamilyDetailPort(std::shared_ptr<FamilyDetailStore> store)
     : m_store(std::move(store)), m_tasks(std::make_unique<TaskOwner>())
 {
-    connect(m_store.get(), &FamilyDetailStore::changed, this, &FamilyDetailPort::changed);
+    connect(m_store.get(), &RemoteDetailsStoreBase::stateChanged, this, &FamilyDetailPort::changed);
 }
 
 FamilyDetailPort::~FamilyDetailPort() = default;
@@ -150,7 +150,7 @@ FamilyModerationPort::FamilyModerationPort(std::shared_ptr<FamilyModerationStore
 FamilyModerationPort::~FamilyModerationPort() = default;
 
 const std::optional<QList<JoinRequest>>& FamilyModerationPort::joinRequests() const { return m_store->joinRequests(); }
-const std::optional<std::vector<TreeChangeRequest>>& FamilyModerationPort::treeRequests() const
+const std::optional<QList<TreeChangeRequest>>& FamilyModerationPort::treeRequests() const
 {
     return m_store->treeRequests();
 }

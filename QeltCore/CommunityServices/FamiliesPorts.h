@@ -109,7 +109,7 @@ public:
     ~FamilyModerationPort() override;
 
     const std::optional<QList<JoinRequest>>& joinRequests() const;
-    const std::optional<std::vector<TreeChangeRequest>>& treeRequests() const;
+    const std::optional<QList<TreeChangeRequest>>& treeRequests() const;
     const std::optional<QString>& joinError() const;
     const std::optional<QString>& treeError() const;
     bool isBusy(const QString& id) const;

@@ -26,6 +26,9 @@ private:
     FamiliesAPI m_api;
 };
 
+// Not a list store: each query cancels the running one's request and drops its answer,
+// and a failed search keeps the last results without an error, where the list store's
+// coalesced refreshes would show the old query's answer and word its failure.
 class FindFamilyStore final : public QObject {
     Q_OBJECT
 public:

@@ -2,7 +2,6 @@
 
 #include "Account/PictureUpload.h"
 #include "Api/APIError.h"
-#include "CommunityKit/CommunityText.h"
 #include "SocketRouting/RoutedEvent.h"
 #include "SocketRouting/SocketEventRouter.h"
 
@@ -13,29 +12,26 @@ namespace qelt {
 
 FamilyDetailStore::FamilyDetailStore(FamiliesAPI api, QString familyId, std::shared_ptr<CommunityContext> context,
                                      QObject* parent)
-    : QObject(parent), m_api(api), m_familyId(std::move(familyId)), m_context(std::move(context))
+    : RemoteDetailsStore<FamilyDetail>(
+          [api, familyId](TaskContext ctx) { return api.detail(familyId, std::move(ctx)); },
+          [api, familyId](const TaskContext& ctx) { return api.savedDetail(familyId, ctx); }, context, parent)
+    , m_api(api)
+    , m_familyId(std::move(familyId))
 {
-    connect(this, &FamilyDetailStore::detailChanged, this, &FamilyDetailStore::changed);
-    connect(this, &FamilyDetailStore::isLoadingChanged, this, &FamilyDetailStore::changed);
-    connect(this, &FamilyDetailStore::loadErrorChanged, this, &FamilyDetailStore::changed);
-    connect(this, &FamilyDetailStore::isUploadingCrestChanged, this, &FamilyDetailStore::changed);
-    if (!m_context)
+    connect(this, &FamilyDetailStore::isUploadingCrestChanged, this, &RemoteDetailsStoreBase::stateChanged);
+    if (!context)
         return;
-    if (SocketEventRouter* events = m_context->events())
+    if (SocketEventRouter* events = context->events())
         m_subscriptions.push_back(events->subscribeCommunity(this, [this](const SocketEvent&, const CommunityEvent& event) {
             using K = CommunityEvent::Kind;
             const bool kind = event.kind == K::familyUpdated || event.kind == K::familyDecision
                 || event.kind == K::membershipDecision;
             if (kind && concerns(event, m_familyId))
-                refresher().schedule();
+                refreshSoon();
         }));
-    m_subscriptions.push_back(m_context->bus().subscribe(
+    m_subscriptions.push_back(context->bus().subscribe(
         this, [](const CommunityChange& change) { return change.is<CommunityChange::Families>(); },
-        [this](const CommunityChange&) { refresher().schedule(); }));
-    m_subscriptions.push_back(connect(m_context.get(), &CommunityContext::ended, this, [this] {
-        if (m_refresher)
-            m_refresher->cancel();
-    }));
+        [this](const CommunityChange&) { refreshSoon(); }));
 }
 
 FamilyDetailStore::~FamilyDetailStore()
@@ -51,84 +47,14 @@ bool FamilyDetailStore::concerns(const CommunityEvent& event, const QString& fam
     return *event.familyIdText == familyId;
 }
 
-bool FamilyDetailStore::isCurrent() const { return !m_context || m_context->isCurrent(); }
-
-Coalescer& FamilyDetailStore::refresher()
-{
-    if (!m_refresher) {
-        QPointer<FamilyDetailStore> self(this);
-        m_refresher = std::make_unique<Coalescer>(Coalescer::Work([self](CancelToken) { return work(self); }));
-    }
-    return *m_refresher;
-}
-
-// The store travels by value in the frame: the coalescer may go while a fetch runs.
-QCoro::Task<void> FamilyDetailStore::work(QPointer<FamilyDetailStore> self)
-{
-    if (self)
-        co_await self->fetch();
-}
-
-QCoro::Task<void> FamilyDetailStore::fetch()
-{
-    if (!isCurrent())
-        co_return;
-    QPointer<FamilyDetailStore> self(this);
-    setLoading(true);
-    std::optional<FamilyDetail> answer;
-    std::exception_ptr failure;
-    try {
-        auto asking = m_api.detail(m_familyId, m_context ? m_context->taskContext() : TaskContext());
-        answer = co_await std::move(asking);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !isCurrent())
-        co_return;
-    if (answer) {
-        setDetail(std::move(answer));
-        m_fetchedOnce = true;
-        setLoadError(std::nullopt);
-    } else if (!CommunityText::isCancellation(failure)) {
-        setLoadError(CommunityText::error(failure));
-    }
-    setLoading(false);
-}
-
-void FamilyDetailStore::load()
-{
-    if (!isCurrent())
-        return;
-    if (!m_detail) {
-        std::optional<FamilyDetail> saved = m_api.savedDetail(m_familyId, m_context ? m_context->taskContext()
-                                                                                    : TaskContext());
-        if (!isCurrent())
-            return;
-        if (saved)
-            setDetail(std::move(saved));
-    }
-    if (m_fetchedOnce || refresher().isRunning())
-        return;
-    refresher().schedule();
-}
-
-QCoro::Task<void> FamilyDetailStore::refresh()
-{
-    if (!isCurrent())
-        co_return;
-    refresher().schedule();
-    auto waiting = refresher().idle();
-    co_await std::move(waiting);
-}
-
 QCoro::Task<void> FamilyDetailStore::uploadCrest(QString filePath)
 {
+    const std::shared_ptr<CommunityContext> account = context();
     // Refused before anything is read once the sign-in has gone.
-    if (m_context)
-        m_context->check();
+    if (account)
+        account->check();
     QPointer<FamilyDetailStore> self(this);
-    const std::shared_ptr<CommunityContext> context = m_context;
-    const TaskContext ctx = context ? context->taskContext() : TaskContext();
+    const TaskContext ctx = requestContext();
     setUploading(true);
     std::optional<Family> family;
     std::exception_ptr failure;
@@ -148,38 +74,14 @@ QCoro::Task<void> FamilyDetailStore::uploadCrest(QString filePath)
         self->setUploading(false);
     if (failure)
         std::rethrow_exception(failure);
-    if (self && family && family->avatarUrl && self->m_detail) {
-        FamilyDetail detail = *self->m_detail;
+    if (self && family && family->avatarUrl && self->detail()) {
+        FamilyDetail detail = *self->detail();
         detail.avatarUrl = family->avatarUrl;
-        self->setDetail(std::move(detail));
+        self->setDetails(std::move(detail));
     }
     // An ended account publishes nothing.
-    if (context)
-        context->publish(CommunityChange::families());
-}
-
-void FamilyDetailStore::setDetail(std::optional<FamilyDetail> detail)
-{
-    if (m_detail == detail)
-        return;
-    m_detail = std::move(detail);
-    Q_EMIT detailChanged();
-}
-
-void FamilyDetailStore::setLoading(bool loading)
-{
-    if (m_isLoading == loading)
-        return;
-    m_isLoading = loading;
-    Q_EMIT isLoadingChanged();
-}
-
-void FamilyDetailStore::setLoadError(std::optional<QString> error)
-{
-    if (m_loadError == error)
-        return;
-    m_loadError = std::move(error);
-    Q_EMIT loadErrorChanged();
+    if (account)
+        account->publish(CommunityChange::families());
 }
 
 void FamilyDetailStore::setUploading(bool uploading)

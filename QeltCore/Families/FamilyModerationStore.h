@@ -1,27 +1,29 @@
 #pragma once
 // A family moderator's two queues: requests to join and proposed changes of the tree,
-// each loaded once on demand, refetched on its own events ("membership:…", "tree:…") and,
-// once loaded, on reconnection, each with its own error. A decision removes its request at
-// once, refetches the queue and tells the bus; the request is marked busy meanwhile, and a
-// second decision on a request still being decided is refused before anything is sent.
-// Every request goes out under the account's sign-in.
+// each a list store of its own: loaded once on demand, refetched on its own events
+// ("membership:…", "tree:…") and, once loaded, on reconnection, each with its own error.
+// A decision removes its request once the server took it, refetches the queue and tells
+// the bus; the request is marked busy meanwhile, and a second decision on a request still
+// being decided is refused before anything is sent. Every request goes out under the
+// account's sign-in.
 
-#include "CommunityKit/Coalescer.h"
-#include "CommunityKit/CommunityContext.h"
+#include "CommunityKit/RemoteListStore.h"
 #include "Families/FamiliesAPI.h"
 #include "TreeStores/TreeAPI.h"
 
-#include <QtCore/QHash>
 #include <QtCore/QObject>
-#include <QtCore/QPointer>
-#include <QtCore/QSet>
 
 #include <memory>
-#include <functional>
-#include <optional>
-#include <vector>
 
 namespace qelt {
+
+// One queue: a list whose decisions take a request off it.
+template<typename T>
+class ModerationQueue final : public RemoteListStore<T> {
+public:
+    using RemoteListStore<T>::RemoteListStore;
+    using RemoteListStore<T>::removeOnce;
+};
 
 class FamilyModerationStore final : public QObject {
     Q_OBJECT
@@ -31,14 +33,13 @@ public:
     ~FamilyModerationStore() override;
 
     const QString& familyId() const { return m_familyId; }
-    const std::optional<QList<JoinRequest>>& joinRequests() const { return m_joinRequests; }
-    const std::optional<std::vector<TreeChangeRequest>>& treeRequests() const { return m_treeRequests; }
-    const std::optional<QString>& joinError() const { return m_joinError; }
-    const std::optional<QString>& treeError() const { return m_treeError; }
-    bool isLoadingJoins() const { return m_isLoadingJoins; }
-    bool isLoadingTree() const { return m_isLoadingTree; }
-    const QSet<QString>& busyIds() const { return m_busyIds; }
-    bool isBusy(const QString& id) const { return m_busyIds.contains(id); }
+    const std::optional<QList<JoinRequest>>& joinRequests() const { return m_joins->items(); }
+    const std::optional<QList<TreeChangeRequest>>& treeRequests() const { return m_tree->items(); }
+    const std::optional<QString>& joinError() const { return m_joins->loadError(); }
+    const std::optional<QString>& treeError() const { return m_tree->loadError(); }
+    bool isLoadingJoins() const { return m_joins->isLoading(); }
+    bool isLoadingTree() const { return m_tree->isLoading(); }
+    bool isBusy(const QString& id) const { return m_joins->isBusy(id) || m_tree->isBusy(id); }
 
     // Starts the fetch of each queue not loaded yet and not loading.
     void load();
@@ -54,34 +55,11 @@ Q_SIGNALS:
     void busyIdsChanged();
 
 private:
-    enum class Queue { joins, tree };
-    Coalescer& refresher(Queue queue);
-    static QCoro::Task<void> work(QPointer<FamilyModerationStore> self, Queue queue);
-    QCoro::Task<void> fetchJoins();
-    QCoro::Task<void> fetchTree();
-    // One queue's fetch: its loading flag around the request, the answer or the error kept.
-    template<typename T>
-    QCoro::Task<void> fetchInto(std::function<QCoro::Task<T>()> ask, std::optional<T>& value,
-                                std::optional<QString>& error, bool& loading);
-    QCoro::Task<void> decide(Queue queue, QString requestId, bool approve);
-    TaskContext requestContext() const;
-    bool markBusy(const QString& id);
-    void clearBusy(const QString& id);
-
     QString m_familyId;
     FamiliesAPI m_families;
-    TreeAPI m_tree;
-    std::shared_ptr<CommunityContext> m_context;
-    std::optional<QList<JoinRequest>> m_joinRequests;
-    std::optional<std::vector<TreeChangeRequest>> m_treeRequests;
-    std::optional<QString> m_joinError;
-    std::optional<QString> m_treeError;
-    bool m_isLoadingJoins = false;
-    bool m_isLoadingTree = false;
-    QSet<QString> m_busyIds;
-    std::unique_ptr<Coalescer> m_joinsRefresher;
-    std::unique_ptr<Coalescer> m_treeRefresher;
-    std::vector<QMetaObject::Connection> m_subscriptions;
+    TreeAPI m_treeAPI;
+    std::unique_ptr<ModerationQueue<JoinRequest>> m_joins;
+    std::unique_ptr<ModerationQueue<TreeChangeRequest>> m_tree;
 };
 
 } // namespace qelt

@@ -55,6 +55,11 @@ std::optional<QString> feedIdText(const JSONValue& value)
     }
 }
 
+FeedAPI::FeedAPI(APIClient& api, std::shared_ptr<FeedCacheRevision> revisions)
+    : m_api(&api), m_revisions(revisions ? std::move(revisions) : std::make_shared<FeedCacheRevision>())
+{
+}
+
 QString FeedAPI::postPath(const QString& id)
 {
     return APIPath::join({u"posts", id});
@@ -102,7 +107,7 @@ QCoro::Task<std::vector<Post>> FeedAPI::feed(std::optional<QString> familyId, st
     const JSONDiskCache::Scope scope = scopeOf(api);
     const QString key = APIClient::cacheKey(QStringLiteral("/feed"), query);
     if (!before)
-        FeedCacheRevision::shared().registerFeed(key, api, scope);
+        m_revisions->registerFeed(key, api, scope);
     const JSONValue answer = co_await api.get(QStringLiteral("/feed"), query, ctx);
     requireScope(api, scope);
     const QSet<QString> deleted = locallyDeletedPosts(scope);
@@ -117,11 +122,12 @@ QCoro::Task<JSONValue> FeedAPI::discussionAnswer(QString id, QString path, APIRe
 {
     APIClient& api = *m_api;
     api.checkpoint(session, ctx);
-    const quint64 revision = FeedCacheRevision::shared().version(id, api, session.scope);
+    const std::shared_ptr<FeedCacheRevision> revisions = m_revisions;
+    const quint64 revision = revisions->version(id, api, session.scope);
     auto asking = api.get(path, APIClient::Query(), ctx.binding(session));
     JSONValue answer = co_await std::move(asking);
     if (!api.isCurrent(session) || !(scopeOf(api) == session.scope)
-        || FeedCacheRevision::shared().version(id, api, session.scope) != revision)
+        || revisions->version(id, api, session.scope) != revision)
         throw CancellationError();
     if (locallyDeletedPosts(session.scope).contains(id))
         throw CancellationError();
@@ -143,12 +149,13 @@ QCoro::Task<Post> FeedAPI::post(QString id, TaskContext ctx)
 {
     APIClient& api = *m_api;
     const APIRequestSession session = chosenSession(std::nullopt, ctx);
-    const quint64 revision = FeedCacheRevision::shared().version(id, api, session.scope);
+    const std::shared_ptr<FeedCacheRevision> revisions = m_revisions;
+    const quint64 revision = revisions->version(id, api, session.scope);
     std::exception_ptr failure;
     try {
         std::pair<Post, JSONValue> fetched = co_await fetchPost(id, session, ctx);
         if (api.isCurrent(session) && scopeOf(api) == session.scope
-            && FeedCacheRevision::shared().version(id, api, session.scope) == revision) {
+            && revisions->version(id, api, session.scope) == revision) {
             rememberPost(id, fetched.second, session.scope, session);
             api.checkpoint(session, TaskContext());
             co_return std::move(fetched.first);
@@ -158,7 +165,7 @@ QCoro::Task<Post> FeedAPI::post(QString id, TaskContext ctx)
         failure = std::current_exception();
     }
     if (isDiscussionGone(failure))
-        FeedCacheRevision::shared().commit(id, session.scope, session, api);
+        revisions->commit(id, session.scope, session, api);
     std::rethrow_exception(failure);
 }
 
@@ -242,6 +249,7 @@ QCoro::Task<std::vector<FeedComment>> FeedAPI::comments(QString id, TaskContext 
 {
     APIClient& api = *m_api;
     const APIRequestSession session = chosenSession(std::nullopt, ctx);
+    const std::shared_ptr<FeedCacheRevision> revisions = m_revisions;
     std::exception_ptr failure;
     try {
         std::pair<std::vector<FeedComment>, JSONValue> fetched = co_await fetchComments(id, session, ctx);
@@ -255,7 +263,7 @@ QCoro::Task<std::vector<FeedComment>> FeedAPI::comments(QString id, TaskContext 
         failure = std::current_exception();
     }
     if (isDiscussionGone(failure))
-        FeedCacheRevision::shared().commit(id, session.scope, session, api);
+        revisions->commit(id, session.scope, session, api);
     std::rethrow_exception(failure);
 }
 
@@ -317,7 +325,7 @@ std::optional<std::vector<Post>> FeedAPI::savedFeed(const std::optional<QString>
         query.insert(QStringLiteral("familyId"), *familyId);
     const QString key = APIClient::cacheKey(QStringLiteral("/feed"), query);
     const JSONDiskCache::Scope scope = scopeOf(api);
-    FeedCacheRevision::shared().registerFeed(key, api, scope);
+    m_revisions->registerFeed(key, api, scope);
     const QSet<QString> deleted = locallyDeletedPosts(scope);
     const std::optional<JSONValue> value = api.cache().read(key, scope);
     if (!value || !value->array())
@@ -356,7 +364,7 @@ std::optional<std::vector<FeedComment>> FeedAPI::savedComments(const QString& id
 
 void FeedAPI::invalidateDiscussion(const QString& id)
 {
-    FeedCacheRevision::shared().commit(id, scopeOf(*m_api), std::nullopt, *m_api);
+    m_revisions->commit(id, scopeOf(*m_api), std::nullopt, *m_api);
 }
 
 QSet<QString> FeedAPI::locallyDeletedPosts(const JSONDiskCache::Scope& scope)
@@ -373,7 +381,7 @@ QSet<QString> FeedAPI::locallyDeletedPosts(const JSONDiskCache::Scope& scope)
             }
         }
     }
-    ids.unite(FeedCacheRevision::shared().deleted(api, scope));
+    ids.unite(m_revisions->deleted(api, scope));
     return ids;
 }
 
@@ -391,7 +399,7 @@ void FeedAPI::forgetPost(const QString& id, const JSONDiskCache::Scope& scope)
             }
         }
     }
-    FeedCacheRevision& registry = FeedCacheRevision::shared();
+    FeedCacheRevision& registry = *m_revisions;
     registry.bump(id, api, scope, true);
     registry.commit(id, scope, std::nullopt, api);
 

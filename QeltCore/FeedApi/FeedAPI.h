@@ -12,19 +12,25 @@
 
 #include <QCoro/QCoroTask>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 namespace qelt {
 
+class FeedCacheRevision;
+
 class FeedAPI {
 public:
     static constexpr int pageSize = 20;
     static inline const QString deletedPostsKey = QStringLiteral("feed.local.deleted-posts");
 
-    explicit FeedAPI(APIClient& api) : m_api(&api) {}
+    // Over the account's registry of remembered answers, which every client of the account's
+    // feed shares; without one, a registry of its own that only its copies share.
+    explicit FeedAPI(APIClient& api, std::shared_ptr<FeedCacheRevision> revisions = nullptr);
     APIClient& api() const { return *m_api; }
+    FeedCacheRevision& revisions() const { return *m_revisions; }
 
     // MARK: Requests
 
@@ -90,6 +96,7 @@ private:
     QCoro::Task<JSONValue> sendJSON(HTTPMethod method, QString path, std::optional<JSONValue> body, TaskContext ctx);
 
     APIClient* m_api;
+    std::shared_ptr<FeedCacheRevision> m_revisions;
 };
 
 // The lenient text of an id in the remembered lists: numbers and Booleans as text.

@@ -6,12 +6,6 @@
 
 namespace qelt {
 
-FeedCacheRevision& FeedCacheRevision::shared()
-{
-    static FeedCacheRevision registry;
-    return registry;
-}
-
 FeedCacheRevision::Entry FeedCacheRevision::entryLocked(const APIClient& client,
                                                         const JSONDiskCache::Scope& scope) const
 {

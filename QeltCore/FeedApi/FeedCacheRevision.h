@@ -1,7 +1,8 @@
 #pragma once
-// The process's registry of what the feed remembered per client and sign-in: the
+// One account's registry of what the feed remembered per client and sign-in: the
 // cache keys of remembered first pages, a revision per post that grows with each
-// invalidation, and the posts deleted in this run. A fetch whose post's revision
+// invalidation, and the posts deleted in this run. The account's scope holds it and every
+// feed client it makes shares it, so it goes with the account. A fetch whose post's revision
 // moved while it ran is refused, so nothing fetched before an invalidation is
 // remembered after it. Nothing of it is stored; the deleted-posts file is the feed API's.
 //
@@ -32,8 +33,6 @@ public:
         QSet<QString> feeds;
     };
 
-    static FeedCacheRevision& shared();
-
     void registerFeed(const QString& key, const APIClient& client, const JSONDiskCache::Scope& scope);
     quint64 version(const QString& postId, const APIClient& client, const JSONDiskCache::Scope& scope);
     void bump(const QString& postId, const APIClient& client, const JSONDiskCache::Scope& scope, bool markDeleted);
@@ -50,7 +49,6 @@ public:
     void forget(const APIClient& client);
 
 private:
-    FeedCacheRevision() = default;
     // With the lock held: the client's entry for the scope, fresh when the scope moved on.
     Entry entryLocked(const APIClient& client, const JSONDiskCache::Scope& scope) const;
 

@@ -366,7 +366,7 @@ void FeedCommentsStore::invalidate()
 {
     if (!m_active || !ownerIsCurrent())
         return;
-    if (!FeedCacheRevision::shared().commit(m_postId, m_owner, m_session, m_api.api())) {
+    if (!m_api.revisions().commit(m_postId, m_owner, m_session, m_api.api())) {
         reset();
         return;
     }

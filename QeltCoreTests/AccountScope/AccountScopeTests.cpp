@@ -11,6 +11,7 @@
 #include "ChatsApi/ChatsFixture.h"
 #include "Realtime/RealtimePorts.h"
 #include "SocketRouting/SocketEventRouter.h"
+#include "FeedApi/FeedCacheRevision.h"
 #include "FeedStore/FeedCommentsStore.h"
 
 #include <QtCore/QCoreApplication>
@@ -338,6 +339,22 @@ TEST_F(AccountScopeTest, FamilyFeedsAreMadeOncePerFamilyAndEndedWithTheScope)
     scope.reset();
     EXPECT_TRUE(gone.isNull());
     EXPECT_FALSE(thread->isActive());
+}
+
+TEST_F(AccountScopeTest, TheFeedsRememberedRevisionsAreSharedWithinTheAccountAndGoWithIt)
+{
+    auto scope = makeScope();
+    APIClient& client = scope->feedAPI().api();
+    const JSONDiskCache::Scope cache = client.cache().scope();
+    // An invalidation through one of the account's feed clients holds in every other.
+    scope->feedAPI().revisions().bump(QStringLiteral("p1"), client, cache, true);
+    EXPECT_EQ(scope->feedAPI().revisions().version(QStringLiteral("p1"), client, cache), 1u);
+    EXPECT_TRUE(scope->feedAPI().revisions().deleted(client, cache).contains(QStringLiteral("p1")));
+    // The next account starts from nothing, also over the same client and cache.
+    scope.reset();
+    auto next = makeScope();
+    EXPECT_EQ(next->feedAPI().revisions().version(QStringLiteral("p1"), client, cache), 0u);
+    EXPECT_TRUE(next->feedAPI().revisions().deleted(client, cache).isEmpty());
 }
 
 } // namespace

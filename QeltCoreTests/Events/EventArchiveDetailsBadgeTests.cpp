@@ -259,5 +259,27 @@ TEST_F(EventBadgeTest, SeedsFromTheRememberedListAndFollowsEvents)
     EXPECT_EQ(sentTo("/events"), before + 2);
 }
 
+TEST_F(EventBadgeTest, EveryReconnectionCatchesTheCountsUpAndTheAccountsEndForgetsThem)
+{
+    const Date now = Date::now();
+    answer("/events", 500, "{}");
+    EventBadgeStore badge(EventsAPI(*client), context);
+    runTask(badge.refresh());
+    ASSERT_FALSE(badge.events());
+    // Nothing shown yet: a reconnection still fetches, and its answer counts.
+    answer("/events", 200, eventsAround(now));
+    const int before = sentTo("/events");
+    socket.reconnect();
+    spin(10);
+    EXPECT_EQ(sentTo("/events"), before + 1);
+    EXPECT_EQ(badge.counts().window, 4);
+    context->end();
+    EXPECT_FALSE(badge.events());
+    EXPECT_EQ(badge.counts(), EventDayCounts{});
+    socket.reconnect();
+    spin(10);
+    EXPECT_EQ(sentTo("/events"), before + 1);
+}
+
 } // namespace
 } // namespace qelt::test

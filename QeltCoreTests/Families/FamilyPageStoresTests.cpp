@@ -196,7 +196,7 @@ TEST_F(ModerationTest, LoadFetchesEachQueueOnceAndEventsRefetchTheirOwnQueue)
     EXPECT_EQ(trees(), 1);
     ASSERT_TRUE(store.joinRequests());
     EXPECT_EQ(store.joinRequests()->size(), 2);
-    EXPECT_EQ(store.treeRequests()->size(), 1u);
+    EXPECT_EQ(store.treeRequests()->size(), 1);
     store.load();
     spin(10);
     EXPECT_EQ(joins() + trees(), 2);
@@ -221,7 +221,7 @@ TEST_F(ModerationTest, LoadFetchesEachQueueOnceAndEventsRefetchTheirOwnQueue)
     answer("/families/f1/tree/requests/pending", 500, R"({"message": "Сбой древа"})");
     runTask(store.refreshTree());
     EXPECT_EQ(store.treeError(), std::optional<QString>("Сбой древа"));
-    EXPECT_EQ(store.treeRequests()->size(), 1u);
+    EXPECT_EQ(store.treeRequests()->size(), 1);
     EXPECT_FALSE(store.joinError());
 }
 
@@ -265,7 +265,7 @@ TEST_F(ModerationTest, ADecisionRemovesItsRequestOnceAndTellsTheBus)
     // A failed tree rejection keeps the request, clears the mark and reaches the caller.
     answer("/tree/requests/t1/reject", 500, R"({"message": "Сбой"})");
     EXPECT_EQ(statusOf(failureOf(store.decideTree(QStringLiteral("t1"), false))), 500);
-    EXPECT_EQ(store.treeRequests()->size(), 1u);
+    EXPECT_EQ(store.treeRequests()->size(), 1);
     EXPECT_FALSE(store.isBusy("t1"));
     EXPECT_EQ(moderated.size(), 1u);
     answer("/tree/requests/t1/approve", 204, "");

@@ -22,7 +22,7 @@ TEST_F(FeedAPITest, FirstPagesAreRememberedWithoutPostsDeletedHereAndLaterPagesA
     EXPECT_EQ(ids(runTask(api->feed(std::nullopt, before))), (std::vector<QString>{"p1", "3"}));
     EXPECT_EQ(sent.back().query.value("before"), "2024-05-01T10:20:30.123Z");
     EXPECT_EQ(api->savedFeed(std::nullopt), std::nullopt);
-    EXPECT_FALSE(FeedCacheRevision::shared().feeds(*client, cache->scope()).contains(
+    EXPECT_FALSE(api->revisions().feeds(*client, cache->scope()).contains(
         QStringLiteral("/feed?before=2024-05-01T10:20:30.123Z")));
 
     answer(QStringLiteral("/feed"), 200, "[]");
@@ -73,7 +73,7 @@ TEST_F(FeedAPITest, ForgettingAPostCleansEveryRememberedPageOnce)
     api->savedFeed(QStringLiteral("f9")); // registered before anything is remembered
     cache->write(QStringLiteral("/feed?familyId=f9"), json(R"([{"id": "42"}, {"id": "q"}])"), scope);
     cache->write(QStringLiteral("/feed?familyId=f8"), json(R"({"id": "42"})"), scope);
-    FeedCacheRevision::shared().registerFeed(QStringLiteral("/feed?familyId=f8"), *client, scope);
+    api->revisions().registerFeed(QStringLiteral("/feed?familyId=f8"), *client, scope);
     api->rememberPost(QStringLiteral("42"), json(R"({"id": "42"})"), scope, std::nullopt);
 
     api->forgetPost(QStringLiteral("42"), scope);
@@ -83,12 +83,12 @@ TEST_F(FeedAPITest, ForgettingAPostCleansEveryRememberedPageOnce)
     EXPECT_EQ(cache->read(QStringLiteral("/feed?familyId=f9"), scope), json(R"([{"id": "q"}])"));
     EXPECT_EQ(cache->read(QStringLiteral("/feed?familyId=f8"), scope), json(R"({"id": "42"})"));
     EXPECT_EQ(api->savedPost(QStringLiteral("42")), std::nullopt);
-    EXPECT_EQ(FeedCacheRevision::shared().version(QStringLiteral("42"), *client, scope), 2u);
+    EXPECT_EQ(api->revisions().version(QStringLiteral("42"), *client, scope), 2u);
 
     api->forgetPost(QStringLiteral("42.5"), scope);
     api->forgetPost(QStringLiteral("42"), scope);
     EXPECT_EQ(cache->read(FeedAPI::deletedPostsKey, scope), json(R"(["42", "42.5"])"));
-    EXPECT_EQ(FeedCacheRevision::shared().version(QStringLiteral("42"), *client, scope), 4u);
+    EXPECT_EQ(api->revisions().version(QStringLiteral("42"), *client, scope), 4u);
     EXPECT_EQ(ids(api->savedFeed(std::nullopt)), (std::vector<QString>{"p"}));
 
     // The file's ids read leniently, and stay across a new sign-in of the same user.

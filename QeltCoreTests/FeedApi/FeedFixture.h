@@ -70,7 +70,6 @@ public:
     }
     void TearDown() override
     {
-        FeedCacheRevision::shared().forget(*client);
         client.reset();
         cache.reset();
     }

@@ -620,9 +620,9 @@ void AppRoot::buildShell()
 void AppRoot::startWhenLaunched()
 {
     AppServices* services = m_services.get();
-    // The call hooks start calls in the signed-in account's call center.
+    // The call hooks start calls in the signed-in account's call center (the calls wiring's).
     QTimer::singleShot(0, services, [this, services] {
-        FeatureWiring::install(services->featureLinks(), &services->callStarter(), &services->userCardRouter());
+        FeatureWiring::install(services->featureLinks(), nullptr, &services->userCardRouter());
         CallsWiring::installHooks(services->featureLinks(), *services);
         m_updater->start();
         services->notifier().attach(*services);

@@ -46,13 +46,12 @@ void MacContacts::setStore(ContactNamesStore* store)
         m_names = connect(store, &ContactNamesStore::presentationChanged, this, [this] { advance(); });
         // Also the follow-up run the store makes of refreshes that came while one ran.
         m_found = connect(store, &ContactNamesStore::matchesChanged, this, [this] {
-            if (m_store && !m_denied)
-                setMatches(m_store->matches());
+            if (!m_denied)
+                Q_EMIT matchesChanged();
         });
-    } else {
-        setMatches({});
     }
     Q_EMIT storeChanged();
+    Q_EMIT matchesChanged();
     advance();
     run(QPointer<MacContacts>(this), false);
 }
@@ -68,18 +67,18 @@ void MacContacts::advance()
     Q_EMIT revisionChanged();
 }
 
-void MacContacts::setMatches(std::vector<ContactMatch> matches)
+const std::vector<ContactMatch>& MacContacts::matches() const
 {
-    if (matches == m_matches)
-        return;
-    m_matches = std::move(matches);
-    Q_EMIT matchesChanged();
+    static const std::vector<ContactMatch> none;
+    return m_store && !m_denied ? m_store->matches() : none;
 }
 
 void MacContacts::setDenied(bool denied)
 {
-    if (std::exchange(m_denied, denied) != denied)
-        Q_EMIT deniedChanged();
+    if (std::exchange(m_denied, denied) == denied)
+        return;
+    Q_EMIT deniedChanged();
+    Q_EMIT matchesChanged();
 }
 
 void MacContacts::wait(int delta)
@@ -108,20 +107,17 @@ QCoro::Task<void> MacContacts::run(QPointer<MacContacts> self, bool askAccess)
         self->m_store->validatePermission();
     self->setDenied(book->currentAccess() != PhoneBookAccess::granted);
     if (self->m_denied) {
-        self->setMatches({});
         self->advance();
         co_return;
     }
     // Counted: an overlapping refresh that ends at once must not end the wait of another.
     self->wait(+1);
     if (const QPointer<ContactNamesStore> store = self->m_store) {
+        // What it finds the store publishes, and matches() reads it there.
         auto refreshing = store->refresh();
-        std::optional<std::vector<ContactMatch>> found = co_await std::move(refreshing);
+        co_await std::move(refreshing);
         if (!self)
             co_return;
-        // A store replaced meanwhile (another sign-in) has matches of its own coming.
-        if (found && self->m_store == store)
-            self->setMatches(std::move(*found));
     }
     self->advance();
     self->wait(-1);

@@ -1,7 +1,8 @@
 #pragma once
 // The application's one access point to the user's contact names: the signed-in
-// account's names store (none while nobody is signed in), the phone book it reads, and
-// what the last refresh found. Views that name people ask name() and redraw when
+// account's names store (none while nobody is signed in) and the phone book it reads.
+// What a refresh found is the store's, read through it, so it goes with the account.
+// Views that name people ask name() and redraw when
 // revision moves: on every publication of the store's names or aliases, at every change
 // of store and at the end of every refresh. A desktop phone book's changes (another
 // source chosen, the file edited or gone) refresh it. Main thread only.
@@ -45,7 +46,8 @@ public:
     QString name(const std::optional<QString>& userId, const QString& fallback) const;
 
     quint64 revision() const { return m_revision; }
-    const std::vector<ContactMatch>& matches() const { return m_matches; }
+    // The store's matches while the book is granted; none otherwise.
+    const std::vector<ContactMatch>& matches() const;
     // The phone book was not granted at the last refresh.
     bool denied() const { return m_denied; }
     // While any refresh waits for the names store.
@@ -64,7 +66,6 @@ Q_SIGNALS:
 private:
     static QCoro::Task<void> run(QPointer<MacContacts> self, bool askAccess);
     void advance();
-    void setMatches(std::vector<ContactMatch> matches);
     void setDenied(bool denied);
     void wait(int delta);
 
@@ -73,7 +74,6 @@ private:
     QMetaObject::Connection m_names;
     QMetaObject::Connection m_found;
     quint64 m_revision = 0;
-    std::vector<ContactMatch> m_matches;
     bool m_denied = false;
     int m_waiting = 0;
 };

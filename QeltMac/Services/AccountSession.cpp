@@ -74,7 +74,7 @@ AccountSession::AccountSession(AppServices& services, Host& host)
     m_voiceRecorder->setBeforeRecording([player = m_voice.player.get()] { player->stop(); });
     // The list warms and fetches through the account's prefetch; it is left once the scope is gone.
     m_list.list->setAccountInbox120(&m_scope.inbox());
-    m_calls = host.makeCallCenter(*m_list.list, m_scope.lifetime());
+    m_calls = host.makeCallCenter(*m_list.list, *m_voice.player, m_scope.lifetime());
     // What the prefetch stores is offered to automatic download, under its own session.
     QObject::connect(&m_scope.inbox(), &ChatInboxSync120::committedMedia090, &m_scope.inbox(),
                      [downloads = &services.mediaDownloads()](const std::vector<ChatMessage>& messages,
@@ -97,6 +97,8 @@ AccountSession::~AccountSession()
     // Nothing one account staged for a status is left for the next.
     chatMediaWorker().submit([] { MacStatusMedia::empty(); });
 }
+
+bool AccountSession::hasActiveCall() const { return m_calls && m_calls->hasActiveCall(); }
 
 void AccountSession::switchOn()
 {
@@ -138,7 +140,7 @@ void AccountSession::switchOn()
             auto starting = account.guard(installation->start());
             co_await std::move(starting);
         }(installation, account);
-    m_host.connectRealtime();
+    m_host.connectRealtime(m_scope.lifetime());
     s.presence().setActive(s.appIsActive());
     m_scope.outbox().start();
     s.community().start();
@@ -201,7 +203,7 @@ void AccountSession::becameActive()
         auto warming = account.guard(list->warmInbox());
         co_await std::move(warming);
     }(m_list.list.get(), account);
-    m_host.reconnectRealtime();
+    m_host.reconnectRealtime(m_scope.lifetime());
     m_scope.statuses().setAvatarSessionWatch115(true);
     refreshStoryRings();
     [](AppServices* self, AccountSession* session, AccountLifetime account) -> QCoro::Task<void> {
@@ -216,7 +218,7 @@ void AccountSession::becameActive()
 
 void AccountSession::woke()
 {
-    m_host.reconnectRealtime();
+    m_host.reconnectRealtime(m_scope.lifetime());
     [](ChatListPort* list, AccountLifetime account) -> QCoro::Task<void> {
         auto refreshing = account.guard(list->refresh());
         co_await std::move(refreshing);

@@ -38,7 +38,8 @@ public:
         virtual std::unique_ptr<VoicePlayerPort> makeVoicePlayer() = 0;
         virtual std::unique_ptr<VoiceAudioInput> makeVoiceInput() = 0;
         // None when the container has no call media.
-        virtual std::unique_ptr<CallCenter> makeCallCenter(ChatListPort& list, AccountLifetime account) = 0;
+        virtual std::unique_ptr<CallCenter> makeCallCenter(ChatListPort& list, VoicePlayerPort& voice,
+                                                           AccountLifetime account) = 0;
         // What the account's scope uses of the process.
         virtual AccountScope::Shared scopeShared(ChatListPort& list) = 0;
         // Frees an ended account's list or player on the event loop's next turn.
@@ -51,10 +52,10 @@ public:
         virtual void setContactNames(ContactNamesStore* store) = 0;
         // A wipe that failed at the last sign-out, tried again (nothing when none is owed).
         virtual QCoro::Task<void> settleOwedWipe() = 0;
-        // The socket connects with the sign-in's token; reconnectRealtime() reads it again
-        // when it has none.
-        virtual void connectRealtime() = 0;
-        virtual void reconnectRealtime() = 0;
+        // The socket connects with the sign-in's token while the account lives;
+        // reconnectRealtime() reads it again when it has none.
+        virtual void connectRealtime(AccountLifetime account) = 0;
+        virtual void reconnectRealtime(AccountLifetime account) = 0;
         // The runtime's features, then the client version report.
         virtual void refreshRuntime() = 0;
     };
@@ -67,6 +68,8 @@ public:
     AccountScope& scope() { return m_scope; }
     // The account's calls; none when the container has no call media.
     CallCenter* callCenter() const { return m_calls.get(); }
+    // A call of the account is running (none without call media).
+    bool hasActiveCall() const;
     // The account's chat list, made before the scope and destroyed after it.
     ChatListPort& chatList() const { return *m_list.list; }
     // At a sign-out the list and the voice player outlive the session until the event

@@ -92,19 +92,6 @@ void AppServices::signedIn()
     Q_EMIT accountStarted();
 }
 
-CallCenterPort& AppServices::callCenter() const
-{
-    if (CallCenter* calls = accountCallCenter())
-        return *calls;
-    return *m_n.callCenter;
-}
-
-void AppServices::AccountCallStarter::startCall(const QString& chatId, bool video, const QString& title, bool direct)
-{
-    if (CallCenter* calls = m_services.accountCallCenter())
-        calls->startCall(chatId, video, title.isEmpty() ? std::nullopt : std::optional<QString>(title), direct);
-}
-
 void AppServices::endAccount()
 {
     if (!m_account)
@@ -147,11 +134,6 @@ std::unique_ptr<VoicePlayerPort> AppServices::makeVoicePlayer()
     player->setMediaFiles(m_voiceFiles);
     player->subscribeListened(this, [this](const VoiceIdentity& voice) { reportVoiceListened(voice); });
     return player;
-}
-
-VoicePlayerPort& AppServices::voicePlayer() const
-{
-    return m_account ? m_account->voicePlayer() : *m_noVoicePlayer;
 }
 
 void AppServices::setVoiceMediaFiles(MediaFiles* files)
@@ -207,7 +189,7 @@ void AppServices::reportVoiceListened(const VoiceIdentity& voice)
     }(QPointer<AppServices>(this), voice, session);
 }
 
-QCoro::Task<void> AppServices::connectRealtime(quint64 generation)
+QCoro::Task<void> AppServices::readTokenAndConnect(AccountLifetime account)
 {
     QPointer<AppServices> self(this);
     m_socketHasToken = false;
@@ -223,7 +205,8 @@ QCoro::Task<void> AppServices::connectRealtime(quint64 generation)
         } catch (...) {
             token.reset();
         }
-        if (!self || m_auth->generation() != generation || m_auth->status() != AuthSession::Status::authenticated)
+        // The account's end, or the next one's start, ends the read.
+        if (!self || !account.alive())
             co_return;
         if (token && !token->isEmpty()) {
             m_socketHasToken = true;
@@ -233,7 +216,7 @@ QCoro::Task<void> AppServices::connectRealtime(quint64 generation)
         }
         if (attempt + 1 < tokenReadAttempts) {
             co_await pause(attempt);
-            if (!self || m_auth->generation() != generation)
+            if (!self || !account.alive())
                 co_return;
         }
     }
@@ -321,11 +304,12 @@ std::unique_ptr<VoiceAudioInput> AppServices::makeVoiceInput()
     return m_options.voiceInput ? m_options.voiceInput() : std::make_unique<SystemVoiceAudioInput>();
 }
 
-std::unique_ptr<CallCenter> AppServices::makeCallCenter(ChatListPort& list, AccountLifetime account)
+std::unique_ptr<CallCenter> AppServices::makeCallCenter(ChatListPort& list, VoicePlayerPort& voice,
+                                                     AccountLifetime account)
 {
     if (!m_n.callMedia)
         return nullptr;
-    return std::make_unique<CallCenter>(*this, list, std::move(account), m_n.callMedia(), m_n.callWindows);
+    return std::make_unique<CallCenter>(*this, list, voice, std::move(account), m_n.callMedia(), m_n.callWindows);
 }
 
 void AppServices::setContactNames(ContactNamesStore* store) { m_n.contacts->setStore(store); }
@@ -343,15 +327,15 @@ QCoro::Task<void> AppServices::settleOwedWipe()
     }
 }
 
-void AppServices::connectRealtime() { connectRealtime(m_auth->generation()); }
+void AppServices::connectRealtime(AccountLifetime account) { readTokenAndConnect(std::move(account)); }
 
-void AppServices::reconnectRealtime()
+void AppServices::reconnectRealtime(AccountLifetime account)
 {
     // Without a token the socket has nothing to reconnect with: read it again.
     if (m_socketHasToken)
         m_socket->ensureConnected();
     else
-        connectRealtime(m_auth->generation());
+        readTokenAndConnect(std::move(account));
 }
 
 QCoro::Task<void> AppServices::signOut()

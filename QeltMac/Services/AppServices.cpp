@@ -120,7 +120,6 @@ AppServices::AppServices(Options options, QObject* parent)
     m_callReturnState = std::make_unique<CallReturnState>();
     if (!m_n.community)
         m_n.community = std::make_unique<ScopeCommunity>([this] { return accountScope(); });
-    m_noVoicePlayer = std::make_unique<PlaceholderVoicePlayer>();
     fill<DesktopNotifierPort, PlaceholderNotifier>(m_n.notifier);
     fill<CallCenterPort, PlaceholderCallCenter>(m_n.callCenter);
     if (!m_n.contacts)

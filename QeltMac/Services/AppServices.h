@@ -111,7 +111,7 @@ public:
         // The server's theme list; the REST theme client when none is given.
         std::unique_ptr<ThemeAPI> themeAPI;
         // The desktop's call ports, made for each sign-in; none: the account has no
-        // call center and callCenter() is the port above.
+        // call center, and the sign-out ends the calls through the port above.
         std::function<CallCenterMedia()> callMedia;
         // The call windows over an account's calls; none: calls run without windows.
         CallCenter::MakePresenter callWindows;
@@ -230,12 +230,6 @@ public:
     // What the list's other followers (the tray, the notices, the share folder) wait for
     // while the window paints its first frame.
     FirstFrameGate& firstFrame() { return m_firstFrame; }
-    // The signed-in account's call center, else the neighbour's port.
-    CallCenterPort& callCenter() const;
-    // Null while nobody is signed in or the account has no calls.
-    CallCenter* accountCallCenter() const { return m_account ? m_account->callCenter() : nullptr; }
-    // Starts calls in the account's call center; nothing while there is none.
-    CallStarter& callStarter() { return m_callStarter; }
     void showMainWindow() const
     {
         if (m_n.showMainWindow)
@@ -249,9 +243,8 @@ public:
     MainStatePort& mainState() const { return *m_n.mainState; }
     LauncherBadgePort& badge() const { return *m_n.badge; }
     DesktopNotifierPort& notifier() const { return *m_n.notifier; }
-    // The signed-in account's voice player; one that plays nothing while nobody is.
-    VoicePlayerPort& voicePlayer() const;
-    // Where every account's player reads voice messages from, until set to none.
+    // Where every account's player reads voice messages from (the root's media files),
+    // until set to none.
     void setVoiceMediaFiles(MediaFiles* files);
     const BuildInfo& build() const { return m_build; }
     const QString& userAgent() const { return m_userAgent; }
@@ -263,15 +256,6 @@ public:
     AccountScope* accountScope() const { return m_account ? &m_account->scope() : nullptr; }
     // The signed-in account's app side (its list, calls, voice, tree photos); null while nobody is.
     AccountSession* account() const { return m_account.get(); }
-    ChatOutbox* outbox() const { return m_account ? &m_account->scope().outbox() : nullptr; }
-    // The signed-in account's ordered lane of the chats' database writes; every open
-    // chat hands its saves to it, so that the inbox prefetch, which waits for it, sees
-    // them. Null while nobody is signed in.
-    ChatPersistQueue* persistQueue() const { return m_account ? &m_account->scope().lane() : nullptr; }
-    // The signed-in account's voice recorder, which every chat of it records with; a
-    // recording still running at the sign-out is dropped with it. Null while nobody is
-    // signed in.
-    VoiceRecorder* voiceRecorder() const { return m_account ? &m_account->voiceRecorder() : nullptr; }
     // The decoded chat GIFs of the session, built on first use.
     ChatGIFMedia116& gifMedia();
     // The feed's animations over the GIF media, made at the first chat that shows one.
@@ -364,20 +348,12 @@ private:
         AppServices& m_services;
     };
 
-    class AccountCallStarter final : public CallStarter {
-    public:
-        explicit AccountCallStarter(AppServices& services) : m_services(services) {}
-        void startCall(const QString& chatId, bool video, const QString& title, bool direct) override;
-
-    private:
-        AppServices& m_services;
-    };
-
     // What each account's session asks of the container.
     std::unique_ptr<ChatListPort> makeChatList() override;
     std::unique_ptr<VoicePlayerPort> makeVoicePlayer() override;
     std::unique_ptr<VoiceAudioInput> makeVoiceInput() override;
-    std::unique_ptr<CallCenter> makeCallCenter(ChatListPort& list, AccountLifetime account) override;
+    std::unique_ptr<CallCenter> makeCallCenter(ChatListPort& list, VoicePlayerPort& voice,
+                                               AccountLifetime account) override;
     AccountScope::Shared scopeShared(ChatListPort& list) override;
     // Frees an ended account's list on the event loop's next turn, or at the
     // container's end if that comes first.
@@ -388,8 +364,8 @@ private:
     void noteBuilt(const QString& name) const override;
     void setContactNames(ContactNamesStore* store) override;
     QCoro::Task<void> settleOwedWipe() override;
-    void connectRealtime() override;
-    void reconnectRealtime() override;
+    void connectRealtime(AccountLifetime account) override;
+    void reconnectRealtime(AccountLifetime account) override;
     // The runtime's features, then the client version report.
     void refreshRuntime() override;
 
@@ -417,7 +393,7 @@ private:
     // Keeps an ended account's lane until its queued writes have run, then lets it go
     // without the main thread waiting for its worker.
     QCoro::Task<void> endLane(std::shared_ptr<ChatPersistQueue> lane);
-    QCoro::Task<void> connectRealtime(quint64 generation);
+    QCoro::Task<void> readTokenAndConnect(AccountLifetime account);
     QCoro::Task<bool> clearDatabaseWithRetries();
     QCoro::Task<void> pause(int attempt);
     void syncRuntimeAccount();
@@ -483,7 +459,6 @@ private:
     std::vector<QPointer<ChatListPort>> m_endingLists;
     // The same for their voice players.
     std::vector<QPointer<QObject>> m_endingVoicePlayers;
-    std::unique_ptr<VoicePlayerPort> m_noVoicePlayer;
     MediaFiles* m_voiceFiles = nullptr;
     // Outlives the account, whose end takes its source back.
     std::unique_ptr<VideoCardMetadata> m_videoCardMetadata;
@@ -493,7 +468,6 @@ private:
     std::unique_ptr<ChatGIFMedia116> m_gifMedia;
     std::unique_ptr<ChatAnimationSource> m_chatAnimations;
     std::unique_ptr<EarlyOpen> m_earlyOpen;
-    AccountCallStarter m_callStarter{*this};
 
     bool m_closing = false;
     // This container registered the chat panes' wallpaper and takes it back at its end.

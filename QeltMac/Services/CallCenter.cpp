@@ -54,9 +54,13 @@ QCoro::Task<void> outliveTheLeave(SharedTask leaving, std::shared_ptr<CallCoordi
 
 } // namespace
 
-CallCenter::CallCenter(AppServices& services, ChatListPort& chatList, AccountLifetime account, CallCenterMedia media,
-                       const MakePresenter& makePresenter)
-    : m_services(services), m_chatList(chatList), m_account(std::move(account)), m_media(std::move(media))
+CallCenter::CallCenter(AppServices& services, ChatListPort& chatList, VoicePlayerPort& voice, AccountLifetime account,
+                       CallCenterMedia media, const MakePresenter& makePresenter)
+    : m_services(services)
+    , m_chatList(chatList)
+    , m_voice(voice)
+    , m_account(std::move(account))
+    , m_media(std::move(media))
 {
     if (!m_media.clock)
         m_media.clock = std::make_shared<SystemCallClock>();
@@ -136,7 +140,7 @@ CallCenter::CallCenter(AppServices& services, ChatListPort& chatList, AccountLif
             return;
         // Voice messages stop when a call begins.
         if (active)
-            m_services.voicePlayer().pause();
+            m_voice.pause();
     });
     // Made at the sign-in: its count is read now.
     [](QPointer<CallCenter> self) -> QCoro::Task<void> {

@@ -124,9 +124,9 @@ public:
     using MakePresenter = std::function<std::unique_ptr<CallWindowPresenter>(
         CallCoordinator&, CallPresenterDependencies, const std::shared_ptr<CallMediaPort>&)>;
 
-    // The container and the account's list outlive the call center.
-    CallCenter(AppServices& services, ChatListPort& chatList, AccountLifetime account, CallCenterMedia media,
-               const MakePresenter& makePresenter);
+    // The container, the account's list and its voice player outlive the call center.
+    CallCenter(AppServices& services, ChatListPort& chatList, VoicePlayerPort& voice, AccountLifetime account,
+               CallCenterMedia media, const MakePresenter& makePresenter);
     ~CallCenter() override;
 
     CallCoordinator& coordinator() const { return *m_coordinator; }
@@ -166,6 +166,7 @@ private:
 
     AppServices& m_services;
     ChatListPort& m_chatList;
+    VoicePlayerPort& m_voice;
     const AccountLifetime m_account;
     CallCenterMedia m_media;
     std::shared_ptr<IncomingCallGateBox> m_gate;

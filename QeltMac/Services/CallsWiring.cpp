@@ -27,6 +27,13 @@ namespace qelt {
 
 namespace {
 
+// The signed-in account's calls; none while nobody is signed in or without call media.
+CallCenter* callsOf(AppServices* services)
+{
+    AccountSession* account = services ? services->account() : nullptr;
+    return account ? account->callCenter() : nullptr;
+}
+
 // The account's own media decides; this desktop keeps no refusal of its own to read
 // before asking, so no settings page is opened.
 class AccountCallMedia final : public ChatCallMedia {
@@ -36,7 +43,7 @@ public:
     Refusals refusals(bool) const override { return {}; }
     QCoro::Task<bool> requestAccess(bool video) override
     {
-        CallCenter* calls = m_services ? m_services->accountCallCenter() : nullptr;
+        CallCenter* calls = callsOf(m_services);
         const std::shared_ptr<CallMediaPort> media = calls ? calls->mediaPort() : nullptr;
         if (!media)
             co_return true; // nothing to ask; the call center refuses what it cannot place
@@ -45,7 +52,7 @@ public:
     }
     void openSettings(ChatCallPrivacyPane) override
     {
-        CallCenter* calls = m_services ? m_services->accountCallCenter() : nullptr;
+        CallCenter* calls = callsOf(m_services);
         if (const std::shared_ptr<CallMediaPort> media = calls ? calls->mediaPort() : nullptr)
             media->openAccessSettings();
     }
@@ -71,7 +78,7 @@ CallsLogRepository historyOf(AppServices& services) { return CallsLogRepository:
 
 void refreshMissed(QPointer<AppServices> services)
 {
-    CallCenter* calls = services ? services->accountCallCenter() : nullptr;
+    CallCenter* calls = callsOf(services);
     if (calls)
         SharedTask::run(calls->missedCalls().refresh());
 }
@@ -100,7 +107,7 @@ ChatCallStarter& CallsWiring::starter(AppServices& services)
         ports.media = std::make_shared<AccountCallMedia>(*current);
         ports.startCall = [](const QString& chatId, bool video, const std::optional<QString>& title,
                              std::optional<bool> direct) {
-            if (CallCenter* calls = current ? current->accountCallCenter() : nullptr)
+            if (CallCenter* calls = callsOf(current))
                 calls->startCall(chatId, video, title, direct);
         };
         return new ChatCallStarter(std::move(ports));
@@ -137,6 +144,11 @@ void CallsWiring::installHooks(FeatureLinks& links, AppServices& services)
     links.startChatCall = [container](const ChatRoute& route, bool video) {
         if (container)
             placeFromChat(*container, route, video, !route.peerId, {}, {});
+    };
+    links.startDirectCall = [container](const DirectChatTarget& target) {
+        if (CallCenter* calls = callsOf(container))
+            calls->startCall(target.chatId, false,
+                             target.title.isEmpty() ? std::nullopt : std::optional<QString>(target.title), true);
     };
     links.canCallChat = [container](const ChatRoute& route) {
         return container && starter(*container).callable(route);
@@ -197,7 +209,7 @@ void CallsWiring::install(AppServices& services, MainState& state, MainView& mai
     main.setSectionPane(MainState::Section::calls,
                         [container, mainState] { return new CallsLogPane(logLinks(*container, *mainState)); });
     // The rail counts the account's missed calls as the server last did.
-    if (CallCenter* calls = services.accountCallCenter()) {
+    if (CallCenter* calls = callsOf(&services)) {
         SectionRail* rail = main.rail();
         MissedCallsStore& missed = calls->missedCalls();
         rail->setMissedCalls(missed.count());

@@ -72,8 +72,10 @@ ChannelPaneContext ChannelsWiring::paneContext(AppServices& services, MainState&
     links.fetchPost = [s](QString postId) -> QCoro::Task<LinkedPostAnswer> {
         APIClient& api = s->api();
         const APIRequestSession session = api.requestSession();
+        // The account's feed client, whose invalidations the post's answer must see.
+        AccountScope* account = s->accountScope();
+        FeedAPI feed = account ? account->feedAPI() : FeedAPI(api);
         try {
-            FeedAPI feed(api);
             auto [post, json] = co_await feed.fetchPost(postId, session);
             Q_UNUSED(json);
             if (!api.isCurrent(session))
@@ -85,7 +87,7 @@ ChannelPaneContext ChannelsWiring::paneContext(AppServices& services, MainState&
             co_return LinkedPostAnswer{std::nullopt, api.isCurrent(session)};
         }
     };
-    context.callInProgress = [s] { return s->callCenter().hasActiveCall(); };
+    context.callInProgress = [s] { return s->account() && s->account()->hasActiveCall(); };
     // Forwarding sends the post's link into the chosen chats while the post is on screen.
     context.forward = [s](const Post& post, const QUrl& link, std::function<bool()> maySend, QWidget* over) {
         std::shared_ptr<FeedForwardStore> store =

@@ -160,7 +160,7 @@ ChatSoundEffects& soundEffects()
     return *effects;
 }
 
-bool callActive(AppServices* services) { return services && services->callCenter().hasActiveCall(); }
+bool callActive(AppServices* services) { return services && services->account() && services->account()->hasActiveCall(); }
 
 // The chat sounds of every pane: one gate for the process, silent in the background
 // and during a call. Arriving messages sound through the desktop notifications' audio,
@@ -378,7 +378,9 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
                              downloads->handleIncoming(messages, session);
                          });
         ChatFeedOptions feed;
-        feed.voice = container->voicePlayer().feedPlayer(route, *model);
+        AccountSession* account = container->account();
+        if (account)
+            feed.voice = account->voicePlayer().feedPlayer(route, *model);
         feed.uploads = &container->uploadProgress();
         feed.animations = &container->chatAnimations();
         // A message the user reported shows as the placeholder, from the moment the server took it.
@@ -400,8 +402,8 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
                 pane->feed()->refreshRows();
         });
         // The chat records with its account's recorder, which goes at the sign-out.
-        if (VoiceRecorder* recorder = container->voiceRecorder())
-            pane->media()->setVoiceRecorder(recorder);
+        if (account)
+            pane->media()->setVoiceRecorder(&account->voiceRecorder());
         pane->setLinks(paneLinks(*pane, mainState, *container));
         // The chat shows what its attachment views cannot do as its toast; the views ask
         // for the nearest chat's action when they fail.

@@ -85,7 +85,8 @@ QCoro::Task<void> replyInChat(AppServices* s, QString owner, QString chatId, QSt
 {
     const QString trimmed = ChatRecordText::trimmedWhiteSpaceAndLineBreaks(text);
     ChatStore* store = s->chatStore();
-    ChatOutbox* outbox = s->outbox();
+    AccountScope* account = s->accountScope();
+    ChatOutbox* outbox = account ? &account->outbox() : nullptr;
     if (trimmed.isEmpty() || !store || !outbox)
         co_return;
     auto signedIn = [s]() -> std::optional<NotificationReply::Sender> {
@@ -137,7 +138,7 @@ NotificationSettingsPage* DesktopNotifier::settingsPage(QWidget* parent)
     if (!s || !m_permission || !m_devices)
         return nullptr;
     MessageSoundSettingsBlock::Links soundLinks;
-    soundLinks.inCall = [s] { return s->callCenter().hasActiveCall(); };
+    soundLinks.inCall = [s] { return s->account() && s->account()->hasActiveCall(); };
     soundLinks.preview = [s](MessageSoundChoice choice) { ChatPaneWiring::messageSound(*s).preview(choice); };
     QPointer<PushDeviceRegistration> devices = m_devices.get();
     soundLinks.registerPushToken = [devices] {

@@ -396,7 +396,8 @@ QWidget* RootView::buildMain()
     }
     QWidget* content = main;
     // The voice bar across the top, over every section.
-    if (GlobalVoicePlayer* voice = m_services.voicePlayer().bar()) {
+    AccountSession* account = m_services.account();
+    if (GlobalVoicePlayer* voice = account ? account->voicePlayer().bar() : nullptr) {
         content = new QWidget;
         auto* column = new QVBoxLayout(content);
         column->setContentsMargins(0, 0, 0, 0);

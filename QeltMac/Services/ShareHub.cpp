@@ -65,8 +65,8 @@ ShareHub::Links linksOf(AppServices& services)
         co_return all;
     };
     links.queuedMessageAvailable = [container](const ChatMessage& message) {
-        if (ChatOutbox* outbox = container ? container->outbox() : nullptr)
-            outbox->queuedMessageAvailable(message);
+        if (AccountScope* scope = container ? container->accountScope() : nullptr)
+            scope->outbox().queuedMessageAvailable(message);
     };
     links.drain = [container]() -> QCoro::Task<void> {
         AccountScope* scope = container ? container->accountScope() : nullptr;

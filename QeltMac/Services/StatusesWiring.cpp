@@ -154,7 +154,9 @@ void StatusesWiring::install(AppServices& services, MainState& state, MainView& 
             sheet->show();
         };
         links.makeCamera = []() -> std::unique_ptr<CameraBackend> { return std::make_unique<QtCameraBackend>(); };
-        links.callInProgress = [container] { return container && container->callCenter().hasActiveCall(); };
+        links.callInProgress = [container] {
+            return container && container->account() && container->account()->hasActiveCall();
+        };
         // A row plays its person beside the list, protected stories through the account's context.
         links.makeViewer = [container](StatusesPane& pane) -> std::unique_ptr<StatusPaneViewer> {
             AccountScope* account = container ? container->accountScope() : nullptr;

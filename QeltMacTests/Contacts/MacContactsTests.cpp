@@ -165,6 +165,27 @@ TEST_F(MacContactsTest, RefreshOutcomes)
     }
 }
 
+// The matches are the account's store's: nothing of them stays here once the store goes.
+TEST_F(MacContactsTest, TheMatchesGoWithTheAccountsStore)
+{
+    book->access = PhoneBookAccess::granted;
+    book->book = {{"+79001234567", "Мама"}};
+    auto account = std::make_unique<ContactNamesStore>(
+        book, cache, [](QStringList phones) -> QCoro::Task<std::vector<ContactMatch>> {
+            std::vector<ContactMatch> found;
+            for (const QString& phone : phones)
+                found.push_back(ContactMatch{QStringLiteral("id") + phone, {}, {}, {}, {}, {}, {}, phone});
+            co_return found;
+        });
+    account->setUser(QStringLiteral("me"));
+    contacts.setStore(account.get());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !contacts.loading(); }, 5000));
+    ASSERT_EQ(contacts.matches().size(), 1u);
+    account.reset();
+    EXPECT_TRUE(contacts.matches().empty());
+    EXPECT_EQ(contacts.name(QStringLiteral("id+79001234567"), "Сервер"), QStringLiteral("Сервер"));
+}
+
 TEST_F(MacContactsTest, LoadingLastsUntilTheLastWaitingRefreshEnds)
 {
     book->access = PhoneBookAccess::granted;

@@ -328,6 +328,24 @@ protected:
         services = std::make_unique<AppServices>(std::move(options));
     }
 
+    // The signed-in account's outbox and write lane; none while nobody is signed in.
+    ChatOutbox* outbox() const
+    {
+        AccountScope* account = services->accountScope();
+        return account ? &account->outbox() : nullptr;
+    }
+    ChatPersistQueue* lane() const
+    {
+        AccountScope* account = services->accountScope();
+        return account ? &account->lane() : nullptr;
+    }
+    // The signed-in account's recorder; none while nobody is.
+    VoiceRecorder* recorder() const
+    {
+        AccountSession* account = services->account();
+        return account ? &account->voiceRecorder() : nullptr;
+    }
+
     void startSignedOut()
     {
         runTask(services->start());
@@ -395,7 +413,7 @@ TEST_F(AppServicesTest, BuildsTheServicesInTheirOrderAndTheDatabaseOnesWhenOpene
     ASSERT_NE(services->chatStore(), nullptr);
     EXPECT_FALSE(services->chatStore()->isInMemory());
     EXPECT_FALSE(services->databaseProblem());
-    EXPECT_EQ(services->outbox(), nullptr);
+    EXPECT_EQ(outbox(), nullptr);
 }
 
 TEST_F(AppServicesTest, TheSettingsWindowsAppearancePageIsTheChatBackgroundBlockWhileTheContainerLives)
@@ -423,7 +441,7 @@ TEST_F(AppServicesTest, EachSignInHasItsOwnAccountScopeThatTheSignOutEnds)
     build();
     startSignedOut();
     EXPECT_EQ(services->accountScope(), nullptr);
-    EXPECT_EQ(services->outbox(), nullptr);
+    EXPECT_EQ(outbox(), nullptr);
     QStringList scopes;
     std::vector<AccountLifetime> lifetimes;
     for (int round = 0; round < 2; ++round) {
@@ -441,7 +459,7 @@ TEST_F(AppServicesTest, EachSignInHasItsOwnAccountScopeThatTheSignOutEnds)
         // The account's names store is the one the views name people through.
         EXPECT_EQ(contacts->store.data(), &scope->contactNames());
         EXPECT_EQ(scope->contactNames().owner(), std::optional<QString>(QStringLiteral("u1")));
-        EXPECT_EQ(services->outbox(), &scope->outbox());
+        EXPECT_EQ(outbox(), &scope->outbox());
         // The list warms and fetches through the account's prefetch, a new one each
         // time, bound before its first load.
         ASSERT_NE(chatList->inbox.data(), nullptr);
@@ -455,7 +473,7 @@ TEST_F(AppServicesTest, EachSignInHasItsOwnAccountScopeThatTheSignOutEnds)
         runTask(services->signOut());
         EXPECT_TRUE(storyMedia.isNull());
         EXPECT_EQ(services->accountScope(), nullptr);
-        EXPECT_EQ(services->outbox(), nullptr);
+        EXPECT_EQ(outbox(), nullptr);
         EXPECT_EQ(services->chatList(), nullptr);
         EXPECT_FALSE(lifetimes.back().alive());
         EXPECT_EQ(contacts->store.data(), nullptr);
@@ -471,26 +489,26 @@ TEST_F(AppServicesTest, TheLaneOfAnAccountThatSignedOutFinishesItsWorkWithoutHol
 {
     build();
     startSignedOut();
-    EXPECT_EQ(services->persistQueue(), nullptr);
+    EXPECT_EQ(lane(), nullptr);
     ASSERT_TRUE(signIn());
-    ASSERT_NE(services->persistQueue(), nullptr);
+    ASSERT_NE(lane(), nullptr);
     const std::weak_ptr<ChatPersistQueue> first = services->accountScope()->sharedLane();
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     auto ran = std::make_shared<std::atomic<bool>>(false);
-    services->persistQueue()->run([released, ran] {
+    lane()->run([released, ran] {
         // Bounded, so that a container that waited for it fails instead of hanging.
         if (released.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
             *ran = true;
     });
     runTask(services->signOut());
-    EXPECT_EQ(services->persistQueue(), nullptr);
+    EXPECT_EQ(lane(), nullptr);
     ASSERT_TRUE(signIn());
     ASSERT_TRUE(eventually([&] { return journal->count("chatList.warmInbox") == 2; }));
     // The old lane still holds its work; the new account has another.
     EXPECT_FALSE(*ran);
     ASSERT_FALSE(first.expired());
-    EXPECT_NE(services->persistQueue(), first.lock().get());
+    EXPECT_NE(lane(), first.lock().get());
     release.set_value();
     EXPECT_TRUE(eventually([&] { return first.expired(); }));
     EXPECT_TRUE(*ran);
@@ -520,9 +538,9 @@ TEST_F(AppServicesTest, EachAccountRecordsWithItsOwnRecorderAndARecordingGoesWit
         options.voiceInput = [] { return std::make_unique<FakeVoiceInput>(); };
     });
     startSignedOut();
-    EXPECT_EQ(services->voiceRecorder(), nullptr);
+    EXPECT_EQ(recorder(), nullptr);
     ASSERT_TRUE(signIn());
-    QPointer<VoiceRecorder> alices(services->voiceRecorder());
+    QPointer<VoiceRecorder> alices(recorder());
     ASSERT_TRUE(alices);
     const QString folder = home.path() + QStringLiteral("/outbox");
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -533,13 +551,13 @@ TEST_F(AppServicesTest, EachAccountRecordsWithItsOwnRecorderAndARecordingGoesWit
     // The microphone stops with the account, and nothing of the recording is left.
     runTask(services->signOut());
     EXPECT_FALSE(alices);
-    EXPECT_EQ(services->voiceRecorder(), nullptr);
+    EXPECT_EQ(recorder(), nullptr);
     VoiceRecorder::worker().drain();
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
 
     ASSERT_TRUE(signIn());
-    ASSERT_NE(services->voiceRecorder(), nullptr);
-    EXPECT_EQ(services->voiceRecorder()->state(), VoiceRecorder::State::idle);
+    ASSERT_NE(recorder(), nullptr);
+    EXPECT_EQ(recorder()->state(), VoiceRecorder::State::idle);
 }
 
 TEST_F(AppServicesTest, EachAccountPlaysWithItsOwnVoicePlayerWhichOutlivesItsSignOutByATurn)
@@ -548,10 +566,10 @@ TEST_F(AppServicesTest, EachAccountPlaysWithItsOwnVoicePlayerWhichOutlivesItsSig
     startSignedOut();
     MediaFiles* const files = reinterpret_cast<MediaFiles*>(this); // never read by the spy
     services->setVoiceMediaFiles(files);
-    EXPECT_FALSE(services->voicePlayer().bar());
+    EXPECT_FALSE(services->account());
     ASSERT_TRUE(signIn());
     ASSERT_EQ(voicesMade, 1);
-    VoicePlayerPort* alices = &services->voicePlayer();
+    ASSERT_TRUE(services->account());
     EXPECT_EQ(journal->count("voice.files"), 1);
 
     const auto from = journal->size();
@@ -561,7 +579,8 @@ TEST_F(AppServicesTest, EachAccountPlaysWithItsOwnVoicePlayerWhichOutlivesItsSig
     EXPECT_TRUE(since(from).contains("voice.setAccount none")) << since(from).join(", ").toStdString();
     EXPECT_TRUE(since(from).contains("voice.files none"));
     EXPECT_FALSE(since(from).contains("voice.gone"));
-    EXPECT_NE(&services->voicePlayer(), alices);
+    // Nobody reaches it through the container any more.
+    EXPECT_FALSE(services->account());
     runTask(std::move(signingOut));
     EXPECT_TRUE(eventually([&] { return journal->contains("voice.gone"); }));
 

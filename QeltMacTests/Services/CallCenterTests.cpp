@@ -32,6 +32,13 @@ using namespace qelt::test;
 
 namespace {
 
+// The signed-in account's calls; none while nobody is signed in.
+CallCenter* accountCalls(AppServices& services)
+{
+    AccountSession* account = services.account();
+    return account ? account->callCenter() : nullptr;
+}
+
 struct FixedUser final : CurrentUserSource {
     std::optional<User> current;
     std::optional<User> user() const override { return current; }
@@ -181,7 +188,7 @@ protected:
                 };
             });
         ASSERT_TRUE(app->signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
-        ASSERT_TRUE(app->services->accountCallCenter());
+        ASSERT_TRUE(accountCalls(*app->services));
         ASSERT_TRUE(waitUntil([&] {
         int listed = 0;
         for (const ChatSummary& row : app->services->chatList()->chats())
@@ -200,7 +207,7 @@ protected:
                                     {"members", QJsonArray::fromStringList(members)}, {"peerId", peer}});
     }
 
-    CallCenter& center() { return *app->services->accountCallCenter(); }
+    CallCenter& center() { return *accountCalls(*app->services); }
 
     TempHome home;
     std::shared_ptr<FakeCallClock> clock = std::make_shared<FakeCallClock>();
@@ -310,9 +317,9 @@ TEST_F(CallCenterTest, AnsweringThePanelConnectsBothAndASignOutEndsTheCallAndIts
     withWindows = true;
     // A new sign-in builds a new call center with the windows.
     runTask(app->services->signOut());
-    ASSERT_TRUE(waitUntil([&] { return !app->services->accountCallCenter(); }));
+    ASSERT_TRUE(waitUntil([&] { return !accountCalls(*app->services); }));
     ASSERT_TRUE(runTask(app->services->auth().login(QStringLiteral("alice"), QStringLiteral("alice-password"))));
-    ASSERT_TRUE(waitUntil([&] { return app->services->accountCallCenter() && app->services->socket().isConnected(); },
+    ASSERT_TRUE(waitUntil([&] { return accountCalls(*app->services) && app->services->socket().isConnected(); },
                           SignedInApp::patience));
     ASSERT_TRUE(presenter_ && presenter_->desktop);
 

@@ -70,7 +70,7 @@ struct CallingUser {
                 };
             });
     }
-    CallCenter& center() const { return *app->services->accountCallCenter(); }
+    CallCenter& center() const { return *app->services->account()->callCenter(); }
     CallEngine& call() const { return *center().coordinator().current(); }
 };
 
@@ -127,7 +127,7 @@ struct DemoCall {
     // The chat's call button, and the panel's answer (with video in a video call).
     ::testing::AssertionResult ringAndAnswer(bool video)
     {
-        alice->app->services->callStarter().startCall(QStringLiteral("c1"), video, QString(), true);
+        alice->center().startCall(QStringLiteral("c1"), video, std::nullopt, true);
         if (!alice->presenter || !alice->presenter->callWindow())
             return ::testing::AssertionFailure() << "the caller's call window did not open";
         if (!waitUntil([&] { return boris->presenter && boris->presenter->incoming().model(); },
@@ -341,7 +341,8 @@ TEST(CallDemo, ASignOutInACallEndsItAndTheNextAccountInThatProgramHasNone)
     }, SignedInApp::patience)) << "the call goes on for Alice";
 
     ASSERT_TRUE(boris.app->signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
-    ASSERT_NE(boris.app->services->accountCallCenter(), nullptr);
+    ASSERT_NE(boris.app->services->account(), nullptr);
+    ASSERT_NE(boris.app->services->account()->callCenter(), nullptr);
     EXPECT_FALSE(boris.center().hasActiveCall());
     const std::shared_ptr<CallEngine> now = boris.center().coordinator().current();
     EXPECT_TRUE(!now || !now->active()) << "a call is active in the new account";

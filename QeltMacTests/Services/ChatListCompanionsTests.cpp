@@ -140,8 +140,8 @@ protected:
     // nobody is signed in.
     std::vector<ChatMessage> stored(const QString& chat)
     {
-        if (ChatPersistQueue* lane = services->persistQueue())
-            return runTask(lane->load(*services->chatStore(), chat));
+        if (AccountScope* account = services->accountScope())
+            return runTask(account->lane().load(*services->chatStore(), chat));
         return runTask(services->chatStore()->messageRows().loadMessages(chat, ChatPersistQueue::loadLimit));
     }
 

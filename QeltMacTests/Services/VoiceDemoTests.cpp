@@ -215,7 +215,7 @@ TEST(VoiceDemo, AVoicePlayingAtTheSignOutStopsAndTheNextSignInPlaysWithItsOwnPla
 
     ASSERT_TRUE(app->signIn(QStringLiteral("anna"), QStringLiteral("demo-parol")));
     ASSERT_EQ(players.size(), 2u);
-    EXPECT_EQ(&services->voicePlayer(), static_cast<VoicePlayerPort*>(players[1].data()));
+    EXPECT_EQ(&services->account()->voicePlayer(), static_cast<VoicePlayerPort*>(players[1].data()));
     pane = app->openChat(sergey);
     ASSERT_TRUE(pane);
     voices = voicesOf(pane);
@@ -268,7 +268,7 @@ TEST(VoiceDemo, ARecordingEndsTheVoiceMessageThatPlaysAndArrivesPausedAndResumed
 
     // The microphone is taken: the message stops, so it is never recorded.
     ChatMediaController* media = pane->media();
-    VoiceRecorder* recorder = services->voiceRecorder();
+    VoiceRecorder* recorder = &services->account()->voiceRecorder();
     ASSERT_TRUE(media && recorder && microphone);
     media->startRecording();
     ASSERT_TRUE(waitUntil([&] { return recorder->state() == VoiceRecorder::State::recording; }, patience));
