@@ -249,25 +249,40 @@ bool ChatStore::generationMatches(Database& db, qint64 expected)
     return stored && *stored == expected;
 }
 
-bool ChatStore::ownerPasses(Database& db, OwnerCheck form, const std::optional<QString>& expectedOwner)
+namespace {
+
+bool ownerFits(ChatStore::OwnerCheck form, const std::optional<QString>& stored,
+               const std::optional<QString>& expectedOwner)
 {
-    Statement s = db.statement(QStringLiteral("SELECT owner FROM chatSession"));
-    if (!s.step())
-        return false; // no account row: nothing can be checked
-    const std::optional<QString> stored = s.optionalText(0);
     switch (form) {
-    case OwnerCheck::relaxed:
+    case ChatStore::OwnerCheck::relaxed:
         return !stored || (expectedOwner && *expectedOwner == *stored);
-    case OwnerCheck::exact:
+    case ChatStore::OwnerCheck::exact:
         return stored == expectedOwner;
     }
     return false;
 }
 
+} // namespace
+
+bool ChatStore::ownerPasses(Database& db, OwnerCheck form, const std::optional<QString>& expectedOwner)
+{
+    Statement s = db.statement(QStringLiteral("SELECT owner FROM chatSession"));
+    if (!s.step())
+        return false; // no account row: nothing can be checked
+    return ownerFits(form, s.optionalText(0), expectedOwner);
+}
+
 bool ChatStore::accountChecks(Database& db, const Expected& expected, OwnerCheck form) const
 {
-    return !m_accountUncertain.load() && generationMatches(db, expected.generation)
-        && ownerPasses(db, form, expected.owner);
+    if (m_accountUncertain.load())
+        return false;
+    // The generation and the owner in one read of the account row: every guarded write
+    // makes these checks.
+    const StoredAccount account = storedAccount(db);
+    if (!account.generation || *account.generation != expected.generation)
+        return false;
+    return ownerFits(form, account.owner, expected.owner);
 }
 
 QCoro::Task<qint64> ChatStore::sessionGeneration()

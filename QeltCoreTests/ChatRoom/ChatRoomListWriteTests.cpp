@@ -324,6 +324,36 @@ TEST_F(RoomListWriteTest, AWindowSaveQueuedBeforeTheMessageDoesNotTakeItsRowAway
     EXPECT_EQ(count(rows, QStringLiteral("late")), 1);
 }
 
+// A window read before a live message's write and applied while the chat takes that
+// message from the list's commit (the window's apply awaits the database meanwhile) leaves
+// the message shown: no read of the window follows the write to bring it back.
+TEST_F(RoomListWriteTest, AWindowAppliedWhileTheChatTakesALiveMessageKeepsIt)
+{
+    test::TestRoom& room = openRoomWithHistory(true);
+    const std::optional<CachedWindow120> late =
+        runTask(store->inbox().cachedWindow120(QStringLiteral("c1"), ChatStore::keepPerChat), 60s);
+    ASSERT_TRUE(late);
+    // A message of the user's own on its way: the apply asks after it, an await.
+    delay(QStringLiteral("/api/chats/c1/messages"), 3000, QStringLiteral("POST"));
+    ASSERT_TRUE(room.sendText(QStringLiteral("моё")));
+    runTask(persist.flush(), 60s);
+    Gate database;
+    auto holding = store->queue().run(database.hold());
+    // The list's write goes to the database first, then the apply's question.
+    socket.deliver(QStringLiteral("message:new"), messageJSON(QStringLiteral("live"), QStringLiteral("u2")),
+                   client->requestSession());
+    ASSERT_TRUE(waitUntil([&] { return list->isApplyingEvents(); }, 60s));
+    auto applying = room.applyStoredWindow(*late);
+    database.open();
+    runTask(std::move(holding), 60s);
+    runTask(std::move(applying), 60s);
+    ASSERT_TRUE(waitUntil([&] { return listIdle(); }, 60s));
+    // Before the answer to the send, whose write the window's observation hands on.
+    EXPECT_EQ(count(room.messages(), QStringLiteral("live")), 1);
+    runTask(room.settle(), 60s);
+    EXPECT_EQ(count(room.messages(), QStringLiteral("live")), 1);
+}
+
 // The list's write waits at the database while the user signs out: it is refused, and the
 // chat, told nothing, shows nothing.
 TEST_F(RoomListWriteTest, ASignOutBeforeTheListsWriteLeavesTheMessageUnstoredAndUnshown)

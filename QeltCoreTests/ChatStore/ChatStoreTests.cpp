@@ -319,6 +319,13 @@ TEST_F(ChatStoreTest, AGuardedWriteFollowsTheGenerationAndTheOwnerForm)
         const qint64 generation = runTask(store->sessionGeneration());
         EXPECT_EQ(favoriteWrite(*store, generation, c.expected, c.form), c.applied);
         EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM favorite")), c.applied ? 1 : 0);
+        // Every guarded write makes these checks: one read of the account row.
+        EXPECT_EQ(runTask(store->queue().access([&](Database& db) {
+                      const quint64 before = db.statementsRun();
+                      store->accountChecks(db, ChatStore::Expected(generation, c.expected), c.form);
+                      return db.statementsRun() - before;
+                  })),
+                  1u);
         // Whatever the owner, a generation from before a wipe or an unreadable one is refused.
         EXPECT_FALSE(favoriteWrite(*store, -1, c.expected, c.form));
         EXPECT_FALSE(favoriteWrite(*store, generation + 1, c.expected, c.form));
