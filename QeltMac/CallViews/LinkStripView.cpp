@@ -26,21 +26,33 @@ QRectF toRect(const CallUI::Rect& r)
 }
 
 // Curves (round caps, dashes' ends, circles) become lines once here rather than at every
-// frame's fill; fine enough for a screen of twice the density.
-QPainterPath flattened(const QPainterPath& path)
+// frame's fill; fine enough for a screen of twice the density. One path a subpath.
+std::vector<QPainterPath> flattenedPieces(const QPainterPath& path)
 {
     const QTransform up = QTransform::fromScale(2, 2);
     const QTransform down = QTransform::fromScale(0.5, 0.5);
+    std::vector<QPainterPath> out;
+    for (const QPolygonF& polygon : path.toSubpathPolygons(up)) {
+        QPainterPath piece;
+        piece.setFillRule(path.fillRule());
+        piece.addPolygon(down.map(polygon));
+        out.push_back(std::move(piece));
+    }
+    return out;
+}
+
+QPainterPath flattened(const QPainterPath& path)
+{
     QPainterPath out;
     out.setFillRule(path.fillRule());
-    for (const QPolygonF& polygon : path.toSubpathPolygons(up))
-        out.addPolygon(down.map(polygon));
+    for (const QPainterPath& piece : flattenedPieces(path))
+        out.addPath(piece);
     return out;
 }
 
 // The outline a pen of this width, round caps, miter joins (limit 10) and dash would paint:
 // filled in a colour it paints the same as the stroke, without dashing at every frame.
-QPainterPath outline(const QPainterPath& path, double width, const std::optional<CallUI::Dash>& dash)
+QPainterPath strokeOutline(const QPainterPath& path, double width, const std::optional<CallUI::Dash>& dash)
 {
     QPainterPathStroker stroker;
     stroker.setWidth(width);
@@ -50,7 +62,18 @@ QPainterPath outline(const QPainterPath& path, double width, const std::optional
     // Counted in widths, as a pen counts them.
     if (dash)
         stroker.setDashPattern(QList<qreal>{dash->on / width, dash->off / width});
-    return flattened(stroker.createStroke(path));
+    return stroker.createStroke(path);
+}
+
+QPainterPath outline(const QPainterPath& path, double width, const std::optional<CallUI::Dash>& dash)
+{
+    return flattened(strokeOutline(path, width, dash));
+}
+
+// Its dashes apart.
+std::vector<QPainterPath> outlinePieces(const QPainterPath& path, double width, const std::optional<CallUI::Dash>& dash)
+{
+    return flattenedPieces(strokeOutline(path, width, dash));
 }
 
 QPainterPath line(double x0, double y0, double x1, double y1)
@@ -170,18 +193,18 @@ LinkStripCanvas LinkStripCanvas::of(const CallLinkReport& report)
         const double y = segment.y;
         if (const auto b = segment.breakGeometry(s)) {
             // Two stubs fading towards the gap, and a plain cross in it.
-            canvas.m_strokes.push_back({outline(line(segment.x0, y, b->leftEnd, y), s, std::nullopt), i, true,
+            canvas.m_strokes.push_back({outlinePieces(line(segment.x0, y, b->leftEnd, y), s, std::nullopt), i, true,
                                         QPointF(segment.x0, y), QPointF(b->mid, y), {{0, 1}, {1, 0}}});
-            canvas.m_strokes.push_back({outline(line(b->rightStart, y, segment.x1, y), s, std::nullopt), i, true,
-                                        QPointF(b->rightStart, y), QPointF(segment.x1, y), {{0, 0}, {1, 1}}});
+            canvas.m_strokes.push_back({outlinePieces(line(b->rightStart, y, segment.x1, y), s, std::nullopt), i,
+                                        true, QPointF(b->rightStart, y), QPointF(segment.x1, y), {{0, 0}, {1, 1}}});
             const double r = b->crossRadius;
-            canvas.m_strokes.push_back(
-                {outline(line(b->mid - r, y - r, b->mid + r, y + r), b->crossWidth, std::nullopt), i, false, {}, {}, {}});
-            canvas.m_strokes.push_back(
-                {outline(line(b->mid + r, y - r, b->mid - r, y + r), b->crossWidth, std::nullopt), i, false, {}, {}, {}});
+            canvas.m_strokes.push_back({{outline(line(b->mid - r, y - r, b->mid + r, y + r), b->crossWidth, std::nullopt)},
+                                        i, false, {}, {}, {}});
+            canvas.m_strokes.push_back({{outline(line(b->mid + r, y - r, b->mid - r, y + r), b->crossWidth, std::nullopt)},
+                                        i, false, {}, {}, {}});
             continue;
         }
-        Stroke stroke{outline(line(segment.x0, y, segment.x1, y), segment.lineWidth(s), segment.dash(s)),
+        Stroke stroke{outlinePieces(line(segment.x0, y, segment.x1, y), segment.lineWidth(s), segment.dash(s)),
                       i,
                       true,
                       QPointF(segment.x0, y),
@@ -229,13 +252,16 @@ void LinkStripCanvas::paint(QPainter& painter, const ColorVector& colors) const
     for (const Stroke& stroke : m_strokes) {
         const QColor c = kitColor(colors.slot(stroke.slot));
         if (!stroke.shaded) {
-            painter.fillPath(stroke.outline, c);
+            for (const QPainterPath& piece : stroke.pieces)
+                painter.fillPath(piece, c);
             continue;
         }
         QLinearGradient gradient(stroke.from, stroke.to);
         for (const auto& [at, alpha] : stroke.stops)
             gradient.setColorAt(at, withOpacity(c, alpha));
-        painter.fillPath(stroke.outline, QBrush(gradient));
+        const QBrush brush(gradient);
+        for (const QPainterPath& piece : stroke.pieces)
+            painter.fillPath(piece, brush);
     }
     const auto paintLetters = [&](const Letters& letters) {
         painter.save();

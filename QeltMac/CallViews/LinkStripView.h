@@ -54,8 +54,11 @@ private:
         std::size_t slot = 0;
     };
     // A stroke filled with its colour: plain, or fading along the line from `from` to `to`.
+    // A fading stroke is kept dash by dash: Qt hands a gradient fill of more than about a
+    // hundred spans to its thread pool and waits for it, which cost a dashed line's frame
+    // more than its drawing.
     struct Stroke {
-        QPainterPath outline;
+        std::vector<QPainterPath> pieces;
         std::size_t slot = 0;
         bool shaded = false;
         QPointF from, to;

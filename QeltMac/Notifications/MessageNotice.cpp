@@ -125,9 +125,12 @@ MessageNotice MessageNotice::make(const ChatMessage& message, const NoticeContex
         notice.title = !chatTitle.isEmpty() ? chatTitle : !senderName.isEmpty() ? senderName : appTitle;
         notice.body = text;
     }
-    // The system account's notices carry its own name.
-    const QString composed = notice.title;
-    notice.title = NotificationPreviewPrivacy064::title(data, composed, [&composed] { return composed; });
+    // The system account's notices carry its own name. The payload names the message's own
+    // sender, so for anyone else the policy would only hand the title back.
+    if (message.senderId == MessageNotificationTexts::systemSenderID) {
+        const QString composed = notice.title;
+        notice.title = NotificationPreviewPrivacy064::title(data, composed, [&composed] { return composed; });
+    }
     notice.body = cutToGraphemes(notice.body, bodyLimit);
     return notice;
 }

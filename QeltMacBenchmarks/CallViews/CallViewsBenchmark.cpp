@@ -1,7 +1,8 @@
 // The call views' hot paths against bare baselines of the same run:
-// - six participants speaking and three invitations ringing, shown for 5 s: the main
-//   thread's CPU time against the same nine small rectangles repainted at 60 Hz with
-//   flat fills for as long (target: at most 2x);
+// - six participants speaking and three invitations ringing, moving for 5 s in 0.2 s turns with
+//   the same nine small rectangles repainted at 60 Hz with flat fills for as long: the main
+//   thread's CPU time of each turn against its pair's, the median of the pairs (target: at
+//   most 2x);
 // - the invite sheet's search over 10,000 people, one keystroke (filter, sections in
 //   alphabetical order) against a bare stable sort of the 10,000 lower-cased names
 //   (target: at most 2x); beside it, the sheet's model reset and first paint (at most 16 ms).
@@ -65,7 +66,8 @@ void WavesAndHalosFor5s(benchmark::State& state)
 {
     CallAnimationClock clock;
     CallAnimationClock::setCurrent(&clock);
-    std::vector<double> ratios;
+    std::vector<double> ratios, ourMs, bareMs;
+    int subscribers = 0;
     for (auto _ : state) {
         QWidget stage;
         stage.resize(3 * 248, 3 * 178);
@@ -95,9 +97,6 @@ void WavesAndHalosFor5s(benchmark::State& state)
             QWidget* part = tile->tile().pending ? static_cast<QWidget*>(tile->halo()) : tile->wave();
             moving.push_back(QRect(part->mapTo(&stage, QPoint(0, 0)), part->size()));
         }
-        const double ours = cpuWhileRunning(std::chrono::seconds(5));
-        const int subscribers = clock.subscribers();
-        stage.hide();
 
         QWidget flat;
         flat.resize(stage.size());
@@ -116,15 +115,52 @@ void WavesAndHalosFor5s(benchmark::State& state)
         });
         flat.show();
         QCoreApplication::processEvents();
-        timer.start();
-        const double bare = cpuWhileRunning(std::chrono::seconds(5));
-        ratios.push_back(ours / bare);
-        state.counters["cpu_ms"] = ours * 1000;
-        state.counters["bare_cpu_ms"] = bare * 1000;
-        state.counters["subscribers"] = subscribers;
+
+        // Both shown, one moving at a time: the clock stops under reduce motion, as the
+        // application's does, and the flat rectangles' timer stops. A still frame's repaint
+        // is done before the next side's time begins.
+        const auto ours = [&](std::chrono::milliseconds duration) {
+            clock.setReduceMotion(false);
+            const double cpu = cpuWhileRunning(duration);
+            subscribers = clock.subscribers();
+            clock.setReduceMotion(true);
+            QCoreApplication::processEvents();
+            return cpu;
+        };
+        const auto bare = [&](std::chrono::milliseconds duration) {
+            timer.start();
+            const double cpu = cpuWhileRunning(duration);
+            timer.stop();
+            QCoreApplication::processEvents();
+            return cpu;
+        };
+        // The bars' and rings' images are drawn once, at their first frames.
+        ours(std::chrono::milliseconds(300));
+        bare(std::chrono::milliseconds(300));
+        // Short turns, each side first in turn, the ratio the median of the pairs: the
+        // machine's load drifts within 5 s, and one side's turn must not take its drift alone.
+        constexpr int pairs = 25;
+        constexpr auto turn = std::chrono::milliseconds(5000 / pairs);
+        for (int i = 0; i < pairs; ++i) {
+            double a = 0, b = 0;
+            if (i % 2 == 0) {
+                a = ours(turn);
+                b = bare(turn);
+            } else {
+                b = bare(turn);
+                a = ours(turn);
+            }
+            ratios.push_back(a / b);
+            ourMs.push_back(a * 1000);
+            bareMs.push_back(b * 1000);
+        }
+        clock.setReduceMotion(false);
     }
     state.counters["ratio"] = median(ratios);
     state.counters["bound"] = 2;
+    state.counters["turn_cpu_ms"] = median(ourMs);
+    state.counters["bare_turn_cpu_ms"] = median(bareMs);
+    state.counters["subscribers"] = subscribers;
     CallAnimationClock::setCurrent(nullptr);
 }
 BENCHMARK(WavesAndHalosFor5s)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -2,7 +2,8 @@
 // the shades, twenty progress bars, the header, a caption, the pills) against drawing
 // only the same photo already scaled to the view (target: at most 1.6x), and beside it
 // against drawing the photo scaled as it is drawn. The ratio is the median of
-// per-iteration pairs, as the machine's load drifts.
+// per-iteration pairs, as the machine's load drifts, each side on a canvas this thread has
+// just written and the two going first in turn.
 
 #include "Account/CurrentUserSource.h"
 #include "Api/APIClient.h"
@@ -125,28 +126,46 @@ void FullViewerRepaint(benchmark::State& state)
     QImage canvas(view.size(), QImage::Format_RGB32);
     view.render(&canvas); // the scaled picture is made once per picture and size
     std::vector<double> ratios, views, bares, scalings;
-    for (auto _ : state) {
+    // Each side starts from the same canvas, just written whole by this thread as a window's
+    // last frame leaves it, and the two take turns going first: what one leaves in the caches
+    // must neither help nor hinder the other.
+    const auto timed = [&canvas](const auto& paint) {
+        canvas.fill(Qt::black);
         const auto a = Clock::now();
-        // As on screen: the view is opaque, so no window background is filled under it.
-        view.render(&canvas, QPoint(), QRegion(), QWidget::DrawChildren);
-        const auto b = Clock::now();
-        {
-            QPainter p(&canvas);
-            p.fillRect(canvas.rect(), Qt::black);
-            p.drawImage(target.topLeft(), prepared);
+        paint();
+        return seconds(a, Clock::now());
+    };
+    // As on screen: the view is opaque, so no window background is filled under it.
+    const auto paintView = [&] { view.render(&canvas, QPoint(), QRegion(), QWidget::DrawChildren); };
+    const auto paintPhoto = [&] {
+        QPainter p(&canvas);
+        p.fillRect(canvas.rect(), Qt::black);
+        p.drawImage(target.topLeft(), prepared);
+    };
+    bool viewFirst = true;
+    for (auto _ : state) {
+        double ours = 0, bare = 0;
+        if (viewFirst) {
+            ours = timed(paintView);
+            bare = timed(paintPhoto);
+        } else {
+            bare = timed(paintPhoto);
+            ours = timed(paintView);
         }
-        const auto c = Clock::now();
-        {
-            // The same photo scaled while it is drawn, as a view without a scaled copy would.
+        viewFirst = !viewFirst;
+        views.push_back(ours);
+        bares.push_back(bare);
+        ratios.push_back(ours / std::max(1e-9, bare));
+    }
+    // The same photo scaled while it is drawn, as a view without a scaled copy would; apart
+    // from the pairs, as Qt's threads draw it and leave the canvas in other cores' caches.
+    for (int i = 0; i < 30; ++i) {
+        scalings.push_back(timed([&] {
             QPainter p(&canvas);
             p.setRenderHint(QPainter::SmoothPixmapTransform);
             p.fillRect(canvas.rect(), Qt::black);
             p.drawImage(target, picture);
-        }
-        scalings.push_back(seconds(c, Clock::now()));
-        views.push_back(seconds(a, b));
-        bares.push_back(seconds(b, c));
-        ratios.push_back(seconds(a, b) / std::max(1e-9, seconds(b, c)));
+        }));
     }
     state.counters["ratio_vs_photo"] = median(ratios);
     state.counters["ratio_vs_photo_bound"] = 1.6;
@@ -154,7 +173,7 @@ void FullViewerRepaint(benchmark::State& state)
     state.counters["photo_ms"] = median(bares) * 1000;
     state.counters["ratio_vs_scaling_photo"] = median(views) / std::max(1e-9, median(scalings));
 }
-BENCHMARK(FullViewerRepaint)->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(FullViewerRepaint)->Iterations(120)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

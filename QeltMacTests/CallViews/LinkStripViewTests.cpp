@@ -3,11 +3,16 @@
 #include "TransparentShot.h"
 #include "CallViews/LinkStripView.h"
 
+#include <QtCore/QSemaphore>
+#include <QtCore/QThreadPool>
 #include <QtGui/QPainter>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace qelt;
 
@@ -127,6 +132,39 @@ TEST(LinkStripView, UnknownAndWeakLinesAreDashedAndAGoodOneIsWhole)
     EXPECT_GE(runs(LinkGrade::unknown), 6) << "dotted";
     EXPECT_GE(runs(LinkGrade::weak), 3) << "dashed";
     EXPECT_LT(runs(LinkGrade::weak), runs(LinkGrade::unknown)) << "longer dashes than the dots";
+}
+
+TEST(LinkStripView, ADashedCanvasOfTenPaintsWithoutWaitingForQtsThreadPool)
+{
+    static const LinkGrade mixed[] = {LinkGrade::weak, LinkGrade::broken, LinkGrade::unknown, LinkGrade::ringing};
+    std::vector<PeerNode> nodes;
+    for (int i = 0; i < 10; ++i)
+        nodes.push_back(node(QString(QChar(u'А' + i)), mixed[(i + 1) % 4], mixed[i % 4]));
+    const CallLinkReport r = report(nodes, LinkGrade::weak, LinkGrade::good, LinkGrade::unknown);
+    const QImage first = canvas(r); // the icons are drawn once, at the first paint
+
+    // Every thread of the pool held: a fill handed to it would wait until the watch lets go.
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    QSemaphore started, release, painted;
+    for (int i = 0; i < threads; ++i)
+        pool.start([&] {
+            started.release();
+            release.acquire();
+        });
+    started.acquire(threads);
+    std::atomic<bool> waited = false;
+    std::thread watch([&] {
+        if (!painted.tryAcquire(1, 10'000))
+            waited = true;
+        release.release(threads);
+    });
+    const QImage again = canvas(r);
+    painted.release();
+    watch.join();
+    pool.waitForDone();
+    EXPECT_FALSE(waited) << "a fill of the canvas waited for the pool";
+    EXPECT_EQ(again, first);
 }
 
 TEST(LinkStripView, AGradeChangeFadesButANewNumberOfParticipantsShowsAtOnce)
