@@ -1,6 +1,44 @@
 # One library per area folder, so the tree shows the architecture and an area
 # builds and tests on its own.
 
+# Areas live in wings (<Tree>/<wing>/<Area>, scripts/wings.txt) or at the top of their tree;
+# every wing folder is an include root beside the tree's own, so "Area/File.h" reads the same
+# in both layouts.
+file(STRINGS "${CMAKE_SOURCE_DIR}/scripts/wings.txt" qelt_wing_lines REGEX "^wing ")
+set(QELT_WINGS)
+foreach(line IN LISTS qelt_wing_lines)
+  string(REGEX REPLACE "^wing +([a-z]+).*" "\\1" wing "${line}")
+  list(APPEND QELT_WINGS "${wing}")
+endforeach()
+
+# qelt_folder(<var> <Tree> <Name>): the folder <Tree>/<Name> or <Tree>/<wing>/<Name>, empty if none.
+function(qelt_folder var tree name)
+  set(found "")
+  if(IS_DIRECTORY "${CMAKE_SOURCE_DIR}/${tree}/${name}")
+    set(found "${CMAKE_SOURCE_DIR}/${tree}/${name}")
+  endif()
+  foreach(wing IN LISTS QELT_WINGS)
+    if(IS_DIRECTORY "${CMAKE_SOURCE_DIR}/${tree}/${wing}/${name}")
+      if(found)
+        message(FATAL_ERROR "${tree}/${name} is in two places: ${found} and ${tree}/${wing}/${name}")
+      endif()
+      set(found "${CMAKE_SOURCE_DIR}/${tree}/${wing}/${name}")
+    endif()
+  endforeach()
+  set(${var} "${found}" PARENT_SCOPE)
+endfunction()
+
+# qelt_include_roots(<var> <Tree>): the tree's folder and its wing folders that exist.
+function(qelt_include_roots var tree)
+  set(roots "${CMAKE_SOURCE_DIR}/${tree}")
+  foreach(wing IN LISTS QELT_WINGS)
+    if(IS_DIRECTORY "${CMAKE_SOURCE_DIR}/${tree}/${wing}")
+      list(APPEND roots "${CMAKE_SOURCE_DIR}/${tree}/${wing}")
+    endif()
+  endforeach()
+  set(${var} "${roots}" PARENT_SCOPE)
+endfunction()
+
 set(QELT_PCH_HEADERS
   <QtCore/QString> <QtCore/QByteArray> <QtCore/QList> <QtCore/QHash> <QtCore/QObject>
   <QtCore/QDateTime> <QtCore/QTimeZone> <QtCore/QDebug>
@@ -35,7 +73,7 @@ function(qelt_test_code target)
 endfunction()
 
 # qelt_area(<Prefix> <Area> [SERVICE] [MODULE_OBJECTS] [DEPENDS area...] [CORE area...] [LIBS lib...])
-# Builds <Prefix>/<Area>/*.cpp into the static library <Prefix><Area>
+# Builds <Prefix>/[<wing>/]<Area>/*.cpp into the static library <Prefix><Area>
 # (an interface library when the area has headers only). CORE links the named
 # areas of the core (an app area that may use only those); SERVICE marks an app
 # area that is no view, for scripts/check-areas.sh. MODULE_OBJECTS: the sources
@@ -46,7 +84,11 @@ endfunction()
 # them all.
 function(qelt_area prefix area)
   cmake_parse_arguments(A "SERVICE;MODULE_OBJECTS" "" "DEPENDS;CORE;LIBS" ${ARGN})
-  set(dir "${CMAKE_SOURCE_DIR}/${prefix}/${area}")
+  qelt_folder(dir ${prefix} ${area})
+  if(NOT dir)
+    message(FATAL_ERROR "qelt_area: no folder ${prefix}/${area}, nor in a wing of scripts/wings.txt")
+  endif()
+  qelt_include_roots(roots ${prefix})
   file(GLOB sources CONFIGURE_DEPENDS "${dir}/*.cpp")
   file(GLOB headers CONFIGURE_DEPENDS "${dir}/*.h")
   set(target "${prefix}${area}")
@@ -59,7 +101,7 @@ function(qelt_area prefix area)
   endforeach()
   if(sources AND A_MODULE_OBJECTS)
     add_library(${target}Objects OBJECT ${sources} ${headers})
-    target_include_directories(${target}Objects PUBLIC "${CMAKE_SOURCE_DIR}/${prefix}")
+    target_include_directories(${target}Objects PUBLIC ${roots})
     target_link_libraries(${target}Objects PUBLIC ${deps} ${A_LIBS} Qt6::Core)
     target_compile_options(${target}Objects PRIVATE -fno-gnu-unique)
     set_target_properties(${target}Objects PROPERTIES POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden
@@ -71,22 +113,26 @@ function(qelt_area prefix area)
     set_target_properties(${target} PROPERTIES AUTOMOC OFF LINKER_LANGUAGE CXX)
   elseif(sources)
     add_library(${target} STATIC ${sources} ${headers})
-    target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}/${prefix}")
+    target_include_directories(${target} PUBLIC ${roots})
     target_link_libraries(${target} PUBLIC ${deps} ${A_LIBS} Qt6::Core)
     target_precompile_headers(${target} REUSE_FROM QeltPrecompiled)
   else()
     add_library(${target} INTERFACE ${headers})
-    target_include_directories(${target} INTERFACE "${CMAKE_SOURCE_DIR}/${prefix}")
+    target_include_directories(${target} INTERFACE ${roots})
     target_link_libraries(${target} INTERFACE ${deps} ${A_LIBS} Qt6::Core)
   endif()
   set_property(GLOBAL APPEND PROPERTY "QELT_AREAS_${prefix}" ${target})
 endfunction()
 
 # qelt_tests(<Dir> <Area> LINK targets... [GUI])
-# Every <Dir>/<Area>/*.cpp becomes one test program; each test case runs as its own ctest test.
+# Every <Dir>/[<wing>/]<Area>/*.cpp becomes one test program; each test case runs as its own ctest test.
 function(qelt_tests dir area)
   cmake_parse_arguments(T "GUI" "" "LINK" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${dir}/${area}/*.cpp")
+  qelt_folder(folder ${dir} ${area})
+  if(NOT folder)
+    return()
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS "${folder}/*.cpp")
   if(NOT sources)
     return()
   endif()
@@ -102,12 +148,16 @@ function(qelt_tests dir area)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
 
-# qelt_benchmarks(<Area> LINK targets...): <folder>/<Area>/*.cpp as one program named
+# qelt_benchmarks(<Area> LINK targets...): <folder>/[<wing>/]<Area>/*.cpp as one program named
 # <folder><Area>, where <folder> is QeltCoreBenchmarks or QeltMacBenchmarks; not run by ctest.
 function(qelt_benchmarks area)
   cmake_parse_arguments(B "" "" "LINK" ${ARGN})
   get_filename_component(folder "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
-  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.cpp")
+  qelt_folder(dir ${folder} ${area})
+  if(NOT dir)
+    return()
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS "${dir}/*.cpp")
   if(NOT sources)
     return()
   endif()

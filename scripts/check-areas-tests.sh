@@ -48,6 +48,21 @@ CMAKE
   printf '<RCC/>\n' >"$t/QeltMac/Art/art.qrc"
 }
 
+# The sound application laid out by wings: Low in the wing "base", the rest in "top", and
+# each tree's test folder in its area's wing; the program and resource folders stay.
+wing_tree() {
+  local t="$1"
+  app_tree "$t"
+  mkdir -p "$t/scripts" "$t/QeltCore/base" "$t/QeltCore/top" "$t/QeltMac/base" "$t/QeltMac/top" \
+    "$t/QeltCoreTests/base/Low" "$t/QeltMacTests/top/Views"
+  printf 'wing base\nwing top\nLow base\nMid top\nHigh top\nViews top\nKit base\nApp -\nArt -\n' \
+    >"$t/scripts/wings.txt"
+  mv "$t/QeltCore/Low" "$t/QeltCore/base/"
+  mv "$t/QeltCore/Mid" "$t/QeltCore/High" "$t/QeltCore/Views" "$t/QeltCore/top/"
+  mv "$t/QeltMac/Kit" "$t/QeltMac/base/"
+  mv "$t/QeltMac/Views" "$t/QeltMac/top/"
+}
+
 # tree | name | expected status | expected text | change to the tree (run in it)
 cases=(
   'core|sound tree|0|layering holds|true'
@@ -96,6 +111,17 @@ cases=(
   'app|section view still allowed, and a file reaching through it|0|layering holds|mkdir -p scripts && printf "view Views\nstore-name .*Stores?\\\\.h\nstore-name .*API\\\\.h\nstore-header Mid/Client.h\n" >scripts/port-views.txt && printf "allowed QeltMac/Views/Row.h\n" >>scripts/port-views.txt && printf "#pragma once\n" >QeltCore/Mid/MidStore.h && printf "#include \"Mid/MidStore.h\"\n" >>QeltMac/Views/Row.h'
   'app|allowed view that reaches no store any more|1|QeltMac/Views/Row.h is allowed a store in scripts/port-views.txt but reaches none: take it off the list|mkdir -p scripts && printf "view Views\nstore-name .*Stores?\\\\.h\nstore-name .*API\\\\.h\nstore-header Mid/Client.h\n" >scripts/port-views.txt && printf "allowed QeltMac/Views/Row.h\n" >>scripts/port-views.txt'
   'app|allowed file that is gone|1|allows QeltMac/Views/Gone.cpp, which is no file|mkdir -p scripts && printf "view Views\nstore-name .*Stores?\\\\.h\nstore-name .*API\\\\.h\nstore-header Mid/Client.h\n" >scripts/port-views.txt && printf "allowed QeltMac/Views/Gone.cpp\n" >>scripts/port-views.txt'
+  'wings|sound application laid out by wings|0|4 core areas and 2 app areas in 2 wings, layering holds|true'
+  'wings|flat tree whose table holds its wings|0|in 2 wings, layering holds|mv QeltCore/base/* QeltCore/top/* QeltCore/ && mv QeltMac/base/* QeltMac/top/* QeltMac/ && rm -r QeltCore/base QeltCore/top QeltMac/base QeltMac/top QeltCoreTests/base/Low QeltMacTests/top/Views && rmdir QeltCoreTests/base QeltMacTests/top && mkdir QeltCoreTests/Low'
+  'wings|dependency on an area of a wing above|1|QeltCore High of the wing base depends on Mid of top, a wing above it|sed -i "s/^High top/High base/" scripts/wings.txt && mv QeltCore/top/High QeltCore/base/'
+  'wings|dependency on a wing above, the tree still flat|1|QeltCore High of the wing base depends on Mid of top, a wing above it|sed -i "s/^High top/High base/" scripts/wings.txt && mv QeltCore/base/* QeltCore/top/* QeltCore/ && mv QeltMac/base/* QeltMac/top/* QeltMac/ && rm -r QeltCore/base QeltCore/top QeltMac/base QeltMac/top QeltCoreTests/base QeltMacTests/top'
+  'wings|app include resolved through the wings|1|QeltMac/top/Views/Row.cpp includes Kit/Kit.h, but Views does not declare Kit|sed -i "s/Views DEPENDS Kit LIBS/Views LIBS/" QeltMac/CMakeLists.txt'
+  'wings|view reaching the database through headers of several wings|1|QeltMac/top/Views/Row.cpp reaches ChatStore/ChatStore.h through Kit/Kit.h -> Views/CoreView.h -> Low/Low.h -> Low/Other.h -> ChatStore/ChatStore.h, but QeltMac Views is a view|printf "ChatStore base\n" >>scripts/wings.txt && sed -i "1i qelt_area(QeltCore ChatStore)" QeltCore/CMakeLists.txt && sed -i "s/qelt_area(QeltCore Low LIBS/qelt_area(QeltCore Low DEPENDS ChatStore LIBS/" QeltCore/CMakeLists.txt && mkdir QeltCore/base/ChatStore && printf "#pragma once\n" >QeltCore/base/ChatStore/ChatStore.h && printf "#include \"ChatStore/ChatStore.h\"\n" >>QeltCore/base/Low/Other.h'
+  'wings|area in no wing|1|QeltCore Mid is in no wing: list it in scripts/wings.txt|sed -i "/^Mid top/d" scripts/wings.txt'
+  'wings|area in another wing than its table|1|QeltCore/top/Mid lives in top, but scripts/wings.txt puts it in base|sed -i "s/^Mid top/Mid base/" scripts/wings.txt'
+  'wings|new area at the top of a tree laid out by wings|1|QeltCore/Extra is at the top of QeltCore, but scripts/wings.txt puts it in top|printf "Extra top\n" >>scripts/wings.txt && printf "qelt_area(QeltCore Extra DEPENDS Low)\n" >>QeltCore/CMakeLists.txt && mkdir QeltCore/Extra && printf "#include \"Low/Low.h\"\n" >QeltCore/Extra/Extra.cpp'
+  'wings|test folder the table does not list|1|QeltMacTests/top/Gone is not listed in scripts/wings.txt|mkdir QeltMacTests/top/Gone'
+  'wings|program folder the table does not keep at the top|1|QeltMac/Tools is not listed in scripts/wings.txt|mkdir QeltMac/Tools && printf "add_executable(Shots Tools/Shots.cpp)\n" >>QeltMac/CMakeLists.txt'
 )
 
 failed=0
@@ -107,6 +133,7 @@ for row in "${cases[@]}"; do
   case "$kind" in
     core) sound_tree "$tree" ;;
     app) app_tree "$tree" ;;
+    wings) wing_tree "$tree" ;;
   esac
   (cd "$tree" && eval "$change")
   status=0

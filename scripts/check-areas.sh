@@ -17,6 +17,10 @@
 # view reaching the message database through any chain of includes, a section's view (scripts/port-views.txt)
 # including a store or an API header directly or through any chain of includes, and a cycle. A folder that the tree's CMakeLists.txt names files of outside its
 # qelt_area lines and comments (a program's sources, resources) is not an area.
+# With scripts/wings.txt, areas live in wings (<Tree>/<wing>/<Area>, or at the top of a tree
+# not yet laid out by wings): every area is listed there, lives in the wing listed, and depends
+# on areas of its own wing and the wings below only; the test and benchmark trees keep the
+# same wings, and what stays at the top of a tree is listed with "-".
 #
 # Usage: check-areas.sh [tree]   (the tree defaults to this checkout)
 set -euo pipefail
@@ -51,6 +55,68 @@ if [ -f "$ports_file" ]; then
     esac
   done <"$ports_file"
 fi
+
+# scripts/wings.txt: the wings lowest first and each folder's wing ("-": the top of its tree).
+declare -A wing_rank=() wing_of=()
+wings=""
+wings_file="$root/scripts/wings.txt"
+if [ -f "$wings_file" ]; then
+  while read -r first second _; do
+    case "$first" in
+      ''|'#'*) ;;
+      wing) wing_rank[$second]=$(wc -w <<<"$wings"); wings+="$second " ;;
+      *) wing_of[$first]="$second" ;;
+    esac
+  done <"$wings_file"
+fi
+
+# The folder of a tree's area (<Tree>/<Area> or <Tree>/<wing>/<Area>), relative to the root,
+# in $found; status 1 when there is none. (Not echoed: a subshell per lookup tripled the run.)
+found=""
+area_dir() {
+  local tree="$1" area="$2" wing
+  found=""
+  if [ -d "$root/$tree/$area" ]; then found="$tree/$area"; return 0; fi
+  for wing in $wings; do
+    if [ -d "$root/$tree/$wing/$area" ]; then found="$tree/$wing/$area"; return 0; fi
+  done
+  return 1
+}
+
+
+# The file an "Area/File.h" include names in a tree (its folder first, then its wings'),
+# relative to the root, in $found; status 1 when there is none.
+declare -A resolved_as=()
+resolve_in() {
+  local tree="$1" included="$2" wing
+  if [ -n "${resolved_as[$tree:$included]+x}" ]; then
+    found="${resolved_as[$tree:$included]}"
+    [ -n "$found" ]
+    return
+  fi
+  found=""
+  if [ -e "$root/$tree/$included" ]; then
+    found="$tree/$included"
+  else
+    for wing in $wings; do
+      if [ -e "$root/$tree/$wing/$included" ]; then found="$tree/$wing/$included"; break; fi
+    done
+  fi
+  resolved_as[$tree:$included]="$found"
+  [ -n "$found" ]
+}
+
+# A file's path as its includes name it, "<Tree>/<Area>/..." without the wing, in $named.
+named=""
+logical() {
+  local tree="${1%%/*}" rest="${1#*/}" first
+  first="${rest%%/*}"
+  if [ "$first" != "$rest" ] && [ -n "${wing_rank[$first]+x}" ]; then
+    named="$tree/${rest#*/}"
+  else
+    named="$1"
+  fi
+}
 
 # Reads a tree's qelt_area lines: one call per line; the words after DEPENDS are its
 # areas, after CORE its core areas, after LIBS its libraries; SERVICE is a flag.
@@ -117,12 +183,13 @@ read_graph() {
     [ -d "$root/$tree" ] || continue
     while IFS=: read -r file included; do
       file="${file#"$root"/}"
-      resolved=""
-      if [ "$tree" = QeltMac ] && [ -e "$root/QeltMac/$included" ]; then
-        resolved="QeltMac/$included"
-      elif [ -e "$root/QeltCore/$included" ]; then
-        resolved="QeltCore/$included"
+      found=""
+      if [ "$tree" = QeltMac ]; then
+        resolve_in QeltMac "$included" || resolve_in QeltCore "$included" || true
+      else
+        resolve_in QeltCore "$included" || true
       fi
+      resolved="$found"
       [ -n "$resolved" ] && edges[$file]+="$resolved "
     done < <(includes_of "$root/$tree")
   done
@@ -152,8 +219,10 @@ reaches() {
 
 # Whether a core header is a store's or an API client's (scripts/port-views.txt).
 is_store_header() {
-  local rest="${1#QeltCore/}"
-  [ "$rest" != "$1" ] || return 1
+  local rest
+  logical "$1"
+  rest="${named#QeltCore/}"
+  [ "$rest" != "$named" ] || return 1
   [[ " $store_areas " == *" ${rest%%/*} "* ]] && return 0
   [ -n "$store_names" ] && [[ "${rest##*/}" =~ ^($store_names)$ ]] && return 0
   [[ " $store_headers " == *" $rest "* ]]
@@ -187,7 +256,8 @@ store_chain_of() {
   local file="$1" out=""
   while ! is_store_header "$file"; do
     file="${store_via[$file]}"
-    out+="${out:+ -> }${file#*/}"
+    logical "$file"
+    out+="${out:+ -> }${named#*/}"
   done
   printf '%s' "$out"
 }
@@ -197,7 +267,8 @@ chain_of() {
   local file="$1" header="$2" out=""
   while [ "$file" != "$header" ]; do
     file="${reach_via[$file]}"
-    out+="${out:+ -> }${file#*/}"
+    logical "$file"
+    out+="${out:+ -> }${named#*/}"
   done
   printf '%s' "$out"
 }
@@ -208,8 +279,15 @@ check_tree() {
   local tree="$1" below="${2:-}" dir area dep target included file lib
   local list="$root/$tree/CMakeLists.txt"
 
-  for dir in "$root/$tree"/*/; do
+  for dir in "$root/$tree"/*/ "$root/$tree"/*/*/; do
+    [ -d "$dir" ] || continue
     area="$(basename "$dir")"
+    # A wing's own folder, and what lies below an area's folder, are no areas.
+    if [ "$dir" = "$root/$tree/$area/" ]; then
+      [ -z "${wing_rank[$area]+x}" ] || continue
+    else
+      [ -n "${wing_rank[$(basename "$(dirname "$dir")")]+x}" ] || continue
+    fi
     [ -z "${level[$tree:$area]+x}" ] || continue
     # A program's or a resource's folder is named by a line of its own. Not grep -q: it
     # would stop reading at the first match, and the first grep's broken pipe, under
@@ -221,8 +299,8 @@ check_tree() {
   done
 
   for area in ${order_of[$tree]}; do
-    dir="$root/$tree/$area"
-    [ -d "$dir" ] || { fail "$tree $area is listed but has no folder"; continue; }
+    area_dir "$tree" "$area" || { fail "$tree $area is listed but has no folder"; continue; }
+    dir="$root/$found"
     local declared=" ${depends[$tree:$area]}"
     for dep in ${depends[$tree:$area]}; do
       if [ -z "${level[$tree:$dep]+x}" ]; then
@@ -237,8 +315,9 @@ check_tree() {
     while IFS=: read -r file included; do
       target="${included%%/*}"
       # An app area named like a core area: the file that exists tells which is meant.
-      if [ -n "$below" ] && [ ! -e "$root/$tree/$included" ] &&
-         { [ -e "$root/$below/$included" ] || { [ -z "${level[$tree:$target]+x}" ] && [ -d "$root/$below/$target" ]; }; }; then
+      if [ -n "$below" ] && ! resolve_in "$tree" "$included" &&
+         { resolve_in "$below" "$included" ||
+           { [ -z "${level[$tree:$target]+x}" ] && area_dir "$below" "$target"; }; }; then
         uses_below=1
         used_below[$target]=1
         if [ -n "${core[$tree:$area]:-}" ] && [[ "$cores" != *" $target "* ]]; then
@@ -248,7 +327,7 @@ check_tree() {
       fi
       [ "$target" != "$area" ] || continue
       if [ -z "${level[$tree:$target]+x}" ]; then
-        [ -d "$root/$tree/$target" ] || continue
+        area_dir "$tree" "$target" || continue
         fail "${file#"$root"/} includes $included, but $target is no area of $tree"
         continue
       fi
@@ -300,7 +379,8 @@ check_tree() {
     # Nor through any header on the way: a view file whose includes lead to the message
     # database fails with the chain (a direct include is told above).
     if [ -n "$below" ] && [ "${service[$tree:$area]}" -eq 0 ]; then
-      local database="QeltCore/ChatStore/ChatStore.h" first
+      local database=QeltCore/ChatStore/ChatStore.h first
+      ! resolve_in QeltCore ChatStore/ChatStore.h || database="$found"
       while IFS= read -r file; do
         file="${file#"$root"/}"
         reaches "$file" "$database"
@@ -376,6 +456,80 @@ check_tree() {
   unset colour
 }
 
+# The wing of a tree's area, in $in_wing: the wing folder it lives in, else the one
+# scripts/wings.txt names.
+in_wing=""
+area_wing() {
+  local dir
+  in_wing=""
+  area_dir "$1" "$2" || return 0
+  dir="${found#*/}"
+  if [[ "$dir" == */* ]]; then in_wing="${dir%%/*}"; else in_wing="${wing_of[$2]:-}"; fi
+}
+
+# check_wings <Tree>: every area in the wing listed for it, depending on none of a wing above.
+check_wings() {
+  local tree="$1" area dep wing dep_wing
+  for area in ${order_of[$tree]}; do
+    area_dir "$tree" "$area" || continue
+    case "${wing_of[$area]:-}" in
+      '') fail "$tree $area is in no wing: list it in ${wings_file#"$root"/}"; continue ;;
+      -) fail "$tree $area is an area, but ${wings_file#"$root"/} keeps it at the top of its tree"; continue ;;
+    esac
+    if [ -z "${wing_rank[${wing_of[$area]}]+x}" ]; then
+      fail "${wings_file#"$root"/} puts $area in ${wing_of[$area]}, which is no wing"
+      continue
+    fi
+    area_wing "$tree" "$area"
+    wing="$in_wing"
+    for dep in ${depends[$tree:$area]}; do
+      area_wing "$tree" "$dep"
+      dep_wing="$in_wing"
+      [ -n "$dep_wing" ] && [ -n "${wing_rank[$dep_wing]+x}" ] || continue
+      if [ "${wing_rank[$dep_wing]}" -gt "${wing_rank[$wing]}" ]; then
+        fail "$tree $area of the wing $wing depends on $dep of $dep_wing, a wing above it"
+      fi
+    done
+  done
+}
+
+# check_layout <Tree>: a tree laid out by wings keeps at its top only what the table keeps
+# there, and each folder of a wing is listed in that wing; a tree not laid out yet has only
+# listed folders.
+check_layout() {
+  local tree="$1" dir name wing by_wings=0 listed
+  [ -d "$root/$tree" ] || return 0
+  for dir in "$root/$tree"/*/; do
+    [ -d "$dir" ] || continue
+    [ -z "${wing_rank[$(basename "$dir")]+x}" ] || by_wings=1
+  done
+  for dir in "$root/$tree"/*/; do
+    [ -d "$dir" ] || continue
+    name="$(basename "$dir")"
+    if [ -n "${wing_rank[$name]+x}" ]; then
+      for dir in "$root/$tree/$name"/*/; do
+        [ -d "$dir" ] || continue
+        wing="$name"
+        name="$(basename "$dir")"
+        listed="${wing_of[$name]:-}"
+        if [ -z "$listed" ]; then
+          fail "$tree/$wing/$name is not listed in ${wings_file#"$root"/}"
+        elif [ "$listed" != "$wing" ]; then
+          fail "$tree/$wing/$name lives in $wing, but ${wings_file#"$root"/} puts it in $listed: run scripts/move-to-wings.sh"
+        fi
+        name="$wing"
+      done
+      continue
+    fi
+    listed="${wing_of[$name]:-}"
+    if [ -z "$listed" ]; then
+      fail "$tree/$name is not listed in ${wings_file#"$root"/}"
+    elif [ "$listed" != - ] && [ "$by_wings" -eq 1 ]; then
+      fail "$tree/$name is at the top of $tree, but ${wings_file#"$root"/} puts it in $listed: run scripts/move-to-wings.sh"
+    fi
+  done
+}
+
 read_graph
 for file in $allowed_views; do
   [ -f "$root/$file" ] || fail "${ports_file#"$root"/} allows $file, which is no file"
@@ -387,6 +541,15 @@ if [ -f "$root/QeltMac/CMakeLists.txt" ]; then
   read_tree QeltMac
   check_tree QeltMac QeltCore
   summary+=" and $(wc -w <<<"${order_of[QeltMac]}") app areas"
+fi
+if [ -n "$wings" ]; then
+  for tree in QeltCore QeltMac; do
+    [ -z "${order_of[$tree]+x}" ] || check_wings "$tree"
+  done
+  for tree in QeltCore QeltMac QeltCoreTests QeltMacTests QeltCoreBenchmarks QeltMacBenchmarks; do
+    check_layout "$tree"
+  done
+  summary+=" in $(wc -w <<<"$wings") wings"
 fi
 
 if [ "$failures" -gt 0 ]; then

@@ -52,6 +52,8 @@ CPP
 }
 
 spare='printf "#pragma once\nnamespace qelt { struct Spare { int n; }; }\n" >QeltCore/Low/Spare.h'
+# The sound tree laid out by wings: Low in "base", Mid and View in "top".
+by_wings='printf "wing base\nwing top\nLow base\nMid top\nView top\n" >scripts/wings.txt && mkdir -p QeltCore/base QeltCore/top QeltMac/top && mv QeltCore/Low QeltCore/base/ && mv QeltCore/Mid QeltCore/top/ && mv QeltMac/View QeltMac/top/'
 
 # name | expected status | expected text | change to the tree (run in it)
 cases=(
@@ -66,6 +68,8 @@ cases=(
   'a name in a comment or a text only|1|Model (QeltCore/Mid/Model.h) has no caller|sed -i "s/class Screen { Model model; };/class Screen { const char* t = \"Model\"; \/\/ Model\n};/" QeltMac/View/Screen.h'
   'the same name in a header nobody includes|1|Twin (QeltCore/Low/Twin.h) has no caller|printf "#pragma once\nnamespace qelt { struct Twin {}; }\n" >QeltCore/Low/Twin.h && printf "struct Twin {};\nTwin twin;\n" >>QeltMac/App/main.cpp'
   'a type reached through its free function|0|0 listed without a caller|printf "#pragma once\nnamespace qelt { struct Made {}; Made make(); }\n" >QeltCore/Low/Made.h && printf "#include \"Low/Made.h\"\nvoid use() { qelt::make(); }\n" >>QeltMac/App/main.cpp'
+  'a tree laid out by wings|0|0 listed without a caller|'"$by_wings"
+  'a type only tests use, in a wing|1|Spare (QeltCore/base/Low/Spare.h) has no caller|'"$by_wings"' && printf "#pragma once\nnamespace qelt { struct Spare { int n; }; }\n" >QeltCore/base/Low/Spare.h && printf "#include \"Low/Spare.h\"\nqelt::Spare s;\n" >QeltCoreTests/Low/SpareTests.cpp'
 )
 
 failed=0

@@ -4,7 +4,7 @@
 A type that only tests, benchmarks or the screenshot tools use is unfinished work, or a
 stand-in that has to say why it exists. The check follows the application's own code from
 its programs (the sources of QeltMac/ outside the area folders, Tools/ and Bench/ aside, and the
-share program QeltMacShare/):
+share program QeltMacShare/; an area's folder may sit in a wing, scripts/wings.txt):
 a header's group (Type.h with Type.cpp and Type+Aspect.cpp, and a .cpp of its folder that
 has no header of its own and includes it) is reached when a reached group names one of the
 types, functions or constants declared at namespace scope in the header and includes it,
@@ -28,6 +28,7 @@ TREES = ("QeltCore", "QeltMac", "QeltMacShare")
 # Program folders whose code is no caller: the screenshot tools and the benchmark programs.
 NOT_CALLERS = {("QeltMac", "Tools"), ("QeltMac", "Bench"), ("QeltMacShare", "Tools")}
 ALLOW = os.path.join("scripts", "unused-types.allow")
+WINGS = os.path.join("scripts", "wings.txt")
 
 KEYWORDS = set(
     """alignas alignof decltype sizeof static_assert operator noexcept requires return if while for
@@ -124,6 +125,15 @@ def areas(root, tree):
         return set(re.findall(r"^\s*qelt_area\(\s*%s\s+(\w+)" % tree, f.read(), flags=re.M))
 
 
+def read_wings(root):
+    """The wing folders' names (scripts/wings.txt), none when the tree has no table."""
+    path = os.path.join(root, WINGS)
+    if not os.path.isfile(path):
+        return []
+    with open(path, encoding="utf-8") as f:
+        return [line.split()[1] for line in f if re.match(r"wing\s+\S", line)]
+
+
 def read_allow(path):
     """{type: (line, reason)} and the faults of the file itself."""
     allowed, faults = {}, []
@@ -153,6 +163,7 @@ def main():
         print("check-unused-types: no %s" % os.path.join(root, "QeltCore", "CMakeLists.txt"), file=sys.stderr)
         return 2
 
+    wings = read_wings(root)
     files, roots = [], set()
     for tree in TREES:
         tree_areas = areas(root, tree)
@@ -166,7 +177,9 @@ def main():
                 if name.endswith((".h", ".cpp")):
                     rel = "/".join(parts + [name]) if parts != ["."] else name
                     files.append(rel)
-                    if len(parts) < 2 or parts[1] not in tree_areas:
+                    area = parts[2] if len(parts) >= 3 and parts[1] in wings else (
+                        parts[1] if len(parts) >= 2 and parts[1] not in wings else None)
+                    if area not in tree_areas:
                         roots.add(rel)
     fileset = set(files)
     raw = {}
@@ -176,10 +189,15 @@ def main():
     code = {f: strip(s) for f, s in raw.items()}
     tokens = {f: set(re.findall(r"[A-Za-z_]\w*", s)) for f, s in code.items()}
 
+    def include_roots(tree):
+        return [tree] + [tree + "/" + w for w in wings if os.path.isdir(os.path.join(root, tree, w))]
+
+    searched = {tree: include_roots(tree) + include_roots("QeltCore") + include_roots("QeltMac") for tree in TREES}
+
     def resolve(f, included):
         tree = f.split("/")[0]
-        for candidate in (tree + "/" + included, "QeltCore/" + included, "QeltMac/" + included,
-                          os.path.normpath(os.path.join(os.path.dirname(f), included))):
+        for candidate in [r + "/" + included for r in searched[tree]] + [
+                os.path.normpath(os.path.join(os.path.dirname(f), included))]:
             if candidate in fileset:
                 return candidate
         return None
