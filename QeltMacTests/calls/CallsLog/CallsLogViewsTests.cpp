@@ -1,0 +1,131 @@
+#include "CallsLog/CallDiagnosticsView.h"
+#include "CallsLog/CallsSettingsPage.h"
+
+#include "../../wiring/Services/Eventually.h"
+#include "Account/LocalSettingsStore.h"
+#include "Account/SettingsTexts.h"
+#include "PaneNavigation/PaneNavigator.h"
+#include "PaneNavigation/PaneStack.h"
+#include "Settings/LocalSettings.h"
+#include "Settings/UserDefaults.h"
+#include "ViewKit/HubKit.h"
+#include "ViewKit/IconButton.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimeZone>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+constexpr double kNever = 3600; // a flush delay no test waits for
+
+std::unique_ptr<CallLog> logIn(std::optional<QString> folder)
+{
+    return std::make_unique<CallLog>([folder] { return folder; }, [] { return Date{0}; }, QTimeZone::utc(), kNever);
+}
+
+} // namespace
+
+TEST(CallDiagnosticsView, LoadsWhenShownWithLinesJustWrittenAndCopiesThem)
+{
+    QTemporaryDir dir;
+    const auto log = logIn(dir.path());
+    log->add(QStringLiteral("звонок начат"));
+    int closes = 0;
+    CallDiagnosticsView view(*log, [&] { ++closes; });
+    EXPECT_TRUE(view.showsProgress());
+    view.show();
+    ASSERT_TRUE(eventually([&] { return !view.showsProgress(); }));
+    EXPECT_EQ(view.pathLabel()->text(), dir.path() + QStringLiteral("/calls.log"));
+    EXPECT_TRUE(view.tailLabel()->text().contains(QStringLiteral("звонок начат")));
+    EXPECT_TRUE(view.copyButton()->isEnabled());
+
+    view.copyButton()->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), view.store().snapshot().clipboardText());
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("Файл: ")));
+    EXPECT_EQ(view.toastText(), CallDiagnosticsStore::copied);
+
+    // A refresh shows what was written since.
+    log->add(QStringLiteral("звонок завершён"));
+    // The log's thread may answer both reads before the click returns, so what the view
+    // showed is read when the reload begins, not after the click.
+    bool progressShownAtStart = false;
+    QObject::connect(&view.store(), &CallDiagnosticsStore::loadingChanged, &view, [&](bool loading) {
+        if (loading)
+            progressShownAtStart = view.showsProgress();
+    });
+    view.refreshButton()->click();
+    EXPECT_TRUE(progressShownAtStart);
+    ASSERT_TRUE(eventually([&] { return !view.showsProgress(); }));
+    EXPECT_TRUE(view.tailLabel()->text().contains(QStringLiteral("звонок завершён")));
+
+    view.closeButton()->click();
+    EXPECT_EQ(closes, 1);
+}
+
+TEST(CallDiagnosticsView, WithoutAFolderSaysSoAndCopiesNothing)
+{
+    const auto log = logIn(std::nullopt);
+    CallDiagnosticsView view(*log, {});
+    view.show();
+    ASSERT_TRUE(eventually([&] { return !view.showsProgress(); }));
+    EXPECT_EQ(view.pathLabel()->text(), CallDiagnosticsStore::noFile);
+    EXPECT_EQ(view.tailLabel()->text(), CallDiagnosticsStore::empty);
+    EXPECT_FALSE(view.copyButton()->isEnabled());
+}
+
+TEST(CallsSettingsPage, WritesTheDevicesCallSettingsAndOpensTheRecordsOnItsNavigator)
+{
+    UserDefaults defaults{UserDefaults::inMemory};
+    LocalSettings settings{defaults};
+    LocalSettingsStore store{settings};
+    QTemporaryDir dir;
+    const auto log = logIn(dir.path());
+    CallsSettingsPage* page = nullptr;
+    PaneNavigator navigator(
+        [&](PaneNavigator& nav) -> QWidget* {
+            page = new CallsSettingsPage(store, &nav, [&](QWidget* parent) {
+                return CallDiagnosticsView::navigatorPage(*log, parent);
+            });
+            return page;
+        },
+        SettingsTexts::calls);
+    PaneStack stack(navigator);
+    stack.show();
+    ASSERT_NE(page, nullptr);
+
+    // Nothing stored: the weak-network mode is on and the bar is the return style.
+    EXPECT_TRUE(page->weakNetRow()->toggle()->isChecked());
+    ASSERT_EQ(page->styleRows().size(), 2u);
+    EXPECT_EQ(page->styleRows()[0]->text(), QStringLiteral("Верхняя панель"));
+    EXPECT_TRUE(page->styleRows()[0]->isChecked());
+    EXPECT_FALSE(page->styleRows()[1]->isChecked());
+
+    page->styleRows()[1]->click();
+    EXPECT_EQ(store.callReturnStyle(), CallReturnStyle::floating);
+    EXPECT_TRUE(page->styleRows()[1]->isChecked());
+    EXPECT_FALSE(page->styleRows()[0]->isChecked());
+    // The chosen row again keeps its mark.
+    page->styleRows()[1]->click();
+    EXPECT_TRUE(page->styleRows()[1]->isChecked());
+    // Another window's change shows.
+    store.setCallReturnStyle(CallReturnStyle::banner);
+    EXPECT_TRUE(page->styleRows()[0]->isChecked());
+    page->weakNetRow()->toggle()->click();
+    EXPECT_FALSE(store.weakNetMode());
+
+    page->diagnosticsRow()->click();
+    ASSERT_EQ(navigator.stack().size(), 2u);
+    EXPECT_EQ(navigator.current().title, SettingsTexts::callDiagnostics);
+    auto* records = stack.page()->findChild<CallDiagnosticsView*>();
+    ASSERT_NE(records, nullptr);
+    records->closeButton()->click();
+    EXPECT_EQ(navigator.stack().size(), 1u);
+}

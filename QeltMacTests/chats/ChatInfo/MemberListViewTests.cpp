@@ -1,0 +1,151 @@
+#include "ChatInfo/MemberListView.h"
+
+#include "../../calls/CallViews/RecordingImages.h"
+#include "../../foundation/ViewKit/FakeAvatarDecorations.h"
+
+#include <QtCore/QScopeGuard>
+
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <gtest/gtest.h>
+
+namespace qelt {
+
+namespace {
+
+ChatMember member(const QString& id, const QString& name, std::optional<QString> login, QString role = u"member"_qs,
+                  std::optional<QString> firstName = std::nullopt, std::optional<QString> avatarUrl = std::nullopt)
+{
+    ChatMember m;
+    m.id = id;
+    m.name = name;
+    m.login = std::move(login);
+    m.role = std::move(role);
+    m.firstName = std::move(firstName);
+    m.avatarUrl = std::move(avatarUrl);
+    return m;
+}
+
+// Alice (the user), Boris and Vera, shown.
+void showThreeMembers(MemberListView& view)
+{
+    view.setMembers({member(u"u1"_qs, u"Алиса"_qs, u"alice"_qs), member(u"u2"_qs, u"Борис"_qs, u"boris"_qs),
+                     member(u"u3"_qs, u"Вера"_qs, std::nullopt)},
+                    u"u1"_qs, false);
+    view.resize(330, view.sizeHint().height());
+    view.show();
+    QApplication::processEvents();
+}
+
+QColor avatarCentre(MemberListView& view, int row)
+{
+    const QImage shot = view.viewport()->grab().toImage();
+    const QRect rect = view.visualRect(view.model()->index(row, 0));
+    // The circle of radius 17 starts 10 in from the row's left.
+    return shot.pixelColor(QPoint(rect.left() + 10 + 17, rect.center().y()) * shot.devicePixelRatio());
+}
+
+} // namespace
+
+TEST(MemberListView, AnotherMembersAvatarGlowsWhileOnlineAndTheOwnNever)
+{
+    test::FakeAvatarDecorations people;
+    people.states.insert(u"u1"_qs, {true, AvatarStoryState115::none});
+    people.states.insert(u"u2"_qs, {true, AvatarStoryState115::none});
+    MemberListView view;
+    AvatarDecorationSource::handTo(view, &people);
+    showThreeMembers(view);
+    const QImage shot = view.viewport()->grab().toImage();
+    // Two points left of the circle, inside the glow.
+    const auto beside = [&](int row) {
+        const QRectF circle = MemberListView::avatarCircle(QRectF(view.visualRect(view.model()->index(row, 0))));
+        const QColor c = shot.pixelColor((QPointF(circle.left() - 2, circle.center().y()) * shot.devicePixelRatio()).toPoint());
+        return c.green() - c.red();
+    };
+    EXPECT_GT(beside(1), beside(2) + 20);
+    EXPECT_LT(std::abs(beside(0) - beside(2)), 8); // the own row, though its person is online
+}
+
+TEST(MemberListView, EachRowShowsItsLoginAndRoleAndTheOwnRowIsOnlySeen)
+{
+    struct Case {
+        ChatMember member;
+        bool own;
+        QString title;
+        std::optional<QString> subtitle;
+        std::optional<QString> badge;
+        QString avatarFirstName;
+    };
+    const Case cases[] = {
+        {member(u"u1"_qs, u"Алиса"_qs, u"alice"_qs, u"owner"_qs, u"Алиса"_qs), true, u"Вы"_qs, u"@alice"_qs,
+         u"Админ"_qs, u"Алиса"_qs},
+        {member(u"u1"_qs, u"Алиса"_qs, std::nullopt), true, u"Вы"_qs, std::nullopt, std::nullopt, u"Вы"_qs},
+        {member(u"u2"_qs, u"Борис"_qs, u"boris"_qs, u"admin"_qs), false, u"Борис"_qs, u"@boris"_qs, u"Админ"_qs,
+         u"Борис"_qs},
+        {member(u"u3"_qs, u"Вера"_qs, std::nullopt, u"Admin"_qs), false, u"Вера"_qs, std::nullopt, std::nullopt,
+         u"Вера"_qs},
+    };
+    for (const Case& c : cases) {
+        const MemberListView::Row row = MemberListView::rowOf(c.member, c.own);
+        EXPECT_EQ(row.title, c.title);
+        EXPECT_EQ(row.subtitle, c.subtitle);
+        EXPECT_EQ(row.badge, c.badge);
+        EXPECT_EQ(row.avatarFirstName, c.avatarFirstName);
+        EXPECT_EQ(row.userID.has_value(), !c.own);
+    }
+
+    MemberListView view;
+    showThreeMembers(view);
+    // As tall as its rows: the page around it scrolls.
+    EXPECT_EQ(view.height(), 3 * MemberListView::rowHeight);
+    QSignalSpy chosen(&view, &MemberListView::memberChosen);
+    const auto centre = [&](int row) { return view.visualRect(view.model()->index(row, 0)).center(); };
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, centre(0));
+    EXPECT_EQ(chosen.count(), 0);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, centre(1));
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.takeFirst().front().value<ChatMember>().id, u"u2"_qs);
+    // Return on the current row chooses it too.
+    view.setCurrentIndex(view.model()->index(2, 0));
+    QTest::keyClick(&view, Qt::Key_Return);
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.takeFirst().front().value<ChatMember>().id, u"u3"_qs);
+}
+
+TEST(MemberListView, ARowShowsTheMembersPhotoFromTheApplicationsAddressRuleOnceItArrives)
+{
+    test::RecordingImages images;
+    // The application's rule: paths on its server, nothing from elsewhere.
+    images.addressRule = [](const QString& text) -> std::optional<QString> {
+        if (text.startsWith(u"/uploads/"))
+            return u"https://qelt.example"_qs + text;
+        return std::nullopt;
+    };
+    MemberListView view;
+    view.setMembers({member(u"u2"_qs, u"Борис"_qs, u"boris"_qs, u"member"_qs, std::nullopt, u"/uploads/b.jpg"_qs),
+                     member(u"u3"_qs, u"Вера"_qs, std::nullopt, u"member"_qs, std::nullopt,
+                            u"https://evil.example/v.jpg"_qs),
+                     member(u"u4"_qs, u"Глеб"_qs, std::nullopt)},
+                    u"u1"_qs, false);
+    view.resize(330, view.sizeHint().height());
+    view.show();
+    QApplication::processEvents();
+    const QColor initials = avatarCentre(view, 0);
+    // Only the address the rule gave is asked for, once however often the rows paint.
+    view.viewport()->repaint();
+    EXPECT_EQ(images.urls, QList<QUrl>{QUrl(u"https://qelt.example/uploads/b.jpg"_qs)});
+    ASSERT_TRUE(images.pending);
+
+    QImage photo(64, 64, QImage::Format_ARGB32);
+    photo.fill(QColor(10, 200, 40));
+    images.pending(photo);
+    QApplication::processEvents();
+    const QColor shown = avatarCentre(view, 0);
+    EXPECT_NE(shown, initials);
+    EXPECT_NEAR(shown.green(), 200, 8);
+    EXPECT_NEAR(shown.red(), 10, 8);
+    EXPECT_EQ(images.urls.size(), 1);
+}
+
+} // namespace qelt

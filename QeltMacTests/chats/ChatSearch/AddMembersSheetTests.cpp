@@ -1,0 +1,341 @@
+#include "ChatSearch/AddMembersSheet.h"
+
+#include "ChatInfoStore/AddMembersStore.h"
+#include "ChatSearch/AddMembersList.h"
+#include "Harness/TestTask.h"
+#include "Support/Error.h"
+#include "ViewKit/SearchField.h"
+#include "ViewKit/ViewTheme.h"
+#include "Harness/KitButtons.h"
+#include "../../foundation/ViewKit/FakeAvatarDecorations.h"
+
+#include <QtCore/QPromise>
+#include <QtCore/QScopeGuard>
+#include <QCoro/QCoroFuture>
+#include <QtGui/QWindow>
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+
+namespace qelt {
+namespace {
+
+using People = std::vector<UserSearchResult>;
+
+UserSearchResult user(const QString& id, std::optional<QString> first, std::optional<QString> login = std::nullopt)
+{
+    return UserSearchResult::make(id, std::move(login), std::move(first), std::nullopt, std::nullopt, std::nullopt,
+                                  std::nullopt);
+}
+
+// A store over a search and an add whose answers the test gives.
+class AddMembersSheetTest : public ::testing::Test {
+protected:
+    AddMembersSheetTest()
+        : store({}, [this](QString query) { return heldSearch(query); },
+                [this](QStringList ids) { return heldAdd(std::move(ids)); })
+    {
+    }
+
+    void answerSearch(People people)
+    {
+        auto promise = searches.front();
+        searches.pop_front();
+        promise->addResult(std::move(people));
+        promise->finish();
+    }
+    void answerAdd(bool ok)
+    {
+        adds.front()->addResult(ok);
+        adds.front()->finish();
+        adds.pop_front();
+    }
+    // The person's row in the sheet's list (invalid when not shown).
+    // Forty people found, "u0" to "u39", all in the list.
+    bool findForty(AddMembersSheet& sheet)
+    {
+        People found;
+        for (int i = 0; i < 40; ++i)
+            found.push_back(user(QStringLiteral("u%1").arg(i), QStringLiteral("Человек %1").arg(i)));
+        answerSearch(found);
+        return test::waitUntil([&] { return row(sheet, u"u39"_qs).isValid(); });
+    }
+    static QModelIndex row(AddMembersSheet& sheet, const QString& id)
+    {
+        AddMembersModel* model = sheet.peopleList()->people();
+        const int at = model->rowOf(id);
+        return at < 0 ? QModelIndex() : model->index(at);
+    }
+    static void click(AddMembersSheet& sheet, const QString& id)
+    {
+        AddMembersList* list = sheet.peopleList();
+        const QModelIndex index = row(sheet, id);
+        ASSERT_TRUE(index.isValid()) << id.toStdString();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+    }
+    // The name line, then the login line when the row has one.
+    static QStringList lines(AddMembersSheet& sheet, const QString& id)
+    {
+        const QModelIndex index = row(sheet, id);
+        QStringList texts{index.data().toString()};
+        if (const QVariant login = index.data(AddMembersModel::loginRole); login.isValid())
+            texts << login.toString();
+        return texts;
+    }
+    static QString mark(AddMembersSheet& sheet, const QString& id)
+    {
+        return row(sheet, id).data(AddMembersModel::markRole).toString();
+    }
+
+    std::vector<QString> queries;
+    std::vector<QStringList> added;
+    std::deque<std::shared_ptr<QPromise<People>>> searches;
+    std::deque<std::shared_ptr<QPromise<bool>>> adds;
+    AddMembersStore store;
+
+private:
+    QCoro::Task<People> heldSearch(QString query)
+    {
+        queries.push_back(query);
+        auto promise = std::make_shared<QPromise<People>>();
+        promise->start();
+        searches.push_back(promise);
+        auto future = promise->future();
+        co_return co_await future;
+    }
+    QCoro::Task<void> heldAdd(QStringList ids)
+    {
+        added.push_back(ids);
+        auto promise = std::make_shared<QPromise<bool>>();
+        promise->start();
+        adds.push_back(promise);
+        auto future = promise->future();
+        if (!co_await future)
+            throw std::runtime_error("refused");
+    }
+};
+
+TEST_F(AddMembersSheetTest, OpensSearchingAtOnceAndNamesEachPersonAsTheContactsKnowThem)
+{
+    AddMembersSheet sheet(store, {}, [](const QString& id, const QString& fallback) {
+        return id == u"u2" ? QStringLiteral("Мама") : fallback;
+    });
+    sheet.show();
+    ASSERT_EQ(queries.size(), 1u);
+    EXPECT_EQ(queries[0], QString());
+    EXPECT_TRUE(sheet.busyBar()->isVisible());
+    EXPECT_FALSE(sheet.nobodyLabel()->isVisible());
+    EXPECT_FALSE(sheet.confirmButton()->isEnabled());
+
+    answerSearch({user(u"u2"_qs, u"Анна"_qs), user(u"u3"_qs, std::nullopt, u"vera"_qs), user(u"u4"_qs, std::nullopt)});
+    ASSERT_TRUE(test::waitUntil([&] { return !store.searching(); }));
+    EXPECT_FALSE(sheet.busyBar()->isVisible());
+    EXPECT_FALSE(sheet.nobodyLabel()->isVisible());
+    EXPECT_EQ(lines(sheet, u"u2"_qs), QStringList{u"Мама"_qs});
+    EXPECT_EQ(lines(sheet, u"u3"_qs), (QStringList{u"vera"_qs, u"@vera"_qs}));
+    EXPECT_EQ(lines(sheet, u"u4"_qs), QStringList{u"Без имени"_qs});
+    // A screen reader hears the name shown.
+    EXPECT_EQ(row(sheet, u"u2"_qs).data(Qt::AccessibleTextRole).toString(), u"Мама"_qs);
+
+    // One letter asks nothing new and keeps the list.
+    QTest::keyClicks(sheet.searchField()->lineEdit(), QStringLiteral("a"));
+    QTest::keyClick(sheet.searchField()->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(queries.size(), 1u);
+    EXPECT_TRUE(row(sheet, u"u2"_qs).isValid());
+    EXPECT_FALSE(sheet.busyBar()->isVisible());
+}
+
+TEST_F(AddMembersSheetTest, ReturnInTheSearchFieldSearchesAtOnceAndNeverAddsThePicked)
+{
+    int finished = 0;
+    AddMembersSheet sheet(store, [&](std::optional<int>) { ++finished; });
+    sheet.show();
+    answerSearch({user(u"u2"_qs, u"Анна"_qs)});
+    ASSERT_TRUE(test::waitUntil([&] { return row(sheet, u"u2"_qs).isValid(); }));
+    click(sheet, u"u2"_qs);
+    EXPECT_TRUE(store.isPicked(u"u2"_qs));
+    EXPECT_EQ(mark(sheet, u"u2"_qs), u"checkmark.circle.fill"_qs);
+    EXPECT_TRUE(sheet.confirmButton()->isEnabled());
+    EXPECT_EQ(sheet.confirmButton()->text(), u"Добавить (1)"_qs);
+    EXPECT_EQ(test::systemStyledButtons(sheet), QStringList{});
+    EXPECT_TRUE(sheet.confirmButton()->isDefault());
+
+    sheet.searchField()->lineEdit()->setFocus();
+    QTest::keyClicks(sheet.searchField()->lineEdit(), QStringLiteral("bo"));
+    QTest::keyClick(sheet.searchField()->lineEdit(), Qt::Key_Return);
+    // Searched without waiting for the pause, and nothing added.
+    ASSERT_EQ(queries.size(), 2u);
+    EXPECT_EQ(queries[1], u"bo"_qs);
+    EXPECT_TRUE(added.empty());
+    EXPECT_EQ(finished, 0);
+
+    // Unpicking turns the mark back and disables the button; Return then does nothing.
+    click(sheet, u"u2"_qs);
+    EXPECT_FALSE(store.isPicked(u"u2"_qs));
+    EXPECT_FALSE(sheet.confirmButton()->isEnabled());
+    EXPECT_EQ(mark(sheet, u"u2"_qs), u"circle"_qs);
+    QTest::keyClick(&sheet, Qt::Key_Return);
+    EXPECT_TRUE(added.empty());
+}
+
+TEST_F(AddMembersSheetTest, AddsOnceAndTellsHowManyAFailureStaysOpenWithItsError)
+{
+    std::vector<std::optional<int>> endings;
+    AddMembersSheet sheet(store, [&](std::optional<int> added) { endings.push_back(added); });
+    sheet.show();
+    answerSearch({user(u"u2"_qs, u"Анна"_qs), user(u"u3"_qs, u"Борис"_qs)});
+    ASSERT_TRUE(test::waitUntil([&] { return row(sheet, u"u3"_qs).isValid(); }));
+    click(sheet, u"u2"_qs);
+    click(sheet, u"u3"_qs);
+
+    QTest::mouseClick(sheet.confirmButton(), Qt::LeftButton);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0], (QStringList{u"u2"_qs, u"u3"_qs}));
+    EXPECT_FALSE(sheet.confirmButton()->isEnabled()); // while saving
+    answerAdd(false);
+    ASSERT_TRUE(test::waitUntil([&] { return !store.saving(); }));
+    EXPECT_TRUE(endings.empty());
+    EXPECT_TRUE(sheet.errorLabel()->isVisible());
+    EXPECT_EQ(sheet.errorLabel()->text(), store.error().value_or(QString()));
+    EXPECT_TRUE(store.isPicked(u"u2"_qs));
+
+    QTest::mouseClick(sheet.confirmButton(), Qt::LeftButton);
+    answerAdd(true);
+    ASSERT_TRUE(test::waitUntil([&] { return !endings.empty(); }));
+    EXPECT_EQ(endings, (std::vector<std::optional<int>>{2}));
+}
+
+TEST_F(AddMembersSheetTest, WithNobodyFoundItSaysSoUnlessAnErrorShowsAndEscapeEndsWithNothing)
+{
+    std::vector<std::optional<int>> endings;
+    AddMembersSheet sheet(store, [&](std::optional<int> added) { endings.push_back(added); });
+    sheet.show();
+    answerSearch({});
+    ASSERT_TRUE(test::waitUntil([&] { return !store.searching(); }));
+    EXPECT_TRUE(sheet.nobodyLabel()->isVisible());
+    EXPECT_EQ(sheet.nobodyLabel()->text(), u"Никого не нашлось"_qs);
+
+    QTest::keyClick(&sheet, Qt::Key_Escape);
+    EXPECT_TRUE(sheet.isVisible()); // the presenter closes it on the answer
+    // The title bar's close control (and a quit) answers nothing too, and the window goes.
+    sheet.windowHandle()->close();
+    EXPECT_EQ(endings, (std::vector<std::optional<int>>{std::nullopt, std::nullopt}));
+    EXPECT_FALSE(sheet.isVisible());
+}
+
+TEST_F(AddMembersSheetTest, ThePicksStayMarkedInANewAnswerAndSpaceOnTheListPicks)
+{
+    AddMembersSheet sheet(store, {});
+    sheet.show();
+    answerSearch({user(u"u2"_qs, u"Анна"_qs), user(u"u3"_qs, u"Борис"_qs)});
+    ASSERT_TRUE(test::waitUntil([&] { return row(sheet, u"u3"_qs).isValid(); }));
+    click(sheet, u"u2"_qs);
+
+    // Another search finds her again, in another place: still marked, and said so.
+    sheet.searchField()->lineEdit()->setFocus();
+    QTest::keyClicks(sheet.searchField()->lineEdit(), QStringLiteral("an"));
+    QTest::keyClick(sheet.searchField()->lineEdit(), Qt::Key_Return);
+    answerSearch({user(u"u4"_qs, u"Вера"_qs), user(u"u2"_qs, u"Анна"_qs)});
+    ASSERT_TRUE(test::waitUntil([&] { return row(sheet, u"u4"_qs).isValid(); }));
+    EXPECT_EQ(mark(sheet, u"u2"_qs), u"checkmark.circle.fill"_qs);
+    EXPECT_EQ(row(sheet, u"u2"_qs).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(mark(sheet, u"u4"_qs), u"circle"_qs);
+    EXPECT_EQ(row(sheet, u"u4"_qs).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+
+    // On the list Space picks the current row; Return is the add button's, as anywhere but the field.
+    AddMembersList* list = sheet.peopleList();
+    list->setFocus();
+    list->setCurrentIndex(row(sheet, u"u4"_qs));
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_TRUE(store.isPicked(u"u4"_qs));
+    EXPECT_EQ(mark(sheet, u"u4"_qs), u"checkmark.circle.fill"_qs);
+    EXPECT_EQ(sheet.confirmButton()->text(), u"Добавить (2)"_qs);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_TRUE(store.isPicked(u"u4"_qs));
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0], (QStringList{u"u2"_qs, u"u4"_qs}));
+    answerAdd(true);
+    ASSERT_TRUE(test::waitUntil([&] { return !store.saving(); }));
+}
+
+TEST_F(AddMembersSheetTest, TheRowsPaintTheirMarksAndTheKeyboardScrollsToItsRow)
+{
+    AddMembersSheet sheet(store, {});
+    sheet.show();
+    ASSERT_TRUE(findForty(sheet));
+    click(sheet, u"u1"_qs);
+
+    // The picked mark is painted in the primary colour, the empty one is not.
+    AddMembersList* list = sheet.peopleList();
+    const QColor primary = ViewTheme::current().colors().primary;
+    const auto primaryInMark = [&](const QString& id) {
+        const QRect band = list->visualRect(row(sheet, id));
+        const int side = int(AddMembersList::markSide);
+        const QRect markBox(band.right() - int(AddMembersList::padX) - side, band.center().y() - side / 2, side, side);
+        const QImage shot = list->viewport()->grab(markBox).toImage();
+        int hits = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                hits += std::abs(c.red() - primary.red()) + std::abs(c.green() - primary.green())
+                        + std::abs(c.blue() - primary.blue()) < 30;
+            }
+        return hits;
+    };
+    EXPECT_GT(primaryInMark(u"u1"_qs), 20);
+    EXPECT_EQ(primaryInMark(u"u2"_qs), 0);
+
+    // The list never scrolls itself: the sheet follows the row the keyboard reached.
+    QScrollArea* scroll = sheet.scrollArea();
+    ASSERT_TRUE(test::waitUntil([&] { return scroll->verticalScrollBar()->maximum() > 0; }));
+    ASSERT_EQ(scroll->verticalScrollBar()->value(), 0);
+    list->setFocus();
+    list->setCurrentIndex(row(sheet, u"u0"_qs));
+    QTest::keyClick(list, Qt::Key_End);
+    ASSERT_EQ(list->currentIndex(), row(sheet, u"u39"_qs));
+    const QRect last = list->visualRect(row(sheet, u"u39"_qs));
+    const QRect shown(list->viewport()->mapTo(scroll->viewport(), last.topLeft()), last.size());
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << shown.y() << " " << scroll->viewport()->height();
+}
+
+TEST_F(AddMembersSheetTest, ThePeopleShownThroughTheSheetAreTrackedAndAnOnlinePersonsAvatarGlows)
+{
+    test::FakeAvatarDecorations people;
+    people.states.insert(u"u1"_qs, {true, AvatarStoryState115::none});
+    AddMembersSheet sheet(store, {});
+    AvatarDecorationSource::handTo(sheet, &people);
+    sheet.show();
+    ASSERT_TRUE(findForty(sheet));
+    // The list is as tall as its rows; only those the sheet's page shows count.
+    const auto tracked = [&] { return people.tracked.empty() ? QSet<QString>() : people.tracked.back(); };
+    ASSERT_TRUE(test::waitUntil([&] { return tracked().contains(u"u0"_qs); })) << tracked().size();
+    EXPECT_FALSE(tracked().contains(u"u39"_qs));
+
+    AddMembersList* list = sheet.peopleList();
+    const QImage shot = list->viewport()->grab().toImage();
+    const auto beside = [&](const QString& id) {
+        const QRectF circle = AddMembersList::avatarCircle(QRectF(list->visualRect(row(sheet, id))));
+        const QColor c =
+            shot.pixelColor((QPointF(circle.left() - 2, circle.center().y()) * shot.devicePixelRatio()).toPoint());
+        return c.green() - c.red();
+    };
+    EXPECT_GT(beside(u"u1"_qs), beside(u"u2"_qs) + 20);
+
+    QScrollBar* bar = sheet.scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(test::waitUntil([&] { return bar->maximum() > 0; }));
+    bar->setValue(bar->maximum());
+    ASSERT_TRUE(test::waitUntil([&] { return tracked().contains(u"u39"_qs); }));
+    EXPECT_FALSE(tracked().contains(u"u0"_qs));
+}
+
+} // namespace
+} // namespace qelt

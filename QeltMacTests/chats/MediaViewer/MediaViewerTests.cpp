@@ -1,0 +1,557 @@
+#include "ChatInfo/MediaFavorites.h"
+#include "Harness/AccessibleTree.h"
+#include "Harness/MediaBackend.h"
+#include "../../foundation/Media/VideoFixture.h"
+#include "Media/TempMedia.h"
+#include "MediaCache/MediaAddress.h"
+#include "MediaCache/MediaFiles.h"
+#include "MediaViewer/MediaDownloads.h"
+#include "MediaViewer/MediaViewerView.h"
+#include "MediaViewer/MediaViewerWindow.h"
+#include "MediaViewer/ViewerButton.h"
+#include "MediaViewer/ViewerState.h"
+#include "MediaViewer/ZoomImageView.h"
+#include "VideoKit/MediaPlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QCoro/QCoroTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtGui/QClipboard>
+#include <QtWidgets/QGraphicsOpacityEffect>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+
+#include <map>
+
+namespace qelt {
+
+namespace {
+
+// The media port answering from a table, each answer after its delay.
+class FakeMediaFiles final : public MediaFiles {
+public:
+    struct Answer {
+        std::optional<QImage> image;
+        std::optional<MediaFileError> error;
+        int delayMs = 0;
+    };
+    std::map<QString, Answer> answers;
+    QStringList asked;
+    QString videoPath = QStringLiteral("/nonexistent/video.mp4");
+
+    std::optional<QUrl> address(const QString& text) const override
+    {
+        return MediaAddress::resolve(text, QUrl(QStringLiteral("https://qelt.example")), {});
+    }
+    QCoro::Task<QString> file(QUrl address) override
+    {
+        asked << address.toString();
+        co_return videoPath;
+    }
+    QCoro::Task<std::optional<QString>> cachedFile(QUrl) override { co_return std::nullopt; }
+    QCoro::Task<QImage> image(QUrl address, int) override
+    {
+        asked << address.path();
+        const Answer answer = answers[address.path()];
+        if (answer.delayMs > 0) {
+            QTimer timer;
+            timer.setSingleShot(true);
+            timer.start(answer.delayMs);
+            co_await qCoro(timer).waitForTimeout();
+        }
+        if (answer.error)
+            throw *answer.error;
+        co_return answer.image.value_or(QImage());
+    }
+    QCoro::Task<QImage> localImage(QString path, int) override
+    {
+        asked << QStringLiteral("local:") + path;
+        QImage image(10, 10, QImage::Format_RGB32);
+        image.fill(Qt::yellow);
+        co_return image;
+    }
+    QCoro::Task<bool> store(QString, QUrl) override { co_return false; }
+    void prefetch(QUrl) override {}
+};
+
+QImage solid(QColor colour, QSize size = {400, 300})
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+ViewerItem photo(const QString& path, const QString& author = QStringLiteral("Алиса"))
+{
+    ViewerItem item;
+    item.id = path;
+    item.attachment.kind = QStringLiteral("image");
+    item.attachment.url = path;
+    ChatMessage message;
+    message.id = QStringLiteral("m-") + path;
+    message.senderName = author;
+    message.createdAt = Date::fromMilliseconds(1'700'000'000'000);
+    item.message = message;
+    return item;
+}
+
+std::vector<ViewerItem> photos(int n)
+{
+    std::vector<ViewerItem> out;
+    for (int i = 0; i < n; ++i)
+        out.push_back(photo(QStringLiteral("/uploads/%1.jpg").arg(i)));
+    return out;
+}
+
+bool waitFor(const std::function<bool()>& done, int ms = 3000)
+{
+    return QTest::qWaitFor(done, ms);
+}
+
+} // namespace
+
+TEST(ViewerState, TheStartIsClampedAndStepsNeverWrap)
+{
+    ViewerState state;
+    EXPECT_FALSE(state.show({}, 0));
+    EXPECT_EQ(state.current(), nullptr);
+    ASSERT_TRUE(state.show(photos(5), -3));
+    EXPECT_EQ(state.index(), 0);
+    EXPECT_FALSE(state.step(-1));
+    ASSERT_TRUE(state.show(photos(5), 9));
+    EXPECT_EQ(state.index(), 4);
+    EXPECT_FALSE(state.step(1));
+    EXPECT_TRUE(state.step(-1));
+    EXPECT_EQ(state.current()->id, "/uploads/3.jpg");
+}
+
+TEST(ViewerOpening, TakesTheMessagesPhotosAndVideosAndTrustsOnlyTheUsersOwnStagedFiles)
+{
+    const QString staged = tempMediaPath() + QStringLiteral("/abc/photo.jpg");
+    const auto attachment = [](const char* kind, const QString& url) {
+        Attachment a;
+        a.kind = QString::fromLatin1(kind);
+        a.url = url;
+        return a;
+    };
+    ChatMessage message;
+    message.id = QStringLiteral("m1");
+    message.senderId = QStringLiteral("u2");
+    message.attachments = {attachment("image", "/uploads/a.jpg"), attachment("file", "/uploads/b.pdf"),
+                           attachment("video", "/uploads/c.mp4"), attachment("image", Attachment::localFileURL(staged))};
+    EXPECT_FALSE(viewerOpening(message, 1, "u1"));
+    EXPECT_FALSE(viewerOpening(message, 9, "u1"));
+    auto opening = viewerOpening(message, 2, "u1");
+    ASSERT_TRUE(opening);
+    ASSERT_EQ(opening->items.size(), 3u);
+    EXPECT_EQ(opening->index, 1);
+    EXPECT_EQ(opening->items[0].id, "m1|/uploads/a.jpg");
+
+    struct Row {
+        const char* id;
+        const char* sender;
+        QString path;
+        bool trusted;
+    };
+    const Row rows[] = {
+        {"m1", "u1", staged, false},                                        // sent: the server's address
+        {"local_1", "u2", staged, false},                                   // someone else's
+        {"local_1", "u1", staged, true},
+        {"local_1", "u1", QStringLiteral("/home/user/.ssh/id_ed25519"), false},
+        {"local_1", "u1", tempMediaPath() + QStringLiteral("/../../secret.jpg"), false},
+    };
+    for (const Row& row : rows) {
+        ChatMessage m;
+        m.id = QString::fromLatin1(row.id);
+        m.senderId = QString::fromLatin1(row.sender);
+        m.attachments = {attachment("image", Attachment::localFileURL(row.path))};
+        const auto o = viewerOpening(m, 0, "u1");
+        ASSERT_TRUE(o);
+        EXPECT_EQ(o->items[0].localFile.has_value(), row.trusted) << row.id << " " << row.path.toStdString();
+    }
+}
+
+TEST(ViewerLayout, LeavesRoomForTheBarsAndCentresTheArrows)
+{
+    const ViewerLayout photoLayout = ViewerLayout::of({1000, 600}, false);
+    EXPECT_EQ(photoLayout.topBar, QRect(0, 0, 1000, 56));
+    EXPECT_EQ(photoLayout.stage, QRect(0, 56, 1000, 532));
+    EXPECT_EQ(photoLayout.previous, QRect(16, 300, 44, 44));
+    EXPECT_EQ(photoLayout.next, QRect(940, 300, 44, 44));
+    EXPECT_TRUE(photoLayout.controls.isNull());
+    const ViewerLayout videoLayout = ViewerLayout::of({1000, 600}, true);
+    EXPECT_EQ(videoLayout.stage, QRect(0, 56, 1000, 488));
+    EXPECT_EQ(videoLayout.controls, QRect(12, 550, 976, 44));
+    EXPECT_EQ(viewerPositionText(2, 12), "3 из 12");
+    EXPECT_EQ(viewerPositionText(0, 1), "");
+}
+
+TEST(MediaViewerWindow, IsCentredAtMostOfTheScreen)
+{
+    EXPECT_EQ(MediaViewerWindow::geometryFor(QRect(0, 0, 1920, 1080)), QRect(134, 54, 1651, 972));
+    EXPECT_EQ(MediaViewerWindow::geometryFor(QRect(1920, 24, 1000, 776)), QRect(1990, 63, 860, 698));
+    EXPECT_EQ(MediaViewerWindow::geometryFor(std::nullopt), QRect(89, 40, 1101, 720));
+}
+
+struct ViewerScreen : ::testing::Test {
+    FakeMediaFiles files;
+    ViewerState state;
+    int closed = 0;
+    QSet<QString> starred;
+    bool storeFails = false;
+    // The container's notice that starred media changed.
+    MediaFavoritesNotifier notice;
+    ViewerFavorites favorites{[this]() -> QCoro::Task<QSet<QString>> { co_return QSet<QString>(starred); },
+                              [this](QString id) -> QCoro::Task<MediaFavoriteToggle> {
+                                  if (storeFails)
+                                      co_return MediaFavoriteToggle::failed;
+                                  if (starred.remove(id))
+                                      co_return MediaFavoriteToggle::removed;
+                                  starred.insert(id);
+                                  co_return MediaFavoriteToggle::added;
+                              },
+                              &notice};
+    MediaViewerView view{state, files, [this] { ++closed; }, QTimeZone::utc(), favorites};
+    ViewerScreen()
+    {
+        view.resize(1000, 600);
+        view.show();
+    }
+};
+
+TEST_F(ViewerScreen, ShowsThePictureWithItsAuthorDateAndPosition)
+{
+    files.answers["/uploads/1.jpg"].image = solid(Qt::red);
+    state.show(photos(3), 1);
+    ASSERT_TRUE(waitFor([&] { return view.shows() == MediaViewerView::Shows::picture; }));
+    EXPECT_EQ(view.picture()->image().pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(view.authorText(), "Алиса");
+    EXPECT_EQ(view.positionText(), "2 из 3");
+    EXPECT_TRUE(view.previousButton()->isVisibleTo(&view));
+    EXPECT_TRUE(view.nextButton()->isVisibleTo(&view));
+    state.step(1);
+    EXPECT_FALSE(view.nextButton()->isVisibleTo(&view));
+}
+
+TEST_F(ViewerScreen, AScreenReaderReadsEveryButtonOfThePictureAndOfAFailure)
+{
+    files.answers["/uploads/1.jpg"].image = solid(Qt::red);
+    state.show(photos(3), 1);
+    ASSERT_TRUE(waitFor([&] { return view.shows() == MediaViewerView::Shows::picture; }));
+    test::expectReadable(&view);
+    EXPECT_TRUE(test::findAccessible(&view, QAccessible::Button, QStringLiteral("Закрыть (Esc)")))
+        << test::dumpAccessibleTree(&view).toStdString();
+    files.answers["/uploads/2.jpg"] = {std::nullopt, MediaFileError(MediaFileError::Case::notFound, 404), 30};
+    state.step(1);
+    ASSERT_TRUE(waitFor([&] { return view.shows() == MediaViewerView::Shows::failure; }));
+    test::expectReadable(&view);
+}
+
+TEST_F(ViewerScreen, AFailedLoadEndsTheSpinnerAndSaysWhy)
+{
+    files.answers["/uploads/0.jpg"] = {std::nullopt, MediaFileError(MediaFileError::Case::notFound, 404), 30};
+    state.show(photos(1), 0);
+    EXPECT_EQ(view.shows(), MediaViewerView::Shows::loading);
+    EXPECT_TRUE(view.statusText().startsWith(QStringLiteral("Загрузка")));
+    ASSERT_TRUE(waitFor([&] { return view.shows() == MediaViewerView::Shows::failure; }));
+    EXPECT_EQ(view.statusText(), "Не удалось загрузить фото. Файла больше нет на сервере.");
+    EXPECT_FALSE(view.picture()->isVisibleTo(&view));
+}
+
+TEST_F(ViewerScreen, ALateAnswerForAnEarlierItemIsDropped)
+{
+    files.answers["/uploads/0.jpg"] = {solid(Qt::red), std::nullopt, 80};
+    files.answers["/uploads/1.jpg"] = {solid(Qt::blue), std::nullopt, 0};
+    state.show(photos(2), 0);
+    state.step(1);
+    ASSERT_TRUE(waitFor([&] { return view.shows() == MediaViewerView::Shows::picture; }));
+    QTest::qWait(150);
+    EXPECT_EQ(view.picture()->image().pixelColor(0, 0), QColor(Qt::blue));
+}
+
+TEST_F(ViewerScreen, AServersLocalAddressNeverReachesAFile)
+{
+    std::vector<ViewerItem> items{photo(QStringLiteral("file:///home/user/.ssh/id_ed25519"))};
+    state.show(items, 0);
+    ASSERT_TRUE(waitFor([&] { return view.shows() == MediaViewerView::Shows::failure; }));
+    EXPECT_TRUE(files.asked.isEmpty()) << files.asked.join(", ").toStdString();
+    EXPECT_TRUE(view.statusText().contains(QStringLiteral("не принадлежит серверу")));
+
+    // The opener's own unsent file is shown from the disk.
+    ViewerItem own = photo(QStringLiteral("file:///tmp/mine.jpg"));
+    own.localFile = QStringLiteral("/tmp/mine.jpg");
+    state.show({own}, 0);
+    ASSERT_TRUE(waitFor([&] { return view.shows() == MediaViewerView::Shows::picture; }));
+    EXPECT_EQ(files.asked, QStringList{"local:/tmp/mine.jpg"});
+}
+
+TEST_F(ViewerScreen, TheDownloadsProgressIsShownWhileItLoads)
+{
+    files.answers["/uploads/0.jpg"] = {solid(Qt::red), std::nullopt, 100};
+    state.show(photos(1), 0);
+    const QUrl address = *files.address(QStringLiteral("/uploads/0.jpg"));
+    Q_EMIT files.progress(address, 512 * 1024, 1024 * 1024);
+    EXPECT_EQ(view.statusText(), "Загрузка… 50%");
+    Q_EMIT files.progress(QUrl("https://elsewhere.example/uploads/0.jpg"), 1, 100);
+    EXPECT_EQ(view.statusText(), "Загрузка… 50%");
+}
+
+TEST_F(ViewerScreen, AVideoThatCannotPlaySaysSoAndAPhotoNeverStartsThePlayer)
+{
+    files.answers["/uploads/0.jpg"].image = solid(Qt::red);
+    state.show(photos(1), 0);
+    ASSERT_TRUE(waitFor([&] { return view.shows() == MediaViewerView::Shows::picture; }));
+    EXPECT_EQ(view.player(), nullptr);
+
+    ViewerItem video = photo(QStringLiteral("/uploads/v.mp4"));
+    video.attachment.kind = QStringLiteral("video");
+    state.show({video}, 0);
+    ASSERT_TRUE(waitFor([&] { return view.shows() == MediaViewerView::Shows::failure; }, 10000));
+    EXPECT_TRUE(view.statusText().startsWith(QStringLiteral("Не удалось загрузить видео")))
+        << view.statusText().toStdString();
+    EXPECT_EQ(files.asked.last(), "https://qelt.example/uploads/v.mp4");
+}
+
+TEST_F(ViewerScreen, TheStarMarksAndUnmarksAndAFailedWriteSaysSoInsteadOfUnmarking)
+{
+    files.answers["/uploads/0.jpg"].image = solid(Qt::red);
+    int posted = 0;
+    QObject::connect(&notice, &MediaFavoritesNotifier::mediaFavoritesChanged, [&] { ++posted; });
+    state.show(photos(1), 0);
+    ASSERT_TRUE(waitFor([&] { return view.shows() == MediaViewerView::Shows::picture; })); // laid out by then
+    ASSERT_TRUE(view.favoriteButton()->isVisibleTo(&view));
+    ASSERT_FALSE(view.favoriteButton()->size().isEmpty());
+    EXPECT_EQ(view.favoriteButton()->symbol(), "star");
+
+    QTest::mouseClick(view.favoriteButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return state.favoriteIDs().contains(QStringLiteral("m-/uploads/0.jpg")); }));
+    EXPECT_EQ(state.toast(), "Добавлено в избранное");
+    EXPECT_EQ(view.favoriteButton()->symbol(), "star.fill");
+    EXPECT_EQ(view.favoriteButton()->toolTip(), "Убрать из избранного");
+    EXPECT_EQ(posted, 1);
+
+    storeFails = true;
+    QTest::mouseClick(view.favoriteButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return state.toast() != QStringLiteral("Добавлено в избранное"); }));
+    EXPECT_EQ(state.toast(), "Не удалось сохранить избранное на этом компьютере.");
+    EXPECT_TRUE(state.favoriteIDs().contains(QStringLiteral("m-/uploads/0.jpg")));
+    EXPECT_EQ(posted, 1);
+
+    storeFails = false;
+    QTest::mouseClick(view.favoriteButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return state.favoriteIDs().isEmpty(); }));
+    EXPECT_EQ(state.toast(), "Убрано из избранного");
+    EXPECT_EQ(posted, 2);
+
+    // An item without its message has no star.
+    ViewerItem alone = photo(QStringLiteral("/uploads/0.jpg"));
+    alone.message.reset();
+    state.show({alone}, 0);
+    EXPECT_FALSE(view.favoriteButton()->isVisibleTo(&view));
+}
+
+TEST(MediaViewerWindowKeys, ArrowsStepEscapeLeavesFullScreenThenClosesAndTextFieldsKeepTheirKeys)
+{
+    FakeMediaFiles files;
+    MediaViewerWindow viewer(files);
+    viewer.show({}, 0);
+    EXPECT_EQ(viewer.window(), nullptr);
+    viewer.show(photos(3), 0);
+    QWidget* window = viewer.window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), "Просмотр");
+    EXPECT_GE(window->width(), MediaViewerWindow::minimumWidth);
+
+    QTest::keyClick(window, Qt::Key_Left);
+    EXPECT_EQ(viewer.state().index(), 0);
+    QTest::keyClick(window, Qt::Key_Right);
+    QTest::keyClick(window, Qt::Key_Right);
+    QTest::keyClick(window, Qt::Key_Right);
+    EXPECT_EQ(viewer.state().index(), 2);
+
+    auto* field = new QLineEdit(viewer.view());
+    field->show();
+    field->setFocus();
+    QApplication::setActiveWindow(window);
+    field->setText(QStringLiteral("ab"));
+    QTest::keyClick(field, Qt::Key_Left);
+    EXPECT_EQ(viewer.state().index(), 2);
+    EXPECT_EQ(field->cursorPosition(), 1);
+    delete field;
+
+    // Keys of another window are not the viewer's.
+    QWidget other;
+    other.show();
+    QTest::keyClick(&other, Qt::Key_Left);
+    EXPECT_EQ(viewer.state().index(), 2);
+
+    window->showFullScreen();
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_NE(viewer.window(), nullptr);
+    EXPECT_FALSE(viewer.window()->isFullScreen());
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.window() == nullptr; }, 2000));
+    EXPECT_TRUE(viewer.state().items().empty());
+}
+
+namespace {
+
+QStringList menuTexts(MediaViewerView& view)
+{
+    std::unique_ptr<QMenu> menu(view.makeMenu());
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        texts << action->text();
+    return texts;
+}
+
+qreal opacityOf(QWidget* widget)
+{
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+    return effect ? effect->opacity() : -1;
+}
+
+} // namespace
+
+struct ViewerFiles : ViewerScreen {
+    MediaDownloads downloads{files, nullptr, MediaDownloads::Hooks{}, QTimeZone::utc()};
+    ViewerFiles() { view.setDownloads(&downloads); }
+};
+
+TEST_F(ViewerFiles, OffersTheFileActionsThatFitTheItem)
+{
+    ViewerItem video = photo(QStringLiteral("/uploads/clip.mp4"));
+    video.attachment.kind = QStringLiteral("video");
+    ViewerItem bare = photo(QStringLiteral("/uploads/bare.jpg"));
+    bare.message.reset();
+    state.show({photo(QStringLiteral("/uploads/a.jpg")), video, bare}, 0);
+    EXPECT_EQ(menuTexts(view), (QStringList{u"Добавить в избранное"_qs, u"Скопировать"_qs, u"Сохранить как…"_qs,
+                                            u"Показать в папке"_qs}));
+    EXPECT_TRUE(view.copyButton()->isVisibleTo(&view));
+    state.step(1);
+    EXPECT_EQ(menuTexts(view), (QStringList{u"Добавить в избранное"_qs, u"Сохранить как…"_qs, u"Показать в папке"_qs}));
+    EXPECT_FALSE(view.copyButton()->isVisibleTo(&view));
+    EXPECT_TRUE(view.saveButton()->isVisibleTo(&view));
+    state.step(1);
+    EXPECT_EQ(menuTexts(view), (QStringList{u"Скопировать"_qs, u"Сохранить как…"_qs, u"Показать в папке"_qs}));
+    EXPECT_TRUE(view.revealButton()->isVisibleTo(&view));
+
+    view.setDownloads(nullptr);
+    EXPECT_TRUE(menuTexts(view).isEmpty());
+    EXPECT_FALSE(view.saveButton()->isVisibleTo(&view));
+}
+
+TEST_F(ViewerFiles, CopyEndsInItsToast)
+{
+    files.answers["/uploads/a.jpg"].image = solid(Qt::magenta, {20, 10});
+    state.show({photo(QStringLiteral("/uploads/a.jpg"))}, 0);
+    view.copyButton()->click();
+    ASSERT_TRUE(waitFor([&] { return state.toast() == u"Скопировано"_qs; }));
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(20, 10));
+
+    files.answers["/uploads/a.jpg"] = {std::nullopt, MediaFileError(MediaFileError::Case::notFound, 404), 0};
+    view.copyCurrent();
+    ASSERT_TRUE(waitFor([&] { return state.toast() != u"Скопировано"_qs; }));
+    EXPECT_EQ(state.toast(), u"Не удалось скопировать. Файла больше нет на сервере."_qs);
+}
+
+TEST_F(ViewerScreen, TheCaptionShowsTheMessagesTextAndLiftsThePictureAboveItsLines)
+{
+    ViewerItem captioned = photo(QStringLiteral("/uploads/0.jpg"));
+    captioned.message->text = u"  Закат на море\n"_qs;
+    ViewerItem long_ = photo(QStringLiteral("/uploads/1.jpg"));
+    long_.message->text = QStringLiteral("Вечером мы пошли к маяку, и солнце садилось прямо за старым причалом, ").repeated(3);
+    state.show({captioned, long_, photo(QStringLiteral("/uploads/2.jpg"))}, 0);
+    EXPECT_EQ(view.captionText(), u"Закат на море"_qs);
+    EXPECT_TRUE(view.caption()->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+    const int oneLine = view.caption()->height();
+    for (int step = 0; step < 2; ++step) {
+        // One line and several: the picture ends above the caption's first line.
+        EXPECT_LE(view.picture()->geometry().bottom() + 1 + 8, view.caption()->geometry().top()) << step;
+        EXPECT_LE(view.caption()->geometry().bottom() + 1, 600 - 12) << step;
+        state.step(1);
+    }
+    state.step(-1);
+    EXPECT_GT(view.caption()->height(), oneLine + 10); // the long one wraps
+    state.step(1);
+    EXPECT_EQ(view.captionText(), "");
+    EXPECT_EQ(view.picture()->geometry().bottom() + 1, 600 - 12);
+}
+
+TEST_F(ViewerScreen, TheArrowsFadeInWithThePointerAndOut)
+{
+    state.show(photos(3), 1);
+    EXPECT_EQ(opacityOf(view.previousButton()), 0);
+    EXPECT_EQ(opacityOf(view.nextButton()), 0);
+    QEnterEvent enter(QPointF(500, 300), QPointF(500, 300), view.mapToGlobal(QPointF(500, 300)));
+    QApplication::sendEvent(&view, &enter);
+    EXPECT_EQ(view.arrowsOpacity(), 1);
+    ASSERT_TRUE(waitFor([&] { return opacityOf(view.previousButton()) == 1 && opacityOf(view.nextButton()) == 1; }));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&view, &leave);
+    ASSERT_TRUE(waitFor([&] { return opacityOf(view.previousButton()) == 0; }));
+    EXPECT_EQ(view.previousButton()->toolTip(), u"Назад (←)"_qs);
+    EXPECT_EQ(view.nextButton()->toolTip(), u"Вперёд (→)"_qs);
+}
+
+} // namespace qelt
+
+namespace qelt {
+
+TEST_F(ViewerScreen, HidingPausesTheVideoAndShowingResumesItOnlyWhenHidingPausedIt)
+{
+    QTemporaryDir folder;
+    files.videoPath = folder.filePath(QStringLiteral("clip.mp4"));
+    // Without sound: the media backend of the tests crashes playing sound with no audio device.
+    test::makeTestVideo(files.videoPath, test::VideoSpec{160, 120, 25, 3.0, false, 0});
+    ViewerItem video = photo(QStringLiteral("/uploads/v.mp4"));
+    video.attachment.kind = QStringLiteral("video");
+    state.show({video}, 0);
+    ASSERT_TRUE(waitFor([&] { return view.shows() == MediaViewerView::Shows::video; }, 10000))
+        << view.statusText().toStdString();
+    MediaPlayer* player = view.player();
+    ASSERT_TRUE(player);
+    // The viewer's video waits for the play button, shown or not.
+    EXPECT_NE(player->playbackState(), MediaPlayer::PlayingState);
+
+    player->play();
+    view.hide();
+    EXPECT_EQ(player->playbackState(), MediaPlayer::PausedState);
+    view.hide(); // hidden again while paused: still resumes once
+    view.show();
+    EXPECT_EQ(player->playbackState(), MediaPlayer::PlayingState);
+
+    // Minimising is hiding too.
+    view.setWindowState(Qt::WindowMinimized);
+    EXPECT_EQ(player->playbackState(), MediaPlayer::PausedState);
+    view.setWindowState(Qt::WindowNoState);
+    EXPECT_EQ(player->playbackState(), MediaPlayer::PlayingState);
+
+    // Paused by the user, it stays paused.
+    player->pause();
+    view.hide();
+    view.show();
+    EXPECT_EQ(player->playbackState(), MediaPlayer::PausedState);
+}
+
+TEST(VideoVisibilityGate, ResumesOnlyWhatHidingPaused)
+{
+    VideoVisibilityGate gate;
+    EXPECT_FALSE(gate.becameHidden(false)); // the user had paused
+    EXPECT_FALSE(gate.becameVisible());
+    EXPECT_TRUE(gate.becameHidden(true));
+    EXPECT_FALSE(gate.becameHidden(false)); // hidden again while paused: the flag stays
+    EXPECT_TRUE(gate.resumeWhenVisible);
+    EXPECT_TRUE(gate.becameVisible());
+    EXPECT_FALSE(gate.becameVisible());
+    // An autoplaying video loaded while hidden waits until it is visible.
+    gate.resumeWhenVisible = true;
+    EXPECT_TRUE(gate.becameVisible());
+}
+
+} // namespace qelt
