@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace qelt {
 
@@ -143,10 +144,19 @@ void PaintedColumn::itemChanged(int index)
     const double before = m_heights[std::size_t(index)];
     m_heights[std::size_t(index)] = itemHeight(index, width);
     if (m_heights[std::size_t(index)] == before) {
-        viewport()->update();
+        updateFrom(m_tops[std::size_t(index)], m_tops[std::size_t(index)] + before);
         return;
     }
     restack(index);
+}
+
+void PaintedColumn::updateFrom(double top, double bottom)
+{
+    const double shown = verticalScrollBar()->value();
+    const int from = std::max(0, int(std::floor(top - shown)));
+    const int to = int(std::min<double>(viewport()->height(), std::ceil(bottom - shown)));
+    if (to > from)
+        viewport()->update(QRect(0, from, viewport()->width(), to - from));
 }
 
 void PaintedColumn::restack(int index)
@@ -161,7 +171,9 @@ void PaintedColumn::restack(int index)
     }
     m_contentHeight = (n == 0 ? m_metrics.padTop : y) + m_metrics.padBottom;
     updateScrollBar();
-    viewport()->update();
+    // The items above stay where they were: a live item below the view draws nothing.
+    const double unchanged = index == 0 ? 0 : m_tops[std::size_t(index - 1)] + m_heights[std::size_t(index - 1)];
+    updateFrom(unchanged, std::numeric_limits<double>::max());
     tellShown();
 }
 
