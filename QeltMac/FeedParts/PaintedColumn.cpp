@@ -3,15 +3,59 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPaintEvent>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionSlider>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace qelt {
 
+namespace {
+
+// A long list's range grows by a row with each live item while its handle stays on the same
+// pixels: the bar is drawn again only when what it shows moves.
+class SteadyScrollBar final : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if ((change == SliderRangeChange || change == SliderStepsChange) && m_drawn && *m_drawn == looks())
+            return;
+        QScrollBar::sliderChange(change);
+    }
+    void paintEvent(QPaintEvent* event) override
+    {
+        m_drawn = looks();
+        QScrollBar::paintEvent(event);
+    }
+
+private:
+    struct Looks {
+        QRect handle;
+        bool atStart = false, atEnd = false;
+        QStyle::State state;
+        friend bool operator==(const Looks&, const Looks&) = default;
+    };
+    Looks looks() const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+                option.sliderValue == option.minimum, option.sliderValue == option.maximum, option.state};
+    }
+    std::optional<Looks> m_drawn;
+};
+
+} // namespace
+
 PaintedColumn::PaintedColumn(Metrics metrics, QWidget* parent) : QAbstractScrollArea(parent), m_metrics(metrics)
 {
+    setVerticalScrollBar(new SteadyScrollBar(Qt::Vertical, this));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalScrollBar()->setSingleStep(24);

@@ -422,6 +422,33 @@ TEST_F(CommentsColumnTest, ALiveCommentRepaintsFromItsRowDownAndNothingBelowTheV
     EXPECT_EQ(list->rows().back().comment.comment.id, QStringLiteral("c40"));
 }
 
+// A live comment at the end of a long thread leaves the scroll bar's handle on its pixels: the
+// bar is drawn again only once the handle moves.
+TEST_F(CommentsColumnTest, ALiveCommentThatLeavesTheScrollHandleInPlaceDoesNotRedrawTheBar)
+{
+    open();
+    const auto live = [&](int n) {
+        const QByteArray id = "c" + QByteArray::number(n);
+        thread->applyAdded(FeedComment::fromJSON(json(commentJSON(id.constData(), "a4").constData()), Date::now()).value());
+    };
+    for (int i = 5; i < 400; ++i)
+        live(i);
+    QScrollBar* bar = column->list()->verticalScrollBar();
+    // A repaint of the rows paints whatever else of the window waits to be drawn.
+    const auto drawNow = [&] { column->list()->viewport()->repaint(); };
+    bar->setValue(0);
+    QCoreApplication::processEvents();
+    drawNow();
+    ASSERT_TRUE(bar->isVisible());
+    PaintedRegion drawn(bar);
+    live(400);
+    drawNow();
+    EXPECT_TRUE(drawn.region.isEmpty());
+    bar->setValue(bar->maximum());
+    drawNow();
+    EXPECT_FALSE(drawn.region.isEmpty());
+}
+
 // Each publication while sending says so again: the spinner still turns.
 TEST(SendCircle, KeepsTurningWhileTheSendingStateIsSaidAgain)
 {
