@@ -601,7 +601,10 @@ void FeedCommentsStore::cancelReply()
 std::optional<FeedCommentQuote> FeedCommentsStore::quote(const FeedComment& comment,
                                                          const QSet<QString>& hiddenIDs) const
 {
-    return FeedCommentQuote::resolve(comment.parentId, loadedComments(), m_hiddenIDs | hiddenIDs);
+    // Each live comment asks: no union of the two sets for it.
+    if (!comment.parentId || m_hiddenIDs.contains(*comment.parentId))
+        return std::nullopt;
+    return FeedCommentQuote::resolve(comment.parentId, loadedComments(), hiddenIDs);
 }
 
 QHash<QString, FeedCommentQuote> FeedCommentsStore::quotes(const QSet<QString>& hiddenIDs) const

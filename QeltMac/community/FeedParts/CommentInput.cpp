@@ -86,6 +86,10 @@ SendCircle::SendCircle(QWidget* parent) : QAbstractButton(parent)
 
 void SendCircle::setSending(bool sending)
 {
+    // Every publication of the thread says it again: restarting would hold the spinner
+    // still, and a repaint would cost each live comment.
+    if (sending == m_sending)
+        return;
     m_sending = sending;
     setEnabled(!sending);
     if (sending)

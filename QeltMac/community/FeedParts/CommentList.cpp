@@ -82,6 +82,15 @@ QStaticText laidText(const QString& text, const QFont& font)
     return out;
 }
 
+// «Ответить» reads the same on every row: laid out once per font and shared.
+QStaticText replyCaption(const QFont& font)
+{
+    thread_local std::optional<std::pair<QFont, QStaticText>> laid;
+    if (!laid || laid->first != font)
+        laid.emplace(font, laidText(CommentRowTexts::reply, font));
+    return laid->second;
+}
+
 // A static text drawn centred (or left-aligned) and vertically centred in `box`.
 void drawLaid(QPainter& painter, const QRectF& box, const QStaticText& text, bool centred)
 {
@@ -138,7 +147,7 @@ CommentRowLayout::CommentRowLayout(Input input, double width) : m_input(std::mov
         captionMetrics.horizontalAdvance(FeedPresentation::relativeTime(m_input.comment.createdAt, Date::now(),
                                                                         QTimeZone::systemTimeZone()));
     m_reply = QRectF(cx + age + 8, y, captionMetrics.horizontalAdvance(CommentRowTexts::reply) + 8, footer);
-    m_replyText = laidText(CommentRowTexts::reply, m_captionFont);
+    m_replyText = replyCaption(m_captionFont);
     const QString chipText = reactionChipText(m_input.comment);
     m_chipText = laidText(chipText, m_calloutFont);
     const double chip = QFontMetricsF(m_calloutFont).horizontalAdvance(chipText) + 14;
@@ -265,7 +274,8 @@ void CommentList::setPost(std::optional<FeedPostCardInput> post)
         m_postLayout = std::make_shared<FeedPostCardLayout>(*m_post, m_postWidth, m_postLayout.get());
         m_postChanged = false;
         if (m_postLayout->height() == before) {
-            viewport()->update();
+            // Scrolled past, the card draws nothing.
+            viewport()->update(itemRect(0).toAlignedRect());
             return;
         }
     }

@@ -3,14 +3,59 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPaintEvent>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionSlider>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 namespace qelt {
 
+namespace {
+
+// A long list's range grows by a row with each live item while its handle stays on the same
+// pixels: the bar is drawn again only when what it shows moves.
+class SteadyScrollBar final : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if ((change == SliderRangeChange || change == SliderStepsChange) && m_drawn && *m_drawn == looks())
+            return;
+        QScrollBar::sliderChange(change);
+    }
+    void paintEvent(QPaintEvent* event) override
+    {
+        m_drawn = looks();
+        QScrollBar::paintEvent(event);
+    }
+
+private:
+    struct Looks {
+        QRect handle;
+        bool atStart = false, atEnd = false;
+        QStyle::State state;
+        friend bool operator==(const Looks&, const Looks&) = default;
+    };
+    Looks looks() const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+                option.sliderValue == option.minimum, option.sliderValue == option.maximum, option.state};
+    }
+    std::optional<Looks> m_drawn;
+};
+
+} // namespace
+
 PaintedColumn::PaintedColumn(Metrics metrics, QWidget* parent) : QAbstractScrollArea(parent), m_metrics(metrics)
 {
+    setVerticalScrollBar(new SteadyScrollBar(Qt::Vertical, this));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalScrollBar()->setSingleStep(24);
@@ -143,10 +188,19 @@ void PaintedColumn::itemChanged(int index)
     const double before = m_heights[std::size_t(index)];
     m_heights[std::size_t(index)] = itemHeight(index, width);
     if (m_heights[std::size_t(index)] == before) {
-        viewport()->update();
+        updateFrom(m_tops[std::size_t(index)], m_tops[std::size_t(index)] + before);
         return;
     }
     restack(index);
+}
+
+void PaintedColumn::updateFrom(double top, double bottom)
+{
+    const double shown = verticalScrollBar()->value();
+    const int from = std::max(0, int(std::floor(top - shown)));
+    const int to = int(std::min<double>(viewport()->height(), std::ceil(bottom - shown)));
+    if (to > from)
+        viewport()->update(QRect(0, from, viewport()->width(), to - from));
 }
 
 void PaintedColumn::restack(int index)
@@ -161,7 +215,9 @@ void PaintedColumn::restack(int index)
     }
     m_contentHeight = (n == 0 ? m_metrics.padTop : y) + m_metrics.padBottom;
     updateScrollBar();
-    viewport()->update();
+    // The items above stay where they were: a live item below the view draws nothing.
+    const double unchanged = index == 0 ? 0 : m_tops[std::size_t(index - 1)] + m_heights[std::size_t(index - 1)];
+    updateFrom(unchanged, std::numeric_limits<double>::max());
     tellShown();
 }
 

@@ -56,6 +56,8 @@ private:
     void tellShown();
     // The tops from `index` on and the content's height, then the bar and the paint.
     void restack(int index);
+    // Repaints what of the content between two heights shows.
+    void updateFrom(double top, double bottom);
 
     Metrics m_metrics;
     std::vector<double> m_tops;

@@ -9,12 +9,14 @@
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtGui/QPaintEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 
 #include <gtest/gtest.h>
@@ -77,6 +79,18 @@ protected:
     std::shared_ptr<FeedCommentsStore> thread;
     QPointer<FeedCommentsColumn> column;
     int closes = 0;
+};
+
+// What a widget was asked to paint, until cleared.
+struct PaintedRegion : QObject {
+    explicit PaintedRegion(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+    QRegion region;
 };
 
 } // namespace
@@ -371,4 +385,81 @@ TEST_F(CommentsColumnTest, TheCommentFieldAndItsSendButtonAreNamed)
     EXPECT_EQ(column->input()->field()->accessibleName(), QStringLiteral("Комментарий"));
     column->input()->field()->setPlainText(QStringLiteral("Согласен"));
     EXPECT_EQ(column->input()->field()->accessibleName(), QStringLiteral("Комментарий"));
+}
+
+// A live comment draws from its own row down and the post's card with its count, nothing of
+// either out of view, and never the send button, whose state it leaves as it was.
+TEST_F(CommentsColumnTest, ALiveCommentRepaintsFromItsRowDownAndNothingBelowTheView)
+{
+    open();
+    const auto live = [&](const QString& id) {
+        thread->applyAdded(FeedComment::fromJSON(json(commentJSON(id.toUtf8().constData(), "a4").constData()), Date::now())
+                               .value());
+        QCoreApplication::processEvents();
+    };
+    CommentList* list = column->list();
+    // Room for one more row without a scroll bar coming, which would move them all.
+    column->resize(360, 1000);
+    PaintedRegion rows(list->viewport()), send(column->input()->sendButton());
+    QCoreApplication::processEvents();
+    rows.region = send.region = QRegion();
+    live(QStringLiteral("c5"));
+    const QRect added = list->itemRect(list->indexOf(QStringLiteral("c5"))).toAlignedRect();
+    ASSERT_TRUE(list->viewport()->rect().intersects(added));
+    EXPECT_TRUE(rows.region.contains(added));
+    EXPECT_FALSE(rows.region.intersects(list->itemRect(list->indexOf(QStringLiteral("c1"))).toAlignedRect().adjusted(0, 1, 0, -1)));
+    EXPECT_TRUE(send.region.isEmpty());
+
+    for (int i = 6; i < 40; ++i)
+        live(QStringLiteral("c%1").arg(i));
+    // Neither the post's card, whose count changes, nor the thread's end shows.
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+    QCoreApplication::processEvents();
+    rows.region = send.region = QRegion();
+    live(QStringLiteral("c40"));
+    EXPECT_TRUE(rows.region.isEmpty());
+    EXPECT_TRUE(send.region.isEmpty());
+    EXPECT_EQ(list->rows().back().comment.comment.id, QStringLiteral("c40"));
+}
+
+// A live comment at the end of a long thread leaves the scroll bar's handle on its pixels: the
+// bar is drawn again only once the handle moves.
+TEST_F(CommentsColumnTest, ALiveCommentThatLeavesTheScrollHandleInPlaceDoesNotRedrawTheBar)
+{
+    open();
+    const auto live = [&](int n) {
+        const QByteArray id = "c" + QByteArray::number(n);
+        thread->applyAdded(FeedComment::fromJSON(json(commentJSON(id.constData(), "a4").constData()), Date::now()).value());
+    };
+    for (int i = 5; i < 400; ++i)
+        live(i);
+    QScrollBar* bar = column->list()->verticalScrollBar();
+    // A repaint of the rows paints whatever else of the window waits to be drawn.
+    const auto drawNow = [&] { column->list()->viewport()->repaint(); };
+    bar->setValue(0);
+    QCoreApplication::processEvents();
+    drawNow();
+    ASSERT_TRUE(bar->isVisible());
+    PaintedRegion drawn(bar);
+    live(400);
+    drawNow();
+    EXPECT_TRUE(drawn.region.isEmpty());
+    bar->setValue(bar->maximum());
+    drawNow();
+    EXPECT_FALSE(drawn.region.isEmpty());
+}
+
+// Each publication while sending says so again: the spinner still turns.
+TEST(SendCircle, KeepsTurningWhileTheSendingStateIsSaidAgain)
+{
+    SendCircle circle;
+    circle.show();
+    circle.setSending(true);
+    const QImage first = circle.grab().toImage();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            circle.setSending(true);
+            return circle.grab().toImage() != first;
+        },
+        3000));
 }
