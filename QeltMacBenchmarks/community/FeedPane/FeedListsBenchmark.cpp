@@ -218,6 +218,8 @@ void commentPublished(benchmark::State& state)
     BareRows bare;
     bare.resize(column.list()->size());
     bare.show();
+    // Exposed, as the column is: a list never shown paints none of its rows.
+    QCoreApplication::processEvents();
     int turn = 0;
     for (auto _ : state) {
         FeedComment added;
