@@ -638,6 +638,9 @@ void BM_ApplyMessageNewEventsWithAChatOpen(benchmark::State& state)
     state.counters["gui_ratio"] = gui / decode;
     state.counters["decode_cpu_ms"] = decodeCPU / double(state.iterations());
     state.counters["gui_cpu_ratio"] = gui / decodeCPU;
+    // 10,000 live messages with a chat open: at most 5x their decoding, the GUI thread's share at most 1.5x.
+    state.counters["bound"] = 5;
+    state.counters["gui_ratio_bound"] = 1.5;
     QObject::disconnect(counting);
     state.counters["room_publications"] = double(publications) / double(state.iterations());
     // Per apply: the threads that ran a millisecond or more, and how often each slept
