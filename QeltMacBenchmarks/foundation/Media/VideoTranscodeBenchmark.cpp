@@ -6,7 +6,11 @@
 // thread measures how late it fires (target: at most 5 ms), beside the same probe run as
 // long with nothing encoding (what the machine's own load costs). Ratios are the median of
 // per-iteration pairs, as the machine's load drifts. Beside it, a status's 30 s video
-// compressed against decoding the same clip alone (target: at most 6x).
+// compressed against decoding the same clip alone (target: at most 6x). The compression
+// runs on every core (the encoder's threads), the decode on one: a loaded machine grants
+// the process a few cores, which the single-threaded decode hardly notices, and the ratio
+// then tends to the two sides' CPU times over the cores the compression got. Both are
+// reported (`cpu_over_decode`, `compress_cores`) so that a loaded run shows its floor.
 
 #include "Media/MacStatusMedia.h"
 #include "Media/TempMedia.h"
@@ -24,6 +28,8 @@
 #include <QtCore/QTimer>
 
 #include <stdexcept>
+
+#include <sys/resource.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -184,6 +190,15 @@ void barePipeline(const QString& path, MediaRules::VideoQuality quality)
     avformat_close_input(&in);
 }
 
+// The CPU time of the whole process so far, every thread's, in ms.
+double processCPUms()
+{
+    rusage used{};
+    getrusage(RUSAGE_SELF, &used);
+    return (double(used.ru_utime.tv_sec + used.ru_stime.tv_sec) * 1e3
+            + double(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e3);
+}
+
 // Runs the GUI thread's loop until `done`; the worst lateness of a 4 ms tick, in ms.
 double probe(const std::function<bool()>& done)
 {
@@ -291,9 +306,10 @@ void StatusCompressionAgainstDecode(benchmark::State& state)
     QTemporaryDir folder;
     const QString source = makeSource(folder.path(), kStatusSeconds);
     MacStatusMedia media;
-    std::vector<double> ratios, measured, bare;
+    std::vector<double> ratios, measured, bare, measuredCPU, bareCPU;
     for (auto _ : state) {
         std::optional<QString> output;
+        const double cpuA = processCPUms();
         const auto a = Clock::now();
         auto body = [&]() -> QCoro::Task<void> {
             auto compressing = media.compressVideo(source, StatusVideoQuality::medium);
@@ -309,8 +325,12 @@ void StatusCompressionAgainstDecode(benchmark::State& state)
         poll.start(5);
         loop.exec();
         const auto b = Clock::now();
+        const double cpuB = processCPUms();
         decodeOnly(source);
         const auto c = Clock::now();
+        const double cpuC = processCPUms();
+        measuredCPU.push_back(cpuB - cpuA);
+        bareCPU.push_back(cpuC - cpuB);
         if (!output)
             state.SkipWithError("the compression wrote nothing");
         else
@@ -322,6 +342,11 @@ void StatusCompressionAgainstDecode(benchmark::State& state)
     state.counters["ratio_vs_decode"] = median(ratios);
     state.counters["compress_ms"] = median(measured);
     state.counters["decode_ms"] = median(bare);
+    state.counters["compress_cpu_ms"] = median(measuredCPU);
+    state.counters["decode_cpu_ms"] = median(bareCPU);
+    // The ratio's floor when the process gets one core, and the cores the compression got.
+    state.counters["cpu_over_decode"] = median(measuredCPU) / std::max(1e-6, median(bareCPU));
+    state.counters["compress_cores"] = median(measuredCPU) / std::max(1e-6, median(measured));
     state.counters["bound"] = 6;
 }
 BENCHMARK(StatusCompressionAgainstDecode)->Iterations(1)->Unit(benchmark::kMillisecond);
