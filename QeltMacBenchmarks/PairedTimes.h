@@ -13,6 +13,9 @@
 #include <functional>
 #include <vector>
 
+#include <sys/resource.h>
+#include <time.h>
+
 namespace qelt::bench {
 
 using Clock = std::chrono::steady_clock;
@@ -28,6 +31,23 @@ inline double median(std::vector<double> v)
         return 0;
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+// The CPU time of the whole process so far, every thread's, in ms.
+inline double processCPUms()
+{
+    rusage used{};
+    getrusage(RUSAGE_SELF, &used);
+    return double(used.ru_utime.tv_sec + used.ru_stime.tv_sec) * 1e3
+        + double(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e3;
+}
+
+// The CPU time of the calling thread so far, in ms.
+inline double threadCPUms()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 // The value below which the share `q` of the samples lies (0.9: the 90th percentile).

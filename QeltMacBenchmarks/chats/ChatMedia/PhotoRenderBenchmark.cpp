@@ -7,7 +7,11 @@
 // information, the ratio to decoding at the output's size alone (`decode_ratio`, no
 // bound) and the encode over the decode (`encode_over_decode`). Ratios are medians of
 // per-iteration pairs, as the machine's load drifts; the renderer's milliseconds and
-// bytes are reported too. The program's main is the intake benchmark's.
+// bytes are reported too, and the CPU time of each side (every thread's) and of the
+// render's own thread: the render draws its overlays beside the decode and Qt scales on
+// its painting threads, which a loaded machine no longer runs alongside, so that there
+// the ratio tends to the two CPU times' ratio. The program's main is the intake
+// benchmark's.
 
 #include "Media/MediaRules.h"
 #include "Media/PhotoStage.h"
@@ -80,14 +84,20 @@ void PhotoRender(benchmark::State& state)
     QTemporaryDir folder;
     const QString path = writePhoto(folder.path());
     const PhotoEdits edited = edits();
-    std::vector<double> ratios, decodeRatios, renders, encodes;
+    std::vector<double> ratios, decodeRatios, renders, encodes, renderCPU, renderOwnCPU, bareCPU;
     qint64 bytes = 0;
     for (auto _ : state) {
+        const double cpuA = bench::processCPUms(), ownA = bench::threadCPUms();
         const auto a = Clock::now();
         const ProcessedImage out = PhotoStage::render(path, edited, quality);
         const auto b = Clock::now();
+        const double cpuB = bench::processCPUms(), ownB = bench::threadCPUms();
         benchmark::DoNotOptimize(bare(path, quality));
         const auto c = Clock::now();
+        const double cpuC = bench::processCPUms();
+        renderCPU.push_back(cpuB - cpuA);
+        renderOwnCPU.push_back(ownB - ownA);
+        bareCPU.push_back(cpuC - cpuB);
         benchmark::DoNotOptimize(decoded(path, quality).constBits());
         const auto d = Clock::now();
         QFile::remove(out.url.toLocalFile());
@@ -103,6 +113,9 @@ void PhotoRender(benchmark::State& state)
     state.counters["bound"] = 1.5;
     state.counters["encode_over_decode"] = median(encodes);
     state.counters["render_ms"] = median(renders);
+    state.counters["render_cpu_ms"] = median(renderCPU);
+    state.counters["render_own_cpu_ms"] = median(renderOwnCPU);
+    state.counters["bare_cpu_ms"] = median(bareCPU);
     state.counters["bytes"] = double(bytes);
     state.counters["webp"] = PhotoStage::canWriteWebP() ? 1 : 0;
 }

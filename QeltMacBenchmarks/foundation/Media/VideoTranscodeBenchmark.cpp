@@ -29,8 +29,6 @@
 
 #include <stdexcept>
 
-#include <sys/resource.h>
-
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -44,6 +42,7 @@ namespace {
 using namespace qelt;
 using bench::Clock;
 using bench::median;
+using bench::processCPUms;
 using bench::seconds;
 
 constexpr int kWidth = 1920, kHeight = 1080, kFps = 30, kSeconds = 5;
@@ -188,15 +187,6 @@ void barePipeline(const QString& path, MediaRules::VideoQuality quality)
     avcodec_free_context(&enc);
     avcodec_free_context(&dec);
     avformat_close_input(&in);
-}
-
-// The CPU time of the whole process so far, every thread's, in ms.
-double processCPUms()
-{
-    rusage used{};
-    getrusage(RUSAGE_SELF, &used);
-    return (double(used.ru_utime.tv_sec + used.ru_stime.tv_sec) * 1e3
-            + double(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e3);
 }
 
 // Runs the GUI thread's loop until `done`; the worst lateness of a 4 ms tick, in ms.
