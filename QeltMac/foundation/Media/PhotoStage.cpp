@@ -279,6 +279,16 @@ QImage overlayLayer(const PhotoEdits& edits, const SentCanvas& canvas, QSize sou
     return layer;
 }
 
+// The overlays' own thread, kept for the process: Qt keeps its font engines and glyphs per
+// thread, and a thread made for each render found the stickers' fonts and shaped their
+// glyphs anew every time. Never destroyed: its fonts must not be torn down after the
+// application.
+SerialQueue& overlayWorker()
+{
+    static SerialQueue* const worker = new SerialQueue(QStringLiteral("ru.soluvan.qelt.photo-overlays"));
+    return *worker;
+}
+
 } // namespace
 
 ProcessedImage PhotoStage::render(const QString& path, const PhotoEdits& edits, PhotoQuality quality)
@@ -300,13 +310,11 @@ ProcessedImage PhotoStage::render(const QString& path, const PhotoEdits& edits, 
     // Antialiased strokes and outlined text take the raster engine about as long as the
     // decode: they are drawn on a worker of their own meanwhile, which ends with the render.
     const std::optional<QSize> expected = edits.overlays.empty() ? std::nullopt : MediaProbe::thumbnailSize(path, decode);
-    std::optional<SerialQueue> overlayWorker;
     std::future<QImage> layer;
     if (expected) {
         auto drawn = std::make_shared<std::promise<QImage>>();
         layer = drawn->get_future();
-        overlayWorker.emplace(QStringLiteral("ru.soluvan.qelt.photo-overlays"));
-        overlayWorker->submit([drawn, edits, canvas = sentCanvas(*expected, geometry, side), source = *expected] {
+        overlayWorker().submit([drawn, edits, canvas = sentCanvas(*expected, geometry, side), source = *expected] {
             try {
                 drawn->set_value(overlayLayer(edits, canvas, source));
             } catch (...) {

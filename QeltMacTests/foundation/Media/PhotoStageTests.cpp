@@ -4,6 +4,8 @@
 
 #include "Harness/TempHome.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtGui/QImageReader>
 #include <QtGui/QImageWriter>
@@ -184,6 +186,32 @@ TEST_F(PhotoStageTest, TheSentPhotoCarriesItsOverlaysWhereTheStageShowsThem)
                 bright += sent.pixelColor(x, y).lightness() > 220;
         EXPECT_GT(bright, 200) << int(turn); // the sticker's white letters
     }
+}
+
+// The threads of this process whose name tells they draw a photo's overlays.
+std::vector<QString> overlayThreads()
+{
+    std::vector<QString> ids;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().contains("photo-overlays"))
+            ids.push_back(task);
+    }
+    return ids;
+}
+
+TEST_F(PhotoStageTest, EditedPhotosHaveTheirOverlaysDrawnOnOneThreadKeptBetweenRenders)
+{
+    // A thread of their own for each render found its fonts and shaped its glyphs anew.
+    const QString path = photo(400, 300, "kept.png");
+    PhotoEdits edits;
+    edits.overlays.push_back(StrokeOverlay{1, {{0.2, 0.5}, {0.8, 0.5}}, 0xFFFF0000, 0.05});
+    edits.overlays.push_back(StickerOverlay{2, QStringLiteral("Ура"), 0xFFFFFFFF, {0.5, 0.2}, 0.1, 0});
+    ASSERT_FALSE(read(PhotoStage::render(path, edits, PhotoQuality::standard)).isNull());
+    const std::vector<QString> first = overlayThreads();
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_FALSE(read(PhotoStage::render(path, edits, PhotoQuality::hd)).isNull());
+    EXPECT_EQ(overlayThreads(), first);
 }
 
 TEST_F(PhotoStageTest, StrokesAreDotsOrSegmentsScaledByTheUnit)
