@@ -448,6 +448,7 @@ void AuthSession::sessionEnded(SessionEnd reason)
 QCoro::Task<AuthSession::DeleteAccountOutcome> AuthSession::deleteAccount()
 {
     const quint64 generation = m_generation;
+    const quint64 revision = m_api.requestSession().authenticationRevision;
     const std::optional<QString> userId = m_user ? std::optional<QString>(m_user->id) : std::nullopt;
     const auto sameSession = [&] {
         return m_generation == generation && userId && m_user && m_user->id == *userId;
@@ -480,6 +481,10 @@ QCoro::Task<AuthSession::DeleteAccountOutcome> AuthSession::deleteAccount()
         text = e.userMessage();
     } catch (...) {
     }
+    // Another request of this sign-in may have been told first that the account is gone:
+    // its end of the sign-in drops this answer as a late one, yet the deletion is what happened.
+    if (m_api.broker().retiredAs(revision) == SessionEnd::deleted)
+        saysDeleted = true;
 
     if (saysDeleted || m_endNotice == SessionEnd::deleted) {
         if (sameSession() && m_status == Status::authenticated) {
@@ -500,7 +505,9 @@ QCoro::Task<AuthSession::DeleteAccountOutcome> AuthSession::deleteAccount()
 
 QCoro::Task<void> AuthSession::endDeletedSession()
 {
-    tellEnding();
+    // Told once, also when the broker's end of the sign-in told it already.
+    if (!std::exchange(m_endingTold, false))
+        tellEnding();
     co_await m_tokens.clearAsync();
     co_await m_api.didClearTokens();
     ++m_generation;

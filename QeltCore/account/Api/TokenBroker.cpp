@@ -63,6 +63,11 @@ bool TokenBroker::wasRetired(quint64 revision) const
     return m_ended && m_retiredRevision == revision && storeRevisionNow() == revision + 1;
 }
 
+std::optional<SessionEnd> TokenBroker::retiredAs(quint64 revision) const
+{
+    return wasRetired(revision) ? std::optional<SessionEnd>(m_retiredReason) : std::nullopt;
+}
+
 std::optional<QString> TokenBroker::currentAccess()
 {
     const quint64 revision = storeRevisionNow();
@@ -233,6 +238,7 @@ QCoro::Task<void> TokenBroker::end(SessionEnd reason, quint64 expectedRevision)
     m_storeRevision = expectedRevision + 1;
     m_ended = true;
     m_retiredRevision = expectedRevision;
+    m_retiredReason = reason;
     ++m_sessionGeneration;
     m_cachedAccess.reset();
     if (!co_await std::move(clearing))

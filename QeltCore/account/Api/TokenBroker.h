@@ -49,6 +49,8 @@ public:
     // True only while this broker's end of the sign-in with `revision` is the last
     // thing that happened to the identity.
     bool wasRetired(quint64 revision) const;
+    // Why it ended that sign-in, while wasRetired(revision); none otherwise.
+    std::optional<SessionEnd> retiredAs(quint64 revision) const;
 
     // The access token, from memory or the secure store (read on the calling thread,
     // so for worker threads; the GUI thread awaits loadAccess). Throws APIError.keychainLocked
@@ -121,6 +123,7 @@ private:
     std::function<void()> m_onSessionEnding;
     bool m_ended = false;
     std::optional<quint64> m_retiredRevision;
+    SessionEnd m_retiredReason = SessionEnd::expired;
 };
 
 } // namespace qelt

@@ -8,7 +8,11 @@
 #include "Support/SharedTask.h"
 #include "Values/Trimming.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
+
+#include <atomic>
+#include <deque>
 
 namespace qelt {
 
@@ -40,6 +44,44 @@ std::optional<qint64> httpStatusOf(const std::exception_ptr& failure)
     } catch (...) {
     }
     return std::nullopt;
+}
+
+// The last list of a discussion that closed before it was written. The worker holds only
+// this: the list, then its encoding.
+struct ClosedList {
+    std::vector<FeedComment> comments;
+    std::optional<JSONValue> json; // absent when the encoding failed
+    std::atomic<bool> encoded = false;
+};
+
+// Where a closed list goes. The client is touched only while its lifetime holds, and
+// the write is refused once the sign-in that owed it has ended.
+struct ClosedWrite {
+    std::shared_ptr<ClosedList> list;
+    QString postId;
+    JSONDiskCache::Scope owner;
+    APIRequestSession session;
+    APIClient* client = nullptr;
+    std::weak_ptr<const bool> clientLifetime;
+};
+
+// GUI thread only.
+std::deque<ClosedWrite>& closedWrites()
+{
+    static std::deque<ClosedWrite> writes;
+    return writes;
+}
+
+// In the order the discussions closed, which is the order the worker encodes them in.
+void writeEncodedLists()
+{
+    std::deque<ClosedWrite>& writes = closedWrites();
+    while (!writes.empty() && writes.front().list->encoded.load(std::memory_order_acquire)) {
+        const ClosedWrite write = std::move(writes.front());
+        writes.pop_front();
+        if (write.list->json && !write.clientLifetime.expired())
+            FeedAPI(*write.client).rememberComments(write.postId, *write.list->json, write.owner, write.session);
+    }
 }
 
 } // namespace
@@ -81,22 +123,37 @@ FeedCommentsStore::FeedCommentsStore(QString postId, FeedAPI api, std::optional<
 
 FeedCommentsStore::~FeedCommentsStore()
 {
-    // What is still due is written now, from the worker, before the store is gone: the
-    // worker's end waits for it. A trip on its way brings its answer to nobody.
-    if ((m_persistDue || m_persisting) && m_active && ownerIsCurrent()) {
-        disk().submit([api = m_api, postId = m_postId, comments = loadedComments(), owner = m_owner,
-                       session = m_session]() mutable {
-            api.rememberComments(postId, encoded(comments), owner, session);
-        });
-    }
-    m_disk.reset();
+    // What is still due is encoded on the worker after the store is gone and written from
+    // the GUI thread: the store waits for neither. A trip on its way brings its answer to nobody.
+    if (!(m_persistDue || m_persisting) || !m_active || !ownerIsCurrent())
+        return;
+    auto list = std::make_shared<ClosedList>();
+    if (auto* loaded = std::get_if<FetchState<std::vector<FeedComment>>::Loaded>(&m_state.state))
+        list->comments = std::move(loaded->value);
+    APIClient& client = m_api.api();
+    closedWrites().push_back({list, m_postId, m_owner, m_session, &client, client.lifetime()});
+    disk().submit([list] {
+        try {
+            list->json = encoded(list->comments);
+        } catch (...) {
+        }
+        std::vector<FeedComment>().swap(list->comments);
+        list->encoded.store(true, std::memory_order_release);
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [] { writeEncodedLists(); }, Qt::QueuedConnection);
+    });
 }
 
 SerialQueue& FeedCommentsStore::disk()
 {
-    if (!m_disk)
-        m_disk = std::make_unique<SerialQueue>(QStringLiteral("feed-thread"), SerialQueue::Priority::utility);
-    return *m_disk;
+    static SerialQueue queue(QStringLiteral("ru.soluvan.qelt.feed-thread"), SerialQueue::Priority::utility);
+    return queue;
+}
+
+void FeedCommentsStore::writeClosedThreads()
+{
+    disk().drain();
+    writeEncodedLists();
 }
 
 // MARK: Derived

@@ -7,9 +7,10 @@
 // or reset, or after that sign-in ended, changes nothing (and a changed sign-in
 // ends the store). Reactions and deletions show only once the server answered.
 // Held by its view through a shared pointer; work still waiting when the store
-// goes away returns without touching it. The thread is remembered from a worker of its
-// own: one encoding at a time, what changed meanwhile written once after it, and what is
-// still due when the store goes written before it is gone.
+// goes away returns without touching it. The thread is remembered from the one worker all
+// discussions share: one encoding at a time, what changed meanwhile written once after it.
+// What is still due when the store goes is encoded there after it is gone, and written
+// from the GUI thread while the client of the sign-in that owed it is still there.
 
 #include "Account/User.h"
 #include "Api/APIRequestSession.h"
@@ -115,6 +116,12 @@ public:
     void invalidate();
     void reset();
 
+    // The worker every discussion encodes on.
+    static SerialQueue& disk();
+    // Blocks until the lists of closed discussions are written (the program's end, with no
+    // event loop left to take them). GUI thread only.
+    static void writeClosedThreads();
+
     // MARK: The owner's live events
     void applyAdded(const FeedComment& comment);
     void applyRemoved(const QString& commentId);
@@ -141,7 +148,6 @@ private:
     void status() { Q_EMIT statusChanged(); }
     void persistComments();
     QCoro::Task<void> persistDue();
-    SerialQueue& disk();
     bool rememberOriginal();
     void applyLoadFailure(const std::exception_ptr& failure);
     void applyCommentSummary(const FeedReactionSummary& summary, const QString& commentId);
@@ -181,7 +187,6 @@ private:
     QSet<QString> m_liveIDs;
     bool m_persistDue = false;
     bool m_persisting = false;
-    std::unique_ptr<SerialQueue> m_disk;
 };
 
 } // namespace qelt

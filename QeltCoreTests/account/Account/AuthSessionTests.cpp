@@ -622,6 +622,43 @@ TEST_F(AuthSessionTest, ADeletionAnswerForAnEarlierSessionIsNotSuccess)
     EXPECT_FALSE(session->endNotice());
 }
 
+// The server tells another request of the sign-in that the account is gone while the deletion's
+// own answer is still on its way: that request ends the sign-in, and the deletion's answer, late
+// for it, still tells the user the account was deleted, with its copy here gone.
+TEST_F(AuthSessionTest, ADeletionOvertakenByTheServersNoticeOfItIsStillADeletion)
+{
+    ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
+    runTask(client->get(QStringLiteral("/users/me"), {}, true));
+    int told = 0;
+    const QMetaObject::Connection telling =
+        QObject::connect(session.get(), &AuthSession::endingSignIn, [&] { ++told; });
+    server->force(QStringLiteral("/api/users/me"), answer(200, R"({"ok": true})", QStringLiteral("DELETE"), 1000));
+    server->force(QStringLiteral("/api/users/me"), answer(401, deletedBody, QStringLiteral("GET")));
+    const quint64 before = tokens.identityRevision();
+    auto deletion = session->deleteAccount();
+    ASSERT_TRUE(waitUntil([&] { return requestCount(QStringLiteral("/api/users/me"), QStringLiteral("DELETE")) == 1; }));
+    // The keychain holds the end of the sign-in until the deletion's answer is in.
+    std::promise<void> gate;
+    auto hold = KeychainQueue::start([opened = gate.get_future().share()] { opened.wait(); });
+    auto refused = client->get(QStringLiteral("/users/me"));
+    const bool ending = waitUntil([&] { return told == 1; });
+    // Either the deletion gave up, or it ends the sign-in itself behind the held keychain.
+    const bool answered =
+        waitUntil([&] { return deletion.isReady() || tokens.identityRevision() == before + 2; });
+    gate.set_value();
+    hold.get();
+    ASSERT_TRUE(ending);
+    ASSERT_TRUE(answered);
+    EXPECT_NE(failureOf(std::move(refused)), nullptr);
+    EXPECT_EQ(runTask(std::move(deletion)), Outcome::deleted());
+    EXPECT_EQ(session->status(), Status::unauthenticated);
+    EXPECT_EQ(session->endNotice(), SessionEnd::deleted);
+    EXPECT_FALSE(tokens.accessToken());
+    EXPECT_TRUE(cacheFilesHolding("Иванова").isEmpty());
+    EXPECT_EQ(told, 1);
+    QObject::disconnect(telling);
+}
+
 // MARK: - The user
 
 TEST_F(AuthSessionTest, SetUserIgnoresTheSystemAccountAndSignedOutSessions)

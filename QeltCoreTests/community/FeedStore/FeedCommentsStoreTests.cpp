@@ -6,6 +6,9 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 
+#include <chrono>
+#include <future>
+
 using namespace qelt;
 using namespace qelt::test;
 
@@ -106,9 +109,82 @@ TEST_F(FeedCommentsStoreTest, ALiveBurstIsRememberedWhetherTheStoreStaysOrGoes)
             EXPECT_TRUE(settle([&] { return remembered() == expected; })) << "the store stays";
         } else {
             store.reset();
-            EXPECT_EQ(remembered(), expected) << "the store went";
+            EXPECT_TRUE(settle([&] { return remembered() == expected; })) << "the store went";
         }
         EXPECT_EQ(ids(*make()), expected);
+    }
+}
+
+// The worker all discussions share is busy: a store ended then leaves at once, and what it
+// owed is written once the worker comes to it, or at the program's end, where no event loop
+// turns any more and the end waits for it.
+TEST_F(FeedCommentsStoreTest, AStoreEndedBehindABusyWorkerLeavesAtOnceAndItsListStillLands)
+{
+    for (const bool programEnds : {false, true}) {
+        SCOPED_TRACE(programEnds ? "the program ends" : "the column closes");
+        const QByteArray live = programEnds ? "at-the-end" : "on-close";
+        serve(R"({"id": "p1"})", R"([{"id": "c1"}])");
+        auto store = make();
+        runTask(store->load());
+        ASSERT_TRUE(settle([&] { return remembered() == std::vector<QString>{"c1"}; }));
+        std::promise<void> release;
+        FeedCommentsStore::disk().submit([held = release.get_future().share()] {
+            held.wait_for(std::chrono::seconds(5));
+        });
+        store->applyAdded(comment(live.constData()));
+        QElapsedTimer clock;
+        clock.start();
+        store.reset();
+        const qint64 took = clock.elapsed();
+        release.set_value();
+        EXPECT_LT(took, 1000) << "the store waited for the worker";
+        const std::vector<QString> expected{"c1", QString::fromLatin1(live)};
+        if (programEnds) {
+            FeedCommentsStore::writeClosedThreads();
+            EXPECT_EQ(remembered(), expected);
+        } else {
+            EXPECT_TRUE(settle([&] { return remembered() == expected; }));
+        }
+    }
+}
+
+// A list owed by a closed store whose sign-in ends before the worker comes to it is
+// dropped, also when the client it was asked through is gone by then.
+TEST_F(FeedCommentsStoreTest, AClosedListOwedAcrossASignOutIsDroppedSafely)
+{
+    for (const bool clientGoes : {false, true}) {
+        SCOPED_TRACE(clientGoes ? "the client goes too" : "signed out");
+        serve(R"({"id": "p1"})", R"([{"id": "c1"}])");
+        auto store = make();
+        runTask(store->load());
+        ASSERT_TRUE(settle([&] { return remembered() == std::vector<QString>{"c1"}; }));
+        cache->drain();
+        std::promise<void> release;
+        FeedCommentsStore::disk().submit([held = release.get_future().share()] {
+            held.wait_for(std::chrono::seconds(5));
+        });
+        store->applyAdded(comment("late"));
+        store.reset();
+        signOut();
+        if (clientGoes) {
+            api.reset();
+            client.reset();
+        }
+        release.set_value();
+        FeedCommentsStore::writeClosedThreads();
+        QCoreApplication::processEvents();
+        // The user's file still holds what the sign-in wrote.
+        cache->drain();
+        cache->setUser(user);
+        cache->whenLoaded().waitForFinished();
+        const std::optional<JSONValue> kept = cache->read(FeedAPI::commentsPath(QStringLiteral("p1")));
+        ASSERT_TRUE(kept);
+        std::vector<QString> keptIDs;
+        for (const FeedComment& c : FeedComment::list(*kept))
+            keptIDs.push_back(c.id);
+        EXPECT_EQ(keptIDs, std::vector<QString>{"c1"});
+        if (!clientGoes)
+            signIn();
     }
 }
 

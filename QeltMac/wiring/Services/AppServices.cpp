@@ -28,6 +28,7 @@
 #include "ChatCompanions/ChatPersistQueue.h"
 #include "ChatCompanions/PeerPresenceStore.h"
 #include "ChatStore/ChatStore.h"
+#include "FeedStore/FeedCommentsStore.h"
 #include "ChatsApi/ChatsAPI.h"
 #include "ChatsApi/UploadProgress.h"
 #include "Realtime/APIClientSocketSessionSource.h"
@@ -273,6 +274,8 @@ AppServices::~AppServices()
     // lanes' queued writes run first, the main thread waiting for them only here.
     m_closing = true;
     m_account.reset();
+    // The discussions closed with the window still owe the cache their lists.
+    FeedCommentsStore::writeClosedThreads();
     for (const QPointer<ChatListPort>& list : m_endingLists)
         delete list.data();
     for (const QPointer<QObject>& player : m_endingVoicePlayers)

@@ -2,6 +2,7 @@
 
 #include "Services/AppServices.h"
 #include "Services/ChatPaneWiring.h"
+#include "Services/ChatSearchWiring.h"
 #include "Services/StoreChatList.h"
 #include "Services/FeatureLinks.h"
 
@@ -17,7 +18,6 @@
 #include "CallPorts/CallTexts.h"
 #include "CallScreen/CallChrome.h"
 #include "ChatRoom/ChatRoomModel.h"
-#include "ChatSearch/DirectChatRequest.h"
 #include "Chats/ChatRoute.h"
 #include "Realtime/NetWatch.h"
 #include "Realtime/SocketService.h"
@@ -125,6 +125,11 @@ CallCenter::CallCenter(AppServices& services, ChatListPort& chatList, VoicePlaye
     m_people = std::shared_ptr<CallPeopleSource>(people, &people->source);
     if (makePresenter)
         m_presenter = makePresenter(*m_coordinator, presenterDependencies(), m_media.media);
+    m_directChat = new DirectChatPort(ChatSearchWiring::directChat(services, m_account), this);
+    connect(m_directChat, &DirectChatPort::failed, this, [this](const QString& text) {
+        if (m_presenter)
+            m_presenter->showToast(CallUI::Chrome::chatFailed(text));
+    });
 
     QPointer<CallCenter> self(this);
     m_bridge->onOpenCallScreen = [self](const QString& roomId, bool video, const QString& title) {
@@ -254,20 +259,7 @@ void CallCenter::openChat(const QString& chatId, const QString& title)
 
 void CallCenter::writeTo(const QString& userId, const QString& name)
 {
-    [](QPointer<CallCenter> self, AccountLifetime account, QString userId, QString name) -> QCoro::Task<void> {
-        APIClient& api = self->m_services.api();
-        const DirectChatRequest request{api, self->m_services.chatsAPI()};
-        try {
-            auto opening = account.guard(request.open(userId, name, api.requestSession()));
-            const ChatRoute route = co_await std::move(opening);
-            if (self)
-                self->openChat(route.chatId, route.title);
-        } catch (const CancellationError&) {
-        } catch (const std::exception& error) {
-            if (self && self->m_presenter)
-                self->m_presenter->showToast(CallUI::Chrome::chatFailed(error));
-        }
-    }(this, m_account, userId, name);
+    m_directChat->open(userId, name);
 }
 
 void CallCenter::showProfile(const QString& userId)

@@ -30,6 +30,7 @@ namespace qelt {
 
 class AppServices;
 class CallReturnState;
+class DirectChatPort;
 class LocalSettingsStore;
 class MacCallDevices;
 class CallPeopleSource;
@@ -175,6 +176,8 @@ private:
     MissedCallsStore* m_missed = nullptr;
     std::shared_ptr<CallPeopleSource> m_people;
     std::unique_ptr<CallWindowPresenter> m_presenter;
+    // The one road to a direct chat the other sections take too.
+    DirectChatPort* m_directChat = nullptr;
     bool m_wasActive = false;
 };
 

@@ -88,9 +88,13 @@ ChatSearchPresenter* ChatSearchWiring::install(AppServices& services, MainState&
 
 DirectChatPort::Links ChatSearchWiring::directChat(AppServices& services)
 {
-    QPointer<AppServices> container(&services);
     AccountScope* scope = services.accountScope();
-    const AccountLifetime account = scope ? scope->lifetime() : AccountLifetime();
+    return directChat(services, scope ? scope->lifetime() : AccountLifetime());
+}
+
+DirectChatPort::Links ChatSearchWiring::directChat(AppServices& services, AccountLifetime account)
+{
+    QPointer<AppServices> container(&services);
     DirectChatPort::Links links;
     links.find = [container, account](QString userId, QString title) -> QCoro::Task<ChatRoute> {
         if (!container)

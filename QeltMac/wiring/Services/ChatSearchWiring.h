@@ -3,6 +3,7 @@
 // context from the container, and a presenter that follows the window's requests.
 
 #include "ChatSearch/ChatSearchContext.h"
+#include "AccountScope/AccountLifetime.h"
 #include "ChatSearch/DirectChatPort.h"
 
 class QWidget;
@@ -22,6 +23,8 @@ ChatSearchPresenter* install(AppServices& services, MainState& state, QWidget* h
 // The direct chat another section opens with a person: found over the chats client for the
 // account signed in now, and no other (it ends with the account), then shown in the main window.
 DirectChatPort::Links directChat(AppServices& services);
+// The same for the account of `account`, for what is made while that account's session is.
+DirectChatPort::Links directChat(AppServices& services, AccountLifetime account);
 } // namespace ChatSearchWiring
 
 } // namespace qelt

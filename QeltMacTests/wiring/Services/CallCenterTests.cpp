@@ -21,6 +21,7 @@
 #include "CallEngine/CallEngineServerMember.h"
 #include "CallPorts/CallTexts.h"
 #include "CallPorts/CallTiming.h"
+#include "CallScreen/CallChrome.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QPushButton>
@@ -161,7 +162,7 @@ protected:
     {
         qputenv("QELT_TEST_PING_INTERVAL_MS", "300");
         qputenv("QELT_TEST_PING_TIMEOUT_MS", "20000");
-        server = TestServer::withSeed(TestServer::twoUsersSeed());
+        server = TestServer::withSeed(seed);
         addChat("c1", "direct", "Борис", {"u1", "u2"}, QStringLiteral("u2"));
         addChat("c-fb", "direct", "Обратная связь", {"u1", "vamo-feedback"}, QStringLiteral("vamo-feedback"));
         app = std::make_unique<SignedInApp>(
@@ -209,6 +210,7 @@ protected:
 
     CallCenter& center() { return *accountCalls(*app->services); }
 
+    QByteArray seed = TestServer::twoUsersSeed();
     TempHome home;
     std::shared_ptr<FakeCallClock> clock = std::make_shared<FakeCallClock>();
     RigPorts rig{QStringLiteral("u1"), clock, false};
@@ -393,6 +395,54 @@ struct NoticesNotifier final : DesktopNotifierPort {
     NotificationCenterPort* notificationCenter() const override { return &centre; }
     mutable SilentNotices centre;
 };
+
+// Alice with Vera too, with whom she has no chat yet.
+class CallCenterThreeTest : public CallCenterTest {
+protected:
+    CallCenterThreeTest() { seed = TestServer::threeUsersSeed(); }
+};
+
+} // namespace
+
+// "Написать" from a call opens the direct chat with that person in the main window, one made
+// on the way as one-to-one like one listed already; a person no chat can be had with is the
+// call's toast, and the chat open stays.
+TEST_F(CallCenterThreeTest, WritingToSomeoneFromACallOpensTheirDirectChatOrSaysWhyNot)
+{
+    struct Row {
+        const char* user;
+        const char* name;
+        const char* chat; // none: refused
+    };
+    const std::vector<Row> table = {
+        {"u2", "Борис", "c1"},
+        {"u3", "Вера", nullptr},
+        {"nobody", "Никто", nullptr},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.user);
+        journal.clear();
+        const std::optional<ChatRoute> before = app->state.openChat();
+        center().writeTo(QString::fromLatin1(row.user), QString::fromUtf8(row.name));
+        if (QByteArray(row.user) == "nobody") {
+            ASSERT_TRUE(waitUntil([&] { return !journal.isEmpty(); }));
+            EXPECT_EQ(journal, QStringList{CallUI::Chrome::chatFailed(QStringLiteral("Пользователь не найден"))
+                                               .prepend(QStringLiteral("toast "))});
+            EXPECT_EQ(app->state.openChat(), before);
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([&] { return app->state.openChat() != before; }));
+        const ChatRoute route = *app->state.openChat();
+        if (row.chat) {
+            EXPECT_EQ(route.chatId, QString::fromLatin1(row.chat));
+        }
+        EXPECT_EQ(route.type, QStringLiteral("direct"));
+        EXPECT_EQ(route.peerId, std::optional<QString>(QString::fromLatin1(row.user)));
+        EXPECT_TRUE(journal.isEmpty()) << journal.join(u'\n').toStdString();
+    }
+}
+
+namespace {
 
 class CallCenterNoticesTest : public CallCenterTest {
 protected:
