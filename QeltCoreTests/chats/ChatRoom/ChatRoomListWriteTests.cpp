@@ -424,6 +424,44 @@ TEST_F(RoomListWriteTest, ASendsAnswerTurnsThePendingBubbleSentInOnePublication)
     EXPECT_TRUE(std::none_of(rows.cbegin(), rows.cend(), [](const ChatMessage& m) { return m.isLocal(); }));
 }
 
+// The chat closes while its send's answer is on its way: the list's ingest writes the
+// answer in place of the pending message once, the chat writes nothing of it, and the chat
+// opened again shows the message once, sent.
+TEST_F(RoomListWriteTest, ASendAnsweredAfterItsChatClosedIsWrittenOnceByTheList)
+{
+    test::TestRoom& room = openRoomWithHistory(true);
+    delay(QStringLiteral("/api/chats/c1/messages"), 1500, QStringLiteral("POST"));
+    ASSERT_TRUE(room.sendText(QStringLiteral("моё")));
+    runTask(persist.flush(), 60s);
+    // The commits that write message rows from here on.
+    auto commits = std::make_shared<std::atomic<int>>(0);
+    std::atomic<bool> first{false};
+    Observation writes = store->queue().observe<int>(
+        {MessageSQL::table}, [commits](Database&) { return commits->fetch_add(1); }, [&](const int&) { first = true; });
+    ASSERT_TRUE(waitUntil([&] { return first.load(); }, 60s));
+    const int before = commits->load();
+    room.close();
+    ASSERT_TRUE(waitUntil([&] { return room.inFlightCount() == 0 && listIdle(); }, 60s));
+    runTask(store->queue().read([](Database&) { return 0; }), 60s);
+    runTask(persist.flush(), 60s);
+    runTask(store->queue().read([](Database&) { return 0; }), 60s);
+    EXPECT_EQ(commits->load() - before, 1);
+    std::vector<ChatMessage> mine;
+    for (const ChatMessage& m : stored())
+        if (m.text == u"моё")
+            mine.push_back(m);
+    ASSERT_EQ(mine.size(), 1u);
+    EXPECT_FALSE(mine.front().isLocal());
+    EXPECT_EQ(mine.front().status, ChatMessage::Status::sent);
+
+    test::TestRoom& again = openRoom();
+    int shown = 0;
+    for (const ChatMessage& m : again.messages())
+        shown += m.text == u"моё" ? 1 : 0;
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(again.hasMessage(mine.front().id));
+}
+
 // The list's write waits at the database while the user signs out: it is refused, and the
 // chat, told nothing, shows nothing.
 TEST_F(RoomListWriteTest, ASignOutBeforeTheListsWriteLeavesTheMessageUnstoredAndUnshown)
