@@ -189,7 +189,7 @@ TEST_F(RoomListWriteTest, AMessageToTheOpenChatIsWrittenByTheListAloneAndOutlive
     const quint64 trips = store->queue().roundTrips();
     socket.deliver(QStringLiteral("message:new"), messageJSON(QStringLiteral("m1"), QStringLiteral("u2")),
                    client->requestSession());
-    ASSERT_TRUE(waitUntil([&] { return room.hasMessage(QStringLiteral("m1")) && room.inFlightCount() == 0 && listIdle(); },
+    ASSERT_TRUE(waitUntil([&] { return room.window().hasMessage(QStringLiteral("m1")) && room.inFlightCount() == 0 && listIdle(); },
                           60s));
     runTask(persist.flush(), 60s);
     const quint64 openChat = store->queue().roundTrips() - trips;
@@ -198,7 +198,7 @@ TEST_F(RoomListWriteTest, AMessageToTheOpenChatIsWrittenByTheListAloneAndOutlive
     // The list's write is the message's only one: the open chat adds no trip of its own.
     EXPECT_LE(openChat, closedChat);
     EXPECT_EQ(count(room.messages(), QStringLiteral("m1")), 1);
-    EXPECT_TRUE(room.liveIds().contains(QStringLiteral("m1")));
+    EXPECT_TRUE(room.window().liveIds().contains(QStringLiteral("m1")));
     int sounds = 0;
     for (const ChatRoomEffect& e : seen.effects)
         sounds += e.as<ChatRoomEffect::IncomingSound>() ? 1 : 0;
@@ -285,7 +285,7 @@ TEST_F(RoomListWriteTest, AListWriteAnsweredBeforeTheOpenChatAsksIsStillTheMessa
     answeredFirst = false;
     socket.deliver(QStringLiteral("message:new"), messageJSON(QStringLiteral("m1"), QStringLiteral("u2")),
                    client->requestSession());
-    ASSERT_TRUE(waitUntil([&] { return room.hasMessage(QStringLiteral("m1")) && room.inFlightCount() == 0 && listIdle(); },
+    ASSERT_TRUE(waitUntil([&] { return room.window().hasMessage(QStringLiteral("m1")) && room.inFlightCount() == 0 && listIdle(); },
                           60s));
     runTask(persist.flush(), 60s);
     ASSERT_TRUE(answeredFirst);
@@ -343,7 +343,7 @@ TEST_F(RoomListWriteTest, AWindowAppliedWhileTheChatTakesALiveMessageKeepsIt)
     socket.deliver(QStringLiteral("message:new"), messageJSON(QStringLiteral("live"), QStringLiteral("u2")),
                    client->requestSession());
     ASSERT_TRUE(waitUntil([&] { return list->isApplyingEvents(); }, 60s));
-    auto applying = room.applyStoredWindow(*late);
+    auto applying = room.window().applyStoredWindow(*late);
     database.open();
     runTask(std::move(holding), 60s);
     runTask(std::move(applying), 60s);
@@ -368,7 +368,7 @@ TEST_F(RoomListWriteTest, ASignOutBeforeTheListsWriteLeavesTheMessageUnstoredAnd
     runTask(std::move(holding), 60s);
     ASSERT_TRUE(waitUntil([&] { return room.inFlightCount() == 0 && listIdle(); }, 60s));
     runTask(room.settle(), 60s);
-    EXPECT_FALSE(room.hasMessage(QStringLiteral("m2")));
+    EXPECT_FALSE(room.window().hasMessage(QStringLiteral("m2")));
     EXPECT_EQ(count(stored(), QStringLiteral("m2")), 0);
 }
 
@@ -457,7 +457,7 @@ TEST_F(RoomListWriteTest, TheOpenChatShowsTheMessageFromTheListsWriteWithNoReadA
                     return row.lastMessageId == std::optional<QString>(QStringLiteral("m4"));
         return false;
     };
-    EXPECT_TRUE(waitUntil([&] { return room.hasMessage(QStringLiteral("m4")) && rowShows(); }, 60s));
+    EXPECT_TRUE(waitUntil([&] { return room.window().hasMessage(QStringLiteral("m4")) && rowShows(); }, 60s));
     windowRead.open();
     ASSERT_TRUE(waitUntil([&] { return room.inFlightCount() == 0 && listIdle(); }, 60s));
     runTask(room.settle(), 60s);
@@ -491,14 +491,14 @@ TEST_F(RoomListWriteTest, TheOpenChatShowsTheMessageInTheTurnTheListsRowTakesIt)
         },
         [&](const int& value) {
             if (watching && opened && !shownWhenReadAgain && (value & 1))
-                shownWhenReadAgain = opened->hasMessage(QStringLiteral("m5"));
+                shownWhenReadAgain = opened->window().hasMessage(QStringLiteral("m5"));
         });
     test::TestRoom& room = openRoom();
     opened = &room;
     bool rowFirst = false;
     QObject context;
     QObject::connect(list.get(), &ChatListStore::chatsChanged, &context,
-                     [&] { rowFirst = rowFirst || !room.hasMessage(QStringLiteral("m5")); });
+                     [&] { rowFirst = rowFirst || !room.window().hasMessage(QStringLiteral("m5")); });
     // What the chat's opening wrote is read and told first.
     runTask(store->queue().run([] {}), 60s);
     QCoreApplication::processEvents();
@@ -510,7 +510,7 @@ TEST_F(RoomListWriteTest, TheOpenChatShowsTheMessageInTheTurnTheListsRowTakesIt)
     database.open();
     store->queue().drain();
     runTask(std::move(holding), 60s);
-    ASSERT_TRUE(waitUntil([&] { return room.hasMessage(QStringLiteral("m5")) && room.inFlightCount() == 0 && listIdle(); },
+    ASSERT_TRUE(waitUntil([&] { return room.window().hasMessage(QStringLiteral("m5")) && room.inFlightCount() == 0 && listIdle(); },
                           60s));
     runTask(room.settle(), 60s);
     ASSERT_TRUE(shownWhenReadAgain);
@@ -546,7 +546,7 @@ TEST_F(RoomListWriteTest, ASignOutBetweenTheListsWriteAndTheChatsTakingItShowsNo
     runTask(std::move(holding), 60s);
     ASSERT_TRUE(waitUntil([&] { return signedOutThere && room.inFlightCount() == 0 && listIdle(); }, 60s));
     runTask(room.settle(), 60s);
-    EXPECT_FALSE(room.hasMessage(QStringLiteral("m6")));
+    EXPECT_FALSE(room.window().hasMessage(QStringLiteral("m6")));
     int sounds = 0;
     for (const ChatRoomEffect& e : seen.effects)
         sounds += e.as<ChatRoomEffect::IncomingSound>() ? 1 : 0;
@@ -587,7 +587,7 @@ TEST_P(RoomListWriteBurstTest, ABurstIsShownOnceInTimeOrderAsAReloadShowsIt)
     }
     RoomSignals seen(room);
     deliverBurst();
-    ASSERT_TRUE(waitUntil([&] { return room.hasMessage(QStringLiteral("live4")) && room.inFlightCount() == 0 && listIdle(); },
+    ASSERT_TRUE(waitUntil([&] { return room.window().hasMessage(QStringLiteral("live4")) && room.inFlightCount() == 0 && listIdle(); },
                           60s));
     runTask(room.settle(), 60s);
     runTask(persist.flush(), 60s);
@@ -601,7 +601,7 @@ TEST_P(RoomListWriteBurstTest, ABurstIsShownOnceInTimeOrderAsAReloadShowsIt)
         sounds += e.as<ChatRoomEffect::IncomingSound>() ? 1 : 0;
     EXPECT_EQ(sounds, 4);
 
-    runTask(room.reloadFromStore(), 60s);
+    runTask(room.window().reloadFromStore(), 60s);
     runTask(room.settle(), 60s);
     EXPECT_EQ(shownIds(room), shown);
 }
@@ -616,7 +616,7 @@ TEST_P(RoomListWriteBurstTest, TheMessagesOfOneBurstAreShownInOneChange)
     std::vector<QStringList> published;
     QObject::connect(&room, &ChatPaneRoom::messagesChanged, &room, [&] { published.push_back(shownIds(room)); });
     deliverBurst();
-    ASSERT_TRUE(waitUntil([&] { return room.hasMessage(QStringLiteral("live4")) && room.inFlightCount() == 0 && listIdle(); },
+    ASSERT_TRUE(waitUntil([&] { return room.window().hasMessage(QStringLiteral("live4")) && room.inFlightCount() == 0 && listIdle(); },
                           60s));
     runTask(room.settle(), 60s);
 
@@ -649,7 +649,7 @@ TEST_P(RoomListWriteBurstTest, ABurstHeldAtTheDatabaseStartsNoTaskOfTheChat)
     EXPECT_EQ(room.inFlightCount(), 0);
     database.open();
     runTask(std::move(holding), 60s);
-    ASSERT_TRUE(waitUntil([&] { return room.hasMessage(QStringLiteral("live4")) && room.inFlightCount() == 0 && listIdle(); },
+    ASSERT_TRUE(waitUntil([&] { return room.window().hasMessage(QStringLiteral("live4")) && room.inFlightCount() == 0 && listIdle(); },
                           60s));
     runTask(room.settle(), 60s);
     const QStringList shown = shownIds(room);
@@ -678,7 +678,7 @@ TEST_P(RoomListWriteBurstTest, OnlyTheFirstMessageWaitingOnTheListsWritesIsToldA
     EXPECT_EQ(told, loaded ? QStringList{QStringLiteral("live1")} : QStringList()) << told.join(u',').toStdString();
     database.open();
     runTask(std::move(holding), 60s);
-    ASSERT_TRUE(waitUntil([&] { return room.hasMessage(QStringLiteral("live4")) && room.inFlightCount() == 0 && listIdle(); },
+    ASSERT_TRUE(waitUntil([&] { return room.window().hasMessage(QStringLiteral("live4")) && room.inFlightCount() == 0 && listIdle(); },
                           60s));
     runTask(room.settle(), 60s);
     EXPECT_EQ(told.size(), loaded ? 1 : 0);
@@ -698,7 +698,7 @@ TEST_P(RoomListWriteBurstTest, OnlyTheFirstMessageWaitingOnTheListsWritesIsToldA
     EXPECT_TRUE(told.isEmpty()) << told.join(u',').toStdString();
     again.open();
     runTask(std::move(holdingAgain), 60s);
-    ASSERT_TRUE(waitUntil([&] { return room.hasMessage(QStringLiteral("next")) && room.inFlightCount() == 0 && listIdle(); },
+    ASSERT_TRUE(waitUntil([&] { return room.window().hasMessage(QStringLiteral("next")) && room.inFlightCount() == 0 && listIdle(); },
                           60s));
 }
 
@@ -754,7 +754,7 @@ TEST_P(RoomListWriteBurstTest, AWindowReadBeforeTheWriteOfMessagesShownLiveLoses
     const QStringList live{QStringLiteral("live1"), QStringLiteral("live3"), QStringLiteral("live2")};
     ASSERT_EQ(ids().mid(ids().size() - 3), live);
 
-    runTask(room.applyStoredWindow(*late), 60s);
+    runTask(room.window().applyStoredWindow(*late), 60s);
     // The window that holds them comes as the observation hands it: the rows it did not
     // hold before named as come in, taken in place where the change allows.
     const std::optional<CachedWindow120> holding =
@@ -772,14 +772,14 @@ TEST_P(RoomListWriteBurstTest, AWindowReadBeforeTheWriteOfMessagesShownLiveLoses
     lateKeeping.messages.clear();
     holdingKeeping.messages.clear();
     change.bookkeeping = !(lateKeeping == holdingKeeping);
-    if (!room.takeWindowChange(change))
-        runTask(room.applyStoredWindow(*holding), 60s);
+    if (!room.window().takeWindowChange(change))
+        runTask(room.window().applyStoredWindow(*holding), 60s);
     runTask(room.settle(), 60s);
     const QStringList shown = ids();
     EXPECT_EQ(shown.size(), (loaded ? 3 : 0) + live.size()) << shown.join(u',').toStdString();
     EXPECT_EQ(shown.mid(shown.size() - 3), live) << shown.join(u',').toStdString();
 
-    runTask(room.reloadFromStore(), 60s);
+    runTask(room.window().reloadFromStore(), 60s);
     runTask(room.settle(), 60s);
     EXPECT_EQ(ids(), shown);
 }
@@ -845,7 +845,7 @@ protected:
                                  || (shown[i - 1].createdAt == shown[i].createdAt && shown[i - 1].id < shown[i].id);
             EXPECT_TRUE(ordered) << where << ": " << idsOf(shown).join(u',').toStdString();
         }
-        runTask(room.reloadFromStore(), 60s);
+        runTask(room.window().reloadFromStore(), 60s);
         runTask(room.settle(), 60s);
         EXPECT_EQ(idsOf(room.messages()), idsOf(shown)) << where;
     }
@@ -924,10 +924,10 @@ TEST_P(RoomListWriteOrderTest, EveryLiveMessageIsShownOnceInTimeOrderAsAReloadSh
             database.reset();
             break;
         case BurstStep::Kind::reload:
-            room.trackOwn(&test::TestRoom::reloadFromStore);
+            room.window().trackOwn(&ChatRoomWindow::reloadFromStore);
             break;
         case BurstStep::Kind::sync:
-            room.trackOwn(&test::TestRoom::syncFromServer, true);
+            room.window().trackOwn(&ChatRoomWindow::syncFromServer, true);
             break;
         case BurstStep::Kind::sendOwn:
             delay(QStringLiteral("/api/chats/c1/messages"), 300, QStringLiteral("POST"));
