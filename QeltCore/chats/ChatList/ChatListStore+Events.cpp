@@ -539,6 +539,18 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
     // The inbox prefetch's targets: the chats whose messages the database took.
     std::vector<PushTarget076> prefetched;
     bool announced = false;
+    // A lone new message of someone else's is shown as it was read while its write is
+    // under way (the server sent it; the list's row follows the server's, and the open
+    // chats sound it and mark it read only once it is stored). One's own may answer a
+    // pending copy, which only the write finds. Until the write answers, the change told
+    // and the row as it took the message.
+    std::optional<ChatLiveChange> ahead;
+    std::optional<AheadRow> aheadRow;
+    const bool aheadable = events.size() == 1 && heard.size() == 1 && heard.front().last && !heard.front().answer
+                           && committed.changes.size() == 1
+                           && committed.changes.front().kind == ChatLiveChange::Kind::created
+                           && committed.changes.front().message && committed.changes.front().message->senderId != *owner
+                           && !m_store.accountUncertain();
     if (!events.empty()) {
         std::optional<ChatLiveEvents::LiveBurst1851> stored;
         // A claim or wipe asked for after the write was handed in may run before its
@@ -557,11 +569,19 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
                        return event.last && publishedRow(event.last->id);
                    }))
                 m_store.queue().expectAfterJobs();
-            // Told while the write is under way, which the main thread would otherwise only
-            // wait for. Of one new message, as a conversation brings them: a burst of many
-            // is shown as it is taken.
-            if (!answeredAtOnce && heard.size() == 1 && heard.front().last)
+            if (!answeredAtOnce && aheadable) {
+                ahead = committed.changes.front();
+                aheadRow = takeAhead(*heard.front().last);
+                ChatLiveChanges told;
+                told.stage = ChatLiveChanges::Stage::ahead;
+                told.changes.push_back(*ahead);
+                Q_EMIT liveChangesCommitted(told);
+            } else if (!answeredAtOnce && heard.size() == 1 && heard.front().last) {
+                // Told while the write is under way, which the main thread would otherwise
+                // only wait for. Of one new message, as a conversation brings them: a burst
+                // of many is shown as it is taken.
                 tellComingRow(*heard.front().last);
+            }
             stored = co_await std::move(projecting);
         } catch (const std::exception& e) {
             qCDebug(lcChatList) << "live message events were not stored:" << e.what();
@@ -631,7 +651,20 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
                             && stored->outcomes[size_t(event.live)].wrote)
                             digests[i] = &*event.last;
                     }
+                    // The row that took the message ahead is stored as it shows, unless
+                    // something changed it since: a load then brings it.
+                    bool aheadStored = false;
+                    if (aheadRow && digests.front()) {
+                        digests.front() = nullptr;
+                        if (const ChatSummary* row = publishedRow(aheadRow->after.id); row && *row == aheadRow->after) {
+                            storeTakenRows({aheadRow->stored}, stored->generation, myId(), session);
+                            aheadStored = true;
+                        }
+                        aheadRow.reset();
+                    }
                     took = takeLiveMessages(digests, stored->generation, session);
+                    if (aheadStored)
+                        took.front() = true;
                 }
                 if (!self)
                     co_return;
@@ -640,6 +673,11 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
                         prefetched.push_back(std::move(targets[i]));
             }
         }
+        // Taken ahead, and the write stored nothing (or its answer is not to be told).
+        if (aheadRow)
+            withdrawAhead(*aheadRow);
+        if (!self)
+            co_return;
     }
 
     for (size_t i = 0; i < heard.size(); ++i) {
@@ -659,8 +697,17 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
     }
     // The open chats take what was committed now, in the turn the rows did, and before
     // the window's read after the write, queued behind this answer, reaches them.
-    if (announced && !committed.changes.empty() && self && client().isCurrent(session))
+    const bool toldCommitted = announced && !committed.changes.empty() && self && client().isCurrent(session);
+    if (toldCommitted)
         Q_EMIT liveChangesCommitted(committed);
+    // A message shown ahead that the write did not store goes from where it showed,
+    // whether or not the sign-in still holds.
+    if (ahead && !toldCommitted && self) {
+        ChatLiveChanges withdrawn;
+        withdrawn.stage = ChatLiveChanges::Stage::withdrawn;
+        withdrawn.changes.push_back(std::move(*ahead));
+        Q_EMIT liveChangesCommitted(withdrawn);
+    }
     // The sends waiting on their answers go on once the chats have taken them.
     for (MessageBurst::Event& event : heard)
         if (event.answer)
@@ -711,6 +758,33 @@ void ChatListStore::tellComingRow(const ChatLastMessage::Digest& digest)
     if (const auto state = m_readStates.constFind(row.id); state != m_readStates.cend())
         row.followReadState(*state, me);
     Q_EMIT liveRowComing(row);
+}
+
+std::optional<ChatListStore::AheadRow> ChatListStore::takeAhead(const ChatLastMessage::Digest& digest)
+{
+    ChatSummary* const shown = m_chats ? publishedRowMutable(digest.id) : nullptr;
+    if (!shown)
+        return std::nullopt;
+    const std::optional<QString> me = myId();
+    ChatSummary row = *shown;
+    if (takeLive(row, ChatLastMessage::Digest(digest), me) != LiveTake::taken)
+        return std::nullopt;
+    AheadRow ahead{*shown, {}, row};
+    if (const auto state = m_readStates.constFind(row.id); state != m_readStates.cend())
+        row.followReadState(*state, me);
+    ahead.after = row;
+    *shown = std::move(row);
+    announceChangedRow(*shown);
+    return ahead;
+}
+
+void ChatListStore::withdrawAhead(const AheadRow& ahead)
+{
+    ChatSummary* const shown = m_chats ? publishedRowMutable(ahead.after.id) : nullptr;
+    if (!shown || !(*shown == ahead.after))
+        return;
+    *shown = ahead.before;
+    announceChangedRow(*shown);
 }
 
 std::vector<bool> ChatListStore::takeLiveMessages(const std::vector<ChatLastMessage::Digest*>& digests,

@@ -166,6 +166,13 @@ void ChatRoomModel::close()
         m_deps.registry->close(m_config.chatId);
     m_windowObservation.reset();
     m_reading.stop();
+    // What shows ahead of its write is not stored yet, and a closed chat hears no more of it.
+    if (!m_shownAhead.isEmpty()) {
+        std::vector<ChatMessage> next = m_messages.copy();
+        std::erase_if(next, [this](const ChatMessage& m) { return m_shownAhead.contains(m.id); });
+        m_shownAhead.clear();
+        publish(next);
+    }
     for (const QMetaObject::Connection& connection : m_socketConnections)
         QObject::disconnect(connection);
     m_socketConnections.clear();
@@ -265,9 +272,16 @@ void ChatRoomModel::tellLiveMessageComing(const SocketEvent& event, const Messag
 // this chat is shown in place, and the new messages shown are told of once, after the last.
 void ChatRoomModel::takeLiveChanges(const ChatLiveChanges& committed)
 {
-    m_liveMessagesComing = false;
-    if (m_isClosed || committed.generation != m_storeGeneration || !isCurrentSession())
+    if (committed.stage == ChatLiveChanges::Stage::ahead) {
+        showAhead(committed);
         return;
+    }
+    m_liveMessagesComing = false;
+    if (committed.stage == ChatLiveChanges::Stage::withdrawn || m_isClosed || committed.generation != m_storeGeneration
+        || !isCurrentSession()) {
+        withdrawAhead(committed);
+        return;
+    }
     const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
     const std::optional<QString> myId = me ? std::optional<QString>(me->id) : std::nullopt;
     QPointer<ChatRoomModel> self(this);
@@ -294,6 +308,14 @@ void ChatRoomModel::takeLiveChanges(const ChatLiveChanges& committed)
                 break;
             if (change.acceptedLocalId)
                 m_acceptedCopies.insert(*change.acceptedLocalId, *change.message);
+            if (m_shownAhead.remove(change.messageId) && hasRecentMessage(change.messageId)) {
+                // Shown already: now stored, it is live, sounds and may be read.
+                if (markLive(change.messageId) && ChatSoundGate::announcesIncoming(*change.message, myId))
+                    Q_EMIT effect(ChatRoomEffect{ChatRoomEffect::IncomingSound{
+                        change.message->id, change.message->chatId, change.message->createdAt}});
+                m_reading.attemptRead();
+                break;
+            }
             showLiveMessage(*change.message, myId);
             break;
         case ChatLiveChange::Kind::deleted:
@@ -314,6 +336,48 @@ void ChatRoomModel::takeLiveChanges(const ChatLiveChanges& committed)
         publishLiveInserts();
     if (self && taken && staleSaveWaits && !m_isClosed)
         persistWindow(std::move(deleted));
+}
+
+// Someone else's new message, told before its write lands: shown only where it goes at
+// the end of the shown ones, once; the window's rules decide anything else at the commit.
+void ChatRoomModel::showAhead(const ChatLiveChanges& told)
+{
+    if (m_isClosed || !isCurrentSession())
+        return;
+    const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
+    const std::optional<QString> myId = me ? std::optional<QString>(me->id) : std::nullopt;
+    for (const ChatLiveChange& change : told.changes) {
+        if (change.chatId != m_config.chatId || change.kind != ChatLiveChange::Kind::created || !change.message
+            || (m_ownerId && change.message->senderId == *m_ownerId) || m_deletedLiveIds.contains(change.messageId)
+            || hasRecentMessage(change.messageId))
+            continue;
+        ChatMessage message = *change.message;
+        if (!appendNewest(message, myId))
+            continue;
+        m_shownAhead.insert(change.messageId);
+        // A window applied meanwhile keeps it, as it keeps what the chat took live.
+        noteLiveTaken(change.messageId);
+    }
+}
+
+// What was shown ahead of a write that stored nothing, or of one a closed chat or another
+// sign-in no longer takes, goes; an open chat reads its window again: what else stored the
+// message meanwhile (a page of the server's) shows it again.
+void ChatRoomModel::withdrawAhead(const ChatLiveChanges& told)
+{
+    bool withdrawn = false;
+    for (const ChatLiveChange& change : told.changes) {
+        if (change.chatId != m_config.chatId || !m_shownAhead.remove(change.messageId))
+            continue;
+        withdrawn = true;
+        if (const std::optional<qsizetype> index = indexOfMessage(change.messageId)) {
+            std::vector<ChatMessage> next = m_messages.copy();
+            next.erase(next.begin() + std::ptrdiff_t(*index));
+            publish(next);
+        }
+    }
+    if (withdrawn && !m_isClosed && isCurrentSession())
+        trackOwn(&ChatRoomModel::reloadFromStore);
 }
 
 void ChatRoomModel::showLiveDeletion(const QString& id)
