@@ -211,12 +211,10 @@ void ChatListStore::subscribe(SocketEventRouter& events)
         this, [this](const SocketEvent& event, const ConnectionEvent& value) { onConnection(event, value); }));
     m_bag.push_back(events.subscribeMessages(
         this, [this](const SocketEvent& event, const MessageEvent& value) { onMessage(event, value); }));
-    // A lone message is written right after it is read: the database's worker wakes
-    // meanwhile instead of after the hand-off.
-    events.subscribeMessageFrames(this, [this] {
-        m_store.queue().expect();
-        Q_EMIT messageFrameComing();
-    });
+    // A view that draws a coming row on a worker wakes it while the frame is read. The
+    // database's worker is not woken ahead: someone else's lone message shows before its
+    // write, and a wake on the way costs the main thread its turn on a busy machine.
+    events.subscribeMessageFrames(this, [this] { Q_EMIT messageFrameComing(); });
     m_bag.push_back(
         events.subscribeChats(this, [this](const SocketEvent& event, const ChatEvent& value) { onChat(event, value); }));
     m_bag.push_back(
@@ -543,7 +541,8 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
     // under way (the server sent it; the list's row follows the server's, and the open
     // chats sound it and mark it read only once it is stored). One's own may answer a
     // pending copy, which only the write finds. Until the write answers, the change told
-    // and the row as it took the message.
+    // and the row as it took the message. The views lay such a row out on this thread,
+    // at once: a worker woken for it would cost more on a busy machine than it saves.
     std::optional<ChatLiveChange> ahead;
     std::optional<AheadRow> aheadRow;
     const bool aheadable = events.size() == 1 && heard.size() == 1 && heard.front().last && !heard.front().answer
@@ -563,8 +562,8 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
             answeredAtOnce = projecting.isReady();
             // A shown row that takes a message of the burst is stored right after the answer:
             // the worker stays awake for that write instead of being woken for it on the way
-            // to the row's paint.
-            if (!answeredAtOnce && m_chats
+            // to the row's paint (not for a row shown ahead, whose paint does not wait).
+            if (!answeredAtOnce && m_chats && !aheadable
                 && std::any_of(heard.begin(), heard.end(), [this](const MessageBurst::Event& event) {
                        return event.last && publishedRow(event.last->id);
                    }))
