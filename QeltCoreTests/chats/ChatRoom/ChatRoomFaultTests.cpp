@@ -93,6 +93,7 @@ TEST_F(RoomFaultTest, ASyncEndsUnderEveryFaultAndTheNextOneBringsEachMessageOnce
 TEST_F(RoomFaultTest, ASendEndsUnderEveryFaultAndTheRetryPostsItOnce)
 {
     test::TestRoom& room = makeModel();
+    room.open();
     runTask(room.load());
     runTask(room.settle());
     for (const Fault& f : faults()) {

@@ -169,6 +169,22 @@ protected:
     {
         return runTask(store->queue().access([](Database& db) { return db.statementsRun(); }), 60s);
     }
+    // How many of the room's publications while `act` and everything it starts run show
+    // `shows` holding (the change it makes seen): a change shown once is published once.
+    int publicationsShowing(test::TestRoom& room, const std::function<bool()>& shows, const std::function<void()>& act)
+    {
+        int published = 0;
+        QObject context;
+        QObject::connect(&room, &ChatPaneRoom::messagesChanged, &context, [&] { published += shows() ? 1 : 0; });
+        act();
+        EXPECT_TRUE(waitUntil([&] { return shows() && room.inFlightCount() == 0 && listIdle(); }, 60s));
+        // What the write's observations hand on comes before the answer of an access after it.
+        for (int i = 0; i < 2; ++i) {
+            runTask(store->queue().read([](Database&) { return 0; }), 60s);
+            runTask(room.settle(), 60s);
+        }
+        return published;
+    }
     static int count(std::span<const ChatMessage> messages, const QString& id)
     {
         return int(std::count_if(messages.begin(), messages.end(), [&](const ChatMessage& m) { return m.id == id; }));
@@ -352,6 +368,98 @@ TEST_F(RoomListWriteTest, AWindowAppliedWhileTheChatTakesALiveMessageKeepsIt)
     EXPECT_EQ(count(room.messages(), QStringLiteral("live")), 1);
     runTask(room.settle(), 60s);
     EXPECT_EQ(count(room.messages(), QStringLiteral("live")), 1);
+}
+
+// A live deletion and a send's answer reach the open chat by the list's change list alone:
+// the window's observation of the same write hands nothing on (another observation of the
+// window sees no change either), so the chat publishes each once.
+TEST_F(RoomListWriteTest, ALiveDeletionReachesTheOpenChatInOnePublication)
+{
+    test::TestRoom& room = openRoomWithHistory(true);
+    ASSERT_EQ(room.messages().size(), 3u);
+    const QString gone = room.messages()[1].id;
+    std::vector<WindowChange120> seen;
+    Observation observation = store->inbox().observeWindowChanges120(
+        QStringLiteral("c1"), [&](const WindowChange120& change) { seen.push_back(change); });
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }, 60s));
+    const quint64 before = statementsRun();
+    const int published = publicationsShowing(
+        room, [&] { return !room.hasMessage(gone); },
+        [&] {
+            socket.deliver(QStringLiteral("message:deleted"),
+                           JSONValue(JSONObject{{QStringLiteral("id"), JSONValue(gone)},
+                                                {QStringLiteral("chatId"), JSONValue(QStringLiteral("c1"))}}),
+                           client->requestSession());
+        });
+    RecordProperty("deletionStatements", int(statementsRun() - before));
+    EXPECT_EQ(published, 1);
+    EXPECT_EQ(seen.size(), 1u);
+    EXPECT_EQ(room.messages().size(), 2u);
+    EXPECT_EQ(count(stored(), gone), 0);
+}
+
+TEST_F(RoomListWriteTest, ASendsAnswerTurnsThePendingBubbleSentInOnePublication)
+{
+    test::TestRoom& room = openRoomWithHistory(true);
+    std::vector<WindowChange120> seen;
+    Observation observation = store->inbox().observeWindowChanges120(
+        QStringLiteral("c1"), [&](const WindowChange120& change) { seen.push_back(change); });
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }, 60s));
+    // The pending copy's save is seen first; the answer's write after it is not.
+    delay(QStringLiteral("/api/chats/c1/messages"), 500, QStringLiteral("POST"));
+    const auto sent = [&] {
+        return !room.messages().empty() && room.messages().back().text == u"моё" && !room.messages().back().isLocal();
+    };
+    size_t pendingSaved = 0;
+    const int published = publicationsShowing(room, sent, [&] {
+        ASSERT_TRUE(room.sendText(QStringLiteral("моё")));
+        runTask(persist.flush(), 60s);
+        ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }, 60s));
+        pendingSaved = seen.size();
+    });
+    EXPECT_EQ(published, 1);
+    EXPECT_EQ(seen.size(), pendingSaved);
+    const std::vector<ChatMessage> rows = stored();
+    EXPECT_EQ(rows.size(), 4u);
+    EXPECT_TRUE(std::none_of(rows.cbegin(), rows.cend(), [](const ChatMessage& m) { return m.isLocal(); }));
+}
+
+// The chat closes while its send's answer is on its way: the list's ingest writes the
+// answer in place of the pending message once, the chat writes nothing of it, and the chat
+// opened again shows the message once, sent.
+TEST_F(RoomListWriteTest, ASendAnsweredAfterItsChatClosedIsWrittenOnceByTheList)
+{
+    test::TestRoom& room = openRoomWithHistory(true);
+    delay(QStringLiteral("/api/chats/c1/messages"), 1500, QStringLiteral("POST"));
+    ASSERT_TRUE(room.sendText(QStringLiteral("моё")));
+    runTask(persist.flush(), 60s);
+    // The commits that write message rows from here on.
+    auto commits = std::make_shared<std::atomic<int>>(0);
+    std::atomic<bool> first{false};
+    Observation writes = store->queue().observe<int>(
+        {MessageSQL::table}, [commits](Database&) { return commits->fetch_add(1); }, [&](const int&) { first = true; });
+    ASSERT_TRUE(waitUntil([&] { return first.load(); }, 60s));
+    const int before = commits->load();
+    room.close();
+    ASSERT_TRUE(waitUntil([&] { return room.inFlightCount() == 0 && listIdle(); }, 60s));
+    runTask(store->queue().read([](Database&) { return 0; }), 60s);
+    runTask(persist.flush(), 60s);
+    runTask(store->queue().read([](Database&) { return 0; }), 60s);
+    EXPECT_EQ(commits->load() - before, 1);
+    std::vector<ChatMessage> mine;
+    for (const ChatMessage& m : stored())
+        if (m.text == u"моё")
+            mine.push_back(m);
+    ASSERT_EQ(mine.size(), 1u);
+    EXPECT_FALSE(mine.front().isLocal());
+    EXPECT_EQ(mine.front().status, ChatMessage::Status::sent);
+
+    test::TestRoom& again = openRoom();
+    int shown = 0;
+    for (const ChatMessage& m : again.messages())
+        shown += m.text == u"моё" ? 1 : 0;
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(again.hasMessage(mine.front().id));
 }
 
 // The list's write waits at the database while the user signs out: it is refused, and the

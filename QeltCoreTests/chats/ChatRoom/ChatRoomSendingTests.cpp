@@ -25,6 +25,7 @@ protected:
 TEST_F(RoomSendingTest, ATextIsShownAtOnceSavedAsPendingAndThenReplacedByTheServersCopy)
 {
     test::TestRoom& room = makeModel();
+    room.open();
     RoomSignals seen(room);
     ChatMessage quoted = serverMessage(QStringLiteral("q1"), 5);
     room.startReply(quoted);
@@ -157,7 +158,7 @@ TEST_F(RoomSendingTest, AModelDestroyedWhileItsPostRunsIsNotTouched)
     ASSERT_TRUE(room.sendText(QStringLiteral("ушёл")));
     ASSERT_TRUE(waitUntil([&] { return server->requests(postPath).size() == 1; }));
     models.clear();
-    // The answer lands on no model; the chats API's own reconcile still answers the row.
+    // The answer lands on no model; the list's ingest still writes it in place of the row.
     ASSERT_TRUE(waitUntil([&] {
         const std::vector<ChatMessage> rows = stored();
         return rows.size() == 1u && !rows[0].isLocal();
@@ -181,6 +182,7 @@ TEST_F(RoomSendingTest, ASignOutBetweenThePostAndItsAnswerAppliesNothing)
 TEST_F(RoomSendingTest, WhileEditingASendEditsThatMessageInPlace)
 {
     test::TestRoom& room = makeModel();
+    room.open();
     ASSERT_TRUE(room.sendText(QStringLiteral("первый")));
     runTask(room.settle());
     const ChatMessage sent = room.messages().front();
