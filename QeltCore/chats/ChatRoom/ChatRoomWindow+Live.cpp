@@ -57,9 +57,16 @@ void ChatRoomWindow::tellLiveMessageComing(const SocketEvent& event, const Messa
 // this chat is shown in place, and the new messages shown are told of once, after the last.
 void ChatRoomWindow::takeLiveChanges(const ChatLiveChanges& committed)
 {
-    m_liveMessagesComing = false;
-    if (m_room.isClosed() || committed.generation != m_room.storeGeneration() || !m_room.isCurrentSession())
+    if (committed.stage == ChatLiveChanges::Stage::ahead) {
+        showAhead(committed);
         return;
+    }
+    m_liveMessagesComing = false;
+    if (committed.stage == ChatLiveChanges::Stage::withdrawn || m_room.isClosed()
+        || committed.generation != m_room.storeGeneration() || !m_room.isCurrentSession()) {
+        withdrawAhead(committed);
+        return;
+    }
     const std::optional<User> me = m_room.dependencies().me ? m_room.dependencies().me() : std::nullopt;
     const std::optional<QString> myId = me ? std::optional<QString>(me->id) : std::nullopt;
     QPointer<ChatRoomWindow> self(this);
@@ -86,6 +93,14 @@ void ChatRoomWindow::takeLiveChanges(const ChatLiveChanges& committed)
                 break;
             if (change.acceptedLocalId)
                 m_acceptedCopies.insert(*change.acceptedLocalId, *change.message);
+            if (m_shownAhead.remove(change.messageId) && hasMessage(change.messageId)) {
+                // Shown already: now stored, it is live, sounds and may be read.
+                if (markLive(change.messageId) && ChatSoundGate::announcesIncoming(*change.message, myId))
+                    Q_EMIT effect(ChatRoomEffect{ChatRoomEffect::IncomingSound{
+                        change.message->id, change.message->chatId, change.message->createdAt}});
+                m_reading.attemptRead();
+                break;
+            }
             showLiveMessage(*change.message, myId);
             break;
         case ChatLiveChange::Kind::deleted:
@@ -106,6 +121,49 @@ void ChatRoomWindow::takeLiveChanges(const ChatLiveChanges& committed)
         publishLiveInserts();
     if (self && taken && staleSaveWaits && !m_room.isClosed())
         persistWindow(std::move(deleted));
+}
+
+// Someone else's new message, told before its write lands: shown only where it goes at
+// the end of the shown ones, once; the window's rules decide anything else at the commit.
+void ChatRoomWindow::showAhead(const ChatLiveChanges& told)
+{
+    if (m_room.isClosed() || !m_room.isCurrentSession())
+        return;
+    const std::optional<User> me = m_room.dependencies().me ? m_room.dependencies().me() : std::nullopt;
+    const std::optional<QString> myId = me ? std::optional<QString>(me->id) : std::nullopt;
+    const std::optional<QString>& owner = m_room.ownerId();
+    for (const ChatLiveChange& change : told.changes) {
+        if (change.chatId != m_room.config().chatId || change.kind != ChatLiveChange::Kind::created || !change.message
+            || (owner && change.message->senderId == *owner) || m_deletedLiveIds.contains(change.messageId)
+            || hasMessage(change.messageId))
+            continue;
+        ChatMessage message = *change.message;
+        if (!appendNewest(message, myId))
+            continue;
+        m_shownAhead.insert(change.messageId);
+        // A window applied meanwhile keeps it, as it keeps what the chat took live.
+        noteLiveTaken(change.messageId);
+    }
+}
+
+// What was shown ahead of a write that stored nothing, or of one a closed chat or another
+// sign-in no longer takes, goes; an open chat reads its window again: what else stored the
+// message meanwhile (a page of the server's) shows it again.
+void ChatRoomWindow::withdrawAhead(const ChatLiveChanges& told)
+{
+    bool withdrawn = false;
+    for (const ChatLiveChange& change : told.changes) {
+        if (change.chatId != m_room.config().chatId || !m_shownAhead.remove(change.messageId))
+            continue;
+        withdrawn = true;
+        if (const std::optional<qsizetype> index = indexOfMessage(change.messageId)) {
+            std::vector<ChatMessage> next = m_messages.copy();
+            next.erase(next.begin() + std::ptrdiff_t(*index));
+            publish(next);
+        }
+    }
+    if (withdrawn && !m_room.isClosed() && m_room.isCurrentSession())
+        trackOwn(&ChatRoomWindow::reloadFromStore);
 }
 
 void ChatRoomWindow::showLiveDeletion(const QString& id)

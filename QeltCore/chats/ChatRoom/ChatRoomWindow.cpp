@@ -55,6 +55,13 @@ void ChatRoomWindow::close()
     // A page still on its way may no longer end the older-history spinner.
     setLoadingOlder(false);
     m_windowObservation.reset();
+    // What shows ahead of its write is not stored yet, and a closed chat hears no more of it.
+    if (!m_shownAhead.isEmpty()) {
+        std::vector<ChatMessage> next = m_messages.copy();
+        std::erase_if(next, [this](const ChatMessage& m) { return m_shownAhead.contains(m.id); });
+        m_shownAhead.clear();
+        publish(next);
+    }
     for (const QMetaObject::Connection& connection : m_feedConnections)
         QObject::disconnect(connection);
     m_feedConnections.clear();

@@ -262,6 +262,10 @@ private:
     void showLiveDeletion(const QString& id);
     void showLiveChange(const ChatMessage& message);
     void showLiveMessage(ChatMessage message, const std::optional<QString>& myId);
+    // A new message told ahead of its write, shown where it goes at the end; and the same
+    // taken away again when its write stored nothing.
+    void showAhead(const ChatLiveChanges& told);
+    void withdrawAhead(const ChatLiveChanges& told);
 
     CapturedAuthCommit084 authCapture() const;
     QCoro::Task<std::vector<ChatMessage>> fetchLatestPage();
@@ -321,6 +325,9 @@ private:
     bool m_takingLiveChanges = false;
     // A new message was routed whose write has not been taken yet.
     bool m_liveMessagesComing = false;
+    // Shown ahead of their writes, not yet stored: their sound, live mark and read mark
+    // wait for the commit.
+    QSet<QString> m_shownAhead;
 
     // The stored window.
     bool m_hideCachedOlderThanPage = false;

@@ -480,6 +480,117 @@ TEST_F(RoomListWriteTest, ASignOutBeforeTheListsWriteLeavesTheMessageUnstoredAnd
     EXPECT_EQ(count(stored(), QStringLiteral("m2")), 0);
 }
 
+// While the list's write of a lone new message waits at the database, someone else's
+// message shows at once in the open chat and in its row, and is neither live nor sounded
+// before it is stored; once stored it sounds once and shows as a reload shows it. The
+// user's own (it may answer a pending copy) waits for the write.
+TEST_F(RoomListWriteTest, SomeoneElsesMessageShowsWhileItsWriteWaitsAndSoundsOnceStored)
+{
+    test::TestRoom& room = openRoomWithHistory(true);
+    RoomSignals seen(room);
+    const auto sounds = [&] {
+        int n = 0;
+        for (const ChatRoomEffect& e : seen.effects)
+            n += e.as<ChatRoomEffect::IncomingSound>() ? 1 : 0;
+        return n;
+    };
+    const auto rowShows = [&](const QString& id) {
+        if (const std::optional<std::vector<ChatSummary>> chats = list->chats())
+            for (const ChatSummary& row : *chats)
+                if (row.id == u"c1")
+                    return row.lastMessageId == std::optional<QString>(id);
+        return false;
+    };
+    struct Case {
+        const char* what;
+        QString id, sender;
+        bool ahead;
+    };
+    const Case cases[] = {
+        {"someone else's", QStringLiteral("theirs"), QStringLiteral("u2"), true},
+        {"the user's own, from another device", QStringLiteral("mine"), QStringLiteral("u1"), false},
+    };
+    int expectedSounds = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Gate database;
+        auto holding = store->queue().run(database.hold());
+        socket.deliver(QStringLiteral("message:new"), messageJSON(c.id, c.sender), client->requestSession());
+        EXPECT_EQ(count(room.messages(), c.id), c.ahead ? 1 : 0);
+        EXPECT_EQ(rowShows(c.id), c.ahead);
+        if (c.ahead) {
+            EXPECT_EQ(room.messages().back().id, c.id);
+        }
+        EXPECT_FALSE(room.window().liveIds().contains(c.id));
+        EXPECT_EQ(sounds(), expectedSounds);
+        database.open();
+        runTask(std::move(holding), 60s);
+        ASSERT_TRUE(waitUntil([&] { return room.window().hasMessage(c.id) && room.inFlightCount() == 0 && listIdle(); }, 60s));
+        runTask(room.settle(), 60s);
+        expectedSounds += c.sender == u"u2" ? 1 : 0;
+        EXPECT_EQ(count(room.messages(), c.id), 1);
+        EXPECT_TRUE(room.window().liveIds().contains(c.id));
+        EXPECT_TRUE(rowShows(c.id));
+        EXPECT_EQ(sounds(), expectedSounds);
+        EXPECT_EQ(count(stored(), c.id), 1);
+        const QStringList shown = shownIds(room);
+        runTask(room.window().reloadFromStore(), 60s);
+        runTask(room.settle(), 60s);
+        EXPECT_EQ(shownIds(room), shown);
+    }
+}
+
+// A message shown ahead of the list's write that stores nothing of it (the database
+// refuses the row, a wipe is asked for while the write waits) goes from the open chat
+// again, unsounded and not live, and the chat shows what a reload of its window shows.
+class RoomListWriteWithdrawTest : public RoomListWriteTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RoomListWriteWithdrawTest, AMessageShownAheadOfAWriteThatStoresNothingGoesAgain)
+{
+    const bool wipe = GetParam();
+    test::TestRoom& room = openRoomWithHistory(true);
+    if (!wipe)
+        runTask(store->queue().write([](Database& d) {
+            d.execute(QStringLiteral("CREATE TEMP TRIGGER refuseGone BEFORE INSERT ON message WHEN NEW.id = 'gone' "
+                                     "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        }),
+                60s);
+    RoomSignals seen(room);
+    const QStringList before = shownIds(room);
+    Gate database;
+    auto holding = store->queue().run(database.hold());
+    socket.deliver(QStringLiteral("message:new"), messageJSON(QStringLiteral("gone"), QStringLiteral("u2")),
+                   client->requestSession());
+    ASSERT_FALSE(room.messages().empty());
+    EXPECT_EQ(room.messages().back().id, u"gone");
+    std::optional<QCoro::Task<bool>> clearing;
+    if (wipe)
+        clearing.emplace(store->clear());
+    database.open();
+    runTask(std::move(holding), 60s);
+    if (clearing) {
+        EXPECT_TRUE(runTask(std::move(*clearing), 60s));
+    }
+    ASSERT_TRUE(waitUntil([&] { return room.inFlightCount() == 0 && listIdle(); }, 60s));
+    runTask(room.settle(), 60s);
+    EXPECT_FALSE(room.window().hasMessage(QStringLiteral("gone")));
+    EXPECT_FALSE(room.window().liveIds().contains(QStringLiteral("gone")));
+    for (const ChatRoomEffect& e : seen.effects)
+        EXPECT_FALSE(e.as<ChatRoomEffect::IncomingSound>());
+    EXPECT_EQ(count(stored(), QStringLiteral("gone")), 0);
+    if (!wipe) {
+        EXPECT_EQ(shownIds(room), before);
+        runTask(room.window().reloadFromStore(), 60s);
+        runTask(room.settle(), 60s);
+        EXPECT_EQ(shownIds(room), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RefusedAndWiped, RoomListWriteWithdrawTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("Wiped") : std::string("Refused");
+                         });
+
 // The list's write lands, and before its answer is read the user signs out, or a wipe of
 // the database is asked for (it runs on the worker before the answer is read): the
 // answer is dropped. The list's row does not take the message and the chat does not
@@ -770,29 +881,32 @@ TEST_P(RoomListWriteBurstTest, ABurstHeldAtTheDatabaseStartsNoTaskOfTheChat)
     EXPECT_EQ(sounds, 4);
 }
 
-// While the list's writes are under way the views are told of the first message waiting
-// alone, newer than those shown, so that its row can be laid out meanwhile: of a burst
-// only that one, and none into a chat showing nothing to follow.
-TEST_P(RoomListWriteBurstTest, OnlyTheFirstMessageWaitingOnTheListsWritesIsToldAhead)
+// While the list's writes are under way the first message waiting alone, someone else's
+// and newer than those shown, shows ahead of its write (no view is told it is coming, for
+// it is there); of a burst only that one, and a message older than the newest shown waits
+// for its write, as does every one behind it.
+TEST_P(RoomListWriteBurstTest, OnlyTheFirstMessageWaitingOnTheListsWritesShowsAhead)
 {
     const bool loaded = GetParam();
     test::TestRoom& room = openRoomWithHistory(loaded);
+    const QStringList before = shownIds(room);
     QStringList told;
     QObject::connect(&room, &ChatPaneRoom::liveMessageComing, &room,
                      [&](const ChatMessage& message) { told << message.id; });
     Gate database;
     auto holding = store->queue().run(database.hold());
     deliverBurst();
-    EXPECT_EQ(told, loaded ? QStringList{QStringLiteral("live1")} : QStringList()) << told.join(u',').toStdString();
+    EXPECT_EQ(shownIds(room), before + QStringList{QStringLiteral("live1")}) << shownIds(room).join(u',').toStdString();
+    EXPECT_TRUE(told.isEmpty()) << told.join(u',').toStdString();
     database.open();
     runTask(std::move(holding), 60s);
     ASSERT_TRUE(waitUntil([&] { return room.window().hasMessage(QStringLiteral("live4")) && room.inFlightCount() == 0 && listIdle(); },
                           60s));
     runTask(room.settle(), 60s);
-    EXPECT_EQ(told.size(), loaded ? 1 : 0);
+    EXPECT_TRUE(told.isEmpty());
 
-    // A message older than the newest shown is not told: it does not go at the end.
-    told.clear();
+    // A message older than the newest shown does not go at the end: it waits.
+    const QStringList shown = shownIds(room);
     Gate again;
     auto holdingAgain = store->queue().run(again.hold());
     socket.deliver(QStringLiteral("message:new"),
@@ -803,6 +917,7 @@ TEST_P(RoomListWriteBurstTest, OnlyTheFirstMessageWaitingOnTheListsWritesIsToldA
                    messageJSON(QStringLiteral("next"), QStringLiteral("u2"), QStringLiteral("c1"),
                                QDateTime::fromSecsSinceEpoch(t0 + 200, Qt::UTC)),
                    client->requestSession());
+    EXPECT_EQ(shownIds(room), shown) << shownIds(room).join(u',').toStdString();
     EXPECT_TRUE(told.isEmpty()) << told.join(u',').toStdString();
     again.open();
     runTask(std::move(holdingAgain), 60s);
