@@ -50,7 +50,7 @@ TEST_F(RoomSendingTest, ATextIsShownAtOnceSavedAsPendingAndThenReplacedByTheServ
     const ChatMessage sent = room.messages().front();
     EXPECT_FALSE(sent.isLocal());
     EXPECT_EQ(sent.clientId, local.id);
-    EXPECT_EQ(room.lastMineId(), sent.id);
+    EXPECT_EQ(room.window().lastMineId(), sent.id);
     const QJsonArray posts = server->requests(postPath);
     ASSERT_EQ(posts.size(), 1);
     const std::vector<ChatMessage> rows = stored();
@@ -103,8 +103,8 @@ TEST_F(RoomSendingTest, AFailedPostMarksTheMessageFailedWithANoteOnlyForARefusal
         clockNow.microsecondsSinceEpoch += 1'000'000; // each case's message is the newest
         test::TestRoom& room = makeModel();
         ASSERT_TRUE(room.sendText(QStringLiteral("текст")));
-        ASSERT_TRUE(room.lastMineId());
-        const QString id = *room.lastMineId();
+        ASSERT_TRUE(room.window().lastMineId());
+        const QString id = *room.window().lastMineId();
         runTask(room.settle());
         const ChatMessage* failed = find(room.messages(), id);
         ASSERT_TRUE(failed);
