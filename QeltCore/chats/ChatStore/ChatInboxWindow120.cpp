@@ -365,10 +365,20 @@ using Removed = StoredMessageRow::RemovedMessageRow;
 // them is named by neither (the window no longer holds it to be looked up).
 void addUp(QStringList& inserted, QStringList& changed, QStringList& removed, const WindowChange120& later)
 {
-    for (const QString& id : later.removed) {
-        changed.removeAll(id);
-        if (inserted.removeAll(id) == 0)
-            removed.push_back(id);
+    if (!later.removed.isEmpty()) {
+        // One pass over each list: a burst into a full window lets as many rows go.
+        const QSet<QString> gone(later.removed.cbegin(), later.removed.cend());
+        QSet<QString> cameBetween;
+        inserted.removeIf([&](const QString& id) {
+            if (!gone.contains(id))
+                return false;
+            cameBetween.insert(id);
+            return true;
+        });
+        changed.removeIf([&](const QString& id) { return gone.contains(id); });
+        for (const QString& id : later.removed)
+            if (!cameBetween.contains(id))
+                removed.push_back(id);
     }
     inserted += later.inserted;
     changed += later.changed;
