@@ -63,20 +63,6 @@ void ChatPersistQueue::save(ChatStore& store, QString chatId, std::vector<ChatMe
     });
 }
 
-void ChatPersistQueue::replace(ChatStore& store, QString localId, ChatMessage message)
-{
-    auto generation = captureGeneration(store);
-    m_queue.submit([&store, generation, localId = std::move(localId), message = std::move(message),
-                    waiting = handIn()]() mutable {
-        const Running running{waiting};
-        const qint64 expected = captured(generation);
-        if (awaitHere(store.sessionGeneration()) != expected)
-            return;
-        awaitHere(
-            store.pendingRows().reconcile(std::move(message), std::optional<QString>(std::move(localId)), expected));
-    });
-}
-
 QCoro::Task<bool> ChatPersistQueue::dropPending084(ChatMessage message, ChatStore& target, qint64 expectedGeneration,
                                                    std::optional<QString> expectedOwner,
                                                    CapturedAuthCommit084 authority084)

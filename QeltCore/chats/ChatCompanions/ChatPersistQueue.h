@@ -56,8 +56,6 @@ public:
     // Stores a chat's message window; dropped silently when the database generation
     // moved between hand-in and the write. Returns at once.
     void save(ChatStore& store, QString chatId, std::vector<ChatMessage> messages, QStringList removed, bool replace);
-    // Swaps the stored local row for the server's copy, under the same guard.
-    void replace(ChatStore& store, QString localId, ChatMessage message);
     // Drops a pending message with its uploads and outbox files; the store checks
     // generation and owner itself. Its answer, or its error, once the drop ran.
     QCoro::Task<bool> dropPending084(ChatMessage message, ChatStore& target, qint64 expectedGeneration,

@@ -211,12 +211,10 @@ void ChatListStore::subscribe(SocketEventRouter& events)
         this, [this](const SocketEvent& event, const ConnectionEvent& value) { onConnection(event, value); }));
     m_bag.push_back(events.subscribeMessages(
         this, [this](const SocketEvent& event, const MessageEvent& value) { onMessage(event, value); }));
-    // A lone message is written right after it is read: the database's worker wakes
-    // meanwhile instead of after the hand-off.
-    events.subscribeMessageFrames(this, [this] {
-        m_store.queue().expect();
-        Q_EMIT messageFrameComing();
-    });
+    // A view that draws a coming row on a worker wakes it while the frame is read. The
+    // database's worker is not woken ahead: someone else's lone message shows before its
+    // write, and a wake on the way costs the main thread its turn on a busy machine.
+    events.subscribeMessageFrames(this, [this] { Q_EMIT messageFrameComing(); });
     m_bag.push_back(
         events.subscribeChats(this, [this](const SocketEvent& event, const ChatEvent& value) { onChat(event, value); }));
     m_bag.push_back(
@@ -539,6 +537,19 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
     // The inbox prefetch's targets: the chats whose messages the database took.
     std::vector<PushTarget076> prefetched;
     bool announced = false;
+    // A lone new message of someone else's is shown as it was read while its write is
+    // under way (the server sent it; the list's row follows the server's, and the open
+    // chats sound it and mark it read only once it is stored). One's own may answer a
+    // pending copy, which only the write finds. Until the write answers, the change told
+    // and the row as it took the message. The views lay such a row out on this thread,
+    // at once: a worker woken for it would cost more on a busy machine than it saves.
+    std::optional<ChatLiveChange> ahead;
+    std::optional<AheadRow> aheadRow;
+    const bool aheadable = events.size() == 1 && heard.size() == 1 && heard.front().last && !heard.front().answer
+                           && committed.changes.size() == 1
+                           && committed.changes.front().kind == ChatLiveChange::Kind::created
+                           && committed.changes.front().message && committed.changes.front().message->senderId != *owner
+                           && !m_store.accountUncertain();
     if (!events.empty()) {
         std::optional<ChatLiveEvents::LiveBurst1851> stored;
         // A claim or wipe asked for after the write was handed in may run before its
@@ -551,17 +562,25 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
             answeredAtOnce = projecting.isReady();
             // A shown row that takes a message of the burst is stored right after the answer:
             // the worker stays awake for that write instead of being woken for it on the way
-            // to the row's paint.
-            if (!answeredAtOnce && m_chats
+            // to the row's paint (not for a row shown ahead, whose paint does not wait).
+            if (!answeredAtOnce && m_chats && !aheadable
                 && std::any_of(heard.begin(), heard.end(), [this](const MessageBurst::Event& event) {
                        return event.last && publishedRow(event.last->id);
                    }))
                 m_store.queue().expectAfterJobs();
-            // Told while the write is under way, which the main thread would otherwise only
-            // wait for. Of one new message, as a conversation brings them: a burst of many
-            // is shown as it is taken.
-            if (!answeredAtOnce && heard.size() == 1 && heard.front().last)
+            if (!answeredAtOnce && aheadable) {
+                ahead = committed.changes.front();
+                aheadRow = takeAhead(*heard.front().last);
+                ChatLiveChanges told;
+                told.stage = ChatLiveChanges::Stage::ahead;
+                told.changes.push_back(*ahead);
+                Q_EMIT liveChangesCommitted(told);
+            } else if (!answeredAtOnce && heard.size() == 1 && heard.front().last) {
+                // Told while the write is under way, which the main thread would otherwise
+                // only wait for. Of one new message, as a conversation brings them: a burst
+                // of many is shown as it is taken.
                 tellComingRow(*heard.front().last);
+            }
             stored = co_await std::move(projecting);
         } catch (const std::exception& e) {
             qCDebug(lcChatList) << "live message events were not stored:" << e.what();
@@ -631,7 +650,20 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
                             && stored->outcomes[size_t(event.live)].wrote)
                             digests[i] = &*event.last;
                     }
+                    // The row that took the message ahead is stored as it shows, unless
+                    // something changed it since: a load then brings it.
+                    bool aheadStored = false;
+                    if (aheadRow && digests.front()) {
+                        digests.front() = nullptr;
+                        if (const ChatSummary* row = publishedRow(aheadRow->after.id); row && *row == aheadRow->after) {
+                            storeTakenRows({aheadRow->stored}, stored->generation, myId(), session);
+                            aheadStored = true;
+                        }
+                        aheadRow.reset();
+                    }
                     took = takeLiveMessages(digests, stored->generation, session);
+                    if (aheadStored)
+                        took.front() = true;
                 }
                 if (!self)
                     co_return;
@@ -640,6 +672,11 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
                         prefetched.push_back(std::move(targets[i]));
             }
         }
+        // Taken ahead, and the write stored nothing (or its answer is not to be told).
+        if (aheadRow)
+            withdrawAhead(*aheadRow);
+        if (!self)
+            co_return;
     }
 
     for (size_t i = 0; i < heard.size(); ++i) {
@@ -659,8 +696,17 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
     }
     // The open chats take what was committed now, in the turn the rows did, and before
     // the window's read after the write, queued behind this answer, reaches them.
-    if (announced && !committed.changes.empty() && self && client().isCurrent(session))
+    const bool toldCommitted = announced && !committed.changes.empty() && self && client().isCurrent(session);
+    if (toldCommitted)
         Q_EMIT liveChangesCommitted(committed);
+    // A message shown ahead that the write did not store goes from where it showed,
+    // whether or not the sign-in still holds.
+    if (ahead && !toldCommitted && self) {
+        ChatLiveChanges withdrawn;
+        withdrawn.stage = ChatLiveChanges::Stage::withdrawn;
+        withdrawn.changes.push_back(std::move(*ahead));
+        Q_EMIT liveChangesCommitted(withdrawn);
+    }
     // The sends waiting on their answers go on once the chats have taken them.
     for (MessageBurst::Event& event : heard)
         if (event.answer)
@@ -711,6 +757,33 @@ void ChatListStore::tellComingRow(const ChatLastMessage::Digest& digest)
     if (const auto state = m_readStates.constFind(row.id); state != m_readStates.cend())
         row.followReadState(*state, me);
     Q_EMIT liveRowComing(row);
+}
+
+std::optional<ChatListStore::AheadRow> ChatListStore::takeAhead(const ChatLastMessage::Digest& digest)
+{
+    ChatSummary* const shown = m_chats ? publishedRowMutable(digest.id) : nullptr;
+    if (!shown)
+        return std::nullopt;
+    const std::optional<QString> me = myId();
+    ChatSummary row = *shown;
+    if (takeLive(row, ChatLastMessage::Digest(digest), me) != LiveTake::taken)
+        return std::nullopt;
+    AheadRow ahead{*shown, {}, row};
+    if (const auto state = m_readStates.constFind(row.id); state != m_readStates.cend())
+        row.followReadState(*state, me);
+    ahead.after = row;
+    *shown = std::move(row);
+    announceChangedRow(*shown);
+    return ahead;
+}
+
+void ChatListStore::withdrawAhead(const AheadRow& ahead)
+{
+    ChatSummary* const shown = m_chats ? publishedRowMutable(ahead.after.id) : nullptr;
+    if (!shown || !(*shown == ahead.after))
+        return;
+    *shown = ahead.before;
+    announceChangedRow(*shown);
 }
 
 std::vector<bool> ChatListStore::takeLiveMessages(const std::vector<ChatLastMessage::Digest*>& digests,

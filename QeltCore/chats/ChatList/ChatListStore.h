@@ -260,6 +260,8 @@ Q_SIGNALS:
     void latestRequested(const QString& chatId);
     // What a burst of live message events committed, after the rows took it: the open
     // chats take their messages from it. Only while the sign-in it was written under holds.
+    // A lone new message of someone else's is told ahead of its write as well (its row
+    // takes it then), and withdrawn when the write does not store it (ChatLiveChanges::Stage).
     void liveChangesCommitted(const qelt::ChatLiveChanges& committed);
     // A live message replaced this pending local one.
     void inboxAccepted120(const qelt::ChatMessage& pending, const qelt::APIRequestSession& session, qint64 generation);
@@ -386,6 +388,17 @@ private:
     LiveTake takeLive(ChatSummary& row, ChatLastMessage::Digest&& digest, const std::optional<QString>& me) const;
     // liveRowComing for the new message whose write is under way, when it changes its row.
     void tellComingRow(const ChatLastMessage::Digest& digest);
+    // A row that took a new message ahead of its write: as it was, as published, and as
+    // it is stored once the write lands (its status before the read state followed).
+    struct AheadRow {
+        ChatSummary before;
+        ChatSummary after;
+        ChatSummary stored;
+    };
+    // The chat's published row takes the message now, when it changes it.
+    std::optional<AheadRow> takeAhead(const ChatLastMessage::Digest& digest);
+    // The row as it was again, while nothing else changed it since; a load does the rest.
+    void withdrawAhead(const AheadRow& row);
     QCoro::Task<void> storeTakenRows(std::vector<ChatSummary> rows, qint64 generation, std::optional<QString> owner,
                                      APIRequestSession session);
     QCoro::Task<void> onMembership(SocketEvent event, APIRequestSession session);

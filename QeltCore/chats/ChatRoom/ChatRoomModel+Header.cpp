@@ -10,7 +10,7 @@ std::optional<ChatRoomModel::HeaderAdmission121> ChatRoomModel::currentAdmission
 {
     if (m_isClosed || m_headerVisible == false)
         return std::nullopt;
-    const std::optional<CachedWindow120> window = currentWindow();
+    const std::optional<CachedWindow120> window = m_window.currentWindow();
     if (!window || window->hidden)
         return std::nullopt;
     return HeaderAdmission121{m_requestSession, m_headerGeneration, window->clearedAt};

@@ -31,10 +31,10 @@ void ChatRoomModel::requestUnpin(const ChatMessage& message) { trackOwn(&ChatRoo
 // Only what the server answers is shown.
 void ChatRoomModel::requestReaction(const QString& messageId, const QString& emoji)
 {
-    const auto index = indexOfMessage(messageId);
+    const auto index = m_window.indexOfMessage(messageId);
     if (!index)
         return;
-    trackOwn(&ChatRoomModel::react, m_messages[std::size_t(*index)], emoji);
+    trackOwn(&ChatRoomModel::react, m_window.shown()[std::size_t(*index)], emoji);
 }
 
 void ChatRoomModel::requestDeleteSelected() { trackOwn(&ChatRoomModel::deleteSelected); }

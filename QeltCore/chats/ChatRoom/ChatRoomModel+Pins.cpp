@@ -27,7 +27,7 @@ bool lostToAReload(const std::exception_ptr& failure, const CancelToken& cancel)
 
 std::vector<PinnedMessage> ChatRoomModel::visiblePins(const std::vector<PinnedMessage>& pins) const
 {
-    const std::optional<CachedWindow120> window = currentWindow();
+    const std::optional<CachedWindow120> window = m_window.currentWindow();
     if (!window || window->hidden)
         return {};
     std::vector<PinnedMessage> out;
@@ -66,14 +66,14 @@ void ChatRoomModel::removePin(const QString& messageId)
         applyPins(std::move(others));
 }
 
-void ChatRoomModel::prunePins(const std::vector<ChatMessage>&)
+void ChatRoomModel::prunePins()
 {
-    if (!m_windowState)
+    if (!m_window.windowState())
         return;
     std::vector<PinnedMessage> kept;
-    if (!m_windowState->hidden) {
+    if (!m_window.windowState()->hidden) {
         for (const PinnedMessage& pin : m_pinsRaw) {
-            if (!m_windowState->clearedAt || pin.message.createdAt > *m_windowState->clearedAt)
+            if (!m_window.windowState()->clearedAt || pin.message.createdAt > *m_window.windowState()->clearedAt)
                 kept.push_back(pin);
         }
     }
@@ -95,15 +95,15 @@ void ChatRoomModel::showNextPin()
     const PinnedMessage& pin = live[size_t(index)];
     m_pinIndexRaw = ChatPins::nextIndex(index, qint64(live.size()));
     Q_EMIT pinsChanged();
-    if (hasMessage(pin.message.id)) {
-        showHighlight(pin.message.id);
+    if (m_window.hasMessage(pin.message.id)) {
+        m_window.showHighlight(pin.message.id);
         return;
     }
     QPointer<ChatRoomModel> self(this);
     const ChatMessage target = pin.message;
     track([self, target]() -> QCoro::Task<void> {
         if (self) {
-            auto seeking = self->seek(target.id, target.createdAt, QStringLiteral("Сообщение недоступно"));
+            auto seeking = self->m_window.seek(target.id, target.createdAt, QStringLiteral("Сообщение недоступно"));
             co_await std::move(seeking);
         }
     });

@@ -43,9 +43,9 @@ QCoro::Task<void> ChatRoomModel::react(ChatMessage message, QString emoji)
     // reaction event would be, so a newest page fetched before it does not bring back
     // the old map.
     if (!m_isClosed) {
-        if (const auto index = indexOfMessage(message.id)) {
+        if (const auto index = m_window.indexOfMessage(message.id)) {
             markLive(message.id);
-            std::vector<ChatMessage> next = m_messages.copy();
+            std::vector<ChatMessage> next = m_window.shown().copy();
             next[size_t(*index)].reactions = reactions;
             publish(next);
         }
@@ -74,11 +74,11 @@ QCoro::Task<void> ChatRoomModel::deleteMessage(ChatMessage message)
     if (!self || !isCurrentSession())
         co_return;
     // A reload from the database must not show it again before the row is gone.
-    markDeletedLive({message.id});
+    m_window.markDeletedLive({message.id});
     if (!m_isClosed) {
         std::vector<ChatMessage> next;
-        next.reserve(m_messages.size());
-        for (const ChatMessage& m : m_messages) {
+        next.reserve(m_window.shown().size());
+        for (const ChatMessage& m : m_window.shown()) {
             if (m.id != message.id)
                 next.push_back(m);
         }

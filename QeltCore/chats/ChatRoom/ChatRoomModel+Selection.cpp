@@ -34,12 +34,34 @@ QCoro::Task<std::optional<QString>> deleteOnServer(ChatsAPI* api, QString chatId
 
 } // namespace
 
+void ChatRoomModel::pruneSelection()
+{
+    if (m_selected.isEmpty())
+        return;
+    QSet<QString> kept;
+    for (const QString& id : std::as_const(m_selected)) {
+        if (m_window.hasMessage(id))
+            kept.insert(id);
+    }
+    if (kept != m_selected) {
+        m_selected = std::move(kept);
+        Q_EMIT selectedChanged();
+    }
+}
+
+void ChatRoomModel::forgetMessage(const QString& id)
+{
+    if (m_selected.remove(id))
+        Q_EMIT selectedChanged();
+    removePin(id);
+}
+
 std::vector<ChatMessage> ChatRoomModel::selectedMessages() const
 {
     std::vector<ChatMessage> out;
     if (m_selected.isEmpty())
         return out;
-    for (const ChatMessage& m : m_messages) {
+    for (const ChatMessage& m : m_window.shown()) {
         if (m_selected.contains(m.id))
             out.push_back(m);
     }
@@ -151,11 +173,11 @@ QCoro::Task<void> ChatRoomModel::deleteSelected()
         // A message the server deleted counts as deleted whatever the database holds.
         failures += (end - start) - deleted.size();
         if (!deleted.isEmpty()) {
-            markDeletedLive(deleted);
+            m_window.markDeletedLive(deleted);
             if (!m_isClosed) {
                 std::vector<ChatMessage> next;
-                next.reserve(m_messages.size());
-                for (const ChatMessage& m : m_messages) {
+                next.reserve(m_window.shown().size());
+                for (const ChatMessage& m : m_window.shown()) {
                     if (!deleted.contains(m.id))
                         next.push_back(m);
                 }
@@ -199,7 +221,7 @@ std::vector<ChatMessage> ChatRoomModel::dayMessages(Date date) const
     ChatDayKeys keys(m_deps.timeZone);
     const qint64 key = keys.key(date);
     std::vector<ChatMessage> out;
-    for (const ChatMessage& m : m_messages) {
+    for (const ChatMessage& m : m_window.shown()) {
         if (!m.isLocal() && keys.key(m.createdAt) == key)
             out.push_back(m);
     }
@@ -210,7 +232,7 @@ std::map<qint64, ChatRoomModel::ChatDayTally> ChatRoomModel::daySelectionStats()
 {
     std::map<qint64, ChatDayTally> out;
     ChatDayKeys keys(m_deps.timeZone);
-    for (const ChatMessage& m : m_messages) {
+    for (const ChatMessage& m : m_window.shown()) {
         if (m.isLocal())
             continue;
         ChatDayTally& tally = out[keys.key(m.createdAt)];
@@ -234,9 +256,9 @@ ChatDayCheck ChatRoomModel::dayCheck(Date date) const
 
 bool ChatRoomModel::dayPartlyLoaded(Date date) const
 {
-    if (!m_hasMoreOlder)
+    if (!m_window.hasMoreOlder())
         return false;
-    const std::optional<Date> oldest = oldestServerAt();
+    const std::optional<Date> oldest = m_window.oldestServerAt();
     if (!oldest)
         return false;
     return ChatDays::dayKey(*oldest, m_deps.timeZone) == ChatDays::dayKey(date, m_deps.timeZone);

@@ -1,7 +1,8 @@
 #pragma once
-// The model of one open chat, on the main thread: it loads the chat's newest
-// messages from the database and the server, publishes one ordered window of them,
-// sends text, keeps pins, and hands one-shot effects to the chat pane.
+// The model of one open chat, on the main thread: the chat pane's port over the room's
+// parts (its window of messages, sending, reading, media admission, presence), with the
+// pins, the header's work, the selection and the reactions, and the one-shot effects it
+// hands to the chat pane.
 //
 // A model is bound for life to the sign-in it was made in. The application's rooms are
 // made by the account's scope, which destroys them at the sign-out, so a step that
@@ -33,6 +34,7 @@
 #include "ChatRoom/ChatRoomReading.h"
 #include "ChatRoom/ChatRoomSending.h"
 #include "ChatRoom/ChatRoomShared.h"
+#include "ChatRoom/ChatRoomWindow.h"
 #include "ChatRoom/ShownMessages.h"
 #include "Chats/ChatRoute.h"
 #include "Chats/ChatReadState.h"
@@ -71,25 +73,17 @@ class ChatPersistQueue;
 class RecipientBatch;
 class SocketEventRouter;
 
-class ChatRoomModel : public ChatPaneRoom, private ChatRoomShared {
+class ChatRoomModel : public ChatPaneRoom, private ChatRoomShared, private ChatRoomWindowHost {
     Q_OBJECT
 
 public:
-    static constexpr int pageSize = 40;
-    static constexpr int maxGapPages = 10;
-    // How many stored messages the first paint shows, and how many a reload reads.
-    static constexpr int firstPaintLimit = 60;
-    static constexpr int reloadLimit = 1000;
-    // Past this many, the oldest identifiers seen live are forgotten.
-    static constexpr int liveIdLimit = 2000;
-
     static inline const QString failurePrefix = QStringLiteral("Ошибка: ");
     static inline const QString networkFailureText = QStringLiteral("Ошибка сети. Проверьте подключение.");
 
     ~ChatRoomModel() override;
 
     // Claims the database for the owner, reads its generation and the chat's stored
-    // flags, and shows the first stored window unless the route seeks a message.
+    // flags, and has the window show the first stored messages unless the route seeks one.
     QCoro::Task<void> prepare();
 
     // How the model waits out its delays; tests hand a clock they advance themselves.
@@ -109,18 +103,18 @@ public:
     bool openedAtMessage() const override { return m_config.highlightMessageId.has_value(); }
 
     // --- the port: state and operations ---
-    std::span<const ChatMessage> messages() const override { return m_messages.rows(); }
-    quint64 revision() const override { return m_revision; }
-    quint64 messagesMark() const override { return m_messages.changes(); }
-    size_t messagesKeptSince(quint64 mark) const override { return m_messages.keptSince(mark); }
-    bool hasMoreOlder() const override { return m_hasMoreOlder; }
-    bool loadingLatest() const override { return m_loadingLatest; }
-    bool loadingOlder() const override { return m_loadingOlder; }
+    std::span<const ChatMessage> messages() const override { return m_window.shown().rows(); }
+    quint64 revision() const override { return m_window.revision(); }
+    quint64 messagesMark() const override { return m_window.shown().changes(); }
+    size_t messagesKeptSince(quint64 mark) const override { return m_window.shown().keptSince(mark); }
+    bool hasMoreOlder() const override { return m_window.hasMoreOlder(); }
+    bool loadingLatest() const override { return m_window.loadingLatest(); }
+    bool loadingOlder() const override { return m_window.loadingOlder(); }
     const std::vector<ChatTyper>& typers() const override { return m_presence.typers(); }
     const std::optional<ChatMessage>& replyTo() const override { return m_sending.replyTo(); }
     const std::optional<ChatMessage>& editing() const override { return m_sending.editing(); }
-    const std::optional<QString>& highlightId() const override { return m_highlightId; }
-    bool highlightOn() const override { return m_highlightOn; }
+    const std::optional<QString>& highlightId() const override { return m_window.highlightId(); }
+    bool highlightOn() const override { return m_window.highlightOn(); }
     const QSet<QString>& selected() const override { return m_selected; }
     std::vector<PinnedMessage> pins() const override;
     qint64 pinIndex() const override { return m_pinIndexRaw; }
@@ -153,15 +147,12 @@ public:
     void setScreenVisible(bool visible) override { setHeaderVisible(visible); }
 
     // --- further published state ---
-    bool loading() const { return m_loading; }
-    bool seeking() const { return m_seeking; }
-    const std::optional<QString>& lastMineId() const { return m_lastMineId; }
     const std::vector<PinnedMessage>& pinsRaw() const { return m_pinsRaw; }
 
     // --- what the room's parts share ---
     const ChatRoomDependencies& dependencies() const override { return m_deps; }
     ChatPersistQueue& lane() const override { return *m_persistQueue; }
-    const ShownMessages& shown() const override { return m_messages; }
+    const ShownMessages& shown() const override { return m_window.shown(); }
     QCoro::Task<void> sleep(double seconds) const override { return m_sleep(seconds); }
 
     // --- the session snapshot ---
@@ -180,18 +171,15 @@ public:
     // The guard after reading the generation again; the caller checks that the model
     // still exists before touching it.
     QCoro::Task<bool> confirmSession() override;
-    void showHighlight(const QString& messageId) override;
-    QCoro::Task<ChatRevealOutcome> reveal(QString messageId, std::optional<Date> at) override;
-    // The same, with the model's seeking state on meanwhile; a miss shows the failure
-    // text once.
-    // When the attempts run out before the history reaches the message's time, the
-    // message may well exist: the toast says it is far back instead.
-    QCoro::Task<void> seek(QString messageId, std::optional<Date> at, QString failureText);
-    void requestSeek(const QString& messageId, std::optional<Date> at, const QString& failureText) override;
-    static constexpr int seekAttempts = 15;
-    static inline const QString seekTooFarText = QStringLiteral("Сообщение далеко в истории — прокрутите ленту выше");
-
-
+    void showHighlight(const QString& messageId) override { m_window.showHighlight(messageId); }
+    QCoro::Task<ChatRevealOutcome> reveal(QString messageId, std::optional<Date> at) override
+    {
+        return m_window.reveal(std::move(messageId), at);
+    }
+    void requestSeek(const QString& messageId, std::optional<Date> at, const QString& failureText) override
+    {
+        m_window.requestSeek(messageId, at, failureText);
+    }
 
     // --- header work ---
 
@@ -206,8 +194,7 @@ public:
     // --- loading the newest page ---
 
     // The newest window from the database, then from the server.
-    QCoro::Task<void> load();
-    const std::optional<Date>& lastSync() const { return m_lastSync; }
+    QCoro::Task<void> load() { return m_window.load(); }
 
     // --- tracked tasks ---
     void track(std::function<QCoro::Task<void>()> operation) override;
@@ -224,19 +211,7 @@ public:
     // Ends the chat: later steps of running work see it and stop.
     void close();
 
-    // --- older history ---
-    void userScrolledNearTop();
-
-
-    // --- push targets, the live extras, timings and reply sources ---
-
-    // A push for this chat arrived: without a message it asks for a fresh newest page,
-    // with one it hands the target to the push-target sync.
-    void messagePushReceived(const std::optional<QString>& messageId);
-    bool loadingPushTarget() const { return m_loadingPushTarget; }
-    const std::optional<Date>& pushWindowStart() const { return m_pushWindowStart; }
-    const std::optional<std::vector<ChatMessage>>& historyBeforePush() const { return m_historyBeforePush; }
-    static constexpr int historyBeforePushLimit = 1000;
+    // --- the live extras, timings and reply sources ---
 
     // The application came to the foreground: reconnect and catch up.
     void appDidBecomeActive() override;
@@ -244,9 +219,6 @@ public:
     bool callOngoing() const override { return m_presence.callOngoing(); }
     bool callOngoingVideo() const override { return m_presence.callOngoingVideo(); }
     std::optional<PeerPresence> peerPresence() const override { return m_presence.peerPresence(); }
-
-    // Stage timings of loads and syncs go to the log and, when set, here.
-    void setOnTiming(std::function<void(const ChatStageTiming&)> onTiming) { m_onTiming = std::move(onTiming); }
 
     void updateReplySourceDemand(const QSet<QString>& visibleReplyIds, bool includeComposer, bool active) override
     {
@@ -260,6 +232,7 @@ public:
     ChatRoomReading& reading() { return m_reading; }
     ChatRoomMediaAdmission& mediaAdmission() { return m_media; }
     ChatRoomSending& sending() { return m_sending; }
+    ChatRoomWindow& window() { return m_window; }
 
     void dropPending(const ChatMessage& message) override { m_sending.dropPending(message); }
 
@@ -273,10 +246,8 @@ public:
     void willStartGroupCall() override { m_presence.willStartGroupCall(); }
 
 Q_SIGNALS:
-    // Messages the newest-page application committed to the window, with the session
-    // they were fetched in.
+    // Messages the window's newest page committed, with the session they were fetched in.
     void committedMedia090(const std::vector<qelt::ChatMessage>& messages, const qelt::APIRequestSession& originalSession);
-    void loadingPushTargetChanged();
 
 public:
     // --- reactions, single delete and listened marks ---
@@ -351,76 +322,27 @@ protected:
     // The model's own steps: the port and the operations above start them. Its tests
     // reach them through a subclass of their own.
 
-    // The one way the window changes.
-    void publish(const std::vector<ChatMessage>& candidates, std::optional<ChatScrollIntent> scroll = std::nullopt) override;
-    std::vector<ChatMessage> admitCachedWindow(const CachedWindow120& window) const;
-    // Reads the gap boundary and the visible range on the worker.
-    QCoro::Task<std::vector<ChatMessage>> admitLoadedWindow(std::vector<ChatMessage> messages);
-    QCoro::Task<void> reloadFromStore();
-    // The same from the newest window the database's observation delivered, which it
-    // read with the account row, so that neither is read again; none left, nothing to do.
-    QCoro::Task<void> reloadObserved();
-    QCoro::Task<void> applyStoredWindow(CachedWindow120 window);
-    // The window's change taken into the shown messages in place: rows that came in
-    // after every shown message, and rows that changed; false (nothing done) for any
-    // other change, which the whole window's reload takes.
-    bool takeWindowChange(const WindowChange120& change);
-    // Its work; a refusal also forgets the window the shown messages agreed with.
-    bool takeWindowChangeInPlace(const WindowChange120& change);
-    // Under a gap, which shown rows go (`dropped`, ascending) and which named rows stay
-    // out (`unshown`); false where the reload must take the change. The first walks the
-    // whole window and the shown list, and notes the window as the one they agree with;
-    // the second looks only at the rows the change names or removes and those touched
-    // since the last change taken, and is unknown (none) where that cannot tell.
-    bool walkGapWindow(const CachedWindow120& window, const WindowChange120::Rows& rows, const QSet<QString>& named,
-                       std::vector<size_t>& dropped, QSet<QString>& unshown);
-    std::optional<bool> followGapWindow(const WindowChange120& change, const QSet<QString>& named,
-                                        const std::vector<const ChatMessage*>& rows, std::vector<size_t>& dropped,
-                                        QSet<QString>& unshown);
-    // A message deleted here, kept out of every later window until its row is gone.
-    void markDeletedLive(const QSet<QString>& ids);
-    // Whether the message is shown.
-    bool hasRecentMessage(const QString& id) const;
-    // A server message newer than every shown one, moved in place as publishing it would
-    // add it; false (nothing done, the message left as it was) for any other.
-    bool appendNewest(ChatMessage& message, const std::optional<QString>& myId);
-    // Places a new server message among the shown ones as a publication would; false
-    // when the shown list is not in the form that allows it.
-    bool insertShown(const ChatMessage& message);
-    // Looks up, on the worker, the accepted server copies of the local messages given
-    // that are not known yet, so that a publication can show them.
-    QCoro::Task<void> learnAccepted(std::vector<ChatMessage> candidates);
-    bool hasMessage(const QString& id) const { return indexOfMessage(id).has_value(); }
-    // Pages back until the message is in the window or paging cannot reach it.
-    enum class Reach { loaded, missing, tooFar, closed };
-    QCoro::Task<Reach> reach(QString messageId, std::optional<Date> at);
-    std::optional<qsizetype> indexOfMessage(const QString& id) const;
+    // What the parts change of the shown messages goes through the window.
+    void publish(const std::vector<ChatMessage>& candidates, std::optional<ChatScrollIntent> scroll = std::nullopt) override
+    {
+        m_window.publish(candidates, scroll);
+    }
+    void persistWindow(QStringList removed = {}) override { m_window.persistWindow(std::move(removed)); }
+    void keepClosed(const std::vector<ChatMessage>& messages) override { m_window.keepClosed(messages); }
+    void acceptCopy(const QString& localId, const ChatMessage& copy) override { m_window.acceptCopy(localId, copy); }
+    bool markLive(const QString& id) override { return m_window.markLive(id); }
+    const QSet<QString>& deletedLiveIds() const override { return m_window.deletedLiveIds(); }
     void reportFailure(const std::exception_ptr& error) override;
     static QString failureText(const std::exception_ptr& error);
-    void persistWindow(QStringList removed = {}) override;
-    void keepClosed(const std::vector<ChatMessage>& messages) override;
-    void acceptCopy(const QString& localId, const ChatMessage& copy) override { m_acceptedCopies.insert(localId, copy); }
-    // The chat's window bookkeeping (no messages) as last read on the worker, while
-    // the guard holds and its generation and owner are the model's.
-    std::optional<CachedWindow120> currentWindow() const;
     void stopHeaderTasks();
     QCoro::Task<void> refreshPins();
     std::optional<ChatMessageAction> pinAction(const ChatMessage& message) const;
     std::vector<PinnedMessage> visiblePins(const std::vector<PinnedMessage>& pins) const;
     void applyPins(std::vector<PinnedMessage> pins);
     void removePin(const QString& messageId);
-    void prunePins(const std::vector<ChatMessage>& window);
-    // The window with a newest page merged in: older cached messages only under a full
-    // page, live ones newer than the page, then pending local ones.
-    std::vector<ChatMessage> mergeLatestPage(std::span<const ChatMessage> current,
-                                             const std::vector<ChatMessage>& page) const;
-    // Fetches older pages until the page meets the cached messages below it.
-    QCoro::Task<std::vector<ChatMessage>> fillGapBelowLatest(std::vector<ChatMessage> page, std::optional<Date> floor,
-                                                             std::optional<QString> admission,
-                                                             std::optional<QString> ticket);
+    // The pins older than the window's clearing go.
+    void prunePins();
     void pruneSelection();
-    static bool isTransientLatestError(const std::exception_ptr& error);
-    bool hideCachedOlderThanPage() const { return m_hideCachedOlderThanPage; }
     // Tracks one of the model's own operations with the given arguments; it starts only
     // while the model still exists.
     template<typename R, typename... Args, typename... Given>
@@ -434,24 +356,8 @@ protected:
             }
         });
     }
-    // The newest page from the server, at most once per sync window unless forced.
-    QCoro::Task<void> syncFromServer(bool force);
     // One event as the router read it; the subscriptions of open() hand each one here.
-    // The changes of the chat that a burst's write committed.
-    void takeLiveChanges(const ChatLiveChanges& committed);
     QCoro::Task<void> handleRouted(RoutedEvent routed);
-    const QSet<QString>& deletedLiveIds() const override { return m_deletedLiveIds; }
-    // True when older messages were added.
-    QCoro::Task<bool> loadOlder();
-    std::optional<Date> oldestServerAt() const;
-    const std::optional<Date>& olderRetryAfter() const { return m_olderRetryAfter; }
-    // Whether the id was not live before.
-    bool markLive(const QString& id) override;
-    const QSet<QString>& liveIds() const { return m_liveIds; }
-    // A verified page around a push target; with a history gap the window keeps only
-    // what is not older than the push-target pages, and the window before is set aside.
-    void applyPushTargetPage(const std::vector<ChatMessage>& page);
-    void pushTargetStatusChanged(std::optional<PushTargetStatus076> status);
     // Syncs the newest page and the pins and asks the peer's presence again, after an
     // activation or a new connection.
     void catchUp();
@@ -469,13 +375,6 @@ protected:
     int headerTaskCount() const { return int(m_headerTasks.size()); }
     // Within one batch the last copy of a message wins.
     static QHash<QString, ChatMessage> indexById(const std::vector<ChatMessage>& messages);
-    static bool isTransientFailure(const std::exception_ptr& error) { return isTransientLatestError(error); }
-
-Q_SIGNALS:
-    void revisionChanged();
-    void loadingChanged();
-    void seekingChanged();
-    void lastMineIdChanged();
 
 protected:
     // The synchronous part of construction: the session snapshot and the remembered
@@ -501,22 +400,14 @@ private:
     // (then shown).
     QCoro::Task<std::optional<std::optional<JSONValue>>> pinAnswer(HeaderAdmission121 admission, CancelToken cancel,
                                                                    QCoro::Task<std::optional<JSONValue>> request);
-    void keepWindowState(const CachedWindow120& window);
-    void tellLiveInsert(const std::optional<QString>& lastMine);
-    void publishLiveInserts();
-    QCoro::Task<std::vector<ChatMessage>> fetchLatestPage();
-    QCoro::Task<void> applyLatestPage(std::vector<ChatMessage> page, HistoryLatestTicket076 ticket,
-                                      std::vector<ChatMessage> base, std::optional<ChatScrollIntent> scroll,
-                                      double startedAt);
-    QCoro::Task<std::vector<ChatMessage>> mergeWithinVisibleWindow(std::vector<ChatMessage> page);
-    void setLoadingLatest(bool value);
-    void setLoadingOlder(bool value);
-    void setHasMoreOlder(bool value);
-    CapturedAuthCommit084 authCapture() const;
-    void setLoading(bool value);
-    void setHighlightOn(bool value);
-    void setSeeking(bool value);
     void finishTracked();
+
+    // What the window sets off in the room.
+    void windowReadAt(qint64 generation) override { m_liveStoreGeneration = generation; }
+    void keepSelectionShown() override { pruneSelection(); }
+    void forgetMessage(const QString& id) override;
+    void prunePinsToWindow() override { prunePins(); }
+    void reloadPins() override { trackOwn(&ChatRoomModel::refreshPins); }
 
     const ChatRoute m_config;
     const ChatRoomDependencies m_deps;
@@ -533,107 +424,26 @@ private:
     bool m_prepared = false;
 
     // Published.
-    ShownMessages m_messages;
-    quint64 m_revision = 0;
-    bool m_loadingLatest = true;
-    bool m_loading = true;
-    bool m_loadingOlder = false;
-    bool m_hasMoreOlder = true;
-    bool m_seeking = false;
-    std::optional<QString> m_highlightId;
-    bool m_highlightOn = false;
     QSet<QString> m_selected;
-    std::optional<QString> m_lastMineId;
     std::vector<PinnedMessage> m_pinsRaw;
     qint64 m_pinIndexRaw = 0;
 
     // Internal.
     bool m_isClosed = false;
-    QSet<QString> m_deletedLiveIds;
-    QSet<QString> m_liveIds;
-    // In the order seen, for trimming the oldest.
-    std::vector<QString> m_liveOrder;
-    // The ids of the live changes taken, in order (the oldest let go past a bound, counted):
-    // what a window applied over awaits must not take back.
-    std::vector<QString> m_liveTaken;
-    quint64 m_liveTakenDropped = 0;
-    void noteLiveTaken(const QString& id);
-    // Live messages shown while a burst's chats go on, told of once they all have.
-    bool m_liveInsertsUntold = false;
-    // While the changes of a list's write are taken.
-    bool m_takingLiveChanges = false;
-    // A new message was routed whose write has not been taken yet.
-    bool m_liveMessagesComing = false;
-    bool m_hideCachedOlderThanPage = false;
     bool m_opened = false;
     std::optional<bool> m_headerVisible;
     quint64 m_headerGeneration = 0;
-    std::optional<Observation> m_windowObservation;
-    // Its newest value not taken yet.
-    // The window's changes delivered since the last reload took them, merged.
-    std::optional<WindowChange120> m_observedWindow;
-    // The window a change under a gap last left the shown messages agreeing with, row
-    // for row (each of its rows shown exactly when a reload shows it, nothing else
-    // shown): its rows not deleted here, by id with their time, and how many of them
-    // are newer than the gap. While it stands, the next change is checked only where it
-    // or anything since touched: the shown list's journal, and the ids marked live since.
-    // Gone with anything it cannot follow (a reload, a deletion, the live ids trimmed, a
-    // change not taken).
-    struct AgreedWindow {
-        QHash<QString, Date> rows;
-        qsizetype beyondGap = 0;
-        bool admitsByRange = false; // some row newer than the gap: the visible range admits
-        // Each once: an id is marked live only the first time (the live ids trimmed drop
-        // the agreed window). Only walked, so a list: a set cost a second hash of every
-        // live message's id.
-        std::vector<QString> markedLive;
-    };
-    std::optional<AgreedWindow> m_agreedWindow;
     // The router of its own when the dependencies bring none.
     std::unique_ptr<SocketEventRouter> m_ownRouter;
     std::vector<QMetaObject::Connection> m_socketConnections;
-    std::optional<Date> m_olderRetryAfter;
-    // The window admission of this model's last claim of the chat's window.
-    std::optional<QString> m_visibleAdmission;
-    bool m_refreshing = false;
-    bool m_refreshRequested = false;
-    std::optional<Date> m_lastSync;
-    // Local id -> the server copy the database holds for it.
-    QHash<QString, ChatMessage> m_acceptedCopies;
-    // The last window read, without its messages.
-    std::optional<CachedWindow120> m_windowState;
+    std::vector<QMetaObject::Connection> m_feedConnections;
     // The chat's summaries in the database, read on its worker.
     std::vector<StoredFlags> m_storedFlags;
-    quint64 m_highlightSerial = 0;
     // The tracked operations under way (each live event is one).
     int m_inFlight = 0;
     std::shared_ptr<QPromise<void>> m_idle;
 
-    // --- push targets, the live extras, timings and reply sources ---
     QCoro::Task<void> handleMessageEvent(SocketEvent event, MessageEvent::Value value);
-    // A new message of the chat is coming: the feed may lay out its row meanwhile.
-    void tellLiveMessageComing(const SocketEvent& event, const MessageEvent& routed);
-    void showLiveDeletion(const QString& id);
-    void showLiveChange(const ChatMessage& message);
-    void showLiveMessage(ChatMessage message, const std::optional<QString>& myId);
-    void reportTiming(ChatStageTiming::Stage stage, double startedAt, qint64 count) const;
-    static double uptimeSeconds();
-    QCoro::Task<void> completeHistory(std::vector<ChatMessage> page, HistoryLatestTicket076 ticket,
-                                      std::vector<ChatMessage> base, std::optional<Date> boundary, bool openGap,
-                                      std::optional<QString> gapTicket, bool close, std::optional<Date> reached,
-                                      double startedAt);
-    QCoro::Task<void> confirmAdmission(QString admission);
-    // Claims the window, fetches the newest page and applies it over the base window,
-    // once more after a superseded save; throws when the run failed.
-    QCoro::Task<void> syncLatestPage(std::vector<ChatMessage> base, double startedAt);
-    void connectListFeed();
-    void setLoadingPushTarget(bool value);
-    bool m_loadingPushTarget = false;
-    std::optional<Date> m_pushWindowStart;
-    std::optional<std::vector<ChatMessage>> m_historyBeforePush;
-    std::optional<PushTargetStatus076> m_lastPushTargetStatus;
-    std::vector<QMetaObject::Connection> m_feedConnections;
-    std::function<void(const ChatStageTiming&)> m_onTiming;
 
     // Header tasks.
     QHash<QUuid, CancelToken> m_headerTasks;
@@ -651,6 +461,7 @@ private:
     ChatRoomReading m_reading;
     ChatRoomMediaAdmission m_media;
     ChatRoomSending m_sending;
+    ChatRoomWindow m_window;
 };
 
 } // namespace qelt

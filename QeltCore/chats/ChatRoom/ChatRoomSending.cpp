@@ -255,31 +255,11 @@ QCoro::Task<bool> ChatRoomSending::deliver(ChatMessage message)
     const ShownMessages& shown = m_room.shown();
     if (outcome) {
         if (const ChatMessage* server = outcome->sentMessage()) {
+            // The list's ingest wrote the answer in place of the pending message and its
+            // change list has turned the bubble sent, whether or not the chat stayed open.
             m_room.acceptCopy(localId, *server);
-            if (m_room.isClosed()) {
-                queue.replace(store, localId, *server);
-                co_return finish(false);
-            }
-            m_room.markLive(server->id);
-            // The ingest's change list has shown it in the pending copy's place already.
-            if (!shown.contains(localId) && shown.contains(server->id))
-                co_return finish(false);
-            std::vector<ChatMessage> next;
-            bool placed = shown.contains(server->id);
-            for (const ChatMessage& m : shown) {
-                if (m.id == localId) {
-                    if (!placed) {
-                        next.push_back(*server);
-                        placed = true;
-                    }
-                    continue;
-                }
-                next.push_back(m);
-            }
-            if (!placed)
-                next.push_back(*server);
-            m_room.publish(next, std::nullopt);
-            m_room.persistWindow({});
+            if (!m_room.isClosed())
+                m_room.markLive(server->id);
             co_return finish(false);
         }
         // The attachment's file vanished.
@@ -296,13 +276,15 @@ QCoro::Task<bool> ChatRoomSending::deliver(ChatMessage message)
         co_return finish(false);
     }
 
+    // An answer the ingest wrote meanwhile (the server's echo of the message) was shown by
+    // its change list; only a chat that did not take that list still shows the pending copy.
     auto asking = store.pendingRows().accepted(message);
     const std::optional<ChatMessage> accepted = co_await std::move(asking);
     if (!self)
         co_return true;
     if (accepted && !accepted->isLocal()) {
         m_room.acceptCopy(localId, *accepted);
-        if (!m_room.isClosed()) {
+        if (!m_room.isClosed() && m_room.shown().contains(localId)) {
             std::vector<ChatMessage> next;
             for (const ChatMessage& m : m_room.shown()) {
                 if (m.id != localId && m.id != accepted->id)
@@ -310,7 +292,6 @@ QCoro::Task<bool> ChatRoomSending::deliver(ChatMessage message)
             }
             next.push_back(*accepted);
             m_room.publish(next, std::nullopt);
-            m_room.persistWindow({});
         }
         co_return finish(false);
     }

@@ -359,34 +359,80 @@ struct WindowMemo {
 };
 
 using Written = StoredMessageRow::WrittenMessageRow;
+using Removed = StoredMessageRow::RemovedMessageRow;
+
+// A later change added to the lists of an earlier one: a row that came and went between
+// them is named by neither (the window no longer holds it to be looked up).
+void addUp(QStringList& inserted, QStringList& changed, QStringList& removed, const WindowChange120& later)
+{
+    if (!later.removed.isEmpty()) {
+        // One pass over each list: a burst into a full window lets as many rows go.
+        const QSet<QString> gone(later.removed.cbegin(), later.removed.cend());
+        QSet<QString> cameBetween;
+        inserted.removeIf([&](const QString& id) {
+            if (!gone.contains(id))
+                return false;
+            cameBetween.insert(id);
+            return true;
+        });
+        changed.removeIf([&](const QString& id) { return gone.contains(id); });
+        for (const QString& id : later.removed)
+            if (!cameBetween.contains(id))
+                removed.push_back(id);
+    }
+    inserted += later.inserted;
+    changed += later.changed;
+}
 
 // The window after the committed writes the journal lists, from the rows it held: false
 // when the journal cannot tell (a row moved in time or to another chat, a tie at the
-// old end of a full window), and the window is then read again.
+// old end of a full window), and the window is then read again. Rows removed from a
+// full window may leave it short: the journal cannot tell which older rows come in, and
+// `shortened` says that the next change must read the rows again.
 bool followWrites(const JournaledRows& journal, const QString& chatId, WindowMemo& memo,
-                  const std::optional<QString>& owner, const ChatStore& store, WindowChange120& change)
+                  const std::optional<QString>& owner, const ChatStore& store, WindowChange120& change, bool& shortened)
 {
-    // The last write of each row that concerns the window, in the order written.
+    // The last write of each row that concerns the window, in the order written (none:
+    // the last took it away).
     QHash<QString, const Written*> latest;
     std::vector<QString> ids;
     for (const auto& entry : journal) {
-        const auto* row = dynamic_cast<const Written*>(entry.get());
-        if (!row)
+        const Written* row = nullptr;
+        const QString* id = nullptr;
+        if (const auto* written = dynamic_cast<const Written*>(entry.get())) {
+            row = written;
+            id = &written->id;
+            if (written->chatId != chatId && !memo.rows.contains(written->id))
+                continue;
+        } else if (const auto* removed = dynamic_cast<const Removed*>(entry.get())) {
+            // A delete takes a row of its own chat alone.
+            id = &removed->id;
+            if (removed->chatId != chatId || (!memo.rows.contains(removed->id) && !latest.contains(removed->id)))
+                continue;
+        } else {
             return false;
-        if (row->chatId != chatId && !memo.rows.contains(row->id))
-            continue;
-        const Written*& last = latest[row->id];
-        if (!last)
-            ids.push_back(row->id);
-        last = row;
+        }
+        const auto at = latest.find(*id);
+        if (at == latest.end()) {
+            ids.push_back(*id);
+            latest.insert(*id, row);
+        } else {
+            *at = row;
+        }
     }
     if (ids.empty())
         return true;
     std::vector<const Written*> incoming;
     std::vector<std::pair<QString, const Written*>> rewritten;
+    QSet<QString> gone;
     for (const QString& id : ids) {
         const Written* row = latest.value(id);
         const auto known = memo.rows.constFind(id);
+        if (!row) {
+            if (known != memo.rows.cend())
+                gone.insert(id);
+            continue;
+        }
         if (known == memo.rows.cend()) {
             incoming.push_back(row);
             continue;
@@ -396,6 +442,11 @@ bool followWrites(const JournaledRows& journal, const QString& chatId, WindowMem
         if (row->stored != known->stored)
             rewritten.emplace_back(id, row);
     }
+    // The rows taken away leave the order first, to make room; the rows by id keep them
+    // until the journal is known to tell all (else the read compares with them).
+    const bool wasFull = memo.order.size() >= size_t(ChatStore::keepPerChat);
+    if (!gone.isEmpty())
+        std::erase_if(memo.order, [&](const PlacedRow& placed) { return gone.contains(placed.id); });
     // The new rows take their places by time; a full window lets its oldest go.
     std::stable_sort(incoming.begin(), incoming.end(),
                      [](const Written* a, const Written* b) { return a->createdAt < b->createdAt; });
@@ -465,6 +516,13 @@ bool followWrites(const JournaledRows& journal, const QString& chatId, WindowMem
     for (const QString& id : left)
         memo.rows.remove(id);
     change.removed = std::move(left);
+    for (const QString& id : ids) {
+        if (gone.contains(id)) {
+            memo.rows.remove(id);
+            change.removed.push_back(id);
+        }
+    }
+    shortened = shortened || (wasFull && order.size() < keep);
     return true;
 }
 
@@ -570,14 +628,16 @@ Observation ChatInboxWindow120::observeWindowChanges120(QString chatId,
             return false;
         const JournaledRows* written = db.committedRows(MessageSQL::table);
         WindowChange120 told;
-        if (!written || !followWrites(*written, chatId, *memo, memo->owner, m_store, told)) {
+        bool shortened = false;
+        if (!written || !followWrites(*written, chatId, *memo, memo->owner, m_store, told, shortened)) {
             // The journal cannot tell (and the order may have moved): read again, as for any write.
             memo->readAgain = true;
             return false;
         }
-        memo->owedInserted += told.inserted;
-        memo->owedChanged += told.changed;
-        memo->owedRemoved += told.removed;
+        // The chat has what it shows; the rows that come up into a window left short are
+        // read with the next change.
+        memo->readAgain = memo->readAgain || shortened;
+        addUp(memo->owedInserted, memo->owedChanged, memo->owedRemoved, told);
         return true;
     };
     std::function<WindowChange120(Database&)> reader = [this, chatId = std::move(chatId), memo,
@@ -592,9 +652,18 @@ Observation ChatInboxWindow120::observeWindowChanges120(QString chatId,
             // else the window is read again.
             const JournaledRows* written = db.committedRows(MessageSQL::table);
             const bool readAgain = std::exchange(memo->readAgain, false);
-            if (readAgain || ownerMoved || !written || !followWrites(*written, chatId, *memo, owner, m_store, change)) {
+            bool shortened = false;
+            if (readAgain || ownerMoved || !written
+                || !followWrites(*written, chatId, *memo, owner, m_store, change, shortened)) {
                 change = WindowChange120{};
                 readWindowRows(db, chatId, *memo, ownerMoved, owner, m_store, change);
+            } else if (shortened) {
+                // The rows followed are the memo's now: the read adds what came up below them.
+                WindowChange120 below;
+                readWindowRows(db, chatId, *memo, false, owner, m_store, below);
+                change.inserted += below.inserted;
+                change.changed += below.changed;
+                change.removed += below.removed;
             }
             if (memo->read && !moved && change.inserted.isEmpty() && change.changed.isEmpty()
                 && change.removed.isEmpty())
@@ -602,9 +671,13 @@ Observation ChatInboxWindow120::observeWindowChanges120(QString chatId,
             if (!memo->owedInserted.isEmpty() || !memo->owedChanged.isEmpty() || !memo->owedRemoved.isEmpty()) {
                 // The rows followed since the last change come first, as two changes taken
                 // together add up.
-                change.inserted = std::exchange(memo->owedInserted, {}) + change.inserted;
-                change.changed = std::exchange(memo->owedChanged, {}) + change.changed;
-                change.removed = std::exchange(memo->owedRemoved, {}) + change.removed;
+                QStringList inserted = std::exchange(memo->owedInserted, {});
+                QStringList changed = std::exchange(memo->owedChanged, {});
+                QStringList removed = std::exchange(memo->owedRemoved, {});
+                addUp(inserted, changed, removed, change);
+                change.inserted = std::move(inserted);
+                change.changed = std::move(changed);
+                change.removed = std::move(removed);
             }
 
             std::shared_ptr<const Window> window;

@@ -29,9 +29,16 @@ struct ChatLiveChange {
 };
 
 struct ChatLiveChanges {
-    // The account generation every change was written under.
+    // Where the write stands. A lone new message of someone else's is told `ahead`, as
+    // it was read, while its write is under way, so that it shows without waiting for
+    // the database; the same change then comes again `committed` once it is stored, or
+    // `withdrawn` when it was not (refused, a sign-in ended, a wipe asked meanwhile), and
+    // what showed it takes it away.
+    enum class Stage : quint8 { committed, ahead, withdrawn };
+    // The account generation every change was written under (-1 ahead of the write).
     qint64 generation = -1;
     std::vector<ChatLiveChange> changes; // in the order the events came
+    Stage stage = Stage::committed;
 };
 
 } // namespace qelt

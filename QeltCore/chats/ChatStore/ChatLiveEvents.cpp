@@ -107,6 +107,7 @@ std::pair<bool, bool> ChatLiveEvents::projectEvent(Database& db, const SocketPro
         ChatReplySourceRows122::tombstoneReplySource122(db, chatId, id);
         ChatInboxWindow120::invalidateInboxWindow120(db, chatId, std::nullopt, std::nullopt);
         db.execute(MessageSQL::removed, id, chatId);
+        StoredMessageRow::journalRemovedRow(db, id, chatId);
         return {true, true};
     }
     case Kind::incoming:

@@ -176,8 +176,10 @@ void storeKept(Database& db, const ChatMessage& q)
     if (q.clientId && !q.clientId->isEmpty()) {
         const QString& c = *q.clientId;
         db.execute(recordAnswerSQL, c, q.chatId, q.senderId, encoded);
-        if (const auto row = rowById(db, c); row && row->isLocal() && row->chatId == q.chatId && row->senderId == q.senderId)
+        if (const auto row = rowById(db, c); row && row->isLocal() && row->chatId == q.chatId && row->senderId == q.senderId) {
             db.execute(QStringLiteral("DELETE FROM message WHERE id = ?"), c);
+            StoredMessageRow::journalRemovedRow(db, c, q.chatId);
+        }
         db.execute(dropUploadsSQL, c, q.chatId, q.senderId);
     }
     writeServerRow(db, q, encoded);

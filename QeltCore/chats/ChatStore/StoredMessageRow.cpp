@@ -129,6 +129,12 @@ void journalMessageRow(Database& db, QString id, QString chatId, double createdA
                                                                            std::move(stored), std::move(message)));
 }
 
+void journalRemovedRow(Database& db, QString id, QString chatId)
+{
+    db.journal(MessageSQL::table, std::make_shared<const RemovedMessageRow>(std::move(id), std::move(chatId)));
+    db.journaledStatement(MessageSQL::table);
+}
+
 namespace {
 
 // What the stored copy by id and chat keeps of its reply: none when it does not decode.

@@ -55,5 +55,14 @@ struct WrittenMessageRow final : JournaledRow {
 };
 void journalMessageRow(Database& db, QString id, QString chatId, double createdAt, QByteArray stored,
                        std::shared_ptr<const ChatMessage> message = nullptr);
+// A message row a delete took away (when it was there), journaled beside the delete.
+struct RemovedMessageRow final : JournaledRow {
+    RemovedMessageRow(QString id, QString chatId) : id(std::move(id)), chatId(std::move(chatId)) {}
+    QString id;
+    QString chatId;
+};
+// Says that the delete just run took at most the row of the id, of that chat, from the
+// message table: journaled, so that an open window follows it without a read.
+void journalRemovedRow(Database& db, QString id, QString chatId);
 
 } // namespace qelt::StoredMessageRow

@@ -181,12 +181,12 @@ void BM_OpenStoredChat(benchmark::State& state)
         {
             test::TestRoom room(route, deps, services.lane);
             test::runTask(room.prepare());
-            test::runTask(room.reloadFromStore());
+            test::runTask(room.window().reloadFromStore());
             shown = room.messages().size();
         }
         openNs.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
         start = Clock::now();
-        const auto read = test::runTask(store->inbox().cachedWindow120(QStringLiteral("c1"), ChatRoomModel::reloadLimit));
+        const auto read = test::runTask(store->inbox().cachedWindow120(QStringLiteral("c1"), ChatRoomWindow::reloadLimit));
         benchmark::DoNotOptimize(read);
         baselineNs.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
     }
@@ -237,7 +237,7 @@ void BM_TakeWindowChangeUnderAGap(benchmark::State& state)
         held.messages.push_back(liveRow());
         room.markLive(held.messages.back().id);
     }
-    test::runTask(room.applyStoredWindow(held));
+    test::runTask(room.window().applyStoredWindow(held));
     std::vector<double> takeNs, baselineNs;
     int reloads = 0;
     for (auto _ : state) {
@@ -247,7 +247,7 @@ void BM_TakeWindowChangeUnderAGap(benchmark::State& state)
         for (int i = 0; i < burst; ++i) {
             ChatMessage m = liveRow();
             room.markLive(m.id);
-            room.insertShown(m);
+            room.window().insertShown(m);
             change.inserted << m.id;
             held.messages.push_back(std::move(m));
             change.removed << held.messages.front().id;
@@ -255,9 +255,9 @@ void BM_TakeWindowChangeUnderAGap(benchmark::State& state)
         }
         change.setWindow(held);
         auto at = Clock::now();
-        if (!room.takeWindowChange(change)) {
+        if (!room.window().takeWindowChange(change)) {
             ++reloads;
-            test::runTask(room.applyStoredWindow(held));
+            test::runTask(room.window().applyStoredWindow(held));
         }
         takeNs.push_back(std::chrono::duration<double, std::nano>(Clock::now() - at).count());
         // Outside the timings: the set the baseline looks in.

@@ -103,7 +103,7 @@ TEST_F(ChatPersistQueueTest, NoCallWaitsBehindABusyLaneOrDatabase)
     holdDatabase(database);
 
     queue.save(*store, QStringLiteral("c1"), {message(QStringLiteral("m1"), QStringLiteral("c1"), 1000)}, {}, false);
-    queue.replace(*store, QStringLiteral("local_1"), message(QStringLiteral("m2"), QStringLiteral("c1"), 2000));
+    queue.save(*store, QStringLiteral("c1"), {message(QStringLiteral("m2"), QStringLiteral("c1"), 2000)}, {}, false);
     bool flushed = false;
     auto flushing = [](ChatPersistQueue& q, bool& done) -> QCoro::Task<void> {
         co_await q.flush();
@@ -119,17 +119,6 @@ TEST_F(ChatPersistQueueTest, NoCallWaitsBehindABusyLaneOrDatabase)
     EXPECT_TRUE(waitUntil([&] { return flushed; }));
     EXPECT_EQ(texts(stored(QStringLiteral("c1"))),
               (QStringList{QStringLiteral("m1=text of m1"), QStringLiteral("m2=text of m2")}));
-}
-
-TEST_F(ChatPersistQueueTest, ReplaceThenLoadGivesTheServerCopy)
-{
-    ChatMessage local = message(QStringLiteral("local_1"), QStringLiteral("c1"), 1000, QStringLiteral("привет"),
-                                ChatMessage::Status::sending);
-    queue.save(*store, QStringLiteral("c1"), {local}, {}, false);
-    ChatMessage server = message(QStringLiteral("m7"), QStringLiteral("c1"), 1001, QStringLiteral("привет"));
-    server.clientId = QStringLiteral("local_1");
-    queue.replace(*store, QStringLiteral("local_1"), server);
-    EXPECT_EQ(texts(runTask(queue.load(*store, QStringLiteral("c1")))), QStringList{QStringLiteral("m7=привет")});
 }
 
 TEST_F(ChatPersistQueueTest, WritesOfTwoChatsLandInHandInOrder)

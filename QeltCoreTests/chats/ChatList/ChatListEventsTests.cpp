@@ -109,6 +109,9 @@ TEST_F(ChatListEventsTest, AnOpenChatTakesTheCommittedMessageBeforeThePrefetchIs
         QObject context;
         QObject::connect(alice->store.get(), &ChatListStore::liveChangesCommitted, &context,
                          [&](const ChatLiveChanges& changes) {
+                             // Someone else's message is told ahead of its write too.
+                             if (changes.stage != ChatLiveChanges::Stage::committed)
+                                 return;
                              committed = changes;
                              prefetchedWhenTaken = alice->inbox->enqueued.size();
                              if (signsOut)
@@ -268,11 +271,13 @@ TEST_F(ChatListEventsTest, AReplayedMessageDoesNotRaiseTheUnreadCount)
     }
 }
 
-// A new message written alone is told as its row will show it while the database still
-// writes it: the row then published is the one told. Nothing is told for a message that
-// leaves its row as it is (its own last message again, an older one, a chat the list does
-// not name), nor for messages that reach the database together.
-TEST_F(ChatListEventsTest, ANewMessageWrittenAloneIsToldAsItsRowWillShowItBeforeItsWriteIsAnswered)
+// A new message written alone shows in its row while the database still writes it when
+// it is someone else's, and is told as its row will show it when it is the user's own (it
+// may answer a pending copy, which only the write finds): the row then published is the
+// one told. Nothing is shown or told for a message that leaves its row as it is (its own
+// last message again, an older one, a chat the list does not name), nor for messages that
+// reach the database together behind the first.
+TEST_F(ChatListEventsTest, ANewMessageWrittenAloneShowsOrIsToldAsItsRowWillShowItBeforeItsWriteIsAnswered)
 {
     std::vector<ChatSummary> told;
     QObject context;
@@ -284,41 +289,125 @@ TEST_F(ChatListEventsTest, ANewMessageWrittenAloneIsToldAsItsRowWillShowItBefore
         QString sender;
         qint64 secondsAgo;
         std::optional<QString> toldChat;
+        // The message the first chat's row shows while the write is held, when not its own.
+        std::optional<QString> shownAhead;
     };
     const Case cases[] = {
-        {"another member's message", {{"k1", "c1"}}, "u2", 20, QStringLiteral("c1")},
-        {"the user's own message", {{"k2", "c2"}}, "u1", 20, QStringLiteral("c2")},
-        {"the row's own last message again", {{"k1", "c1"}}, "u2", 20, std::nullopt},
-        {"an older message", {{"k0", "c1"}}, "u2", 600, std::nullopt},
-        {"a chat the list does not name", {{"k9", "c9"}}, "u2", 20, std::nullopt},
+        {"another member's message", {{"k1", "c1"}}, "u2", 20, std::nullopt, QStringLiteral("k1")},
+        {"the user's own message", {{"k2", "c2"}}, "u1", 20, QStringLiteral("c2"), std::nullopt},
+        {"the row's own last message again", {{"k1", "c1"}}, "u2", 20, std::nullopt, std::nullopt},
+        {"an older message", {{"k0", "c1"}}, "u2", 600, std::nullopt, std::nullopt},
+        {"a chat the list does not name", {{"k9", "c9"}}, "u2", 20, std::nullopt, std::nullopt},
         // The first goes to the database alone; the two behind it wait there together.
-        {"three at once", {{"k3", "c1"}, {"k4", "c1"}, {"k5", "c2"}}, "u2", 10, QStringLiteral("c1")},
+        {"three at once", {{"k3", "c1"}, {"k4", "c1"}, {"k5", "c2"}}, "u2", 10, std::nullopt, QStringLiteral("k3")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         told.clear();
-        const ChatSummary before = shown(c.messages.front().second);
+        const QString& chat = c.messages.front().second;
+        const ChatSummary before = shown(chat);
         WorkerHold hold;
         auto holding = alice->db->queue().run(hold.hook());
         hold.waitUntilHeld();
         for (const auto& [id, chatId] : c.messages)
             send(QStringLiteral("message:new"), messageJSON(id, chatId, c.sender, iso(c.secondsAgo)));
-        // Not shown yet: the write is still to be answered.
-        if (c.messages.front().second != u"c9") {
-            EXPECT_EQ(shown(c.messages.front().second), before);
+        if (chat != u"c9") {
+            if (c.shownAhead) {
+                // Someone else's, one more unread, while its write is still to be answered;
+                // the messages behind it are not.
+                EXPECT_EQ(shown(chat).lastMessageId, c.shownAhead);
+                EXPECT_EQ(shown(chat).unread, before.unread + 1);
+            } else {
+                EXPECT_EQ(shown(chat), before);
+            }
         }
+        const ChatSummary whileHeld = shown(chat);
         const size_t toldWhileHeld = told.size();
         EXPECT_TRUE(hold.release());
         runTask(std::move(holding));
         settle();
         ASSERT_EQ(toldWhileHeld, c.toldChat ? 1u : 0u);
         EXPECT_EQ(told.size(), toldWhileHeld);
-        if (c.toldChat && c.messages.size() == 1) {
+        if (c.toldChat) {
             EXPECT_EQ(told.front(), shown(*c.toldChat));
             EXPECT_NE(told.front(), before);
-        } else if (c.toldChat) {
-            EXPECT_EQ(told.front().lastMessageId, c.messages.front().first);
         }
+        if (c.shownAhead && c.messages.size() == 1) {
+            // Counted once: the stored write leaves the row as it showed.
+            EXPECT_EQ(shown(chat), whileHeld);
+        } else if (c.shownAhead) {
+            EXPECT_EQ(shown(chat).lastMessageId, c.messages[1].first);
+            EXPECT_EQ(shown(chat).unread, before.unread + 2);
+        }
+    }
+}
+
+// A row that showed someone else's message ahead of its write, the write storing nothing
+// of it (the database refusing it, a wipe asked for while it waits, the message stored
+// already while the row lagged): the row goes back to what it was, and the list is loaded.
+TEST_F(ChatListEventsTest, ARowShownAheadOfAWriteThatStoresNothingGoesBackAndTheListIsLoaded)
+{
+    runTask(alice->db->queue().write([](Database& d) {
+        d.execute(QStringLiteral("CREATE TEMP TRIGGER refuseBoom BEFORE INSERT ON message WHEN NEW.id = 'boom' "
+                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    }));
+    // Stored already, while the server's list still names an older last message of c2.
+    const QString againAt = iso(30);
+    send(QStringLiteral("message:new"), messageJSON(QStringLiteral("again"), QStringLiteral("c2"), QStringLiteral("u2"), againAt));
+    settle();
+    lastList = encodedList(
+        {chatJSON(QStringLiteral("c1")),
+         JSONValue(chatJSON(QStringLiteral("c2"), 1)
+                       .object()
+                       ->setting(QStringLiteral("lastMessage"),
+                                 messageJSON(QStringLiteral("old"), QString(), QStringLiteral("u2"), iso(60))))});
+    alice->store->refreshSoon();
+    settle();
+    ASSERT_EQ(shown(QStringLiteral("c2")).lastMessageId, std::optional<QString>(QStringLiteral("old")));
+    struct Case {
+        const char* what;
+        QString id, chat, at;
+        std::function<void()> whileHeld;
+    };
+    std::optional<QCoro::Task<bool>> clearing;
+    const Case cases[] = {
+        {"refused by the database", QStringLiteral("boom"), QStringLiteral("c1"), iso(20), [] {}},
+        {"stored already", QStringLiteral("again"), QStringLiteral("c2"), againAt, [] {}},
+        {"a wipe asked meanwhile", QStringLiteral("wiped"), QStringLiteral("c1"), iso(20),
+         [&] { clearing.emplace(alice->db->clear()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ChatSummary before = shown(c.chat);
+        const size_t calls = listCalls();
+        std::vector<ChatSummary> rows;
+        QObject context;
+        QObject::connect(alice->store.get(), &ChatListStore::chatsChanged, &context, [&] {
+            if (alice->store->chats())
+                rows.push_back(shown(c.chat));
+        });
+        WorkerHold hold;
+        auto holding = alice->db->queue().run(hold.hook());
+        hold.waitUntilHeld();
+        send(QStringLiteral("message:new"), messageJSON(c.id, c.chat, QStringLiteral("u2"), c.at));
+        EXPECT_EQ(shown(c.chat).lastMessageId, c.id);
+        c.whileHeld();
+        EXPECT_TRUE(hold.release());
+        runTask(std::move(holding));
+        ASSERT_TRUE(waitUntil([&] { return !alice->store->isApplyingEvents(); }));
+        if (clearing) {
+            EXPECT_TRUE(runTask(std::move(*clearing)));
+            clearing.reset();
+        }
+        // Back as it was before the load the event asks for is answered.
+        ASSERT_GE(rows.size(), 2u);
+        EXPECT_EQ(rows.back(), before);
+        EXPECT_EQ(shown(c.chat), before);
+        settle();
+        EXPECT_GT(listCalls(), calls);
+        const std::vector<ChatMessage> messages = stored(c.chat);
+        EXPECT_EQ(std::count_if(messages.begin(), messages.end(), [&](const ChatMessage& m) { return m.id == c.id; }),
+                  c.id == u"again" ? 1 : 0);
     }
 }
 

@@ -80,11 +80,12 @@ TEST_F(ChatListRealtimeTest, AMessageOfAnotherMemberIsStoredAndListed)
     EXPECT_EQ(alice->store->appBadgeCount(), 1 + shown(QStringLiteral("sys-u1"))->unread);
 }
 
-// A message that comes alone has the database's worker told of its write as its frame comes,
-// and the list's views told (a view wakes the worker that draws the row); nothing else the
-// link carries tells either. Of a chat the list shows, the worker is also told with the write
-// of the store of the row that takes the message, which follows the write's answer.
-TEST_F(ChatListRealtimeTest, ALoneMessageTellsTheDatabaseOfItsWriteAhead)
+// A message of someone else's that comes alone has the list's views told as its frame comes
+// (a view may wake the worker that draws the row), and nothing else the link carries tells
+// them. The database's worker is told nothing ahead, neither as the frame comes nor for the
+// store of the row that takes the message: the row shows before the write, and a wake on
+// the way would only hold up the main thread. The row is stored as it shows.
+TEST_F(ChatListRealtimeTest, ALoneMessageOfSomeoneElsesTellsTheViewsAndNotTheDatabaseAhead)
 {
     QStringList heard;
     QObject context;
@@ -100,14 +101,15 @@ TEST_F(ChatListRealtimeTest, ALoneMessageTellsTheDatabaseOfItsWriteAhead)
     alice->db->queue().drain();
     const ChatMessage sent = runTask(boris->chats->messages.send(chatId, QStringLiteral("Привет")));
     ASSERT_TRUE(waitUntil([&] { return shown(chatId) && shown(chatId)->lastMessageId == sent.id; }));
-    EXPECT_EQ(alice->db->queue().tellsTaken(), before + 1);
+    alice->db->queue().drain();
+    EXPECT_EQ(alice->db->queue().tellsTaken(), before);
     EXPECT_EQ(heard, QStringList({QStringLiteral("frame")}));
     alice->db->queue().drain();
     const quint64 shownBefore = alice->db->queue().tellsTaken();
     const ChatMessage next = runTask(boris->chats->messages.send(chatId, QStringLiteral("Ещё одно")));
     ASSERT_TRUE(waitUntil([&] { return shown(chatId)->lastMessageId == next.id; }));
     alice->db->queue().drain();
-    EXPECT_EQ(alice->db->queue().tellsTaken(), shownBefore + 2);
+    EXPECT_EQ(alice->db->queue().tellsTaken(), shownBefore);
     // The row is stored as it is shown.
     const std::optional<ChatSummary> stored = runTask(alice->db->chatRows().loadChat(chatId));
     ASSERT_TRUE(stored);

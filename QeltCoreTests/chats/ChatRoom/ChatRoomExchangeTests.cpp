@@ -122,7 +122,7 @@ TEST_F(RoomExchangeTest, AnAnswerForASignInThatLeftChangesNothing)
         // The older page the sign-out cancelled is no sign that the message is gone.
         {"seek", "[]",
          [](test::TestRoom& r, const ChatMessage&) {
-             return r.seek(QStringLiteral("m0"), std::nullopt, QStringLiteral("Сообщение недоступно"));
+             return r.window().seek(QStringLiteral("m0"), std::nullopt, QStringLiteral("Сообщение недоступно"));
          }},
         {"reveal", "[]",
          [](test::TestRoom& r, const ChatMessage&) -> QCoro::Task<void> {

@@ -78,11 +78,11 @@ TEST_F(RoomFaultTest, ASyncEndsUnderEveryFaultAndTheNextOneBringsEachMessageOnce
         seed(1, at++);
         ++expected;
         f.inject(*this, QStringLiteral("GET"));
-        runTask(room.syncFromServer(true));
+        runTask(room.window().syncFromServer(true));
         runTask(room.settle());
         EXPECT_FALSE(room.loadingLatest());
         expectClean(room.messages());
-        runTask(room.syncFromServer(true));
+        runTask(room.window().syncFromServer(true));
         runTask(room.settle());
         EXPECT_EQ(room.messages().size(), expected);
         expectClean(room.messages());
@@ -93,6 +93,7 @@ TEST_F(RoomFaultTest, ASyncEndsUnderEveryFaultAndTheNextOneBringsEachMessageOnce
 TEST_F(RoomFaultTest, ASendEndsUnderEveryFaultAndTheRetryPostsItOnce)
 {
     test::TestRoom& room = makeModel();
+    room.open();
     runTask(room.load());
     runTask(room.settle());
     for (const Fault& f : faults()) {
@@ -137,13 +138,13 @@ TEST_F(RoomFaultTest, AnOlderPageEndsItsSpinnerUnderEveryFaultAndTheNextTryAddsE
         runTask(room.settle());
         ASSERT_EQ(room.messages().size(), 40u);
         f.inject(*this, QStringLiteral("GET"));
-        const bool added = runTask(room.loadOlder());
+        const bool added = runTask(room.window().loadOlder());
         EXPECT_FALSE(room.loadingOlder());
         EXPECT_TRUE(room.hasMoreOlder());
         if (!added) {
             // The pause after a failure, then the page.
             clockNow.microsecondsSinceEpoch += 5'000'000;
-            EXPECT_TRUE(runTask(room.loadOlder()));
+            EXPECT_TRUE(runTask(room.window().loadOlder()));
         }
         EXPECT_FALSE(room.loadingOlder());
         EXPECT_EQ(room.messages().size(), 80u);
@@ -157,16 +158,16 @@ TEST_F(RoomFaultTest, ASignOutBetweenTheSyncsRequestAndItsAnswerShowsNothingAndE
     test::TestRoom& room = makeModel();
     server->control("POST", QStringLiteral("/api/__room/delay"),
                     QJsonObject{{"path", pagePath}, {"method", "GET"}, {"ms", 300}});
-    auto syncing = room.syncFromServer(true);
+    auto syncing = room.window().syncFromServer(true);
     ASSERT_TRUE(waitUntil([&] { return requestCount(pagePath) == 1; }));
     signOutNow();
     runTask(std::move(syncing));
     runTask(room.settle());
     EXPECT_TRUE(room.messages().empty());
     EXPECT_TRUE(stored().empty());
-    EXPECT_FALSE(room.lastSync());
+    EXPECT_FALSE(room.window().lastSync());
     // The run is over: nothing more is asked for, whatever is requested now.
-    runTask(room.syncFromServer(true));
+    runTask(room.window().syncFromServer(true));
     EXPECT_EQ(requestCount(pagePath), 1);
 }
 

@@ -125,7 +125,7 @@ TEST_F(RoomHeaderTest, APresenceAnswerAfterTheHistoryWasClearedOrASignOutIsNotAp
     const auto cleared = runTask(store->chatRows().clearChat(QStringLiteral("c1"), Date{1'800'000'000'000'000},
                                                  ChatStore::Expected(room.storeGeneration(), QStringLiteral("u1"))));
     ASSERT_TRUE(cleared.applied);
-    runTask(room.reloadFromStore());
+    runTask(room.window().reloadFromStore());
     ASSERT_TRUE(room.currentAdmission());
     ASSERT_NE(room.currentAdmission()->clearedAt, before->clearedAt);
     runTask(std::move(refreshing));
@@ -146,7 +146,7 @@ TEST_F(RoomHeaderTest, AHiddenWindowRunsNoHeaderWork)
     const auto hidden = runTask(store->chatRows().clearChat(QStringLiteral("c1"), std::nullopt,
                                                 ChatStore::Expected(room.storeGeneration(), QStringLiteral("u1"))));
     ASSERT_TRUE(hidden.applied);
-    runTask(room.reloadFromStore());
+    runTask(room.window().reloadFromStore());
     ASSERT_FALSE(room.currentAdmission());
     runTask(room.presence().refreshPeerPresence());
     runTask(room.refreshPins());

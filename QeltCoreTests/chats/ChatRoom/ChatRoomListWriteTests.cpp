@@ -169,6 +169,22 @@ protected:
     {
         return runTask(store->queue().access([](Database& db) { return db.statementsRun(); }), 60s);
     }
+    // How many of the room's publications while `act` and everything it starts run show
+    // `shows` holding (the change it makes seen): a change shown once is published once.
+    int publicationsShowing(test::TestRoom& room, const std::function<bool()>& shows, const std::function<void()>& act)
+    {
+        int published = 0;
+        QObject context;
+        QObject::connect(&room, &ChatPaneRoom::messagesChanged, &context, [&] { published += shows() ? 1 : 0; });
+        act();
+        EXPECT_TRUE(waitUntil([&] { return shows() && room.inFlightCount() == 0 && listIdle(); }, 60s));
+        // What the write's observations hand on comes before the answer of an access after it.
+        for (int i = 0; i < 2; ++i) {
+            runTask(store->queue().read([](Database&) { return 0; }), 60s);
+            runTask(room.settle(), 60s);
+        }
+        return published;
+    }
     static int count(std::span<const ChatMessage> messages, const QString& id)
     {
         return int(std::count_if(messages.begin(), messages.end(), [&](const ChatMessage& m) { return m.id == id; }));
@@ -189,7 +205,7 @@ TEST_F(RoomListWriteTest, AMessageToTheOpenChatIsWrittenByTheListAloneAndOutlive
     const quint64 trips = store->queue().roundTrips();
     socket.deliver(QStringLiteral("message:new"), messageJSON(QStringLiteral("m1"), QStringLiteral("u2")),
                    client->requestSession());
-    ASSERT_TRUE(waitUntil([&] { return room.hasMessage(QStringLiteral("m1")) && room.inFlightCount() == 0 && listIdle(); },
+    ASSERT_TRUE(waitUntil([&] { return room.window().hasMessage(QStringLiteral("m1")) && room.inFlightCount() == 0 && listIdle(); },
                           60s));
     runTask(persist.flush(), 60s);
     const quint64 openChat = store->queue().roundTrips() - trips;
@@ -198,7 +214,7 @@ TEST_F(RoomListWriteTest, AMessageToTheOpenChatIsWrittenByTheListAloneAndOutlive
     // The list's write is the message's only one: the open chat adds no trip of its own.
     EXPECT_LE(openChat, closedChat);
     EXPECT_EQ(count(room.messages(), QStringLiteral("m1")), 1);
-    EXPECT_TRUE(room.liveIds().contains(QStringLiteral("m1")));
+    EXPECT_TRUE(room.window().liveIds().contains(QStringLiteral("m1")));
     int sounds = 0;
     for (const ChatRoomEffect& e : seen.effects)
         sounds += e.as<ChatRoomEffect::IncomingSound>() ? 1 : 0;
@@ -285,7 +301,7 @@ TEST_F(RoomListWriteTest, AListWriteAnsweredBeforeTheOpenChatAsksIsStillTheMessa
     answeredFirst = false;
     socket.deliver(QStringLiteral("message:new"), messageJSON(QStringLiteral("m1"), QStringLiteral("u2")),
                    client->requestSession());
-    ASSERT_TRUE(waitUntil([&] { return room.hasMessage(QStringLiteral("m1")) && room.inFlightCount() == 0 && listIdle(); },
+    ASSERT_TRUE(waitUntil([&] { return room.window().hasMessage(QStringLiteral("m1")) && room.inFlightCount() == 0 && listIdle(); },
                           60s));
     runTask(persist.flush(), 60s);
     ASSERT_TRUE(answeredFirst);
@@ -343,7 +359,7 @@ TEST_F(RoomListWriteTest, AWindowAppliedWhileTheChatTakesALiveMessageKeepsIt)
     socket.deliver(QStringLiteral("message:new"), messageJSON(QStringLiteral("live"), QStringLiteral("u2")),
                    client->requestSession());
     ASSERT_TRUE(waitUntil([&] { return list->isApplyingEvents(); }, 60s));
-    auto applying = room.applyStoredWindow(*late);
+    auto applying = room.window().applyStoredWindow(*late);
     database.open();
     runTask(std::move(holding), 60s);
     runTask(std::move(applying), 60s);
@@ -352,6 +368,98 @@ TEST_F(RoomListWriteTest, AWindowAppliedWhileTheChatTakesALiveMessageKeepsIt)
     EXPECT_EQ(count(room.messages(), QStringLiteral("live")), 1);
     runTask(room.settle(), 60s);
     EXPECT_EQ(count(room.messages(), QStringLiteral("live")), 1);
+}
+
+// A live deletion and a send's answer reach the open chat by the list's change list alone:
+// the window's observation of the same write hands nothing on (another observation of the
+// window sees no change either), so the chat publishes each once.
+TEST_F(RoomListWriteTest, ALiveDeletionReachesTheOpenChatInOnePublication)
+{
+    test::TestRoom& room = openRoomWithHistory(true);
+    ASSERT_EQ(room.messages().size(), 3u);
+    const QString gone = room.messages()[1].id;
+    std::vector<WindowChange120> seen;
+    Observation observation = store->inbox().observeWindowChanges120(
+        QStringLiteral("c1"), [&](const WindowChange120& change) { seen.push_back(change); });
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }, 60s));
+    const quint64 before = statementsRun();
+    const int published = publicationsShowing(
+        room, [&] { return !room.window().hasMessage(gone); },
+        [&] {
+            socket.deliver(QStringLiteral("message:deleted"),
+                           JSONValue(JSONObject{{QStringLiteral("id"), JSONValue(gone)},
+                                                {QStringLiteral("chatId"), JSONValue(QStringLiteral("c1"))}}),
+                           client->requestSession());
+        });
+    RecordProperty("deletionStatements", int(statementsRun() - before));
+    EXPECT_EQ(published, 1);
+    EXPECT_EQ(seen.size(), 1u);
+    EXPECT_EQ(room.messages().size(), 2u);
+    EXPECT_EQ(count(stored(), gone), 0);
+}
+
+TEST_F(RoomListWriteTest, ASendsAnswerTurnsThePendingBubbleSentInOnePublication)
+{
+    test::TestRoom& room = openRoomWithHistory(true);
+    std::vector<WindowChange120> seen;
+    Observation observation = store->inbox().observeWindowChanges120(
+        QStringLiteral("c1"), [&](const WindowChange120& change) { seen.push_back(change); });
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }, 60s));
+    // The pending copy's save is seen first; the answer's write after it is not.
+    delay(QStringLiteral("/api/chats/c1/messages"), 500, QStringLiteral("POST"));
+    const auto sent = [&] {
+        return !room.messages().empty() && room.messages().back().text == u"моё" && !room.messages().back().isLocal();
+    };
+    size_t pendingSaved = 0;
+    const int published = publicationsShowing(room, sent, [&] {
+        ASSERT_TRUE(room.sendText(QStringLiteral("моё")));
+        runTask(persist.flush(), 60s);
+        ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }, 60s));
+        pendingSaved = seen.size();
+    });
+    EXPECT_EQ(published, 1);
+    EXPECT_EQ(seen.size(), pendingSaved);
+    const std::vector<ChatMessage> rows = stored();
+    EXPECT_EQ(rows.size(), 4u);
+    EXPECT_TRUE(std::none_of(rows.cbegin(), rows.cend(), [](const ChatMessage& m) { return m.isLocal(); }));
+}
+
+// The chat closes while its send's answer is on its way: the list's ingest writes the
+// answer in place of the pending message once, the chat writes nothing of it, and the chat
+// opened again shows the message once, sent.
+TEST_F(RoomListWriteTest, ASendAnsweredAfterItsChatClosedIsWrittenOnceByTheList)
+{
+    test::TestRoom& room = openRoomWithHistory(true);
+    delay(QStringLiteral("/api/chats/c1/messages"), 1500, QStringLiteral("POST"));
+    ASSERT_TRUE(room.sendText(QStringLiteral("моё")));
+    runTask(persist.flush(), 60s);
+    // The commits that write message rows from here on.
+    auto commits = std::make_shared<std::atomic<int>>(0);
+    std::atomic<bool> first{false};
+    Observation writes = store->queue().observe<int>(
+        {MessageSQL::table}, [commits](Database&) { return commits->fetch_add(1); }, [&](const int&) { first = true; });
+    ASSERT_TRUE(waitUntil([&] { return first.load(); }, 60s));
+    const int before = commits->load();
+    room.close();
+    ASSERT_TRUE(waitUntil([&] { return room.inFlightCount() == 0 && listIdle(); }, 60s));
+    runTask(store->queue().read([](Database&) { return 0; }), 60s);
+    runTask(persist.flush(), 60s);
+    runTask(store->queue().read([](Database&) { return 0; }), 60s);
+    EXPECT_EQ(commits->load() - before, 1);
+    std::vector<ChatMessage> mine;
+    for (const ChatMessage& m : stored())
+        if (m.text == u"моё")
+            mine.push_back(m);
+    ASSERT_EQ(mine.size(), 1u);
+    EXPECT_FALSE(mine.front().isLocal());
+    EXPECT_EQ(mine.front().status, ChatMessage::Status::sent);
+
+    test::TestRoom& again = openRoom();
+    int shown = 0;
+    for (const ChatMessage& m : again.messages())
+        shown += m.text == u"моё" ? 1 : 0;
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(again.window().hasMessage(mine.front().id));
 }
 
 // The list's write waits at the database while the user signs out: it is refused, and the
@@ -368,9 +476,120 @@ TEST_F(RoomListWriteTest, ASignOutBeforeTheListsWriteLeavesTheMessageUnstoredAnd
     runTask(std::move(holding), 60s);
     ASSERT_TRUE(waitUntil([&] { return room.inFlightCount() == 0 && listIdle(); }, 60s));
     runTask(room.settle(), 60s);
-    EXPECT_FALSE(room.hasMessage(QStringLiteral("m2")));
+    EXPECT_FALSE(room.window().hasMessage(QStringLiteral("m2")));
     EXPECT_EQ(count(stored(), QStringLiteral("m2")), 0);
 }
+
+// While the list's write of a lone new message waits at the database, someone else's
+// message shows at once in the open chat and in its row, and is neither live nor sounded
+// before it is stored; once stored it sounds once and shows as a reload shows it. The
+// user's own (it may answer a pending copy) waits for the write.
+TEST_F(RoomListWriteTest, SomeoneElsesMessageShowsWhileItsWriteWaitsAndSoundsOnceStored)
+{
+    test::TestRoom& room = openRoomWithHistory(true);
+    RoomSignals seen(room);
+    const auto sounds = [&] {
+        int n = 0;
+        for (const ChatRoomEffect& e : seen.effects)
+            n += e.as<ChatRoomEffect::IncomingSound>() ? 1 : 0;
+        return n;
+    };
+    const auto rowShows = [&](const QString& id) {
+        if (const std::optional<std::vector<ChatSummary>> chats = list->chats())
+            for (const ChatSummary& row : *chats)
+                if (row.id == u"c1")
+                    return row.lastMessageId == std::optional<QString>(id);
+        return false;
+    };
+    struct Case {
+        const char* what;
+        QString id, sender;
+        bool ahead;
+    };
+    const Case cases[] = {
+        {"someone else's", QStringLiteral("theirs"), QStringLiteral("u2"), true},
+        {"the user's own, from another device", QStringLiteral("mine"), QStringLiteral("u1"), false},
+    };
+    int expectedSounds = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Gate database;
+        auto holding = store->queue().run(database.hold());
+        socket.deliver(QStringLiteral("message:new"), messageJSON(c.id, c.sender), client->requestSession());
+        EXPECT_EQ(count(room.messages(), c.id), c.ahead ? 1 : 0);
+        EXPECT_EQ(rowShows(c.id), c.ahead);
+        if (c.ahead) {
+            EXPECT_EQ(room.messages().back().id, c.id);
+        }
+        EXPECT_FALSE(room.window().liveIds().contains(c.id));
+        EXPECT_EQ(sounds(), expectedSounds);
+        database.open();
+        runTask(std::move(holding), 60s);
+        ASSERT_TRUE(waitUntil([&] { return room.window().hasMessage(c.id) && room.inFlightCount() == 0 && listIdle(); }, 60s));
+        runTask(room.settle(), 60s);
+        expectedSounds += c.sender == u"u2" ? 1 : 0;
+        EXPECT_EQ(count(room.messages(), c.id), 1);
+        EXPECT_TRUE(room.window().liveIds().contains(c.id));
+        EXPECT_TRUE(rowShows(c.id));
+        EXPECT_EQ(sounds(), expectedSounds);
+        EXPECT_EQ(count(stored(), c.id), 1);
+        const QStringList shown = shownIds(room);
+        runTask(room.window().reloadFromStore(), 60s);
+        runTask(room.settle(), 60s);
+        EXPECT_EQ(shownIds(room), shown);
+    }
+}
+
+// A message shown ahead of the list's write that stores nothing of it (the database
+// refuses the row, a wipe is asked for while the write waits) goes from the open chat
+// again, unsounded and not live, and the chat shows what a reload of its window shows.
+class RoomListWriteWithdrawTest : public RoomListWriteTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RoomListWriteWithdrawTest, AMessageShownAheadOfAWriteThatStoresNothingGoesAgain)
+{
+    const bool wipe = GetParam();
+    test::TestRoom& room = openRoomWithHistory(true);
+    if (!wipe)
+        runTask(store->queue().write([](Database& d) {
+            d.execute(QStringLiteral("CREATE TEMP TRIGGER refuseGone BEFORE INSERT ON message WHEN NEW.id = 'gone' "
+                                     "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        }),
+                60s);
+    RoomSignals seen(room);
+    const QStringList before = shownIds(room);
+    Gate database;
+    auto holding = store->queue().run(database.hold());
+    socket.deliver(QStringLiteral("message:new"), messageJSON(QStringLiteral("gone"), QStringLiteral("u2")),
+                   client->requestSession());
+    ASSERT_FALSE(room.messages().empty());
+    EXPECT_EQ(room.messages().back().id, u"gone");
+    std::optional<QCoro::Task<bool>> clearing;
+    if (wipe)
+        clearing.emplace(store->clear());
+    database.open();
+    runTask(std::move(holding), 60s);
+    if (clearing) {
+        EXPECT_TRUE(runTask(std::move(*clearing), 60s));
+    }
+    ASSERT_TRUE(waitUntil([&] { return room.inFlightCount() == 0 && listIdle(); }, 60s));
+    runTask(room.settle(), 60s);
+    EXPECT_FALSE(room.window().hasMessage(QStringLiteral("gone")));
+    EXPECT_FALSE(room.window().liveIds().contains(QStringLiteral("gone")));
+    for (const ChatRoomEffect& e : seen.effects)
+        EXPECT_FALSE(e.as<ChatRoomEffect::IncomingSound>());
+    EXPECT_EQ(count(stored(), QStringLiteral("gone")), 0);
+    if (!wipe) {
+        EXPECT_EQ(shownIds(room), before);
+        runTask(room.window().reloadFromStore(), 60s);
+        runTask(room.settle(), 60s);
+        EXPECT_EQ(shownIds(room), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RefusedAndWiped, RoomListWriteWithdrawTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("Wiped") : std::string("Refused");
+                         });
 
 // The list's write lands, and before its answer is read the user signs out, or a wipe of
 // the database is asked for (it runs on the worker before the answer is read): the
@@ -457,7 +676,7 @@ TEST_F(RoomListWriteTest, TheOpenChatShowsTheMessageFromTheListsWriteWithNoReadA
                     return row.lastMessageId == std::optional<QString>(QStringLiteral("m4"));
         return false;
     };
-    EXPECT_TRUE(waitUntil([&] { return room.hasMessage(QStringLiteral("m4")) && rowShows(); }, 60s));
+    EXPECT_TRUE(waitUntil([&] { return room.window().hasMessage(QStringLiteral("m4")) && rowShows(); }, 60s));
     windowRead.open();
     ASSERT_TRUE(waitUntil([&] { return room.inFlightCount() == 0 && listIdle(); }, 60s));
     runTask(room.settle(), 60s);
@@ -491,14 +710,14 @@ TEST_F(RoomListWriteTest, TheOpenChatShowsTheMessageInTheTurnTheListsRowTakesIt)
         },
         [&](const int& value) {
             if (watching && opened && !shownWhenReadAgain && (value & 1))
-                shownWhenReadAgain = opened->hasMessage(QStringLiteral("m5"));
+                shownWhenReadAgain = opened->window().hasMessage(QStringLiteral("m5"));
         });
     test::TestRoom& room = openRoom();
     opened = &room;
     bool rowFirst = false;
     QObject context;
     QObject::connect(list.get(), &ChatListStore::chatsChanged, &context,
-                     [&] { rowFirst = rowFirst || !room.hasMessage(QStringLiteral("m5")); });
+                     [&] { rowFirst = rowFirst || !room.window().hasMessage(QStringLiteral("m5")); });
     // What the chat's opening wrote is read and told first.
     runTask(store->queue().run([] {}), 60s);
     QCoreApplication::processEvents();
@@ -510,7 +729,7 @@ TEST_F(RoomListWriteTest, TheOpenChatShowsTheMessageInTheTurnTheListsRowTakesIt)
     database.open();
     store->queue().drain();
     runTask(std::move(holding), 60s);
-    ASSERT_TRUE(waitUntil([&] { return room.hasMessage(QStringLiteral("m5")) && room.inFlightCount() == 0 && listIdle(); },
+    ASSERT_TRUE(waitUntil([&] { return room.window().hasMessage(QStringLiteral("m5")) && room.inFlightCount() == 0 && listIdle(); },
                           60s));
     runTask(room.settle(), 60s);
     ASSERT_TRUE(shownWhenReadAgain);
@@ -546,7 +765,7 @@ TEST_F(RoomListWriteTest, ASignOutBetweenTheListsWriteAndTheChatsTakingItShowsNo
     runTask(std::move(holding), 60s);
     ASSERT_TRUE(waitUntil([&] { return signedOutThere && room.inFlightCount() == 0 && listIdle(); }, 60s));
     runTask(room.settle(), 60s);
-    EXPECT_FALSE(room.hasMessage(QStringLiteral("m6")));
+    EXPECT_FALSE(room.window().hasMessage(QStringLiteral("m6")));
     int sounds = 0;
     for (const ChatRoomEffect& e : seen.effects)
         sounds += e.as<ChatRoomEffect::IncomingSound>() ? 1 : 0;
@@ -587,7 +806,7 @@ TEST_P(RoomListWriteBurstTest, ABurstIsShownOnceInTimeOrderAsAReloadShowsIt)
     }
     RoomSignals seen(room);
     deliverBurst();
-    ASSERT_TRUE(waitUntil([&] { return room.hasMessage(QStringLiteral("live4")) && room.inFlightCount() == 0 && listIdle(); },
+    ASSERT_TRUE(waitUntil([&] { return room.window().hasMessage(QStringLiteral("live4")) && room.inFlightCount() == 0 && listIdle(); },
                           60s));
     runTask(room.settle(), 60s);
     runTask(persist.flush(), 60s);
@@ -601,7 +820,7 @@ TEST_P(RoomListWriteBurstTest, ABurstIsShownOnceInTimeOrderAsAReloadShowsIt)
         sounds += e.as<ChatRoomEffect::IncomingSound>() ? 1 : 0;
     EXPECT_EQ(sounds, 4);
 
-    runTask(room.reloadFromStore(), 60s);
+    runTask(room.window().reloadFromStore(), 60s);
     runTask(room.settle(), 60s);
     EXPECT_EQ(shownIds(room), shown);
 }
@@ -616,7 +835,7 @@ TEST_P(RoomListWriteBurstTest, TheMessagesOfOneBurstAreShownInOneChange)
     std::vector<QStringList> published;
     QObject::connect(&room, &ChatPaneRoom::messagesChanged, &room, [&] { published.push_back(shownIds(room)); });
     deliverBurst();
-    ASSERT_TRUE(waitUntil([&] { return room.hasMessage(QStringLiteral("live4")) && room.inFlightCount() == 0 && listIdle(); },
+    ASSERT_TRUE(waitUntil([&] { return room.window().hasMessage(QStringLiteral("live4")) && room.inFlightCount() == 0 && listIdle(); },
                           60s));
     runTask(room.settle(), 60s);
 
@@ -649,7 +868,7 @@ TEST_P(RoomListWriteBurstTest, ABurstHeldAtTheDatabaseStartsNoTaskOfTheChat)
     EXPECT_EQ(room.inFlightCount(), 0);
     database.open();
     runTask(std::move(holding), 60s);
-    ASSERT_TRUE(waitUntil([&] { return room.hasMessage(QStringLiteral("live4")) && room.inFlightCount() == 0 && listIdle(); },
+    ASSERT_TRUE(waitUntil([&] { return room.window().hasMessage(QStringLiteral("live4")) && room.inFlightCount() == 0 && listIdle(); },
                           60s));
     runTask(room.settle(), 60s);
     const QStringList shown = shownIds(room);
@@ -662,29 +881,32 @@ TEST_P(RoomListWriteBurstTest, ABurstHeldAtTheDatabaseStartsNoTaskOfTheChat)
     EXPECT_EQ(sounds, 4);
 }
 
-// While the list's writes are under way the views are told of the first message waiting
-// alone, newer than those shown, so that its row can be laid out meanwhile: of a burst
-// only that one, and none into a chat showing nothing to follow.
-TEST_P(RoomListWriteBurstTest, OnlyTheFirstMessageWaitingOnTheListsWritesIsToldAhead)
+// While the list's writes are under way the first message waiting alone, someone else's
+// and newer than those shown, shows ahead of its write (no view is told it is coming, for
+// it is there); of a burst only that one, and a message older than the newest shown waits
+// for its write, as does every one behind it.
+TEST_P(RoomListWriteBurstTest, OnlyTheFirstMessageWaitingOnTheListsWritesShowsAhead)
 {
     const bool loaded = GetParam();
     test::TestRoom& room = openRoomWithHistory(loaded);
+    const QStringList before = shownIds(room);
     QStringList told;
     QObject::connect(&room, &ChatPaneRoom::liveMessageComing, &room,
                      [&](const ChatMessage& message) { told << message.id; });
     Gate database;
     auto holding = store->queue().run(database.hold());
     deliverBurst();
-    EXPECT_EQ(told, loaded ? QStringList{QStringLiteral("live1")} : QStringList()) << told.join(u',').toStdString();
+    EXPECT_EQ(shownIds(room), before + QStringList{QStringLiteral("live1")}) << shownIds(room).join(u',').toStdString();
+    EXPECT_TRUE(told.isEmpty()) << told.join(u',').toStdString();
     database.open();
     runTask(std::move(holding), 60s);
-    ASSERT_TRUE(waitUntil([&] { return room.hasMessage(QStringLiteral("live4")) && room.inFlightCount() == 0 && listIdle(); },
+    ASSERT_TRUE(waitUntil([&] { return room.window().hasMessage(QStringLiteral("live4")) && room.inFlightCount() == 0 && listIdle(); },
                           60s));
     runTask(room.settle(), 60s);
-    EXPECT_EQ(told.size(), loaded ? 1 : 0);
+    EXPECT_TRUE(told.isEmpty());
 
-    // A message older than the newest shown is not told: it does not go at the end.
-    told.clear();
+    // A message older than the newest shown does not go at the end: it waits.
+    const QStringList shown = shownIds(room);
     Gate again;
     auto holdingAgain = store->queue().run(again.hold());
     socket.deliver(QStringLiteral("message:new"),
@@ -695,10 +917,11 @@ TEST_P(RoomListWriteBurstTest, OnlyTheFirstMessageWaitingOnTheListsWritesIsToldA
                    messageJSON(QStringLiteral("next"), QStringLiteral("u2"), QStringLiteral("c1"),
                                QDateTime::fromSecsSinceEpoch(t0 + 200, Qt::UTC)),
                    client->requestSession());
+    EXPECT_EQ(shownIds(room), shown) << shownIds(room).join(u',').toStdString();
     EXPECT_TRUE(told.isEmpty()) << told.join(u',').toStdString();
     again.open();
     runTask(std::move(holdingAgain), 60s);
-    ASSERT_TRUE(waitUntil([&] { return room.hasMessage(QStringLiteral("next")) && room.inFlightCount() == 0 && listIdle(); },
+    ASSERT_TRUE(waitUntil([&] { return room.window().hasMessage(QStringLiteral("next")) && room.inFlightCount() == 0 && listIdle(); },
                           60s));
 }
 
@@ -754,7 +977,7 @@ TEST_P(RoomListWriteBurstTest, AWindowReadBeforeTheWriteOfMessagesShownLiveLoses
     const QStringList live{QStringLiteral("live1"), QStringLiteral("live3"), QStringLiteral("live2")};
     ASSERT_EQ(ids().mid(ids().size() - 3), live);
 
-    runTask(room.applyStoredWindow(*late), 60s);
+    runTask(room.window().applyStoredWindow(*late), 60s);
     // The window that holds them comes as the observation hands it: the rows it did not
     // hold before named as come in, taken in place where the change allows.
     const std::optional<CachedWindow120> holding =
@@ -772,14 +995,14 @@ TEST_P(RoomListWriteBurstTest, AWindowReadBeforeTheWriteOfMessagesShownLiveLoses
     lateKeeping.messages.clear();
     holdingKeeping.messages.clear();
     change.bookkeeping = !(lateKeeping == holdingKeeping);
-    if (!room.takeWindowChange(change))
-        runTask(room.applyStoredWindow(*holding), 60s);
+    if (!room.window().takeWindowChange(change))
+        runTask(room.window().applyStoredWindow(*holding), 60s);
     runTask(room.settle(), 60s);
     const QStringList shown = ids();
     EXPECT_EQ(shown.size(), (loaded ? 3 : 0) + live.size()) << shown.join(u',').toStdString();
     EXPECT_EQ(shown.mid(shown.size() - 3), live) << shown.join(u',').toStdString();
 
-    runTask(room.reloadFromStore(), 60s);
+    runTask(room.window().reloadFromStore(), 60s);
     runTask(room.settle(), 60s);
     EXPECT_EQ(ids(), shown);
 }
@@ -845,7 +1068,7 @@ protected:
                                  || (shown[i - 1].createdAt == shown[i].createdAt && shown[i - 1].id < shown[i].id);
             EXPECT_TRUE(ordered) << where << ": " << idsOf(shown).join(u',').toStdString();
         }
-        runTask(room.reloadFromStore(), 60s);
+        runTask(room.window().reloadFromStore(), 60s);
         runTask(room.settle(), 60s);
         EXPECT_EQ(idsOf(room.messages()), idsOf(shown)) << where;
     }
@@ -924,10 +1147,10 @@ TEST_P(RoomListWriteOrderTest, EveryLiveMessageIsShownOnceInTimeOrderAsAReloadSh
             database.reset();
             break;
         case BurstStep::Kind::reload:
-            room.trackOwn(&test::TestRoom::reloadFromStore);
+            room.window().trackOwn(&ChatRoomWindow::reloadFromStore);
             break;
         case BurstStep::Kind::sync:
-            room.trackOwn(&test::TestRoom::syncFromServer, true);
+            room.window().trackOwn(&ChatRoomWindow::syncFromServer, true);
             break;
         case BurstStep::Kind::sendOwn:
             delay(QStringLiteral("/api/chats/c1/messages"), 300, QStringLiteral("POST"));

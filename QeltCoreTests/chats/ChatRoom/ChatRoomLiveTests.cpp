@@ -50,15 +50,15 @@ TEST_F(RoomLiveTest, AnUnforcedSyncIsSkippedWithinThreeSecondsOfTheLast)
     seed(2, t0);
     test::TestRoom& room = makeModel();
     room.open();
-    runTask(room.syncFromServer(false));
+    runTask(room.window().syncFromServer(false));
     EXPECT_EQ(requestCount(pagePath), 1);
     clockNow.microsecondsSinceEpoch += 2'900'000;
-    runTask(room.syncFromServer(false));
+    runTask(room.window().syncFromServer(false));
     EXPECT_EQ(requestCount(pagePath), 1);
-    runTask(room.syncFromServer(true));
+    runTask(room.window().syncFromServer(true));
     EXPECT_EQ(requestCount(pagePath), 2);
     clockNow.microsecondsSinceEpoch += 3'000'000;
-    runTask(room.syncFromServer(false));
+    runTask(room.window().syncFromServer(false));
     EXPECT_EQ(requestCount(pagePath), 3);
     EXPECT_EQ(room.messages().size(), 2u);
 }
@@ -67,9 +67,9 @@ TEST_F(RoomLiveTest, AFailedSyncDoesNotHoldTheNextOneBack)
 {
     server->force(pagePath, answer(400, messageBody("нет")));
     test::TestRoom& room = makeModel();
-    runTask(room.syncFromServer(false));
-    EXPECT_FALSE(room.lastSync());
-    runTask(room.syncFromServer(false));
+    runTask(room.window().syncFromServer(false));
+    EXPECT_FALSE(room.window().lastSync());
+    runTask(room.window().syncFromServer(false));
     EXPECT_EQ(requestCount(pagePath), 2);
 }
 
@@ -93,7 +93,7 @@ TEST_F(RoomLiveTest, ClosingWhileASyncRunsLeavesTheWindowAlone)
     room.open();
     delay(pagePath, 300);
     room.track([&room]() -> QCoro::Task<void> {
-        auto syncing = room.syncFromServer(true);
+        auto syncing = room.window().syncFromServer(true);
         co_await std::move(syncing);
     });
     ASSERT_TRUE(waitUntil([&] { return requestCount(pagePath) == 1; }));
@@ -111,7 +111,7 @@ TEST_F(RoomLiveTest, ANewMessageOfThePeerIsAppendedOnceAndSounds)
     deliver(room, QStringLiteral("message:new"), messageJSON(QStringLiteral("m1"), QStringLiteral("u2")));
     deliver(room, QStringLiteral("message:new"), messageJSON(QStringLiteral("m1"), QStringLiteral("u2")));
     EXPECT_EQ(count(room, QStringLiteral("m1")), 1);
-    EXPECT_TRUE(room.liveIds().contains(QStringLiteral("m1")));
+    EXPECT_TRUE(room.window().liveIds().contains(QStringLiteral("m1")));
     int sounds = 0;
     for (const ChatRoomEffect& e : seen.effects)
         sounds += e.as<ChatRoomEffect::IncomingSound>() ? 1 : 0;
@@ -153,7 +153,7 @@ TEST_F(RoomLiveTest, ADeletedMessageLeavesAndStaysAway)
     EXPECT_TRUE(room.messages().empty());
     EXPECT_TRUE(room.selected().isEmpty());
     EXPECT_TRUE(room.deletedLiveIds().contains(QStringLiteral("m1")));
-    runTask(room.reloadFromStore());
+    runTask(room.window().reloadFromStore());
     EXPECT_TRUE(room.messages().empty());
 }
 
@@ -204,13 +204,13 @@ TEST_F(RoomLiveTest, OlderHistoryIsPagedFortyAtATime)
     runTask(room.settle());
     ASSERT_EQ(room.messages().size(), 40u);
     EXPECT_TRUE(room.hasMoreOlder());
-    EXPECT_TRUE(runTask(room.loadOlder()));
+    EXPECT_TRUE(runTask(room.window().loadOlder()));
     EXPECT_EQ(room.messages().size(), 80u);
-    EXPECT_TRUE(runTask(room.loadOlder()));
+    EXPECT_TRUE(runTask(room.window().loadOlder()));
     EXPECT_EQ(room.messages().size(), 100u);
     EXPECT_FALSE(room.hasMoreOlder());
     EXPECT_FALSE(room.loadingOlder());
-    EXPECT_FALSE(runTask(room.loadOlder()));
+    EXPECT_FALSE(runTask(room.window().loadOlder()));
     EXPECT_EQ(room.messages().front().createdAt, Date{t0 * 1'000'000});
 }
 
@@ -222,14 +222,14 @@ TEST_F(RoomLiveTest, AFailedOlderPageWaitsFiveSecondsBeforeTheNextTry)
     runTask(room.settle());
     server->clearRequests();
     server->force(pagePath, answer(500, messageBody("сбой")));
-    EXPECT_FALSE(runTask(room.loadOlder()));
+    EXPECT_FALSE(runTask(room.window().loadOlder()));
     EXPECT_FALSE(room.loadingOlder());
     EXPECT_EQ(requestCount(pagePath), 1);
     clockNow.microsecondsSinceEpoch += 4'900'000;
-    EXPECT_FALSE(runTask(room.loadOlder()));
+    EXPECT_FALSE(runTask(room.window().loadOlder()));
     EXPECT_EQ(requestCount(pagePath), 1);
     clockNow.microsecondsSinceEpoch += 100'000;
-    EXPECT_TRUE(runTask(room.loadOlder()));
+    EXPECT_TRUE(runTask(room.window().loadOlder()));
     EXPECT_EQ(room.messages().size(), 50u);
 }
 
@@ -244,11 +244,11 @@ TEST_F(RoomLiveTest, AnEmptyOlderPageUnderAGapEndsThePaging)
     ASSERT_TRUE(runTask(store->history().historyBoundaryTicket076(QStringLiteral("c1"))));
     server->clearRequests();
     server->force(pagePath, answer(200, "[]"));
-    EXPECT_FALSE(runTask(room.loadOlder()));
+    EXPECT_FALSE(runTask(room.window().loadOlder()));
     EXPECT_EQ(requestCount(pagePath), 1);
     EXPECT_FALSE(room.hasMoreOlder());
     // Scrolling near the top asks no more.
-    room.userScrolledNearTop();
+    room.window().userScrolledNearTop();
     runTask(room.settle());
     EXPECT_EQ(requestCount(pagePath), 1);
 }
@@ -261,7 +261,7 @@ TEST_F(RoomLiveTest, ClosingWhileAnOlderPageLoadsEndsItsSpinner)
     runTask(room.settle());
     server->clearRequests();
     delay(pagePath, 300);
-    auto loading = room.loadOlder();
+    auto loading = room.window().loadOlder();
     ASSERT_TRUE(waitUntil([&] { return requestCount(pagePath) == 1; }));
     EXPECT_TRUE(room.loadingOlder());
     room.close();
@@ -278,7 +278,7 @@ TEST_F(RoomLiveTest, ASignOutWhileAnOlderPageLoadsEndsItsSpinnerAndAddsNothing)
     runTask(room.settle());
     server->clearRequests();
     delay(pagePath, 300);
-    auto loading = room.loadOlder();
+    auto loading = room.window().loadOlder();
     ASSERT_TRUE(waitUntil([&] { return requestCount(pagePath) == 1; }));
     signOutNow();
     EXPECT_FALSE(runTask(std::move(loading)));
@@ -302,10 +302,10 @@ TEST_F(RoomLiveTest, AChatOpenedAtAnOldMessagePagesBackToItAndHighlightsIt)
     test::TestRoom& room = makeModel(route);
     EXPECT_TRUE(room.messages().empty());
     runTask(room.load());
-    EXPECT_TRUE(room.hasMessage(QStringLiteral("s5")));
+    EXPECT_TRUE(room.window().hasMessage(QStringLiteral("s5")));
     EXPECT_EQ(room.highlightId(), QStringLiteral("s5"));
     EXPECT_TRUE(room.highlightOn());
-    EXPECT_FALSE(room.seeking());
+    EXPECT_FALSE(room.window().seeking());
 }
 
 TEST_F(RoomLiveTest, ASeekForAMessageThatNeverLoadsTellsItOnce)
@@ -314,8 +314,8 @@ TEST_F(RoomLiveTest, ASeekForAMessageThatNeverLoadsTellsItOnce)
     test::TestRoom& room = makeModel();
     runTask(room.load());
     RoomSignals seen(room);
-    runTask(room.seek(QStringLiteral("gone"), std::nullopt, QStringLiteral("Сообщение недоступно")));
-    EXPECT_FALSE(room.seeking());
+    runTask(room.window().seek(QStringLiteral("gone"), std::nullopt, QStringLiteral("Сообщение недоступно")));
+    EXPECT_FALSE(room.window().seeking());
     ASSERT_EQ(seen.effects.size(), 1u);
     EXPECT_EQ(seen.effects[0], ChatRoomEffect::toast(QStringLiteral("Сообщение недоступно")));
     EXPECT_EQ(room.messages().size(), 50u);
@@ -329,15 +329,15 @@ TEST_F(RoomLiveTest, ASeekThatRunsOutOfPagesBeforeTheMessagesTimeSaysItIsFarBack
     runTask(room.load());
     RoomSignals seen(room);
     const Date fifth{(t0 + 4) * 1'000'000};
-    runTask(room.seek(QStringLiteral("s5"), fifth, QStringLiteral("Сообщение недоступно")));
+    runTask(room.window().seek(QStringLiteral("s5"), fifth, QStringLiteral("Сообщение недоступно")));
     EXPECT_EQ(room.messages().size(), 640u);
     ASSERT_EQ(seen.effects.size(), 1u);
-    EXPECT_EQ(seen.effects[0], ChatRoomEffect::toast(ChatRoomModel::seekTooFarText));
-    EXPECT_FALSE(room.hasMessage(QStringLiteral("s5")));
+    EXPECT_EQ(seen.effects[0], ChatRoomEffect::toast(ChatRoomWindow::seekTooFarText));
+    EXPECT_FALSE(room.window().hasMessage(QStringLiteral("s5")));
 
     // A message whose time the loaded history reaches is gone: the caller's text says so.
     seen.effects.clear();
-    runTask(room.seek(QStringLiteral("gone"), Date{(t0 + 700) * 1'000'000}, QStringLiteral("Сообщение недоступно")));
+    runTask(room.window().seek(QStringLiteral("gone"), Date{(t0 + 700) * 1'000'000}, QStringLiteral("Сообщение недоступно")));
     ASSERT_EQ(seen.effects.size(), 1u);
     EXPECT_EQ(seen.effects[0], ChatRoomEffect::toast(QStringLiteral("Сообщение недоступно")));
     EXPECT_EQ(room.messages().size(), 640u);
@@ -405,7 +405,7 @@ TEST_F(RoomLiveTest, ALiveChangeIsNeverOverwrittenByAnOlderQueuedWindowSave)
         const auto row = std::find_if(rows.begin(), rows.end(), [&](const ChatMessage& m) { return m.id == c.id; });
         if (c.event == QLatin1String("message:deleted")) {
             EXPECT_EQ(row, rows.end());
-            EXPECT_FALSE(room.hasMessage(c.id));
+            EXPECT_FALSE(room.window().hasMessage(c.id));
         } else {
             ASSERT_NE(row, rows.end());
             if (c.event == QLatin1String("message:edited"))
@@ -460,10 +460,10 @@ TEST_F(RoomLiveTest, ASearchHitThreeHundredMessagesBackIsPagedInAndHighlighted)
     // "seed 99" is the hundredth of 400: 300 below the newest.
     const std::vector<MessageSearchHit> hits = searchChat(*client, QStringLiteral("seed 99"));
     ASSERT_EQ(hits.size(), 1u);
-    ASSERT_FALSE(room.hasMessage(hits[0].id));
+    ASSERT_FALSE(room.window().hasMessage(hits[0].id));
     RoomSignals seen(room);
     EXPECT_EQ(runTask(room.reveal(hits[0].id, hits[0].createdAt)), ChatRevealOutcome::shown);
-    EXPECT_TRUE(room.hasMessage(hits[0].id));
+    EXPECT_TRUE(room.window().hasMessage(hits[0].id));
     EXPECT_EQ(room.highlightId(), hits[0].id);
     EXPECT_TRUE(room.highlightOn());
     EXPECT_TRUE(seen.effects.empty());
@@ -485,7 +485,7 @@ TEST_F(RoomLiveTest, AHitWithoutATimePagesOnUntilItsMessageInsteadOfGivingUp)
     const std::vector<MessageSearchHit> timeless = searchChat(*client, QStringLiteral("seed 5"));
     ASSERT_EQ(timeless.size(), 1u);
     ASSERT_EQ(timeless[0].createdAt, std::nullopt);
-    ASSERT_FALSE(room.hasMessage(target));
+    ASSERT_FALSE(room.window().hasMessage(target));
     EXPECT_EQ(runTask(room.reveal(target, timeless[0].createdAt)), ChatRevealOutcome::shown);
     EXPECT_EQ(room.highlightId(), target);
 }

@@ -51,7 +51,7 @@ TEST_F(RoomLoadingTest, TheStoredWindowShowsFirstAndTheServersPageIsMergedIn)
     EXPECT_EQ(room.messages().size(), 5u);
     EXPECT_TRUE(ordered(room.messages()));
     EXPECT_FALSE(room.loadingLatest());
-    EXPECT_FALSE(room.loading());
+    EXPECT_FALSE(room.window().loading());
     EXPECT_FALSE(room.hasMoreOlder());
     runTask(room.settle());
     EXPECT_EQ(stored().size(), 5u);
@@ -85,8 +85,8 @@ TEST_F(RoomLoadingTest, ARefusedPageEndsTheSpinnersWithoutAnotherRequest)
         }
         runTask(std::move(loading));
         EXPECT_FALSE(room.loadingLatest());
-        EXPECT_FALSE(room.loading());
-        EXPECT_FALSE(room.lastSync());
+        EXPECT_FALSE(room.window().loading());
+        EXPECT_FALSE(room.window().lastSync());
         EXPECT_EQ(requestCount(pagePath), status == 500 ? 2 : 1);
     }
 }
@@ -104,9 +104,9 @@ TEST_F(RoomLoadingTest, APageMergeKeepsPendingAndNewerLiveMessagesAndDropsAnswer
         serverMessage(QStringLiteral("cached"), 5), serverMessage(QStringLiteral("live0"), 1),
         serverMessage(QStringLiteral("live9"), 40), localMessage(QStringLiteral("local_a"), 29),
         localMessage(QStringLiteral("local_b"), 31)};
-    EXPECT_EQ(idsOf(room.mergeLatestPage(current, page)),
+    EXPECT_EQ(idsOf(room.window().mergeLatestPage(current, page)),
               (std::vector<QString>{"m1", "m2", "m3", "live9", "local_b"}));
-    EXPECT_EQ(idsOf(room.mergeLatestPage(current, {})), (std::vector<QString>{"live0", "live9", "local_a", "local_b"}));
+    EXPECT_EQ(idsOf(room.window().mergeLatestPage(current, {})), (std::vector<QString>{"live0", "live9", "local_a", "local_b"}));
 }
 
 TEST_F(RoomLoadingTest, AFullPageAboveTheStoredHistoryFetchesBackUntilItMeetsIt)
@@ -129,7 +129,7 @@ TEST_F(RoomLoadingTest, AFullPageAboveTheStoredHistoryFetchesBackUntilItMeetsIt)
     EXPECT_TRUE(ordered(shown));
     // The page, the pages below it back to the stored ones, and those.
     EXPECT_EQ(shown.size(), 130u);
-    EXPECT_FALSE(room.hideCachedOlderThanPage());
+    EXPECT_FALSE(room.window().hideCachedOlderThanPage());
     EXPECT_FALSE(runTask(store->history().historyBoundary(QStringLiteral("c1"))));
 }
 

@@ -251,6 +251,7 @@ TEST_F(RoomMediaTest, NothingIsQueuedWithoutAttachmentsRightOrSessionAndTheReply
 TEST_F(RoomMediaTest, AQueuedMessageCarriesTheReplyIsShownSavedSoundedAndSent)
 {
     test::TestRoom& room = makeModel();
+    room.open();
     RoomSignals seen(room);
     ChatMessage quoted = serverMessage(QStringLiteral("q1"), 5);
     Attachment photo;
@@ -310,6 +311,7 @@ TEST_F(RoomMediaTest, TheSizeLimitHoldsForEveryKindBeforeAnythingIsCopied)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::TestRoom& room = limitedModel(100);
+        room.open();
         RoomSignals seen(room);
         runTask(c.send(room, file(QStringLiteral("big"), 101)));
         runTask(room.settle());
@@ -506,6 +508,7 @@ TEST_F(RoomMediaTest, SettleWaitsForTheWritesHandedInBeforeIt)
 TEST_F(RoomMediaTest, FiftyPhotosInAlbumsThroughFailingUploadsArriveOnceEach)
 {
     test::TestRoom& room = makeModel();
+    room.open();
     failUploads(3, 8);
     const std::vector<int> albumSizes{5, 4, 5, 3, 4, 5, 3, 4, 5, 3, 4, 5};
     ASSERT_EQ(std::accumulate(albumSizes.begin(), albumSizes.end(), 0), 50);

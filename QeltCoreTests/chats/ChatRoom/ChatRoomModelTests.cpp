@@ -35,7 +35,7 @@ TEST_F(RoomTest, PublicationOrdersServerBeforeLocalAndKeepsTheFirstOfEachId)
     EXPECT_EQ(ids(room.messages()), (Ids{"m1", "m2", "m0", "local_1"}));
     EXPECT_EQ(room.messages()[1].text, QStringLiteral("m2"));
     EXPECT_EQ(room.revision(), 1u);
-    EXPECT_EQ(room.lastMineId(), QStringLiteral("local_1"));
+    EXPECT_EQ(room.window().lastMineId(), QStringLiteral("local_1"));
 }
 
 TEST_F(RoomTest, AnUnchangedPublicationSendsOnlyAMessageScroll)
@@ -76,7 +76,7 @@ TEST_F(RoomTest, ALocalMessageTheServerAcceptedIsShownAsTheServersCopy)
     copy.clientId = local.id;
     ASSERT_TRUE(runTask(store->pendingRows().reconcile(copy, local, room.storeGeneration(),
                                          client->commitCapture(client->requestSession()))));
-    runTask(room.learnAccepted({local}));
+    runTask(room.window().learnAccepted({local}));
     room.publish({local, serverMessage(QStringLiteral("m1"), 1)});
     EXPECT_EQ(ids(room.messages()), (Ids{"m1", "m7"}));
 }
@@ -90,13 +90,13 @@ TEST_F(RoomTest, TheFirstPaintShowsTheStoredWindowUnlessTheRouteSeeksAMessage)
                                 false, std::nullopt));
     test::TestRoom& room = makeModel();
     EXPECT_EQ(ids(room.messages()), (Ids{"m1", "m2"}));
-    EXPECT_FALSE(room.loading());
+    EXPECT_FALSE(room.window().loading());
 
     ChatRoute seeking = room.config();
     seeking.highlightMessageId = QStringLiteral("m1");
     test::TestRoom& other = makeModel(seeking);
     EXPECT_TRUE(other.messages().empty());
-    EXPECT_TRUE(other.loading());
+    EXPECT_TRUE(other.window().loading());
 }
 
 TEST_F(RoomTest, TheGuardFailsForGoodAfterASignOutOrAnAccountSwitch)
@@ -223,13 +223,13 @@ TEST_F(RoomTest, LiveIdsAreTrimmedNotEmptied)
 {
     signInAs(QStringLiteral("u1"));
     test::TestRoom& room = makeModel();
-    for (int i = 0; i <= ChatRoomModel::liveIdLimit + 1; ++i)
+    for (int i = 0; i <= ChatRoomWindow::liveIdLimit + 1; ++i)
         room.markLive(QStringLiteral("m%1").arg(i));
     // The newest ones survive the limit.
-    EXPECT_TRUE(room.liveIds().contains(QStringLiteral("m%1").arg(ChatRoomModel::liveIdLimit + 1)));
-    EXPECT_TRUE(room.liveIds().contains(QStringLiteral("m%1").arg(ChatRoomModel::liveIdLimit)));
-    EXPECT_FALSE(room.liveIds().contains(QStringLiteral("m0")));
-    EXPECT_LE(room.liveIds().size(), ChatRoomModel::liveIdLimit);
+    EXPECT_TRUE(room.window().liveIds().contains(QStringLiteral("m%1").arg(ChatRoomWindow::liveIdLimit + 1)));
+    EXPECT_TRUE(room.window().liveIds().contains(QStringLiteral("m%1").arg(ChatRoomWindow::liveIdLimit)));
+    EXPECT_FALSE(room.window().liveIds().contains(QStringLiteral("m0")));
+    EXPECT_LE(room.window().liveIds().size(), ChatRoomWindow::liveIdLimit);
 }
 
 } // namespace

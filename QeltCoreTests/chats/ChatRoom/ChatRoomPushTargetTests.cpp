@@ -47,7 +47,7 @@ protected:
         change.chatId = QStringLiteral("c1");
         change.messageId = id;
         change.wrote = true;
-        room.takeLiveChanges(ChatLiveChanges{room.storeGeneration(), {change}});
+        room.window().takeLiveChanges(ChatLiveChanges{room.storeGeneration(), {change}});
     }
     // Stored as the device holds them, under the signed-in account.
     void keep(const std::vector<ChatMessage>& messages)
@@ -78,7 +78,7 @@ TEST_F(RoomPushTest, APushWithoutAMessageAsksForTheNewestPageAndOnlyValidTargets
     seed(2, t0);
     test::TestRoom& room = makeModel();
     room.open();
-    room.messagePushReceived(std::nullopt);
+    room.window().messagePushReceived(std::nullopt);
     runTask(room.settle());
     EXPECT_EQ(requestCount(pagePath), 1);
     EXPECT_EQ(room.messages().size(), 2u);
@@ -97,7 +97,7 @@ TEST_F(RoomPushTest, APushWithoutAMessageAsksForTheNewestPageAndOnlyValidTargets
     for (const Case& c : cases) {
         chatList.pushTargets.clear();
         chatList.owner = c.signedIn ? std::optional<QString>(QStringLiteral("u1")) : std::nullopt;
-        room.messagePushReceived(c.messageId);
+        room.window().messagePushReceived(c.messageId);
         ASSERT_EQ(chatList.pushTargets.size(), c.handed ? 1u : 0u) << c.messageId.toStdString();
         if (c.handed) {
             EXPECT_EQ(chatList.pushTargets[0].chatId, QStringLiteral("c1"));
@@ -111,11 +111,11 @@ TEST_F(RoomPushTest, APushTargetPageMergesIntoTheWholeWindowWhenTheChatHasNoGap)
 {
     test::TestRoom& room = makeModel();
     room.publish({serverMessage(QStringLiteral("a"), 10), serverMessage(QStringLiteral("b"), 20)});
-    room.applyPushTargetPage({serverMessage(QStringLiteral("p"), 30)});
+    room.window().applyPushTargetPage({serverMessage(QStringLiteral("p"), 30)});
     runTask(room.settle());
     EXPECT_EQ(idsOf(room.messages()), (std::vector<QString>{"a", "b", "p"}));
-    EXPECT_FALSE(room.historyBeforePush());
-    EXPECT_EQ(room.pushWindowStart(), (Date{30'000'000}));
+    EXPECT_FALSE(room.window().historyBeforePush());
+    EXPECT_EQ(room.window().pushWindowStart(), (Date{30'000'000}));
 }
 
 TEST_F(RoomPushTest, UnderAGapAPushTargetPageKeepsLocalAndNewerMessagesAndSetsTheWindowAsideOnce)
@@ -127,19 +127,19 @@ TEST_F(RoomPushTest, UnderAGapAPushTargetPageKeepsLocalAndNewerMessagesAndSetsTh
     runTask(store->history().setHistoryBoundary(QStringLiteral("c1"), Date{5'000'000}));
     deletedLive(room, QStringLiteral("gone"));
     ASSERT_TRUE(room.deletedLiveIds().contains(QStringLiteral("gone")));
-    room.applyPushTargetPage({serverMessage(QStringLiteral("p"), 30), serverMessage(QStringLiteral("gone"), 31)});
+    room.window().applyPushTargetPage({serverMessage(QStringLiteral("p"), 30), serverMessage(QStringLiteral("gone"), 31)});
     runTask(room.settle());
     EXPECT_EQ(idsOf(room.messages()), (std::vector<QString>{"p", "d", "local_1"}));
-    ASSERT_TRUE(room.historyBeforePush());
-    EXPECT_EQ(idsOf(*room.historyBeforePush()), (std::vector<QString>{"a", "b", "d", "local_1"}));
+    ASSERT_TRUE(room.window().historyBeforePush());
+    EXPECT_EQ(idsOf(*room.window().historyBeforePush()), (std::vector<QString>{"a", "b", "d", "local_1"}));
     // A later, older page lowers the start; the window set aside stays the first one.
-    room.applyPushTargetPage({serverMessage(QStringLiteral("o"), 25)});
+    room.window().applyPushTargetPage({serverMessage(QStringLiteral("o"), 25)});
     runTask(room.settle());
     EXPECT_EQ(idsOf(room.messages()), (std::vector<QString>{"o", "p", "d", "local_1"}));
-    EXPECT_EQ(idsOf(*room.historyBeforePush()), (std::vector<QString>{"a", "b", "d", "local_1"}));
-    EXPECT_EQ(room.pushWindowStart(), (Date{25'000'000}));
+    EXPECT_EQ(idsOf(*room.window().historyBeforePush()), (std::vector<QString>{"a", "b", "d", "local_1"}));
+    EXPECT_EQ(room.window().pushWindowStart(), (Date{25'000'000}));
     room.close();
-    EXPECT_FALSE(room.historyBeforePush());
+    EXPECT_FALSE(room.window().historyBeforePush());
 }
 
 TEST_F(RoomPushTest, PushTargetStatusesDriveTheSpinnerAndAGapStartsOneForcedSync)
@@ -149,23 +149,23 @@ TEST_F(RoomPushTest, PushTargetStatusesDriveTheSpinnerAndAGapStartsOneForcedSync
     chatList.setStatus(QStringLiteral("c1"), PushTargetStatus076::loading);
     room.open();
     // The published status is read on subscribing.
-    EXPECT_TRUE(room.loadingPushTarget());
+    EXPECT_TRUE(room.window().loadingPushTarget());
     // Pages come through the feed; another chat's page is not ours.
     Q_EMIT chatList.feed.pushTargetPage(QStringLiteral("c2"), {serverMessage(QStringLiteral("q"), 20, "u2", "c2")});
-    EXPECT_FALSE(room.pushWindowStart());
+    EXPECT_FALSE(room.window().pushWindowStart());
     Q_EMIT chatList.feed.pushTargetPage(QStringLiteral("c1"), {serverMessage(QStringLiteral("p"), 30)});
-    EXPECT_EQ(room.pushWindowStart(), (Date{30'000'000}));
+    EXPECT_EQ(room.window().pushWindowStart(), (Date{30'000'000}));
     runTask(room.settle());
     chatList.setStatus(QStringLiteral("c1"), PushTargetStatus076::verified);
-    EXPECT_FALSE(room.loadingPushTarget());
+    EXPECT_FALSE(room.window().loadingPushTarget());
     chatList.setStatus(QStringLiteral("c1"), PushTargetStatus076::loading);
-    EXPECT_FALSE(room.pushWindowStart());
+    EXPECT_FALSE(room.window().pushWindowStart());
     EXPECT_EQ(requestCount(pagePath), 0);
     chatList.setStatus(QStringLiteral("c1"), PushTargetStatus076::historyGap);
     // The same status again is no change.
     chatList.setStatus(QStringLiteral("c1"), PushTargetStatus076::historyGap);
     runTask(room.settle());
-    EXPECT_FALSE(room.loadingPushTarget());
+    EXPECT_FALSE(room.window().loadingPushTarget());
     EXPECT_EQ(requestCount(pagePath), 1);
 }
 
@@ -181,19 +181,19 @@ TEST_F(RoomPushTest, ASyncAfterAPushTargetWindowFillsTheGapAndBringsTheWindowSet
     runTask(store->messageRows().saveMessages(QStringLiteral("c1"), oldest, {}, false, runTask(store->sessionGeneration())));
     test::TestRoom& room = makeModel();
     std::vector<ChatStageTiming> timings;
-    room.setOnTiming([&](const ChatStageTiming& t) { timings.push_back(t); });
+    room.window().setOnTiming([&](const ChatStageTiming& t) { timings.push_back(t); });
     // Not opened, so that no reload from the database stands in for the bring-back.
     ASSERT_EQ(room.messages().size(), 20u);
     runTask(store->history().setHistoryBoundary(QStringLiteral("c1"), seeded(19).createdAt));
     // One of the set-aside messages is deleted live meanwhile; it never comes back.
     deletedLive(room, QStringLiteral("s5"));
-    room.applyPushTargetPage({seeded(99), seeded(100)});
+    room.window().applyPushTargetPage({seeded(99), seeded(100)});
     runTask(room.settle());
-    ASSERT_TRUE(room.historyBeforePush());
-    EXPECT_EQ(room.historyBeforePush()->size(), 19u);
+    ASSERT_TRUE(room.window().historyBeforePush());
+    EXPECT_EQ(room.window().historyBeforePush()->size(), 19u);
     EXPECT_EQ(idsOf(room.messages()), (std::vector<QString>{"s100", "s101"}));
 
-    runTask(room.syncFromServer(true));
+    runTask(room.window().syncFromServer(true));
     runTask(room.settle());
     const std::span<const ChatMessage> shown = room.messages();
     EXPECT_TRUE(ordered(shown));
@@ -201,7 +201,7 @@ TEST_F(RoomPushTest, ASyncAfterAPushTargetWindowFillsTheGapAndBringsTheWindowSet
     EXPECT_EQ(std::count_if(shown.begin(), shown.end(), [](const ChatMessage& m) { return m.id == "s5"; }), 0);
     EXPECT_EQ(std::count_if(shown.begin(), shown.end(), [](const ChatMessage& m) { return m.id == "s100"; }), 1);
     EXPECT_FALSE(runTask(store->history().historyBoundary(QStringLiteral("c1"))));
-    EXPECT_FALSE(room.historyBeforePush());
+    EXPECT_FALSE(room.window().historyBeforePush());
     const auto completed = std::count_if(timings.begin(), timings.end(), [](const ChatStageTiming& t) {
         return t.stage == ChatStageTiming::Stage::historyComplete;
     });
@@ -213,7 +213,7 @@ TEST_F(RoomPushTest, ALoadReportsItsStagesAndCommitsThePageWithItsSession)
     seed(5, t0);
     test::TestRoom& room = makeModel();
     std::vector<ChatStageTiming> timings;
-    room.setOnTiming([&](const ChatStageTiming& t) { timings.push_back(t); });
+    room.window().setOnTiming([&](const ChatStageTiming& t) { timings.push_back(t); });
     std::vector<std::pair<std::vector<ChatMessage>, APIRequestSession>> committed;
     QObject::connect(&room, &ChatRoomModel::committedMedia090, &room,
                      [&](const std::vector<ChatMessage>& m, const APIRequestSession& s) { committed.push_back({m, s}); });
@@ -256,9 +256,9 @@ TEST_F(RoomPushTest, ASyncRecordsOneRuntimeSampleWithItsOutcome)
     client->runtimeHooks071().attach(runtime);
     seed(2, t0);
     test::TestRoom& room = makeModel();
-    runTask(room.syncFromServer(true));
+    runTask(room.window().syncFromServer(true));
     server->force(pagePath, answer(404, messageBody("нет")));
-    runTask(room.syncFromServer(true));
+    runTask(room.window().syncFromServer(true));
     std::vector<RuntimeSample071::Outcome> outcomes;
     ASSERT_TRUE(waitUntil([&] {
         outcomes.clear();
@@ -283,7 +283,7 @@ TEST_F(RoomPushTest, ASyncFollowsTheBottom)
     seed(2, t0);
     test::TestRoom& room = makeModel();
     RoomSignals seen(room);
-    runTask(room.syncFromServer(true));
+    runTask(room.window().syncFromServer(true));
     ASSERT_FALSE(seen.scrolls.empty());
     EXPECT_EQ(seen.scrolls.back(), ChatScrollIntent::followBottom());
 }
@@ -423,7 +423,7 @@ TEST_F(RoomPushTest, AListenedVoiceMessageTakesTheNewAttachmentsFromTheDatabase)
     ASSERT_EQ(room.messages().size(), 1u);
     ASSERT_EQ(room.messages()[0].attachments.size(), 1u);
     EXPECT_EQ(room.messages()[0].attachments[0], Attachment::fromJSON(listened));
-    EXPECT_TRUE(room.liveIds().contains(QStringLiteral("v1")));
+    EXPECT_TRUE(room.window().liveIds().contains(QStringLiteral("v1")));
     // Without an attachments array nothing changes.
     const quint64 before = room.revision();
     deliver(room, QStringLiteral("message:listened"), chatPayload({{QStringLiteral("id"), JSONValue(QStringLiteral("v1"))}}));

@@ -18,7 +18,7 @@ protected:
     test::TestRoom& loaded()
     {
         test::TestRoom& room = makeModel();
-        runTask(room.syncFromServer(true));
+        runTask(room.window().syncFromServer(true));
         runTask(room.settle());
         return room;
     }
@@ -92,7 +92,7 @@ TEST_F(RoomReactionsTest, ANewestPageAnsweredBeforeTheReactionDoesNotBringBackTh
     server->force(pagePath, answer(200, QJsonDocument(before).toJson(QJsonDocument::Compact), 1500));
     const int asked = requestCount(pagePath);
     room.track([&room]() -> QCoro::Task<void> {
-        auto syncing = room.syncFromServer(true);
+        auto syncing = room.window().syncFromServer(true);
         co_await std::move(syncing);
     });
     ASSERT_TRUE(waitUntil([&] { return requestCount(pagePath) == asked + 1; }));
@@ -176,7 +176,7 @@ TEST_F(RoomReactionsTest, AConfirmedChangeIsNeverOverwrittenByAnOlderQueuedWindo
         // The change reaches the window once the server answered.
         ASSERT_TRUE(waitUntil([&] {
             if (change == Change::remove)
-                return !room.hasMessage(m.id);
+                return !room.window().hasMessage(m.id);
             if (change == Change::edit)
                 return room.messages().back().text == QStringLiteral("правка");
             return !room.messages().back().reactions.empty();
@@ -233,7 +233,7 @@ TEST_F(RoomReactionsTest, AReactionOutlivesAnInboxPageFetchedBeforeItAndSavedAft
 
         ASSERT_TRUE(runTask(store->inbox().saveInboxPage120(page, QStringLiteral("c1"), *ticket, false)));
         // What the window's observation does after that save.
-        runTask(room.reloadFromStore());
+        runTask(room.window().reloadFromStore());
         runTask(room.settle());
         EXPECT_EQ(room.messages().back().reactions, expected);
         ASSERT_TRUE(row(m.id));

@@ -23,7 +23,7 @@ protected:
         model->setSleep(clock.sleep());
         runTask(model->prepare());
         if (sync) {
-            runTask(model->syncFromServer(true));
+            runTask(model->window().syncFromServer(true));
             runTask(model->settle());
         }
         models.push_back(std::move(model));
@@ -161,7 +161,7 @@ TEST_F(RoomSelectionTest, TheClosingToastCountsWhatTheServerDeleted)
         EXPECT_FALSE(room.deleting());
         EXPECT_TRUE(room.selected().isEmpty());
         for (int i = 0; i < c.own; ++i)
-            EXPECT_EQ(room.hasMessage(own[size_t(i)].id), i < c.refused) << i;
+            EXPECT_EQ(room.window().hasMessage(own[size_t(i)].id), i < c.refused) << i;
         room.close();
     }
 }

@@ -25,6 +25,7 @@ protected:
 TEST_F(RoomSendingTest, ATextIsShownAtOnceSavedAsPendingAndThenReplacedByTheServersCopy)
 {
     test::TestRoom& room = makeModel();
+    room.open();
     RoomSignals seen(room);
     ChatMessage quoted = serverMessage(QStringLiteral("q1"), 5);
     room.startReply(quoted);
@@ -49,7 +50,7 @@ TEST_F(RoomSendingTest, ATextIsShownAtOnceSavedAsPendingAndThenReplacedByTheServ
     const ChatMessage sent = room.messages().front();
     EXPECT_FALSE(sent.isLocal());
     EXPECT_EQ(sent.clientId, local.id);
-    EXPECT_EQ(room.lastMineId(), sent.id);
+    EXPECT_EQ(room.window().lastMineId(), sent.id);
     const QJsonArray posts = server->requests(postPath);
     ASSERT_EQ(posts.size(), 1);
     const std::vector<ChatMessage> rows = stored();
@@ -102,8 +103,8 @@ TEST_F(RoomSendingTest, AFailedPostMarksTheMessageFailedWithANoteOnlyForARefusal
         clockNow.microsecondsSinceEpoch += 1'000'000; // each case's message is the newest
         test::TestRoom& room = makeModel();
         ASSERT_TRUE(room.sendText(QStringLiteral("текст")));
-        ASSERT_TRUE(room.lastMineId());
-        const QString id = *room.lastMineId();
+        ASSERT_TRUE(room.window().lastMineId());
+        const QString id = *room.window().lastMineId();
         runTask(room.settle());
         const ChatMessage* failed = find(room.messages(), id);
         ASSERT_TRUE(failed);
@@ -157,7 +158,7 @@ TEST_F(RoomSendingTest, AModelDestroyedWhileItsPostRunsIsNotTouched)
     ASSERT_TRUE(room.sendText(QStringLiteral("ушёл")));
     ASSERT_TRUE(waitUntil([&] { return server->requests(postPath).size() == 1; }));
     models.clear();
-    // The answer lands on no model; the chats API's own reconcile still answers the row.
+    // The answer lands on no model; the list's ingest still writes it in place of the row.
     ASSERT_TRUE(waitUntil([&] {
         const std::vector<ChatMessage> rows = stored();
         return rows.size() == 1u && !rows[0].isLocal();
@@ -181,6 +182,7 @@ TEST_F(RoomSendingTest, ASignOutBetweenThePostAndItsAnswerAppliesNothing)
 TEST_F(RoomSendingTest, WhileEditingASendEditsThatMessageInPlace)
 {
     test::TestRoom& room = makeModel();
+    room.open();
     ASSERT_TRUE(room.sendText(QStringLiteral("первый")));
     runTask(room.settle());
     const ChatMessage sent = room.messages().front();

@@ -142,10 +142,10 @@ TEST_F(RoomTwoClientTest, AChatPagedAndWrittenToThroughDropsSlowAnswersAndErrors
     const QString pagePath = QStringLiteral("/api/chats/c1/messages");
     server->control("POST", QStringLiteral("/api/__roomlive/fault"),
                     QJsonObject{{"path", pagePath}, {"method", "GET"}, {"mode", "status"}, {"status", 503}});
-    EXPECT_FALSE(runTask(a.loadOlder()));
+    EXPECT_FALSE(runTask(a.window().loadOlder()));
     EXPECT_FALSE(a.loadingOlder());
     alice->skew += 5'000'000;
-    EXPECT_TRUE(runTask(a.loadOlder()));
+    EXPECT_TRUE(runTask(a.window().loadOlder()));
     EXPECT_EQ(a.messages().size(), 60u);
 
     // Boris writes 12 messages; Alice's connection drops twice and comes back, and
@@ -176,7 +176,7 @@ TEST_F(RoomTwoClientTest, AChatPagedAndWrittenToThroughDropsSlowAnswersAndErrors
     ASSERT_TRUE(waitUntil([&] { return alice->socket->isConnected(); }));
     runTask(a.settle());
     alice->skew += 5'000'000;
-    runTask(a.syncFromServer(true));
+    runTask(a.window().syncFromServer(true));
     runTask(a.settle());
     ASSERT_TRUE(waitUntil([&] {
         return std::all_of(texts.begin(), texts.end(), [&](const QString& t) { return alice->count(t) == 1; });

@@ -16,12 +16,12 @@ TEST_F(RoomWindowTest, AChangedWindowWithoutAnIntentCountsARevisionAndScrollsNow
     test::TestRoom& room = makeModel();
     RoomSignals seen(room);
     int lastMine = 0;
-    QObject::connect(&room, &ChatRoomModel::lastMineIdChanged, &room, [&] { ++lastMine; });
+    QObject::connect(&room.window(), &ChatRoomWindow::lastMineIdChanged, &room, [&] { ++lastMine; });
     room.publish({serverMessage(QStringLiteral("m1"), 1, QStringLiteral("u1"))});
     room.publish({serverMessage(QStringLiteral("m1"), 1, QStringLiteral("u1")), serverMessage(QStringLiteral("m2"), 2)});
     EXPECT_EQ(room.revision(), 2u);
     EXPECT_TRUE(seen.scrolls.empty());
-    EXPECT_EQ(room.lastMineId(), QStringLiteral("m1"));
+    EXPECT_EQ(room.window().lastMineId(), QStringLiteral("m1"));
     EXPECT_EQ(lastMine, 1) << "an unchanged newest own message is not written again";
 
     // A server message at 10:00 precedes a local one at 09:00.
@@ -32,7 +32,7 @@ TEST_F(RoomWindowTest, AChangedWindowWithoutAnIntentCountsARevisionAndScrollsNow
     // With nobody signed in nobody's message is the user's.
     signedIn.reset();
     room.publish({serverMessage(QStringLiteral("m4"), 1, QStringLiteral("u1"))});
-    EXPECT_EQ(room.lastMineId(), std::nullopt);
+    EXPECT_EQ(room.window().lastMineId(), std::nullopt);
 }
 
 TEST_F(RoomWindowTest, PruningKeepsTheSelectionUntouchedWhileItsMessagesStay)
@@ -72,8 +72,8 @@ TEST_F(RoomWindowTest, ChangesToALongWindowUnderAGapShowWhatAReloadOfTheWindowSh
     window.floor = Date{(start + 200) * 1'000'000};
     window.ceiling = Date{(start + 299) * 1'000'000};
     window.boundary = Date{(start + 300) * 1'000'000};
-    runTask(taking.applyStoredWindow(window));
-    runTask(reloading.applyStoredWindow(window));
+    runTask(taking.window().applyStoredWindow(window));
+    runTask(reloading.window().applyStoredWindow(window));
     // All of them while none is newer than the gap; the first live row leaves the range.
     ASSERT_EQ(taking.messages().size(), 300u);
 
@@ -103,7 +103,7 @@ TEST_F(RoomWindowTest, ChangesToALongWindowUnderAGapShowWhatAReloadOfTheWindowSh
             // Shown by its live event before the window's change brings it, which may come
             // a few changes later; or shown unmarked, as by any other change of the list.
             if (how == 0 || how == 4) {
-                ASSERT_TRUE(taking.insertShown(row));
+                ASSERT_TRUE(taking.window().insertShown(row));
                 written.push_back(row);
             } else {
                 window.messages.push_back(row);
@@ -138,11 +138,11 @@ TEST_F(RoomWindowTest, ChangesToALongWindowUnderAGapShowWhatAReloadOfTheWindowSh
         change.setWindow(window);
         change.bookkeeping = false;
         ++delivered;
-        if (taking.takeWindowChange(change))
+        if (taking.window().takeWindowChange(change))
             ++takenInPlace;
         else
-            runTask(taking.applyStoredWindow(window));
-        runTask(reloading.applyStoredWindow(window));
+            runTask(taking.window().applyStoredWindow(window));
+        runTask(reloading.window().applyStoredWindow(window));
         change = WindowChange120{};
         ASSERT_EQ(shown(taking), shown(reloading)) << "step " << step;
     }

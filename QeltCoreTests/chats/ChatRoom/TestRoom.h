@@ -16,19 +16,9 @@ public:
     }
 
     using ChatRoomModel::publish;
-    using ChatRoomModel::admitCachedWindow;
-    using ChatRoomModel::admitLoadedWindow;
-    using ChatRoomModel::reloadFromStore;
-    using ChatRoomModel::applyStoredWindow;
-    using ChatRoomModel::takeWindowChange;
-    using ChatRoomModel::insertShown;
-    using ChatRoomModel::learnAccepted;
-    using ChatRoomModel::hasMessage;
-    using ChatRoomModel::indexOfMessage;
     using ChatRoomModel::reportFailure;
     using ChatRoomModel::failureText;
     using ChatRoomModel::persistWindow;
-    using ChatRoomModel::currentWindow;
     using ChatRoomModel::stopHeaderTasks;
     using ChatRoomModel::refreshPins;
     using ChatRoomModel::pinAction;
@@ -36,23 +26,11 @@ public:
     using ChatRoomModel::applyPins;
     using ChatRoomModel::removePin;
     using ChatRoomModel::prunePins;
-    using ChatRoomModel::mergeLatestPage;
-    using ChatRoomModel::fillGapBelowLatest;
     using ChatRoomModel::pruneSelection;
-    using ChatRoomModel::isTransientLatestError;
-    using ChatRoomModel::hideCachedOlderThanPage;
     using ChatRoomModel::trackOwn;
-    using ChatRoomModel::syncFromServer;
     using ChatRoomModel::handleRouted;
-    using ChatRoomModel::takeLiveChanges;
     using ChatRoomModel::deletedLiveIds;
-    using ChatRoomModel::loadOlder;
-    using ChatRoomModel::oldestServerAt;
-    using ChatRoomModel::olderRetryAfter;
     using ChatRoomModel::markLive;
-    using ChatRoomModel::liveIds;
-    using ChatRoomModel::applyPushTargetPage;
-    using ChatRoomModel::pushTargetStatusChanged;
     using ChatRoomModel::catchUp;
     using ChatRoomModel::HeaderOperation;
     using ChatRoomModel::runHeaderTask;
@@ -60,7 +38,6 @@ public:
     using ChatRoomModel::headerVisible;
     using ChatRoomModel::headerTaskCount;
     using ChatRoomModel::indexById;
-    using ChatRoomModel::isTransientFailure;
 };
 
 } // namespace qelt::test

@@ -774,34 +774,56 @@ TEST(LiveBurst, AnOpenWindowShowsTheBurstsRowsAsStored)
 }
 
 // A burst whose writer tells the open chats what it committed changes nothing an open
-// window's observation hands on, while its journal tells the whole write (a deletion does
-// not, and the window is read and handed on at once); the next change of the window
-// names the burst's rows with its own, and shows the window as a read of it does.
+// window's observation hands on, as its journal tells the whole write (a deletion and a
+// pending copy answered too); the next change of the window names the burst's rows with
+// its own, and shows the window as a read of it does (a full window a deletion left short
+// read again, with the row that came up).
 TEST(LiveBurst, ABurstItsWriterTellsIsHandedOnWithTheWindowsNextChange)
 {
-    const QString a = QStringLiteral("a");
+    const QString a = QStringLiteral("a"), c = QStringLiteral("c");
+    const ChatMessage touchA = changed(message(QStringLiteral("a1"), a, 10), QStringLiteral("снова"));
+    const ChatMessage touchC = message(QStringLiteral("c5"), c, 5);
     const struct {
         const char* name;
+        QString chat;
         std::vector<ChatLiveEvents::LiveEvent1851> burst;
         bool tells;
         bool handedAtOnce;
         QStringList inserted, changed, removed; // of the next change handed on
+        ChatMessage next;                       // the write of that change
+        int older = 0;                          // rows stored below the chat's two first
     } cases[] = {
-        {"new messages told",
+        {"new messages told", a,
          {{Event::incoming(message(QStringLiteral("a7"), a, 70)), a}, {Event::incoming(message(QStringLiteral("a8"), a, 80)), a}},
-         true, false, {"a7", "a8"}, {"a1"}, {}},
-        {"an edit told", {{Event::edit(changed(message(QStringLiteral("a2"), a, 20), QStringLiteral("правка"))), a}},
-         true, false, {}, {"a2", "a1"}, {}},
-        {"new messages not told", {{Event::incoming(message(QStringLiteral("a7"), a, 70)), a}}, false, true,
-         {}, {"a1"}, {}},
-        {"a deletion told", {{Event::deleted(QStringLiteral("a2")), a}}, true, true, {}, {"a1"}, {}},
+         true, false, {"a7", "a8"}, {"a1"}, {}, touchA},
+        {"an edit told", a, {{Event::edit(changed(message(QStringLiteral("a2"), a, 20), QStringLiteral("правка"))), a}},
+         true, false, {}, {"a2", "a1"}, {}, touchA},
+        {"new messages not told", a, {{Event::incoming(message(QStringLiteral("a7"), a, 70)), a}}, false, true,
+         {}, {"a1"}, {}, touchA},
+        {"a deletion told", a, {{Event::deleted(QStringLiteral("a2")), a}}, true, false, {}, {"a1"}, {"a2"}, touchA},
+        {"a deletion not told", a, {{Event::deleted(QStringLiteral("a2")), a}}, false, true, {}, {"a1"}, {}, touchA},
+        {"a message told, then its deletion", a,
+         {{Event::incoming(message(QStringLiteral("a7"), a, 70)), a}, {Event::deleted(QStringLiteral("a7")), a}}, true,
+         false, {}, {"a1"}, {}, touchA},
+        {"a pending copy answered told", c,
+         {{Event::incoming(answering(message(QStringLiteral("c9"), c, 31, me), QStringLiteral("local_c1"))), c}}, true,
+         false, {"c9", "c5"}, {}, {"local_c1"}, touchC},
+        {"a deletion told from a full window", a, {{Event::deleted(QStringLiteral("a2")), a}}, true, false, {"o1"},
+         {"a1"}, {"a2"}, touchA, ChatStore::keepPerChat},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Store store;
+        if (c.older > 0) {
+            runTask(store.db->queue().write([&](Database& d) {
+                for (int i = 0; i < c.older; ++i)
+                    StoredMessageRow::writeMessageRow(d, message(QStringLiteral("o") + QString::number(i), c.chat, 1 + i * 0.001),
+                                                      c.chat);
+            }));
+        }
         std::vector<WindowChange120> seen;
-        Observation observation =
-            store.db->inbox().observeWindowChanges120(a, [&](const WindowChange120& change) { seen.push_back(change); });
+        Observation observation = store.db->inbox().observeWindowChanges120(
+            c.chat, [&](const WindowChange120& change) { seen.push_back(change); });
         ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
         runTask(store.live().projectBurst1851(c.burst, me, std::nullopt, c.tells));
         // Whatever the write's observation posts comes before this access's answer.
@@ -809,15 +831,14 @@ TEST(LiveBurst, ABurstItsWriterTellsIsHandedOnWithTheWindowsNextChange)
         QCoreApplication::processEvents();
         EXPECT_EQ(seen.size(), c.handedAtOnce ? 2u : 1u);
         const size_t before = seen.size();
-        runTask(store.db->queue().write([&](Database& d) {
-            StoredMessageRow::writeMessageRow(d, changed(message(QStringLiteral("a1"), a, 10), QStringLiteral("снова")), a);
-        }));
+        runTask(store.db->queue().write([&](Database& d) { StoredMessageRow::writeMessageRow(d, c.next, c.chat); }));
         ASSERT_TRUE(waitUntil([&] { return seen.size() == before + 1; }));
         const WindowChange120& next = seen.back();
         EXPECT_EQ(next.inserted, c.inserted);
         EXPECT_EQ(next.changed, c.changed);
         EXPECT_EQ(next.removed, c.removed);
-        const std::optional<CachedWindow120> read = runTask(store.db->inbox().cachedWindow120(a, ChatStore::keepPerChat));
+        const std::optional<CachedWindow120> read =
+            runTask(store.db->inbox().cachedWindow120(c.chat, ChatStore::keepPerChat));
         ASSERT_TRUE(read);
         EXPECT_EQ(next.window(), *read);
     }

@@ -144,6 +144,8 @@ TEST_F(MediaServerTest, ThreeDroppedFilesAndAPastedPictureAreSent)
 TEST_F(MediaServerTest, ARecordedVoiceMessageArrivesOnceWithItsLengthAndWaveform)
 {
     TestRoom& room = makeModel();
+    // Open, as a chat the user records in is: its bubble turns sent from the list's change list.
+    room.open();
     auto* input = new FakeVoiceInput;
     VoiceRecorder recorder{std::unique_ptr<VoiceAudioInput>(input)};
     ChatMediaController media;

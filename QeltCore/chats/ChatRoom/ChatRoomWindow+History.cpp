@@ -1,33 +1,34 @@
-#include "ChatRoom/ChatRoomModel.h"
+#include "ChatRoom/ChatRoomWindow.h"
 #include "ChatStore/ChatHistoryWindow076.h"
+#include "ChatStore/ChatStore.h"
 
 #include "ChatCompanions/ChatPersistQueue.h"
 
 namespace qelt {
 
-QCoro::Task<void> ChatRoomModel::confirmAdmission(QString admission)
+QCoro::Task<void> ChatRoomWindow::confirmAdmission(QString admission)
 {
-    QPointer<ChatRoomModel> self(this);
+    QPointer<ChatRoomWindow> self(this);
     // The admission decides whether a page is written to the database.
-    if (m_isClosed || !isCurrentSession())
+    if (m_room.isClosed() || !m_room.isCurrentSession())
         throw CancellationError();
-    auto reading = m_deps.store->history().visibleAdmission076(m_config.chatId);
+    auto reading = m_room.dependencies().store->history().visibleAdmission076(m_room.config().chatId);
     const std::optional<QString> current = co_await std::move(reading);
-    if (!self || m_isClosed || !isCurrentSession() || current != admission)
+    if (!self || m_room.isClosed() || !m_room.isCurrentSession() || current != admission)
         throw CancellationError();
 }
 
-QCoro::Task<void> ChatRoomModel::completeHistory(std::vector<ChatMessage> page, HistoryLatestTicket076 ticket,
+QCoro::Task<void> ChatRoomWindow::completeHistory(std::vector<ChatMessage> page, HistoryLatestTicket076 ticket,
                                                  std::vector<ChatMessage> base, std::optional<Date> boundary,
                                                  bool openGap, std::optional<QString> gapTicket, bool close,
                                                  std::optional<Date> reached, double startedAt)
 {
-    QPointer<ChatRoomModel> self(this);
-    ChatStore& store = *m_deps.store;
-    const QString chatId = m_config.chatId;
+    QPointer<ChatRoomWindow> self(this);
+    ChatStore& store = *m_room.dependencies().store;
+    const QString chatId = m_room.config().chatId;
     const auto ensureCurrent = [&] {
         // Each step below writes the page or the gap to the database.
-        if (!self || m_isClosed || !isCurrentSession())
+        if (!self || m_room.isClosed() || !m_room.isCurrentSession())
             throw CancellationError();
     };
 
@@ -42,12 +43,12 @@ QCoro::Task<void> ChatRoomModel::completeHistory(std::vector<ChatMessage> page, 
         publish(mergeLatestPage(m_messages, history));
         persistWindow();
     }
-    auto flushing = m_persistQueue->flush();
+    auto flushing = m_room.lane().flush();
     co_await std::move(flushing);
     ensureCurrent();
 
     if (close && gapTicket) {
-        auto closing = store.history().closeHistoryGap076(chatId, *gapTicket, ticket.admission, m_storeGeneration, authCapture());
+        auto closing = store.history().closeHistoryGap076(chatId, *gapTicket, ticket.admission, m_room.storeGeneration(), authCapture());
         const bool closed = co_await std::move(closing);
         ensureCurrent();
         if (closed && boundary && reached) {
@@ -61,7 +62,7 @@ QCoro::Task<void> ChatRoomModel::completeHistory(std::vector<ChatMessage> page, 
                     candidates.insert(m.id);
             }
             if (!candidates.isEmpty()) {
-                auto loading = m_persistQueue->load(store, chatId);
+                auto loading = m_room.lane().load(store, chatId);
                 const std::vector<ChatMessage> stored = co_await std::move(loading);
                 ensureCurrent();
                 std::vector<ChatMessage> next = m_messages.copy();
@@ -75,7 +76,7 @@ QCoro::Task<void> ChatRoomModel::completeHistory(std::vector<ChatMessage> page, 
                 if (any) {
                     publish(next);
                     persistWindow();
-                    auto reflushing = m_persistQueue->flush();
+                    auto reflushing = m_room.lane().flush();
                     co_await std::move(reflushing);
                     ensureCurrent();
                 }

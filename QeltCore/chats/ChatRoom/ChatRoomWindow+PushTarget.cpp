@@ -1,42 +1,35 @@
-#include "ChatRoom/ChatRoomModel.h"
+#include "ChatRoom/ChatRoomWindow.h"
 #include "ChatStore/ChatHistoryWindow076.h"
+#include "ChatStore/ChatStore.h"
 
-#include "ChatCompanions/OpenChatRegistry.h"
+#include "ChatCompanions/ChatRoomChatList.h"
 #include "Push/PushIdentifier.h"
 
 namespace qelt {
 
-void ChatRoomModel::connectListFeed()
+void ChatRoomWindow::connectListFeed()
 {
-    QPointer<ChatRoomModel> self(this);
-    if (m_deps.registry) {
-        m_feedConnections.push_back(
-            QObject::connect(m_deps.registry, &OpenChatRegistry::drainRequests, this, [self](const QString& chatId) {
-                if (!self || chatId != self->m_config.chatId)
-                    return;
-                self->m_sending.requestDrain();
-            }));
-    }
-    ChatRoomListFeed* feed = m_deps.chatList ? m_deps.chatList->roomFeed() : nullptr;
+    QPointer<ChatRoomWindow> self(this);
+    ChatRoomListFeed* feed = m_room.dependencies().chatList ? m_room.dependencies().chatList->roomFeed() : nullptr;
     if (!feed)
         return;
     m_feedConnections.push_back(
         QObject::connect(feed, &ChatRoomListFeed::latestRequested, this, [self](const QString& chatId) {
-            if (!self || chatId != self->m_config.chatId)
+            if (!self || chatId != self->m_room.config().chatId)
                 return;
-            self->trackOwn(&ChatRoomModel::syncFromServer, true);
+            self->trackOwn(&ChatRoomWindow::syncFromServer, true);
         }));
     m_feedConnections.push_back(QObject::connect(
         feed, &ChatRoomListFeed::pushTargetPage, this,
         [self](const QString& chatId, const std::vector<ChatMessage>& page) {
-            if (self && chatId == self->m_config.chatId)
+            if (self && chatId == self->m_room.config().chatId)
                 self->applyPushTargetPage(page);
         }));
     const auto statusChanged = [self]() {
         if (!self)
             return;
         const std::optional<PushTargetStatus076> status =
-            self->m_deps.chatList->pushTargetStatus076(self->m_config.chatId);
+            self->m_room.dependencies().chatList->pushTargetStatus076(self->m_room.config().chatId);
         // Repeated equal values are dropped.
         if (status == self->m_lastPushTargetStatus)
             return;
@@ -48,26 +41,26 @@ void ChatRoomModel::connectListFeed()
     statusChanged();
 }
 
-void ChatRoomModel::messagePushReceived(const std::optional<QString>& messageId)
+void ChatRoomWindow::messagePushReceived(const std::optional<QString>& messageId)
 {
-    ChatRoomChatList* list = m_deps.chatList;
+    ChatRoomChatList* list = m_room.dependencies().chatList;
     if (!list)
         return;
     if (!messageId) {
         // The chat's own subscription turns this into a forced sync.
         if (ChatRoomListFeed* feed = list->roomFeed())
-            Q_EMIT feed->latestRequested(m_config.chatId);
+            Q_EMIT feed->latestRequested(m_room.config().chatId);
         return;
     }
     const std::optional<QString> owner = list->myId();
     if (!owner)
         return;
-    if (!isPushIdentifier(m_config.chatId) || !isPushIdentifier(*messageId))
+    if (!isPushIdentifier(m_room.config().chatId) || !isPushIdentifier(*messageId))
         return;
-    list->receivePushTarget076(m_config.chatId, *messageId, *owner);
+    list->receivePushTarget076(m_room.config().chatId, *messageId, *owner);
 }
 
-void ChatRoomModel::setLoadingPushTarget(bool value)
+void ChatRoomWindow::setLoadingPushTarget(bool value)
 {
     if (m_loadingPushTarget == value)
         return;
@@ -75,22 +68,22 @@ void ChatRoomModel::setLoadingPushTarget(bool value)
     Q_EMIT loadingPushTargetChanged();
 }
 
-void ChatRoomModel::pushTargetStatusChanged(std::optional<PushTargetStatus076> status)
+void ChatRoomWindow::pushTargetStatusChanged(std::optional<PushTargetStatus076> status)
 {
-    if (!status || m_isClosed)
+    if (!status || m_room.isClosed())
         return;
     setLoadingPushTarget(*status == PushTargetStatus076::loading);
     if (*status == PushTargetStatus076::loading) {
         // A new push-target window begins.
         m_pushWindowStart.reset();
     } else if (*status == PushTargetStatus076::historyGap && !m_refreshing) {
-        trackOwn(&ChatRoomModel::syncFromServer, true);
+        trackOwn(&ChatRoomWindow::syncFromServer, true);
     }
 }
 
-void ChatRoomModel::applyPushTargetPage(const std::vector<ChatMessage>& page)
+void ChatRoomWindow::applyPushTargetPage(const std::vector<ChatMessage>& page)
 {
-    if (m_isClosed)
+    if (m_room.isClosed())
         return;
     if (!page.empty()) {
         const Date first = page.front().createdAt;
@@ -98,13 +91,13 @@ void ChatRoomModel::applyPushTargetPage(const std::vector<ChatMessage>& page)
             m_pushWindowStart = first;
     }
     // The gap boundary and the accepted copies are read on the database's worker.
-    QPointer<ChatRoomModel> self(this);
-    track([self, page]() -> QCoro::Task<void> {
+    QPointer<ChatRoomWindow> self(this);
+    m_room.track([self, page]() -> QCoro::Task<void> {
         if (!self)
             co_return;
-        auto reading = self->m_deps.store->history().historyBoundary(self->m_config.chatId);
+        auto reading = self->m_room.dependencies().store->history().historyBoundary(self->m_room.config().chatId);
         const std::optional<Date> boundary = co_await std::move(reading);
-        if (!self || self->m_isClosed)
+        if (!self || self->m_room.isClosed())
             co_return;
         const bool keepAll = !boundary;
         if (!keepAll && !self->m_historyBeforePush) {
@@ -135,7 +128,7 @@ void ChatRoomModel::applyPushTargetPage(const std::vector<ChatMessage>& page)
         }
         auto learning = self->learnAccepted(kept);
         co_await std::move(learning);
-        if (!self || self->m_isClosed)
+        if (!self || self->m_room.isClosed())
             co_return;
         // A local message whose server copy is known gives way to it.
         std::vector<ChatMessage> shown;

@@ -1,6 +1,7 @@
-#include "ChatRoom/ChatRoomModel.h"
+#include "ChatRoom/ChatRoomWindow.h"
 #include "ChatStore/ChatHistoryWindow076.h"
 #include "ChatStore/ChatPendingRows.h"
+#include "ChatStore/ChatStore.h"
 
 #include "ChatCompanions/ChatPersistQueue.h"
 #include "ChatsApi/ChatsAPI.h"
@@ -8,7 +9,7 @@
 
 namespace qelt {
 
-void ChatRoomModel::setLoadingOlder(bool value)
+void ChatRoomWindow::setLoadingOlder(bool value)
 {
     if (m_loadingOlder == value)
         return;
@@ -16,7 +17,7 @@ void ChatRoomModel::setLoadingOlder(bool value)
     Q_EMIT loadingOlderChanged();
 }
 
-std::optional<Date> ChatRoomModel::oldestServerAt() const
+std::optional<Date> ChatRoomWindow::oldestServerAt() const
 {
     for (const ChatMessage& m : m_messages) {
         if (!m.isLocal())
@@ -25,29 +26,29 @@ std::optional<Date> ChatRoomModel::oldestServerAt() const
     return std::nullopt;
 }
 
-void ChatRoomModel::userScrolledNearTop()
+void ChatRoomWindow::userScrolledNearTop()
 {
     if (m_loadingOlder || !m_hasMoreOlder || m_seeking)
         return;
-    trackOwn(&ChatRoomModel::loadOlder);
+    trackOwn(&ChatRoomWindow::loadOlder);
 }
 
-QCoro::Task<bool> ChatRoomModel::loadOlder()
+QCoro::Task<bool> ChatRoomWindow::loadOlder()
 {
-    QPointer<ChatRoomModel> self(this);
+    QPointer<ChatRoomWindow> self(this);
     const std::optional<Date> oldest = oldestServerAt();
-    if (m_loadingOlder || !m_hasMoreOlder || !oldest || m_isClosed
-        || (m_olderRetryAfter && m_deps.now() < *m_olderRetryAfter))
+    if (m_loadingOlder || !m_hasMoreOlder || !oldest || m_room.isClosed()
+        || (m_olderRetryAfter && m_room.dependencies().now() < *m_olderRetryAfter))
         co_return false;
     setLoadingOlder(true);
-    ChatStore& store = *m_deps.store;
-    ChatsAPI& api = *m_deps.api;
-    const QString chatId = m_config.chatId;
+    ChatStore& store = *m_room.dependencies().store;
+    ChatsAPI& api = *m_room.dependencies().api;
+    const QString chatId = m_room.config().chatId;
     const auto pause = [self]() {
-        if (self && !self->m_isClosed) {
+        if (self && !self->m_room.isClosed()) {
             self->setLoadingOlder(false);
-            self->m_olderRetryAfter = Date{self->m_deps.now().microsecondsSinceEpoch
-                                           + qint64(self->m_deps.timing.olderRetry * 1e6)};
+            self->m_olderRetryAfter = Date{self->m_room.dependencies().now().microsecondsSinceEpoch
+                                           + qint64(self->m_room.dependencies().timing.olderRetry * 1e6)};
         }
     };
     // A step that ends without a page: the spinner ends too, whatever happened.
@@ -69,7 +70,7 @@ QCoro::Task<bool> ChatRoomModel::loadOlder()
     bool failed = false;
     try {
         auto fetching = api.messages.messages(chatId, ISODate::string(*oldest), std::nullopt,
-                                              TaskContext(m_requestSession, CancelToken()));
+                                              TaskContext(m_room.requestSession(), CancelToken()));
         page = co_await std::move(fetching);
     } catch (const std::exception&) {
         failed = true;
@@ -81,11 +82,11 @@ QCoro::Task<bool> ChatRoomModel::loadOlder()
         stop();
         co_return false;
     }
-    auto confirming = confirmSession();
+    auto confirming = m_room.confirmSession();
     const bool current = co_await std::move(confirming);
     if (!self)
         co_return false;
-    if (m_isClosed || !current) {
+    if (m_room.isClosed() || !current) {
         stop();
         co_return false;
     }
@@ -98,7 +99,7 @@ QCoro::Task<bool> ChatRoomModel::loadOlder()
         bool saved = false;
         bool saveFailed = false;
         try {
-            auto saving = store.history().savePage076(kept, chatId, m_visibleAdmission, *ticket, m_storeGeneration, authCapture());
+            auto saving = store.history().savePage076(kept, chatId, m_visibleAdmission, *ticket, m_room.storeGeneration(), authCapture());
             saved = co_await std::move(saving);
         } catch (const std::exception&) {
             saveFailed = true;
@@ -122,7 +123,7 @@ QCoro::Task<bool> ChatRoomModel::loadOlder()
             co_return false;
     }
     // The page is written to the database below.
-    if (m_isClosed || !isCurrentSession()) {
+    if (m_room.isClosed() || !m_room.isCurrentSession()) {
         stop();
         co_return false;
     }
@@ -139,16 +140,16 @@ QCoro::Task<bool> ChatRoomModel::loadOlder()
     // only repeat it without a pause.
     setHasMoreOlder(int(page.size()) >= pageSize || (ticket && !page.empty()));
     persistWindow();
-    auto flushing = m_persistQueue->flush();
+    auto flushing = m_room.lane().flush();
     co_await std::move(flushing);
     // The gap is closed in the database below.
-    if (!self || m_isClosed || !isCurrentSession())
+    if (!self || m_room.isClosed() || !m_room.isCurrentSession())
         co_return false;
     if (boundary && ticket && !page.empty() && !(*boundary < page.front().createdAt)) {
         bool closed = false;
         bool closeFailed = false;
         try {
-            auto closing = store.history().closeHistoryGap076(chatId, *ticket, m_visibleAdmission, m_storeGeneration, authCapture());
+            auto closing = store.history().closeHistoryGap076(chatId, *ticket, m_visibleAdmission, m_room.storeGeneration(), authCapture());
             closed = co_await std::move(closing);
         } catch (const std::exception&) {
             closeFailed = true;

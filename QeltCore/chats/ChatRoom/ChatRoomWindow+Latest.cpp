@@ -1,11 +1,16 @@
-#include "ChatRoom/ChatRoomModel.h"
+#include "ChatRoom/ChatRoomWindow.h"
 #include "ChatStore/ChatHistoryWindow076.h"
 #include "ChatStore/ChatInboxWindow120.h"
 #include "ChatStore/ChatPendingRows.h"
+#include "ChatStore/ChatStore.h"
 
 #include "Api/APIClient.h"
 #include "Api/APIError.h"
+#include "Api/RuntimeSample071.h"
 #include "ChatCompanions/ChatPersistQueue.h"
+#include "ChatRoom/ChatRoomPresence.h"
+#include "ChatRoom/ChatRoomReading.h"
+#include "ChatRoom/ChatRoomSending.h"
 #include "ChatsApi/ChatsAPI.h"
 #include "ChatsApi/OutboxNotes.h"
 #include "Values/JSONValue.h"
@@ -39,12 +44,26 @@ constexpr double inboxFreshness = 60.0;
 
 } // namespace
 
-CapturedAuthCommit084 ChatRoomModel::authCapture() const
+void ChatRoomWindow::reportTiming(ChatStageTiming::Stage stage, double startedAt, qint64 count) const
 {
-    return m_deps.api->frame.api().commitCapture(m_requestSession);
+    const ChatStageTiming timing{stage, (uptimeSeconds() - startedAt) * 1000.0, count};
+    timing.log();
+    if (m_onTiming)
+        m_onTiming(timing);
 }
 
-bool ChatRoomModel::isTransientLatestError(const std::exception_ptr& error)
+double ChatRoomWindow::uptimeSeconds()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+CapturedAuthCommit084 ChatRoomWindow::authCapture() const
+{
+    return m_room.dependencies().api->frame.api().commitCapture(m_room.requestSession());
+}
+
+bool ChatRoomWindow::isTransientLatestError(const std::exception_ptr& error)
 {
     try {
         if (error)
@@ -63,7 +82,7 @@ bool ChatRoomModel::isTransientLatestError(const std::exception_ptr& error)
     return false;
 }
 
-void ChatRoomModel::setLoadingLatest(bool value)
+void ChatRoomWindow::setLoadingLatest(bool value)
 {
     if (m_loadingLatest == value)
         return;
@@ -71,7 +90,7 @@ void ChatRoomModel::setLoadingLatest(bool value)
     Q_EMIT loadingLatestChanged();
 }
 
-void ChatRoomModel::setHasMoreOlder(bool value)
+void ChatRoomWindow::setHasMoreOlder(bool value)
 {
     if (m_hasMoreOlder == value)
         return;
@@ -79,45 +98,30 @@ void ChatRoomModel::setHasMoreOlder(bool value)
     Q_EMIT hasMoreOlderChanged();
 }
 
-void ChatRoomModel::pruneSelection()
+QCoro::Task<void> ChatRoomWindow::load()
 {
-    if (m_selected.isEmpty())
-        return;
-    QSet<QString> kept;
-    for (const QString& id : std::as_const(m_selected)) {
-        if (hasMessage(id))
-            kept.insert(id);
-    }
-    if (kept != m_selected) {
-        m_selected = std::move(kept);
-        Q_EMIT selectedChanged();
-    }
-}
-
-QCoro::Task<void> ChatRoomModel::load()
-{
-    QPointer<ChatRoomModel> self(this);
+    QPointer<ChatRoomWindow> self(this);
     // The load writes the newest page to the database across its awaits.
-    if (m_isClosed || !isCurrentSession() || m_refreshing)
+    if (m_room.isClosed() || !m_room.isCurrentSession() || m_refreshing)
         co_return;
     m_refreshing = true;
     const double startedAt = uptimeSeconds();
-    ChatStore& store = *m_deps.store;
-    const QString chatId = m_config.chatId;
+    ChatStore& store = *m_room.dependencies().store;
+    const QString chatId = m_room.config().chatId;
 
     const auto finish = [self]() {
         if (!self)
             return;
         self->m_refreshing = false;
-        if (self->m_refreshRequested && !self->m_isClosed) {
+        if (self->m_refreshRequested && !self->m_room.isClosed()) {
             self->m_refreshRequested = false;
-            self->trackOwn(&ChatRoomModel::syncFromServer, true);
+            self->trackOwn(&ChatRoomWindow::syncFromServer, true);
         }
     };
 
     // Fast path: the inbox prefetch completed this chat's window a moment ago.
-    if (!m_config.highlightMessageId) {
-        auto checking = store.inbox().isInboxWindowFresh120(chatId, m_deps.now(), std::nullopt, inboxFreshness);
+    if (!m_room.config().highlightMessageId) {
+        auto checking = store.inbox().isInboxWindowFresh120(chatId, m_room.dependencies().now(), std::nullopt, inboxFreshness);
         const bool fresh = co_await std::move(checking);
         if (!self)
             co_return;
@@ -128,13 +132,13 @@ QCoro::Task<void> ChatRoomModel::load()
                 co_return;
             setLoading(false);
             setLoadingLatest(false);
-            m_lastSync = m_deps.now();
+            m_lastSync = m_room.dependencies().now();
             auto reading = m_reading.loadStored();
             co_await std::move(reading);
             if (!self)
                 co_return;
             m_reading.startReadStateRefresh();
-            trackOwn(&ChatRoomModel::refreshPins);
+            m_host.reloadPins();
             m_presence.startPeerPresenceRefresh();
             m_sending.startRetry(false);
             finish();
@@ -145,7 +149,7 @@ QCoro::Task<void> ChatRoomModel::load()
     // Slow path: claim the window, show what the database holds, then the server's page.
     std::optional<HistoryLatestTicket076> ticket;
     try {
-        auto claiming = store.history().beginVisibleWindow076(chatId, m_storeGeneration, authCapture());
+        auto claiming = store.history().beginVisibleWindow076(chatId, m_room.storeGeneration(), authCapture());
         ticket = co_await std::move(claiming);
     } catch (const std::exception& e) {
         qCDebug(lcRoomLatest) << "claiming the window failed:" << e.what();
@@ -168,7 +172,7 @@ QCoro::Task<void> ChatRoomModel::load()
     };
     auto fetch = std::make_shared<Fetch>();
     fetch->promise->start();
-    const auto fetching = [](QPointer<ChatRoomModel> self, std::shared_ptr<Fetch> out) -> QCoro::Task<void> {
+    const auto fetching = [](QPointer<ChatRoomWindow> self, std::shared_ptr<Fetch> out) -> QCoro::Task<void> {
         try {
             if (!self)
                 throw CancellationError();
@@ -188,7 +192,7 @@ QCoro::Task<void> ChatRoomModel::load()
     co_await std::move(readingState);
     if (!self)
         co_return;
-    auto loadingStored = m_persistQueue->load(store, chatId);
+    auto loadingStored = m_room.lane().load(store, chatId);
     std::vector<ChatMessage> storedWindow = co_await std::move(loadingStored);
     if (!self)
         co_return;
@@ -196,11 +200,11 @@ QCoro::Task<void> ChatRoomModel::load()
     std::vector<ChatMessage> base = co_await std::move(admitting);
     if (!self)
         co_return;
-    auto confirming = confirmSession();
+    auto confirming = m_room.confirmSession();
     const bool current = co_await std::move(confirming);
     if (!self)
         co_return;
-    if (m_isClosed || !current) {
+    if (m_room.isClosed() || !current) {
         if (!fetch->done) {
             QFuture<void> done = fetch->promise->future();
             co_await done;
@@ -218,7 +222,7 @@ QCoro::Task<void> ChatRoomModel::load()
             if (!hasMessage(m.id) && !m_deletedLiveIds.contains(m.id))
                 shown.push_back(m);
         }
-        const bool quiet = m_config.highlightMessageId || !m_messages.empty();
+        const bool quiet = m_room.config().highlightMessageId || !m_messages.empty();
         publish(shown, quiet ? std::nullopt : std::optional(ChatScrollIntent::bottom()));
         setLoading(false);
     }
@@ -231,7 +235,7 @@ QCoro::Task<void> ChatRoomModel::load()
             co_return;
     }
     const std::optional<ChatScrollIntent> scroll =
-        (m_config.highlightMessageId || !base.empty()) ? std::nullopt : std::optional(ChatScrollIntent::bottom());
+        (m_room.config().highlightMessageId || !base.empty()) ? std::nullopt : std::optional(ChatScrollIntent::bottom());
     bool succeeded = false;
     bool superseded = false;
     // The admission of the last claim this opening made.
@@ -250,17 +254,17 @@ QCoro::Task<void> ChatRoomModel::load()
     if (!self)
         co_return;
     // The reclaim writes the window to the database.
-    if (superseded && !m_isClosed && isCurrentSession()) {
+    if (superseded && !m_room.isClosed() && m_room.isCurrentSession()) {
         // One more claim and page; its outcome is final.
         try {
-            auto reclaiming = store.history().beginVisibleWindow076(chatId, m_storeGeneration, authCapture());
+            auto reclaiming = store.history().beginVisibleWindow076(chatId, m_room.storeGeneration(), authCapture());
             const std::optional<HistoryLatestTicket076> again = co_await std::move(reclaiming);
             if (!self)
                 co_return;
             if (again) {
                 claimed = again->admission;
-                auto refetching = m_deps.api->messages.messages(chatId, std::nullopt, std::nullopt,
-                                                                TaskContext(m_requestSession, CancelToken()));
+                auto refetching = m_room.dependencies().api->messages.messages(chatId, std::nullopt, std::nullopt,
+                                                                TaskContext(m_room.requestSession(), CancelToken()));
                 std::vector<ChatMessage> page = co_await std::move(refetching);
                 if (!self)
                     co_return;
@@ -278,27 +282,27 @@ QCoro::Task<void> ChatRoomModel::load()
     // window to that claim, which the window's observation shows; the header is still
     // this room's to load.
     bool overtaken = false;
-    if (!succeeded && !m_isClosed) {
+    if (!succeeded && !m_room.isClosed()) {
         auto reading = store.history().visibleAdmission076(chatId);
         const std::optional<QString> admission = co_await std::move(reading);
         if (!self)
             co_return;
         overtaken = admission != claimed;
     }
-    if (succeeded || (overtaken && !m_isClosed)) {
-        trackOwn(&ChatRoomModel::refreshPins);
+    if (succeeded || (overtaken && !m_room.isClosed())) {
+        m_host.reloadPins();
         m_presence.startPeerPresenceRefresh();
         m_reading.startReadStateRefresh();
     }
     if (!succeeded) {
         m_lastSync.reset();
-        if (!m_isClosed) {
+        if (!m_room.isClosed()) {
             setLoading(false);
             setLoadingLatest(false);
         }
     }
-    if (m_config.highlightMessageId && !m_isClosed) {
-        auto seeking = seek(*m_config.highlightMessageId, m_config.highlightAt,
+    if (m_room.config().highlightMessageId && !m_room.isClosed()) {
+        auto seeking = seek(*m_room.config().highlightMessageId, m_room.config().highlightAt,
                             QStringLiteral("Не удалось открыть это сообщение — возможно, его удалили"));
         co_await std::move(seeking);
         if (!self)
@@ -307,12 +311,12 @@ QCoro::Task<void> ChatRoomModel::load()
     finish();
 }
 
-QCoro::Task<std::vector<ChatMessage>> ChatRoomModel::fetchLatestPage()
+QCoro::Task<std::vector<ChatMessage>> ChatRoomWindow::fetchLatestPage()
 {
-    QPointer<ChatRoomModel> self(this);
-    ChatsAPI& api = *m_deps.api;
-    const QString chatId = m_config.chatId;
-    const APIRequestSession session = m_requestSession;
+    QPointer<ChatRoomWindow> self(this);
+    ChatsAPI& api = *m_room.dependencies().api;
+    const QString chatId = m_room.config().chatId;
+    const APIRequestSession session = m_room.requestSession();
     std::exception_ptr failure;
     try {
         auto first = api.messages.messages(chatId, std::nullopt, std::nullopt, TaskContext(session, CancelToken()));
@@ -320,25 +324,25 @@ QCoro::Task<std::vector<ChatMessage>> ChatRoomModel::fetchLatestPage()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || m_isClosed || !isTransientLatestError(failure))
+    if (!self || m_room.isClosed() || !isTransientLatestError(failure))
         std::rethrow_exception(failure);
-    auto pausing = m_sleep(0.25);
+    auto pausing = m_room.sleep(0.25);
     co_await std::move(pausing);
-    if (!self || m_isClosed)
+    if (!self || m_room.isClosed())
         throw CancellationError();
     auto second = api.messages.messages(chatId, std::nullopt, std::nullopt, TaskContext(session, CancelToken()));
     co_return co_await std::move(second);
 }
 
-QCoro::Task<void> ChatRoomModel::applyLatestPage(std::vector<ChatMessage> page, HistoryLatestTicket076 ticket,
+QCoro::Task<void> ChatRoomWindow::applyLatestPage(std::vector<ChatMessage> page, HistoryLatestTicket076 ticket,
                                                  std::vector<ChatMessage> base, std::optional<ChatScrollIntent> scroll,
                                                  double startedAt)
 {
-    QPointer<ChatRoomModel> self(this);
-    ChatStore& store = *m_deps.store;
-    const QString chatId = m_config.chatId;
-    auto confirming = confirmSession();
-    if (!co_await std::move(confirming) || !self || m_isClosed)
+    QPointer<ChatRoomWindow> self(this);
+    ChatStore& store = *m_room.dependencies().store;
+    const QString chatId = m_room.config().chatId;
+    auto confirming = m_room.confirmSession();
+    if (!co_await std::move(confirming) || !self || m_room.isClosed())
         throw CancellationError();
 
     const int count = int(page.size());
@@ -413,15 +417,15 @@ QCoro::Task<void> ChatRoomModel::applyLatestPage(std::vector<ChatMessage> page, 
     co_await std::move(learning);
     if (!self)
         throw CancellationError();
-    auto reconfirming = confirmSession();
-    if (!co_await std::move(reconfirming) || !self || m_isClosed)
+    auto reconfirming = m_room.confirmSession();
+    if (!co_await std::move(reconfirming) || !self || m_room.isClosed())
         throw CancellationError();
 
     std::vector<ChatMessage> next;
     if (keepWindow) {
         auto merging = mergeWithinVisibleWindow(page);
         next = co_await std::move(merging);
-        if (!self || m_isClosed)
+        if (!self || m_room.isClosed())
             throw CancellationError();
     } else {
         next = mergeLatestPage(m_messages, page);
@@ -431,7 +435,7 @@ QCoro::Task<void> ChatRoomModel::applyLatestPage(std::vector<ChatMessage> page, 
     setLoadingLatest(false);
     setHasMoreOlder(full || (keepWindow && std::any_of(m_messages.begin(), m_messages.end(),
                                                        [](const ChatMessage& m) { return !m.isLocal(); })));
-    pruneSelection();
+    m_host.keepSelectionShown();
     persistWindow();
     reportTiming(ChatStageTiming::Stage::latestPublished, startedAt, count);
 
@@ -440,7 +444,7 @@ QCoro::Task<void> ChatRoomModel::applyLatestPage(std::vector<ChatMessage> page, 
     co_await std::move(admitted);
     if (!self)
         throw CancellationError();
-    Q_EMIT committedMedia090(fresh, m_requestSession);
+    Q_EMIT committedMedia090(fresh, m_room.requestSession());
     if (!self)
         throw CancellationError();
     auto readmitted = confirmAdmission(ticket.admission);
@@ -448,8 +452,8 @@ QCoro::Task<void> ChatRoomModel::applyLatestPage(std::vector<ChatMessage> page, 
     if (!self)
         throw CancellationError();
     m_reading.attemptRead();
-    QPointer<ChatRoomModel> again(this);
-    track([again]() -> QCoro::Task<void> {
+    QPointer<ChatRoomWindow> again(this);
+    m_room.track([again]() -> QCoro::Task<void> {
         if (again) {
             auto retrying = again->m_sending.retryPending(false);
             co_await std::move(retrying);
@@ -469,13 +473,13 @@ QCoro::Task<void> ChatRoomModel::applyLatestPage(std::vector<ChatMessage> page, 
     co_await std::move(completing);
 }
 
-std::vector<ChatMessage> ChatRoomModel::mergeLatestPage(std::span<const ChatMessage> current,
+std::vector<ChatMessage> ChatRoomWindow::mergeLatestPage(std::span<const ChatMessage> current,
                                                         const std::vector<ChatMessage>& page) const
 {
     QSet<QString> answered;
-    if (m_ownerId) {
+    if (m_room.ownerId()) {
         for (const ChatMessage& m : page) {
-            if (m.clientId && m.senderId == *m_ownerId)
+            if (m.clientId && m.senderId == *m_room.ownerId())
                 answered.insert(*m.clientId);
         }
     }
@@ -521,10 +525,10 @@ std::vector<ChatMessage> ChatRoomModel::mergeLatestPage(std::span<const ChatMess
     return out;
 }
 
-QCoro::Task<std::vector<ChatMessage>> ChatRoomModel::mergeWithinVisibleWindow(std::vector<ChatMessage> page)
+QCoro::Task<std::vector<ChatMessage>> ChatRoomWindow::mergeWithinVisibleWindow(std::vector<ChatMessage> page)
 {
-    QPointer<ChatRoomModel> self(this);
-    auto reading = m_deps.store->inbox().cachedWindow120(m_config.chatId, 0);
+    QPointer<ChatRoomWindow> self(this);
+    auto reading = m_room.dependencies().store->inbox().cachedWindow120(m_room.config().chatId, 0);
     const std::optional<CachedWindow120> range = co_await std::move(reading);
     if (!self)
         co_return {};
@@ -548,12 +552,12 @@ QCoro::Task<std::vector<ChatMessage>> ChatRoomModel::mergeWithinVisibleWindow(st
     co_return out;
 }
 
-QCoro::Task<std::vector<ChatMessage>> ChatRoomModel::fillGapBelowLatest(std::vector<ChatMessage> page,
+QCoro::Task<std::vector<ChatMessage>> ChatRoomWindow::fillGapBelowLatest(std::vector<ChatMessage> page,
                                                                         std::optional<Date> floor,
                                                                         std::optional<QString> admission,
                                                                         std::optional<QString> ticket)
 {
-    QPointer<ChatRoomModel> self(this);
+    QPointer<ChatRoomWindow> self(this);
     if (int(page.size()) < pageSize)
         co_return page;
     std::optional<Date> edge = floor;
@@ -566,21 +570,21 @@ QCoro::Task<std::vector<ChatMessage>> ChatRoomModel::fillGapBelowLatest(std::vec
     if (!edge || !(*edge < page.front().createdAt))
         co_return page;
 
-    ChatStore& store = *m_deps.store;
-    ChatsAPI& api = *m_deps.api;
-    const QString chatId = m_config.chatId;
-    const APIRequestSession session = m_requestSession;
+    ChatStore& store = *m_room.dependencies().store;
+    ChatsAPI& api = *m_room.dependencies().api;
+    const QString chatId = m_room.config().chatId;
+    const APIRequestSession session = m_room.requestSession();
     std::vector<ChatMessage> history = page;
     for (int pass = 0; pass < maxGapPages; ++pass) {
         auto fetching = api.messages.messages(chatId, ISODate::string(history.front().createdAt), std::nullopt,
                                               TaskContext(session, CancelToken()));
         std::vector<ChatMessage> older = co_await std::move(fetching);
         // The gap's pages are written to the database after this await.
-        if (!self || m_isClosed || !isCurrentSession())
+        if (!self || m_room.isClosed() || !m_room.isCurrentSession())
             throw CancellationError();
         if (older.empty()) {
             if (ticket) {
-                auto saving = store.history().savePage076({}, chatId, admission, *ticket, m_storeGeneration, authCapture());
+                auto saving = store.history().savePage076({}, chatId, admission, *ticket, m_room.storeGeneration(), authCapture());
                 if (!co_await std::move(saving) || !self)
                     throw CancellationError();
             }
@@ -595,7 +599,7 @@ QCoro::Task<std::vector<ChatMessage>> ChatRoomModel::fillGapBelowLatest(std::vec
                 kept.push_back(m);
         }
         if (ticket) {
-            auto saving = store.history().savePage076(kept, chatId, admission, *ticket, m_storeGeneration, authCapture());
+            auto saving = store.history().savePage076(kept, chatId, admission, *ticket, m_room.storeGeneration(), authCapture());
             if (!co_await std::move(saving) || !self)
                 throw CancellationError();
         }
@@ -626,18 +630,18 @@ QCoro::Task<std::vector<ChatMessage>> ChatRoomModel::fillGapBelowLatest(std::vec
     co_return history;
 }
 
-QCoro::Task<void> ChatRoomModel::syncLatestPage(std::vector<ChatMessage> base, double startedAt)
+QCoro::Task<void> ChatRoomWindow::syncLatestPage(std::vector<ChatMessage> base, double startedAt)
 {
-    QPointer<ChatRoomModel> self(this);
-    ChatStore& store = *m_deps.store;
-    const QString chatId = m_config.chatId;
+    QPointer<ChatRoomWindow> self(this);
+    ChatStore& store = *m_room.dependencies().store;
+    const QString chatId = m_room.config().chatId;
     for (int attempt = 0;; ++attempt) {
-        auto claiming = store.history().beginVisibleWindow076(chatId, m_storeGeneration, authCapture());
+        auto claiming = store.history().beginVisibleWindow076(chatId, m_room.storeGeneration(), authCapture());
         const std::optional<HistoryLatestTicket076> ticket = co_await std::move(claiming);
         if (!self || !ticket)
             throw CancellationError();
-        auto fetching = m_deps.api->messages.messages(chatId, std::nullopt, std::nullopt,
-                                                      TaskContext(m_requestSession, CancelToken()));
+        auto fetching = m_room.dependencies().api->messages.messages(chatId, std::nullopt, std::nullopt,
+                                                      TaskContext(m_room.requestSession(), CancelToken()));
         std::vector<ChatMessage> page = co_await std::move(fetching);
         if (!self)
             throw CancellationError();
@@ -650,9 +654,58 @@ QCoro::Task<void> ChatRoomModel::syncLatestPage(std::vector<ChatMessage> base, d
             if (attempt > 0)
                 throw;
             // The second claim writes the window to the database.
-            if (!self || m_isClosed || !isCurrentSession())
+            if (!self || m_room.isClosed() || !m_room.isCurrentSession())
                 throw CancellationError();
         }
+    }
+}
+
+QCoro::Task<void> ChatRoomWindow::syncFromServer(bool force)
+{
+    QPointer<ChatRoomWindow> self(this);
+    // The sync writes the pages it fetches to the database.
+    if (m_room.isClosed() || !m_room.isCurrentSession() || m_seeking)
+        co_return;
+    if (m_refreshing) {
+        if (force)
+            m_refreshRequested = true;
+        co_return;
+    }
+    const Date now = m_room.dependencies().now();
+    if (!force && m_lastSync
+        && double(now.microsecondsSinceEpoch - m_lastSync->microsecondsSinceEpoch) / 1e6 < m_room.dependencies().timing.syncWindow)
+        co_return;
+    m_refreshing = true;
+    m_lastSync = now;
+    const double startedAt = uptimeSeconds();
+    // The run's sample is reported under the scope it started in.
+    const JSONDiskCache::Scope scope = m_room.dependencies().api->frame.sessionScope();
+    // After a push-target window the window set aside is the base of the newest page.
+    std::vector<ChatMessage> base = m_historyBeforePush ? *m_historyBeforePush : m_messages.copy();
+    std::exception_ptr failure;
+    try {
+        auto syncing = syncLatestPage(std::move(base), startedAt);
+        co_await std::move(syncing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    const qint64 elapsed = qint64((uptimeSeconds() - startedAt) * 1000.0);
+    m_room.dependencies().api->frame.recordSync071(elapsed, failure ? runtimeOutcome(failure) : RuntimeSample071::Outcome::ok,
+                                    scope.user, scope.generation);
+    if (failure)
+        m_lastSync.reset();
+    if (!m_room.isClosed()) {
+        auto retrying = m_sending.retryPending(false);
+        co_await std::move(retrying);
+        if (!self)
+            co_return;
+    }
+    m_refreshing = false;
+    if (m_refreshRequested && !m_room.isClosed()) {
+        m_refreshRequested = false;
+        trackOwn(&ChatRoomWindow::syncFromServer, true);
     }
 }
 

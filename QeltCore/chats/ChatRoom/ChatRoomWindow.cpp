@@ -1,38 +1,23 @@
-#include "ChatRoom/ChatRoomModel.h"
+#include "ChatRoom/ChatRoomWindow.h"
 #include "ChatStore/ChatHistoryWindow076.h"
 #include "ChatStore/ChatInboxWindow120.h"
 #include "ChatStore/ChatPendingRows.h"
-#include "ChatStore/ChatRows.h"
-
-#include "SocketRouting/SocketEventRouter.h"
+#include "ChatStore/ChatStore.h"
 
 #include "Api/APIClient.h"
-#include "Api/APIError.h"
 #include "ChatCompanions/ChatPersistQueue.h"
-#include "ChatCompanions/ChatPins.h"
 #include "ChatCompanions/ChatRoomChatList.h"
-#include "Chats/SystemAccount066.h"
+#include "ChatRoom/ChatRoomReading.h"
+#include "ChatRoom/ChatRoomSending.h"
 #include "ChatsApi/ChatsAPI.h"
 
-#include <QCoro/QCoroFuture>
-#include <QCoro/QCoroTimer>
-
 #include <algorithm>
-#include <bitset>
-#include <chrono>
 #include <span>
 #include <utility>
 
 namespace qelt {
 
 namespace {
-
-const QString systemPeer = QStringLiteral("vamo-system");
-
-QCoro::Task<void> sleepSeconds(double seconds)
-{
-    co_await QCoro::sleepFor(std::chrono::nanoseconds(qint64(std::max(0.0, seconds) * 1e9)));
-}
 
 bool serverBefore(const ChatMessage& a, const ChatMessage& b)
 {
@@ -51,173 +36,42 @@ std::optional<QString> lastSentBy(std::span<const ChatMessage> messages, const s
 
 } // namespace
 
-const std::array<QString, 6> ChatPaneRoom::quickEmojis{
-    QString::fromUtf8("\u2764\uFE0F"), QString::fromUtf8("\U0001F44D"), QString::fromUtf8("\U0001F602"),
-    QString::fromUtf8("\U0001F62E"),   QString::fromUtf8("\U0001F622"), QString::fromUtf8("\U0001F64F")};
-
-ChatRoomModel::ChatRoomModel(ChatRoute config, ChatRoomDependencies deps, ChatPersistQueue& lane, QObject* parent)
-    : ChatPaneRoom(parent)
-    , m_config(std::move(config))
-    , m_deps(std::move(deps))
-    , m_persistQueue(&lane)
-    , m_sleep(&sleepSeconds)
-    , m_presence(*this)
-    , m_reading(*this)
-    , m_media(*this)
-    , m_sending(*this, m_presence, m_media)
+ChatRoomWindow::ChatRoomWindow(ChatRoomShared& room, ChatRoomWindowHost& host, ChatRoomReading& reading,
+                               ChatRoomPresence& presence, ChatRoomSending& sending, QObject* parent)
+    : QObject(parent), m_room(room), m_host(host), m_reading(reading), m_presence(presence), m_sending(sending)
 {
-    connect(&m_sending, &ChatRoomSending::replyToChanged, this, &ChatPaneRoom::replyToChanged);
-    connect(&m_sending, &ChatRoomSending::editingChanged, this, &ChatPaneRoom::editingChanged);
-    connect(&m_sending, &ChatRoomSending::effect, this, &ChatPaneRoom::effect);
-    connect(&m_media, &ChatRoomMediaAdmission::effect, this, &ChatPaneRoom::effect);
-    connect(&m_media, &ChatRoomMediaAdmission::replySourcesChanged, this, [this] {
-        if (m_isClosed)
-            return;
-        // The views draw the replies again with the new source data.
-        ++m_revision;
-        Q_EMIT revisionChanged();
-    });
-    connect(&m_reading, &ChatRoomReading::peerReadStateChanged, this, &ChatPaneRoom::peerReadStateChanged);
-    connect(&m_presence, &ChatRoomPresence::typersChanged, this, &ChatPaneRoom::typersChanged);
-    connect(&m_presence, &ChatRoomPresence::peerPresenceChanged, this, &ChatPaneRoom::peerPresenceChanged);
-    connect(&m_presence, &ChatRoomPresence::callOngoingChanged, this, &ChatPaneRoom::callOngoingChanged);
-    if (m_deps.me) {
-        if (const std::optional<User> me = m_deps.me())
-            m_ownerId = me->id;
+}
+
+void ChatRoomWindow::touch()
+{
+    ++m_revision;
+    Q_EMIT revisionChanged();
+}
+
+void ChatRoomWindow::close()
+{
+    ++m_highlightSerial;
+    setLoadingLatest(false);
+    // A page still on its way may no longer end the older-history spinner.
+    setLoadingOlder(false);
+    m_windowObservation.reset();
+    // What shows ahead of its write is not stored yet, and a closed chat hears no more of it.
+    if (!m_shownAhead.isEmpty()) {
+        std::vector<ChatMessage> next = m_messages.copy();
+        std::erase_if(next, [this](const ChatMessage& m) { return m_shownAhead.contains(m.id); });
+        m_shownAhead.clear();
+        publish(next);
     }
-    APIClient& client = m_deps.api->frame.api();
-    m_sessionScope = client.cache().scope();
-    m_requestSession = client.requestSession();
-
-    // The pins the cache remembers; no request.
-    const std::optional<JSONValue> remembered = m_deps.api->frame.remembered(
-        QStringLiteral("/chats/") + m_config.chatId + QStringLiteral("/pins"), TaskContext(m_requestSession, CancelToken()));
-    if (remembered)
-        m_pinsRaw = ChatPins::parseList(remembered, m_deps.now());
-}
-
-ChatRoomModel::~ChatRoomModel()
-{
-    // A settle still waiting ends too.
-    if (m_idle)
-        m_idle->finish();
-}
-
-QCoro::Task<void> ChatRoomModel::prepare()
-{
-    QPointer<ChatRoomModel> self(this);
-    ChatStore& store = *m_deps.store;
-    if (!m_sessionScope.user || m_sessionScope.user == m_ownerId) {
-        auto claiming = store.prepareAccount(m_ownerId);
-        co_await std::move(claiming);
-        if (!self)
-            co_return;
-    }
-    auto reading = store.sessionGeneration();
-    const qint64 generation = co_await std::move(reading);
-    if (!self)
-        co_return;
-    m_storeGeneration = generation;
-    m_liveStoreGeneration = generation;
-    m_prepared = true;
-
-    auto flags = refreshStoredFlags();
-    co_await std::move(flags);
-    if (!self)
-        co_return;
-
-    // First paint from the database, unless the chat opens at a message.
-    if (m_config.highlightMessageId)
-        co_return;
-    auto windowRead = store.inbox().cachedWindow120(m_config.chatId, firstPaintLimit);
-    const std::optional<CachedWindow120> window = co_await std::move(windowRead);
-    if (!self || !window || m_isClosed)
-        co_return;
-    keepWindowState(*window);
-    std::vector<ChatMessage> admitted = admitCachedWindow(*window);
-    auto learning = learnAccepted(admitted);
-    co_await std::move(learning);
-    if (!self)
-        co_return;
-    if (!admitted.empty()) {
-        publish(admitted);
-        setLoading(false);
-    }
-}
-
-QCoro::Task<void> ChatRoomModel::refreshStoredFlags()
-{
-    QPointer<ChatRoomModel> self(this);
-    auto loading = m_deps.store->chatRows().loadChats();
-    const std::vector<ChatSummary> chats = co_await std::move(loading);
-    if (!self)
-        co_return;
-    m_storedFlags.clear();
-    for (const ChatSummary& chat : chats) {
-        if (chat.id == m_config.chatId)
-            m_storedFlags.push_back({chat.readOnly, chat.peerId});
-    }
-}
-
-bool ChatRoomModel::canSendMessages() const
-{
-    if (m_config.readOnly || m_config.peerId == systemPeer)
-        return false;
-    if (m_deps.chatList) {
-        if (const auto chats = m_deps.chatList->chats()) {
-            for (const ChatSummary& chat : *chats) {
-                if (chat.id == m_config.chatId && (chat.readOnly || chat.peerId == systemPeer))
-                    return false;
-            }
-        }
-    }
-    // The database's summaries as last read on its worker.
-    for (const StoredFlags& stored : m_storedFlags) {
-        if (stored.readOnly || stored.peerId == systemPeer)
-            return false;
-    }
-    return true;
-}
-
-bool ChatRoomModel::isAdmin() const
-{
-    if (!m_deps.me)
-        return false;
-    const std::optional<User> me = m_deps.me();
-    return me && me->isAdmin;
-}
-
-// --- session guard ---
-
-bool ChatRoomModel::isCurrentSession() const
-{
-    const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
-    if (me ? (me->id != m_ownerId) : m_ownerId.has_value())
-        return false;
-    if (m_sessionScope.user && m_sessionScope.user != m_ownerId)
-        return false;
-    APIClient& client = m_deps.api->frame.api();
-    if (!(client.cache().scope() == m_sessionScope))
-        return false;
-    if (!client.isCurrent(m_requestSession))
-        return false;
-    return m_liveStoreGeneration == m_storeGeneration;
-}
-
-QCoro::Task<bool> ChatRoomModel::confirmSession()
-{
-    QPointer<ChatRoomModel> self(this);
-    auto reading = m_deps.store->sessionGeneration();
-    const qint64 generation = co_await std::move(reading);
-    if (!self)
-        co_return false;
-    m_liveStoreGeneration = generation;
-    co_return isCurrentSession();
+    for (const QMetaObject::Connection& connection : m_feedConnections)
+        QObject::disconnect(connection);
+    m_feedConnections.clear();
+    m_historyBeforePush.reset();
+    setLoadingPushTarget(false);
 }
 
 // --- publication ---
 
-void ChatRoomModel::publish(const std::vector<ChatMessage>& candidates, std::optional<ChatScrollIntent> scroll)
+void ChatRoomWindow::publish(const std::vector<ChatMessage>& candidates, std::optional<ChatScrollIntent> scroll)
 {
     std::vector<ChatMessage> kept;
     kept.reserve(candidates.size());
@@ -226,7 +80,7 @@ void ChatRoomModel::publish(const std::vector<ChatMessage>& candidates, std::opt
     for (const ChatMessage& candidate : candidates) {
         const ChatMessage* chosen = &candidate;
         if (candidate.isLocal()) {
-            if (!m_ownerId || candidate.senderId != *m_ownerId)
+            if (!m_room.ownerId() || candidate.senderId != *m_room.ownerId())
                 continue;
             const auto accepted = m_acceptedCopies.constFind(candidate.id);
             if (accepted != m_acceptedCopies.constEnd())
@@ -239,21 +93,12 @@ void ChatRoomModel::publish(const std::vector<ChatMessage>& candidates, std::opt
     }
     std::stable_sort(kept.begin(), kept.end(), serverBefore);
 
-    const std::optional<QString> lastMine = lastSentBy(kept, m_deps.me ? m_deps.me() : std::nullopt);
+    const std::optional<QString> lastMine = lastSentBy(kept, m_room.dependencies().me ? m_room.dependencies().me() : std::nullopt);
 
     const bool changed = !std::ranges::equal(kept, m_messages.rows());
     if (changed) {
         m_messages.assign(std::move(kept), true);
-        // The selection keeps only messages still shown.
-        QSet<QString> selected;
-        for (const QString& id : std::as_const(m_selected)) {
-            if (ids.contains(id))
-                selected.insert(id);
-        }
-        if (selected != m_selected) {
-            m_selected = std::move(selected);
-            Q_EMIT selectedChanged();
-        }
+        m_host.keepSelectionShown();
     }
     if (lastMine != m_lastMineId) {
         m_lastMineId = lastMine;
@@ -270,10 +115,29 @@ void ChatRoomModel::publish(const std::vector<ChatMessage>& candidates, std::opt
     }
 }
 
-QCoro::Task<void> ChatRoomModel::learnAccepted(std::vector<ChatMessage> candidates)
+QCoro::Task<void> ChatRoomWindow::paintStored()
 {
-    QPointer<ChatRoomModel> self(this);
-    ChatStore& store = *m_deps.store;
+    QPointer<ChatRoomWindow> self(this);
+    auto windowRead = m_room.dependencies().store->inbox().cachedWindow120(m_room.config().chatId, firstPaintLimit);
+    const std::optional<CachedWindow120> window = co_await std::move(windowRead);
+    if (!self || !window || m_room.isClosed())
+        co_return;
+    keepWindowState(*window);
+    std::vector<ChatMessage> admitted = admitCachedWindow(*window);
+    auto learning = learnAccepted(admitted);
+    co_await std::move(learning);
+    if (!self)
+        co_return;
+    if (!admitted.empty()) {
+        publish(admitted);
+        setLoading(false);
+    }
+}
+
+QCoro::Task<void> ChatRoomWindow::learnAccepted(std::vector<ChatMessage> candidates)
+{
+    QPointer<ChatRoomWindow> self(this);
+    ChatStore& store = *m_room.dependencies().store;
     for (ChatMessage& candidate : candidates) {
         if (!candidate.isLocal() || m_acceptedCopies.contains(candidate.id))
             continue;
@@ -287,16 +151,16 @@ QCoro::Task<void> ChatRoomModel::learnAccepted(std::vector<ChatMessage> candidat
     }
 }
 
-std::vector<ChatMessage> ChatRoomModel::admitCachedWindow(const CachedWindow120& window) const
+std::vector<ChatMessage> ChatRoomWindow::admitCachedWindow(const CachedWindow120& window) const
 {
-    if (window.generation != m_storeGeneration)
+    if (window.generation != m_room.storeGeneration())
         return {};
-    if (window.owner && (!m_ownerId || *m_ownerId != *window.owner))
+    if (window.owner && (!m_room.ownerId() || *m_room.ownerId() != *window.owner))
         return {};
     std::vector<ChatMessage> list;
     list.reserve(window.messages.size());
     for (const ChatMessage& message : window.messages) {
-        if (message.isLocal() && (!m_ownerId || message.senderId != *m_ownerId))
+        if (message.isLocal() && (!m_room.ownerId() || message.senderId != *m_room.ownerId()))
             continue;
         list.push_back(message);
     }
@@ -325,18 +189,18 @@ std::vector<ChatMessage> ChatRoomModel::admitCachedWindow(const CachedWindow120&
     return ranged;
 }
 
-QCoro::Task<std::vector<ChatMessage>> ChatRoomModel::admitLoadedWindow(std::vector<ChatMessage> messages)
+QCoro::Task<std::vector<ChatMessage>> ChatRoomWindow::admitLoadedWindow(std::vector<ChatMessage> messages)
 {
-    QPointer<ChatRoomModel> self(this);
+    QPointer<ChatRoomWindow> self(this);
     std::vector<ChatMessage> list;
     for (ChatMessage& message : messages) {
-        if (message.isLocal() && (!m_ownerId || message.senderId != *m_ownerId))
+        if (message.isLocal() && (!m_room.ownerId() || message.senderId != *m_room.ownerId()))
             continue;
         list.push_back(std::move(message));
     }
     std::optional<Date> boundary;
     try {
-        auto reading = m_deps.store->history().historyBoundary(m_config.chatId);
+        auto reading = m_room.dependencies().store->history().historyBoundary(m_room.config().chatId);
         boundary = co_await std::move(reading);
     } catch (const std::exception&) {
         boundary.reset();
@@ -348,7 +212,7 @@ QCoro::Task<std::vector<ChatMessage>> ChatRoomModel::admitLoadedWindow(std::vect
     if (!beyond)
         co_return list;
     std::optional<CachedWindow120> range;
-    auto ranging = m_deps.store->inbox().cachedWindow120(m_config.chatId, 0);
+    auto ranging = m_room.dependencies().store->inbox().cachedWindow120(m_room.config().chatId, 0);
     range = co_await std::move(ranging);
     if (self && range)
         keepWindowState(*range);
@@ -362,30 +226,30 @@ QCoro::Task<std::vector<ChatMessage>> ChatRoomModel::admitLoadedWindow(std::vect
     co_return out;
 }
 
-QCoro::Task<void> ChatRoomModel::reloadFromStore()
+QCoro::Task<void> ChatRoomWindow::reloadFromStore()
 {
-    QPointer<ChatRoomModel> self(this);
-    if (m_isClosed)
+    QPointer<ChatRoomWindow> self(this);
+    if (m_room.isClosed())
         co_return;
-    auto confirming = confirmSession();
-    if (!co_await std::move(confirming) || !self || m_isClosed)
+    auto confirming = m_room.confirmSession();
+    if (!co_await std::move(confirming) || !self || m_room.isClosed())
         co_return;
-    auto reading = m_deps.store->inbox().cachedWindow120(m_config.chatId, reloadLimit);
+    auto reading = m_room.dependencies().store->inbox().cachedWindow120(m_room.config().chatId, reloadLimit);
     std::optional<CachedWindow120> window = co_await std::move(reading);
-    if (!self || !window || m_isClosed)
+    if (!self || !window || m_room.isClosed())
         co_return;
     auto applying = applyStoredWindow(std::move(*window));
     co_await std::move(applying);
 }
 
-QCoro::Task<void> ChatRoomModel::reloadObserved()
+QCoro::Task<void> ChatRoomWindow::reloadObserved()
 {
-    if (m_isClosed || !m_observedWindow)
+    if (m_room.isClosed() || !m_observedWindow)
         co_return;
     const std::optional<WindowChange120> change = std::exchange(m_observedWindow, std::nullopt);
     // Read in one access with the window: what the session's check would have read.
-    m_liveStoreGeneration = change->kept->generation;
-    if (!isCurrentSession()) {
+    m_host.windowReadAt(change->kept->generation);
+    if (!m_room.isCurrentSession()) {
         // The next change follows from a window not taken.
         m_agreedWindow.reset();
         co_return;
@@ -396,12 +260,7 @@ QCoro::Task<void> ChatRoomModel::reloadObserved()
     co_await std::move(applying);
 }
 
-bool ChatRoomModel::hasRecentMessage(const QString& id) const
-{
-    return m_messages.contains(id);
-}
-
-bool ChatRoomModel::appendNewest(ChatMessage& message, const std::optional<QString>& myId)
+bool ChatRoomWindow::appendNewest(ChatMessage& message, const std::optional<QString>& myId)
 {
     if (message.isLocal() || (!m_messages.empty() && !serverBefore(m_messages.back(), message)))
         return false;
@@ -413,7 +272,7 @@ bool ChatRoomModel::appendNewest(ChatMessage& message, const std::optional<QStri
 }
 
 // The shown list took one live message: what a publication of it tells.
-void ChatRoomModel::tellLiveInsert(const std::optional<QString>& lastMine)
+void ChatRoomWindow::tellLiveInsert(const std::optional<QString>& lastMine)
 {
     if (lastMine != m_lastMineId) {
         m_lastMineId = lastMine;
@@ -427,7 +286,7 @@ void ChatRoomModel::tellLiveInsert(const std::optional<QString>& lastMine)
     publishLiveInserts();
 }
 
-void ChatRoomModel::publishLiveInserts()
+void ChatRoomWindow::publishLiveInserts()
 {
     ++m_revision;
     Q_EMIT messagesChanged();
@@ -440,24 +299,24 @@ void ChatRoomModel::publishLiveInserts()
 // once per message. Only while the shown list is what a publication leaves (in order,
 // no one else's pending copy, no pending copy whose accepted one waits to replace it);
 // otherwise the caller publishes.
-bool ChatRoomModel::insertShown(const ChatMessage& message)
+bool ChatRoomWindow::insertShown(const ChatMessage& message)
 {
     if (message.isLocal())
         return false;
     for (auto it = m_messages.rbegin(); it != m_messages.rend() && it->isLocal(); ++it)
-        if (!m_ownerId || it->senderId != *m_ownerId || m_acceptedCopies.contains(it->id))
+        if (!m_room.ownerId() || it->senderId != *m_room.ownerId() || m_acceptedCopies.contains(it->id))
             return false;
     if (!m_messages.isSorted())
         return false;
     const auto at = std::upper_bound(m_messages.begin(), m_messages.end(), message, serverBefore);
     m_messages.insert(size_t(at - m_messages.begin()), message);
     // Someone else's message leaves the newest of the user's own where it was.
-    const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
+    const std::optional<User> me = m_room.dependencies().me ? m_room.dependencies().me() : std::nullopt;
     tellLiveInsert(me && message.senderId == me->id ? lastSentBy(m_messages, me) : m_lastMineId);
     return true;
 }
 
-bool ChatRoomModel::takeWindowChange(const WindowChange120& change)
+bool ChatRoomWindow::takeWindowChange(const WindowChange120& change)
 {
     // A change left to the reload leaves no window the shown messages agree with.
     if (takeWindowChangeInPlace(change))
@@ -466,14 +325,14 @@ bool ChatRoomModel::takeWindowChange(const WindowChange120& change)
     return false;
 }
 
-bool ChatRoomModel::takeWindowChangeInPlace(const WindowChange120& change)
+bool ChatRoomWindow::takeWindowChangeInPlace(const WindowChange120& change)
 {
     const CachedWindow120& window = *change.kept;
     const WindowChange120::Rows& held = *change.rows;
     // What the reload rules decide on (hidden, another account) goes the whole way; so
     // does a change before the first reload.
-    if (change.bookkeeping || !m_windowState || window.hidden || window.generation != m_storeGeneration
-        || (window.owner && window.owner != m_ownerId))
+    if (change.bookkeeping || !m_windowState || window.hidden || window.generation != m_room.storeGeneration()
+        || (window.owner && window.owner != m_room.ownerId()))
         return false;
     QSet<QString> named;
     // A burst's change names a hundred ids or more: sized once, not rehashed as it grows.
@@ -578,7 +437,7 @@ bool ChatRoomModel::takeWindowChangeInPlace(const WindowChange120& change)
         agreeHere();
         return true;
     }
-    const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
+    const std::optional<User> me = m_room.dependencies().me ? m_room.dependencies().me() : std::nullopt;
     // The newest of the user's own moves only with one of theirs leaving or coming.
     bool ownLeft = !dropped.empty() && !me;
     for (const size_t i : dropped)
@@ -587,13 +446,10 @@ bool ChatRoomModel::takeWindowChangeInPlace(const WindowChange120& change)
         m_messages.replace(at, *row);
     for (const ChatMessage* row : appended)
         m_messages.push_back(*row);
-    bool unselected = false;
-    for (const size_t i : dropped)
-        unselected = m_selected.remove(m_messages[i].id) || unselected;
     m_messages.remove(dropped);
     agreeHere();
-    if (unselected)
-        Q_EMIT selectedChanged();
+    if (!dropped.empty())
+        m_host.keepSelectionShown();
     if (ownLeft) {
         // Found again, as a publication does.
         const std::optional<QString> lastMine = lastSentBy(m_messages, me);
@@ -620,7 +476,7 @@ bool ChatRoomModel::takeWindowChangeInPlace(const WindowChange120& change)
     return true;
 }
 
-bool ChatRoomModel::walkGapWindow(const CachedWindow120& window, const WindowChange120::Rows& rows,
+bool ChatRoomWindow::walkGapWindow(const CachedWindow120& window, const WindowChange120::Rows& rows,
                                   const QSet<QString>& named, std::vector<size_t>& dropped, QSet<QString>& unshown)
 {
     m_agreedWindow.reset();
@@ -680,7 +536,7 @@ bool ChatRoomModel::walkGapWindow(const CachedWindow120& window, const WindowCha
     return true;
 }
 
-std::optional<bool> ChatRoomModel::followGapWindow(const WindowChange120& change, const QSet<QString>& named,
+std::optional<bool> ChatRoomWindow::followGapWindow(const WindowChange120& change, const QSet<QString>& named,
                                                    const std::vector<const ChatMessage*>& rows,
                                                    std::vector<size_t>& dropped, QSet<QString>& unshown)
 {
@@ -753,16 +609,16 @@ std::optional<bool> ChatRoomModel::followGapWindow(const WindowChange120& change
     return true;
 }
 
-void ChatRoomModel::markDeletedLive(const QSet<QString>& ids)
+void ChatRoomWindow::markDeletedLive(const QSet<QString>& ids)
 {
     m_deletedLiveIds.unite(ids);
     // Every later window leaves them out: the one agreed on is not followed past this.
     m_agreedWindow.reset();
 }
 
-QCoro::Task<void> ChatRoomModel::applyStoredWindow(CachedWindow120 read)
+QCoro::Task<void> ChatRoomWindow::applyStoredWindow(CachedWindow120 read)
 {
-    QPointer<ChatRoomModel> self(this);
+    QPointer<ChatRoomWindow> self(this);
     const CachedWindow120* window = &read;
     // The list's writes tell the chat of their messages and no read of the window follows
     // them: what the chat takes live while this one is applied is newer than it.
@@ -771,7 +627,7 @@ QCoro::Task<void> ChatRoomModel::applyStoredWindow(CachedWindow120 read)
     keepWindowState(*window);
     auto learning = learnAccepted(window->messages);
     co_await std::move(learning);
-    if (!self || m_isClosed)
+    if (!self || m_room.isClosed())
         co_return;
     // The shown ones the window did not hold: a copy accepted since the question above
     // is written, and that write's observation reloads again.
@@ -785,10 +641,10 @@ QCoro::Task<void> ChatRoomModel::applyStoredWindow(CachedWindow120 read)
             shown.push_back(message);
     auto learningCurrent = learnAccepted(std::move(shown));
     co_await std::move(learningCurrent);
-    if (!self || m_isClosed)
+    if (!self || m_room.isClosed())
         co_return;
 
-    prunePins(window->messages);
+    m_host.prunePinsToWindow();
     CachedWindow120 visible = *window;
     std::erase_if(visible.messages, [&](const ChatMessage& m) { return m_deletedLiveIds.contains(m.id); });
     std::vector<ChatMessage> kept = admitCachedWindow(visible);
@@ -857,25 +713,25 @@ QCoro::Task<void> ChatRoomModel::applyStoredWindow(CachedWindow120 read)
         setLoading(false);
 }
 
-void ChatRoomModel::keepWindowState(const CachedWindow120& window)
+void ChatRoomWindow::keepWindowState(const CachedWindow120& window)
 {
     CachedWindow120 state = window;
     state.messages.clear();
     m_windowState = std::move(state);
 }
 
-std::optional<CachedWindow120> ChatRoomModel::currentWindow() const
+std::optional<CachedWindow120> ChatRoomWindow::currentWindow() const
 {
-    if (!m_windowState || !isCurrentSession() || m_windowState->generation != m_storeGeneration)
+    if (!m_windowState || !m_room.isCurrentSession() || m_windowState->generation != m_room.storeGeneration())
         return std::nullopt;
-    if (m_windowState->owner && m_windowState->owner != m_ownerId)
+    if (m_windowState->owner && m_windowState->owner != m_room.ownerId())
         return std::nullopt;
     return m_windowState;
 }
 
-// --- highlight, lookups, failures ---
+// --- highlight and seeking ---
 
-void ChatRoomModel::showHighlight(const QString& messageId)
+void ChatRoomWindow::showHighlight(const QString& messageId)
 {
     m_highlightId = messageId;
     setHighlightOn(true);
@@ -883,16 +739,15 @@ void ChatRoomModel::showHighlight(const QString& messageId)
     Q_EMIT scrollRequested(ChatScrollIntent::message(messageId));
     // A later highlight supersedes this one's end.
     const quint64 serial = ++m_highlightSerial;
-    const auto ending = [](QPointer<ChatRoomModel> self, quint64 serial, Sleep sleep, double seconds) -> QCoro::Task<void> {
-        auto waiting = sleep(seconds);
+    const auto ending = [](QPointer<ChatRoomWindow> self, quint64 serial, QCoro::Task<void> waiting) -> QCoro::Task<void> {
         co_await std::move(waiting);
         if (self && self->m_highlightSerial == serial)
             self->setHighlightOn(false);
     };
-    ending(QPointer<ChatRoomModel>(this), serial, m_sleep, m_deps.timing.highlight);
+    ending(QPointer<ChatRoomWindow>(this), serial, m_room.sleep(m_room.dependencies().timing.highlight));
 }
 
-void ChatRoomModel::setSeeking(bool value)
+void ChatRoomWindow::setSeeking(bool value)
 {
     if (m_seeking == value)
         return;
@@ -900,16 +755,16 @@ void ChatRoomModel::setSeeking(bool value)
     Q_EMIT seekingChanged();
 }
 
-QCoro::Task<ChatRoomModel::Reach> ChatRoomModel::reach(QString messageId, std::optional<Date> at)
+QCoro::Task<ChatRoomWindow::Reach> ChatRoomWindow::reach(QString messageId, std::optional<Date> at)
 {
-    QPointer<ChatRoomModel> self(this);
+    QPointer<ChatRoomWindow> self(this);
     int attempt = 0;
     for (; attempt < seekAttempts && !hasMessage(messageId); ++attempt) {
         const std::optional<Date> oldest = oldestServerAt();
         if (at && oldest && !(*at < *oldest))
             break; // the loaded history already reaches the message's time
         if (m_loadingOlder) {
-            auto waiting = m_sleep(m_deps.timing.seekPoll);
+            auto waiting = m_room.sleep(m_room.dependencies().timing.seekPoll);
             co_await std::move(waiting);
             if (!self)
                 co_return Reach::closed;
@@ -921,10 +776,10 @@ QCoro::Task<ChatRoomModel::Reach> ChatRoomModel::reach(QString messageId, std::o
             if (!loaded)
                 break;
         }
-        if (m_isClosed)
+        if (m_room.isClosed())
             co_return Reach::closed;
     }
-    if (m_isClosed)
+    if (m_room.isClosed())
         co_return Reach::closed;
     if (hasMessage(messageId))
         co_return Reach::loaded;
@@ -935,13 +790,13 @@ QCoro::Task<ChatRoomModel::Reach> ChatRoomModel::reach(QString messageId, std::o
     co_return Reach::missing;
 }
 
-QCoro::Task<ChatRevealOutcome> ChatRoomModel::reveal(QString messageId, std::optional<Date> at)
+QCoro::Task<ChatRevealOutcome> ChatRoomWindow::reveal(QString messageId, std::optional<Date> at)
 {
-    QPointer<ChatRoomModel> self(this);
+    QPointer<ChatRoomWindow> self(this);
     auto reaching = reach(messageId, at);
     const Reach reached = co_await std::move(reaching);
     // A sign-out under way cancels the pages: what they did not bring is not missing.
-    if (!self || reached == Reach::closed || !isCurrentSession())
+    if (!self || reached == Reach::closed || !m_room.isCurrentSession())
         co_return ChatRevealOutcome::closed;
     if (reached == Reach::missing || reached == Reach::tooFar)
         co_return ChatRevealOutcome::missing;
@@ -949,12 +804,12 @@ QCoro::Task<ChatRevealOutcome> ChatRoomModel::reveal(QString messageId, std::opt
     co_return ChatRevealOutcome::shown;
 }
 
-void ChatRoomModel::requestSeek(const QString& messageId, std::optional<Date> at, const QString& failureText)
+void ChatRoomWindow::requestSeek(const QString& messageId, std::optional<Date> at, const QString& failureText)
 {
-    if (isClosed())
+    if (m_room.isClosed())
         return;
-    QPointer<ChatRoomModel> self(this);
-    track([self, messageId, at, failureText]() -> QCoro::Task<void> {
+    QPointer<ChatRoomWindow> self(this);
+    m_room.track([self, messageId, at, failureText]() -> QCoro::Task<void> {
         if (!self)
             co_return;
         auto seeking = self->seek(messageId, at, failureText);
@@ -962,9 +817,9 @@ void ChatRoomModel::requestSeek(const QString& messageId, std::optional<Date> at
     });
 }
 
-QCoro::Task<void> ChatRoomModel::seek(QString messageId, std::optional<Date> at, QString failureText)
+QCoro::Task<void> ChatRoomWindow::seek(QString messageId, std::optional<Date> at, QString failureText)
 {
-    QPointer<ChatRoomModel> self(this);
+    QPointer<ChatRoomWindow> self(this);
     const bool loaded = hasMessage(messageId);
     if (!loaded)
         setSeeking(true);
@@ -976,40 +831,19 @@ QCoro::Task<void> ChatRoomModel::seek(QString messageId, std::optional<Date> at,
         setSeeking(false);
     if (reached == Reach::loaded)
         showHighlight(messageId);
-    else if (isCurrentSession()) // a sign-out under way cancelled the pages
+    else if (m_room.isCurrentSession()) // a sign-out under way cancelled the pages
         Q_EMIT effect(ChatRoomEffect::toast(reached == Reach::tooFar ? seekTooFarText : failureText, false));
 }
 
-std::optional<qsizetype> ChatRoomModel::indexOfMessage(const QString& id) const
+std::optional<qsizetype> ChatRoomWindow::indexOfMessage(const QString& id) const
 {
     if (const std::optional<size_t> at = m_messages.indexOf(id))
         return qsizetype(*at);
     return std::nullopt;
 }
 
-QString ChatRoomModel::failureText(const std::exception_ptr& error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const APIError& e) {
-        return failurePrefix + e.userMessage();
-    } catch (...) {
-    }
-    return failurePrefix + networkFailureText;
-}
 
-void ChatRoomModel::reportFailure(const std::exception_ptr& error)
-{
-    // What a sign-in that left cancelled is not told, even to a room that outlived it.
-    if (m_isClosed || !isCurrentSession())
-        return;
-    Q_EMIT effect(ChatRoomEffect::toast(failureText(error), false));
-}
-
-// --- state setters ---
-
-void ChatRoomModel::setLoading(bool value)
+void ChatRoomWindow::setLoading(bool value)
 {
     if (m_loading == value)
         return;
@@ -1017,7 +851,7 @@ void ChatRoomModel::setLoading(bool value)
     Q_EMIT loadingChanged();
 }
 
-void ChatRoomModel::setHighlightOn(bool value)
+void ChatRoomWindow::setHighlightOn(bool value)
 {
     if (m_highlightOn == value)
         return;
@@ -1025,29 +859,8 @@ void ChatRoomModel::setHighlightOn(bool value)
     Q_EMIT highlightChanged();
 }
 
-void ChatRoomModel::toggleSelected(const QString& messageId)
-{
-    // A message the server has not accepted yet cannot be selected.
-    if (!hasMessage(messageId) || messageId.startsWith(ChatMessage::localIdPrefix))
-        return;
-    if (m_selected.contains(messageId))
-        m_selected.remove(messageId);
-    else
-        m_selected.insert(messageId);
-    Q_EMIT selectedChanged();
-}
 
-void ChatRoomModel::clearSelection()
-{
-    if (m_selected.isEmpty())
-        return;
-    m_selected.clear();
-    Q_EMIT selectedChanged();
-}
-
-void ChatRoomModel::requestOlder() { userScrolledNearTop(); }
-
-void ChatRoomModel::noteLiveTaken(const QString& id)
+void ChatRoomWindow::noteLiveTaken(const QString& id)
 {
     if (m_liveTaken.size() >= size_t(liveIdLimit)) {
         const size_t drop = m_liveTaken.size() / 2;
@@ -1057,7 +870,7 @@ void ChatRoomModel::noteLiveTaken(const QString& id)
     m_liveTaken.push_back(id);
 }
 
-bool ChatRoomModel::markLive(const QString& id)
+bool ChatRoomWindow::markLive(const QString& id)
 {
     // One look-up for both the question and the insertion.
     const qsizetype known = m_liveIds.size();
@@ -1079,69 +892,22 @@ bool ChatRoomModel::markLive(const QString& id)
     return true;
 }
 
-void ChatRoomModel::persistWindow(QStringList removed)
+void ChatRoomWindow::persistWindow(QStringList removed)
 {
     // The window is written to the database on the lane.
-    if (!isCurrentSession())
+    if (!m_room.isCurrentSession())
         return;
     m_hideCachedOlderThanPage = false;
-    m_persistQueue->save(*m_deps.store, m_config.chatId, m_messages.copy(), std::move(removed), false);
+    m_room.lane().save(*m_room.dependencies().store, m_room.config().chatId, m_messages.copy(), std::move(removed), false);
 }
 
-void ChatRoomModel::keepClosed(const std::vector<ChatMessage>& messages)
+void ChatRoomWindow::keepClosed(const std::vector<ChatMessage>& messages)
 {
     for (const ChatMessage& message : messages)
         m_messages.push_back(message);
     persistWindow();
 }
 
-// --- tracked tasks ---
 
-void ChatRoomModel::track(std::function<QCoro::Task<void>()> operation)
-{
-    ++m_inFlight;
-    const auto running = [](QPointer<ChatRoomModel> self,
-                            std::function<QCoro::Task<void>()> operation) -> QCoro::Task<void> {
-        try {
-            auto task = operation();
-            co_await std::move(task);
-        } catch (const std::exception&) {
-        }
-        if (self)
-            self->finishTracked();
-    };
-    running(QPointer<ChatRoomModel>(this), std::move(operation));
-}
-
-void ChatRoomModel::finishTracked()
-{
-    --m_inFlight;
-    if (m_inFlight == 0 && m_idle) {
-        const std::shared_ptr<QPromise<void>> idle = std::exchange(m_idle, nullptr);
-        idle->finish();
-    }
-}
-
-QCoro::Task<void> ChatRoomModel::settle()
-{
-    QPointer<ChatRoomModel> self(this);
-    while (self && m_inFlight > 0) {
-        if (!m_idle) {
-            m_idle = std::make_shared<QPromise<void>>();
-            m_idle->start();
-        }
-        QFuture<void> idle = m_idle->future();
-        co_await idle;
-    }
-    if (self && m_media.replySourceLoader()) {
-        auto settling = m_media.replySourceLoader()->settle();
-        co_await std::move(settling);
-    }
-    // Every write handed in so far has reached the database.
-    if (self) {
-        auto flushing = m_persistQueue->flush();
-        co_await std::move(flushing);
-    }
-}
 
 } // namespace qelt
