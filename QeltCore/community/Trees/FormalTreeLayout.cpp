@@ -63,6 +63,7 @@ FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
     struct Link {
         bool parent;
         int from, to;
+        const TreeRelation* relation;
     };
     std::vector<Link> links;
     links.reserve(tree.relations.size());
@@ -74,16 +75,12 @@ FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
         parents += parent;
         const int from = intern(r.fromId);
         const int to = intern(r.toId);
-        links.push_back({parent, from, to});
+        links.push_back({parent, from, to, &r});
     }
     layout.parentEdges.reserve(parents);
     layout.spouseEdges.reserve(links.size() - parents);
-    for (const TreeRelation& r : tree.relations) {
-        if (isType(r.type, u"parent"))
-            layout.parentEdges.push_back(r);
-        else if (isType(r.type, u"spouse"))
-            layout.spouseEdges.push_back(r);
-    }
+    for (const Link& l : links)
+        (l.parent ? layout.parentEdges : layout.spouseEdges).push_back(*l.relation);
     Lists childrenOf(int(ids.size())), parentsOf(int(ids.size())), spousesOf(int(ids.size()));
     for (const Link& l : links) {
         if (l.parent) {
@@ -163,11 +160,33 @@ FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
     // in-laws keeps its generations, a cycle's too; a parent married to its child stays above it.
     const auto parentless = [&](int i) { return parentsOf.of(i).empty(); };
     {
+        // Heights over the descendants, from the childless up, for whoever descends into no cycle: an
+        // ancestor stands higher than each of its descendants, so a person no higher than another is
+        // not its forebear, and most walks up the partner's ancestry need not be taken.
+        std::vector<int> height(total, -1), unplaced(total), ready;
+        for (int i = 0; i < total; ++i) {
+            unplaced[i] = int(childrenOf.of(i).size());
+            if (unplaced[i] == 0) {
+                height[i] = 0;
+                ready.push_back(i);
+            }
+        }
+        while (!ready.empty()) {
+            const int id = ready.back();
+            ready.pop_back();
+            for (int parent : parentsOf.of(id)) {
+                height[parent] = std::max(height[parent], height[id] + 1);
+                if (--unplaced[parent] == 0)
+                    ready.push_back(parent);
+            }
+        }
         std::vector<int> stamp(total, -1), walk;
         int walks = 0;
         const auto forebear = [&](int who, int of) {
             if (childrenOf.of(who).empty())
                 return false; // no one descends from a childless person
+            if (unplaced[who] == 0 && (unplaced[of] != 0 || height[who] <= height[of]))
+                return false; // a descendant of `who` would have its height, and a lower one
             ++walks;
             walk.assign(1, of);
             stamp[of] = walks;
@@ -421,7 +440,7 @@ FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
         const double x = xs[size_t(i)] + pad;
         const qint64 g = rowOf(i);
         const double y = double(g) * (nodeH + vGap) + pad;
-        layout.nodes.insert(*ids[i], Node{*data[i], QPointF(x, y)});
+        layout.nodes.emplace(*ids[i], Node{*data[i], QPointF(x, y)}); // moved in: one copy of the person
         maxX = std::max(maxX, x);
         maxGen = std::max(maxGen, g);
     }
