@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <memory_resource>
 #include <optional>
 #include <utility>
 #include <span>
@@ -237,10 +238,13 @@ FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
     constexpr double pitch = nodeW + hGap;
     // Per row, the left edges of the leftmost and the rightmost card, stored less `shift`: moving a
     // subtree costs nothing, and a merge walks the smaller contour into the larger one, so a deep
-    // chain of only children is not copied level by level.
+    // chain of only children is not copied level by level. The rows of every contour come from one
+    // arena, given back at once when the layout is done.
+    std::pmr::monotonic_buffer_resource arena;
     struct Contour {
-        std::map<qint64, std::pair<double, double>> rows;
+        std::pmr::map<qint64, std::pair<double, double>> rows;
         double shift = 0;
+        explicit Contour(std::pmr::memory_resource* from) : rows(from) {}
         std::optional<std::pair<double, double>> at(qint64 row) const
         {
             const auto it = rows.find(row);
@@ -269,49 +273,52 @@ FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
     std::vector<double> offset(total, 0);  // a subtree's place in its parent subtree's coordinates
     std::vector<int> parentHead(total, -1);
     std::vector<int> finished;             // subtree heads, each after the subtrees below it
+    // The blocks and the kids of the frames on the stack, each frame's above the one's below it.
+    std::vector<int> members;
     struct PlaceFrame {
         int id;
-        std::vector<int> block;
-        std::vector<int> kids;
-        size_t next = 0;
+        size_t block, kids, end; // members[block, kids) stand in the block, members[kids, end) are the kids
+        size_t next;
         Contour contour;
         bool any = false;
         double first = 0, last = 0;
     };
     std::vector<PlaceFrame> frames;
     // The subtree just finished: its contour and where its head stands.
-    Contour done;
+    Contour done(&arena);
     double doneX = 0;
     const auto begin = [&](int id) {
         placed[id] = 1;
-        PlaceFrame f;
-        f.id = id;
-        f.block.push_back(id);
-        for (size_t k = 0; k < f.block.size(); ++k)
-            for (int s : spousesOf.of(f.block[k]))
+        const size_t block = members.size();
+        members.push_back(id);
+        for (size_t k = block; k < members.size(); ++k)
+            for (int s : spousesOf.of(members[k]))
                 if (s < personCount && !placed[s] && parentless(s)) {
                     placed[s] = 1;
-                    f.block.push_back(s);
+                    members.push_back(s);
                 }
-        for (int member : f.block)
-            for (int c : childrenOf.of(member))
-                if (c < personCount && !placed[c] && std::find(f.kids.begin(), f.kids.end(), c) == f.kids.end())
-                    f.kids.push_back(c);
-        frames.push_back(std::move(f));
+        const size_t kids = members.size();
+        for (size_t k = block; k < kids; ++k)
+            for (int c : childrenOf.of(members[k]))
+                if (c < personCount && !placed[c]
+                    && std::find(members.begin() + qsizetype(kids), members.end(), c) == members.end())
+                    members.push_back(c);
+        frames.push_back({id, block, kids, members.size(), kids, Contour(&arena)});
     };
     const auto finish = [&]() {
         PlaceFrame& f = frames.back();
-        const double span = double(f.block.size() - 1) * pitch;
-        double left = f.any ? (f.first + f.last) / 2 - (f.block.size() > 1 ? span / 2 : 0) : 0;
+        const std::span<const int> block(members.data() + f.block, f.kids - f.block);
+        const double span = double(block.size() - 1) * pitch;
+        double left = f.any ? (f.first + f.last) / 2 - (block.size() > 1 ? span / 2 : 0) : 0;
         // A member whose row the subtree below already holds moves past it (cycles, odd rows).
-        for (size_t k = 0; k < f.block.size(); ++k) {
-            const auto taken = f.contour.at(rowOf(f.block[k]));
+        for (size_t k = 0; k < block.size(); ++k) {
+            const auto taken = f.contour.at(rowOf(block[k]));
             if (taken && left + double(k) * pitch < taken->second + pitch
                 && left + double(k) * pitch + nodeW > taken->first)
                 left = taken->second + pitch - double(k) * pitch;
         }
-        for (size_t k = 0; k < f.block.size(); ++k) {
-            const int member = f.block[k];
+        for (size_t k = 0; k < block.size(); ++k) {
+            const int member = block[k];
             local[member] = left + double(k) * pitch;
             head[member] = f.id;
             f.contour.take(rowOf(member), {local[member], local[member]});
@@ -319,6 +326,7 @@ FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
         done = std::move(f.contour);
         doneX = local[f.id];
         finished.push_back(f.id);
+        members.resize(f.block);
         frames.pop_back();
     };
     // Places the subtree at `start`; the result is in `done` and `doneX`.
@@ -326,8 +334,8 @@ FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
         begin(start);
         while (true) {
             PlaceFrame& top = frames.back();
-            if (top.next < top.kids.size()) {
-                const int kid = top.kids[top.next++];
+            if (top.next < top.end) {
+                const int kid = members[top.next++];
                 if (placed[kid])
                     continue; // reached first from a subtree before it
                 begin(kid);
@@ -359,7 +367,7 @@ FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
             offset[id] = shift;
             parentHead[id] = parent.id;
             merge(parent.contour, std::move(done), shift);
-            done = Contour();
+            done = Contour(&arena);
             if (!parent.any)
                 parent.first = doneX + shift;
             parent.last = doneX + shift;
