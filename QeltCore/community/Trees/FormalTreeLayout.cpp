@@ -428,17 +428,25 @@ FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
     // through an odd row of a cycle) is kept apart here: in each row, from the left and in the order
     // of the persons, a card that would cover the one before it moves right to the next column after it.
     std::vector<double> xs(static_cast<size_t>(personCount));
-    std::vector<int> byRow(static_cast<size_t>(personCount));
+    // Sorted by row, column and then person: the keys side by side, not looked up per comparison.
+    struct Card {
+        qint64 row;
+        double x;
+        int id;
+        bool operator<(const Card& other) const
+        {
+            return row != other.row ? row < other.row : x != other.x ? x < other.x : id < other.id;
+        }
+    };
+    std::vector<Card> byRow(static_cast<size_t>(personCount));
     for (int i = 0; i < personCount; ++i) {
         xs[size_t(i)] = hasColumn[i] ? column[i] : 0;
-        byRow[size_t(i)] = i;
+        byRow[size_t(i)] = {rowOf(i), xs[size_t(i)], i};
     }
-    std::stable_sort(byRow.begin(), byRow.end(), [&](int a, int b) {
-        return rowOf(a) != rowOf(b) ? rowOf(a) < rowOf(b) : xs[size_t(a)] < xs[size_t(b)];
-    });
+    std::sort(byRow.begin(), byRow.end());
     for (size_t k = 1; k < byRow.size(); ++k) {
-        const int before = byRow[k - 1], at = byRow[k];
-        if (rowOf(before) == rowOf(at) && xs[size_t(at)] < xs[size_t(before)] + nodeW)
+        const int before = byRow[k - 1].id, at = byRow[k].id;
+        if (byRow[k - 1].row == byRow[k].row && xs[size_t(at)] < xs[size_t(before)] + nodeW)
             xs[size_t(at)] = xs[size_t(before)] + pitch;
     }
     double maxX = 0;
@@ -448,7 +456,7 @@ FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
         const double x = xs[size_t(i)] + pad;
         const qint64 g = rowOf(i);
         const double y = double(g) * (nodeH + vGap) + pad;
-        layout.nodes.emplace(*ids[i], Node{*data[i], QPointF(x, y)}); // moved in: one copy of the person
+        layout.nodes.emplace(*ids[i], *data[i], QPointF(x, y)); // made in place: one copy of the person
         maxX = std::max(maxX, x);
         maxGen = std::max(maxGen, g);
     }
