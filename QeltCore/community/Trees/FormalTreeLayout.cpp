@@ -59,6 +59,11 @@ FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
     for (const TreePerson& p : tree.persons)
         data[intern(p.id)] = &p;
     const int personCount = int(ids.size());
+    // A relation's ends are mostly persons already interned: a plain look-up first.
+    const auto known = [&](const QString& id) {
+        const auto it = index.constFind(id);
+        return it != index.cend() ? *it : intern(id);
+    };
 
     // 2.-3. Edges and adjacency: the links interned in one pass, the lists filled in the next.
     struct Link {
@@ -74,8 +79,8 @@ FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
         if (!parent && !isType(r.type, u"spouse"))
             continue;
         parents += parent;
-        const int from = intern(r.fromId);
-        const int to = intern(r.toId);
+        const int from = known(r.fromId);
+        const int to = known(r.toId);
         links.push_back({parent, from, to, &r});
     }
     layout.parentEdges.reserve(parents);
