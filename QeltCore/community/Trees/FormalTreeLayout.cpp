@@ -128,7 +128,19 @@ FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
         auto begin = [&](int id) -> std::optional<qint64> {
             if (memo[id] >= 0)
                 return memo[id];
-            if (!parentsOf.of(id).empty() && !onPath[id]) {
+            const std::span<const int> parents = parentsOf.of(id);
+            if (!parents.empty() && !onPath[id]) {
+                // Parents listed before their children are known already: no walk to take.
+                qint64 best = std::numeric_limits<qint64>::min();
+                for (int parent : parents) {
+                    if (memo[parent] < 0) {
+                        best = -1;
+                        break;
+                    }
+                    best = std::max(best, memo[parent]);
+                }
+                if (best >= 0)
+                    return memo[id] = 1 + best;
                 onPath[id] = 1;
                 stack.push_back({id, 0, std::numeric_limits<qint64>::min()});
                 return std::nullopt;
