@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <memory_resource>
 #include <optional>
 #include <utility>
 #include <span>
@@ -58,11 +59,17 @@ FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
     for (const TreePerson& p : tree.persons)
         data[intern(p.id)] = &p;
     const int personCount = int(ids.size());
+    // A relation's ends are mostly persons already interned: a plain look-up first.
+    const auto known = [&](const QString& id) {
+        const auto it = index.constFind(id);
+        return it != index.cend() ? *it : intern(id);
+    };
 
     // 2.-3. Edges and adjacency: the links interned in one pass, the lists filled in the next.
     struct Link {
         bool parent;
         int from, to;
+        const TreeRelation* relation;
     };
     std::vector<Link> links;
     links.reserve(tree.relations.size());
@@ -72,18 +79,14 @@ FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
         if (!parent && !isType(r.type, u"spouse"))
             continue;
         parents += parent;
-        const int from = intern(r.fromId);
-        const int to = intern(r.toId);
-        links.push_back({parent, from, to});
+        const int from = known(r.fromId);
+        const int to = known(r.toId);
+        links.push_back({parent, from, to, &r});
     }
     layout.parentEdges.reserve(parents);
     layout.spouseEdges.reserve(links.size() - parents);
-    for (const TreeRelation& r : tree.relations) {
-        if (isType(r.type, u"parent"))
-            layout.parentEdges.push_back(r);
-        else if (isType(r.type, u"spouse"))
-            layout.spouseEdges.push_back(r);
-    }
+    for (const Link& l : links)
+        (l.parent ? layout.parentEdges : layout.spouseEdges).push_back(*l.relation);
     Lists childrenOf(int(ids.size())), parentsOf(int(ids.size())), spousesOf(int(ids.size()));
     for (const Link& l : links) {
         if (l.parent) {
@@ -125,7 +128,19 @@ FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
         auto begin = [&](int id) -> std::optional<qint64> {
             if (memo[id] >= 0)
                 return memo[id];
-            if (!parentsOf.of(id).empty() && !onPath[id]) {
+            const std::span<const int> parents = parentsOf.of(id);
+            if (!parents.empty() && !onPath[id]) {
+                // Parents listed before their children are known already: no walk to take.
+                qint64 best = std::numeric_limits<qint64>::min();
+                for (int parent : parents) {
+                    if (memo[parent] < 0) {
+                        best = -1;
+                        break;
+                    }
+                    best = std::max(best, memo[parent]);
+                }
+                if (best >= 0)
+                    return memo[id] = 1 + best;
                 onPath[id] = 1;
                 stack.push_back({id, 0, std::numeric_limits<qint64>::min()});
                 return std::nullopt;
@@ -163,11 +178,33 @@ FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
     // in-laws keeps its generations, a cycle's too; a parent married to its child stays above it.
     const auto parentless = [&](int i) { return parentsOf.of(i).empty(); };
     {
+        // Heights over the descendants, from the childless up, for whoever descends into no cycle: an
+        // ancestor stands higher than each of its descendants, so a person no higher than another is
+        // not its forebear, and most walks up the partner's ancestry need not be taken.
+        std::vector<int> height(total, -1), unplaced(total), ready;
+        for (int i = 0; i < total; ++i) {
+            unplaced[i] = int(childrenOf.of(i).size());
+            if (unplaced[i] == 0) {
+                height[i] = 0;
+                ready.push_back(i);
+            }
+        }
+        while (!ready.empty()) {
+            const int id = ready.back();
+            ready.pop_back();
+            for (int parent : parentsOf.of(id)) {
+                height[parent] = std::max(height[parent], height[id] + 1);
+                if (--unplaced[parent] == 0)
+                    ready.push_back(parent);
+            }
+        }
         std::vector<int> stamp(total, -1), walk;
         int walks = 0;
         const auto forebear = [&](int who, int of) {
             if (childrenOf.of(who).empty())
                 return false; // no one descends from a childless person
+            if (unplaced[who] == 0 && (unplaced[of] != 0 || height[who] <= height[of]))
+                return false; // a descendant of `who` would have its height, and a lower one
             ++walks;
             walk.assign(1, of);
             stamp[of] = walks;
@@ -218,10 +255,13 @@ FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
     constexpr double pitch = nodeW + hGap;
     // Per row, the left edges of the leftmost and the rightmost card, stored less `shift`: moving a
     // subtree costs nothing, and a merge walks the smaller contour into the larger one, so a deep
-    // chain of only children is not copied level by level.
+    // chain of only children is not copied level by level. The rows of every contour come from one
+    // arena, given back at once when the layout is done.
+    std::pmr::monotonic_buffer_resource arena;
     struct Contour {
-        std::map<qint64, std::pair<double, double>> rows;
+        std::pmr::map<qint64, std::pair<double, double>> rows;
         double shift = 0;
+        explicit Contour(std::pmr::memory_resource* from) : rows(from) {}
         std::optional<std::pair<double, double>> at(qint64 row) const
         {
             const auto it = rows.find(row);
@@ -250,49 +290,52 @@ FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
     std::vector<double> offset(total, 0);  // a subtree's place in its parent subtree's coordinates
     std::vector<int> parentHead(total, -1);
     std::vector<int> finished;             // subtree heads, each after the subtrees below it
+    // The blocks and the kids of the frames on the stack, each frame's above the one's below it.
+    std::vector<int> members;
     struct PlaceFrame {
         int id;
-        std::vector<int> block;
-        std::vector<int> kids;
-        size_t next = 0;
+        size_t block, kids, end; // members[block, kids) stand in the block, members[kids, end) are the kids
+        size_t next;
         Contour contour;
         bool any = false;
         double first = 0, last = 0;
     };
     std::vector<PlaceFrame> frames;
     // The subtree just finished: its contour and where its head stands.
-    Contour done;
+    Contour done(&arena);
     double doneX = 0;
     const auto begin = [&](int id) {
         placed[id] = 1;
-        PlaceFrame f;
-        f.id = id;
-        f.block.push_back(id);
-        for (size_t k = 0; k < f.block.size(); ++k)
-            for (int s : spousesOf.of(f.block[k]))
+        const size_t block = members.size();
+        members.push_back(id);
+        for (size_t k = block; k < members.size(); ++k)
+            for (int s : spousesOf.of(members[k]))
                 if (s < personCount && !placed[s] && parentless(s)) {
                     placed[s] = 1;
-                    f.block.push_back(s);
+                    members.push_back(s);
                 }
-        for (int member : f.block)
-            for (int c : childrenOf.of(member))
-                if (c < personCount && !placed[c] && std::find(f.kids.begin(), f.kids.end(), c) == f.kids.end())
-                    f.kids.push_back(c);
-        frames.push_back(std::move(f));
+        const size_t kids = members.size();
+        for (size_t k = block; k < kids; ++k)
+            for (int c : childrenOf.of(members[k]))
+                if (c < personCount && !placed[c]
+                    && std::find(members.begin() + qsizetype(kids), members.end(), c) == members.end())
+                    members.push_back(c);
+        frames.push_back({id, block, kids, members.size(), kids, Contour(&arena)});
     };
     const auto finish = [&]() {
         PlaceFrame& f = frames.back();
-        const double span = double(f.block.size() - 1) * pitch;
-        double left = f.any ? (f.first + f.last) / 2 - (f.block.size() > 1 ? span / 2 : 0) : 0;
+        const std::span<const int> block(members.data() + f.block, f.kids - f.block);
+        const double span = double(block.size() - 1) * pitch;
+        double left = f.any ? (f.first + f.last) / 2 - (block.size() > 1 ? span / 2 : 0) : 0;
         // A member whose row the subtree below already holds moves past it (cycles, odd rows).
-        for (size_t k = 0; k < f.block.size(); ++k) {
-            const auto taken = f.contour.at(rowOf(f.block[k]));
+        for (size_t k = 0; k < block.size(); ++k) {
+            const auto taken = f.contour.at(rowOf(block[k]));
             if (taken && left + double(k) * pitch < taken->second + pitch
                 && left + double(k) * pitch + nodeW > taken->first)
                 left = taken->second + pitch - double(k) * pitch;
         }
-        for (size_t k = 0; k < f.block.size(); ++k) {
-            const int member = f.block[k];
+        for (size_t k = 0; k < block.size(); ++k) {
+            const int member = block[k];
             local[member] = left + double(k) * pitch;
             head[member] = f.id;
             f.contour.take(rowOf(member), {local[member], local[member]});
@@ -300,6 +343,7 @@ FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
         done = std::move(f.contour);
         doneX = local[f.id];
         finished.push_back(f.id);
+        members.resize(f.block);
         frames.pop_back();
     };
     // Places the subtree at `start`; the result is in `done` and `doneX`.
@@ -307,8 +351,8 @@ FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
         begin(start);
         while (true) {
             PlaceFrame& top = frames.back();
-            if (top.next < top.kids.size()) {
-                const int kid = top.kids[top.next++];
+            if (top.next < top.end) {
+                const int kid = members[top.next++];
                 if (placed[kid])
                     continue; // reached first from a subtree before it
                 begin(kid);
@@ -340,7 +384,7 @@ FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
             offset[id] = shift;
             parentHead[id] = parent.id;
             merge(parent.contour, std::move(done), shift);
-            done = Contour();
+            done = Contour(&arena);
             if (!parent.any)
                 parent.first = doneX + shift;
             parent.last = doneX + shift;
@@ -401,17 +445,25 @@ FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
     // through an odd row of a cycle) is kept apart here: in each row, from the left and in the order
     // of the persons, a card that would cover the one before it moves right to the next column after it.
     std::vector<double> xs(static_cast<size_t>(personCount));
-    std::vector<int> byRow(static_cast<size_t>(personCount));
+    // Sorted by row, column and then person: the keys side by side, not looked up per comparison.
+    struct Card {
+        qint64 row;
+        double x;
+        int id;
+        bool operator<(const Card& other) const
+        {
+            return row != other.row ? row < other.row : x != other.x ? x < other.x : id < other.id;
+        }
+    };
+    std::vector<Card> byRow(static_cast<size_t>(personCount));
     for (int i = 0; i < personCount; ++i) {
         xs[size_t(i)] = hasColumn[i] ? column[i] : 0;
-        byRow[size_t(i)] = i;
+        byRow[size_t(i)] = {rowOf(i), xs[size_t(i)], i};
     }
-    std::stable_sort(byRow.begin(), byRow.end(), [&](int a, int b) {
-        return rowOf(a) != rowOf(b) ? rowOf(a) < rowOf(b) : xs[size_t(a)] < xs[size_t(b)];
-    });
+    std::sort(byRow.begin(), byRow.end());
     for (size_t k = 1; k < byRow.size(); ++k) {
-        const int before = byRow[k - 1], at = byRow[k];
-        if (rowOf(before) == rowOf(at) && xs[size_t(at)] < xs[size_t(before)] + nodeW)
+        const int before = byRow[k - 1].id, at = byRow[k].id;
+        if (byRow[k - 1].row == byRow[k].row && xs[size_t(at)] < xs[size_t(before)] + nodeW)
             xs[size_t(at)] = xs[size_t(before)] + pitch;
     }
     double maxX = 0;
@@ -421,7 +473,7 @@ FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
         const double x = xs[size_t(i)] + pad;
         const qint64 g = rowOf(i);
         const double y = double(g) * (nodeH + vGap) + pad;
-        layout.nodes.insert(*ids[i], Node{*data[i], QPointF(x, y)});
+        layout.nodes.emplace(*ids[i], *data[i], QPointF(x, y)); // made in place: one copy of the person
         maxX = std::max(maxX, x);
         maxGen = std::max(maxGen, g);
     }

@@ -374,6 +374,47 @@ TEST(FormalTreeLayout, MatchesTheRecursiveRulesOnRandomTrees)
     }
 }
 
+// Families as they grow: couples with children, most children married to newcomers, and a few
+// links across them (a second marriage, a child of two branches, a loop).
+TEST(FormalTreeLayout, MatchesTheRecursiveRulesOnFamilies)
+{
+    std::mt19937 random(29);
+    for (int round = 0; round < 40; ++round) {
+        FamilyTree tree;
+        const int wanted = round == 0 ? 3000 : 20 + int(random() % 60);
+        const auto add = [&] {
+            tree.persons.push_back(person(QStringLiteral("f%1").arg(tree.persons.size())));
+            return tree.persons.back().id;
+        };
+        std::vector<std::pair<QString, QString>> couples;
+        couples.emplace_back(add(), add());
+        tree.relations.push_back(relation("spouse", couples[0].first, couples[0].second));
+        for (size_t c = 0; c < couples.size() && int(tree.persons.size()) < wanted; ++c)
+            for (int k = 0, kids = 1 + int(random() % 3); k < kids; ++k) {
+                const QString kid = add();
+                tree.relations.push_back(relation("parent", couples[c].first, kid));
+                tree.relations.push_back(relation("parent", couples[c].second, kid));
+                if (random() % 3) {
+                    const QString partner = add();
+                    const bool turned = random() % 2;
+                    tree.relations.push_back(relation("spouse", turned ? partner : kid, turned ? kid : partner));
+                    couples.emplace_back(kid, partner);
+                }
+            }
+        const int n = int(tree.persons.size());
+        for (int extra = int(random() % 4); extra > 0; --extra) {
+            const char* type = random() % 2 ? "parent" : "spouse";
+            const QString from = QStringLiteral("f%1").arg(random() % n);
+            tree.relations.push_back(relation(type, from, QStringLiteral("f%1").arg(random() % n)));
+        }
+        const FormalTreeLayout layout = FormalTreeLayout::compute(tree);
+        const QHash<QString, QPointF> expected = recursiveReference(tree);
+        ASSERT_EQ(layout.nodes.size(), expected.size()) << round;
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            ASSERT_EQ(layout.nodes.value(it.key()).pos, it.value()) << round << " " << it.key().toStdString();
+    }
+}
+
 // The persons of each parent line whose path runs over a card other than its own two.
 std::vector<QString> linesOverCards(const FormalTreeLayout& layout)
 {
@@ -452,6 +493,91 @@ TEST(FormalTreeLayout, SeparateFamiliesStandApartAndAParentStaysAboveItsChild)
         {{person("p"), person("c")}, {relation("parent", "p", "c"), relation("spouse", "p", "c")}});
     EXPECT_EQ(odd.nodes.value(u"p"_qs).pos.y(), 60);
     EXPECT_EQ(odd.nodes.value(u"c"_qs).pos.y(), 226);
+}
+
+namespace {
+
+// A tree written as "a b c" persons and "parent a b; spouse b c" relations.
+FamilyTree written(const char* persons, const char* relations)
+{
+    FamilyTree tree;
+    for (const QString& id : QString::fromLatin1(persons).split(u' ', Qt::SkipEmptyParts))
+        tree.persons.push_back(person(id));
+    for (const QString& link : QString::fromLatin1(relations).split(u';', Qt::SkipEmptyParts)) {
+        const QStringList words = link.split(u' ', Qt::SkipEmptyParts);
+        tree.relations.push_back(relation(words[0].toLatin1().constData(), words[1], words[2]));
+    }
+    return tree;
+}
+
+std::string positionsText(const FormalTreeLayout& layout, const FamilyTree& tree)
+{
+    QStringList out;
+    for (const TreePerson& p : tree.persons) {
+        const QPointF pos = layout.nodes.value(p.id).pos;
+        const QString one = QStringLiteral("%1 %2,%3").arg(p.id).arg(pos.x()).arg(pos.y());
+        if (!out.contains(one))
+            out.push_back(one);
+    }
+    return out.join(u' ').toStdString();
+}
+
+} // namespace
+
+// Trees whose layout turns on the odd rules: each card where it stands, and the canvas.
+TEST(FormalTreeLayout, TrickyTreesKeepTheirPlaces)
+{
+    struct Case {
+        const char* name;
+        const char* persons;
+        const char* relations;
+        const char* positions;
+        QSizeF canvas;
+    };
+    const Case cases[] = {
+        {"a parent cycle with a child below", "a b c d",
+         "parent a b;parent b c;parent c a;parent c d",
+         "a 220,558 b 60,226 c 60,392 d 60,558", {412, 784}},
+        {"a cycle closed through a marriage", "a b c",
+         "parent a b;parent b a;spouse a c;parent c b",
+         "a 60,392 b 140,226 c 220,60", {412, 618}},
+        {"a parent married to its child, with a partner", "p q c",
+         "spouse p q;parent p c;parent q c;spouse p c",
+         "p 60,60 q 220,60 c 140,226", {412, 452}},
+        {"an in-law without children", "a b k w",
+         "spouse a b;parent a k;parent b k;spouse k w",
+         "a 60,60 b 220,60 k 140,226 w 300,226", {492, 452}},
+        {"an in-law with children, one of them the partner's", "a b k w g h",
+         "spouse a b;parent a k;parent b k;spouse k w;parent k g;parent w g;parent w h",
+         "a 60,60 b 220,60 k 140,226 w 300,226 g 140,392 h 300,392", {492, 618}},
+        {"an in-law who is the partner's forebear", "w x k",
+         "parent w x;parent x k;spouse k w",
+         "w 60,60 x 60,226 k 60,392", {252, 618}},
+        {"an in-law married in two rows", "a b k g w",
+         "spouse a b;parent a k;parent b k;parent k g;spouse g w;spouse a w",
+         "a 60,2052 b 220,1720 k 220,1886 g 220,2052 w 380,2052", {572, 2278}},
+        {"two in-laws married to each other", "a k w1 w2",
+         "parent a k;spouse k w1;spouse w1 w2",
+         "a 60,60 k 60,226 w1 220,226 w2 380,226", {572, 452}},
+        {"a raised in-law's child pushes down a grandchild", "a b k w c d",
+         "spouse a b;parent a k;parent b k;parent k d;spouse k w;parent w c;parent c d",
+         "a 60,60 b 220,60 k 140,226 w 300,226 c 300,392 d 140,558", {492, 784}},
+        {"an in-law's line married back into the family", "a b k1 k2 w x",
+         "spouse a b;parent a k1;parent b k1;parent a k2;parent b k2;spouse k1 w;parent w x;spouse x k2",
+         "a 140,60 b 300,60 k1 60,226 k2 380,226 w 220,226 x 140,392", {572, 618}},
+        {"several roots, a ghost parent and a lone person", "r1 r1k r2 x lone",
+         "parent r1 r1k;parent ghost x;parent r2 x;spouse lone ghost",
+         "r1 60,60 r1k 60,226 r2 220,60 x 220,226 lone 380,60", {572, 452}},
+        {"married to oneself, listed twice", "a a b",
+         "spouse a a;parent a b;spouse b a",
+         "a 60,60 b 60,226", {252, 452}},
+    };
+    for (const Case& c : cases) {
+        const FamilyTree tree = written(c.persons, c.relations);
+        const FormalTreeLayout layout = FormalTreeLayout::compute(tree);
+        EXPECT_EQ(positionsText(layout, tree), c.positions) << c.name;
+        EXPECT_EQ(layout.canvasSize, c.canvas) << c.name;
+    }
 }
 
 TEST(FormalTreeLayout, DeepChainDoesNotExhaustTheStack)
