@@ -52,6 +52,9 @@ std::optional<QString> textMember(const JSONValue& data, QStringView key)
 // How many events a burst's lists hold before they are first full: most bursts are one
 // event, and a long one grows to the limit at once.
 constexpr size_t firstBurstCapacity = 8;
+// How long a lone message of someone else's waits for its write before it shows without it:
+// above what the write takes on a machine with time to spare.
+constexpr std::chrono::milliseconds lateWriteAfter{1};
 
 // A send's answer waiting on its burst's write: told whether it stood, and false when the
 // burst goes without telling (a sign-in ended, the store gone).
@@ -537,14 +540,16 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
     // The inbox prefetch's targets: the chats whose messages the database took.
     std::vector<PushTarget076> prefetched;
     bool announced = false;
-    // A lone new message of someone else's is shown as it was read while its write is
-    // under way (the server sent it; the list's row follows the server's, and the open
-    // chats sound it and mark it read only once it is stored). One's own may answer a
-    // pending copy, which only the write finds. Until the write answers, the change told
-    // and the row as it took the message. The views lay such a row out on this thread,
-    // at once: a worker woken for it would cost more on a busy machine than it saves.
+    // A lone new message of someone else's whose write is late is shown as it was read
+    // while the write is still under way (the server sent it; the list's row follows the
+    // server's, and the open chats sound it and mark it read only once it is stored). One
+    // that the write answers in time shows from the rows and bubbles the views drew
+    // meanwhile on their workers; a late write (a busy machine) no longer holds it up. One's
+    // own may answer a pending copy, which only the write finds. Once shown ahead, until
+    // the write answers: the change told and the row as it took the message.
     std::optional<ChatLiveChange> ahead;
     std::optional<AheadRow> aheadRow;
+    std::unique_ptr<QTimer> lateWrite;
     const bool aheadable = events.size() == 1 && heard.size() == 1 && heard.front().last && !heard.front().answer
                            && committed.changes.size() == 1
                            && committed.changes.front().kind == ChatLiveChange::Kind::created
@@ -568,23 +573,36 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
                        return event.last && publishedRow(event.last->id);
                    }))
                 m_store.queue().expectAfterJobs();
-            if (!answeredAtOnce && aheadable) {
-                ahead = committed.changes.front();
-                aheadRow = takeAhead(*heard.front().last);
-                ChatLiveChanges told;
-                told.stage = ChatLiveChanges::Stage::ahead;
-                told.changes.push_back(*ahead);
-                Q_EMIT liveChangesCommitted(told);
-            } else if (!answeredAtOnce && heard.size() == 1 && heard.front().last) {
+            if (!answeredAtOnce && heard.size() == 1 && heard.front().last) {
                 // Told while the write is under way, which the main thread would otherwise
                 // only wait for. Of one new message, as a conversation brings them: a burst
                 // of many is shown as it is taken.
                 tellComingRow(*heard.front().last);
             }
+            if (!answeredAtOnce && aheadable) {
+                // Runs only while this burst waits for its write: the timer goes as it resumes.
+                lateWrite = std::make_unique<QTimer>();
+                lateWrite->setSingleShot(true);
+                lateWrite->setTimerType(Qt::PreciseTimer);
+                connect(lateWrite.get(), &QTimer::timeout, this, [&, this] {
+                    if (!client().isCurrent(session) || m_store.accountTurns() != accountTurns
+                        || m_store.accountUncertain())
+                        return;
+                    ahead = committed.changes.front();
+                    aheadRow = takeAhead(*heard.front().last);
+                    ChatLiveChanges told;
+                    told.stage = ChatLiveChanges::Stage::ahead;
+                    told.changes.push_back(*ahead);
+                    Q_EMIT liveChangesCommitted(told);
+                });
+                lateWrite->start(lateWriteAfter);
+            }
             stored = co_await std::move(projecting);
+            lateWrite.reset();
         } catch (const std::exception& e) {
             qCDebug(lcChatList) << "live message events were not stored:" << e.what();
         }
+        lateWrite.reset();
         if (!self)
             co_return;
         // The worker may have written the burst before it was awaited (the main thread held

@@ -271,13 +271,13 @@ TEST_F(ChatListEventsTest, AReplayedMessageDoesNotRaiseTheUnreadCount)
     }
 }
 
-// A new message written alone shows in its row while the database still writes it when
-// it is someone else's, and is told as its row will show it when it is the user's own (it
-// may answer a pending copy, which only the write finds): the row then published is the
-// one told. Nothing is shown or told for a message that leaves its row as it is (its own
-// last message again, an older one, a chat the list does not name), nor for messages that
-// reach the database together behind the first.
-TEST_F(ChatListEventsTest, ANewMessageWrittenAloneShowsOrIsToldAsItsRowWillShowItBeforeItsWriteIsAnswered)
+// A new message written alone is told as its row will show it while the database still
+// writes it, and the row then published is the one told; someone else's also shows in its
+// row once its write is late (the user's own may answer a pending copy, which only the
+// write finds). Nothing is shown or told for a message that leaves its row as it is (its
+// own last message again, an older one, a chat the list does not name), nor for messages
+// that reach the database together behind the first.
+TEST_F(ChatListEventsTest, ANewMessageWrittenAloneIsToldAndShownLateAsItsRowWillShowItBeforeItsWriteIsAnswered)
 {
     std::vector<ChatSummary> told;
     QObject context;
@@ -293,13 +293,14 @@ TEST_F(ChatListEventsTest, ANewMessageWrittenAloneShowsOrIsToldAsItsRowWillShowI
         std::optional<QString> shownAhead;
     };
     const Case cases[] = {
-        {"another member's message", {{"k1", "c1"}}, "u2", 20, std::nullopt, QStringLiteral("k1")},
+        {"another member's message", {{"k1", "c1"}}, "u2", 20, QStringLiteral("c1"), QStringLiteral("k1")},
         {"the user's own message", {{"k2", "c2"}}, "u1", 20, QStringLiteral("c2"), std::nullopt},
         {"the row's own last message again", {{"k1", "c1"}}, "u2", 20, std::nullopt, std::nullopt},
         {"an older message", {{"k0", "c1"}}, "u2", 600, std::nullopt, std::nullopt},
         {"a chat the list does not name", {{"k9", "c9"}}, "u2", 20, std::nullopt, std::nullopt},
         // The first goes to the database alone; the two behind it wait there together.
-        {"three at once", {{"k3", "c1"}, {"k4", "c1"}, {"k5", "c2"}}, "u2", 10, std::nullopt, QStringLiteral("k3")},
+        {"three at once", {{"k3", "c1"}, {"k4", "c1"}, {"k5", "c2"}}, "u2", 10, QStringLiteral("c1"),
+         QStringLiteral("k3")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -311,6 +312,10 @@ TEST_F(ChatListEventsTest, ANewMessageWrittenAloneShowsOrIsToldAsItsRowWillShowI
         hold.waitUntilHeld();
         for (const auto& [id, chatId] : c.messages)
             send(QStringLiteral("message:new"), messageJSON(id, chatId, c.sender, iso(c.secondsAgo)));
+        // Told at once, before the write is late.
+        EXPECT_EQ(told.size(), c.toldChat ? 1u : 0u);
+        // Well past the time a write is given before the row shows without it.
+        waitUntil([&] { return c.shownAhead && shown(chat).lastMessageId == c.shownAhead; }, std::chrono::milliseconds(100));
         if (chat != u"c9") {
             if (c.shownAhead) {
                 // Someone else's, one more unread, while its write is still to be answered;
@@ -328,9 +333,11 @@ TEST_F(ChatListEventsTest, ANewMessageWrittenAloneShowsOrIsToldAsItsRowWillShowI
         settle();
         ASSERT_EQ(toldWhileHeld, c.toldChat ? 1u : 0u);
         EXPECT_EQ(told.size(), toldWhileHeld);
-        if (c.toldChat) {
+        if (c.toldChat && c.messages.size() == 1) {
             EXPECT_EQ(told.front(), shown(*c.toldChat));
             EXPECT_NE(told.front(), before);
+        } else if (c.toldChat) {
+            EXPECT_EQ(told.front().lastMessageId, c.messages.front().first);
         }
         if (c.shownAhead && c.messages.size() == 1) {
             // Counted once: the stored write leaves the row as it showed.
@@ -390,7 +397,8 @@ TEST_F(ChatListEventsTest, ARowShownAheadOfAWriteThatStoresNothingGoesBackAndThe
         auto holding = alice->db->queue().run(hold.hook());
         hold.waitUntilHeld();
         send(QStringLiteral("message:new"), messageJSON(c.id, c.chat, QStringLiteral("u2"), c.at));
-        EXPECT_EQ(shown(c.chat).lastMessageId, c.id);
+        // Shown once its write is late.
+        EXPECT_TRUE(waitUntil([&] { return shown(c.chat).lastMessageId == c.id; }));
         c.whileHeld();
         EXPECT_TRUE(hold.release());
         runTask(std::move(holding));

@@ -480,10 +480,10 @@ TEST_F(RoomListWriteTest, ASignOutBeforeTheListsWriteLeavesTheMessageUnstoredAnd
     EXPECT_EQ(count(stored(), QStringLiteral("m2")), 0);
 }
 
-// While the list's write of a lone new message waits at the database, someone else's
-// message shows at once in the open chat and in its row, and is neither live nor sounded
-// before it is stored; once stored it sounds once and shows as a reload shows it. The
-// user's own (it may answer a pending copy) waits for the write.
+// While the list's write of a lone new message waits at the database past its time,
+// someone else's message shows in the open chat and in its row, and is neither live nor
+// sounded before it is stored; once stored it sounds once and shows as a reload shows it.
+// The user's own (it may answer a pending copy) waits for the write.
 TEST_F(RoomListWriteTest, SomeoneElsesMessageShowsWhileItsWriteWaitsAndSoundsOnceStored)
 {
     test::TestRoom& room = openRoomWithHistory(true);
@@ -516,6 +516,8 @@ TEST_F(RoomListWriteTest, SomeoneElsesMessageShowsWhileItsWriteWaitsAndSoundsOnc
         Gate database;
         auto holding = store->queue().run(database.hold());
         socket.deliver(QStringLiteral("message:new"), messageJSON(c.id, c.sender), client->requestSession());
+        // Well past the time a write is given before a message shows without it.
+        waitUntil([&] { return c.ahead && count(room.messages(), c.id) == 1 && rowShows(c.id); }, 100ms);
         EXPECT_EQ(count(room.messages(), c.id), c.ahead ? 1 : 0);
         EXPECT_EQ(rowShows(c.id), c.ahead);
         if (c.ahead) {
@@ -561,8 +563,7 @@ TEST_P(RoomListWriteWithdrawTest, AMessageShownAheadOfAWriteThatStoresNothingGoe
     auto holding = store->queue().run(database.hold());
     socket.deliver(QStringLiteral("message:new"), messageJSON(QStringLiteral("gone"), QStringLiteral("u2")),
                    client->requestSession());
-    ASSERT_FALSE(room.messages().empty());
-    EXPECT_EQ(room.messages().back().id, u"gone");
+    ASSERT_TRUE(waitUntil([&] { return !room.messages().empty() && room.messages().back().id == u"gone"; }, 60s));
     std::optional<QCoro::Task<bool>> clearing;
     if (wipe)
         clearing.emplace(store->clear());
@@ -882,9 +883,9 @@ TEST_P(RoomListWriteBurstTest, ABurstHeldAtTheDatabaseStartsNoTaskOfTheChat)
 }
 
 // While the list's writes are under way the first message waiting alone, someone else's
-// and newer than those shown, shows ahead of its write (no view is told it is coming, for
-// it is there); of a burst only that one, and a message older than the newest shown waits
-// for its write, as does every one behind it.
+// and newer than those shown, is told as coming at once (a view may draw its row
+// meanwhile) and shows once its write is late; of a burst only that one, and a message
+// older than the newest shown waits for its write untold, as does every one behind it.
 TEST_P(RoomListWriteBurstTest, OnlyTheFirstMessageWaitingOnTheListsWritesShowsAhead)
 {
     const bool loaded = GetParam();
@@ -896,14 +897,21 @@ TEST_P(RoomListWriteBurstTest, OnlyTheFirstMessageWaitingOnTheListsWritesShowsAh
     Gate database;
     auto holding = store->queue().run(database.hold());
     deliverBurst();
-    EXPECT_EQ(shownIds(room), before + QStringList{QStringLiteral("live1")}) << shownIds(room).join(u',').toStdString();
-    EXPECT_TRUE(told.isEmpty()) << told.join(u',').toStdString();
+    const QStringList first{QStringLiteral("live1")};
+    // Told only after a shown message it will follow.
+    const QStringList toldFirst = loaded ? first : QStringList();
+    EXPECT_EQ(told, toldFirst);
+    EXPECT_TRUE(waitUntil([&] { return shownIds(room) == before + first; }, 60s)) << shownIds(room).join(u',').toStdString();
+    // Well past it, nothing else shows.
+    waitUntil([] { return false; }, 50ms);
+    EXPECT_EQ(shownIds(room), before + first) << shownIds(room).join(u',').toStdString();
     database.open();
     runTask(std::move(holding), 60s);
     ASSERT_TRUE(waitUntil([&] { return room.window().hasMessage(QStringLiteral("live4")) && room.inFlightCount() == 0 && listIdle(); },
                           60s));
     runTask(room.settle(), 60s);
-    EXPECT_TRUE(told.isEmpty());
+    EXPECT_EQ(told, toldFirst);
+    told.clear();
 
     // A message older than the newest shown does not go at the end: it waits.
     const QStringList shown = shownIds(room);
@@ -917,6 +925,7 @@ TEST_P(RoomListWriteBurstTest, OnlyTheFirstMessageWaitingOnTheListsWritesShowsAh
                    messageJSON(QStringLiteral("next"), QStringLiteral("u2"), QStringLiteral("c1"),
                                QDateTime::fromSecsSinceEpoch(t0 + 200, Qt::UTC)),
                    client->requestSession());
+    waitUntil([] { return false; }, 50ms);
     EXPECT_EQ(shownIds(room), shown) << shownIds(room).join(u',').toStdString();
     EXPECT_TRUE(told.isEmpty()) << told.join(u',').toStdString();
     again.open();
