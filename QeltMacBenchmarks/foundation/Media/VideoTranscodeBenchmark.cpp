@@ -191,6 +191,15 @@ void barePipeline(const QString& path, MediaRules::VideoQuality quality)
     avformat_close_input(&in);
 }
 
+// The transcoder's outputs go to the caches folder: one of this run's own, not the user's,
+// where a Qelt signing in empties the statuses' folder (a compression under way would lose
+// its file) and another program's first look purges the media folder's empty subfolders.
+void useOwnCaches()
+{
+    static QTemporaryDir caches;
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(caches.path()));
+}
+
 // A round whose work failed: its reason on stderr and in the report, and the benchmark
 // errs, so that a sweep counts it as a failure rather than as a fast round.
 void failRound(benchmark::State& state, const char* what, const std::string& why)
@@ -226,6 +235,7 @@ double probe(const std::function<bool()>& done)
 void VideoTranscodePass(benchmark::State& state)
 {
     av_log_set_level(AV_LOG_ERROR);
+    useOwnCaches();
     QTemporaryDir folder;
     const QString source = makeSource(folder.path());
     const auto pass = state.range(0) == 0 ? VideoCompressionPass::standard : VideoCompressionPass::low;
@@ -313,6 +323,7 @@ void decodeOnly(const QString& path)
 void StatusCompressionAgainstDecode(benchmark::State& state)
 {
     av_log_set_level(AV_LOG_ERROR);
+    useOwnCaches();
     QTemporaryDir folder;
     const QString source = makeSource(folder.path(), kStatusSeconds);
     MacStatusMedia media;
