@@ -9,7 +9,7 @@ of two of them) is a line of its output: one figure such as `1.23x`, then `(boun
 or `(at most 2x)` if it has one; such a line counts under the benchmark "printed".
 Each program runs offscreen; rounds alternate over the programs, so a drift of the
 machine's load reaches every program alike. A benchmark that errs is not judged: erring
-after it set its counters, it failed its round (the sweep then ends 1); erring before, it
+in an iteration, it failed its round (the sweep then ends 1); erring before its first, it
 was skipped for want of what it needs (a private PulseAudio, say).
 
 Usage: bench-sweep.py [--build DIR] [--rounds N] [--filter REGEX] [--json FILE]
@@ -74,12 +74,13 @@ def run(program, timeout):
             continue
         counters = {k: v for k, v in bench.items() if k not in skip and isinstance(v, (int, float))}
         name = bench.get("run_name", bench["name"])
-        # A benchmark that erred is never judged: its figures are those of work that failed, and
-        # would pass for a fast round. One that set its counters ran and failed its round; one
-        # that set none stopped before measuring (the machine lacks what it needs) and is skipped.
+        # A benchmark that erred reports no counters: taken as a round, it measured nothing (and
+        # as the first round it hid the benchmark's other rounds). One that ran an iteration
+        # failed its round; one that stopped before its first (the machine lacks what it
+        # needs) is skipped.
         if bench.get("error_occurred"):
             message = "%s: %s" % (name, bench.get("error_message", "error"))
-            (errors if counters else skipped).append(message)
+            (errors if bench.get("iterations", 0) > 0 else skipped).append(message)
             continue
         results[name] = counters
     # A printed line that repeats a counter's ratio and bound is not counted twice.
