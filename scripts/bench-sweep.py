@@ -8,7 +8,9 @@ printed as measured. A ratio a program works out after its benchmarks (from the 
 of two of them) is a line of its output: one figure such as `1.23x`, then `(bound 2x)`
 or `(at most 2x)` if it has one; such a line counts under the benchmark "printed".
 Each program runs offscreen; rounds alternate over the programs, so a drift of the
-machine's load reaches every program alike.
+machine's load reaches every program alike. A benchmark that errs is not judged: erring
+in an iteration, it failed its round (the sweep then ends 1); erring before its first, it
+was skipped for want of what it needs (a private PulseAudio, say).
 
 Usage: bench-sweep.py [--build DIR] [--rounds N] [--filter REGEX] [--json FILE]
 """
@@ -46,19 +48,21 @@ def run(program, timeout):
         done = subprocess.run([program, "--benchmark_out=" + report, "--benchmark_out_format=json"],
                               env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
         if done.returncode != 0:
-            return None, done.stderr.decode(errors="replace").strip().splitlines()[-1:] or ["exit %d" % done.returncode]
+            return None, done.stderr.decode(errors="replace").strip().splitlines()[-1:] or ["exit %d" % done.returncode], []
         with open(report) as f:
             data = json.load(f)
     except subprocess.TimeoutExpired:
-        return None, ["timed out after %d s" % timeout]
+        return None, ["timed out after %d s" % timeout], []
     except (OSError, ValueError) as error:
-        return None, [str(error)]
+        return None, [str(error)], []
     finally:
         try:
             os.unlink(report)
         except OSError:
             pass
     results = {}
+    errors = []
+    skipped = []
     skip = {"name", "run_name", "run_type", "repetitions", "repetition_index", "threads", "iterations",
             "real_time", "cpu_time", "time_unit", "family_index", "per_family_instance_index", "aggregate_name",
             "aggregate_unit", "error_occurred", "error_message", "label"}
@@ -69,7 +73,16 @@ def run(program, timeout):
         if bench.get("run_type") != "aggregate" and bench.get("repetitions", 1) > 1:
             continue
         counters = {k: v for k, v in bench.items() if k not in skip and isinstance(v, (int, float))}
-        results[bench.get("run_name", bench["name"])] = counters
+        name = bench.get("run_name", bench["name"])
+        # A benchmark that erred reports no counters: taken as a round, it measured nothing (and
+        # as the first round it hid the benchmark's other rounds). One that ran an iteration
+        # failed its round; one that stopped before its first (the machine lacks what it
+        # needs) is skipped.
+        if bench.get("error_occurred"):
+            message = "%s: %s" % (name, bench.get("error_message", "error"))
+            (errors if bench.get("iterations", 0) > 0 else skipped).append(message)
+            continue
+        results[name] = counters
     # A printed line that repeats a counter's ratio and bound is not counted twice.
     counted = {(round(c[name], 2), bound) for c in results.values() for name, bound in pairs(c)}
     printed = printed_ratios(done.stdout.decode(errors="replace"))
@@ -80,7 +93,7 @@ def run(program, timeout):
             printed.pop(bound, None)
     if printed:
         results["printed"] = printed
-    return results, []
+    return results, errors, skipped
 
 
 PRINTED_RATIO = re.compile(r"(?<![\w.])(\d+\.\d+)x\b")
@@ -141,14 +154,19 @@ def main():
         return 2
     rounds = {}  # (program, benchmark) -> list of counter dicts
     failures = []
+    skipped = set()
     for r in range(args.rounds):
         for program in found:
             name = os.path.basename(program)
             print("round %d/%d: %s" % (r + 1, args.rounds, name), file=sys.stderr, flush=True)
-            results, errors = run(program, args.timeout)
+            results, errors, skips = run(program, args.timeout)
             if results is None:
                 failures.append("%s (round %d): %s" % (name, r + 1, " ".join(errors)))
                 continue
+            for error in errors:
+                failures.append("%s (round %d): %s" % (name, r + 1, error))
+            for skip in skips:
+                skipped.add("%s: %s" % (name, skip))
             for bench, counters in results.items():
                 rounds.setdefault((name, bench), []).append(counters)
 
@@ -179,6 +197,8 @@ def main():
                                               "" if bound is None else "<= %g" % bound, verdict))
     print("\n%d bounds hold, %d missed, %d ratios without a bound; %d programs, %d rounds"
           % (held, missed, unbounded, len(found), args.rounds))
+    for skip in sorted(skipped):
+        print("skipped: " + skip)
     for failure in failures:
         print("failed: " + failure)
     if args.json:

@@ -84,7 +84,8 @@ TEST_F(ChatListRealtimeTest, AMessageOfAnotherMemberIsStoredAndListed)
 // (a view may wake the worker that draws the row), and nothing else the link carries tells
 // them. The database's worker is told nothing ahead, neither as the frame comes nor for the
 // store of the row that takes the message: the row shows before the write, and a wake on
-// the way would only hold up the main thread. The row is stored as it shows.
+// the way would only hold up the main thread. The row is stored as it shows, once the
+// message's write has answered: a row shown ahead of it is handed to the worker only then.
 TEST_F(ChatListRealtimeTest, ALoneMessageOfSomeoneElsesTellsTheViewsAndNotTheDatabaseAhead)
 {
     QStringList heard;
@@ -110,7 +111,10 @@ TEST_F(ChatListRealtimeTest, ALoneMessageOfSomeoneElsesTellsTheViewsAndNotTheDat
     ASSERT_TRUE(waitUntil([&] { return shown(chatId)->lastMessageId == next.id; }));
     alice->db->queue().drain();
     EXPECT_EQ(alice->db->queue().tellsTaken(), shownBefore);
-    // The row is stored as it is shown.
+    // The row is stored as it is shown, by the time the message's burst is applied.
+    ASSERT_TRUE(waitUntil([&] { return !alice->store->isApplyingEvents(); }));
+    alice->db->queue().drain();
+    EXPECT_EQ(alice->db->queue().tellsTaken(), shownBefore);
     const std::optional<ChatSummary> stored = runTask(alice->db->chatRows().loadChat(chatId));
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->lastMessageId, next.id);

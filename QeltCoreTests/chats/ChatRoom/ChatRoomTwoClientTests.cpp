@@ -63,27 +63,32 @@ protected:
 };
 
 // An open chat tells its views as a message frame begins to be read, before the message
-// shows (a view readies its drawing meanwhile); a closed one tells nothing.
+// shows (a view readies its drawing meanwhile); a closed one tells nothing. The messages are
+// posted straight to the server: a send from Boris's chat first tells of his typing, and
+// that frame, read in one turn with the message's, leaves the message's the turn's second,
+// which is read on the router's worker untold.
 TEST_F(RoomTwoClientTest, AnOpenChatTellsOfAMessageFrameBeforeItsMessageShows)
 {
     test::TestRoom& a = alice->open(QStringLiteral("c1"), QStringLiteral("u2"));
-    test::TestRoom& b = boris->open(QStringLiteral("c1"), QStringLiteral("u1"));
     std::vector<int> shownAtTell; // how many of the text Alice's chat showed at each tell
     const QString text = QStringLiteral("Сейчас приду");
     QObject context;
     QObject::connect(&a, &ChatPaneRoom::messageFrameComing, &context,
                      [&] { shownAtTell.push_back(alice->count(text)); });
-    ASSERT_TRUE(b.sendText(text));
+    runTask(boris->api->messages.send(QStringLiteral("c1"), text));
     ASSERT_TRUE(waitUntil([&] { return alice->count(text) == 1; }));
     ASSERT_FALSE(shownAtTell.empty());
     EXPECT_EQ(shownAtTell.front(), 0);
     runTask(a.settle());
     a.close();
     shownAtTell.clear();
-    int frames = 0;
-    QObject::connect(alice->socket.get(), &SocketService::frames, &context, [&] { ++frames; });
-    ASSERT_TRUE(b.sendText(QStringLiteral("Уже иду")));
-    ASSERT_TRUE(waitUntil([&] { return frames > 0; }));
+    // The message's own frame, not whatever the link carries before it.
+    int messageFrames = 0;
+    QObject::connect(alice->socket.get(), &SocketService::frames, &context, [&](const SocketFrame& frame) {
+        messageFrames += frame.packet.startsWith("2[\"message:new\"");
+    });
+    runTask(boris->api->messages.send(QStringLiteral("c1"), QStringLiteral("Уже иду")));
+    ASSERT_TRUE(waitUntil([&] { return messageFrames > 0; }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(shownAtTell.empty());
 }

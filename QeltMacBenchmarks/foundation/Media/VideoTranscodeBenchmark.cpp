@@ -27,7 +27,9 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 
+#include <cstdio>
 #include <stdexcept>
+#include <string>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -189,6 +191,24 @@ void barePipeline(const QString& path, MediaRules::VideoQuality quality)
     avformat_close_input(&in);
 }
 
+// The transcoder's outputs go to the caches folder: one of this run's own, not the user's,
+// where a Qelt signing in empties the statuses' folder (a compression under way would lose
+// its file) and another program's first look purges the media folder's empty subfolders.
+void useOwnCaches()
+{
+    static QTemporaryDir caches;
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(caches.path()));
+}
+
+// A round whose work failed: its reason on stderr and in the report, and the benchmark
+// errs, so that a sweep counts it as a failure rather than as a fast round.
+void failRound(benchmark::State& state, const char* what, const std::string& why)
+{
+    const std::string text = std::string(what) + " failed: " + why;
+    std::fprintf(stderr, "%s\n", text.c_str());
+    state.SkipWithError(text.c_str());
+}
+
 // Runs the GUI thread's loop until `done`; the worst lateness of a 4 ms tick, in ms.
 double probe(const std::function<bool()>& done)
 {
@@ -215,6 +235,7 @@ double probe(const std::function<bool()>& done)
 void VideoTranscodePass(benchmark::State& state)
 {
     av_log_set_level(AV_LOG_ERROR);
+    useOwnCaches();
     QTemporaryDir folder;
     const QString source = makeSource(folder.path());
     const auto pass = state.range(0) == 0 ? VideoCompressionPass::standard : VideoCompressionPass::low;
@@ -222,22 +243,31 @@ void VideoTranscodePass(benchmark::State& state)
     for (auto _ : state) {
         VideoPreparationJob job(QStringLiteral("bench"));
         std::optional<VideoCompressionPolicy::PassResult> result;
+        std::optional<std::string> failure;
         const auto a = Clock::now();
         // Kept alive while the coroutine runs: it holds the captures.
         auto body = [&]() -> QCoro::Task<void> {
-            auto encoding = VideoProcessor::transcodePass(QUrl::fromLocalFile(source), pass, &job,
-                                                          std::make_shared<VideoTranscoder>());
-            result = co_await std::move(encoding);
+            try {
+                auto encoding = VideoProcessor::transcodePass(QUrl::fromLocalFile(source), pass, &job,
+                                                              std::make_shared<VideoTranscoder>());
+                result = co_await std::move(encoding);
+            } catch (const std::exception& e) {
+                failure = e.what();
+            } catch (...) {
+                failure = "an exception of no known type";
+            }
         };
         auto running = body();
-        const double stall = probe([&] { return result.has_value(); });
+        const double stall = probe([&] { return result.has_value() || failure.has_value(); });
         const auto b = Clock::now();
+        if (!result || !result->output || result->cancelled) {
+            // A failed pass is no measurement: its time would pass for a fast one.
+            failRound(state, "the pass", failure ? *failure : std::string("cancelled, nothing written"));
+            break;
+        }
+        removeTempMedia(*result->output);
         barePipeline(source, videoQuality(pass));
         const auto c = Clock::now();
-        if (!result || !result->output || result->cancelled)
-            state.SkipWithError("the pass wrote nothing");
-        else
-            removeTempMedia(*result->output);
         QElapsedTimer idle;
         idle.start();
         const qint64 passMs = qint64(seconds(a, b) * 1e3);
@@ -293,17 +323,25 @@ void decodeOnly(const QString& path)
 void StatusCompressionAgainstDecode(benchmark::State& state)
 {
     av_log_set_level(AV_LOG_ERROR);
+    useOwnCaches();
     QTemporaryDir folder;
     const QString source = makeSource(folder.path(), kStatusSeconds);
     MacStatusMedia media;
     std::vector<double> ratios, measured, bare, measuredCPU, bareCPU;
     for (auto _ : state) {
         std::optional<QString> output;
+        std::optional<std::string> failure;
         const double cpuA = processCPUms();
         const auto a = Clock::now();
         auto body = [&]() -> QCoro::Task<void> {
-            auto compressing = media.compressVideo(source, StatusVideoQuality::medium);
-            output = co_await std::move(compressing);
+            try {
+                auto compressing = media.compressVideo(source, StatusVideoQuality::medium);
+                output = co_await std::move(compressing);
+            } catch (const std::exception& e) {
+                failure = e.what();
+            } catch (...) {
+                failure = "an exception of no known type";
+            }
         };
         auto running = body();
         QEventLoop loop;
@@ -316,15 +354,16 @@ void StatusCompressionAgainstDecode(benchmark::State& state)
         loop.exec();
         const auto b = Clock::now();
         const double cpuB = processCPUms();
+        if (!output) {
+            failRound(state, "the compression", failure ? *failure : std::string("no answer"));
+            break;
+        }
+        QFile::remove(*output);
         decodeOnly(source);
         const auto c = Clock::now();
         const double cpuC = processCPUms();
         measuredCPU.push_back(cpuB - cpuA);
         bareCPU.push_back(cpuC - cpuB);
-        if (!output)
-            state.SkipWithError("the compression wrote nothing");
-        else
-            QFile::remove(*output);
         ratios.push_back(seconds(a, b) / seconds(b, c));
         measured.push_back(seconds(a, b) * 1e3);
         bare.push_back(seconds(b, c) * 1e3);
