@@ -102,7 +102,9 @@ void SocketEventRouter::takeFrame(const SocketFrame& frame)
     // The first frame of a turn of the event loop, with nothing before it still being read,
     // is read here at once: a frame that comes alone would only wait for the worker's hop
     // and the hop back. The frames after it in the same turn (one read of the socket) are
-    // a burst, read on the worker while what came before is handed on.
+    // a burst, read on the worker while what came before is handed on. A typing mark read
+    // at once leaves the turn to the frame behind it: a sender's stop of typing comes in the
+    // same read as the message they sent.
     if (m_waiting.empty() && !m_turnTaken) {
         // Told first, by the name's plain spelling alone: a name spelt otherwise goes untold.
         if (!m_messageFrameSubscribers.empty() && frame.packet.startsWith("2[\"message:")) {
@@ -111,8 +113,10 @@ void SocketEventRouter::takeFrame(const SocketFrame& frame)
                 if (m_messageFrameSubscribers[i].context)
                     m_messageFrameSubscribers[i].handler();
         }
-        m_turnTaken = true;
-        QMetaObject::invokeMethod(this, [this] { m_turnTaken = false; }, Qt::QueuedConnection);
+        if (!frame.packet.startsWith("2[\"chat:typing\"")) {
+            m_turnTaken = true;
+            QMetaObject::invokeMethod(this, [this] { m_turnTaken = false; }, Qt::QueuedConnection);
+        }
         if (std::optional<Read> read = m_reader->read(frame, m_reader->parserHere))
             deliver(read->event, read->value);
         return;

@@ -670,6 +670,39 @@ TEST(SocketEventRouterTest, AFrameAloneInItsTurnIsHandedOnAtOnceAndTheTurnsNextO
     EXPECT_FALSE(router.isReading());
 }
 
+// A typing mark read at once leaves its turn to the frame after it, as a sender's stop of
+// typing comes with their message: that message is read at once and told; a typing mark
+// behind another frame still waits with the turn's burst.
+TEST(SocketEventRouterTest, ATypingMarkLeavesItsTurnToTheMessageBehindIt)
+{
+    FramingSource source;
+    SocketEventRouter router(source);
+    Arrivals arrivals(router);
+    int told = 0;
+    QObject context;
+    router.subscribeMessageFrames(&context, [&] { ++told; });
+    const APIRequestSession session{{QStringLiteral("u1"), 3}, 5};
+    const auto typing = [](int n) {
+        return packet("chat:typing", R"({"n":)" + QByteArray::number(n) + R"(,"chatId":"c1","userId":"u2","typing":false})");
+    };
+    const auto message = [](int n) {
+        return packet("message:new", R"({"n":)" + QByteArray::number(n) + R"(,"id":"m)" + QByteArray::number(n)
+                                         + R"(","chatId":"c1","senderId":"u2","createdAt":"2026-01-01T10:00:00.000Z"})");
+    };
+    source.frame(typing(0), session);
+    source.frame(message(1), session);
+    EXPECT_EQ(arrivals.seen, (std::vector<qint64>{0, 1}));
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(router.isReading());
+    // The turn is the message's now: a typing mark after it is the burst's.
+    source.frame(typing(2), session);
+    source.frame(message(3), session);
+    EXPECT_EQ(arrivals.seen, (std::vector<qint64>{0, 1}));
+    ASSERT_TRUE(waitUntil([&] { return !router.isReading(); }));
+    EXPECT_EQ(arrivals.seen, (std::vector<qint64>{0, 1, 2, 3}));
+    EXPECT_EQ(told, 1);
+}
+
 // A lone frame of a message event tells the frame subscribers before it is read, and so
 // before its family hears of it; other frames, a burst's later ones and a subscriber whose
 // context has gone are not told.
