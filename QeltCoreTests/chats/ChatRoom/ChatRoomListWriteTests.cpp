@@ -606,10 +606,10 @@ TEST_P(RoomListWriteOwnChangeTest, TheAnsweredChangeIsWrittenOnceAndShownInOnePu
                 deliverEcho();
         });
         settled();
+        RecordProperty("statements", int(statementsRun() - statements));
         EXPECT_EQ(published, 1);
         EXPECT_TRUE(holds(change, room.messages(), m.id));
     }
-    RecordProperty("statements", int(statementsRun() - statements));
     EXPECT_EQ(requestCount(requested), asked + 1);
     EXPECT_EQ(commits->load() - before, 1);
     EXPECT_TRUE(holds(change, stored(), m.id));
