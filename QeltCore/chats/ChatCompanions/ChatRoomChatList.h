@@ -10,6 +10,7 @@
 #include "Chats/ChatMessage.h"
 #include "Chats/ChatSummary.h"
 #include "ChatsApi/ChatPendingAPI.h"
+#include "ChatsApi/ConfirmChange.h"
 #include "ChatsApi/PushMessageReaders076.h"
 
 #include <QtCore/QFuture>
@@ -100,6 +101,10 @@ public:
     // Where a send's answer is written: the list's ingest, which tells the open chat of
     // it in a change list as it tells a live message. None: a list that writes no events.
     virtual ChatPendingAPI::ConfirmSent sentConfirmation() { return {}; }
+    // Where the server's answer to the chat's own edit, reaction change or deletion is
+    // written: the same ingest, which tells the open chat of it as of a live change. None:
+    // a list that writes no events, and the answer is not written.
+    virtual ConfirmChange changeConfirmation() { return {}; }
 };
 
 } // namespace qelt

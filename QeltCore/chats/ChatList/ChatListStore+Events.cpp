@@ -87,6 +87,15 @@ QCoro::Task<bool> confirmThrough(QPointer<ChatListStore> store, ChatMessage sent
     co_return co_await std::move(confirming);
 }
 
+QCoro::Task<bool> confirmChangeThrough(QPointer<ChatListStore> store, MessageAction084 action, ChatMessage message,
+                                       qint64 generation, APIRequestSession session)
+{
+    if (!store)
+        co_return false;
+    auto confirming = store->confirmChange(std::move(action), std::move(message), generation, std::move(session));
+    co_return co_await std::move(confirming);
+}
+
 } // namespace
 
 struct ChatListStore::MessageBurst {
@@ -137,6 +146,42 @@ struct ChatListStore::MessageBurst {
         heard.live = qsizetype(live.size());
         const QString chatId = sent->chatId;
         live.push_back(ChatLiveEvents::LiveEvent1851{SocketProjection1851::incoming(std::move(sent)), chatId, generation});
+    }
+
+    // The server's answer to the owner's own change of a stored message, as its echo would
+    // come, written only under the generation the change was asked under. The echo asks
+    // for the list's load; the answer does not ask again.
+    void addConfirmed(MessageAction084 action, const ChatMessage& message, qint64 generation,
+                      std::shared_ptr<AnswerWait> wait)
+    {
+        makeRoom(events);
+        Event& heard = events.emplace_back();
+        heard.chatId = message.chatId;
+        heard.listed = false;
+        heard.answer = std::move(wait);
+        makeRoom(live);
+        heard.live = qsizetype(live.size());
+        const QString& chatId = message.chatId;
+        switch (action.kind) {
+        case MessageAction084::Kind::edit:
+            live.push_back(ChatLiveEvents::LiveEvent1851{SocketProjection1851::edit(std::move(action.copy)), chatId,
+                                                         generation});
+            return;
+        case MessageAction084::Kind::reactions: {
+            ChatMessage named;
+            named.id = message.id;
+            named.chatId = chatId;
+            QHash<QString, QStringList> reactions;
+            for (auto& [emoji, users] : action.reactions)
+                reactions.insert(emoji, std::move(users));
+            live.push_back(ChatLiveEvents::LiveEvent1851{
+                SocketProjection1851::reactionsChanged(std::move(named), std::move(reactions)), chatId, generation});
+            return;
+        }
+        case MessageAction084::Kind::deleted:
+            live.push_back(ChatLiveEvents::LiveEvent1851{SocketProjection1851::deleted(message.id), chatId, generation});
+            return;
+        }
     }
 
     void add(const SocketEvent& event, const MessageEvent& value, const PushMessageReaders076* readers,
@@ -362,6 +407,33 @@ ChatPendingAPI::ConfirmSent ChatListStore::sentConfirmation()
     return [store = QPointer<ChatListStore>(this)](ChatMessage sent, ChatMessage local, qint64 generation,
                                                    APIRequestSession session) {
         return confirmThrough(store, std::move(sent), std::move(local), generation, std::move(session));
+    };
+}
+
+QCoro::Task<bool> ChatListStore::confirmChange(MessageAction084 action, ChatMessage message, qint64 generation,
+                                               APIRequestSession session)
+{
+    // What the echo's own checks would refuse before it is written, and an answer of
+    // another sign-in than the owner's current one.
+    if (message.id.isEmpty() || message.isLocal() || !isPushIdentifier(message.chatId) || !client().isCurrent(session)
+        || !myId())
+        co_return false;
+    if (action.kind == MessageAction084::Kind::edit
+        && (action.copy.id != message.id || action.copy.chatId != message.chatId
+            || action.copy.senderId != message.senderId || action.copy.isLocal()))
+        co_return false;
+    auto wait = std::make_shared<AnswerWait>();
+    QFuture<bool> stood = wait->future();
+    burstFor(session).addConfirmed(std::move(action), message, generation, std::move(wait));
+    pumpOrStartBursts();
+    co_return co_await stood;
+}
+
+ConfirmChange ChatListStore::changeConfirmation()
+{
+    return [store = QPointer<ChatListStore>(this)](MessageAction084 action, ChatMessage message, qint64 generation,
+                                                   APIRequestSession session) {
+        return confirmChangeThrough(store, std::move(action), std::move(message), generation, std::move(session));
     };
 }
 

@@ -23,6 +23,7 @@
 #include "Chats/ChatSummary.h"
 #include "ChatsApi/ChatInfoValues.h"
 #include "ChatsApi/ChatPendingAPI.h"
+#include "ChatsApi/ConfirmChange.h"
 #include "ChatsApi/PushMessageReaders076.h"
 #include "Realtime/RealtimePorts.h"
 #include "Realtime/SocketEvent.h"
@@ -234,6 +235,14 @@ public:
     // the store weakly; a store gone answers false.
     QCoro::Task<bool> confirmSent(ChatMessage sent, ChatMessage local, qint64 generation, APIRequestSession session);
     ChatPendingAPI::ConfirmSent sentConfirmation();
+    // The server's answer to the open chat's own edit, reaction change or deletion of the
+    // message, entered and written the same way (its echo then finds the row holding it and
+    // writes nothing): true when the write took it under that generation (an edit the row
+    // held already answers false).
+    // The function holds the store weakly; a store gone answers false.
+    QCoro::Task<bool> confirmChange(MessageAction084 action, ChatMessage message, qint64 generation,
+                                    APIRequestSession session);
+    ConfirmChange changeConfirmation();
 
     // Whether live events are still being applied, and whether a list load is running.
     bool isApplyingEvents() const { return m_eventPumpRunning; }

@@ -1,15 +1,16 @@
 // Reactions, the deletion of one message and the listened mark of a voice message.
 //
 // The window changes only after the server's answer. A change the server made is
-// shown as done at once and written through the persistence lane, behind every window
-// save handed in before it, so no older save can bring back the old reactions or the
-// deleted message; later saves already carry the change.
+// shown as done at once and written by the list's ingest, in line with the live events
+// and once the window saves handed in before it have landed, so no older save can bring
+// back the old reactions or the deleted message; later saves already carry the change.
 
 #include "ChatRoom/ChatRoomModel.h"
-#include "ChatStore/ChatConfirmedChanges.h"
+#include "ChatStore/MessageAction084.h"
 
 #include "Api/APIClient.h"
 #include "ChatCompanions/ChatPersistQueue.h"
+#include "ChatCompanions/ChatRoomChatList.h"
 #include "ChatsApi/ChatsAPI.h"
 
 #include <QtCore/QLoggingCategory>
@@ -17,6 +18,23 @@
 namespace qelt {
 
 Q_LOGGING_CATEGORY(lcRoomChanges, "ru.soluvan.qelt.chat-room-changes")
+
+namespace {
+
+QCoro::Task<bool> confirmOwnChange(ConfirmChange confirm, MessageAction084 action, ChatMessage message,
+                                   qint64 generation, APIRequestSession session)
+{
+    auto confirming = confirm(std::move(action), std::move(message), generation, std::move(session));
+    const bool took = co_await std::move(confirming);
+    // Refused, or nothing to change (the chat cleared here, the page never stored, the
+    // echo written first): the server's change stands, and a later page or live event
+    // brings the row in line.
+    if (!took)
+        qCDebug(lcRoomChanges) << "a confirmed change was not written";
+    co_return took;
+}
+
+} // namespace
 
 QCoro::Task<void> ChatRoomModel::react(ChatMessage message, QString emoji)
 {
@@ -27,6 +45,7 @@ QCoro::Task<void> ChatRoomModel::react(ChatMessage message, QString emoji)
         co_return;
     ChatsAPI& api = *m_deps.api;
     const APIRequestSession session = m_requestSession;
+    const ConfirmOwnChange confirm = changeConfirmation();
     ChatMessage::Reactions reactions;
     try {
         auto reacting = api.messages.react(m_config.chatId, message.id, emoji, TaskContext(session, CancelToken()));
@@ -36,22 +55,28 @@ QCoro::Task<void> ChatRoomModel::react(ChatMessage message, QString emoji)
             reportFailure(std::current_exception());
         co_return;
     }
-    // The server's map is written to the database below.
-    if (!self || !isCurrentSession())
-        co_return;
-    // The server's map as it comes, never merged with the old one. Marked live as a
-    // reaction event would be, so a newest page fetched before it does not bring back
-    // the old map.
-    if (!m_isClosed) {
-        if (const auto index = m_window.indexOfMessage(message.id)) {
-            markLive(message.id);
-            std::vector<ChatMessage> next = m_window.shown().copy();
-            next[size_t(*index)].reactions = reactions;
-            publish(next);
+    // The server's map is written to the database below, also once the chat is gone.
+    if (self) {
+        if (!isCurrentSession())
+            co_return;
+        // The server's map as it comes, never merged with the old one. Marked live as a
+        // reaction event would be, so a newest page fetched before it does not bring back
+        // the old map.
+        if (!m_isClosed) {
+            if (const auto index = m_window.indexOfMessage(message.id)) {
+                markLive(message.id);
+                std::vector<ChatMessage> next = m_window.shown().copy();
+                next[size_t(*index)].reactions = reactions;
+                publish(next);
+            }
         }
+        auto flushing = m_persistQueue->flush();
+        co_await std::move(flushing);
     }
-    auto writing = applyConfirmedChange(message, MessageAction084::reactionsChanged(reactions));
-    co_await std::move(writing);
+    if (confirm) {
+        auto writing = confirm(MessageAction084::reactionsChanged(std::move(reactions)), std::move(message));
+        co_await std::move(writing);
+    }
 }
 
 QCoro::Task<void> ChatRoomModel::deleteMessage(ChatMessage message)
@@ -62,6 +87,7 @@ QCoro::Task<void> ChatRoomModel::deleteMessage(ChatMessage message)
         co_return;
     ChatsAPI& api = *m_deps.api;
     const APIRequestSession session = m_requestSession;
+    const ConfirmOwnChange confirm = changeConfirmation();
     try {
         auto deleting = api.messages.deleteMessage(m_config.chatId, message.id, TaskContext(session, CancelToken()));
         co_await std::move(deleting);
@@ -70,44 +96,39 @@ QCoro::Task<void> ChatRoomModel::deleteMessage(ChatMessage message)
             reportFailure(std::current_exception());
         co_return;
     }
-    // The stored row is deleted below.
-    if (!self || !isCurrentSession())
-        co_return;
-    // A reload from the database must not show it again before the row is gone.
-    m_window.markDeletedLive({message.id});
-    if (!m_isClosed) {
-        std::vector<ChatMessage> next;
-        next.reserve(m_window.shown().size());
-        for (const ChatMessage& m : m_window.shown()) {
-            if (m.id != message.id)
-                next.push_back(m);
+    // The stored row is deleted below, also once the chat is gone.
+    if (self) {
+        if (!isCurrentSession())
+            co_return;
+        // A reload from the database must not show it again before the row is gone.
+        m_window.markDeletedLive({message.id});
+        if (!m_isClosed) {
+            std::vector<ChatMessage> next;
+            next.reserve(m_window.shown().size());
+            for (const ChatMessage& m : m_window.shown()) {
+                if (m.id != message.id)
+                    next.push_back(m);
+            }
+            publish(next);
         }
-        publish(next);
+        auto flushing = m_persistQueue->flush();
+        co_await std::move(flushing);
     }
-    auto writing = applyConfirmedChange(message, MessageAction084::deleted());
-    co_await std::move(writing);
+    if (confirm) {
+        auto writing = confirm(MessageAction084::deleted(), std::move(message));
+        co_await std::move(writing);
+    }
 }
 
-QCoro::Task<void> ChatRoomModel::applyConfirmedChange(ChatMessage message, MessageAction084 action)
+ChatRoomShared::ConfirmOwnChange ChatRoomModel::changeConfirmation()
 {
-    ChatStore* store = m_deps.store;
-    const qint64 generation = m_storeGeneration;
-    const std::optional<QString> owner = m_ownerId;
-    const CapturedAuthCommit084 authority = m_deps.api->frame.api().commitCapture(m_requestSession);
-    auto write = [store, action, message, generation, owner, authority]() {
-        return ChatPersistQueue::awaitHere(
-            store->confirmed().replaceStored(action, message, generation, owner, authority));
+    ConfirmChange confirm = m_deps.chatList ? m_deps.chatList->changeConfirmation() : ConfirmChange();
+    if (!confirm)
+        return {};
+    return [confirm = std::move(confirm), generation = m_storeGeneration,
+            session = m_requestSession](MessageAction084 action, ChatMessage message) {
+        return confirmOwnChange(confirm, std::move(action), std::move(message), generation, session);
     };
-    try {
-        auto performing = m_persistQueue->perform(std::move(write));
-        const std::optional<ChatMessage> stored = co_await std::move(performing);
-        // No stored row (the chat was cleared here, or the page was never stored): the
-        // server's change stands and a later page or live event brings the row in line.
-        if (!stored)
-            qCDebug(lcRoomChanges) << "a confirmed change found no stored row";
-    } catch (const std::exception& e) {
-        qCWarning(lcRoomChanges) << "storing a confirmed change failed:" << e.what();
-    }
 }
 
 void ChatRoomModel::voicePlayStarted(const ChatMessage& message)

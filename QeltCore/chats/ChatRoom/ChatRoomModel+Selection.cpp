@@ -1,7 +1,7 @@
 // Selecting messages, whole days of them, and deleting the selection for everyone.
 
 #include "ChatRoom/ChatRoomModel.h"
-#include "ChatStore/ChatConfirmedChanges.h"
+#include "ChatStore/MessageAction084.h"
 
 #include "Api/APIClient.h"
 #include "ChatCompanions/ChatPersistQueue.h"
@@ -30,6 +30,19 @@ QCoro::Task<std::optional<QString>> deleteOnServer(ChatsAPI* api, QString chatId
         co_return std::nullopt;
     }
     co_return message.id;
+}
+
+// The server's deletions written by the list's ingest, handed in together.
+QCoro::Task<void> confirmDeleted(ChatRoomShared::ConfirmOwnChange confirm, std::vector<ChatMessage> deleted)
+{
+    if (!confirm)
+        co_return;
+    std::vector<QCoro::Task<bool>> writing;
+    writing.reserve(deleted.size());
+    for (ChatMessage& m : deleted)
+        writing.push_back(confirm(MessageAction084::deleted(), std::move(m)));
+    for (QCoro::Task<bool>& write : writing)
+        co_await std::move(write);
 }
 
 } // namespace
@@ -139,13 +152,9 @@ QCoro::Task<void> ChatRoomModel::deleteSelected()
     } clearDeleting{self};
 
     ChatsAPI* api = m_deps.api;
-    ChatStore* store = m_deps.store;
-    ChatPersistQueue* lane = m_persistQueue;
     const QString chatId = m_config.chatId;
     const APIRequestSession session = m_requestSession;
-    const qint64 generation = m_storeGeneration;
-    const std::optional<QString> owner = m_ownerId;
-    const CapturedAuthCommit084 authority = api->frame.api().commitCapture(session);
+    const ConfirmOwnChange confirm = changeConfirmation();
     const qsizetype total = qsizetype(deletable.size());
     qsizetype failures = 0;
 
@@ -167,8 +176,13 @@ QCoro::Task<void> ChatRoomModel::deleteSelected()
                 deletedMessages.push_back(deletable[size_t(i)]);
             }
         }
-        // The deleted rows are removed from the database below.
-        if (!self || !isCurrentSession())
+        // The deleted rows are removed from the database below, also once the chat is gone.
+        if (!self) {
+            auto writing = confirmDeleted(confirm, std::move(deletedMessages));
+            co_await std::move(writing);
+            co_return;
+        }
+        if (!isCurrentSession())
             co_return;
         // A message the server deleted counts as deleted whatever the database holds.
         failures += (end - start) - deleted.size();
@@ -184,17 +198,9 @@ QCoro::Task<void> ChatRoomModel::deleteSelected()
                 publish(next);
             }
             // Behind every window save handed in so far; later saves no longer hold them.
-            auto write = [store, deletedMessages, generation, owner, authority]() {
-                for (const ChatMessage& m : deletedMessages) {
-                    try {
-                        ChatPersistQueue::awaitHere(store->confirmed().replaceStored(MessageAction084::deleted(), m,
-                                                                                     generation, owner, authority));
-                    } catch (const std::exception& e) {
-                        qCWarning(lcRoomChanges) << "storing a confirmed deletion failed:" << e.what();
-                    }
-                }
-            };
-            auto writing = lane->perform(std::move(write));
+            auto flushing = m_persistQueue->flush();
+            co_await std::move(flushing);
+            auto writing = confirmDeleted(confirm, std::move(deletedMessages));
             co_await std::move(writing);
             if (!self)
                 co_return;

@@ -42,7 +42,7 @@
 #include "Chats/ChatDelivery.h"
 #include "ChatsApi/PeerPresence.h"
 #include "Api/CancelToken.h"
-#include "ChatStore/ChatConfirmedChanges.h"
+#include "ChatStore/MessageAction084.h"
 #include "ChatStore/ChatHistoryWindow076.h"
 #include "ChatStore/ChatInboxWindow120.h"
 #include "ChatStore/ChatStore.h"
@@ -449,7 +449,7 @@ private:
     QHash<QUuid, CancelToken> m_headerTasks;
 
     // Reactions, deletes, selection, forwarding and media.
-    QCoro::Task<void> applyConfirmedChange(ChatMessage message, MessageAction084 action) override;
+    ConfirmOwnChange changeConfirmation() override;
     QCoro::Task<void> reportListened(ChatMessage message, APIRequestSession session, QString userId);
     std::vector<ChatMessage> dayMessages(Date date) const;
     void setDay(Date date, bool selected);

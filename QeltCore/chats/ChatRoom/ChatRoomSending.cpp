@@ -10,7 +10,7 @@
 #include "ChatRoom/ChatRoomMediaAdmission.h"
 #include "ChatRoom/ChatRoomPresence.h"
 #include "ChatRoom/RecipientBatch.h"
-#include "ChatStore/ChatConfirmedChanges.h"
+#include "ChatStore/MessageAction084.h"
 #include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/ChatRows.h"
@@ -159,27 +159,36 @@ QCoro::Task<void> ChatRoomSending::submitEdit(ChatMessage message, QString text)
         co_return;
     ChatsAPI& api = *m_room.dependencies().api;
     const APIRequestSession session = m_room.requestSession();
+    const ChatRoomShared::ConfirmOwnChange confirm = m_room.changeConfirmation();
     std::exception_ptr failure;
     try {
         auto editing = api.messages.editMessage(m_room.config().chatId, message.id, text,
                                                 TaskContext(session, CancelToken()));
-        const ChatMessage edited = co_await std::move(editing);
-        if (!self)
-            co_return;
-        auto confirming = m_room.confirmSession();
-        if (!co_await std::move(confirming) || !self)
-            co_return;
+        ChatMessage edited = co_await std::move(editing);
         // The server made the edit: shown now, so that every later window save carries
-        // it, and written through the lane behind every earlier save.
-        if (!m_room.isClosed()) {
-            if (const std::optional<size_t> index = m_room.shown().indexOf(edited.id)) {
-                std::vector<ChatMessage> next = m_room.shown().copy();
-                next[*index] = edited;
-                m_room.publish(next, std::nullopt);
+        // it, and written by the list's ingest once every earlier save has landed (also
+        // when the chat is gone by then).
+        if (self) {
+            auto confirming = m_room.confirmSession();
+            const bool current = co_await std::move(confirming);
+            if (self) {
+                if (!current)
+                    co_return;
+                if (!m_room.isClosed()) {
+                    if (const std::optional<size_t> index = m_room.shown().indexOf(edited.id)) {
+                        std::vector<ChatMessage> next = m_room.shown().copy();
+                        next[*index] = edited;
+                        m_room.publish(next, std::nullopt);
+                    }
+                }
+                auto flushing = m_room.lane().flush();
+                co_await std::move(flushing);
             }
         }
-        auto applying = m_room.applyConfirmedChange(message, MessageAction084::edit(edited));
-        co_await std::move(applying);
+        if (confirm) {
+            auto writing = confirm(MessageAction084::edit(std::move(edited)), std::move(message));
+            co_await std::move(writing);
+        }
         co_return;
     } catch (...) {
         failure = std::current_exception();

@@ -83,8 +83,14 @@ public:
     virtual bool markLive(const QString& id) = 0;
     // The server copy of a local message, shown in its place from now on.
     virtual void acceptCopy(const QString& localId, const ChatMessage& copy) = 0;
-    // A change the server made, written over the stored row on the lane.
-    virtual QCoro::Task<void> applyConfirmedChange(ChatMessage message, MessageAction084 action) = 0;
+    // Where the server's answer to a change of the chat's own (an edit, reactions, a
+    // deletion) is written: the list's ingest, which shows it here from its commit. Taken
+    // before the request, under the sign-in and database generation of the moment, so that
+    // the answer is written even when the chat has closed or gone by then; none without a
+    // list that writes events. The caller flushes the lane first while the room stands, so
+    // that no window save handed in before lands over the answer.
+    using ConfirmOwnChange = std::function<QCoro::Task<bool>(MessageAction084 action, ChatMessage message)>;
+    virtual ConfirmOwnChange changeConfirmation() = 0;
     // A failure's toast, unless the room closed or its sign-in left.
     virtual void reportFailure(const std::exception_ptr& error) = 0;
     virtual std::vector<ChatMessage> selectedMessages() const = 0;

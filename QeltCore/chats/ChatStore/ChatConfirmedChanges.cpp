@@ -20,55 +20,7 @@ std::optional<ChatMessage> storedCopy(Database& db, const QString& id)
     return StoredMessageRow::decodedMessage(s.blob(0));
 }
 
-bool sameMessage(const ChatMessage& a, const ChatMessage& b)
-{
-    return a.id == b.id && a.chatId == b.chatId && a.senderId == b.senderId;
-}
-
 } // namespace
-
-QCoro::Task<std::optional<ChatMessage>>
-ChatConfirmedChanges::replaceStored(MessageAction084 action, ChatMessage message, qint64 expectedGeneration,
-                                    std::optional<QString> expectedOwner, std::optional<CapturedAuthCommit084> commit)
-{
-    if (message.id.isEmpty() || message.isLocal() || message.chatId.isEmpty())
-        co_return std::nullopt;
-    auto body = [this, action = std::move(action), message = std::move(message)](
-                    Database& db, const ChatStore::Expected& e) -> std::pair<std::optional<ChatMessage>, bool> {
-        if (!m_store.accountChecks(db, e, ChatStore::OwnerCheck::relaxed))
-            return {std::nullopt, false};
-        const std::optional<ChatMessage> stored = storedCopy(db, message.id);
-        // A change confirmed after the chat was cleared here (or the message never
-        // stored) must not bring the message back.
-        if (!stored && action.kind != MessageAction084::Kind::deleted)
-            return {std::nullopt, false};
-        ChatMessage s = stored.value_or(message);
-        if (!sameMessage(s, message) || s.isLocal())
-            return {std::nullopt, false};
-        switch (action.kind) {
-        case MessageAction084::Kind::edit: {
-            const ChatMessage& edited = action.copy;
-            if (!sameMessage(edited, message) || edited.isLocal())
-                return {std::nullopt, false};
-            s = edited;
-            break;
-        }
-        case MessageAction084::Kind::reactions:
-            s.reactions = action.reactions;
-            break;
-        case MessageAction084::Kind::deleted:
-            ChatReplySourceRows122::tombstoneReplySource122(db, message.chatId, message.id);
-            db.execute(QStringLiteral("DELETE FROM message WHERE id = ? AND chatId = ?"), message.id, message.chatId);
-            return {std::move(s), true};
-        }
-        StoredMessageRow::writeMessageRow(db, s, s.chatId);
-        return {std::move(s), true};
-    };
-    ChatStore::Expected expected(expectedGeneration, std::move(expectedOwner), std::move(commit));
-    auto writing = m_store.guardedWrite<std::optional<ChatMessage>>(std::move(expected), std::move(body));
-    ChatStore::Guarded<std::optional<ChatMessage>> result = co_await std::move(writing);
-    co_return result.applied ? std::move(result.value) : std::nullopt;
-}
 
 QCoro::Task<std::optional<SocketProjectionResult1851>>
 ChatConfirmedChanges::storeServerMessage(SocketProjection1851 event, QString chatId, qint64 expectedGeneration,

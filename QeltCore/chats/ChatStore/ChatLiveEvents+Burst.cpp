@@ -679,12 +679,14 @@ QCoro::Task<ChatLiveEvents::LiveBurst1851> ChatLiveEvents::projectBurst1851(std:
             const SocketProjection1851& p = event.projection;
             if (p.kind == SocketProjection1851::Kind::incoming && p.message().clientId)
                 match = pendingMatch(m_store, db, event.chatId, p.message(), owner);
-            const std::pair<bool, bool> result = projectEvent(db, p, event.chatId, &burst.outcomes[i].changed);
+            const std::pair<bool, bool> result =
+                projectEvent(db, p, event.chatId, &burst.outcomes[i].changed, event.answersUnder.has_value());
             burst.outcomes[i].applied = result.first;
             burst.outcomes[i].wrote = result.second;
             if (match)
                 burst.outcomes[i].accepted = std::make_unique<ChatMessage>(std::move(*match));
-            else if (event.answersUnder && !result.second) {
+            else if (event.answersUnder && p.kind == SocketProjection1851::Kind::incoming && p.message().clientId
+                     && !result.second) {
                 // Answered before by this very message (its echo came first): that stands.
                 ChatMessage answered;
                 answered.id = *p.message().clientId;

@@ -72,10 +72,21 @@ StoredRow storedRow(Database& db, const QString& id)
     return {true, StoredMessageRow::decodedMessageIfValid(data), s.text(0), std::move(data)};
 }
 
+bool deletedAlready(Database& db, const QString& chatId, const QString& id)
+{
+    Statement s = db.statement(QStringLiteral(
+        "SELECT NOT EXISTS (SELECT 1 FROM message WHERE id = ?1 AND chatId = ?2 AND +pending = 0), "
+        "EXISTS (SELECT 1 FROM replySource122 WHERE chatId = ?2 AND id = ?1 AND deleted = 1 AND data IS NULL "
+        "AND published IS NULL)"));
+    s.bindAll(id, chatId);
+    return s.step() && s.int64(0) != 0 && s.int64(1) != 0;
+}
+
 } // namespace
 
 std::pair<bool, bool> ChatLiveEvents::projectEvent(Database& db, const SocketProjection1851& projection,
-                                                    const QString& chatId, std::shared_ptr<const ChatMessage>* changed)
+                                                    const QString& chatId, std::shared_ptr<const ChatMessage>* changed,
+                                                    bool ownAnswer)
 {
     switch (projection.kind) {
     case Kind::reactions:
@@ -104,6 +115,10 @@ std::pair<bool, bool> ChatLiveEvents::projectEvent(Database& db, const SocketPro
         const QString& id = projection.messageId;
         if (id.isEmpty() || id.startsWith(ChatMessage::localIdPrefix))
             return {false, false};
+        // Deleted here already (the owner's deletion answered, then its echo): the row is
+        // gone and its tombstone stands, so nothing is written again.
+        if (deletedAlready(db, chatId, id))
+            return {true, false};
         ChatReplySourceRows122::tombstoneReplySource122(db, chatId, id);
         ChatInboxWindow120::invalidateInboxWindow120(db, chatId, std::nullopt, std::nullopt);
         db.execute(MessageSQL::removed, id, chatId);
@@ -128,7 +143,9 @@ std::pair<bool, bool> ChatLiveEvents::projectEvent(Database& db, const SocketPro
         && (!existing.message || existing.message->chatId != chatId || existing.message->senderId != m.senderId))
         return {false, false};
     const bool unchanged = existing.message && *existing.message == m;
-    if (!incoming && (!existing.present || marks.hidden || unchanged))
+    // The owner's own edit, confirmed, goes over the row the open chat showed even in a chat
+    // deleted here meanwhile; an echo there does not.
+    if (!incoming && (!existing.present || (marks.hidden && !ownAnswer) || unchanged))
         return {false, false};
     if (incoming && unchanged)
         return {shownInboxNeedsWindow(db, chatId), false};

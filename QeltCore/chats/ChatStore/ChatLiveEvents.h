@@ -44,9 +44,10 @@ public:
     struct LiveEvent1851 {
         SocketProjection1851 projection;
         QString chatId;
-        // A send's answer (a new message of the owner's, naming the pending one it answers
-        // by its clientId): written only under this generation, and applied too where
-        // that pending one was answered by the same message before.
+        // An answer of the server's to the owner (a send's: a new message naming the pending
+        // one it answers by its clientId; or an edit, reactions or a deletion the owner made):
+        // written only under this generation; a send's is applied too where that pending
+        // one was answered by the same message before.
         std::optional<qint64> answersUnder = std::nullopt;
     };
     struct LiveOutcome1851 {
@@ -80,9 +81,11 @@ public:
 private:
     // The event inside the caller's transaction, after its account checks: the value,
     // and whether to commit; `changed` takes the row an edit, reactions or a listen left.
+    // `ownAnswer`: the server's answer to the owner's own change, not its echo.
     static std::pair<bool, bool> projectEvent(Database& db, const SocketProjection1851& projection,
                                               const QString& chatId,
-                                              std::shared_ptr<const ChatMessage>* changed = nullptr);
+                                              std::shared_ptr<const ChatMessage>* changed = nullptr,
+                                              bool ownAnswer = false);
     // Inside the burst's access: the new messages [begin, end), of different chats and
     // ids, that name no pending message, projected with statements of many rows each;
     // answers the end of those projected (a stored id stops them), their outcomes set,

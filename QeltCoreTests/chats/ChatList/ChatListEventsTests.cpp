@@ -3,6 +3,7 @@
 
 #include "ChatListFixture.h"
 #include "ChatStore/ChatMessageRows.h"
+#include "ChatStore/MessageAction084.h"
 #include "ChatStore/ChatReadStateRows.h"
 #include "ChatStore/ChatRows.h"
 
@@ -731,6 +732,106 @@ TEST_F(ChatListEventsTest, ASendsAnswerIsWrittenAndToldAsItsEchoWouldBe)
             runTask(alice->db->queue().write([&](Database& db) {
                 db.execute(QStringLiteral("DELETE FROM message WHERE id = ?"), localId);
             }));
+    }
+}
+
+// The chat's own edit, reaction change or deletion, answered, goes the same road: written
+// under the generation the chat asked under and told in the change list with the row as
+// stored. What its echo's reading would refuse is refused before the database (a local or
+// empty id, an edit copy of another message or sender); a change of a message not stored
+// brings nothing back (a deletion still leaves its tombstone); another generation writes
+// nothing.
+TEST_F(ChatListEventsTest, AnOwnChangesAnswerIsWrittenAndToldAsItsEchoWouldBe)
+{
+    enum class Kind { edit, react, remove };
+    struct Case {
+        const char* name;
+        Kind kind;
+        const char* id;
+        bool isStored;
+        const char* copySender;
+        qint64 generationMove;
+        bool stands;
+        bool reachesDatabase;
+    };
+    const Case cases[] = {
+        {"an edit", Kind::edit, "e1", true, "u1", 0, true, true},
+        {"a reaction change", Kind::react, "r1", true, "u1", 0, true, true},
+        {"a deletion", Kind::remove, "d1", true, "u1", 0, true, true},
+        {"a deletion of a message not stored", Kind::remove, "d2", false, "u1", 0, true, true},
+        {"an edit of a message not stored", Kind::edit, "e2", false, "u1", 0, false, true},
+        {"a reaction change of a message not stored", Kind::react, "r2", false, "u1", 0, false, true},
+        {"an edit under another generation", Kind::edit, "e3", true, "u1", 1, false, true},
+        {"a deletion under another generation", Kind::remove, "d3", true, "u1", -1, false, true},
+        {"an edit copy of another sender", Kind::edit, "e4", true, "u2", 0, false, false},
+        {"a local message", Kind::react, "local_9", true, "u1", 0, false, false},
+        {"a message without an id", Kind::remove, "", false, "u1", 0, false, false},
+    };
+    const ChatMessage::Reactions thumbs{{QStringLiteral("👍"), {QStringLiteral("u1")}}};
+    const auto tombstoned = [&](const QString& id) {
+        return runTask(alice->db->queue().read([id](Database& db) {
+                   return db.scalarInt64(
+                       QStringLiteral("SELECT count(*) FROM replySource122 WHERE chatId = 'c1' AND id = ? AND deleted = 1"),
+                       id);
+               }))
+               == 1;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QString::fromUtf8(c.id);
+        const ChatMessage original = storedMessage(id, QStringLiteral("c1"), QStringLiteral("u1"),
+                                                   Date{Date::now().microsecondsSinceEpoch - 5'000'000});
+        if (c.isStored)
+            runTask(alice->db->messageRows().upsert(original));
+        ChatMessage edited = original;
+        edited.text = QStringLiteral("правка");
+        edited.senderId = QString::fromUtf8(c.copySender);
+        const MessageAction084 action = c.kind == Kind::edit    ? MessageAction084::edit(edited)
+                                        : c.kind == Kind::react ? MessageAction084::reactionsChanged(thumbs)
+                                                                : MessageAction084::deleted();
+        std::vector<ChatLiveChanges> committed;
+        QObject context;
+        QObject::connect(alice->store.get(), &ChatListStore::liveChangesCommitted, &context,
+                         [&](const ChatLiveChanges& changes) { committed.push_back(changes); });
+        settle();
+        const qint64 generation = alice->generation() + c.generationMove;
+        const quint64 trips = alice->db->queue().roundTrips();
+        const bool stood =
+            runTask(alice->store->changeConfirmation()(action, original, generation, alice->session()));
+        EXPECT_EQ(alice->db->queue().roundTrips() > trips, c.reachesDatabase);
+        settle();
+        EXPECT_EQ(stood, c.stands);
+        const std::vector<ChatMessage> rows = stored(QStringLiteral("c1"));
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const ChatMessage& m) { return m.id == id; });
+        if (!c.isStored || (c.stands && c.kind == Kind::remove)) {
+            EXPECT_EQ(row, rows.end());
+        } else {
+            ASSERT_NE(row, rows.end());
+            ChatMessage expected = original;
+            if (c.stands && c.kind == Kind::edit)
+                expected = edited;
+            if (c.stands && c.kind == Kind::react)
+                expected.reactions = thumbs;
+            EXPECT_EQ(*row, expected);
+        }
+        if (c.kind == Kind::remove && !id.isEmpty()) {
+            EXPECT_EQ(tombstoned(id), c.stands);
+        }
+        if (c.stands) {
+            ASSERT_EQ(committed.size(), 1u);
+            ASSERT_EQ(committed[0].changes.size(), 1u);
+            const ChatLiveChange& change = committed[0].changes[0];
+            EXPECT_EQ(change.kind, c.kind == Kind::edit    ? ChatLiveChange::Kind::edited
+                                   : c.kind == Kind::react ? ChatLiveChange::Kind::reactions
+                                                           : ChatLiveChange::Kind::deleted);
+            EXPECT_EQ(change.messageId, id);
+            if (c.kind != Kind::remove) {
+                ASSERT_TRUE(change.message);
+                EXPECT_EQ(*change.message, *row);
+            }
+        } else {
+            EXPECT_TRUE(committed.empty());
+        }
     }
 }
 

@@ -45,6 +45,7 @@ public:
         return QObject::connect(&m_store, &ChatListStore::liveChangesCommitted, context, std::move(handler));
     }
     ChatPendingAPI::ConfirmSent sentConfirmation() override { return m_store.sentConfirmation(); }
+    ConfirmChange changeConfirmation() override { return m_store.changeConfirmation(); }
 
 private:
     ChatListStore& m_store;
@@ -461,6 +462,175 @@ TEST_F(RoomListWriteTest, ASendAnsweredAfterItsChatClosedIsWrittenOnceByTheList)
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(again.window().hasMessage(mine.front().id));
 }
+
+// The chat's own edit, reaction change and deletion, once the server answers, are written
+// by the list's ingest in line with the live events: the message table takes one commit for
+// the change whether the server's echo of it comes before the answer or after it, or after
+// the chat has gone, and the open chat shows it in one publication.
+enum class OwnChange { edit, react, remove };
+enum class EchoComes { beforeTheAnswer, afterTheAnswer, afterTheChatWent };
+
+class RoomListWriteOwnChangeTest : public RoomListWriteTest,
+                                   public ::testing::WithParamInterface<std::tuple<OwnChange, EchoComes>> {
+protected:
+    // What the server made of the change (applied to its state by the test itself, so that
+    // later pages agree), the answer the chat's request is given, and its echo.
+    struct Made {
+        QString path;
+        QString method;
+        QByteArray answer;
+        QString event;
+        JSONValue echo;
+    };
+    Made make(OwnChange change, const ChatMessage& m)
+    {
+        const QString path = QStringLiteral("/chats/c1/messages/") + m.id;
+        const JSONValue chat(QStringLiteral("c1"));
+        switch (change) {
+        case OwnChange::edit: {
+            const JSONValue copy = runTask(
+                client->patch(path, JSONValue(JSONObject{{QStringLiteral("text"), JSONValue(QStringLiteral("правка"))}})),
+                60s);
+            return {path, QStringLiteral("PATCH"), copy.encoded(), QStringLiteral("message:edited"), copy};
+        }
+        case OwnChange::react: {
+            const JSONValue answer = runTask(
+                client->post(path + QStringLiteral("/react"),
+                             JSONValue(JSONObject{{QStringLiteral("emoji"), JSONValue(thumbs)}})),
+                60s);
+            return {path + QStringLiteral("/react"), QStringLiteral("POST"), answer.encoded(),
+                    QStringLiteral("message:reaction"),
+                    JSONValue(JSONObject{{QStringLiteral("chatId"), chat},
+                                         {QStringLiteral("id"), JSONValue(m.id)},
+                                         {QStringLiteral("reactions"), *answer.find(u"reactions")}})};
+        }
+        case OwnChange::remove: {
+            const JSONValue answer = runTask(client->del(path), 60s);
+            return {path, QStringLiteral("DELETE"), answer.encoded(), QStringLiteral("message:deleted"),
+                    JSONValue(JSONObject{{QStringLiteral("chatId"), chat}, {QStringLiteral("id"), JSONValue(m.id)}})};
+        }
+        }
+        return {};
+    }
+    // The change made in the chat, as the user makes it.
+    std::optional<QCoro::Task<void>> start(OwnChange change, test::TestRoom& room, const ChatMessage& m)
+    {
+        switch (change) {
+        case OwnChange::edit:
+            room.startEdit(m);
+            EXPECT_TRUE(room.sendText(QStringLiteral("правка")));
+            return std::nullopt;
+        case OwnChange::react:
+            return room.react(m, thumbs);
+        case OwnChange::remove:
+            return room.deleteMessage(m);
+        }
+        return std::nullopt;
+    }
+    // Whether the stored row (or its absence) and the shown messages hold the change.
+    bool holds(OwnChange change, std::span<const ChatMessage> messages, const QString& id) const
+    {
+        const auto it =
+            std::find_if(messages.begin(), messages.end(), [&](const ChatMessage& m) { return m.id == id; });
+        switch (change) {
+        case OwnChange::edit:
+            return it != messages.end() && it->text == u"правка";
+        case OwnChange::react:
+            return it != messages.end() && it->reactions == ChatMessage::Reactions{{thumbs, {QStringLiteral("u1")}}};
+        case OwnChange::remove:
+            return it == messages.end();
+        }
+        return false;
+    }
+    const QString thumbs = QString::fromUtf8("\U0001F44D");
+};
+
+TEST_P(RoomListWriteOwnChangeTest, TheAnsweredChangeIsWrittenOnceAndShownInOnePublication)
+{
+    const auto& [change, echo] = GetParam();
+    seed(2, t0, QStringLiteral("u1"));
+    test::TestRoom& room = openRoom();
+    runTask(room.load(), 60s);
+    runTask(room.settle(), 60s);
+    ASSERT_EQ(room.messages().size(), 2u);
+    const ChatMessage m = room.messages().front();
+    const ChatMessage other = room.messages().back();
+    const Made made = make(change, m);
+    const QString requested = QStringLiteral("/api") + made.path;
+    // The chat's request is answered as the server answered the change, a while later
+    // when the echo comes first or the chat goes meanwhile.
+    TestServer::Answer answered = answer(200, made.answer, echo == EchoComes::afterTheAnswer ? 0 : 1500);
+    answered.method = made.method;
+    server->force(requested, answered);
+    const int asked = requestCount(requested);
+
+    auto commits = std::make_shared<std::atomic<int>>(0);
+    std::atomic<bool> first{false};
+    Observation writes = store->queue().observe<int>(
+        {MessageSQL::table}, [commits](Database&) { return commits->fetch_add(1); }, [&](const int&) { first = true; });
+    ASSERT_TRUE(waitUntil([&] { return first.load(); }, 60s));
+    const int before = commits->load();
+    const quint64 statements = statementsRun();
+    const auto deliverEcho = [&] { socket.deliver(made.event, made.echo, client->requestSession()); };
+    const auto settled = [&] {
+        runTask(store->queue().read([](Database&) { return 0; }), 60s);
+        runTask(persist.flush(), 60s);
+        runTask(store->queue().read([](Database&) { return 0; }), 60s);
+    };
+
+    std::optional<QCoro::Task<void>> changing;
+    if (echo == EchoComes::afterTheChatWent) {
+        changing = start(change, room, m);
+        ASSERT_TRUE(waitUntil([&] { return requestCount(requested) == asked + 1; }, 60s));
+        room.close();
+        models.clear();
+        // The answer is written with nobody to show it, before any echo.
+        ASSERT_TRUE(waitUntil([&] { return holds(change, stored(), m.id) && listIdle(); }, 60s));
+        if (changing)
+            runTask(std::move(*changing), 60s);
+        deliverEcho();
+        ASSERT_TRUE(waitUntil([&] { return listIdle(); }, 60s));
+        settled();
+    } else {
+        const int published = publicationsShowing(room, [&] { return holds(change, room.messages(), m.id); }, [&] {
+            changing = start(change, room, m);
+            if (echo == EchoComes::beforeTheAnswer) {
+                ASSERT_TRUE(waitUntil([&] { return requestCount(requested) == asked + 1; }, 60s));
+                deliverEcho();
+                ASSERT_TRUE(waitUntil([&] { return holds(change, room.messages(), m.id) && listIdle(); }, 60s));
+            }
+            if (changing)
+                runTask(std::move(*changing), 60s);
+            ASSERT_TRUE(waitUntil([&] { return room.inFlightCount() == 0 && listIdle(); }, 60s));
+            if (echo == EchoComes::afterTheAnswer)
+                deliverEcho();
+        });
+        settled();
+        RecordProperty("statements", int(statementsRun() - statements));
+        EXPECT_EQ(published, 1);
+        EXPECT_TRUE(holds(change, room.messages(), m.id));
+    }
+    EXPECT_EQ(requestCount(requested), asked + 1);
+    EXPECT_EQ(commits->load() - before, 1);
+    EXPECT_TRUE(holds(change, stored(), m.id));
+    // The other message is left as it was.
+    const std::vector<ChatMessage> rows = stored();
+    ASSERT_EQ(count(rows, other.id), 1);
+    EXPECT_EQ(*std::find_if(rows.begin(), rows.end(), [&](const ChatMessage& r) { return r.id == other.id; }), other);
+}
+
+std::string ownChangeName(const ::testing::TestParamInfo<std::tuple<OwnChange, EchoComes>>& info)
+{
+    static const char* const changes[] = {"Edit", "Reaction", "Deletion"};
+    static const char* const echoes[] = {"EchoBeforeTheAnswer", "EchoAfterTheAnswer", "EchoAfterTheChatWent"};
+    return std::string(changes[int(std::get<0>(info.param))]) + echoes[int(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(ChangesAndEchoes, RoomListWriteOwnChangeTest,
+                         ::testing::Combine(::testing::Values(OwnChange::edit, OwnChange::react, OwnChange::remove),
+                                            ::testing::Values(EchoComes::beforeTheAnswer, EchoComes::afterTheAnswer,
+                                                              EchoComes::afterTheChatWent)),
+                         ownChangeName);
 
 // The list's write waits at the database while the user signs out: it is refused, and the
 // chat, told nothing, shows nothing.

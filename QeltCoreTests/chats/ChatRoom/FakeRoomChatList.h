@@ -50,6 +50,7 @@ struct FakeRoomChatList final : ChatRoomChatList {
     {
         return ingest ? ingest->sentConfirmation() : ChatPendingAPI::ConfirmSent();
     }
+    ConfirmChange changeConfirmation() override { return ingest ? ingest->changeConfirmation() : ConfirmChange(); }
     void setStatus(const QString& chatId, std::optional<PushTargetStatus076> status)
     {
         if (status)

@@ -93,6 +93,7 @@ struct WindowTailChatList : ChatRoomChatList {
     {
         return ingest ? ingest->sentConfirmation() : ChatPendingAPI::ConfirmSent();
     }
+    ConfirmChange changeConfirmation() override { return ingest ? ingest->changeConfirmation() : ConfirmChange(); }
     ChatListStore* ingest = nullptr;
 };
 

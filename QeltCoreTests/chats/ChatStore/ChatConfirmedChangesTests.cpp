@@ -17,7 +17,6 @@ using namespace qelt::test;
 namespace {
 
 using Status = ChatMessage::Status;
-using Action = MessageAction084;
 using Event = SocketProjection1851;
 using Result = SocketProjectionResult1851;
 
@@ -47,12 +46,6 @@ public:
                                   .arg(id));
     }
 
-    std::optional<ChatMessage> apply(const Action& action, const ChatMessage& m,
-                                     std::optional<QString> owner = me, std::optional<CapturedAuthCommit084> commit = {})
-    {
-        return runTask(store->confirmed().replaceStored(action, m, generation, std::move(owner), std::move(commit)));
-    }
-
     std::optional<Result> live(const Event& event, std::optional<QString> owner = me)
     {
         return runTask(store->confirmed().storeServerMessage(event, chat, generation, std::move(owner)));
@@ -61,53 +54,8 @@ public:
 
 } // namespace
 
-// --- confirmed actions ---
-
-TEST_F(ConfirmedTest, AnActionOnALocalOrIncompleteMessageTouchesNoDatabase)
-{
-    int taken = 0;
-    const CapturedAuthCommit084 commit{[&] {
-        ++taken;
-        return std::make_shared<AuthCommitLease084>([] {});
-    }};
-    for (const ChatMessage& m : {message(QStringLiteral("local_1"), 1), message(QString(), 1), message(QStringLiteral("s"), 1, QString())}) {
-        EXPECT_FALSE(apply(Action::reactionsChanged(thumbs), m, me, commit));
-        EXPECT_FALSE(apply(Action::deleted(), m, me, commit));
-    }
-    EXPECT_EQ(taken, 0);
-}
-
-TEST_F(ConfirmedTest, AnEditReplacesTheStoredCopyOfTheSameSender)
-{
-    put(message(QStringLiteral("s1"), 10, chat, me));
-    const ChatMessage copy = withText(message(QStringLiteral("s1"), 10, chat, me), QStringLiteral("edited"));
-    EXPECT_EQ(apply(Action::edit(copy), message(QStringLiteral("s1"), 10, chat, me)), copy);
-    EXPECT_EQ(stored(QStringLiteral("s1")), copy);
-
-    // A copy of another sender, or another message, changes nothing.
-    const ChatMessage foreign = withText(message(QStringLiteral("s1"), 10, chat, QStringLiteral("x")), QStringLiteral("no"));
-    EXPECT_FALSE(apply(Action::edit(foreign), message(QStringLiteral("s1"), 10, chat, me)));
-    EXPECT_FALSE(apply(Action::edit(withText(message(QStringLiteral("s2"), 10, chat, me), QStringLiteral("no"))),
-                       message(QStringLiteral("s1"), 10, chat, me)));
-    // The caller's message of another sender than the stored copy changes nothing either.
-    EXPECT_FALSE(apply(Action::edit(foreign), foreign));
-    EXPECT_EQ(stored(QStringLiteral("s1")), copy);
-}
-
-TEST_F(ConfirmedTest, ReactionsChangeOnlyTheReactionsOfTheStoredCopy)
-{
-    const ChatMessage original = message(QStringLiteral("s1"), 10);
-    put(original);
-    const std::optional<ChatMessage> result = apply(Action::reactionsChanged(thumbs), withText(original, QStringLiteral("stale")));
-    ASSERT_TRUE(result);
-    ChatMessage expected = original;
-    expected.reactions = thumbs;
-    EXPECT_EQ(*result, expected);
-    EXPECT_EQ(stored(QStringLiteral("s1")), expected);
-}
-
-// A change the server confirms after the chat was cleared or deleted here must not
-// bring the cleared message back; with no stored row nothing is written at all.
+// A live change of a message cleared or deleted here must not bring the cleared message
+// back; with no stored row nothing is written at all.
 TEST_F(ConfirmedTest, AChangeOfAMessageThatIsNotStoredBringsNothingBack)
 {
     const ChatMessage m = message(QStringLiteral("s1"), 10);
@@ -130,8 +78,6 @@ TEST_F(ConfirmedTest, AChangeOfAMessageThatIsNotStoredBringsNothingBack)
         SCOPED_TRACE(c.name);
         SetUp();
         c.before(*this);
-        EXPECT_FALSE(apply(Action::reactionsChanged(thumbs), m));
-        EXPECT_FALSE(apply(Action::edit(withText(m, QStringLiteral("edited"))), m));
         EXPECT_FALSE(live(Event::reactionsChanged(m, QHash<QString, QStringList>{{QStringLiteral("👍"), QStringList{me}}})));
         EXPECT_FALSE(live(Event::edit(withText(m, QStringLiteral("edited")))));
         EXPECT_FALSE(live(Event::listened(m, {})));
@@ -139,29 +85,13 @@ TEST_F(ConfirmedTest, AChangeOfAMessageThatIsNotStoredBringsNothingBack)
     }
 }
 
-TEST_F(ConfirmedTest, ADeleteRemovesTheRowAndAnswersItAsItWasStored)
-{
-    ChatMessage original = message(QStringLiteral("s1"), 10);
-    original.reactions = thumbs;
-    put(original);
-    EXPECT_EQ(apply(Action::deleted(), message(QStringLiteral("s1"), 10)), original);
-    EXPECT_FALSE(stored(QStringLiteral("s1")));
-    EXPECT_EQ(tombstones(QStringLiteral("s1")), 1);
-
-    // Not stored: the tombstone still goes down, and the caller's message comes back.
-    const ChatMessage absent = message(QStringLiteral("s2"), 11);
-    EXPECT_EQ(apply(Action::deleted(), absent), absent);
-    EXPECT_EQ(tombstones(QStringLiteral("s2")), 1);
-}
-
-TEST_F(ConfirmedTest, BothWritesFollowTheAccountGuard)
+TEST_F(ConfirmedTest, ALiveEventFollowsTheAccountGuard)
 {
     const ChatMessage m = message(QStringLiteral("s1"), 10);
     put(m);
-    EXPECT_FALSE(apply(Action::reactionsChanged(thumbs), m, std::nullopt));
-    EXPECT_FALSE(apply(Action::reactionsChanged(thumbs), m, QStringLiteral("someone")));
+    EXPECT_FALSE(live(Event::reactionsChanged(m, QHash<QString, QStringList>{{QStringLiteral("👍"), QStringList{me}}}),
+                      QStringLiteral("someone")));
     EXPECT_FALSE(live(Event::deleted(QStringLiteral("s1")), std::nullopt));
-    EXPECT_FALSE(runTask(store->confirmed().replaceStored(Action::deleted(), m, generation + 1, me)));
     EXPECT_FALSE(runTask(store->confirmed().storeServerMessage(Event::deleted(QStringLiteral("s1")), chat, generation - 1, me)));
     EXPECT_EQ(stored(QStringLiteral("s1")), m);
     EXPECT_EQ(tombstones(QStringLiteral("s1")), 0);
@@ -170,7 +100,6 @@ TEST_F(ConfirmedTest, BothWritesFollowTheAccountGuard)
 TEST_F(ConfirmedTest, AStoredCopyThatDoesNotDecodeIsThrownAndNothingIsWritten)
 {
     exec(*store, QStringLiteral("INSERT INTO message VALUES ('s1', 'c', 10, 0, x'7b7d')"));
-    EXPECT_THROW(apply(Action::reactionsChanged(thumbs), message(QStringLiteral("s1"), 10)), Error);
     EXPECT_THROW(live(Event::edit(message(QStringLiteral("s1"), 10))), Error);
     EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM message WHERE data = x'7b7d'")), 1);
 }

@@ -113,6 +113,8 @@ QMetaObject::Connection StoreRoomChatList::subscribeLiveChanges(QObject* context
 
 ChatPendingAPI::ConfirmSent StoreRoomChatList::sentConfirmation() { return m_store.sentConfirmation(); }
 
+ConfirmChange StoreRoomChatList::changeConfirmation() { return m_store.changeConfirmation(); }
+
 namespace {
 // Keeps what a room was handed (the list adapter) alive for as long as the room.
 class Keeper final : public QObject {

@@ -37,6 +37,7 @@ public:
     QMetaObject::Connection subscribeLiveChanges(QObject* context,
                                                  std::function<void(const ChatLiveChanges&)> handler) override;
     ChatPendingAPI::ConfirmSent sentConfirmation() override;
+    ConfirmChange changeConfirmation() override;
 
 private:
     ChatListStore& m_store;

@@ -6,6 +6,7 @@
 // bad arguments or a database that does not open.
 
 #include "ChatCompanions/OpenChatRegistry.h"
+#include "ChatList/ChatListStore.h"
 #include "ChatOutbox/ChatOutbox.h"
 #include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/ChatStore.h"
@@ -28,12 +29,18 @@ namespace {
 
 constexpr int maxPasses = 20;
 
+// No socket and no list to show; a send's answer is written by the list's ingest, as in the app.
 struct Inert : ChatOutboxListPort, SocketEventSource {
     std::optional<QString> me;
+    ChatListStore* ingest = nullptr;
     std::optional<QString> myId() const override { return me; }
     void refreshSoon() override {}
     QMetaObject::Connection subscribeInboxAccepted120(QObject*, InboxAccepted) override { return {}; }
     QMetaObject::Connection subscribeEvents(QObject*, std::function<void(const SocketEvent&)>) override { return {}; }
+    ChatPendingAPI::ConfirmSent sentConfirmation() override
+    {
+        return ingest ? ingest->sentConfirmation() : ChatPendingAPI::ConfirmSent();
+    }
 };
 
 QCoro::Task<int> drainAll(QStringList args)
@@ -68,6 +75,10 @@ QCoro::Task<int> drainAll(QStringList args)
     ports.me = user;
     OpenChatRegistry registry;
     SocketEventRouter events(ports);
+    // Never started: it loads no list and only writes what it is handed.
+    ChatListStore ingest(chats, *store, events);
+    ingest.setMyId([user]() -> std::optional<QString> { return user; });
+    ports.ingest = &ingest;
     ChatOutbox outbox(chats, *store, ports, events, registry, [] { return true; });
     std::printf("draining\n");
     std::fflush(stdout);
