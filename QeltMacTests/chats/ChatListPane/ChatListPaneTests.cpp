@@ -585,12 +585,26 @@ TEST_F(PaneFixture, TheKeyboardReachesTheRowsWhichShowTheirFocusAndOpenByReturnO
     const QColor accent = ViewTheme::current().colors().primary;
     ASSERT_NE(plain, accent);
 
+    // A screen reader asks which row has the focus: the current one, while the list has it.
+    QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(view);
+    ASSERT_NE(rows, nullptr);
+    const auto focusedRows = [&] {
+        QList<int> focused;
+        for (int i = 0; i < rows->childCount(); ++i)
+            if (rows->child(i)->state().focused)
+                focused << i;
+        return focused;
+    };
+    EXPECT_TRUE(focusedRows().isEmpty());
+
     view->setFocus(Qt::TabFocusReason);
     ASSERT_EQ(view->currentIndex().row(), 0);
     EXPECT_EQ(edge(0), accent);
+    EXPECT_EQ(focusedRows(), QList<int>{0});
     QTest::keyClick(view, Qt::Key_Down);
     EXPECT_EQ(edge(0), plain);
     EXPECT_EQ(edge(1), accent);
+    EXPECT_EQ(focusedRows(), QList<int>{1});
     QTest::keyClick(view, Qt::Key_Space);
     ASSERT_TRUE(state.openChat());
     EXPECT_EQ(state.openChat()->chatId, "b");
