@@ -6,6 +6,7 @@
 #include "MainView/MainView.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/NetStatusLine.h"
+#include "ViewKit/RowKeys.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -1117,8 +1118,9 @@ TEST_F(PaneFixture, TheOpenChatIsTheListsSelectionAndTheStatusLineTakesTheTitles
 TEST_F(PaneFixture, AChatClosedFromTheKeyboardGivesItBackToTheListOnItsRow)
 {
     list.setChats(std::vector<ChatSummary>{chat("a", 1), chat("b", 2), chat("c", 3)});
-    for (const int width : {420, 900}) {
+    for (const auto& [width, byKey] : {std::pair{420, true}, std::pair{900, true}, std::pair{420, false}, std::pair{900, false}}) {
         SCOPED_TRACE(width);
+        SCOPED_TRACE(byKey ? "closed after a key" : "closed after a click");
         state.setOpenChat(std::nullopt);
         MainView view(state);
         view.setChatListPane([this] { return new ChatListPane(context, paneState); });
@@ -1132,12 +1134,19 @@ TEST_F(PaneFixture, AChatClosedFromTheKeyboardGivesItBackToTheListOnItsRow)
         ASSERT_TRUE(field);
         field->setFocus(Qt::OtherFocusReason);
         ASSERT_TRUE(field->hasFocus());
+        // What the person pressed last: Escape, say, or the pointer on the header's way back.
+        if (byKey)
+            QTest::keyClick(field, Qt::Key_A);
+        else
+            QTest::mouseClick(field, Qt::LeftButton);
         state.setOpenChat(std::nullopt);
         QApplication::processEvents();
         auto* shown = qobject_cast<ChatListPane*>(view.chatList());
         ASSERT_TRUE(shown);
         EXPECT_EQ(QApplication::focusWidget(), shown->listView());
         EXPECT_EQ(shown->model()->rowIds().value(shown->listView()->currentIndex().row()), "chat:b");
+        // The row shows its focus mark to a keyboard user only.
+        EXPECT_EQ(RowKeys::inKeyboardUse(shown->listView()), byKey);
     }
 }
 
