@@ -270,6 +270,8 @@ protected:
     int m_captures = 0;
 };
 
+class ChatWalkFromACall : public ChatWalk {};
+
 TEST_P(ChatWalk, AChatIsWalkedWithTheKeysAlone)
 {
     const Walk& walk = GetParam();
@@ -374,6 +376,58 @@ TEST_P(ChatWalk, AChatIsWalkedWithTheKeysAlone)
     key(anna, "Escape");
     expectFocus(anna, Query{"push button", "Сергей, Аня, ты дома? Заеду за ключами.", true}, "the chat closed");
     capture(anna, "back-in-the-list");
+}
+
+// From a running call back to the chat with the other person, all with the keys.
+TEST_F(ChatWalkFromACall, TheChatOpensFromARunningCallWithTheKeysAlone)
+{
+    Person& anna = person("anna");
+    Person& sergey = person("sergey");
+    anna.startSoundServer(false);
+    sergey.startSoundServer(false);
+    startAndSignIn(anna);
+    startAndSignIn(sergey);
+    waitFor(sergey, Query{"push button", "Анна", true}, 30s);
+
+    step("anna opens Сергей's chat and calls him from its header with the keys");
+    const Element list = waitFor(anna, named("list", "Чаты"), 30s);
+    waitFor(anna, list, Query{"push button", "Сергей", true}, 30s);
+    tabTo(anna, "the chat list", inList("Чаты"));
+    arrowTo(anna, "push button", "Сергей");
+    key(anna, "Return");
+    waitFor(anna, named("list", "Сообщения"), 20s);
+    tabTo(anna, button("Позвонить"), true);
+    key(anna, "space");
+    const Element screen = waitFor(anna, named("filler", "Звонок"), 20s);
+    const auto inScreen = [&](const Element& e) {
+        for (Element up = e; up; up = up.parent())
+            if (up.sameAs(screen))
+                return true;
+        return false;
+    };
+    step("the call screen takes the keys as it opens");
+    waitUntil(anna, [&] { return inScreen(focused(anna)); }, "the focus in the call screen", 10s);
+    step("sergey answers");
+    click(sergey, button("Принять"), 30s);
+    waitFor(anna, button("Завершить"), 30s);
+    capture(anna, "call-running");
+
+    step("anna steps to «Открыть переписку» and presses it");
+    tabTo(anna, button("Открыть переписку, звонок продолжится"));
+    key(anna, "space");
+
+    step("the chat with Сергей is in the main window, its composer with the keys, the call goes on");
+    const Element window = waitFor(anna, named("frame", "VAMO"));
+    const Element feed = waitFor(anna, window, named("list", "Сообщения"), 20s);
+    waitFor(anna, feed, Query{"list item", "Во сколько ужин?", true}, 20s);
+    expectFocus(anna, named("text", "Сообщение"), "the chat opened from the call");
+    waitFor(anna, window, button("Вернуться к звонку"));
+    capture(anna, "chat-from-call");
+
+    step("anna hangs up with the call's shortcut from the chat");
+    key(anna, "ctrl+shift+e");
+    waitGone(anna, button("Вернуться к звонку"), 10s);
+    waitGone(sergey, button("Завершить"), 10s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, ChatWalk, ::testing::ValuesIn(walks),
