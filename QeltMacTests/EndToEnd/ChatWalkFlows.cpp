@@ -1,9 +1,10 @@
 // A chat walked with the keys alone, as a person who uses no pointer walks it, in the
-// narrowest window the program allows and a wide one, dark and light: Сергей writes, edits
-// nothing and deletes through the server while Анна's program shows it live; Анна opens the
-// chat from the list, answers (pending, then sent), edits, reacts to and deletes her own
-// message. What a screen reader hears is read from the tree at each step; each state leaves
-// a screen capture in the flow's output folder for whoever reviews the look.
+// narrowest window the program allows and a wide one, dark and light: Сергей writes and
+// deletes through the server while Анна's program shows it live; Анна opens the chat from
+// the list, answers (pending, then sent), edits, reacts to and deletes her own message, and
+// goes back to the list. From a running call she goes to its chat and hangs up. What a screen
+// reader hears is read from the tree at each step; each state leaves a capture of her windows
+// in the flow's output folder for whoever reviews the look.
 #include "Flow.h"
 
 #include <algorithm>
