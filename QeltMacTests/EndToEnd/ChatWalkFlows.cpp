@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -24,6 +25,12 @@ struct Walk {
     int height;
     bool dark;
 };
+
+// Named by its name in the test's name and its failures.
+void PrintTo(const Walk& walk, std::ostream* out)
+{
+    *out << walk.name;
+}
 
 // The main window's least size, and a wide desk's.
 const Walk walks[] = {
