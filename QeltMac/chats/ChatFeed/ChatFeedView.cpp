@@ -2604,6 +2604,13 @@ void ChatFeedView::mouseReleaseEvent(QMouseEvent* event)
 
 void ChatFeedView::contextMenuEvent(QContextMenuEvent* event)
 {
+    // The menu key comes as a menu asked at the view's middle: it is the keyboard's message
+    // that the menu is for, as with Shift+F10.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        QKeyEvent menuKey(QEvent::KeyPress, Qt::Key_Menu, event->modifiers());
+        keyMessageKey(&menuKey);
+        return;
+    }
     const auto idx = itemAt(verticalScrollBar()->value() + event->pos().y());
     if (!idx || m_items[*idx].kind != ItemKind::message)
         return;

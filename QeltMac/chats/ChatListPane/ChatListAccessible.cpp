@@ -52,6 +52,8 @@ public:
         s.focusable = true;
         s.selectable = true;
         s.selected = m_view->selectionModel() && m_view->selectionModel()->isSelected(m_index);
+        // The row the arrows are on, which Qt announces as the focus when it moves.
+        s.focused = m_view->hasFocus() && m_view->currentIndex() == m_index;
         const QRect shown = m_view->visualRect(m_index);
         s.invisible = !shown.intersects(m_view->viewport()->rect());
         s.offscreen = s.invisible;

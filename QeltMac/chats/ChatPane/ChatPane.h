@@ -140,6 +140,8 @@ public:
     ChatBackground* background() const { return m_background; }
     ChatFeedView* feed() const { return m_feed; }
     ComposerTextView* textField() const;
+    // Gives the keys to the text, or to the messages of a chat with no composer.
+    void focusField();
     QAbstractButton* sendButton() const;
     // The unsent text of this chat, its selection and focus requests.
     ComposerState* composerState() const { return m_composer; }
@@ -180,7 +182,6 @@ private:
     // Where the keys go when the pane takes them: the text, or the messages of a chat
     // with no composer.
     QWidget* keyTarget() const;
-    void focusField();
     void editingChanged();
     void restoreDraft();
     void restyleNotes();

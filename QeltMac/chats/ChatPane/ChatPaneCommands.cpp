@@ -186,6 +186,7 @@ void ChatPaneCommands::handleRequest(MainState::Request request)
     // Whatever the composer holds.
     case MainState::Request::closeChat: closeChat(); break;
     case MainState::Request::searchInChat: m_panels->requestSearch(); break;
+    case MainState::Request::writeInChat: m_pane.focusField(); break;
     default: break;
     }
 }

@@ -104,6 +104,7 @@ void MainState::send(Request request)
     case Request::searchInChat:
     case Request::closeChat:
     case Request::openSettings:
+    case Request::writeInChat:
         break;
     }
     Q_EMIT requested(request);

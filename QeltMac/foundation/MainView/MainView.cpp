@@ -3,6 +3,7 @@
 #include "MainView/SectionRail.h"
 #include "ViewKit/BraskLogo.h"
 #include "ViewKit/PaintCache.h"
+#include "ViewKit/RowKeys.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QEvent>
@@ -359,7 +360,7 @@ void MainView::rebuild()
     const bool focusInDetail = focus && m_detail && m_detail->isAncestorOf(focus);
     const auto backToList = [&] {
         if (focusInDetail && chats && key.isEmpty() && m_list)
-            m_list->setFocus(Qt::OtherFocusReason);
+            m_list->setFocus(RowKeys::lastPressByKeyboard() ? Qt::ShortcutFocusReason : Qt::OtherFocusReason);
     };
 
     if (keepList) {

@@ -3,6 +3,7 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
@@ -73,7 +74,41 @@ private:
     QAbstractItemView* m_list;
 };
 
+// Whether the person's last press, anywhere in the program, was of a key or of the pointer.
+class LastPress final : public QObject {
+public:
+    bool keyboard = false;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress: keyboard = true; break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin: keyboard = false; break;
+        default: break;
+        }
+        return false;
+    }
+};
+
+LastPress* lastPress()
+{
+    static QPointer<LastPress> watch;
+    if (!watch && QCoreApplication::instance()) {
+        watch = new LastPress;
+        watch->setParent(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(watch);
+    }
+    return watch;
+}
+
 } // namespace
+
+bool RowKeys::lastPressByKeyboard()
+{
+    const LastPress* watch = lastPress();
+    return watch && watch->keyboard;
+}
 
 bool RowKeys::byKeyboard(Qt::FocusReason reason)
 {
@@ -101,6 +136,7 @@ RowKeys::Ask RowKeys::ask(const QKeyEvent& event)
 
 void RowKeys::install(QAbstractItemView* list)
 {
+    lastPress();
     auto* keys = new RowKeysFilter(list);
     list->installEventFilter(keys);
     list->viewport()->installEventFilter(keys);

@@ -21,6 +21,9 @@ struct RowKeys {
     // Whether the focus came by the keyboard (Tab, Shift+Tab, a shortcut), which starts
     // the keyboard's use of a list.
     static bool byKeyboard(Qt::FocusReason reason);
+    // Whether the person's last press in the program was of a key, not of the pointer: the
+    // focus a view hands on by itself (a closed chat's back to the list) comes by the keyboard then.
+    static bool lastPressByKeyboard();
     // What a plain key asks of a list of items acted on one at a time (painted lists of
     // posts or messages too): step to the previous or next, open (Return, Enter, Space,
     // Select) or the menu (the menu key, Shift+F10).

@@ -255,6 +255,9 @@ void CallCenter::openChat(const QString& chatId, const QString& title)
     m_services.showMainWindow();
     m_services.mainState().open(chat ? ChatRoute::fromChat(*chat)
                                      : ChatRoute::make(chatId, title, std::nullopt, QStringLiteral("group")));
+    // Left for its chat, the call's screen gives the keys to the chat's composer, as a chat
+    // opened from the list has them: the chat may be open already, its header's call button focused.
+    m_services.mainState().writeInOpenChat();
 }
 
 void CallCenter::writeTo(const QString& userId, const QString& name)

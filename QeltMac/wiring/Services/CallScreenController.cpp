@@ -312,20 +312,26 @@ bool CallScreenController::leaveScreenIfPossible()
     return true;
 }
 
+// Leaving the screen closes its window, which may end this controller and the host it
+// holds: what is to run after it is taken first.
 void CallScreenController::openChat()
 {
     const QString room = m_call.roomId().value_or(m_route.roomId);
     const QString title = callTitle();
-    if (leaveScreenIfPossible() && m_host.openChat)
-        m_host.openChat(room, title);
+    const auto open = m_host.openChat;
+    if (leaveScreenIfPossible() && open)
+        open(room, title);
 }
 
 void CallScreenController::writeTo(const QString& userId, const QString& name)
 {
     QPointer<CallScreenController> self(this);
     closeParticipant([self, userId, name] {
-        if (self && self->leaveScreenIfPossible() && self->m_host.writeTo)
-            self->m_host.writeTo(userId, name);
+        if (!self)
+            return;
+        const auto write = self->m_host.writeTo;
+        if (self->leaveScreenIfPossible() && write)
+            write(userId, name);
     });
 }
 
@@ -333,8 +339,11 @@ void CallScreenController::showProfile(const QString& userId)
 {
     QPointer<CallScreenController> self(this);
     closeParticipant([self, userId] {
-        if (self && self->leaveScreenIfPossible() && self->m_host.showProfile)
-            self->m_host.showProfile(userId);
+        if (!self)
+            return;
+        const auto show = self->m_host.showProfile;
+        if (self->leaveScreenIfPossible() && show)
+            show(userId);
     });
 }
 

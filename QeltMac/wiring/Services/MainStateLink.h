@@ -13,6 +13,7 @@ public:
     explicit MainStateLink(MainState& state) : m_state(state) {}
     void reset() override { m_state.reset(); }
     void open(const ChatRoute& route) override { m_state.open(route); }
+    void writeInOpenChat() override { m_state.send(MainState::Request::writeInChat); }
 
 private:
     MainState& m_state;

@@ -203,6 +203,8 @@ public:
     virtual void reset() = 0;
     // Opens the chat in the chats section.
     virtual void open(const ChatRoute&) {}
+    // The open chat's composer takes the keys.
+    virtual void writeInOpenChat() {}
 };
 
 // The media viewer and the file opener the chat panes open attachments with; the

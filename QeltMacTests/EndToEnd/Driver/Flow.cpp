@@ -314,6 +314,22 @@ void Flow::front(Person& who, int x, int y)
 {
     if (!who.appRunning() || who.app().pid() == m_frontPID)
         return;
+    // Keys go where the person's keyboard was last: the window that had their focus, as a
+    // window manager gives it back (a call's window over the main one, say).
+    if (x < 0) {
+        if (const Element app = who.application()) {
+            for (const Element& window : windowsOf(app)) {
+                const std::string role = window.role();
+                const Rect box = window.extents();
+                if (role == "popup menu" || role == "menu" || box.empty())
+                    continue;
+                if (desktop().input().bringToFront(who.app().pid(), box.x + box.width / 2, box.y + box.height / 2,
+                                                   box.width, box.height))
+                    m_frontPID = who.app().pid();
+                return;
+            }
+        }
+    }
     if (desktop().input().bringToFront(who.app().pid(), x, y))
         m_frontPID = who.app().pid();
 }

@@ -286,16 +286,23 @@ ScreenCapture Input::capture()
     return screen;
 }
 
-bool Input::screenshot(const std::string& pngFile)
+bool Input::screenshot(const std::string& pngFile, const Rect& box)
 {
     const ScreenCapture screen = capture();
     if (screen.pixels.empty())
         return false;
-    QImage picture(screen.width, screen.height, QImage::Format_RGB32);
-    for (int y = 0; y < screen.height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        for (int x = 0; x < screen.width; ++x)
-            line[x] = 0xff000000u | screen.at(x, y);
+    // The part of the box on the screen; an empty box is the whole screen.
+    const int left = box.empty() ? 0 : std::clamp(box.x, 0, screen.width);
+    const int top = box.empty() ? 0 : std::clamp(box.y, 0, screen.height);
+    const int right = box.empty() ? screen.width : std::clamp(box.x + box.width, left, screen.width);
+    const int bottom = box.empty() ? screen.height : std::clamp(box.y + box.height, top, screen.height);
+    if (right <= left || bottom <= top)
+        return false;
+    QImage picture(right - left, bottom - top, QImage::Format_RGB32);
+    for (int y = top; y < bottom; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y - top));
+        for (int x = left; x < right; ++x)
+            line[x - left] = 0xff000000u | screen.at(x, y);
     }
     return picture.save(QString::fromStdString(pngFile), "PNG");
 }

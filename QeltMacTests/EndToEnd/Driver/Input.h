@@ -60,7 +60,8 @@ public:
     bool bringToFront(int pid, int x = -1, int y = -1, int width = -1, int height = -1);
     // A window manager has announced itself on the display.
     bool windowManagerReady();
-    bool screenshot(const std::string& pngFile);
+    // The screen, or only what of it lies in the box.
+    bool screenshot(const std::string& pngFile, const Rect& box = {});
     // The whole screen now; empty when it cannot be read.
     ScreenCapture capture();
     // Resizes the process's window that has the box on the screen, as a drag of its edge

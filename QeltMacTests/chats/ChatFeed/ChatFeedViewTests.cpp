@@ -1018,6 +1018,44 @@ TEST(ChatFeedView, TabReachesTheLastMessageTheArrowsStepAndTheMenuKeyOpensItsMen
     closeMenu();
 }
 
+TEST(ChatFeedView, TheMenuKeyAsTheWindowSystemSendsItOpensTheMenuOfTheMessageTheArrowsAreOn)
+{
+    Harness h(FeedSamples::history(40, kNow), [](test::FeedSetup& s) {
+        s.room.menu = [](const ChatMessage&) {
+            return ChatMessageMenu{true, {ChatMessageAction::of(ChatMessageAction::Kind::pin)}};
+        };
+    });
+    h.feed->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(h.feed.get()));
+    const std::span<const ChatMessage> messages = h.room.messages();
+    QSignalSpy menus(h.feed.get(), &ChatFeedView::menuRequested);
+    h.feed->clearFocus();
+    h.feed->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(h.feed.get(), Qt::Key_Up);
+    QTest::keyClick(h.feed.get(), Qt::Key_Up);
+    ASSERT_EQ(h.feed->keyMessage(), messages[messages.size() - 3].id);
+    // The window sends the key as a keyboard's menu event at the focused widget's cursor
+    // point, which for the feed is the middle of its view: another message.
+    const QPoint at = h.feed->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, at, h.feed->mapToGlobal(at));
+    QApplication::sendEvent(h.feed.get(), &menuKey);
+    ASSERT_EQ(menus.count(), 1);
+    EXPECT_EQ(menus.at(0).at(0).toString(), messages[messages.size() - 3].id);
+    if (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+
+    // A right click still opens the menu of the message under the pointer.
+    const QRectF bottom = h.feed->bubbleFrames().value(messages.back().id);
+    ASSERT_FALSE(bottom.isEmpty());
+    const QPoint click = bottom.center().toPoint();
+    QContextMenuEvent mouse(QContextMenuEvent::Mouse, click, h.feed->viewport()->mapToGlobal(click));
+    QApplication::sendEvent(h.feed->viewport(), &mouse);
+    ASSERT_EQ(menus.count(), 2);
+    EXPECT_EQ(menus.at(1).at(0).toString(), messages.back().id);
+    if (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+}
+
 TEST(ChatFeedView, AScreenReaderFindsTheMessageTheKeysAreOnFocused)
 {
     Harness h(FeedSamples::history(40, kNow));

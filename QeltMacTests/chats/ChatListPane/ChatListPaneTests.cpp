@@ -6,6 +6,7 @@
 #include "MainView/MainView.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/NetStatusLine.h"
+#include "ViewKit/RowKeys.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -585,12 +586,26 @@ TEST_F(PaneFixture, TheKeyboardReachesTheRowsWhichShowTheirFocusAndOpenByReturnO
     const QColor accent = ViewTheme::current().colors().primary;
     ASSERT_NE(plain, accent);
 
+    // A screen reader asks which row has the focus: the current one, while the list has it.
+    QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(view);
+    ASSERT_NE(rows, nullptr);
+    const auto focusedRows = [&] {
+        QList<int> focused;
+        for (int i = 0; i < rows->childCount(); ++i)
+            if (rows->child(i)->state().focused)
+                focused << i;
+        return focused;
+    };
+    EXPECT_TRUE(focusedRows().isEmpty());
+
     view->setFocus(Qt::TabFocusReason);
     ASSERT_EQ(view->currentIndex().row(), 0);
     EXPECT_EQ(edge(0), accent);
+    EXPECT_EQ(focusedRows(), QList<int>{0});
     QTest::keyClick(view, Qt::Key_Down);
     EXPECT_EQ(edge(0), plain);
     EXPECT_EQ(edge(1), accent);
+    EXPECT_EQ(focusedRows(), QList<int>{1});
     QTest::keyClick(view, Qt::Key_Space);
     ASSERT_TRUE(state.openChat());
     EXPECT_EQ(state.openChat()->chatId, "b");
@@ -1103,8 +1118,9 @@ TEST_F(PaneFixture, TheOpenChatIsTheListsSelectionAndTheStatusLineTakesTheTitles
 TEST_F(PaneFixture, AChatClosedFromTheKeyboardGivesItBackToTheListOnItsRow)
 {
     list.setChats(std::vector<ChatSummary>{chat("a", 1), chat("b", 2), chat("c", 3)});
-    for (const int width : {420, 900}) {
+    for (const auto& [width, byKey] : {std::pair{420, true}, std::pair{900, true}, std::pair{420, false}, std::pair{900, false}}) {
         SCOPED_TRACE(width);
+        SCOPED_TRACE(byKey ? "closed after a key" : "closed after a click");
         state.setOpenChat(std::nullopt);
         MainView view(state);
         view.setChatListPane([this] { return new ChatListPane(context, paneState); });
@@ -1118,12 +1134,19 @@ TEST_F(PaneFixture, AChatClosedFromTheKeyboardGivesItBackToTheListOnItsRow)
         ASSERT_TRUE(field);
         field->setFocus(Qt::OtherFocusReason);
         ASSERT_TRUE(field->hasFocus());
+        // What the person pressed last: Escape, say, or the pointer on the header's way back.
+        if (byKey)
+            QTest::keyClick(field, Qt::Key_A);
+        else
+            QTest::mouseClick(field, Qt::LeftButton);
         state.setOpenChat(std::nullopt);
         QApplication::processEvents();
         auto* shown = qobject_cast<ChatListPane*>(view.chatList());
         ASSERT_TRUE(shown);
         EXPECT_EQ(QApplication::focusWidget(), shown->listView());
         EXPECT_EQ(shown->model()->rowIds().value(shown->listView()->currentIndex().row()), "chat:b");
+        // The row shows its focus mark to a keyboard user only.
+        EXPECT_EQ(RowKeys::inKeyboardUse(shown->listView()), byKey);
     }
 }
 

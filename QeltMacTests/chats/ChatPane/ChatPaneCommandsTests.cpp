@@ -182,6 +182,19 @@ TEST(ChatPaneCommands, OnlyACloseRequestClosesTheChatWhateverTheComposerHolds)
     EXPECT_FALSE(c.state.openChat().has_value());
 }
 
+TEST(ChatPaneCommands, AWriteRequestGivesTheComposerTheKeysWhereverTheyWere)
+{
+    Commanded c;
+    c.pane->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(c.pane.get()));
+    c.pane->feed()->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(c.pane->feed()->hasFocus());
+    c.state.send(MainState::Request::writeInChat);
+    QApplication::processEvents();
+    EXPECT_TRUE(c.pane->textField()->hasFocus());
+    EXPECT_TRUE(c.state.openChat().has_value());
+}
+
 TEST(ChatPaneCommands, APendingInfoRequestIsTakenOnlyByItsOwnChat)
 {
     struct Case {

@@ -159,7 +159,7 @@ TEST(MainState, SendSwitchesToTheChatsOnlyForTheListsRequests)
     };
     for (const Case& c : {Case{MainState::Request::focusSearch, true}, Case{MainState::Request::newChat, true},
                           Case{MainState::Request::archive, true}, Case{MainState::Request::searchInChat, false},
-                          Case{MainState::Request::closeChat, false}}) {
+                          Case{MainState::Request::closeChat, false}, Case{MainState::Request::writeInChat, false}}) {
         MainState state;
         state.setSection(MainState::Section::feed);
         std::vector<std::pair<MainState::Request, MainState::Section>> seen;

@@ -404,6 +404,26 @@ protected:
 
 } // namespace
 
+// The call's chat opened from its screen gives the composer the keys, the chat new or open.
+TEST_F(CallCenterThreeTest, TheCallsChatOpenedFromItsScreenAsksForTheComposer)
+{
+    std::vector<std::pair<MainState::Request, std::optional<QString>>> asked;
+    QObject::connect(&app->state, &MainState::requested, [&](MainState::Request r) {
+        asked.push_back({r, app->state.openChat() ? std::optional<QString>(app->state.openChat()->chatId) : std::nullopt});
+    });
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "a chat not open" : "the chat open already");
+        asked.clear();
+        center().openChat(QStringLiteral("c1"), QStringLiteral("Борис"));
+        ASSERT_TRUE(app->state.openChat());
+        EXPECT_EQ(app->state.openChat()->chatId, QStringLiteral("c1"));
+        // Asked once the chat is the open one.
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].first, MainState::Request::writeInChat);
+        EXPECT_EQ(asked[0].second, std::optional<QString>(QStringLiteral("c1")));
+    }
+}
+
 // "Написать" from a call opens the direct chat with that person in the main window, one made
 // on the way as one-to-one like one listed already; a person no chat can be had with is the
 // call's toast, and the chat open stays.

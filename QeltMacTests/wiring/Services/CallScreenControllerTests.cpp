@@ -36,7 +36,8 @@ struct Screen {
     bool invites = true;
     std::unique_ptr<CallScreenController> controller;
 
-    explicit Screen(CallUI::Route route = {QStringLiteral("dm-2"), QStringLiteral("u2 name"), false, false, true})
+    explicit Screen(CallUI::Route route = {QStringLiteral("dm-2"), QStringLiteral("u2 name"), false, false, true},
+                    const std::function<void(CallScreenHost&)>& adjust = {})
     {
         server.attach(QStringLiteral("u1"), me);
         server.attach(QStringLiteral("u2"), two);
@@ -50,6 +51,8 @@ struct Screen {
         };
         h.endSystemCall = [this](const QString& room) { host << QStringLiteral("endSystemCall ") + room; };
         h.setNoticeClearance = [](std::optional<double>) {};
+        if (adjust)
+            adjust(h);
         controller = std::make_unique<CallScreenController>(state, route, h, clock);
     }
 
@@ -219,6 +222,74 @@ TEST(CallScreenController, ClosingARingingCallHangsUpOnceAndATalkingOneIsOnlyMin
         EXPECT_FALSE(talking.me.current().screenOpen());
         talking.controller->stop();
         EXPECT_EQ(talking.host, QStringList{QStringLiteral("close")}) << "no system call ended";
+    }
+}
+
+// The window's close ends the controller with the host it was given, as the presenter's
+// does: the chat, the direct chat or the profile still opens, by the host's own hand.
+TEST(CallScreenController, LeavingTheScreenForAChatOrAProfileRunsAfterTheWindowEndedTheController)
+{
+    const struct {
+        const char* what;
+        std::function<void(CallScreenController&)> leave;
+        const char* opened;
+    } ways[] = {
+        {"the chat of the call", [](CallScreenController& c) { c.openChat(); }, "openChat dm-2 u2 name"},
+        {"a participant's direct chat",
+         [](CallScreenController& c) {
+             c.writeTo(QStringLiteral("u2"), QStringLiteral("u2 name"));
+             c.participantMenuDismissed();
+         },
+         "writeTo u2 u2 name"},
+        {"a participant's profile",
+         [](CallScreenController& c) {
+             c.showProfile(QStringLiteral("u2"));
+             c.participantMenuDismissed();
+         },
+         "showProfile u2"},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        // Whether the host's functions still live when they run: they go with the controller.
+        struct Alive {
+            std::shared_ptr<bool> flag;
+            ~Alive()
+            {
+                if (flag)
+                    *flag = false;
+            }
+        };
+        const auto alive = std::make_shared<bool>(true);
+        QStringList* host = nullptr;
+        std::unique_ptr<CallScreenController>* controller = nullptr;
+        const auto adjust = [&](CallScreenHost& h) {
+            auto owned = std::make_shared<Alive>();
+            owned->flag = alive;
+            const auto said = [&host, alive](const QString& text) {
+                *host << (*alive ? text : text + QStringLiteral(" after the host ended"));
+            };
+            h.close = [&] {
+                *host << QStringLiteral("close");
+                controller->reset();
+            };
+            h.openChat = [said, owned](const QString& room, const QString& title) {
+                said(QStringLiteral("openChat ") + room + u' ' + title);
+            };
+            h.writeTo = [said, owned](const QString& user, const QString& name) {
+                said(QStringLiteral("writeTo ") + user + u' ' + name);
+            };
+            h.showProfile = [said, owned](const QString& user) { said(QStringLiteral("showProfile ") + user); };
+        };
+        Screen s({QStringLiteral("dm-2"), QStringLiteral("u2 name"), false, false, true}, adjust);
+        host = &s.host;
+        controller = &s.controller;
+        s.controller->start();
+        s.answer();
+        ASSERT_TRUE(s.state.canMinimize());
+        s.host.clear();
+        way.leave(*s.controller);
+        EXPECT_FALSE(s.controller) << "the window's close ended the controller";
+        EXPECT_EQ(s.host, (QStringList{QStringLiteral("close"), QString::fromUtf8(way.opened)}));
     }
 }
 
