@@ -77,11 +77,19 @@ private:
     const std::function<void()> m_onClick;
 };
 
-// The screen as one pane whose named action closes it as Escape does, for a screen
-// reader that offers no key.
+// The screen as one pane named for its call, whose named action closes it as Escape
+// does, for a screen reader that offers no key.
 class CallScreenAccessible final : public QAccessibleWidget {
 public:
     explicit CallScreenAccessible(CallScreenView* screen) : QAccessibleWidget(screen, QAccessible::Pane) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t != QAccessible::Name)
+            return QAccessibleWidget::text(t);
+        const QString title = static_cast<CallScreenView*>(widget())->controls().screenTitle();
+        return title.isEmpty() ? QStringLiteral("Звонок") : QStringLiteral("Звонок: ") + title;
+    }
 
     QStringList actionNames() const override
     {

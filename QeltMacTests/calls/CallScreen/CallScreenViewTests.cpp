@@ -166,6 +166,8 @@ TEST(CallScreenView, TheScreenReadersEscapeActionAsksTheControllerToClose)
     screen.show();
     QAccessibleInterface* pane = QAccessible::queryAccessibleInterface(&screen);
     ASSERT_TRUE(pane && pane->actionInterface());
+    // Named for its call, not heard as a bare panel.
+    EXPECT_EQ(pane->text(QAccessible::Name), QStringLiteral("Звонок: ") + controls.screenTitle());
     QAccessibleActionInterface* actions = pane->actionInterface();
     ASSERT_TRUE(actions->actionNames().contains(CallScreenView::escapeAction));
     EXPECT_EQ(actions->keyBindingsForAction(CallScreenView::escapeAction), QStringList{QStringLiteral("Escape")});
