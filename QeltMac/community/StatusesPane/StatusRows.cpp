@@ -313,6 +313,14 @@ void StatusRowList::keyPressEvent(QKeyEvent* event)
 
 void StatusRowList::contextMenuEvent(QContextMenuEvent* event)
 {
+    // The menu key comes as a menu asked at the view's middle: it is the keyboard's row the
+    // menu is for.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        const QModelIndex current = currentIndex();
+        if (current.isValid() && current.data(StatusRowModel::RowRole).value<StatusRow>().kind == StatusRow::Kind::person)
+            showMenu(current, viewport()->mapToGlobal(visualRect(current).center()));
+        return;
+    }
     const QModelIndex index = indexAt(viewport()->mapFromGlobal(event->globalPos()));
     if (index.isValid() && index.data(StatusRowModel::RowRole).value<StatusRow>().kind == StatusRow::Kind::person)
         showMenu(index, event->globalPos());

@@ -12,6 +12,7 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtTest/QSignalSpy>
+#include <QtWidgets/QMenu>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -191,6 +192,24 @@ TEST_F(StatusRowListTest, TheKeyboardsRowIsOutlinedAndSpaceOrReturnOpensIt)
     ASSERT_EQ(viewed.count(), 2);
     EXPECT_EQ(viewed.at(0).at(0).toString(), "b");
     EXPECT_EQ(viewed.at(1).at(0).toString(), "c");
+}
+
+// The menu key, as the window system sends it (a menu asked at the view's middle), opens
+// the menu of the row the arrows are on.
+TEST_F(StatusRowListTest, TheMenuKeyOpensTheMenuOfTheKeyboardsRow)
+{
+    QSignalSpy viewed(list.get(), &StatusRowList::viewRequested);
+    list->setCurrentIndex(model.index(0));
+    const QPoint middle = list->viewport()->rect().center();
+    ASSERT_NE(list->indexAt(middle).row(), 0);
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, middle, list->viewport()->mapToGlobal(middle));
+    QCoreApplication::sendEvent(list->viewport(), &menuKey);
+    QMenu* menu = list->findChild<QMenu*>();
+    ASSERT_TRUE(menu);
+    ASSERT_FALSE(menu->actions().isEmpty());
+    menu->actions().front()->trigger();
+    ASSERT_EQ(viewed.count(), 1);
+    EXPECT_EQ(viewed.at(0).at(0).toString(), "a");
 }
 
 TEST(StatusOwnRowTest, ReachedByTabItIsOutlined)
