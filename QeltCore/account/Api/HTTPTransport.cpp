@@ -17,6 +17,8 @@
 
 #include <climits>
 #include <cmath>
+#include <mutex>
+#include <vector>
 
 namespace qelt {
 
@@ -132,6 +134,63 @@ struct ReplyDeleter {
     }
 };
 
+// Sessions that exchanges have let go, waiting for the event loop's next turn.
+// They are kept here, not in the posted call: the application deletes the calls
+// still posted when it goes while it holds the lock of their list, and a manager
+// deleted there waits on that lock for good (its replies take it as they go).
+// What is left when the application goes is let go as its destruction begins.
+class ReleasedSessions {
+public:
+    static void add(std::shared_ptr<HTTPSession> session, std::shared_ptr<HTTPSession> upload)
+    {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return; // nothing posted can outlive this frame: the copies go here
+        {
+            const std::lock_guard lock(mutex());
+            std::vector<std::shared_ptr<HTTPSession>>& held = sessions();
+            held.push_back(std::move(session));
+            held.push_back(std::move(upload));
+            QPointer<QCoreApplication>& watched = watchedApplication();
+            if (watched != app) {
+                qAddPostRoutine(&ReleasedSessions::drop);
+                watched = app;
+            }
+        }
+        QMetaObject::invokeMethod(app, [] { drop(); }, Qt::QueuedConnection);
+    }
+
+private:
+    static void drop()
+    {
+        std::vector<std::shared_ptr<HTTPSession>> dropped;
+        {
+            const std::lock_guard lock(mutex());
+            dropped.swap(sessions());
+        }
+        // Outside the lock: an exchange the managers end as they go lets its sessions go too.
+        dropped.clear();
+    }
+
+    // Never destroyed: sessions still held at exit are not let go after the libraries they use.
+    static std::mutex& mutex()
+    {
+        static auto* value = new std::mutex;
+        return *value;
+    }
+    static std::vector<std::shared_ptr<HTTPSession>>& sessions()
+    {
+        static auto* value = new std::vector<std::shared_ptr<HTTPSession>>;
+        return *value;
+    }
+    // The application the post routine is added to; a later one needs its own.
+    static QPointer<QCoreApplication>& watchedApplication()
+    {
+        static auto* value = new QPointer<QCoreApplication>;
+        return *value;
+    }
+};
+
 // An exchange ends inside its reply's signal, and its frame may hold the last copy of a
 // session that owns its manager: deleted there, the manager would delete the reply under
 // its own signal. The sessions are let go on the event loop's next turn instead.
@@ -143,12 +202,7 @@ public:
     }
     SessionRelease(const SessionRelease&) = delete;
     SessionRelease& operator=(const SessionRelease&) = delete;
-    ~SessionRelease()
-    {
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(
-                app, [session = std::move(m_session), upload = std::move(m_upload)] {}, Qt::QueuedConnection);
-    }
+    ~SessionRelease() { ReleasedSessions::add(std::move(m_session), std::move(m_upload)); }
 
 private:
     std::shared_ptr<HTTPSession> m_session;

@@ -275,7 +275,7 @@ struct Job {
             }
         } catch (...) {
             audioFailure = std::current_exception();
-            audioStop = true;
+            audioStop.store(true, std::memory_order_release);
         }
     }
 };
@@ -427,8 +427,10 @@ bool Codecs::transcodeVideo(const QString& input, const QString& output, MediaRu
         if (audioPump)
             audioPump->drain();
     };
+    // The pump writes its failure before it sets the stop, and writes nothing after:
+    // read after the stop, the failure is whole.
     const auto checkAudio = [&] {
-        if (job.audioFailure)
+        if (job.audioStop.load(std::memory_order_acquire) && job.audioFailure)
             std::rethrow_exception(job.audioFailure);
     };
     bool written = false;
