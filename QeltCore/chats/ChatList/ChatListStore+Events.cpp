@@ -670,10 +670,10 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
                 lateWrite->start(lateWriteAfter);
             }
             stored = co_await std::move(projecting);
-            lateWrite.reset();
         } catch (const std::exception& e) {
             qCDebug(lcChatList) << "live message events were not stored:" << e.what();
         }
+        // Gone before anything the late show reads or sets changes.
         lateWrite.reset();
         if (!self)
             co_return;
