@@ -37,12 +37,12 @@ int main(int argc, char** argv)
             anna.lastName = QStringLiteral("Смирнова");
             auto* empty = new StatusOwnRow(&page);
             empty->setClock([now] { return now; });
-            empty->setState(anna, std::nullopt, QStringLiteral("Исчезнет через 24 часа"));
+            empty->setState(anna, std::nullopt, QStringLiteral("24 часа"));
             column->addWidget(empty);
             auto* own = new StatusOwnRow(&page);
             own->setClock([now] { return now; });
             own->setState(anna, StatusOwnRow::Own{QStringLiteral("d1"), 3, 12, minutesAgo(40)},
-                          QStringLiteral("Исчезнет через 24 часа"));
+                          QStringLiteral("24 часа"));
             own->setSelected(true);
             column->addWidget(own);
             auto* model = new StatusRowModel(&page);
