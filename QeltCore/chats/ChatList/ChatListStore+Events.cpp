@@ -259,10 +259,13 @@ void ChatListStore::subscribe(SocketEventRouter& events)
         this, [this](const SocketEvent& event, const ConnectionEvent& value) { onConnection(event, value); }));
     m_bag.push_back(events.subscribeMessages(
         this, [this](const SocketEvent& event, const MessageEvent& value) { onMessage(event, value); }));
-    // A view that draws a coming row on a worker wakes it while the frame is read. The
-    // database's worker is not woken ahead: someone else's lone message shows before its
-    // write, and a wake on the way costs the main thread its turn on a busy machine.
-    events.subscribeMessageFrames(this, [this] { Q_EMIT messageFrameComing(); });
+    // The database's worker, and a view's that draws a coming row, wake while the frame is
+    // read: the message shows once its write is answered (ahead of it only when the write is
+    // late), so the worker's wake would otherwise come after the hand-off, on the way.
+    events.subscribeMessageFrames(this, [this] {
+        m_store.queue().expect();
+        Q_EMIT messageFrameComing();
+    });
     m_bag.push_back(
         events.subscribeChats(this, [this](const SocketEvent& event, const ChatEvent& value) { onChat(event, value); }));
     m_bag.push_back(

@@ -80,13 +80,13 @@ TEST_F(ChatListRealtimeTest, AMessageOfAnotherMemberIsStoredAndListed)
     EXPECT_EQ(alice->store->appBadgeCount(), 1 + shown(QStringLiteral("sys-u1"))->unread);
 }
 
-// A message of someone else's that comes alone has the list's views told as its frame comes
-// (a view may wake the worker that draws the row), and nothing else the link carries tells
-// them. The database's worker is told nothing ahead, neither as the frame comes nor for the
-// store of the row that takes the message: the row shows before the write, and a wake on
-// the way would only hold up the main thread. The row is stored as it shows, once the
-// message's write has answered: a row shown ahead of it is handed to the worker only then.
-TEST_F(ChatListRealtimeTest, ALoneMessageOfSomeoneElsesTellsTheViewsAndNotTheDatabaseAhead)
+// A message of someone else's that comes alone has the list's views and the database's
+// worker told as its frame comes (the views may wake the worker that draws the row; the
+// database's wakes for the write the row waits for), once, and nothing else the link
+// carries tells them. The store of the row that takes the message keeps no worker awake:
+// it is not on the way to the row's paint. The row is stored as it shows, once the
+// message's write has answered.
+TEST_F(ChatListRealtimeTest, ALoneMessageOfSomeoneElsesTellsTheViewsAndTheDatabaseOnceAsItsFrameComes)
 {
     QStringList heard;
     QObject context;
@@ -103,18 +103,18 @@ TEST_F(ChatListRealtimeTest, ALoneMessageOfSomeoneElsesTellsTheViewsAndNotTheDat
     const ChatMessage sent = runTask(boris->chats->messages.send(chatId, QStringLiteral("Привет")));
     ASSERT_TRUE(waitUntil([&] { return shown(chatId) && shown(chatId)->lastMessageId == sent.id; }));
     alice->db->queue().drain();
-    EXPECT_EQ(alice->db->queue().tellsTaken(), before);
+    EXPECT_EQ(alice->db->queue().tellsTaken(), before + 1);
     EXPECT_EQ(heard, QStringList({QStringLiteral("frame")}));
     alice->db->queue().drain();
     const quint64 shownBefore = alice->db->queue().tellsTaken();
     const ChatMessage next = runTask(boris->chats->messages.send(chatId, QStringLiteral("Ещё одно")));
     ASSERT_TRUE(waitUntil([&] { return shown(chatId)->lastMessageId == next.id; }));
     alice->db->queue().drain();
-    EXPECT_EQ(alice->db->queue().tellsTaken(), shownBefore);
+    EXPECT_EQ(alice->db->queue().tellsTaken(), shownBefore + 1);
     // The row is stored as it is shown, by the time the message's burst is applied.
     ASSERT_TRUE(waitUntil([&] { return !alice->store->isApplyingEvents(); }));
     alice->db->queue().drain();
-    EXPECT_EQ(alice->db->queue().tellsTaken(), shownBefore);
+    EXPECT_EQ(alice->db->queue().tellsTaken(), shownBefore + 1);
     const std::optional<ChatSummary> stored = runTask(alice->db->chatRows().loadChat(chatId));
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->lastMessageId, next.id);
