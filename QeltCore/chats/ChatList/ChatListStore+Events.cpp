@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 Q_DECLARE_LOGGING_CATEGORY(lcChatList)
@@ -78,21 +79,14 @@ private:
     bool m_told = false;
 };
 
-QCoro::Task<bool> confirmThrough(QPointer<ChatListStore> store, ChatMessage sent, ChatMessage local, qint64 generation,
-                                 APIRequestSession session)
+// An answer handed to the store's ingest while the store lives: none stands once it has gone.
+template<typename... Args>
+QCoro::Task<bool> confirmThrough(QPointer<ChatListStore> store, QCoro::Task<bool> (ChatListStore::*confirm)(Args...),
+                                 std::type_identity_t<Args>... args)
 {
     if (!store)
         co_return false;
-    auto confirming = store->confirmSent(std::move(sent), std::move(local), generation, std::move(session));
-    co_return co_await std::move(confirming);
-}
-
-QCoro::Task<bool> confirmChangeThrough(QPointer<ChatListStore> store, MessageAction084 action, ChatMessage message,
-                                       qint64 generation, APIRequestSession session)
-{
-    if (!store)
-        co_return false;
-    auto confirming = store->confirmChange(std::move(action), std::move(message), generation, std::move(session));
+    auto confirming = (store.data()->*confirm)(std::move(args)...);
     co_return co_await std::move(confirming);
 }
 
@@ -409,7 +403,8 @@ ChatPendingAPI::ConfirmSent ChatListStore::sentConfirmation()
 {
     return [store = QPointer<ChatListStore>(this)](ChatMessage sent, ChatMessage local, qint64 generation,
                                                    APIRequestSession session) {
-        return confirmThrough(store, std::move(sent), std::move(local), generation, std::move(session));
+        return confirmThrough(store, &ChatListStore::confirmSent, std::move(sent), std::move(local), generation,
+                              std::move(session));
     };
 }
 
@@ -436,7 +431,8 @@ ConfirmChange ChatListStore::changeConfirmation()
 {
     return [store = QPointer<ChatListStore>(this)](MessageAction084 action, ChatMessage message, qint64 generation,
                                                    APIRequestSession session) {
-        return confirmChangeThrough(store, std::move(action), std::move(message), generation, std::move(session));
+        return confirmThrough(store, &ChatListStore::confirmChange, std::move(action), std::move(message), generation,
+                              std::move(session));
     };
 }
 
