@@ -1,11 +1,14 @@
-#include "ChatStore/ChatConfirmedChanges.h"
+// A change of one stored message as the list's ingest writes it: an echo of an edit,
+// reactions, a listen or a deletion, or the server's answer to the owner's own change,
+// each an event of a burst.
+
+#include "ChatStore/ChatLiveEvents.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/StoredTime.h"
 
 #include "ChatStoreTestSupport.h"
 #include "Harness/TestTask.h"
-#include "Support/Error.h"
 
 #include <QtCore/QTemporaryDir>
 
@@ -18,7 +21,7 @@ namespace {
 
 using Status = ChatMessage::Status;
 using Event = SocketProjection1851;
-using Result = SocketProjectionResult1851;
+using Outcome = ChatLiveEvents::LiveOutcome1851;
 
 const QString chat = QStringLiteral("c");
 const QString me = QStringLiteral("me");
@@ -37,7 +40,13 @@ ChatMessage withText(ChatMessage m, const QString& text)
 
 const ChatMessage::Reactions thumbs = {{QStringLiteral("👍"), QStringList{QStringLiteral("me")}}};
 
-class ConfirmedTest : public AccountStoreFixture {
+// An echo, or the owner's own change answered under a generation.
+struct Writer {
+    const char* name;
+    std::optional<qint64> answersUnder;
+};
+
+class LiveChangeTest : public AccountStoreFixture {
 public:
     qint64 tombstones(const QString& id)
     {
@@ -46,89 +55,122 @@ public:
                                   .arg(id));
     }
 
-    std::optional<Result> live(const Event& event, std::optional<QString> owner = me)
+    // The event alone in a burst of the chat: its outcome.
+    Outcome live(const Event& event, const QString& owner = me, std::optional<qint64> answersUnder = std::nullopt)
     {
-        return runTask(store->confirmed().storeServerMessage(event, chat, generation, std::move(owner)));
+        std::vector<ChatLiveEvents::LiveEvent1851> events;
+        events.push_back({event, chat, answersUnder});
+        ChatLiveEvents::LiveBurst1851 burst = runTask(store->liveEvents().projectBurst1851(std::move(events), owner));
+        EXPECT_EQ(burst.outcomes.size(), 1u);
+        return burst.outcomes.empty() ? Outcome() : std::move(burst.outcomes.front());
     }
+
+    std::vector<Writer> writers() const { return {{"an echo", std::nullopt}, {"the own answer", generation}}; }
 };
 
 } // namespace
 
 // A live change of a message cleared or deleted here must not bring the cleared message
 // back; with no stored row nothing is written at all.
-TEST_F(ConfirmedTest, AChangeOfAMessageThatIsNotStoredBringsNothingBack)
+TEST_F(LiveChangeTest, AChangeOfAMessageThatIsNotStoredBringsNothingBack)
 {
     const ChatMessage m = message(QStringLiteral("s1"), 10);
     struct Case {
         const char* name;
-        std::function<void(ConfirmedTest&)> before;
+        std::function<void(LiveChangeTest&)> before;
     };
     const Case cases[] = {
-        {"never stored", [](ConfirmedTest&) {}},
-        {"cleared locally", [&m](ConfirmedTest& t) {
+        {"never stored", [](LiveChangeTest&) {}},
+        {"cleared locally", [&m](LiveChangeTest& t) {
              t.put(m);
              runTask(t.store->messageRows().deleteMessages(chat, *StoredTime::from1970(20)));
          }},
-        {"chat deleted locally", [&m](ConfirmedTest& t) {
+        {"chat deleted locally", [&m](LiveChangeTest& t) {
              t.put(m);
              runTask(t.store->messageRows().deleteMessages(chat));
          }},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        c.before(*this);
-        EXPECT_FALSE(live(Event::reactionsChanged(m, QHash<QString, QStringList>{{QStringLiteral("👍"), QStringList{me}}})));
-        EXPECT_FALSE(live(Event::edit(withText(m, QStringLiteral("edited")))));
-        EXPECT_FALSE(live(Event::listened(m, {})));
-        EXPECT_FALSE(stored(QStringLiteral("s1")));
+        for (const Writer& w : writers()) {
+            SCOPED_TRACE(std::string(c.name) + ", " + w.name);
+            SetUp();
+            c.before(*this);
+            // Under the generation of the store just made.
+            const std::optional<qint64> under = w.answersUnder ? std::optional(generation) : std::nullopt;
+            EXPECT_FALSE(live(Event::reactionsChanged(m, QHash<QString, QStringList>{{QStringLiteral("👍"), QStringList{me}}}),
+                              me, under)
+                             .applied);
+            EXPECT_FALSE(live(Event::edit(withText(m, QStringLiteral("edited"))), me, under).applied);
+            EXPECT_FALSE(live(Event::listened(m, {}), me, under).applied);
+            EXPECT_FALSE(stored(QStringLiteral("s1")));
+        }
     }
 }
 
-TEST_F(ConfirmedTest, ALiveEventFollowsTheAccountGuard)
+TEST_F(LiveChangeTest, ALiveEventFollowsTheAccountGuard)
 {
     const ChatMessage m = message(QStringLiteral("s1"), 10);
     put(m);
     EXPECT_FALSE(live(Event::reactionsChanged(m, QHash<QString, QStringList>{{QStringLiteral("👍"), QStringList{me}}}),
-                      QStringLiteral("someone")));
-    EXPECT_FALSE(live(Event::deleted(QStringLiteral("s1")), std::nullopt));
-    EXPECT_FALSE(runTask(store->confirmed().storeServerMessage(Event::deleted(QStringLiteral("s1")), chat, generation - 1, me)));
+                      QStringLiteral("someone"))
+                     .applied);
+    // Without a signed-in user.
+    EXPECT_FALSE(live(Event::deleted(QStringLiteral("s1")), QString()).applied);
+    // The owner's own deletion, answered under a generation that is no longer the stored one.
+    EXPECT_FALSE(live(Event::deleted(QStringLiteral("s1")), me, generation - 1).applied);
     EXPECT_EQ(stored(QStringLiteral("s1")), m);
     EXPECT_EQ(tombstones(QStringLiteral("s1")), 0);
 }
 
-TEST_F(ConfirmedTest, AStoredCopyThatDoesNotDecodeIsThrownAndNothingIsWritten)
+// Nothing is written over what cannot be judged.
+TEST_F(LiveChangeTest, AStoredCopyThatDoesNotDecodeIsLeftAsItIs)
 {
     exec(*store, QStringLiteral("INSERT INTO message VALUES ('s1', 'c', 10, 0, x'7b7d')"));
-    EXPECT_THROW(live(Event::edit(message(QStringLiteral("s1"), 10))), Error);
-    EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM message WHERE data = x'7b7d'")), 1);
+    for (const Writer& w : writers()) {
+        SCOPED_TRACE(w.name);
+        const Outcome outcome = live(Event::edit(message(QStringLiteral("s1"), 10)), me, w.answersUnder);
+        EXPECT_FALSE(outcome.applied);
+        EXPECT_FALSE(outcome.wrote);
+        EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM message WHERE data = x'7b7d'")), 1);
+    }
 }
 
 // --- single live events ---
 
-TEST_F(ConfirmedTest, ALiveDeleteRemovesOnlyThisChatsServerRow)
+TEST_F(LiveChangeTest, ALiveDeleteRemovesOnlyThisChatsServerRow)
 {
     put(message(QStringLiteral("s1"), 10));
     put(message(QStringLiteral("d1"), 10, QStringLiteral("d")));
-    EXPECT_FALSE(live(Event::deleted(QStringLiteral("local_1"))));
-    EXPECT_FALSE(live(Event::deleted(QString())));
-    EXPECT_EQ(live(Event::deleted(QStringLiteral("s1"))), (Result{Result::Kind::deleted, {}}));
-    EXPECT_EQ(live(Event::deleted(QStringLiteral("d1"))), (Result{Result::Kind::deleted, {}}));
+    EXPECT_FALSE(live(Event::deleted(QStringLiteral("local_1"))).applied);
+    EXPECT_FALSE(live(Event::deleted(QString())).applied);
+    const Outcome deleted = live(Event::deleted(QStringLiteral("s1")));
+    EXPECT_TRUE(deleted.applied);
+    EXPECT_TRUE(deleted.wrote);
+    EXPECT_FALSE(deleted.changed);
+    EXPECT_TRUE(live(Event::deleted(QStringLiteral("d1"))).applied);
     EXPECT_FALSE(stored(QStringLiteral("s1")));
     EXPECT_TRUE(stored(QStringLiteral("d1")));
     EXPECT_EQ(tombstones(QStringLiteral("d1")), 1); // a server id not stored in this chat
 }
 
-TEST_F(ConfirmedTest, ALiveEventOfAnotherChatOrSenderIsRefused)
+TEST_F(LiveChangeTest, ALiveEventOfAnotherChatOrSenderIsRefused)
 {
     put(message(QStringLiteral("s1"), 10));
-    EXPECT_FALSE(live(Event::edit(withText(message(QStringLiteral("s1"), 10, QStringLiteral("d")), QStringLiteral("x")))));
-    EXPECT_FALSE(live(Event::edit(withText(message(QStringLiteral("s1"), 10, chat, QStringLiteral("y")), QStringLiteral("x")))));
-    EXPECT_FALSE(live(Event::incoming(message(QStringLiteral("local_2"), 10))));
+    for (const Writer& w : writers()) {
+        SCOPED_TRACE(w.name);
+        EXPECT_FALSE(live(Event::edit(withText(message(QStringLiteral("s1"), 10, QStringLiteral("d")), QStringLiteral("x"))),
+                          me, w.answersUnder)
+                         .applied);
+        EXPECT_FALSE(live(Event::edit(withText(message(QStringLiteral("s1"), 10, chat, QStringLiteral("y")), QStringLiteral("x"))),
+                          me, w.answersUnder)
+                         .applied);
+    }
+    EXPECT_FALSE(live(Event::incoming(message(QStringLiteral("local_2"), 10))).applied);
     EXPECT_EQ(stored(QStringLiteral("s1")), message(QStringLiteral("s1"), 10));
+    EXPECT_FALSE(stored(QStringLiteral("local_2")));
 }
 
-TEST_F(ConfirmedTest, ListenedReplacesOnlyTheAttachments)
+TEST_F(LiveChangeTest, ListenedReplacesOnlyTheAttachments)
 {
     ChatMessage original = message(QStringLiteral("s1"), 10);
     original.reactions = thumbs;
@@ -140,36 +182,40 @@ TEST_F(ConfirmedTest, ListenedReplacesOnlyTheAttachments)
     Attachment heard = voice;
     heard.listenedBy = QStringList{me};
     // The event's message carries other fields; only the attachments are taken.
-    const std::optional<Result> r = live(Event::listened(withText(original, QStringLiteral("other text")), {heard}));
-    ASSERT_TRUE(r);
+    const Outcome outcome = live(Event::listened(withText(original, QStringLiteral("other text")), {heard}));
     ChatMessage expected = original;
     expected.attachments = {heard};
-    EXPECT_EQ(r->kind, Result::Kind::message);
-    EXPECT_EQ(r->message, expected);
+    EXPECT_TRUE(outcome.applied);
+    ASSERT_TRUE(outcome.changed);
+    EXPECT_EQ(*outcome.changed, expected);
     EXPECT_EQ(stored(QStringLiteral("s1")), expected);
 }
 
-TEST_F(ConfirmedTest, ALiveEditKeepsTheStoredReply)
+TEST_F(LiveChangeTest, ALiveEditKeepsTheStoredReply)
 {
-    ChatMessage original = message(QStringLiteral("s1"), 10);
-    original.replyToId = QStringLiteral("r1");
-    original.replyToText = QStringLiteral("quoted");
-    original.replyToSender = QStringLiteral("Anna");
-    put(original);
-    const std::optional<Result> r = live(Event::edit(withText(message(QStringLiteral("s1"), 10), QStringLiteral("edited"))));
-    ASSERT_TRUE(r);
-    ChatMessage expected = withText(original, QStringLiteral("edited"));
-    EXPECT_EQ(r->message, expected);
-    EXPECT_EQ(stored(QStringLiteral("s1")), expected);
+    for (const Writer& w : writers()) {
+        SCOPED_TRACE(w.name);
+        exec(*store, QStringLiteral("DELETE FROM message"));
+        ChatMessage original = message(QStringLiteral("s1"), 10);
+        original.replyToId = QStringLiteral("r1");
+        original.replyToText = QStringLiteral("quoted");
+        original.replyToSender = QStringLiteral("Anna");
+        put(original);
+        const Outcome outcome =
+            live(Event::edit(withText(message(QStringLiteral("s1"), 10), QStringLiteral("edited"))), me, w.answersUnder);
+        const ChatMessage expected = withText(original, QStringLiteral("edited"));
+        EXPECT_TRUE(outcome.applied);
+        ASSERT_TRUE(outcome.changed);
+        EXPECT_EQ(*outcome.changed, expected);
+        EXPECT_EQ(stored(QStringLiteral("s1")), expected);
+    }
 }
 
-TEST_F(ConfirmedTest, ALiveNewMessageIsStoredUnlessItWasCleared)
+TEST_F(LiveChangeTest, ALiveNewMessageIsStoredUnlessItWasCleared)
 {
     runTask(store->messageRows().deleteMessages(chat, *StoredTime::from1970(20)));
-    EXPECT_FALSE(live(Event::incoming(message(QStringLiteral("old"), 20))));
-    const std::optional<Result> r = live(Event::incoming(message(QStringLiteral("new"), 21)));
-    ASSERT_TRUE(r);
-    EXPECT_EQ(r->message, message(QStringLiteral("new"), 21));
+    EXPECT_FALSE(live(Event::incoming(message(QStringLiteral("old"), 20))).applied);
+    EXPECT_TRUE(live(Event::incoming(message(QStringLiteral("new"), 21))).applied);
     EXPECT_FALSE(stored(QStringLiteral("old")));
     EXPECT_EQ(stored(QStringLiteral("new")), message(QStringLiteral("new"), 21));
 }
