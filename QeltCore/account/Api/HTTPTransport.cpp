@@ -147,46 +147,42 @@ public:
         if (!app)
             return; // nothing posted can outlive this frame: the copies go here
         {
-            const std::lock_guard lock(mutex());
-            std::vector<std::shared_ptr<HTTPSession>>& held = sessions();
-            held.push_back(std::move(session));
-            held.push_back(std::move(upload));
-            QPointer<QCoreApplication>& watched = watchedApplication();
-            if (watched != app) {
+            Held& held = state();
+            const std::lock_guard lock(held.mutex);
+            held.sessions.push_back(std::move(session));
+            held.sessions.push_back(std::move(upload));
+            if (held.watchedApplication != app) {
                 qAddPostRoutine(&ReleasedSessions::drop);
-                watched = app;
+                held.watchedApplication = app;
             }
         }
         QMetaObject::invokeMethod(app, [] { drop(); }, Qt::QueuedConnection);
     }
 
 private:
+    struct Held {
+        std::mutex mutex;
+        std::vector<std::shared_ptr<HTTPSession>> sessions;
+        // The application the post routine is added to; a later one needs its own.
+        QPointer<QCoreApplication> watchedApplication;
+    };
+
     static void drop()
     {
         std::vector<std::shared_ptr<HTTPSession>> dropped;
         {
-            const std::lock_guard lock(mutex());
-            dropped.swap(sessions());
+            Held& held = state();
+            const std::lock_guard lock(held.mutex);
+            dropped.swap(held.sessions);
         }
         // Outside the lock: an exchange the managers end as they go lets its sessions go too.
         dropped.clear();
     }
 
     // Never destroyed: sessions still held at exit are not let go after the libraries they use.
-    static std::mutex& mutex()
+    static Held& state()
     {
-        static auto* value = new std::mutex;
-        return *value;
-    }
-    static std::vector<std::shared_ptr<HTTPSession>>& sessions()
-    {
-        static auto* value = new std::vector<std::shared_ptr<HTTPSession>>;
-        return *value;
-    }
-    // The application the post routine is added to; a later one needs its own.
-    static QPointer<QCoreApplication>& watchedApplication()
-    {
-        static auto* value = new QPointer<QCoreApplication>;
+        static auto* value = new Held;
         return *value;
     }
 };

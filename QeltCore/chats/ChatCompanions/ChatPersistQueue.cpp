@@ -17,22 +17,24 @@ ChatPersistQueue::ChatPersistQueue()
 {
 }
 
-std::shared_ptr<QFuture<qint64>> ChatPersistQueue::captureGeneration(ChatStore& store)
+std::shared_ptr<QFuture<ChatPersistQueue::Capture>> ChatPersistQueue::captureGeneration(ChatStore& store,
+                                                                                       const QString& chatId)
 {
-    auto promise = std::make_shared<QPromise<qint64>>();
-    auto future = std::make_shared<QFuture<qint64>>(promise->future());
+    auto promise = std::make_shared<QPromise<Capture>>();
+    auto future = std::make_shared<QFuture<Capture>>(promise->future());
     promise->start();
     // Queued on the database's worker now and answered there, so the value is the one
     // before every later access (a sign-out's wipe included); the caller does not wait.
     // The access's own task is left to finish by itself.
-    auto read = [promise](Database& db) {
-        qint64 generation = -1;
+    auto read = [promise, chatId](Database& db) {
+        Capture capture;
         try {
-            generation = ChatStore::storedGeneration(db).value_or(-1);
+            capture.generation = ChatStore::storedGeneration(db).value_or(-1);
         } catch (const std::exception& e) {
             qCWarning(lcPersist) << "reading the generation failed:" << e.what();
         }
-        promise->addResult(generation);
+        capture.mark = ChatMessageRows::markWindowSave(db, chatId);
+        promise->addResult(capture);
         promise->finish();
     };
     auto reading = store.queue().access(std::move(read));
@@ -40,26 +42,29 @@ std::shared_ptr<QFuture<qint64>> ChatPersistQueue::captureGeneration(ChatStore& 
     return future;
 }
 
-qint64 ChatPersistQueue::captured(const std::shared_ptr<QFuture<qint64>>& generation)
+ChatPersistQueue::Capture ChatPersistQueue::captured(const std::shared_ptr<QFuture<Capture>>& capture)
 {
-    generation->waitForFinished();
-    return generation->resultCount() > 0 ? generation->result() : -1;
+    capture->waitForFinished();
+    return capture->resultCount() > 0 ? capture->result() : Capture();
 }
 
 void ChatPersistQueue::save(ChatStore& store, QString chatId, std::vector<ChatMessage> messages, QStringList removed,
                             bool replace)
 {
-    auto generation = captureGeneration(store);
-    m_queue.submit([&store, generation, chatId = std::move(chatId), messages = std::move(messages),
+    auto capture = captureGeneration(store, chatId);
+    m_queue.submit([&store, capture, chatId = std::move(chatId), messages = std::move(messages),
                     removed = std::move(removed), replace, waiting = handIn(), rewrite = handInRewrite()]() mutable {
         const Running running{waiting};
         const Running rewriting{rewrite};
-        const qint64 expected = captured(generation);
+        const Capture expected = captured(capture);
         // The account changed or local data was wiped after the hand-in.
-        if (awaitHere(store.sessionGeneration()) != expected)
+        if (awaitHere(store.sessionGeneration()) != expected.generation) {
+            if (expected.mark)
+                awaitHere(store.messageRows().forgetWindowSave(*expected.mark));
             return;
+        }
         awaitHere(store.messageRows().saveMessages(std::move(chatId), std::move(messages), std::move(removed), replace,
-                                                   expected));
+                                                   expected.generation, expected.mark));
     });
 }
 

@@ -102,9 +102,16 @@ private:
         return &m_rewrites;
     }
 
-    // The database generation as a read queued on the store's worker now.
-    static std::shared_ptr<QFuture<qint64>> captureGeneration(ChatStore& store);
-    static qint64 captured(const std::shared_ptr<QFuture<qint64>>& generation);
+    // What a window save takes at its hand-in, on the store's worker: the database
+    // generation, and the mark under which the chat's live writes from then on are noted
+    // for it (none when the access failed).
+    struct Capture {
+        qint64 generation = -1;
+        std::optional<quint64> mark;
+    };
+    // As a read queued on the store's worker now.
+    static std::shared_ptr<QFuture<Capture>> captureGeneration(ChatStore& store, const QString& chatId);
+    static Capture captured(const std::shared_ptr<QFuture<Capture>>& capture);
 
     // Before the queue, which runs what is left when it goes.
     std::atomic<int> m_waiting{0};

@@ -9,7 +9,6 @@
 #include "ChatStore/MessageAction084.h"
 
 #include "Api/APIClient.h"
-#include "ChatCompanions/ChatPersistQueue.h"
 #include "ChatCompanions/ChatRoomChatList.h"
 #include "ChatsApi/ChatsAPI.h"
 
@@ -56,27 +55,24 @@ QCoro::Task<void> ChatRoomModel::react(ChatMessage message, QString emoji)
         co_return;
     }
     // The server's map is written to the database below, also once the chat is gone.
-    if (self) {
-        if (!isCurrentSession())
-            co_return;
-        // The server's map as it comes, never merged with the old one. Marked live as a
-        // reaction event would be, so a newest page fetched before it does not bring back
-        // the old map.
-        if (!m_isClosed) {
-            if (const auto index = m_window.indexOfMessage(message.id)) {
-                markLive(message.id);
-                std::vector<ChatMessage> next = m_window.shown().copy();
-                next[size_t(*index)].reactions = reactions;
-                publish(next);
-            }
+    if (self && !isCurrentSession())
+        co_return;
+    // The server's map as it comes, never merged with the old one. Marked live as a
+    // reaction event would be, so a newest page fetched before it does not bring back
+    // the old map.
+    const QString id = message.id;
+    const auto show = [this, &id, &reactions] {
+        if (const auto index = m_window.indexOfMessage(id)) {
+            markLive(id);
+            std::vector<ChatMessage> next = m_window.shown().copy();
+            next[size_t(*index)].reactions = reactions;
+            publish(next);
         }
-        auto flushing = m_persistQueue->flush();
-        co_await std::move(flushing);
-    }
-    if (confirm) {
-        auto writing = confirm(MessageAction084::reactionsChanged(std::move(reactions)), std::move(message));
-        co_await std::move(writing);
-    }
+    };
+    OwnChanges changes;
+    changes.emplace_back(MessageAction084::reactionsChanged(reactions), std::move(message));
+    auto writing = writeOwnChanges(self ? this : nullptr, confirm, std::move(changes), show);
+    co_await std::move(writing);
 }
 
 QCoro::Task<void> ChatRoomModel::deleteMessage(ChatMessage message)
@@ -102,22 +98,21 @@ QCoro::Task<void> ChatRoomModel::deleteMessage(ChatMessage message)
             co_return;
         // A reload from the database must not show it again before the row is gone.
         m_window.markDeletedLive({message.id});
-        if (!m_isClosed) {
-            std::vector<ChatMessage> next;
-            next.reserve(m_window.shown().size());
-            for (const ChatMessage& m : m_window.shown()) {
-                if (m.id != message.id)
-                    next.push_back(m);
-            }
-            publish(next);
+    }
+    const QString id = message.id;
+    const auto show = [this, &id] {
+        std::vector<ChatMessage> next;
+        next.reserve(m_window.shown().size());
+        for (const ChatMessage& m : m_window.shown()) {
+            if (m.id != id)
+                next.push_back(m);
         }
-        auto flushing = m_persistQueue->flush();
-        co_await std::move(flushing);
-    }
-    if (confirm) {
-        auto writing = confirm(MessageAction084::deleted(), std::move(message));
-        co_await std::move(writing);
-    }
+        publish(next);
+    };
+    OwnChanges changes;
+    changes.emplace_back(MessageAction084::deleted(), std::move(message));
+    auto writing = writeOwnChanges(self ? this : nullptr, confirm, std::move(changes), show);
+    co_await std::move(writing);
 }
 
 ChatRoomShared::ConfirmOwnChange ChatRoomModel::changeConfirmation()

@@ -4,7 +4,6 @@
 #include "ChatStore/MessageAction084.h"
 
 #include "Api/APIClient.h"
-#include "ChatCompanions/ChatPersistQueue.h"
 #include "ChatsApi/ChatsAPI.h"
 
 #include <QtCore/QLoggingCategory>
@@ -30,19 +29,6 @@ QCoro::Task<std::optional<QString>> deleteOnServer(ChatsAPI* api, QString chatId
         co_return std::nullopt;
     }
     co_return message.id;
-}
-
-// The server's deletions written by the list's ingest, handed in together.
-QCoro::Task<void> confirmDeleted(ChatRoomShared::ConfirmOwnChange confirm, std::vector<ChatMessage> deleted)
-{
-    if (!confirm)
-        co_return;
-    std::vector<QCoro::Task<bool>> writing;
-    writing.reserve(deleted.size());
-    for (ChatMessage& m : deleted)
-        writing.push_back(confirm(MessageAction084::deleted(), std::move(m)));
-    for (QCoro::Task<bool>& write : writing)
-        co_await std::move(write);
 }
 
 } // namespace
@@ -177,8 +163,12 @@ QCoro::Task<void> ChatRoomModel::deleteSelected()
             }
         }
         // The deleted rows are removed from the database below, also once the chat is gone.
+        OwnChanges changes;
+        changes.reserve(deletedMessages.size());
+        for (ChatMessage& m : deletedMessages)
+            changes.emplace_back(MessageAction084::deleted(), std::move(m));
         if (!self) {
-            auto writing = confirmDeleted(confirm, std::move(deletedMessages));
+            auto writing = writeOwnChanges(nullptr, confirm, std::move(changes), {});
             co_await std::move(writing);
             co_return;
         }
@@ -188,7 +178,7 @@ QCoro::Task<void> ChatRoomModel::deleteSelected()
         failures += (end - start) - deleted.size();
         if (!deleted.isEmpty()) {
             m_window.markDeletedLive(deleted);
-            if (!m_isClosed) {
+            const auto show = [this, &deleted] {
                 std::vector<ChatMessage> next;
                 next.reserve(m_window.shown().size());
                 for (const ChatMessage& m : m_window.shown()) {
@@ -196,11 +186,9 @@ QCoro::Task<void> ChatRoomModel::deleteSelected()
                         next.push_back(m);
                 }
                 publish(next);
-            }
+            };
             // Behind every window save handed in so far; later saves no longer hold them.
-            auto flushing = m_persistQueue->flush();
-            co_await std::move(flushing);
-            auto writing = confirmDeleted(confirm, std::move(deletedMessages));
+            auto writing = writeOwnChanges(this, confirm, std::move(changes), show);
             co_await std::move(writing);
             if (!self)
                 co_return;

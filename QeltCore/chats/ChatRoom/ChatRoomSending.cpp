@@ -171,24 +171,20 @@ QCoro::Task<void> ChatRoomSending::submitEdit(ChatMessage message, QString text)
         if (self) {
             auto confirming = m_room.confirmSession();
             const bool current = co_await std::move(confirming);
-            if (self) {
-                if (!current)
-                    co_return;
-                if (!m_room.isClosed()) {
-                    if (const std::optional<size_t> index = m_room.shown().indexOf(edited.id)) {
-                        std::vector<ChatMessage> next = m_room.shown().copy();
-                        next[*index] = edited;
-                        m_room.publish(next, std::nullopt);
-                    }
-                }
-                auto flushing = m_room.lane().flush();
-                co_await std::move(flushing);
+            if (self && !current)
+                co_return;
+        }
+        const auto show = [this, &edited] {
+            if (const std::optional<size_t> index = m_room.shown().indexOf(edited.id)) {
+                std::vector<ChatMessage> next = m_room.shown().copy();
+                next[*index] = edited;
+                m_room.publish(next, std::nullopt);
             }
-        }
-        if (confirm) {
-            auto writing = confirm(MessageAction084::edit(std::move(edited)), std::move(message));
-            co_await std::move(writing);
-        }
+        };
+        ChatRoomShared::OwnChanges changes;
+        changes.emplace_back(MessageAction084::edit(edited), std::move(message));
+        auto writing = ChatRoomShared::writeOwnChanges(self ? &m_room : nullptr, confirm, std::move(changes), show);
+        co_await std::move(writing);
         co_return;
     } catch (...) {
         failure = std::current_exception();

@@ -22,6 +22,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace qelt {
@@ -87,10 +88,16 @@ public:
     // deletion) is written: the list's ingest, which shows it here from its commit. Taken
     // before the request, under the sign-in and database generation of the moment, so that
     // the answer is written even when the chat has closed or gone by then; none without a
-    // list that writes events. The caller flushes the lane first while the room stands, so
-    // that no window save handed in before lands over the answer.
+    // list that writes events. Handed to writeOwnChanges, which flushes the lane first while
+    // the room stands, so that no window save handed in before lands over the answer.
     using ConfirmOwnChange = std::function<QCoro::Task<bool>(MessageAction084 action, ChatMessage message)>;
     virtual ConfirmOwnChange changeConfirmation() = 0;
+    using OwnChanges = std::vector<std::pair<MessageAction084, ChatMessage>>;
+    // Changes of the chat's own that the server made: shown (`show`, while the room is
+    // open), then, once every window save handed in before has landed, written through
+    // `confirm`. `room` is none once it has gone: the changes are written all the same.
+    static QCoro::Task<void> writeOwnChanges(ChatRoomShared* room, ConfirmOwnChange confirm, OwnChanges changes,
+                                             std::function<void()> show);
     // A failure's toast, unless the room closed or its sign-in left.
     virtual void reportFailure(const std::exception_ptr& error) = 0;
     virtual std::vector<ChatMessage> selectedMessages() const = 0;

@@ -1,6 +1,7 @@
 #include "ChatStore/ChatLiveEvents.h"
 
 #include "ChatStore/ChatInboxWindow120.h"
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/EncodedAhead.h"
 #include "ChatStore/FreshToken.h"
 #include "ChatStore/MessageSQL.h"
@@ -634,6 +635,10 @@ size_t ChatLiveEvents::writeNewMessages1851(Database& db, const std::vector<Live
                       u"(?, ?, ?, 0, ?)", u"", bindRow, journaledRun);
     for (size_t k = 0; k < rows.size(); ++k)
         memo.noteWritten(events[rows[k].event].chatId, rows[k].created, std::move(names[k]));
+    if (ChatMessageRows::windowSavesWaiting(db)) {
+        for (const RunRow& row : rows)
+            ChatMessageRows::noteLiveWrite(db, events[row.event].chatId, events[row.event].projection.message().id);
+    }
     // What the next runs read of these chats, as the writes above left it.
     if (known.noting()) {
         for (auto chat = run.cbegin(); chat != run.cend(); ++chat) {

@@ -2,6 +2,7 @@
 
 #include "ChatStore/ChatHistoryWindow076.h"
 #include "ChatStore/ChatInboxWindow120.h"
+#include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/ChatReplySourceRows122.h"
 #include "ChatStore/FreshToken.h"
@@ -105,8 +106,10 @@ std::pair<bool, bool> ChatLiveEvents::projectEvent(Database& db, const SocketPro
             s.attachments = projection.attachments;
         }
         const bool unchanged = s == *existing.message;
-        if (!unchanged)
+        if (!unchanged) {
             StoredMessageRow::writeMessageRow(db, s, chatId);
+            ChatMessageRows::noteLiveWrite(db, chatId, s.id);
+        }
         if (changed)
             *changed = std::make_shared<const ChatMessage>(std::move(s));
         return {true, !unchanged};
@@ -123,6 +126,7 @@ std::pair<bool, bool> ChatLiveEvents::projectEvent(Database& db, const SocketPro
         ChatInboxWindow120::invalidateInboxWindow120(db, chatId, std::nullopt, std::nullopt);
         db.execute(MessageSQL::removed, id, chatId);
         StoredMessageRow::journalRemovedRow(db, id, chatId);
+        ChatMessageRows::noteLiveWrite(db, chatId, id);
         return {true, true};
     }
     case Kind::incoming:
@@ -174,6 +178,7 @@ std::pair<bool, bool> ChatLiveEvents::projectEvent(Database& db, const SocketPro
     if (existing.present && existing.chatId == chatId)
         copy = existing.data;
     ChatPendingRows::storeServerMessage(db, m, copy ? &*copy : nullptr);
+    ChatMessageRows::noteLiveWrite(db, chatId, m.id);
     if (changed && !incoming)
         *changed = std::make_shared<const ChatMessage>(existing.message ? m.preservingReply(*existing.message) : m);
     return {true, true};

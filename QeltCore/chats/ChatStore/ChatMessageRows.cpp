@@ -7,6 +7,9 @@
 #include "ChatStore/StoredTime.h"
 
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QSet>
+
+#include <algorithm>
 
 namespace qelt {
 
@@ -63,7 +66,68 @@ void rememberWithinKeep(Database& db, const QString& chatId, bool known)
         withinKeep = {};
 }
 
+// The window saves handed in and not yet written, each with the ids of its chat that
+// live events wrote since its hand-in. One database per worker thread; the connection's id
+// tells databases apart. Bounded: a save whose mark was let go only loses the protection.
+struct WaitingSaves {
+    struct Save {
+        quint64 mark = 0;
+        QString chatId;
+        QSet<QString> live;
+    };
+    static constexpr size_t limit = 1024;
+    quint64 connection = 0;
+    quint64 lastMark = 0;
+    std::vector<Save> saves;
+};
+thread_local WaitingSaves waitingSaves;
+
+WaitingSaves& waitingOn(Database& db)
+{
+    if (waitingSaves.connection != db.id()) {
+        waitingSaves.saves.clear();
+        waitingSaves.connection = db.id();
+    }
+    return waitingSaves;
+}
+
+// The ids noted for the save, which stops waiting.
+QSet<QString> takeWindowSave(Database& db, quint64 mark)
+{
+    std::vector<WaitingSaves::Save>& saves = waitingOn(db).saves;
+    const auto it = std::find_if(saves.begin(), saves.end(), [mark](const WaitingSaves::Save& s) { return s.mark == mark; });
+    if (it == saves.end())
+        return {};
+    QSet<QString> live = std::move(it->live);
+    saves.erase(it);
+    return live;
+}
+
 } // namespace
+
+quint64 ChatMessageRows::markWindowSave(Database& db, const QString& chatId)
+{
+    WaitingSaves& waiting = waitingOn(db);
+    if (waiting.saves.size() >= WaitingSaves::limit)
+        waiting.saves.erase(waiting.saves.begin());
+    waiting.saves.push_back({++waiting.lastMark, chatId, {}});
+    return waiting.lastMark;
+}
+
+void ChatMessageRows::noteLiveWrite(Database& db, const QString& chatId, const QString& id)
+{
+    for (WaitingSaves::Save& save : waitingOn(db).saves) {
+        if (save.chatId == chatId)
+            save.live.insert(id);
+    }
+}
+
+bool ChatMessageRows::windowSavesWaiting(Database& db) { return !waitingOn(db).saves.empty(); }
+
+QCoro::Task<void> ChatMessageRows::forgetWindowSave(quint64 mark)
+{
+    return m_store.queue().access([mark](Database& db) { takeWindowSave(db, mark); });
+}
 
 void ChatMessageRows::deleteUpTo(Database& db, const QString& chatId, Date upTo)
 {
@@ -103,8 +167,11 @@ QCoro::Task<std::vector<ChatMessage>> ChatMessageRows::loadMessages(QString chat
 
 void ChatMessageRows::writeMessages(Database& db, const QString& chatId, const std::vector<ChatMessage>& messages,
                                     const QStringList& removed, bool replace,
-                                    std::optional<qint64> expectedGeneration)
+                                    std::optional<qint64> expectedGeneration, std::optional<quint64> mark)
 {
+    // What live events wrote of the chat since the save was handed in (an edit, reactions,
+    // a deletion, a new message) is newer than the save's copies: as stored, it stays.
+    const QSet<QString> live = mark ? takeWindowSave(db, *mark) : QSet<QString>();
     if (expectedGeneration && !ChatStore::generationMatches(db, *expectedGeneration))
         return;
     const bool wasWithinKeep = knownWithinKeep(db, chatId);
@@ -113,23 +180,42 @@ void ChatMessageRows::writeMessages(Database& db, const QString& chatId, const s
     // Before anything is deleted: copies that go below still give their replies.
     std::vector<ChatMessage> prepared;
     prepared.reserve(messages.size());
-    for (const ChatMessage& message : messages)
-        prepared.push_back(StoredMessageRow::keepingStoredReply(db, message, std::nullopt));
+    for (const ChatMessage& message : messages) {
+        if (!live.contains(message.id))
+            prepared.push_back(StoredMessageRow::keepingStoredReply(db, message, std::nullopt));
+    }
+    const bool gapOpen =
+        db.scalarInt64(QStringLiteral("SELECT COUNT(*) FROM historyGap WHERE chatId = ?"), chatId).value_or(0) != 0;
+    // The live rows the deletes below would take, written back after them.
+    std::vector<ChatMessage> kept;
+    for (const QString& id : gapOpen ? QSet<QString>() : live) {
+        Statement s = db.statement(
+            QStringLiteral("SELECT data FROM message WHERE id = ? AND chatId = ? AND +pending = 0"));
+        s.bindAll(id, chatId);
+        if (s.step()) {
+            if (std::optional<ChatMessage> copy = StoredMessageRow::decodedMessageIfValid(s.blob(0)))
+                kept.push_back(std::move(*copy));
+        }
+    }
     for (const QString& id : removed) {
+        if (live.contains(id))
+            continue;
         ChatReplySourceRows122::tombstoneReplySource122(db, chatId, id);
         db.execute(MessageSQL::removed, id, chatId);
         growth -= db.changes();
     }
-    const bool gapOpen =
-        db.scalarInt64(QStringLiteral("SELECT COUNT(*) FROM historyGap WHERE chatId = ?"), chatId).value_or(0) != 0;
     if (!gapOpen) {
         if (replace) {
             db.execute(MessageSQL::replaced, chatId);
             growth -= db.changes();
-        } else if (!prepared.empty()) {
-            db.execute(MessageSQL::page, chatId, StoredTime::seconds1970(prepared.front().createdAt));
+        } else if (!messages.empty()) {
+            db.execute(MessageSQL::page, chatId, StoredTime::seconds1970(messages.front().createdAt));
             growth -= db.changes();
         }
+    }
+    for (const ChatMessage& message : kept) {
+        StoredMessageRow::writeMessageRow(db, message, chatId);
+        ++growth;
     }
     for (const ChatMessage& message : prepared) {
         // A server message without a clientId already has all the reply details the
@@ -152,13 +238,13 @@ void ChatMessageRows::writeMessages(Database& db, const QString& chatId, const s
 
 QCoro::Task<void> ChatMessageRows::saveMessages(QString chatId, std::vector<ChatMessage> messages,
                                                 QStringList removed, bool replace,
-                                                std::optional<qint64> expectedGeneration)
+                                                std::optional<qint64> expectedGeneration, std::optional<quint64> mark)
 {
     return m_store.queue().access([chatId = std::move(chatId), messages = std::move(messages),
-                                   removed = std::move(removed), replace, expectedGeneration](Database& db) {
+                                   removed = std::move(removed), replace, expectedGeneration, mark](Database& db) {
         try {
             Transaction transaction(db);
-            writeMessages(db, chatId, messages, removed, replace, expectedGeneration);
+            writeMessages(db, chatId, messages, removed, replace, expectedGeneration, mark);
             transaction.commit();
         } catch (const std::exception& e) {
             qCWarning(lcChatStore) << "saving messages failed:" << e.what();

@@ -40,11 +40,26 @@ public:
     // and trims the chat to ChatStore::keepPerChat rows. With an expected generation
     // that is not the stored one nothing is written. Failures roll everything back and
     // are logged.
+    // A save of a window handed in earlier passes the mark it was given then: what live
+    // events wrote of the chat since is newer than its copies and stays as stored.
     QCoro::Task<void> saveMessages(QString chatId, std::vector<ChatMessage> messages, QStringList removed,
-                                   bool replace, std::optional<qint64> expectedGeneration);
+                                   bool replace, std::optional<qint64> expectedGeneration,
+                                   std::optional<quint64> mark = std::nullopt);
     // The same inside the caller's transaction on the worker; errors pass to it.
     static void writeMessages(Database& db, const QString& chatId, const std::vector<ChatMessage>& messages,
-                              const QStringList& removed, bool replace, std::optional<qint64> expectedGeneration);
+                              const QStringList& removed, bool replace, std::optional<qint64> expectedGeneration,
+                              std::optional<quint64> mark = std::nullopt);
+
+    // --- window saves waiting to be written (inside an access on the worker) ---
+    // A save of the chat's window is handed in: from here on the live writes of the chat
+    // are noted for it, until its write takes them (or it is forgotten). Its mark.
+    static quint64 markWindowSave(Database& db, const QString& chatId);
+    // A live event wrote the message (stored, changed or deleted it).
+    static void noteLiveWrite(Database& db, const QString& chatId, const QString& id);
+    // Whether any save waits: a live write with none to tell notes nothing.
+    static bool windowSavesWaiting(Database& db);
+    // The save will not be written.
+    QCoro::Task<void> forgetWindowSave(quint64 mark);
     // Stores one message under its own chat; an answered local message as its server copy.
     QCoro::Task<void> upsert(ChatMessage message);
     // Deletes the message from every chat and marks its reply sources deleted.

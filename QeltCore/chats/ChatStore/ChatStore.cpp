@@ -1,6 +1,5 @@
 #include "ChatStore/ChatStore.h"
 
-#include "ChatStore/ChatConfirmedChanges.h"
 #include "ChatStore/ChatHistoryWindow076.h"
 #include "ChatStore/ChatInboxWindow120.h"
 #include "ChatStore/ChatLiveEvents.h"
@@ -103,7 +102,6 @@ ChatStore::ChatStore(std::shared_ptr<DatabaseQueue> queue, QString outboxDir, bo
     , m_chatRows(std::make_unique<ChatRows>(*this))
     , m_history(std::make_unique<ChatHistoryWindow076>(*this))
     , m_pendingRows(std::make_unique<ChatPendingRows>(*this))
-    , m_confirmed(std::make_unique<ChatConfirmedChanges>(*this))
     , m_lookups(std::make_unique<ChatMessageLookups>(*this))
     , m_inbox(std::make_unique<ChatInboxWindow120>(*this))
     , m_messageRows(std::make_unique<ChatMessageRows>(*this))

@@ -29,7 +29,6 @@ class ChatReadStateRows;
 class ChatRows;
 class ChatHistoryWindow076;
 class ChatPendingRows;
-class ChatConfirmedChanges;
 class ChatMessageLookups;
 class ChatInboxWindow120;
 class ChatMessageRows;
@@ -203,9 +202,6 @@ public:
     // The sends' answers, the pending messages and their uploads (ChatPendingRows), over
     // this database.
     ChatPendingRows& pendingRows() { return *m_pendingRows; }
-    // The server's confirmed changes and the live events of one stored message
-    // (ChatConfirmedChanges), over this database.
-    ChatConfirmedChanges& confirmed() { return *m_confirmed; }
     // The reads of stored messages asked without opening a chat: newest ids, read
     // tails, sender names, a sender's chats, own activity (ChatMessageLookups).
     ChatMessageLookups& lookups() { return *m_lookups; }
@@ -248,7 +244,6 @@ private:
     std::unique_ptr<ChatRows> m_chatRows;
     std::unique_ptr<ChatHistoryWindow076> m_history;
     std::unique_ptr<ChatPendingRows> m_pendingRows;
-    std::unique_ptr<ChatConfirmedChanges> m_confirmed;
     std::unique_ptr<ChatMessageLookups> m_lookups;
     std::unique_ptr<ChatInboxWindow120> m_inbox;
     std::unique_ptr<ChatMessageRows> m_messageRows;

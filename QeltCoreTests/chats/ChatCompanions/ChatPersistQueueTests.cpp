@@ -1,4 +1,5 @@
 #include "ChatCompanions/ChatPersistQueue.h"
+#include "ChatStore/ChatLiveEvents.h"
 #include "ChatStore/ChatMessageRows.h"
 
 #include "Harness/TestTask.h"
@@ -176,6 +177,53 @@ TEST_F(ChatPersistQueueTest, ConfirmedChangeLandsAfterAnEarlierWindowSave)
     const auto rows = stored(c);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows.front().reactions.count(QStringLiteral("👍")), 1u);
+}
+
+// The list's ingest writes live events without waiting for the lane: what they wrote of a
+// chat after one of its window saves was handed in (an edit, reactions, a deletion, a new
+// message inside the window's span) stands over the save's older copies, and the rest of
+// the save lands.
+TEST_F(ChatPersistQueueTest, LiveWritesAfterAWindowSavesHandInStandOverIt)
+{
+    const QString c = QStringLiteral("c1");
+    const std::vector<ChatMessage> window = {message(QStringLiteral("m1"), c, 1000), message(QStringLiteral("m2"), c, 2000),
+                                             message(QStringLiteral("m3"), c, 3000)};
+    queue.save(*store, c, window, {}, false);
+    runTask(queue.flush());
+
+    WorkerHold lane;
+    queue.run(lane.hook());
+    lane.waitUntilHeld();
+    std::vector<ChatMessage> shown = window;
+    shown.push_back(message(QStringLiteral("m4"), c, 4000)); // a row of the save's own
+    queue.save(*store, c, shown, {}, false);
+    using Event = SocketProjection1851;
+    std::vector<ChatLiveEvents::LiveEvent1851> events;
+    events.push_back({Event::edit(message(QStringLiteral("m1"), c, 1000, QStringLiteral("правка"))), c});
+    events.push_back({Event::reactionsChanged(message(QStringLiteral("m2"), c, 2000),
+                                              {{QStringLiteral("👍"), {QStringLiteral("u1")}}}),
+                      c});
+    events.push_back({Event::deleted(QStringLiteral("m3")), c});
+    events.push_back({Event::incoming(message(QStringLiteral("m5"), c, 2500)), c});
+    const ChatLiveEvents::LiveBurst1851 burst =
+        runTask(store->liveEvents().projectBurst1851(std::move(events), QStringLiteral("u1")));
+    for (const ChatLiveEvents::LiveOutcome1851& outcome : burst.outcomes)
+        ASSERT_TRUE(outcome.wrote);
+    EXPECT_TRUE(lane.release());
+    runTask(queue.flush());
+
+    const std::vector<ChatMessage> rows = stored(c);
+    EXPECT_EQ(texts(rows), (QStringList{QStringLiteral("m1=правка"), QStringLiteral("m2=text of m2"),
+                                        QStringLiteral("m5=text of m5"), QStringLiteral("m4=text of m4")}));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1].reactions.count(QStringLiteral("👍")), 1u);
+
+    // A save handed in after the writes carries them, and lands as it is.
+    std::vector<ChatMessage> later = rows;
+    later[0].text = QStringLiteral("позже");
+    queue.save(*store, c, later, {}, false);
+    runTask(queue.flush());
+    EXPECT_EQ(stored(c).front().text, QStringLiteral("позже"));
 }
 
 TEST_F(ChatPersistQueueTest, DropPassesTheStoresAnswerAndError)

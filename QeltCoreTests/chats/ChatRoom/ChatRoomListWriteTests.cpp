@@ -470,8 +470,7 @@ TEST_F(RoomListWriteTest, ASendAnsweredAfterItsChatClosedIsWrittenOnceByTheList)
 enum class OwnChange { edit, react, remove };
 enum class EchoComes { beforeTheAnswer, afterTheAnswer, afterTheChatWent };
 
-class RoomListWriteOwnChangeTest : public RoomListWriteTest,
-                                   public ::testing::WithParamInterface<std::tuple<OwnChange, EchoComes>> {
+class RoomListWriteChangeTest : public RoomListWriteTest {
 protected:
     // What the server made of the change (applied to its state by the test itself, so that
     // later pages agree), the answer the chat's request is given, and its echo.
@@ -544,6 +543,9 @@ protected:
     }
     const QString thumbs = QString::fromUtf8("\U0001F44D");
 };
+
+class RoomListWriteOwnChangeTest : public RoomListWriteChangeTest,
+                                   public ::testing::WithParamInterface<std::tuple<OwnChange, EchoComes>> {};
 
 TEST_P(RoomListWriteOwnChangeTest, TheAnsweredChangeIsWrittenOnceAndShownInOnePublication)
 {
@@ -631,6 +633,74 @@ INSTANTIATE_TEST_SUITE_P(ChangesAndEchoes, RoomListWriteOwnChangeTest,
                                             ::testing::Values(EchoComes::beforeTheAnswer, EchoComes::afterTheAnswer,
                                                               EchoComes::afterTheChatWent)),
                          ownChangeName);
+
+// A window save of the chat still waiting in the lane when the chat goes holds the message
+// as it was before the change; the list writes the change (the answer to the chat's own
+// request, or the server's echo of it) with nobody left to save the window again, and the
+// save lands after it: the stored row still holds the change.
+enum class ChangeWriter { answer, echo };
+
+class RoomListWriteLateSaveTest : public RoomListWriteChangeTest,
+                                  public ::testing::WithParamInterface<std::tuple<OwnChange, ChangeWriter>> {};
+
+TEST_P(RoomListWriteLateSaveTest, AWindowSaveQueuedBeforeTheChatWentDoesNotUndoTheChange)
+{
+    const auto& [change, writer] = GetParam();
+    seed(2, t0, QStringLiteral("u1"));
+    test::TestRoom& room = openRoom();
+    runTask(room.load(), 60s);
+    runTask(room.settle(), 60s);
+    ASSERT_EQ(room.messages().size(), 2u);
+    const ChatMessage m = room.messages().front();
+    const ChatMessage other = room.messages().back();
+    Gate lane;
+    persist.run(lane.hold());
+    room.persistWindow(); // the window before the change, waiting behind the held lane
+    std::optional<QCoro::Task<void>> changing;
+    if (writer == ChangeWriter::answer) {
+        const Made made = make(change, m);
+        const QString requested = QStringLiteral("/api") + made.path;
+        TestServer::Answer answered = answer(200, made.answer, 1500);
+        answered.method = made.method;
+        server->force(requested, answered);
+        const int asked = requestCount(requested);
+        changing = start(change, room, m);
+        ASSERT_TRUE(waitUntil([&] { return requestCount(requested) == asked + 1; }, 60s));
+        room.close();
+        models.clear();
+    } else {
+        room.close();
+        models.clear();
+        const Made made = make(change, m);
+        socket.deliver(made.event, made.echo, client->requestSession());
+    }
+    // Read past the held lane.
+    const auto storedNow = [&] {
+        return runTask(store->messageRows().loadMessages(QStringLiteral("c1"), 1000), 60s);
+    };
+    ASSERT_TRUE(waitUntil([&] { return listIdle() && holds(change, storedNow(), m.id); }, 60s));
+    lane.open();
+    if (changing)
+        runTask(std::move(*changing), 60s);
+    runTask(persist.flush(), 60s);
+    runTask(store->queue().read([](Database&) { return 0; }), 60s);
+    const std::vector<ChatMessage> rows = stored();
+    EXPECT_TRUE(holds(change, rows, m.id));
+    ASSERT_EQ(count(rows, other.id), 1);
+    EXPECT_EQ(*std::find_if(rows.begin(), rows.end(), [&](const ChatMessage& r) { return r.id == other.id; }), other);
+}
+
+std::string lateSaveName(const ::testing::TestParamInfo<std::tuple<OwnChange, ChangeWriter>>& info)
+{
+    static const char* const changes[] = {"Edit", "Reaction", "Deletion"};
+    return std::string(changes[int(std::get<0>(info.param))])
+           + (std::get<1>(info.param) == ChangeWriter::answer ? "Answered" : "Echoed");
+}
+
+INSTANTIATE_TEST_SUITE_P(ChangesAndWriters, RoomListWriteLateSaveTest,
+                         ::testing::Combine(::testing::Values(OwnChange::edit, OwnChange::react, OwnChange::remove),
+                                            ::testing::Values(ChangeWriter::answer, ChangeWriter::echo)),
+                         lateSaveName);
 
 // The list's write waits at the database while the user signs out: it is refused, and the
 // chat, told nothing, shows nothing.
