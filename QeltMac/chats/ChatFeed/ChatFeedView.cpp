@@ -1734,6 +1734,7 @@ FeedBubbleOverlay* ChatFeedView::bubbleOverlay(const QString& chatId)
         m_overlay->setGeometry(rect());
         m_overlay->show();
         m_overlay->raise();
+        connect(m_overlay, &FeedBubbleOverlay::framesWanted, this, [this] { updateOverlayFrames(); });
         updateOverlayFrames();
     }
     return m_overlay;
@@ -1741,7 +1742,7 @@ FeedBubbleOverlay* ChatFeedView::bubbleOverlay(const QString& chatId)
 
 void ChatFeedView::updateOverlayFrames()
 {
-    if (!m_overlay || m_detached)
+    if (!m_overlay || m_detached || !m_overlay->wantsFrames())
         return;
     QHash<QString, QRectF> frames = bubbleFrames();
     const QPointF shift = viewport()->geometry().topLeft();

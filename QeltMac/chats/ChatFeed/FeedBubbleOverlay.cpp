@@ -4,6 +4,8 @@
 
 #include <QtGui/QAccessible>
 
+#include <utility>
+
 namespace qelt {
 
 namespace {
@@ -38,6 +40,14 @@ void FeedBubbleOverlay::setFrames(QHash<QString, QRectF> frames)
         return;
     m_frames = std::move(frames);
     Q_EMIT framesChanged(m_frames);
+}
+
+void FeedBubbleOverlay::setWantsFrames(bool wants)
+{
+    if (std::exchange(m_wantsFrames, wants) == wants)
+        return;
+    if (wants)
+        Q_EMIT framesWanted();
 }
 
 } // namespace qelt

@@ -23,6 +23,10 @@ public:
     const QHash<QString, QRectF>& frames() const { return m_frames; }
     // Emits framesChanged only when something moved, came or went.
     void setFrames(QHash<QString, QRectF> frames);
+    // Whether the scene reads the frames (one that cannot show now reads none): the feed
+    // gathers them at its paints only then, and once as soon as it reads them again.
+    bool wantsFrames() const { return m_wantsFrames; }
+    void setWantsFrames(bool wants);
     // Where the scene draws now, in this layer's coordinates, as the scene tells it; until
     // it does, anywhere in the layer. The feed paints under the rest without it.
     QRegion sceneArea() const { return m_sceneArea ? *m_sceneArea : QRegion(rect()); }
@@ -30,11 +34,13 @@ public:
 
 Q_SIGNALS:
     void framesChanged(const QHash<QString, QRectF>& frames);
+    void framesWanted();
 
 private:
     QString m_chatId;
     QHash<QString, QRectF> m_frames;
     std::optional<QRegion> m_sceneArea;
+    bool m_wantsFrames = true;
 };
 
 } // namespace qelt

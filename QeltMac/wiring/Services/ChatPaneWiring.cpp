@@ -198,6 +198,13 @@ void perchBirdOver(ChatFeedView& feed, const QString& chatId, LocalSettingsStore
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(bird);
     bird->setChatID(chatId);
+    // The bird comes only over the autumn wallpaper: over any other the feed's paints
+    // gather no bubbles for it.
+    const auto wanted = [overlay, store = QPointer<LocalSettingsStore>(&settings)] {
+        overlay->setWantsFrames(store && store->chatWallpaperChoice() == ChatWallpaperChoice::autumnLandscape);
+    };
+    wanted();
+    QObject::connect(&settings, &LocalSettingsStore::chatWallpaperChoiceChanged, overlay, wanted);
     bird->setFrames(overlay->frames());
     QObject::connect(overlay, &FeedBubbleOverlay::framesChanged, bird,
                      [bird](const QHash<QString, QRectF>& frames) { bird->setFrames(frames); });

@@ -4,6 +4,7 @@
 #include "AccountScope/AccountScope.h"
 #include "Api/APIClient.h"
 #include "ChatFeed/ChatFeedView.h"
+#include "Account/LocalSettingsStore.h"
 #include "ChatFeed/FeedBubbleOverlay.h"
 #include "ChatPane/ChatHeader.h"
 #include "ChatVisuals/MacBubbleBirdView.h"
@@ -88,23 +89,41 @@ TEST(ChatPaneWiring, ASignOutEndsTheOpenChatsRoomBeforeItsRetiredPaneGoes)
     ASSERT_TRUE(eventually([&] { return !pane; }));
 }
 
-// The autumn wallpaper's bird sits over the open chat's feed and hears where its bubbles are.
-TEST(ChatPaneWiring, TheOpenChatsFeedCarriesTheBubbleBirdFedWithItsBubbles)
+// The autumn wallpaper's bird sits over the open chat's feed and hears where its bubbles are;
+// over another wallpaper, where it never comes, the feed's paints gather no bubbles for it,
+// and choosing the autumn one feeds it at once.
+TEST(ChatPaneWiring, TheOpenChatsFeedCarriesTheBubbleBirdFedWithItsBubblesOverTheAutumnWallpaper)
 {
     ChatWithBob chat;
     ASSERT_TRUE(chat.open());
+    LocalSettingsStore& settings = chat.app.services->localSettings();
+    ASSERT_NE(settings.chatWallpaperChoice(), ChatWallpaperChoice::autumnLandscape);
     ChatFeedView* feed = chat.pane->feed();
     const QList<MacBubbleBirdView*> birds = feed->findChildren<MacBubbleBirdView*>();
     ASSERT_EQ(birds.size(), 1);
     MacBubbleBirdView* bird = birds.front();
-    EXPECT_EQ(bird->parentWidget(), feed->bubbleOverlay(QStringLiteral("lp-peer")));
+    FeedBubbleOverlay* overlay = feed->bubbleOverlay(QStringLiteral("lp-peer"));
+    EXPECT_EQ(bird->parentWidget(), overlay);
+    EXPECT_FALSE(overlay->wantsFrames());
     feed->resize(480, 640);
+    feed->scrollToBottom(false);
+    feed->viewport()->repaint();
+    ASSERT_TRUE(eventually([&] { return !feed->bubbleFrames().isEmpty(); }));
+    feed->viewport()->repaint();
+    EXPECT_TRUE(overlay->frames().isEmpty());
+    EXPECT_TRUE(bird->frames().isEmpty());
+
+    settings.setChatWallpaperChoice(ChatWallpaperChoice::autumnLandscape);
+    EXPECT_TRUE(overlay->wantsFrames());
+    EXPECT_FALSE(bird->frames().isEmpty());
     ASSERT_TRUE(eventually([&] {
         feed->scrollToBottom(false);
         return !bird->frames().isEmpty();
     }));
-    EXPECT_EQ(bird->frames(), feed->bubbleOverlay(QStringLiteral("lp-peer"))->frames());
+    EXPECT_EQ(bird->frames(), overlay->frames());
     EXPECT_EQ(bird->size(), feed->size());
+    settings.setChatWallpaperChoice(ChatWallpaperChoice::theme);
+    EXPECT_FALSE(overlay->wantsFrames());
 }
 
 TEST(ChatPaneWiring, TheComposerOffersTheChatsMembersFromTheServerAfterAnAt)
