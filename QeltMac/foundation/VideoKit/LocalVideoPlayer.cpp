@@ -144,7 +144,7 @@ void LocalVideoPlayer::hideEvent(QHideEvent* event)
 
 void LocalVideoPlayer::togglePlay()
 {
-    if (!m_player)
+    if (!m_play->isEnabled())
         return;
     if (m_player->playbackState() == MediaPlayer::PlayingState)
         m_player->pause();

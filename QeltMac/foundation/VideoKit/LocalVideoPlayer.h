@@ -34,6 +34,9 @@ public:
     // view does the same; the next setVideo() installs a new player.
     void release();
 
+    // Plays or pauses the current video, as its button does; nothing while it cannot play.
+    void togglePlay();
+
     // The current player; null before the first video and after release().
     MediaPlayer* player() const;
     VideoSurface* surface() const { return m_surface; }
@@ -47,7 +50,6 @@ protected:
 
 private:
     void install(const QUrl& url, bool autoplay);
-    void togglePlay();
     void refresh();
 
     const MultimediaModule::Loader m_load;
