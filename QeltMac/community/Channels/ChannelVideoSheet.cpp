@@ -6,6 +6,7 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QShortcut>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -13,7 +14,7 @@
 namespace qelt {
 
 ChannelVideoSheet::ChannelVideoSheet(std::unique_ptr<ChannelVideoLoad> load, std::function<bool()> callInProgress,
-                                     QWidget* parent)
+                                     QWidget* parent, MultimediaModule::Loader module)
     : QDialog(parent), m_load(std::move(load)), m_callInProgress(std::move(callInProgress))
 {
     setWindowModality(Qt::WindowModal);
@@ -32,8 +33,11 @@ ChannelVideoSheet::ChannelVideoSheet(std::unique_ptr<ChannelVideoLoad> load, std
     m_error->setObjectName(QStringLiteral("videoError"));
     m_error->hide();
     column->addWidget(m_error);
-    m_player = new LocalVideoPlayer(this);
+    m_player = new LocalVideoPlayer(this, std::move(module));
     column->addWidget(m_player, 1);
+    // Before the focused button's own Space: «Закрыть» has the keys at the opening.
+    auto* space = new QShortcut(QKeySequence(Qt::Key_Space), this);
+    connect(space, &QShortcut::activated, m_player, &LocalVideoPlayer::togglePlay);
     connect(m_load.get(), &ChannelVideoLoad::changed, this, &ChannelVideoSheet::follow);
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // One video of a channel post in a sheet over the window (720×480): a private copy is
 // downloaded first through the channel's port, then played from the disk; muted when a
-// call is on at the opening. Closing the sheet removes the copy, also one that arrives
-// after the sheet closed.
+// call is on at the opening. Space plays or pauses wherever the keys are in the sheet,
+// Escape closes it. Closing the sheet removes the copy, also one that arrives after the
+// sheet closed.
 
 #include "Channels/ChannelPorts.h"
+#include "Shell/MultimediaModule.h"
 
 #include <QtCore/QUrl>
 #include <QtWidgets/QDialog>
@@ -23,8 +25,9 @@ class ChannelVideoSheet final : public QDialog {
 public:
     static inline const QString failureText = QStringLiteral("Не удалось загрузить видео");
 
+    // `module` answers the multimedia module for the player (shared() unless a test gives another).
     ChannelVideoSheet(std::unique_ptr<ChannelVideoLoad> load, std::function<bool()> callInProgress,
-                      QWidget* parent = nullptr);
+                      QWidget* parent = nullptr, MultimediaModule::Loader module = {});
     ~ChannelVideoSheet() override;
 
     // The copy the sheet plays, once it is there.

@@ -7,6 +7,7 @@
 #include <QtCore/QEventLoop>
 #include <QtCore/QIODevice>
 #include <QtCore/QPointer>
+#include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtMultimedia/QAudioDevice>
 #include <QtMultimedia/QAudioFormat>
@@ -195,6 +196,100 @@ private:
     std::optional<QString> m_error;
 };
 
+// The backend hands each frame to the main thread and waits there for it: a handover that takes
+// more than 300 ms fails the whole pipeline ("Internal data stream error"), and the video stops at
+// its first frame. The first picture made of a frame sets up Qt's converter (an OpenGL context
+// under X11), which on a busy machine took longer than that. So frames are made into pictures on
+// a thread of their own and shown a turn later: only the newest waits, one not yet made gives way
+// to the next.
+class FramePictures {
+public:
+    // `show` is called on the main thread, while `context` lives and this does.
+    FramePictures(QObject* context, std::function<void(const QImage&)> show)
+        : m_shared(std::make_shared<Shared>())
+    {
+        m_shared->context = context;
+        m_shared->show = std::move(show);
+    }
+    ~FramePictures() { end(); }
+    FramePictures(const FramePictures&) = delete;
+    FramePictures& operator=(const FramePictures&) = delete;
+
+    // Before the context goes: under the lock, so that a picture made meanwhile finds none to
+    // be shown in.
+    void end()
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->context = nullptr;
+        m_shared->waiting = {};
+    }
+
+    void take(const QVideoFrame& frame)
+    {
+        std::lock_guard lock(m_shared->mutex);
+        if (!m_shared->context)
+            return;
+        m_shared->waiting = frame;
+        if (std::exchange(m_shared->queued, true))
+            return;
+        QMetaObject::invokeMethod(worker(), [shared = m_shared] { make(shared); }, Qt::QueuedConnection);
+    }
+
+private:
+    struct Shared {
+        std::mutex mutex;
+        QVideoFrame waiting;
+        bool queued = false;
+        QObject* context = nullptr;
+        std::function<void(const QImage&)> show;
+    };
+
+    static void make(const std::shared_ptr<Shared>& shared)
+    {
+        QVideoFrame frame;
+        {
+            std::lock_guard lock(shared->mutex);
+            frame = std::exchange(shared->waiting, {});
+            shared->queued = false;
+        }
+        if (!frame.isValid())
+            return;
+        QImage picture = frame.toImage();
+        frame = {};
+        std::lock_guard lock(shared->mutex);
+        if (!shared->context || picture.isNull())
+            return;
+        QMetaObject::invokeMethod(
+            shared->context,
+            [shared, picture = std::move(picture)] {
+                if (shared->show)
+                    shared->show(picture);
+            },
+            Qt::QueuedConnection);
+    }
+
+    // One thread for every player's pictures, so that Qt's converter is set up once; it ends
+    // when the application's loop does.
+    static QObject* worker()
+    {
+        static QObject* const made = [] {
+            auto* thread = new QThread;
+            thread->setObjectName(QStringLiteral("qelt-frame-pictures"));
+            thread->start();
+            auto* onThread = new QObject;
+            onThread->moveToThread(thread);
+            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, thread, [thread] {
+                thread->quit();
+                thread->wait();
+            });
+            return onThread;
+        }();
+        return made;
+    }
+
+    std::shared_ptr<Shared> m_shared;
+};
+
 // The Qt player with its outputs, apart from its port: one let go while its decoder still works
 // through the file outlives the port until it is done. Taken down mid-load (its pipeline set to
 // NULL while it prerolls) or while its decoder drained the last frames of a short file, the
@@ -306,15 +401,16 @@ public:
                              if (m_events.failed)
                                  m_events.failed(int(error), text);
                          });
-        // Sent from the backend's streaming thread, taken on this one.
+        // Sent from the backend's streaming thread, taken on this one; the picture comes later.
         QObject::connect(&m_core->sink, &QVideoSink::videoFrameChanged, context, [this](const QVideoFrame& frame) {
             if (m_framesWanted && frame.isValid() && m_events.frame)
-                m_events.frame(frame.toImage());
+                m_pictures.take(frame);
         });
     }
     ~MediaPlayer() override
     {
         // The connections and the frames on their way go with their context.
+        m_pictures.end();
         m_context.reset();
         m_core.release()->end();
     }
@@ -346,6 +442,10 @@ private:
     std::unique_ptr<QObject> m_context = std::make_unique<QObject>();
     Events m_events;
     bool m_framesWanted = false;
+    FramePictures m_pictures{m_context.get(), [this](const QImage& picture) {
+                                 if (m_framesWanted && m_events.frame)
+                                     m_events.frame(picture);
+                             }};
     bool m_sinkAttached = false;
 };
 

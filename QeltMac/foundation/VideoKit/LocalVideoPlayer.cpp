@@ -28,6 +28,18 @@ QString clockText(qint64 ms)
 
 int sliderValue(qint64 ms) { return int(std::clamp<qint64>(ms, 0, INT_MAX)); }
 
+// The module's reason is the program's own, in Russian; the backend's are English and say little
+// to a user.
+QString failureText(const MediaPlayer& player, MediaPlayer::Error error, const QString& reason)
+{
+    const QString text = QStringLiteral("Не удалось воспроизвести видео");
+    if (player.moduleMissing())
+        return text + QStringLiteral(": ") + reason + QStringLiteral(".");
+    if (error == MediaPlayer::FormatError)
+        return text + QStringLiteral(": формат не поддерживается.");
+    return text + QStringLiteral(".");
+}
+
 } // namespace
 
 LocalVideoPlayer::LocalVideoPlayer(QWidget* parent, MultimediaModule::Loader load)
@@ -93,10 +105,10 @@ void LocalVideoPlayer::install(const QUrl& url, bool autoplay)
     connect(m_player, &MediaPlayer::playbackStateChanged, this, &LocalVideoPlayer::refresh);
     connect(m_player, &MediaPlayer::positionChanged, this, &LocalVideoPlayer::refresh);
     connect(m_player, &MediaPlayer::durationChanged, this, &LocalVideoPlayer::refresh);
-    connect(m_player, &MediaPlayer::errorOccurred, this, [this](MediaPlayer::Error, const QString& text) {
-        if (!m_player || !m_player->moduleMissing())
+    connect(m_player, &MediaPlayer::errorOccurred, this, [this](MediaPlayer::Error error, const QString& text) {
+        if (!m_player)
             return;
-        m_error->setText(QStringLiteral("Не удалось воспроизвести видео: ") + text + QStringLiteral("."));
+        m_error->setText(failureText(*m_player, error, text));
         m_error->show();
         refresh();
     });
@@ -132,7 +144,7 @@ void LocalVideoPlayer::hideEvent(QHideEvent* event)
 
 void LocalVideoPlayer::togglePlay()
 {
-    if (!m_player)
+    if (!m_play->isEnabled())
         return;
     if (m_player->playbackState() == MediaPlayer::PlayingState)
         m_player->pause();
@@ -142,11 +154,12 @@ void LocalVideoPlayer::togglePlay()
 
 void LocalVideoPlayer::refresh()
 {
-    const bool playing = m_player && m_player->playbackState() == MediaPlayer::PlayingState;
+    // A failed player keeps the state it was asked for, though nothing plays.
+    const bool playable = m_player && !m_player->moduleMissing() && m_player->error() == MediaPlayer::NoError;
+    const bool playing = playable && m_player->playbackState() == MediaPlayer::PlayingState;
     m_play->setSystemImage(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
     m_play->setToolTip(playing ? pauseText : playText);
     m_play->setAccessibleName(m_play->toolTip());
-    const bool playable = m_player && !m_player->moduleMissing();
     m_play->setEnabled(playable);
     m_seek->setEnabled(playable);
     const qint64 duration = m_player ? m_player->duration() : 0;

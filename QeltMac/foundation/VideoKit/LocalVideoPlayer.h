@@ -3,7 +3,8 @@
 // picture, letterboxed, over a bar with play or pause, the position and the time. One
 // player per file: showing the same file again keeps its player and its position, another
 // file pauses the old player and gets a new one at its beginning. A video that cannot be
-// played for want of the multimedia module says why under the picture. Main thread only.
+// played (no multimedia module, a broken file or pipeline) says why under the picture, in
+// Russian, and offers no play. Main thread only.
 
 #include "Shell/MultimediaModule.h"
 
@@ -33,6 +34,9 @@ public:
     // view does the same; the next setVideo() installs a new player.
     void release();
 
+    // Plays or pauses the current video, as its button does; nothing while it cannot play.
+    void togglePlay();
+
     // The current player; null before the first video and after release().
     MediaPlayer* player() const;
     VideoSurface* surface() const { return m_surface; }
@@ -46,7 +50,6 @@ protected:
 
 private:
     void install(const QUrl& url, bool autoplay);
-    void togglePlay();
     void refresh();
 
     const MultimediaModule::Loader m_load;

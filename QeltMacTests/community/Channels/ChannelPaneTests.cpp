@@ -431,6 +431,7 @@ TEST_F(ChannelPaneTest, AChangeAskedFromThePaneLandsAfterThePaneCloses)
 
 #include "Channels/ChannelVideoSheet.h"
 #include "Media/ChannelMediaLoader.h"
+#include "../../foundation/Shell/HeldMultimediaModule.h"
 
 TEST_F(ChannelPaneTest, AVideoThatDoesNotLoadSaysSoAndLeavesNoCopy)
 {
@@ -475,6 +476,49 @@ TEST_F(ChannelPaneTest, ClosingTheVideoSheetEndsItsDownloadBeforeItsLoaderGoes)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(!held || held->state() != QAbstractSocket::ConnectedState);
     EXPECT_TRUE(QDir(folder.filePath(QStringLiteral("copies"))).entryList(QDir::Files).isEmpty());
+}
+
+namespace {
+
+// A copy that is there at once.
+class ReadyVideoLoad final : public ChannelVideoLoad {
+public:
+    void start() override
+    {
+        m_path = QStringLiteral("/tmp/clip.mp4");
+        Q_EMIT changed();
+    }
+    std::optional<QString> path() const override { return m_path; }
+    bool failed() const override { return false; }
+    void release() override { m_path.reset(); }
+
+private:
+    std::optional<QString> m_path;
+};
+
+} // namespace
+
+// With the keys alone: Space plays and pauses though «Закрыть» has the keys (its own Space
+// would close the sheet), and Escape closes it.
+TEST_F(ChannelPaneTest, SpacePlaysAndPausesTheVideoAndEscapeClosesTheSheet)
+{
+    test::HeldMultimediaModule module;
+    module.release();
+    ChannelVideoSheet sheet(std::make_unique<ReadyVideoLoad>(), [] { return false; }, nullptr, module.loader());
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return module.player != nullptr; }, 5000));
+    QWidget* keys = QApplication::focusWidget();
+    ASSERT_TRUE(keys);
+    EXPECT_EQ(keys->objectName(), QStringLiteral("closeVideo"));
+    QTest::keyClick(keys, Qt::Key_Space);
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(module.player->state(), MediaPlayerPort::State::playing);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(module.player->state(), MediaPlayerPort::State::paused);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(sheet.result(), QDialog::Rejected);
 }
 
 TEST_F(ChannelPaneTest, TheHeaderWearsTheChannelsPictureAndThePostsLieOnTheWallpaper)

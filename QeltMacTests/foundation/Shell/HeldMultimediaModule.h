@@ -65,6 +65,14 @@ public:
         m_framesWanted = wanted;
     }
 
+    // Fails as a player does that cannot play its source: the error, then the media invalid.
+    void fail(int error, const QString& text)
+    {
+        if (m_events.failed)
+            m_events.failed(error, text);
+        setStatus(Status::invalid);
+    }
+
     // A frame as the module hands one over, when frames are wanted.
     void showFrame(const QImage& frame)
     {

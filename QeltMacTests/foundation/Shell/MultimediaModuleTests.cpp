@@ -2,7 +2,8 @@
 // every port, a missing one is refused with a Russian reason, and a wait for the module on
 // a worker answers on the main thread, never after its context has gone, and a program that
 // quits during the backend's load still ends. Its player, let go while its decoder still
-// works through the file, ends once the decoder is done.
+// works through the file, ends once the decoder is done, and plays on while the main thread
+// is slow to take its frames.
 
 #include "Shell/MultimediaModule.h"
 #include "Shell/ProgramModule.h"
@@ -232,4 +233,45 @@ TEST(MultimediaModule, APlayerLetGoWhileItsDecoderWorksEndsOnlyOnceItIsDone)
         EXPECT_EQ(livePlayers(), c.kept ? 1 : 0);
         EXPECT_TRUE(QTest::qWaitFor([] { return livePlayers() == 0; }, 10'000)) << "kept after its decoder was done";
     }
+}
+
+// A video plays on while the main thread is slow to take its frames: the backend hands a frame
+// over by waiting for the receiving thread, and a handover of more than 300 ms failed the whole
+// pipeline at its first frame (Qt's first picture of a frame sets up its converter, which on a
+// busy machine took that long). Here whoever takes the first picture holds the main thread for
+// longer than that.
+TEST(MultimediaModule, AVideoPlaysOnWhenItsFirstPictureIsTakenSlowly)
+{
+    const MultimediaModule::Loaded* loaded = nullptr;
+    QObject context;
+    MultimediaModule::withBackend().whenLoaded(&context,
+                                               [&](const MultimediaModule::Loaded& answer) { loaded = &answer; });
+    // The first load of a fresh cache also builds GStreamer's registry.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded != nullptr; }, 60'000));
+    ASSERT_NE(loaded->ports, nullptr) << loaded->error.toStdString();
+    test::TempHome home;
+    const QString path = home.path() + QStringLiteral("/clip.mp4");
+    test::makeTestVideo(path, {320, 240, 25, 2.0, false, 0});
+
+    std::unique_ptr<MediaPlayerPort> player = loaded->ports->newMediaPlayer();
+    QStringList failures;
+    int pictures = 0;
+    bool ended = false;
+    MediaPlayerPort::Events events;
+    events.failed = [&](int, const QString& text) { failures << text; };
+    events.statusChanged = [&](MediaPlayerPort::Status status) { ended = ended || status == MediaPlayerPort::Status::end; };
+    events.frame = [&](const QImage& picture) {
+        EXPECT_FALSE(picture.isNull());
+        if (pictures++ == 0)
+            QThread::msleep(500);
+    };
+    player->listen(std::move(events));
+    player->setFramesWanted(true);
+    player->setSource(QUrl::fromLocalFile(path));
+    player->play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended || !failures.isEmpty(); }, 15'000));
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(ended);
+    EXPECT_GT(pictures, 1);
+    player->setFramesWanted(false);
 }

@@ -127,6 +127,43 @@ TEST(LocalVideoPlayerLoad, AViewWhoseModuleFailsToLoadSaysWhyAndOffersNoPlay)
     EXPECT_EQ(module.loadsOnMainThread(), 0);
 }
 
+// A player that fails (the backend's pipeline broke, the format is not known) says so in
+// Russian instead of its own English text, and no longer shows itself playing at 0:00.
+TEST(LocalVideoPlayerLoad, AVideoThatFailsToPlaySaysWhyAndOffersNoPlay)
+{
+    const struct {
+        const char* what;
+        MediaPlayer::Error error;
+        QString shown;
+    } cases[] = {
+        {"a broken pipeline", MediaPlayer::ResourceError, QStringLiteral("Не удалось воспроизвести видео.")},
+        {"an unknown format", MediaPlayer::FormatError,
+         QStringLiteral("Не удалось воспроизвести видео: формат не поддерживается.")},
+    };
+    test::HeldMultimediaModule module;
+    module.release();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LocalVideoPlayer view(nullptr, module.loader());
+        view.setVideo(QUrl::fromLocalFile(QStringLiteral("/tmp/clip.mp4")), true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return module.player && module.player->state() == MediaPlayerPort::State::playing; }, 5000));
+        auto* play = view.findChild<QAbstractButton*>();
+        ASSERT_TRUE(play);
+        EXPECT_EQ(play->toolTip(), QStringLiteral("Пауза"));
+        module.player->fail(int(c.error), QStringLiteral("Internal data stream error."));
+        EXPECT_EQ(view.errorText(), c.shown);
+        EXPECT_EQ(play->toolTip(), QStringLiteral("Воспроизвести"));
+        EXPECT_FALSE(play->isEnabled());
+        EXPECT_FALSE(view.findChild<QSlider*>(QStringLiteral("localVideoSeek"))->isEnabled());
+        // Another video starts clean.
+        view.setVideo(QUrl::fromLocalFile(QStringLiteral("/tmp/other.mp4")), false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return module.told.endsWith(QStringLiteral("source other.mp4")); }, 5000));
+        EXPECT_TRUE(view.errorText().isEmpty());
+        EXPECT_TRUE(play->isEnabled());
+        module.player = nullptr;
+    }
+}
+
 TEST(LocalVideoPlayerLoad, AViewClosedWhileTheModuleLoadsTakesNothingAfterwards)
 {
     test::HeldMultimediaModule module;
