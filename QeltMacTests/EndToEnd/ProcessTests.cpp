@@ -1,8 +1,10 @@
 // The flows' processes end with the program that started them, however it ends.
 #include "Process.h"
+#include "Session.h"
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -91,4 +93,24 @@ TEST_F(ProcessTest, OutputGoesToTheLogAndTheStatusIsKept)
                  folder + "/echo.log");
     EXPECT_EQ(echo.waitExit(10s), 3);
     EXPECT_NE(echo.logTail().find("to-the-log\nto-stderr"), std::string::npos) << echo.logTail();
+}
+
+// A window that goes while the driver asks about it (a call's screen leaving as its chat
+// opens, the keys sent to the window with the focus) ends nothing: the request fails and
+// the flow goes on to read the screen again.
+TEST_F(ProcessTest, AWindowGoneWhileTheDriverAsksAboutItEndsNothing)
+{
+    Desktop desktop(folder + "/desktop");
+    Display* display = XOpenDisplay(desktop.display().c_str());
+    ASSERT_TRUE(display);
+    const Window gone = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+    XDestroyWindow(display, gone);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    EXPECT_EQ(XQueryTree(display, gone, &root, &parent, &children, &count), 0);
+    XSync(display, False);
+    if (children)
+        XFree(children);
+    XCloseDisplay(display);
 }

@@ -14,6 +14,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
@@ -26,10 +27,23 @@ namespace {
 // Between keys: fast enough for long texts, slow enough for the program to take each one.
 constexpr useconds_t keyDelay = 8000;
 
+// A window may go while the driver asks about it (the keys go to the window with the focus,
+// which a call's screen leaves as its chat opens): Xlib's default handler would end the
+// driver for that. Such a request's answer is only lost; the flow's next check reads the
+// screen again.
+int onXError(Display* display, XErrorEvent* error)
+{
+    char text[256] = {};
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "X request %d failed for 0x%lx: %s\n", int(error->request_code), error->resourceid, text);
+    return 0;
+}
+
 } // namespace
 
 Input::Input(const std::string& display) : m_display(display)
 {
+    XSetErrorHandler(onXError);
     m_xdo = xdo_new(display.c_str());
     if (!m_xdo)
         throw std::runtime_error("cannot open the display " + display + " for input");
