@@ -191,6 +191,12 @@ ChannelPane::ChannelPane(QString channelId, ChannelPaneContext context, QWidget*
             menu->popup(globalPos);
         }
     });
+    connect(m_posts, &ChannelPostsView::keyboardMenuRequested, this, [this](const QString& postId, QPoint globalPos) {
+        if (QMenu* menu = keyboardMenu(postId)) {
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(globalPos);
+        }
+    });
     m_weatherRefresh.setSingleShot(true);
     m_weatherRefresh.setInterval(int(ChannelWeatherRules::refreshIntervalMilliseconds));
     connect(&m_weatherRefresh, &QTimer::timeout, room, &ChannelRoom::refresh);
@@ -437,6 +443,20 @@ QMenu* ChannelPane::postMenu(const QString& postId)
     if (!(me && *me == post.author.id) && m_context.report) {
         menu->addAction(QStringLiteral("Пожаловаться"), this, [this, post] { m_context.report(post, this); });
     }
+    return menu;
+}
+
+QMenu* ChannelPane::keyboardMenu(const QString& postId)
+{
+    QMenu* menu = postMenu(postId);
+    if (!menu)
+        return nullptr;
+    auto* reactions = new QMenu(QStringLiteral("Реакции"), menu);
+    for (FeedReaction reaction : FeedReactions::allCases)
+        reactions->addAction(emoji(reaction), this, [this, postId, reaction] { react(postId, reaction); });
+    QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().first();
+    menu->insertMenu(first, reactions);
+    menu->insertSeparator(first);
     return menu;
 }
 

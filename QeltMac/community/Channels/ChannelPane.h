@@ -86,6 +86,8 @@ public:
     const std::optional<Post>& linkedPost() const { return m_linkedPost; }
     // The context menu of a post, built for its post (entries in order).
     QMenu* postMenu(const QString& postId);
+    // The menu key's menu: the reactions the card's button offers, then the post's menu.
+    QMenu* keyboardMenu(const QString& postId);
     bool isPostShown(const QString& postId) const;
 
     // The composer's draft, kept while the pane lives.

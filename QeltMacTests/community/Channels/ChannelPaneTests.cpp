@@ -625,6 +625,35 @@ TEST_F(ChannelPaneTest, TheHeartOnACardOpensTheReactionsAndAChoiceReactsToThePos
     }
 }
 
+TEST_F(ChannelPaneTest, TheMenuKeyOnAPostOffersTheReactionsBeforeItsMenuAndAChoiceReactsToThePost)
+{
+    show(member, posts(1, 1, R"(, "canReact": true, "_count": {"reactions": 0, "comments": 0})"));
+    answer(QStringLiteral("/posts/p1/react"), 200, R"({"count": 1, "myReaction": "love"})");
+    ChannelPostsView* view = pane->postsView();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view->window()));
+    view->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(view->keyPost(), std::optional<QString>(QStringLiteral("p1")));
+    QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
+    QPointer<QMenu> menu;
+    ASSERT_TRUE(eventually([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
+    // The reactions first, then the post's own entries.
+    QStringList post = entries(pane->postMenu(QStringLiteral("p1")));
+    ASSERT_FALSE(menu->actions().isEmpty());
+    QMenu* reactions = menu->actions().first()->menu();
+    ASSERT_TRUE(reactions);
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Реакции"));
+    QStringList rest;
+    for (QAction* action : menu->actions().mid(1))
+        if (!action->isSeparator())
+            rest << action->text();
+    EXPECT_EQ(rest, post);
+    reactions->actions().at(1)->trigger(); // love
+    menu->close();
+    ASSERT_TRUE(eventually([&] { return view->posts().front().reactionsCount == 1; }));
+    EXPECT_EQ(view->posts().front().myReaction, std::optional<QString>(QStringLiteral("love")));
+}
+
 TEST_F(ChannelPaneTest, TheSubscriberCountAgreesWithItsNumber)
 {
     const struct {

@@ -9,10 +9,12 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QClipboard>
+#include <QtGui/QContextMenuEvent>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollBar>
 #include <QCoro/QCoroTimer>
 
@@ -109,6 +111,71 @@ TEST(ChannelPostsView, AScreenReaderReadsEachPostWithItsButtons)
     posts[1]->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
     ASSERT_EQ(menu.count(), 1);
     EXPECT_EQ(menu.at(0).at(0).toString(), QStringLiteral("p2"));
+}
+
+// A keyboard user reaches the posts by Tab, starting on the newest on screen, steps with the
+// arrows, opens the comments with Return and the post's menu with the menu key, also as the
+// window system sends it (a keyboard's menu at the view's middle, where another post is).
+TEST(ChannelPostsView, TabReachesTheNewestPostTheArrowsStepAndTheMenuKeyOpensTheMenuOfThePostTheyAreOn)
+{
+    ChannelPostsView view(nullptr, [](const QString& reference) -> std::optional<QUrl> { return QUrl(reference); });
+    view.resize(600, 500);
+    std::vector<Post> posts;
+    for (int i = 0; i < 12; ++i) {
+        Post post;
+        post.id = QStringLiteral("p%1").arg(i);
+        post.text = QStringLiteral("Публикация %1").arg(i);
+        posts.push_back(post);
+    }
+    view.setPosts(posts, true, false);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.scrollToLatest();
+    EXPECT_EQ(view.focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+    view.clearFocus();
+    view.setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(view.keyPost(), std::optional<QString>(QStringLiteral("p11")));
+    QTest::keyClick(&view, Qt::Key_Up);
+    ASSERT_EQ(view.keyPost(), std::optional<QString>(QStringLiteral("p10")));
+    // Outlined in the accent; a screen reader hears it focused.
+    const QRect card = view.cardRect(QStringLiteral("p10")).value().translated(0, -view.verticalScrollBar()->value());
+    const QImage image = view.viewport()->grab().toImage();
+    EXPECT_EQ(image.pixelColor(QPoint(card.left() + 1, card.center().y()) * image.devicePixelRatio()),
+              ViewTheme::current().colors().primary);
+    QAccessibleInterface* item = nullptr;
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&view);
+    for (int i = 0; i < list->childCount(); ++i)
+        if (list->child(i)->text(QAccessible::Name).startsWith(QStringLiteral("Публикация 10, ")))
+            item = list->child(i);
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(item->state().focused);
+
+    QSignalSpy comments(&view, &ChannelPostsView::commentsRequested);
+    QTest::keyClick(&view, Qt::Key_Return);
+    ASSERT_EQ(comments.count(), 1);
+    EXPECT_EQ(comments.at(0).at(0).toString(), QStringLiteral("p10"));
+
+    QSignalSpy keyboardMenu(&view, &ChannelPostsView::keyboardMenuRequested);
+    QSignalSpy pointerMenu(&view, &ChannelPostsView::contextMenuRequested);
+    const QPoint middle = view.rect().center();
+    ASSERT_NE(view.postAt(view.viewport()->mapFrom(&view, middle)), std::optional<QString>(QStringLiteral("p10")));
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, middle, view.mapToGlobal(middle));
+    QApplication::sendEvent(&view, &menuKey);
+    ASSERT_EQ(keyboardMenu.count(), 1);
+    EXPECT_EQ(keyboardMenu.at(0).at(0).toString(), QStringLiteral("p10"));
+    EXPECT_EQ(pointerMenu.count(), 0);
+
+    // Up past the first post asks for the older ones.
+    QSignalSpy older(&view, &ChannelPostsView::loadOlderRequested);
+    for (int i = 0; i < 11; ++i)
+        QTest::keyClick(&view, Qt::Key_Up);
+    EXPECT_EQ(view.keyPost(), std::optional<QString>(QStringLiteral("p0")));
+    EXPECT_EQ(older.count(), 1);
+
+    // A click ends it: the arrows scroll as before.
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_FALSE(view.keyPost());
 }
 
 // A post's photo tile spins while the photo loads and shows the photo mark once it failed;
