@@ -73,8 +73,17 @@ ChannelPostsView::ChannelPostsView(PublicPictures* pictures, Resolver resolve, Q
     setAccessibleName(QStringLiteral("Публикации канала"));
     connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
         m_layoutCache.clear();
+        const bool latest = atLatest();
         relayout();
+        if (latest)
+            scrollToLatest();
     });
+}
+
+bool ChannelPostsView::atLatest() const
+{
+    const QScrollBar* bar = verticalScrollBar();
+    return !m_cards.empty() && bar->value() >= bar->maximum();
 }
 
 ChannelPostsView::~ChannelPostsView() = default;
@@ -92,6 +101,8 @@ void ChannelPostsView::setPosts(std::vector<Post> posts, bool canLoadOlder, bool
 {
     std::optional<ChannelChatTimeline::Anchor> anchor;
     const int before = verticalScrollBar()->value();
+    // A reader at the latest post sees a newer one come, as in a chat.
+    const bool followLatest = keepPlace && atLatest() && !posts.empty() && posts.back().id != m_cards.back().id;
     if (keepPlace && !m_cards.empty()) {
         std::vector<QString> ids;
         QHash<QString, QRectF> frames;
@@ -133,6 +144,8 @@ void ChannelPostsView::setPosts(std::vector<Post> posts, bool canLoadOlder, bool
             verticalScrollBar()->setValue(int(std::lround(offset)));
         }
     }
+    if (followLatest)
+        scrollToLatest();
     viewport()->update();
 }
 
@@ -233,8 +246,12 @@ void ChannelPostsView::updateScrollRange()
 
 void ChannelPostsView::resizeEvent(QResizeEvent* event)
 {
+    // The latest post stays in view as the cards grow taller or shorter with the width.
+    const bool latest = atLatest();
     QAbstractScrollArea::resizeEvent(event);
     relayout();
+    if (latest)
+        scrollToLatest();
 }
 
 std::optional<QRect> ChannelPostsView::cardRect(const QString& postId) const

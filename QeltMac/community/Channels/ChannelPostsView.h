@@ -137,6 +137,8 @@ private:
     const Card* cardAt(QPoint content) const;
     std::optional<QUrl> linkAt(const Card& card, QPoint content) const;
     void updateScrollRange();
+    // Scrolled to the end, below the latest post (or all of them in view).
+    bool atLatest() const;
     int indexOfCard(const QString& id) const;
     // The last card whose top shows (a tall one that fills the view otherwise), or -1.
     int lastCardOnScreen() const;

@@ -178,6 +178,51 @@ TEST(ChannelPostsView, TabReachesTheNewestPostTheArrowsStepAndTheMenuKeyOpensThe
     EXPECT_FALSE(view.keyPost());
 }
 
+// A reader at the latest post keeps it in view when the window narrows and the cards grow
+// taller, and sees a newer post come; one who scrolled up keeps the cards where they were.
+TEST(ChannelPostsView, TheLatestPostStaysInViewAcrossAResizeAndANewerPost)
+{
+    ChannelPostsView view(nullptr, [](const QString& reference) -> std::optional<QUrl> { return QUrl(reference); });
+    view.resize(700, 500);
+    std::vector<Post> posts;
+    for (int i = 0; i < 8; ++i) {
+        Post post;
+        post.id = QStringLiteral("p%1").arg(i);
+        post.text = QStringLiteral("Напоминание: в субботу празднуем день рождения мамы на даче, приезжайте к обеду %1").arg(i);
+        posts.push_back(post);
+    }
+    view.setPosts(posts, false, false);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.scrollToLatest();
+    QScrollBar* bar = view.verticalScrollBar();
+    const int wide = bar->maximum();
+    view.resize(300, 500);
+    QCoreApplication::processEvents();
+    ASSERT_GT(bar->maximum(), wide);
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    Post newer;
+    newer.id = QStringLiteral("p8");
+    newer.text = QStringLiteral("Завтра едем за грибами.");
+    posts.push_back(newer);
+    view.setPosts(posts, false, true);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    const QRect card = view.cardRect(QStringLiteral("p8")).value();
+    EXPECT_LE(card.bottom() - bar->value(), view.viewport()->height());
+
+    // Scrolled up: the cards on screen stay where they are.
+    bar->setValue(bar->maximum() / 2);
+    const int top = view.cardRect(QStringLiteral("p3")).value().top() - bar->value();
+    Post newest;
+    newest.id = QStringLiteral("p9");
+    newest.text = QStringLiteral("Ещё одна публикация");
+    posts.push_back(newest);
+    view.setPosts(posts, false, true);
+    EXPECT_LT(bar->value(), bar->maximum());
+    EXPECT_EQ(view.cardRect(QStringLiteral("p3")).value().top() - bar->value(), top);
+}
+
 // A post's photo tile spins while the photo loads and shows the photo mark once it failed;
 // the photo is not asked again while the tile stays on screen, and is when it comes back.
 TEST(ChannelPostsView, APhotoTileShowsItsLoadAndFailureAndAsksAgainWhenBackOnScreen)
