@@ -7,10 +7,12 @@
 #include "Channels/WeatherView.h"
 #include "ChannelsStore/ChannelsStore.h"
 #include "ChatPane/ChatHeader.h"
+#include "FeedParts/FeedCommentsColumn.h"
 #include "FeedParts/MacPublicImage.h"
 #include "Media/PublicImageLoader.h"
 #include "MainState/MainState.h"
 #include "Services/ChannelRooms.h"
+#include "ViewKit/IconButton.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/UserAvatar.h"
 
@@ -652,6 +654,48 @@ TEST_F(ChannelPaneTest, TheMenuKeyOnAPostOffersTheReactionsBeforeItsMenuAndAChoi
     menu->close();
     ASSERT_TRUE(eventually([&] { return view->posts().front().reactionsCount == 1; }));
     EXPECT_EQ(view->posts().front().myReaction, std::optional<QString>(QStringLiteral("love")));
+}
+
+TEST_F(ChannelPaneTest, APostsCommentsStandBesideThePostsWhenWideAndInTheirPlaceWhenNarrowAndGiveTheKeysBack)
+{
+    const struct {
+        int width;
+        bool postsShown;
+    } cases[] = {{500, false}, {1200, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        show(member, posts(1, 2));
+        pane->resize(c.width, 600);
+        pane->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(pane.get()));
+        ChannelPostsView* view = pane->postsView();
+        ASSERT_FALSE(view->posts().empty());
+        pane->showComments(view->posts().front());
+        QCoreApplication::processEvents();
+        QWidget* column = pane->commentsColumn();
+        ASSERT_TRUE(column);
+        EXPECT_EQ(view->isVisible(), c.postsShown);
+        if (c.postsShown) {
+            EXPECT_EQ(column->width(), ChannelPane::commentsWidth);
+            EXPECT_EQ(view->mapTo(pane.get(), QPoint(view->width(), 0)).x(), column->x());
+        } else {
+            // The whole pane, nothing cut at its edge.
+            EXPECT_EQ(column->geometry(), pane->rect());
+        }
+        // Closed from inside, the keys are on the posts again.
+        IconButton* close = nullptr;
+        for (IconButton* button : column->findChildren<IconButton*>())
+            if (button->accessibleName() == CommentTexts::close)
+                close = button;
+        ASSERT_TRUE(close);
+        close->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(close->hasFocus());
+        pane->closeComments();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(view->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), view);
+        pane.reset();
+    }
 }
 
 TEST_F(ChannelPaneTest, TheSubscriberCountAgreesWithItsNumber)
