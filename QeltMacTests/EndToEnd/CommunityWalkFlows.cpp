@@ -1,9 +1,10 @@
 // The community half walked with the keys alone, in the narrowest window and a wide one,
 // dark and light, while another person acts through the server: Сергей posts to the family's
 // feed, and Анна likes the post from its menu, opens its comments with Return, answers and
-// sees his answer come; Дмитрий posts to his channel, and Анна reacts to the post from its
-// menu and comments on it; Анна opens Сергей's statuses from his row's menu. What a screen
-// reader hears is read from the focus at each step; each state leaves a capture.
+// replies to his answer, and closes them back onto the post; Дмитрий posts to his channel,
+// and Анна reacts to the post from its menu and comments on it, the comments beside the posts
+// or in their place; Анна opens Сергей's statuses from his row's menu. What a screen reader
+// hears is read from the focus at each step; each state leaves a capture.
 #include "KeyWalk.h"
 
 #include <thread>
@@ -159,6 +160,12 @@ TEST_P(CommunityWalk, AChannelAndTheStatusesAreWalkedWithTheKeysAlone)
         [&] { return rest("GET", "/api/posts/" + post + "/comments", {}, dima).find("Voz'mite menya!") != std::string::npos; },
         "dima's server to have anna's comment");
     capture(anna, "channel-comment-sent");
+    step("anna closes the comments with their «Закрыть»: the keys are back on the post");
+    tabTo(anna, button("Закрыть"), true);
+    key(anna, "space");
+    waitGone(anna, named("list", "Комментарии"));
+    expectFocus(anna, Query{"list item", text, true}, "the channel's comments closed");
+    capture(anna, "channel-comments-closed");
 
     openSection(anna, "Статусы");
     const Element statuses = waitFor(anna, named("list", "Статусы"), 30s);
