@@ -5,196 +5,15 @@
 // goes back to the list. From a running call she goes to its chat and hangs up. What a screen
 // reader hears is read from the tree at each step; each state leaves a capture of her windows
 // in the flow's output folder for whoever reviews the look.
-#include "Flow.h"
+#include "KeyWalk.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <functional>
-#include <fstream>
-#include <ostream>
-#include <regex>
-#include <sstream>
-#include <thread>
 
 namespace qelt::e2e {
 namespace {
 
-struct Walk {
-    const char* name;
-    int width;
-    int height;
-    bool dark;
-};
-
-// Named by its name in the test's name and its failures.
-void PrintTo(const Walk& walk, std::ostream* out)
-{
-    *out << walk.name;
-}
-
-// The main window's least size, and a wide desk's.
-const Walk walks[] = {
-    {"NarrowDark", 380, 480, true},
-    {"NarrowLight", 380, 480, false},
-    {"WideDark", 1500, 800, true},
-    {"WideLight", 1500, 800, false},
-};
-
-class ChatWalk : public Flow, public ::testing::WithParamInterface<Walk> {
+class ChatWalk : public KeyWalk {
 protected:
-    // A call of the server's REST as another person's program makes it; answers the body.
-    std::string rest(const std::string& method, const std::string& path, const std::string& json = {},
-                     const std::string& token = {})
-    {
-        const std::string out = workFolder() + "/rest-" + std::to_string(++m_calls) + ".json";
-        std::vector<std::string> argv{"curl", "-s", "-X", method, "-o", out, "-H", "Content-Type: application/json"};
-        if (!token.empty())
-            argv.insert(argv.end(), {"-H", "Authorization: Bearer " + token});
-        if (!json.empty())
-            argv.insert(argv.end(), {"--data-binary", json});
-        argv.push_back(server().baseURL() + path);
-        Process curl("curl", argv, baseEnvironment(), workFolder() + "/curl.log");
-        if (curl.waitExit(10s) != 0)
-            throw std::runtime_error("curl " + method + " " + path + " failed");
-        std::ifstream file(out);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
-
-    static std::string field(const std::string& json, const std::string& name)
-    {
-        std::smatch found;
-        if (!std::regex_search(json, found, std::regex("\"" + name + "\"\\s*:\\s*\"([^\"]*)\"")))
-            throw std::runtime_error("no " + name + " in " + json);
-        return found[1];
-    }
-
-    std::string signInByREST(const std::string& login)
-    {
-        const DemoLogin& account = demoLogin(login);
-        return field(rest("POST", "/api/auth/login",
-                          "{\"identifier\":\"" + account.login + "\",\"password\":\"" + account.password + "\"}"),
-                     "accessToken");
-    }
-
-    // The appearance chosen in the settings window, reached by its shortcut and walked with Tab.
-    void chooseTheme(Person& who, bool dark)
-    {
-        key(who, "ctrl+comma");
-        const Element settings = waitFor(who, named("filler", "Настройки"));
-        tabTo(who, button("Оформление"));
-        key(who, "space");
-        const std::string mode = dark ? "Всегда тёмная" : "Всегда светлая";
-        const Element choice = tabTo(who, anyNamed(mode));
-        key(who, "space");
-        waitUntil(
-            who,
-            [&] {
-                const double ground = luminance(contrastIn(desktop().input().capture(), settings.extents()).ground);
-                return dark ? ground < 0.2 : ground > 0.6;
-            },
-            "the settings window to turn " + std::string(dark ? "dark" : "light") + " after «" + mode + "»");
-        key(who, "Escape");
-        waitGone(who, named("filler", "Настройки"));
-    }
-
-    // The element that has the keyboard's focus in the person's windows.
-    Element focused(Person& who)
-    {
-        const Element app = who.application();
-        if (!app)
-            return {};
-        std::vector<Element> stack;
-        for (const Element& window : windowsOf(app))
-            stack.push_back(window);
-        std::size_t seen = 0;
-        while (!stack.empty() && seen++ < 4000) {
-            const Element element = stack.back();
-            stack.pop_back();
-            if (element.focused() && element.role() != "frame" && element.role() != "filler") {
-                // A list with the focus names the row it is on: the deepest focused one.
-                Element deepest = element;
-                for (bool deeper = true; deeper;) {
-                    deeper = false;
-                    for (const Element& child : deepest.children())
-                        // A text field's viewport shares its focus; the field is what is heard.
-                        if (child.showing() && child.focused() && child.role() != "filler") {
-                            deepest = child;
-                            deeper = true;
-                            break;
-                        }
-                }
-                return deepest;
-            }
-            for (Element& child : element.children())
-                if (child.showing())
-                    stack.push_back(std::move(child));
-        }
-        return {};
-    }
-
-    void expectFocus(Person& who, const Query& query, const std::string& what)
-    {
-        Element now;
-        waitUntil(
-            who, [&] { return (now = focused(who)) && query.matches(now); },
-            what + ": the focus on " + query.describe() + " (it is on " + (now ? now.summary() : "nothing") + ")",
-            10s);
-    }
-
-    // The list itself or one of its rows.
-    static std::function<bool(const Element&)> inList(const std::string& name)
-    {
-        return [name](const Element& e) {
-            return (e.role() == "list" && e.name() == name) || e.parent().name() == name;
-        };
-    }
-
-    // Tab (or Shift+Tab) until the focus is on what matches, as a person steps to a control.
-    Element tabTo(Person& who, const std::string& what, const std::function<bool(const Element&)>& wanted,
-                  bool back = false, int most = 30)
-    {
-        std::string path;
-        for (int turn = 0; turn <= most; ++turn) {
-            std::this_thread::sleep_for(200ms);
-            const Element now = focused(who);
-            if (now && wanted(now))
-                return now;
-            path += "\n  " + (now ? now.summary() : std::string("nothing"));
-            key(who, back ? "shift+Tab" : "Tab");
-        }
-        fail(&who, "Tab did not reach " + what + "; the focus went:" + path);
-    }
-    Element tabTo(Person& who, const Query& query, bool back = false)
-    {
-        return tabTo(who, query.describe(), [&](const Element& e) { return query.matches(e); }, back);
-    }
-
-    // A capture of the person's windows for the review of the look, named by the state it shows.
-    void capture(Person& who, const std::string& state)
-    {
-        std::filesystem::create_directories(outputFolder());
-        std::this_thread::sleep_for(300ms);
-        Rect box;
-        if (const Element app = who.application()) {
-            // The main window and what opened over it (a menu, a question).
-            int left = 1 << 20, top = 1 << 20, right = 0, bottom = 0;
-            for (const Element& window : windowsOf(app)) {
-                const Rect r = window.extents();
-                if (r.empty() || !window.showing())
-                    continue;
-                left = std::min(left, r.x);
-                top = std::min(top, r.y);
-                right = std::max(right, r.x + r.width);
-                bottom = std::max(bottom, r.y + r.height);
-            }
-            if (right > left)
-                box = {left - 8, top - 30, right - left + 16, bottom - top + 38};
-        }
-        desktop().input().screenshot(outputFolder() + "/" + std::to_string(++m_captures) + "-" + state + ".png", box);
-    }
-
     // The feed's row whose name says all the parts.
     Element bubble(Person& who, const Element& feed, const std::vector<std::string>& parts,
                    std::chrono::milliseconds timeout = 20s)
@@ -234,48 +53,6 @@ protected:
             },
             "the message «" + part + "» to go from the feed");
     }
-
-    // Opens the focused message's menu with the menu key and picks the entry with arrows and Return.
-    void chooseInMenu(Person& who, const std::vector<std::string>& path)
-    {
-        key(who, "Menu");
-        for (const std::string& entry : path) {
-            waitFor(who, named("menu item", entry), 10s);
-            expectFocusInMenu(who, entry);
-            key(who, "Return");
-        }
-    }
-
-    // Down through the open menu until its entry is the chosen one.
-    void expectFocusInMenu(Person& who, const std::string& entry)
-    {
-        for (int turn = 0; turn < 20; ++turn) {
-            std::this_thread::sleep_for(150ms);
-            const Element item = find(who, named("menu item", entry));
-            if (item && (item.selected() || item.focused()))
-                return;
-            key(who, "Down");
-        }
-        fail(&who, "the arrows did not reach «" + entry + "» in the menu");
-    }
-
-    // The message the arrows are on in the feed, once it is the one that reads the part.
-    void arrowTo(Person& who, const std::string& role, const std::string& part, const char* arrow = "Down")
-    {
-        for (int turn = 0; turn < 30; ++turn) {
-            std::this_thread::sleep_for(150ms);
-            const Element now = focused(who);
-            if (now && now.role() == role && now.name().find(part) != std::string::npos)
-                return;
-            key(who, arrow);
-        }
-        const Element now = focused(who);
-        fail(&who, "the arrows did not reach the message «" + part + "»; the focus is on "
-                       + (now ? now.summary() : std::string("nothing")));
-    }
-
-    int m_calls = 0;
-    int m_captures = 0;
 };
 
 class ChatWalkFromACall : public ChatWalk {};
@@ -287,18 +64,7 @@ TEST_P(ChatWalk, AChatIsWalkedWithTheKeysAlone)
     const std::string sergey = signInByREST("sergey");
     const std::string chat = "/api/chats/dm-sergey";
 
-    step("anna starts the program and signs in with the keys");
-    anna.startApp();
-    expectFocus(anna, named("text", "Телефон или логин"), "the sign-in page opens");
-    type(anna, "anna");
-    tabTo(anna, named("password text", "Пароль"));
-    type(anna, demoLogin("anna").password);
-    key(anna, "Return");
-    waitGone(anna, button("Войти"), 30s);
-    const Element window = waitFor(anna, named("frame", "VAMO"), 30s);
-    resize(anna, window, walk.width, walk.height);
-    step(std::string("anna chooses the ") + (walk.dark ? "dark" : "light") + " theme with the keys");
-    chooseTheme(anna, walk.dark);
+    startWithKeys(anna, walk);
     const Element list = waitFor(anna, named("list", "Чаты"), 30s);
     waitFor(anna, list, Query{"push button", "Сергей", true}, 30s);
     capture(anna, "chat-list");
@@ -413,6 +179,8 @@ TEST_F(ChatWalkFromACall, TheChatOpensFromARunningCallWithTheKeysAlone)
                 return true;
         return false;
     };
+    step("a screen reader hears the call screen named for its call");
+    waitFor(anna, screen, Query{"panel", "Звонок: Сергей", false}, 10s);
     step("the call screen takes the keys as it opens");
     waitUntil(anna, [&] { return inScreen(focused(anna)); }, "the focus in the call screen", 10s);
     step("sergey answers");
@@ -438,7 +206,7 @@ TEST_F(ChatWalkFromACall, TheChatOpensFromARunningCallWithTheKeysAlone)
     waitGone(sergey, button("Завершить"), 10s);
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, ChatWalk, ::testing::ValuesIn(walks),
+INSTANTIATE_TEST_SUITE_P(Windows, ChatWalk, ::testing::ValuesIn(keyWalks),
                          [](const ::testing::TestParamInfo<Walk>& info) { return std::string(info.param.name); });
 
 } // namespace

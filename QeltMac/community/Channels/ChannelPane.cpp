@@ -15,12 +15,14 @@
 #include "MainState/MainState.h"
 #include "Text/RussianPlural.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/RowKeys.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
@@ -68,10 +70,14 @@ ChannelPane::ChannelPane(QString channelId, ChannelPaneContext context, QWidget*
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    auto* main = new QVBoxLayout;
+    // The channel's own column; a thread's comments stand beside it, or in its place when
+    // the pane is narrow.
+    m_mainColumn = new QWidget(this);
+    m_mainColumn->setObjectName(QStringLiteral("channelMain"));
+    auto* main = new QVBoxLayout(m_mainColumn);
     main->setContentsMargins(0, 0, 0, 0);
     main->setSpacing(0);
-    row->addLayout(main, 1);
+    row->addWidget(m_mainColumn, 1);
 
     auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("channelHeader"));
@@ -187,6 +193,12 @@ ChannelPane::ChannelPane(QString channelId, ChannelPaneContext context, QWidget*
     });
     connect(m_posts, &ChannelPostsView::contextMenuRequested, this, [this](const QString& postId, QPoint globalPos) {
         if (QMenu* menu = postMenu(postId)) {
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(globalPos);
+        }
+    });
+    connect(m_posts, &ChannelPostsView::keyboardMenuRequested, this, [this](const QString& postId, QPoint globalPos) {
+        if (QMenu* menu = keyboardMenu(postId)) {
             menu->setAttribute(Qt::WA_DeleteOnClose);
             menu->popup(globalPos);
         }
@@ -440,6 +452,20 @@ QMenu* ChannelPane::postMenu(const QString& postId)
     return menu;
 }
 
+QMenu* ChannelPane::keyboardMenu(const QString& postId)
+{
+    QMenu* menu = postMenu(postId);
+    if (!menu)
+        return nullptr;
+    auto* reactions = new QMenu(QStringLiteral("Реакции"), menu);
+    for (FeedReaction reaction : FeedReactions::allCases)
+        reactions->addAction(emoji(reaction), this, [this, postId, reaction] { react(postId, reaction); });
+    QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().first();
+    menu->insertMenu(first, reactions);
+    menu->insertSeparator(first);
+    return menu;
+}
+
 void ChannelPane::showComments(const Post& post)
 {
     m_commentsPost = post;
@@ -456,22 +482,48 @@ void ChannelPane::showComments(const Post& post)
             self->closeComments();
     }, target, this);
     column->setObjectName(QStringLiteral("channelComments"));
-    column->setFixedWidth(360);
     m_commentsColumn = column;
     if (auto* row = qobject_cast<QHBoxLayout*>(layout()))
         row->addWidget(column);
+    placeComments();
     column->show();
 }
 
 void ChannelPane::closeComments()
 {
-    // The thread is not told: the pane only lets go of it.
+    // The thread is not told: the pane only lets go of it. The keys that were in it go back to
+    // the posts.
+    const QWidget* focus = QApplication::focusWidget();
+    const bool focusInColumn = focus && m_commentsColumn && m_commentsColumn->isAncestorOf(focus);
     m_comments.reset();
     if (m_commentsColumn) {
         m_commentsColumn->hide();
         m_commentsColumn->deleteLater();
         m_commentsColumn = nullptr;
     }
+    placeComments();
+    if (focusInColumn && m_posts->isVisible())
+        m_posts->setFocus(RowKeys::lastPressByKeyboard() ? Qt::ShortcutFocusReason : Qt::OtherFocusReason);
+}
+
+void ChannelPane::placeComments()
+{
+    const bool alone = m_commentsColumn && width() < commentsAloneBelow;
+    m_mainColumn->setVisible(!alone);
+    if (!m_commentsColumn)
+        return;
+    if (alone) {
+        m_commentsColumn->setMinimumWidth(0);
+        m_commentsColumn->setMaximumWidth(QWIDGETSIZE_MAX);
+    } else {
+        m_commentsColumn->setFixedWidth(commentsWidth);
+    }
+}
+
+void ChannelPane::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeComments();
 }
 
 void ChannelPane::openSettings()

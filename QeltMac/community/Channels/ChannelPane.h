@@ -63,6 +63,9 @@ struct ChannelPaneContext {
 class ChannelPane final : public QWidget {
     Q_OBJECT
 public:
+    // A thread's comments stand beside the posts at this width, and below it in their place.
+    static constexpr int commentsWidth = 360;
+    static constexpr int commentsAloneBelow = 760;
     ChannelPane(QString channelId, ChannelPaneContext context, QWidget* parent = nullptr);
     ~ChannelPane() override;
 
@@ -86,6 +89,8 @@ public:
     const std::optional<Post>& linkedPost() const { return m_linkedPost; }
     // The context menu of a post, built for its post (entries in order).
     QMenu* postMenu(const QString& postId);
+    // The menu key's menu: the reactions the card's button offers, then the post's menu.
+    QMenu* keyboardMenu(const QString& postId);
     bool isPostShown(const QString& postId) const;
 
     // The composer's draft, kept while the pane lives.
@@ -115,6 +120,7 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void follow();
@@ -125,6 +131,8 @@ private:
     std::optional<Post> postById(const QString& postId) const;
     void showLinkedPost(const Post& post);
     void changeEnded(ChannelChange change, bool done);
+    // The comments beside the posts, or alone in the pane while it is narrow.
+    void placeComments();
 
     QString m_channelId;
     ChannelPaneContext m_context;
@@ -141,6 +149,7 @@ private:
     QWidget* m_forecastMissing = nullptr;
     WeatherView* m_weather = nullptr;
     QPushButton* m_action = nullptr;
+    QWidget* m_mainColumn = nullptr;
     QWidget* m_commentsColumn = nullptr;
     std::shared_ptr<FeedThread> m_comments;
     std::optional<Post> m_commentsPost;

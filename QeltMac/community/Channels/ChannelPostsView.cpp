@@ -9,11 +9,13 @@
 #include "Feed/FeedReaction.h"
 #include "Feed/FeedTexts.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/RowKeys.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QTimeZone>
 #include <QtGui/QClipboard>
 #include <QtGui/QContextMenuEvent>
+#include <QtGui/QFocusEvent>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -71,8 +73,17 @@ ChannelPostsView::ChannelPostsView(PublicPictures* pictures, Resolver resolve, Q
     setAccessibleName(QStringLiteral("Публикации канала"));
     connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
         m_layoutCache.clear();
+        const bool latest = atLatest();
         relayout();
+        if (latest)
+            scrollToLatest();
     });
+}
+
+bool ChannelPostsView::atLatest() const
+{
+    const QScrollBar* bar = verticalScrollBar();
+    return !m_cards.empty() && bar->value() >= bar->maximum();
 }
 
 ChannelPostsView::~ChannelPostsView() = default;
@@ -90,6 +101,8 @@ void ChannelPostsView::setPosts(std::vector<Post> posts, bool canLoadOlder, bool
 {
     std::optional<ChannelChatTimeline::Anchor> anchor;
     const int before = verticalScrollBar()->value();
+    // A reader at the latest post sees a newer one come, as in a chat.
+    const bool followLatest = keepPlace && atLatest() && !posts.empty() && posts.back().id != m_cards.back().id;
     if (keepPlace && !m_cards.empty()) {
         std::vector<QString> ids;
         QHash<QString, QRectF> frames;
@@ -131,6 +144,8 @@ void ChannelPostsView::setPosts(std::vector<Post> posts, bool canLoadOlder, bool
             verticalScrollBar()->setValue(int(std::lround(offset)));
         }
     }
+    if (followLatest)
+        scrollToLatest();
     viewport()->update();
 }
 
@@ -231,8 +246,12 @@ void ChannelPostsView::updateScrollRange()
 
 void ChannelPostsView::resizeEvent(QResizeEvent* event)
 {
+    // The latest post stays in view as the cards grow taller or shorter with the width.
+    const bool latest = atLatest();
     QAbstractScrollArea::resizeEvent(event);
     relayout();
+    if (latest)
+        scrollToLatest();
 }
 
 std::optional<QRect> ChannelPostsView::cardRect(const QString& postId) const
@@ -371,11 +390,17 @@ void ChannelPostsView::paintEvent(QPaintEvent* event)
         painter.setFont(captionFont());
         painter.setPen(colors.textSecondary);
         painter.drawText(card.time, Qt::AlignVCenter | Qt::AlignRight, card.timeText);
+        if (m_keys && hasFocus() && card.id == m_keyPost)
+            RowKeys::paintFocus(painter, QRectF(card.rect), 16);
     }
 }
 
 void ChannelPostsView::mousePressEvent(QMouseEvent* event)
 {
+    if (m_keys) {
+        m_keys = false;
+        viewport()->update();
+    }
     if (event->button() != Qt::LeftButton)
         return QAbstractScrollArea::mousePressEvent(event);
     const QPoint content = event->position().toPoint() + QPoint(0, verticalScrollBar()->value());
@@ -408,7 +433,122 @@ void ChannelPostsView::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::Copy) && copySelection())
         return;
-    QAbstractScrollArea::keyPressEvent(event);
+    const RowKeys::Ask ask = RowKeys::ask(*event);
+    const bool step = ask == RowKeys::Ask::previous || ask == RowKeys::Ask::next;
+    // After a click the arrows scroll, as they did; the other keys start the keyboard's post.
+    if (ask == RowKeys::Ask::none || (step && !m_keys))
+        return QAbstractScrollArea::keyPressEvent(event);
+    m_keys = true;
+    if (indexOfCard(m_keyPost) < 0) {
+        const int last = lastCardOnScreen();
+        if (last < 0)
+            return QAbstractScrollArea::keyPressEvent(event);
+        m_keyPost = m_cards[std::size_t(last)].id;
+        PaintedListAccessible::tellFocus(this, m_keyPost);
+        viewport()->update();
+        // The first key shows where the keys are before it acts.
+        if (step)
+            return;
+    }
+    switch (ask) {
+    case RowKeys::Ask::previous: stepKeyPost(-1); break;
+    case RowKeys::Ask::next: stepKeyPost(1); break;
+    case RowKeys::Ask::open: Q_EMIT commentsRequested(m_keyPost); break;
+    case RowKeys::Ask::menu:
+        if (const std::optional<QRect> card = cardRect(m_keyPost)) {
+            // Under the card's first line, scrolled into view.
+            const int top = verticalScrollBar()->value();
+            if (card->top() < top || card->top() > top + viewport()->height() - 40)
+                verticalScrollBar()->setValue(card->top() - 8);
+            const QPoint at = toViewport(card->topLeft() + QPoint(kCardPadding, kCardPadding + rowHeight()));
+            Q_EMIT keyboardMenuRequested(m_keyPost, viewport()->mapToGlobal(at));
+        }
+        break;
+    case RowKeys::Ask::none: break;
+    }
+}
+
+std::optional<QString> ChannelPostsView::keyPost() const
+{
+    if (!m_keys || indexOfCard(m_keyPost) < 0)
+        return std::nullopt;
+    return m_keyPost;
+}
+
+int ChannelPostsView::indexOfCard(const QString& id) const
+{
+    for (std::size_t i = 0; i < m_cards.size(); ++i)
+        if (m_cards[i].id == id)
+            return int(i);
+    return -1;
+}
+
+int ChannelPostsView::lastCardOnScreen() const
+{
+    const int top = verticalScrollBar()->value();
+    const int bottom = top + viewport()->height();
+    int shown = -1;
+    for (std::size_t i = m_cards.size(); i-- > 0;) {
+        const QRect& rect = m_cards[i].rect;
+        if (rect.top() >= top && rect.top() < bottom)
+            return int(i);
+        if (shown < 0 && rect.top() < bottom && rect.bottom() >= top)
+            shown = int(i);
+    }
+    return shown;
+}
+
+void ChannelPostsView::stepKeyPost(int step)
+{
+    const int next = indexOfCard(m_keyPost) + step;
+    if (next < 0) {
+        // Above the first post loaded: the older ones.
+        verticalScrollBar()->setValue(0);
+        if (m_canLoadOlder && !m_loadingOlder)
+            Q_EMIT loadOlderRequested();
+        return;
+    }
+    if (next >= int(m_cards.size()))
+        return;
+    m_keyPost = m_cards[std::size_t(next)].id;
+    const QRect& card = m_cards[std::size_t(next)].rect;
+    const int top = verticalScrollBar()->value();
+    const int height = viewport()->height();
+    constexpr int margin = 8;
+    if (card.top() < top + margin || card.height() + 2 * margin > height)
+        verticalScrollBar()->setValue(card.top() - margin);
+    else if (card.bottom() > top + height - margin)
+        verticalScrollBar()->setValue(card.bottom() - height + margin + 1);
+    PaintedListAccessible::tellFocus(this, m_keyPost);
+    viewport()->update();
+}
+
+void ChannelPostsView::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    if (RowKeys::byKeyboard(event->reason()))
+        m_keys = true;
+    // The one chosen before while it still shows; the last on screen otherwise, where the
+    // newest posts are.
+    if (m_keys) {
+        const int kept = indexOfCard(m_keyPost);
+        const int top = verticalScrollBar()->value();
+        const bool shows = kept >= 0 && m_cards[std::size_t(kept)].rect.bottom() >= top
+            && m_cards[std::size_t(kept)].rect.top() < top + viewport()->height();
+        if (!shows) {
+            const int last = lastCardOnScreen();
+            m_keyPost = last < 0 ? QString() : m_cards[std::size_t(last)].id;
+        }
+        if (!m_keyPost.isEmpty())
+            PaintedListAccessible::tellFocus(this, m_keyPost);
+    }
+    viewport()->update();
+}
+
+void ChannelPostsView::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
 }
 
 QString ChannelPostsView::selectedText() const
@@ -489,6 +629,13 @@ void ChannelPostsView::mouseReleaseEvent(QMouseEvent* event)
 
 void ChannelPostsView::contextMenuEvent(QContextMenuEvent* event)
 {
+    // The menu key comes as a menu asked at the view's middle: it is the keyboard's post the
+    // menu is for, as with Shift+F10.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        QKeyEvent menuKey(QEvent::KeyPress, Qt::Key_Menu, event->modifiers());
+        keyPressEvent(&menuKey);
+        return;
+    }
     if (const std::optional<QString> id = postAt(event->pos()))
         Q_EMIT contextMenuRequested(*id, event->globalPos());
 }
@@ -523,6 +670,7 @@ std::vector<PaintedListRow> ChannelPostsView::accessibleRows() const
             continue;
         const QString text = card.text->shownText().simplified();
         PaintedListRow row{card.id, rect, (text.isEmpty() ? untitledPost : text) + QStringLiteral(", ") + card.timeText};
+        row.focused = m_keys && card.id == m_keyPost;
         row.pressable = false;
         row.parts.push_back({reactionPart, card.reaction.translated(0, -offset),
                              reactionsText + QStringLiteral(": ") + card.reactionText});

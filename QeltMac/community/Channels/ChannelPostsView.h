@@ -78,6 +78,13 @@ public:
     // The label of the reaction menu: the own reaction's emoji or "♡", then the count.
     static QString reactionLabel(const Post& post);
 
+    // The post the keys act on while the keyboard is in use in the list (reached by Tab, or a
+    // key pressed in it), the last whose top shows at first: Up and Down step through the
+    // posts keeping the one chosen in view (Up above the first loads the older ones), Return
+    // or Space opens its comments, the menu key or Shift+F10 its menu; it is outlined in the
+    // accent until a click.
+    std::optional<QString> keyPost() const;
+
 Q_SIGNALS:
     void loadOlderRequested();
     void reactionMenuRequested(const QString& postId, QPoint globalPos);
@@ -85,6 +92,8 @@ Q_SIGNALS:
     void videoRequested(const QUrl& url);
     void linkActivated(const QUrl& url);
     void contextMenuRequested(const QString& postId, QPoint globalPos);
+    // The menu key on the keyboard's post: its menu with what the card's buttons do first.
+    void keyboardMenuRequested(const QString& postId, QPoint globalPos);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -96,6 +105,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     std::vector<PaintedListRow> accessibleRows() const override;
@@ -126,6 +137,12 @@ private:
     const Card* cardAt(QPoint content) const;
     std::optional<QUrl> linkAt(const Card& card, QPoint content) const;
     void updateScrollRange();
+    // Scrolled to the end, below the latest post (or all of them in view).
+    bool atLatest() const;
+    int indexOfCard(const QString& id) const;
+    // The last card whose top shows (a tall one that fills the view otherwise), or -1.
+    int lastCardOnScreen() const;
+    void stepKeyPost(int step);
 
     PublicPictureTiles* m_pictures;
     PaintedTextSelection m_selection;
@@ -138,6 +155,8 @@ private:
     QRect m_loadOlder;
     int m_contentHeight = 0;
     QHash<QString, std::shared_ptr<const MacPostText>> m_layoutCache;
+    QString m_keyPost;
+    bool m_keys = false;
 };
 
 } // namespace qelt

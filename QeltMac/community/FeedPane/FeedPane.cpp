@@ -8,6 +8,7 @@
 #include "SafetyStores/SafetyTexts.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/RowKeys.h"
 #include "ViewKit/SocialPaneParts.h"
 #include "ViewKit/SocialPill.h"
 #include "ViewKit/SymbolMark.h"
@@ -17,6 +18,7 @@
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QClipboard>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMessageBox>
@@ -333,6 +335,9 @@ void FeedColumns::toggleComments(const QString& postId)
 
 void FeedColumns::closeComments()
 {
+    // The keys that were in the thread go back to the posts, onto the post it was of.
+    const QWidget* focus = QApplication::focusWidget();
+    const bool focusInColumn = focus && m_column && m_column->isAncestorOf(focus);
     m_comments.reset();
     m_openPost.reset();
     if (m_column) {
@@ -341,6 +346,8 @@ void FeedColumns::closeComments()
     }
     m_column = nullptr;
     storeChanged();
+    if (focusInColumn && m_list->isVisible())
+        m_list->setFocus(RowKeys::lastPressByKeyboard() ? Qt::ShortcutFocusReason : Qt::OtherFocusReason);
 }
 
 void FeedColumns::place()

@@ -4,6 +4,7 @@
 #include "Feed/FeedTexts.h"
 #include "FeedParts/FeedCommentsColumn.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/RowKeys.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 #include "ViewKit/WrappedLines.h"
@@ -11,7 +12,9 @@
 #include <QtCore/QTimeZone>
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QContextMenuEvent>
+#include <QtGui/QFocusEvent>
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -428,10 +431,13 @@ void CommentList::paintItem(QPainter& painter, int index, const QRectF& rect)
 {
     const KitColors& colors = ViewTheme::current().colors();
     const auto images = [this](const QUrl& url) { return image(url); };
+    const bool keyMark = m_keys && hasFocus() && !m_keyRow.isEmpty() && keyRowAt(index) == m_keyRow;
     if (m_post && index == 0) {
         if (m_postLayout) {
             m_postLayout->paint(painter, rect.topLeft(), colors, images, Date::now());
             painter.fillRect(QRectF(rect.left(), rect.top() + m_postLayout->height() + 8, rect.width(), 1), colors.divider);
+            if (keyMark)
+                RowKeys::paintFocus(painter, QRectF(rect.topLeft(), QSizeF(rect.width(), m_postLayout->height())), 8);
         }
         return;
     }
@@ -440,6 +446,8 @@ void CommentList::paintItem(QPainter& painter, int index, const QRectF& rect)
     case Kind::comment:
         if (const CommentRowLayout* layout = layoutOf(row.comment.comment.id))
             layout->paint(painter, rect.topLeft(), colors, images, Date::now());
+        if (keyMark)
+            RowKeys::paintFocus(painter, rect, 8);
         return;
     case Kind::empty:
         painter.setFont(styled(KitTextStyle::body));
@@ -601,6 +609,13 @@ void CommentList::runEntry(const FeedComment& comment, CommentEntry entry)
 
 void CommentList::contextMenuEvent(QContextMenuEvent* event)
 {
+    // The menu key comes as a menu asked at the view's middle: it is the keyboard's row the
+    // menu is for, as with Shift+F10.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        QKeyEvent menuKey(QEvent::KeyPress, Qt::Key_Menu, event->modifiers());
+        keyPressEvent(&menuKey);
+        return;
+    }
     QPointF local;
     const int index = itemAt(viewport()->mapFrom(this, event->pos()), &local);
     if (m_post && index == 0) {
@@ -653,6 +668,7 @@ std::vector<PaintedListRow> CommentList::accessibleRows() const
             if (!m_postLayout)
                 continue;
             PaintedListRow row{postRow, rect, m_postLayout->accessibleName(now, zone)};
+            row.focused = m_keys && m_keyRow == postRow;
             row.pressable = false;
             const QPointF at = rect.topLeft();
             row.parts.push_back({likePart, m_postLayout->likeRect().translated(at), FeedCardTexts::like,
@@ -681,6 +697,7 @@ std::vector<PaintedListRow> CommentList::accessibleRows() const
         if (comment.reactionsCount > 0)
             name << QStringLiteral("реакции: %1").arg(comment.reactionsCount);
         PaintedListRow row{comment.id, rect, name.join(QStringLiteral(", "))};
+        row.focused = m_keys && comment.id == m_keyRow;
         row.pressable = false;
         row.selected = shown.comment.selected;
         if (const CommentRowLayout* layout = layoutOf(comment.id)) {
@@ -783,6 +800,105 @@ void CommentList::pressPart(const QString& rowId, const QString& partId)
         });
         const QPointF below = layout ? layout->reactionsRect().bottomLeft() : QPointF();
         menu->popup(viewport()->mapToGlobal((below + itemRect(index).topLeft()).toPoint()));
+    }
+}
+
+
+QString CommentList::keyRowAt(int index) const
+{
+    if (m_post && index == 0)
+        return postRow;
+    const FeedComment* comment = commentAt(index);
+    return comment ? comment->id : QString();
+}
+
+int CommentList::keyIndexOf(const QString& id) const
+{
+    if (id.isEmpty())
+        return -1;
+    if (id == postRow)
+        return m_post ? 0 : -1;
+    return indexOf(id);
+}
+
+std::optional<QString> CommentList::keyRow() const
+{
+    if (!m_keys || keyIndexOf(m_keyRow) < 0)
+        return std::nullopt;
+    return m_keyRow;
+}
+
+void CommentList::mousePressEvent(QMouseEvent* event)
+{
+    if (m_keys) {
+        m_keys = false;
+        viewport()->update();
+    }
+    PaintedColumn::mousePressEvent(event);
+}
+
+void CommentList::focusInEvent(QFocusEvent* event)
+{
+    PaintedColumn::focusInEvent(event);
+    if (RowKeys::byKeyboard(event->reason()))
+        m_keys = true;
+    // The one chosen before while it still shows; the first on screen otherwise.
+    const auto [first, last] = visibleRange();
+    const int kept = keyIndexOf(m_keyRow);
+    if (m_keys && (kept < first || kept > last)) {
+        m_keyRow.clear();
+        for (int i = std::max(0, first); i <= last && i < count() && m_keyRow.isEmpty(); ++i)
+            m_keyRow = keyRowAt(i);
+    }
+    if (m_keys && !m_keyRow.isEmpty())
+        PaintedListAccessible::tellFocus(this, m_keyRow);
+    viewport()->update();
+}
+
+void CommentList::focusOutEvent(QFocusEvent* event)
+{
+    PaintedColumn::focusOutEvent(event);
+    viewport()->update();
+}
+
+void CommentList::keyPressEvent(QKeyEvent* event)
+{
+    const RowKeys::Ask ask = RowKeys::ask(*event);
+    const bool step = ask == RowKeys::Ask::previous || ask == RowKeys::Ask::next;
+    // After a click the arrows scroll, as they did; the menu key starts the keyboard's row.
+    if (!(ask == RowKeys::Ask::menu || (step && m_keys)))
+        return PaintedColumn::keyPressEvent(event);
+    m_keys = true;
+    if (keyIndexOf(m_keyRow) < 0) {
+        m_keyRow.clear();
+        const auto [first, last] = visibleRange();
+        for (int i = std::max(0, first); i <= last && i < count() && m_keyRow.isEmpty(); ++i)
+            m_keyRow = keyRowAt(i);
+        if (m_keyRow.isEmpty())
+            return PaintedColumn::keyPressEvent(event);
+        PaintedListAccessible::tellFocus(this, m_keyRow);
+        viewport()->update();
+        // The first key shows where the keys are before it acts.
+        if (step)
+            return;
+    }
+    if (step)
+        stepKeyRow(ask == RowKeys::Ask::previous ? -1 : 1);
+    else
+        showRowMenu(m_keyRow);
+}
+
+void CommentList::stepKeyRow(int step)
+{
+    for (int i = keyIndexOf(m_keyRow) + step; i >= 0 && i < count(); i += step) {
+        const QString id = keyRowAt(i);
+        if (id.isEmpty())
+            continue;
+        m_keyRow = id;
+        ensureItemVisible(i, 8);
+        PaintedListAccessible::tellFocus(this, m_keyRow);
+        viewport()->update();
+        return;
     }
 }
 

@@ -119,12 +119,22 @@ public:
     std::unique_ptr<QMenu> reactionsMenu();
     int layoutsMade() const { return m_layoutsMade; }
 
+    // The row the keys act on while the keyboard is in use in the list (reached by Tab, or a
+    // key pressed in it): the post's card ("post") or a comment's id. Up and Down step through
+    // them keeping the one chosen in view, the menu key or Shift+F10 opens its menu; it is
+    // outlined in the accent until a click.
+    std::optional<QString> keyRow() const;
+
 protected:
     int itemCount() const override;
     double itemHeight(int index, double width) override;
     void paintItem(QPainter& painter, int index, const QRectF& rect) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::vector<PaintedListRow> accessibleRows() const override;
@@ -135,6 +145,11 @@ private:
     QImage image(const QUrl& url);
     const FeedComment* commentAt(int index) const;
     void runEntry(const FeedComment& comment, CommentEntry entry);
+    // The id of the row at a list index that the keys can be on (the post's card, a
+    // comment), else empty; and the list index of such a row, or -1.
+    QString keyRowAt(int index) const;
+    int keyIndexOf(const QString& id) const;
+    void stepKeyRow(int step);
 
     FeedCommentsColumn& m_column;
     std::optional<FeedPostCardInput> m_post;
@@ -153,6 +168,8 @@ private:
     QSet<QUrl> m_loading;
     int m_layoutsMade = 0;
     QVariantAnimation* m_scroll = nullptr;
+    QString m_keyRow;
+    bool m_keys = false;
 };
 
 } // namespace qelt

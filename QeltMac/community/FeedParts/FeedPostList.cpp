@@ -397,6 +397,13 @@ void FeedPostList::runMenu(QMenu& menu, const QPoint& globalPos, const QString& 
 
 void FeedPostList::contextMenuEvent(QContextMenuEvent* event)
 {
+    // The menu key comes as a menu asked at the view's middle: it is the keyboard's post the
+    // menu is for, as with Shift+F10.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        QKeyEvent menuKey(QEvent::KeyPress, Qt::Key_Menu, event->modifiers());
+        keyPressEvent(&menuKey);
+        return;
+    }
     QPointF local;
     const int index = itemAt(viewport()->mapFrom(this, event->pos()), &local);
     if (index < 0 || index >= int(m_cards.size()))

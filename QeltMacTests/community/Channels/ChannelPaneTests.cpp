@@ -7,10 +7,12 @@
 #include "Channels/WeatherView.h"
 #include "ChannelsStore/ChannelsStore.h"
 #include "ChatPane/ChatHeader.h"
+#include "FeedParts/FeedCommentsColumn.h"
 #include "FeedParts/MacPublicImage.h"
 #include "Media/PublicImageLoader.h"
 #include "MainState/MainState.h"
 #include "Services/ChannelRooms.h"
+#include "ViewKit/IconButton.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/UserAvatar.h"
 
@@ -665,6 +667,77 @@ TEST_F(ChannelPaneTest, TheHeartOnACardOpensTheReactionsAndAChoiceReactsToThePos
         menu->close();
         ASSERT_TRUE(eventually([&] { return view->posts().front().reactionsCount == 1; }));
         EXPECT_EQ(ChannelPostsView::reactionLabel(view->posts().front()), emoji(FeedReaction::love) + QStringLiteral(" 1"));
+        pane.reset();
+    }
+}
+
+TEST_F(ChannelPaneTest, TheMenuKeyOnAPostOffersTheReactionsBeforeItsMenuAndAChoiceReactsToThePost)
+{
+    show(member, posts(1, 1, R"(, "canReact": true, "_count": {"reactions": 0, "comments": 0})"));
+    answer(QStringLiteral("/posts/p1/react"), 200, R"({"count": 1, "myReaction": "love"})");
+    ChannelPostsView* view = pane->postsView();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view->window()));
+    view->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(view->keyPost(), std::optional<QString>(QStringLiteral("p1")));
+    QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
+    QPointer<QMenu> menu;
+    ASSERT_TRUE(eventually([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
+    // The reactions first, then the post's own entries.
+    QStringList post = entries(pane->postMenu(QStringLiteral("p1")));
+    ASSERT_FALSE(menu->actions().isEmpty());
+    QMenu* reactions = menu->actions().first()->menu();
+    ASSERT_TRUE(reactions);
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Реакции"));
+    QStringList rest;
+    for (QAction* action : menu->actions().mid(1))
+        if (!action->isSeparator())
+            rest << action->text();
+    EXPECT_EQ(rest, post);
+    reactions->actions().at(1)->trigger(); // love
+    menu->close();
+    ASSERT_TRUE(eventually([&] { return view->posts().front().reactionsCount == 1; }));
+    EXPECT_EQ(view->posts().front().myReaction, std::optional<QString>(QStringLiteral("love")));
+}
+
+TEST_F(ChannelPaneTest, APostsCommentsStandBesideThePostsWhenWideAndInTheirPlaceWhenNarrowAndGiveTheKeysBack)
+{
+    const struct {
+        int width;
+        bool postsShown;
+    } cases[] = {{500, false}, {1200, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        show(member, posts(1, 2));
+        pane->resize(c.width, 600);
+        pane->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(pane.get()));
+        ChannelPostsView* view = pane->postsView();
+        ASSERT_FALSE(view->posts().empty());
+        pane->showComments(view->posts().front());
+        QCoreApplication::processEvents();
+        QWidget* column = pane->commentsColumn();
+        ASSERT_TRUE(column);
+        EXPECT_EQ(view->isVisible(), c.postsShown);
+        if (c.postsShown) {
+            EXPECT_EQ(column->width(), ChannelPane::commentsWidth);
+            EXPECT_EQ(view->mapTo(pane.get(), QPoint(view->width(), 0)).x(), column->x());
+        } else {
+            // The whole pane, nothing cut at its edge.
+            EXPECT_EQ(column->geometry(), pane->rect());
+        }
+        // Closed from inside, the keys are on the posts again.
+        IconButton* close = nullptr;
+        for (IconButton* button : column->findChildren<IconButton*>())
+            if (button->accessibleName() == CommentTexts::close)
+                close = button;
+        ASSERT_TRUE(close);
+        close->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(close->hasFocus());
+        pane->closeComments();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(view->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), view);
         pane.reset();
     }
 }

@@ -9,10 +9,12 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QClipboard>
+#include <QtGui/QContextMenuEvent>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollBar>
 #include <QCoro/QCoroTimer>
 
@@ -109,6 +111,116 @@ TEST(ChannelPostsView, AScreenReaderReadsEachPostWithItsButtons)
     posts[1]->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
     ASSERT_EQ(menu.count(), 1);
     EXPECT_EQ(menu.at(0).at(0).toString(), QStringLiteral("p2"));
+}
+
+// A keyboard user reaches the posts by Tab, starting on the newest on screen, steps with the
+// arrows, opens the comments with Return and the post's menu with the menu key, also as the
+// window system sends it (a keyboard's menu at the view's middle, where another post is).
+TEST(ChannelPostsView, TabReachesTheNewestPostTheArrowsStepAndTheMenuKeyOpensTheMenuOfThePostTheyAreOn)
+{
+    ChannelPostsView view(nullptr, [](const QString& reference) -> std::optional<QUrl> { return QUrl(reference); });
+    view.resize(600, 500);
+    std::vector<Post> posts;
+    for (int i = 0; i < 12; ++i) {
+        Post post;
+        post.id = QStringLiteral("p%1").arg(i);
+        post.text = QStringLiteral("Публикация %1").arg(i);
+        posts.push_back(post);
+    }
+    view.setPosts(posts, true, false);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.scrollToLatest();
+    EXPECT_EQ(view.focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+    view.clearFocus();
+    view.setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(view.keyPost(), std::optional<QString>(QStringLiteral("p11")));
+    QTest::keyClick(&view, Qt::Key_Up);
+    ASSERT_EQ(view.keyPost(), std::optional<QString>(QStringLiteral("p10")));
+    // Outlined in the accent; a screen reader hears it focused.
+    const QRect card = view.cardRect(QStringLiteral("p10")).value().translated(0, -view.verticalScrollBar()->value());
+    const QImage image = view.viewport()->grab().toImage();
+    EXPECT_EQ(image.pixelColor(QPoint(card.left() + 1, card.center().y()) * image.devicePixelRatio()),
+              ViewTheme::current().colors().primary);
+    QAccessibleInterface* item = nullptr;
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&view);
+    for (int i = 0; i < list->childCount(); ++i)
+        if (list->child(i)->text(QAccessible::Name).startsWith(QStringLiteral("Публикация 10, ")))
+            item = list->child(i);
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(item->state().focused);
+
+    QSignalSpy comments(&view, &ChannelPostsView::commentsRequested);
+    QTest::keyClick(&view, Qt::Key_Return);
+    ASSERT_EQ(comments.count(), 1);
+    EXPECT_EQ(comments.at(0).at(0).toString(), QStringLiteral("p10"));
+
+    QSignalSpy keyboardMenu(&view, &ChannelPostsView::keyboardMenuRequested);
+    QSignalSpy pointerMenu(&view, &ChannelPostsView::contextMenuRequested);
+    const QPoint middle = view.rect().center();
+    ASSERT_NE(view.postAt(view.viewport()->mapFrom(&view, middle)), std::optional<QString>(QStringLiteral("p10")));
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, middle, view.mapToGlobal(middle));
+    QApplication::sendEvent(&view, &menuKey);
+    ASSERT_EQ(keyboardMenu.count(), 1);
+    EXPECT_EQ(keyboardMenu.at(0).at(0).toString(), QStringLiteral("p10"));
+    EXPECT_EQ(pointerMenu.count(), 0);
+
+    // Up past the first post asks for the older ones.
+    QSignalSpy older(&view, &ChannelPostsView::loadOlderRequested);
+    for (int i = 0; i < 11; ++i)
+        QTest::keyClick(&view, Qt::Key_Up);
+    EXPECT_EQ(view.keyPost(), std::optional<QString>(QStringLiteral("p0")));
+    EXPECT_EQ(older.count(), 1);
+
+    // A click ends it: the arrows scroll as before.
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_FALSE(view.keyPost());
+}
+
+// A reader at the latest post keeps it in view when the window narrows and the cards grow
+// taller, and sees a newer post come; one who scrolled up keeps the cards where they were.
+TEST(ChannelPostsView, TheLatestPostStaysInViewAcrossAResizeAndANewerPost)
+{
+    ChannelPostsView view(nullptr, [](const QString& reference) -> std::optional<QUrl> { return QUrl(reference); });
+    view.resize(700, 500);
+    std::vector<Post> posts;
+    for (int i = 0; i < 8; ++i) {
+        Post post;
+        post.id = QStringLiteral("p%1").arg(i);
+        post.text = QStringLiteral("Напоминание: в субботу празднуем день рождения мамы на даче, приезжайте к обеду %1").arg(i);
+        posts.push_back(post);
+    }
+    view.setPosts(posts, false, false);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.scrollToLatest();
+    QScrollBar* bar = view.verticalScrollBar();
+    const int wide = bar->maximum();
+    view.resize(300, 500);
+    QCoreApplication::processEvents();
+    ASSERT_GT(bar->maximum(), wide);
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    Post newer;
+    newer.id = QStringLiteral("p8");
+    newer.text = QStringLiteral("Завтра едем за грибами.");
+    posts.push_back(newer);
+    view.setPosts(posts, false, true);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    const QRect card = view.cardRect(QStringLiteral("p8")).value();
+    EXPECT_LE(card.bottom() - bar->value(), view.viewport()->height());
+
+    // Scrolled up: the cards on screen stay where they are.
+    bar->setValue(bar->maximum() / 2);
+    const int top = view.cardRect(QStringLiteral("p3")).value().top() - bar->value();
+    Post newest;
+    newest.id = QStringLiteral("p9");
+    newest.text = QStringLiteral("Ещё одна публикация");
+    posts.push_back(newest);
+    view.setPosts(posts, false, true);
+    EXPECT_LT(bar->value(), bar->maximum());
+    EXPECT_EQ(view.cardRect(QStringLiteral("p3")).value().top() - bar->value(), top);
 }
 
 // A post's photo tile spins while the photo loads and shows the photo mark once it failed;

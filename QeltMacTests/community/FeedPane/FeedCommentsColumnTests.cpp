@@ -9,6 +9,7 @@
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtGui/QContextMenuEvent>
 #include <QtGui/QPaintEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -328,6 +329,58 @@ TEST_F(CommentsColumnTest, AScreenReaderReadsThePostAndEachCommentWithItsButtons
     ASSERT_TRUE(menu);
     EXPECT_FALSE(menu->actions().isEmpty());
     menu->close();
+}
+
+TEST_F(CommentsColumnTest, TabReachesThePostTheArrowsStepThroughTheCommentsAndTheMenuKeyOpensTheRowsMenu)
+{
+    open();
+    column->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(column.data()));
+    CommentList* list = column->list();
+    list->clearFocus();
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(list->keyRow(), u"post"_qs);
+    QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_EQ(list->keyRow(), u"c1"_qs);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->keyRow(), u"c2"_qs);
+    QTest::keyClick(list, Qt::Key_Up);
+    ASSERT_EQ(list->keyRow(), u"c1"_qs);
+    // A screen reader hears the comment the keys are on, and it is outlined in the accent.
+    QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(list);
+    ASSERT_TRUE(tree);
+    QAccessibleInterface* c1 = nullptr;
+    for (int i = 0; i < tree->childCount() && !c1; ++i)
+        if (tree->child(i)->text(QAccessible::Name).startsWith(comment("c1").author.name() + u", "_qs
+                                                               + comment("c1").text.simplified()))
+            c1 = tree->child(i);
+    ASSERT_TRUE(c1) << dumpAccessibleTree(list).toStdString();
+    EXPECT_TRUE(c1->state().focused);
+    const QRectF row = list->itemRect(list->indexOf(u"c1"_qs));
+    const QImage image = list->viewport()->grab().toImage();
+    EXPECT_EQ(image.pixelColor(QPoint(int(row.left()) + 1, int(row.center().y())) * image.devicePixelRatio()),
+              ViewTheme::current().colors().primary);
+
+    // The menu key, as the window system sends it (a keyboard's menu at the view's middle),
+    // opens the menu of the comment the keys are on; its «Ответить» answers that comment.
+    const QPoint middle = list->rect().center();
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, middle, list->mapToGlobal(middle));
+    QApplication::sendEvent(list, &menuKey);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    QAction* reply = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == title(CommentEntry::reply))
+            reply = action;
+    ASSERT_TRUE(reply);
+    reply->trigger();
+    menu->close();
+    EXPECT_TRUE(column->input()->replyStrip()->isVisibleTo(column));
+    EXPECT_EQ(column->input()->replyName()->text(), comment("c1").author.name());
+
+    // A click ends it: the arrows scroll as before.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_FALSE(list->keyRow());
 }
 
 TEST_F(CommentsColumnTest, ReplyStripFollowsTheStore)

@@ -7,6 +7,7 @@
 #include "FeedStore/FeedSectionModel.h"
 #include "Support/SharedTask.h"
 #include "FeedStore/PostComposerStore.h"
+#include "ViewKit/IconButton.h"
 #include "ViewKit/SocialPill.h"
 #include "ViewKit/Toast.h"
 
@@ -17,6 +18,8 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
+
+#include "ViewKit/IconButton.h"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +193,37 @@ TEST_F(FeedPaneTest, TabReachesThePostsAndReturnOpensTheFirstPostsThreadWhoseFie
     EXPECT_EQ(list->keyPost(), std::optional<QString>(first));
     QTest::keyClick(list, Qt::Key_Down);
     EXPECT_EQ(list->keyPost(), std::optional<QString>(list->cards()[1].post.id));
+}
+
+TEST_F(FeedPaneTest, ClosingTheThreadWithTheKeysPutsThemBackOnItsPostBesideOrAlone)
+{
+    for (const int width : {700, 1200}) {
+        SCOPED_TRACE(width);
+        FeedColumns& columns = show(width);
+        pane->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(pane.data()));
+        FeedPostList* list = columns.list();
+        list->clearFocus();
+        list->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(list, Qt::Key_Down);
+        const std::optional<QString> second = list->keyPost();
+        ASSERT_TRUE(second);
+        QTest::keyClick(list, Qt::Key_Return);
+        ASSERT_NE(columns.commentsColumn(), nullptr);
+        IconButton* close = nullptr;
+        for (IconButton* button : columns.commentsColumn()->findChildren<IconButton*>())
+            if (button->accessibleName() == CommentTexts::close)
+                close = button;
+        ASSERT_NE(close, nullptr);
+        close->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(close->hasFocus());
+        QTest::keyClick(close, Qt::Key_Space);
+        ASSERT_EQ(columns.commentsColumn(), nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), list);
+        EXPECT_EQ(list->keyPost(), second);
+        delete pane.data();
+    }
 }
 
 TEST_F(FeedPaneTest, TheCommentsColumnSitsBesideThePostsFrom760AndAloneBelow)

@@ -6,7 +6,9 @@
 #include "Harness/AccessibleTree.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtCore/QTimer>
 #include <QtGui/QClipboard>
+#include <QtGui/QContextMenuEvent>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
@@ -207,6 +209,54 @@ TEST(FeedPostList, TabReachesTheFirstPostTheArrowsStepReturnOpensCommentsAndTheM
     QTest::keyClick(&list, Qt::Key_Down);
     EXPECT_FALSE(list.keyPost());
     EXPECT_GT(list.verticalScrollBar()->value(), scrolled);
+}
+
+TEST(FeedPostList, TheMenuKeyAsTheWindowSystemSendsItOpensTheMenuOfThePostTheArrowsAreOn)
+{
+    QStringList liked;
+    int entries = 0;
+    FeedPostList::Actions actions;
+    actions.like = [&](const QString& id) { liked << id; };
+    actions.entry = [&](const QString&, FeedCardEntry) { ++entries; };
+    FeedPostList list(actions);
+    list.resize(900, 700);
+    std::vector<FeedPostCardInput> cards;
+    for (int i = 0; i < 12; ++i) {
+        FeedPostCardInput card;
+        card.post = post();
+        card.post.id = QStringLiteral("p%1").arg(i);
+        cards.push_back(card);
+    }
+    list.setCards(cards);
+    list.show();
+    list.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
+    list.clearFocus();
+    list.setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(list.keyPost(), u"p0"_qs);
+    // The window sends the key as a keyboard's menu event at the middle of the view, where
+    // another post is.
+    const QPoint middle = list.rect().center();
+    ASSERT_LT(list.cardRect(u"p0"_qs).bottom(), list.viewport()->mapFrom(&list, middle).y());
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, middle, list.mapToGlobal(middle));
+    // A menu run in a loop of its own (the one of the post under the point) is closed unchosen.
+    QTimer unblock;
+    unblock.setSingleShot(true);
+    QObject::connect(&unblock, &QTimer::timeout, [] {
+        if (QWidget* open = QApplication::activePopupWidget())
+            open->close();
+    });
+    unblock.start(0);
+    QApplication::sendEvent(&list, &menuKey);
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(popup);
+    // The keyboard's menu, with the like first, and of the post the keys are on.
+    ASSERT_FALSE(popup->actions().isEmpty());
+    EXPECT_EQ(popup->actions().first()->text(), FeedCardTexts::like);
+    popup->actions().first()->trigger();
+    popup->close();
+    EXPECT_EQ(liked, QStringList{u"p0"_qs});
+    EXPECT_EQ(entries, 0);
 }
 
 TEST(FeedPostList, AScreenReaderReadsEachCardOnScreenFollowsTheKeysAndPressesIt)
