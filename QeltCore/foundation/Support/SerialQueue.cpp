@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -97,11 +98,10 @@ void SerialQueue::awaitExpected(std::chrono::microseconds within)
             m_lapsed.fetch_add(1, std::memory_order_relaxed);
             return;
         }
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#elif defined(__aarch64__)
-        asm volatile("yield");
-#endif
+        // Given up to any thread that waits for this core: on a busy machine the job's own
+        // caller may be one, and a spin that kept the core held it up (a wake woken on a
+        // quiet machine comes as soon either way).
+        sched_yield();
     }
 }
 
