@@ -542,6 +542,16 @@ protected:
         return false;
     }
     const QString thumbs = QString::fromUtf8("\U0001F44D");
+    // The chat open on two messages of the user's own, loaded and settled.
+    void openOnTwoOwnMessages()
+    {
+        seed(2, t0, QStringLiteral("u1"));
+        opened = &openRoom();
+        runTask(opened->load(), 60s);
+        runTask(opened->settle(), 60s);
+        ASSERT_EQ(opened->messages().size(), 2u);
+    }
+    test::TestRoom* opened = nullptr;
 };
 
 class RoomListWriteOwnChangeTest : public RoomListWriteChangeTest,
@@ -550,11 +560,8 @@ class RoomListWriteOwnChangeTest : public RoomListWriteChangeTest,
 TEST_P(RoomListWriteOwnChangeTest, TheAnsweredChangeIsWrittenOnceAndShownInOnePublication)
 {
     const auto& [change, echo] = GetParam();
-    seed(2, t0, QStringLiteral("u1"));
-    test::TestRoom& room = openRoom();
-    runTask(room.load(), 60s);
-    runTask(room.settle(), 60s);
-    ASSERT_EQ(room.messages().size(), 2u);
+    ASSERT_NO_FATAL_FAILURE(openOnTwoOwnMessages());
+    test::TestRoom& room = *opened;
     const ChatMessage m = room.messages().front();
     const ChatMessage other = room.messages().back();
     const Made made = make(change, m);
@@ -646,11 +653,8 @@ class RoomListWriteLateSaveTest : public RoomListWriteChangeTest,
 TEST_P(RoomListWriteLateSaveTest, AWindowSaveQueuedBeforeTheChatWentDoesNotUndoTheChange)
 {
     const auto& [change, writer] = GetParam();
-    seed(2, t0, QStringLiteral("u1"));
-    test::TestRoom& room = openRoom();
-    runTask(room.load(), 60s);
-    runTask(room.settle(), 60s);
-    ASSERT_EQ(room.messages().size(), 2u);
+    ASSERT_NO_FATAL_FAILURE(openOnTwoOwnMessages());
+    test::TestRoom& room = *opened;
     const ChatMessage m = room.messages().front();
     const ChatMessage other = room.messages().back();
     Gate lane;
