@@ -65,11 +65,13 @@ struct PairedSamples {
     std::vector<double> ratios, first, second;
 
     // `a` to `b` is the measured side, `b` to `c` its baseline.
-    void add(Clock::time_point a, Clock::time_point b, Clock::time_point c)
+    void add(Clock::time_point a, Clock::time_point b, Clock::time_point c) { add(seconds(a, b), seconds(b, c)); }
+    // The measured side's and its baseline's times, in seconds, timed apart.
+    void add(double measured, double baseline)
     {
-        ratios.push_back(seconds(a, b) / seconds(b, c));
-        first.push_back(seconds(a, b) * 1e6);
-        second.push_back(seconds(b, c) * 1e6);
+        ratios.push_back(measured / baseline);
+        first.push_back(measured * 1e6);
+        second.push_back(baseline * 1e6);
     }
     void report(benchmark::State& state, const char* firstName, const char* secondName, double bound) const
     {

@@ -4,8 +4,12 @@
 // offscreen platform, against decoding the same frame and painting a row and a bubble
 // of its text bare into images (bound: at most 2x). The frame is handed to the socket
 // service's events as its client hands them over, so the server's own time is not part
-// of it. Each pair is timed back to back; the ratio is the median of the pairs, and the
-// tail is bounded too: the 90th percentile of the pairs over 200 messages (p90_ratio,
+// of it. Each side of a pair comes after the same pause of 30 ms (the path after the last
+// message's, the bare side after one of its own): on a machine that idles, the same work
+// costs much more after a pause than right after other work (over 40% more in a virtual
+// machine), and a bare side run at once after the path would run in what the path warmed.
+// That one is reported beside (bare_hot_us, hot_ratio). The ratio is the median of the
+// pairs, and the tail is bounded too: the 90th percentile of the pairs over 200 messages (p90_ratio,
 // bound: at most 3x), with the shown and painting times of that tail beside. Beside
 // it the floor of any path that stores the message before it shows it: one write of a
 // message row and one read on the database's worker, awaited as the path awaits
@@ -134,6 +138,19 @@ std::optional<std::pair<QString, JSONValue>> eventOf(const QByteArray& frame)
         p.drawText(QRectF(bubble.width() - 80, y + 14, 60, 18), Qt::AlignRight,
                    message.createdAt.toUTCDateTime().toLocalTime().toString(QStringLiteral("HH:mm")));
     }
+}
+
+// The bare side: the frame decoded, its row and bubble painted bare. When the decoding ended.
+Clock::time_point decodeAndPaintBare(const QByteArray& frame, QImage& row, QImage& bubble)
+{
+    Clock::time_point decoded = Clock::now();
+    if (std::optional<std::pair<QString, JSONValue>> event = eventOf(frame))
+        if (std::optional<ChatMessage> message = ChatMessage::fromJSON(event->second, Date::now())) {
+            decoded = Clock::now();
+            paintBare(*message, row, bubble);
+        }
+    benchmark::DoNotOptimize(row.constBits());
+    return decoded;
 }
 
 // The frame handed to the router as the socket service hands it, until the list row and the bubble
@@ -271,7 +288,7 @@ void OneMessageToAPaintedRowAndBubble(benchmark::State& state)
     const bool countThreads = qEnvironmentVariableIsSet("QELT_BENCH_THREADS");
     std::map<QByteArray, std::vector<double>> threadRuns;
     PairedSamples samples;
-    std::vector<double> shownTimes, listTimes, feedTimes, viewPaints, bareDecodes, repaints;
+    std::vector<double> shownTimes, listTimes, feedTimes, viewPaints, bareDecodes, repaints, hotBares, hotRatios;
     std::vector<double> floors, floorRatios, oneTripFloors, oneTripRatios, emptyTrips, tripWakes, tripReturns;
     int i = 0;
     for (auto _ : state) {
@@ -294,24 +311,27 @@ void OneMessageToAPaintedRowAndBubble(benchmark::State& state)
             break;
         }
 
-        Clock::time_point decoded = b;
-        if (std::optional<std::pair<QString, JSONValue>> event = eventOf(frame))
-            if (std::optional<ChatMessage> message = ChatMessage::fromJSON(event->second, Date::now())) {
-                decoded = Clock::now();
-                paintBare(*message, rowImage, bubbleImage);
-            }
-        const Clock::time_point c = Clock::now();
-        benchmark::DoNotOptimize(rowImage.constBits());
-        samples.add(a, b, c);
+        // The bare side at once after the path, in what the path left warm.
+        const Clock::time_point hot = Clock::now();
+        decodeAndPaintBare(frame, rowImage, bubbleImage);
+        const Clock::time_point hotEnd = Clock::now();
+        hotBares.push_back(bench::seconds(hot, hotEnd) * 1e6);
+        hotRatios.push_back(bench::seconds(a, b) / bench::seconds(hot, hotEnd));
         shownTimes.push_back(bench::seconds(a, shownAt) * 1e6);
         listTimes.push_back(bench::seconds(a, listAt) * 1e6);
         feedTimes.push_back(bench::seconds(a, feedAt) * 1e6);
         viewPaints.push_back(bench::seconds(shownAt, b) * 1e6);
-        bareDecodes.push_back(bench::seconds(b, decoded) * 1e6);
         // The views' painting of the same row and bubble again, nothing changed since.
         const Clock::time_point r = Clock::now();
         paint();
         repaints.push_back(bench::seconds(r, Clock::now()) * 1e6);
+        // The pair's baseline: the bare side after the pause the path came after.
+        waitUntil([] { return false; }, std::chrono::milliseconds(30));
+        const Clock::time_point m = Clock::now();
+        const Clock::time_point decoded = decodeAndPaintBare(frame, rowImage, bubbleImage);
+        const Clock::time_point n = Clock::now();
+        samples.add(bench::seconds(a, b), bench::seconds(m, n));
+        bareDecodes.push_back(bench::seconds(m, decoded) * 1e6);
 
         // The floor of a path that stores the message before showing it: one write of
         // a message row and one read, each a trip to the database's worker and back.
@@ -329,7 +349,7 @@ void OneMessageToAPaintedRowAndBubble(benchmark::State& state)
         spin(store->sessionGeneration());
         const Clock::time_point e = Clock::now();
         floors.push_back(bench::seconds(d, e) * 1e6);
-        floorRatios.push_back((bench::seconds(d, e) + bench::seconds(b, c)) / bench::seconds(b, c));
+        floorRatios.push_back((bench::seconds(d, e) + bench::seconds(m, n)) / bench::seconds(m, n));
         // The write alone, as a path that reads nothing after it awaits it.
         ChatMessage alone;
         alone.id = QStringLiteral("floor-one-%1").arg(i);
@@ -342,7 +362,7 @@ void OneMessageToAPaintedRowAndBubble(benchmark::State& state)
         spin(store->messageRows().upsert(std::move(alone)));
         const Clock::time_point g = Clock::now();
         oneTripFloors.push_back(bench::seconds(f, g) * 1e6);
-        oneTripRatios.push_back((bench::seconds(f, g) + bench::seconds(b, c)) / bench::seconds(b, c));
+        oneTripRatios.push_back((bench::seconds(f, g) + bench::seconds(m, n)) / bench::seconds(m, n));
         // Where a trip's time goes without the database's work: an access that does
         // nothing, from its posting to the worker's start of it, and from its end to the
         // awaiting code going on.
@@ -382,6 +402,8 @@ void OneMessageToAPaintedRowAndBubble(benchmark::State& state)
     state.counters["views_paint_us"] = bench::median(viewPaints);
     state.counters["views_repaint_us"] = bench::median(repaints);
     state.counters["bare_decode_us"] = bench::median(bareDecodes);
+    state.counters["bare_hot_us"] = bench::median(hotBares);
+    state.counters["hot_ratio"] = bench::median(hotRatios);
     state.counters["empty_trip_us"] = bench::median(emptyTrips);
     state.counters["empty_trip_wake_us"] = bench::median(tripWakes);
     state.counters["empty_trip_return_us"] = bench::median(tripReturns);
