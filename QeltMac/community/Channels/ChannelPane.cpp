@@ -108,8 +108,13 @@ ChannelPane::ChannelPane(QString channelId, ChannelPaneContext context, QWidget*
     titleColumn->setContentsMargins(0, 0, 0, 0);
     titleColumn->setSpacing(0);
     m_titleRow->addLayout(titleColumn, 1);
-    m_title = kitLabel(QStringLiteral("Канал"), KitTextStyle::headline, std::nullopt, colors.text, titleButton);
-    m_subtitle = kitLabel(subscribersText(0), KitTextStyle::caption, std::nullopt, colors.textSecondary, titleButton);
+    // Both cut with «…» in a narrow window and read whole.
+    m_title = new ElidedLabel(QStringLiteral("Канал"), titleButton);
+    m_title->setFont(ViewTheme::current().styleFont(KitTextStyle::headline));
+    setTextColor(m_title, colors.text);
+    m_subtitle = new ElidedLabel(subscribersText(0), titleButton);
+    m_subtitle->setFont(ViewTheme::current().styleFont(KitTextStyle::caption));
+    setTextColor(m_subtitle, colors.textSecondary);
     titleColumn->addWidget(m_title);
     titleColumn->addWidget(m_subtitle);
     titleButton->setMinimumHeight(40);
@@ -271,9 +276,8 @@ void ChannelPane::follow()
         m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_titleRow->insertWidget(0, m_avatar);
     }
-    m_title->setText(m_title->fontMetrics().elidedText(name, Qt::ElideRight, std::max(120, m_title->width())));
-    m_title->setToolTip(name);
-    m_subtitle->setText(subscribersText(channel ? channel->subscribers : 0));
+    m_title->setFullText(name);
+    m_subtitle->setFullText(subscribersText(channel ? channel->subscribers : 0));
     const std::optional<QString> error = m_room->error();
     m_error->setVisible(error.has_value());
     m_error->setText(error.value_or(QString()));

@@ -21,6 +21,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
+#include <QtGui/QAccessible>
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -180,6 +181,7 @@ TEST_F(ChannelPaneTest, AChannelNotYetLoadedAndTheActions)
 {
     answer(QStringLiteral("/channels/ch"), 500, R"({"message": "сбой"})");
     pane = std::make_unique<ChannelPane>(QStringLiteral("ch"), context());
+    pane->resize(700, 500);
     pane->show();
     settle();
     EXPECT_EQ(pane->titleLabel()->text(), QStringLiteral("Канал"));
@@ -762,6 +764,39 @@ TEST_F(ChannelPaneTest, TheSubscriberCountAgreesWithItsNumber)
         ChannelSettingsSheet sheet(pane->room(), [] {});
         EXPECT_EQ(sheet.subscribersLabel()->text(), QString::fromUtf8(c.sheet));
         pane.reset();
+    }
+}
+
+// In the narrowest window the header cuts the name and the count with «…» where they do not
+// fit; a screen reader hears them whole, and the pointer's tooltip shows them.
+TEST_F(ChannelPaneTest, TheHeaderCutsTheNameAndCountWithAnEllipsisWhenNarrowAndTheyAreHeardWhole)
+{
+    show(R"({"id": "ch", "name": "Новости большой семьи Смирновых и Петровых", "slug": "family_news", "subscribed": true, "_count": {"members": 5}})",
+         posts(1, 1));
+    const QString name = QStringLiteral("Новости большой семьи Смирновых и Петровых");
+    const QString count = QStringLiteral("Канал · 5 подписчиков");
+    const struct {
+        int width;
+        bool cut;
+    } cases[] = {{1100, false}, {300, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        pane->resize(c.width, 500);
+        QCoreApplication::processEvents();
+        for (const auto& [label, full] : {std::pair<QLabel*, QString>{pane->titleLabel(), name},
+                                          std::pair<QLabel*, QString>{pane->subtitleLabel(), count}}) {
+            SCOPED_TRACE(full.toStdString());
+            QAccessibleInterface* element = QAccessible::queryAccessibleInterface(label);
+            ASSERT_TRUE(element);
+            EXPECT_EQ(element->text(QAccessible::Name), full);
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
+            if (c.cut) {
+                EXPECT_TRUE(label->text().endsWith(QStringLiteral("…"))) << label->text().toStdString();
+                EXPECT_EQ(label->toolTip(), full);
+            } else {
+                EXPECT_EQ(label->text(), full);
+            }
+        }
     }
 }
 
