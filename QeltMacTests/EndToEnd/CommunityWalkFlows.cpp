@@ -124,6 +124,8 @@ TEST_P(CommunityWalk, AChannelAndTheStatusesAreWalkedWithTheKeysAlone)
     arrowTo(anna, "push button", "Новости семьи");
     key(anna, "Return");
     const Element posts = waitFor(anna, named("list", "Публикации канала"), 30s);
+    // In the list's place or beside it, the channel takes the keys.
+    expectFocus(anna, inList("Публикации канала"), "the channel opened: the keys on its posts");
     capture(anna, "channel-open");
 
     step("dima posts to his channel while anna's shows it");
@@ -133,8 +135,8 @@ TEST_P(CommunityWalk, AChannelAndTheStatusesAreWalkedWithTheKeysAlone)
     waitFor(anna, posts, Query{"list item", text, true}, 30s);
     capture(anna, "channel-new-post");
 
-    step("anna reaches the posts with Tab: the newest is where the keys start");
-    tabTo(anna, "the channel's posts", inList("Публикации канала"));
+    step("anna's keys are on the posts: the newest is where they start");
+    expectFocus(anna, inList("Публикации канала"), "the new post shown: the keys still on the posts");
     arrowTo(anna, "list item", text);
     capture(anna, "channel-post-focused");
 

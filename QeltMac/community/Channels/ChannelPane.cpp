@@ -21,6 +21,7 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QClipboard>
+#include <QtGui/QFocusEvent>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
@@ -528,6 +529,17 @@ void ChannelPane::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeComments();
+}
+
+void ChannelPane::focusInEvent(QFocusEvent* event)
+{
+    // The keys given to the pane (a channel opened from the list) go to its posts, else to
+    // its first control. Not a focus proxy: Tab would then skip the header's buttons.
+    QWidget::focusInEvent(event);
+    if (m_posts->isVisible())
+        m_posts->setFocus(event->reason());
+    else
+        focusNextChild();
 }
 
 void ChannelPane::openSettings()

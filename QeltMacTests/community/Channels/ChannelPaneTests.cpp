@@ -702,6 +702,18 @@ TEST_F(ChannelPaneTest, TheMenuKeyOnAPostOffersTheReactionsBeforeItsMenuAndAChoi
     EXPECT_EQ(view->posts().front().myReaction, std::optional<QString>(QStringLiteral("love")));
 }
 
+// The keys given to the pane, as a channel opened from the list with them gets them, go to
+// its posts, which start on the newest.
+TEST_F(ChannelPaneTest, TheKeysGivenToThePaneGoToItsPostsOnTheNewest)
+{
+    show(member, posts(1, 3));
+    pane->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pane.get()));
+    pane->setFocus(Qt::ShortcutFocusReason);
+    EXPECT_EQ(QApplication::focusWidget(), pane->postsView());
+    EXPECT_EQ(pane->postsView()->keyPost(), std::optional<QString>(QStringLiteral("p1")));
+}
+
 TEST_F(ChannelPaneTest, APostsCommentsStandBesideThePostsWhenWideAndInTheirPlaceWhenNarrowAndGiveTheKeysBack)
 {
     const struct {
