@@ -467,6 +467,14 @@ QMenu* ChannelPane::keyboardMenu(const QString& postId)
         reactions->addAction(emoji(reaction), this, [this, postId, reaction] { react(postId, reaction); });
     QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().first();
     menu->insertMenu(first, reactions);
+    // The card's videos, as a press on their tiles plays them.
+    const std::vector<QUrl> videos = m_posts->videos(postId);
+    for (std::size_t i = 0; i < videos.size(); ++i) {
+        const QString text = videos.size() == 1 ? watchVideoText : watchVideoText + QStringLiteral(" %1").arg(i + 1);
+        auto* watch = new QAction(text, menu);
+        connect(watch, &QAction::triggered, this, [this, url = videos[i]] { playVideo(url); });
+        menu->insertAction(first, watch);
+    }
     menu->insertSeparator(first);
     return menu;
 }

@@ -67,6 +67,8 @@ public:
     // A thread's comments stand beside the posts at this width, and below it in their place.
     static constexpr int commentsWidth = 360;
     static constexpr int commentsAloneBelow = 760;
+    // The keyboard menu's entry that plays a video of the post.
+    static inline const QString watchVideoText = QStringLiteral("Смотреть видео");
     ChannelPane(QString channelId, ChannelPaneContext context, QWidget* parent = nullptr);
     ~ChannelPane() override;
 

@@ -293,6 +293,16 @@ std::vector<QRect> ChannelPostsView::tileRects(const QString& postId) const
     return rects;
 }
 
+std::vector<QUrl> ChannelPostsView::videos(const QString& postId) const
+{
+    std::vector<QUrl> urls;
+    if (const int index = indexOfCard(postId); index >= 0)
+        for (const Tile& tile : m_cards[std::size_t(index)].tiles)
+            if (tile.video)
+                urls.push_back(tile.url);
+    return urls;
+}
+
 std::optional<QRect> ChannelPostsView::loadOlderRect() const
 {
     if (!m_canLoadOlder)

@@ -93,6 +93,7 @@ protected:
                 co_return linked;
             };
             links.saveMedia = [](Post, QWidget*) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+            links.media = media;
             opened = list->open(id);
             return std::make_shared<StoreChannelRoom>(opened, links);
         };
@@ -137,6 +138,8 @@ protected:
     std::unique_ptr<ChannelPane> pane;
     QStringList fetched;
     LinkedPostAnswer linked;
+    // The videos' loader; none unless a test gives one.
+    ChannelMediaLoader* media = nullptr;
 };
 
 const char* const member = R"({"id": "ch", "name": "Новости семьи", "slug": "family_news", "subscribed": true, "_count": {"members": 5}})";
@@ -712,6 +715,44 @@ TEST_F(ChannelPaneTest, TheKeysGivenToThePaneGoToItsPostsOnTheNewest)
     pane->setFocus(Qt::ShortcutFocusReason);
     EXPECT_EQ(QApplication::focusWidget(), pane->postsView());
     EXPECT_EQ(pane->postsView()->keyPost(), std::optional<QString>(QStringLiteral("p1")));
+}
+
+// With the keys alone: the menu key on a post with a video offers to watch it after the
+// reactions; the sheet it opens closes with Escape, and the keys are on the post again.
+TEST_F(ChannelPaneTest, TheMenuKeyOffersAPostsVideoWhoseSheetClosesBackOntoThePost)
+{
+    QTemporaryDir folder;
+    ChannelMediaLoader loader(folder.filePath(QStringLiteral("cache")), folder.filePath(QStringLiteral("copies")));
+    media = &loader;
+    show(member, posts(1, 2, R"(, "media": [{"kind": "video", "url": "/uploads/v.mp4"}])"));
+    ChannelPostsView* view = pane->postsView();
+    pane->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pane.get()));
+    view->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(view->keyPost(), std::optional<QString>(QStringLiteral("p1")));
+    ASSERT_EQ(view->videos(QStringLiteral("p1")).size(), 1u);
+    QTest::keyClick(view, Qt::Key_Menu);
+    QPointer<QMenu> menu;
+    ASSERT_TRUE(eventually([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
+    ASSERT_GE(menu->actions().size(), 3);
+    EXPECT_EQ(menu->actions().at(0)->text(), QStringLiteral("Реакции"));
+    QAction* watch = menu->actions().at(1);
+    EXPECT_EQ(watch->text(), ChannelPane::watchVideoText);
+    EXPECT_TRUE(menu->actions().at(2)->isSeparator());
+    menu->close();
+    watch->trigger();
+    QPointer<ChannelVideoSheet> sheet = pane->findChild<ChannelVideoSheet*>();
+    ASSERT_TRUE(sheet);
+    // Activated as the window manager activates a new window.
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == sheet.data(); }, 5000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(eventually([&] { return !sheet || !sheet->isVisible(); }));
+    pane->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == pane.get(); }, 5000));
+    EXPECT_EQ(QApplication::focusWidget(), view);
+    EXPECT_EQ(view->keyPost(), std::optional<QString>(QStringLiteral("p1")));
+    pane.reset();
 }
 
 TEST_F(ChannelPaneTest, APostsCommentsStandBesideThePostsWhenWideAndInTheirPlaceWhenNarrowAndGiveTheKeysBack)
