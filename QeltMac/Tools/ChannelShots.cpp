@@ -179,7 +179,8 @@ int main(int argc, char** argv)
     for (const bool dark : {false, true}) {
         theme.setDark(dark);
         const QString tone = dark ? QStringLiteral("dark") : QStringLiteral("light");
-        for (const int width : {900, 560}) {
+        // 320: the pane in the narrowest window, beside the rail.
+        for (const int width : {900, 560, 320}) {
             server->owner = false;
             ChannelPane pane(QStringLiteral("news"), context());
             pane.resize(width, 720);

@@ -3,7 +3,8 @@
 // feed, and Анна likes the post from its menu, opens its comments with Return, answers and
 // replies to his answer, and closes them back onto the post; Дмитрий posts to his channel,
 // and Анна reacts to the post from its menu and comments on it, the comments beside the posts
-// or in their place; Анна opens Сергей's statuses from his row's menu. What a screen reader
+// or in their place, and watches a post's video from its menu, plays and pauses it with Space
+// and closes it with Escape; Анна opens Сергей's statuses from his row's menu. What a screen reader
 // hears is read from the focus at each step; each state leaves a capture.
 #include "KeyWalk.h"
 
@@ -124,6 +125,8 @@ TEST_P(CommunityWalk, AChannelAndTheStatusesAreWalkedWithTheKeysAlone)
     arrowTo(anna, "push button", "Новости семьи");
     key(anna, "Return");
     const Element posts = waitFor(anna, named("list", "Публикации канала"), 30s);
+    // In the list's place or beside it, the channel takes the keys.
+    expectFocus(anna, inList("Публикации канала"), "the channel opened: the keys on its posts");
     capture(anna, "channel-open");
 
     step("dima posts to his channel while anna's shows it");
@@ -133,8 +136,8 @@ TEST_P(CommunityWalk, AChannelAndTheStatusesAreWalkedWithTheKeysAlone)
     waitFor(anna, posts, Query{"list item", text, true}, 30s);
     capture(anna, "channel-new-post");
 
-    step("anna reaches the posts with Tab: the newest is where the keys start");
-    tabTo(anna, "the channel's posts", inList("Публикации канала"));
+    step("anna's keys are on the posts: the newest is where they start");
+    expectFocus(anna, inList("Публикации канала"), "the new post shown: the keys still on the posts");
     arrowTo(anna, "list item", text);
     capture(anna, "channel-post-focused");
 
@@ -166,6 +169,35 @@ TEST_P(CommunityWalk, AChannelAndTheStatusesAreWalkedWithTheKeysAlone)
     waitGone(anna, named("list", "Комментарии"));
     expectFocus(anna, Query{"list item", text, true}, "the channel's comments closed");
     capture(anna, "channel-comments-closed");
+
+    step("anna steps up to the post with a video and opens it from the post's menu");
+    const std::string clip = "короткое видео";
+    arrowTo(anna, "list item", clip, "Up");
+    chooseInMenu(anna, {"Смотреть видео"});
+    const Element sheet = waitFor(anna, named("dialog", "Видео"), 20s);
+    waitUntil(
+        anna,
+        [&] {
+            const Element play = find(anna, button("Воспроизвести"));
+            return play && play.enabled();
+        },
+        "the video to load in its sheet", 30s);
+    capture(anna, "channel-video-open");
+    step("Space plays the video and pauses it");
+    key(anna, "space");
+    waitFor(anna, sheet, Query{"label", "0:01 /", true}, 20s);
+    key(anna, "space");
+    waitFor(anna, sheet, button("Воспроизвести"), 10s);
+    // Paused, the clock stands where it stopped.
+    const std::string stopped = waitFor(anna, sheet, Query{"label", " / ", true}).name();
+    std::this_thread::sleep_for(1200ms);
+    EXPECT_EQ(waitFor(anna, sheet, Query{"label", " / ", true}).name(), stopped);
+    capture(anna, "channel-video-paused");
+    step("Escape closes the video: the keys are back on its post");
+    key(anna, "Escape");
+    waitGone(anna, named("dialog", "Видео"));
+    expectFocus(anna, Query{"list item", clip, true}, "the video closed");
+    capture(anna, "channel-video-closed");
 
     openSection(anna, "Статусы");
     const Element statuses = waitFor(anna, named("list", "Статусы"), 30s);

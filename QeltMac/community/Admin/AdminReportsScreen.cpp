@@ -6,6 +6,7 @@
 #include "Appearance/Palette.h"
 #include "Dates/HumanDate.h"
 #include "PaneNavigation/PaneScaffold.h"
+#include "ViewKit/ElidedLabel.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/HubKit.h"
 #include "ViewKit/IconButton.h"
@@ -157,37 +158,6 @@ private:
     ReportMediaSheet& m_sheet;
 };
 
-namespace {
-
-// The sheet's title: one line, cut with an ellipsis, 44 high.
-class ElidedTitle final : public QWidget {
-public:
-    ElidedTitle(QString text, QWidget* parent) : QWidget(parent), m_text(std::move(text))
-    {
-        setObjectName(QStringLiteral("sheetTitle"));
-        setFixedHeight(44);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        setAccessibleName(m_text);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        const QFont f = ViewTheme::current().styleFont(KitTextStyle::headline);
-        p.setFont(f);
-        p.setPen(ViewTheme::current().colors().text);
-        const QRect area = rect().adjusted(16, 0, -16, 0);
-        p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetrics(f).elidedText(m_text, Qt::ElideRight, area.width()));
-    }
-
-private:
-    QString m_text;
-};
-
-} // namespace
-
 ReportMediaSheet::ReportMediaSheet(const AdminReport& report, std::function<void()> close, QWidget* parent, OpenURL open)
     : QDialog(parent), m_reportId(report.id), m_title(report.targetLabel() + QStringLiteral(" · ") + report.reasonLabel),
       m_close(std::move(close))
@@ -205,7 +175,14 @@ ReportMediaSheet::ReportMediaSheet(const AdminReport& report, std::function<void
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new ElidedTitle(m_title, this));
+    // One line, cut with an ellipsis, 44 high.
+    auto* title = new ElidedLabel(m_title, this);
+    title->setObjectName(QStringLiteral("sheetTitle"));
+    title->setFixedHeight(44);
+    title->setContentsMargins(16, 0, 16, 0);
+    title->setFont(ViewTheme::current().styleFont(KitTextStyle::headline));
+    setTextColor(title, ViewTheme::current().colors().text);
+    column->addWidget(title);
     m_area = new Area(*this);
     column->addWidget(m_area, 1);
     auto* buttons = new QHBoxLayout;

@@ -21,6 +21,7 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QClipboard>
+#include <QtGui/QFocusEvent>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
@@ -108,8 +109,13 @@ ChannelPane::ChannelPane(QString channelId, ChannelPaneContext context, QWidget*
     titleColumn->setContentsMargins(0, 0, 0, 0);
     titleColumn->setSpacing(0);
     m_titleRow->addLayout(titleColumn, 1);
-    m_title = kitLabel(QStringLiteral("Канал"), KitTextStyle::headline, std::nullopt, colors.text, titleButton);
-    m_subtitle = kitLabel(subscribersText(0), KitTextStyle::caption, std::nullopt, colors.textSecondary, titleButton);
+    // Both cut with «…» in a narrow window and read whole.
+    m_title = new ElidedLabel(QStringLiteral("Канал"), titleButton);
+    m_title->setFont(ViewTheme::current().styleFont(KitTextStyle::headline));
+    setTextColor(m_title, colors.text);
+    m_subtitle = new ElidedLabel(subscribersText(0), titleButton);
+    m_subtitle->setFont(ViewTheme::current().styleFont(KitTextStyle::caption));
+    setTextColor(m_subtitle, colors.textSecondary);
     titleColumn->addWidget(m_title);
     titleColumn->addWidget(m_subtitle);
     titleButton->setMinimumHeight(40);
@@ -271,9 +277,8 @@ void ChannelPane::follow()
         m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_titleRow->insertWidget(0, m_avatar);
     }
-    m_title->setText(m_title->fontMetrics().elidedText(name, Qt::ElideRight, std::max(120, m_title->width())));
-    m_title->setToolTip(name);
-    m_subtitle->setText(subscribersText(channel ? channel->subscribers : 0));
+    m_title->setFullText(name);
+    m_subtitle->setFullText(subscribersText(channel ? channel->subscribers : 0));
     const std::optional<QString> error = m_room->error();
     m_error->setVisible(error.has_value());
     m_error->setText(error.value_or(QString()));
@@ -462,6 +467,14 @@ QMenu* ChannelPane::keyboardMenu(const QString& postId)
         reactions->addAction(emoji(reaction), this, [this, postId, reaction] { react(postId, reaction); });
     QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().first();
     menu->insertMenu(first, reactions);
+    // The card's videos, as a press on their tiles plays them.
+    const std::vector<QUrl> videos = m_posts->videos(postId);
+    for (std::size_t i = 0; i < videos.size(); ++i) {
+        const QString text = videos.size() == 1 ? watchVideoText : watchVideoText + QStringLiteral(" %1").arg(i + 1);
+        auto* watch = new QAction(text, menu);
+        connect(watch, &QAction::triggered, this, [this, url = videos[i]] { playVideo(url); });
+        menu->insertAction(first, watch);
+    }
     menu->insertSeparator(first);
     return menu;
 }
@@ -524,6 +537,17 @@ void ChannelPane::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeComments();
+}
+
+void ChannelPane::focusInEvent(QFocusEvent* event)
+{
+    // The keys given to the pane (a channel opened from the list) go to its posts, else to
+    // its first control. Not a focus proxy: Tab would then skip the header's buttons.
+    QWidget::focusInEvent(event);
+    if (m_posts->isVisible())
+        m_posts->setFocus(event->reason());
+    else
+        focusNextChild();
 }
 
 void ChannelPane::openSettings()

@@ -10,6 +10,7 @@
 #include "Channels/ChannelPostsView.h"
 #include "Feed/FeedReaction.h"
 #include "FeedParts/FeedViewLinks.h"
+#include "ViewKit/ElidedLabel.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -66,6 +67,8 @@ public:
     // A thread's comments stand beside the posts at this width, and below it in their place.
     static constexpr int commentsWidth = 360;
     static constexpr int commentsAloneBelow = 760;
+    // The keyboard menu's entry that plays a video of the post.
+    static inline const QString watchVideoText = QStringLiteral("Смотреть видео");
     ChannelPane(QString channelId, ChannelPaneContext context, QWidget* parent = nullptr);
     ~ChannelPane() override;
 
@@ -73,12 +76,12 @@ public:
     // What the list shows: the channel's posts and a linked post it does not hold, oldest first.
     std::vector<Post> visiblePosts() const;
     ChannelPostsView* postsView() const { return m_posts; }
-    QLabel* titleLabel() const { return m_title; }
+    ElidedLabel* titleLabel() const { return m_title; }
     // The channel's avatar in the header, made again when its name or picture changes.
     ChatAvatar* headerAvatar() const { return m_avatar; }
     // The wallpaper layer under the posts.
     ChatBackground* background() const { return m_background; }
-    QLabel* subtitleLabel() const { return m_subtitle; }
+    ElidedLabel* subtitleLabel() const { return m_subtitle; }
     QPushButton* bottomAction() const { return m_action; }
     QLabel* errorLabel() const { return m_error; }
     Toast* toast() const { return m_toast; }
@@ -121,6 +124,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void follow();
@@ -137,11 +141,11 @@ private:
     QString m_channelId;
     ChannelPaneContext m_context;
     std::shared_ptr<ChannelRoom> m_room;
-    QLabel* m_title = nullptr;
+    ElidedLabel* m_title = nullptr;
     ChatAvatar* m_avatar = nullptr;
     QHBoxLayout* m_titleRow = nullptr;
     ChatBackground* m_background = nullptr;
-    QLabel* m_subtitle = nullptr;
+    ElidedLabel* m_subtitle = nullptr;
     IconButton* m_share = nullptr;
     QLabel* m_error = nullptr;
     QStackedWidget* m_content = nullptr;

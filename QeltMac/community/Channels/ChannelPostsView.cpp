@@ -293,6 +293,16 @@ std::vector<QRect> ChannelPostsView::tileRects(const QString& postId) const
     return rects;
 }
 
+std::vector<QUrl> ChannelPostsView::videos(const QString& postId) const
+{
+    std::vector<QUrl> urls;
+    if (const int index = indexOfCard(postId); index >= 0)
+        for (const Tile& tile : m_cards[std::size_t(index)].tiles)
+            if (tile.video)
+                urls.push_back(tile.url);
+    return urls;
+}
+
 std::optional<QRect> ChannelPostsView::loadOlderRect() const
 {
     if (!m_canLoadOlder)
@@ -431,25 +441,16 @@ void ChannelPostsView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void ChannelPostsView::keyPressEvent(QKeyEvent* event)
 {
-    if (event->matches(QKeySequence::Copy) && copySelection())
-        return;
-    const RowKeys::Ask ask = RowKeys::ask(*event);
-    const bool step = ask == RowKeys::Ask::previous || ask == RowKeys::Ask::next;
-    // After a click the arrows scroll, as they did; the other keys start the keyboard's post.
-    if (ask == RowKeys::Ask::none || (step && !m_keys))
-        return QAbstractScrollArea::keyPressEvent(event);
-    m_keys = true;
-    if (indexOfCard(m_keyPost) < 0) {
-        const int last = lastCardOnScreen();
-        if (last < 0)
-            return QAbstractScrollArea::keyPressEvent(event);
-        m_keyPost = m_cards[std::size_t(last)].id;
-        PaintedListAccessible::tellFocus(this, m_keyPost);
-        viewport()->update();
-        // The first key shows where the keys are before it acts.
-        if (step)
-            return;
-    }
+    // The keys start on the last post whose top shows, where the newest are.
+    const RowKeys::Ask ask = RowKeys::startOnRow(
+        this, *event,
+        {m_keys, m_keyPost, [this] { return copySelection(); },
+         [this](const QString& id) { return indexOfCard(id) >= 0; },
+         [this]() -> std::optional<QString> {
+             const int last = lastCardOnScreen();
+             return last < 0 ? std::nullopt : std::optional<QString>(m_cards[std::size_t(last)].id);
+         },
+         [this, event] { QAbstractScrollArea::keyPressEvent(event); }});
     switch (ask) {
     case RowKeys::Ask::previous: stepKeyPost(-1); break;
     case RowKeys::Ask::next: stepKeyPost(1); break;

@@ -66,6 +66,8 @@ public:
     std::optional<QRect> reactionRect(const QString& postId) const;
     std::optional<QRect> commentsRect(const QString& postId) const;
     std::vector<QRect> tileRects(const QString& postId) const;
+    // The addresses of a post's videos, as its tiles play them.
+    std::vector<QUrl> videos(const QString& postId) const;
     std::optional<QRect> loadOlderRect() const;
     int contentHeight() const { return m_contentHeight; }
     QPoint toViewport(QPoint content) const { return content - QPoint(0, verticalScrollBar()->value()); }

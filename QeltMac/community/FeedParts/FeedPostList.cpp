@@ -519,25 +519,14 @@ void FeedPostList::focusOutEvent(QFocusEvent* event)
 
 void FeedPostList::keyPressEvent(QKeyEvent* event)
 {
-    if (event->matches(QKeySequence::Copy) && copySelection())
-        return;
-    const RowKeys::Ask ask = RowKeys::ask(*event);
-    const bool step = ask == RowKeys::Ask::previous || ask == RowKeys::Ask::next;
-    // After a click the arrows scroll, as they did; the other keys start the keyboard's post.
-    if (ask == RowKeys::Ask::none || (step && !m_keys))
-        return PaintedColumn::keyPressEvent(event);
-    m_keys = true;
-    if (indexOf(m_keyPost) < 0) {
-        const int first = firstPostOnScreen();
-        if (first < 0)
-            return PaintedColumn::keyPressEvent(event);
-        m_keyPost = m_cards[first].post.id;
-        PaintedListAccessible::tellFocus(this, m_keyPost);
-        viewport()->update();
-        // The first key shows where the keys are before it acts.
-        if (step)
-            return;
-    }
+    const RowKeys::Ask ask = RowKeys::startOnRow(
+        this, *event,
+        {m_keys, m_keyPost, [this] { return copySelection(); }, [this](const QString& id) { return indexOf(id) >= 0; },
+         [this]() -> std::optional<QString> {
+             const int first = firstPostOnScreen();
+             return first < 0 ? std::nullopt : std::optional<QString>(m_cards[first].post.id);
+         },
+         [this, event] { PaintedColumn::keyPressEvent(event); }});
     switch (ask) {
     case RowKeys::Ask::previous: stepKeyPost(-1); break;
     case RowKeys::Ask::next: stepKeyPost(1); break;

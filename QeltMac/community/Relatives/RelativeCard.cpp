@@ -4,6 +4,7 @@
 #include "Trees/KinScene.h"
 #include "Trees/RelativesFocus.h"
 #include "Trees/TreeText.h"
+#include "ViewKit/ElidedLabel.h"
 #include "ViewKit/HiddenAccessible.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitAccessible.h"
@@ -48,27 +49,6 @@ protected:
 };
 
 // One line of text cut at its end to the width it is given.
-class ElidedLabel final : public QLabel {
-public:
-    ElidedLabel(QString text, QWidget* parent) : QLabel(parent), m_full(std::move(text))
-    {
-        setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setText(m_full);
-    }
-    QSize sizeHint() const override { return {QFontMetrics(font()).horizontalAdvance(m_full), QLabel::sizeHint().height()}; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QLabel::resizeEvent(event);
-        setText(QFontMetrics(font()).elidedText(m_full, Qt::ElideRight, width()));
-    }
-
-private:
-    QString m_full;
-};
-
 // The trailing chevron: decoration only, no action and nothing to read.
 class Chevron final : public QWidget {
 public:

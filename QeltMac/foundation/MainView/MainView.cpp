@@ -362,6 +362,13 @@ void MainView::rebuild()
         if (focusInDetail && chats && key.isEmpty() && m_list)
             m_list->setFocus(RowKeys::lastPressByKeyboard() ? Qt::ShortcutFocusReason : Qt::OtherFocusReason);
     };
+    // A chat or channel opened from the list takes the keys: the list hidden in its place
+    // would hand them to the window's first control, and the list kept beside would keep them.
+    const bool focusInList = focus && m_list && (focus == m_list || m_list->isAncestorOf(focus));
+    const auto intoDetail = [&] {
+        if (focusInList && chats && !key.isEmpty() && m_detail)
+            m_detail->setFocus(RowKeys::lastPressByKeyboard() ? Qt::ShortcutFocusReason : Qt::OtherFocusReason);
+    };
 
     if (keepList) {
         QWidget* detail = makeDetail(false);
@@ -369,6 +376,7 @@ void MainView::rebuild()
         retire(m_split->replaceWidget(1, detail));
         m_detail = detail;
         backToList();
+        intoDetail();
         return;
     }
     if (m_content != list)
@@ -404,6 +412,7 @@ void MainView::rebuild()
     m_row->addWidget(m_content, 1);
     m_content->show();
     backToList();
+    intoDetail();
 }
 
 } // namespace qelt

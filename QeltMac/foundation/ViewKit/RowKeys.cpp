@@ -1,5 +1,6 @@
 #include "ViewKit/RowKeys.h"
 
+#include "ViewKit/PaintedListAccessible.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QCoreApplication>
@@ -8,6 +9,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QStyleOptionViewItem>
 
 namespace qelt {
@@ -132,6 +134,32 @@ RowKeys::Ask RowKeys::ask(const QKeyEvent& event)
     case Qt::Key_Menu: return Ask::menu;
     default: return Ask::none;
     }
+}
+
+RowKeys::Ask RowKeys::startOnRow(QAbstractScrollArea* list, const QKeyEvent& event, const PaintedRow& keys)
+{
+    if (event.matches(QKeySequence::Copy) && keys.copy && keys.copy())
+        return Ask::none;
+    const Ask asked = ask(event);
+    const bool step = asked == Ask::previous || asked == Ask::next;
+    if (asked == Ask::none || (step && !keys.inUse)) {
+        keys.ownKey();
+        return Ask::none;
+    }
+    keys.inUse = true;
+    if (!keys.holds(keys.row)) {
+        const std::optional<QString> start = keys.onScreen();
+        if (!start) {
+            keys.ownKey();
+            return Ask::none;
+        }
+        keys.row = *start;
+        PaintedListAccessible::tellFocus(list, keys.row);
+        list->viewport()->update();
+        if (step)
+            return Ask::none;
+    }
+    return asked;
 }
 
 void RowKeys::install(QAbstractItemView* list)

@@ -5,9 +5,14 @@
 // keyboard is in use: since a key was pressed in the list or the focus came by Tab, until
 // the pointer presses in it. A pointer user sees the rows as before.
 
+#include <QtCore/QString>
 #include <QtCore/qnamespace.h>
 
+#include <functional>
+#include <optional>
+
 class QAbstractItemView;
+class QAbstractScrollArea;
 class QKeyEvent;
 class QPainter;
 class QRectF;
@@ -29,6 +34,23 @@ struct RowKeys {
     // Select) or the menu (the menu key, Shift+F10).
     enum class Ask { none, previous, next, open, menu };
     static Ask ask(const QKeyEvent& event);
+    // The keyboard's row of a painted list (the feed's posts, a channel's posts), the row the
+    // keys are on being `row` while `inUse`. Copy with a selection copies it (`copy` answers
+    // whether it did); a key that asks nothing, or an arrow while the keyboard is not in use
+    // (after a click the arrows scroll, as they did), is the list's own (`ownKey`). Any other
+    // key puts the keyboard in use and, with `row` on none of the list's rows (`holds`),
+    // starts on the row `onScreen` answers (with none, the key is the list's own), repaints
+    // and tells a screen reader; an arrow does no more then, so that the first key shows where
+    // the keys are before it acts. Answers what the list does with the key, `none` when done.
+    struct PaintedRow {
+        bool& inUse;
+        QString& row;
+        std::function<bool()> copy;
+        std::function<bool(const QString&)> holds;
+        std::function<std::optional<QString>()> onScreen;
+        std::function<void()> ownKey;
+    };
+    static Ask startOnRow(QAbstractScrollArea* list, const QKeyEvent& event, const PaintedRow& keys);
     // A list's keyboard use, for lists with keys of their own: set when a key is pressed in
     // it or the focus comes by the keyboard, cleared when the pointer presses in it.
     static void setKeyboardUse(QAbstractItemView* list, bool keyboard);

@@ -130,10 +130,15 @@ Element KeyWalk::focused(Person& who)
 
 void KeyWalk::expectFocus(Person& who, const Query& query, const std::string& what)
 {
+    expectFocus(who, [&](const Element& e) { return query.matches(e); }, what + ": the focus on " + query.describe());
+}
+
+void KeyWalk::expectFocus(Person& who, const std::function<bool(const Element&)>& wanted, const std::string& what)
+{
     Element now;
     waitUntil(
-        who, [&] { return (now = focused(who)) && query.matches(now); },
-        what + ": the focus on " + query.describe() + " (it is on " + (now ? now.summary() : "nothing") + ")", 10s);
+        who, [&] { return (now = focused(who)) && wanted(now); },
+        what + " (it is on " + (now ? now.summary() : "nothing") + ")", 10s);
 }
 
 std::function<bool(const Element&)> KeyWalk::inList(const std::string& name)

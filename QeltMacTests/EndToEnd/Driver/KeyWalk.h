@@ -46,6 +46,7 @@ protected:
     // The element that has the keyboard's focus in the person's windows: of a list, the row.
     Element focused(Person& who);
     void expectFocus(Person& who, const Query& query, const std::string& what);
+    void expectFocus(Person& who, const std::function<bool(const Element&)>& wanted, const std::string& what);
     // The list itself or one of its rows.
     static std::function<bool(const Element&)> inList(const std::string& name);
     // Tab (or Shift+Tab) until the focus is on what matches, as a person steps to a control.

@@ -21,6 +21,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
+#include <QtGui/QAccessible>
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -92,6 +93,7 @@ protected:
                 co_return linked;
             };
             links.saveMedia = [](Post, QWidget*) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+            links.media = media;
             opened = list->open(id);
             return std::make_shared<StoreChannelRoom>(opened, links);
         };
@@ -136,6 +138,8 @@ protected:
     std::unique_ptr<ChannelPane> pane;
     QStringList fetched;
     LinkedPostAnswer linked;
+    // The videos' loader; none unless a test gives one.
+    ChannelMediaLoader* media = nullptr;
 };
 
 const char* const member = R"({"id": "ch", "name": "Новости семьи", "slug": "family_news", "subscribed": true, "_count": {"members": 5}})";
@@ -180,6 +184,7 @@ TEST_F(ChannelPaneTest, AChannelNotYetLoadedAndTheActions)
 {
     answer(QStringLiteral("/channels/ch"), 500, R"({"message": "сбой"})");
     pane = std::make_unique<ChannelPane>(QStringLiteral("ch"), context());
+    pane->resize(700, 500);
     pane->show();
     settle();
     EXPECT_EQ(pane->titleLabel()->text(), QStringLiteral("Канал"));
@@ -700,6 +705,56 @@ TEST_F(ChannelPaneTest, TheMenuKeyOnAPostOffersTheReactionsBeforeItsMenuAndAChoi
     EXPECT_EQ(view->posts().front().myReaction, std::optional<QString>(QStringLiteral("love")));
 }
 
+// The keys given to the pane, as a channel opened from the list with them gets them, go to
+// its posts, which start on the newest.
+TEST_F(ChannelPaneTest, TheKeysGivenToThePaneGoToItsPostsOnTheNewest)
+{
+    show(member, posts(1, 3));
+    pane->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pane.get()));
+    pane->setFocus(Qt::ShortcutFocusReason);
+    EXPECT_EQ(QApplication::focusWidget(), pane->postsView());
+    EXPECT_EQ(pane->postsView()->keyPost(), std::optional<QString>(QStringLiteral("p1")));
+}
+
+// With the keys alone: the menu key on a post with a video offers to watch it after the
+// reactions; the sheet it opens closes with Escape, and the keys are on the post again.
+TEST_F(ChannelPaneTest, TheMenuKeyOffersAPostsVideoWhoseSheetClosesBackOntoThePost)
+{
+    QTemporaryDir folder;
+    ChannelMediaLoader loader(folder.filePath(QStringLiteral("cache")), folder.filePath(QStringLiteral("copies")));
+    media = &loader;
+    show(member, posts(1, 2, R"(, "media": [{"kind": "video", "url": "/uploads/v.mp4"}])"));
+    ChannelPostsView* view = pane->postsView();
+    pane->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pane.get()));
+    view->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(view->keyPost(), std::optional<QString>(QStringLiteral("p1")));
+    ASSERT_EQ(view->videos(QStringLiteral("p1")).size(), 1u);
+    QTest::keyClick(view, Qt::Key_Menu);
+    QPointer<QMenu> menu;
+    ASSERT_TRUE(eventually([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
+    ASSERT_GE(menu->actions().size(), 3);
+    EXPECT_EQ(menu->actions().at(0)->text(), QStringLiteral("Реакции"));
+    QAction* watch = menu->actions().at(1);
+    EXPECT_EQ(watch->text(), ChannelPane::watchVideoText);
+    EXPECT_TRUE(menu->actions().at(2)->isSeparator());
+    menu->close();
+    watch->trigger();
+    QPointer<ChannelVideoSheet> sheet = pane->findChild<ChannelVideoSheet*>();
+    ASSERT_TRUE(sheet);
+    // Activated as the window manager activates a new window.
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == sheet.data(); }, 5000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(eventually([&] { return !sheet || !sheet->isVisible(); }));
+    pane->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == pane.get(); }, 5000));
+    EXPECT_EQ(QApplication::focusWidget(), view);
+    EXPECT_EQ(view->keyPost(), std::optional<QString>(QStringLiteral("p1")));
+    pane.reset();
+}
+
 TEST_F(ChannelPaneTest, APostsCommentsStandBesideThePostsWhenWideAndInTheirPlaceWhenNarrowAndGiveTheKeysBack)
 {
     const struct {
@@ -762,6 +817,39 @@ TEST_F(ChannelPaneTest, TheSubscriberCountAgreesWithItsNumber)
         ChannelSettingsSheet sheet(pane->room(), [] {});
         EXPECT_EQ(sheet.subscribersLabel()->text(), QString::fromUtf8(c.sheet));
         pane.reset();
+    }
+}
+
+// In the narrowest window the header cuts the name and the count with «…» where they do not
+// fit; a screen reader hears them whole, and the pointer's tooltip shows them.
+TEST_F(ChannelPaneTest, TheHeaderCutsTheNameAndCountWithAnEllipsisWhenNarrowAndTheyAreHeardWhole)
+{
+    show(R"({"id": "ch", "name": "Новости большой семьи Смирновых и Петровых", "slug": "family_news", "subscribed": true, "_count": {"members": 5}})",
+         posts(1, 1));
+    const QString name = QStringLiteral("Новости большой семьи Смирновых и Петровых");
+    const QString count = QStringLiteral("Канал · 5 подписчиков");
+    const struct {
+        int width;
+        bool cut;
+    } cases[] = {{1100, false}, {300, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        pane->resize(c.width, 500);
+        QCoreApplication::processEvents();
+        for (const auto& [label, full] : {std::pair<QLabel*, QString>{pane->titleLabel(), name},
+                                          std::pair<QLabel*, QString>{pane->subtitleLabel(), count}}) {
+            SCOPED_TRACE(full.toStdString());
+            QAccessibleInterface* element = QAccessible::queryAccessibleInterface(label);
+            ASSERT_TRUE(element);
+            EXPECT_EQ(element->text(QAccessible::Name), full);
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
+            if (c.cut) {
+                EXPECT_TRUE(label->text().endsWith(QStringLiteral("…"))) << label->text().toStdString();
+                EXPECT_EQ(label->toolTip(), full);
+            } else {
+                EXPECT_EQ(label->text(), full);
+            }
+        }
     }
 }
 

@@ -142,6 +142,42 @@ TEST(MainViewPanes, TheListIsBuiltOnceAndKeptAcrossTheSplitWidth)
     EXPECT_EQ(lists, 1);
 }
 
+// A chat or channel opened from the list takes the keys, shown in the list's place or beside
+// it; closed, it gives them back to the list.
+TEST(MainViewPanes, AChatOrChannelOpenedFromTheListTakesTheKeysAndGivesThemBackWhenClosed)
+{
+    const struct {
+        int width;
+        bool channel;
+    } cases[] = {{700, false}, {700, true}, {1100, false}, {1100, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + (c.channel ? " channel" : " chat"));
+        MainState state;
+        MainView view(state);
+        view.setChatListPane([] { return new QLineEdit(QStringLiteral("list")); });
+        view.setChatPane([](const ChatRoute& route, bool) { return new QLineEdit(route.chatId); });
+        view.setChannelPane([](const QString& id) { return new QLineEdit(id); });
+        view.resize(c.width, 600);
+        view.show();
+        view.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+        ASSERT_EQ(bool(view.splitter()), c.width > 1000);
+        view.chatList()->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), view.chatList());
+        if (c.channel)
+            state.setOpenChannelID(QStringLiteral("c1"));
+        else
+            state.open(ChatRoute::fromChat(row("a")));
+        ASSERT_TRUE(qobject_cast<QLineEdit*>(view.detail()));
+        EXPECT_EQ(QApplication::focusWidget(), view.detail());
+        if (c.channel)
+            state.setOpenChannelID(std::nullopt);
+        else
+            state.setOpenChat(std::nullopt);
+        EXPECT_EQ(QApplication::focusWidget(), view.chatList());
+    }
+}
+
 TEST(MainViewTexts, TheEmptyPagesShowTheirWholeTextFromTheWindowsMinimumWidthUp)
 {
     const QSize least = MainWindow::kMinimumSize;

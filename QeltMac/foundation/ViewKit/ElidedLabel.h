@@ -1,0 +1,32 @@
+#pragma once
+// A one-line plain-text label that shows its whole text where it fits and cuts it with «…»
+// where it does not. A screen reader always hears the whole text, and the pointer's tooltip
+// shows it while it is cut. The layout may give it any width; it asks for the whole text's.
+
+#include <QtWidgets/QLabel>
+
+namespace qelt {
+
+class ElidedLabel final : public QLabel {
+    Q_OBJECT
+public:
+    explicit ElidedLabel(const QString& text = {}, QWidget* parent = nullptr);
+
+    // What the label says; text() is what it shows at its width.
+    void setFullText(const QString& text);
+    const QString& fullText() const { return m_full; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void elide();
+
+    QString m_full;
+};
+
+} // namespace qelt

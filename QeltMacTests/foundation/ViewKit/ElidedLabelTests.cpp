@@ -1,0 +1,93 @@
+#include "ViewKit/ElidedLabel.h"
+
+#include <QtGui/QAccessible>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QHBoxLayout>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace qelt {
+namespace {
+
+const QString ellipsis = QStringLiteral("…");
+
+QString heard(QWidget* widget)
+{
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(widget);
+    return element ? element->text(QAccessible::Name) : QString();
+}
+
+// Laid out in a row of the given width, as a header lays its texts.
+struct Row {
+    explicit Row(const QString& text, QMargins margins = {})
+    {
+        auto* layout = new QHBoxLayout(&host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        label = new ElidedLabel(text, &host);
+        label->setContentsMargins(margins);
+        layout->addWidget(label);
+        host.show();
+    }
+    void resize(int width)
+    {
+        host.resize(width, 40);
+        host.layout()->activate();
+        QCoreApplication::processEvents();
+    }
+    QWidget host;
+    ElidedLabel* label = nullptr;
+};
+
+TEST(ElidedLabel, ShowsTheWholeTextWhereItFitsCutsItWithAnEllipsisWhereNotAndIsHeardWhole)
+{
+    const QString full = QStringLiteral("Канал · 5 подписчиков");
+    for (const QMargins margins : {QMargins(), QMargins(16, 0, 16, 0)}) {
+        SCOPED_TRACE(margins.left());
+        Row row(full, margins);
+        const int whole = row.label->sizeHint().width();
+        ASSERT_EQ(whole, row.label->fontMetrics().horizontalAdvance(full) + margins.left() + margins.right());
+        const struct {
+            int width;
+            bool cut;
+        } cases[] = {{whole + 40, false}, {whole, false}, {whole - 12, true}, {whole / 2, true}, {whole + 1, false}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.width);
+            row.resize(c.width);
+            EXPECT_EQ(row.label->width(), c.width);
+            EXPECT_EQ(row.label->fullText(), full);
+            EXPECT_EQ(heard(row.label), full);
+            if (c.cut) {
+                EXPECT_TRUE(row.label->text().endsWith(ellipsis)) << row.label->text().toStdString();
+                EXPECT_TRUE(full.startsWith(row.label->text().chopped(1)));
+                EXPECT_LE(row.label->fontMetrics().horizontalAdvance(row.label->text()),
+                          row.label->contentsRect().width());
+                EXPECT_EQ(row.label->toolTip(), full);
+            } else {
+                EXPECT_EQ(row.label->text(), full);
+                EXPECT_TRUE(row.label->toolTip().isEmpty());
+            }
+        }
+    }
+}
+
+// A row narrower than the text may squeeze the label to nothing; a new text is cut or whole
+// at the width the label has.
+TEST(ElidedLabel, ANewTextIsCutOrWholeAtTheWidthItHas)
+{
+    Row row(QStringLiteral("Анна"));
+    row.resize(row.label->sizeHint().width() * 3);
+    EXPECT_LT(row.label->minimumSizeHint().width(), row.label->sizeHint().width());
+    const QString longer = QStringLiteral("Мария Ивановна Петрова, бабушка и хранительница семейного архива");
+    row.label->setFullText(longer);
+    EXPECT_TRUE(row.label->text().endsWith(ellipsis));
+    EXPECT_EQ(row.label->toolTip(), longer);
+    EXPECT_EQ(heard(row.label), longer);
+    row.label->setFullText(QStringLiteral("Анна"));
+    EXPECT_EQ(row.label->text(), QStringLiteral("Анна"));
+    EXPECT_TRUE(row.label->toolTip().isEmpty());
+    EXPECT_EQ(heard(row.label), QStringLiteral("Анна"));
+}
+
+} // namespace
+} // namespace qelt
