@@ -197,11 +197,11 @@ private:
 };
 
 // The backend hands each frame to the main thread and waits there for it: a handover that takes
-// more than 300 ms fails the whole pipeline ("Internal data stream error"), and the video stops at
-// its first frame. The first picture made of a frame sets up Qt's converter (an OpenGL context
-// under X11), which on a busy machine took longer than that. So frames are made into pictures on
-// a thread of their own and shown a turn later: only the newest waits, one not yet made gives way
-// to the next.
+// more than 300 ms fails the whole pipeline ("Internal data stream error"), and the video or the
+// camera stops at its first frame. The first picture made of a frame sets up Qt's converter (an
+// OpenGL context under X11), which on a busy machine took longer than that. So frames are made
+// into pictures on a thread of their own and shown a turn later: only the newest waits, one not
+// yet made gives way to the next.
 class FramePictures {
 public:
     // `show` is called on the main thread, while `context` lives and this does.
@@ -268,7 +268,7 @@ private:
             Qt::QueuedConnection);
     }
 
-    // One thread for every player's pictures, so that Qt's converter is set up once; it ends
+    // One thread for every player's and camera's pictures, so that Qt's converter is set up once; it ends
     // when the application's loop does.
     static QObject* worker()
     {
@@ -478,9 +478,15 @@ public:
             fail(startFailedText);
             return;
         }
+        // The pictures end before the owner they are shown in.
+        m_pictures.reset();
         m_session.reset();
         m_camera = nullptr;
         m_owner = std::make_unique<QObject>();
+        m_pictures = std::make_unique<FramePictures>(m_owner.get(), [this](const QImage& picture) {
+            if (m_events.frame)
+                m_events.frame(picture);
+        });
         m_session = std::make_unique<QMediaCaptureSession>();
         m_images = new QImageCapture(m_owner.get());
         m_recorder = new QMediaRecorder(m_owner.get());
@@ -493,9 +499,10 @@ public:
             m_session->setAudioInput(m_microphone);
         }
         QObject* owner = m_owner.get();
+        // Sent from the backend's streaming thread, taken on this one; the picture comes later.
         QObject::connect(m_sink, &QVideoSink::videoFrameChanged, owner, [this](const QVideoFrame& frame) {
-            if (frame.isValid() && m_events.frame)
-                m_events.frame(frame.toImage());
+            if (frame.isValid() && m_events.frame && m_pictures)
+                m_pictures->take(frame);
         });
         QObject::connect(m_images, &QImageCapture::imageCaptured, owner, [this](int, const QImage& image) {
             if (m_events.photoTaken)
@@ -590,6 +597,8 @@ private:
     QMediaRecorder* m_recorder = nullptr;
     QAudioInput* m_microphone = nullptr;
     QVideoSink* m_sink = nullptr;
+    // Of the sink's frames, shown in the owner; ended before the owner goes.
+    std::unique_ptr<FramePictures> m_pictures;
     int m_index = 0;
     QString m_recording;
 };

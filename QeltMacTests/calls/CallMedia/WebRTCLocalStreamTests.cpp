@@ -1,11 +1,17 @@
 #include "CallMediaHarness.h"
 
+#include "CallWebRTC/VideoTrackView.h"
 #include "CallWebRTC/WebRTCError.h"
 #include "CallWebRTC/WebRTCLocalStream.h"
+#include "CallWebRTC/WebRTCVideoTrack.h"
 
 #include "api/video_codecs/sdp_video_format.h"
 
+#include <QtCore/QThread>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace qelt;
 using namespace qelt::test;
@@ -27,6 +33,12 @@ QCoro::Task<void> makeVideo(std::shared_ptr<WebRTCMedia> media)
 {
     co_await media->makeLocalStream(true);
 }
+
+// Counts the frames a track hands it, on whichever thread delivers them.
+struct CountingSink final : rtc::VideoSinkInterface<webrtc::VideoFrame> {
+    void OnFrame(const webrtc::VideoFrame&) override { ++frames; }
+    std::atomic<int> frames{0};
+};
 
 } // namespace
 
@@ -208,4 +220,38 @@ TEST(WebRTCMediaStreams, SuspendingHoldsTheCameraOffUntilResumed)
     // A second resume starts no second camera.
     runTask(stream->setCaptureSuspended(false));
     EXPECT_EQ(harness.camera->running, 1);
+}
+
+// The camera's frames never wait for the main thread: the capturer hands them to the stream's
+// source on its own thread, and the preview scales them there and is only told. A main thread
+// held for longer than a video sink's handover may take (300 ms) just after the preview's first
+// picture stops neither the stream's frames nor the preview.
+TEST(WebRTCMediaStreams, CameraFramesReachTheStreamWhileTheMainThreadIsHeld)
+{
+    Harness harness;
+    auto stream = std::static_pointer_cast<WebRTCLocalStream>(runTask(harness.media->makeLocalStream(true)));
+    ASSERT_TRUE(stream->cameraRunning());
+    const auto track = stream->videoTrack();
+    CountingSink sink;
+    harness.engine->signaling().BlockingCall([&] { track->AddOrUpdateSink(&sink, rtc::VideoSinkWants()); });
+    VideoTrackView preview(harness.engine->signaling());
+    preview.resize(320, 240);
+    preview.setTrack(stream->localVideo());
+    ASSERT_TRUE(spinUntil([&] { return preview.frameReports() > 0; }, 5000));
+    preview.grab();
+
+    const int before = sink.frames;
+    QThread::msleep(500);
+    EXPECT_GE(sink.frames - before, 8) << "30 frames a second, for half a second";
+    const int reports = preview.frameReports();
+    EXPECT_TRUE(spinUntil([&] { return preview.frameReports() > reports + 5; }, 3000));
+    EXPECT_EQ(harness.camera->running, 1);
+    const QImage shot = preview.grab().toImage();
+    EXPECT_LT(qGray(shot.pixel(80, 120)), 70);
+    EXPECT_GT(qGray(shot.pixel(240, 120)), 170);
+
+    preview.setTrack(nullptr);
+    harness.engine->signaling().BlockingCall([&] { track->RemoveSink(&sink); });
+    stream->stop();
+    runTask(stream->waitForStop());
 }

@@ -3,7 +3,7 @@
 // a worker answers on the main thread, never after its context has gone, and a program that
 // quits during the backend's load still ends. Its player, let go while its decoder still
 // works through the file, ends once the decoder is done, and plays on while the main thread
-// is slow to take its frames.
+// is slow to take its frames; so does its camera.
 
 #include "Shell/MultimediaModule.h"
 #include "Shell/ProgramModule.h"
@@ -18,6 +18,8 @@
 #include <QtCore/QThread>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <iterator>
@@ -274,4 +276,54 @@ TEST(MultimediaModule, AVideoPlaysOnWhenItsFirstPictureIsTakenSlowly)
     EXPECT_TRUE(ended);
     EXPECT_GT(pictures, 1);
     player->setFramesWanted(false);
+}
+
+namespace {
+
+// The tests' camera (a GStreamer device drawing its test pattern) in this process's GStreamer,
+// before the backend lists the cameras.
+bool registerFakeCamera()
+{
+    void* module = dlopen(QELT_FAKE_CAMERA, RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        ADD_FAILURE() << dlerror();
+        return false;
+    }
+    const auto registerCamera = reinterpret_cast<bool (*)()>(dlsym(module, "qelt_register_fake_camera"));
+    return registerCamera && registerCamera();
+}
+
+} // namespace
+
+// A camera shows on while the main thread is slow to take its frames: its sink hands a frame
+// over as the player's does, and the first picture made of one sets up Qt's converter.
+TEST(MultimediaModule, ACameraShowsOnWhenItsFirstPictureIsTakenSlowly)
+{
+    if (MultimediaModule::module().done())
+        GTEST_SKIP() << "run alone (as the suite runs each test): the backend may have listed the cameras already";
+    ASSERT_TRUE(registerFakeCamera());
+    const MultimediaModule::Loaded* loaded = nullptr;
+    QObject context;
+    MultimediaModule::withBackend().whenLoaded(&context,
+                                               [&](const MultimediaModule::Loaded& answer) { loaded = &answer; });
+    // The first load of a fresh cache also builds GStreamer's registry.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded != nullptr; }, 60'000));
+    ASSERT_NE(loaded->ports, nullptr) << loaded->error.toStdString();
+
+    const std::unique_ptr<CameraPort> camera = loaded->ports->newCamera();
+    ASSERT_TRUE(camera->hasCamera());
+    QStringList failures;
+    int pictures = 0;
+    CameraPort::Events events;
+    events.failed = [&](const QString& text) { failures << text; };
+    events.frame = [&](const QImage& picture) {
+        EXPECT_EQ(picture.size(), QSize(320, 240));
+        if (pictures++ == 0)
+            QThread::msleep(500);
+    };
+    camera->start(std::move(events));
+    (void)QTest::qWaitFor([&] { return pictures >= 10 || !failures.isEmpty(); }, 15'000);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QStringLiteral("; ")).toStdString();
+    EXPECT_GE(pictures, 10);
+    camera->stop();
 }
