@@ -59,6 +59,18 @@ std::set<QString> mappedLibraries()
     return libraries;
 }
 
+// The module with Qt Multimedia's backend, once loaded on its worker; none if it took too long.
+const MultimediaModule::Loaded* backendLoaded()
+{
+    const MultimediaModule::Loaded* loaded = nullptr;
+    QObject context;
+    MultimediaModule::withBackend().whenLoaded(&context,
+                                               [&](const MultimediaModule::Loaded& answer) { loaded = &answer; });
+    // The first load of a fresh cache also builds GStreamer's registry.
+    (void)QTest::qWaitFor([&] { return loaded != nullptr; }, 60'000);
+    return loaded;
+}
+
 } // namespace
 
 TEST(MultimediaModule, TheProgramsModuleMakesEveryPortAndIsWaitedForOnTheMainThread)
@@ -142,12 +154,8 @@ TEST(MultimediaBackend, TheMainThreadsFirstPortsMapNoLibraryOnceTheModuleIsLoade
     if (qgetenv("QELT_AUDIO_SINK").isEmpty())
         GTEST_SKIP() << "no private sound server: run it through scripts/audio-sink-test.sh";
     ASSERT_FALSE(MultimediaModule::module().done()) << "run alone: nothing has loaded the module yet";
-    const MultimediaModule::Loaded* loaded = nullptr;
-    QObject context;
-    MultimediaModule::withBackend().whenLoaded(&context,
-                                               [&](const MultimediaModule::Loaded& answer) { loaded = &answer; });
-    // The first load of a fresh cache also builds GStreamer's registry.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded != nullptr; }, 60'000));
+    const MultimediaModule::Loaded* loaded = backendLoaded();
+    ASSERT_NE(loaded, nullptr) << "the module with its backend did not load";
     ASSERT_NE(loaded->ports, nullptr) << loaded->error.toStdString();
     MultimediaPorts& ports = *loaded->ports;
 
@@ -188,12 +196,8 @@ int livePlayers()
 // ends at once.
 TEST(MultimediaModule, APlayerLetGoWhileItsDecoderWorksEndsOnlyOnceItIsDone)
 {
-    const MultimediaModule::Loaded* loaded = nullptr;
-    QObject context;
-    MultimediaModule::withBackend().whenLoaded(&context,
-                                               [&](const MultimediaModule::Loaded& answer) { loaded = &answer; });
-    // The first load of a fresh cache also builds GStreamer's registry.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded != nullptr; }, 60'000));
+    const MultimediaModule::Loaded* loaded = backendLoaded();
+    ASSERT_NE(loaded, nullptr) << "the module with its backend did not load";
     ASSERT_NE(loaded->ports, nullptr) << loaded->error.toStdString();
     test::TempHome home;
     const auto video = [&](const QString& name, double seconds) {
@@ -244,12 +248,8 @@ TEST(MultimediaModule, APlayerLetGoWhileItsDecoderWorksEndsOnlyOnceItIsDone)
 // longer than that.
 TEST(MultimediaModule, AVideoPlaysOnWhenItsFirstPictureIsTakenSlowly)
 {
-    const MultimediaModule::Loaded* loaded = nullptr;
-    QObject context;
-    MultimediaModule::withBackend().whenLoaded(&context,
-                                               [&](const MultimediaModule::Loaded& answer) { loaded = &answer; });
-    // The first load of a fresh cache also builds GStreamer's registry.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded != nullptr; }, 60'000));
+    const MultimediaModule::Loaded* loaded = backendLoaded();
+    ASSERT_NE(loaded, nullptr) << "the module with its backend did not load";
     ASSERT_NE(loaded->ports, nullptr) << loaded->error.toStdString();
     test::TempHome home;
     const QString path = home.path() + QStringLiteral("/clip.mp4");
@@ -302,12 +302,8 @@ TEST(MultimediaModule, ACameraShowsOnWhenItsFirstPictureIsTakenSlowly)
     if (MultimediaModule::module().done())
         GTEST_SKIP() << "run alone (as the suite runs each test): the backend may have listed the cameras already";
     ASSERT_TRUE(registerFakeCamera());
-    const MultimediaModule::Loaded* loaded = nullptr;
-    QObject context;
-    MultimediaModule::withBackend().whenLoaded(&context,
-                                               [&](const MultimediaModule::Loaded& answer) { loaded = &answer; });
-    // The first load of a fresh cache also builds GStreamer's registry.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded != nullptr; }, 60'000));
+    const MultimediaModule::Loaded* loaded = backendLoaded();
+    ASSERT_NE(loaded, nullptr) << "the module with its backend did not load";
     ASSERT_NE(loaded->ports, nullptr) << loaded->error.toStdString();
 
     const std::unique_ptr<CameraPort> camera = loaded->ports->newCamera();
