@@ -517,9 +517,12 @@ public:
                              if (state == QMediaRecorder::StoppedState && !m_recording.isEmpty() && m_events.recorded)
                                  m_events.recorded(std::exchange(m_recording, QString()));
                          });
+        // The recorder reports every error of the session's pipeline, the preview's as well as a
+        // recording's, and one failure as several elements' errors: told once, as what the user was doing.
         QObject::connect(m_recorder, &QMediaRecorder::errorOccurred, owner, [this](QMediaRecorder::Error, const QString&) {
-            m_recording.clear();
-            fail(QStringLiteral("Не удалось записать видео."));
+            const bool recording = !std::exchange(m_recording, QString()).isEmpty();
+            if (!std::exchange(m_failed, true))
+                fail(recording ? QStringLiteral("Не удалось записать видео.") : startFailedText);
         });
         useCamera(0);
     }
@@ -549,6 +552,7 @@ public:
         m_recorder->setMediaFormat(format);
         m_recorder->setOutputLocation(QUrl::fromLocalFile(path));
         m_recording = path;
+        m_failed = false;
         m_recorder->record();
     }
 
@@ -583,6 +587,7 @@ private:
             if (error != QCamera::NoError)
                 fail(startFailedText);
         });
+        m_failed = false;
         m_session->setCamera(m_camera);
         m_camera->start();
     }
@@ -601,6 +606,8 @@ private:
     std::unique_ptr<FramePictures> m_pictures;
     int m_index = 0;
     QString m_recording;
+    // The pipeline's failure has been told: until a camera or a recording starts again.
+    bool m_failed = false;
 };
 
 // Qt Multimedia's backend (in Qt 6.4 on Linux, the GStreamer plugin with GStreamer and its

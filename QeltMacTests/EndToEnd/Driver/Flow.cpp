@@ -165,15 +165,21 @@ void Flow::fail(Person* who, const std::string& message)
 void Flow::waitUntil(Person& who, const std::function<bool()>& condition, const std::string& what,
                      std::chrono::milliseconds timeout)
 {
+    waitUntil(who, condition, [&] { return what; }, timeout);
+}
+
+void Flow::waitUntil(Person& who, const std::function<bool()>& condition, const std::function<std::string()>& what,
+                     std::chrono::milliseconds timeout)
+{
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     // A wait that began with the program running fails at once when it ends.
     const bool running = who.appRunning();
     while (!condition()) {
         if (std::chrono::steady_clock::now() >= deadline)
-            fail(&who, "waited " + std::to_string(timeout.count() / 1000) + " s for " + what);
+            fail(&who, "waited " + std::to_string(timeout.count() / 1000) + " s for " + what());
         if (running && !who.appRunning())
             fail(&who, "the program ended (status " + std::to_string(who.app().waitExit(0ms).value_or(-1))
-                           + ") while waiting for " + what + "; its last words:\n" + who.app().logTail());
+                           + ") while waiting for " + what() + "; its last words:\n" + who.app().logTail());
         std::this_thread::sleep_for(150ms);
     }
 }

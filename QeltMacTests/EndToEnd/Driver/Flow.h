@@ -46,6 +46,9 @@ protected:
     // Until the condition holds; what says what was awaited.
     void waitUntil(Person& who, const std::function<bool()>& condition, const std::string& what,
                    std::chrono::milliseconds timeout = 20s);
+    // The same, what said as things stand when the wait fails.
+    void waitUntil(Person& who, const std::function<bool()>& condition, const std::function<std::string()>& what,
+                   std::chrono::milliseconds timeout = 20s);
     Element find(Person& who, const Query& query);
     Element click(Person& who, const Query& query, std::chrono::milliseconds timeout = 20s);
     void click(Person& who, const Element& element);

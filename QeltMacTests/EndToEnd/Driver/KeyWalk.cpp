@@ -138,7 +138,7 @@ void KeyWalk::expectFocus(Person& who, const std::function<bool(const Element&)>
     Element now;
     waitUntil(
         who, [&] { return (now = focused(who)) && wanted(now); },
-        what + " (it is on " + (now ? now.summary() : "nothing") + ")", 10s);
+        [&] { return what + " (it is on " + (now ? now.summary() : std::string("nothing")) + ")"; }, 10s);
 }
 
 std::function<bool(const Element&)> KeyWalk::inList(const std::string& name)

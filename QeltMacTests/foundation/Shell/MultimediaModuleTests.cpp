@@ -3,7 +3,8 @@
 // a worker answers on the main thread, never after its context has gone, and a program that
 // quits during the backend's load still ends. Its player, let go while its decoder still
 // works through the file, ends once the decoder is done, and plays on while the main thread
-// is slow to take its frames; so does its camera.
+// is slow to take its frames; so does its camera, which, failing, says whether the camera or
+// the recording failed.
 
 #include "Shell/MultimediaModule.h"
 #include "Shell/ProgramModule.h"
@@ -15,6 +16,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QStringList>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -280,17 +282,44 @@ TEST(MultimediaModule, AVideoPlaysOnWhenItsFirstPictureIsTakenSlowly)
 
 namespace {
 
+void* fakeCameraModule()
+{
+    static void* const module = dlopen(QELT_FAKE_CAMERA, RTLD_NOW | RTLD_LOCAL);
+    if (!module)
+        ADD_FAILURE() << dlerror();
+    return module;
+}
+
 // The tests' camera (a GStreamer device drawing its test pattern) in this process's GStreamer,
 // before the backend lists the cameras.
 bool registerFakeCamera()
 {
-    void* module = dlopen(QELT_FAKE_CAMERA, RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
-        ADD_FAILURE() << dlerror();
-        return false;
-    }
-    const auto registerCamera = reinterpret_cast<bool (*)()>(dlsym(module, "qelt_register_fake_camera"));
+    void* module = fakeCameraModule();
+    const auto registerCamera =
+        module ? reinterpret_cast<bool (*)()>(dlsym(module, "qelt_register_fake_camera")) : nullptr;
     return registerCamera && registerCamera();
+}
+
+// The tests' camera's next frame fails the pipeline.
+void failFakeCamera()
+{
+    void* module = fakeCameraModule();
+    const auto fail = module ? reinterpret_cast<void (*)()>(dlsym(module, "qelt_fail_fake_camera")) : nullptr;
+    ASSERT_NE(fail, nullptr);
+    fail();
+}
+
+// Qt Multimedia's backend with the tests' camera listed; null after a failure.
+const MultimediaModule::Loaded* backendWithFakeCamera()
+{
+    if (!registerFakeCamera())
+        return nullptr;
+    const MultimediaModule::Loaded* loaded = backendLoaded();
+    if (!loaded || !loaded->ports) {
+        ADD_FAILURE() << "no backend: " << (loaded ? loaded->error.toStdString() : std::string());
+        return nullptr;
+    }
+    return loaded;
 }
 
 } // namespace
@@ -301,10 +330,8 @@ TEST(MultimediaModule, ACameraShowsOnWhenItsFirstPictureIsTakenSlowly)
 {
     if (MultimediaModule::module().done())
         GTEST_SKIP() << "run alone (as the suite runs each test): the backend may have listed the cameras already";
-    ASSERT_TRUE(registerFakeCamera());
-    const MultimediaModule::Loaded* loaded = backendLoaded();
-    ASSERT_NE(loaded, nullptr) << "the module with its backend did not load";
-    ASSERT_NE(loaded->ports, nullptr) << loaded->error.toStdString();
+    const MultimediaModule::Loaded* loaded = backendWithFakeCamera();
+    ASSERT_NE(loaded, nullptr);
 
     const std::unique_ptr<CameraPort> camera = loaded->ports->newCamera();
     ASSERT_TRUE(camera->hasCamera());
@@ -322,4 +349,41 @@ TEST(MultimediaModule, ACameraShowsOnWhenItsFirstPictureIsTakenSlowly)
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QStringLiteral("; ")).toStdString();
     EXPECT_GE(pictures, 10);
     camera->stop();
+}
+
+// A camera whose pipeline fails says what failed: the camera while it only shows, the video
+// while it records.
+TEST(MultimediaModule, ACameraThatFailsSaysWhetherTheCameraOrTheVideoFailed)
+{
+    const struct {
+        bool recording;
+        QString text;
+    } cases[] = {
+        {false, QStringLiteral("Не удалось включить камеру. Закройте окно и попробуйте снова.")},
+        {true, QStringLiteral("Не удалось записать видео.")},
+    };
+    if (MultimediaModule::module().done())
+        GTEST_SKIP() << "run alone (as the suite runs each test): the backend may have listed the cameras already";
+    const MultimediaModule::Loaded* loaded = backendWithFakeCamera();
+    ASSERT_NE(loaded, nullptr);
+    const QTemporaryDir folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.recording ? "recording" : "showing");
+        const std::unique_ptr<CameraPort> camera = loaded->ports->newCamera();
+        QStringList failures;
+        int pictures = 0;
+        CameraPort::Events events;
+        events.failed = [&](const QString& text) { failures << text; };
+        events.frame = [&](const QImage&) { ++pictures; };
+        camera->start(std::move(events));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pictures >= 3 || !failures.isEmpty(); }, 15'000));
+        ASSERT_TRUE(failures.isEmpty()) << failures.join(QStringLiteral("; ")).toStdString();
+        if (c.recording)
+            camera->startRecording(folder.filePath(QStringLiteral("video.mov")));
+        failFakeCamera();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !failures.isEmpty(); }, 15'000));
+        QTest::qWait(200);
+        EXPECT_EQ(failures, QStringList{c.text}) << failures.join(QStringLiteral("; ")).toStdString();
+        camera->stop();
+    }
 }

@@ -2,10 +2,16 @@
 // registered before Qt Multimedia's backend makes its device list, it is a "Video/Source"
 // device drawing GStreamer's live test pattern, so that Qt's own camera pipeline and sink run.
 // A module of its own: the test programs link no GStreamer (they check what the backend maps).
+// On qelt_fail_fake_camera() its next frame fails the pipeline as a camera pulled out does,
+// with more than one error on the pipeline's bus.
 
 #include <gst/gst.h>
 
+#include <atomic>
+
 namespace {
+
+std::atomic<bool> failing{false};
 
 struct FakeCameraDevice {
     GstDevice parent;
@@ -23,11 +29,26 @@ struct FakeCameraProviderClass {
 G_DEFINE_TYPE(FakeCameraDevice, fake_camera_device, GST_TYPE_DEVICE)
 G_DEFINE_TYPE(FakeCameraProvider, fake_camera_provider, GST_TYPE_DEVICE_PROVIDER)
 
+GstPadProbeReturn failOnWish(GstPad* pad, GstPadProbeInfo*, gpointer)
+{
+    if (!failing.exchange(false))
+        return GST_PAD_PROBE_OK;
+    GstElement* source = gst_pad_get_parent_element(pad);
+    GST_ELEMENT_ERROR(source, RESOURCE, READ, ("The camera has gone"), (nullptr));
+    GST_ELEMENT_ERROR(source, RESOURCE, READ, ("Streaming has stopped"), (nullptr));
+    gst_object_unref(source);
+    return GST_PAD_PROBE_DROP;
+}
+
 GstElement* makeSource(GstDevice*, const gchar* name)
 {
     GstElement* source = gst_element_factory_make("videotestsrc", name);
-    if (source)
-        g_object_set(source, "is-live", TRUE, nullptr);
+    if (!source)
+        return nullptr;
+    g_object_set(source, "is-live", TRUE, nullptr);
+    GstPad* pad = gst_element_get_static_pad(source, "src");
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, failOnWish, nullptr, nullptr);
+    gst_object_unref(pad);
     return source;
 }
 
@@ -79,4 +100,10 @@ extern "C" __attribute__((visibility("default"))) bool qelt_register_fake_camera
                                           "qelt", "https://example.invalid/") != FALSE;
     }();
     return registered;
+}
+
+// The camera's next frame fails its pipeline.
+extern "C" __attribute__((visibility("default"))) void qelt_fail_fake_camera()
+{
+    failing = true;
 }
