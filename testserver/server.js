@@ -172,6 +172,12 @@ function control(req, res, url, body) {
       changed();
       return send(res, 200, { ok: true });
     case 'force': {
+      // DELETE: the answers still forced for a path are forgotten.
+      if (req.method === 'DELETE') {
+        const path = url.searchParams.get('path');
+        state.forced = state.forced.filter((f) => f.path !== path);
+        return send(res, 200, { ok: true });
+      }
       // Answers the next `times` requests of `path` (and `method`, when given).
       if (typeof json.path !== 'string') return send(res, 400, { message: 'path required' });
       state.forced.push({

@@ -164,6 +164,11 @@ void TestServer::force(const QString& path, const Answer& answer)
     control("POST", QStringLiteral("/__test/force"), body);
 }
 
+void TestServer::unforce(const QString& path)
+{
+    control("DELETE", QStringLiteral("/__test/force?path=") + QString::fromLatin1(QUrl::toPercentEncoding(path)));
+}
+
 int TestServer::expireToken(const QString& accessToken)
 {
     return control("POST", QStringLiteral("/__test/expire-token"), {{"token", accessToken}})["expired"].toInt();

@@ -79,6 +79,8 @@ public:
         int times = 1;
     };
     void force(const QString& path, const Answer& answer);
+    // Forgets the answers still forced for a path.
+    void unforce(const QString& path);
     // Marks an access token (or all tokens of a user) as expired: /users/me then answers 401.
     int expireToken(const QString& accessToken);
     int expireTokensOf(const QString& userID);

@@ -619,9 +619,15 @@ TEST_F(StoriesClientTest, ProtectedMediaAnswersFollowTheStrictRules)
         {"a JSON answer is no media", storyAnswer(200, R"({"ok":true})"), Failure(Failure::Case::invalidResponse)},
     };
     for (const Case& c : cases) {
-        server->force(path, c.answer);
+        // Qt sends a request again when the server closes the connection before it has
+        // begun to read the answer (as the answers lying about their length do): each
+        // sending gets the same answer, and what is left of it goes before the next case.
+        TestServer::Answer answer = c.answer;
+        answer.times = 3;
+        server->force(path, answer);
         const auto settled =
             runTask(settle(StoryMediaTransport114(*client).fetch(path, "s1", Variant::original, session())));
+        server->unforce(path);
         EXPECT_EQ(failureOf(settled), c.failure) << c.name;
         if (!c.failure) {
             EXPECT_EQ(settled.value, body) << c.name;
