@@ -863,28 +863,24 @@ void CommentList::focusOutEvent(QFocusEvent* event)
 
 void CommentList::keyPressEvent(QKeyEvent* event)
 {
-    const RowKeys::Ask ask = RowKeys::ask(*event);
-    const bool step = ask == RowKeys::Ask::previous || ask == RowKeys::Ask::next;
-    // After a click the arrows scroll, as they did; the menu key starts the keyboard's row.
-    if (!(ask == RowKeys::Ask::menu || (step && m_keys)))
+    // Return and Space are the column's own; the menu key starts the keyboard's row.
+    if (RowKeys::ask(*event) == RowKeys::Ask::open)
         return PaintedColumn::keyPressEvent(event);
-    m_keys = true;
-    if (keyIndexOf(m_keyRow) < 0) {
-        m_keyRow.clear();
-        const auto [first, last] = visibleRange();
-        for (int i = std::max(0, first); i <= last && i < count() && m_keyRow.isEmpty(); ++i)
-            m_keyRow = keyRowAt(i);
-        if (m_keyRow.isEmpty())
-            return PaintedColumn::keyPressEvent(event);
-        PaintedListAccessible::tellFocus(this, m_keyRow);
-        viewport()->update();
-        // The first key shows where the keys are before it acts.
-        if (step)
-            return;
-    }
-    if (step)
+    const RowKeys::Ask ask = RowKeys::startOnRow(
+        this, *event,
+        {m_keys, m_keyRow, nullptr, [this](const QString& id) { return keyIndexOf(id) >= 0; },
+         [this]() -> std::optional<QString> {
+             m_keyRow.clear();
+             const auto [first, last] = visibleRange();
+             for (int i = std::max(0, first); i <= last && i < count(); ++i)
+                 if (const QString row = keyRowAt(i); !row.isEmpty())
+                     return row;
+             return std::nullopt;
+         },
+         [this, event] { PaintedColumn::keyPressEvent(event); }});
+    if (ask == RowKeys::Ask::previous || ask == RowKeys::Ask::next)
         stepKeyRow(ask == RowKeys::Ask::previous ? -1 : 1);
-    else
+    else if (ask == RowKeys::Ask::menu)
         showRowMenu(m_keyRow);
 }
 
