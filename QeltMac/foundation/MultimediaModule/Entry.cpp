@@ -521,8 +521,7 @@ public:
         // recording's, and one failure as several elements' errors: told once, as what the user was doing.
         QObject::connect(m_recorder, &QMediaRecorder::errorOccurred, owner, [this](QMediaRecorder::Error, const QString&) {
             const bool recording = !std::exchange(m_recording, QString()).isEmpty();
-            if (!std::exchange(m_failed, true))
-                fail(recording ? QStringLiteral("Не удалось записать видео.") : startFailedText);
+            failOnce(recording ? QStringLiteral("Не удалось записать видео.") : startFailedText);
         });
         useCamera(0);
     }
@@ -570,6 +569,12 @@ private:
         if (m_events.failed)
             m_events.failed(text);
     }
+    // A failure of the camera's pipeline, whoever reports it: told once.
+    void failOnce(const QString& text)
+    {
+        if (!std::exchange(m_failed, true))
+            fail(text);
+    }
 
     void useCamera(int index)
     {
@@ -585,7 +590,7 @@ private:
         });
         QObject::connect(m_camera, &QCamera::errorOccurred, m_camera, [this](QCamera::Error error, const QString&) {
             if (error != QCamera::NoError)
-                fail(startFailedText);
+                failOnce(startFailedText);
         });
         m_failed = false;
         m_session->setCamera(m_camera);
