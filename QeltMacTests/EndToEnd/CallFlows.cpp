@@ -199,5 +199,54 @@ TEST_F(Calls, AMinimisedCallComesBackFromTheControlTheScreenOffers)
     }
 }
 
+// The window manager's minimise button (an iconify request over X) leaves the call screen
+// open in a window that is off the screen: the app's ways back bring that window back.
+TEST_F(Calls, ACallWindowTheWindowManagerMinimisedComesBackFromTheApp)
+{
+    Person& anna = person("anna");
+    Person& sergey = person("sergey");
+    startAndSignIn(anna);
+    startAndSignIn(sergey);
+    callFromChat(anna, "Сергей");
+    answer(sergey);
+    const Query minimise = button("Свернуть звонок");
+    waitFor(anna, minimise, 30s);
+
+    const auto iconify = [&] {
+        step("anna minimises the call window with the window manager");
+        Element top = waitFor(anna, minimise);
+        for (Element up = top.parent(); up && up.role() != "application"; up = up.parent())
+            top = up;
+        const unsigned long window = desktop().input().iconifyWindow(anna.app().pid(), top.extents());
+        if (!window)
+            fail(&anna, "no window of the program holds " + top.summary());
+        waitUntil(anna, [&] { return desktop().input().iconic(window); }, "the call window to be minimised");
+        return window;
+    };
+    const auto isBack = [&](unsigned long window) {
+        step("the call window is back on the screen, not minimised");
+        waitUntil(anna, [&] { return !desktop().input().iconic(window); }, "the call window to be restored", 10s);
+        waitFor(anna, minimise, 10s);
+    };
+
+    unsigned long window = iconify();
+    step("anna goes back through the menu «Звонок → Вернуться к звонку»");
+    click(anna, named("menu item", "Звонок"));
+    // The bar's menu drops below its title, outside the box the driver clicks in: the keys pick.
+    waitFor(anna, named("menu item", "Вернуться к звонку"), 10s);
+    key(anna, "Down");
+    key(anna, "Return");
+    isBack(window);
+
+    window = iconify();
+    step("the way back shows while the window is minimised, and brings it back");
+    click(anna, button("Вернуться к звонку"), 10s);
+    isBack(window);
+
+    step("anna hangs up");
+    click(anna, button("Завершить"));
+    waitGone(sergey, button("Завершить"), 10s);
+}
+
 } // namespace
 } // namespace qelt::e2e

@@ -354,6 +354,36 @@ bool Input::resizeWindow(int pid, const Rect& box, int width, int height)
     return true;
 }
 
+unsigned long Input::iconifyWindow(int pid, const Rect& box)
+{
+    const Window window = windowOf(pid, box.x + box.width / 2, box.y + box.height / 2, box.width, box.height);
+    if (!window)
+        return 0;
+    Display* dpy = m_xdo->xdpy;
+    if (!XIconifyWindow(dpy, window, DefaultScreen(dpy)))
+        return 0;
+    XFlush(dpy);
+    return window;
+}
+
+bool Input::iconic(unsigned long window)
+{
+    Display* dpy = m_xdo->xdpy;
+    const Atom state = XInternAtom(dpy, "WM_STATE", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long rest = 0;
+    unsigned char* data = nullptr;
+    const int status =
+        XGetWindowProperty(dpy, Window(window), state, 0, 2, False, state, &type, &format, &count, &rest, &data);
+    const bool answer = status == Success && data && format == 32 && count >= 1
+                        && reinterpret_cast<const long*>(data)[0] == IconicState;
+    if (data)
+        XFree(data);
+    return answer;
+}
+
 double luminance(unsigned rgb)
 {
     const auto channel = [](unsigned v) {
