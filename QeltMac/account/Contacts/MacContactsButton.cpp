@@ -10,6 +10,7 @@
 #include "ViewKit/KitToolButton.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QMenu>
@@ -54,9 +55,17 @@ MacContactsButton::MacContactsButton(MacContacts& contacts, std::function<void(c
     m_caption = new QLabel(m_body);
     m_caption->setWordWrap(true);
     body->addWidget(m_caption);
+    auto* sources = new QHBoxLayout;
+    sources->setContentsMargins(0, 0, 0, 0);
+    sources->setSpacing(8);
     m_choose = new TextButton(chooseText, TextButtonLook::secondary, m_body);
     connect(m_choose, &QPushButton::clicked, this, [this] { choose(); });
-    body->addWidget(m_choose, 0, Qt::AlignLeft);
+    sources->addWidget(m_choose);
+    m_forget = new TextButton(forgetText, TextButtonLook::secondary, m_body);
+    connect(m_forget, &QPushButton::clicked, this, [this] { forget(); });
+    sources->addWidget(m_forget);
+    sources->addStretch(1);
+    body->addLayout(sources);
     m_model = new PeopleRowModel(this);
     m_delegate = new PeopleRowDelegate(14, this);
     m_list = new QListView(m_body);
@@ -149,18 +158,21 @@ void MacContactsButton::update()
     const MacContacts& contacts = *m_contacts;
     m_spinner->setVisible(contacts.loading());
     const MacPhoneBook* book = contacts.desktopBook();
+    const bool chosen = book && book->source().kind != PhoneBookSource::Kind::none;
     if (contacts.denied()) {
-        m_caption->setText(book && book->missing() ? missingText : noSourceText);
+        m_caption->setText(book && book->missing() ? missingText
+                           : book && book->refused() ? refusedText
+                                                     : noSourceText);
         m_caption->show();
-        m_choose->show();
     } else if (contacts.matches().empty() && !contacts.loading()) {
         m_caption->setText(emptyText);
         m_caption->show();
-        m_choose->hide();
     } else {
         m_caption->hide();
-        m_choose->hide();
     }
+    // The source can be changed or forgotten from here whatever it gave.
+    m_choose->setVisible(contacts.denied() || book);
+    m_forget->setVisible(chosen);
     std::vector<PeopleRow> rows;
     rows.reserve(contacts.matches().size());
     for (const ContactMatch& match : contacts.matches()) {
