@@ -10,7 +10,6 @@
 #include "ViewKit/KitToolButton.h"
 #include "ViewKit/ViewTheme.h"
 
-#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QMenu>
@@ -55,17 +54,6 @@ MacContactsButton::MacContactsButton(MacContacts& contacts, std::function<void(c
     m_caption = new QLabel(m_body);
     m_caption->setWordWrap(true);
     body->addWidget(m_caption);
-    auto* sources = new QHBoxLayout;
-    sources->setContentsMargins(0, 0, 0, 0);
-    sources->setSpacing(8);
-    m_choose = new TextButton(chooseText, TextButtonLook::secondary, m_body);
-    connect(m_choose, &QPushButton::clicked, this, [this] { choose(); });
-    sources->addWidget(m_choose);
-    m_forget = new TextButton(forgetText, TextButtonLook::secondary, m_body);
-    connect(m_forget, &QPushButton::clicked, this, [this] { forget(); });
-    sources->addWidget(m_forget);
-    sources->addStretch(1);
-    body->addLayout(sources);
     m_model = new PeopleRowModel(this);
     m_delegate = new PeopleRowDelegate(14, this);
     m_list = new QListView(m_body);
@@ -89,6 +77,14 @@ MacContactsButton::MacContactsButton(MacContacts& contacts, std::function<void(c
             m_select(index.data(PeopleRowModel::idRole).toString());
     });
     body->addWidget(m_list);
+    // Below what the source gave.
+    // One under the other: side by side they would not fit the column at its narrowest.
+    m_choose = new TextButton(chooseText, TextButtonLook::secondary, m_body);
+    connect(m_choose, &QPushButton::clicked, this, [this] { choose(); });
+    body->addWidget(m_choose, 0, Qt::AlignLeft);
+    m_forget = new TextButton(forgetText, TextButtonLook::secondary, m_body);
+    connect(m_forget, &QPushButton::clicked, this, [this] { forget(); });
+    body->addWidget(m_forget, 0, Qt::AlignLeft);
     column->addWidget(m_body);
 
     connect(&contacts, &MacContacts::revisionChanged, this, &MacContactsButton::update);
