@@ -199,6 +199,32 @@ TEST_F(Calls, AMinimisedCallComesBackFromTheControlTheScreenOffers)
     }
 }
 
+// The flows' machines have no camera: a video call starts all the same, with the camera off,
+// and is not told as a refused access.
+TEST_F(Calls, AVideoCallWithoutACameraStartsWithTheCameraOff)
+{
+    Person& anna = person("anna");
+    Person& sergey = person("sergey");
+    startAndSignIn(anna);
+    startAndSignIn(sergey);
+    step("anna video-calls sergey from their chat");
+    click(anna, Query{"push button", "Сергей", true}, 30s);
+    waitFor(anna, named("list", "Сообщения"));
+    click(anna, button("Видеозвонок"));
+    step("the call rings at sergey's as a video call, anna's screen up");
+    const Query audioOnly = button("Без видео");
+    waitFor(sergey, audioOnly, 30s);
+    waitFor(anna, button("Завершить"), 10s);
+    for (const char* refusal : {"Нужен доступ к микрофону/камере", "Нет доступа к микрофону/камере"})
+        if (Element refused = find(anna, showingText(refusal)))
+            fail(&anna, "a missing camera was told as a refusal: " + refused.summary());
+    click(sergey, audioOnly);
+    waitFor(sergey, button("Завершить"), 30s);
+    step("anna hangs up");
+    click(anna, button("Завершить"));
+    waitGone(sergey, button("Завершить"), 10s);
+}
+
 // The window manager's minimise button (an iconify request over X) leaves the call screen
 // open in a window that is off the screen: the app's ways back bring that window back.
 TEST_F(Calls, ACallWindowTheWindowManagerMinimisedComesBackFromTheApp)
