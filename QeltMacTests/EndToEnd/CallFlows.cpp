@@ -20,13 +20,13 @@ protected:
         return long(std::chrono::duration_cast<std::chrono::milliseconds>(passed).count());
     }
 
-    // From the chat with the person, as the header offers it.
-    void callFromChat(Person& caller, const std::string& peer)
+    // From the chat with the person, as the header offers it: «Позвонить» or «Видеозвонок».
+    void callFromChat(Person& caller, const std::string& peer, const std::string& how = "Позвонить")
     {
-        step(caller.login() + " calls " + peer + " from their chat");
+        step(caller.login() + " calls " + peer + " from their chat with «" + how + "»");
         click(caller, Query{"push button", peer, true}, 30s);
         waitFor(caller, named("list", "Сообщения"));
-        click(caller, button("Позвонить"));
+        click(caller, button(how));
     }
 
     void answer(Person& callee)
@@ -207,10 +207,7 @@ TEST_F(Calls, AVideoCallWithoutACameraStartsWithTheCameraOff)
     Person& sergey = person("sergey");
     startAndSignIn(anna);
     startAndSignIn(sergey);
-    step("anna video-calls sergey from their chat");
-    click(anna, Query{"push button", "Сергей", true}, 30s);
-    waitFor(anna, named("list", "Сообщения"));
-    click(anna, button("Видеозвонок"));
+    callFromChat(anna, "Сергей", "Видеозвонок");
     step("the call rings at sergey's as a video call, anna's screen up");
     const Query audioOnly = button("Без видео");
     waitFor(sergey, audioOnly, 30s);
@@ -243,9 +240,11 @@ TEST_F(Calls, ACallWindowTheWindowManagerMinimisedComesBackFromTheApp)
         Element top = waitFor(anna, minimise);
         for (Element up = top.parent(); up && up.role() != "application"; up = up.parent())
             top = up;
-        const unsigned long window = desktop().input().iconifyWindow(anna.app().pid(), top.extents());
-        if (!window)
-            fail(&anna, "no window of the program holds " + top.summary());
+        // The window just restored may not be mapped again yet.
+        unsigned long window = 0;
+        waitUntil(
+            anna, [&] { return (window = desktop().input().iconifyWindow(anna.app().pid(), top.extents())) != 0; },
+            "a showing window of the program the size of " + top.summary(), 10s);
         waitUntil(anna, [&] { return desktop().input().iconic(window); }, "the call window to be minimised");
         return window;
     };

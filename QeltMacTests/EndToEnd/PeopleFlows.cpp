@@ -18,12 +18,17 @@ protected:
         click(who, waitFor(who, question, button(choice)));
     }
 
-    void fillBook(Person& who, const std::string& password)
+    // The CardDAV form filled in with the fake server's book and the password, «Подключить» pressed.
+    Element connectBook(Person& who, const std::string& password)
     {
+        chooseSource(who, "Адресная книга CardDAV…");
+        const Element form = waitFor(who, named("dialog", "Адресная книга CardDAV"));
         step(who.login() + " fills in the fake server's book");
         typeInto(who, named("text", "Адрес адресной книги"), server().baseURL() + "/dav/anna/contacts/");
         typeInto(who, named("text", "Логин"), "anna");
         typeInto(who, named("password text", "Пароль"), password);
+        click(who, waitFor(who, form, button("Подключить")));
+        return form;
     }
 
     // Сергей is «Серёжа» in the demo's book: in the section's list and as his chat's title.
@@ -55,10 +60,7 @@ TEST_F(People, TheCardDAVBooksNamesShowInPeopleAndChatsAndACardAddedThereAfterAR
 {
     Person& anna = person("anna");
     startAndSignIn(anna);
-    chooseSource(anna, "Адресная книга CardDAV…");
-    const Element form = waitFor(anna, named("dialog", "Адресная книга CardDAV"));
-    fillBook(anna, "demo-dav");
-    click(anna, waitFor(anna, form, button("Подключить")));
+    connectBook(anna, "demo-dav");
     expectBookNames(anna);
 
     step("anna opens «Контакты этого компьютера» in «Люди» again");
@@ -85,10 +87,7 @@ TEST_F(People, AWrongCardDAVPasswordIsToldInTheFormAndTheAddressStays)
 {
     Person& anna = person("anna");
     startAndSignIn(anna);
-    chooseSource(anna, "Адресная книга CardDAV…");
-    const Element form = waitFor(anna, named("dialog", "Адресная книга CardDAV"));
-    fillBook(anna, "not-the-password");
-    click(anna, waitFor(anna, form, button("Подключить")));
+    const Element form = connectBook(anna, "not-the-password");
     step("the form tells the refusal and keeps the address");
     waitFor(anna, form, showingText("не приняла логин или пароль"), 20s);
     const Element address = waitFor(anna, form, named("text", "Адрес адресной книги"));
