@@ -1,7 +1,7 @@
 // Renders the people section (the results with the phone-book contacts open, a person's
 // card beside them, the card in turn with "Назад" at the narrow width, nobody found, a
-// failed search) and the contacts section with a file chosen and with no phone book chosen,
-// light and dark:
+// failed search), the contacts section with a file chosen and with no phone book chosen, and
+// the CardDAV form after a refused password, light and dark:
 // PeopleShots <folder>. The server is a made-up one in this program; nothing is fetched.
 // Runs under any platform; QT_QPA_PLATFORM=offscreen is set when none is given.
 
@@ -10,6 +10,7 @@
 #include "Api/APIClient.h"
 #include "Api/HTTPExchangePort.h"
 #include "Cache/JSONDiskCache.h"
+#include "Contacts/ContactSourceDialog.h"
 #include "Contacts/MacContacts.h"
 #include "Contacts/MacContactsButton.h"
 #include "Contacts/MacPhoneBook.h"
@@ -30,6 +31,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
 #include <QCoro/QCoroTask>
@@ -237,6 +240,20 @@ int main(int argc, char** argv)
             settle([&] { return !chosen.loading() && chosen.matches().size() == 2; });
             save(frame, QStringLiteral("contacts-from-file-%1.png").arg(look));
             chosen.setStore(nullptr);
+        }
+        {
+            // The CardDAV form after the book refused the password: the error, what was typed kept.
+            CardDavSourceDialog form;
+            form.setProbe([](const PhoneBookSource&, std::function<void(std::optional<QString>)> done) {
+                done(MacPhoneBook::refusedText);
+            });
+            form.address()->setText(QStringLiteral("https://dav.example.org/dav/anna/contacts/"));
+            form.login()->setText(QStringLiteral("anna"));
+            form.password()->setText(QStringLiteral("не-тот-пароль"));
+            form.show();
+            form.connectButton()->click();
+            settle();
+            save(form, QStringLiteral("carddav-refused-%1.png").arg(look));
         }
         {
             book->access = PhoneBookAccess::denied;
