@@ -51,7 +51,7 @@ ContactSourceDialog::ContactSourceDialog(QWidget* parent) : QDialog(parent)
     column->addLayout(buttons);
 }
 
-QCoro::Task<std::optional<PhoneBookSource>> ContactSourceDialog::ask(QWidget* window)
+QCoro::Task<std::optional<PhoneBookSource>> ContactSourceDialog::ask(QWidget* window, PhoneBookSource current)
 {
     QPointer<ContactSourceDialog> dialog = new ContactSourceDialog(window);
     dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
@@ -59,6 +59,10 @@ QCoro::Task<std::optional<PhoneBookSource>> ContactSourceDialog::ask(QWidget* wi
     const int answer = co_await std::move(asking);
     if (answer == davChosen) {
         QPointer<CardDavSourceDialog> form = new CardDavSourceDialog(window);
+        if (current.kind == PhoneBookSource::Kind::carddav) {
+            form->address()->setText(current.url);
+            form->login()->setText(current.login);
+        }
         form->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
         auto filling = dialogAnswer(form.data());
         const int filled = co_await std::move(filling);

@@ -35,8 +35,9 @@ public:
     QPushButton* davButton() const { return m_dav; }
     QPushButton* laterButton() const { return m_later; }
 
-    // Asks over the window: the chosen source, or none when the user declined.
-    static QCoro::Task<std::optional<PhoneBookSource>> ask(QWidget* window);
+    // Asks over the window: the chosen source, or none when the user declined. A CardDAV book
+    // in use fills the CardDAV form with its address and login.
+    static QCoro::Task<std::optional<PhoneBookSource>> ask(QWidget* window, PhoneBookSource current = {});
 
 private:
     QPushButton* m_file = nullptr;

@@ -120,7 +120,8 @@ void MacContactsButton::choose()
 {
     QPointer<MacContactsButton> self(this);
     [](QPointer<MacContactsButton> self) -> QCoro::Task<void> {
-        auto asking = ContactSourceDialog::ask(self->window());
+        const MacPhoneBook* current = self->m_contacts ? self->m_contacts->desktopBook() : nullptr;
+        auto asking = ContactSourceDialog::ask(self->window(), current ? current->source() : PhoneBookSource());
         const std::optional<PhoneBookSource> chosen = co_await std::move(asking);
         if (!self || !chosen || !self->m_contacts)
             co_return;

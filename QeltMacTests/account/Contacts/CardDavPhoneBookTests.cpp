@@ -267,8 +267,9 @@ TEST(CardDavSourceDialog, ClosesOnlyOnceTheBookTookTheLoginAndElseSaysWhyKeeping
 }
 
 // Open, the section says why the book gives nothing (a refused CardDAV login is no missing
-// source) and offers another source and forgetting this one without a right click.
-TEST(CardDavPhoneBook, TheSectionTellsARefusedLoginAndOffersToChangeOrForgetTheSource)
+// source) and offers another source, filled with the book's address and login, and
+// forgetting this one, without a right click.
+TEST(CardDavPhoneBook, TheSectionTellsARefusedLoginAndOffersToChangeOrForgetTheSourceWithWhatWasTyped)
 {
     TestServer server;
     UserDefaults defaults(UserDefaults::inMemory);
@@ -294,6 +295,19 @@ TEST(CardDavPhoneBook, TheSectionTellsARefusedLoginAndOffersToChangeOrForgetTheS
     EXPECT_EQ(section.caption()->text(), MacContactsButton::refusedText);
     EXPECT_TRUE(section.chooseButton()->isVisible());
     EXPECT_TRUE(section.forgetButton()->isVisible());
+
+    // Chosen again, the CardDAV form comes with the book's address and login.
+    section.chooseButton()->click();
+    ContactSourceDialog* question = shown<ContactSourceDialog>();
+    ASSERT_TRUE(question);
+    question->davButton()->click();
+    CardDavSourceDialog* form = shown<CardDavSourceDialog>();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->address()->text(), source.url);
+    EXPECT_EQ(form->login()->text(), QStringLiteral("anna"));
+    EXPECT_TRUE(form->password()->text().isEmpty()) << "the password is typed anew";
+    form->reject();
+    QCoreApplication::processEvents();
 
     section.forgetButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return book->source().kind == PhoneBookSource::Kind::none; }, 5000));
