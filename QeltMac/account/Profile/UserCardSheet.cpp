@@ -1,7 +1,9 @@
 #include "Profile/UserCardSheet.h"
 
+#include "Account/ProfileTexts.h"
 #include "Account/UserCardTexts.h"
 #include "ViewKit/FormControls.h"
+#include "ViewKit/KitSpinner.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/SymbolMark.h"
 #include "ViewKit/Toast.h"
@@ -10,6 +12,8 @@
 
 #include <QtCore/QTimeZone>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtGui/QShowEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -45,18 +49,6 @@ RowLook rowLook(PublicProfileRow::Kind kind)
     return {"info.circle", ""};
 }
 
-QPushButton* plainButton(const QString& title, const QColor& color, QWidget* parent)
-{
-    auto* button = new QPushButton(title, parent);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFont(ViewTheme::current().styleFont(KitTextStyle::subheadline, QFont::DemiBold));
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; }"
-                                         "QPushButton:disabled { color: %2; }")
-                              .arg(color.name(), ViewTheme::current().colors().textSecondary.name()));
-    return button;
-}
-
 ChatRoute directRoute(const DirectChatTarget& target)
 {
     return ChatRoute::make(target.chatId, target.title, target.peerId, QStringLiteral("direct"));
@@ -64,15 +56,118 @@ ChatRoute directRoute(const DirectChatTarget& target)
 
 } // namespace
 
-UserCardSheet::Actions UserCardSheet::actions(bool isMe, bool blocked, bool writeBusy, bool blockBusy)
+CardActionButton::CardActionButton(const QString& title, const QString& symbol, Face face, QWidget* parent)
+    : QPushButton(title, parent), m_symbol(symbol), m_face(face)
+{
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    setAutoDefault(false);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_color = ViewTheme::current().colors().primary;
+}
+
+void CardActionButton::setColor(const QColor& color)
+{
+    m_color = color;
+    update();
+}
+
+void CardActionButton::setLoading(bool loading)
+{
+    if (m_loading == loading)
+        return;
+    m_loading = loading;
+    if (loading)
+        m_spinTimer = startTimer(80);
+    else if (m_spinTimer) {
+        killTimer(m_spinTimer);
+        m_spinTimer = 0;
+    }
+    update();
+}
+
+void CardActionButton::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_spinTimer)
+        return QPushButton::timerEvent(event);
+    m_spinStep = (m_spinStep + 1) % 12;
+    update();
+}
+
+void CardActionButton::keyPressEvent(QKeyEvent* event)
+{
+    if (!clickOnReturn(*this, event))
+        QPushButton::keyPressEvent(event);
+}
+
+QFont CardActionButton::titleFont() const
+{
+    return ViewTheme::current().styleFont(m_face == Face::bare ? KitTextStyle::subheadline : KitTextStyle::body,
+                                          QFont::DemiBold);
+}
+
+QSize CardActionButton::sizeHint() const
+{
+    const QFontMetrics metrics(titleFont());
+    const int content = qRound(KitIcons::boxFor(metrics.height() * 0.8)) + markGap() + metrics.horizontalAdvance(text());
+    if (m_face == Face::bare)
+        return {content + 2, metrics.height() + 4};
+    return {std::max(140, content + 2 * 18), std::max(36, metrics.height() + 12)};
+}
+
+void CardActionButton::paintEvent(QPaintEvent*)
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        p.setOpacity(0.45);
+    QColor ink = m_color;
+    if (m_face != Face::bare) {
+        const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+        const double radius = box.height() / 2;
+        QPainterPath capsule;
+        capsule.addRoundedRect(box, radius, radius);
+        if (m_face == Face::filled) {
+            p.fillPath(capsule, colors.primary);
+            ink = colors.onPrimary;
+        } else {
+            p.strokePath(capsule, QPen(colors.primary, 1.5));
+            ink = colors.text;
+        }
+        if (isEnabled() && (isDown() || underMouse()))
+            p.fillPath(capsule, withOpacity(colors.text, isDown() ? 0.16 : 0.06));
+    }
+    if (hasFocus() && !isDown()) {
+        QPainterPath ring;
+        const QRectF inner = QRectF(rect()).adjusted(2, 2, -2, -2);
+        const double radius = m_face == Face::bare ? 4 : inner.height() / 2;
+        ring.addRoundedRect(inner, radius, radius);
+        p.strokePath(ring, QPen(m_face == Face::filled ? ink : colors.primary, 1.5));
+    }
+    const QFont font = titleFont();
+    const QFontMetrics metrics(font);
+    const double markSide = KitIcons::boxFor(metrics.height() * 0.8);
+    const double contentWidth = markSide + markGap() + metrics.horizontalAdvance(text());
+    const double left = (width() - contentWidth) / 2;
+    const QRectF mark(left, (height() - markSide) / 2, markSide, markSide);
+    if (m_loading)
+        paintSpinner(p, mark.center(), markSide * 0.22, markSide * 0.45, 1.6, m_spinStep, ink);
+    else
+        KitIcons::paint(p, m_symbol, mark, ink);
+    p.setFont(font);
+    p.setPen(ink);
+    p.drawText(QRectF(mark.right() + markGap(), 0, width() - mark.right() - markGap(), height()),
+               Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+UserCardSheet::Actions UserCardSheet::actions(bool isMe, bool blocked, bool chatBusy, bool blockBusy)
 {
     Actions a;
     if (isMe)
         return a;
     a.shown = true;
-    a.writeEnabled = !writeBusy;
-    a.callEnabled = !writeBusy && !blocked;
-    a.callHelp = blocked ? callsBlockedText : UserCardTexts::call;
+    a.chatEnabled = !chatBusy;
     a.toggleText = blocked ? unblockText : blockText;
     a.toggleSymbol = blockBusy ? QString() : blocked ? QStringLiteral("hand.raised.slash") : QStringLiteral("hand.raised");
     a.toggleEnabled = !blockBusy;
@@ -107,9 +202,12 @@ UserCardSheet::UserCardSheet(std::unique_ptr<UserCardStore> store, UserCardLinks
     m_content = new QWidget;
     m_content->setAutoFillBackground(false);
     m_column = new QVBoxLayout(m_content);
-    m_column->setContentsMargins(24, m_close ? 0 : 28, 24, 28);
+    m_column->setContentsMargins(24, 28, 24, 28);
     m_column->setSpacing(0);
+    // The profile keeps to a readable width, centred in a wide pane.
+    m_content->setMaximumWidth(520 + 2 * 24);
     scroll->setWidget(m_content);
+    scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     column->addWidget(scroll, 1);
     m_toast = new Toast(this);
     connect(m_store.get(), &UserCardStore::stateChanged, this, &UserCardSheet::rebuild);
@@ -179,19 +277,24 @@ void UserCardSheet::rebuild()
         retire(item, retire);
     m_message = m_name = m_login = nullptr;
     m_details = nullptr;
-    m_write = nullptr;
-    m_call = m_report = m_block = nullptr;
+    m_write = m_call = m_report = m_block = nullptr;
 
     const FetchState<PublicProfile>& state = m_store->state();
     const std::optional<PublicProfile> profile = state.value();
     if (!profile) {
-        const std::optional<QString> failure = state.errorMessage();
-        m_message = kitLabel(failure.value_or(QStringLiteral("Загрузка…")), KitTextStyle::body, std::nullopt,
-                         failure ? colors.text : colors.textSecondary, m_content);
-        m_message->setAlignment(Qt::AlignCenter);
-        m_message->setWordWrap(true);
-        m_message->setMinimumHeight(200);
-        m_column->addWidget(m_message);
+        if (const std::optional<QString> failure = state.errorMessage()) {
+            m_message = kitLabel(*failure, KitTextStyle::body, std::nullopt, colors.text, m_content);
+            m_message->setAlignment(Qt::AlignCenter);
+            m_message->setWordWrap(true);
+            m_message->setMinimumHeight(240);
+            m_column->addWidget(m_message);
+        } else {
+            auto* frame = new QWidget(m_content);
+            frame->setMinimumHeight(240);
+            auto* centre = new QVBoxLayout(frame);
+            centre->addWidget(new KitSpinner(20, frame), 0, Qt::AlignCenter);
+            m_column->addWidget(frame);
+        }
         m_column->addStretch(1);
         return;
     }
@@ -218,27 +321,24 @@ void UserCardSheet::rebuild()
 
     const bool blocked = m_links.isBlocked && m_links.isBlocked(profile->id);
     const bool blockBusy = m_links.blockBusy && m_links.blockBusy(profile->id);
-    const Actions a = actions(m_store->isMe(), blocked, m_busy, blockBusy);
+    const Actions a = actions(m_store->isMe(), blocked, m_busy.has_value(), blockBusy);
     if (a.shown) {
-        m_column->addSpacing(16);
+        m_column->addSpacing(18);
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
         row->addStretch(1);
-        m_write = new PrimaryButton(UserCardTexts::write, false, [this] { write(); }, m_content);
-        m_write->setMinimumWidth(140);
-        m_write->setLoading(m_busy);
-        m_write->setEnabled(a.writeEnabled);
+        m_write = new CardActionButton(UserCardTexts::write, QStringLiteral("bubble.left.fill"),
+                                       CardActionButton::Face::filled, m_content);
+        m_write->setToolTip(writeHelp);
+        m_write->setLoading(m_busy == Action::write);
+        m_write->setEnabled(a.chatEnabled);
+        connect(m_write, &QPushButton::clicked, this, [this] { write(); });
         row->addWidget(m_write);
-        m_call = new QPushButton(UserCardTexts::call, m_content);
-        m_call->setMinimumSize(140, 34);
-        m_call->setFont(ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold));
-        m_call->setEnabled(a.callEnabled);
-        m_call->setToolTip(a.callHelp);
-        m_call->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1.5px solid %2; border-radius: 17px;"
-                                             " padding: 0 18px; background: transparent; }"
-                                             "QPushButton:disabled { color: %3; border-color: %4; }")
-                                  .arg(colors.text.name(), colors.primary.name(), colors.textSecondary.name(),
-                                       colors.divider.name()));
+        m_call = new CardActionButton(UserCardTexts::call, QStringLiteral("phone.fill"),
+                                      CardActionButton::Face::outlined, m_content);
+        m_call->setToolTip(callHelp);
+        m_call->setLoading(m_busy == Action::call);
+        m_call->setEnabled(a.chatEnabled);
         connect(m_call, &QPushButton::clicked, this, [this] { call(); });
         row->addWidget(m_call);
         row->addStretch(1);
@@ -248,11 +348,16 @@ void UserCardSheet::rebuild()
         auto* safety = new QHBoxLayout;
         safety->setSpacing(16);
         safety->addStretch(1);
-        m_report = plainButton(reportText, colors.danger, m_content);
+        m_report = new CardActionButton(reportText, QStringLiteral("exclamationmark.bubble"),
+                                        CardActionButton::Face::bare, m_content);
+        m_report->setColor(colors.danger);
         connect(m_report, &QPushButton::clicked, this, [this] { reportPerson(); });
         safety->addWidget(m_report);
-        m_block = plainButton(a.toggleSymbol.isEmpty() ? a.toggleText + QStringLiteral(" …") : a.toggleText,
-                              a.toggleInPrimary ? colors.primary : colors.danger, m_content);
+        m_block = new CardActionButton(a.toggleText, a.toggleInPrimary ? QStringLiteral("hand.raised.slash")
+                                                                       : QStringLiteral("hand.raised"),
+                                       CardActionButton::Face::bare, m_content);
+        m_block->setColor(a.toggleInPrimary ? colors.primary : colors.danger);
+        m_block->setLoading(a.toggleSymbol.isEmpty());
         m_block->setEnabled(a.toggleEnabled);
         connect(m_block, &QPushButton::clicked, this, [this] { toggleBlock(); });
         safety->addWidget(m_block);
@@ -260,26 +365,38 @@ void UserCardSheet::rebuild()
         m_column->addLayout(safety);
     }
 
-    m_column->addSpacing(16);
+    m_column->addSpacing(20);
     const std::vector<PublicProfileRow> rows = profile->rows(QTimeZone::systemTimeZone());
     m_details = new QWidget(m_content);
     auto* details = new QVBoxLayout(m_details);
     details->setContentsMargins(0, 0, 0, 0);
-    details->setSpacing(6);
+    details->setSpacing(4);
     if (rows.empty()) {
         QLabel* none = kitLabel(UserCardTexts::noInfo, KitTextStyle::body, std::nullopt, colors.textSecondary, m_details);
         none->setAlignment(Qt::AlignCenter);
         none->setWordWrap(true);
         details->addWidget(none);
+    } else {
+        // The details sit in a card of their own.
+        m_details->setObjectName(QStringLiteral("userCardDetails"));
+        m_details->setAttribute(Qt::WA_StyledBackground);
+        m_details->setStyleSheet(QStringLiteral("#userCardDetails { background: %1; border: 1px solid %2;"
+                                                " border-radius: 10px; }")
+                                     .arg(colors.card.name(QColor::HexArgb), colors.divider.name(QColor::HexArgb)));
+        details->setContentsMargins(14, 14, 14, 14);
     }
     for (const PublicProfileRow& r : rows) {
         const RowLook look = rowLook(r.kind);
         auto* line = new QHBoxLayout;
-        line->setContentsMargins(0, 4, 0, 4);
+        line->setContentsMargins(0, 5, 0, 5);
         line->setSpacing(12);
         auto* symbol = new SymbolMark(QString::fromLatin1(look.symbol), colors.textSecondary, 22, KitIcons::boxFor(15),
                                       m_details);
-        line->addWidget(symbol, 0, Qt::AlignTop);
+        auto* symbolColumn = new QVBoxLayout;
+        symbolColumn->setContentsMargins(0, 2, 0, 0);
+        symbolColumn->addWidget(symbol);
+        symbolColumn->addStretch(1);
+        line->addLayout(symbolColumn);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(kitLabel(QString::fromUtf8(look.title), KitTextStyle::footnote, std::nullopt,
@@ -311,7 +428,7 @@ void UserCardSheet::write()
             return;
         }
     }
-    m_busy = true;
+    m_busy = Action::write;
     rebuild();
     // Not tied to the sheet: a chat that opens after the sheet closed still opens.
     auto run = [](QPointer<UserCardSheet> self, UserCardStore* store, std::function<void()> close,
@@ -319,7 +436,7 @@ void UserCardSheet::write()
         auto opening = store->openChat();
         const DirectChatOutcome outcome = co_await std::move(opening);
         if (self) {
-            self->m_busy = false;
+            self->m_busy.reset();
             self->rebuild();
         }
         if (const auto* failure = std::get_if<UserFacingError>(&outcome)) {
@@ -344,14 +461,22 @@ void UserCardSheet::write()
 
 void UserCardSheet::call()
 {
+    if (m_busy)
+        return;
     if (!m_links.startCall) {
-        m_toast->setMessage(callsSoonText);
+        m_toast->setMessage(ProfileTexts::inDevelopment);
         return;
     }
+    m_busy = Action::call;
+    rebuild();
     auto run = [](QPointer<UserCardSheet> self, UserCardStore* store, std::function<void()> close,
                   std::function<void(const ChatRoute&)> start) -> QCoro::Task<void> {
         auto opening = store->openCall();
         const DirectChatOutcome outcome = co_await std::move(opening);
+        if (self) {
+            self->m_busy.reset();
+            self->rebuild();
+        }
         if (const auto* failure = std::get_if<UserFacingError>(&outcome)) {
             if (self)
                 self->m_toast->setMessage(failure->message());
@@ -372,7 +497,7 @@ void UserCardSheet::reportPerson()
     const std::function<void(const ReportTarget&)> report = m_links.report;
     // Without the report flow the sheet says so rather than closing on nothing.
     if (!report) {
-        m_toast->setMessage(callsSoonText);
+        m_toast->setMessage(reportSoonText);
         return;
     }
     if (m_close)

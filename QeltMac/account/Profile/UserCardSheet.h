@@ -12,6 +12,7 @@
 #include "SafetyStores/SafetyTexts.h"
 
 #include <QtCore/QPointer>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QWidget>
 
 #include <functional>
@@ -19,13 +20,41 @@
 #include <optional>
 
 class QLabel;
-class QPushButton;
 class QVBoxLayout;
 
 namespace qelt {
 
-class PrimaryButton;
 class Toast;
+
+// A button of the card: its symbol (or a spinner while its action runs) and its title,
+// on a filled or outlined capsule, or bare as the safety row's.
+class CardActionButton final : public QPushButton {
+    Q_OBJECT
+public:
+    enum class Face { filled, outlined, bare };
+    CardActionButton(const QString& title, const QString& symbol, Face face, QWidget* parent = nullptr);
+    void setColor(const QColor& color);
+    void setLoading(bool loading);
+    bool isLoading() const { return m_loading; }
+    const QString& symbol() const { return m_symbol; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QFont titleFont() const;
+    int markGap() const { return m_face == Face::bare ? 6 : 8; }
+    QString m_symbol;
+    Face m_face;
+    QColor m_color;
+    bool m_loading = false;
+    int m_spinTimer = 0;
+    int m_spinStep = 0;
+};
 
 // What the sheet asks of the application. Empty members do nothing (an empty call
 // action says calls are not here yet).
@@ -57,22 +86,24 @@ public:
     static inline const QString& reportText = SafetyTexts::report;
     static inline const QString& blockText = SafetyTexts::block;
     static inline const QString& unblockText = SafetyTexts::unblock;
-    static inline const QString& callsBlockedText = SafetyTexts::callsBlocked;
-    static inline const QString callsSoonText = QStringLiteral("Скоро в версии для Linux");
+    static inline const QString writeHelp = QStringLiteral("Открыть личный чат");
+    static inline const QString callHelp = QStringLiteral("Голосовой звонок");
+    static inline const QString reportSoonText = QStringLiteral("Скоро в версии для Linux");
+
+    // The chat action under way: one at a time per card.
+    enum class Action { write, call };
 
     // What the action and safety rows offer for the person.
     struct Actions {
         bool shown = false; // the signed-in user's own card has none
-        bool writeEnabled = false;
-        bool callEnabled = false;
-        QString callHelp;
+        bool chatEnabled = false;
         QString toggleText;
         QString toggleSymbol; // empty while the block list is busy with the person
         bool toggleEnabled = false;
         bool toggleInPrimary = false; // else in the danger colour
         friend bool operator==(const Actions&, const Actions&) = default;
     };
-    static Actions actions(bool isMe, bool blocked, bool writeBusy, bool blockBusy);
+    static Actions actions(bool isMe, bool blocked, bool chatBusy, bool blockBusy);
 
     // The sheet loads the card when first shown. Without `close` it is the card embedded
     // in a pane: no close button, and opening a chat leaves it in place.
@@ -85,16 +116,17 @@ public:
     void refresh();
 
     QPushButton* doneButton() const { return m_done; }
-    PrimaryButton* writeButton() const { return m_write; }
-    QPushButton* callButton() const { return m_call; }
-    QPushButton* reportButton() const { return m_report; }
-    QPushButton* blockButton() const { return m_block; }
+    CardActionButton* writeButton() const { return m_write; }
+    CardActionButton* callButton() const { return m_call; }
+    CardActionButton* reportButton() const { return m_report; }
+    CardActionButton* blockButton() const { return m_block; }
     QLabel* nameLabel() const { return m_name; }
     QLabel* loginLabel() const { return m_login; }
     QLabel* messageLabel() const { return m_message; }
     QWidget* detailsBox() const { return m_details; }
     Toast* toast() const { return m_toast; }
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const { return m_busy.has_value(); }
+    std::optional<Action> busyAction() const { return m_busy; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -111,7 +143,7 @@ private:
     std::unique_ptr<UserCardStore> m_store;
     UserCardLinks m_links;
     std::function<void()> m_close;
-    bool m_busy = false;
+    std::optional<Action> m_busy;
     bool m_loadStarted = false;
     QPushButton* m_done = nullptr;
     QWidget* m_content = nullptr;
@@ -120,10 +152,10 @@ private:
     QLabel* m_name = nullptr;
     QLabel* m_login = nullptr;
     QWidget* m_details = nullptr;
-    PrimaryButton* m_write = nullptr;
-    QPushButton* m_call = nullptr;
-    QPushButton* m_report = nullptr;
-    QPushButton* m_block = nullptr;
+    CardActionButton* m_write = nullptr;
+    CardActionButton* m_call = nullptr;
+    CardActionButton* m_report = nullptr;
+    CardActionButton* m_block = nullptr;
     Toast* m_toast = nullptr;
 };
 

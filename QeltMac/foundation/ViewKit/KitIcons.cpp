@@ -130,6 +130,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("heart"), QStringLiteral("qelt-heart")},
         // The feed card's comments button.
         {QStringLiteral("bubble.left"), QStringLiteral("qelt-comment")},
+        {QStringLiteral("bubble.left.fill"), QStringLiteral("message-filled")},
         {QStringLiteral("info.circle"), QStringLiteral("qelt-info")},
         {QStringLiteral("trash"), QStringLiteral("qelt-trash")},
         // The participant tile's buttons.

@@ -25,25 +25,24 @@ TEST(UserCardSheetRules, WhatTheRowsOffer)
     using A = UserCardSheet::Actions;
     struct Case {
         const char* name;
-        bool isMe, blocked, writeBusy, blockBusy;
+        bool isMe, blocked, chatBusy, blockBusy;
         A expected;
     };
-    const QString call = QStringLiteral("Позвонить");
+    // A blocked person can still be called from the card: the call is the server's to refuse.
     const std::vector<Case> cases{
         {"own card", true, false, false, false, A {}},
         {"someone", false, false, false, false,
-         A {true, true, true, call, UserCardSheet::blockText, QStringLiteral("hand.raised"), true, false}},
+         A {true, true, UserCardSheet::blockText, QStringLiteral("hand.raised"), true, false}},
         {"blocked", false, true, false, false,
-         A {true, true, false, UserCardSheet::callsBlockedText, UserCardSheet::unblockText,
-            QStringLiteral("hand.raised.slash"), true, true}},
-        {"writing", false, false, true, false,
-         A {true, false, false, call, UserCardSheet::blockText, QStringLiteral("hand.raised"), true, false}},
+         A {true, true, UserCardSheet::unblockText, QStringLiteral("hand.raised.slash"), true, true}},
+        {"writing or calling", false, false, true, false,
+         A {true, false, UserCardSheet::blockText, QStringLiteral("hand.raised"), true, false}},
         {"blocking", false, false, false, true,
-         A {true, true, true, call, UserCardSheet::blockText, QString(), false, false}},
+         A {true, true, UserCardSheet::blockText, QString(), false, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(UserCardSheet::actions(c.isMe, c.blocked, c.writeBusy, c.blockBusy), c.expected);
+        EXPECT_EQ(UserCardSheet::actions(c.isMe, c.blocked, c.chatBusy, c.blockBusy), c.expected);
     }
 }
 
@@ -151,21 +150,49 @@ TEST_F(UserCardSheetTest, BlockAsksFirstAndUnblockGoesAtOnce)
     blocked.insert(QStringLiteral("u2"));
     s->refresh();
     EXPECT_EQ(s->blockButton()->text(), UserCardSheet::unblockText);
-    EXPECT_FALSE(s->callButton()->isEnabled());
-    EXPECT_EQ(s->callButton()->toolTip(), UserCardSheet::callsBlockedText);
+    EXPECT_EQ(s->blockButton()->symbol(), QStringLiteral("hand.raised.slash"));
+    EXPECT_TRUE(s->callButton()->isEnabled());
     QTest::mouseClick(s->blockButton(), Qt::LeftButton);
     EXPECT_FALSE(blocked.contains(QStringLiteral("u2")));
     EXPECT_EQ(asked.size(), 1u);
 }
 
-TEST_F(UserCardSheetTest, WithoutACallActionCallsAreSaidToComeLater)
+TEST_F(UserCardSheetTest, WithoutACallActionTheCallIsSaidToBeInTheWorks)
 {
     auto s = sheet(QStringLiteral("u2"));
     ASSERT_TRUE(loaded(*s));
+    EXPECT_EQ(s->writeButton()->toolTip(), QStringLiteral("Открыть личный чат"));
+    EXPECT_EQ(s->callButton()->toolTip(), QStringLiteral("Голосовой звонок"));
     QTest::mouseClick(s->callButton(), Qt::LeftButton);
-    // This is the Linux edition: the text names it as the other "later" texts do.
-    EXPECT_EQ(s->toast()->message(), QStringLiteral("Скоро в версии для Linux"));
+    EXPECT_EQ(s->toast()->message(), QStringLiteral("Экран в разработке"));
     EXPECT_EQ(chats.calls, 0);
+    EXPECT_FALSE(s->isBusy());
+}
+
+// A call under way holds both chat buttons, as a chat being opened does: one request per card.
+TEST_F(UserCardSheetTest, ACallUnderWaySpinsItsButtonAndHoldsBoth)
+{
+    std::vector<ChatRoute> started;
+    links.startCall = [&](const ChatRoute& route) { started.push_back(route); };
+    auto s = sheet(QStringLiteral("u2"));
+    ASSERT_TRUE(loaded(*s));
+    chats.gate.start();
+    QTest::mouseClick(s->callButton(), Qt::LeftButton);
+    EXPECT_EQ(s->busyAction(), UserCardSheet::Action::call);
+    EXPECT_TRUE(s->callButton()->isLoading());
+    EXPECT_FALSE(s->writeButton()->isLoading());
+    EXPECT_FALSE(s->writeButton()->isEnabled());
+    EXPECT_FALSE(s->callButton()->isEnabled());
+    QTest::mouseClick(s->callButton(), Qt::LeftButton);
+    QTest::mouseClick(s->writeButton(), Qt::LeftButton);
+    chats.gate.finish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !started.empty(); }, 5000));
+    QTest::qWait(50);
+    EXPECT_EQ(chats.calls, 1);
+    EXPECT_EQ(started.size(), 1u);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_FALSE(s->isBusy());
+    EXPECT_EQ(closes, 1);
 }
 
 TEST_F(UserCardSheetTest, AFailedLoadSaysWhyAndChangesNoBlock)
