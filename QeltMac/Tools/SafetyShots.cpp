@@ -125,6 +125,15 @@ int main(int argc, char** argv)
             save(sheet, QStringLiteral("report-sheet-other-%1.png").arg(look));
         }
         {
+            // The social panes' sheet for a post, "Другое" open.
+            SocialReportSheet sheet(ReportTarget{ReportTargetType::post, QStringLiteral("p1"), QStringLiteral("u2"),
+                                                 QStringLiteral("Анна")},
+                                    {}, {});
+            sheet.show();
+            sheet.pick(ReportReason::other);
+            save(sheet, QStringLiteral("report-sheet-social-%1.png").arg(look));
+        }
+        {
             ReportSheet sheet(ReportTarget{ReportTargetType::message, QStringLiteral("m1"), QStringLiteral("u2"),
                                            QStringLiteral("Анна")},
                               {}, {});

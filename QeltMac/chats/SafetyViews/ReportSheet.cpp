@@ -2,6 +2,7 @@
 
 #include "Chats/ChatRecordText.h"
 #include "SafetyStores/SafetyTexts.h"
+#include "ViewKit/FormControls.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/SheetParts.h"
@@ -23,13 +24,10 @@ namespace qelt {
 
 namespace {
 
-constexpr int rowPadding = 14;
-constexpr int rowMinHeight = 38;
-
 // The rounded card behind the reasons, with a hairline between two rows.
 class ReasonsBox final : public QWidget {
 public:
-    explicit ReasonsBox(QWidget* parent) : QWidget(parent) {}
+    ReasonsBox(std::optional<int> separatorInset, QWidget* parent) : QWidget(parent), m_inset(separatorInset) {}
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -46,17 +44,22 @@ protected:
         // The rows paint no background of their own: the hairline along the top of each
         // but the first stays visible under them.
         const QList<QWidget*> rows = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        const int inset = m_inset.value_or(1);
         for (QWidget* row : rows) {
             if (row->y() <= 0 || !row->isVisible())
                 continue;
-            painter.fillRect(QRect(rowPadding, row->y(), width() - rowPadding - 1, 1), colors.divider);
+            painter.fillRect(QRect(inset, row->y(), width() - inset - 1, 1), colors.divider);
         }
     }
+
+private:
+    std::optional<int> m_inset;
 };
 
 } // namespace
 
-ReportReasonRow::ReportReasonRow(ReportReason reason, QWidget* parent) : QAbstractButton(parent), m_reason(reason)
+ReportReasonRow::ReportReasonRow(ReportReason reason, int padding, int minHeight, QWidget* parent)
+    : QAbstractButton(parent), m_reason(reason), m_padding(padding), m_minHeight(minHeight)
 {
     setObjectName(QStringLiteral("reason-") + rawValue(reason));
     setText(label(reason));
@@ -70,7 +73,7 @@ ReportReasonRow::ReportReasonRow(ReportReason reason, QWidget* parent) : QAbstra
 QSize ReportReasonRow::sizeHint() const
 {
     const QFont font = ViewTheme::current().styleFont(KitTextStyle::body);
-    return {200, std::max(rowMinHeight, QFontMetrics(font).height() + 16)};
+    return {200, std::max(m_minHeight, QFontMetrics(font).height() + 16)};
 }
 
 void ReportReasonRow::setSending(bool sending)
@@ -88,7 +91,7 @@ void ReportReasonRow::setExpanded(bool expanded)
 
 void ReportReasonRow::resizeEvent(QResizeEvent*)
 {
-    m_spinner->move(width() - rowPadding - m_spinner->width(), (height() - m_spinner->height()) / 2);
+    m_spinner->move(width() - m_padding - m_spinner->width(), (height() - m_spinner->height()) / 2);
 }
 
 void ReportReasonRow::enterEvent(QEnterEvent*)
@@ -111,13 +114,13 @@ void ReportReasonRow::paintEvent(QPaintEvent*)
         painter.fillRect(rect().adjusted(1, 1, -1, -1), colors.hover);
     painter.setFont(ViewTheme::current().styleFont(KitTextStyle::body));
     painter.setPen(isEnabled() ? colors.text : withOpacity(colors.text, 0.5));
-    const QRect text = rect().adjusted(rowPadding, 0, -rowPadding - 8 - 13, 0);
+    const QRect text = rect().adjusted(m_padding, 0, -m_padding - 8 - 13, 0);
     painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
                      painter.fontMetrics().elidedText(label(m_reason), Qt::ElideRight, text.width()));
     if (m_reason == ReportReason::other) {
         const double side = KitIcons::boxFor(11);
         KitIcons::paint(painter, m_expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
-                        QRectF(width() - rowPadding - side, (height() - side) / 2, side, side), colors.textSecondary);
+                        QRectF(width() - m_padding - side, (height() - side) / 2, side, side), colors.textSecondary);
     }
 }
 
@@ -144,6 +147,11 @@ ReportSheet::Spacing SocialReportSheet::spacing()
     s.commentMinLines = 2;
     s.error = {0, 10, 0, 0};
     s.bottom = 0;
+    s.minHeight = 0;
+    s.rowPadding = 12;
+    s.rowMinHeight = 36;
+    s.separatorInset = std::nullopt;
+    s.prominentSend = true;
     return s;
 }
 
@@ -155,7 +163,7 @@ ReportSheet::ReportSheet(ReportTarget target, Submit submit, std::function<void(
     setWindowTitle(SafetyTexts::report);
     setWindowModality(Qt::WindowModal);
     setFixedWidth(kWidth);
-    setMinimumHeight(kMinHeight);
+    setMinimumHeight(spacing.minHeight);
     fillWithBackground(*this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(spacing.sheet, spacing.sheet, spacing.sheet, spacing.sheet);
@@ -177,12 +185,12 @@ ReportSheet::ReportSheet(ReportTarget target, Submit submit, std::function<void(
 
     auto* boxPad = new QHBoxLayout;
     boxPad->setContentsMargins(spacing.box);
-    auto* box = new ReasonsBox(this);
+    auto* box = new ReasonsBox(spacing.separatorInset, this);
     auto* rows = new QVBoxLayout(box);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     for (ReportReason reason : allReportReasons) {
-        auto* row = new ReportReasonRow(reason, box);
+        auto* row = new ReportReasonRow(reason, spacing.rowPadding, spacing.rowMinHeight, box);
         connect(row, &QAbstractButton::clicked, this, [this, reason] { pick(reason); });
         rows->addWidget(row);
         m_rows << row;
@@ -211,10 +219,16 @@ ReportSheet::ReportSheet(ReportTarget target, Submit submit, std::function<void(
     m_sendSpinner = new KitSpinner(13, m_commentArea);
     m_sendSpinner->hide();
     sendRow->addWidget(m_sendSpinner);
-    m_send = new QPushButton(SafetyTexts::send, m_commentArea);
+    if (spacing.prominentSend) {
+        auto* prominent = new PrimaryButton(SafetyTexts::send, true, [this] { send(ReportReason::other); }, m_commentArea);
+        prominent->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        m_send = prominent;
+    } else {
+        m_send = new QPushButton(SafetyTexts::send, m_commentArea);
+        m_send->setDefault(true);
+        connect(m_send, &QPushButton::clicked, this, [this] { send(ReportReason::other); });
+    }
     m_send->setObjectName(QStringLiteral("sendButton"));
-    m_send->setDefault(true);
-    connect(m_send, &QPushButton::clicked, this, [this] { send(ReportReason::other); });
     sendRow->addWidget(m_send);
     comment->addLayout(sendRow);
     m_commentArea->hide();
@@ -347,7 +361,10 @@ void ReportSheet::refresh()
     }
     m_cancel->setEnabled(!busy);
     m_send->setEnabled(!busy);
-    m_sendSpinner->setVisible(m_sending == ReportReason::other);
+    if (auto* prominent = qobject_cast<PrimaryButton*>(m_send))
+        prominent->setLoading(m_sending == ReportReason::other);
+    else
+        m_sendSpinner->setVisible(m_sending == ReportReason::other);
     m_commentArea->setVisible(m_expanded);
     adjustSize();
 }

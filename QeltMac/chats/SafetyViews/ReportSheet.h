@@ -29,7 +29,7 @@ class KitSpinner;
 class ReportReasonRow final : public QAbstractButton {
     Q_OBJECT
 public:
-    ReportReasonRow(ReportReason reason, QWidget* parent = nullptr);
+    ReportReasonRow(ReportReason reason, int padding, int minHeight, QWidget* parent = nullptr);
     ReportReason reason() const { return m_reason; }
     void setSending(bool sending);
     void setExpanded(bool expanded);
@@ -45,6 +45,8 @@ protected:
 
 private:
     ReportReason m_reason;
+    int m_padding;
+    int m_minHeight;
     KitSpinner* m_spinner;
     bool m_expanded = false;
     bool m_hovered = false;
@@ -70,6 +72,13 @@ public:
         int commentMinLines = 3;
         QMargins error{16, 16, 16, 16};
         int bottom = 16;
+        int minHeight = kMinHeight;
+        int rowPadding = 14;
+        int rowMinHeight = 38;
+        // From the leading edge; none: a full-width line under each row but the last.
+        std::optional<int> separatorInset = 14;
+        // "Отправить" filled in the danger colour, its spinner in place of the title.
+        bool prominentSend = false;
     };
 
     ReportSheet(ReportTarget target, Submit submit, std::function<void(bool sent)> close, QWidget* parent = nullptr);

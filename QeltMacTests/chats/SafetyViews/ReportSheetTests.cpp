@@ -5,6 +5,7 @@
 
 #include "Harness/AccessibleTree.h"
 #include "SafetyStores/SafetyTexts.h"
+#include "ViewKit/FormControls.h"
 #include "ViewKit/KitSpinner.h"
 
 #include <QtTest/QTest>
@@ -184,6 +185,45 @@ TEST(SocialReportSheet, ItsPartsSitTwentyPointsInAndTheCommentStartsAtTwoLines)
     // The chats' sheet keeps its own: the reasons 16 points in, a comment of three lines at least.
     EXPECT_EQ(at(chat, chat.row(ReportReason::spam)).x(), 16);
     EXPECT_EQ(chat.commentField()->minimumHeight(), 3 * line + 12);
+    // Rows of at least 36 points, a sheet as tall as its parts, and a danger "Отправить".
+    EXPECT_GE(social.row(ReportReason::spam)->height(), 36);
+    SocialReportSheet closed(post, submit, [](bool) {});
+    closed.show();
+    QApplication::processEvents();
+    EXPECT_LT(closed.height(), ReportSheet::kMinHeight);
+    EXPECT_GE(chat.minimumHeight(), ReportSheet::kMinHeight);
+    auto* send = qobject_cast<PrimaryButton*>(social.sendButton());
+    ASSERT_TRUE(send);
+    EXPECT_EQ(send->look(), TextButtonLook::destructive);
+    EXPECT_EQ(qobject_cast<PrimaryButton*>(chat.sendButton()), nullptr);
+}
+
+// While "Другое" is sent from the social sheet, its button spins in place of its title.
+TEST(SocialReportSheet, SendingOtherSpinsTheSendButton)
+{
+    Gate gate;
+    std::vector<Sent> sent;
+    const ReportTarget status{ReportTargetType::status, u"s1"_qs, u"u2"_qs, u"Анна"_qs};
+    SocialReportSheet social(
+        status,
+        [&](ReportReason reason, std::optional<QString> comment) -> QCoro::Task<std::optional<QString>> {
+            sent.push_back({reason, comment});
+            co_await qCoro(&gate, &Gate::opened);
+            co_return std::optional<QString>(u"Нет связи. Жалоба не отправлена"_qs);
+        },
+        [](bool) {});
+    social.show();
+    social.pick(ReportReason::other);
+    auto* send = qobject_cast<PrimaryButton*>(social.sendButton());
+    ASSERT_TRUE(send);
+    QTest::mouseClick(send, Qt::LeftButton);
+    EXPECT_EQ(sent, (std::vector<Sent>{{ReportReason::other, u""_qs}}));
+    EXPECT_TRUE(send->isLoading());
+    EXPECT_FALSE(send->isEnabled());
+    gate.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !social.sending(); }, 5000));
+    EXPECT_FALSE(send->isLoading());
+    EXPECT_EQ(social.errorLabel()->text(), u"Нет связи. Жалоба не отправлена"_qs);
 }
 
 } // namespace qelt
