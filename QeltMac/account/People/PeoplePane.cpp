@@ -4,6 +4,7 @@
 #include "Contacts/MacContactsButton.h"
 #include "Contacts/PeopleRows.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/SearchField.h"
 #include "ViewKit/SocialPaneParts.h"
 #include "ViewKit/ViewTheme.h"
@@ -91,7 +92,7 @@ PeoplePane::PeoplePane(PeopleLinks links, QWidget* parent)
     m_backBar = new QWidget(m_detail);
     auto* bar = new QHBoxLayout(m_backBar);
     bar->setContentsMargins(12, 12, 12, 12);
-    m_back = new QPushButton(QStringLiteral("‹ ") + backText, m_backBar);
+    m_back = new QPushButton(backText, m_backBar);
     m_back->setFlat(true);
     m_back->setCursor(Qt::PointingHandCursor);
     m_back->setAccessibleName(backText);
@@ -256,6 +257,7 @@ void PeoplePane::restyle()
     m_empty->setFont(theme.styleFont(KitTextStyle::body));
     setTextColor(m_empty, colors.textSecondary);
     m_back->setFont(theme.styleFont(KitTextStyle::body));
+    m_back->setIcon(KitIcons::drawnIcon(QStringLiteral("chevron.left"), 13, QSizeF(15, 15), colors.primary));
     m_back->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; }")
                               .arg(colors.primary.name()));
     m_split->setStyleSheet(QStringLiteral("QSplitter::handle { background: %1; }").arg(colors.divider.name()));
