@@ -1,6 +1,7 @@
 #include "SectionKit/SectionTextSheet.h"
 
 #include "SectionKit/SectionStates.h"
+#include "ViewKit/FormControls.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QPointer>
@@ -54,8 +55,9 @@ SectionTextSheet::SectionTextSheet(const QString& title, const QString& placehol
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
     column->addWidget(kitLabel(title, KitTextStyle::title3, QFont::DemiBold, colors.text, this));
-    const QString inputStyle = QStringLiteral("background: %1; border: 1px solid %2; border-radius: 8px; padding: 0 10px;")
-                                   .arg(colors.surface.name(QColor::HexArgb), colors.inputBorder.name(QColor::HexArgb));
+    const QString inputStyle = QStringLiteral("background: %1; border: 1px solid %2; border-radius: 8px; padding: %3;")
+                                   .arg(colors.surface.name(QColor::HexArgb), colors.inputBorder.name(QColor::HexArgb),
+                                        multiline ? QStringLiteral("6px") : QStringLiteral("0 10px"));
     if (multiline) {
         m_editor = new QPlainTextEdit(this);
         m_editor->setFixedHeight(170);
@@ -85,9 +87,9 @@ SectionTextSheet::SectionTextSheet(const QString& title, const QString& placehol
     }
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto* cancel = new QPushButton(SectionTexts::cancel, this);
+    auto* cancel = new TextButton(SectionTexts::cancel, TextButtonLook::secondary, this);
     cancel->setAutoDefault(false);
-    m_action = new QPushButton(actionTitle, this);
+    m_action = new TextButton(actionTitle, TextButtonLook::primary, this);
     // Return in the field reaches the default button; the editor keeps Return for its lines.
     m_action->setDefault(!multiline);
     m_action->setAutoDefault(false);

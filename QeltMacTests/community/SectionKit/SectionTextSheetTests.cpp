@@ -2,6 +2,7 @@
 // confirmation, the cancel without a value, and Return and Ctrl+Return in the editor.
 
 #include "SectionKit/SectionTextSheet.h"
+#include "ViewKit/FormControls.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QWindow>
@@ -48,6 +49,10 @@ TEST(SectionTextSheet, TheSingleLineFieldKeepsItsLimitInCharactersAndConfirmsThe
     EXPECT_FALSE(done[2]);
     // The confirmations leave it to the presenter; a cancel closes it.
     EXPECT_FALSE(sheet.isVisible());
+    // The confirming button is the prominent one.
+    auto* action = qobject_cast<TextButton*>(sheet.actionButton());
+    ASSERT_TRUE(action);
+    EXPECT_EQ(action->look(), TextButtonLook::primary);
 }
 
 TEST(SectionTextSheet, APresenterThatClosesItFromTheCallbackHearsOneOutcomeAndTheSheetGoes)
