@@ -15,9 +15,9 @@ inline constexpr int steps = 20;
 // backgrounds; the text colour itself (with its own alpha) when none is.
 RGBAColor readableFrom(const RGBAColor& start, const Palette& palette);
 // From the palette's primary: dates, labels, icons and selected days.
-inline RGBAColor readable(const Palette& palette) { return readableFrom(palette.primary, palette); }
+inline RGBAColor readableSectionTint(const Palette& palette) { return readableFrom(palette.primary, palette); }
 // From the palette's danger: warning marks.
-inline RGBAColor forContrast(const Palette& palette) { return readableFrom(palette.danger, palette); }
+inline RGBAColor tintForContrast(const Palette& palette) { return readableFrom(palette.danger, palette); }
 
 // Text on an opaque fill (a small tag, say): `preferred` when it keeps the contrast on it,
 // else black or white, whichever reads better (one of them always does).

@@ -44,7 +44,7 @@ TEST(SectionTints, TheWalkStopsAtTheFirstReadableStepOrFallsBackToTheText)
          {0.0, 0.2, 0.6, 1}},
     };
     for (const Case& c : cases)
-        expectNear(SectionTints::readable(c.palette), c.expected, c.name);
+        expectNear(SectionTints::readableSectionTint(c.palette), c.expected, c.name);
 
     // Step 4 of the first palette falls short: the fifth is the first to pass both.
     const RGBAColor step4 = RGBAColor::make(0.2 + (0.1 - 0.2) * 0.2, 0.6 + (0.1 - 0.6) * 0.2, 1.0 + (0.1 - 1.0) * 0.2);
@@ -57,7 +57,7 @@ TEST(SectionTints, TheWarningTintStartsFromDangerAndNeverLooksAtPrimary)
     const RGBAColor text{0.1, 0.1, 0.1, 1};
     // A primary that would change must not matter to the warning tint.
     const Palette p = palette(white, white, text, {0.2, 0.6, 1.0, 1}, {0.0, 0.2, 0.6, 1});
-    expectNear(SectionTints::forContrast(p), {0.0, 0.2, 0.6, 1}, "danger readable at once");
+    expectNear(SectionTints::tintForContrast(p), {0.0, 0.2, 0.6, 1}, "danger readable at once");
 }
 
 TEST(SectionTints, InkOnAFillKeepsThePreferredColourOnlyWhileItReads)

@@ -50,8 +50,8 @@ KitColors KitColors::fromColorSet(const QeltColors& set)
     c.hover = kitColor(set.hover);
     c.accent = kitColor(set.accent);
     c.onAccent = kitColor(SectionTints::inkOn(set.accent, set.onAccent));
-    c.sectionTint = kitColor(SectionTints::readable(set.palette));
-    c.warningTint = kitColor(SectionTints::forContrast(set.palette));
+    c.sectionTint = kitColor(SectionTints::readableSectionTint(set.palette));
+    c.warningTint = kitColor(SectionTints::tintForContrast(set.palette));
     return c;
 }
 
