@@ -32,7 +32,7 @@ public:
     static inline const QString kLightening = QStringLiteral("Высветление фона");
     static inline const QString kDefaults = QStringLiteral("По умолчанию");
     static inline const QString kNote =
-        QStringLiteral("Фон плавно следует указателю мыши. Если в системе отключена анимация, фон неподвижен.");
+        QStringLiteral("На компьютере фон плавно следует указателю. При ограничении анимации он неподвижен.");
     static constexpr int previewHeight = 160;
     static constexpr double previewRadius = 14;
     // The sliders are continuous: their steps are tenths of the value they show.
