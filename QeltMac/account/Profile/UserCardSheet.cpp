@@ -494,15 +494,12 @@ void UserCardSheet::reportPerson()
     const std::optional<PublicProfile> profile = m_store->state().value();
     if (!profile)
         return;
-    const std::function<void(const ReportTarget&)> report = m_links.report;
-    // Without the report flow the sheet says so rather than closing on nothing.
-    if (!report) {
+    // Without the report flow the card says so rather than doing nothing.
+    if (!m_links.report) {
         m_toast->setMessage(reportSoonText);
         return;
     }
-    if (m_close)
-        m_close();
-    report(ReportTarget{ReportTargetType::user, profile->id, profile->id, profile->name()});
+    m_links.report(ReportTarget{ReportTargetType::user, profile->id, profile->id, profile->name()}, this);
 }
 
 void UserCardSheet::toggleBlock()

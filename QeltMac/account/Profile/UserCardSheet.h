@@ -67,7 +67,8 @@ struct UserCardLinks {
     // Asks first, then blocks.
     std::function<void(const BlockedUser& user)> confirmBlock;
     std::function<void(const QString& userId, const QString& name)> unblock;
-    std::function<void(const ReportTarget& target)> report;
+    // Presents the report over `over` (the card, which stays open).
+    std::function<void(const ReportTarget& target, QWidget* over)> report;
     std::function<void(const ChatRoute& route)> openChat;
     // The direct chat with the person the chat list already holds; it opens without a request.
     std::function<std::optional<ChatRoute>(const QString& userId)> directChat;

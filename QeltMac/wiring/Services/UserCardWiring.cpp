@@ -10,8 +10,10 @@
 #include "ChatsApi/ChatsDirectOpener.h"
 #include "Contacts/MacContacts.h"
 #include "MainState/MainState.h"
-#include "SafetyViews/SafetyUI.h"
 #include "Profile/UserCardSheet.h"
+#include "SafetyStores/SafetyTexts.h"
+#include "SafetyViews/ReportSheet.h"
+#include "SafetyViews/SafetyUI.h"
 #include "ViewKit/Toast.h"
 
 #include <QtCore/QPointer>
@@ -41,7 +43,27 @@ UserCardHost::CardFactory UserCardWiring::factory(AppServices& services, MainSta
         };
         links.confirmBlock = [safety](const BlockedUser& user) { safety->confirmBlock(user); };
         links.unblock = [safety](const QString& id, const QString& name) { safety->unblock(id, name); };
-        links.report = [safety](const ReportTarget& target) { safety->report(target); };
+        // The social panes' report sheet over the card; a sent report gives the notice and
+        // the offer to block, as after a report from the feed.
+        QPointer<SafetyUI> flows(safety);
+        links.report = [flows](const ReportTarget& target, QWidget* over) {
+            auto* sheet = new SocialReportSheet(
+                target,
+                [flows, target](ReportReason reason, std::optional<QString> comment)
+                    -> QCoro::Task<std::optional<QString>> {
+                    if (!flows)
+                        co_return SafetyTexts::offline;
+                    co_return co_await flows->sendReport(target, reason, std::move(comment));
+                },
+                [flows, target](bool sent) {
+                    if (sent && flows)
+                        flows->reportSent(target);
+                },
+                over ? over->window() : nullptr);
+            sheet->setAttribute(Qt::WA_DeleteOnClose);
+            sheet->setWindowModality(Qt::WindowModal);
+            sheet->show();
+        };
         links.openChat = [main](const ChatRoute& route) { main->open(route); };
         QPointer<AppServices> services(container);
         links.directChat = [services](const QString& id) -> std::optional<ChatRoute> {

@@ -157,6 +157,21 @@ TEST_F(UserCardSheetTest, BlockAsksFirstAndUnblockGoesAtOnce)
     EXPECT_EQ(asked.size(), 1u);
 }
 
+// The report is presented over the card, which stays open: the person may be blocked next.
+TEST_F(UserCardSheetTest, ReportingThePersonKeepsTheCardOpen)
+{
+    std::vector<std::pair<ReportTarget, QWidget*>> reported;
+    links.report = [&](const ReportTarget& target, QWidget* over) { reported.emplace_back(target, over); };
+    auto s = sheet(QStringLiteral("u2"));
+    ASSERT_TRUE(loaded(*s));
+    QTest::mouseClick(s->reportButton(), Qt::LeftButton);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported.front().first,
+              (ReportTarget{ReportTargetType::user, QStringLiteral("u2"), QStringLiteral("u2"), QStringLiteral("Борис Петров")}));
+    EXPECT_EQ(reported.front().second, s.get());
+    EXPECT_EQ(closes, 0);
+}
+
 TEST_F(UserCardSheetTest, WithoutACallActionTheCallIsSaidToBeInTheWorks)
 {
     auto s = sheet(QStringLiteral("u2"));
