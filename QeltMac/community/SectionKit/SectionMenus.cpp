@@ -110,7 +110,10 @@ void SectionMenuButton::paintEvent(QPaintEvent*)
         plate.addRoundedRect(QRectF(rect()), 7, 7);
         p.fillPath(plate, colors.hover);
     }
-    KitIcons::paint(p, QStringLiteral("ellipsis"), QRectF(7, 7, 14, 14), colors.textSecondary);
+    // A 14-point symbol, centred in the square.
+    const double side = KitIcons::boxFor(14);
+    KitIcons::paint(p, QStringLiteral("ellipsis"), QRectF((width() - side) / 2, (height() - side) / 2, side, side),
+                    colors.textSecondary);
     // A Tab stop (a tool button's own policy): reached so, it shows where the keys are.
     if (RowKeys::showsFocus(*this))
         RowKeys::paintFocus(p, QRectF(rect()), 7);
