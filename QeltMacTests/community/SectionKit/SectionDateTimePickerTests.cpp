@@ -4,6 +4,7 @@
 // starts on Monday; it opens on the screen.
 
 #include "SectionKit/SectionDateTimePicker.h"
+#include "ViewKit/FormControls.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QScreen>
@@ -65,6 +66,10 @@ TEST(SectionDateTimePicker, TheDayAndTheTimeEditOneValueInRangeAndOnlyTheButtons
     EXPECT_GE(picker.value(), lowest);
     EXPECT_TRUE(done.empty());
 
+    // "Готово" is the prominent button.
+    auto* doneButton = qobject_cast<TextButton*>(picker.doneButton());
+    ASSERT_TRUE(doneButton);
+    EXPECT_EQ(doneButton->look(), TextButtonLook::primary);
     picker.doneButton()->click();
     QTest::keyClick(&picker, Qt::Key_Escape);
     ASSERT_EQ(done.size(), 2u);
