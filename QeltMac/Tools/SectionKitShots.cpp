@@ -59,7 +59,7 @@ int main(int argc, char** argv)
             }
             {
                 std::unique_ptr<QWidget> page(
-                    FamilySections::sectionPage(FamilySection::events, QString(), state, {}, nullptr));
+                    FamilySections::familySectionPage(FamilySection::events, QString(), state, {}, nullptr));
                 page->resize(width, 560);
                 failures += !saved(*page, shots.dir.filePath(u"section-events-"_qs + tag + u".png"_qs));
             }

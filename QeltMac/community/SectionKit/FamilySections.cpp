@@ -81,7 +81,7 @@ ChatRoute proposalsRoute(FamilySection key, const ChatSummary& chat)
 
 void setChats(Chats chats) { registered() = std::move(chats); }
 
-QCoro::Task<void> openProposals(FamilySection key, QPointer<MainState> state, std::function<void()> closePane,
+QCoro::Task<void> openSectionProposals(FamilySection key, QPointer<MainState> state, std::function<void()> closePane,
                                 std::function<bool()> wanted)
 {
     const Chats source = registered();
@@ -102,11 +102,11 @@ void startOpeningProposals(FamilySection key, QPointer<MainState> state, std::fu
                            std::function<bool()> wanted)
 {
     startDetached([key, state, closePane = std::move(closePane), wanted = std::move(wanted)]() -> QCoro::Task<void> {
-        co_await openProposals(key, state, closePane, wanted);
+        co_await openSectionProposals(key, state, closePane, wanted);
     });
 }
 
-QWidget* sectionPage(FamilySection key, const QString& familyId, MainState& state, std::function<void()> closePane,
+QWidget* familySectionPage(FamilySection key, const QString& familyId, MainState& state, std::function<void()> closePane,
                      QWidget* parent)
 {
     if (const auto own = pages().find(key); own != pages().end() && own->second)

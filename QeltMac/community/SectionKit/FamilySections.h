@@ -39,7 +39,7 @@ void setChats(Chats chats);
 // Opens the section's proposals chat in the main window, closing the side pane first when
 // a close is given; with no such chat nothing happens and the pane stays. Nothing opens
 // when the state went meanwhile, or `wanted` says the asking page is gone.
-QCoro::Task<void> openProposals(FamilySection key, QPointer<MainState> state, std::function<void()> closePane,
+QCoro::Task<void> openSectionProposals(FamilySection key, QPointer<MainState> state, std::function<void()> closePane,
                                 std::function<bool()> wanted = {});
 // The same, started on its own: for a button that waits for nothing.
 void startOpeningProposals(FamilySection key, QPointer<MainState> state, std::function<void()> closePane,
@@ -51,7 +51,7 @@ using PageMaker = std::function<QWidget*(const QString& familyId, std::function<
 void setPage(FamilySection key, PageMaker maker);
 
 // The page of one section of a family, for a side pane's stack.
-QWidget* sectionPage(FamilySection key, const QString& familyId, MainState& state,
+QWidget* familySectionPage(FamilySection key, const QString& familyId, MainState& state,
                      std::function<void()> closePane, QWidget* parent);
 // The families section's page until the family hub exists: the three sections as cards
 // that push their pages through `push`.

@@ -46,7 +46,7 @@ QWidget* announcementsPage(AppServices& services, MainState& state, const QStrin
     auto page = std::make_shared<QPointer<QWidget>>();
     links.openProposals = [main, closePane, page] {
         startDetached([main, closePane, page]() -> QCoro::Task<void> {
-            auto opening = FamilySections::openProposals(FamilySection::announcements, main, closePane,
+            auto opening = FamilySections::openSectionProposals(FamilySection::announcements, main, closePane,
                                                          [page] { return !page->isNull(); });
             co_await std::move(opening);
         });

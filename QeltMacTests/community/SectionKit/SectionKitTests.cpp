@@ -284,7 +284,7 @@ TEST(FamilySections, AProposalsButtonOpensTheFirstChatOfItsSectionAndNothingWith
     });
     int closed = 0;
     const auto open = [&](FamilySection key, std::function<void()> close, std::function<bool()> wanted = {}) {
-        runTask(FamilySections::openProposals(key, &state, std::move(close), std::move(wanted)));
+        runTask(FamilySections::openSectionProposals(key, &state, std::move(close), std::move(wanted)));
     };
     open(FamilySection::events, [&] { ++closed; });
     EXPECT_EQ(closed, 0);
