@@ -2,7 +2,7 @@
 
 namespace qelt::PushInboxHandOff {
 
-std::optional<PushTarget076> target(const JSONValue& payload)
+std::optional<PushTarget076> inboxPushTarget(const JSONValue& payload)
 {
     if (!payload.object())
         return std::nullopt;
@@ -22,8 +22,8 @@ std::optional<PushTarget076> target(const JSONValue& payload)
     return PushTarget076::validated(*chatId->stringValue(), messageId);
 }
 
-bool enqueue(const JSONValue& payload, const APIRequestSession& session, const PushAccount& account,
-             const std::function<bool(const APIRequestSession&)>& isCurrent, ChatInboxSync120& inbox)
+bool enqueueInboxSyncFromPush(const JSONValue& payload, const APIRequestSession& session, const PushAccount& account,
+                              const std::function<bool(const APIRequestSession&)>& isCurrent, ChatInboxSync120& inbox)
 {
     if (!account.authenticated || !account.userId)
         return false;
@@ -31,7 +31,7 @@ bool enqueue(const JSONValue& payload, const APIRequestSession& session, const P
         return false;
     if (!isCurrent || !isCurrent(session))
         return false;
-    const std::optional<PushTarget076> pushed = target(payload);
+    const std::optional<PushTarget076> pushed = inboxPushTarget(payload);
     if (!pushed)
         return false;
     inbox.enqueue(*pushed, *account.userId, session, std::nullopt, true);

@@ -16,7 +16,7 @@ namespace qelt::PushInboxHandOff {
 
 // The target of a payload of type "message": a text "chatId", and a text "messageId" (the
 // empty text, null or a missing member meaning no message); none for anything else.
-std::optional<PushTarget076> target(const JSONValue& payload);
+std::optional<PushTarget076> inboxPushTarget(const JSONValue& payload);
 
 struct PushAccount {
     bool authenticated = false;
@@ -25,7 +25,7 @@ struct PushAccount {
 
 // Queues the pushed chat with priority when the account is signed in, the session names
 // that very user and is still the client's current one; whether it was handed on.
-bool enqueue(const JSONValue& payload, const APIRequestSession& session, const PushAccount& account,
-             const std::function<bool(const APIRequestSession&)>& isCurrent, ChatInboxSync120& inbox);
+bool enqueueInboxSyncFromPush(const JSONValue& payload, const APIRequestSession& session, const PushAccount& account,
+                              const std::function<bool(const APIRequestSession&)>& isCurrent, ChatInboxSync120& inbox);
 
 } // namespace qelt::PushInboxHandOff

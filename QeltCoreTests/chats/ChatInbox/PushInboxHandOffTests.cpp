@@ -51,7 +51,7 @@ TEST(PushInboxHandOff, OnlyAMessagePushWithReadableIdsHasATarget)
         {"not an object", JSONValue::array({"message"}), std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PushInboxHandOff::target(c.payload), c.target) << c.name;
+        EXPECT_EQ(PushInboxHandOff::inboxPushTarget(c.payload), c.target) << c.name;
 }
 
 TEST(PushInboxHandOff, OnlyTheSignedInAccountsCurrentSessionQueuesItsChatWithPriority)
@@ -81,7 +81,7 @@ TEST(PushInboxHandOff, OnlyTheSignedInAccountsCurrentSessionQueuesItsChatWithPri
     };
     for (const Case& c : cases) {
         RecordingInbox inbox;
-        EXPECT_EQ(PushInboxHandOff::enqueue(message, c.session, c.account, isCurrent, inbox), c.queued) << c.name;
+        EXPECT_EQ(PushInboxHandOff::enqueueInboxSyncFromPush(message, c.session, c.account, isCurrent, inbox), c.queued) << c.name;
         ASSERT_EQ(inbox.calls.size(), c.queued ? 1u : 0u) << c.name;
         if (c.queued) {
             EXPECT_EQ(inbox.calls[0].owner, u"u1"_qs);
@@ -90,8 +90,8 @@ TEST(PushInboxHandOff, OnlyTheSignedInAccountsCurrentSessionQueuesItsChatWithPri
     }
     // Two pushes for one chat are both handed on.
     RecordingInbox inbox;
-    PushInboxHandOff::enqueue(message, current, signedIn, isCurrent, inbox);
-    PushInboxHandOff::enqueue(message, current, signedIn, isCurrent, inbox);
+    PushInboxHandOff::enqueueInboxSyncFromPush(message, current, signedIn, isCurrent, inbox);
+    PushInboxHandOff::enqueueInboxSyncFromPush(message, current, signedIn, isCurrent, inbox);
     EXPECT_EQ(inbox.calls.size(), 2u);
 }
 
