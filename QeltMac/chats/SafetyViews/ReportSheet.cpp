@@ -10,6 +10,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QSignalBlocker>
+#include <QtGui/QAbstractTextDocumentLayout>
 #include <QtGui/QTextCursor>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
@@ -19,6 +20,9 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace qelt {
 
@@ -208,9 +212,10 @@ ReportSheet::ReportSheet(ReportTarget target, Submit submit, std::function<void(
     m_comment->setPlaceholderText(SafetyTexts::commentPlaceholder);
     m_comment->setAccessibleName(SafetyTexts::commentPlaceholder);
     m_comment->setFont(ViewTheme::current().styleFont(KitTextStyle::body));
-    const int line = QFontMetrics(m_comment->font()).lineSpacing();
-    m_comment->setMinimumHeight(line * spacing.commentMinLines + 12);
-    m_comment->setMaximumHeight(line * 6 + 12);
+    m_commentMinLines = spacing.commentMinLines;
+    fitComment();
+    connect(m_comment->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &ReportSheet::fitComment);
     m_comment->installEventFilter(this);
     connect(m_comment, &QPlainTextEdit::textChanged, this, &ReportSheet::limitComment);
     comment->addWidget(m_comment);
@@ -335,6 +340,19 @@ bool ReportSheet::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void ReportSheet::fitComment()
+{
+    const int line = QFontMetrics(m_comment->font()).lineSpacing();
+    // A plain text layout measures its height in lines.
+    const int lines = int(std::ceil(m_comment->document()->documentLayout()->documentSize().height()));
+    const int height = line * std::clamp(lines, m_commentMinLines, 6) + 12;
+    if (m_comment->height() == height && m_comment->minimumHeight() == height)
+        return;
+    m_comment->setFixedHeight(height);
+    if (m_commentArea && m_commentArea->isVisible())
+        adjustSize();
 }
 
 void ReportSheet::limitComment()

@@ -110,6 +110,8 @@ protected:
 private:
     void refresh();
     void limitComment();
+    // The comment grows with its lines, from its first lines to six.
+    void fitComment();
 
     ReportTarget m_target;
     Submit m_submit;
@@ -122,6 +124,7 @@ private:
     QPushButton* m_cancel = nullptr;
     QWidget* m_commentArea = nullptr;
     QPlainTextEdit* m_comment = nullptr;
+    int m_commentMinLines = 3;
     QPushButton* m_send = nullptr;
     KitSpinner* m_sendSpinner = nullptr;
     QLabel* m_error = nullptr;

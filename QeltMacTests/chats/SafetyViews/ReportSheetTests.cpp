@@ -180,11 +180,19 @@ TEST(SocialReportSheet, ItsPartsSitTwentyPointsInAndTheCommentStartsAtTwoLines)
     EXPECT_EQ(at(social, social.commentField()).x(), 20);
     EXPECT_EQ(social.row(ReportReason::spam)->width(), ReportSheet::kWidth - 40);
     const int line = QFontMetrics(social.commentField()->font()).lineSpacing();
-    EXPECT_EQ(social.commentField()->minimumHeight(), 2 * line + 12);
-    EXPECT_EQ(social.commentField()->maximumHeight(), 6 * line + 12);
+    // The comment starts at two lines and grows with its text to six.
+    EXPECT_EQ(social.commentField()->height(), 2 * line + 12);
+    social.commentField()->setPlainText(u"раз\nдва\nтри"_qs);
+    QApplication::processEvents();
+    EXPECT_EQ(social.commentField()->height(), 3 * line + 12);
+    social.commentField()->setPlainText(QStringList(10, u"строка"_qs).join(u'\n'));
+    QApplication::processEvents();
+    EXPECT_EQ(social.commentField()->height(), 6 * line + 12);
+    social.commentField()->clear();
+    QApplication::processEvents();
     // The chats' sheet keeps its own: the reasons 16 points in, a comment of three lines at least.
     EXPECT_EQ(at(chat, chat.row(ReportReason::spam)).x(), 16);
-    EXPECT_EQ(chat.commentField()->minimumHeight(), 3 * line + 12);
+    EXPECT_EQ(chat.commentField()->height(), 3 * line + 12);
     // Rows of at least 36 points, a sheet as tall as its parts, and a danger "Отправить".
     EXPECT_GE(social.row(ReportReason::spam)->height(), 36);
     SocialReportSheet closed(post, submit, [](bool) {});
