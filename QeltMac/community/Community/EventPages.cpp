@@ -11,6 +11,7 @@
 #include "SectionKit/SectionLayout.h"
 #include "SectionKit/SectionStates.h"
 #include "ViewKit/FormControls.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/SymbolMark.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
@@ -28,6 +29,8 @@
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
 
 namespace qelt {
 
@@ -61,9 +64,10 @@ EventsCalendarView::EventsCalendarView(CommunityViewContext context, std::shared
     column->addWidget(calendarCard);
     m_heading = plainLabel(QString(), KitTextStyle::body, QFont::DemiBold, colors.sectionTint, holder);
     m_heading->setObjectName(QStringLiteral("dayHeading"));
-    m_heading->setAccessibleName(QStringLiteral("День"));
+    m_heading->setContentsMargins(0, 6, 0, 0);
+    setAccessibleLeaf(m_heading, QAccessible::Heading);
     column->addWidget(m_heading);
-    m_dayEmpty = plainLabel(EventsText::emptyDay, KitTextStyle::subheadline, std::nullopt, colors.textSecondary, holder);
+    m_dayEmpty = plainLabel(EventsText::emptyDay, KitTextStyle::body, std::nullopt, colors.textSecondary, holder);
     m_dayEmpty->setAlignment(Qt::AlignCenter);
     m_dayEmpty->setContentsMargins(0, 28, 0, 28);
     column->addWidget(m_dayEmpty);
@@ -137,18 +141,20 @@ void EventsCalendarView::recompute()
     QHash<CalendarMonth::Day, qint64> counts;
     for (const auto& [day, count] : EventsCalendar::countsByDay(all, tz))
         counts.insert(day, count);
+    // Each day's lines in start order; events that start together keep the store's order.
+    QList<FamilyEvent> byStart = all;
+    std::stable_sort(byStart.begin(), byStart.end(),
+                     [](const FamilyEvent& a, const FamilyEvent& b) { return a.startsAt < b.startsAt; });
     QHash<CalendarMonth::Day, QStringList> titles;
-    for (const FamilyEvent& event : all) {
-        const CalendarMonth::Day day = CalendarMonth::Day::today(event.startsAt, tz);
-        titles[day] << event.timeAndPlaceText(tz).section(QStringLiteral(" · "), 0, 0) + QStringLiteral(" ") + event.title;
-    }
-    for (QStringList& lines : titles)
-        lines.sort();
+    for (const FamilyEvent& event : byStart)
+        titles[CalendarMonth::Day::today(event.startsAt, tz)]
+            << event.timeAndPlaceText(tz) + QStringLiteral(" — ") + event.title;
     m_calendar->setCounts(std::move(counts));
     m_calendar->setTitles(std::move(titles));
     m_calendar->setSelected(m_selected);
     const QList<FamilyEvent> day = EventsCalendar::eventsOn(m_selected, all, tz);
     m_heading->setText(EventsCalendar::dayHeader(m_selected, day.size()));
+    m_heading->setAccessibleName(m_heading->text());
     m_model.setAdmin(m_context.isAdmin());
     m_model.setTimeZone(tz);
     m_model.setEvents(day);

@@ -230,6 +230,41 @@ TEST_F(CommunityPagesTest, AnAnswerMovesAtOnceAndAFailureBringsItBackWithTheServ
     EXPECT_EQ(sentTo("/events/e2/rsvp"), 1);
 }
 
+TEST_F(CommunityPagesTest, TheCalendarHintListsADaysEventsInStartOrderWithTimePlaceAndTitle)
+{
+    // Two events at noon in the store's order (the later title first), one at nine with a place.
+    answer("/events", 200, R"([{"id": "e1", "title": "Пироги", "startsAt": "2027-03-10T12:00:00Z"},
+                               {"id": "e2", "title": "Звонок", "startsAt": "2027-03-10T12:00:00Z"},
+                               {"id": "e3", "title": "Сбор", "startsAt": "2027-03-10T09:00:00Z",
+                                "location": "Дача"}])");
+    show([this](PaneNavigator& nav) { return CommunityPages::eventsPage(viewContext(), QStringLiteral("f1"), nav); });
+    auto* page = top<EventsCalendarView>();
+    ASSERT_TRUE(page);
+    spin(20);
+    const auto local = [](const char* iso) {
+        return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toLocalTime();
+    };
+    const QDate date = local("2027-03-10T12:00:00Z").date();
+    const auto day = CalendarMonth::Day::fromYearMonthDay(date.year(), date.month(), date.day());
+    page->selectDay(day);
+    spin(5);
+    const QString noon = local("2027-03-10T12:00:00Z").toString(QStringLiteral("HH:mm"));
+    const QString nine = local("2027-03-10T09:00:00Z").toString(QStringLiteral("HH:mm"));
+    EXPECT_EQ(page->calendar()->tooltip(day),
+              QStringList({MonthCalendarView::dateLine(day), nine + QStringLiteral(" · Дача — Сбор"),
+                           noon + QStringLiteral(" — Пироги"), noon + QStringLiteral(" — Звонок")})
+                  .join(QLatin1Char('\n')));
+    EXPECT_EQ(page->dayColumn()->cardCount(), 3);
+    // The day's heading is read as a heading, with its own text.
+    auto* heading = page->findChild<QLabel*>(QStringLiteral("dayHeading"));
+    ASSERT_TRUE(heading);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(heading);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->role(), QAccessible::Heading);
+    EXPECT_EQ(read->text(QAccessible::Name), heading->text());
+    EXPECT_TRUE(heading->text().contains(QStringLiteral("3")));
+}
+
 TEST_F(CommunityPagesTest, AScreenReaderReadsEachCardAsOneItemAndPressesItsAnswers)
 {
     answer("/events", 200, eventsToday());
