@@ -256,15 +256,22 @@ void EventDetailsView::fillRows()
         return;
     const KitColors& colors = ViewTheme::current().colors();
     const QTimeZone tz = zone();
-    QLabel* title = plainLabel(details->title, KitTextStyle::title3, QFont::Bold, colors.text, body(), true);
+    const auto heading = [](QLabel* label) {
+        setAccessibleLeaf(label, QAccessible::Heading);
+        label->setAccessibleName(label->text());
+        return label;
+    };
+    QLabel* title = heading(plainLabel(details->title, KitTextStyle::body, QFont::Bold, colors.text, body(), true));
+    title->setFont(ViewTheme::current().sizeFont(19, QFont::Bold));
     title->setObjectName(QStringLiteral("detailsTitle"));
+    title->setContentsMargins(0, 0, 0, 4);
     rows()->addWidget(title);
     const auto infoRow = [&](const QString& symbol, const QString& text) {
         auto* row = new QWidget(body());
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 1, 0, 1);
         line->setSpacing(10);
-        line->addWidget(new SymbolMark(symbol, colors.sectionTint, 20, 15, row), 0, Qt::AlignTop);
+        line->addWidget(new SymbolMark(symbol, colors.sectionTint, 20, 14, row), 0, Qt::AlignTop);
         line->addWidget(plainLabel(text, KitTextStyle::body, std::nullopt, colors.text, row, true), 1);
         rows()->addWidget(row);
     };
@@ -278,18 +285,26 @@ void EventDetailsView::fillRows()
     infoRow(QStringLiteral("person"), details->creatorText());
     if (const auto created = details->createdText(tz))
         infoRow(QStringLiteral("plus.circle"), *created);
-    if (const auto description = details->visibleDescription())
-        rows()->addWidget(plainLabel(*description, KitTextStyle::body, std::nullopt, colors.text, body(), true));
+    if (const auto description = details->visibleDescription()) {
+        QLabel* text = plainLabel(*description, KitTextStyle::body, std::nullopt, colors.text, body(), true);
+        text->setContentsMargins(0, 8, 0, 0);
+        rows()->addWidget(text);
+    }
+    rows()->addSpacing(6);
     auto* divider = new QFrame(body());
     divider->setFrameShape(QFrame::HLine);
     rows()->addWidget(divider);
+    rows()->addSpacing(6);
+    // The header counts every participant, those with an unknown answer too.
+    rows()->addWidget(heading(plainLabel(details->answersHeader(), KitTextStyle::body, QFont::Bold, colors.sectionTint,
+                                         body())));
     if (details->participants.isEmpty()) {
-        rows()->addWidget(plainLabel(EventsText::noAnswers, KitTextStyle::subheadline, std::nullopt,
-                                     colors.textSecondary, body()));
+        QLabel* none = plainLabel(EventsText::noAnswers, KitTextStyle::body, std::nullopt, colors.textSecondary, body());
+        none->setContentsMargins(0, 6, 0, 6);
+        rows()->addWidget(none);
         rows()->addStretch(1);
         return;
     }
-    rows()->addWidget(plainLabel(details->answersHeader(), KitTextStyle::body, QFont::Bold, colors.sectionTint, body()));
     const auto answerColor = [](EventRSVP rsvp) {
         switch (rsvp) {
         case EventRSVP::going: return QColor(0x34, 0xC7, 0x59);
@@ -309,14 +324,16 @@ void EventDetailsView::fillRows()
     for (const EventDetails::Group& group : details->groups()) {
         QColor header = colors.text;
         header.setAlphaF(0.8);
-        rows()->addWidget(plainLabel(EventDetails::groupHeader(group.rsvp, group.people.size()), KitTextStyle::subheadline,
-                                     QFont::DemiBold, header, body()));
+        QLabel* groupHeader = heading(plainLabel(EventDetails::groupHeader(group.rsvp, group.people.size()),
+                                                 KitTextStyle::body, QFont::DemiBold, header, body()));
+        groupHeader->setContentsMargins(0, 6, 0, 0);
+        rows()->addWidget(groupHeader);
         for (const EventParticipantInfo& person : group.people) {
             auto* row = new QWidget(body());
             auto* line = new QHBoxLayout(row);
             line->setContentsMargins(0, 1, 0, 1);
             line->setSpacing(10);
-            line->addWidget(new SymbolMark(answerSymbol(group.rsvp), answerColor(group.rsvp), 20, 15, row));
+            line->addWidget(new SymbolMark(answerSymbol(group.rsvp), answerColor(group.rsvp), 20, 14, row));
             line->addWidget(plainLabel(person.name, KitTextStyle::body, std::nullopt, colors.text, row), 1);
             rows()->addWidget(row);
         }

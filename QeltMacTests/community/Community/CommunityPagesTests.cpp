@@ -402,6 +402,54 @@ TEST_F(CommunityPagesTest, OpenersNeedANavigatorAndMakeANewDetailsStoreEachTime)
     EXPECT_EQ(sentTo("/events/e1/details"), 2);
 }
 
+TEST_F(CommunityPagesTest, EventDetailsHeadTheAnswersEvenWhenNobodyAnsweredAndReadTheirHeadings)
+{
+    struct Case {
+        const char* participants;
+        QStringList tail; // the lines after the divider
+    };
+    const Case cases[] = {
+        {"[]", {QStringLiteral("Ответы участников (0)"), QStringLiteral("Пока никто не ответил")}},
+        // An unknown answer counts in the header and is listed in no group.
+        {R"([{"name": "Аня", "rsvp": "going"}, {"name": "Дима", "rsvp": "later"}])",
+         {QStringLiteral("Ответы участников (2)"), QStringLiteral("Пойдут · 1"), QStringLiteral("Аня")}},
+        {R"([{"name": "Дима", "rsvp": "later"}])", {QStringLiteral("Ответы участников (1)")}},
+    };
+    show([](PaneNavigator&) { return new QWidget; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.participants);
+        answer("/events/e1/details",
+               200, QStringLiteral(R"({"id": "e1", "title": "Сбор", "creatorName": "Мама", "participants": %1})")
+                        .arg(QString::fromUtf8(c.participants))
+                        .toUtf8());
+        FamilyEvent event;
+        event.id = QStringLiteral("e1");
+        CommunityPages::openEventDetails(viewContext(), event, navigator.get());
+        spin(20);
+        auto* details = top<EventDetailsView>();
+        ASSERT_TRUE(details);
+        const QStringList lines = details->lines();
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (lines[i].startsWith(QStringLiteral("Ответы участников")))
+                at = i;
+        ASSERT_GE(at, 0) << lines.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(lines.mid(at), c.tail) << lines.join(QLatin1Char('|')).toStdString();
+        int headings = 0;
+        for (QLabel* label : details->findChildren<QLabel*>()) {
+            QAccessibleInterface* read = QAccessible::queryAccessibleInterface(label);
+            if (read && read->role() == QAccessible::Heading) {
+                ++headings;
+                EXPECT_EQ(read->text(QAccessible::Name), label->text());
+            }
+        }
+        // The title, the answers' header and each group's.
+        EXPECT_EQ(headings, 2 + int(c.tail.size() > 2));
+        navigator->pop();
+        spin(5);
+    }
+}
+
 TEST_F(CommunityPagesTest, TheEventFormChecksSendsOnceAndLeavesOnlyFromTheTop)
 {
     answer("/events", 200, "[]");
