@@ -368,12 +368,13 @@ CreateEventView::CreateEventView(std::shared_ptr<EventsPort> port, std::shared_p
     column->addWidget(new FormField(EventsText::placeLabel, QStringLiteral("mappin.and.ellipse"), m_place, form));
     connect(m_place, &QLineEdit::textChanged, this, [this](const QString& text) { m_draft.location = text; });
 
-    column->addWidget(plainLabel(EventsText::dateTimeLabel, KitTextStyle::subheadline, QFont::Medium, colors.textSecondary, form));
-    auto* dateRow = new QFrame(form);
+    column->addWidget(plainLabel(EventsText::dateTimeLabel, KitTextStyle::subheadline, std::nullopt, colors.textSecondary, form));
+    auto* dateRow = new InputBox(form);
     dateRow->setMinimumHeight(38);
     auto* dateLine = new QHBoxLayout(dateRow);
-    dateLine->setContentsMargins(10, 4, 6, 4);
-    dateLine->addWidget(new SymbolMark(QStringLiteral("clock"), colors.textSecondary, 20, 15, dateRow));
+    dateLine->setContentsMargins(10, 4, 10, 4);
+    dateLine->setSpacing(10);
+    dateLine->addWidget(new SymbolMark(QStringLiteral("clock"), colors.textSecondary, 18, 15, dateRow));
     m_start = new QDateTimeEdit(dateRow);
     m_start->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
     m_start->setDisplayFormat(QStringLiteral("dd.MM.yyyy HH:mm"));
@@ -400,9 +401,9 @@ CreateEventView::CreateEventView(std::shared_ptr<EventsPort> port, std::shared_p
                            });
     });
 
-    m_familyBox = new QFrame(form);
+    m_familyBox = new InputBox(form);
     m_familyRows = new QVBoxLayout(m_familyBox);
-    m_familyRows->setContentsMargins(10, 8, 10, 8);
+    m_familyRows->setContentsMargins(12, 12, 12, 12);
     m_familyGroup = new QButtonGroup(this);
     column->addWidget(m_familyBox);
     connect(m_familyGroup, &QButtonGroup::idClicked, this, [this](int id) {
@@ -412,12 +413,13 @@ CreateEventView::CreateEventView(std::shared_ptr<EventsPort> port, std::shared_p
         connect(m_community.get(), &CommunityPagesPort::familiesChanged, this, &CreateEventView::rebuildFamilies);
     rebuildFamilies();
 
-    column->addWidget(plainLabel(EventsText::descriptionLabel, KitTextStyle::subheadline, QFont::Medium,
+    column->addWidget(plainLabel(EventsText::descriptionLabel, KitTextStyle::subheadline, std::nullopt,
                                  colors.textSecondary, form));
     m_description = new QPlainTextEdit(m_draft.description, form);
-    m_description->setFixedHeight(120);
     m_description->setAccessibleName(EventsText::descriptionLabel);
-    column->addWidget(m_description);
+    QWidget* descriptionBox = InputBox::holding(m_description, QMargins(6, 6, 6, 6), form);
+    descriptionBox->setFixedHeight(120);
+    column->addWidget(descriptionBox);
     connect(m_description, &QPlainTextEdit::textChanged, this,
             [this] { m_draft.description = m_description->toPlainText(); });
     finish(EventsText::createTitle, EventsText::submit, QStringLiteral("Создать мероприятие (Ctrl+Enter)"));

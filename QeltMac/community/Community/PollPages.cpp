@@ -5,6 +5,7 @@
 #include "CommunityKit/CommunityText.h"
 #include "Dates/RuDateFormat.h"
 #include "PaneNavigation/PaneNavigator.h"
+#include "Events/EventsText.h"
 #include "Polls/PollsText.h"
 #include "SectionKit/SectionDateTimePicker.h"
 #include "SectionKit/SectionLayout.h"
@@ -13,6 +14,7 @@
 #include "ViewKit/FormControls.h"
 #include "ViewKit/HubKit.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/SymbolMark.h"
 #include "ViewKit/Toast.h"
 
@@ -183,12 +185,13 @@ CreatePollView::CreatePollView(std::shared_ptr<PollsPort> port, PollDraft draft,
     QWidget* form = this->form();
     QVBoxLayout* column = this->column();
 
-    column->addWidget(plainLabel(PollsText::questionLabel, KitTextStyle::subheadline, QFont::Medium, colors.textSecondary, form));
+    column->addWidget(plainLabel(PollsText::questionLabel, KitTextStyle::subheadline, std::nullopt, colors.textSecondary, form));
     m_question = new QPlainTextEdit(m_draft.question, form);
-    m_question->setFixedHeight(70);
     m_question->setAccessibleName(PollsText::questionLabel);
     connect(m_question, &QPlainTextEdit::textChanged, this, [this] { m_draft.question = m_question->toPlainText(); });
-    column->addWidget(m_question);
+    QWidget* questionBox = InputBox::holding(m_question, QMargins(6, 6, 6, 6), form);
+    questionBox->setFixedHeight(70);
+    column->addWidget(questionBox);
 
     column->addWidget(plainLabel(PollsText::optionsHeader, KitTextStyle::body, QFont::DemiBold, colors.sectionTint, form));
     m_optionRows = new QVBoxLayout;
@@ -201,6 +204,8 @@ CreatePollView::CreatePollView(std::shared_ptr<PollsPort> port, PollDraft draft,
     add->setObjectName(QStringLiteral("addOption"));
     add->setFlat(true);
     add->setMinimumHeight(30);
+    add->setFont(ViewTheme::current().styleFont(KitTextStyle::body, QFont::Medium));
+    add->setIcon(KitIcons::drawnIcon(QStringLiteral("plus"), 14, QSizeF(16, 16), colors.sectionTint));
     QPalette addInk = add->palette();
     addInk.setColor(QPalette::ButtonText, colors.sectionTint);
     add->setPalette(addInk);
@@ -209,6 +214,7 @@ CreatePollView::CreatePollView(std::shared_ptr<PollsPort> port, PollDraft draft,
 
     auto* divider = new QFrame(form);
     divider->setFrameShape(QFrame::HLine);
+    divider->setContentsMargins(0, 2, 0, 2);
     column->addWidget(divider);
     column->addWidget(new HubToggleRow(PollsText::votesPublicTitle, PollsText::votesPublicSubtitle, std::nullopt,
                                        colors.primary,
@@ -221,25 +227,30 @@ CreatePollView::CreatePollView(std::shared_ptr<PollsPort> port, PollDraft draft,
                                                   [this](bool on) { m_draft.allowCustom = on; }},
                                        form));
 
-    auto* deadlineRow = new QFrame(form);
+    auto* deadlineRow = new InputBox(form);
     auto* deadlineLine = new QHBoxLayout(deadlineRow);
-    deadlineLine->setContentsMargins(0, 0, 0, 0);
-    deadlineLine->addWidget(new SymbolMark(QStringLiteral("clock"), colors.textSecondary, 20, 15, deadlineRow));
+    deadlineRow->setObjectName(QStringLiteral("deadlineRow"));
+    deadlineRow->setMinimumHeight(44);
+    deadlineLine->setContentsMargins(10, 6, 10, 6);
+    deadlineLine->setSpacing(10);
+    deadlineLine->addWidget(new SymbolMark(QStringLiteral("clock"), colors.textSecondary, 18, 15, deadlineRow));
     auto* deadlineText = new QVBoxLayout;
     deadlineText->addWidget(plainLabel(PollsText::deadlineTitle, KitTextStyle::body, std::nullopt, colors.text, deadlineRow));
-    m_deadline = plainLabel(m_draft.deadlineText(zone()), KitTextStyle::footnote, std::nullopt, colors.textSecondary, deadlineRow);
+    m_deadline = plainLabel(m_draft.deadlineText(zone()), KitTextStyle::subheadline, std::nullopt, colors.textSecondary, deadlineRow);
     m_deadline->setObjectName(QStringLiteral("deadlineText"));
     deadlineText->addWidget(m_deadline);
     deadlineLine->addLayout(deadlineText, 1);
     m_clear = new QToolButton(deadlineRow);
     m_clear->setObjectName(QStringLiteral("clearDeadline"));
-    m_clear->setText(QStringLiteral("✕"));
+    m_clear->setAutoRaise(true);
+    m_clear->setIconSize(QSize(28, 28));
+    m_clear->setIcon(KitIcons::drawnIcon(QStringLiteral("xmark.circle.fill"), 15, QSizeF(28, 28), colors.textSecondary));
     m_clear->setToolTip(PollsText::noDeadline);
     m_clear->setAccessibleName(PollsText::noDeadline);
     m_clear->setFixedSize(28, 28);
     connect(m_clear, &QToolButton::clicked, this, [this] { setDeadline(std::nullopt); });
     deadlineLine->addWidget(m_clear);
-    auto* pick = new QPushButton(QStringLiteral("Выбрать"), deadlineRow);
+    auto* pick = new QPushButton(EventsText::pick, deadlineRow);
     deadlineLine->addWidget(pick);
     connect(pick, &QPushButton::clicked, this, [this, pick] {
         const Date now = Date::now();
@@ -298,11 +309,17 @@ void CreatePollView::rebuildOptions()
             row.row = new QWidget(this);
             auto* line = new QHBoxLayout(row.row);
             line->setContentsMargins(0, 0, 0, 0);
-            row.field = new QLineEdit(m_draft.options[i], row.row);
+            row.field = new QLineEdit(m_draft.options[i]);
+            QWidget* fieldBox = InputBox::holding(row.field, QMargins(10, 0, 10, 0), row.row);
+            fieldBox->setFixedHeight(FormField::kBoxHeight);
             row.remove = new QToolButton(row.row);
-            row.remove->setText(QStringLiteral("−"));
-            row.remove->setFixedSize(28, 28);
-            line->addWidget(row.field, 1);
+            row.remove->setAutoRaise(true);
+            row.remove->setIconSize(QSize(30, 30));
+            row.remove->setIcon(KitIcons::drawnIcon(QStringLiteral("minus.circle"), 16, QSizeF(30, 30),
+                                                    ViewTheme::current().colors().textSecondary));
+            row.remove->setFixedSize(30, 30);
+            line->setSpacing(6);
+            line->addWidget(fieldBox, 1);
             line->addWidget(row.remove);
             QPointer<CreatePollView> self(this);
             connect(row.field, &QLineEdit::textChanged, this, [this, key](const QString& text) {
