@@ -442,21 +442,8 @@ void CreateEventView::rebuildFamilies()
             m_familyIds << membership.family.id;
             names << membership.family.name;
         }
-    // The draft's family stays shown even when it is not among the approved ones.
-    if (m_draft.familyId && !m_familyIds.contains(*m_draft.familyId)) {
-        QString name = QStringLiteral("Семья");
-        if (m_community)
-            if (const auto membership = m_community->membership(*m_draft.familyId); membership && !membership->family.name.isEmpty())
-                name = membership->family.name;
-        if (name == QStringLiteral("Семья") && m_port->items())
-            for (const FamilyEvent& event : *m_port->items())
-                if (event.familyId == m_draft.familyId && event.familyName && !event.familyName->isEmpty()) {
-                    name = *event.familyName;
-                    break;
-                }
-        m_familyIds << *m_draft.familyId;
-        names << name;
-    }
+    // Without an approved family there is nothing to choose: the draft keeps the family it
+    // came with.
     m_familyBox->setVisible(!m_familyIds.isEmpty());
     if (m_familyIds.isEmpty())
         return;

@@ -462,9 +462,8 @@ TEST_F(CommunityPagesTest, TheEventFormChecksSendsOnceAndLeavesOnlyFromTheTop)
     // The proposed start is a day after now, in the store's family.
     EXPECT_NEAR(double(form->draft().startsAt.microsecondsSinceEpoch - Date::now().microsecondsSinceEpoch), 86'400e6, 60e6);
     EXPECT_EQ(form->draft().familyId, std::optional<QString>("f1"));
-    // The family not among the loaded memberships is still shown, and checked.
-    ASSERT_EQ(form->familyGroup()->buttons().size(), 2);
-    EXPECT_TRUE(form->familyGroup()->button(1)->isChecked());
+    // Without approved memberships there is no family choice, and the draft keeps its family.
+    EXPECT_TRUE(form->familyGroup()->buttons().isEmpty());
 
     form->submit();
     EXPECT_EQ(form->titleBox()->error(), std::optional<QString>("Укажите название"));
@@ -480,6 +479,8 @@ TEST_F(CommunityPagesTest, TheEventFormChecksSendsOnceAndLeavesOnlyFromTheTop)
     spin(20);
     EXPECT_EQ(sentTo("/events", HTTPMethod::Post), 1);
     EXPECT_EQ(navigator->stack().size(), 1u);
+    ASSERT_TRUE(lastBodyTo("/events"));
+    EXPECT_EQ((*lastBodyTo("/events"))[u"familyId"].stringValue(), std::optional<QString>("f1"));
 
     // Gone back while the request runs: the answer pops nothing more.
     CommunityPages::openEventsArchive(viewContext(), navigator.get());
@@ -507,6 +508,33 @@ TEST_F(CommunityPagesTest, TheEventFormChecksSendsOnceAndLeavesOnlyFromTheTop)
     EXPECT_EQ(form->titleField()->text(), "Ещё");
     EXPECT_FALSE(form->isSaving());
     EXPECT_EQ(form->toast()->message(), std::optional<QString>("Нет прав"));
+}
+
+TEST_F(CommunityPagesTest, TheEventFormOffersPersonalAndTheApprovedFamiliesWithTheDraftsChecked)
+{
+    answer("/events", 200, "[]");
+    answer("/families/mine", 200,
+           R"([{"id": "m2", "status": "approved", "role": "member", "family": {"id": "f2", "name": "Петровы"}},
+               {"id": "m3", "status": "pending", "role": "member", "family": {"id": "f3", "name": "Ивановы"}},
+               {"id": "m1", "status": "approved", "role": "member", "family": {"id": "f1", "name": "Смирновы"}}])");
+    auto store = viewContext().community->events(QStringLiteral("f1"));
+    show([](PaneNavigator&) { return new QWidget; });
+    const CommunityViewContext context = viewContext();
+    CommunityPages::openCreateEventForm(context, store, navigator.get());
+    auto* form = top<CreateEventView>();
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(waitUntil([&] { return form->familyGroup()->buttons().size() == 3; }, std::chrono::seconds(60)));
+    QStringList shown;
+    QString checked;
+    for (QAbstractButton* button : form->familyGroup()->buttons()) {
+        shown << button->text();
+        if (button->isChecked())
+            checked = button->text();
+    }
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Личное"), QStringLiteral("Петровы"), QStringLiteral("Смирновы")}));
+    EXPECT_EQ(checked, QStringLiteral("Смирновы"));
+    form->familyGroup()->buttons().first()->click();
+    EXPECT_FALSE(form->draft().familyId);
 }
 
 TEST_F(CommunityPagesTest, VotesAndOwnAnswersGoOutAsTheServerWantsThem)
