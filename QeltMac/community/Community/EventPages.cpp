@@ -119,9 +119,8 @@ EventsCalendarView::EventsCalendarView(CommunityViewContext context, std::shared
 
 void EventsCalendarView::selectDay(const CalendarMonth::Day& day)
 {
+    // The shown month stays: a day of a neighbouring month in the grid is chosen where it is.
     m_selected = day;
-    if (CalendarMonth::fromDay(day) != m_calendar->month())
-        m_calendar->moveTo(CalendarMonth::fromDay(day));
     recompute();
 }
 

@@ -263,6 +263,14 @@ TEST_F(CommunityPagesTest, TheCalendarHintListsADaysEventsInStartOrderWithTimePl
     EXPECT_EQ(read->role(), QAccessible::Heading);
     EXPECT_EQ(read->text(QAccessible::Name), heading->text());
     EXPECT_TRUE(heading->text().contains(QStringLiteral("3")));
+
+    // A day of the next month chosen in the grid is selected there: the shown month stays.
+    const CalendarMonth shown = page->calendar()->month();
+    const CalendarMonth::Day next = shown.lastDay().adding(1);
+    Q_EMIT page->calendar()->daySelected(next);
+    EXPECT_EQ(page->calendar()->month(), shown);
+    EXPECT_EQ(page->selectedDay(), next);
+    EXPECT_EQ(heading->text(), EventsCalendar::dayHeader(next, 0));
 }
 
 TEST_F(CommunityPagesTest, AScreenReaderReadsEachCardAsOneItemAndPressesItsAnswers)
@@ -750,9 +758,15 @@ TEST(MonthCalendarViewTest, AScreenReaderReadsAndPressesTheDays)
             days.push_back(grid->child(i));
     // Six weeks from the Monday on or before the first.
     ASSERT_EQ(days.size(), 42u) << dumpAccessibleTree(&calendar).toStdString();
-    QAccessibleInterface* fifth = findAccessible(
-        &calendar, QAccessible::Button, QStringLiteral("четверг, 5 марта 2026\u202Fг., сегодня, 2 мероприятия"));
+    // The date line names a day; its count of events is its value.
+    QAccessibleInterface* fifth =
+        findAccessible(&calendar, QAccessible::Button, QStringLiteral("четверг, 5 марта 2026\u202Fг."));
     ASSERT_TRUE(fifth) << dumpAccessibleTree(&calendar).toStdString();
+    EXPECT_EQ(fifth->text(QAccessible::Value), QStringLiteral("2 мероприятия"));
+    QAccessibleInterface* sixth0 =
+        findAccessible(&calendar, QAccessible::Button, QStringLiteral("пятница, 6 марта 2026\u202Fг."));
+    ASSERT_TRUE(sixth0);
+    EXPECT_EQ(sixth0->text(QAccessible::Value), QString());
     EXPECT_EQ(fifth->text(QAccessible::Description), QStringLiteral("Пироги, Звонок"));
     EXPECT_FALSE(fifth->state().selected);
     EXPECT_EQ(fifth->rect(), QRect(calendar.mapToGlobal(calendar.cellRect(today).topLeft()), calendar.cellRect(today).size()));
