@@ -11,14 +11,18 @@
 #include "SectionKit/SectionLayout.h"
 #include "SectionKit/SectionStates.h"
 #include "SectionKit/SectionTextSheet.h"
+#include "ViewKit/ElidedLabel.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/HubKit.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/SymbolMark.h"
 #include "ViewKit/Toast.h"
+#include "ViewKit/ViewTheme.h"
+#include "ViewKit/KitAccessible.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QPainter>
 #include <QtGui/QShortcut>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
@@ -443,6 +447,66 @@ PollDetailsView::PollDetailsView(std::shared_ptr<PollDetailsPort> port, PaneNavi
     rebuild();
 }
 
+namespace {
+
+// One chip of the details' meta row: its symbol and text in the section tint on a faint capsule.
+class MetaChip final : public QWidget {
+public:
+    MetaChip(const QString& symbol, const QString& text, QWidget* parent) : QWidget(parent)
+    {
+        const KitColors& colors = ViewTheme::current().colors();
+        setAccessibleName(text);
+        auto* line = new QHBoxLayout(this);
+        line->setContentsMargins(10, 5, 10, 5);
+        line->setSpacing(5);
+        line->addWidget(new SymbolMark(symbol, colors.sectionTint, 12, 12, this));
+        auto* label = new ElidedLabel(QString(), this);
+        label->setFont(ViewTheme::current().styleFont(KitTextStyle::subheadline));
+        label->setFullText(text);
+        // Its whole text where the row has room, cut with «…» where it has not.
+        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        label->setMinimumWidth(0);
+        setTextColor(label, colors.sectionTint);
+        line->addWidget(label, 1);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = ViewTheme::current().colors().primary;
+        fill.setAlphaF(0.08);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        const QRectF box(rect());
+        painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    }
+};
+
+// A vote's number on its faint circle.
+class VoteBadge final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = ViewTheme::current().colors().primary;
+        fill.setAlphaF(0.12);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawEllipse(QRectF(rect()));
+        painter.end();
+        QLabel::paintEvent(event);
+    }
+};
+
+} // namespace
+
 void PollDetailsView::fillRows()
 {
     const std::optional<PollDetails>& details = m_port->details();
@@ -450,41 +514,58 @@ void PollDetailsView::fillRows()
         return;
     const KitColors& colors = ViewTheme::current().colors();
     const QTimeZone tz = zone();
-    QLabel* question = plainLabel(details->question, KitTextStyle::title3, QFont::Bold, colors.text, body(), true);
+    QLabel* question = plainLabel(details->question, KitTextStyle::body, QFont::Bold, colors.text, body(), true);
+    question->setFont(ViewTheme::current().sizeFont(17, QFont::Bold));
     question->setObjectName(QStringLiteral("detailsQuestion"));
+    setAccessibleLeaf(question, QAccessible::Heading);
+    question->setAccessibleName(question->text());
     rows()->addWidget(question);
-    QStringList chips{details->totalText()};
-    if (const auto created = details->createdText(tz))
-        chips << *created;
-    if (const auto deadline = details->deadlineText(tz))
-        chips << *deadline;
-    QLabel* meta = plainLabel(chips.join(QStringLiteral(" · ")), KitTextStyle::subheadline, std::nullopt,
-                              colors.sectionTint, body());
+    auto* meta = new QWidget(body());
     meta->setObjectName(QStringLiteral("detailsMeta"));
+    auto* chips = new QHBoxLayout(meta);
+    chips->setContentsMargins(0, 0, 0, 0);
+    chips->setSpacing(6);
+    chips->addWidget(new MetaChip(QStringLiteral("checkmark.rectangle.stack"), details->totalText(), meta));
+    if (const auto created = details->createdText(tz))
+        chips->addWidget(new MetaChip(QStringLiteral("calendar"), *created, meta));
+    if (const auto deadline = details->deadlineText(tz))
+        chips->addWidget(new MetaChip(QStringLiteral("clock"), *deadline, meta));
+    chips->addStretch(1);
     rows()->addWidget(meta);
+    rows()->addSpacing(6);
     auto* divider = new QFrame(body());
     divider->setFrameShape(QFrame::HLine);
     rows()->addWidget(divider);
+    rows()->addSpacing(6);
     if (details->votes.isEmpty()) {
-        QLabel* none = plainLabel(PollsText::noVotes, KitTextStyle::subheadline, std::nullopt, colors.textSecondary, body());
+        QLabel* none = plainLabel(PollsText::noVotes, KitTextStyle::body, std::nullopt, colors.textSecondary, body());
         none->setAlignment(Qt::AlignCenter);
+        none->setContentsMargins(0, 20, 0, 0);
         rows()->addWidget(none);
     }
+    QColor choiceInk = colors.text;
+    choiceInk.setAlphaF(0.85);
     for (qsizetype i = 0; i < details->votes.size(); ++i) {
         const PollVoteDetail& vote = details->votes[i];
         auto* row = new QWidget(body());
         auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(10);
-        QLabel* badge = plainLabel(QString::number(i + 1), KitTextStyle::footnote, QFont::DemiBold, colors.sectionTint, row);
+        line->setContentsMargins(0, 3, 0, 3);
+        line->setSpacing(12);
+        auto* badge = new VoteBadge(QString::number(i + 1), row);
+        badge->setFont(ViewTheme::current().styleFont(KitTextStyle::footnote, QFont::DemiBold));
+        setTextColor(badge, colors.sectionTint);
         badge->setFixedSize(28, 28);
         badge->setAlignment(Qt::AlignCenter);
         line->addWidget(badge, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(plainLabel(vote.userName, KitTextStyle::body, QFont::DemiBold, colors.text, row));
-        texts->addWidget(plainLabel(QStringLiteral("✓ ") + vote.optionText, KitTextStyle::subheadline, std::nullopt,
-                                    colors.textSecondary, row));
+        auto* choice = new QHBoxLayout;
+        choice->setSpacing(6);
+        choice->addWidget(new SymbolMark(QStringLiteral("checkmark.circle.fill"), colors.primary, 12, 12, row),
+                          0, Qt::AlignTop);
+        choice->addWidget(plainLabel(vote.optionText, KitTextStyle::subheadline, std::nullopt, choiceInk, row), 1);
+        texts->addLayout(choice);
         if (vote.createdAt)
             texts->addWidget(plainLabel(RuDateFormat::format(*vote.createdAt, u"d MMMM yyyy, HH:mm", tz),
                                         KitTextStyle::footnote, std::nullopt, colors.textSecondary, row));

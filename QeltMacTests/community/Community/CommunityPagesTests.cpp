@@ -458,6 +458,52 @@ TEST_F(CommunityPagesTest, EventDetailsHeadTheAnswersEvenWhenNobodyAnsweredAndRe
     }
 }
 
+TEST_F(CommunityPagesTest, PollDetailsShowTheirChipsAndVotesOrSayNobodyVoted)
+{
+    struct Case {
+        const char* body;
+        QStringList chips;
+        QStringList tail; // after the question
+    };
+    const Case cases[] = {
+        {R"({"id": "p1", "question": "Куда?", "total": 0, "votes": []})", {QStringLiteral("0 голосов")},
+         {QStringLiteral("Пока никто не проголосовал")}},
+        {R"({"id": "p1", "question": "Куда?", "total": 2, "closesAt": "2027-05-05T12:00:00Z",
+             "votes": [{"userName": "Аня", "optionText": "На дачу"}, {"userName": "Дима", "optionText": "В лес"}]})",
+         {QStringLiteral("2 голоса"), QStringLiteral("срок ")},
+         {QStringLiteral("1"), QStringLiteral("Аня"), QStringLiteral("На дачу"), QStringLiteral("2"), QStringLiteral("Дима"),
+          QStringLiteral("В лес")}},
+    };
+    show([](PaneNavigator&) { return new QWidget; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        answer("/polls/p1/details", 200, c.body);
+        CommunityPages::openPollDetails(viewContext(), QStringLiteral("p1"), navigator.get());
+        spin(20);
+        auto* details = top<PollDetailsView>();
+        ASSERT_TRUE(details);
+        QStringList chips;
+        for (QWidget* chip : details->findChild<QWidget*>(QStringLiteral("detailsMeta"))
+                                 ->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            chips << chip->accessibleName();
+        ASSERT_EQ(chips.size(), c.chips.size()) << chips.join(QLatin1Char('|')).toStdString();
+        for (qsizetype i = 0; i < chips.size(); ++i)
+            EXPECT_TRUE(chips[i].startsWith(c.chips[i])) << chips[i].toStdString();
+        QStringList lines = details->lines();
+        for (const QString& chip : chips)
+            lines.removeAll(chip);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.first(), QStringLiteral("Куда?"));
+        EXPECT_EQ(lines.mid(1), c.tail) << lines.join(QLatin1Char('|')).toStdString();
+        QAccessibleInterface* question =
+            QAccessible::queryAccessibleInterface(details->findChild<QLabel*>(QStringLiteral("detailsQuestion")));
+        ASSERT_TRUE(question);
+        EXPECT_EQ(question->role(), QAccessible::Heading);
+        navigator->pop();
+        spin(5);
+    }
+}
+
 TEST_F(CommunityPagesTest, TheEventFormChecksSendsOnceAndLeavesOnlyFromTheTop)
 {
     answer("/events", 200, "[]");
