@@ -272,11 +272,6 @@ QList<Membership> CommunityPagesPort::approvedFamilies() const
     return m_community ? m_community->myFamilies().approved() : QList<Membership>();
 }
 
-std::optional<Membership> CommunityPagesPort::membership(const QString& familyId) const
-{
-    return m_community ? m_community->myFamilies().membership(familyId) : std::nullopt;
-}
-
 void CommunityPagesPort::loadFamilies()
 {
     if (m_community)

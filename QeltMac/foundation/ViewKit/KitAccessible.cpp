@@ -53,6 +53,10 @@ void setAccessibleLeaf(QWidget* widget, QAccessible::Role role)
 {
     installKitFactory();
     widget->setProperty(kLeafRole, int(role));
+    // A label given its text before this already has Qt's element, which would keep its old
+    // role: it goes, and the next question makes the kit's.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget); made && made->role() != role)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 void setAccessibleElement(QWidget* widget, AccessibleMaker make)
