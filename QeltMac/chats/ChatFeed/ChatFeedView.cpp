@@ -352,6 +352,9 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
 ChatFeedView::~ChatFeedView()
 {
     detach();
+    // The anchor watches the application's events, and the widget's own destructor still
+    // sends some (its focus leaving): it goes while this is still a scroll area.
+    delete std::exchange(m_anchor, nullptr);
 }
 
 void ChatFeedView::detach()

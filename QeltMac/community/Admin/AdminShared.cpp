@@ -69,14 +69,16 @@ namespace {
 class CardKeys final : public QObject {
 public:
     CardKeys(QAbstractItemView* list, std::function<bool(int, AdminCardKeys::Key)> press)
-        : QObject(list), m_list(list), m_press(std::move(press))
+        : QObject(list), m_list(list), m_viewport(list->viewport()), m_press(std::move(press))
     {
     }
 
 protected:
+    // The list's destructor still sends it events (its focus leaving): they are told apart
+    // by the pointers taken while it was whole, never by asking the dying list.
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonPress) {
+        if (watched == m_viewport && event->type() == QEvent::MouseButtonPress) {
             setKeyboard(false);
             return false;
         }
@@ -102,6 +104,7 @@ private:
     void setKeyboard(bool keyboard) { RowKeys::setKeyboardUse(m_list, keyboard); }
 
     QAbstractItemView* m_list;
+    QObject* m_viewport;
     std::function<bool(int, AdminCardKeys::Key)> m_press;
 };
 
