@@ -160,11 +160,13 @@ QCoro::Task<bool> askInWindow(QPointer<QWidget> parent, QString fileName)
 
 } // namespace
 
+QString AttachmentFileOpener::defaultFolder() { return AppPaths::cachesDirectory() + QStringLiteral("/received"); }
+
 AttachmentFileOpener::AttachmentFileOpener(MediaFiles& files, Hooks hooks, QString folder, QObject* parent)
     : QObject(parent)
     , m_files(files)
     , m_hooks(std::move(hooks))
-    , m_folder(folder.isEmpty() ? AppPaths::cachesDirectory() + QStringLiteral("/received") : std::move(folder))
+    , m_folder(folder.isEmpty() ? defaultFolder() : std::move(folder))
     , m_disk(std::make_unique<SerialQueue>(QStringLiteral("ru.soluvan.qelt.received-files")))
 {
 }

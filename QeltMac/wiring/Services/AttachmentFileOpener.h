@@ -52,7 +52,11 @@ public:
         std::function<bool(const QUrl& file)> launch;
     };
 
-    // `folder`: where received files are kept (a private folder in the caches by default).
+    // Where received files are kept unless another folder is given: a private folder in
+    // the caches.
+    static QString defaultFolder();
+
+    // `folder`: where received files are kept (defaultFolder() when empty).
     AttachmentFileOpener(MediaFiles& files, Hooks hooks = {}, QString folder = {}, QObject* parent = nullptr);
     ~AttachmentFileOpener() override;
 
