@@ -48,7 +48,7 @@ public:
     struct Hooks {
         // Asked before a file that may run is opened; by default a window-modal question.
         std::function<QCoro::Task<bool>(QString fileName)> confirm;
-        // By default the desktop's handler (QDesktopServices).
+        // By default the desktop's opener (OutsideOpener), which tells when nothing took the file.
         std::function<bool(const QUrl& file)> launch;
     };
 
