@@ -52,6 +52,7 @@
 #include "Shell/QtTranslations.h"
 #include "Shell/LowPowerMode.h"
 #include "Shell/QuitSignals.h"
+#include "Services/OutsideLinks.h"
 #include "Shell/ScreenSaverInhibitor.h"
 #include "Shell/SystemColorScheme.h"
 #include "Shell/SystemMotion.h"
@@ -592,6 +593,8 @@ void AppRoot::buildShell()
 {
     MainWindow& window = *m_window;
     AppServices* services = m_services.get();
+    // Every web or mail address the program opens tells when nothing could open it.
+    m_outsideLinks = std::make_unique<OutsideLinks>();
     m_tray = std::make_unique<TrayIcon>(*services);
     if (StartMode::showsWindowWithoutTray(QApplication::arguments(), m_tray->isShown()))
         showAtStart();

@@ -451,11 +451,7 @@ void ChatPane::showAttachments()
     };
     auto* menu = new ComposerAttachmentsMenu(std::move(entries), window());
     m_attachMenu = menu;
-    menu->adjustSize();
-    QWidget* anchor = m_bar->attachButton();
-    const QPoint corner = anchor->mapToGlobal(QPoint(0, 0));
-    menu->move(corner.x(), corner.y() - menu->height());
-    menu->show();
+    menu->showAbove(m_bar->attachButton());
 }
 
 ComposerTextView* ChatPane::textField() const { return m_bar->textView(); }

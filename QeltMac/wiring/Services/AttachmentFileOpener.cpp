@@ -1,4 +1,5 @@
 #include "Services/AttachmentFileOpener.h"
+#include "Shell/OutsideOpener.h"
 
 #include "ChatFeed/ChatFeedView.h"
 #include "Media/WorkerJob.h"
@@ -13,7 +14,6 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QSet>
-#include <QtGui/QDesktopServices>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QCoro/QCoroSignal>
@@ -160,11 +160,13 @@ QCoro::Task<bool> askInWindow(QPointer<QWidget> parent, QString fileName)
 
 } // namespace
 
+QString AttachmentFileOpener::defaultFolder() { return AppPaths::cachesDirectory() + QStringLiteral("/received"); }
+
 AttachmentFileOpener::AttachmentFileOpener(MediaFiles& files, Hooks hooks, QString folder, QObject* parent)
     : QObject(parent)
     , m_files(files)
     , m_hooks(std::move(hooks))
-    , m_folder(folder.isEmpty() ? AppPaths::cachesDirectory() + QStringLiteral("/received") : std::move(folder))
+    , m_folder(folder.isEmpty() ? defaultFolder() : std::move(folder))
     , m_disk(std::make_unique<SerialQueue>(QStringLiteral("ru.soluvan.qelt.received-files")))
 {
 }
@@ -238,7 +240,15 @@ QCoro::Task<bool> AttachmentFileOpener::open(ChatMessage message, Attachment att
     if (path.isEmpty())
         co_return fail(QStringLiteral("."));
     const QUrl file = QUrl::fromLocalFile(path);
-    const bool launched = m_hooks.launch ? m_hooks.launch(file) : QDesktopServices::openUrl(file);
+    bool launched = false;
+    if (m_hooks.launch) {
+        launched = m_hooks.launch(file);
+    } else {
+        auto opening = OutsideOpener::open(file);
+        launched = co_await std::move(opening);
+        if (!self)
+            co_return false;
+    }
     if (!launched)
         co_return fail(QStringLiteral(": нет программы, которая его откроет."));
     co_return true;

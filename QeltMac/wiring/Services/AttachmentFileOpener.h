@@ -48,11 +48,15 @@ public:
     struct Hooks {
         // Asked before a file that may run is opened; by default a window-modal question.
         std::function<QCoro::Task<bool>(QString fileName)> confirm;
-        // By default the desktop's handler (QDesktopServices).
+        // By default the desktop's opener (OutsideOpener), which tells when nothing took the file.
         std::function<bool(const QUrl& file)> launch;
     };
 
-    // `folder`: where received files are kept (a private folder in the caches by default).
+    // Where received files are kept unless another folder is given: a private folder in
+    // the caches.
+    static QString defaultFolder();
+
+    // `folder`: where received files are kept (defaultFolder() when empty).
     AttachmentFileOpener(MediaFiles& files, Hooks hooks = {}, QString folder = {}, QObject* parent = nullptr);
     ~AttachmentFileOpener() override;
 

@@ -24,6 +24,8 @@ public:
         // As in the main window; the main window's own command does not reach this one.
         auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
         close->setContext(Qt::WindowShortcut);
+        // Once for a held key: its repeats would close the window that takes the focus next.
+        close->setAutoRepeat(false);
         connect(close, &QShortcut::activated, this, &QWidget::close);
     }
 

@@ -106,6 +106,31 @@ TEST(SettingsWindowHost, EscapeAndCtrlWCloseTheWindow)
     }
 }
 
+// A held Ctrl+W closes the window once: its repeats reach the window under it.
+TEST(SettingsWindowHost, ARepeatOfAHeldCtrlWClosesNothing)
+{
+    SettingsWindowHost host([](QWidget* parent) {
+        auto* field = new QLineEdit(parent);
+        field->setObjectName(QStringLiteral("field"));
+        return field;
+    });
+    host.show();
+    QPointer<QWidget> window = host.window();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QApplication::setActiveWindow(window);
+    auto* field = window->findChild<QLineEdit*>(QStringLiteral("field"));
+    ASSERT_TRUE(field);
+    field->setFocus();
+    QTest::simulateEvent(field, true, Qt::Key_W, Qt::ControlModifier, QString(), true);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    QTest::simulateEvent(field, true, Qt::Key_W, Qt::ControlModifier, QString(), false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+}
+
 TEST(SettingsWindowHost, ShowsTheSettingsPagesWhenGiven)
 {
     SettingsWindowHost host([](QWidget* parent) { return new QLabel(QStringLiteral("pages"), parent); });
