@@ -1,5 +1,5 @@
 // Messages between two people: text, a photo and a PDF through the composer's «+» panel, and
-// a pin that shows at once in the other's open chat.
+// a pin that shows at once in the other's open chat; a selection of another's message stays.
 #include "Flow.h"
 
 namespace qelt::e2e {
@@ -94,6 +94,21 @@ TEST_F(Messages, APinShowsInTheOtherPersonsOpenChat)
     const Element bar = waitFor(anna, button("Перейти к закреплённому сообщению"), 10s);
     if (bar.description().find("Электричка") == std::string::npos)
         fail(&anna, "the pin bar does not show sergey's message: " + bar.summary());
+}
+
+// Another's message may be selected but not deleted: «Удалить» of the selection says why.
+TEST_F(Messages, ASelectionOfAnothersMessageSaysOnlyOnesOwnGo)
+{
+    Person& anna = person("anna");
+    startAndSignIn(anna);
+    step("anna selects sergey's message and asks to delete it");
+    click(anna, Query{"push button", "Сергей", true}, 30s);
+    const Element feed = messages(anna);
+    rightClick(waitFor(anna, feed, Query{"list item", "Аня, я заберу детей", true}, 30s));
+    click(anna, named("menu item", "Выбрать несколько"));
+    click(anna, button("Удалить"));
+    waitFor(anna, showingText("Можно удалять только свои сообщения"), 10s);
+    waitFor(anna, feed, Query{"list item", "Аня, я заберу детей", true});
 }
 
 } // namespace
