@@ -26,6 +26,8 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+
 namespace qelt {
 
 // MARK: - Window-wide state
@@ -90,7 +92,10 @@ ListConfirmDialog::ListConfirmDialog(const QString& title, const QString& text, 
     // destructive button takes them (autoDefault) only once Tab brings the focus to it.
     m_cancel->setDefault(true);
     m_cancel->setFocus();
-    setMinimumWidth(340);
+    // Of a fixed size: a question has nothing to grow into, and a window manager draws no
+    // resize handle along the bottom of a window that cannot be resized.
+    const int width = std::max(340, sizeHint().width());
+    setFixedSize(width, column->hasHeightForWidth() ? column->totalHeightForWidth(width) : sizeHint().height());
 }
 
 // MARK: - Pane

@@ -395,6 +395,11 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         // A message the user reported shows as the placeholder, from the moment the server took it.
         SafetyPort* reports = &container->safety();
         feed.isReported = [reports](const QString& id) { return reports->isReportedMessage(id); };
+        // Senders go by the names the header gives people: the phone book's, else the server's.
+        if (names)
+            feed.senderName = [names](const ChatMessage& m) {
+                return names(m.senderId.isEmpty() ? std::nullopt : std::optional<QString>(m.senderId), m.senderName);
+            };
         feed.videoCards = &container->videoCardMetadata();
         feed.pictures = container->feedSources().pictures;
         feed.contactCards = container->feedSources().contactCards;

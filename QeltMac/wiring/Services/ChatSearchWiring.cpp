@@ -45,6 +45,11 @@ ChatSearchContext ChatSearchWiring::context(AppServices& services, MainState& st
     context.contactName = [](const QString& userId, const QString& fallback) {
         return MacContacts::shared().name(userId, fallback);
     };
+    context.contactMatches = [] { return MacContacts::shared().matches(); };
+    context.onContactsChanged = [](QObject* receiver, std::function<void()> changed) {
+        QObject::connect(&MacContacts::shared(), &MacContacts::revisionChanged, receiver, changed);
+        QObject::connect(&MacContacts::shared(), &MacContacts::matchesChanged, receiver, std::move(changed));
+    };
     context.myAvatarURL = [s]() -> std::optional<QString> {
         const auto user = s->auth().user();
         return user ? user->avatarUrl : std::nullopt;

@@ -883,6 +883,14 @@ TEST_F(PaneFixture, DeletingTheOpenChatAsksFirstAndClosesItBeforeTheRequest)
     ASSERT_NE(dialog, nullptr);
     // The destructive button stands first, "Отмена" second.
     EXPECT_LT(dialog->destructiveButton()->x(), dialog->cancelButton()->x());
+    // It cannot be resized (no window manager's grip along its bottom), and holds its text and buttons whole.
+    EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+    dialog->show();
+    QCoreApplication::processEvents();
+    const QLabel* text = dialog->findChild<QLabel*>(QStringLiteral("confirmText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+    EXPECT_LE(dialog->cancelButton()->geometry().bottom(), dialog->height());
     EXPECT_EQ(dialog->destructiveButton()->text(), "Удалить");
     QTest::mouseClick(dialog->destructiveButton(), Qt::LeftButton);
     ASSERT_TRUE(eventually([&] { return runner.actions.size() == 1; }));
