@@ -1,5 +1,5 @@
 // A family's community as two people use it: an administrator turns a question of the
-// voting proposals chat into a poll; an answer to an event one member gives shows on the
+// voting proposals chat into a poll, which a member then finds among the family's polls; an answer to an event one member gives shows on the
 // event's page another has open, without a refresh; a member picks an event's day and a
 // poll's deadline in the date picker, which Escape and its window's × close untouched.
 #include "Flow.h"
@@ -123,6 +123,13 @@ TEST_F(Community, AnAdministratorPutsAProposedQuestionToTheVote)
     waitGone(dima, anyNamed("Новое голосование"), 30s);
     key(dima, "ctrl+q");
     EXPECT_EQ(waitForExit(dima), 0);
+
+    // Made in «Петровы»'s proposals, the poll is «Петровы»'s: a member finds it on the family's polls.
+    Person& sergey = person("sergey");
+    startAndSignIn(sergey);
+    openSection(sergey, "Голосования");
+    step("sergey finds the poll among «Петровы»'s polls");
+    waitFor(sergey, Query{"", question, true}, 30s);
 }
 
 TEST_F(Community, AnAnswerToAnEventShowsOnAnotherMembersOpenEventPage)

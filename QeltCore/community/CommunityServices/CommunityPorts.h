@@ -97,6 +97,7 @@ public:
     ~PollsPort() override;
 
     const std::optional<QList<Poll>>& items() const;
+    const std::optional<QString>& familyId() const;
     bool canVote(const QString& pollId) const;
 
     void vote(const QString& pollId, const QString& optionId);

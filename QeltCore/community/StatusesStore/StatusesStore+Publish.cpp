@@ -58,7 +58,8 @@ QString publishFailureText(const std::exception_ptr& failure, const QString& fal
     } catch (const StoryContactSource114::Failure& error) {
         switch (error.value()) {
         case StoryContactSource114::FailureCase::permission:
-            return QStringLiteral("Нет доступа к контактам устройства.");
+            return QStringLiteral("Нет доступа к контактам устройства. Выберите их в «Контакты этого компьютера» "
+                                  "или выложите статус для всех.");
         case StoryContactSource114::FailureCase::tooMany:
             return QStringLiteral("Слишком много контактов: не больше 500.");
         default:

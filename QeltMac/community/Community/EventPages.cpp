@@ -91,7 +91,7 @@ EventsCalendarView::EventsCalendarView(CommunityViewContext context, std::shared
         };
     m_buttons = new SectionHeaderButtons(
         FamilySection::events, m_port->isLoading(), [port = m_port.get()] { port->refreshSoon(); }, std::move(archive),
-        proposalsOpener(m_context, FamilySection::events, navigator));
+        proposalsOpener(m_context, FamilySection::events, m_port->familyId(), navigator));
     framePage(this, navigator, EventsText::title, m_buttons, m_states);
     new SectionActionButton(EventsText::createButton, QStringLiteral("plus"), [self] {
         if (self)

@@ -65,7 +65,7 @@ VotingView::VotingView(CommunityViewContext context, std::shared_ptr<PollsPort> 
         };
     m_buttons = new SectionHeaderButtons(FamilySection::voting, m_port->isLoading(),
                                          [port = m_port.get()] { port->refreshSoon(); }, std::move(archive),
-                                         proposalsOpener(m_context, FamilySection::voting, navigator));
+                                         proposalsOpener(m_context, FamilySection::voting, m_port->familyId(), navigator));
     framePage(this, navigator, PollsText::title, m_buttons, m_states);
     new SectionActionButton(CommunityText::create, QStringLiteral("plus"), [self] {
         if (self)

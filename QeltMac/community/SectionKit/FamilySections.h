@@ -25,10 +25,14 @@ namespace FamilySections {
 
 // "Предложить мероприятие", "Предложить объявление", "Предложить вопрос".
 QString proposalsTitle(FamilySection key);
-// The first chat of the list whose system key is the key's raw value.
-std::optional<ChatSummary> proposalsChat(FamilySection key, const std::vector<ChatSummary>& chats);
-// The route of a proposals chat: the proposals title, a group without a peer, the section's key.
-ChatRoute proposalsRoute(FamilySection key, const ChatSummary& chat);
+// The first chat of the list whose system key is the key's raw value; of the family's own
+// chats first, when the chats say whose they are.
+std::optional<ChatSummary> proposalsChat(FamilySection key, const std::vector<ChatSummary>& chats,
+                                         const std::optional<QString>& familyId = std::nullopt);
+// The route of a proposals chat: the proposals title, a group without a peer, the section's key
+// and the family whose section asked (else the chat's own): what is made from a proposal there
+// (an event, a poll) goes to that family.
+ChatRoute proposalsRoute(FamilySection key, const ChatSummary& chat, std::optional<QString> familyId = std::nullopt);
 
 // The chats to find a proposals chat in: the signed-in account's loaded list, or before it
 // has loaded the account's copy on the device; none when there is none to look in (the
@@ -39,11 +43,11 @@ void setChats(Chats chats);
 // Opens the section's proposals chat in the main window, closing the side pane first when
 // a close is given; with no such chat nothing happens and the pane stays. Nothing opens
 // when the state went meanwhile, or `wanted` says the asking page is gone.
-QCoro::Task<void> openProposals(FamilySection key, QPointer<MainState> state, std::function<void()> closePane,
-                                std::function<bool()> wanted = {});
+QCoro::Task<void> openProposals(FamilySection key, std::optional<QString> familyId, QPointer<MainState> state,
+                                std::function<void()> closePane, std::function<bool()> wanted = {});
 // The same, started on its own: for a button that waits for nothing.
-void startOpeningProposals(FamilySection key, QPointer<MainState> state, std::function<void()> closePane,
-                           std::function<bool()> wanted = {});
+void startOpeningProposals(FamilySection key, std::optional<QString> familyId, QPointer<MainState> state,
+                           std::function<void()> closePane, std::function<bool()> wanted = {});
 
 // A section's own page in place of the kit's placeholder, once the section has one: made
 // for the family (empty: the user's first) with the pane's close.

@@ -123,7 +123,9 @@ private:
     QTimer m_barsTimer;
     QTimer m_lifeTimer;
     QString m_shownID;
-    QObject* m_shownMedia = nullptr;
+    // Guarded: a loader made again for the same status (the window back in front) may take
+    // the address of the one it replaces, and must still get a media view of its own.
+    QPointer<QObject> m_shownMedia;
     bool m_hovering = false;
 };
 

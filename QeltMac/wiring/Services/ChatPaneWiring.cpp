@@ -281,7 +281,14 @@ ChatPaneLinks paneLinks(ChatPane& pane, MainState* mainState, AppServices& servi
             return;
         const CommunityViewContext context{std::make_shared<CommunityPagesPort>(container->community().current(), &container->auth()),
                                            mainState};
-        const std::optional<QString> familyId = shown->route().familyId;
+        std::optional<QString> familyId = shown->route().familyId;
+        // A proposals chat that says no family (opened from the chat list): the user's first,
+        // as the family pages take it; a poll or event without one shows in no family.
+        if (CommunityServices* community = container->community().current(); community && !familyId) {
+            const QList<Membership> approved = community->myFamilies().approved();
+            if (!approved.isEmpty())
+                familyId = approved.first().family.id;
+        }
         if (kind == Kind::placeInCalendar)
             presentPaneSheet(shown, EventsText::createTitle,
                              CommunityPages::proposalEventForm(context, message.text, familyId));

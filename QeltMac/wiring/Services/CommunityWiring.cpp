@@ -44,9 +44,9 @@ QWidget* announcementsPage(AppServices& services, MainState& state, const QStrin
     QPointer<MainState> main(&state);
     // The page the proposals chat is asked from; nothing opens once it is gone.
     auto page = std::make_shared<QPointer<QWidget>>();
-    links.openProposals = [main, closePane, page] {
-        startDetached([main, closePane, page]() -> QCoro::Task<void> {
-            auto opening = FamilySections::openProposals(FamilySection::announcements, main, closePane,
+    links.openProposals = [main, closePane, page, family] {
+        startDetached([main, closePane, page, family]() -> QCoro::Task<void> {
+            auto opening = FamilySections::openProposals(FamilySection::announcements, family, main, closePane,
                                                          [page] { return !page->isNull(); });
             co_await std::move(opening);
         });
