@@ -524,7 +524,6 @@ void AppRoot::buildMenus()
     });
     m_settingsWindow->attach(window, *window.menuBar());
     m_settingsWindow->quitWith(m_commands->action(QStringLiteral("Выйти")));
-    m_settingsWindow->follow(m_mainState);
     m_settingsWindow->closeWith(services->auth());
     // The display stays awake while a video call or the viewer is in front.
     m_displaySleep = std::make_unique<ScreenSaverInhibitor>();

@@ -27,12 +27,14 @@ std::string hex(unsigned rgb)
 
 class Settings : public Flow {
 protected:
-    Element settingsWindow(Person& who) { return waitFor(who, named("filler", "Настройки")); }
+    Element settingsWindow(Person& who) { return waitFor(who, named("frame", "Настройки")); }
     Element mainWindow(Person& who) { return waitFor(who, named("frame", "VAMO")); }
 
     void openSettings(Person& who)
     {
-        click(who, waitFor(who, mainWindow(who), button("Настройки")));
+        // "Правка" → "Настройки…": the settings window (the rail's gear shows the main window's section).
+        waitFor(who, mainWindow(who));
+        key(who, "ctrl+comma");
         waitFor(who, button("Выйти"));
     }
 

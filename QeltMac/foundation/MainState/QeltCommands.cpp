@@ -83,13 +83,8 @@ QeltCommands::QeltCommands(MainState& state, AuthSession& auth, std::function<Le
          [this] { m_state.send(MainState::Request::closeChat); });
     int digit = 1;
     for (const MainState::Section section : allCases<MainState::Section>) {
-        QAction* item = make(title(section), Command::section, ctrl(Qt::Key_0 + digit++), [this, section] {
-            // As the rail's gear: the settings window, not a section of the main window.
-            if (section == MainState::Section::settings)
-                m_state.send(MainState::Request::openSettings);
-            else
-                m_state.setSection(section);
-        });
+        QAction* item = make(title(section), Command::section, ctrl(Qt::Key_0 + digit++),
+                             [this, section] { m_state.setSection(section); });
         item->setObjectName(QStringLiteral("section.") + rawValue(section));
     }
     auto help = [this](QString LegalLinks::*field) {

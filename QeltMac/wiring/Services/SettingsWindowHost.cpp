@@ -1,7 +1,7 @@
 #include "Services/SettingsWindowHost.h"
 
 #include "Account/AuthSession.h"
-#include "MainState/MainState.h"
+#include "ViewKit/KitAccessible.h"
 #include "Services/FeatureLinks.h"
 
 #include <QtGui/QAction>
@@ -21,6 +21,10 @@ class SettingsTopWindow final : public QWidget {
 public:
     SettingsTopWindow() : QWidget(nullptr, Qt::Window)
     {
+        // A window to a screen reader, as the main window is, not a plain filler.
+        setAccessibleElement(this, [](QWidget* w) -> QAccessibleInterface* {
+            return new QAccessibleWidget(w, QAccessible::Window);
+        });
         // As in the main window; the main window's own command does not reach this one.
         auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
         close->setContext(Qt::WindowShortcut);
@@ -72,14 +76,6 @@ void SettingsWindowHost::show()
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
-}
-
-void SettingsWindowHost::follow(MainState& state)
-{
-    connect(&state, &MainState::requested, this, [this](MainState::Request request) {
-        if (request == MainState::Request::openSettings)
-            show();
-    });
 }
 
 void SettingsWindowHost::closeWith(AuthSession& auth)

@@ -835,7 +835,7 @@ TEST_F(PaneFixture, TheRowMenuRunsActionsAndShowsTheirText)
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menuTitles(menu),
               (QStringList{"Открыть", "-", "Прочитано", "Закрепить", "В архив", "-", "Без звука", "Данные контакта",
-                           "Добавить в Избранное", "Очистить чат", "-", "Заблокировать пользователя «Борис»",
+                           "Добавить в Избранное", "Очистить чат", "-", "Заблокировать Борис",
                            "Удалить чат"}));
     runner.answer = QStringLiteral("Чат в архиве");
     menuAction(menu, "В архив")->trigger();

@@ -189,7 +189,7 @@ TEST(ChatListMenus, ChatMenuEntries)
     direct.markedUnread = true;
     EXPECT_EQ(titles(ChatListMenus::chat(direct, false, QStringLiteral("me"))),
               (QStringList{"Открыть", "-", "Прочитано", "Закрепить", "В архив", "-", "Без звука", "Данные контакта",
-                           "Добавить в Избранное", "Очистить чат", "-", "Заблокировать пользователя «Борис»",
+                           "Добавить в Избранное", "Очистить чат", "-", "Заблокировать Борис",
                            "Удалить чат"}));
 
     ChatSummary group = chat("g", 1);
@@ -204,9 +204,9 @@ TEST(ChatListMenus, ChatMenuEntries)
     untitled.title.reset();
     untitled.peerBlocked = true;
     const std::vector<ChatMenuEntry> entries = ChatListMenus::chat(untitled, false, QStringLiteral("me"));
-    EXPECT_EQ(entries[entries.size() - 2].title, "Разблокировать пользователя «Чат»");
+    EXPECT_EQ(entries[entries.size() - 2].title, "Разблокировать Чат");
     EXPECT_TRUE(entries[entries.size() - 2].destructive);
-    EXPECT_EQ(ChatSwipeRules::confirm(MoreItem::block, untitled)->title, "Заблокировать пользователя «Чат»?");
+    EXPECT_EQ(ChatSwipeRules::confirm(MoreItem::block, untitled)->title, "Заблокировать Чат?");
 }
 
 TEST(ChatListMenus, NoBlockEntryForOneselfOrTheSystemAccount)
