@@ -121,6 +121,9 @@ cases=(
   'wings|area in another wing than its table|1|QeltCore/top/Mid lives in top, but scripts/wings.txt puts it in base|sed -i "s/^Mid top/Mid base/" scripts/wings.txt'
   'wings|new area at the top of a tree laid out by wings|1|QeltCore/Extra is at the top of QeltCore, but scripts/wings.txt puts it in top|printf "Extra top\n" >>scripts/wings.txt && printf "qelt_area(QeltCore Extra DEPENDS Low)\n" >>QeltCore/CMakeLists.txt && mkdir QeltCore/Extra && printf "#include \"Low/Low.h\"\n" >QeltCore/Extra/Extra.cpp'
   'wings|test folder the table does not list|1|QeltMacTests/top/Gone is not listed in scripts/wings.txt|mkdir QeltMacTests/top/Gone'
+  'wings|widget defined in the composition|1|QeltMac/top/Views/Row.h:2 defines a widget, but QeltMac Views is the composition|sed -i "s/qelt_area(QeltMac Views DEPENDS/qelt_area(QeltMac Views SERVICE DEPENDS/" QeltMac/CMakeLists.txt && printf "class Gate final : public QWidget {};\n" >>QeltMac/top/Views/Row.h'
+  'wings|the root view the composition names|0|layering holds|sed -i "s/qelt_area(QeltMac Views DEPENDS/qelt_area(QeltMac Views SERVICE DEPENDS/" QeltMac/CMakeLists.txt && printf "class Gate final : public QWidget {};\n" >>QeltMac/top/Views/Row.h && printf "composition-widget QeltMac/top/Views/Row.h\n" >scripts/port-views.txt'
+  'wings|widget of a view area in the top wing|0|layering holds|printf "class Gate final : public QWidget {};\n" >>QeltMac/top/Views/Row.h'
   'wings|program folder the table does not keep at the top|1|QeltMac/Tools is not listed in scripts/wings.txt|mkdir QeltMac/Tools && printf "add_executable(Shots Tools/Shots.cpp)\n" >>QeltMac/CMakeLists.txt'
 )
 

@@ -15,7 +15,8 @@
 # that is not included, an unlisted area folder, a link past the declaration, a
 # view naming the API client or including the room's model, the chat list store or the message database, a
 # view reaching the message database through any chain of includes, a section's view (scripts/port-views.txt)
-# including a store or an API header directly or through any chain of includes, and a cycle. A folder that the tree's CMakeLists.txt names files of outside its
+# including a store or an API header directly or through any chain of includes, a widget defined in the
+# composition (a service area of the top wing) but those port-views.txt names, and a cycle. A folder that the tree's CMakeLists.txt names files of outside its
 # qelt_area lines and comments (a program's sources, resources) is not an area.
 # With scripts/wings.txt, areas live in wings (<Tree>/<wing>/<Area>, or at the top of a tree
 # not yet laid out by wings): every area is listed there, lives in the wing listed, and depends
@@ -40,7 +41,7 @@ declare -A order_of=()
 
 # scripts/port-views.txt names the views that see their section through a port and what
 # counts as a store or an API header; without it no view is held to that.
-port_views="" store_areas="" store_names="" store_headers="" allowed_views=""
+port_views="" store_areas="" store_names="" store_headers="" allowed_views="" composition_widgets=""
 ports_file="$root/scripts/port-views.txt"
 if [ -f "$ports_file" ]; then
   while read -r kind value _; do
@@ -51,6 +52,7 @@ if [ -f "$ports_file" ]; then
       store-name) store_names+="${store_names:+|}$value" ;;
       store-header) store_headers+="$value " ;;
       allowed) allowed_views+="$value " ;;
+      composition-widget) composition_widgets+="$value " ;;
       *) echo "check-areas: ${ports_file#"$root"/}: unknown line \"$kind\"" >&2; exit 2 ;;
     esac
   done <"$ports_file"
@@ -411,6 +413,23 @@ check_tree() {
           fail "$file reaches ${chain##* -> } through $chain, but $tree $area is a section's view: it sees the section through its port"
         fi
       done < <(find "$dir" -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
+    fi
+
+    # The composition (a service area of the top wing) connects views and stores: the
+    # widgets it would define belong to the views' areas, but for those port-views.txt
+    # names (the root view).
+    if [ -n "$below" ] && [ "${service[$tree:$area]}" -eq 1 ] && [ -n "$wings" ]; then
+      local top_wing="${wings% }" kept="$found"
+      top_wing="${top_wing##* }"
+      area_wing "$tree" "$area"
+      found="$kept"
+      if [ "$in_wing" = "$top_wing" ]; then
+        while IFS=: read -r file line _; do
+          [[ " $composition_widgets " == *" ${file#"$root"/} "* ]] && continue
+          fail "${file#"$root"/}:$line defines a widget, but $tree $area is the composition: a widget belongs to a view's area"
+        done < <(grep -rHnE '^[[:space:]]*class[[:space:]]+[A-Za-z0-9_]+([[:space:]]+final)?[[:space:]]*:[[:space:]]*public[[:space:]]+Q(Widget|Dialog|Frame|Label|AbstractButton|PushButton|ToolButton|ScrollArea|Menu|MainWindow|ListView|StackedWidget)\b' \
+                   --include='*.h' --include='*.cpp' "$dir" 2>/dev/null)
+      fi
     fi
 
     # The link line: areas of the tree only through DEPENDS; the tree below as a whole.

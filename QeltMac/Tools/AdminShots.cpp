@@ -10,7 +10,7 @@
 #include "Admin/AnnouncementsView.h"
 #include "Announcements/AnnouncementsStore.h"
 #include "Moderation/ModerationStore.h"
-#include "Services/AdminStorePorts.h"
+#include "AdminStorePorts/AdminStorePorts.h"
 #include "Admin/AdminStorageScreen.h"
 #include "SafetyStores/AdminConsole.h"
 #include "Api/APIClient.h"

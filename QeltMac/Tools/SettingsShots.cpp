@@ -29,7 +29,7 @@
 #include "SettingsViews/SettingsHubView.h"
 #include "Shell/DesktopPrefs.h"
 #include "SettingsViews/SettingsViews.h"
-#include "Services/TermsGate.h"
+#include "Login/TermsGate.h"
 #include "Tools/ShotFolder.h"
 #include "Tools/ShotTheme.h"
 #include "ViewKit/HubKit.h"

@@ -33,7 +33,7 @@ protected:
     void openSettings(Person& who)
     {
         // "Правка" → "Настройки…": the settings window (the rail's gear shows the main window's section).
-        waitFor(who, mainWindow(who));
+        mainWindow(who);
         key(who, "ctrl+comma");
         waitFor(who, button("Выйти"));
     }

@@ -145,6 +145,9 @@ private:
                                              CallMergeRequest offer, QString title, bool video, QUuid attempt);
     // The hold preparation of a parked engine; false when a newer operation took over meanwhile.
     static QCoro::Task<bool> prepareHold(Weak weak, std::shared_ptr<CallEngine> engine, quint64 generation);
+    // The running call set aside for another: its sending parked, then its hold prepared;
+    // false when a newer operation took over meanwhile.
+    static QCoro::Task<bool> parkForHold(Weak weak, std::shared_ptr<CallEngine> engine, quint64 generation);
     // Back to a parked call after a failed answer or merge: false when a newer operation
     // took over meanwhile.
     static QCoro::Task<bool> resumeHeld(Weak weak, std::shared_ptr<CallEngine> engine, quint64 generation);

@@ -2,6 +2,7 @@
 #include "ChannelDiscovery/ChannelDiscoveryRules.h"
 
 #include "SocketRouting/SocketEventRouter.h"
+#include "Support/Cancellation.h"
 #include "Support/Error.h"
 #include "Support/SharedTask.h"
 
@@ -14,17 +15,6 @@ namespace {
 const QString pinnedField = QStringLiteral("pinned");
 const QString mutedField = QStringLiteral("muted");
 const QString subscribedField = QStringLiteral("subscribed");
-
-bool isCancellation(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
 
 } // namespace
 

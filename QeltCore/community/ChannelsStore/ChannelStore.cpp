@@ -1,6 +1,7 @@
 #include "ChannelsStore/ChannelStore.h"
 
 #include "Channels/ChannelRules.h"
+#include "Support/Cancellation.h"
 #include "Support/Error.h"
 #include "Values/Trimming.h"
 
@@ -17,17 +18,6 @@ bool isGone(const std::exception_ptr& failure)
     } catch (const APIError& error) {
         const std::optional<qint64> status = error.as<APIError::Http>() ? error.status() : std::nullopt;
         return status == 403 || status == 404;
-    } catch (...) {
-        return false;
-    }
-}
-
-bool isCancellation(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CancellationError&) {
-        return true;
     } catch (...) {
         return false;
     }

@@ -6,6 +6,7 @@
 #include "Statuses/StatusTexts.h"
 #include "Stories/StoriesAPI114.h"
 #include "Support/AwaitOnWorker.h"
+#include "Support/Cancellation.h"
 #include "Support/Error.h"
 
 #include <QtCore/QFile>
@@ -67,17 +68,6 @@ QString publishFailureText(const std::exception_ptr& failure, const QString& fal
         }
     } catch (...) {
         return fallback;
-    }
-}
-
-bool isCancellation(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (...) {
-        return false;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Account/SecurityStore.h"
 #include "Account/SecurityTexts.h"
+#include "Appearance/Palette.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -218,6 +219,43 @@ QMessageBox* SecurityActions::signOutEverywhere(QWidget* over, const QString& ti
                 co_await then();
         }(store, say, then);
     });
+}
+
+QLabel* SecurityPageParts::label(const QString& text, KitTextStyle style, QColor color, QWidget* parent,
+                                 std::optional<QFont::Weight> weight)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(ViewTheme::current().styleFont(style, weight));
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
+    return label;
+}
+
+QColor SecurityPageParts::readableDanger()
+{
+    const Palette& palette = ViewTheme::current().colors().palette;
+    return kitColor(Palette::readable(palette.danger, palette.card, 4.5));
+}
+
+QPushButton* SecurityPageParts::everywhereButton(QWidget* parent)
+{
+    auto* everywhere = new QPushButton(SecurityTexts::signOutEverywhere, parent);
+    everywhere->setObjectName(QStringLiteral("signOutEverywhere"));
+    everywhere->setFlat(true);
+    everywhere->setCursor(Qt::PointingHandCursor);
+    everywhere->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; }")
+                                  .arg(readableDanger().name(QColor::HexArgb)));
+    return everywhere;
+}
+
+void SecurityPageParts::clear(QVBoxLayout* rows)
+{
+    while (QLayoutItem* item = rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
 }
 
 } // namespace qelt

@@ -1,8 +1,13 @@
 #pragma once
 // The small sheets of the account's security: a new login, and the current and new
 // password. They only collect the input and hand it over (none when cancelled); the
-// caller closes them first and then carries out the change.
+// caller closes them first and then carries out the change. And what the two security
+// pages share beside them.
 
+#include "ViewKit/ViewTheme.h"
+
+#include <QtGui/QColor>
+#include <QtGui/QFont>
 #include <QtWidgets/QDialog>
 
 #include <QCoro/QCoroTask>
@@ -12,9 +17,11 @@
 #include <optional>
 #include <utility>
 
+class QLabel;
 class QLineEdit;
 class QMessageBox;
 class QPushButton;
+class QVBoxLayout;
 
 namespace qelt {
 
@@ -82,6 +89,18 @@ struct SecurityActions {
     static QMessageBox* signOutEverywhere(QWidget* over, const QString& title, const QString& message,
                                           std::shared_ptr<SecurityStore> store, Say say,
                                           std::function<QCoro::Task<void>()> then = {});
+};
+
+// What the two security pages draw alike: a plain label in a text style and colour, the
+// danger red readable on a card, the «Выйти везде» button of a list's header, and the
+// emptying of a list before it is filled again.
+struct SecurityPageParts {
+    static QLabel* label(const QString& text, KitTextStyle style, QColor color, QWidget* parent,
+                         std::optional<QFont::Weight> weight = std::nullopt);
+    static QColor readableDanger();
+    // Flat, in the readable danger red.
+    static QPushButton* everywhereButton(QWidget* parent);
+    static void clear(QVBoxLayout* rows);
 };
 
 } // namespace qelt

@@ -1,6 +1,7 @@
 #include "FeedParts/FeedCommentsColumn.h"
 
 #include "Feed/FeedTexts.h"
+#include "FeedParts/CommentColumnParts.h"
 #include "FeedParts/CommentInput.h"
 #include "FeedParts/CommentList.h"
 #include "SafetyStores/SafetyTexts.h"
@@ -19,21 +20,6 @@
 
 namespace qelt {
 
-namespace {
-
-QWidget* line(QWidget* parent)
-{
-    auto* rule = new QWidget(parent);
-    rule->setFixedHeight(1);
-    rule->setAutoFillBackground(true);
-    QPalette palette = rule->palette();
-    palette.setColor(QPalette::Window, ViewTheme::current().colors().divider);
-    rule->setPalette(palette);
-    return rule;
-}
-
-} // namespace
-
 FeedCommentsColumn::FeedCommentsColumn(std::shared_ptr<FeedThread> thread, Post post, FeedViewLinks links,
                                        std::function<void()> close, std::optional<QString> targetCommentID,
                                        QWidget* parent)
@@ -41,14 +27,7 @@ FeedCommentsColumn::FeedCommentsColumn(std::shared_ptr<FeedThread> thread, Post 
       m_close(std::move(close)), m_target(std::move(targetCommentID))
 {
     const KitColors& colors = ViewTheme::current().colors();
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, colors.surface);
-    setPalette(palette);
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout* column = CommentColumnParts::surface(this);
     auto* header = new QWidget(this);
     header->setFixedHeight(52);
     auto* headerRow = new QHBoxLayout(header);
@@ -66,7 +45,7 @@ FeedCommentsColumn::FeedCommentsColumn(std::shared_ptr<FeedThread> thread, Post 
             self->m_close();
     }));
     column->addWidget(header);
-    column->addWidget(line(this));
+    column->addWidget(CommentColumnParts::rule(this));
 
     m_selectionBar = new QWidget(this);
     auto* bar = new QHBoxLayout(m_selectionBar);
@@ -87,7 +66,7 @@ FeedCommentsColumn::FeedCommentsColumn(std::shared_ptr<FeedThread> thread, Post 
 
     m_list = new CommentList(*this, this);
     column->addWidget(m_list, 1);
-    column->addWidget(line(this));
+    column->addWidget(CommentColumnParts::rule(this));
     m_input = new CommentInput(this);
     m_input->send = [self] {
         if (self)
@@ -113,11 +92,7 @@ FeedCommentsColumn::FeedCommentsColumn(std::shared_ptr<FeedThread> thread, Post 
         if (m_input->text() == text)
             m_input->setText(QString());
     });
-    if (m_links.onHiddenChanged)
-        m_links.onHiddenChanged(this, [self] {
-            if (self)
-                self->refresh();
-        });
+    CommentColumnParts::refreshOnHidden(m_links.onHiddenChanged, this, [this] { refresh(); });
     m_lastSent = m_store->lastSentCommentID();
     refresh();
 }
@@ -364,11 +339,7 @@ void FeedCommentsColumn::report(const FeedComment& comment)
 {
     if (!m_links.report)
         return;
-    ReportTarget target;
-    target.type = ReportTargetType::comment;
-    target.id = comment.id;
-    target.authorId = comment.author.id;
-    target.authorName = comment.author.name();
+    const ReportTarget target = CommentColumnParts::commentTarget(comment.id, comment.author.id, comment.author.name());
     QPointer<FeedCommentsColumn> self(this);
     std::weak_ptr<FeedThread> thread = m_store;
     const QString id = comment.id;

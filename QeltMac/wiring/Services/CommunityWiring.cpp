@@ -6,7 +6,7 @@
 #include "CommunityServices/CommunityServices.h"
 #include "MainState/MainState.h"
 #include "SectionKit/FamilySections.h"
-#include "Services/AdminStorePorts.h"
+#include "AdminStorePorts/AdminStorePorts.h"
 #include "Services/AppServices.h"
 
 namespace qelt::CommunityWiring {

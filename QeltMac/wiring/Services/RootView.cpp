@@ -23,7 +23,7 @@
 #include "Services/ChatSearchWiring.h"
 #include "Services/StoreChatList.h"
 #include "Services/FamiliesWiring.h"
-#include "Services/TermsGate.h"
+#include "Login/TermsGate.h"
 #include "SettingsViews/LegalViews.h"
 
 #include "Account/LegalStore.h"

@@ -1,50 +1,15 @@
 #include "Services/SettingsWindowHost.h"
 
 #include "Account/AuthSession.h"
-#include "ViewKit/KitAccessible.h"
 #include "Services/FeatureLinks.h"
+#include "SettingsViews/SettingsTopWindow.h"
 
 #include <QtGui/QAction>
-#include <QtGui/QKeyEvent>
-#include <QtGui/QShortcut>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QVBoxLayout>
 
 namespace qelt {
-
-namespace {
-
-// The window closes on an Escape that nothing inside it took: a page that can go back
-// or a menu that is open keeps the key.
-class SettingsTopWindow final : public QWidget {
-public:
-    SettingsTopWindow() : QWidget(nullptr, Qt::Window)
-    {
-        // A window to a screen reader, as the main window is, not a plain filler.
-        setAccessibleElement(this, [](QWidget* w) -> QAccessibleInterface* {
-            return new QAccessibleWidget(w, QAccessible::Window);
-        });
-        // As in the main window; the main window's own command does not reach this one.
-        auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
-        close->setContext(Qt::WindowShortcut);
-        // Once for a held key: its repeats would close the window that takes the focus next.
-        close->setAutoRepeat(false);
-        connect(close, &QShortcut::activated, this, &QWidget::close);
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-            close();
-            return;
-        }
-        QWidget::keyPressEvent(event);
-    }
-};
-
-} // namespace
 
 SettingsWindowHost::SettingsWindowHost(ContentFactory content, QObject* parent)
     : QObject(parent), m_content(std::move(content))

@@ -13,7 +13,7 @@
 #include "SectionKit/SectionLayout.h"
 #include "SectionKit/SectionStates.h"
 #include "Announcements/AnnouncementsStore.h"
-#include "Services/AdminStorePorts.h"
+#include "AdminStorePorts/AdminStorePorts.h"
 #include "SectionKit/SectionTextSheet.h"
 #include "Secrets/InMemorySecureStore.h"
 #include "Secrets/TokenStore.h"

@@ -24,7 +24,7 @@
 #include "ViewKit/Toast.h"
 #include "ViewKit/UserAvatar.h"
 #include "MainView/SectionRail.h"
-#include "Services/TermsGate.h"
+#include "Login/TermsGate.h"
 #include "ViewKit/FormControls.h"
 #include "Account/LegalTexts.h"
 #include "ChatSearch/ConversationPicker.h"

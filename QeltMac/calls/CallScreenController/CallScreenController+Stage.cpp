@@ -1,7 +1,7 @@
 // The view state the participant stage keeps in the screen's controller (the swapped
 // picture-in-picture) and the messages it shows through the host.
 
-#include "Services/CallScreenController.h"
+#include "CallScreenController/CallScreenController.h"
 
 namespace qelt {
 

@@ -1,4 +1,4 @@
-#include "Services/ChannelRooms.h"
+#include "ChannelRooms/ChannelRooms.h"
 
 #include "Api/APIError.h"
 #include "Channels/ChannelLinks.h"

@@ -1,4 +1,4 @@
-#include "Services/TermsGate.h"
+#include "Login/TermsGate.h"
 
 #include "Account/LegalStore.h"
 #include "Account/LegalTexts.h"

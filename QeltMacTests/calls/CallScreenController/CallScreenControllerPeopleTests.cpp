@@ -2,7 +2,7 @@
 // the one-to-one layout and its video, the title, the people's rows and the one-to-one
 // picture, over a call whose values the test sets.
 
-#include "Services/CallScreenController.h"
+#include "CallScreenController/CallScreenController.h"
 
 #include "CallEngine/FakeCallClock.h"
 #include "CallHistory/CallPeopleSource.h"

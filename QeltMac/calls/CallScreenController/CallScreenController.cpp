@@ -1,4 +1,4 @@
-#include "Services/CallScreenController.h"
+#include "CallScreenController/CallScreenController.h"
 
 #include "CallScreen/CallScreenControls.h"
 #include "CallScreen/CallStageControls.h"

@@ -2,7 +2,7 @@
 // sources and sheets, the link diagram, what the stage reads of the call, the deferred
 // sheet actions and the moderation of the current call.
 
-#include "Services/CallScreenController.h"
+#include "CallScreenController/CallScreenController.h"
 
 #include "CallScreen/CallDevicesView.h"
 #include "CallScreen/CallScreenControls.h"

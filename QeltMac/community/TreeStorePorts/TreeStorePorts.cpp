@@ -1,4 +1,4 @@
-#include "Services/TreeStorePorts.h"
+#include "TreeStorePorts/TreeStorePorts.h"
 
 #include "CommunityKit/CommunityText.h"
 #include "TreeStores/FormalTreeStore.h"

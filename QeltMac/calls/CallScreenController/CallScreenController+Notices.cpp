@@ -2,7 +2,7 @@
 // and the notices that someone joined or left, each leave held back a moment in case
 // the person comes straight back.
 
-#include "Services/CallScreenController.h"
+#include "CallScreenController/CallScreenController.h"
 
 #include "CallHistory/CallPeople.h"
 #include "CallScreen/CallScreenModel.h"

@@ -3,7 +3,7 @@
 // left notices (the leave's grace, the own link's trouble, the person's details), the
 // notice clearance and the hint that hidden controls come back.
 
-#include "Services/CallScreenController.h"
+#include "CallScreenController/CallScreenController.h"
 
 #include "CallEngine/CallEngineServerMember.h"
 #include "CallEngine/FakeCallClock.h"

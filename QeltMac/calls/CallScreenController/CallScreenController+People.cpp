@@ -2,7 +2,7 @@
 // own names for people: the title, the one-to-one layout and its video, the people's
 // rows. Nothing is kept: each read computes again.
 
-#include "Services/CallScreenController.h"
+#include "CallScreenController/CallScreenController.h"
 
 #include "CallHistory/CallPeople.h"
 #include "CallScreen/CallChrome.h"

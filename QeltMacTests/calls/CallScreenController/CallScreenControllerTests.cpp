@@ -2,7 +2,7 @@
 // and u2's engine on the rig's call server and the virtual clock: the screen's life, its
 // closing and hang-up, errors, adding people and the menus' delayed actions.
 
-#include "Services/CallScreenController.h"
+#include "CallScreenController/CallScreenController.h"
 
 #include "CallEngine/CallCoordinatorRig.h"
 #include "CallMedia/CallScreenState.h"

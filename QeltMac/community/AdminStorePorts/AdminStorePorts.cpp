@@ -1,4 +1,4 @@
-#include "Services/AdminStorePorts.h"
+#include "AdminStorePorts/AdminStorePorts.h"
 
 #include "Announcements/AnnouncementsStore.h"
 #include "SafetyStores/AdminConsole.h"
