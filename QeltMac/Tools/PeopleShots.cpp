@@ -1,6 +1,7 @@
 // Renders the people section (the results with the phone-book contacts open, a person's
 // card beside them, the card in turn with "Назад" at the narrow width, nobody found, a
-// failed search) and the contacts section with no phone book chosen, light and dark:
+// failed search), the contacts section with a file chosen and with no phone book chosen, and
+// the CardDAV form after a refused password, light and dark:
 // PeopleShots <folder>. The server is a made-up one in this program; nothing is fetched.
 // Runs under any platform; QT_QPA_PLATFORM=offscreen is set when none is given.
 
@@ -9,8 +10,10 @@
 #include "Api/APIClient.h"
 #include "Api/HTTPExchangePort.h"
 #include "Cache/JSONDiskCache.h"
+#include "Contacts/ContactSourceDialog.h"
 #include "Contacts/MacContacts.h"
 #include "Contacts/MacContactsButton.h"
+#include "Contacts/MacPhoneBook.h"
 #include "Contacts/PeopleRows.h"
 #include "Contacts/PhoneBook.h"
 #include "People/PeoplePane.h"
@@ -25,8 +28,11 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
 #include <QCoro/QCoroTask>
@@ -204,6 +210,50 @@ int main(int argc, char** argv)
             pane.resize(960, 680);
             save(pane, QStringLiteral("people-failed-%1.png").arg(look));
             failing = false;
+        }
+        {
+            // A file chosen as the source: its people, then the source's own controls.
+            QTemporaryDir files;
+            const QString path = files.filePath(QStringLiteral("contacts.vcf"));
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly))
+                file.write("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Мама\r\nTEL:8 (999) 100-00-03\r\nEND:VCARD\r\n");
+            file.close();
+            UserDefaults chosenDefaults{UserDefaults::inMemory};
+            auto fileBook = std::make_shared<MacPhoneBook>();
+            fileBook->setDefaults(&chosenDefaults);
+            PhoneBookSource source;
+            source.kind = PhoneBookSource::Kind::vcard;
+            source.path = path;
+            QCoro::waitFor(fileBook->choose(source));
+            MacContacts chosen(fileBook);
+            chosen.setStore(&names);
+            QWidget frame;
+            fillWithBackground(frame);
+            auto* column = new QVBoxLayout(&frame);
+            column->setContentsMargins(0, 0, 0, 0);
+            auto* section = new MacContactsButton(chosen, {}, &frame);
+            column->addWidget(section);
+            column->addStretch(1);
+            frame.resize(300, 300);
+            section->setExpanded(true);
+            settle([&] { return !chosen.loading() && chosen.matches().size() == 2; });
+            save(frame, QStringLiteral("contacts-from-file-%1.png").arg(look));
+            chosen.setStore(nullptr);
+        }
+        {
+            // The CardDAV form after the book refused the password: the error, what was typed kept.
+            CardDavSourceDialog form;
+            form.setProbe([](const PhoneBookSource&, std::function<void(std::optional<QString>)> done) {
+                done(MacPhoneBook::refusedText);
+            });
+            form.address()->setText(QStringLiteral("https://dav.example.org/dav/anna/contacts/"));
+            form.login()->setText(QStringLiteral("anna"));
+            form.password()->setText(QStringLiteral("не-тот-пароль"));
+            form.show();
+            form.connectButton()->click();
+            settle();
+            save(form, QStringLiteral("carddav-refused-%1.png").arg(look));
         }
         {
             book->access = PhoneBookAccess::denied;

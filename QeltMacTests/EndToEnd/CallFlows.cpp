@@ -20,13 +20,13 @@ protected:
         return long(std::chrono::duration_cast<std::chrono::milliseconds>(passed).count());
     }
 
-    // From the chat with the person, as the header offers it.
-    void callFromChat(Person& caller, const std::string& peer)
+    // From the chat with the person, as the header offers it: «Позвонить» or «Видеозвонок».
+    void callFromChat(Person& caller, const std::string& peer, const std::string& how = "Позвонить")
     {
-        step(caller.login() + " calls " + peer + " from their chat");
+        step(caller.login() + " calls " + peer + " from their chat with «" + how + "»");
         click(caller, Query{"push button", peer, true}, 30s);
         waitFor(caller, named("list", "Сообщения"));
-        click(caller, button("Позвонить"));
+        click(caller, button(how));
     }
 
     void answer(Person& callee)
@@ -197,6 +197,80 @@ TEST_F(Calls, AMinimisedCallComesBackFromTheControlTheScreenOffers)
         waitGone(anna, button("Свернуть звонок"));
         waitGone(sergey, button("Завершить"), 10s);
     }
+}
+
+// The flows' machines have no camera: a video call starts all the same, with the camera off,
+// and is not told as a refused access.
+TEST_F(Calls, AVideoCallWithoutACameraStartsWithTheCameraOff)
+{
+    Person& anna = person("anna");
+    Person& sergey = person("sergey");
+    startAndSignIn(anna);
+    startAndSignIn(sergey);
+    callFromChat(anna, "Сергей", "Видеозвонок");
+    step("the call rings at sergey's as a video call, anna's screen up");
+    const Query audioOnly = button("Без видео");
+    waitFor(sergey, audioOnly, 30s);
+    waitFor(anna, button("Завершить"), 10s);
+    for (const char* refusal : {"Нужен доступ к микрофону/камере", "Нет доступа к микрофону/камере"})
+        if (Element refused = find(anna, showingText(refusal)))
+            fail(&anna, "a missing camera was told as a refusal: " + refused.summary());
+    click(sergey, audioOnly);
+    waitFor(sergey, button("Завершить"), 30s);
+    step("anna hangs up");
+    click(anna, button("Завершить"));
+    waitGone(sergey, button("Завершить"), 10s);
+}
+
+// The window manager's minimise button (an iconify request over X) leaves the call screen
+// open in a window that is off the screen: the app's ways back bring that window back.
+TEST_F(Calls, ACallWindowTheWindowManagerMinimisedComesBackFromTheApp)
+{
+    Person& anna = person("anna");
+    Person& sergey = person("sergey");
+    startAndSignIn(anna);
+    startAndSignIn(sergey);
+    callFromChat(anna, "Сергей");
+    answer(sergey);
+    const Query minimise = button("Свернуть звонок");
+    waitFor(anna, minimise, 30s);
+
+    const auto iconify = [&] {
+        step("anna minimises the call window with the window manager");
+        Element top = waitFor(anna, minimise);
+        for (Element up = top.parent(); up && up.role() != "application"; up = up.parent())
+            top = up;
+        // The window just restored may not be mapped again yet.
+        unsigned long window = 0;
+        waitUntil(
+            anna, [&] { return (window = desktop().input().iconifyWindow(anna.app().pid(), top.extents())) != 0; },
+            "a showing window of the program the size of " + top.summary(), 10s);
+        waitUntil(anna, [&] { return desktop().input().iconic(window); }, "the call window to be minimised");
+        return window;
+    };
+    const auto isBack = [&](unsigned long window) {
+        step("the call window is back on the screen, not minimised");
+        waitUntil(anna, [&] { return !desktop().input().iconic(window); }, "the call window to be restored", 10s);
+        waitFor(anna, minimise, 10s);
+    };
+
+    unsigned long window = iconify();
+    step("anna goes back through the menu «Звонок → Вернуться к звонку»");
+    click(anna, named("menu item", "Звонок"));
+    // The bar's menu drops below its title, outside the box the driver clicks in: the keys pick.
+    waitFor(anna, named("menu item", "Вернуться к звонку"), 10s);
+    key(anna, "Down");
+    key(anna, "Return");
+    isBack(window);
+
+    window = iconify();
+    step("the way back shows while the window is minimised, and brings it back");
+    click(anna, button("Вернуться к звонку"), 10s);
+    isBack(window);
+
+    step("anna hangs up");
+    click(anna, button("Завершить"));
+    waitGone(sergey, button("Завершить"), 10s);
 }
 
 } // namespace

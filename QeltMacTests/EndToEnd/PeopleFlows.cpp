@@ -1,6 +1,7 @@
 // The phone book of this computer, a vCard file or a CardDAV address book: once connected, the
 // people it knows show under the names it gives them, in the people section and in the chats,
-// and the new chat sheet offers them.
+// and the new chat sheet offers them; a refused CardDAV login is told in its form; «Обновить»
+// reads the book again.
 #include "Flow.h"
 
 namespace qelt::e2e {
@@ -16,6 +17,19 @@ protected:
         click(who, anyNamed("Контакты этого компьютера"));
         const Element question = waitFor(who, named("dialog", "Источник контактов"));
         click(who, waitFor(who, question, button(choice)));
+    }
+
+    // The CardDAV form filled in with the fake server's book and the password, «Подключить» pressed.
+    Element connectBook(Person& who, const std::string& password)
+    {
+        chooseSource(who, "Адресная книга CardDAV…");
+        const Element form = waitFor(who, named("dialog", "Адресная книга CardDAV"));
+        step(who.login() + " fills in the fake server's book");
+        typeInto(who, named("text", "Адрес адресной книги"), server().baseURL() + "/dav/anna/contacts/");
+        typeInto(who, named("text", "Логин"), "anna");
+        typeInto(who, named("password text", "Пароль"), password);
+        click(who, waitFor(who, form, button("Подключить")));
+        return form;
     }
 
     // Сергей is «Серёжа» in the demo's book: in the section's list and as his chat's title.
@@ -55,16 +69,49 @@ TEST_F(People, TheVCardFilesNamesShowInPeopleAndChats)
     waitFor(anna, feed, Query{"list item", "Мама, ", true}, 30s);
 }
 
-TEST_F(People, TheCardDAVBooksNamesShowInPeopleAndChats)
+// The fake server's CardDAV book (Анна's, login anna, password demo-dav); a card added there
+// afterwards shows once «Обновить» is pressed.
+TEST_F(People, TheCardDAVBooksNamesShowInPeopleAndChatsAndACardAddedThereAfterARefresh)
 {
     Person& anna = person("anna");
     startAndSignIn(anna);
-    chooseSource(anna, "Адресная книга CardDAV…");
-    const Element form = waitFor(anna, named("dialog", "Адресная книга CardDAV"));
-    typeInto(anna, named("text", "Адрес адресной книги"), server().baseURL() + "/dav/anna/contacts/");
-    typeInto(anna, named("text", "Логин"), "anna");
+    connectBook(anna, "demo-dav");
+    expectBookNames(anna);
+
+    step("anna opens «Контакты этого компьютера» in «Люди» again");
+    click(anna, button("Люди"));
+    click(anna, anyNamed("Контакты этого компьютера"));
+    const Element found = waitFor(anna, named("list", "Контакты этого компьютера"), 30s);
+    waitFor(anna, found, Query{"", "Серёжа", true}, 30s);
+
+    step("Ольга is added to the book on the server as «Оленька»");
+    const std::string card = "BEGIN:VCARD\\r\\nVERSION:3.0\\r\\nFN:Оленька\\r\\nTEL:+7 999 100-00-05\\r\\nEND:VCARD";
+    Process curl("curl", {"curl", "-s", "-o", "/dev/null", "-X", "POST", "-H", "Content-Type: application/json",
+                          "--data", "{\"login\":\"anna\",\"add\":\"" + card + "\"}",
+                          server().baseURL() + "/__test/dav"},
+                 baseEnvironment(), workFolder() + "/curl.log");
+    curl.waitExit(10s);
+    step("anna presses «Обновить» and the new card's name shows");
+    click(anna, button("Обновить"));
+    waitFor(anna, found, Query{"", "Оленька", true}, 30s);
+}
+
+// A password the book refuses: the form stays with the error, and what was typed is there
+// to be corrected.
+TEST_F(People, AWrongCardDAVPasswordIsToldInTheFormAndTheAddressStays)
+{
+    Person& anna = person("anna");
+    startAndSignIn(anna);
+    const Element form = connectBook(anna, "not-the-password");
+    step("the form tells the refusal and keeps the address");
+    waitFor(anna, form, showingText("не приняла логин или пароль"), 20s);
+    const Element address = waitFor(anna, form, named("text", "Адрес адресной книги"));
+    if (address.text() != server().baseURL() + "/dav/anna/contacts/")
+        fail(&anna, "the address typed was lost: " + address.summary());
+    step("the right password connects");
     typeInto(anna, named("password text", "Пароль"), "demo-dav");
     click(anna, waitFor(anna, form, button("Подключить")));
+    waitGone(anna, named("dialog", "Адресная книга CardDAV"));
     expectBookNames(anna);
 }
 

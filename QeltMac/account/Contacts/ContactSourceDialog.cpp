@@ -2,6 +2,7 @@
 
 #include "Contacts/CardDavBook.h"
 #include "Shell/DialogAnswer.h"
+#include "Support/SharedTask.h"
 #include "ViewKit/FilePanels.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/ViewTheme.h"
@@ -50,7 +51,7 @@ ContactSourceDialog::ContactSourceDialog(QWidget* parent) : QDialog(parent)
     column->addLayout(buttons);
 }
 
-QCoro::Task<std::optional<PhoneBookSource>> ContactSourceDialog::ask(QWidget* window)
+QCoro::Task<std::optional<PhoneBookSource>> ContactSourceDialog::ask(QWidget* window, PhoneBookSource current)
 {
     QPointer<ContactSourceDialog> dialog = new ContactSourceDialog(window);
     dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
@@ -58,6 +59,10 @@ QCoro::Task<std::optional<PhoneBookSource>> ContactSourceDialog::ask(QWidget* wi
     const int answer = co_await std::move(asking);
     if (answer == davChosen) {
         QPointer<CardDavSourceDialog> form = new CardDavSourceDialog(window);
+        if (current.kind == PhoneBookSource::Kind::carddav) {
+            form->address()->setText(current.url);
+            form->login()->setText(current.login);
+        }
         form->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
         auto filling = dialogAnswer(form.data());
         const int filled = co_await std::move(filling);
@@ -115,21 +120,63 @@ CardDavSourceDialog::CardDavSourceDialog(QWidget* parent) : QDialog(parent)
     auto* cancel = new TextButton(QStringLiteral("Отмена"), TextButtonLook::secondary, this);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(cancel);
-    m_connect = new TextButton(QStringLiteral("Подключить"), TextButtonLook::primary, this);
+    m_connect = new TextButton(connectText, TextButtonLook::primary, this);
     m_connect->setDefault(true);
-    connect(m_connect, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_connect, &QPushButton::clicked, this, &CardDavSourceDialog::tryConnect);
     buttons->addWidget(m_connect);
     column->addLayout(buttons);
+    for (QLineEdit* field : {m_address, m_login, m_password})
+        connect(field, &QLineEdit::textEdited, this, [this] {
+            m_failure.reset();
+            check();
+        });
+    m_probe = signInProbe();
     check();
+}
+
+CardDavSourceDialog::Probe CardDavSourceDialog::signInProbe()
+{
+    return [](const PhoneBookSource& source, std::function<void(std::optional<QString>)> done) {
+        startDetached([source, done = std::move(done)]() -> QCoro::Task<void> {
+            auto trying = MacPhoneBook::signInError(source);
+            done(co_await std::move(trying));
+        });
+    };
+}
+
+void CardDavSourceDialog::tryConnect()
+{
+    if (m_trying || !m_connect->isEnabled())
+        return;
+    if (!m_probe) {
+        accept();
+        return;
+    }
+    m_trying = true;
+    m_failure.reset();
+    check();
+    m_probe(source(), [self = QPointer<CardDavSourceDialog>(this)](std::optional<QString> error) {
+        if (!self)
+            return;
+        self->m_trying = false;
+        if (!error) {
+            self->accept();
+            return;
+        }
+        self->m_failure = std::move(error);
+        self->check();
+    });
 }
 
 void CardDavSourceDialog::check()
 {
     const QString text = m_address->text().trimmed();
     const bool allowed = CardDavBook::allowedURL(QUrl(text, QUrl::StrictMode));
-    m_connect->setEnabled(allowed && !m_login->text().isEmpty());
-    m_error->setText(badAddress);
-    m_error->setVisible(!text.isEmpty() && !allowed);
+    m_connect->setEnabled(allowed && !m_login->text().isEmpty() && !m_trying);
+    m_connect->setText(m_trying ? connectingText : connectText);
+    const bool bad = !text.isEmpty() && !allowed;
+    m_error->setText(bad ? badAddress : m_failure.value_or(QString()));
+    m_error->setVisible(bad || m_failure);
 }
 
 PhoneBookSource CardDavSourceDialog::source() const

@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 #include <QtWidgets/QDialog>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -34,8 +35,9 @@ public:
     QPushButton* davButton() const { return m_dav; }
     QPushButton* laterButton() const { return m_later; }
 
-    // Asks over the window: the chosen source, or none when the user declined.
-    static QCoro::Task<std::optional<PhoneBookSource>> ask(QWidget* window);
+    // Asks over the window: the chosen source, or none when the user declined. A CardDAV book
+    // in use fills the CardDAV form with its address and login.
+    static QCoro::Task<std::optional<PhoneBookSource>> ask(QWidget* window, PhoneBookSource current = {});
 
 private:
     QPushButton* m_file = nullptr;
@@ -44,15 +46,24 @@ private:
 };
 
 // The CardDAV book's address, login and password; «Подключить» only with an address the
-// phone book may be read from.
+// phone book may be read from. It signs in to the book first and closes only once the book
+// took the login: a refusal or an unreachable server shows here, with what was typed kept.
 class CardDavSourceDialog final : public QDialog {
     Q_OBJECT
 public:
     static inline const QString title = QStringLiteral("Адресная книга CardDAV");
     static inline const QString badAddress =
         QStringLiteral("Укажите адрес адресной книги, начинающийся с https://");
+    static inline const QString connectText = QStringLiteral("Подключить");
+    static inline const QString connectingText = QStringLiteral("Подключение…");
+
+    // Tries what was typed and answers once: none when the book took it, else why not.
+    using Probe = std::function<void(const PhoneBookSource&, std::function<void(std::optional<QString> error)>)>;
+    // Signs in to the book itself (the default).
+    static Probe signInProbe();
 
     explicit CardDavSourceDialog(QWidget* parent = nullptr);
+    void setProbe(Probe probe) { m_probe = std::move(probe); }
 
     QLineEdit* address() const { return m_address; }
     QLineEdit* login() const { return m_login; }
@@ -64,7 +75,12 @@ public:
 
 private:
     void check();
+    void tryConnect();
 
+    Probe m_probe;
+    bool m_trying = false;
+    // The last attempt's error, until what was typed changes.
+    std::optional<QString> m_failure;
     QLineEdit* m_address = nullptr;
     QLineEdit* m_login = nullptr;
     QLineEdit* m_password = nullptr;

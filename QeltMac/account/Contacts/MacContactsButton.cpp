@@ -54,9 +54,6 @@ MacContactsButton::MacContactsButton(MacContacts& contacts, std::function<void(c
     m_caption = new QLabel(m_body);
     m_caption->setWordWrap(true);
     body->addWidget(m_caption);
-    m_choose = new TextButton(chooseText, TextButtonLook::secondary, m_body);
-    connect(m_choose, &QPushButton::clicked, this, [this] { choose(); });
-    body->addWidget(m_choose, 0, Qt::AlignLeft);
     m_model = new PeopleRowModel(this);
     m_delegate = new PeopleRowDelegate(14, this);
     m_list = new QListView(m_body);
@@ -80,6 +77,14 @@ MacContactsButton::MacContactsButton(MacContacts& contacts, std::function<void(c
             m_select(index.data(PeopleRowModel::idRole).toString());
     });
     body->addWidget(m_list);
+    // Below what the source gave.
+    // One under the other: side by side they would not fit the column at its narrowest.
+    m_choose = new TextButton(chooseText, TextButtonLook::secondary, m_body);
+    connect(m_choose, &QPushButton::clicked, this, [this] { choose(); });
+    body->addWidget(m_choose, 0, Qt::AlignLeft);
+    m_forget = new TextButton(forgetText, TextButtonLook::secondary, m_body);
+    connect(m_forget, &QPushButton::clicked, this, [this] { forget(); });
+    body->addWidget(m_forget, 0, Qt::AlignLeft);
     column->addWidget(m_body);
 
     connect(&contacts, &MacContacts::revisionChanged, this, &MacContactsButton::update);
@@ -115,7 +120,8 @@ void MacContactsButton::choose()
 {
     QPointer<MacContactsButton> self(this);
     [](QPointer<MacContactsButton> self) -> QCoro::Task<void> {
-        auto asking = ContactSourceDialog::ask(self->window());
+        const MacPhoneBook* current = self->m_contacts ? self->m_contacts->desktopBook() : nullptr;
+        auto asking = ContactSourceDialog::ask(self->window(), current ? current->source() : PhoneBookSource());
         const std::optional<PhoneBookSource> chosen = co_await std::move(asking);
         if (!self || !chosen || !self->m_contacts)
             co_return;
@@ -149,18 +155,21 @@ void MacContactsButton::update()
     const MacContacts& contacts = *m_contacts;
     m_spinner->setVisible(contacts.loading());
     const MacPhoneBook* book = contacts.desktopBook();
+    const bool chosen = book && book->source().kind != PhoneBookSource::Kind::none;
     if (contacts.denied()) {
-        m_caption->setText(book && book->missing() ? missingText : noSourceText);
+        m_caption->setText(book && book->missing() ? missingText
+                           : book && book->refused() ? refusedText
+                                                     : noSourceText);
         m_caption->show();
-        m_choose->show();
     } else if (contacts.matches().empty() && !contacts.loading()) {
         m_caption->setText(emptyText);
         m_caption->show();
-        m_choose->hide();
     } else {
         m_caption->hide();
-        m_choose->hide();
     }
+    // The source can be changed or forgotten from here whatever it gave.
+    m_choose->setVisible(contacts.denied() || book);
+    m_forget->setVisible(chosen);
     std::vector<PeopleRow> rows;
     rows.reserve(contacts.matches().size());
     for (const ContactMatch& match : contacts.matches()) {

@@ -1,8 +1,9 @@
 #pragma once
 // The collapsible section "Контакты этого компьютера" above the people search: opening
 // it asks for the phone book (the source question while none was chosen) and refreshes;
-// it shows the wait, why nothing can be read ("Выбрать источник…" then asks again), or
-// the people of the service found for the book's numbers, named as the book names them.
+// it shows the wait, why nothing can be read, or the people of the service found for the
+// book's numbers, named as the book names them. Open, it offers "Выбрать источник…" (the
+// source question again) and, once a source is chosen, "Забыть источник".
 // A click hands the person's id to the host. The list is painted: a book may match
 // hundreds of people.
 
@@ -27,9 +28,11 @@ class MacContactsButton final : public QWidget {
     Q_OBJECT
 public:
     static inline const QString title = QStringLiteral("Контакты этого компьютера");
-    static inline const QString noSourceText =
-        QStringLiteral("Источник контактов не выбран. Выберите файл vCard с телефонной книгой.");
+    static inline const QString noSourceText = QStringLiteral(
+        "Источник контактов не выбран. Выберите файл vCard или адресную книгу CardDAV с телефонной книгой.");
     static inline const QString missingText = QStringLiteral("Файл контактов не найден");
+    static inline const QString refusedText =
+        QStringLiteral("Адресная книга CardDAV не приняла логин или пароль. Подключите её снова.");
     static inline const QString chooseText = QStringLiteral("Выбрать источник…");
     static inline const QString forgetText = QStringLiteral("Забыть источник");
     static inline const QString emptyText = QStringLiteral("Знакомых в VAMO пока не найдено");
@@ -46,6 +49,7 @@ public:
     KitSpinner* spinner() const { return m_spinner; }
     QLabel* caption() const { return m_caption; }
     QPushButton* chooseButton() const { return m_choose; }
+    QPushButton* forgetButton() const { return m_forget; }
     QListView* list() const { return m_list; }
     PeopleRowModel* model() const { return m_model; }
 
@@ -63,6 +67,7 @@ private:
     KitSpinner* m_spinner = nullptr;
     QLabel* m_caption = nullptr;
     QPushButton* m_choose = nullptr;
+    QPushButton* m_forget = nullptr;
     QListView* m_list = nullptr;
     PeopleRowModel* m_model = nullptr;
     PeopleRowDelegate* m_delegate = nullptr;

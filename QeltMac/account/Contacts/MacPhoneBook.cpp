@@ -231,6 +231,20 @@ void MacPhoneBook::checkLater()
     });
 }
 
+QCoro::Task<std::optional<QString>> MacPhoneBook::signInError(PhoneBookSource source)
+{
+    auto asking = CardDavBook::send(QUrl(source.url), "PROPFIND", 0, CardDavBook::syncTokenQuery(), source.login,
+                                    source.password.value_or(QString()));
+    const CardDavBook::Reply reply = co_await std::move(asking);
+    if (reply.status == 401 || reply.status == 403)
+        co_return refusedText;
+    if (reply.status == 0)
+        co_return unreachableText;
+    if (reply.status != 207 || !CardDavBook::parse(reply.body))
+        co_return notABookText;
+    co_return std::nullopt;
+}
+
 QCoro::Task<void> MacPhoneBook::checkForChanges()
 {
     if (m_source.kind != PhoneBookSource::Kind::carddav)

@@ -59,6 +59,11 @@ public:
     static constexpr int settleMs = 300;
     static constexpr int syncCheckMs = 15 * 60 * 1000;
     static inline const QString passwordKey = QStringLiteral("desktop.contacts.carddav.password");
+    // Why a CardDAV book was not taken, as the user is told.
+    static inline const QString refusedText = QStringLiteral("Адресная книга не приняла логин или пароль");
+    static inline const QString unreachableText =
+        QStringLiteral("Не удалось связаться с адресной книгой. Проверьте адрес и подключение.");
+    static inline const QString notABookText = QStringLiteral("По этому адресу адресная книга CardDAV не найдена");
 
     explicit MacPhoneBook(QObject* parent = nullptr);
     ~MacPhoneBook() override;
@@ -82,6 +87,9 @@ public:
     QCoro::Task<void> choose(PhoneBookSource source);
     // Asks a CardDAV book for its sync token now; a new one announces `changed`.
     QCoro::Task<void> checkForChanges();
+    // Signs in to the CardDAV book of the source once, with its typed password: none when
+    // it answered as an address book, else why not (one of the texts above).
+    static QCoro::Task<std::optional<QString>> signInError(PhoneBookSource source);
     // Asks the prompt now, whatever was decided before; false when nothing was chosen.
     QCoro::Task<bool> askAgain();
 

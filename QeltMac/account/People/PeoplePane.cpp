@@ -136,6 +136,9 @@ void PeoplePane::resizeEvent(QResizeEvent* event)
 void PeoplePane::refresh()
 {
     m_model.queryChanged(m_model.query(), 0);
+    // The phone book is read again too: a CardDAV book tells nobody of a card added there.
+    if (m_links.contacts)
+        m_links.contacts->refresh(false);
 }
 
 std::vector<UserBrief> PeoplePane::visiblePeople() const

@@ -136,16 +136,16 @@ CallCameraAccess WebRTCMedia::cameraAccess() const
     return engine().camera().devices().empty() ? CallCameraAccess::blocked : CallCameraAccess::granted;
 }
 
-QCoro::Task<bool> WebRTCMedia::requestMediaAccess(bool video)
+QCoro::Task<bool> WebRTCMedia::requestMediaAccess(bool)
 {
-    if (!video)
-        co_return true;
-    co_return cameraAccess() == CallCameraAccess::granted;
+    // Nothing here is refused: a video call on a machine without a camera starts with the
+    // camera off, and the camera's start tells that there is none.
+    co_return true;
 }
 
 QCoro::Task<CallCameraAccess> WebRTCMedia::requestCameraAccess()
 {
-    co_return cameraAccess();
+    co_return CallCameraAccess::granted;
 }
 
 void WebRTCMedia::openAccessSettings()

@@ -35,8 +35,8 @@ public:
     bool hasEngine() const { return bool(m_engine); }
     std::shared_ptr<CallDesktopStream> current() const override;
 
-    // Linux has no per-application capture permission: the microphone may always be
-    // used, and a camera counts as allowed when one is connected.
+    // Linux has no per-application capture permission: the microphone and the camera are
+    // always allowed. A missing camera is no refusal; its start fails with "камера недоступна".
     QCoro::Task<bool> requestMediaAccess(bool video) override;
     QCoro::Task<CallCameraAccess> requestCameraAccess() override;
     // There is no privacy pane to open here.

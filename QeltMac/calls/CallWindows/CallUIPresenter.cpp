@@ -63,7 +63,11 @@ CallReturnState& CallUIPresenter::returnState() const
     return m_deps.returnState ? *m_deps.returnState : *m_ownReturnState;
 }
 
-bool CallUIPresenter::screenHosted() const { return m_callWindow && m_callWindow->isVisible() && m_controller; }
+// A window the window manager minimised is not on screen: it counts as put away.
+bool CallUIPresenter::screenHosted() const
+{
+    return m_callWindow && m_callWindow->isVisible() && !m_callWindow->isMinimized() && m_controller;
+}
 
 void CallUIPresenter::present(const CallUI::Route& route)
 {
@@ -152,6 +156,10 @@ CallWindow* CallUIPresenter::makeCallWindow(bool video)
         }
     }
     QPointer<CallUIPresenter> self(this);
+    window->onStateChanged = [self] {
+        if (self)
+            self->refresh();
+    };
     window->onClose = [self] {
         if (!self)
             return;
@@ -168,6 +176,9 @@ void CallUIPresenter::raise()
 {
     if (!m_callWindow)
         return;
+    // Minimised by the window manager: showing alone leaves it so.
+    if (m_callWindow->isMinimized())
+        m_callWindow->setWindowState(m_callWindow->windowState() & ~Qt::WindowMinimized);
     m_callWindow->show();
     m_callWindow->raise();
     m_callWindow->activateWindow();
@@ -389,7 +400,11 @@ void CallUIPresenter::refresh()
     if (!m_sessionAvailable)
         return;
     const bool active = m_call->active();
-    const bool minimized = active && !m_call->screenOpen() && m_call->roomId().has_value() && !screenHosted();
+    // The screen stays open in a window the window manager minimised, and there is no
+    // way back to it but ours then.
+    const bool iconified = m_callWindow && m_callWindow->isVisible() && m_callWindow->isMinimized() && m_controller;
+    const bool minimized =
+        active && (!m_call->screenOpen() || iconified) && m_call->roomId().has_value() && !screenHosted();
     CallReturnState& state = returnState();
     if (active)
         state.setTarget(this);

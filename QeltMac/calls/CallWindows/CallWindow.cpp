@@ -25,6 +25,13 @@ void CallWindow::closeEvent(QCloseEvent* event)
     onClose();
 }
 
+void CallWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && onStateChanged)
+        onStateChanged();
+}
+
 FloatingPanel::FloatingPanel(int level, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_level(level)
 {

@@ -22,9 +22,12 @@ public:
     // What the close button does; the window never closes itself while it is set. Without
     // it the window hides, so that a call window can always be put away.
     std::function<void()> onClose;
+    // Every change of its minimised, maximised or full-screen state, the window manager's too.
+    std::function<void()> onStateChanged;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 };
 
 class FloatingPanel final : public QWidget {

@@ -16,6 +16,7 @@ extern "C" {
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
@@ -37,6 +38,24 @@ int onXError(Display* display, XErrorEvent* error)
     XGetErrorText(display, error->error_code, text, sizeof text);
     std::fprintf(stderr, "X request %d failed for 0x%lx: %s\n", int(error->request_code), error->resourceid, text);
     return 0;
+}
+
+// The first 32-bit item of a window's property, none when it has none.
+std::optional<long> firstItem(Display* dpy, Window window, Atom property, Atom wanted)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long rest = 0;
+    unsigned char* data = nullptr;
+    const int status =
+        XGetWindowProperty(dpy, window, property, 0, 2, False, wanted, &type, &format, &count, &rest, &data);
+    std::optional<long> first;
+    if (status == Success && data && format == 32 && count > 0)
+        first = reinterpret_cast<const long*>(data)[0];
+    if (data)
+        XFree(data);
+    return first;
 }
 
 } // namespace
@@ -270,16 +289,7 @@ bool Input::windowManagerReady()
 {
     Display* dpy = m_xdo->xdpy;
     const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long rest = 0;
-    unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False, AnyPropertyType, &type,
-                                          &format, &count, &rest, &data);
-    if (data)
-        XFree(data);
-    return status == Success && count > 0;
+    return firstItem(dpy, DefaultRootWindow(dpy), check, AnyPropertyType).has_value();
 }
 
 ScreenCapture Input::capture()
@@ -326,7 +336,7 @@ bool Input::screenshot(const std::string& pngFile, const Rect& box)
     return picture.save(QString::fromStdString(pngFile), "PNG");
 }
 
-bool Input::resizeWindow(int pid, const Rect& box, int width, int height)
+unsigned long Input::windowSized(int pid, const Rect& box)
 {
     // The window of that size over the box's middle: a larger one of the program may hold it too.
     xdo_search_t search{};
@@ -352,11 +362,36 @@ bool Input::resizeWindow(int pid, const Rect& box, int width, int height)
             window = found[i];
     }
     free(found);
+    return window;
+}
+
+bool Input::resizeWindow(int pid, const Rect& box, int width, int height)
+{
+    const Window window = windowSized(pid, box);
     if (!window)
         return false;
     xdo_set_window_size(m_xdo, window, width, height, 0);
     XFlush(m_xdo->xdpy);
     return true;
+}
+
+unsigned long Input::iconifyWindow(int pid, const Rect& box)
+{
+    const Window window = windowSized(pid, box);
+    if (!window)
+        return 0;
+    Display* dpy = m_xdo->xdpy;
+    if (!XIconifyWindow(dpy, window, DefaultScreen(dpy)))
+        return 0;
+    XFlush(dpy);
+    return window;
+}
+
+bool Input::iconic(unsigned long window)
+{
+    Display* dpy = m_xdo->xdpy;
+    const Atom state = XInternAtom(dpy, "WM_STATE", False);
+    return firstItem(dpy, Window(window), state, state) == long(IconicState);
 }
 
 double luminance(unsigned rgb)

@@ -67,6 +67,11 @@ public:
     // Resizes the process's window that has the box on the screen, as a drag of its edge
     // would; false when it has none there.
     bool resizeWindow(int pid, const Rect& box, int width, int height);
+    // Minimises the process's showing window of the box's size over its middle as the window
+    // manager's button does (an iconify request to the window manager); its X window, 0 for none.
+    unsigned long iconifyWindow(int pid, const Rect& box);
+    // The window manager keeps the window minimised (its WM_STATE is iconic).
+    bool iconic(unsigned long window);
 
 private:
     // The process's showing window that holds the point (any point when x < 0): the one nearest
@@ -74,6 +79,8 @@ private:
     unsigned long windowOf(int pid, int x, int y, int width = -1, int height = -1);
     // A key bound to the character (0: one the keyboard has).
     unsigned char keyFor(char32_t c);
+    // The process's showing window of exactly the box's size over its middle; 0 for none.
+    unsigned long windowSized(int pid, const Rect& box);
 
     struct xdo* m_xdo = nullptr;
     std::map<char32_t, unsigned char> m_keys;

@@ -3,6 +3,8 @@
 // login denies access, and a changed sync token announces a change.
 
 #include "Contacts/ContactSourceDialog.h"
+#include "Contacts/MacContacts.h"
+#include "Contacts/MacContactsButton.h"
 #include "Contacts/MacPhoneBook.h"
 #include "Contacts/VCardBook.h"
 
@@ -16,6 +18,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QJsonArray>
 #include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
@@ -168,20 +171,22 @@ TEST(CardDavSourceDialog, ConnectsOnlyToAnAddressTheBookMayBeReadFromWithALogin)
 TEST(ContactSourceDialog, EachChoiceOpensWhatItNamesAndAnswersWhatWasChosenThere)
 {
     {
+        TestServer server;
+        const QString address = server.url(QStringLiteral("/dav/anna/contacts/")).toString();
         auto asking = ContactSourceDialog::ask(nullptr);
         ContactSourceDialog* question = shown<ContactSourceDialog>();
         ASSERT_TRUE(question);
         question->davButton()->click();
         CardDavSourceDialog* form = shown<CardDavSourceDialog>();
         ASSERT_TRUE(form) << "the CardDAV form opens";
-        form->address()->setText(QStringLiteral("http://127.0.0.1:5232/anna/contacts/"));
+        form->address()->setText(address);
         form->login()->setText(QStringLiteral("anna"));
         form->password()->setText(QStringLiteral("demo-dav"));
         form->connectButton()->click();
         const std::optional<PhoneBookSource> chosen = runTask(std::move(asking));
         ASSERT_TRUE(chosen);
         EXPECT_EQ(chosen->kind, PhoneBookSource::Kind::carddav);
-        EXPECT_EQ(chosen->url, QStringLiteral("http://127.0.0.1:5232/anna/contacts/"));
+        EXPECT_EQ(chosen->url, address);
         EXPECT_EQ(chosen->login, QStringLiteral("anna"));
     }
     {
@@ -213,4 +218,102 @@ TEST(ContactSourceDialog, EachChoiceOpensWhatItNamesAndAnswersWhatWasChosenThere
         question->laterButton()->click();
         EXPECT_FALSE(runTask(std::move(asking)));
     }
+}
+
+// «Подключить» signs in to the book first: a refused password, a server not reached and an
+// address that holds no book each keep the form open with what was typed and say why; the
+// book's own login closes it.
+TEST(CardDavSourceDialog, ClosesOnlyOnceTheBookTookTheLoginAndElseSaysWhyKeepingWhatWasTyped)
+{
+    TestServer server;
+    const struct {
+        const char* what;
+        QString address;
+        QString password;
+        std::optional<QString> error;
+    } cases[] = {
+        {"a wrong password", server.url(QStringLiteral("/dav/anna/contacts/")).toString(), QStringLiteral("wrong"),
+         MacPhoneBook::refusedText},
+        {"no server there", QStringLiteral("http://127.0.0.1:1/dav/anna/contacts/"), QStringLiteral("demo-dav"),
+         MacPhoneBook::unreachableText},
+        {"no book there", server.url(QStringLiteral("/api/echo")).toString(), QStringLiteral("demo-dav"),
+         MacPhoneBook::notABookText},
+        {"the book's login", server.url(QStringLiteral("/dav/anna/contacts/")).toString(), QStringLiteral("demo-dav"),
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CardDavSourceDialog form;
+        form.show();
+        form.address()->setText(c.address);
+        form.login()->setText(QStringLiteral("anna"));
+        form.password()->setText(c.password);
+        QSignalSpy finished(&form, &QDialog::finished);
+        form.connectButton()->click();
+        EXPECT_FALSE(form.connectButton()->isEnabled()) << "one attempt at a time";
+        if (!c.error) {
+            ASSERT_TRUE(finished.wait(10000));
+            EXPECT_EQ(form.result(), QDialog::Accepted);
+            continue;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form.error()->isHidden(); }, 10000));
+        EXPECT_EQ(form.error()->text(), *c.error);
+        EXPECT_EQ(finished.count(), 0) << "the form stays";
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.address()->text(), c.address) << "what was typed is kept";
+        EXPECT_EQ(form.password()->text(), c.password);
+        EXPECT_TRUE(form.connectButton()->isEnabled()) << "to try again";
+    }
+}
+
+// Open, the section says why the book gives nothing (a refused CardDAV login is no missing
+// source) and offers another source, filled with the book's address and login, and
+// forgetting this one, without a right click.
+TEST(CardDavPhoneBook, TheSectionTellsARefusedLoginAndOffersToChangeOrForgetTheSourceWithWhatWasTyped)
+{
+    TestServer server;
+    UserDefaults defaults(UserDefaults::inMemory);
+    InMemorySecureStore keychain;
+    auto book = std::make_shared<MacPhoneBook>();
+    book->setDefaults(&defaults);
+    book->setKeychain(&keychain);
+    PhoneBookSource source;
+    source.kind = PhoneBookSource::Kind::carddav;
+    source.url = server.url(QStringLiteral("/dav/anna/contacts/")).toString();
+    source.login = QStringLiteral("anna");
+    source.password = QStringLiteral("wrong");
+    runTask(book->choose(source));
+    EXPECT_THROW(runTask(book->entries()), VCardBook::Unreadable);
+    ASSERT_TRUE(book->refused());
+
+    MacContacts contacts(book);
+    MacContactsButton section(contacts, {});
+    section.show();
+    section.setExpanded(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return contacts.denied() && !contacts.loading(); }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(section.caption()->text(), MacContactsButton::refusedText);
+    EXPECT_TRUE(section.chooseButton()->isVisible());
+    EXPECT_TRUE(section.forgetButton()->isVisible());
+
+    // Chosen again, the CardDAV form comes with the book's address and login.
+    section.chooseButton()->click();
+    ContactSourceDialog* question = shown<ContactSourceDialog>();
+    ASSERT_TRUE(question);
+    question->davButton()->click();
+    CardDavSourceDialog* form = shown<CardDavSourceDialog>();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->address()->text(), source.url);
+    EXPECT_EQ(form->login()->text(), QStringLiteral("anna"));
+    EXPECT_TRUE(form->password()->text().isEmpty()) << "the password is typed anew";
+    form->reject();
+    QCoreApplication::processEvents();
+
+    section.forgetButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return book->source().kind == PhoneBookSource::Kind::none; }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(section.caption()->text(), MacContactsButton::noSourceText);
+    EXPECT_TRUE(section.noSourceText.contains(QStringLiteral("CardDAV"))) << "both kinds of source named";
+    EXPECT_TRUE(section.chooseButton()->isVisible());
+    EXPECT_FALSE(section.forgetButton()->isVisible());
 }

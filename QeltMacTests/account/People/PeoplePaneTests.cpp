@@ -4,6 +4,7 @@
 #include "Contacts/MacContactsButton.h"
 #include "Contacts/PeopleRows.h"
 #include "Contacts/PhoneBook.h"
+#include "ViewKit/IconButton.h"
 #include "Harness/AccessibleTree.h"
 #include "Harness/ContactNamesRig.h"
 #include "Harness/FocusByTab.h"
@@ -35,8 +36,13 @@ UserBrief person(const QString& id, const QString& first, std::optional<QString>
 struct Book final : PhoneBook {
     PhoneBookAccess access = PhoneBookAccess::granted;
     std::vector<PhoneBookEntry> book;
+    int reads = 0;
     PhoneBookAccess currentAccess() const override { return access; }
-    QCoro::Task<std::vector<PhoneBookEntry>> entries() override { co_return std::vector<PhoneBookEntry>(book); }
+    QCoro::Task<std::vector<PhoneBookEntry>> entries() override
+    {
+        ++reads;
+        co_return std::vector<PhoneBookEntry>(book);
+    }
     QCoro::Task<PhoneBookAccess> requestAccess() override { co_return access; }
     QCoro::Task<QStringList> phoneNumbers() override { co_return QStringList(); }
 };
@@ -226,6 +232,22 @@ TEST_F(PeoplePaneTest, TheContactsSectionTellsWhyNothingIsListed)
         EXPECT_FALSE(section.list()->isVisible());
         shown.setStore(nullptr);
     }
+}
+
+// A card added to a CardDAV book reaches nobody by itself: «Обновить» reads the book again
+// and shows the name it now gives.
+TEST_F(PeoplePaneTest, TheRefreshReadsThePhoneBookAgain)
+{
+    book->book = {PhoneBookEntry{QStringLiteral("+7 999 100-00-02"), QStringLiteral("Серёжа")}};
+    contacts.setStore(&rig.store);
+    auto p = pane(900);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !contacts.loading(); }, 5000));
+    const int before = book->reads;
+    book->book.push_back(PhoneBookEntry{QStringLiteral("+7 999 100-00-05"), QStringLiteral("Оленька")});
+    p->refreshButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return book->reads > before && !contacts.loading(); }, 5000));
+    settle();
+    EXPECT_EQ(contacts.name(QStringLiteral("c+79991000005"), QStringLiteral("Ольга")), QStringLiteral("Оленька"));
 }
 
 TEST(SocialStateView, TheSpinnerAloneWhileLoadingElseTheTextAndItsRetry)

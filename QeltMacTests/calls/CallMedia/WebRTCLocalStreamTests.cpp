@@ -99,18 +99,20 @@ TEST(WebRTCEngineCodecs, H264IsOfferedUpToLevelFiveOne)
     EXPECT_EQ(raised[6].parameters.at("profile-level-id"), "4d0033");     // 5.0 raised
 }
 
-TEST(WebRTCMediaAccess, TheMicrophoneIsAlwaysAllowedAndACameraWhenOneIsConnected)
+// A video call on a machine without a camera starts: with the camera off, the camera's
+// start telling that there is none (not a refused permission).
+TEST(WebRTCMediaAccess, NothingIsRefusedAndAMissingCameraIsNoRefusal)
 {
-    Harness withCamera;
-    EXPECT_TRUE(runTask(withCamera.media->requestMediaAccess(false)));
-    EXPECT_TRUE(runTask(withCamera.media->requestMediaAccess(true)));
-    EXPECT_EQ(runTask(withCamera.media->requestCameraAccess()), CallCameraAccess::granted);
-
-    Harness without(std::vector<CallCameraDevice>{});
-    EXPECT_TRUE(runTask(without.media->requestMediaAccess(false)));
-    EXPECT_FALSE(runTask(without.media->requestMediaAccess(true)));
-    EXPECT_EQ(runTask(without.media->requestCameraAccess()), CallCameraAccess::blocked);
-    without.media->openAccessSettings();
+    for (const bool camera : {true, false}) {
+        SCOPED_TRACE(camera);
+        Harness harness(camera ? std::vector<CallCameraDevice>{{"cam-1", "Камера 1"}} : std::vector<CallCameraDevice>{});
+        EXPECT_TRUE(runTask(harness.media->requestMediaAccess(false)));
+        EXPECT_TRUE(runTask(harness.media->requestMediaAccess(true)));
+        EXPECT_EQ(runTask(harness.media->requestCameraAccess()), CallCameraAccess::granted);
+        EXPECT_EQ(harness.media->cameraAccess(),
+                  camera ? CallCameraAccess::granted : CallCameraAccess::blocked);
+        harness.media->openAccessSettings();
+    }
 }
 
 // The engine starts a camera, and retries a blocked one, only when both say yes.

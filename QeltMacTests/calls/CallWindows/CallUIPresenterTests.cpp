@@ -306,3 +306,34 @@ TEST(CallUIPresenter, TheMenuShareCommandBringsTheScreenBackOrStopsTheShare)
     rig.presenter->showToast(QStringLiteral("Снимок сохранён"));
     EXPECT_EQ(rig.log.last(), QStringLiteral("spoken Снимок сохранён"));
 }
+
+// The window manager's minimise button leaves the screen open in an iconic window: the way
+// back shows, and every way back (the menu, the return bar, the mini panel: each the
+// target's returnToCall) brings that window back, not minimised, with its screen kept.
+TEST(CallUIPresenter, AWindowTheWindowManagerMinimisedComesBackFromTheWayBack)
+{
+    for (const CallReturnStyle style : {CallReturnStyle::floating, CallReturnStyle::banner}) {
+        SCOPED_TRACE(int(style));
+        PresenterRig rig(style);
+        rig.presenter->present(rig.route(QStringLiteral("dm-2")));
+        rig.call->setScreenOpen(true); // as the real screen does while it runs
+        settle();
+        FakeController* screen = rig.controller;
+        CallWindow* window = rig.presenter->callWindow();
+        ASSERT_TRUE(window && window->isVisible());
+        EXPECT_FALSE(rig.state.minimized());
+
+        window->setWindowState(window->windowState() | Qt::WindowMinimized);
+        settle();
+        EXPECT_TRUE(rig.state.minimized()) << "the return bar's and the menu's cue";
+        EXPECT_EQ(bool(rig.presenter->mini()), style == CallReturnStyle::floating);
+
+        rig.state.target()->returnToCall();
+        settle();
+        EXPECT_FALSE(window->isMinimized());
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_FALSE(rig.state.minimized());
+        EXPECT_FALSE(rig.presenter->mini());
+        EXPECT_EQ(rig.presenter->controller(), screen) << "the running screen, not a new one";
+    }
+}
