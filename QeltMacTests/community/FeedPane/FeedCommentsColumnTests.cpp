@@ -516,3 +516,23 @@ TEST(SendCircle, KeepsTurningWhileTheSendingStateIsSaidAgain)
         },
         3000));
 }
+
+// Escape from the field or the list steps back as the × would, the reply first: a started reply
+// is dropped, then the column closes.
+TEST_F(CommentsColumnTest, EscapeFromTheFieldOrTheListDropsTheReplyThenClosesTheColumn)
+{
+    open();
+    column->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(column.data()));
+    column->input()->field()->setFocus();
+    column->startReply(comment("c1"));
+    ASSERT_TRUE(column->input()->replyStrip()->isVisibleTo(column));
+    QTest::keyClick(column->input()->field(), Qt::Key_Escape);
+    EXPECT_FALSE(column->input()->replyStrip()->isVisibleTo(column));
+    EXPECT_EQ(closes, 0);
+    QTest::keyClick(column->input()->field(), Qt::Key_Escape);
+    EXPECT_EQ(closes, 1);
+    column->list()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(column->list(), Qt::Key_Escape);
+    EXPECT_EQ(closes, 2);
+}
