@@ -15,6 +15,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QTimeEdit>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace qelt {
@@ -58,9 +59,15 @@ SectionDateTimePicker::SectionDateTimePicker(const QString& title, const QDateTi
     // follows the font, and at a larger one it pushed the week's last days past the edge
     // (scrolled, the first ones too, with the cells reported where they no longer were).
     if (auto* days = m_calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"))) {
+        days->setAccessibleName(title);
         days->horizontalHeader()->setMinimumSectionSize(1);
         days->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
+    // The calendar's own arrows carry only a picture.
+    if (auto* back = m_calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
+        back->setAccessibleName(previousMonthText);
+    if (auto* next = m_calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")))
+        next->setAccessibleName(nextMonthText);
     column->addWidget(m_calendar);
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
@@ -87,6 +94,12 @@ SectionDateTimePicker::SectionDateTimePicker(const QString& title, const QDateTi
     // A day keeps the time of day, the time keeps the day; neither leaves the range.
     connect(m_calendar, &QCalendarWidget::selectionChanged, this, [this] {
         setValue(QDateTime(m_calendar->selectedDate(), m_value.time(), m_value.timeZone()));
+    });
+    // Return on a day (or a double click) takes it, as the default button does: the calendar keeps
+    // the key for itself.
+    connect(m_calendar, &QCalendarWidget::activated, this, [this](QDate day) {
+        setValue(QDateTime(day, m_value.time(), m_value.timeZone()));
+        report(m_value);
     });
     connect(m_time, &QTimeEdit::timeChanged, this,
             [this](QTime time) { setValue(QDateTime(m_value.date(), time, m_value.timeZone())); });

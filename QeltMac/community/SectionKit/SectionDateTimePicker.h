@@ -24,6 +24,8 @@ public:
     using Done = std::function<void(std::optional<QDateTime>)>;
     static inline const QString timeLabel = QStringLiteral("Время");
     static inline const QString doneText = QStringLiteral("Готово");
+    static inline const QString previousMonthText = QStringLiteral("Предыдущий месяц");
+    static inline const QString nextMonthText = QStringLiteral("Следующий месяц");
 
     SectionDateTimePicker(const QString& title, const QDateTime& lowest, const QDateTime& highest,
                           const QDateTime& value, Done onDone, QWidget* parent = nullptr);
