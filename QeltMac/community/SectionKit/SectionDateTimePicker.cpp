@@ -7,6 +7,7 @@
 #include <utility>
 
 #include <QtCore/QPointer>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QScreen>
 #include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QHBoxLayout>
@@ -60,6 +61,9 @@ SectionDateTimePicker::SectionDateTimePicker(const QString& title, const QDateTi
     // (scrolled, the first ones too, with the cells reported where they no longer were).
     if (auto* days = m_calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"))) {
         days->setAccessibleName(title);
+        // Return on a day takes it, as the default button does: the calendar kept the key for itself.
+        days->installEventFilter(this);
+        m_days = days;
         days->horizontalHeader()->setMinimumSectionSize(1);
         days->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
@@ -95,15 +99,21 @@ SectionDateTimePicker::SectionDateTimePicker(const QString& title, const QDateTi
     connect(m_calendar, &QCalendarWidget::selectionChanged, this, [this] {
         setValue(QDateTime(m_calendar->selectedDate(), m_value.time(), m_value.timeZone()));
     });
-    // Return on a day (or a double click) takes it, as the default button does: the calendar keeps
-    // the key for itself.
-    connect(m_calendar, &QCalendarWidget::activated, this, [this](QDate day) {
-        setValue(QDateTime(day, m_value.time(), m_value.timeZone()));
-        report(m_value);
-    });
     connect(m_time, &QTimeEdit::timeChanged, this,
             [this](QTime time) { setValue(QDateTime(m_value.date(), time, m_value.timeZone())); });
     setValue(m_value);
+}
+
+bool SectionDateTimePicker::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_days && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            report(m_value);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void SectionDateTimePicker::setValue(QDateTime value)

@@ -45,6 +45,9 @@ public:
 public Q_SLOTS:
     void reject() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void setValue(QDateTime value);
     void report(std::optional<QDateTime> value);
@@ -54,6 +57,7 @@ private:
     QCalendarWidget* m_calendar = nullptr;
     QTimeEdit* m_time = nullptr;
     QPushButton* m_done = nullptr;
+    QObject* m_days = nullptr;
     bool m_reporting = false;
 };
 
