@@ -327,3 +327,4 @@ TEST(LivingTreeCanvasView, APhotoThatLeftMemoryBeforeTheDrawingIsDrawnAgainWhenI
 }
 
 } // namespace qelt
+
