@@ -327,4 +327,3 @@ TEST(LivingTreeCanvasView, APhotoThatLeftMemoryBeforeTheDrawingIsDrawnAgainWhenI
 }
 
 } // namespace qelt
-
