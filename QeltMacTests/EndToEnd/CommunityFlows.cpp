@@ -154,7 +154,7 @@ TEST_F(Community, AnAnswerToAnEventShowsOnAnotherMembersOpenEventPage)
     click(dima, waitFor(dima, card, anyNamed("Меню")));
     click(dima, named("menu item", "Подробности"));
     waitFor(dima, Query{"", "Сергей Смирнов", true}, 30s);
-    if (Element early = find(dima, Query{"", "Смирнова Анна", true}))
+    if (Element early = find(dima, Query{"", "Анна Смирнова", true}))
         fail(&dima, "anna shows before she answered: " + early.summary());
 
     Person& anna = person("anna");
@@ -166,7 +166,7 @@ TEST_F(Community, AnAnswerToAnEventShowsOnAnotherMembersOpenEventPage)
     click(anna, waitFor(anna, hers, anyNamed("Пойду")));
 
     step("dima sees her answer without «Обновить»");
-    waitFor(dima, Query{"", "Смирнова Анна", true}, 30s);
+    waitFor(dima, Query{"", "Анна Смирнова", true}, 30s);
 }
 
 TEST_F(Community, AMemberPicksTheDaysOfAnEventAndAPollInTheDatePicker)
