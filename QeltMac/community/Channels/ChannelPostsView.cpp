@@ -381,7 +381,8 @@ void ChannelPostsView::paintEvent(QPaintEvent* event)
                 painter.fillRect(tile.rect, QColor(0, 0, 0, 38));
                 const double side = KitIcons::boxFor(ViewTheme::current().styleFont(KitTextStyle::largeTitle).pointSizeF() * 1.6);
                 const QRectF box(tile.rect.center().x() - side / 2, tile.rect.center().y() - side / 2, side, side);
-                KitIcons::paint(painter, QStringLiteral("play.circle.fill"), box, Qt::white);
+                // In the text's colour: white vanished on the light theme's grey.
+                KitIcons::paint(painter, QStringLiteral("play.circle.fill"), box, colors.text);
             } else {
                 m_pictures->paint(painter, QRectF(tile.rect), tile.url);
             }
