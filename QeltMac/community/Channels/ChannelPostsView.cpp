@@ -649,6 +649,7 @@ const QString commentsPart = QStringLiteral("comments");
 const QString tilePart = QStringLiteral("video:");
 const QString linkPart = QStringLiteral("link:");
 const QString sourcePart = QStringLiteral("source:");
+const QString textLinkPart = QStringLiteral("text-link:");
 const QString untitledPost = QStringLiteral("Публикация");
 const QString reactionsText = QStringLiteral("Реакции");
 const QString videoText = QStringLiteral("Видео");
@@ -678,8 +679,12 @@ std::vector<PaintedListRow> ChannelPostsView::accessibleRows() const
                              reactionsText + QStringLiteral(": ") + card.reactionText});
         row.parts.push_back({commentsPart, card.comments.translated(0, -offset),
                              FeedTexts::comments + QStringLiteral(": ") + card.commentsText});
-        // The text's link cards and source rows, as links.
+        // The text's own web links, its link cards and source rows, as links.
         const QPointF origin = card.textRect.translated(0, -offset).topLeft();
+        const std::vector<MacPostText::BodyLink> inText = card.text->bodyLinks();
+        for (std::size_t i = 0; i < inText.size(); ++i)
+            row.parts.push_back({textLinkPart + QString::number(i), inText[i].rect.translated(origin), inText[i].text,
+                                 QAccessible::Link});
         for (std::size_t i = 0; i < card.text->linkCards().size(); ++i) {
             const MacPostText::LinkCard& link = card.text->linkCards()[i];
             row.parts.push_back({linkPart + QString::number(i), link.rect.translated(origin), link.title,
@@ -720,7 +725,12 @@ void ChannelPostsView::pressPart(const QString& rowId, const QString& partId)
             Q_EMIT reactionMenuRequested(rowId, viewport()->mapToGlobal(toViewport(card.reaction.bottomLeft())));
         else if (partId == commentsPart)
             Q_EMIT commentsRequested(rowId);
-        else if (partId.startsWith(linkPart)) {
+        else if (partId.startsWith(textLinkPart)) {
+            const std::size_t i = partId.mid(textLinkPart.size()).toULongLong();
+            const std::vector<MacPostText::BodyLink> inText = card.text->bodyLinks();
+            if (i < inText.size())
+                Q_EMIT linkActivated(inText[i].url);
+        } else if (partId.startsWith(linkPart)) {
             const std::size_t i = partId.mid(linkPart.size()).toULongLong();
             if (i < card.text->linkCards().size())
                 Q_EMIT linkActivated(card.text->linkCards()[i].url);

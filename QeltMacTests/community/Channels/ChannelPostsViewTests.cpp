@@ -368,3 +368,27 @@ TEST(ChannelPostsView, AVideosPlayGlyphStandsOutLightAndDark)
     }
     ViewTheme::current().setColors(saved);
 }
+
+// A web link written in a post's text is a link to a screen reader, pressed as its click.
+TEST(ChannelPostsView, ALinkInAPostsTextIsALink)
+{
+    ChannelPostsView view(nullptr, [](const QString& reference) -> std::optional<QUrl> { return QUrl(reference); });
+    view.resize(600, 700);
+    Post post;
+    post.id = QStringLiteral("p1");
+    post.text = QStringLiteral("Подробности: https://example.org/dacha и на даче");
+    view.setPosts({post}, false, false);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    test::expectReadable(&view);
+    QAccessibleInterface* link = test::findAccessible(&view, QAccessible::Link, QStringLiteral("https://example.org/dacha"));
+    ASSERT_TRUE(link) << test::dumpAccessibleTree(&view).toStdString();
+    QSignalSpy opened(&view, &ChannelPostsView::linkActivated);
+    link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened.at(0).at(0).toUrl(), QUrl(QStringLiteral("https://example.org/dacha")));
+    // Where it is said to be, a click opens it too.
+    const QRect box = link->rect();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.viewport()->mapFromGlobal(box.center()));
+    EXPECT_EQ(opened.count(), 2);
+}
