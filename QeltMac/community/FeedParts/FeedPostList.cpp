@@ -607,13 +607,12 @@ std::vector<PaintedListRow> FeedPostList::accessibleRows() const
         const QRectF card = itemRect(i);
         PaintedListRow row{post.id, card, layout->accessibleName(now, zone), m_keys && post.id == m_keyPost};
         // Its two buttons are controls of their own, as a pointer finds them.
-        PaintedListPart like{likePart, layout->likeRect().translated(card.topLeft()),
-                             FeedCardTexts::like + QStringLiteral(": ") + QString::number(post.reactionsCount)};
+        // Named as in a post's comments; the counts are the card's own words.
+        PaintedListPart like{likePart, layout->likeRect().translated(card.topLeft()), FeedCardTexts::like};
         like.enabled = !m_cards[i].likeInFlight && bool(m_actions.like);
         like.selected = post.isLiked();
         row.parts.push_back(std::move(like));
-        row.parts.push_back({commentsPart, layout->commentsRect().translated(card.topLeft()),
-                             FeedTexts::comments + QStringLiteral(": ") + QString::number(post.commentsCount)});
+        row.parts.push_back({commentsPart, layout->commentsRect().translated(card.topLeft()), FeedTexts::comments});
         rows.push_back(std::move(row));
     }
     return rows;

@@ -328,8 +328,8 @@ TEST(FeedPostList, ACardsLikeAndCommentsAreButtonsOfTheirOwn)
     expectReadable(&list);
     QAccessibleInterface* item = findAccessible(&list, QAccessible::ListItem, accessibleNames(&list, QAccessible::ListItem).value(0));
     ASSERT_TRUE(item);
-    QAccessibleInterface* like = findAccessible(item, QAccessible::Button, u"Нравится: 3"_qs);
-    QAccessibleInterface* comments = findAccessible(item, QAccessible::Button, u"Комментарии: 1"_qs);
+    QAccessibleInterface* like = findAccessible(item, QAccessible::Button, u"Нравится"_qs);
+    QAccessibleInterface* comments = findAccessible(item, QAccessible::Button, u"Комментарии"_qs);
     ASSERT_TRUE(like && comments) << dumpAccessibleTree(&list).toStdString();
     const FeedPostCardLayout* layout = list.layoutOf(u"p0"_qs);
     ASSERT_TRUE(layout);
