@@ -18,7 +18,10 @@
 
 #include <QtGui/QShortcut>
 #include <QtWidgets/QButtonGroup>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QDateTimeEdit>
+
+#include <algorithm>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -37,6 +40,39 @@ namespace qelt {
 namespace {
 
 QTimeZone zone() { return QTimeZone::systemTimeZone(); }
+
+// Home and End take the field's first and last part whole, so that what is typed next replaces
+// it: left at the start of the day, the digits went in front of it and made no date.
+class SectionEnds final : public QObject {
+public:
+    explicit SectionEnds(QDateTimeEdit* field) : QObject(field), m_field(field) { field->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_field || event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // A separator typed after a part that filled up and moved on by itself is the one already
+        // passed: "10.01.2027 18:00" typed out whole lands part by part.
+        if (key->text().size() == 1 && !key->text().front().isDigit() && key->text().front().isPrint()) {
+            const QLineEdit* line = m_field->findChild<QLineEdit*>();
+            const int at = line ? (line->hasSelectedText() ? line->selectionStart() : line->cursorPosition()) : 0;
+            return line && at > 0 && m_filled && line->text().at(at - 1) == key->text().front();
+        }
+        m_filled = key->text().size() == 1 && key->text().front().isDigit();
+        if (key->modifiers() != Qt::NoModifier || (key->key() != Qt::Key_Home && key->key() != Qt::Key_End))
+            return false;
+        const int index = key->key() == Qt::Key_Home ? 0 : m_field->sectionCount() - 1;
+        m_field->setCurrentSectionIndex(index);
+        m_field->setSelectedSection(m_field->sectionAt(index));
+        return true;
+    }
+
+private:
+    QDateTimeEdit* m_field;
+    bool m_filled = false;
+};
 
 } // namespace
 
@@ -385,10 +421,16 @@ CreateEventView::CreateEventView(std::shared_ptr<EventsPort> port, std::shared_p
     pick->setToolTip(QStringLiteral("Выбрать в календаре"));
     dateLine->addWidget(pick);
     column->addWidget(dateRow);
+    // The field takes what is typed whole, once the typing ends, and brings it into the allowed range
+    // then: held to the range while typing, the first digit of a day made a date before it and was refused.
+    m_start->setKeyboardTracking(false);
+    new SectionEnds(m_start);
     connect(m_start, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& value) {
         const QTimeZone tz = zone();
-        const Date day{value.toMSecsSinceEpoch() * 1000};
-        setStart(EventDraft::combine(day, value.time().hour(), value.time().minute(), tz));
+        const auto [low, high] = EventDraft::pickerRange(Date::now());
+        const Date day{std::clamp(value.toMSecsSinceEpoch() * 1000, low.microsecondsSinceEpoch, high.microsecondsSinceEpoch)};
+        const QDateTime kept = QDateTime::fromMSecsSinceEpoch(day.microsecondsSinceEpoch / 1000, tz);
+        setStart(EventDraft::combine(day, kept.time().hour(), kept.time().minute(), tz));
     });
     connect(pick, &QPushButton::clicked, this, [this, pick] {
         const auto [low, high] = EventDraft::pickerRange(Date::now());
@@ -467,10 +509,7 @@ void CreateEventView::setStart(Date start)
 void CreateEventView::syncStart()
 {
     const QSignalBlocker blocker(m_start);
-    const auto [low, high] = EventDraft::pickerRange(Date::now());
     m_start->setTimeSpec(Qt::LocalTime);
-    m_start->setDateTimeRange(QDateTime::fromMSecsSinceEpoch(low.microsecondsSinceEpoch / 1000, zone()),
-                              QDateTime::fromMSecsSinceEpoch(high.microsecondsSinceEpoch / 1000, zone()));
     m_start->setDateTime(QDateTime::fromMSecsSinceEpoch(m_draft.startsAt.microsecondsSinceEpoch / 1000, zone()));
     m_startText->setText(m_draft.startsText(zone()));
 }

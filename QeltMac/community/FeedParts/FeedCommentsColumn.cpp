@@ -12,6 +12,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QShortcut>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMessageBox>
@@ -78,6 +79,19 @@ FeedCommentsColumn::FeedCommentsColumn(std::shared_ptr<FeedThread> thread, Post 
     };
     column->addWidget(m_input);
     m_toast = new Toast(this);
+
+    // Escape, from the field or the list, undoes the latest step first: the selection, the
+    // reply, then the column itself, as its × does.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (!m_selected.isEmpty())
+            clearSelection();
+        else if (m_store->replyQuote())
+            m_store->cancelReply();
+        else if (m_close)
+            m_close();
+    });
 
     FeedThread* raw = m_store.get();
     connect(raw, &FeedThread::stateChanged, this, &FeedCommentsColumn::threadChanged);

@@ -591,6 +591,42 @@ TEST_F(CommunityPagesTest, TheEventFormOffersPersonalAndTheApprovedFamiliesWithT
     EXPECT_FALSE(form->draft().familyId);
 }
 
+// The start is typed whole over the field, from its first digit on; once the typing ends it is
+// taken, and a moment before now is brought to now.
+TEST_F(CommunityPagesTest, TheEventsStartIsTypedIntoItsFieldAndKeptInTheAllowedRange)
+{
+    answer("/events", 200, "[]");
+    auto store = viewContext().community->events(QStringLiteral("f1"));
+    show([](PaneNavigator&) { return new QWidget; });
+    CommunityPages::openCreateEventForm(viewContext(), store, navigator.get());
+    spin(10);
+    auto* form = top<CreateEventView>();
+    ASSERT_TRUE(form);
+    QApplication::setActiveWindow(stack.get());
+    QDateTimeEdit* field = form->startField();
+    field->setFocus();
+    const QDateTime later(QDate::currentDate().addDays(40), QTime(18, 0));
+    const auto typeOver = [&](const QString& text) {
+        QTest::keyClick(field, Qt::Key_Home);
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+    };
+    typeOver(later.toString(QStringLiteral("dd.MM.yyyy HH:mm")));
+    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(form->draft().startsAt.microsecondsSinceEpoch / 1000), later);
+    EXPECT_EQ(field->dateTime(), later);
+
+    // The day alone, after Home: the rest stays.
+    const QDateTime tenth(QDate(later.date().year() + 1, later.date().month(), 10), QTime(18, 0));
+    typeOver(QStringLiteral("12.") + tenth.toString(QStringLiteral("MM.yyyy")));
+    typeOver(QStringLiteral("10"));
+    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(form->draft().startsAt.microsecondsSinceEpoch / 1000), tenth);
+
+    const Date before = Date::now();
+    typeOver(QStringLiteral("01.01.2020 10:00"));
+    EXPECT_GE(form->draft().startsAt.microsecondsSinceEpoch, before.microsecondsSinceEpoch - 60'000'000);
+    EXPECT_LE(form->draft().startsAt.microsecondsSinceEpoch, Date::now().microsecondsSinceEpoch);
+}
+
 TEST_F(CommunityPagesTest, VotesAndOwnAnswersGoOutAsTheServerWantsThem)
 {
     answer("/polls", 200, R"([{"id": "p1", "question": "Куда?", "allowCustom": true,
