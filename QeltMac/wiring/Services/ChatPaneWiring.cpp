@@ -12,6 +12,7 @@
 #include "SocketRouting/SocketEventRouter.h"
 
 #include "Services/AppServices.h"
+#include "Contacts/MacContacts.h"
 #include "Camera/CameraCaptureSheet.h"
 #include "Camera/QtCameraBackend.h"
 #include "Services/AttachmentFileOpener.h"
@@ -432,8 +433,14 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         pane->gateComposer([safety, route](QWidget* bar) -> QWidget* {
             return new BlockGate(*safety, route.peerId, route.title, bar);
         });
-        if (names)
+        if (names) {
             header->setNames(names);
+            // A phone book read or changed while the chat is open renames its people at once.
+            QObject::connect(&MacContacts::shared(), &MacContacts::revisionChanged, pane, [pane] {
+                pane->header()->refreshTitle();
+                pane->feed()->refreshRows();
+            });
+        }
         QObject::connect(header, &ChatHeader::backRequested, pane,
                          [mainState] { mainState->send(MainState::Request::closeChat); });
         // The chat-info column, the last of the pane's row, opened from the header.

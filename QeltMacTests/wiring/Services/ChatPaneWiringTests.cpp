@@ -208,14 +208,17 @@ TEST(ChatPaneWiring, AProposalTheServerRefusesToPublishSaysWhyAfterTheErrorWord)
 }
 
 // A group's senders are named as the user knows them, as the header names a direct chat's
-// person: one name per person.
-TEST(ChatPaneWiring, AGroupsSendersAreNamedAsTheUserKnowsThem)
+// person, also when the names change while the chat is open: one name per person.
+TEST(ChatPaneWiring, AGroupsSendersAndADirectChatsTitleGoByTheUsersNamesAsTheyChange)
 {
     ChatWithBob chat;
     SignedInApp& app = chat.app;
     ASSERT_TRUE(chat.open());
-    ASSERT_TRUE(app.services->accountScope()->contactNames().setAliases080({{QStringLiteral("u2"), QStringLiteral("Бобби")}},
-                                                                          QStringLiteral("u1")));
+    ContactNamesStore& names = app.services->accountScope()->contactNames();
+    EXPECT_EQ(chat.pane->header()->title()->text(), QStringLiteral("Боб"));
+    ASSERT_TRUE(names.setAliases080({{QStringLiteral("u2"), QStringLiteral("Бобби")}}, QStringLiteral("u1")));
+    EXPECT_EQ(chat.pane->header()->title()->text(), QStringLiteral("Бобби"));
+
     ASSERT_TRUE(app.closeChat());
     ChatPane* pane = app.openChat(ChatRoute::make(QStringLiteral("lp-work"), QStringLiteral("Работа"), std::nullopt,
                                                   QStringLiteral("group")));
@@ -226,12 +229,13 @@ TEST(ChatPaneWiring, AGroupsSendersAreNamedAsTheUserKnowsThem)
     ASSERT_EQ(bobs.senderId, QStringLiteral("u2"));
     EXPECT_NE(bobs.senderName, QStringLiteral("Бобби"));
     // What a screen reader hears of the row starts with the name the bubble shows above it.
-    QString heard;
-    ASSERT_TRUE(eventually([&] {
+    const auto heard = [&] {
         for (const FeedAccessibleRow& row : pane->feed()->accessibleRows())
             if (row.messageId == bobs.id)
-                heard = row.text;
-        return !heard.isEmpty();
-    }));
-    EXPECT_TRUE(heard.startsWith(QStringLiteral("Бобби"))) << heard.toStdString();
+                return row.text;
+        return QString();
+    };
+    ASSERT_TRUE(eventually([&] { return heard().startsWith(QStringLiteral("Бобби, ")); })) << heard().toStdString();
+    ASSERT_TRUE(names.setAliases080({{QStringLiteral("u2"), QStringLiteral("Борис")}}, QStringLiteral("u1")));
+    EXPECT_TRUE(heard().startsWith(QStringLiteral("Борис, "))) << heard().toStdString();
 }
