@@ -69,8 +69,10 @@ TEST_F(Statuses, APhotoStatusToContactsIsSeenAndLikedAndTheAuthorSeesBoth)
 
     // Ольга is in Марии Ивановны's phone book, not in Анна's: she sees Мария's status, not Анна's.
     // Her window takes Сергей's place on the screen.
+    // A click first, so that his window has the keys when the quit is pressed.
+    click(sergey, button("Чаты"));
     key(sergey, "ctrl+q");
-    EXPECT_EQ(waitForExit(sergey), 0);
+    EXPECT_EQ(waitForExit(sergey, 30s), 0);
     Person& olya = person("olya");
     startAndSignIn(olya);
     step("olya accepts the rules she has not accepted yet");
