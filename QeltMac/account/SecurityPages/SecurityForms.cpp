@@ -123,11 +123,9 @@ bool ChangePasswordForm::eventFilter(QObject* watched, QEvent* event)
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             // Return in the new password hands over what is there; in the current one it
-            // only moves on.
+            // does nothing.
             if (watched == m_new)
                 finish(Pair{m_current->text(), m_new->text()});
-            else
-                m_new->setFocus();
             return true;
         }
     }

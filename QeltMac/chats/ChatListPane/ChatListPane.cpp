@@ -959,6 +959,12 @@ QMenu* ChatListPane::openRowMenu(int index, QPoint at)
             }
             QAction* action = menu->addAction(entry.title);
             action->setProperty("destructive", entry.destructive);
+            // The favourites' heart, which the list's empty favourites point to.
+            if (entry.kind == ChatMenuEntry::Kind::more
+                && (entry.more == MoreItem::favoriteAdd || entry.more == MoreItem::favoriteRemove))
+                action->setIcon(KitIcons::drawnIcon(entry.more == MoreItem::favoriteAdd ? QStringLiteral("heart")
+                                                                                         : QStringLiteral("heart.fill"),
+                                                    13, QSizeF(16, 16), ViewTheme::current().colors().text));
             connect(action, &QAction::triggered, this, [this, entry, chat = row.chat] { chooseChatEntry(entry, chat); });
         }
     } else {

@@ -19,10 +19,13 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimerEvent>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QPaintEngine>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QRawFont>
+#include <QtGui/QStyleHints>
 #include <QtGui/QTextLayout>
 #include <QtWidgets/QListView>
 
@@ -73,8 +76,46 @@ void ChatRowList::dataChanged(const QModelIndex& topLeft, const QModelIndex& bot
         m_changed.start(0, this);
 }
 
+void ChatRowList::mousePressEvent(QMouseEvent* event)
+{
+    m_held = false;
+    m_hold.stop();
+    if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid()) {
+        m_holdAt = event->position().toPoint();
+        m_hold.start(QGuiApplication::styleHints()->mousePressAndHoldInterval(), this);
+    }
+    QListView::mousePressEvent(event);
+}
+
+void ChatRowList::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_hold.isActive()
+        && (event->position().toPoint() - m_holdAt).manhattanLength() >= QGuiApplication::styleHints()->startDragDistance())
+        m_hold.stop();
+    QListView::mouseMoveEvent(event);
+}
+
+void ChatRowList::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_hold.stop();
+    if (m_held && event->button() == Qt::LeftButton) {
+        m_held = false;
+        event->accept();
+        return;
+    }
+    QListView::mouseReleaseEvent(event);
+}
+
 void ChatRowList::timerEvent(QTimerEvent* event)
 {
+    if (event->timerId() == m_hold.timerId()) {
+        m_hold.stop();
+        if (contextMenuPolicy() == Qt::CustomContextMenu && indexAt(m_holdAt).isValid()) {
+            m_held = true;
+            Q_EMIT customContextMenuRequested(m_holdAt);
+        }
+        return;
+    }
     if (event->timerId() != m_changed.timerId()) {
         QListView::timerEvent(event);
         return;

@@ -61,9 +61,17 @@ public:
 protected:
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override;
     void timerEvent(QTimerEvent* event) override;
+    // Pressing a row and holding it opens the row's menu, as the right button does; the
+    // release that follows opens nothing.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QBasicTimer m_changed;
+    QBasicTimer m_hold;
+    QPoint m_holdAt;
+    bool m_held = false;
     int m_changedFrom = -1;
     int m_changedTo = -1;
 };

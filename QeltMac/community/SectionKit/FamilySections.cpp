@@ -117,10 +117,10 @@ void startOpeningProposals(FamilySection key, std::optional<QString> familyId, Q
 }
 
 QWidget* sectionPage(FamilySection key, const QString& familyId, MainState& state, std::function<void()> closePane,
-                     QWidget* parent)
+                     QWidget* parent, PaneNavigator* navigator)
 {
     if (const auto own = pages().find(key); own != pages().end() && own->second)
-        if (QWidget* page = own->second(familyId, closePane, parent))
+        if (QWidget* page = own->second(familyId, closePane, navigator, parent))
             return page;
     auto* page = new QWidget(parent);
     page->setObjectName(QStringLiteral("familySection-") + rawValue(key));

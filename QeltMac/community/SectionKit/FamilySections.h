@@ -20,6 +20,7 @@ class QWidget;
 namespace qelt {
 
 class MainState;
+class PaneNavigator;
 
 namespace FamilySections {
 
@@ -50,13 +51,14 @@ void startOpeningProposals(FamilySection key, std::optional<QString> familyId, Q
                            std::function<void()> closePane, std::function<bool()> wanted = {});
 
 // A section's own page in place of the kit's placeholder, once the section has one: made
-// for the family (empty: the user's first) with the pane's close.
-using PageMaker = std::function<QWidget*(const QString& familyId, std::function<void()> closePane, QWidget* parent)>;
+// for the family (empty: the user's first) with the pane's close and its stack (none outside one).
+using PageMaker = std::function<QWidget*(const QString& familyId, std::function<void()> closePane,
+                                         PaneNavigator* navigator, QWidget* parent)>;
 void setPage(FamilySection key, PageMaker maker);
 
 // The page of one section of a family, for a side pane's stack.
 QWidget* sectionPage(FamilySection key, const QString& familyId, MainState& state,
-                     std::function<void()> closePane, QWidget* parent);
+                     std::function<void()> closePane, QWidget* parent, PaneNavigator* navigator = nullptr);
 // The families section's page until the family hub exists: the three sections as cards
 // that push their pages through `push`.
 QWidget* sectionsOverview(std::function<void(FamilySection)> push, QWidget* parent);

@@ -16,13 +16,14 @@ void install(AppServices& services, MainState& state)
     AppServices* s = &services;
     MainState* main = &state;
     FamilySections::setPage(FamilySection::announcements,
-                            [s, main](const QString& familyId, std::function<void()> closePane, QWidget* parent) {
-                                return announcementsPage(*s, *main, familyId, std::move(closePane), parent);
+                            [s, main](const QString& familyId, std::function<void()> closePane,
+                                      PaneNavigator* navigator, QWidget* parent) {
+                                return announcementsPage(*s, *main, familyId, std::move(closePane), navigator, parent);
                             });
 }
 
 QWidget* announcementsPage(AppServices& services, MainState& state, const QString& familyId,
-                           std::function<void()> closePane, QWidget* parent)
+                           std::function<void()> closePane, PaneNavigator* navigator, QWidget* parent)
 {
     CommunityServices* community = services.community().current();
     if (!community)
@@ -52,7 +53,7 @@ QWidget* announcementsPage(AppServices& services, MainState& state, const QStrin
         });
     };
     auto* view = new AnnouncementsView(std::make_unique<StoreAnnouncements>(community->announcementsStore(std::move(family))),
-                                       std::move(links), parent);
+                                       std::move(links), navigator, parent);
     *page = view;
     return view;
 }

@@ -630,6 +630,31 @@ TEST_F(PaneFixture, TheKeyboardReachesTheRowsWhichShowTheirFocusAndOpenByReturnO
     EXPECT_NE(edge(2), accent);
 }
 
+// The empty favourites say «Нажмите на чат и держите, затем — сердечко»: a held press opens
+// the row's menu, whose favourites entry wears the heart, and its release opens no chat.
+TEST_F(PaneFixture, AHeldPressOpensTheRowsMenuWithTheHeart)
+{
+    list.setChats(std::vector<ChatSummary>{chat("a", 5), chat("b", 60)});
+    makePane();
+    pane->resize(400, 600);
+    pane->show();
+    QListView* view = pane->listView();
+    const QPoint at = view->visualRect(view->model()->index(1, 0)).center();
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(eventually([&] { return pane->rowMenu() != nullptr; }));
+    QAction* heart = menuAction(pane->rowMenu(), "Добавить в Избранное");
+    ASSERT_NE(heart, nullptr);
+    EXPECT_FALSE(heart->icon().isNull());
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_FALSE(state.openChat());
+    pane->rowMenu()->close();
+
+    // A short click still opens the chat and no menu.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(state.openChat());
+    EXPECT_EQ(state.openChat()->chatId, "b");
+}
+
 TEST_F(PaneFixture, AScreenReaderHearsTheListByItsHeadingAndEachRowsTimeAndUnreadCount)
 {
     ChatSummary unread = chat("a", 5);

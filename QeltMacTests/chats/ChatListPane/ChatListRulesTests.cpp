@@ -106,7 +106,7 @@ TEST(ChatListRules, ContentAndEmptyWording)
         {false, ChatFilter::all, "Нет личных чатов", true},
         {false, ChatFilter::unread, "Все сообщения прочитаны", false},
         {false, ChatFilter::favorites,
-         "Нет избранных чатов. Щёлкните по чату правой кнопкой и выберите «Добавить в Избранное»", false},
+         "Нет избранных чатов. Нажмите на чат и держите, затем — сердечко", false},
         {false, ChatFilter::groups, "Нет групповых чатов", false},
         {false, ChatFilter::channels, "Нет каналов", false},
     };
