@@ -1,4 +1,4 @@
-#include "Services/AttachmentFileOpener.h"
+#include "ChatAttachments/AttachmentFileOpener.h"
 
 #include "ChatFeed/ChatFeedView.h"
 #include "Media/WorkerJob.h"
