@@ -14,8 +14,8 @@
 # Fails (status 1) on an include of an undeclared or higher area, a declared area
 # that is not included, an unlisted area folder, a link past the declaration, a
 # view naming the API client or including the room's model, the chat list store or the message database, a
-# view reaching the message database through any chain of includes, a section's view (scripts/port-views.txt)
-# including a store or an API header directly or through any chain of includes, a widget defined in the
+# view reaching the message database through any chain of includes, a view under the port check
+# (scripts/port-views.txt) including a store or an API header directly or through any chain of includes, a widget defined in the
 # composition (a service area of the top wing) but those port-views.txt names, and a cycle. A folder that the tree's CMakeLists.txt names files of outside its
 # qelt_area lines and comments (a program's sources, resources) is not an area.
 # With scripts/wings.txt, areas live in wings (<Tree>/<wing>/<Area>, or at the top of a tree
@@ -39,7 +39,7 @@ fail() {
 declare -A level depends libs core service
 declare -A order_of=()
 
-# scripts/port-views.txt names the views that see their section through a port and what
+# scripts/port-views.txt names the views that see what they show through a port and what
 # counts as a store or an API header; without it no view is held to that.
 port_views="" store_areas="" store_names="" store_headers="" allowed_views="" composition_widgets=""
 ports_file="$root/scripts/port-views.txt"
@@ -392,7 +392,7 @@ check_tree() {
       done < <(find "$dir" -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
     fi
 
-    # A section's view sees it through its port: no store or API header, directly or on
+    # A view sees what it shows through its port: no store or API header, directly or on
     # the way. One still allowed must reach one, or leave the list.
     if [ -n "$below" ] && [[ " $port_views " == *" $area "* ]]; then
       local via
@@ -406,11 +406,11 @@ check_tree() {
         fi
         [ "$via" != "-" ] || continue
         if is_store_header "$via"; then
-          fail "$file includes ${via#QeltCore/}, but $tree $area is a section's view: it sees the section through its port"
+          fail "$file includes ${via#QeltCore/}, but $tree $area is a view: it sees what it shows through its port"
         else
           local chain
           chain="$(store_chain_of "$file")"
-          fail "$file reaches ${chain##* -> } through $chain, but $tree $area is a section's view: it sees the section through its port"
+          fail "$file reaches ${chain##* -> } through $chain, but $tree $area is a view: it sees what it shows through its port"
         fi
       done < <(find "$dir" -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
     fi

@@ -1,6 +1,5 @@
 #include "Login/TermsGate.h"
 
-#include "Account/LegalStore.h"
 #include "Account/LegalTexts.h"
 #include "ViewKit/BraskLogo.h"
 #include "ViewKit/FormControls.h"
@@ -51,8 +50,8 @@ protected:
 
 } // namespace
 
-TermsGate::TermsGate(LegalStore& legal, QWidget* parent, std::function<void()> signOut)
-    : QWidget(parent), m_legal(legal)
+TermsGate::TermsGate(std::unique_ptr<TermsGatePort> legal, QWidget* parent, std::function<void()> signOut)
+    : QWidget(parent), m_port(std::move(legal)), m_legal(*m_port)
 {
     setObjectName(QStringLiteral("termsGate"));
     // Painted over the interface, so that no click reaches it.
@@ -132,7 +131,7 @@ TermsGate::TermsGate(LegalStore& legal, QWidget* parent, std::function<void()> s
     // Its gap to the button goes with it while it is hidden.
     m_error->setContentsMargins(0, 0, 0, 12);
     actions->addWidget(m_error);
-    m_accept = new PrimaryButton(LegalTexts::accept, false, [this] { m_legal.acceptTerms(); }, footer);
+    m_accept = new PrimaryButton(LegalTexts::accept, false, [this] { m_legal.accept(); }, footer);
     m_accept->setDefault(true);
     actions->addWidget(m_accept);
     if (signOut) {
@@ -151,8 +150,7 @@ TermsGate::TermsGate(LegalStore& legal, QWidget* parent, std::function<void()> s
     }
     frame->addWidget(footer);
 
-    connect(&m_legal, &LegalStore::acceptingChanged, this, &TermsGate::refresh);
-    connect(&m_legal, &LegalStore::acceptErrorChanged, this, &TermsGate::refresh);
+    connect(&m_legal, &TermsGatePort::changed, this, &TermsGate::refresh);
     restyle();
     connect(&ViewTheme::current(), &ViewTheme::changed, this, &TermsGate::restyle);
     refresh();

@@ -4,16 +4,18 @@
 // 560 x 560 with the rules in short, the links to their full texts, the last refusal, and two
 // ways out, accepting them or signing out. It cannot be dismissed.
 
+#include "Login/TermsGatePort.h"
+
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QPushButton;
 
 namespace qelt {
 
-class LegalStore;
 class PrimaryButton;
 
 class TermsGate final : public QWidget {
@@ -21,9 +23,9 @@ class TermsGate final : public QWidget {
 public:
     static constexpr int kSheetSide = 560;
 
-    // The store outlives the gate. `signOut` starts the application's sign-out; without
-    // it the gate has no "Выйти".
-    explicit TermsGate(LegalStore& legal, QWidget* parent = nullptr, std::function<void()> signOut = {});
+    // `signOut` starts the application's sign-out; without it the gate has no "Выйти".
+    explicit TermsGate(std::unique_ptr<TermsGatePort> legal, QWidget* parent = nullptr,
+                       std::function<void()> signOut = {});
 
     PrimaryButton* acceptButton() const { return m_accept; }
     // Null without a sign-out.
@@ -33,7 +35,7 @@ public:
     const std::vector<QLabel*>& pointLabels() const { return m_points; }
     QLabel* termsLink() const { return m_termsLink; }
     QLabel* privacyLink() const { return m_privacyLink; }
-    // Follows the store's state.
+    // Follows the acceptance's state.
     void refresh();
 
 protected:
@@ -45,7 +47,8 @@ private:
     void restyle();
     void place();
 
-    LegalStore& m_legal;
+    std::unique_ptr<TermsGatePort> m_port;
+    TermsGatePort& m_legal;
     QWidget* m_sheet = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_lead = nullptr;

@@ -4,6 +4,7 @@
 #include "Account/SecurityTexts.h"
 #include "Appearance/Palette.h"
 #include "ViewKit/FormControls.h"
+#include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QKeyEvent>
@@ -254,6 +255,25 @@ void SecurityPageParts::clear(QVBoxLayout* rows)
         delete item->widget();
         delete item;
     }
+}
+
+SecurityPageFrame::~SecurityPageFrame()
+{
+    delete m_dialog;
+    delete m_sheet;
+}
+
+void SecurityPageFrame::say(const QString& text)
+{
+    m_toast->setMessage(text);
+}
+
+SecurityActions::Say SecurityPageFrame::sayer()
+{
+    return [self = QPointer<SecurityPageFrame>(this)](const QString& text) {
+        if (self)
+            self->say(text);
+    };
 }
 
 } // namespace qelt

@@ -8,7 +8,10 @@
 
 #include <QtGui/QColor>
 #include <QtGui/QFont>
+#include <QtCore/QPointer>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QWidget>
 
 #include <QCoro/QCoroTask>
 
@@ -26,6 +29,7 @@ class QVBoxLayout;
 namespace qelt {
 
 class SecurityStore;
+class Toast;
 
 class ChangeLoginSheet final : public QDialog {
     Q_OBJECT
@@ -101,6 +105,30 @@ struct SecurityPageParts {
     // Flat, in the readable danger red.
     static QPushButton* everywhereButton(QWidget* parent);
     static void clear(QVBoxLayout* rows);
+};
+
+// What both security pages hold alike: the notice, and the one question and the one
+// sheet open over the page at a time, which end with it. The page makes its notice last,
+// over what it shows.
+class SecurityPageFrame : public QWidget {
+    Q_OBJECT
+public:
+    ~SecurityPageFrame() override;
+
+    // Tests and screenshots.
+    Toast* toast() const { return m_toast; }
+    QMessageBox* dialog() const { return m_dialog; }
+    QDialog* sheet() const { return m_sheet; }
+
+protected:
+    using QWidget::QWidget;
+    void say(const QString& text);
+    // `say` for work that may answer after the page has gone.
+    SecurityActions::Say sayer();
+
+    Toast* m_toast = nullptr;
+    QPointer<QMessageBox> m_dialog;
+    QPointer<QDialog> m_sheet;
 };
 
 } // namespace qelt

@@ -39,7 +39,7 @@ QString SecurityPage::oneMessage(const QString& title)
 
 SecurityPage::SecurityPage(std::shared_ptr<SecurityStore> store, std::shared_ptr<LinkedDevicesStore> devices,
                            Links links, PaneNavigator* navigator, QWidget* parent)
-    : QWidget(parent), m_store(std::move(store)), m_devices(std::move(devices)), m_links(std::move(links))
+    : SecurityPageFrame(parent), m_store(std::move(store)), m_devices(std::move(devices)), m_links(std::move(links))
 {
     setObjectName(QStringLiteral("securityPage"));
     const KitColors& colors = ViewTheme::current().colors();
@@ -114,12 +114,6 @@ SecurityPage::SecurityPage(std::shared_ptr<SecurityStore> store, std::shared_ptr
     rebuildDevices();
 }
 
-SecurityPage::~SecurityPage()
-{
-    delete m_dialog;
-    delete m_sheet;
-}
-
 void SecurityPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -132,19 +126,6 @@ void SecurityPage::reload()
     [](std::shared_ptr<LinkedDevicesStore> devices) -> QCoro::Task<void> {
         co_await devices->load();
     }(m_devices);
-}
-
-void SecurityPage::say(const QString& text)
-{
-    m_toast->setMessage(text);
-}
-
-SecurityActions::Say SecurityPage::sayer()
-{
-    return [self = QPointer<SecurityPage>(this)](const QString& text) {
-        if (self)
-            self->say(text);
-    };
 }
 
 void SecurityPage::rebuildDevices()

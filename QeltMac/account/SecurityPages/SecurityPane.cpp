@@ -34,7 +34,7 @@ QString sessionTitle(const UserSession& session)
 } // namespace
 
 SecurityPane::SecurityPane(std::shared_ptr<SecurityStore> store, QWidget* parent)
-    : QWidget(parent), m_store(std::move(store))
+    : SecurityPageFrame(parent), m_store(std::move(store))
 {
     setObjectName(QStringLiteral("securityPane"));
     const KitColors& colors = ViewTheme::current().colors();
@@ -108,27 +108,11 @@ SecurityPane::SecurityPane(std::shared_ptr<SecurityStore> store, QWidget* parent
     refreshBusy();
 }
 
-SecurityPane::~SecurityPane()
-{
-    delete m_dialog;
-    delete m_sheet;
-}
-
 void SecurityPane::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // Holds the store: the answer lands in it even after the pane has gone.
     [](std::shared_ptr<SecurityStore> store) -> QCoro::Task<void> { co_await store->loadSessions(); }(m_store);
-}
-
-void SecurityPane::say(const QString& text) { m_toast->setMessage(text); }
-
-SecurityActions::Say SecurityPane::sayer()
-{
-    return [self = QPointer<SecurityPane>(this)](const QString& text) {
-        if (self)
-            self->say(text);
-    };
 }
 
 void SecurityPane::refreshBusy()

@@ -15,7 +15,7 @@
 #include "Contacts/MacContacts.h"
 #include "Camera/CameraCaptureSheet.h"
 #include "Camera/QtCameraBackend.h"
-#include "Services/AttachmentFileOpener.h"
+#include "ChatAttachments/AttachmentFileOpener.h"
 #include "Services/DesktopNotifier.h"
 #include "Services/FeatureLinks.h"
 
@@ -50,7 +50,7 @@
 #include "Realtime/SocketService.h"
 #include "SafetyViews/BlockGate.h"
 #include "SafetyViews/SafetyUI.h"
-#include "Services/MediaImageRequest.h"
+#include "ChatAttachments/MediaImageRequest.h"
 #include "Services/MediaViewerLink.h"
 #include "Shell/ChatSoundEffects.h"
 #include "Services/FamiliesWiring.h"

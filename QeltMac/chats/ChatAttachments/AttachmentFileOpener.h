@@ -10,14 +10,13 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
+#include <QtWidgets/QWidget>
 #include <QCoro/QCoroTask>
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <variant>
-
-class QWidget;
 
 namespace qelt {
 

@@ -1,4 +1,4 @@
-#include "Services/AppContactCards.h"
+#include "ChatAttachments/AppContactCards.h"
 
 #include "ContactCardPresentation110/ContactCardPresentation110.h"
 #include "Support/SerialQueue.h"

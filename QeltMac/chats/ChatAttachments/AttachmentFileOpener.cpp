@@ -1,4 +1,4 @@
-#include "Services/AttachmentFileOpener.h"
+#include "ChatAttachments/AttachmentFileOpener.h"
 #include "Shell/OutsideOpener.h"
 
 #include "ChatFeed/ChatFeedView.h"

@@ -1,4 +1,4 @@
-#include "Services/MediaImageRequest.h"
+#include "ChatAttachments/MediaImageRequest.h"
 
 #include "Api/AppConfig.h"
 #include "Api/SameOriginAuthRedirectDelegate.h"
