@@ -9,7 +9,7 @@
 
 #include "Media/TempMedia.h"
 #include "Media/VoiceAudioInput.h"
-#include "Services/AttachmentFileOpener.h"
+#include "ChatAttachments/AttachmentFileOpener.h"
 #include "Services/ImagePick.h"
 #include "SafetyStores/SafetyDiskFile.h"
 

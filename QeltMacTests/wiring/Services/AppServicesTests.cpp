@@ -45,7 +45,7 @@
 #include "ChatStore/StoredTime.h"
 #include "ChatInfo/ChatExportFile.h"
 #include "Media/TempMedia.h"
-#include "Services/AttachmentFileOpener.h"
+#include "ChatAttachments/AttachmentFileOpener.h"
 #include "Services/ImagePick.h"
 #include "Media/ChatGIFMedia116.h"
 #include "Media/VoiceRecorder.h"
