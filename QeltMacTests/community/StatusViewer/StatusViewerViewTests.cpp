@@ -23,7 +23,7 @@ using namespace qelt::test;
 
 namespace {
 
-class PictureLoader final : public StoryMediaLoader114 {
+class PictureLoader : public StoryMediaLoader114 {
 public:
     QImage thumbnail() const override { return {}; }
     QImage image() const override
@@ -39,7 +39,7 @@ public:
 // A picture loader always made in the same place while none is there: the one the model makes
 // again for the same status takes the address of the one it replaced, as the allocator often
 // gives it.
-class SamePlaceLoader final : public StoryMediaLoader114 {
+class SamePlaceLoader final : public PictureLoader {
 public:
     static void* operator new(std::size_t size)
     {
@@ -55,15 +55,6 @@ public:
         else
             ::operator delete(place);
     }
-    QImage thumbnail() const override { return {}; }
-    QImage image() const override
-    {
-        QImage image(400, 300, QImage::Format_RGB32);
-        image.fill(Qt::darkGreen);
-        return image;
-    }
-    bool failed() const override { return false; }
-    std::optional<bool> admitted() const override { return true; }
 
     static inline bool taken = false;
     alignas(std::max_align_t) static inline unsigned char slot[512];
