@@ -388,17 +388,13 @@ std::optional<QString> ChatListRules::typingText(const ChatSummary& chat, const 
 }
 
 QString ChatListRules::chatAccessibleText(const QString& name, const std::optional<QString>& typing,
-                                          const ChatPreview& preview, const QString& stamp, qint64 unread,
-                                          bool muted)
+                                          const ChatPreview& preview, const QString& stamp, qint64 unread)
 {
     QString text = name + QStringLiteral(", ") + (typing ? *typing : preview.spoken());
     if (!stamp.isEmpty())
         text += QStringLiteral(", ") + stamp;
     if (unread >= 1)
         text += QStringLiteral(", ") + RussianPlural::newMessagesLabel(unread);
-    // The crossed bell is drawn, not read: said in words.
-    if (muted)
-        text += QStringLiteral(", ") + mutedSpoken;
     return text;
 }
 

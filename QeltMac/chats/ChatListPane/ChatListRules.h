@@ -126,12 +126,10 @@ struct ChatListRules {
     static QString shownName(const ChatSummary& chat,
                              const std::function<std::optional<QString>(const QString&)>& contactName = {});
     static std::optional<QString> typingText(const ChatSummary& chat, const QHash<QString, ListTyping>& typing);
-    // "Анна, Вы: привет, 12:40, 3 новых сообщения, без звука": the name, the typing text or
-    // the spoken preview, then the time, the unread count and the muted mark the row shows.
+    // "Анна, Вы: привет, 12:40, 3 новых сообщения": the name, the typing text or the
+    // spoken preview, then the time and the unread count the row shows.
     static QString chatAccessibleText(const QString& name, const std::optional<QString>& typing,
-                                      const ChatPreview& preview, const QString& stamp = {}, qint64 unread = 0,
-                                      bool muted = false);
-    static inline const QString mutedSpoken = QStringLiteral("без звука");
+                                      const ChatPreview& preview, const QString& stamp = {}, qint64 unread = 0);
     static QString archiveAccessibleText(qint64 count, qint64 unreadChats);
     // The unread counter's text; very large counts are cut so the badge keeps a bound width.
     static QString badgeText(qint64 unread);

@@ -533,9 +533,7 @@ TEST_F(PaneFixture, EveryRowIsOneButtonNamedByItsTextAndTheOpenChatIsSelected)
     ChatSummary archived = chat("arch", 9);
     archived.archived = true;
     archived.unread = 4;
-    ChatSummary muted = chat("b", 2);
-    muted.muted = true;
-    std::vector<ChatSummary> chats{chat("a", 1), muted, archived};
+    std::vector<ChatSummary> chats{chat("a", 1), chat("b", 2), archived};
     list.setChats(chats);
     state.open(ChatRoute::fromChat(chats[1]));
     makePane();
@@ -554,9 +552,6 @@ TEST_F(PaneFixture, EveryRowIsOneButtonNamedByItsTextAndTheOpenChatIsSelected)
         EXPECT_EQ(view->indexOfChild(row), i);
     }
     EXPECT_EQ(view->child(0)->text(QAccessible::Name), "В архиве: 1, с новыми сообщениями: 1");
-    // The muted chat says so; the other does not.
-    EXPECT_TRUE(view->child(2)->text(QAccessible::Name).endsWith(u", без звука")) << view->child(2)->text(QAccessible::Name).toStdString();
-    EXPECT_FALSE(view->child(1)->text(QAccessible::Name).contains(u"без звука"));
 
     // A row's element follows its row; pressing it opens the chat.
     QAccessibleInterface* b = view->child(2);

@@ -265,11 +265,6 @@ TEST(ChatListRules, TextsOfRowsAndCounters)
     EXPECT_EQ(ChatListRules::chatAccessibleText("Анна", QStringLiteral("печатает…"), preview, QStringLiteral("вчера"), 21),
               "Анна, печатает…, вчера, 21 новое сообщение");
     EXPECT_EQ(ChatListRules::chatAccessibleText("Анна", std::nullopt, preview, QString(), 0), "Анна, " + preview.spoken());
-    // The muted mark is said too, after what the row reads before it.
-    EXPECT_EQ(ChatListRules::chatAccessibleText("Семья", std::nullopt, preview, QStringLiteral("12:40"), 2, true),
-              "Семья, " + preview.spoken() + ", 12:40, 2 новых сообщения, без звука");
-    EXPECT_EQ(ChatListRules::chatAccessibleText("Семья", QStringLiteral("печатает…"), preview, QString(), 0, true),
-              "Семья, печатает…, без звука");
     EXPECT_EQ(ChatListRules::archiveAccessibleText(0, 0), "В архиве: 0");
     EXPECT_EQ(ChatListRules::archiveAccessibleText(12, 3), "В архиве: 12, с новыми сообщениями: 3");
     EXPECT_EQ(ChatListRules::badgeText(250), "250");
