@@ -24,6 +24,8 @@
 #include <QtGui/QPainterPath>
 #include <QtGui/QRawFont>
 #include <QtGui/QTextLayout>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QListView>
 
 #include <cmath>
@@ -88,6 +90,24 @@ void ChatRowList::timerEvent(QTimerEvent* event)
     if (from < 0 || from > to)
         return;
     QAbstractItemView::dataChanged(model()->index(from, 0, rootIndex()), model()->index(to, 0, rootIndex()));
+}
+
+void ChatRowList::mousePressEvent(QMouseEvent* event)
+{
+    m_pressedRow = event->button() == Qt::LeftButton ? QPersistentModelIndex(indexAt(event->position().toPoint()))
+                                                     : QPersistentModelIndex();
+    m_pressedAt = event->position().toPoint();
+    QListView::mousePressEvent(event);
+}
+
+void ChatRowList::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPersistentModelIndex pressed = m_pressedRow;
+    m_pressedRow = QPersistentModelIndex();
+    QListView::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && pressed.isValid()
+        && (event->position().toPoint() - m_pressedAt).manhattanLength() < QApplication::startDragDistance())
+        Q_EMIT rowClicked(pressed);
 }
 
 ChatRowDelegate::ChatRowDelegate(const ChatListContext& context, QObject* parent)
