@@ -8,6 +8,14 @@ namespace {
 
 class Tree : public Flow {
 protected:
+    // From the family's page in the families section.
+    void openTree(Person& who)
+    {
+        step(who.login() + " opens the tree of «Петровы»");
+        click(who, button("Фамилии"), 30s);
+        click(who, showingText("Петровы"), 30s);
+        click(who, button("Открыть фамильное древо"), 30s);
+    }
     // The people on the view's own canvas, once it is fitted to the window; the other view is gone.
     void expectFamilyOn(Person& who, const std::string& canvas, const std::string& other)
     {
@@ -23,10 +31,7 @@ TEST_F(Tree, TheFamilysTreeShowsOneFamilyInBothViews)
 {
     Person& anna = person("anna");
     startAndSignIn(anna);
-    step("anna opens the tree of «Петровы»");
-    click(anna, button("Фамилии"), 30s);
-    click(anna, showingText("Петровы"), 30s);
-    click(anna, button("Открыть фамильное древо"), 30s);
+    openTree(anna);
     step("the living view, fitted to the window, shows the family");
     expectFamilyOn(anna, "Живое древо", "Формальное древо");
     step("the formal view shows the same people");
@@ -42,10 +47,7 @@ TEST_F(Tree, TheLivingTreeFitsTheWindowAndZoomsWithTheKeys)
 {
     Person& anna = person("anna");
     startAndSignIn(anna);
-    step("anna opens the living tree of «Петровы»");
-    click(anna, button("Фамилии"), 30s);
-    click(anna, showingText("Петровы"), 30s);
-    click(anna, button("Открыть фамильное древо"), 30s);
+    openTree(anna);
     const Element view = waitFor(anna, anyNamed("Живое древо"), 30s);
     const auto people = [&] {
         Rect all{1 << 20, 1 << 20, 0, 0};

@@ -319,7 +319,7 @@ void ChatListPane::buildContent()
     // One-to-one chats' avatars glow while the peer is online.
     m_delegate->setDecorations(ChatRowDelegate::decorations(*m_list));
     connect(m_delegate, &ChatRowDelegate::photoArrived, m_list->viewport(), qOverload<>(&QWidget::update));
-    connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) { activateRow(index.row()); });
+    connect(static_cast<ChatRowList*>(m_list), &ChatRowList::rowClicked, this, [this](const QModelIndex& index) { activateRow(index.row()); });
     connect(m_list, &QListView::activated, this, [this](const QModelIndex& index) { activateRow(index.row()); });
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         const QModelIndex index = m_list->indexAt(at);

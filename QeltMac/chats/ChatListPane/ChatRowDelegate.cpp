@@ -27,6 +27,8 @@
 #include <QtGui/QRawFont>
 #include <QtGui/QStyleHints>
 #include <QtGui/QTextLayout>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QListView>
 
 #include <cmath>
@@ -84,6 +86,9 @@ void ChatRowList::mousePressEvent(QMouseEvent* event)
         m_holdAt = event->position().toPoint();
         m_hold.start(QGuiApplication::styleHints()->mousePressAndHoldInterval(), this);
     }
+    m_pressedRow = event->button() == Qt::LeftButton ? QPersistentModelIndex(indexAt(event->position().toPoint()))
+                                                     : QPersistentModelIndex();
+    m_pressedAt = event->position().toPoint();
     QListView::mousePressEvent(event);
 }
 
@@ -98,12 +103,19 @@ void ChatRowList::mouseMoveEvent(QMouseEvent* event)
 void ChatRowList::mouseReleaseEvent(QMouseEvent* event)
 {
     m_hold.stop();
+    const QPersistentModelIndex pressed = m_pressedRow;
+    m_pressedRow = QPersistentModelIndex();
+    // A held press opened the row's menu: its release opens nothing.
     if (m_held && event->button() == Qt::LeftButton) {
         m_held = false;
         event->accept();
         return;
     }
     QListView::mouseReleaseEvent(event);
+    // The pressed row, wherever the list moved it meanwhile.
+    if (event->button() == Qt::LeftButton && pressed.isValid()
+        && (event->position().toPoint() - m_pressedAt).manhattanLength() < QApplication::startDragDistance())
+        Q_EMIT rowClicked(pressed);
 }
 
 void ChatRowList::timerEvent(QTimerEvent* event)

@@ -361,9 +361,13 @@ FamiliesSection::FamiliesSection(std::shared_ptr<MyFamiliesPort> families, std::
     m_back->setFlat(true);
     m_back->setCursor(Qt::PointingHandCursor);
     m_back->setAccessibleName(backText);
-    m_back->setFont(ViewTheme::current().styleFont(KitTextStyle::body));
-    m_back->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; }")
-                              .arg(colors.primary.name()));
+    const auto styleBack = [this] {
+        m_back->setFont(ViewTheme::current().styleFont(KitTextStyle::body));
+        m_back->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; }")
+                                  .arg(ViewTheme::current().colors().primary.name()));
+    };
+    styleBack();
+    connect(&ViewTheme::current(), &ViewTheme::changed, m_back, styleBack);
     connect(m_back, &QPushButton::clicked, this, &FamiliesSection::back);
     bar->addWidget(m_back);
     bar->addStretch(1);

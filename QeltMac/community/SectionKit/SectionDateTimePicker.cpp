@@ -1,6 +1,7 @@
 #include "SectionKit/SectionDateTimePicker.h"
 
 #include "SectionKit/SectionStates.h"
+#include "ViewKit/FormControls.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <algorithm>
@@ -85,9 +86,9 @@ SectionDateTimePicker::SectionDateTimePicker(const QString& title, const QDateTi
     column->addLayout(row);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto* cancel = new QPushButton(SectionTexts::cancel, this);
+    auto* cancel = new TextButton(SectionTexts::cancel, TextButtonLook::secondary, this);
     cancel->setAutoDefault(false);
-    m_done = new QPushButton(doneText, this);
+    m_done = new TextButton(doneText, TextButtonLook::primary, this);
     m_done->setDefault(true);
     buttons->addWidget(cancel);
     buttons->addWidget(m_done);

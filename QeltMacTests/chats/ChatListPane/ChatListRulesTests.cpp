@@ -9,6 +9,8 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtGui/QStaticText>
+#include <QtCore/QStringListModel>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -543,4 +545,32 @@ TEST(ChatRowDelegate, ARowsAvatarGlowsOnlyForAOneToOneChatsUnblockedOnlinePeer)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ChatRowDelegate::avatarLook(c.chat, c.person).glow, c.glow);
     }
+}
+
+// A click opens the row it pressed even when the list moved that row before the release (the
+// chat just left takes its draft and moves up): the row under the release is another by then.
+TEST(ChatRowList, AClickGoesToThePressedRowThoughTheListMovedItMeanwhile)
+{
+    QStringListModel model(QStringList{u"Сергей"_qs, u"Мама"_qs, u"Новости семьи"_qs});
+    ChatRowList list;
+    list.setModel(&model);
+    list.resize(300, 300);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    std::vector<QString> clicked;
+    QObject::connect(&list, &ChatRowList::rowClicked, &list,
+                     [&](const QModelIndex& index) { clicked.push_back(index.data().toString()); });
+    const QPoint at = list.visualRect(model.index(2)).center();
+    QTest::mousePress(list.viewport(), Qt::LeftButton, {}, at);
+    // A row comes in above it between the press and the release.
+    model.insertRows(0, 1);
+    model.setData(model.index(0), u"Черновик"_qs);
+    QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(clicked, std::vector<QString>{u"Новости семьи"_qs});
+    // A plain click, and a drag that is no click.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(model.index(1)).center());
+    EXPECT_EQ(clicked.back(), u"Сергей"_qs);
+    QTest::mousePress(list.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, at + QPoint(0, 60));
+    EXPECT_EQ(clicked.size(), 2u);
 }
