@@ -12,6 +12,7 @@
 #include "Harness/AccessibleTree.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QToolTip>
 
 using namespace qelt;
 using namespace qelt::test;
@@ -148,6 +149,12 @@ TEST_F(StatusViewerViewTest, EveryStatusShowsItsViewsAndTheAuthorsButtonIsNamed)
         return QRect(comments.right() + 10, comments.top(), 120, comments.height());
     };
     EXPECT_GT(whitePixels(view->grab().toImage(), viewsArea()), 0);
+    // Hovering over them says what they count.
+    const QPoint over(view->commentsPill()->geometry().right() + 30, view->commentsPill()->geometry().center().y());
+    QHelpEvent help(QEvent::ToolTip, over, view->mapToGlobal(over));
+    QCoreApplication::sendEvent(view.get(), &help);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Просмотры"));
+    QToolTip::hideText();
 
     StatusGroup mine;
     mine.author.id = QStringLiteral("me");
