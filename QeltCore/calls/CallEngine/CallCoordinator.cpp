@@ -318,8 +318,8 @@ QCoro::Task<void> CallCoordinator::answerWaitingTask(Weak weak, quint64 generati
         co_return;
     self->m_pendingAnswer.reset();
     if (!admitted) {
-        // Back to the call that was running.
-        self->showWaitingError(answerFailedText, std::nullopt, attempt);
+        // Back to the call that was running; the new call's own words when it has them.
+        self->showWaitingError(fresh->lastError().value_or(answerFailedText), std::nullopt, attempt);
         fresh->leave();
         self->forget(fresh);
         self.reset();

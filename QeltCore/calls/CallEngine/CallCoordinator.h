@@ -30,7 +30,7 @@ public:
 
     static inline const QString twoCallsText = QStringLiteral("Сначала завершите один из двух разговоров.");
     static inline const QString answerFailedText =
-        QStringLiteral("Не удалось ответить на второй звонок. Прежний разговор продолжается.");
+        QStringLiteral("Не удалось ответить. Первый разговор сохранён.");
     // How long an answered call may take to be admitted into its room.
     static constexpr double admissionLimit = 12;
     // How long the requester of a merge waits for the server's verdict.

@@ -72,7 +72,7 @@ UserCardSheet::Actions UserCardSheet::actions(bool isMe, bool blocked, bool writ
     a.shown = true;
     a.writeEnabled = !writeBusy;
     a.callEnabled = !writeBusy && !blocked;
-    a.callHelp = blocked ? callsBlockedText : UserCardTexts::call;
+    a.callHelp = blocked ? callsBlockedText : callHelpText;
     a.toggleText = blocked ? unblockText : blockText;
     a.toggleSymbol = blockBusy ? QString() : blocked ? QStringLiteral("hand.raised.slash") : QStringLiteral("hand.raised");
     a.toggleEnabled = !blockBusy;
@@ -226,6 +226,7 @@ void UserCardSheet::rebuild()
         row->addStretch(1);
         m_write = new PrimaryButton(UserCardTexts::write, false, [this] { write(); }, m_content);
         m_write->setMinimumWidth(140);
+        m_write->setToolTip(writeHelpText);
         m_write->setLoading(m_busy);
         m_write->setEnabled(a.writeEnabled);
         row->addWidget(m_write);

@@ -58,6 +58,9 @@ public:
     static inline const QString& blockText = SafetyTexts::block;
     static inline const QString& unblockText = SafetyTexts::unblock;
     static inline const QString& callsBlockedText = SafetyTexts::callsBlocked;
+    // What hovering over the chat buttons says.
+    static inline const QString writeHelpText = QStringLiteral("Открыть личный чат");
+    static inline const QString callHelpText = QStringLiteral("Голосовой звонок");
     static inline const QString callsSoonText = QStringLiteral("Скоро в версии для Linux");
 
     // What the action and safety rows offer for the person.

@@ -28,7 +28,8 @@ TEST(UserCardSheetRules, WhatTheRowsOffer)
         bool isMe, blocked, writeBusy, blockBusy;
         A expected;
     };
-    const QString call = QStringLiteral("Позвонить");
+    // The call button's help: what it does, or why it cannot.
+    const QString call = QStringLiteral("Голосовой звонок");
     const std::vector<Case> cases{
         {"own card", true, false, false, false, A {}},
         {"someone", false, false, false, false,
@@ -143,6 +144,10 @@ TEST_F(UserCardSheetTest, BlockAsksFirstAndUnblockGoesAtOnce)
     ASSERT_TRUE(loaded(*s));
     ASSERT_TRUE(s->blockButton());
     EXPECT_EQ(s->blockButton()->text(), UserCardSheet::blockText);
+    ASSERT_TRUE(s->callButton());
+    EXPECT_EQ(s->callButton()->toolTip(), QStringLiteral("Голосовой звонок"));
+    ASSERT_TRUE(s->writeButton());
+    EXPECT_EQ(s->writeButton()->toolTip(), QStringLiteral("Открыть личный чат"));
     QTest::mouseClick(s->blockButton(), Qt::LeftButton);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked.front().id, QStringLiteral("u2"));

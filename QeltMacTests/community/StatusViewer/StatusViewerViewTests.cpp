@@ -15,6 +15,7 @@
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QToolTip>
 
 #include <cstddef>
 
@@ -226,6 +227,12 @@ TEST_F(StatusViewerViewTest, EveryStatusShowsItsViewsAndTheAuthorsButtonIsNamed)
         return QRect(comments.right() + 10, comments.top(), 120, comments.height());
     };
     EXPECT_GT(whitePixels(view->grab().toImage(), viewsArea()), 0);
+    // Hovering over them says what they count.
+    const QPoint over(view->commentsPill()->geometry().right() + 30, view->commentsPill()->geometry().center().y());
+    QHelpEvent help(QEvent::ToolTip, over, view->mapToGlobal(over));
+    QCoreApplication::sendEvent(view.get(), &help);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Просмотры"));
+    QToolTip::hideText();
 
     StatusGroup mine;
     mine.author.id = QStringLiteral("me");
