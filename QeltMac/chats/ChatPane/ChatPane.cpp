@@ -242,6 +242,9 @@ ChatPane::ChatPane(ChatRoute route, ChatPaneRoom* room, ChatFeedOptions options,
 
 ChatPane::~ChatPane()
 {
+    // The bar's going takes a recording with it, after this body: the media's word of it
+    // reaches no slot of this pane.
+    disconnect(m_media, nullptr, m_bar, nullptr);
     m_feed->detach();
     std::function<void()> onClose = std::exchange(m_onClose, nullptr);
     // A send that still runs keeps the chat and its media until it ends, so that what
