@@ -10,7 +10,7 @@
 #include "PaneNavigation/PaneStack.h"
 #include "Profile/MyProfileSheet.h"
 #include "Services/AppVoicePlayer.h"
-#include "Services/ChannelLinkRouting.h"
+#include "ChannelRooms/ChannelLinkRouting.h"
 #include "Services/DesktopCallMedia.h"
 #include "Services/AppCallWindows.h"
 #include "ChatAttachments/AppContactCards.h"
