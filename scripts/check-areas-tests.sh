@@ -57,6 +57,8 @@ wing_tree() {
     "$t/QeltCoreTests/base/Low" "$t/QeltMacTests/top/Views"
   printf 'wing base\nwing top\nLow base\nMid top\nHigh top\nViews top\nKit base\nApp -\nArt -\n' \
     >"$t/scripts/wings.txt"
+  # An app area of the lower wing includes only the core of its wing.
+  printf '#pragma once\n#include "Low/Low.h"\n' >"$t/QeltMac/Kit/Kit.h"
   mv "$t/QeltCore/Low" "$t/QeltCore/base/"
   mv "$t/QeltCore/Mid" "$t/QeltCore/High" "$t/QeltCore/Views" "$t/QeltCore/top/"
   mv "$t/QeltMac/Kit" "$t/QeltMac/base/"
@@ -117,7 +119,7 @@ cases=(
   'wings|dependency on an area of a wing above|1|QeltCore High of the wing base depends on Mid of top, a wing above it|sed -i "s/^High top/High base/" scripts/wings.txt && mv QeltCore/top/High QeltCore/base/'
   'wings|dependency on a wing above, the tree still flat|1|QeltCore High of the wing base depends on Mid of top, a wing above it|sed -i "s/^High top/High base/" scripts/wings.txt && mv QeltCore/base/* QeltCore/top/* QeltCore/ && mv QeltMac/base/* QeltMac/top/* QeltMac/ && rm -r QeltCore/base QeltCore/top QeltMac/base QeltMac/top QeltCoreTests/base QeltMacTests/top'
   'wings|app include resolved through the wings|1|QeltMac/top/Views/Row.cpp includes Kit/Kit.h, but Views does not declare Kit|sed -i "s/Views DEPENDS Kit LIBS/Views LIBS/" QeltMac/CMakeLists.txt'
-  'wings|view reaching the database through headers of several wings|1|QeltMac/top/Views/Row.cpp reaches ChatStore/ChatStore.h through Kit/Kit.h -> Views/CoreView.h -> Low/Low.h -> Low/Other.h -> ChatStore/ChatStore.h, but QeltMac Views is a view|printf "ChatStore base\n" >>scripts/wings.txt && sed -i "1i qelt_area(QeltCore ChatStore)" QeltCore/CMakeLists.txt && sed -i "s/qelt_area(QeltCore Low LIBS/qelt_area(QeltCore Low DEPENDS ChatStore LIBS/" QeltCore/CMakeLists.txt && mkdir QeltCore/base/ChatStore && printf "#pragma once\n" >QeltCore/base/ChatStore/ChatStore.h && printf "#include \"ChatStore/ChatStore.h\"\n" >>QeltCore/base/Low/Other.h'
+  'wings|view reaching the database through headers of several wings|1|QeltMac/top/Views/Row.cpp reaches ChatStore/ChatStore.h through Kit/Kit.h -> Low/Low.h -> Low/Other.h -> ChatStore/ChatStore.h, but QeltMac Views is a view|printf "ChatStore base\n" >>scripts/wings.txt && sed -i "1i qelt_area(QeltCore ChatStore)" QeltCore/CMakeLists.txt && sed -i "s/qelt_area(QeltCore Low LIBS/qelt_area(QeltCore Low DEPENDS ChatStore LIBS/" QeltCore/CMakeLists.txt && mkdir QeltCore/base/ChatStore && printf "#pragma once\n" >QeltCore/base/ChatStore/ChatStore.h && printf "#include \"ChatStore/ChatStore.h\"\n" >>QeltCore/base/Low/Other.h'
   'wings|area in no wing|1|QeltCore Mid is in no wing: list it in scripts/wings.txt|sed -i "/^Mid top/d" scripts/wings.txt'
   'wings|area in another wing than its table|1|QeltCore/top/Mid lives in top, but scripts/wings.txt puts it in base|sed -i "s/^Mid top/Mid base/" scripts/wings.txt'
   'wings|new area at the top of a tree laid out by wings|1|QeltCore/Extra is at the top of QeltCore, but scripts/wings.txt puts it in top|printf "Extra top\n" >>scripts/wings.txt && printf "qelt_area(QeltCore Extra DEPENDS Low)\n" >>QeltCore/CMakeLists.txt && mkdir QeltCore/Extra && printf "#include \"Low/Low.h\"\n" >QeltCore/Extra/Extra.cpp'
@@ -125,6 +127,9 @@ cases=(
   'wings|widget defined in the composition|1|QeltMac/top/Views/Row.h:2 defines a widget, but QeltMac Views is the composition|sed -i "s/qelt_area(QeltMac Views DEPENDS/qelt_area(QeltMac Views SERVICE DEPENDS/" QeltMac/CMakeLists.txt && printf "class Gate final : public QWidget {};\n" >>QeltMac/top/Views/Row.h'
   'wings|the root view the composition names|0|layering holds|sed -i "s/qelt_area(QeltMac Views DEPENDS/qelt_area(QeltMac Views SERVICE DEPENDS/" QeltMac/CMakeLists.txt && printf "class Gate final : public QWidget {};\n" >>QeltMac/top/Views/Row.h && printf "composition-widget QeltMac/top/Views/Row.h\n" >scripts/port-views.txt'
   'wings|widget of a view area in the top wing|0|layering holds|printf "class Gate final : public QWidget {};\n" >>QeltMac/top/Views/Row.h'
+  'wings|app include of a core area of a wing above|1|QeltMac/base/Kit/Kit.h includes High/High.h of the top wing, above QeltMac Kit of base|printf "#include \"High/High.h\"\n" >>QeltMac/base/Kit/Kit.h'
+  'wings|app include of a wing above, still allowed|0|layering holds|printf "#include \"High/High.h\"\n" >>QeltMac/base/Kit/Kit.h && printf "QeltMac/base/Kit/Kit.h High/High.h\n" >scripts/wing-crossings.txt'
+  'wings|allowed crossing that is gone|1|allows QeltMac/base/Kit/Kit.h to include High/High.h, which it does not: take it off the list|printf "QeltMac/base/Kit/Kit.h High/High.h\n" >scripts/wing-crossings.txt'
   'wings|program folder the table does not keep at the top|1|QeltMac/Tools is not listed in scripts/wings.txt|mkdir QeltMac/Tools && printf "add_executable(Shots Tools/Shots.cpp)\n" >>QeltMac/CMakeLists.txt'
 )
 

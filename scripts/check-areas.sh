@@ -16,7 +16,8 @@
 # view naming the API client or including the room's model, the chat list store or the message database, a
 # view reaching the message database through any chain of includes, a view under the port check
 # (scripts/port-views.txt) including a store or an API header directly or through any chain of includes, a widget defined in the
-# composition (a service area of the top wing) but those port-views.txt names, and a cycle. A folder that the tree's CMakeLists.txt names files of outside its
+# composition (a service area of the top wing) but those port-views.txt names, an app file's include of a
+# core area of a wing above its own but those scripts/wing-crossings.txt lists, and a cycle. A folder that the tree's CMakeLists.txt names files of outside its
 # qelt_area lines and comments (a program's sources, resources) is not an area.
 # With scripts/wings.txt, areas live in wings (<Tree>/<wing>/<Area>, or at the top of a tree
 # not yet laid out by wings): every area is listed there, lives in the wing listed, and depends
@@ -57,6 +58,21 @@ if [ -f "$ports_file" ]; then
     esac
   done <"$ports_file"
 fi
+
+# scripts/wing-crossings.txt: the includes of an app file into a core area of a wing above
+# its own that are still allowed ("<file> <include>"), until the value moves down or the
+# file up; the list only shrinks.
+crossings=""
+crossings_file="$root/scripts/wing-crossings.txt"
+if [ -f "$crossings_file" ]; then
+  while read -r first second _; do
+    case "$first" in
+      ''|'#'*) ;;
+      *) crossings+=" $first:$second " ;;
+    esac
+  done <"$crossings_file"
+fi
+declare -A crossing_seen=()
 
 # scripts/wings.txt: the wings lowest first and each folder's wing ("-": the top of its tree).
 declare -A wing_rank=() wing_of=()
@@ -322,6 +338,16 @@ check_tree() {
            { [ -z "${level[$tree:$target]+x}" ] && area_dir "$below" "$target"; }; }; then
         uses_below=1
         used_below[$target]=1
+        # The core area is of the app area's wing or one below.
+        local app_wing="${wing_of[$area]:-}" core_wing="${wing_of[$target]:-}"
+        if [ -n "$app_wing" ] && [ -n "${wing_rank[$app_wing]+x}" ] && [ -n "$core_wing" ] &&
+           [ -n "${wing_rank[$core_wing]+x}" ] && [ "${wing_rank[$core_wing]}" -gt "${wing_rank[$app_wing]}" ]; then
+          if [[ "$crossings" == *" ${file#"$root"/}:$included "* ]]; then
+            crossing_seen["${file#"$root"/}:$included"]=1
+          else
+            fail "${file#"$root"/} includes $included of the $core_wing wing, above $tree $area of $app_wing: the value moves down or the file up"
+          fi
+        fi
         if [ -n "${core[$tree:$area]:-}" ] && [[ "$cores" != *" $target "* ]]; then
           fail "${file#"$root"/} includes $included, but $area declares only the $below areas ${core[$tree:$area]% }"
         fi
@@ -561,6 +587,10 @@ if [ -f "$root/QeltMac/CMakeLists.txt" ]; then
   check_tree QeltMac QeltCore
   summary+=" and $(wc -w <<<"${order_of[QeltMac]}") app areas"
 fi
+for crossing in $crossings; do
+  [ -n "${crossing_seen[$crossing]+x}" ] ||
+    fail "${crossings_file#"$root"/} allows ${crossing%%:*} to include ${crossing#*:}, which it does not: take it off the list"
+done
 if [ -n "$wings" ]; then
   for tree in QeltCore QeltMac; do
     [ -z "${order_of[$tree]+x}" ] || check_wings "$tree"

@@ -1,4 +1,4 @@
-#include "Services/ChannelLinkRouting.h"
+#include "ChannelRooms/ChannelLinkRouting.h"
 
 #include "Channels/ChannelLinks.h"
 

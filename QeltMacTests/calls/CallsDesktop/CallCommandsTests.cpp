@@ -1,4 +1,4 @@
-#include "Services/CallCommands.h"
+#include "CallsDesktop/CallCommands.h"
 
 #include "CallWindows/CallReturnState.h"
 #include "CallWindows/CallWindow.h"

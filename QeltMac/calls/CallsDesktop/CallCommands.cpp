@@ -1,4 +1,4 @@
-#include "Services/CallCommands.h"
+#include "CallsDesktop/CallCommands.h"
 
 #include "CallPorts/CallUI.h"
 #include "CallWindows/CallReturnState.h"

@@ -1,4 +1,4 @@
-#include "Services/ScreenAwake.h"
+#include "CallsDesktop/ScreenAwake.h"
 
 #include "CallWindows/CallReturnState.h"
 #include "MediaViewer/ViewerState.h"
