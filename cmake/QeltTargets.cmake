@@ -72,9 +72,17 @@ function(qelt_test_code target)
   target_precompile_headers(${target} REUSE_FROM QeltPrecompiledTests)
 endfunction()
 
+# The sanitized build links each area once, as a shared library: archived, its instrumented
+# objects were copied into every test program, and the view tests alone took 43 GB.
+if(QELT_SANITIZE)
+  set(QELT_AREA_LIBRARY_TYPE SHARED)
+else()
+  set(QELT_AREA_LIBRARY_TYPE STATIC)
+endif()
+
 # qelt_area(<Prefix> <Area> [SERVICE] [MODULE_OBJECTS] [DEPENDS area...] [CORE area...] [LIBS lib...])
-# Builds <Prefix>/[<wing>/]<Area>/*.cpp into the static library <Prefix><Area>
-# (an interface library when the area has headers only). CORE links the named
+# Builds <Prefix>/[<wing>/]<Area>/*.cpp into the static library <Prefix><Area> (shared when
+# sanitized; an interface library when the area has headers only). CORE links the named
 # areas of the core (an app area that may use only those); SERVICE marks an app
 # area that is no view, for scripts/check-areas.sh. MODULE_OBJECTS: the sources
 # compile once, as a loadable module wants them (symbols hidden, inline statics weak
@@ -112,7 +120,7 @@ function(qelt_area prefix area)
     target_link_libraries(${target} PUBLIC ${target}Objects)
     set_target_properties(${target} PROPERTIES AUTOMOC OFF LINKER_LANGUAGE CXX)
   elseif(sources)
-    add_library(${target} STATIC ${sources} ${headers})
+    add_library(${target} ${QELT_AREA_LIBRARY_TYPE} ${sources} ${headers})
     target_include_directories(${target} PUBLIC ${roots})
     target_link_libraries(${target} PUBLIC ${deps} ${A_LIBS} Qt6::Core)
     target_precompile_headers(${target} REUSE_FROM QeltPrecompiled)

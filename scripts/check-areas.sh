@@ -14,8 +14,10 @@
 # Fails (status 1) on an include of an undeclared or higher area, a declared area
 # that is not included, an unlisted area folder, a link past the declaration, a
 # view naming the API client or including the room's model, the chat list store or the message database, a
-# view reaching the message database through any chain of includes, a section's view (scripts/port-views.txt)
-# including a store or an API header directly or through any chain of includes, and a cycle. A folder that the tree's CMakeLists.txt names files of outside its
+# view reaching the message database through any chain of includes, a view under the port check
+# (scripts/port-views.txt) including a store or an API header directly or through any chain of includes, a widget defined in the
+# composition (a service area of the top wing) but those port-views.txt names, an app file's include of a
+# core area of a wing above its own but those scripts/wing-crossings.txt lists, and a cycle. A folder that the tree's CMakeLists.txt names files of outside its
 # qelt_area lines and comments (a program's sources, resources) is not an area.
 # With scripts/wings.txt, areas live in wings (<Tree>/<wing>/<Area>, or at the top of a tree
 # not yet laid out by wings): every area is listed there, lives in the wing listed, and depends
@@ -38,9 +40,9 @@ fail() {
 declare -A level depends libs core service
 declare -A order_of=()
 
-# scripts/port-views.txt names the views that see their section through a port and what
+# scripts/port-views.txt names the views that see what they show through a port and what
 # counts as a store or an API header; without it no view is held to that.
-port_views="" store_areas="" store_names="" store_headers="" allowed_views=""
+port_views="" store_areas="" store_names="" store_headers="" allowed_views="" composition_widgets=""
 ports_file="$root/scripts/port-views.txt"
 if [ -f "$ports_file" ]; then
   while read -r kind value _; do
@@ -51,10 +53,26 @@ if [ -f "$ports_file" ]; then
       store-name) store_names+="${store_names:+|}$value" ;;
       store-header) store_headers+="$value " ;;
       allowed) allowed_views+="$value " ;;
+      composition-widget) composition_widgets+="$value " ;;
       *) echo "check-areas: ${ports_file#"$root"/}: unknown line \"$kind\"" >&2; exit 2 ;;
     esac
   done <"$ports_file"
 fi
+
+# scripts/wing-crossings.txt: the includes of an app file into a core area of a wing above
+# its own that are still allowed ("<file> <include>"), until the value moves down or the
+# file up; the list only shrinks.
+crossings=""
+crossings_file="$root/scripts/wing-crossings.txt"
+if [ -f "$crossings_file" ]; then
+  while read -r first second _; do
+    case "$first" in
+      ''|'#'*) ;;
+      *) crossings+=" $first:$second " ;;
+    esac
+  done <"$crossings_file"
+fi
+declare -A crossing_seen=()
 
 # scripts/wings.txt: the wings lowest first and each folder's wing ("-": the top of its tree).
 declare -A wing_rank=() wing_of=()
@@ -320,6 +338,16 @@ check_tree() {
            { [ -z "${level[$tree:$target]+x}" ] && area_dir "$below" "$target"; }; }; then
         uses_below=1
         used_below[$target]=1
+        # The core area is of the app area's wing or one below.
+        local app_wing="${wing_of[$area]:-}" core_wing="${wing_of[$target]:-}"
+        if [ -n "$app_wing" ] && [ -n "${wing_rank[$app_wing]+x}" ] && [ -n "$core_wing" ] &&
+           [ -n "${wing_rank[$core_wing]+x}" ] && [ "${wing_rank[$core_wing]}" -gt "${wing_rank[$app_wing]}" ]; then
+          if [[ "$crossings" == *" ${file#"$root"/}:$included "* ]]; then
+            crossing_seen["${file#"$root"/}:$included"]=1
+          else
+            fail "${file#"$root"/} includes $included of the $core_wing wing, above $tree $area of $app_wing: the value moves down or the file up"
+          fi
+        fi
         if [ -n "${core[$tree:$area]:-}" ] && [[ "$cores" != *" $target "* ]]; then
           fail "${file#"$root"/} includes $included, but $area declares only the $below areas ${core[$tree:$area]% }"
         fi
@@ -390,7 +418,7 @@ check_tree() {
       done < <(find "$dir" -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
     fi
 
-    # A section's view sees it through its port: no store or API header, directly or on
+    # A view sees what it shows through its port: no store or API header, directly or on
     # the way. One still allowed must reach one, or leave the list.
     if [ -n "$below" ] && [[ " $port_views " == *" $area "* ]]; then
       local via
@@ -404,13 +432,30 @@ check_tree() {
         fi
         [ "$via" != "-" ] || continue
         if is_store_header "$via"; then
-          fail "$file includes ${via#QeltCore/}, but $tree $area is a section's view: it sees the section through its port"
+          fail "$file includes ${via#QeltCore/}, but $tree $area is a view: it sees what it shows through its port"
         else
           local chain
           chain="$(store_chain_of "$file")"
-          fail "$file reaches ${chain##* -> } through $chain, but $tree $area is a section's view: it sees the section through its port"
+          fail "$file reaches ${chain##* -> } through $chain, but $tree $area is a view: it sees what it shows through its port"
         fi
       done < <(find "$dir" -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
+    fi
+
+    # The composition (a service area of the top wing) connects views and stores: the
+    # widgets it would define belong to the views' areas, but for those port-views.txt
+    # names (the root view).
+    if [ -n "$below" ] && [ "${service[$tree:$area]}" -eq 1 ] && [ -n "$wings" ]; then
+      local top_wing="${wings% }" kept="$found"
+      top_wing="${top_wing##* }"
+      area_wing "$tree" "$area"
+      found="$kept"
+      if [ "$in_wing" = "$top_wing" ]; then
+        while IFS=: read -r file line _; do
+          [[ " $composition_widgets " == *" ${file#"$root"/} "* ]] && continue
+          fail "${file#"$root"/}:$line defines a widget, but $tree $area is the composition: a widget belongs to a view's area"
+        done < <(grep -rHnE '^[[:space:]]*class[[:space:]]+[A-Za-z0-9_]+([[:space:]]+final)?[[:space:]]*:[[:space:]]*public[[:space:]]+Q(Widget|Dialog|Frame|Label|AbstractButton|PushButton|ToolButton|ScrollArea|Menu|MainWindow|ListView|StackedWidget)\b' \
+                   --include='*.h' --include='*.cpp' "$dir" 2>/dev/null)
+      fi
     fi
 
     # The link line: areas of the tree only through DEPENDS; the tree below as a whole.
@@ -542,6 +587,10 @@ if [ -f "$root/QeltMac/CMakeLists.txt" ]; then
   check_tree QeltMac QeltCore
   summary+=" and $(wc -w <<<"${order_of[QeltMac]}") app areas"
 fi
+for crossing in $crossings; do
+  [ -n "${crossing_seen[$crossing]+x}" ] ||
+    fail "${crossings_file#"$root"/} allows ${crossing%%:*} to include ${crossing#*:}, which it does not: take it off the list"
+done
 if [ -n "$wings" ]; then
   for tree in QeltCore QeltMac; do
     [ -z "${order_of[$tree]+x}" ] || check_wings "$tree"

@@ -5,7 +5,10 @@
 //   POST   /api/chats/:id/messages        "message:new" (the message), once per message
 //   PATCH  /api/chats/:id/messages/:mid   "message:edited" (the message)
 //   DELETE /api/chats/:id/messages/:mid   "message:deleted" {chatId, id}
-//   POST   /api/chats/:id/read            "chat:read" {chatId, userId, readAt} to the other members
+//   POST   /api/chats/:id/read            "chat:read" {chatId, userId, readAt, deliveredAt} to the other members
+//   POST   /api/chats/:id/delivered       the same "chat:read", which is how the others learn of a delivery
+//   POST   /api/chats/:id/messages/:mid/pin     "message:pinned" {chatId, pins} to every member
+//   DELETE /api/chats/:id/messages/:mid/pin     "message:unpinned" {chatId, pins} to every member
 //   POST   /api/chats/:id/clear           "chat:member-updated" {chatId, userId, clearedAt} to the user
 //   POST   /api/chats/:id/avatar          "chat:updated" {chatId, avatarUrl}
 //
@@ -19,7 +22,7 @@
 'use strict';
 
 const blocklist = require('./blocklist');
-const { withheldFrom } = require('./chats');
+const { withheldFrom, withPinFields } = require('./chats');
 
 const PREFIX = '/__test/chatlist/';
 
@@ -102,10 +105,19 @@ function attachChatList(io, getState) {
       toUsers(chat.members, 'message:deleted', { chatId, id: rest[1] });
       return;
     }
+    if (rest.length === 3 && rest[0] === 'messages' && rest[2] === 'pin' && (req.method === 'POST' || req.method === 'DELETE')) {
+      // The whole list after the change; a member never sees a message withheld from him.
+      const pins = withPinFields(db, chatId);
+      const event = req.method === 'POST' ? 'message:pinned' : 'message:unpinned';
+      for (const u of chat.members) toUsers([u], event, { chatId, pins: pins.filter((p) => !withheldFrom(db, p, u)) });
+      return;
+    }
     if (rest.length !== 1 || req.method !== 'POST') return;
     const mine = db.perUser.get(`${userId}|${chatId}`) || {};
-    if (rest[0] === 'read') {
-      toUsers(chat.members.filter((m) => m !== userId), 'chat:read', { chatId, userId, readAt: mine.readAt ?? null });
+    if (rest[0] === 'read' || rest[0] === 'delivered') {
+      toUsers(chat.members.filter((m) => m !== userId), 'chat:read', {
+        chatId, userId, readAt: mine.readAt ?? null, deliveredAt: mine.deliveredAt ?? null,
+      });
     } else if (rest[0] === 'clear') {
       toUsers([userId], 'chat:member-updated', { chatId, userId, clearedAt: mine.clearedAt ?? null });
     } else if (rest[0] === 'avatar') {

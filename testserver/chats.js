@@ -651,5 +651,6 @@ function handler(req, res, url, state, body = Buffer.alloc(0)) {
 handler.DIRECT_ANSWERS = DIRECT_ANSWERS;
 handler.withhold = withhold;
 handler.withheldFrom = withheldFrom;
+handler.withPinFields = withPinFields;
 handler.setDirectAnswer = setDirectAnswer;
 module.exports = handler;

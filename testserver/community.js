@@ -56,9 +56,10 @@ function userOf(state, id) {
     middleName: u.middleName || null, avatarUrl: null };
 }
 
+// As the app names people everywhere: first name, then last name («Анна Смирнова»).
 function fullName(state, id) {
   const u = userOf(state, id);
-  return [u.lastName, u.firstName].filter(Boolean).join(' ') || 'Участник';
+  return [u.firstName, u.lastName].filter(Boolean).join(' ') || 'Участник';
 }
 
 function tell(userIds, event, data) {

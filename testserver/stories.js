@@ -12,7 +12,8 @@
 //
 // As on the real server, a contacts-only story is the author's and his contacts' only: the
 // others find it in no feed or page, and its media and actions answer 404. Each account has
-// its own contact source and its own contacts.
+// its own contact source and its own contacts; the seeded contacts are those of the author's
+// phone, the selected source, which no client here is.
 'use strict';
 const crypto = require('crypto');
 const { tokenUser } = require('./auth');
@@ -182,8 +183,16 @@ function configure(state, json) {
     d.contacts = {};
   }
   if (json.contacts && typeof json.contacts === 'object') {
-    for (const [authorId, ids] of Object.entries(json.contacts))
-      if (Array.isArray(ids)) d.contacts[authorId] = ids.map(String);
+    for (const [authorId, ids] of Object.entries(json.contacts)) {
+      if (!Array.isArray(ids)) continue;
+      d.contacts[authorId] = ids.map(String);
+      // The author's phone wrote them: it is the selected source, and no client of this
+      // server is that phone, so a desktop asking sees another device's valid snapshot.
+      if (!d.sources[authorId]) {
+        d.sources[authorId] = { revision: '1', selected: true, isCurrentSource: false, canWrite: false,
+          available: true, complete: true, validUntil: iso(Date.now() + DAY) };
+      }
+    }
   }
   return { ok: true, contract: d.contract, stories: d.items.length };
 }

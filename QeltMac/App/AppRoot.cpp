@@ -10,11 +10,11 @@
 #include "PaneNavigation/PaneStack.h"
 #include "Profile/MyProfileSheet.h"
 #include "Services/AppVoicePlayer.h"
-#include "Services/ChannelLinkRouting.h"
+#include "ChannelRooms/ChannelLinkRouting.h"
 #include "Services/DesktopCallMedia.h"
 #include "Services/AppCallWindows.h"
-#include "Services/AppContactCards.h"
-#include "Services/CallCommands.h"
+#include "ChatAttachments/AppContactCards.h"
+#include "CallsDesktop/CallCommands.h"
 #include "CallWindows/CallReturnState.h"
 #include "Services/DesktopNotifier.h"
 #include "Services/FeatureLinks.h"
@@ -23,7 +23,7 @@
 #include "Services/RootView.h"
 #include "SafetyViews/SafetyFlowsPresenter.h"
 #include "SafetyViews/SafetyUI.h"
-#include "Services/ScreenAwake.h"
+#include "CallsDesktop/ScreenAwake.h"
 #include "Services/SettingsWindowHost.h"
 #include "Services/SettingsWiring.h"
 #include "PaneNavigation/PaneScaffold.h"
@@ -48,10 +48,11 @@
 #include "Services/StoreChatList.h"
 #include "ChatList/ChatListStore.h"
 #include "Shell/SingleInstance.h"
-#include "Services/MediaImageRequest.h"
+#include "ChatAttachments/MediaImageRequest.h"
 #include "Shell/QtTranslations.h"
 #include "Shell/LowPowerMode.h"
 #include "Shell/QuitSignals.h"
+#include "Services/OutsideLinks.h"
 #include "Shell/ScreenSaverInhibitor.h"
 #include "Shell/SystemColorScheme.h"
 #include "Shell/SystemMotion.h"
@@ -59,10 +60,10 @@
 #include "Shell/ThemeBridge.h"
 #include "Shell/ThemeController.h"
 #include "ViewKit/AvatarDecoration.h"
-#include "Services/AttachmentFileOpener.h"
+#include "ChatAttachments/AttachmentFileOpener.h"
 #include "Services/MediaViewerLink.h"
 #include "ChatsApi/ChatsAPI.h"
-#include "Services/SentMediaSeeding.h"
+#include "ChatAttachments/SentMediaSeeding.h"
 #include "ChatInfo/MediaFavorites.h"
 #include "MediaCache/MediaFileService.h"
 #include "MediaViewer/MediaDownloadSettings.h"
@@ -70,7 +71,7 @@
 #include "Realtime/NetWatch.h"
 #include "Settings/MediaAutoDownloadSettings090.h"
 #include "Push/OrderedItems076.h"
-#include "Services/MediaImageRequest.h"
+#include "ChatAttachments/MediaImageRequest.h"
 #include "ViewKit/NetworkImageSource.h"
 #include "ViewKit/ViewTheme.h"
 #include "Windows/MainWindow.h"
@@ -523,7 +524,6 @@ void AppRoot::buildMenus()
     });
     m_settingsWindow->attach(window, *window.menuBar());
     m_settingsWindow->quitWith(m_commands->action(QStringLiteral("Выйти")));
-    m_settingsWindow->follow(m_mainState);
     m_settingsWindow->closeWith(services->auth());
     // The display stays awake while a video call or the viewer is in front.
     m_displaySleep = std::make_unique<ScreenSaverInhibitor>();
@@ -592,6 +592,8 @@ void AppRoot::buildShell()
 {
     MainWindow& window = *m_window;
     AppServices* services = m_services.get();
+    // Every web or mail address the program opens tells when nothing could open it.
+    m_outsideLinks = std::make_unique<OutsideLinks>();
     m_tray = std::make_unique<TrayIcon>(*services);
     if (StartMode::showsWindowWithoutTray(QApplication::arguments(), m_tray->isShown()))
         showAtStart();

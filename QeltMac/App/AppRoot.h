@@ -40,6 +40,7 @@ class MediaImageLoader;
 class MediaViewerLink;
 class MediaViewerWindow;
 class NetworkImageSource;
+class OutsideLinks;
 class PendingChannelLink;
 class PresenceAvatarDecorations;
 class QeltCommands;
@@ -137,6 +138,7 @@ private:
     std::unique_ptr<TrayIcon> m_tray;
     std::unique_ptr<WakeWatcher> m_wake;
     std::unique_ptr<QuitSignals> m_quitSignals;
+    std::unique_ptr<OutsideLinks> m_outsideLinks;
 };
 
 } // namespace qelt

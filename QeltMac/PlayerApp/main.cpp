@@ -5,6 +5,15 @@
 
 #include <QtWidgets/QApplication>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The web engine frees some of its own objects with the size of another type; this process
+// is mostly that library, and the sanitizer cannot be told the report of one library only.
+extern "C" const char* __asan_default_options()
+{
+    return "new_delete_type_mismatch=0";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     // The web engine shares its contexts and draws through OpenGL; both before the application.

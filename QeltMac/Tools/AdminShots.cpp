@@ -10,7 +10,7 @@
 #include "Admin/AnnouncementsView.h"
 #include "Announcements/AnnouncementsStore.h"
 #include "Moderation/ModerationStore.h"
-#include "Services/AdminStorePorts.h"
+#include "AdminStorePorts/AdminStorePorts.h"
 #include "Admin/AdminStorageScreen.h"
 #include "SafetyStores/AdminConsole.h"
 #include "Api/APIClient.h"
@@ -165,7 +165,7 @@ int main(int argc, char** argv)
             // Each its own family, so no list remembered by another shot shows.
             AnnouncementsView view(std::make_unique<StoreAnnouncements>(std::make_unique<AnnouncementsStore>(
                                        page.name + QString::number(page.width), AnnouncementsAPI(client), context)),
-                                   std::move(links));
+                                   std::move(links), nullptr);
             view.resize(page.width, 640);
             view.show();
             settle([&] { return view.shownState() != 0; });

@@ -122,11 +122,10 @@ int tiles(const QString& path)
     return save(stage, path) ? 0 : 1;
 }
 
-int incoming(const QString& path, bool video, const QString& name, std::optional<QString> group = std::nullopt)
+int incoming(const QString& path, bool video, const QString& name)
 {
     IncomingCallModel model(IncomingCallInfo::make(QStringLiteral("room-1"), QStringLiteral("call-1"), name, video),
                             std::nullopt, IncomingCallActions{}, [](const IncomingCallInfo&) {}, [] {});
-    model.setGroupTitle(std::move(group));
     // The panel is translucent: shown over a plain window as the desktop would.
     QWidget desk;
     desk.setAutoFillBackground(true);
@@ -273,8 +272,6 @@ int main(int argc, char** argv)
         auto path = [&](const QString& name) { return shots.dir.filePath(name + u'-' + look + QStringLiteral(".png")); };
         failures += tiles(path(QStringLiteral("tiles")));
         failures += incoming(path(QStringLiteral("incoming-voice")), false, QStringLiteral("Мама"));
-        failures += incoming(path(QStringLiteral("incoming-group")), false, QStringLiteral("Анна"),
-                             QStringLiteral("Семья"));
         failures += incoming(path(QStringLiteral("incoming-video")), true,
                              QStringLiteral("Александра Владимировна Константинопольская-Преображенская"));
         failures += invite(path(QStringLiteral("invite")), QString(), true);

@@ -10,7 +10,7 @@
 #include "Cache/JSONDiskCache.h"
 #include "Channels/ChannelCatalogSheet.h"
 #include "ChannelsStore/ChannelStore.h"
-#include "Services/ChannelRooms.h"
+#include "ChannelRooms/ChannelRooms.h"
 #include "Channels/ChannelComposerSheet.h"
 #include "Channels/ChannelPane.h"
 #include "Channels/ChannelSettingsSheet.h"

@@ -1,6 +1,7 @@
 // Renders the families section (the memberships list, the empty state, a family's page
 // with its crest, counts, hub strip and actions), the chat's hub strip and the moderation
-// page, light and dark, at the window's width and at its narrowest, to PNG files:
+// page, light and dark, at the window's width, at its narrowest beside the list and alone in a
+// narrow window, to PNG files:
 // FamiliesShots <folder>.
 
 #include "Account/SectionUnread.h"
@@ -146,7 +147,9 @@ int main(int argc, char** argv)
     int failures = 0;
     for (const bool dark : {false, true}) {
         theme.setDark(dark);
-        for (const int width : {1000, 720}) {
+        for (const int width : {1000, 720, 360}) {
+            // The pages beside the list, or alone in the narrow section (a window of 420 beside the rail).
+            const int paneWidth = width >= FamiliesSection::wideFrom ? width - 340 : width;
             const QString tag = QStringLiteral("%1-%2").arg(dark ? u"dark"_qs : u"light"_qs).arg(width);
             for (const bool empty : {false, true}) {
                 server->empty = empty;
@@ -156,6 +159,8 @@ int main(int argc, char** argv)
                 section.resize(width, 640);
                 section.show();
                 settle();
+                if (!empty && width < FamiliesSection::wideFrom)
+                    failures += !saved(section, shots.dir.filePath(u"section-list-"_qs + tag + u".png"_qs));
                 if (!empty)
                     section.open(community.myFamilies().items()->front());
                 failures += !saved(section, shots.dir.filePath((empty ? u"section-empty-"_qs : u"section-family-"_qs) + tag + u".png"_qs));
@@ -177,17 +182,17 @@ int main(int argc, char** argv)
             {
                 CommunityServices community(client, nullptr);
                 FamilyModerationView moderation(FamiliesPagesPort(&community).familyModeration(u"fam-petrov"_qs), u"Петровы"_qs, nullptr);
-                moderation.resize(width - 340, 640);
+                moderation.resize(paneWidth, 640);
                 failures += !saved(moderation, shots.dir.filePath(u"moderation-joins-"_qs + tag + u".png"_qs));
                 moderation.setTab(1);
                 failures += !saved(moderation, shots.dir.filePath(u"moderation-tree-"_qs + tag + u".png"_qs));
             }
             {
                 ChatFamilyHub hub(context, u"fam-petrov"_qs, u"Петровы"_qs);
-                hub.resize(width - 340, hub.sizeHint().height());
+                hub.resize(paneWidth, hub.sizeHint().height());
                 failures += !saved(hub, shots.dir.filePath(u"hub-strip-"_qs + tag + u".png"_qs));
                 SubgroupsView subgroups(context, u"fam-petrov"_qs, u"Петровы"_qs, true, nullptr);
-                subgroups.resize(width - 340, 480);
+                subgroups.resize(paneWidth, 480);
                 failures += !saved(subgroups, shots.dir.filePath(u"subgroups-"_qs + tag + u".png"_qs));
             }
         }

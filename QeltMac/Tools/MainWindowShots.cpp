@@ -417,6 +417,19 @@ int main(int argc, char** argv)
             panel.setPalette(background);
             failures += !shoot(panel, file);
             std::printf("%s\n", qPrintable(file));
+            // The question before a direct chat leaves the list.
+            qelt::ChatSummary direct;
+            direct.id = QStringLiteral("olya");
+            direct.type = QStringLiteral("direct");
+            direct.title = QStringLiteral("Ольга Петрова");
+            if (const std::optional<qelt::ChatConfirm> confirm = qelt::ChatSwipeRules::confirm(qelt::MoreItem::delete_, direct)) {
+                qelt::ListConfirmDialog question(confirm->title, confirm->text, confirm->button, &main);
+                question.setAttribute(Qt::WA_DeleteOnClose, false);
+                const QString asked = folder.filePath(QStringLiteral("chatlist-delete-%1.png").arg(QLatin1String(name)));
+                failures += !shoot(question, asked);
+                std::printf("%s\n", qPrintable(asked));
+                question.close();
+            }
         }
         failures += shootSearch(folder, name);
     }

@@ -12,7 +12,7 @@
 #include "ChatPane/ChatSafetyFlows.h"
 #include "ChatStore/ChatStore.h"
 #include "Admin/AdminReportsScreen.h"
-#include "Services/AdminStorePorts.h"
+#include "AdminStorePorts/AdminStorePorts.h"
 #include "SafetyStores/AdminReportsStore.h"
 #include "SafetyStores/BlockListStore.h"
 #include "SafetyViews/BlockGate.h"

@@ -28,7 +28,7 @@
 #include "TreeForms/PersonSheetView.h"
 #include "TreeStores/FamilySettingsModel.h"
 #include "TreeStores/FamilySettingsStore.h"
-#include "Services/TreeStorePorts.h"
+#include "TreeStorePorts/TreeStorePorts.h"
 #include "TreeStores/FormalTreeStore.h"
 #include "Trees/KinPersonSheetModel.h"
 #include "Services/ImagePick.h"

@@ -169,9 +169,9 @@ TEST_F(Calls, AMinimisedCallComesBackFromTheControlTheScreenOffers)
     const Query back = button("Вернуться к звонку");
     for (const char* style : {"Плавающая кнопка", "Верхняя панель"}) {
         step(std::string("anna chooses «") + style + "» as the way back to a call");
-        click(anna, button("Настройки"));
+        key(anna, "ctrl+comma");
         // The window's own «Звонки», not the main window's section of that name.
-        const Element settings = waitFor(anna, named("filler", "Настройки"));
+        const Element settings = waitFor(anna, named("frame", "Настройки"));
         click(anna, waitFor(anna, settings, button("Звонки")));
         const Element choice = waitFor(anna, settings, anyNamed(style));
         click(anna, choice);

@@ -1,5 +1,6 @@
 // A channel between its owner and a subscriber: a post with a photo arrives live, is liked from
-// its card and commented on, and the owner sees both; a channel video plays and closes.
+// its card and commented on, and the owner sees both; a channel video plays and closes; a
+// channel of one post shows it whole below the header.
 #include "Flow.h"
 
 namespace qelt::e2e {
@@ -73,6 +74,26 @@ TEST_F(Channels, AChannelVideoPlaysAndCloses)
     waitGone(anna, named("dialog", "Видео"));
     key(anna, "ctrl+q");
     EXPECT_EQ(waitForExit(anna), 0);
+}
+
+// A channel with one post shows it whole below the header, wide and narrow.
+TEST_F(Channels, ALonePostStandsWholeBelowTheHeader)
+{
+    Person& mama = person("mama");
+    startAndSignIn(mama);
+    step("mama opens «Дачные советы», a channel of one post");
+    click(mama, Query{"push button", "Дачные советы,", true}, 30s);
+    const Element posts = waitFor(mama, named("list", "Публикации канала"), 30s);
+    const Element post = waitFor(mama, posts, Query{"list item", "Томаты", true}, 30s);
+    const Element main = waitFor(mama, named("frame", "VAMO"));
+    for (const int width : {1100, 420}) {
+        resize(mama, main, width, 720);
+        waitUntil(
+            mama, [&] { return post.extents().y >= posts.extents().y; },
+            [&] { return "the post " + post.summary() + " below the top of " + posts.summary(); });
+    }
+    key(mama, "ctrl+q");
+    EXPECT_EQ(waitForExit(mama), 0);
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 // A family's community as two people use it: an administrator turns a question of the
-// voting proposals chat into a poll; an answer to an event one member gives shows on the
+// voting proposals chat into a poll, which a member then finds among the family's polls; an answer to an event one member gives shows on the
 // event's page another has open, without a refresh; a member picks an event's day and a
-// poll's deadline in the date picker, which Escape and its window's × close untouched.
+// poll's deadline in the date picker, which Escape and its window's × close untouched; in a
+// window of 420 the families section shows the list or a family's page, each whole.
 #include "Flow.h"
 
+#include <filesystem>
 #include <regex>
 #include <thread>
 
@@ -33,6 +35,21 @@ protected:
                 if (std::regex_match(label.text(), pattern))
                     return label.text();
         return {};
+    }
+    // The element lies inside the window, cut by neither side.
+    void expectInside(const Element& window, const Element& element, const std::string& what)
+    {
+        const Rect w = window.extents(), e = element.extents();
+        EXPECT_TRUE(e.x >= w.x && e.x + e.width <= w.x + w.width) << what << ": " << element.summary() << " in "
+                                                                   << window.summary();
+    }
+    // A capture of the window for whoever reviews the look, kept in the flow's output folder.
+    void capture(const Element& window, const std::string& state)
+    {
+        std::filesystem::create_directories(outputFolder());
+        std::this_thread::sleep_for(300ms);
+        const Rect box = window.extents();
+        desktop().input().screenshot(outputFolder() + "/" + state + ".png", {box.x - 8, box.y - 30, box.width + 16, box.height + 38});
     }
     std::string waitForLabel(Person& who, const std::regex& pattern, const std::string& what)
     {
@@ -123,6 +140,13 @@ TEST_F(Community, AnAdministratorPutsAProposedQuestionToTheVote)
     waitGone(dima, anyNamed("Новое голосование"), 30s);
     key(dima, "ctrl+q");
     EXPECT_EQ(waitForExit(dima), 0);
+
+    // Made in «Петровы»'s proposals, the poll is «Петровы»'s: a member finds it on the family's polls.
+    Person& sergey = person("sergey");
+    startAndSignIn(sergey);
+    openSection(sergey, "Голосования");
+    step("sergey finds the poll among «Петровы»'s polls");
+    waitFor(sergey, Query{"", question, true}, 30s);
 }
 
 TEST_F(Community, AnAnswerToAnEventShowsOnAnotherMembersOpenEventPage)
@@ -137,7 +161,7 @@ TEST_F(Community, AnAnswerToAnEventShowsOnAnotherMembersOpenEventPage)
     click(dima, waitFor(dima, card, anyNamed("Меню")));
     click(dima, named("menu item", "Подробности"));
     waitFor(dima, Query{"", "Сергей Смирнов", true}, 30s);
-    if (Element early = find(dima, Query{"", "Смирнова Анна", true}))
+    if (Element early = find(dima, Query{"", "Анна Смирнова", true}))
         fail(&dima, "anna shows before she answered: " + early.summary());
 
     Person& anna = person("anna");
@@ -149,7 +173,7 @@ TEST_F(Community, AnAnswerToAnEventShowsOnAnotherMembersOpenEventPage)
     click(anna, waitFor(anna, hers, anyNamed("Пойду")));
 
     step("dima sees her answer without «Обновить»");
-    waitFor(dima, Query{"", "Смирнова Анна", true}, 30s);
+    waitFor(dima, Query{"", "Анна Смирнова", true}, 30s);
 }
 
 TEST_F(Community, AMemberPicksTheDaysOfAnEventAndAPollInTheDatePicker)
@@ -193,6 +217,63 @@ TEST_F(Community, AMemberPicksTheDaysOfAnEventAndAPollInTheDatePicker)
     step("the form closes once the poll is made, and anna sees it among the polls");
     waitGone(anna, anyNamed("Новое голосование"), 30s);
     waitFor(anna, Query{"", question, true}, 30s);
+    key(anna, "ctrl+q");
+    EXPECT_EQ(waitForExit(anna), 0);
+}
+
+// At 420 the families take turns with their pages: the list alone, a family's page alone under
+// «Назад», its announcements alone too; widened, the list and the page stand side by side again.
+TEST_F(Community, TheFamiliesSectionShowsTheListOrAPageWholeInANarrowWindow)
+{
+    Person& anna = person("anna");
+    startAndSignIn(anna);
+    const Element main = waitFor(anna, named("frame", "VAMO"), 30s);
+    resize(anna, main, 420, 720);
+
+    step("anna opens «Фамилии» in the narrow window: the list alone");
+    click(anna, button("Фамилии"));
+    const Element row = waitFor(anna, Query{"list item", "Петровы,", true}, 30s);
+    expectInside(main, row, "the row of «Петровы»");
+    EXPECT_FALSE(find(anna, named("label", "Выберите фамилию слева"))) << "the hub beside the list";
+    capture(main, "families-list-420");
+
+    step("anna opens «Петровы»: the page alone, under «Назад»");
+    click(anna, row);
+    waitFor(anna, button("Назад"), 20s);
+    waitGone(anna, Query{"list item", "Петровы,", true});
+    const Element announcements = waitFor(anna, button("Объявления"), 30s);
+    expectInside(main, announcements, "«Объявления» of the hub");
+    expectInside(main, waitFor(anna, button("Голосования")), "«Голосования» of the hub");
+    expectInside(main, waitFor(anna, Query{"push button", "Открыть фамильное древо", false}), "the tree's button");
+    capture(main, "families-page-420");
+
+    step("anna opens the family's announcements: alone and whole");
+    click(anna, announcements);
+    const Element item = waitFor(anna, Query{"list item", "дачный сезон", true}, 30s);
+    expectInside(main, item, "an announcement");
+    capture(main, "families-announcements-420");
+
+    step("«Назад» brings the list back from the announcements; anna opens «Петровы» again");
+    click(anna, button("Назад"));
+    waitFor(anna, Query{"list item", "Петровы,", true}, 20s);
+    waitGone(anna, Query{"list item", "дачный сезон", true});
+    click(anna, Query{"list item", "Петровы,", true});
+    waitFor(anna, button("Объявления"), 30s);
+
+    step("anna widens the window: the list and the page side by side");
+    resize(anna, main, 1100, 720);
+    waitFor(anna, Query{"list item", "Петровы,", true}, 20s);
+    waitFor(anna, button("Объявления"), 20s);
+    EXPECT_FALSE(find(anna, button("Назад"))) << "«Назад» in the wide section";
+    capture(main, "families-wide");
+
+    step("narrowed again the page stays alone; «Назад» brings the list back");
+    resize(anna, main, 420, 720);
+    waitGone(anna, Query{"list item", "Петровы,", true});
+    click(anna, button("Назад"));
+    waitFor(anna, Query{"list item", "Петровы,", true}, 20s);
+    waitGone(anna, button("Объявления"));
+    capture(main, "families-back-420");
     key(anna, "ctrl+q");
     EXPECT_EQ(waitForExit(anna), 0);
 }

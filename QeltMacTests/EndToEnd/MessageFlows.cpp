@@ -1,4 +1,5 @@
-// Messages between two people: text, a photo and a PDF through the composer's «+» panel.
+// Messages between two people: text, a photo and a PDF through the composer's «+» panel, and
+// a pin that shows at once in the other's open chat; a selection of another's message stays.
 #include "Flow.h"
 
 namespace qelt::e2e {
@@ -20,6 +21,12 @@ protected:
     }
 
     Element messages(Person& who) { return waitFor(who, named("list", "Сообщения")); }
+
+    void rightClick(const Element& element)
+    {
+        const Rect r = element.extents();
+        desktop().input().click(r.x + r.width / 2, r.y + r.height / 2, 3);
+    }
 };
 
 TEST_F(Messages, TextPhotoAndPDFReachTheOtherPerson)
@@ -53,6 +60,55 @@ TEST_F(Messages, TextPhotoAndPDFReachTheOtherPerson)
     attach(anna, "Файл", "Файл", pdf);
     step("sergey sees anna's PDF");
     waitFor(sergey, sergeysFeed, Query{"list item", "schedule.pdf", true}, 30s);
+}
+
+TEST_F(Messages, APinShowsInTheOtherPersonsOpenChat)
+{
+    const std::string text = "Электричка в 8:40 с третьего пути";
+    Person& anna = person("anna");
+    Person& sergey = person("sergey");
+    startAndSignIn(anna);
+    startAndSignIn(sergey);
+
+    step("anna opens her chat with sergey");
+    click(anna, Query{"push button", "Сергей", true}, 30s);
+    const Element annasFeed = messages(anna);
+
+    step("sergey writes to anna");
+    click(sergey, Query{"push button", "Анна", true}, 30s);
+    const Element his = messages(sergey);
+    typeInto(sergey, named("text", "Сообщение"), text);
+    key(sergey, "Return");
+    waitFor(anna, annasFeed, Query{"list item", text, true}, 30s);
+    if (find(anna, button("Перейти к закреплённому сообщению")))
+        fail(&anna, "a pin bar showed before anything was pinned");
+
+    step("sergey pins his message for a day");
+    rightClick(waitFor(sergey, his, Query{"list item", text, true}, 30s));
+    click(sergey, named("menu item", "Закрепить"));
+    const Element question = waitFor(sergey, Query{"alert", "Закрепить сообщение", true});
+    click(sergey, waitFor(sergey, question, button("24 часа")));
+    waitFor(sergey, button("Перейти к закреплённому сообщению"), 30s);
+
+    step("anna, with the chat still open, sees the pin bar");
+    const Element bar = waitFor(anna, button("Перейти к закреплённому сообщению"), 10s);
+    if (bar.description().find("Электричка") == std::string::npos)
+        fail(&anna, "the pin bar does not show sergey's message: " + bar.summary());
+}
+
+// Another's message may be selected but not deleted: «Удалить» of the selection says why.
+TEST_F(Messages, ASelectionOfAnothersMessageSaysOnlyOnesOwnGo)
+{
+    Person& anna = person("anna");
+    startAndSignIn(anna);
+    step("anna selects sergey's message and asks to delete it");
+    click(anna, Query{"push button", "Сергей", true}, 30s);
+    const Element feed = messages(anna);
+    rightClick(waitFor(anna, feed, Query{"list item", "Аня, я заберу детей", true}, 30s));
+    click(anna, named("menu item", "Выбрать несколько"));
+    click(anna, button("Удалить"));
+    waitFor(anna, showingText("Можно удалять только свои сообщения"), 10s);
+    waitFor(anna, feed, Query{"list item", "Аня, я заберу детей", true});
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The phone book of this computer, a vCard file or a CardDAV address book: once connected, the
-// people it knows show under the names it gives them, in the people section and in the chats;
-// a refused CardDAV login is told in its form; «Обновить» reads the book again.
+// people it knows show under the names it gives them, in the people section and in the chats,
+// and the new chat sheet offers them; a refused CardDAV login is told in its form; «Обновить»
+// reads the book again.
 #include "Flow.h"
 
 namespace qelt::e2e {
@@ -52,6 +53,20 @@ TEST_F(People, TheVCardFilesNamesShowInPeopleAndChats)
     typeInto(anna, named("text", "Имя файла:"), build().sourceDir + "/testserver/demo-contacts.vcf");
     key(anna, "Return");
     expectBookNames(anna);
+
+    step("anna's new chat sheet offers the book's people with nothing typed");
+    key(anna, "ctrl+n");
+    const Element picker = waitFor(anna, named("dialog", "Новый чат"));
+    // Дима has no chat with anna: only the book brings him.
+    waitFor(anna, picker, anyNamed("Дима Петров"), 20s);
+    key(anna, "Escape");
+    waitGone(anna, named("dialog", "Новый чат"));
+
+    step("in «Семья» mama's messages go by the book's name too");
+    click(anna, Query{"push button", "Семья", true}, 30s);
+    const Element feed = waitFor(anna, named("list", "Сообщения"), 30s);
+    // The newest of the group's messages is hers, the server's «Мария».
+    waitFor(anna, feed, Query{"list item", "Мама, ", true}, 30s);
 }
 
 // The fake server's CardDAV book (Анна's, login anna, password demo-dav); a card added there

@@ -27,7 +27,7 @@ TEST_F(Safety, ABlockedPersonsMessagesAndCallsNoLongerReachTheBlocker)
     waitFor(anna, named("list", "Сообщения"));
     click(anna, button("Ещё"));
     click(anna, named("menu item", "Заблокировать"));
-    const Element question = waitFor(anna, Query{"alert", "Заблокировать пользователя", true});
+    const Element question = waitFor(anna, Query{"alert", "Заблокировать Сергей", true});
     click(anna, waitFor(anna, question, button("Заблокировать")));
     waitFor(anna, showingText("Вы заблокировали этого человека"), 30s);
 

@@ -27,12 +27,14 @@ std::string hex(unsigned rgb)
 
 class Settings : public Flow {
 protected:
-    Element settingsWindow(Person& who) { return waitFor(who, named("filler", "Настройки")); }
+    Element settingsWindow(Person& who) { return waitFor(who, named("frame", "Настройки")); }
     Element mainWindow(Person& who) { return waitFor(who, named("frame", "VAMO")); }
 
     void openSettings(Person& who)
     {
-        click(who, waitFor(who, mainWindow(who), button("Настройки")));
+        // "Правка" → "Настройки…": the settings window (the rail's gear shows the main window's section).
+        mainWindow(who);
+        key(who, "ctrl+comma");
         waitFor(who, button("Выйти"));
     }
 
@@ -140,11 +142,12 @@ TEST_F(Settings, EscapeAndCtrlWCloseTheSettingsWindow)
     waitFor(anna, Query{"push button", "Сергей", true}, 30s);
     for (const char* keys : {"Escape", "ctrl+w"}) {
         step(std::string("anna opens the settings and closes them with ") + keys);
-        click(anna, button("Настройки"));
-        // The hub's sign-out is in the settings window only.
-        waitFor(anna, button("Выйти"));
+        // "Правка" → "Настройки…" opens the settings window (the rail's gear shows the main
+        // window's section).
+        key(anna, "ctrl+comma");
+        waitFor(anna, named("frame", "Настройки"));
         key(anna, keys);
-        waitGone(anna, button("Выйти"));
+        waitGone(anna, named("frame", "Настройки"));
         // The main window is still there.
         waitFor(anna, named("frame", "VAMO"));
     }

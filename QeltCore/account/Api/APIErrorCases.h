@@ -1,8 +1,9 @@
 #pragma once
-// Reading a caught failure: whether it is the cancellation, and the status of an
-// HTTP refusal.
+// Reading a caught failure: whether it is the cancellation or an aborted request, and the
+// status of an HTTP refusal.
 
 #include "Api/APIError.h"
+#include "Support/Cancellation.h"
 #include "Support/Error.h"
 
 #include <exception>
@@ -10,14 +11,19 @@
 
 namespace qelt {
 
-inline bool isCancellation(const std::exception_ptr& error)
+// The cancellation, or a request aborted under it (a transport failure with the cancelled
+// code): work that ends so is dropped silently as well.
+inline bool isCancellationOrAbort(const std::exception_ptr& failure)
 {
-    if (!error)
+    if (!failure)
         return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError&) {
+    if (isCancellation(failure))
         return true;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const APIError& error) {
+        const auto* transport = error.as<APIError::Transport>();
+        return transport && transport->code == URLErrorCode::cancelled;
     } catch (...) {
         return false;
     }

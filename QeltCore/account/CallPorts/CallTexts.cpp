@@ -7,17 +7,6 @@ namespace qelt {
 
 namespace {
 
-// At most `length` UTF-16 units, never splitting a surrogate pair, "…" marking a cut.
-QString bounded(const QString& name, int length)
-{
-    if (name.size() <= length)
-        return name;
-    qsizetype keep = length - 1;
-    if (keep > 0 && name.at(keep - 1).isHighSurrogate())
-        --keep;
-    return name.left(keep) + u'…';
-}
-
 QString twoDigits(qint64 value)
 {
     return QString::number(value).rightJustified(2, u'0');
@@ -41,9 +30,8 @@ QString CallTexts::busy(const QList<QString>& allNames, bool all)
     if (allNames.isEmpty())
         return all ? QStringLiteral("Абонент занят. Попробуйте позвонить позже.")
                    : QStringLiteral("Кто-то из приглашённых сейчас говорит по телефону.");
-    QList<QString> names;
-    for (const QString& name : allNames.first(std::min<qsizetype>(allNames.size(), busyNamesMax)))
-        names.append(bounded(name, busyNameLengthMax));
+    // The names as they came: nothing trimmed, merged or dropped.
+    QList<QString> names = allNames;
     const QString tail = all ? QStringLiteral(" по телефону. Попробуйте позже.") : QStringLiteral(" по телефону — ждём остальных.");
     if (names.size() == 1)
         return names.front() + QStringLiteral(" сейчас ") + QStringLiteral("говорит") + tail;

@@ -26,14 +26,9 @@ struct CallTexts {
     // The error texts that a link coming back makes outdated.
     static const QSet<QString>& staleErrors();
 
-    // Names beyond these bounds come from the server and would flood the call's error text.
-    static constexpr int busyNamesMax = 10;
-    static constexpr int busyNameLengthMax = 64;
-
     // "Не удалось включить микрофон/камеру: " followed by the description.
     static QString deviceFailed(const QString& description);
-    // The message for busy callees, names in the order given (at most busyNamesMax of
-    // them, each cut to busyNameLengthMax characters).
+    // The message for busy callees, every name in the order given, unchanged.
     static QString busy(const QList<QString>& names, bool all);
     // "mm:ss" under an hour, "h:mm:ss" from an hour on; below 1 s, and not a number, "00:00".
     static QString clock(double seconds);

@@ -2,6 +2,7 @@
 
 #include "Account/CommunityError.h"
 #include "Api/APIError.h"
+#include "Api/APIErrorCases.h"
 #include "Support/Error.h"
 
 namespace qelt::CommunityText {
@@ -32,18 +33,7 @@ QString error(const std::exception_ptr& failure)
 
 bool isCancellation(const std::exception_ptr& failure)
 {
-    if (!failure)
-        return false;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (const APIError& error) {
-        const auto* transport = error.as<APIError::Transport>();
-        return transport && transport->code == URLErrorCode::cancelled;
-    } catch (...) {
-    }
-    return false;
+    return isCancellationOrAbort(failure);
 }
 
 } // namespace qelt::CommunityText

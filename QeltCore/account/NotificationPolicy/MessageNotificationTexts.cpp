@@ -66,7 +66,27 @@ std::optional<QString> MessageNotificationTexts::visibleSenderTitle086(const JSO
 
 bool NotificationPreviewPrivacy064::isHidden(const JSONValue& payload)
 {
-    return NotificationAvatarSnapshot064::previewHidden(payload);
+    for (const QString& key : {QStringLiteral("hidePreview"), QStringLiteral("previewHidden"),
+                               QStringLiteral("privacyHidden")}) {
+        const JSONValue* value = payload.find(key);
+        if (!value)
+            continue;
+        switch (value->kind()) {
+        case JSONValue::Kind::Bool:
+        case JSONValue::Kind::Int:
+            if (value->boolValue() == true)
+                return true;
+            break;
+        case JSONValue::Kind::String: {
+            const QString lower = value->stringValue()->toLower();
+            if (lower == u"true" || lower == u"1")
+                return true;
+            break;
+        }
+        default: break;
+        }
+    }
+    return false;
 }
 
 QString NotificationPreviewPrivacy064::title(const JSONValue& payload, const QString& fallback,

@@ -25,7 +25,8 @@ struct MessageNotificationTexts {
 };
 
 struct NotificationPreviewPrivacy064 {
-    // The same rule as the identity check's, so both agree on every value.
+    // Hidden only by a key that says so: true, a non-zero integer, "true" or "1" (any case);
+    // every other value is passed over. The identity check reads the same keys more strictly.
     static bool isHidden(const JSONValue& payload);
     static QString title(const JSONValue& payload, const QString& fallback, const std::function<QString()>& resolve);
 };

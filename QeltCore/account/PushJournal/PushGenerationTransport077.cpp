@@ -2,6 +2,7 @@
 
 #include "Api/APIClient.h"
 #include "Api/APIError.h"
+#include "Api/APIErrorCases.h"
 #include "PushJournal/PushRegistrationJournal077.h"
 #include "Support/Error.h"
 
@@ -12,20 +13,6 @@ namespace {
 using Outcome = PushGenerationTransportOutcome077;
 using Refusal = PushGenerationTransportOutcome077::Refusal;
 using Failure = PushGenerationCompletion077::Failure;
-
-bool isCancellation(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (const APIError& e) {
-        const auto* transport = e.as<APIError::Transport>();
-        return transport && transport->code == URLErrorCode::cancelled;
-    } catch (...) {
-        return false;
-    }
-}
 
 TaskContext contextOf(const CancelToken& cancel) { return TaskContext(std::nullopt, cancel); }
 
@@ -93,7 +80,7 @@ APIRequest PushGenerationTransport077::retirementRequest(const QByteArray& body)
 
 PushGenerationCompletion077 PushGenerationTransport077::completionOfFailure(std::exception_ptr error)
 {
-    if (isCancellation(error))
+    if (isCancellationOrAbort(error))
         return {Failure::cancelled};
     try {
         std::rethrow_exception(error);
@@ -327,7 +314,7 @@ QCoro::Task<PushGenerationCleanupOutcome077> PushGenerationTransport077::retire(
     try {
         body = PushGenerationCleanupDTO077::body(capture.proof.ack.registrationID);
     } catch (...) {
-        co_return isCancellation(std::current_exception()) ? O::cancelled : O::unavailable;
+        co_return isCancellationOrAbort(std::current_exception()) ? O::cancelled : O::unavailable;
     }
     std::optional<APIResponse> answer;
     O failed = O::unavailable;
@@ -337,7 +324,7 @@ QCoro::Task<PushGenerationCleanupOutcome077> PushGenerationTransport077::retire(
         auto sending = perform(retirementRequest(body), capture.credentials, true, contextOf(cancel));
         answer = co_await std::move(sending);
     } catch (...) {
-        failed = isCancellation(std::current_exception()) ? O::cancelled : O::unavailable;
+        failed = isCancellationOrAbort(std::current_exception()) ? O::cancelled : O::unavailable;
     }
     if (!answer)
         co_return failed;
@@ -357,7 +344,7 @@ QCoro::Task<PushGenerationCleanupOutcome077> PushGenerationTransport077::retire(
         auto recording = journal->cleanupAcknowledged(capture.proof);
         co_await std::move(recording);
     } catch (...) {
-        failed = isCancellation(std::current_exception()) ? O::cancelled : O::unavailable;
+        failed = isCancellationOrAbort(std::current_exception()) ? O::cancelled : O::unavailable;
         answer.reset();
     }
     co_return answer ? O::acknowledged : failed;

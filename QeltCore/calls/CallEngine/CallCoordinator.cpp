@@ -298,12 +298,8 @@ QCoro::Task<void> CallCoordinator::answerWaitingTask(Weak weak, quint64 generati
     };
     const std::shared_ptr<CallEngine> old = self->m_current;
     const QUuid attempt = self->m_waitingActionAttempt;
-    SharedTask parking = old->parkTransmission();
     self.reset();
-    co_await parking;
-    if (!current())
-        co_return;
-    if (!co_await prepareHold(weak, old, generation))
+    if (!co_await parkForHold(weak, old, generation))
         co_return;
     self = weak.lock();
     // The answered call is no longer a waiting one, and the platform's claim on it ends.
@@ -322,8 +318,8 @@ QCoro::Task<void> CallCoordinator::answerWaitingTask(Weak weak, quint64 generati
         co_return;
     self->m_pendingAnswer.reset();
     if (!admitted) {
-        // Back to the call that was running.
-        self->showWaitingError(answerFailedText, std::nullopt, attempt);
+        // Back to the call that was running; the new call's own words when it has them.
+        self->showWaitingError(fresh->lastError().value_or(answerFailedText), std::nullopt, attempt);
         fresh->leave();
         self->forget(fresh);
         self.reset();
@@ -344,6 +340,15 @@ QCoro::Task<bool> CallCoordinator::prepareHold(Weak weak, std::shared_ptr<CallEn
         co_await *preparing;
     const auto self = weak.lock();
     co_return self && self->m_generation == generation && !self->m_closing;
+}
+
+QCoro::Task<bool> CallCoordinator::parkForHold(Weak weak, std::shared_ptr<CallEngine> engine, quint64 generation)
+{
+    SharedTask parking = engine->parkTransmission();
+    co_await parking;
+    if (const auto self = weak.lock(); !self || self->m_generation != generation || self->m_closing)
+        co_return false;
+    co_return co_await prepareHold(weak, std::move(engine), generation);
 }
 
 QCoro::Task<bool> CallCoordinator::awaitAdmission(Weak weak, std::shared_ptr<CallEngine> engine, quint64 generation)
@@ -848,12 +853,8 @@ QCoro::Task<void> CallCoordinator::callerMergeTask(Weak weak, quint64 generation
     };
     if (!current())
         co_return;
-    SharedTask parking = old->parkTransmission();
     self.reset();
-    co_await parking;
-    if (!current())
-        co_return;
-    if (!co_await prepareHold(weak, old, generation))
+    if (!co_await parkForHold(weak, old, generation))
         co_return;
     self = weak.lock();
     if (self->m_callerMergeAborted || !old->active()) {
@@ -1037,12 +1038,8 @@ QCoro::Task<void> CallCoordinator::switchTask(Weak weak, quint64 generation)
         if (!current())
             co_return;
     }
-    SharedTask parking = old->parkTransmission();
     self.reset();
-    co_await parking;
-    if (!current())
-        co_return;
-    if (!co_await prepareHold(weak, old, generation))
+    if (!co_await parkForHold(weak, old, generation))
         co_return;
     self = weak.lock();
     if (!held->active() || !self->owns(held)) {

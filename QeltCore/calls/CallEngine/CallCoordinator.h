@@ -30,7 +30,7 @@ public:
 
     static inline const QString twoCallsText = QStringLiteral("Сначала завершите один из двух разговоров.");
     static inline const QString answerFailedText =
-        QStringLiteral("Не удалось ответить на второй звонок. Прежний разговор продолжается.");
+        QStringLiteral("Не удалось ответить. Первый разговор сохранён.");
     // How long an answered call may take to be admitted into its room.
     static constexpr double admissionLimit = 12;
     // How long the requester of a merge waits for the server's verdict.
@@ -145,6 +145,9 @@ private:
                                              CallMergeRequest offer, QString title, bool video, QUuid attempt);
     // The hold preparation of a parked engine; false when a newer operation took over meanwhile.
     static QCoro::Task<bool> prepareHold(Weak weak, std::shared_ptr<CallEngine> engine, quint64 generation);
+    // The running call set aside for another: its sending parked, then its hold prepared;
+    // false when a newer operation took over meanwhile.
+    static QCoro::Task<bool> parkForHold(Weak weak, std::shared_ptr<CallEngine> engine, quint64 generation);
     // Back to a parked call after a failed answer or merge: false when a newer operation
     // took over meanwhile.
     static QCoro::Task<bool> resumeHeld(Weak weak, std::shared_ptr<CallEngine> engine, quint64 generation);

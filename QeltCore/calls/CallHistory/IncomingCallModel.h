@@ -49,11 +49,6 @@ public:
     const IncomingCallInfo& info() const { return m_info; }
     const std::optional<QString>& avatarURL() const { return m_avatarURL; }
     void setAvatarURL(std::optional<QString> url);
-    // The group chat the call is in; none for a one-to-one call. Set before the panel shows.
-    const std::optional<QString>& groupTitle() const { return m_groupTitle; }
-    void setGroupTitle(std::optional<QString> title) { m_groupTitle = std::move(title); }
-    // What the call is called: the group, else the caller.
-    QString title() const { return m_groupTitle.value_or(m_info.callerName); }
     bool closed() const { return m_closed; }
     bool ringing() const { return m_ringing; }
 
@@ -74,7 +69,6 @@ private:
 
     const IncomingCallInfo m_info;
     std::optional<QString> m_avatarURL;
-    std::optional<QString> m_groupTitle;
     const IncomingCallActions m_actions;
     const std::function<void(const IncomingCallInfo&)> m_onAccept;
     const std::function<void()> m_onClose;

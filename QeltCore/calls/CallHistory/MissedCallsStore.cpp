@@ -2,6 +2,7 @@
 
 #include "Api/APIClient.h"
 #include "Api/APIError.h"
+#include "Api/APIErrorCases.h"
 #include "SocketRouting/SocketEventRouter.h"
 #include "Support/Error.h"
 #include "Support/SharedTask.h"
@@ -22,20 +23,6 @@ QCoro::Task<qint64> fetchMissed(APIClient* api, APIRequestSession session)
     const APIResponse response = co_await api->send(std::move(request), ctx);
     const JSONValue body = JSONValue::fromData(response.data());
     co_return body[QStringLiteral("missedUnseen")].intValue().value_or(0);
-}
-
-bool isCancellation(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (const APIError& api) {
-        const auto* transport = std::get_if<APIError::Transport>(&api.value());
-        return transport && transport->code == URLErrorCode::cancelled;
-    } catch (...) {
-        return false;
-    }
 }
 
 } // namespace
@@ -97,7 +84,7 @@ QCoro::Task<void> MissedCallsStore::refresh(std::optional<RefreshRequest> given)
     // may have changed during the wait.
     if (!self || self->m_generation != mine || !request.isCurrent())
         co_return;
-    if (failure && isCancellation(failure))
+    if (failure && isCancellationOrAbort(failure))
         co_return;
     self->setCount(value ? *value : 0);
 }

@@ -111,11 +111,7 @@ QString ChatSwipeRules::who(const ChatSummary& chat) { return chat.title.value_o
 
 namespace {
 
-// The name in quotes after «пользователя» asks nothing of its case or of the person's gender.
-QString person(const ChatSummary& chat)
-{
-    return QStringLiteral("пользователя «") + ChatSwipeRules::who(chat) + u'»';
-}
+QString person(const ChatSummary& chat) { return ChatSwipeRules::who(chat); }
 
 } // namespace
 

@@ -40,6 +40,23 @@ void DiscoverySearch::resetSearch()
     Q_EMIT changed();
 }
 
+void DiscoverySearch::applyMembership(const QString& channelId, std::optional<bool> pinned,
+                                      std::optional<bool> muted, bool subscribed)
+{
+    if (!m_channels.isLoaded())
+        return;
+    bool touched = false;
+    for (FoundChannel& channel : m_channels.items) {
+        if (channel.id != channelId)
+            continue;
+        channel.pinned = subscribed ? pinned.value_or(channel.pinned) : false;
+        channel.muted = subscribed ? muted.value_or(channel.muted) : false;
+        touched = true;
+    }
+    if (touched)
+        Q_EMIT changed();
+}
+
 void DiscoverySearch::search(const QString& text)
 {
     const QString query = normalised(text);

@@ -62,6 +62,10 @@ public:
 
     void search(const QString& text);
     void resetSearch();
+    // A membership the user's channels now have (a row action, its answer, a live event):
+    // a channel already found shows it; one left stays found, neither pinned nor muted.
+    void applyMembership(const QString& channelId, std::optional<bool> pinned, std::optional<bool> muted,
+                         bool subscribed);
     QTimer& debounce() { return m_debounce; }
 
 Q_SIGNALS:

@@ -108,14 +108,11 @@ qsizetype nextMatch(QStringView text, const QString& needle, qsizetype from)
     return -1;
 }
 
+// Nothing to mark: the whole text, uncut.
 MessageSnippet::Excerpt unmarked(const QString& text)
 {
-    const auto [start, end] = safeWindow(text, 0);
     MessageSnippet::Excerpt out;
-    out.text = text.left(end);
-    out.cutAfter = end < text.size();
-    if (out.cutAfter)
-        out.text.append(MessageSnippet::ellipsis);
+    out.text = text;
     return out;
 }
 

@@ -163,6 +163,9 @@ QCoro::Task<std::unique_ptr<ChatStore>> ChatStore::openWith(std::optional<QStrin
             // read again after every write of message rows; with SQLite's default 2 MiB
             // two observed windows no longer fit and every re-read goes to the file.
             db->execute(QStringLiteral("PRAGMA cache_size = -16384"));
+            // Deleted rows are overwritten with zeros, whatever the library's default:
+            // a wipe's commit leaves none of their bytes in the pages it writes.
+            db->execute(QStringLiteral("PRAGMA secure_delete = ON"));
             // Reads the schema: a file that is not a database fails here, before any write.
             db->scalarInt64(QStringLiteral("SELECT count(*) FROM sqlite_master"));
         } catch (...) {
@@ -187,6 +190,11 @@ QCoro::Task<std::unique_ptr<ChatStore>> ChatStore::openWith(std::optional<QStrin
             } catch (...) {
                 rethrowAsOpenError(path, Kind::openFailed);
             }
+            // A wipe cut short by a crash after its commit left the deleted bytes in
+            // the file or its log: an unclaimed file is rewritten before anyone uses it.
+            if (storedAccount(*db).owner.value_or(QString()).isEmpty()
+                && db->scalarInt64(QStringLiteral("SELECT count(*) FROM message")).value_or(0) == 0)
+                scrub(*db);
         }
         queue->install(std::move(db));
     };
@@ -304,6 +312,27 @@ void ChatStore::wipeTables(Database& db)
         db.execute(QStringLiteral("DELETE FROM ") + table);
 }
 
+bool ChatStore::scrub(Database& db)
+{
+    // Deleted rows keep their bytes in free pages and free space within pages, and the
+    // log keeps the pages as they were before the delete: the file is rebuilt from the
+    // rows left, then the log is copied back and cut to nothing.
+    try {
+        db.execute(QStringLiteral("VACUUM"));
+    } catch (const std::exception& e) {
+        qCWarning(lcChatStore) << "rewriting the wiped database failed:" << e.what();
+        return false;
+    }
+    int logged = 0;
+    int copied = 0;
+    const int rc = sqlite3_wal_checkpoint_v2(db.handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logged, &copied);
+    if (rc != SQLITE_OK || logged > 0) {
+        qCWarning(lcChatStore) << "emptying the wiped database's log failed:" << sqlite3_errmsg(db.handle());
+        return false;
+    }
+    return true;
+}
+
 QCoro::Task<bool> ChatStore::prepareAccount(std::optional<QString> owner)
 {
     if (!owner || owner->isEmpty())
@@ -330,8 +359,11 @@ QCoro::Task<bool> ChatStore::prepareAccount(std::optional<QString> owner)
             return false;
         }
         m_accountUncertain.store(false);
-        if (wiped)
+        if (wiped) {
             m_outbox.renew();
+            if (!m_inMemory)
+                scrub(db);
+        }
         return true;
     };
     auto claiming = m_queue->access(std::move(claim));
@@ -354,6 +386,8 @@ QCoro::Task<bool> ChatStore::clear()
             ok = false;
         }
         m_outbox.renew();
+        if (ok && !m_inMemory)
+            ok = scrub(db);
         return ok;
     });
 }

@@ -97,9 +97,11 @@ public:
     QCoro::Task<bool> prepareAccount(std::optional<QString> owner);
 
     // Wipes every table but chatSession, advances the generation and clears the
-    // owner, then empties the outbox folder and takes its identity again. False when
-    // the database part failed (it is then rolled back, and the store refuses guarded
-    // writes as above).
+    // owner, then empties the outbox folder and takes its identity again. The file is
+    // then rewritten without the deleted rows' bytes and its log emptied, so nothing
+    // wiped can be read back from the files. False when the database part failed (it
+    // is then rolled back, and the store refuses guarded writes as above) or the
+    // rewrite did not finish (it is done again when the store next opens unclaimed).
     QCoro::Task<bool> clear();
 
     // --- guarded writes ---
@@ -231,6 +233,9 @@ private:
 
     // On the worker: the wipe's database part; throws on failure.
     static void wipeTables(Database& db);
+    // On the worker: rewrites the file without its free pages and empties the log;
+    // false when either did not finish.
+    static bool scrub(Database& db);
 
     std::shared_ptr<DatabaseQueue> m_queue;
     ChatOutboxFolder m_outbox;

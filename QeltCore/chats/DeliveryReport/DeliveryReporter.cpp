@@ -2,6 +2,7 @@
 
 #include "Api/APIClient.h"
 #include "Api/APIError.h"
+#include "Api/AppConfig.h"
 #include "ChatsApi/ChatsAPI.h"
 #include "SocketRouting/SocketEventRouter.h"
 
@@ -162,7 +163,25 @@ std::optional<Request> request(const QString& receipt, const QString& apiPrefix)
     const QUrl url(apiPrefix + QStringLiteral("/chats/delivered-receipt"), QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty())
         return std::nullopt;
-    return Request{url, JSONValue::object({{QStringLiteral("receipt"), receipt}}).encoded(), timeout};
+    Request out;
+    out.url = url;
+    out.body = JSONValue::object({{QStringLiteral("receipt"), receipt}}).encoded();
+    return out;
+}
+
+QString apiPrefix(const UserDefaults* defaults)
+{
+    if (defaults)
+        if (const std::optional<QString> stored = defaults->string(apiPrefixKey); stored && !stored->isEmpty())
+            return *stored;
+    return AppConfig::apiPrefix();
+}
+
+void rememberAPIPrefix(const QString& prefix, UserDefaults* defaults)
+{
+    if (!defaults || defaults->string(apiPrefixKey) == prefix)
+        return;
+    defaults->set(apiPrefixKey, prefix);
 }
 
 } // namespace PushDeliveryReceipt

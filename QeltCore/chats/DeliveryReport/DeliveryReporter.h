@@ -14,6 +14,7 @@
 
 #include "SocketRouting/RoutedEvent.h"
 #include "Values/JSONValue.h"
+#include "Settings/UserDefaults.h"
 
 #include "Api/APIRequestSession.h"
 #include "Support/AfterPaint.h"
@@ -87,14 +88,22 @@ namespace PushDeliveryReceipt {
 inline const QString apiPrefixKey = QStringLiteral("qelt.push.apiPrefix");
 constexpr double timeout = 5;
 
+// A POST of JSON, sent past any cached answer.
 struct Request {
     QUrl url;
     QByteArray body;
     double timeout = PushDeliveryReceipt::timeout;
+    QByteArray method = QByteArrayLiteral("POST");
+    std::vector<std::pair<QByteArray, QByteArray>> headers{{"Content-Type", "application/json"}};
+    bool ignoresCache = true;
 };
 
 std::optional<QString> receipt(const JSONValue& payload);
 std::optional<Request> request(const QString& receipt, const QString& apiPrefix);
+// The prefix remembered under `apiPrefixKey` when not empty, else the application's own.
+QString apiPrefix(const UserDefaults* defaults);
+// Stored for a later apiPrefix(), unless it is there already; nothing without defaults.
+void rememberAPIPrefix(const QString& prefix, UserDefaults* defaults);
 
 } // namespace PushDeliveryReceipt
 

@@ -72,8 +72,7 @@ struct AdminReportsTexts {
     static inline const QString ban = QStringLiteral("Заблокировать");
     static inline const QString contentGone = QStringLiteral("Содержимое уже удалено");
     static inline const QString noAccess = QStringLiteral("Нет доступа к жалобам");
-    // Worded so that it holds for anyone, whatever the gender.
-    static QString reporter(const QString& name) { return QStringLiteral("Кто пожаловался: ") + name; }
+    static QString reporter(const QString& name) { return QStringLiteral("Пожаловался(ась): ") + name; }
     static QString owner(const QString& name) { return QStringLiteral("Автор: ") + name; }
     static QString comment(const QString& text) { return QStringLiteral("Комментарий: ") + text; }
     static QString chat(const QString& title) { return QStringLiteral("Чат: ") + title; }

@@ -40,10 +40,9 @@ QString SafetyTexts::reportSubtitle(const ReportTarget& target)
     return name.isEmpty() ? QStringLiteral("Жалоба на пользователя") : QStringLiteral("Жалоба на пользователя ") + name;
 }
 
-// A name in quotes after «пользователь» asks nothing of its case or of the person's gender.
 QString SafetyTexts::blockTitle(const QString& name)
 {
-    return QStringLiteral("Заблокировать пользователя «") + name + QStringLiteral("»?");
+    return QStringLiteral("Заблокировать ") + name + u'?';
 }
 
 QString SafetyTexts::blockTitle(const std::optional<QString>& name)
@@ -54,12 +53,12 @@ QString SafetyTexts::blockTitle(const std::optional<QString>& name)
 
 QString SafetyTexts::blocked(const QString& name)
 {
-    return (name == anyone ? anyone : QStringLiteral("Пользователь «") + name + u'»') + QStringLiteral(" заблокирован");
+    return name + QStringLiteral(" заблокирован(а)");
 }
 
 QString SafetyTexts::unblocked(const QString& name)
 {
-    return (name == anyone ? anyone : QStringLiteral("Пользователь «") + name + u'»') + QStringLiteral(" разблокирован");
+    return name + QStringLiteral(" разблокирован(а)");
 }
 
 QString SafetyTexts::blockedBarText(const std::optional<QString>& name)
@@ -72,7 +71,7 @@ QString SafetyTexts::blockRow(bool isBlocked, const std::optional<QString>& name
 {
     const QString title = isBlocked ? unblock : block;
     const QString trimmed = trimmedName(name);
-    return trimmed.isEmpty() ? title : title + QStringLiteral(" пользователя «") + trimmed + u'»';
+    return trimmed.isEmpty() ? title : title + u' ' + trimmed;
 }
 
 QString SafetyTexts::errorText(const std::exception_ptr& failure)

@@ -39,7 +39,7 @@ struct SafetyTexts {
     static inline const QString anyone = QStringLiteral("Пользователь");
 
     static QString reportSubtitle(const ReportTarget& target);
-    // «Заблокировать пользователя «<name>»?», the name as given.
+    // The name as given, blanks and all.
     static QString blockTitle(const QString& name);
     // The name trimmed of spaces and tabs; `someone` for a blank one.
     static QString blockTitle(const std::optional<QString>& name);
@@ -47,7 +47,6 @@ struct SafetyTexts {
     static QString blockRow(bool blocked, const std::optional<QString>& name);
     static QString blockFailed(const QString& text) { return QStringLiteral("Не удалось заблокировать: ") + text; }
     static QString unblockFailed(const QString& text) { return QStringLiteral("Не удалось разблокировать: ") + text; }
-    // «Пользователь «<name>» заблокирован»: right for anyone, whatever the gender.
     static QString blocked(const QString& name);
     static QString unblocked(const QString& name);
     // The API error's user text; `networkError` for anything else.

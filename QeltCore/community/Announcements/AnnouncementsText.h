@@ -16,7 +16,6 @@ inline const QString emptyHintMember = QStringLiteral("Предложите — 
 inline const QString promoteTitle = QStringLiteral("Опубликовать объявление");
 inline const QString promoteSubtitle = QStringLiteral("Показать всем в разделе «Объявления»");
 inline const QString promoted = QStringLiteral("Объявление опубликовано");
-inline const QString sentForModeration = QStringLiteral("Объявление отправлено на модерацию");
 
 inline QString emptyHint(bool isAdmin) { return isAdmin ? emptyHintAdmin : emptyHintMember; }
 

@@ -2,6 +2,7 @@
 #include "ChannelDiscovery/ChannelDiscoveryRules.h"
 
 #include "SocketRouting/SocketEventRouter.h"
+#include "Support/Cancellation.h"
 #include "Support/Error.h"
 #include "Support/SharedTask.h"
 
@@ -14,17 +15,6 @@ namespace {
 const QString pinnedField = QStringLiteral("pinned");
 const QString mutedField = QStringLiteral("muted");
 const QString subscribedField = QStringLiteral("subscribed");
-
-bool isCancellation(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
 
 } // namespace
 
@@ -191,6 +181,7 @@ void ChannelDiscoveryStore::applyMembership(const ChannelMembershipUpdate& updat
     m_mine = std::move(mine);
     saveMine(user, std::nullopt);
     Q_EMIT mineChanged();
+    Q_EMIT membershipApplied(update);
 }
 
 void ChannelDiscoveryStore::saveMine(const std::optional<QString>& user, std::optional<quint64> generation)
@@ -293,21 +284,6 @@ QCoro::Task<std::vector<VamoChannel>> ChannelDiscoveryStore::searchCatalog(QStri
         throw CancellationError();
     for (VamoChannel& channel : found)
         channel = reconciled(std::move(channel), snapshot);
-    co_return found;
-}
-
-QCoro::Task<std::vector<VamoChannel>> ChannelDiscoveryStore::searchChannels(QString query, TaskContext ctx)
-{
-    // The own channels as they stand when the search starts: a later refresh does not
-    // reorder what this search shows.
-    std::vector<VamoChannel> found = ChannelDiscoveryRules::listed(m_mine, query);
-    QSet<QString> listed;
-    for (const VamoChannel& channel : found)
-        listed.insert(channel.id);
-    auto catalog = searchCatalog(std::move(query), std::move(ctx));
-    const std::vector<VamoChannel> page = co_await std::move(catalog);
-    for (VamoChannel& channel : ChannelDiscoveryRules::remoteChannels(page, listed))
-        found.push_back(std::move(channel));
     co_return found;
 }
 

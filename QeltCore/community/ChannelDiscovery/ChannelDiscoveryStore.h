@@ -55,14 +55,13 @@ public:
     // The catalog's first page for a search, each channel reconciled with what is known
     // here of its membership (kept even when not subscribed).
     QCoro::Task<std::vector<VamoChannel>> searchCatalog(QString query, TaskContext ctx = {});
-    // The search window's channels for an already normalised query: the user's own that
-    // the query takes (ё read as е), then the catalog's first page without them.
-    QCoro::Task<std::vector<VamoChannel>> searchChannels(QString query, TaskContext ctx = {});
     void receive(const FeedEvent& value);
 
 Q_SIGNALS:
     void mineChanged();
     void rowsInFlightChanged();
+    // Every membership the store comes to know, for the channels a search shows.
+    void membershipApplied(const ChannelMembershipUpdate& update);
 
 private:
     using Revisions = QHash<QString, quint64>;

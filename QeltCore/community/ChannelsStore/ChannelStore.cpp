@@ -1,6 +1,7 @@
 #include "ChannelsStore/ChannelStore.h"
 
 #include "Channels/ChannelRules.h"
+#include "Support/Cancellation.h"
 #include "Support/Error.h"
 #include "Values/Trimming.h"
 
@@ -17,17 +18,6 @@ bool isGone(const std::exception_ptr& failure)
     } catch (const APIError& error) {
         const std::optional<qint64> status = error.as<APIError::Http>() ? error.status() : std::nullopt;
         return status == 403 || status == 404;
-    } catch (...) {
-        return false;
-    }
-}
-
-bool isCancellation(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CancellationError&) {
-        return true;
     } catch (...) {
         return false;
     }
@@ -338,8 +328,13 @@ QCoro::Task<bool> ChannelStore::deletePost(QString postId)
 {
     const std::vector<Post> shown = posts();
     const auto found = std::find_if(shown.begin(), shown.end(), [&](const Post& p) { return p.id == postId; });
-    if (found == shown.end() || !canDeletePost(*found))
+    if (found == shown.end())
         co_return false;
+    if (!canDeletePost(*found)) {
+        m_error = deleteRefusedText;
+        changed();
+        co_return false;
+    }
     Request request = [feed = m_feed, postId]() mutable -> QCoro::Task<JSONValue> {
         co_await feed.deletePost(postId);
         co_return JSONValue();
@@ -363,8 +358,14 @@ QCoro::Task<bool> ChannelStore::react(QString postId, FeedReaction type)
         co_return false;
     const std::vector<Post> shown = posts();
     const auto found = std::find_if(shown.begin(), shown.end(), [&](const Post& p) { return p.id == postId; });
-    if (found == shown.end() || !m_channel->canLike(*found) || found->canReact == false)
+    if (found == shown.end())
         co_return false;
+    // The post's own word decides; without one, the channel's likes and the subscription.
+    if (!(found->canReact ? *found->canReact : m_channel->canLike(*found))) {
+        m_error = reactRefusedText;
+        changed();
+        co_return false;
+    }
     const std::optional<FeedReaction> wanted =
         found->myReaction == rawValue(type) ? std::nullopt : std::optional<FeedReaction>(type);
     m_likesInFlight.insert(postId);

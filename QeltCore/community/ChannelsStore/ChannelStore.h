@@ -73,6 +73,10 @@ public:
 
     // MARK: Posts
     bool canDeletePost(const Post& post) const;
+    static inline const QString deleteRefusedText = QStringLiteral("Удаление публикации недоступно");
+    static inline const QString reactRefusedText =
+        QStringLiteral("Реакции недоступны. Проверьте подписку и настройки канала");
+    // Refused without the right: `error` says so and nothing is sent.
     QCoro::Task<bool> deletePost(QString postId);
     // The same reaction again takes it back.
     QCoro::Task<bool> react(QString postId, FeedReaction type);

@@ -86,6 +86,7 @@ PollsPort::PollsPort(std::shared_ptr<PollsStore> store) : CommunityListPort(stor
 PollsPort::~PollsPort() = default;
 
 const std::optional<QList<Poll>>& PollsPort::items() const { return m_store->items(); }
+const std::optional<QString>& PollsPort::familyId() const { return m_store->familyId(); }
 bool PollsPort::canVote(const QString& pollId) const { return m_store->canVote(pollId); }
 
 void PollsPort::vote(const QString& pollId, const QString& optionId)
@@ -270,11 +271,6 @@ std::shared_ptr<PollDetailsPort> CommunityPagesPort::pollDetails(const QString& 
 QList<Membership> CommunityPagesPort::approvedFamilies() const
 {
     return m_community ? m_community->myFamilies().approved() : QList<Membership>();
-}
-
-std::optional<Membership> CommunityPagesPort::membership(const QString& familyId) const
-{
-    return m_community ? m_community->myFamilies().membership(familyId) : std::nullopt;
 }
 
 void CommunityPagesPort::loadFamilies()

@@ -97,6 +97,7 @@ public:
     ~PollsPort() override;
 
     const std::optional<QList<Poll>>& items() const;
+    const std::optional<QString>& familyId() const;
     bool canVote(const QString& pollId) const;
 
     void vote(const QString& pollId, const QString& optionId);
@@ -220,9 +221,8 @@ public:
     std::shared_ptr<EventDetailsPort> eventDetails(const QString& eventId) const;
     std::shared_ptr<PollDetailsPort> pollDetails(const QString& pollId) const;
 
-    // The user's approved memberships and one membership (familiesChanged).
+    // The user's approved memberships (familiesChanged).
     QList<Membership> approvedFamilies() const;
-    std::optional<Membership> membership(const QString& familyId) const;
     void loadFamilies();
     void recountEventBadge(Date now, const QTimeZone& timeZone);
 

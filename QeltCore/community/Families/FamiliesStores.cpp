@@ -94,12 +94,9 @@ QCoro::Task<void> FindFamilyStore::search(QString query)
 
 QCoro::Task<void> FindFamilyStore::join(QString familyId)
 {
-    if (m_joining.contains(familyId) || m_joinedIds.contains(familyId))
-        co_return;
     if (m_context)
         m_context->check();
     QPointer<FindFamilyStore> self(this);
-    m_joining.insert(familyId);
     std::exception_ptr failure;
     try {
         auto joining = m_api.join(familyId, std::nullopt, m_context ? m_context->taskContext() : TaskContext());
@@ -109,7 +106,6 @@ QCoro::Task<void> FindFamilyStore::join(QString familyId)
     }
     if (!self)
         co_return;
-    m_joining.remove(familyId);
     if (failure)
         std::rethrow_exception(failure);
     m_joinedIds.insert(familyId);

@@ -38,11 +38,10 @@ public:
     bool isSearching() const { return m_isSearching; }
     const QSet<QString>& joinedIds() const { return m_joinedIds; }
     bool isJoined(const QString& familyId) const { return m_joinedIds.contains(familyId); }
-    bool isJoining(const QString& familyId) const { return m_joining.contains(familyId); }
 
     // Trimmed; fewer than two code units send nothing. A newer search supersedes a running one.
     QCoro::Task<void> search(QString query);
-    // Returns at once while a join of the family runs or after it succeeded.
+    // Asks every time: a second press sends a second request.
     QCoro::Task<void> join(QString familyId);
 
 Q_SIGNALS:
@@ -58,7 +57,6 @@ private:
     QList<Family> m_results;
     bool m_isSearching = false;
     QSet<QString> m_joinedIds;
-    QSet<QString> m_joining;
     quint64 m_search = 0;
     CancelToken m_searchCancel;
 };

@@ -19,6 +19,7 @@
 #include "Feed/FeedThread.h"
 #include "Feed/Post.h"
 #include "FeedApi/FeedAPI.h"
+#include "Presentation/CommentSendResult.h"
 #include "Presentation/FetchState.h"
 
 #include <QtCore/QHash>
@@ -36,24 +37,7 @@ namespace qelt {
 
 class SerialQueue;
 
-struct FeedCommentSendResult {
-    struct Failed {
-        QString message;
-        friend bool operator==(const Failed&, const Failed&) = default;
-    };
-    struct Sent {
-        friend bool operator==(const Sent&, const Sent&) = default;
-    };
-    struct Ignored {
-        friend bool operator==(const Ignored&, const Ignored&) = default;
-    };
-    std::variant<Failed, Sent, Ignored> value;
-    // Made by calls, not braces: a braced temporary returned from a coroutine is destroyed twice (GCC 12).
-    static FeedCommentSendResult failed(QString message) { return {Failed{std::move(message)}}; }
-    static FeedCommentSendResult sent() { return {Sent{}}; }
-    static FeedCommentSendResult ignored() { return {Ignored{}}; }
-    friend bool operator==(const FeedCommentSendResult&, const FeedCommentSendResult&) = default;
-};
+using FeedCommentSendResult = CommentSendResult;
 
 class FeedCommentsStore : public QObject {
     Q_OBJECT

@@ -148,7 +148,7 @@ QCoro::Task<StatusCommentSendResult> StatusCommentsStore::send(QString text)
 {
     const QString body = trimmed(text);
     if (body.isEmpty() || m_isSending)
-        co_return StatusCommentSendResult{StatusCommentSendResult::Ignored{}};
+        co_return StatusCommentSendResult::ignored();
     m_isSending = true;
     Q_EMIT changed();
     QPointer<StatusCommentsStore> self(this);
@@ -162,7 +162,7 @@ QCoro::Task<StatusCommentSendResult> StatusCommentsStore::send(QString text)
             auto adding = stories->addComment(m_statusId, body, captured);
             const StoriesAPI114::Comment comment = co_await std::move(adding);
             if (!self)
-                co_return StatusCommentSendResult{StatusCommentSendResult::Sent{}};
+                co_return StatusCommentSendResult::sent();
             checkStorySession();
             added = fromStory(comment);
         } else if (!m_protected114) {
@@ -177,12 +177,11 @@ QCoro::Task<StatusCommentSendResult> StatusCommentsStore::send(QString text)
     }
     // The store went while the comment was on its way: nobody shows the thread any more.
     if (!self)
-        co_return failure ? StatusCommentSendResult{StatusCommentSendResult::Failed{*failure}}
-                          : StatusCommentSendResult{StatusCommentSendResult::Sent{}};
+        co_return failure ? StatusCommentSendResult::failed(*failure) : StatusCommentSendResult::sent();
     m_isSending = false;
     if (failure) {
         Q_EMIT changed();
-        co_return StatusCommentSendResult{StatusCommentSendResult::Failed{*failure}};
+        co_return StatusCommentSendResult::failed(*failure);
     }
     if (std::none_of(m_items.begin(), m_items.end(), [&](const StatusComment& c) { return c.id == added->id; }))
         m_items.push_back(*added);
@@ -190,7 +189,7 @@ QCoro::Task<StatusCommentSendResult> StatusCommentsStore::send(QString text)
         ++m_knownCount;
     Q_EMIT changed();
     reportCount();
-    co_return StatusCommentSendResult{StatusCommentSendResult::Sent{}};
+    co_return StatusCommentSendResult::sent();
 }
 
 QCoro::Task<std::optional<QString>> StatusCommentsStore::remove(StatusComment comment)

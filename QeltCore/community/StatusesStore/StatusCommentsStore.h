@@ -6,6 +6,7 @@
 // resumes after the store is gone writes nothing.
 
 #include "Account/CurrentUserSource.h"
+#include "Presentation/CommentSendResult.h"
 #include "Reports/ReportKinds.h"
 #include "Statuses/StatusesAPI.h"
 #include "Stories/StoriesAPI114.h"
@@ -20,20 +21,7 @@
 
 namespace qelt {
 
-struct StatusCommentSendResult {
-    struct Failed {
-        QString message;
-        friend bool operator==(const Failed&, const Failed&) = default;
-    };
-    struct Sent {
-        friend bool operator==(const Sent&, const Sent&) = default;
-    };
-    struct Ignored {
-        friend bool operator==(const Ignored&, const Ignored&) = default;
-    };
-    std::variant<Failed, Sent, Ignored> value;
-    friend bool operator==(const StatusCommentSendResult&, const StatusCommentSendResult&) = default;
-};
+using StatusCommentSendResult = CommentSendResult;
 
 class StatusCommentsStore final : public QObject {
     Q_OBJECT

@@ -6,6 +6,7 @@
 #include "Statuses/StatusTexts.h"
 #include "Stories/StoriesAPI114.h"
 #include "Support/AwaitOnWorker.h"
+#include "Support/Cancellation.h"
 #include "Support/Error.h"
 
 #include <QtCore/QFile>
@@ -58,7 +59,8 @@ QString publishFailureText(const std::exception_ptr& failure, const QString& fal
     } catch (const StoryContactSource114::Failure& error) {
         switch (error.value()) {
         case StoryContactSource114::FailureCase::permission:
-            return QStringLiteral("Нет доступа к контактам устройства.");
+            return QStringLiteral("Нет доступа к контактам устройства. Выберите их в «Контакты этого компьютера» "
+                                  "или выложите статус для всех.");
         case StoryContactSource114::FailureCase::tooMany:
             return QStringLiteral("Слишком много контактов: не больше 500.");
         default:
@@ -66,17 +68,6 @@ QString publishFailureText(const std::exception_ptr& failure, const QString& fal
         }
     } catch (...) {
         return fallback;
-    }
-}
-
-bool isCancellation(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (...) {
-        return false;
     }
 }
 

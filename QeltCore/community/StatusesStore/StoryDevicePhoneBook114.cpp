@@ -25,8 +25,6 @@ QCoro::Task<StoryContactSource114::Snapshot> matchContacts(StoriesAPI114 stories
 
 PhoneBookAccess StoryDevicePhoneBook114::currentAccess() const
 {
-    if (m_device && !m_device->isConnected())
-        return PhoneBookAccess::granted;
     return m_device && m_device->currentAccess() == PhoneBookAccess::granted ? PhoneBookAccess::granted
                                                                              : PhoneBookAccess::denied;
 }
@@ -45,8 +43,6 @@ QCoro::Task<QStringList> StoryDevicePhoneBook114::phoneNumbers()
     if (currentAccess() != PhoneBookAccess::granted)
         throw Failure(FailureCase::permission);
     const std::shared_ptr<PhoneBook> device = m_device;
-    if (!device->isConnected())
-        co_return QStringList();
     const QStringList all = co_await device->phoneNumbers();
     // The walk stops at the first number past the limits: no list of the whole book is
     // kept or handed on when it cannot be sent anyway.

@@ -21,12 +21,13 @@ public:
 
     explicit StoryDevicePhoneBook114(std::shared_ptr<PhoneBook> device) : m_device(std::move(device)) {}
 
-    // Granted when the device's book is readable in full, and while no book is connected
-    // (an empty book: nobody to match, nothing leaves the computer); never asks.
+    // Granted only when the device's book is readable in full; never asks. A computer with
+    // no book connected is denied: its empty list must not replace on the server the
+    // contacts another device (the phone) uploaded.
     PhoneBookAccess currentAccess() const override;
     // The device book's question; anything short of granted is denied.
     QCoro::Task<PhoneBookAccess> requestAccess() override;
-    // Every number in the book's order, duplicates kept (none without a book); a permission
+    // Every number in the book's order, duplicates kept; a permission
     // failure when the book is not readable before or after the read, bounds past 2000
     // numbers or for a number longer than 32 UTF-16 units (nothing is returned in part);
     // the device's own errors unchanged.

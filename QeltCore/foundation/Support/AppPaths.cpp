@@ -159,6 +159,30 @@ int removeSaveTemporaries(const QString& folder, const QString& finalName)
                                 [](const QString& name) { return name.size() > 7 && name.at(name.size() - 7) == u'.'; });
 }
 
+bool emptyFolder(const QString& folder)
+{
+    if (folder.isEmpty())
+        return true;
+    const std::filesystem::path root(nativePath(folder).toStdString());
+    std::error_code ec;
+    const std::filesystem::file_type type = std::filesystem::symlink_status(root, ec).type();
+    if (type == std::filesystem::file_type::not_found)
+        return true;
+    // Something else in the folder's place holds nothing of ours that could be reached.
+    if (ec || type != std::filesystem::file_type::directory)
+        return false;
+    bool empty = true;
+    std::filesystem::directory_iterator it(root, ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        std::error_code removeError;
+        // remove_all takes a link as it is, without following it.
+        std::filesystem::remove_all(it->path(), removeError);
+        if (removeError)
+            empty = false;
+    }
+    return empty && !ec;
+}
+
 WriterLease::WriterLease(QString lockFile)
     : m_path(std::move(lockFile))
 {

@@ -35,6 +35,11 @@ int removeSaveTemporaries(const QString& folder, const QString& finalName);
 // Deletes the regular files in `folder` whose whole names match `pattern`.
 int removeFilesMatching(const QString& folder, const QString& pattern);
 
+// Deletes everything inside `folder`, folders with their contents; a symbolic link
+// goes itself, never what it points to. The folder stays. Answers whether nothing is
+// left inside (a folder that is not there is empty).
+bool emptyFolder(const QString& folder);
+
 // A lock file held shared, for its whole life, by every live process of ours that
 // may write temporary files in a folder. A process that gets it exclusively knows
 // that no other live process holds it, so whatever temporaries are there were left

@@ -28,21 +28,17 @@ TEST(CallTextsTests, BusyMessages)
         EXPECT_EQ(CallTexts::busy(names, all), expected) << expected.toStdString();
 }
 
-// A server's list of thousands of long names must not become the call's error text.
-TEST(CallTextsTests, BusyMessageIsBoundedInNamesAndLength)
+// Every name stands as it came, however many and however long.
+TEST(CallTextsTests, BusyMessageKeepsEveryNameWhole)
 {
     QList<QString> names;
-    for (int i = 0; i < 2000; ++i)
-        names.append(QString(500, QChar(u'а' + i % 20)));
+    for (int i = 0; i < 12; ++i)
+        names.append(QString(100, QChar(u'а' + i)));
     const QString text = CallTexts::busy(names, true);
-    EXPECT_LE(text.size(), CallTexts::busyNamesMax * (CallTexts::busyNameLengthMax + 2) + 60);
-    EXPECT_EQ(text.count(u'…'), CallTexts::busyNamesMax);
-
-    // A cut never splits a surrogate pair.
-    const QString emoji = QString(CallTexts::busyNameLengthMax - 2, u'x') + QString::fromUtf8("😀😀");
-    const QString cut = CallTexts::busy({emoji}, true);
-    EXPECT_TRUE(cut.startsWith(QString(CallTexts::busyNameLengthMax - 2, u'x') + u'…')) << cut.toStdString();
-    EXPECT_EQ(CallTexts::busy({QString(CallTexts::busyNameLengthMax, u'x')}, true).count(u'…'), 0);
+    for (const QString& name : names)
+        EXPECT_TRUE(text.contains(name));
+    EXPECT_EQ(text.count(u'…'), 0);
+    EXPECT_TRUE(text.endsWith(QStringLiteral(" и ") + names.back() + QStringLiteral(" сейчас говорят по телефону. Попробуйте позже.")));
 }
 
 TEST(CallTextsTests, Clock)

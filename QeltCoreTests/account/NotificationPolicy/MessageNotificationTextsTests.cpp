@@ -100,25 +100,28 @@ TEST(MessageNotificationTexts, VisibleSenderTitle)
     }
 }
 
-TEST(NotificationPreviewPrivacy064, OneHidingRuleForTitlesAndTheIdentityCheck)
+TEST(NotificationPreviewPrivacy064, OnlyAKeyThatSaysSoHidesTheTitle)
 {
-    // Values meant to hide the preview hide it on both paths: a title never shows
-    // the sender where the identity check refuses to.
+    // A title hides the sender only for a value that says to; the identity check refuses
+    // every value that does not say the opposite.
     struct Row {
         const char* payload;
         bool hidden;
+        bool identityRefused;
     };
     const std::vector<Row> rows{
-        {R"({"hidePreview": true})", true},       {R"({"hidePreview": "yes"})", true},
-        {R"({"hidePreview": "no"})", true},       {R"({"hidePreview": null})", true},
-        {R"({"hidePreview": 2.5})", true},        {R"({"privacyHidden": 2})", true},
-        {R"({"previewHidden": "TRUE"})", true},   {R"({"hidePreview": false, "previewHidden": "0"})", false},
-        {R"({"hidePreview": 0})", false},         {R"({})", false},
+        {R"({"hidePreview": true})", true, true},        {R"({"hidePreview": "yes"})", false, true},
+        {R"({"hidePreview": "no"})", false, true},       {R"({"hidePreview": null})", false, true},
+        {R"({"hidePreview": 2.5})", false, true},        {R"({"privacyHidden": 2})", true, true},
+        {R"({"previewHidden": "TRUE"})", true, true},    {R"({"previewHidden": "1"})", true, true},
+        {R"({"hidePreview": false, "previewHidden": "0"})", false, false},
+        {R"({"hidePreview": 0})", false, false},         {R"({})", false, false},
+        {R"({"hidePreview": "no", "privacyHidden": true})", true, true},
     };
     for (const Row& row : rows) {
         const JSONValue payload = json(row.payload);
         EXPECT_EQ(Privacy::isHidden(payload), row.hidden) << row.payload;
-        EXPECT_EQ(Privacy::isHidden(payload), NotificationAvatarSnapshot064::previewHidden(payload)) << row.payload;
+        EXPECT_EQ(NotificationAvatarSnapshot064::previewHidden(payload), row.identityRefused) << row.payload;
         EXPECT_EQ(Privacy::title(payload, QStringLiteral("Новое сообщение"), [] { return QStringLiteral("Аня"); }),
                   row.hidden ? QStringLiteral("Новое сообщение") : QStringLiteral("Аня"))
             << row.payload;

@@ -102,7 +102,11 @@ TEST(CallCoordinatorTests, AnAnswerThatIsNeverAdmittedRollsBack)
     EXPECT_FALSE(o.me.coordinator->heldEngine());
     EXPECT_TRUE(first->transmissionAllowed());
     EXPECT_FALSE(first->onHold());
-    EXPECT_EQ(o.me.coordinator->waitingError(), CallCoordinator::answerFailedText);
+    // The new call's own words on why it failed; the coordinator's only when it has none.
+    ASSERT_TRUE(o.me.coordinator->waitingError());
+    EXPECT_TRUE(o.me.coordinator->waitingError()->startsWith(QStringLiteral("Не удалось подключиться к звонку")))
+        << o.me.coordinator->waitingError()->toStdString();
+    EXPECT_EQ(CallCoordinator::answerFailedText, QStringLiteral("Не удалось ответить. Первый разговор сохранён."));
     EXPECT_FALSE(o.me.coordinator->waitingTransition());
 }
 

@@ -290,7 +290,7 @@ TEST_F(ChatListActionsTest, BlockingMarksEveryListedChatOfThePeerAndARefusalName
     EXPECT_EQ(runTask(a->setBlocked(row(QStringLiteral("x")), true)), std::nullopt);
     EXPECT_TRUE(blocks.requests.empty());
 
-    EXPECT_EQ(runTask(a->more(MoreItem::block, row(QStringLiteral("d")))), QStringLiteral("Пользователь «Анна» заблокирован"));
+    EXPECT_EQ(runTask(a->more(MoreItem::block, row(QStringLiteral("d")))), QStringLiteral("Анна заблокирован(а)"));
     EXPECT_TRUE(row(QStringLiteral("d")).peerBlocked);
     EXPECT_TRUE(row(QStringLiteral("g")).peerBlocked);
     EXPECT_FALSE(row(QStringLiteral("x")).peerBlocked);
@@ -315,7 +315,7 @@ TEST_F(ChatListActionsTest, AnActionTheServerCarriedOutIsNeverReportedAsANetwork
     auto newer = actions();
     auto muting = newer->toggleMute(row(QStringLiteral("d")));
     release(blocks.held);
-    EXPECT_EQ(runTask(std::move(blocking)), QStringLiteral("Пользователь «Анна» заблокирован"));
+    EXPECT_EQ(runTask(std::move(blocking)), QStringLiteral("Анна заблокирован(а)"));
     EXPECT_EQ(runTask(std::move(muting)), std::nullopt);
 
     // Cleared, archived and pinned by the server while the user signed out.

@@ -134,9 +134,9 @@ TEST(ChatSwipeRules, MoreMenuAndTitles)
 
     EXPECT_EQ(ChatSwipeRules::moreTitle(MoreItem::info, direct), u"Данные контакта");
     EXPECT_EQ(ChatSwipeRules::moreTitle(MoreItem::info, group), u"Данные группы");
-    EXPECT_EQ(ChatSwipeRules::moreTitle(MoreItem::block, direct), u"Заблокировать пользователя «Анна»");
-    EXPECT_EQ(ChatSwipeRules::moreTitle(MoreItem::block, blocked), u"Заблокировать пользователя «Чат»");
-    EXPECT_EQ(ChatSwipeRules::moreTitle(MoreItem::unblock, blocked), u"Разблокировать пользователя «Чат»");
+    EXPECT_EQ(ChatSwipeRules::moreTitle(MoreItem::block, direct), u"Заблокировать Анна");
+    EXPECT_EQ(ChatSwipeRules::moreTitle(MoreItem::block, blocked), u"Заблокировать Чат");
+    EXPECT_EQ(ChatSwipeRules::moreTitle(MoreItem::unblock, blocked), u"Разблокировать Чат");
     EXPECT_EQ(ChatSwipeRules::moreTitle(MoreItem::mute, direct), u"Без звука");
     EXPECT_EQ(ChatSwipeRules::moreTitle(MoreItem::unmute, direct), u"Со звуком");
     EXPECT_EQ(ChatSwipeRules::moreTitle(MoreItem::favoriteAdd, direct), u"Добавить в Избранное");
@@ -146,9 +146,8 @@ TEST(ChatSwipeRules, MoreMenuAndTitles)
     EXPECT_EQ(ChatSwipeRules::who(noPeer), u"Чат");
 }
 
-// Russian declines names, and the block texts do not know the case or the gender: every name,
-// a man's, a woman's or one with a patronymic, stands in quotes in the form it has.
-TEST(ChatSwipeRules, BlockTextsNeedNoDeclension)
+// The block texts take the chat's title as it stands, a man's, a woman's or one with a patronymic.
+TEST(ChatSwipeRules, BlockTextsTakeTheTitleAsItStands)
 {
     struct Case {
         const char* title;
@@ -157,12 +156,12 @@ TEST(ChatSwipeRules, BlockTextsNeedNoDeclension)
         const char* question;
     };
     const Case cases[] = {
-        {"Сергей Смирнов", "Заблокировать пользователя «Сергей Смирнов»", "Разблокировать пользователя «Сергей Смирнов»",
-         "Заблокировать пользователя «Сергей Смирнов»?"},
-        {"Анна Смирнова", "Заблокировать пользователя «Анна Смирнова»", "Разблокировать пользователя «Анна Смирнова»",
-         "Заблокировать пользователя «Анна Смирнова»?"},
-        {"Мария Ивановна Петрова", "Заблокировать пользователя «Мария Ивановна Петрова»",
-         "Разблокировать пользователя «Мария Ивановна Петрова»", "Заблокировать пользователя «Мария Ивановна Петрова»?"},
+        {"Сергей Смирнов", "Заблокировать Сергей Смирнов", "Разблокировать Сергей Смирнов",
+         "Заблокировать Сергей Смирнов?"},
+        {"Анна Смирнова", "Заблокировать Анна Смирнова", "Разблокировать Анна Смирнова",
+         "Заблокировать Анна Смирнова?"},
+        {"Мария Ивановна Петрова", "Заблокировать Мария Ивановна Петрова",
+         "Разблокировать Мария Ивановна Петрова", "Заблокировать Мария Ивановна Петрова?"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -193,7 +192,7 @@ TEST(ChatSwipeRules, Confirmations)
                            "напишут, чат вернётся.",
                            "Удалить"}));
     EXPECT_EQ(ChatSwipeRules::confirm(MoreItem::block, direct),
-              (ChatConfirm{"Заблокировать пользователя «Чат»?",
+              (ChatConfirm{"Заблокировать Чат?",
                            "Этот человек не сможет писать вам и звонить. Ему об этом не сообщат. Разблокировать "
                            "можно здесь же или в «Данных контакта».",
                            "Заблокировать"}));
@@ -206,7 +205,7 @@ TEST(ChatSwipeRules, Confirmations)
     EXPECT_EQ(ChatSwipeRules::confirm(MoreItem::clear, group)->text,
               u"Все сообщения этого чата пропадут у вас — на этом компьютере и на других ваших. У остальных "
               u"участников они останутся.");
-    EXPECT_EQ(ChatSwipeRules::confirm(MoreItem::block, group)->title, u"Заблокировать пользователя «Дача»?");
+    EXPECT_EQ(ChatSwipeRules::confirm(MoreItem::block, group)->title, u"Заблокировать Дача?");
 }
 
 TEST(ChatSwipeRules, SuccessTextsAndSplit)

@@ -253,5 +253,42 @@ TEST_F(RoomTwoClientTest, TheListRowAndTheBubbleShowOneReadState)
     EXPECT_EQ(a.delivery(first), ChatDelivery::delivered);
 }
 
+// What one pins or unpins shows in the other's open chat without its reopening.
+TEST_F(RoomTwoClientTest, APinAndAnUnpinReachTheOtherOpenChat)
+{
+    test::TestRoom& a = alice->open(QStringLiteral("c1"), QStringLiteral("u2"));
+    test::TestRoom& b = boris->open(QStringLiteral("c1"), QStringLiteral("u1"));
+    ASSERT_TRUE(b.sendText(QStringLiteral("Встреча в семь")));
+    ASSERT_TRUE(waitUntil([&] { return alice->accepted(QStringLiteral("Встреча в семь")) && boris->accepted(QStringLiteral("Встреча в семь")); }));
+    runTask(a.settle());
+    runTask(b.settle());
+    const ChatMessage target = *boris->accepted(QStringLiteral("Встреча в семь"));
+    EXPECT_TRUE(a.pins().empty());
+
+    runTask(b.pin(target, ChatPins::defaultDuration));
+    ASSERT_TRUE(waitUntil([&] { return a.pins().size() == 1; }));
+    EXPECT_EQ(a.pins()[0].message.id, target.id);
+    EXPECT_EQ(a.pins()[0].pinnedByName, std::optional<QString>(QStringLiteral("Борис")));
+
+    runTask(b.unpin(target));
+    ASSERT_TRUE(waitUntil([&] { return a.pins().empty(); }));
+}
+
+// A delivery mark moves the sender's ticks while the chat stays unread: the recipient
+// has it open in a window that is not in front.
+TEST_F(RoomTwoClientTest, ADeliveryMarkMovesTheSendersTicksBeforeAnyRead)
+{
+    test::TestRoom& a = alice->open(QStringLiteral("c1"), QStringLiteral("u2"));
+    boris->open(QStringLiteral("c1"), QStringLiteral("u1"));
+    ASSERT_TRUE(a.sendText(QStringLiteral("Ты дома?")));
+    ASSERT_TRUE(waitUntil([&] { return alice->accepted(QStringLiteral("Ты дома?")) && boris->accepted(QStringLiteral("Ты дома?")); }));
+    runTask(a.settle());
+    const ChatMessage sent = *alice->accepted(QStringLiteral("Ты дома?"));
+    EXPECT_EQ(a.delivery(sent), ChatDelivery::sent);
+
+    runTask(boris->api->messages.markDelivered(QStringLiteral("c1"), sent.id));
+    ASSERT_TRUE(waitUntil([&] { return a.delivery(sent) == ChatDelivery::delivered; }));
+}
+
 } // namespace
 } // namespace qelt::test

@@ -53,4 +53,32 @@ TEST_F(DiscoverySearchTest, AnAnswerAfterASignOutOrAResetIsDropped)
     EXPECT_TRUE(search.userResults().items.empty());
 }
 
+// A membership known after the search answered reaches the channels it shows: a pin or
+// mute where given, a leave clearing both; a channel not found and a search not loaded stay.
+TEST_F(DiscoverySearchTest, FoundChannelsFollowTheMembershipsKnownAfterTheAnswer)
+{
+    answer = [](const APIRequest&) { return json(200, "[]"); };
+    DiscoverySearch::ChannelFetch fetch = [](QString, TaskContext) -> QCoro::Task<std::vector<FoundChannel>> {
+        co_return std::vector<FoundChannel>{{u"c1"_qs, u"Дача"_qs, u"dacha"_qs, {}, false, true, {}},
+                                            {u"c2"_qs, u"Дачники"_qs, u"dachniki"_qs, {}, true, false, {}}};
+    };
+    DiscoverySearch search(*client, fetch);
+    search.applyMembership(u"c1"_qs, true, std::nullopt, true); // nothing found yet
+    search.debounce().setInterval(0);
+    search.search(u"дач"_qs);
+    ASSERT_TRUE(waitUntil([&] { return search.channelResults().isLoaded(); }));
+    const auto flags = [&](std::size_t i) {
+        const FoundChannel& c = search.channelResults().items.at(i);
+        return std::pair(c.pinned, c.muted);
+    };
+    EXPECT_EQ(flags(0), std::pair(false, true));
+    search.applyMembership(u"c1"_qs, true, std::nullopt, true);
+    EXPECT_EQ(flags(0), std::pair(true, true));
+    search.applyMembership(u"c2"_qs, std::nullopt, std::nullopt, false);
+    EXPECT_EQ(flags(1), std::pair(false, false));
+    EXPECT_EQ(search.channelResults().items.size(), 2u);
+    search.applyMembership(u"c9"_qs, true, true, true);
+    EXPECT_EQ(flags(0), std::pair(true, true));
+}
+
 } // namespace

@@ -60,16 +60,16 @@ TEST(MessageSnippet, CutsTheWindowAroundTheFirstMatchAndMarksEveryMatchInIt)
     }
 }
 
-TEST(MessageSnippet, ALongTextIsCutEvenWhenNothingCanBeMarked)
+TEST(MessageSnippet, NothingToMarkGivesTheWholeTextAsOnePart)
 {
     // Lower-casing "İ" gives two units: the positions no longer match, so nothing is
-    // marked, but the row still gets a bounded excerpt.
+    // marked and the whole text is one plain part, however long.
     const QString dotted = u"İstanbul "_qs + repeated(u'а', 300) + u"дача"_qs;
-    EXPECT_EQ(render(MessageSnippet::parts(dotted, u"дача"_qs)), dotted.left(200).toStdString() + "|…");
+    EXPECT_EQ(render(MessageSnippet::parts(dotted, u"дача"_qs)), dotted.toStdString());
     EXPECT_EQ(render(MessageSnippet::parts(u"İstanbul"_qs, u"stan"_qs)), "İstanbul");
-    // Nor does a search without a query lay out the whole message.
-    EXPECT_EQ(render(MessageSnippet::parts(repeated(u'а', 5000), QString())),
-              repeated(u'а', 200).toStdString() + "|…");
+    // So does a search without a query, or one of spaces only.
+    EXPECT_EQ(render(MessageSnippet::parts(repeated(u'а', 5000), QString())), repeated(u'а', 5000).toStdString());
+    EXPECT_EQ(render(MessageSnippet::parts(repeated(u'а', 300), u"  "_qs)), repeated(u'а', 300).toStdString());
 }
 
 // The scan compares one lower-cased unit at a time; that agrees with lower-casing the

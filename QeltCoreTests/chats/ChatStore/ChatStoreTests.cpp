@@ -286,6 +286,68 @@ TEST_F(ChatStoreTest, EachClearAdvancesTheGenerationAndForgetsTheOwner)
     EXPECT_EQ(runTask(store->sessionGeneration()), 2);
 }
 
+// What a wipe deleted must not be readable from the file or its log while the program
+// runs on, signed out: neither from free pages nor from the log's older pages.
+TEST_F(ChatStoreTest, AWipeLeavesNoTextOfTheWipedMessagesInTheFileOrItsLog)
+{
+    const QString file = folder() + u'/' + ChatStore::fileName;
+    const QByteArray secret("text of wiped-");
+    const auto leftIn = [&] { return bytesOf(file).count(secret) + bytesOf(file + QStringLiteral("-wal")).count(secret); };
+    struct Case {
+        const char* name;
+        std::function<bool(ChatStore&)> wipe;
+    };
+    const Case cases[] = {
+        {"clear", [](ChatStore& store) { return runTask(store.clear()); }},
+        {"claim by another owner", [](ChatStore& store) { return runTask(store.prepareAccount(QStringLiteral("v"))); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder()).removeRecursively();
+        auto store = openStore(folder());
+        ASSERT_TRUE(runTask(store->prepareAccount(QStringLiteral("u"))));
+        // Enough rows for pages of their own, and a part of them copied back into the file.
+        for (const ChatMessage& m : textPage(300, 1000, QStringLiteral("wiped-"), QStringLiteral("c"), QStringLiteral("u")))
+            runTask(store->messageRows().upsert(m));
+        store->queue().drain();
+        runTask(store->queue().access([](Database& db) {
+            sqlite3_wal_checkpoint_v2(db.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            return 0;
+        }));
+        for (const ChatMessage& m : textPage(20, 2000, QStringLiteral("wiped-late-"), QStringLiteral("c"), QStringLiteral("u")))
+            runTask(store->messageRows().upsert(m));
+        ASSERT_GT(leftIn(), 0);
+
+        EXPECT_TRUE(c.wipe(*store));
+        EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM message")), 0);
+        EXPECT_EQ(leftIn(), 0);
+    }
+}
+
+// A wipe whose commit came through but whose rewrite a crash cut short is finished
+// when the store opens again, before any account claims the file.
+TEST_F(ChatStoreTest, AnUnclaimedFileIsRewrittenWhenOpenedSoACutShortWipeLeavesNoText)
+{
+    const QString crashed = dir.filePath(QStringLiteral("crashed"));
+    const QString file = crashed + u'/' + ChatStore::fileName;
+    const QByteArray secret("text of wiped-");
+    const auto leftIn = [&] { return bytesOf(file).count(secret) + bytesOf(file + QStringLiteral("-wal")).count(secret); };
+    auto store = openStore(folder());
+    ASSERT_TRUE(runTask(store->prepareAccount(QStringLiteral("u"))));
+    for (const ChatMessage& m : textPage(200, 1000, QStringLiteral("wiped-"), QStringLiteral("c"), QStringLiteral("u")))
+        runTask(store->messageRows().upsert(m));
+    // The wipe's commit alone, and the files as a crash then leaves them.
+    exec(*store, QStringLiteral("UPDATE chatSession SET generation = generation + 1, owner = NULL; DELETE FROM message"));
+    ASSERT_TRUE(QDir().mkpath(crashed));
+    for (const QString& name : {QString(ChatStore::fileName), ChatStore::fileName + QStringLiteral("-wal")})
+        ASSERT_TRUE(QFile::copy(folder() + u'/' + name, crashed + u'/' + name));
+    ASSERT_GT(leftIn(), 0);
+
+    auto reopened = openStore(crashed);
+    EXPECT_EQ(leftIn(), 0);
+    EXPECT_EQ(accountRow(*reopened), std::make_pair(qint64(1), std::optional<QString>()));
+}
+
 TEST_F(ChatStoreTest, AGuardedWriteFollowsTheGenerationAndTheOwnerForm)
 {
     struct Case {

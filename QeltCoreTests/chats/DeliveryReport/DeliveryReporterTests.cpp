@@ -1,6 +1,8 @@
 // Delivery marks: which socket messages and pushes name a message to mark, and the
 // marks as the fake server receives them, with the list reload of an unknown chat.
 
+#include "Api/AppConfig.h"
+#include "Settings/UserDefaults.h"
 #include "ChatsApi/ChatsFixture.h"
 #include "DeliveryReport/DeliveryReporter.h"
 #include "SocketRouting/SocketEventRouter.h"
@@ -75,6 +77,24 @@ TEST(DeliveryTargets, OnlyOthersMessagesWithBothIdsAreMarked)
     ASSERT_TRUE(request);
     EXPECT_EQ(request->url.toString(), QStringLiteral("https://example.org/api/chats/delivered-receipt"));
     EXPECT_EQ(request->body, QByteArray(R"({"receipt":"r1"})"));
+    EXPECT_EQ(request->method, QByteArray("POST"));
+    EXPECT_EQ(request->headers, (std::vector<std::pair<QByteArray, QByteArray>>{{"Content-Type", "application/json"}}));
+    EXPECT_TRUE(request->ignoresCache);
+    EXPECT_EQ(request->timeout, 5);
+}
+
+// The prefix a push process uses: the one remembered when not empty, else the application's.
+TEST(PushDeliveryReceiptTest, TheRememberedPrefixWinsUnlessEmpty)
+{
+    UserDefaults defaults{UserDefaults::inMemory};
+    EXPECT_EQ(PushDeliveryReceipt::apiPrefix(nullptr), AppConfig::apiPrefix());
+    EXPECT_EQ(PushDeliveryReceipt::apiPrefix(&defaults), AppConfig::apiPrefix());
+    PushDeliveryReceipt::rememberAPIPrefix(QStringLiteral("https://example.org/api"), &defaults);
+    EXPECT_EQ(PushDeliveryReceipt::apiPrefix(&defaults), QStringLiteral("https://example.org/api"));
+    PushDeliveryReceipt::rememberAPIPrefix(QString(), &defaults);
+    EXPECT_EQ(defaults.string(PushDeliveryReceipt::apiPrefixKey), QString());
+    EXPECT_EQ(PushDeliveryReceipt::apiPrefix(&defaults), AppConfig::apiPrefix());
+    PushDeliveryReceipt::rememberAPIPrefix(QStringLiteral("https://x.test/api"), nullptr); // nothing to write to
 }
 
 class DeliveryReport : public ChatsTest {};

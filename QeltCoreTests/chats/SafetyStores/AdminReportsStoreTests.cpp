@@ -23,7 +23,7 @@ namespace {
 using test::FakeExchange;
 using test::runTask;
 
-TEST(AdminReport, ReadsLenientlyWithTheSpecsDefaults)
+TEST(AdminReport, ReadsLenientlyWithItsDefaults)
 {
     for (const char* bad : {R"({})", R"({"id":null})", R"({"id":""})", R"({"id":[]})", R"({"id":{}})"})
         EXPECT_FALSE(AdminReport::fromJSON(JSONValue::fromData(bad))) << bad;

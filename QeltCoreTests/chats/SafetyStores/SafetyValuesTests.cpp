@@ -116,24 +116,24 @@ TEST(SafetyTextsTest, NamesThePersonTrimmedOrStandsInForThem)
               QStringLiteral("Жалоба на сообщение"));
     EXPECT_EQ(SafetyTexts::blockTitle(std::optional<QString>()), QStringLiteral("Заблокировать этого человека?"));
     EXPECT_EQ(SafetyTexts::blockTitle(std::optional<QString>(QStringLiteral(" Анна "))),
-              QStringLiteral("Заблокировать пользователя «Анна»?"));
-    EXPECT_EQ(SafetyTexts::blockTitle(QStringLiteral(" Анна ")), QStringLiteral("Заблокировать пользователя « Анна »?"));
+              QStringLiteral("Заблокировать Анна?"));
+    EXPECT_EQ(SafetyTexts::blockTitle(QStringLiteral(" Анна ")), QStringLiteral("Заблокировать  Анна ?"));
     EXPECT_EQ(SafetyTexts::blockRow(true, std::nullopt), QStringLiteral("Разблокировать"));
-    EXPECT_EQ(SafetyTexts::blockRow(false, QStringLiteral("Анна")), QStringLiteral("Заблокировать пользователя «Анна»"));
+    EXPECT_EQ(SafetyTexts::blockRow(false, QStringLiteral("Анна")), QStringLiteral("Заблокировать Анна"));
     EXPECT_EQ(SafetyTexts::blockedBarText(QStringLiteral("  ")), QStringLiteral("Вы заблокировали этого человека"));
     EXPECT_EQ(SafetyTexts::targetName(QStringLiteral("   ")), QStringLiteral("Пользователь"));
 }
 
-// The block row names the person in quotes, in the form the name has: no case to decline.
-TEST(SafetyTextsTest, BlockRowAndQuestionNeedNoDeclension)
+// The gender of a name is unknown: the outcome says «(а)» for both.
+TEST(SafetyTextsTest, BlockOutcomesFollowTheNameForEitherGender)
 {
-    for (const char* name : {"Сергей Смирнов", "Анна Смирнова", "Мария Ивановна Петрова"}) {
+    for (const char* name : {"Сергей Смирнов", "Анна Смирнова", "Пользователь"}) {
         SCOPED_TRACE(name);
-        const QString quoted = QStringLiteral("пользователя «") + QString::fromUtf8(name) + u'»';
-        EXPECT_EQ(SafetyTexts::blockRow(false, QString::fromUtf8(name)), QStringLiteral("Заблокировать ") + quoted);
-        EXPECT_EQ(SafetyTexts::blockRow(true, QString::fromUtf8(name)), QStringLiteral("Разблокировать ") + quoted);
-        EXPECT_EQ(SafetyTexts::blockTitle(std::optional<QString>(QString::fromUtf8(name))),
-                  QStringLiteral("Заблокировать ") + quoted + u'?');
+        const QString n = QString::fromUtf8(name);
+        EXPECT_EQ(SafetyTexts::blocked(n), n + QStringLiteral(" заблокирован(а)"));
+        EXPECT_EQ(SafetyTexts::unblocked(n), n + QStringLiteral(" разблокирован(а)"));
+        EXPECT_EQ(SafetyTexts::blockRow(true, n), QStringLiteral("Разблокировать ") + n);
+        EXPECT_EQ(SafetyTexts::blockTitle(std::optional<QString>(n)), QStringLiteral("Заблокировать ") + n + u'?');
     }
 }
 

@@ -159,26 +159,29 @@ TEST_F(DiscoveryTest, MembershipEvents)
     EXPECT_FALSE(mine("c1"));
 }
 
-TEST_F(DiscoveryTest, SearchFindsOwnChannelsWithYoAsYeBeforeTheCatalogsOthers)
+// The search shows the catalog's channels in the server's order, the user's own among them
+// where the server finds them, with the membership known here; every membership the store
+// comes to know is told for the channels a search shows.
+TEST_F(DiscoveryTest, SearchShowsTheCatalogsChannelsAndMembershipsAreTold)
 {
     answer(QStringLiteral("/channels/mine"), 200,
            R"([{"id": "c1", "name": "Семёновы", "slug": "semenovy", "subscribed": true},
                {"id": "c2", "name": "Дача", "slug": "dacha", "subscribed": true}])");
     runTask(store->refreshMine());
-    // The server's search does not read ё as е; it finds another and repeats an own one.
     answer(QStringLiteral("/channels"), 200,
            R"([{"id": "c3", "name": "Семеновка", "slug": "semenovka"},
                {"id": "c2", "name": "Дача", "slug": "dacha", "subscribed": true}])");
-    const auto ids = [](const std::vector<VamoChannel>& list) {
-        QStringList out;
-        for (const VamoChannel& c : list)
-            out << c.id;
-        return out;
-    };
-    EXPECT_EQ(ids(runTask(store->searchChannels(QStringLiteral("Семенов")))), (QStringList{"c1", "c3", "c2"}));
+    QStringList ids;
+    for (const VamoChannel& c : runTask(store->searchCatalog(QStringLiteral("Семенов"))))
+        ids << c.id;
+    EXPECT_EQ(ids, (QStringList{"c3", "c2"}));
     EXPECT_EQ(sent.back().query.value(QStringLiteral("search")), QStringLiteral("Семенов"));
-    // And back: ё typed finds е.
-    answer(QStringLiteral("/channels"), 200, "[]");
-    EXPECT_EQ(ids(runTask(store->searchChannels(QStringLiteral("дачё")))), QStringList{});
-    EXPECT_EQ(ids(runTask(store->searchChannels(QStringLiteral("СЕМЁН")))), QStringList{"c1"});
+
+    std::vector<ChannelMembershipUpdate> told;
+    QObject::connect(store.get(), &ChannelDiscoveryStore::membershipApplied,
+                     [&](const ChannelMembershipUpdate& update) { told.push_back(update); });
+    emit("channel:member-updated", R"({"channelId": "c2", "subscribed": false})");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].channelId, QStringLiteral("c2"));
+    EXPECT_FALSE(told[0].subscribed);
 }

@@ -187,6 +187,29 @@ TEST_F(ChannelStoreTest, LoadMoreAppendsOnlyNewPosts)
     EXPECT_EQ(sent.size(), before);
 }
 
+// Without the right nothing is sent and the store says why; a post's own word on reactions
+// decides over the channel's, both ways.
+TEST_F(ChannelStoreTest, ARefusedDeleteOrReactionSaysWhyAndSendsNothing)
+{
+    const char* noLikes = R"({"id": "ch", "slug": "news", "subscribed": true, "likesEnabled": false})";
+    auto store = opened(noLikes, posts(1, 1, R"(, "canReact": true, "canDeletePost": false)"));
+    const std::size_t before = sent.size();
+    EXPECT_FALSE(runTask(store->deletePost(QStringLiteral("p1"))));
+    EXPECT_EQ(sent.size(), before);
+    EXPECT_EQ(store->error(), ChannelStore::deleteRefusedText);
+    EXPECT_EQ(ChannelStore::deleteRefusedText, QStringLiteral("Удаление публикации недоступно"));
+
+    answer(QStringLiteral("/posts/p1/react"), 200, R"({"reactionsCount": 1, "myReaction": "like"})");
+    runTask(store->react(QStringLiteral("p1"), FeedReaction::like));
+    EXPECT_EQ(sentTo(QStringLiteral("/posts/p1/react")), 1);
+
+    auto refused = opened(member, posts(1, 1, R"(, "canReact": false)"));
+    const std::size_t sentBefore = sent.size();
+    EXPECT_FALSE(runTask(refused->react(QStringLiteral("p1"), FeedReaction::like)));
+    EXPECT_EQ(sent.size(), sentBefore);
+    EXPECT_EQ(refused->error(), QStringLiteral("Реакции недоступны. Проверьте подписку и настройки канала"));
+}
+
 TEST_F(ChannelStoreTest, GuardedChangesOneAtATime)
 {
     auto store = opened();

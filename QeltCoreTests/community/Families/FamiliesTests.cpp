@@ -207,7 +207,7 @@ TEST_F(FamiliesTest, SearchSendsOnlyRealQueriesAndTheNewestAnswerWins)
     EXPECT_TRUE(store.results().isEmpty());
 }
 
-TEST_F(FamiliesTest, AJoinGoesOutOnceAndAFailedOneCanBeTriedAgain)
+TEST_F(FamiliesTest, EachJoinGoesOutAndAFailedOneCanBeTriedAgain)
 {
     FindFamilyStore store(FamiliesAPI(*client), context);
     answer("/families/f1/join", 409, R"({"message": "Заявка уже отправлена"})");
@@ -217,13 +217,12 @@ TEST_F(FamiliesTest, AJoinGoesOutOnceAndAFailedOneCanBeTriedAgain)
     QObject watcher;
     context->bus().subscribe(&watcher, {}, [&families](const CommunityChange& c) { families += c == CommunityChange::families(); });
     answer("/families/f1/join", 204, "");
-    // A second click while the first join runs sends nothing.
-    during["/families/f1/join"] = [&] { runTask(store.join(QStringLiteral("f1"))); };
+    // Every join asks the server, also one for a family already asked for.
     runTask(store.join(QStringLiteral("f1")));
     runTask(store.join(QStringLiteral("f1")));
-    EXPECT_EQ(sentTo("/families/f1/join"), 2);
+    EXPECT_EQ(sentTo("/families/f1/join"), 3);
     EXPECT_TRUE(store.isJoined("f1"));
-    EXPECT_EQ(families, 1);
+    EXPECT_EQ(families, 2);
 }
 
 } // namespace

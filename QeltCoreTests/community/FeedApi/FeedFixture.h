@@ -14,6 +14,7 @@
 #include "Secrets/TokenStore.h"
 #include "Settings/LocalSettings.h"
 #include "Settings/UserDefaults.h"
+#include "Support/Cancellation.h"
 #include "Support/Error.h"
 
 #include <QtCore/QTemporaryDir>
@@ -95,17 +96,6 @@ public:
             return std::current_exception();
         }
         return nullptr;
-    }
-    static bool isCancellation(const std::exception_ptr& e)
-    {
-        try {
-            if (e)
-                std::rethrow_exception(e);
-        } catch (const CancellationError&) {
-            return true;
-        } catch (...) {
-        }
-        return false;
     }
     static std::optional<APIError> apiErrorOf(const std::exception_ptr& e)
     {

@@ -26,6 +26,9 @@ namespace {
 using Result = StatusPublishResult;
 using Audience = StoryContract114::Audience;
 
+const QString noAccess = QStringLiteral("Не удалось выложить: Нет доступа к контактам устройства. Выберите их в "
+                                        "«Контакты этого компьютера» или выложите статус для всех.");
+
 constexpr qint64 classicLimit = StatusRules::maxUploadBytes;
 constexpr qint64 storyLimit = StatusesStore::storyFileBytes;
 
@@ -360,7 +363,7 @@ TEST_F(StatusPublishTest, AContactsStoryRefreshesTheSourceAndWordsItsRefusals)
 
     access = PhoneBookAccess::denied;
     EXPECT_EQ(publishPhoto(stagedPhoto(), QStringLiteral("ещё"), Audience::contacts),
-              Result{StatusPublishResult::Failed{"Не удалось выложить: Нет доступа к контактам устройства."}});
+              Result{StatusPublishResult::Failed{noAccess}});
     EXPECT_EQ(storyCreates(), 2);
 }
 
@@ -413,7 +416,7 @@ TEST_F(StatusPublishTest, AContactsStoryWithoutThePhoneBooksPermissionChoosesNot
     useStories(true);
     access = PhoneBookAccess::denied;
     EXPECT_EQ(publishPhoto(stagedPhoto(), QStringLiteral("для своих"), Audience::contacts),
-              Result{StatusPublishResult::Failed{"Не удалось выложить: Нет доступа к контактам устройства."}});
+              Result{StatusPublishResult::Failed{noAccess}});
     EXPECT_TRUE(posted(QStringLiteral("/api/statuses/stories/contacts/source")).empty());
     EXPECT_TRUE(server->requests(QStringLiteral("/api/statuses/stories/contacts")).isEmpty());
     EXPECT_EQ(storyCreates(), 0);
@@ -430,29 +433,31 @@ public:
     QCoro::Task<QStringList> phoneNumbers() override { co_return QStringList{QStringLiteral("+79990000000")}; }
 };
 
-// With no phone book connected the contact source still works: it matches no numbers and
-// uploads an empty, complete snapshot, so the story goes out to nobody else.
-TEST_F(StatusPublishTest, AContactsStoryWithNoPhoneBookConnectedGoesOutWithAnEmptySnapshot)
+// The phone is the account's source and uploaded its contacts; this computer has no phone
+// book. Nothing is chosen nor uploaded over the phone's list, and the user is told why.
+TEST_F(StatusPublishTest, AContactsStoryFromAComputerWithoutAPhoneBookLeavesThePhonesContacts)
 {
     useStories(false);
+    // The phone's snapshot, which names u2: the phone is the source, not this computer.
+    const APIRequest seed(HTTPMethod::Post, QStringLiteral("/__features/stories"), {},
+                          APIRequest::Body::json(JSONValue::fromData(
+                              QJsonDocument(QJsonObject{{"contacts", QJsonObject{{"u1", QJsonArray{"u2"}}}}}).toJson())),
+                          false);
+    runTask(client->transport().send(seed));
     StoryContacts114 contacts = makeStoryContacts114(*client, *storiesAPI, std::make_shared<NoPhoneBook>());
     store = std::make_unique<StatusesStore>(StatusesAPI(*client), nullptr, user, storiesAPI.get(), contacts.source.get(),
                                             [this] { return now; });
     store->setMedia(media);
     server->clearRequests();
     EXPECT_EQ(publishPhoto(stagedPhoto(), QStringLiteral("для своих"), Audience::contacts),
-              Result{StatusPublishResult::Published{"Фото опубликовано"}});
-    // The match asked of no numbers: exactly {"schemaVersion":1,"phones":[]}.
-    const QJsonArray matches = server->requests(QStringLiteral("/api/statuses/stories/contacts/match"));
-    ASSERT_EQ(matches.size(), 1);
-    EXPECT_EQ(matches.first().toObject()["bodyLength"].toInt(),
-              QJsonDocument(QJsonObject{{"schemaVersion", 1}, {"phones", QJsonArray()}}).toJson(QJsonDocument::Compact).size());
-    // The server now holds this computer's snapshot, complete.
+              Result{StatusPublishResult::Failed{noAccess}});
+    EXPECT_TRUE(server->requests(QStringLiteral("/api/statuses/stories/contacts/match")).isEmpty());
+    EXPECT_TRUE(server->requests(QStringLiteral("/api/statuses/stories/contacts")).isEmpty());
     const StoryContract114::ContactSource record = runTask(storiesAPI->contactSource(session()));
-    EXPECT_TRUE(record.isCurrentSource);
+    EXPECT_EQ(record.revision, QStringLiteral("1"));
+    EXPECT_FALSE(record.isCurrentSource);
     EXPECT_TRUE(record.available);
-    EXPECT_TRUE(record.complete);
-    EXPECT_EQ(storyCreates(), 1);
+    EXPECT_EQ(storyCreates(), 0);
     store.reset();
 }
 

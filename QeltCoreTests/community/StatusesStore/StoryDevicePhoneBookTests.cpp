@@ -155,15 +155,14 @@ public:
     int reads = 0;
 };
 
-// No book connected is an empty book: matched as no numbers, so a contacts-only story
-// still goes out. A connected book that cannot be read stays refused: its contacts on
-// the server are not replaced by an empty list.
-TEST(StoryDevicePhoneBookTest, WithoutAConnectedBookItIsAnEmptyBookAndAnUnreadableOneStaysRefused)
+// No book connected is no permission: an empty list read from nothing would replace on the
+// server the contacts the phone uploaded. A connected book is read as it allows.
+TEST(StoryDevicePhoneBookTest, WithoutAConnectedBookNothingIsGrantedNorRead)
 {
     auto device = std::make_shared<UnchosenBook>();
     StoryDevicePhoneBook114 book(device);
-    EXPECT_EQ(book.currentAccess(), PhoneBookAccess::granted);
-    EXPECT_EQ(runTask(book.phoneNumbers()), QStringList());
+    EXPECT_EQ(book.currentAccess(), PhoneBookAccess::denied);
+    EXPECT_EQ(failureOf(book), FailureCase::permission);
     EXPECT_EQ(device->reads, 0);
 
     device->connected = true;
@@ -171,6 +170,7 @@ TEST(StoryDevicePhoneBookTest, WithoutAConnectedBookItIsAnEmptyBookAndAnUnreadab
     EXPECT_EQ(book.currentAccess(), PhoneBookAccess::denied);
     EXPECT_EQ(failureOf(book), FailureCase::permission);
     device->access = PhoneBookAccess::granted;
+    EXPECT_EQ(book.currentAccess(), PhoneBookAccess::granted);
     EXPECT_EQ(runTask(book.phoneNumbers()), QStringList{QStringLiteral("+79001234567")});
 }
 

@@ -182,6 +182,34 @@ private:
     pid_t m_pid = -1;
 };
 
+// Emptying a folder takes everything inside, hidden files and nested folders too, and a
+// link inside goes without what it points to.
+TEST(AppPathsLeftovers, EmptyingAFolderTakesAllInsideButNothingALinkPointsTo)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("tmp-media"));
+    const QString outside = dir.filePath(QStringLiteral("outside"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/5D1B/deeper")));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    touch(folder + QStringLiteral("/pasted_1.png"));
+    touch(folder + QStringLiteral("/.hidden"));
+    touch(folder + QStringLiteral("/5D1B/deeper/photo.png"));
+    touch(outside + QStringLiteral("/kept"));
+    ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral("/link")));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/kept"), folder + QStringLiteral("/5D1B/file-link")));
+
+    EXPECT_TRUE(AP::emptyFolder(folder));
+    EXPECT_TRUE(QDir(folder).exists());
+    EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty());
+    EXPECT_TRUE(QFile::exists(outside + QStringLiteral("/kept")));
+
+    EXPECT_TRUE(AP::emptyFolder(dir.filePath(QStringLiteral("missing"))));
+    // A file in the folder's place is not emptied and not taken for an empty folder.
+    touch(dir.filePath(QStringLiteral("file")));
+    EXPECT_FALSE(AP::emptyFolder(dir.filePath(QStringLiteral("file"))));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("file"))));
+}
+
 TEST(AppPathsLeftovers, TheLeaseSweepsOnlyWhenNoOtherLiveProcessHoldsIt)
 {
     QTemporaryDir dir;

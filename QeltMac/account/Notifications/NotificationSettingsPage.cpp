@@ -26,8 +26,8 @@ NotificationSettingsPage::NotificationSettingsPage(NotificationPermission& permi
     heading->setFont(font);
     m_problem = new QLabel(this);
     m_problem->setWordWrap(true);
-    m_allow = new TextButton(QStringLiteral("Разрешить уведомления"), TextButtonLook::primary, this);
-    m_notices = new QCheckBox(QStringLiteral("Показывать уведомления о новых сообщениях"), this);
+    m_allow = new TextButton(QStringLiteral("Разрешить…"), TextButtonLook::primary, this);
+    m_notices = new QCheckBox(QStringLiteral("Уведомления о новых сообщениях"), this);
     m_preview = new QCheckBox(QStringLiteral("Показывать текст сообщения"), this);
     column->addWidget(heading);
     column->addWidget(m_problem);

@@ -2,7 +2,9 @@
 
 #include "Account/SecurityStore.h"
 #include "Account/SecurityTexts.h"
+#include "Appearance/Palette.h"
 #include "ViewKit/FormControls.h"
+#include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QKeyEvent>
@@ -122,11 +124,9 @@ bool ChangePasswordForm::eventFilter(QObject* watched, QEvent* event)
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             // Return in the new password hands over what is there; in the current one it
-            // only moves on.
+            // does nothing.
             if (watched == m_new)
                 finish(Pair{m_current->text(), m_new->text()});
-            else
-                m_new->setFocus();
             return true;
         }
     }
@@ -218,6 +218,62 @@ QMessageBox* SecurityActions::signOutEverywhere(QWidget* over, const QString& ti
                 co_await then();
         }(store, say, then);
     });
+}
+
+QLabel* SecurityPageParts::label(const QString& text, KitTextStyle style, QColor color, QWidget* parent,
+                                 std::optional<QFont::Weight> weight)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(ViewTheme::current().styleFont(style, weight));
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
+    return label;
+}
+
+QColor SecurityPageParts::readableDanger()
+{
+    const Palette& palette = ViewTheme::current().colors().palette;
+    return kitColor(Palette::readable(palette.danger, palette.card, 4.5));
+}
+
+QPushButton* SecurityPageParts::everywhereButton(QWidget* parent)
+{
+    auto* everywhere = new QPushButton(SecurityTexts::signOutEverywhere, parent);
+    everywhere->setObjectName(QStringLiteral("signOutEverywhere"));
+    everywhere->setFlat(true);
+    everywhere->setCursor(Qt::PointingHandCursor);
+    everywhere->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; }")
+                                  .arg(readableDanger().name(QColor::HexArgb)));
+    return everywhere;
+}
+
+void SecurityPageParts::clear(QVBoxLayout* rows)
+{
+    while (QLayoutItem* item = rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+}
+
+SecurityPageFrame::~SecurityPageFrame()
+{
+    delete m_dialog;
+    delete m_sheet;
+}
+
+void SecurityPageFrame::say(const QString& text)
+{
+    m_toast->setMessage(text);
+}
+
+SecurityActions::Say SecurityPageFrame::sayer()
+{
+    return [self = QPointer<SecurityPageFrame>(this)](const QString& text) {
+        if (self)
+            self->say(text);
+    };
 }
 
 } // namespace qelt

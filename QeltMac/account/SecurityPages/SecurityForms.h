@@ -1,9 +1,17 @@
 #pragma once
 // The small sheets of the account's security: a new login, and the current and new
 // password. They only collect the input and hand it over (none when cancelled); the
-// caller closes them first and then carries out the change.
+// caller closes them first and then carries out the change. And what the two security
+// pages share beside them.
 
+#include "ViewKit/ViewTheme.h"
+
+#include <QtGui/QColor>
+#include <QtGui/QFont>
+#include <QtCore/QPointer>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QWidget>
 
 #include <QCoro/QCoroTask>
 
@@ -12,13 +20,16 @@
 #include <optional>
 #include <utility>
 
+class QLabel;
 class QLineEdit;
 class QMessageBox;
 class QPushButton;
+class QVBoxLayout;
 
 namespace qelt {
 
 class SecurityStore;
+class Toast;
 
 class ChangeLoginSheet final : public QDialog {
     Q_OBJECT
@@ -82,6 +93,42 @@ struct SecurityActions {
     static QMessageBox* signOutEverywhere(QWidget* over, const QString& title, const QString& message,
                                           std::shared_ptr<SecurityStore> store, Say say,
                                           std::function<QCoro::Task<void>()> then = {});
+};
+
+// What the two security pages draw alike: a plain label in a text style and colour, the
+// danger red readable on a card, the «Выйти везде» button of a list's header, and the
+// emptying of a list before it is filled again.
+struct SecurityPageParts {
+    static QLabel* label(const QString& text, KitTextStyle style, QColor color, QWidget* parent,
+                         std::optional<QFont::Weight> weight = std::nullopt);
+    static QColor readableDanger();
+    // Flat, in the readable danger red.
+    static QPushButton* everywhereButton(QWidget* parent);
+    static void clear(QVBoxLayout* rows);
+};
+
+// What both security pages hold alike: the notice, and the one question and the one
+// sheet open over the page at a time, which end with it. The page makes its notice last,
+// over what it shows.
+class SecurityPageFrame : public QWidget {
+    Q_OBJECT
+public:
+    ~SecurityPageFrame() override;
+
+    // Tests and screenshots.
+    Toast* toast() const { return m_toast; }
+    QMessageBox* dialog() const { return m_dialog; }
+    QDialog* sheet() const { return m_sheet; }
+
+protected:
+    using QWidget::QWidget;
+    void say(const QString& text);
+    // `say` for work that may answer after the page has gone.
+    SecurityActions::Say sayer();
+
+    Toast* m_toast = nullptr;
+    QPointer<QMessageBox> m_dialog;
+    QPointer<QDialog> m_sheet;
 };
 
 } // namespace qelt

@@ -22,28 +22,12 @@ namespace qelt {
 
 namespace {
 
+using Parts = SecurityPageParts;
+
 // Indigo for a computer, grey for the rest.
 QColor kindTile(const LinkedDevice& device)
 {
     return device.kind && *device.kind == u"desktop" ? HubTint::indigo() : HubTint::gray();
-}
-
-QColor readableDanger()
-{
-    const Palette& palette = ViewTheme::current().colors().palette;
-    return kitColor(Palette::readable(palette.danger, palette.card, 4.5));
-}
-
-QLabel* styled(const QString& text, KitTextStyle style, QColor color, QWidget* parent,
-               std::optional<QFont::Weight> weight = std::nullopt)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(ViewTheme::current().styleFont(style, weight));
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
-    return label;
 }
 
 } // namespace
@@ -55,11 +39,11 @@ QString SecurityPage::oneMessage(const QString& title)
 
 SecurityPage::SecurityPage(std::shared_ptr<SecurityStore> store, std::shared_ptr<LinkedDevicesStore> devices,
                            Links links, PaneNavigator* navigator, QWidget* parent)
-    : QWidget(parent), m_store(std::move(store)), m_devices(std::move(devices)), m_links(std::move(links))
+    : SecurityPageFrame(parent), m_store(std::move(store)), m_devices(std::move(devices)), m_links(std::move(links))
 {
     setObjectName(QStringLiteral("securityPage"));
     const KitColors& colors = ViewTheme::current().colors();
-    const QColor danger = readableDanger();
+    const QColor danger = Parts::readableDanger();
     auto* page = new HubPage(620);
 
     // The login and the password.
@@ -88,15 +72,10 @@ SecurityPage::SecurityPage(std::shared_ptr<SecurityStore> store, std::shared_ptr
     blockColumn->setSpacing(6);
     auto* header = new QHBoxLayout;
     header->setContentsMargins(12, 0, 12, 0);
-    header->addWidget(styled(devicesHeader, KitTextStyle::footnote, withOpacity(colors.text, 0.75), block,
-                             QFont::DemiBold));
+    header->addWidget(Parts::label(devicesHeader, KitTextStyle::footnote, withOpacity(colors.text, 0.75), block,
+                                   QFont::DemiBold));
     header->addStretch(1);
-    auto* everywhere = new QPushButton(SecurityTexts::signOutEverywhere, block);
-    everywhere->setObjectName(QStringLiteral("signOutEverywhere"));
-    everywhere->setFlat(true);
-    everywhere->setCursor(Qt::PointingHandCursor);
-    everywhere->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; }")
-                                  .arg(danger.name(QColor::HexArgb)));
+    auto* everywhere = Parts::everywhereButton(block);
     connect(everywhere, &QPushButton::clicked, this, &SecurityPage::confirmEverywhere);
     header->addWidget(everywhere);
     blockColumn->addLayout(header);
@@ -135,12 +114,6 @@ SecurityPage::SecurityPage(std::shared_ptr<SecurityStore> store, std::shared_ptr
     rebuildDevices();
 }
 
-SecurityPage::~SecurityPage()
-{
-    delete m_dialog;
-    delete m_sheet;
-}
-
 void SecurityPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -155,29 +128,13 @@ void SecurityPage::reload()
     }(m_devices);
 }
 
-void SecurityPage::say(const QString& text)
-{
-    m_toast->setMessage(text);
-}
-
-SecurityActions::Say SecurityPage::sayer()
-{
-    return [self = QPointer<SecurityPage>(this)](const QString& text) {
-        if (self)
-            self->say(text);
-    };
-}
-
 void SecurityPage::rebuildDevices()
 {
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    Parts::clear(m_rows);
     const KitColors& colors = ViewTheme::current().colors();
     const LinkedDevicesStore::Devices& state = m_devices->devices();
     if (const auto message = state.errorMessage()) {
-        QLabel* failure = styled(*message, KitTextStyle::body, colors.text, m_list);
+        QLabel* failure = Parts::label(*message, KitTextStyle::body, colors.text, m_list);
         failure->setWordWrap(true);
         failure->setContentsMargins(12, 12, 12, 12);
         m_rows->addWidget(failure);
@@ -193,7 +150,7 @@ void SecurityPage::rebuildDevices()
         return;
     }
     if (loaded->value.empty()) {
-        QLabel* none = styled(noDevices, KitTextStyle::body, withOpacity(colors.text, 0.75), m_list);
+        QLabel* none = Parts::label(noDevices, KitTextStyle::body, withOpacity(colors.text, 0.75), m_list);
         none->setObjectName(QStringLiteral("noDevices"));
         none->setContentsMargins(12, 12, 12, 12);
         m_rows->addWidget(none);
@@ -211,12 +168,12 @@ void SecurityPage::rebuildDevices()
         h->addWidget(new HubIcon(device.systemImage(), kindTile(device), 24, row));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        QLabel* title = styled(device.title(), KitTextStyle::body, colors.text, row, QFont::DemiBold);
+        QLabel* title = Parts::label(device.title(), KitTextStyle::body, colors.text, row, QFont::DemiBold);
         title->setObjectName(QStringLiteral("deviceTitle"));
         texts->addWidget(title);
         const QString subtitle = device.subtitle(m_devices->zone());
         if (!subtitle.isEmpty())
-            texts->addWidget(styled(subtitle, KitTextStyle::footnote, withOpacity(colors.text, 0.75), row));
+            texts->addWidget(Parts::label(subtitle, KitTextStyle::footnote, withOpacity(colors.text, 0.75), row));
         h->addLayout(texts, 1);
         h->addSpacing(8);
         if (m_devices->busyIds().contains(device.session.id)) {
@@ -287,8 +244,8 @@ void SecurityPage::showDeletion()
     column->setSpacing(0);
     auto* header = new QHBoxLayout;
     header->setContentsMargins(20, 20, 20, 0);
-    header->addWidget(styled(LegalTexts::deleteTitle, KitTextStyle::title3, ViewTheme::current().colors().text, sheet,
-                             QFont::DemiBold));
+    header->addWidget(Parts::label(LegalTexts::deleteTitle, KitTextStyle::title3, ViewTheme::current().colors().text,
+                                   sheet, QFont::DemiBold));
     header->addStretch(1);
     auto* cancel = new QPushButton(SecurityTexts::cancel, sheet);
     cancel->setAutoDefault(false);

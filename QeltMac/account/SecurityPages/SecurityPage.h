@@ -24,7 +24,7 @@ class PaneNavigator;
 class SecurityStore;
 class Toast;
 
-class SecurityPage final : public QWidget {
+class SecurityPage final : public SecurityPageFrame {
     Q_OBJECT
 public:
     static inline const QString devicesHeader = QStringLiteral("Связанные устройства");
@@ -49,13 +49,9 @@ public:
 
     SecurityPage(std::shared_ptr<SecurityStore> store, std::shared_ptr<LinkedDevicesStore> devices, Links links,
                  PaneNavigator* navigator, QWidget* parent = nullptr);
-    ~SecurityPage() override;
 
     // Tests and screenshots.
     LinkedDevicesStore& devices() const { return *m_devices; }
-    Toast* toast() const { return m_toast; }
-    QMessageBox* dialog() const { return m_dialog; }
-    QDialog* sheet() const { return m_sheet; }
     QWidget* deviceList() const { return m_list; }
     void reload();
     void editLogin();
@@ -69,18 +65,12 @@ protected:
 
 private:
     void rebuildDevices();
-    void say(const QString& text);
-    // `say` for work that may answer after the page has gone.
-    SecurityActions::Say sayer();
 
     std::shared_ptr<SecurityStore> m_store;
     std::shared_ptr<LinkedDevicesStore> m_devices;
     Links m_links;
     QWidget* m_list = nullptr;
     QVBoxLayout* m_rows = nullptr;
-    Toast* m_toast = nullptr;
-    QPointer<QMessageBox> m_dialog;
-    QPointer<QDialog> m_sheet;
 };
 
 } // namespace qelt

@@ -20,23 +20,7 @@ namespace qelt {
 
 namespace {
 
-QLabel* styled(const QString& text, KitTextStyle style, QColor color, QWidget* parent,
-               std::optional<QFont::Weight> weight = std::nullopt)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(ViewTheme::current().styleFont(style, weight));
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
-    return label;
-}
-
-QColor readableDanger()
-{
-    const Palette& palette = ViewTheme::current().colors().palette;
-    return kitColor(Palette::readable(palette.danger, palette.card, 4.5));
-}
+using Parts = SecurityPageParts;
 
 QString sessionTitle(const UserSession& session)
 {
@@ -50,7 +34,7 @@ QString sessionTitle(const UserSession& session)
 } // namespace
 
 SecurityPane::SecurityPane(std::shared_ptr<SecurityStore> store, QWidget* parent)
-    : QWidget(parent), m_store(std::move(store))
+    : SecurityPageFrame(parent), m_store(std::move(store))
 {
     setObjectName(QStringLiteral("securityPane"));
     const KitColors& colors = ViewTheme::current().colors();
@@ -67,8 +51,8 @@ SecurityPane::SecurityPane(std::shared_ptr<SecurityStore> store, QWidget* parent
         h->addWidget(new HubIcon(icon, HubTint::blue(), 22, line));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
-        texts->addWidget(styled(title, KitTextStyle::body, colors.text, line));
-        QLabel* shown = styled(value, KitTextStyle::footnote, colors.textSecondary, line);
+        texts->addWidget(Parts::label(title, KitTextStyle::body, colors.text, line));
+        QLabel* shown = Parts::label(value, KitTextStyle::footnote, colors.textSecondary, line);
         texts->addWidget(shown);
         if (valueLabel)
             *valueLabel = shown;
@@ -96,15 +80,10 @@ SecurityPane::SecurityPane(std::shared_ptr<SecurityStore> store, QWidget* parent
     blockColumn->setSpacing(10);
     auto* header = new QHBoxLayout;
     header->setContentsMargins(12, 0, 12, 0);
-    header->addWidget(styled(SecurityTexts::activeSessions, KitTextStyle::subheadline, colors.textSecondary, block,
-                             QFont::DemiBold));
+    header->addWidget(Parts::label(SecurityTexts::activeSessions, KitTextStyle::subheadline, colors.textSecondary,
+                                   block, QFont::DemiBold));
     header->addStretch(1);
-    m_everywhere = new QPushButton(SecurityTexts::signOutEverywhere, block);
-    m_everywhere->setObjectName(QStringLiteral("signOutEverywhere"));
-    m_everywhere->setFlat(true);
-    m_everywhere->setCursor(Qt::PointingHandCursor);
-    m_everywhere->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; }")
-                                    .arg(readableDanger().name(QColor::HexArgb)));
+    m_everywhere = Parts::everywhereButton(block);
     connect(m_everywhere, &QPushButton::clicked, this, &SecurityPane::confirmEverywhere);
     header->addWidget(m_everywhere);
     blockColumn->addLayout(header);
@@ -129,27 +108,11 @@ SecurityPane::SecurityPane(std::shared_ptr<SecurityStore> store, QWidget* parent
     refreshBusy();
 }
 
-SecurityPane::~SecurityPane()
-{
-    delete m_dialog;
-    delete m_sheet;
-}
-
 void SecurityPane::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // Holds the store: the answer lands in it even after the pane has gone.
     [](std::shared_ptr<SecurityStore> store) -> QCoro::Task<void> { co_await store->loadSessions(); }(m_store);
-}
-
-void SecurityPane::say(const QString& text) { m_toast->setMessage(text); }
-
-SecurityActions::Say SecurityPane::sayer()
-{
-    return [self = QPointer<SecurityPane>(this)](const QString& text) {
-        if (self)
-            self->say(text);
-    };
 }
 
 void SecurityPane::refreshBusy()
@@ -162,14 +125,11 @@ void SecurityPane::refreshBusy()
 
 void SecurityPane::rebuildSessions()
 {
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    Parts::clear(m_rows);
     const KitColors& colors = ViewTheme::current().colors();
     const auto& state = m_store->sessions();
     if (const auto message = state.errorMessage()) {
-        QLabel* failure = styled(*message, KitTextStyle::body, colors.text, m_list);
+        QLabel* failure = Parts::label(*message, KitTextStyle::body, colors.text, m_list);
         failure->setWordWrap(true);
         m_rows->addWidget(failure);
         return;
@@ -190,12 +150,12 @@ void SecurityPane::rebuildSessions()
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
         const QString title = sessionTitle(session);
-        QLabel* name = styled(title, KitTextStyle::body, colors.text, line, QFont::DemiBold);
+        QLabel* name = Parts::label(title, KitTextStyle::body, colors.text, line, QFont::DemiBold);
         name->setObjectName(QStringLiteral("sessionTitle"));
         texts->addWidget(name);
         const QString subtitle = session.subtitle(QTimeZone::systemTimeZone());
         if (!subtitle.isEmpty())
-            texts->addWidget(styled(subtitle, KitTextStyle::footnote, colors.textSecondary, line));
+            texts->addWidget(Parts::label(subtitle, KitTextStyle::footnote, colors.textSecondary, line));
         h->addLayout(texts, 1);
         line->setAccessibleName(title + (subtitle.isEmpty() ? QString() : QStringLiteral(", ") + subtitle));
         m_rows->addWidget(line);

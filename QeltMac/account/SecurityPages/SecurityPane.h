@@ -21,20 +21,16 @@ namespace qelt {
 class SecurityStore;
 class Toast;
 
-class SecurityPane final : public QWidget {
+class SecurityPane final : public SecurityPageFrame {
     Q_OBJECT
 public:
     static inline const QString unnamedDevice = QStringLiteral("Устройство");
     static inline const QString editTitle = QStringLiteral("Изменить");
 
     explicit SecurityPane(std::shared_ptr<SecurityStore> store, QWidget* parent = nullptr);
-    ~SecurityPane() override;
 
     // Tests and screenshots.
     SecurityStore& store() const { return *m_store; }
-    Toast* toast() const { return m_toast; }
-    QMessageBox* dialog() const { return m_dialog; }
-    QDialog* sheet() const { return m_sheet; }
     QWidget* sessionList() const { return m_list; }
     QPushButton* everywhereButton() const { return m_everywhere; }
     void editLogin();
@@ -47,9 +43,6 @@ protected:
 private:
     void rebuildSessions();
     void refreshBusy();
-    void say(const QString& text);
-    // `say` for work that may answer after the page has gone.
-    SecurityActions::Say sayer();
 
     std::shared_ptr<SecurityStore> m_store;
     QLabel* m_loginValue = nullptr;
@@ -58,9 +51,6 @@ private:
     QPushButton* m_everywhere = nullptr;
     QWidget* m_list = nullptr;
     QVBoxLayout* m_rows = nullptr;
-    Toast* m_toast = nullptr;
-    QPointer<QMessageBox> m_dialog;
-    QPointer<QDialog> m_sheet;
 };
 
 } // namespace qelt

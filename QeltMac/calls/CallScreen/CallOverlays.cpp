@@ -1,4 +1,5 @@
 #include "CallScreen/CallOverlays.h"
+#include "ViewKit/KitAccessible.h"
 
 #include "CallScreen/CallControlsView.h"
 #include "CallScreen/CallScreenControls.h"
@@ -53,6 +54,8 @@ double symbolHeight(double points) { return std::ceil(KitIcons::boxFor(points));
 
 CallBannerView::CallBannerView(Banner banner, QWidget* parent) : QWidget(parent), m_banner(std::move(banner))
 {
+    // A text to read, not an empty filler a reader passes over.
+    setAccessibleLeaf(this, QAccessible::StaticText);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(wrapping());
     setAccessibleName(m_banner.text());
@@ -126,6 +129,7 @@ constexpr double holdSymbol = 26;
 
 CallHoldBanner::CallHoldBanner(bool mine, bool group, QWidget* parent) : QWidget(parent), m_mine(mine), m_group(group)
 {
+    setAccessibleLeaf(this, QAccessible::StaticText);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(wrapping());
     setAccessibleName(title() + QStringLiteral(". ") + hint());

@@ -4,6 +4,7 @@
 #include "CallViews/CallAvatar.h"
 #include "CallViews/CallViewColors.h"
 #include "CallViews/PendingHalo.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -39,7 +40,11 @@ DirectAudioStage::DirectAudioStage(Values values, QWidget* parent) : QWidget(par
     m_dim->setOpacity(dimOpacity);
     m_dim->setEnabled(m_values.dim);
     setGraphicsEffect(m_dim);
-    setAccessibleName(m_values.peerMuted ? CallUI::Chrome::peerMutedLine : QString());
+    m_mutedText = new QWidget(this);
+    setAccessibleLeaf(m_mutedText, QAccessible::StaticText);
+    m_mutedText->setAccessibleName(CallUI::Chrome::peerMutedLine);
+    m_mutedText->setAttribute(Qt::WA_TransparentForMouseEvents);
+    arrange();
 }
 
 void DirectAudioStage::setValues(Values values)
@@ -49,7 +54,6 @@ void DirectAudioStage::setValues(Values values)
     m_values = std::move(values);
     m_dim->setEnabled(m_values.dim);
     m_halo->setActive(m_values.calling);
-    setAccessibleName(m_values.peerMuted ? CallUI::Chrome::peerMutedLine : QString());
     arrange();
     update();
 }
@@ -102,6 +106,9 @@ void DirectAudioStage::arrange()
     // The halo is larger than the avatar by the rings' reach and centred on it.
     m_halo->setRadius(avatar.width() / 2.0);
     m_halo->move(avatar.center().x() + 1 - m_halo->width() / 2, avatar.center().y() + 1 - m_halo->height() / 2);
+    const QRect pill = pillRect();
+    m_mutedText->setGeometry(pill);
+    m_mutedText->setVisible(!pill.isEmpty());
 }
 
 void DirectAudioStage::paintEvent(QPaintEvent*)

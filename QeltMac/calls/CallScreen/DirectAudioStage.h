@@ -56,6 +56,8 @@ private:
     Values m_values;
     PendingHalo* m_halo;
     CallAvatarWidget* m_avatar;
+    // The pill as a reader meets it: one text over the painted pill, there only with it.
+    QWidget* m_mutedText;
     QGraphicsOpacityEffect* m_dim;
 };
 

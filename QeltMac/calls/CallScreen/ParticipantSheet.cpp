@@ -198,6 +198,10 @@ QStringList ParticipantSheet::headerLines() const
     return nameBlock(m_tile).lines(textWidth);
 }
 
+QMessageBox* ParticipantSheet::confirmation() const { return m_confirm; }
+
+bool ParticipantSheet::confirmRemoval() const { return !m_confirm.isNull(); }
+
 void ParticipantSheet::askRemoval()
 {
     if (m_confirm)
@@ -215,7 +219,6 @@ void ParticipantSheet::askRemoval()
         if (button == remove && m_actions.onRemove)
             m_actions.onRemove();
     });
-    connect(m_confirm, &QObject::destroyed, this, [this] { m_confirm = nullptr; });
     m_confirm->open();
 }
 

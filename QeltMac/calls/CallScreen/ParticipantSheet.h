@@ -7,6 +7,7 @@
 #include "CallPorts/CallLinkReport.h"
 #include "CallScreen/CallScreenModel.h"
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
 #include <functional>
@@ -50,8 +51,8 @@ public:
     QWidget* row(const QString& text) const;
     CallSymbolButton* closeButton() const { return m_close; }
     // The removal's question while it shows.
-    QMessageBox* confirmation() const { return m_confirm; }
-    bool confirmRemoval() const { return m_confirm != nullptr; }
+    QMessageBox* confirmation() const;
+    bool confirmRemoval() const;
     // The name in the header, cut after two lines.
     QStringList headerLines() const;
 
@@ -71,7 +72,9 @@ private:
     CallAvatarWidget* m_avatar;
     QVBoxLayout* m_rows;
     QWidget* m_linkRow = nullptr;
-    QMessageBox* m_confirm = nullptr;
+    // Cleared by the box's own going: a child, it goes inside this sheet's destructor, where
+    // no slot of the sheet may run.
+    QPointer<QMessageBox> m_confirm;
 };
 
 } // namespace qelt

@@ -173,22 +173,9 @@ QString IncomingCallView::callerName() const
     return m_contacts ? m_contacts->name(info.callerId, info.callerName) : info.callerName;
 }
 
-QString IncomingCallView::title() const
-{
-    if (m_model && m_model->groupTitle())
-        return *m_model->groupTitle();
-    return callerName();
-}
+QString IncomingCallView::title() const { return callerName(); }
 
-QString IncomingCallView::kindLine() const
-{
-    const bool video = m_model && m_model->info().video;
-    const QString kind = CallUI::Incoming::kindText(video);
-    // In a group the title is the group's: the line says who calls.
-    if (m_model && m_model->groupTitle() && !callerName().trimmed().isEmpty())
-        return kind + QStringLiteral(" · ") + callerName().trimmed();
-    return kind;
-}
+QString IncomingCallView::kindLine() const { return CallUI::Incoming::kindText(m_model && m_model->info().video); }
 
 void IncomingCallView::contactsChanged()
 {

@@ -1,7 +1,6 @@
 #pragma once
-// The content of the floating panel that shows a ringing call: the caller, or in a group
-// chat the group (avatar, name on at most two lines, the kind of call and who calls) and
-// the buttons, decline and one accept for a voice call, decline, without video and with
+// The content of the floating panel that shows a ringing call: the caller (avatar, name
+// on at most two lines, the kind of call) and the buttons, decline and one accept for a voice call, decline, without video and with
 // video for a video call. Each button goes
 // straight to the model. 380 wide, its height following the text scale, painted in the
 // call colours on a rounded background (the panel around it is translucent).
@@ -42,9 +41,9 @@ public:
     const std::vector<PressDimButton*>& buttons() const { return m_buttons; }
     CallAvatarWidget* avatar() const { return m_avatar; }
     QString callerName() const;
-    // The name line: the group of a group call, else the caller.
+    // The name line: the caller, in a group chat too.
     QString title() const;
-    // The line under it: the kind of call, and in a group who calls.
+    // The line under it: the kind of call.
     QString kindLine() const;
     // The name as drawn: at most two lines, the second cut with an ellipsis.
     QStringList nameLines() const;

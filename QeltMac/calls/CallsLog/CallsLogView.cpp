@@ -93,6 +93,8 @@ QVariant CallsLogModel::data(const QModelIndex& index, int role) const
         QStringList parts{facts.title, g.newest().kindLabel() + u' ' + facts.kindText};
         if (facts.callerLine)
             parts << *facts.callerLine;
+        if (const QString stamp = m_stamp ? m_stamp(g.newest()) : QString(); !stamp.isEmpty())
+            parts << stamp;
         return parts.join(QStringLiteral(", "));
     }
     default: return {};
@@ -136,6 +138,7 @@ CallsLogView::CallsLogView(CallsLogLinks links, QWidget* parent) : QWidget(paren
     m_delegate->setClock(m_links.now ? m_links.now : std::function<Date()>([] { return Date::now(); }),
                          m_links.zone.value_or(QTimeZone::systemTimeZone()));
     m_list->setItemDelegate(m_delegate);
+    m_model->setStamp([delegate = m_delegate](const CallLogEntry& entry) { return delegate->stampText(entry); });
     m_list->setModel(m_model);
     // A direct call's avatar wears its person's presence and stories, as the chat list's do.
     m_delegate->setDecorations(

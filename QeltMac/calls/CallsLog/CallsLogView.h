@@ -79,6 +79,8 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    // The time a row shows, read after its texts; the delegate's, so both say the same.
+    void setStamp(std::function<QString(const CallLogEntry&)> stamp) { m_stamp = std::move(stamp); }
 
     int groupCount() const { return int(m_rows.size()); }
     const CallHistoryGroup098& group(int row) const { return (*m_groups)[std::size_t(m_rows[std::size_t(row)])]; }
@@ -90,6 +92,7 @@ private:
     std::shared_ptr<const Titles> m_titles = std::make_shared<Titles>();
     std::vector<int> m_rows;
     bool m_progress = false;
+    std::function<QString(const CallLogEntry&)> m_stamp;
 };
 
 // A screen reader reads the list's rows as they are painted: each row pressed as a click,

@@ -352,6 +352,9 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
 ChatFeedView::~ChatFeedView()
 {
     detach();
+    // The anchor watches the application's events, and the widget's own destructor still
+    // sends some (its focus leaving): it goes while this is still a scroll area.
+    delete std::exchange(m_anchor, nullptr);
 }
 
 void ChatFeedView::detach()
@@ -2386,14 +2389,13 @@ QString ChatFeedView::toolTipAt(const QPointF& point)
     const QPointF local = point - QPointF(horizontalPadding, itemTop(*index) - verticalScrollBar()->value());
     const std::vector<AttachmentTile>& tiles = layout->attachments().tiles();
     const std::vector<QRectF>& rects = layout->attachmentRects();
-    const ChatMessage* m = message(m_items[*index].messageId);
-    const int visual = m ? int(std::count_if(m->attachments.begin(), m->attachments.end(), AttachmentRules::isVisual)) : 0;
+    const int album = layout->attachments().albumCount();
     for (std::size_t k = 0; k < rects.size() && k < tiles.size(); ++k) {
         if (!rects[k].contains(local))
             continue;
         if (tiles[k].kind == AttachmentTile::Kind::voice)
             return VoiceTileParts::of(rects[k], tiles[k].voice, tiles[k].detail, m_style).toolTipAt(local, tiles[k].voice);
-        return AttachmentRules::tileToolTip(tiles[k], visual);
+        return AttachmentRules::tileToolTip(tiles[k], album);
     }
     return {};
 }

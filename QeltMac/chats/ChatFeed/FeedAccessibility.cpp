@@ -85,9 +85,7 @@ std::vector<FeedAccessibleControl> ChatFeedView::accessibleControls(const QStrin
             ->description = ReplyQuote::quotedLine(*msg);
     const auto& tiles = layout->attachments().tiles();
     const auto& rects = layout->attachmentRects();
-    int albumCount = 0;
-    for (const AttachmentTile& t : tiles)
-        albumCount += t.albumPosition >= 0 ? 1 : 0;
+    const int albumCount = layout->attachments().albumCount();
     for (std::size_t i = 0; i < tiles.size() && i < rects.size(); ++i) {
         const AttachmentTile& t = tiles[i];
         const int index = int(t.index);

@@ -88,10 +88,7 @@ QString tileToolTip(const AttachmentTile& t, int albumCount)
         if (t.albumPosition >= 0 && !t.local)
             return QStringLiteral("Фото %1 из %2").arg(t.albumPosition + 1).arg(albumCount);
         return t.local ? QString() : QStringLiteral("Открыть фото");
-    case AttachmentTile::Kind::video:
-        if (t.albumPosition >= 0 && !t.local)
-            return QStringLiteral("Фото %1 из %2").arg(t.albumPosition + 1).arg(albumCount);
-        return t.local ? QString() : QStringLiteral("Смотреть видео");
+    case AttachmentTile::Kind::video: return t.local ? QString() : QStringLiteral("Смотреть видео");
     case AttachmentTile::Kind::file: return QStringLiteral("Скачать и открыть");
     case AttachmentTile::Kind::voice:
     case AttachmentTile::Kind::contact:
@@ -422,55 +419,74 @@ MessageAttachmentsLayout::MessageAttachmentsLayout(const std::vector<Attachment>
         return t.kind == AttachmentTile::Kind::photo && t.picture.isNull() && t.index < loads.size() ? loads[t.index]
                                                                                                      : PictureLoad::none;
     };
-    std::vector<std::size_t> visual;
+    // Three groups, each in the message's order: the animations, the photos (two or more
+    // make an album), then the rest, a video being a tile of its own.
+    const auto animated = [](const Attachment& a) { return a.isGIF116() || a.isLocalSticker116(); };
+    std::vector<std::size_t> photos;
     for (std::size_t i = 0; i < attachments.size(); ++i)
-        if (isVisual(attachments[i]))
-            visual.push_back(i);
+        if (!animated(attachments[i]) && attachments[i].kind == QLatin1String("image"))
+            photos.push_back(i);
     double y = 0, w = 0;
-    if (visual.size() == 1) {
-        const Attachment& single = attachments[visual[0]];
-        const bool animated = single.isGIF116() || single.isLocalSticker116();
-        QSizeF s = animated ? MacChatAnimation116::displaySize(single) : singleVisualSize(single, width);
-        // A narrower bubble shrinks an animation as a whole, keeping its shape.
-        if (animated && width > 0 && width < s.width())
-            s = QSizeF(width, std::round(s.height() * width / s.width()));
-        AttachmentTile t = visualTile(single, visual[0], QRectF(QPointF(0, 0), s), pictureOf(visual[0]));
-        // The animation shows its own placeholder while it loads.
-        t.load = animated ? PictureLoad::none : loadOf(t);
-        t.animated = animated;
+    const auto place = [&](AttachmentTile t) {
+        y = t.rect.bottom();
+        w = std::max(w, t.rect.width());
         m_tiles.push_back(std::move(t));
-        y = s.height();
-        w = s.width();
-    } else if (visual.size() > 1) {
+    };
+    const auto single = [&](std::size_t i) {
+        const Attachment& a = attachments[i];
+        if (!m_tiles.empty())
+            y += blockSpacing;
+        const bool moving = animated(a);
+        QSizeF s = moving ? MacChatAnimation116::displaySize(a) : singleVisualSize(a, width);
+        // A narrower bubble shrinks an animation as a whole, keeping its shape.
+        if (moving && width > 0 && width < s.width())
+            s = QSizeF(width, std::round(s.height() * width / s.width()));
+        AttachmentTile t = visualTile(a, i, QRectF(QPointF(0, y), s), pictureOf(i));
+        // The animation shows its own placeholder while it loads.
+        t.load = moving ? PictureLoad::none : loadOf(t);
+        t.animated = moving;
+        place(std::move(t));
+    };
+    for (std::size_t i = 0; i < attachments.size(); ++i)
+        if (animated(attachments[i]))
+            single(i);
+    if (photos.size() == 1) {
+        single(photos[0]);
+    } else if (photos.size() > 1) {
+        if (!m_tiles.empty())
+            y += blockSpacing;
         // The first four in two columns; the last shown says how many more there are.
-        const int shown = std::min<int>(int(visual.size()), maxGridTiles);
+        const int shown = std::min<int>(int(photos.size()), maxGridTiles);
         const int columns = gridColumns;
         const double gridWidth = std::min(width, gridMaxWidth);
         const double cell = std::floor((gridWidth - (columns - 1) * gridGap) / columns);
+        const double top = y;
         for (int k = 0; k < shown; ++k) {
-            const QRectF r((k % columns) * (cell + gridGap), (k / columns) * (cell + gridGap), cell, cell);
-            const std::size_t i = visual[std::size_t(k)];
+            const QRectF r((k % columns) * (cell + gridGap), top + (k / columns) * (cell + gridGap), cell, cell);
+            const std::size_t i = photos[std::size_t(k)];
             AttachmentTile t = visualTile(attachments[i], i, r, pictureOf(i));
             t.albumPosition = k;
             t.load = loadOf(t);
-            if (k == shown - 1 && int(visual.size()) > shown)
-                t.badge = QStringLiteral("+%1").arg(int(visual.size()) - shown);
+            if (k == shown - 1 && int(photos.size()) > shown)
+                t.badge = QStringLiteral("+%1").arg(int(photos.size()) - shown);
             m_tiles.push_back(std::move(t));
         }
+        m_albumCount = int(photos.size());
         const int rows = (shown + columns - 1) / columns;
-        y = rows * cell + (rows - 1) * gridGap;
-        w = columns * cell + (columns - 1) * gridGap;
+        y = top + rows * cell + (rows - 1) * gridGap;
+        w = std::max(w, columns * cell + (columns - 1) * gridGap);
     }
     for (std::size_t i = 0; i < attachments.size(); ++i) {
         const Attachment& a = attachments[i];
-        if (isVisual(a))
+        if (animated(a) || a.kind == QLatin1String("image"))
             continue;
+        if (a.kind == QLatin1String("video")) {
+            single(i);
+            continue;
+        }
         if (!m_tiles.empty())
             y += blockSpacing;
-        AttachmentTile t = rowTile(a, i, y, style, width, voices, cards);
-        y += t.rect.height();
-        w = std::max(w, t.rect.width());
-        m_tiles.push_back(std::move(t));
+        place(rowTile(a, i, y, style, width, voices, cards));
     }
     m_size = QSizeF(std::min(w, width), y);
 }
@@ -675,16 +691,54 @@ void kindSymbol(QPainter& p, const QRectF& box, const QString& symbol, const QCo
     p.restore();
 }
 
-void capsuleText(QPainter& p, const QPointF& at, const QString& text, const QFont& font)
+// A video's play mark: a white disc with the triangle cut out of it, the tile showing
+// through; a sent video's casts a soft shadow (black at 35 %, 4 across).
+void playCircle(QPainter& p, const QRectF& circle, double opacity, bool shadow)
 {
-    const double tw = feedTextWidth(text, font), th = feedLineHeight(font);
-    const QRectF r(at.x(), at.y() - th - 4, tw + 12, th + 4);
-    QPainterPath cap;
-    cap.addRoundedRect(r, r.height() / 2, r.height() / 2);
-    p.fillPath(cap, QColor(0, 0, 0, 128));
-    p.setPen(Qt::white);
+    const QPointF c = circle.center();
+    const double s = circle.width() * 0.2;
+    QPainterPath mark;
+    mark.setFillRule(Qt::OddEvenFill);
+    mark.addEllipse(circle);
+    mark.moveTo(c.x() - s * 0.7, c.y() - s);
+    mark.lineTo(c.x() + s * 1.1, c.y());
+    mark.lineTo(c.x() - s * 0.7, c.y() + s);
+    mark.closeSubpath();
+    p.save();
+    p.setPen(Qt::NoPen);
+    if (shadow) {
+        for (int k = 4; k >= 1; --k) {
+            p.setBrush(QColor(0, 0, 0, int(std::lround(255 * 0.35 / 4))));
+            p.drawEllipse(circle.adjusted(-k, -k, k, k));
+        }
+    }
+    p.fillPath(mark, QColor(255, 255, 255, int(std::lround(255 * opacity))));
+    p.restore();
+}
+
+// The caption along a video's foot, 8 in from its edges: the camera, 4 apart, then the
+// text cut in the middle; white at 90 % over a soft dark shadow.
+void videoCaptionRow(QPainter& p, const QRectF& tile, const QString& text, const QFont& font)
+{
+    using namespace AttachmentRules;
+    const double line = feedLineHeight(font);
+    const QRectF row(tile.left() + videoCaptionPadding, tile.bottom() - videoCaptionPadding - line,
+                     tile.width() - 2 * videoCaptionPadding, line);
+    const QRectF symbol(row.left(), row.center().y() - videoCaptionSymbol / 2, videoCaptionSymbol, videoCaptionSymbol);
+    const QRectF label(symbol.right() + videoCaptionSpacing, row.top(),
+                       std::max(0.0, row.right() - symbol.right() - videoCaptionSpacing), line);
+    const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideMiddle, label.width());
+    p.save();
     p.setFont(font);
-    p.drawText(r, Qt::AlignCenter, text);
+    p.setPen(QColor(0, 0, 0, int(std::lround(255 * 0.6 / 3))));
+    for (const QPointF d : {QPointF(0, 1), QPointF(1, 0), QPointF(-1, 0), QPointF(0, -1), QPointF(0, 2)})
+        p.drawText(label.translated(d), Qt::AlignLeft | Qt::AlignVCenter, shown);
+    FeedGlyphs::videoCamera(p, symbol.translated(0, 1), QColor(0, 0, 0, int(std::lround(255 * 0.6 / 2))));
+    const QColor white(255, 255, 255, int(std::lround(255 * 0.9)));
+    FeedGlyphs::videoCamera(p, symbol, white);
+    p.setPen(white);
+    p.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, shown);
+    p.restore();
 }
 
 // A file's row: a soft card in the bubble's ink, the type's icon, the name on up to two
@@ -777,7 +831,14 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
             box.addRoundedRect(r, 10, 10);
             p.save();
             p.setClipPath(box);
-            if (t.picture.isNull()) {
+            if (t.kind == AttachmentTile::Kind::video) {
+                // A sent video's tile is dark under its preview; a local one is tinted until its frame comes.
+                p.fillRect(r, QColor(0, 0, 0, int(std::lround(255 * (t.local ? localVideoShade : videoShade)))));
+                if (!t.picture.isNull()) {
+                    const QSizeF src = QSizeF(t.picture.size()).scaled(r.size(), Qt::KeepAspectRatioByExpanding);
+                    p.drawImage(QRectF(r.center() - QPointF(src.width() / 2, src.height() / 2), src), t.picture);
+                }
+            } else if (t.picture.isNull()) {
                 p.fillRect(r, feedOver(withOpacity(ink, 0.12), fill));
                 // A picture that could not be had: the photo mark, and the tile still opens.
                 if (t.load == PictureLoad::failed)
@@ -801,12 +862,10 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
             p.restore();
             // A local video under its upload ring shows only the ring.
             if (t.kind == AttachmentTile::Kind::video && !t.ring) {
-                const double side = std::min({playSide, r.width() - 8, r.height() - 8});
-                playMark(p, centredSquare(r, side), QColor(0, 0, 0, 115), Qt::white);
+                const double side = std::min({t.local ? localVideoPlaySide : videoPlaySide, r.width() - 8, r.height() - 8});
+                playCircle(p, centredSquare(r, side), t.local ? 0.9 : 1.0, !t.local);
                 if (!t.detail.isEmpty())
-                    capsuleText(p, r.bottomLeft() + QPointF(6, -6),
-                                QFontMetricsF(style.caption2).elidedText(t.detail, Qt::ElideMiddle, r.width() - 24),
-                                style.caption2);
+                    videoCaptionRow(p, r, t.detail, style.caption);
             }
             break;
         }

@@ -65,6 +65,10 @@ inline constexpr double gridGap = 2,
                         gridMaxWidth = 300, voiceHeight = 44, fileHeight = 44, fileTile = 40, playSide = 36,
                         blockSpacing = 4;
 inline constexpr int maxGridTiles = 4, gridColumns = 2;
+// A video's tile: black at 87 % (12 % while it is on this computer), the play mark 50 across
+// (44 for a local one), the caption 8 in from the foot with an 11-point camera 4 before it.
+inline constexpr double videoShade = 0.87, localVideoShade = 0.12, videoPlaySide = 50, localVideoPlaySide = 44,
+                        videoCaptionPadding = 8, videoCaptionSymbol = 11, videoCaptionSpacing = 4;
 inline constexpr double badgeOpacity = 0.54, badgePointSize = 22, fileRowWidth = 280;
 // A file's row: 8 round it, the 34-point icon, 10, the name over the size (2 apart), at
 // least 4, the 20-point download mark; shades of the bubble's ink, stronger under the pointer.
@@ -96,7 +100,7 @@ QSizeF singleVisualSize(const Attachment& attachment, double width);
 // The caption of a video's tile: its duration, else its name, else "Видео".
 QString videoCaption(const Attachment& attachment);
 // What hovering over a tile says: "Открыть фото", "Фото 2 из 7" in an album (its place
-// counted from 1 among all the album's pictures), "Смотреть видео", "Скачать и открыть".
+// counted from 1 among all the album's photos), "Смотреть видео", "Скачать и открыть".
 QString tileToolTip(const AttachmentTile& tile, int albumCount);
 // The upper-case extension shown on a file's tile, up to four characters; "" without one.
 QString extensionLabel(const std::optional<QString>& name);
@@ -231,6 +235,8 @@ public:
     QSizeF size() const { return m_size; }
     bool isEmpty() const { return m_tiles.empty(); }
     const std::vector<AttachmentTile>& tiles() const { return m_tiles; }
+    // The photos of the album, those past the fourth included; 0 without an album.
+    int albumCount() const { return m_albumCount; }
     // The attachment under a point relative to the block's top left.
     std::optional<std::size_t> attachmentAt(const QPointF& point) const;
     // Which part of a voice bubble lies under the point.
@@ -255,6 +261,7 @@ private:
     std::vector<AttachmentTile> m_tiles;
     QSizeF m_size;
     bool m_pending = false;
+    int m_albumCount = 0;
 };
 
 } // namespace qelt

@@ -26,6 +26,8 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+
 namespace qelt {
 
 // MARK: - Window-wide state
@@ -90,7 +92,10 @@ ListConfirmDialog::ListConfirmDialog(const QString& title, const QString& text, 
     // destructive button takes them (autoDefault) only once Tab brings the focus to it.
     m_cancel->setDefault(true);
     m_cancel->setFocus();
-    setMinimumWidth(340);
+    // Of a fixed size: a question has nothing to grow into, and a window manager draws no
+    // resize handle along the bottom of a window that cannot be resized.
+    const int width = std::max(340, sizeHint().width());
+    setFixedSize(width, column->hasHeightForWidth() ? column->totalHeightForWidth(width) : sizeHint().height());
 }
 
 // MARK: - Pane
@@ -314,7 +319,7 @@ void ChatListPane::buildContent()
     // One-to-one chats' avatars glow while the peer is online.
     m_delegate->setDecorations(ChatRowDelegate::decorations(*m_list));
     connect(m_delegate, &ChatRowDelegate::photoArrived, m_list->viewport(), qOverload<>(&QWidget::update));
-    connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) { activateRow(index.row()); });
+    connect(static_cast<ChatRowList*>(m_list), &ChatRowList::rowClicked, this, [this](const QModelIndex& index) { activateRow(index.row()); });
     connect(m_list, &QListView::activated, this, [this](const QModelIndex& index) { activateRow(index.row()); });
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         const QModelIndex index = m_list->indexAt(at);
@@ -954,6 +959,12 @@ QMenu* ChatListPane::openRowMenu(int index, QPoint at)
             }
             QAction* action = menu->addAction(entry.title);
             action->setProperty("destructive", entry.destructive);
+            // The favourites' heart, which the list's empty favourites point to.
+            if (entry.kind == ChatMenuEntry::Kind::more
+                && (entry.more == MoreItem::favoriteAdd || entry.more == MoreItem::favoriteRemove))
+                action->setIcon(KitIcons::drawnIcon(entry.more == MoreItem::favoriteAdd ? QStringLiteral("heart")
+                                                                                         : QStringLiteral("heart.fill"),
+                                                    13, QSizeF(16, 16), ViewTheme::current().colors().text));
             connect(action, &QAction::triggered, this, [this, entry, chat = row.chat] { chooseChatEntry(entry, chat); });
         }
     } else {

@@ -322,8 +322,7 @@ EmptyNotice ChatListRules::emptyNotice(bool inArchive, ChatFilter filter)
     case ChatFilter::all: return {QStringLiteral("Нет личных чатов"), true};
     case ChatFilter::unread: return {QStringLiteral("Все сообщения прочитаны"), false};
     case ChatFilter::favorites:
-        return {QStringLiteral("Нет избранных чатов. Щёлкните по чату правой кнопкой и выберите «Добавить в Избранное»"),
-                false};
+        return {QStringLiteral("Нет избранных чатов. Нажмите на чат и держите, затем — сердечко"), false};
     case ChatFilter::groups: return {QStringLiteral("Нет групповых чатов"), false};
     case ChatFilter::channels: return {QStringLiteral("Нет каналов"), false};
     }

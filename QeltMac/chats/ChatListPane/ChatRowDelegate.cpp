@@ -19,11 +19,16 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimerEvent>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QPaintEngine>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QRawFont>
+#include <QtGui/QStyleHints>
 #include <QtGui/QTextLayout>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QListView>
 
 #include <cmath>
@@ -73,8 +78,56 @@ void ChatRowList::dataChanged(const QModelIndex& topLeft, const QModelIndex& bot
         m_changed.start(0, this);
 }
 
+void ChatRowList::mousePressEvent(QMouseEvent* event)
+{
+    m_held = false;
+    m_hold.stop();
+    if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid()) {
+        m_holdAt = event->position().toPoint();
+        m_hold.start(QGuiApplication::styleHints()->mousePressAndHoldInterval(), this);
+    }
+    m_pressedRow = event->button() == Qt::LeftButton ? QPersistentModelIndex(indexAt(event->position().toPoint()))
+                                                     : QPersistentModelIndex();
+    m_pressedAt = event->position().toPoint();
+    QListView::mousePressEvent(event);
+}
+
+void ChatRowList::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_hold.isActive()
+        && (event->position().toPoint() - m_holdAt).manhattanLength() >= QGuiApplication::styleHints()->startDragDistance())
+        m_hold.stop();
+    QListView::mouseMoveEvent(event);
+}
+
+void ChatRowList::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_hold.stop();
+    const QPersistentModelIndex pressed = m_pressedRow;
+    m_pressedRow = QPersistentModelIndex();
+    // A held press opened the row's menu: its release opens nothing.
+    if (m_held && event->button() == Qt::LeftButton) {
+        m_held = false;
+        event->accept();
+        return;
+    }
+    QListView::mouseReleaseEvent(event);
+    // The pressed row, wherever the list moved it meanwhile.
+    if (event->button() == Qt::LeftButton && pressed.isValid()
+        && (event->position().toPoint() - m_pressedAt).manhattanLength() < QApplication::startDragDistance())
+        Q_EMIT rowClicked(pressed);
+}
+
 void ChatRowList::timerEvent(QTimerEvent* event)
 {
+    if (event->timerId() == m_hold.timerId()) {
+        m_hold.stop();
+        if (contextMenuPolicy() == Qt::CustomContextMenu && indexAt(m_holdAt).isValid()) {
+            m_held = true;
+            Q_EMIT customContextMenuRequested(m_holdAt);
+        }
+        return;
+    }
     if (event->timerId() != m_changed.timerId()) {
         QListView::timerEvent(event);
         return;

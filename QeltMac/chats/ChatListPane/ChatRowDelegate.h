@@ -23,6 +23,7 @@
 #include <QtGui/QGlyphRun>
 #include <QtGui/QImage>
 #include <QtGui/QStaticText>
+#include <QtCore/QPersistentModelIndex>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QStyledItemDelegate>
 
@@ -58,12 +59,28 @@ class ChatRowList final : public QListView {
 public:
     using QListView::QListView;
 
+Q_SIGNALS:
+    // A left click, press and release without a drag: the row pressed, wherever it stands by the
+    // release. The list may move it meanwhile (the chat just left takes its draft and moves up),
+    // and the row under the release was then another, so the click went nowhere.
+    void rowClicked(const QModelIndex& index);
+
 protected:
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override;
     void timerEvent(QTimerEvent* event) override;
+    // Pressing a row and holding it opens the row's menu, as the right button does; the
+    // release that follows opens nothing.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    QPersistentModelIndex m_pressedRow;
+    QPoint m_pressedAt;
     QBasicTimer m_changed;
+    QBasicTimer m_hold;
+    QPoint m_holdAt;
+    bool m_held = false;
     int m_changedFrom = -1;
     int m_changedTo = -1;
 };

@@ -6,9 +6,13 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QFocusEvent>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QApplication>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QHBoxLayout>
+
+#include <algorithm>
 
 namespace qelt {
 
@@ -67,6 +71,16 @@ void ComposerAttachmentTile::focusInEvent(QFocusEvent* event)
     QAbstractButton::focusInEvent(event);
 }
 
+void ComposerAttachmentTile::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+        animateClick();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
 QString ComposerAttachmentsMenu::title(Entry entry)
 {
     switch (entry) {
@@ -83,7 +97,7 @@ QAccessibleInterface* makeMenuAccessible(QWidget* menu) { return new QAccessible
 } // namespace
 
 ComposerAttachmentsMenu::ComposerAttachmentsMenu(Entries entries, QWidget* window)
-    : QFrame(window, Qt::Popup)
+    : QFrame(window)
 {
     static const bool readable = [] {
         setAccessibleMaker("qelt::ComposerAttachmentsMenu", makeMenuAccessible);
@@ -94,6 +108,7 @@ ComposerAttachmentsMenu::ComposerAttachmentsMenu(Entries entries, QWidget* windo
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("composerAttachments"));
     setFrameShape(QFrame::StyledPanel);
+    setAutoFillBackground(true);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(20, 20, 20, 20);
     row->setSpacing(16);
@@ -121,13 +136,76 @@ ComposerAttachmentsMenu::ComposerAttachmentsMenu(Entries entries, QWidget* windo
         row->addWidget(tile);
         m_tiles[size_t(spec.entry)] = tile;
     }
-    // The popup opens with the keys on its first tile, so that a screen reader says where
-    // they are and Tab walks the tiles.
+    // A click anywhere else closes it, as it closes a popup.
+    qApp->installEventFilter(this);
+}
+
+ComposerAttachmentsMenu::~ComposerAttachmentsMenu() { qApp->removeEventFilter(this); }
+
+void ComposerAttachmentsMenu::showAbove(QWidget* anchor)
+{
+    adjustSize();
+    QWidget* host = parentWidget();
+    const QPoint corner = anchor->mapTo(host, QPoint(0, 0));
+    const int x = std::clamp(corner.x(), 0, std::max(0, host->width() - width()));
+    const int y = std::clamp(corner.y() - height(), 0, std::max(0, host->height() - height()));
+    move(x, y);
+    raise();
+    m_returnFocus = QApplication::focusWidget();
+    show();
+    // It opens with the keys on its first tile, so that a screen reader says where they are
+    // and Tab walks the tiles.
     for (ComposerAttachmentTile* tile : m_tiles)
         if (tile) {
             tile->setFocus(Qt::PopupFocusReason);
             break;
         }
+}
+
+bool ComposerAttachmentsMenu::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!isVisible())
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        // A press inside it is its own; elsewhere it closes the menu and goes on.
+        if (widget && widget != this && !isAncestorOf(widget))
+            close();
+        break;
+    }
+    case QEvent::FocusIn: {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget != this && !isAncestorOf(widget))
+            close();
+        break;
+    }
+    case QEvent::WindowDeactivate:
+    case QEvent::Resize:
+        if (watched == parentWidget())
+            close();
+        break;
+    default: break;
+    }
+    return false;
+}
+
+void ComposerAttachmentsMenu::hideEvent(QHideEvent* event)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (m_returnFocus && focus && (focus == this || isAncestorOf(focus)))
+        m_returnFocus->setFocus(Qt::PopupFocusReason);
+    QFrame::hideEvent(event);
+}
+
+void ComposerAttachmentsMenu::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        event->accept();
+        return;
+    }
+    QFrame::keyPressEvent(event);
 }
 
 } // namespace qelt

@@ -1,7 +1,10 @@
 #pragma once
 // The composer's attachments menu: four tiles in a row, "Галерея", "Камера", "Файл" and
 // "Контакт", each a symbol on a rounded plate over its title. A tile closes the menu
-// first and then runs its entry; an entry the host does not give is left out.
+// first and then runs its entry; an entry the host does not give is left out. The menu
+// lies over its window inside it, not in a window of its own, so that a screen reader
+// finds it in the window's tree; it closes on Escape, on a click outside it and when the
+// keys leave it, as a popup would.
 
 #include <QtCore/QPointer>
 #include <QtGui/QColor>
@@ -26,6 +29,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    // Enter and Return press the tile, as Space does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QString m_symbol;
@@ -51,15 +56,26 @@ public:
         std::function<void()> contact;
     };
 
-    // A popup over `window`; it deletes itself when closed.
+    // Over `window`, inside it; it deletes itself when closed.
     ComposerAttachmentsMenu(Entries entries, QWidget* window);
+    ~ComposerAttachmentsMenu() override;
+
+    // Shows the menu with its bottom-left corner at the anchor's top-left, kept inside the window.
+    void showAbove(QWidget* anchor);
 
     // The entry's tile, null when it was left out.
     ComposerAttachmentTile* tile(Entry entry) const { return m_tiles[size_t(entry)]; }
     static QString title(Entry entry);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     std::array<ComposerAttachmentTile*, 4> m_tiles{};
+    // Where the keys were when it opened: they go back there, as from a popup.
+    QPointer<QWidget> m_returnFocus;
 };
 
 } // namespace qelt

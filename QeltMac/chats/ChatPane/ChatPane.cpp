@@ -242,6 +242,9 @@ ChatPane::ChatPane(ChatRoute route, ChatPaneRoom* room, ChatFeedOptions options,
 
 ChatPane::~ChatPane()
 {
+    // The bar's going takes a recording with it, after this body: the media's word of it
+    // reaches no slot of this pane.
+    disconnect(m_media, nullptr, m_bar, nullptr);
     m_feed->detach();
     std::function<void()> onClose = std::exchange(m_onClose, nullptr);
     // A send that still runs keeps the chat and its media until it ends, so that what
@@ -451,11 +454,7 @@ void ChatPane::showAttachments()
     };
     auto* menu = new ComposerAttachmentsMenu(std::move(entries), window());
     m_attachMenu = menu;
-    menu->adjustSize();
-    QWidget* anchor = m_bar->attachButton();
-    const QPoint corner = anchor->mapToGlobal(QPoint(0, 0));
-    menu->move(corner.x(), corner.y() - menu->height());
-    menu->show();
+    menu->showAbove(m_bar->attachButton());
 }
 
 ComposerTextView* ChatPane::textField() const { return m_bar->textView(); }

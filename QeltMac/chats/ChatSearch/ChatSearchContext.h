@@ -46,8 +46,10 @@ struct ChatSearchContext {
     std::function<std::optional<QString>()> myAvatarURL;
     // The phone-book name of a user, given the fallback; none while no phone book is read.
     std::function<QString(const QString& userId, const QString& fallback)> contactName;
-    // The phone-book contacts that use the service.
+    // The phone-book contacts that use the service, and a hook run in the context each time
+    // they or the names change.
     std::function<std::vector<ContactMatch>()> contactMatches;
+    std::function<void(QObject* context, std::function<void()> changed)> onContactsChanged;
     // The user's own activity per chat since the time, read off the main thread.
     std::function<QCoro::Task<QHash<QString, MyChatActivity>>(QString userId, Date since)> activity;
 

@@ -102,6 +102,9 @@ ConversationPicker::ConversationPicker(ChatSearchContext context, NewChatStore& 
 
     connect(&m_store, &NewChatStore::resultsChanged, this, &ConversationPicker::rebuild);
     connect(&m_store, &NewChatStore::searchingChanged, this, &ConversationPicker::rebuild);
+    // The phone book is often read after the sheet opens: its people join then.
+    if (m_context.onContactsChanged)
+        m_context.onContactsChanged(this, [this] { rebuild(); });
     rebuild();
 }
 

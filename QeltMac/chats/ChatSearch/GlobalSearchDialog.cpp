@@ -117,13 +117,9 @@ GlobalSearchDialog::GlobalSearchDialog(ChatSearchContext context, QWidget* paren
     bar->addWidget(close);
     layout->addLayout(bar);
 
-    auto* chipArea = new QScrollArea(this);
-    chipArea->setFrameShape(QFrame::NoFrame);
-    chipArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipArea->setWidgetResizable(true);
-    // The chips take the focus, not the strip that holds them.
-    chipArea->setFocusPolicy(Qt::NoFocus);
+    // The chips take the focus, not the strip that holds them; the wheel moves it sideways.
+    auto* chipArea = sidewaysStrip(this);
+    chipArea->setObjectName(QStringLiteral("chipStrip"));
     auto* chips = new QWidget(chipArea);
     auto* chipRow = new QHBoxLayout(chips);
     chipRow->setContentsMargins(0, 0, 0, 0);

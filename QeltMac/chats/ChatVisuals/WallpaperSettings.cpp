@@ -4,6 +4,7 @@
 #include "ChatVisuals/MacWallpaper.h"
 #include "Settings/ChatWallpaperChoice.h"
 #include "ViewKit/AvatarDecoration.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QEvent>
@@ -70,6 +71,7 @@ WallpaperSettings::WallpaperSettings(LocalSettingsStore& settings, ServerSetting
     auto* title = kitLabel(kTitle, KitTextStyle::headline, std::nullopt, colors.text, this);
     stack->addWidget(title);
     m_picker = new QComboBox(this);
+    setAccessibleElement(m_picker, makeNamedComboAccessible);
     m_picker->setAccessibleName(kTitle);
     for (ChatWallpaperChoice choice : allCases<ChatWallpaperChoice>)
         m_picker->addItem(qelt::title(choice), int(choice));

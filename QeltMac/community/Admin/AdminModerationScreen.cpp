@@ -338,14 +338,8 @@ bool ModerationDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, c
 
 AdminModerationScreen::AdminModerationScreen(std::unique_ptr<ModerationPort> queue, PaneNavigator* navigator,
                                              QWidget* parent)
-    : QWidget(parent), m_store(std::move(queue))
+    : AdminQueueScreen(QStringLiteral("adminModeration"), parent), m_store(std::move(queue))
 {
-    setObjectName(QStringLiteral("adminModeration"));
-    m_stack = new QStackedWidget(this);
-    auto* spinnerPage = new QWidget(m_stack);
-    (new QVBoxLayout(spinnerPage))->addWidget(new KitSpinner(20, spinnerPage), 0, Qt::AlignCenter);
-    m_stack->addWidget(spinnerPage);
-
     auto* emptyPage = new QWidget(m_stack);
     auto* el = new QVBoxLayout(emptyPage);
     el->addStretch(1);
@@ -361,29 +355,10 @@ AdminModerationScreen::AdminModerationScreen(std::unique_ptr<ModerationPort> que
     el->addStretch(1);
     m_stack->addWidget(emptyPage);
 
-    m_list = new QListView(m_stack);
-    PaintedListAccessible::install(m_list, this);
-    m_list->setObjectName(QStringLiteral("moderationList"));
-    m_list->setAccessibleName(ModerationText::title);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setMouseTracking(true);
-    m_list->setResizeMode(QListView::Adjust);
-    m_list->setUniformItemSizes(false);
-    m_list->setSpacing(0);
-    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_model = new ModerationQueueModel(*m_store, this);
     auto* delegate = new ModerationDelegate(this);
-    m_list->setModel(m_model);
-    m_list->setItemDelegate(delegate);
-    m_stack->addWidget(m_list);
+    addList(QStringLiteral("moderationList"), ModerationText::title, m_model, delegate);
     connect(delegate, &ModerationDelegate::decisionPressed, this, &AdminModerationScreen::act);
-    connect(m_list, &QListView::customContextMenuRequested, this, &AdminModerationScreen::showMenu);
-    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
-        if (const ModerationRow* row = m_model->row(current.row()); row && m_list->hasFocus())
-            PaintedListAccessible::tellFocus(m_list, accessibleId(*row));
-    });
     AdminCardKeys::install(m_list, [this](int row, AdminCardKeys::Key key) {
         if (m_model->row(row) == nullptr || m_model->row(row)->busyId().isEmpty() || m_model->isBusy(row))
             return false;
@@ -394,23 +369,12 @@ AdminModerationScreen::AdminModerationScreen(std::unique_ptr<ModerationPort> que
     ModerationPort* port = m_store.get();
     IconButton* refresh = AdminRefreshButton::make(this, [port] { port->refresh(); });
     connect(port, &ModerationPort::refreshEnded, refresh, [refresh] { AdminRefreshButton::ended(refresh); });
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new PaneScaffold(navigator, ModerationText::title, std::nullopt, refresh, m_stack, this));
-    m_toast = new Toast(this);
+    addHeader(navigator, ModerationText::title, refresh);
 
     connect(port, &ModerationPort::stateChanged, this, &AdminModerationScreen::refreshState);
     connect(port, &ModerationPort::notice, this, [this](const QString& text) { m_toast->setMessage(text); });
     refreshState();
 }
-
-AdminModerationScreen::~AdminModerationScreen()
-{
-    delete m_dialog;
-}
-
-int AdminModerationScreen::shownState() const { return m_stack->currentIndex(); }
 
 void AdminModerationScreen::showEvent(QShowEvent* event)
 {
@@ -445,32 +409,8 @@ void AdminModerationScreen::act(int index, bool approve)
         decide(*row, true);
         return;
     }
-    if (m_dialog)
-        return;
-    auto* box = new QMessageBox(this);
-    box->setWindowModality(Qt::WindowModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setTextFormat(Qt::PlainText);
-    box->setText(rejectTitle(*row));
-    QPushButton* yes = box->addButton(CommunityText::reject, QMessageBox::DestructiveRole);
-    yes->setObjectName(QStringLiteral("confirmYes"));
-    QPushButton* cancel = box->addButton(cancelTitle, QMessageBox::RejectRole);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    connect(box, &QMessageBox::finished, this, [this, box, yes, request = *row] {
-        if (m_dialog != box)
-            return;
-        m_dialog.clear();
-        if (box->clickedButton() == yes)
-            decide(request, false);
-    });
-    m_dialog = box;
-    box->open();
-}
-
-void AdminModerationScreen::showMenu(const QPoint& at)
-{
-    popupMenu(m_list->indexAt(at).row(), m_list->viewport()->mapToGlobal(at));
+    confirm(rejectTitle(*row), std::nullopt, CommunityText::reject, cancelTitle,
+            [this, request = *row] { decide(request, false); });
 }
 
 void AdminModerationScreen::popupMenu(int number, const QPoint& globalPos)
@@ -512,24 +452,17 @@ std::vector<PaintedListRow> AdminModerationScreen::accessibleRows() const
     return rows;
 }
 
-int AdminModerationScreen::rowOf(const QString& id) const
+std::optional<QString> AdminModerationScreen::cardId(int number) const
 {
-    for (int i = 0; i < m_model->rowCount(); ++i)
-        if (const ModerationRow* row = m_model->row(i); row && !row->busyId().isEmpty() && accessibleId(*row) == id)
-            return i;
-    return -1;
+    if (const ModerationRow* row = m_model->row(number); row && !row->busyId().isEmpty())
+        return accessibleId(*row);
+    return std::nullopt;
 }
 
 void AdminModerationScreen::pressPart(const QString& rowId, const QString& partId)
 {
     if (const int row = rowOf(rowId); row >= 0 && !m_model->isBusy(row))
         act(row, partId == QStringLiteral("approve"));
-}
-
-void AdminModerationScreen::showRowMenu(const QString& id)
-{
-    if (const int row = rowOf(id); row >= 0)
-        popupMenu(row, m_list->viewport()->mapToGlobal(m_list->visualRect(m_model->index(row, 0)).center()));
 }
 
 void AdminModerationScreen::decide(ModerationRow row, bool approve)

@@ -5,26 +5,18 @@
 // request shows no buttons and no menu. The first load of an empty queue shows a spinner.
 
 #include "Admin/AdminPorts.h"
+#include "Admin/AdminQueueScreen.h"
 #include "Admin/AdminShared.h"
 
-#include "ViewKit/PaintedListAccessible.h"
-
 #include <QtCore/QAbstractListModel>
-#include <QtCore/QPointer>
-#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QStyledItemDelegate>
-#include <QtWidgets/QWidget>
 
 #include <memory>
 #include <variant>
 
-class QListView;
-class QStackedWidget;
-
 namespace qelt {
 
 class PaneNavigator;
-class Toast;
 
 // One row of the queue: a section header, a family or a proposal.
 struct ModerationRow {
@@ -86,22 +78,17 @@ Q_SIGNALS:
 };
 
 // A screen reader reads the headers as headings and each card with its two buttons and menu.
-class AdminModerationScreen final : public QWidget, private PaintedListRows {
+// Its pages: 0 spinner, 1 empty, 2 list.
+class AdminModerationScreen final : public AdminQueueScreen {
     Q_OBJECT
 public:
     static inline const QString& refreshHelp = AdminRefreshButton::help;
     static inline const QString cancelTitle = QStringLiteral("Отмена");
 
     AdminModerationScreen(std::unique_ptr<ModerationPort> queue, PaneNavigator* navigator, QWidget* parent = nullptr);
-    ~AdminModerationScreen() override;
 
-    // 0 spinner, 1 empty, 2 list (tests).
-    int shownState() const;
     ModerationPort& queue() const { return *m_store; }
-    QListView* list() const { return m_list; }
     ModerationQueueModel* model() const { return m_model; }
-    Toast* toast() const { return m_toast; }
-    QMessageBox* dialog() const { return m_dialog; }
     // A card's button or menu item: approving at once, rejecting after the confirmation.
     void act(int row, bool approve);
     // The rejection's confirmation title: the family's name, or the header and title.
@@ -112,22 +99,15 @@ protected:
 
 private:
     std::vector<PaintedListRow> accessibleRows() const override;
-    void pressRow(const QString&) override {}
-    void showRowMenu(const QString& id) override;
     void pressPart(const QString& rowId, const QString& partId) override;
-    int rowOf(const QString& id) const;
+    std::optional<QString> cardId(int row) const override;
+    void popupMenu(int row, const QPoint& globalPos) override;
 
     void refreshState();
     void decide(ModerationRow row, bool approve);
-    void showMenu(const QPoint& at);
-    void popupMenu(int row, const QPoint& globalPos);
 
     std::unique_ptr<ModerationPort> m_store;
-    QStackedWidget* m_stack = nullptr;
-    QListView* m_list = nullptr;
     ModerationQueueModel* m_model = nullptr;
-    Toast* m_toast = nullptr;
-    QPointer<QMessageBox> m_dialog;
 };
 
 } // namespace qelt

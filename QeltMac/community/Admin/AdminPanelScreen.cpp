@@ -337,11 +337,6 @@ AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminConsolePort> console, Li
     m_toast = new Toast(this);
     connect(m_console.get(), &AdminConsolePort::notice, m_toast, [this](const QString& text) { m_toast->setMessage(text); });
     connect(m_chats, &DirectChatPort::failed, m_toast, [this](const QString& text) { m_toast->setMessage(text); });
-    // The pane goes first, so that the chat is what the user sees.
-    connect(m_chats, &DirectChatPort::found, this, [this] {
-        if (m_navigator && m_navigator->close())
-            m_navigator->close()();
-    });
 
     connect(m_console.get(), &AdminConsolePort::heritageChanged, this, &AdminPanelScreen::refreshHeritage);
     refreshHeritage();
@@ -488,7 +483,7 @@ void AdminPanelScreen::act(const AdminUser& user, AdminUserRow::Action action)
         return;
     case AdminUserRow::Action::write:
         if (m_chats->available())
-            m_chats->open(user.id, user.name());
+            openAdminDirectChat(*m_chats, user.id, user.name(), m_navigator);
         else
             m_toast->setMessage(QStringLiteral("Экран в разработке"));
         return;

@@ -577,13 +577,8 @@ bool AdminReportDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, 
 
 AdminReportsScreen::AdminReportsScreen(std::unique_ptr<AdminReportsPort> queue, PaneNavigator* navigator,
                                        QWidget* parent)
-    : QWidget(parent), m_store(std::move(queue))
+    : AdminQueueScreen(QStringLiteral("adminReports"), parent), m_store(std::move(queue))
 {
-    setObjectName(QStringLiteral("adminReports"));
-    m_stack = new QStackedWidget(this);
-    auto* spinnerPage = new QWidget(m_stack);
-    (new QVBoxLayout(spinnerPage))->addWidget(new KitSpinner(20, spinnerPage), 0, Qt::AlignCenter);
-    m_stack->addWidget(spinnerPage);
 
     auto* failurePage = new QWidget(m_stack);
     auto* fl = new QVBoxLayout(failurePage);
@@ -602,23 +597,12 @@ AdminReportsScreen::AdminReportsScreen(std::unique_ptr<AdminReportsPort> queue, 
     empty->setAlignment(Qt::AlignCenter);
     m_stack->addWidget(empty);
 
-    m_list = new QListView(m_stack);
-    PaintedListAccessible::install(m_list, this);
-    m_list->setObjectName(QStringLiteral("adminReportsList"));
-    m_list->setAccessibleName(AdminReportsTexts::title);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setMouseTracking(true);
-    m_list->setResizeMode(QListView::Adjust);
     m_model = new AdminReportsModel(*m_store, this);
     auto* delegate = new AdminReportDelegate(this);
     m_delegate = delegate;
     // A complaint read again under its id may say more: the cards are laid out anew.
     connect(m_model, &QAbstractItemModel::modelReset, delegate, [delegate] { delegate->forgetCards(); });
-    m_list->setModel(m_model);
-    m_list->setItemDelegate(delegate);
-    m_stack->addWidget(m_list);
+    addList(QStringLiteral("adminReportsList"), AdminReportsTexts::title, m_model, delegate);
     connect(delegate, &AdminReportDelegate::actionPressed, this, [this](int row, AdminReportAction action) {
         if (const AdminReport* report = m_model->report(row))
             act(*report, action);
@@ -641,17 +625,6 @@ AdminReportsScreen::AdminReportsScreen(std::unique_ptr<AdminReportsPort> queue, 
         act(*report, action);
         return true;
     });
-    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        const QModelIndex index = m_list->indexAt(at);
-        if (!index.isValid())
-            return;
-        popupMenu(index.row(), m_list->viewport()->mapToGlobal(at));
-    });
-    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
-        if (const AdminReport* report = m_model->report(current.row()); report && m_list->hasFocus())
-            PaintedListAccessible::tellFocus(m_list, report->id);
-    });
 
     auto* noAccess = new QLabel(AdminReportsTexts::noAccess, m_stack);
     noAccess->setAlignment(Qt::AlignCenter);
@@ -661,10 +634,7 @@ AdminReportsScreen::AdminReportsScreen(std::unique_ptr<AdminReportsPort> queue, 
     IconButton* refresh = AdminRefreshButton::make(this, [port] { port->refresh(); });
     connect(port, &AdminReportsPort::refreshEnded, refresh, [refresh] { AdminRefreshButton::ended(refresh); });
     connect(port, &AdminReportsPort::resolved, this, [this](const QString& notice) { m_toast->setMessage(notice); });
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new PaneScaffold(navigator, AdminReportsTexts::title, std::nullopt, refresh, m_stack, this));
-    m_toast = new Toast(this);
+    addHeader(navigator, AdminReportsTexts::title, refresh);
 
     connect(port, &AdminReportsPort::stateChanged, this, &AdminReportsScreen::refreshState);
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &AdminReportsScreen::pageIfAtEnd);
@@ -673,7 +643,6 @@ AdminReportsScreen::AdminReportsScreen(std::unique_ptr<AdminReportsPort> queue, 
 
 AdminReportsScreen::~AdminReportsScreen()
 {
-    delete m_dialog;
     delete m_sheet;
 }
 
@@ -732,12 +701,11 @@ std::vector<PaintedListRow> AdminReportsScreen::accessibleRows() const
     return rows;
 }
 
-int AdminReportsScreen::rowOf(const QString& reportId) const
+std::optional<QString> AdminReportsScreen::cardId(int row) const
 {
-    for (int i = 0; i < m_model->rowCount(); ++i)
-        if (const AdminReport* report = m_model->report(i); report && report->id == reportId)
-            return i;
-    return -1;
+    if (const AdminReport* report = m_model->report(row))
+        return report->id;
+    return std::nullopt;
 }
 
 void AdminReportsScreen::pressPart(const QString& rowId, const QString& partId)
@@ -757,12 +725,6 @@ void AdminReportsScreen::pressPart(const QString& rowId, const QString& partId)
             act(*report, action);
             return;
         }
-}
-
-void AdminReportsScreen::showRowMenu(const QString& id)
-{
-    if (const int row = rowOf(id); row >= 0)
-        popupMenu(row, m_list->viewport()->mapToGlobal(m_list->visualRect(m_model->index(row, 0)).center()));
 }
 
 std::unique_ptr<QMenu> AdminReportsScreen::cardMenu(int row)
@@ -809,11 +771,6 @@ void AdminReportsScreen::viewPicture(const AdminReport& report)
     sheet->open();
 }
 
-int AdminReportsScreen::shownState() const
-{
-    return m_stack->currentIndex();
-}
-
 void AdminReportsScreen::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -855,34 +812,12 @@ void AdminReportsScreen::act(const AdminReport& report, AdminReportAction action
         resolve(report, action);
         return;
     }
-    if (m_dialog)
-        return;
-    auto* box = new QMessageBox(this);
-    box->setWindowModality(Qt::WindowModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setTextFormat(Qt::PlainText);
-    QPushButton* yes = nullptr;
-    if (action == AdminReportAction::deleteContent) {
-        box->setText(report.targetLabel() + QStringLiteral(" · ") + report.reasonLabel);
-        yes = box->addButton(qelt::title(action), QMessageBox::DestructiveRole);
-    } else {
-        box->setText(AdminReport::banTitle());
-        box->setInformativeText(report.banMessage());
-        yes = box->addButton(AdminReportsTexts::ban, QMessageBox::DestructiveRole);
-    }
-    yes->setObjectName(QStringLiteral("confirmYes"));
-    QPushButton* cancel = box->addButton(AdminReportsTexts::cancel, QMessageBox::RejectRole);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    connect(box, &QMessageBox::finished, this, [this, box, yes, report, action] {
-        if (m_dialog != box)
-            return;
-        m_dialog.clear();
-        if (box->clickedButton() == yes)
-            resolve(report, action);
-    });
-    m_dialog = box;
-    box->open();
+    if (action == AdminReportAction::deleteContent)
+        confirm(report.targetLabel() + QStringLiteral(" · ") + report.reasonLabel, std::nullopt, qelt::title(action),
+                AdminReportsTexts::cancel, [this, report, action] { resolve(report, action); });
+    else
+        confirm(AdminReport::banTitle(), report.banMessage(), AdminReportsTexts::ban, AdminReportsTexts::cancel,
+                [this, report, action] { resolve(report, action); });
 }
 
 void AdminReportsScreen::resolve(AdminReport report, AdminReportAction action)

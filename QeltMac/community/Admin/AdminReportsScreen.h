@@ -6,8 +6,9 @@
 // opens large in its own sheet. The focused card answers Return by leaving the content
 // and Delete by deleting it (after the confirmation).
 
-#include "Admin/AdminShared.h"
 #include "Admin/AdminPorts.h"
+#include "Admin/AdminQueueScreen.h"
+#include "Admin/AdminShared.h"
 #include "SafetyStores/AdminReport.h"
 
 #include "ViewKit/PaintedListAccessible.h"
@@ -188,7 +189,8 @@ private:
 };
 
 // A screen reader reads each complaint with its buttons and its picture inside it, and its menu.
-class AdminReportsScreen final : public QWidget, private PaintedListRows {
+// Its pages: 0 spinner, 1 failure, 2 empty, 3 list, 4 no access.
+class AdminReportsScreen final : public AdminQueueScreen {
     Q_OBJECT
 public:
     static inline const QString& refreshHelp = AdminRefreshButton::help;
@@ -196,12 +198,7 @@ public:
     AdminReportsScreen(std::unique_ptr<AdminReportsPort> queue, PaneNavigator* navigator, QWidget* parent = nullptr);
     ~AdminReportsScreen() override;
 
-    // 0 spinner, 1 failure, 2 empty, 3 list, 4 no access (tests).
-    int shownState() const;
-    QListView* list() const { return m_list; }
     AdminReportsModel* model() const { return m_model; }
-    Toast* toast() const { return m_toast; }
-    QMessageBox* dialog() const { return m_dialog; }
     QLabel* failureLabel() const { return m_failure; }
     ReportMediaSheet* mediaSheet() const { return m_sheet; }
     // What a card's button does: at once, after a confirmation, or after a warning.
@@ -219,23 +216,17 @@ protected:
 
 private:
     std::vector<PaintedListRow> accessibleRows() const override;
-    void pressRow(const QString&) override {}
-    void showRowMenu(const QString& id) override;
     void pressPart(const QString& rowId, const QString& partId) override;
-    int rowOf(const QString& reportId) const;
-    void popupMenu(int row, const QPoint& globalPos);
+    std::optional<QString> cardId(int row) const override;
+    void popupMenu(int row, const QPoint& globalPos) override;
 
     void refreshState();
     void resolve(AdminReport report, AdminReportAction action);
     void pageIfAtEnd();
 
     std::unique_ptr<AdminReportsPort> m_store;
-    QStackedWidget* m_stack = nullptr;
     QLabel* m_failure = nullptr;
-    QListView* m_list = nullptr;
     AdminReportsModel* m_model = nullptr;
-    Toast* m_toast = nullptr;
-    QPointer<QMessageBox> m_dialog;
     QPointer<ReportMediaSheet> m_sheet;
     ReportMediaSheet::OpenURL m_openURL;
     AdminReportDelegate* m_delegate = nullptr;

@@ -1,5 +1,6 @@
 #include "Admin/AdminShared.h"
 
+#include "PaneNavigation/PaneNavigator.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/PaintCache.h"
 #include "ViewKit/RowKeys.h"
@@ -69,14 +70,16 @@ namespace {
 class CardKeys final : public QObject {
 public:
     CardKeys(QAbstractItemView* list, std::function<bool(int, AdminCardKeys::Key)> press)
-        : QObject(list), m_list(list), m_press(std::move(press))
+        : QObject(list), m_list(list), m_viewport(list->viewport()), m_press(std::move(press))
     {
     }
 
 protected:
+    // The list's destructor still sends it events (its focus leaving): they are told apart
+    // by the pointers taken while it was whole, never by asking the dying list.
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonPress) {
+        if (watched == m_viewport && event->type() == QEvent::MouseButtonPress) {
             setKeyboard(false);
             return false;
         }
@@ -102,6 +105,7 @@ private:
     void setKeyboard(bool keyboard) { RowKeys::setKeyboardUse(m_list, keyboard); }
 
     QAbstractItemView* m_list;
+    QObject* m_viewport;
     std::function<bool(int, AdminCardKeys::Key)> m_press;
 };
 
@@ -130,6 +134,27 @@ void AdminCardKeys::install(QAbstractItemView* list, std::function<bool(int row,
 int adminTextHeight(const QFont& font, const QString& text, int width)
 {
     return QFontMetrics(font).boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text).height();
+}
+
+void openAdminDirectChat(DirectChatPort& chats, const QString& userId, const QString& title, PaneNavigator* nav)
+{
+    if (!chats.available())
+        return;
+    // This open's answer only: either one ends both.
+    auto answers = std::make_shared<std::pair<QMetaObject::Connection, QMetaObject::Connection>>();
+    const auto done = [answers] {
+        QObject::disconnect(answers->first);
+        QObject::disconnect(answers->second);
+    };
+    QPointer<PaneNavigator> pane(nav);
+    // The pane goes first, so that the chat is what the user sees.
+    answers->first = QObject::connect(&chats, &DirectChatPort::found, &chats, [pane, done] {
+        done();
+        if (pane && pane->close())
+            pane->close()();
+    });
+    answers->second = QObject::connect(&chats, &DirectChatPort::failed, &chats, [done](const QString&) { done(); });
+    chats.open(userId, title);
 }
 
 } // namespace qelt

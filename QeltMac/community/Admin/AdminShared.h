@@ -65,6 +65,11 @@ struct AdminCardKeys {
     static std::optional<Key> meaning(int key, Qt::KeyboardModifiers modifiers);
 };
 
+// The private chat with a person, from an admin page, through the page's port: once the chat is
+// there the page's pane closes (when `nav` can close it) and the main window shows the chat; a
+// failure comes as the port's `failed` text, for the page's toast. Returns at once.
+void openAdminDirectChat(DirectChatPort& chats, const QString& userId, const QString& title, PaneNavigator* nav);
+
 // The height of `text` wrapped at `width`.
 int adminTextHeight(const QFont& font, const QString& text, int width);
 

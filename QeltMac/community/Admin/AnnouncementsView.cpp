@@ -2,6 +2,7 @@
 
 #include "Announcements/AnnouncementsText.h"
 #include "CommunityKit/CommunityText.h"
+#include "PaneNavigation/PaneScaffold.h"
 #include "SectionKit/SectionLayout.h"
 #include "SectionKit/SectionMenus.h"
 #include "SectionKit/SectionStates.h"
@@ -161,7 +162,8 @@ void AnnouncementDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
 
 // --- page ---
 
-AnnouncementsView::AnnouncementsView(std::unique_ptr<AnnouncementsPort> list, Links links, QWidget* parent)
+AnnouncementsView::AnnouncementsView(std::unique_ptr<AnnouncementsPort> list, Links links, PaneNavigator* navigator,
+                                     QWidget* parent)
     : QWidget(parent), m_store(std::move(list)), m_links(std::move(links))
 {
     setObjectName(QStringLiteral("announcements"));
@@ -169,18 +171,11 @@ AnnouncementsView::AnnouncementsView(std::unique_ptr<AnnouncementsPort> list, Li
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(16, 10, 12, 6);
-    header->addWidget(kitLabel(AnnouncementsText::title, KitTextStyle::headline, std::nullopt,
-                               ViewTheme::current().colors().text, this));
-    header->addStretch();
     std::function<void()> proposals = m_links.openProposals;
     AnnouncementsPort* port = m_store.get();
     m_header = new SectionHeaderButtons(
         FamilySection::announcements, false, [port] { port->refreshSoon(); },
         {}, std::move(proposals), this);
-    header->addWidget(m_header);
-    layout->addLayout(header);
 
     m_stack = new QStackedWidget(this);
     m_stack->addWidget(new SectionLoadingView(m_stack));
@@ -206,17 +201,15 @@ AnnouncementsView::AnnouncementsView(std::unique_ptr<AnnouncementsPort> list, Li
     m_list->setStyleSheet(QStringLiteral("QListView { padding-bottom: 72px; background: transparent; }"));
     connect(m_list, &QListView::customContextMenuRequested, this, &AnnouncementsView::copyText);
     m_stack->addWidget(m_list);
-    layout->addWidget(m_stack, 1);
+    // The pane's frame: the title, «Назад» when there is a page to go back to, the header's buttons.
+    m_scaffold = new PaneScaffold(navigator, AnnouncementsText::title, std::nullopt, m_header, m_stack, this);
+    layout->addWidget(m_scaffold, 1);
 
     m_publish = new SectionActionButton(AnnouncementsText::publish, QStringLiteral("megaphone"),
                                         [this] { openComposer(); }, this);
     m_toast = new Toast(this);
     connect(port, &AnnouncementsPort::stateChanged, this, &AnnouncementsView::refreshState);
-    // A member's announcement shows nowhere until a moderator approves it: say where it went.
-    connect(port, &AnnouncementsPort::published, this, [this](bool awaitsModeration) {
-        if (awaitsModeration)
-            m_toast->setMessage(AnnouncementsText::sentForModeration);
-    });
+    // A publish that went out shows nothing here: the store's refreshed list brings it.
     // Nothing typed is lost: the next composer starts with it.
     connect(port, &AnnouncementsPort::publishFailed, this, [this](const QString& text, const QString& failure) {
         m_draft = text;
@@ -236,16 +229,12 @@ void AnnouncementsView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     m_store->load();
+    // The section is seen once per page, at its first showing.
+    if (!m_markedSeen) {
+        m_markedSeen = true;
+        m_store->markSeen();
+    }
     refreshState();
-}
-
-void AnnouncementsView::markSeenOnce()
-{
-    // Only a list the user has seen clears the section's badge, once per page.
-    if (m_markedSeen || !isVisible() || !m_store->items())
-        return;
-    m_markedSeen = true;
-    m_store->markSeen();
 }
 
 void AnnouncementsView::refreshState()
@@ -268,7 +257,6 @@ void AnnouncementsView::refreshState()
     } else {
         m_stack->setCurrentIndex(0);
     }
-    markSeenOnce();
 }
 
 void AnnouncementsView::openComposer()

@@ -23,6 +23,8 @@ class QStackedWidget;
 
 namespace qelt {
 
+class PaneNavigator;
+class PaneScaffold;
 class SectionActionButton;
 class SectionEmptyView;
 class SectionErrorView;
@@ -78,7 +80,9 @@ public:
         std::function<void()> openProposals;
     };
 
-    AnnouncementsView(std::unique_ptr<AnnouncementsPort> port, Links links, QWidget* parent = nullptr);
+    // `navigator`: the side pane's stack the page is shown in; none outside one.
+    AnnouncementsView(std::unique_ptr<AnnouncementsPort> port, Links links, PaneNavigator* navigator = nullptr,
+                      QWidget* parent = nullptr);
     ~AnnouncementsView() override;
 
     // 0 loading, 1 failure, 2 empty, 3 list (tests).
@@ -87,6 +91,7 @@ public:
     QListView* list() const { return m_list; }
     SectionEmptyView* emptyView() const { return m_empty; }
     SectionHeaderButtons* headerButtons() const { return m_header; }
+    PaneScaffold* scaffold() const { return m_scaffold; }
     SectionActionButton* publishButton() const { return m_publish; }
     SectionTextSheet* composer() const { return m_composer; }
     Toast* toast() const { return m_toast; }
@@ -98,7 +103,6 @@ protected:
 
 private:
     void refreshState();
-    void markSeenOnce();
     void composed(std::optional<QString> text);
     void copyText(const QPoint& at);
 
@@ -110,6 +114,7 @@ private:
     QListView* m_list = nullptr;
     AnnouncementsModel* m_model = nullptr;
     SectionHeaderButtons* m_header = nullptr;
+    PaneScaffold* m_scaffold = nullptr;
     SectionActionButton* m_publish = nullptr;
     QPointer<SectionTextSheet> m_composer;
     Toast* m_toast = nullptr;

@@ -2,6 +2,7 @@
 
 #include "Channels/ChannelPane.h"
 #include "Channels/ChannelRules.h"
+#include "ViewKit/FormControls.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QPointer>
@@ -38,9 +39,9 @@ ChannelComposerSheet::ChannelComposerSheet(ChannelPane& pane, QWidget* parent) :
     m_busy->setAccessibleName(QStringLiteral("Загрузка файлов"));
     column->addWidget(m_busy);
     auto* buttons = new QHBoxLayout;
-    m_pick = new QPushButton(QStringLiteral("Фото или видео"), this);
-    auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
-    m_publish = new QPushButton(QStringLiteral("Опубликовать"), this);
+    m_pick = new TextButton(QStringLiteral("Фото или видео"), TextButtonLook::secondary, this);
+    auto* cancel = new TextButton(QStringLiteral("Отмена"), TextButtonLook::secondary, this);
+    m_publish = new TextButton(QStringLiteral("Опубликовать"), TextButtonLook::primary, this);
     m_publish->setObjectName(QStringLiteral("publish"));
     buttons->addWidget(m_pick);
     buttons->addStretch();

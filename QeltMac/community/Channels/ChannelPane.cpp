@@ -14,6 +14,7 @@
 #include "FeedParts/MacPublicImage.h"
 #include "MainState/MainState.h"
 #include "Text/RussianPlural.h"
+#include "ViewKit/FormControls.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/RowKeys.h"
 #include "ViewKit/Toast.h"
@@ -168,7 +169,7 @@ ChannelPane::ChannelPane(QString channelId, ChannelPaneContext context, QWidget*
     m_content->addWidget(m_forecastMissing);
     main->addWidget(m_content, 1);
 
-    m_action = new QPushButton(this);
+    m_action = new TextButton(QString(), TextButtonLook::primary, this);
     m_action->setObjectName(QStringLiteral("channelAction"));
     auto* actionRow = new QHBoxLayout;
     actionRow->setContentsMargins(12, 12, 12, 12);

@@ -381,7 +381,8 @@ void ChannelPostsView::paintEvent(QPaintEvent* event)
                 painter.fillRect(tile.rect, QColor(0, 0, 0, 38));
                 const double side = KitIcons::boxFor(ViewTheme::current().styleFont(KitTextStyle::largeTitle).pointSizeF() * 1.6);
                 const QRectF box(tile.rect.center().x() - side / 2, tile.rect.center().y() - side / 2, side, side);
-                KitIcons::paint(painter, QStringLiteral("play.circle.fill"), box, Qt::white);
+                // In the text's colour: white vanished on the light theme's grey.
+                KitIcons::paint(painter, QStringLiteral("play.circle.fill"), box, colors.text);
             } else {
                 m_pictures->paint(painter, QRectF(tile.rect), tile.url);
             }
@@ -648,6 +649,7 @@ const QString commentsPart = QStringLiteral("comments");
 const QString tilePart = QStringLiteral("video:");
 const QString linkPart = QStringLiteral("link:");
 const QString sourcePart = QStringLiteral("source:");
+const QString textLinkPart = QStringLiteral("text-link:");
 const QString untitledPost = QStringLiteral("Публикация");
 const QString reactionsText = QStringLiteral("Реакции");
 const QString videoText = QStringLiteral("Видео");
@@ -677,8 +679,12 @@ std::vector<PaintedListRow> ChannelPostsView::accessibleRows() const
                              reactionsText + QStringLiteral(": ") + card.reactionText});
         row.parts.push_back({commentsPart, card.comments.translated(0, -offset),
                              FeedTexts::comments + QStringLiteral(": ") + card.commentsText});
-        // The text's link cards and source rows, as links.
+        // The text's own web links, its link cards and source rows, as links.
         const QPointF origin = card.textRect.translated(0, -offset).topLeft();
+        const std::vector<MacPostText::BodyLink> inText = card.text->bodyLinks();
+        for (std::size_t i = 0; i < inText.size(); ++i)
+            row.parts.push_back({textLinkPart + QString::number(i), inText[i].rect.translated(origin), inText[i].text,
+                                 QAccessible::Link});
         for (std::size_t i = 0; i < card.text->linkCards().size(); ++i) {
             const MacPostText::LinkCard& link = card.text->linkCards()[i];
             row.parts.push_back({linkPart + QString::number(i), link.rect.translated(origin), link.title,
@@ -719,7 +725,12 @@ void ChannelPostsView::pressPart(const QString& rowId, const QString& partId)
             Q_EMIT reactionMenuRequested(rowId, viewport()->mapToGlobal(toViewport(card.reaction.bottomLeft())));
         else if (partId == commentsPart)
             Q_EMIT commentsRequested(rowId);
-        else if (partId.startsWith(linkPart)) {
+        else if (partId.startsWith(textLinkPart)) {
+            const std::size_t i = partId.mid(textLinkPart.size()).toULongLong();
+            const std::vector<MacPostText::BodyLink> inText = card.text->bodyLinks();
+            if (i < inText.size())
+                Q_EMIT linkActivated(inText[i].url);
+        } else if (partId.startsWith(linkPart)) {
             const std::size_t i = partId.mid(linkPart.size()).toULongLong();
             if (i < card.text->linkCards().size())
                 Q_EMIT linkActivated(card.text->linkCards()[i].url);

@@ -2,6 +2,7 @@
 
 #include "Channels/ChannelRules.h"
 #include "Text/RussianPlural.h"
+#include "ViewKit/FormControls.h"
 #include "ViewKit/SheetParts.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -75,9 +76,9 @@ ChannelSettingsSheet::ChannelSettingsSheet(std::shared_ptr<ChannelRoom> room, st
     m_subscribers = kitLabel(QString(), KitTextStyle::body, std::nullopt, colors.text, card);
     for (QWidget* w : std::initializer_list<QWidget*>{m_name, m_slug, m_description, m_subscribers})
         body->addWidget(w);
-    m_subscribe = new QPushButton(card);
+    m_subscribe = new TextButton(QString(), TextButtonLook::primary, card);
     m_subscribe->setObjectName(QStringLiteral("subscribe"));
-    m_mute = new QPushButton(card);
+    m_mute = new TextButton(QString(), TextButtonLook::secondary, card);
     m_mute->setObjectName(QStringLiteral("mute"));
     body->addWidget(m_subscribe, 0, Qt::AlignLeft);
     body->addWidget(m_mute, 0, Qt::AlignLeft);
@@ -96,7 +97,7 @@ ChannelSettingsSheet::ChannelSettingsSheet(std::shared_ptr<ChannelRoom> room, st
     m_descriptionField->setFixedHeight(90);
     m_likes = new QCheckBox(QStringLiteral("Реакции"), m_owner);
     m_comments = new QCheckBox(QStringLiteral("Комментарии"), m_owner);
-    m_save = new QPushButton(QStringLiteral("Сохранить настройки"), m_owner);
+    m_save = new TextButton(QStringLiteral("Сохранить настройки"), TextButtonLook::primary, m_owner);
     for (QWidget* w : std::initializer_list<QWidget*>{m_nameField, m_descriptionField, m_likes, m_comments})
         owner->addWidget(w);
     owner->addWidget(m_save, 0, Qt::AlignLeft);
@@ -113,7 +114,7 @@ ChannelSettingsSheet::ChannelSettingsSheet(std::shared_ptr<ChannelRoom> room, st
     m_botName = new QLineEdit(m_owner);
     m_botName->setPlaceholderText(QStringLiteral("Название бота"));
     m_botName->setAccessibleName(QStringLiteral("Название бота"));
-    m_createBot = new QPushButton(QStringLiteral("Создать бота"), m_owner);
+    m_createBot = new TextButton(QStringLiteral("Создать бота"), TextButtonLook::secondary, m_owner);
     owner->addWidget(m_botName);
     owner->addWidget(m_createBot, 0, Qt::AlignLeft);
     m_token = new QWidget(m_owner);
@@ -127,13 +128,13 @@ ChannelSettingsSheet::ChannelSettingsSheet(std::shared_ptr<ChannelRoom> room, st
     m_tokenField->setReadOnly(true);
     m_tokenField->setContextMenuPolicy(Qt::NoContextMenu);
     m_tokenField->setAccessibleName(QStringLiteral("Токен"));
-    auto* saveToken = new QPushButton(QStringLiteral("Сохранить токен в файл…"), m_token);
+    auto* saveToken = new TextButton(QStringLiteral("Сохранить токен в файл…"), TextButtonLook::secondary, m_token);
     token->addWidget(once);
     token->addWidget(m_tokenField);
     token->addWidget(saveToken, 0, Qt::AlignLeft);
     owner->addWidget(m_token);
     owner->addWidget(divider(m_owner));
-    m_delete = new QPushButton(QStringLiteral("Удалить канал"), m_owner);
+    m_delete = new TextButton(QStringLiteral("Удалить канал"), TextButtonLook::destructive, m_owner);
     m_delete->setObjectName(QStringLiteral("deleteChannel"));
     owner->addWidget(m_delete, 0, Qt::AlignLeft);
     body->addWidget(m_owner);
@@ -242,6 +243,7 @@ void ChannelSettingsSheet::follow()
     m_subscribers->setText(RussianPlural::count(channel ? channel->subscribers : 0, RussianPlural::subscribers));
     m_subscribe->setVisible(channel && !channel->owner());
     m_subscribe->setText(channel && channel->subscribed ? QStringLiteral("Покинуть канал") : QStringLiteral("Подписаться"));
+    m_subscribe->setLook(channel && channel->subscribed ? TextButtonLook::secondary : TextButtonLook::primary);
     m_subscribe->setEnabled(!busy);
     m_mute->setVisible(channel && channel->subscribed);
     m_mute->setText(channel && channel->muted ? QStringLiteral("Включить уведомления") : QStringLiteral("Без звука"));
@@ -275,7 +277,7 @@ void ChannelSettingsSheet::rebuildBots()
         line->setContentsMargins(0, 0, 0, 0);
         line->addWidget(kitLabel(bot.name, KitTextStyle::body, std::nullopt, ViewTheme::current().colors().text, row));
         line->addStretch();
-        auto* revoke = new QPushButton(QStringLiteral("Отозвать"), row);
+        auto* revoke = new TextButton(QStringLiteral("Отозвать"), TextButtonLook::destructive, row);
         revoke->setAccessibleName(QStringLiteral("Отозвать ") + bot.name);
         revoke->setEnabled(!m_room->busy());
         const QString botId = bot.id;

@@ -4,6 +4,7 @@
 // on request) and the deletion. Destructive steps are confirmed; the buttons of store
 // operations wait while the store is busy.
 
+#include "ViewKit/FormControls.h"
 #include "Channels/ChannelPorts.h"
 
 #include <QtWidgets/QDialog>
@@ -34,7 +35,7 @@ public:
     ~ChannelSettingsSheet() override;
 
     QLabel* subscribersLabel() const { return m_subscribers; }
-    QPushButton* subscribeButton() const { return m_subscribe; }
+    TextButton* subscribeButton() const { return m_subscribe; }
     QPushButton* muteButton() const { return m_mute; }
     QWidget* ownerBlock() const { return m_owner; }
     QWidget* tokenBlock() const { return m_token; }
@@ -66,7 +67,7 @@ private:
     QLabel* m_slug = nullptr;
     QLabel* m_description = nullptr;
     QLabel* m_subscribers = nullptr;
-    QPushButton* m_subscribe = nullptr;
+    TextButton* m_subscribe = nullptr;
     QPushButton* m_mute = nullptr;
     QWidget* m_owner = nullptr;
     QLineEdit* m_nameField = nullptr;

@@ -167,17 +167,18 @@ QLabel* plainLabel(const QString& text, KitTextStyle style, std::optional<QFont:
     return label;
 }
 
-std::function<void()> proposalsOpener(const CommunityViewContext& context, FamilySection key, PaneNavigator* navigator)
+std::function<void()> proposalsOpener(const CommunityViewContext& context, FamilySection key,
+                                      std::optional<QString> familyId, PaneNavigator* navigator)
 {
     QPointer<MainState> state(context.state);
     if (!state)
         return {};
     QPointer<PaneNavigator> nav(navigator);
-    return [state, key, nav] {
+    return [state, key, familyId, nav] {
         // Looked up first (the chat list may still be loading): nothing opens once the pane went.
         const bool inPane = !nav.isNull();
         std::function<void()> close = nav ? nav->close() : std::function<void()>();
-        FamilySections::startOpeningProposals(key, state, close, [nav, inPane] { return !inPane || nav; });
+        FamilySections::startOpeningProposals(key, familyId, state, close, [nav, inPane] { return !inPane || nav; });
     };
 }
 

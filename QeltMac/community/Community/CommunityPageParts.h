@@ -167,8 +167,9 @@ QVBoxLayout* framePage(QWidget* page, PaneNavigator* navigator, const QString& t
 // A wrapped label of plain text (members' texts never render as markup).
 QLabel* plainLabel(const QString& text, KitTextStyle style, std::optional<QFont::Weight> weight, const QColor& color,
                    QWidget* parent, bool selectable = false);
-// The section's proposals chat, or none without the main window's state.
-std::function<void()> proposalsOpener(const CommunityViewContext& context, FamilySection key, PaneNavigator* navigator);
+// The section's proposals chat, opened for the page's family, or none without the main window's state.
+std::function<void()> proposalsOpener(const CommunityViewContext& context, FamilySection key,
+                                      std::optional<QString> familyId, PaneNavigator* navigator);
 
 // The port's notices in the toast while both are there.
 void showNotices(const CommunityListPort* port, Toast* toast);

@@ -11,13 +11,17 @@
 #include "SectionKit/SectionLayout.h"
 #include "SectionKit/SectionStates.h"
 #include "ViewKit/FormControls.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/SymbolMark.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QShortcut>
 #include <QtWidgets/QButtonGroup>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QDateTimeEdit>
+
+#include <algorithm>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -29,11 +33,46 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+
 namespace qelt {
 
 namespace {
 
 QTimeZone zone() { return QTimeZone::systemTimeZone(); }
+
+// Home and End take the field's first and last part whole, so that what is typed next replaces
+// it: left at the start of the day, the digits went in front of it and made no date.
+class SectionEnds final : public QObject {
+public:
+    explicit SectionEnds(QDateTimeEdit* field) : QObject(field), m_field(field) { field->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_field || event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // A separator typed after a part that filled up and moved on by itself is the one already
+        // passed: "10.01.2027 18:00" typed out whole lands part by part.
+        if (key->text().size() == 1 && !key->text().front().isDigit() && key->text().front().isPrint()) {
+            const QLineEdit* line = m_field->findChild<QLineEdit*>();
+            const int at = line ? (line->hasSelectedText() ? line->selectionStart() : line->cursorPosition()) : 0;
+            return line && at > 0 && m_filled && line->text().at(at - 1) == key->text().front();
+        }
+        m_filled = key->text().size() == 1 && key->text().front().isDigit();
+        if (key->modifiers() != Qt::NoModifier || (key->key() != Qt::Key_Home && key->key() != Qt::Key_End))
+            return false;
+        const int index = key->key() == Qt::Key_Home ? 0 : m_field->sectionCount() - 1;
+        m_field->setCurrentSectionIndex(index);
+        m_field->setSelectedSection(m_field->sectionAt(index));
+        return true;
+    }
+
+private:
+    QDateTimeEdit* m_field;
+    bool m_filled = false;
+};
 
 } // namespace
 
@@ -61,9 +100,10 @@ EventsCalendarView::EventsCalendarView(CommunityViewContext context, std::shared
     column->addWidget(calendarCard);
     m_heading = plainLabel(QString(), KitTextStyle::body, QFont::DemiBold, colors.sectionTint, holder);
     m_heading->setObjectName(QStringLiteral("dayHeading"));
-    m_heading->setAccessibleName(QStringLiteral("День"));
+    m_heading->setContentsMargins(0, 6, 0, 0);
+    setAccessibleLeaf(m_heading, QAccessible::Heading);
     column->addWidget(m_heading);
-    m_dayEmpty = plainLabel(EventsText::emptyDay, KitTextStyle::subheadline, std::nullopt, colors.textSecondary, holder);
+    m_dayEmpty = plainLabel(EventsText::emptyDay, KitTextStyle::body, std::nullopt, colors.textSecondary, holder);
     m_dayEmpty->setAlignment(Qt::AlignCenter);
     m_dayEmpty->setContentsMargins(0, 28, 0, 28);
     column->addWidget(m_dayEmpty);
@@ -87,7 +127,7 @@ EventsCalendarView::EventsCalendarView(CommunityViewContext context, std::shared
         };
     m_buttons = new SectionHeaderButtons(
         FamilySection::events, m_port->isLoading(), [port = m_port.get()] { port->refreshSoon(); }, std::move(archive),
-        proposalsOpener(m_context, FamilySection::events, navigator));
+        proposalsOpener(m_context, FamilySection::events, m_port->familyId(), navigator));
     framePage(this, navigator, EventsText::title, m_buttons, m_states);
     new SectionActionButton(EventsText::createButton, QStringLiteral("plus"), [self] {
         if (self)
@@ -115,9 +155,8 @@ EventsCalendarView::EventsCalendarView(CommunityViewContext context, std::shared
 
 void EventsCalendarView::selectDay(const CalendarMonth::Day& day)
 {
+    // The shown month stays: a day of a neighbouring month in the grid is chosen where it is.
     m_selected = day;
-    if (CalendarMonth::fromDay(day) != m_calendar->month())
-        m_calendar->moveTo(CalendarMonth::fromDay(day));
     recompute();
 }
 
@@ -137,18 +176,20 @@ void EventsCalendarView::recompute()
     QHash<CalendarMonth::Day, qint64> counts;
     for (const auto& [day, count] : EventsCalendar::countsByDay(all, tz))
         counts.insert(day, count);
+    // Each day's lines in start order; events that start together keep the store's order.
+    QList<FamilyEvent> byStart = all;
+    std::stable_sort(byStart.begin(), byStart.end(),
+                     [](const FamilyEvent& a, const FamilyEvent& b) { return a.startsAt < b.startsAt; });
     QHash<CalendarMonth::Day, QStringList> titles;
-    for (const FamilyEvent& event : all) {
-        const CalendarMonth::Day day = CalendarMonth::Day::today(event.startsAt, tz);
-        titles[day] << event.timeAndPlaceText(tz).section(QStringLiteral(" · "), 0, 0) + QStringLiteral(" ") + event.title;
-    }
-    for (QStringList& lines : titles)
-        lines.sort();
+    for (const FamilyEvent& event : byStart)
+        titles[CalendarMonth::Day::today(event.startsAt, tz)]
+            << event.timeAndPlaceText(tz) + QStringLiteral(" — ") + event.title;
     m_calendar->setCounts(std::move(counts));
     m_calendar->setTitles(std::move(titles));
     m_calendar->setSelected(m_selected);
     const QList<FamilyEvent> day = EventsCalendar::eventsOn(m_selected, all, tz);
     m_heading->setText(EventsCalendar::dayHeader(m_selected, day.size()));
+    m_heading->setAccessibleName(m_heading->text());
     m_model.setAdmin(m_context.isAdmin());
     m_model.setTimeZone(tz);
     m_model.setEvents(day);
@@ -250,15 +291,22 @@ void EventDetailsView::fillRows()
         return;
     const KitColors& colors = ViewTheme::current().colors();
     const QTimeZone tz = zone();
-    QLabel* title = plainLabel(details->title, KitTextStyle::title3, QFont::Bold, colors.text, body(), true);
+    const auto heading = [](QLabel* label) {
+        setAccessibleLeaf(label, QAccessible::Heading);
+        label->setAccessibleName(label->text());
+        return label;
+    };
+    QLabel* title = heading(plainLabel(details->title, KitTextStyle::body, QFont::Bold, colors.text, body(), true));
+    title->setFont(ViewTheme::current().sizeFont(19, QFont::Bold));
     title->setObjectName(QStringLiteral("detailsTitle"));
+    title->setContentsMargins(0, 0, 0, 4);
     rows()->addWidget(title);
     const auto infoRow = [&](const QString& symbol, const QString& text) {
         auto* row = new QWidget(body());
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 1, 0, 1);
         line->setSpacing(10);
-        line->addWidget(new SymbolMark(symbol, colors.sectionTint, 20, 15, row), 0, Qt::AlignTop);
+        line->addWidget(new SymbolMark(symbol, colors.sectionTint, 20, 14, row), 0, Qt::AlignTop);
         line->addWidget(plainLabel(text, KitTextStyle::body, std::nullopt, colors.text, row, true), 1);
         rows()->addWidget(row);
     };
@@ -272,18 +320,26 @@ void EventDetailsView::fillRows()
     infoRow(QStringLiteral("person"), details->creatorText());
     if (const auto created = details->createdText(tz))
         infoRow(QStringLiteral("plus.circle"), *created);
-    if (const auto description = details->visibleDescription())
-        rows()->addWidget(plainLabel(*description, KitTextStyle::body, std::nullopt, colors.text, body(), true));
+    if (const auto description = details->visibleDescription()) {
+        QLabel* text = plainLabel(*description, KitTextStyle::body, std::nullopt, colors.text, body(), true);
+        text->setContentsMargins(0, 8, 0, 0);
+        rows()->addWidget(text);
+    }
+    rows()->addSpacing(6);
     auto* divider = new QFrame(body());
     divider->setFrameShape(QFrame::HLine);
     rows()->addWidget(divider);
+    rows()->addSpacing(6);
+    // The header counts every participant, those with an unknown answer too.
+    rows()->addWidget(heading(plainLabel(details->answersHeader(), KitTextStyle::body, QFont::Bold, colors.sectionTint,
+                                         body())));
     if (details->participants.isEmpty()) {
-        rows()->addWidget(plainLabel(EventsText::noAnswers, KitTextStyle::subheadline, std::nullopt,
-                                     colors.textSecondary, body()));
+        QLabel* none = plainLabel(EventsText::noAnswers, KitTextStyle::body, std::nullopt, colors.textSecondary, body());
+        none->setContentsMargins(0, 6, 0, 6);
+        rows()->addWidget(none);
         rows()->addStretch(1);
         return;
     }
-    rows()->addWidget(plainLabel(details->answersHeader(), KitTextStyle::body, QFont::Bold, colors.sectionTint, body()));
     const auto answerColor = [](EventRSVP rsvp) {
         switch (rsvp) {
         case EventRSVP::going: return QColor(0x34, 0xC7, 0x59);
@@ -303,14 +359,16 @@ void EventDetailsView::fillRows()
     for (const EventDetails::Group& group : details->groups()) {
         QColor header = colors.text;
         header.setAlphaF(0.8);
-        rows()->addWidget(plainLabel(EventDetails::groupHeader(group.rsvp, group.people.size()), KitTextStyle::subheadline,
-                                     QFont::DemiBold, header, body()));
+        QLabel* groupHeader = heading(plainLabel(EventDetails::groupHeader(group.rsvp, group.people.size()),
+                                                 KitTextStyle::body, QFont::DemiBold, header, body()));
+        groupHeader->setContentsMargins(0, 6, 0, 0);
+        rows()->addWidget(groupHeader);
         for (const EventParticipantInfo& person : group.people) {
             auto* row = new QWidget(body());
             auto* line = new QHBoxLayout(row);
             line->setContentsMargins(0, 1, 0, 1);
             line->setSpacing(10);
-            line->addWidget(new SymbolMark(answerSymbol(group.rsvp), answerColor(group.rsvp), 20, 15, row));
+            line->addWidget(new SymbolMark(answerSymbol(group.rsvp), answerColor(group.rsvp), 20, 14, row));
             line->addWidget(plainLabel(person.name, KitTextStyle::body, std::nullopt, colors.text, row), 1);
             rows()->addWidget(row);
         }
@@ -345,12 +403,13 @@ CreateEventView::CreateEventView(std::shared_ptr<EventsPort> port, std::shared_p
     column->addWidget(new FormField(EventsText::placeLabel, QStringLiteral("mappin.and.ellipse"), m_place, form));
     connect(m_place, &QLineEdit::textChanged, this, [this](const QString& text) { m_draft.location = text; });
 
-    column->addWidget(plainLabel(EventsText::dateTimeLabel, KitTextStyle::subheadline, QFont::Medium, colors.textSecondary, form));
-    auto* dateRow = new QFrame(form);
+    column->addWidget(plainLabel(EventsText::dateTimeLabel, KitTextStyle::subheadline, std::nullopt, colors.textSecondary, form));
+    auto* dateRow = new InputBox(form);
     dateRow->setMinimumHeight(38);
     auto* dateLine = new QHBoxLayout(dateRow);
-    dateLine->setContentsMargins(10, 4, 6, 4);
-    dateLine->addWidget(new SymbolMark(QStringLiteral("clock"), colors.textSecondary, 20, 15, dateRow));
+    dateLine->setContentsMargins(10, 4, 10, 4);
+    dateLine->setSpacing(10);
+    dateLine->addWidget(new SymbolMark(QStringLiteral("clock"), colors.textSecondary, 18, 15, dateRow));
     m_start = new QDateTimeEdit(dateRow);
     m_start->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
     m_start->setDisplayFormat(QStringLiteral("dd.MM.yyyy HH:mm"));
@@ -362,10 +421,16 @@ CreateEventView::CreateEventView(std::shared_ptr<EventsPort> port, std::shared_p
     pick->setToolTip(QStringLiteral("Выбрать в календаре"));
     dateLine->addWidget(pick);
     column->addWidget(dateRow);
+    // The field takes what is typed whole, once the typing ends, and brings it into the allowed range
+    // then: held to the range while typing, the first digit of a day made a date before it and was refused.
+    m_start->setKeyboardTracking(false);
+    new SectionEnds(m_start);
     connect(m_start, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& value) {
         const QTimeZone tz = zone();
-        const Date day{value.toMSecsSinceEpoch() * 1000};
-        setStart(EventDraft::combine(day, value.time().hour(), value.time().minute(), tz));
+        const auto [low, high] = EventDraft::pickerRange(Date::now());
+        const Date day{std::clamp(value.toMSecsSinceEpoch() * 1000, low.microsecondsSinceEpoch, high.microsecondsSinceEpoch)};
+        const QDateTime kept = QDateTime::fromMSecsSinceEpoch(day.microsecondsSinceEpoch / 1000, tz);
+        setStart(EventDraft::combine(day, kept.time().hour(), kept.time().minute(), tz));
     });
     connect(pick, &QPushButton::clicked, this, [this, pick] {
         const auto [low, high] = EventDraft::pickerRange(Date::now());
@@ -377,9 +442,9 @@ CreateEventView::CreateEventView(std::shared_ptr<EventsPort> port, std::shared_p
                            });
     });
 
-    m_familyBox = new QFrame(form);
+    m_familyBox = new InputBox(form);
     m_familyRows = new QVBoxLayout(m_familyBox);
-    m_familyRows->setContentsMargins(10, 8, 10, 8);
+    m_familyRows->setContentsMargins(12, 12, 12, 12);
     m_familyGroup = new QButtonGroup(this);
     column->addWidget(m_familyBox);
     connect(m_familyGroup, &QButtonGroup::idClicked, this, [this](int id) {
@@ -389,12 +454,13 @@ CreateEventView::CreateEventView(std::shared_ptr<EventsPort> port, std::shared_p
         connect(m_community.get(), &CommunityPagesPort::familiesChanged, this, &CreateEventView::rebuildFamilies);
     rebuildFamilies();
 
-    column->addWidget(plainLabel(EventsText::descriptionLabel, KitTextStyle::subheadline, QFont::Medium,
+    column->addWidget(plainLabel(EventsText::descriptionLabel, KitTextStyle::subheadline, std::nullopt,
                                  colors.textSecondary, form));
     m_description = new QPlainTextEdit(m_draft.description, form);
-    m_description->setFixedHeight(120);
     m_description->setAccessibleName(EventsText::descriptionLabel);
-    column->addWidget(m_description);
+    QWidget* descriptionBox = InputBox::holding(m_description, QMargins(6, 6, 6, 6), form);
+    descriptionBox->setFixedHeight(120);
+    column->addWidget(descriptionBox);
     connect(m_description, &QPlainTextEdit::textChanged, this,
             [this] { m_draft.description = m_description->toPlainText(); });
     finish(EventsText::createTitle, EventsText::submit, QStringLiteral("Создать мероприятие (Ctrl+Enter)"));
@@ -417,21 +483,8 @@ void CreateEventView::rebuildFamilies()
             m_familyIds << membership.family.id;
             names << membership.family.name;
         }
-    // The draft's family stays shown even when it is not among the approved ones.
-    if (m_draft.familyId && !m_familyIds.contains(*m_draft.familyId)) {
-        QString name = QStringLiteral("Семья");
-        if (m_community)
-            if (const auto membership = m_community->membership(*m_draft.familyId); membership && !membership->family.name.isEmpty())
-                name = membership->family.name;
-        if (name == QStringLiteral("Семья") && m_port->items())
-            for (const FamilyEvent& event : *m_port->items())
-                if (event.familyId == m_draft.familyId && event.familyName && !event.familyName->isEmpty()) {
-                    name = *event.familyName;
-                    break;
-                }
-        m_familyIds << *m_draft.familyId;
-        names << name;
-    }
+    // Without an approved family there is nothing to choose: the draft keeps the family it
+    // came with.
     m_familyBox->setVisible(!m_familyIds.isEmpty());
     if (m_familyIds.isEmpty())
         return;
@@ -456,10 +509,7 @@ void CreateEventView::setStart(Date start)
 void CreateEventView::syncStart()
 {
     const QSignalBlocker blocker(m_start);
-    const auto [low, high] = EventDraft::pickerRange(Date::now());
     m_start->setTimeSpec(Qt::LocalTime);
-    m_start->setDateTimeRange(QDateTime::fromMSecsSinceEpoch(low.microsecondsSinceEpoch / 1000, zone()),
-                              QDateTime::fromMSecsSinceEpoch(high.microsecondsSinceEpoch / 1000, zone()));
     m_start->setDateTime(QDateTime::fromMSecsSinceEpoch(m_draft.startsAt.microsecondsSinceEpoch / 1000, zone()));
     m_startText->setText(m_draft.startsText(zone()));
 }

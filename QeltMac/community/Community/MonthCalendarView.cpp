@@ -202,10 +202,8 @@ std::vector<PaintedListRow> MonthCalendarView::accessibleRows() const
             row.id = QString::number(day.dayNumber());
             row.rect = cellRect(day);
             row.name = dateLine(day);
-            if (day == m_today)
-                row.name += QStringLiteral(", сегодня");
             if (const qint64 count = m_counts.value(day); count > 0)
-                row.name += QStringLiteral(", ") + RussianPlural::count(count, events);
+                row.value = RussianPlural::count(count, events);
             row.role = QAccessible::Button;
             row.description = m_titles.value(day).join(QStringLiteral(", "));
             row.selected = m_selected == day;

@@ -5,18 +5,24 @@
 #include "CommunityKit/CommunityText.h"
 #include "Dates/RuDateFormat.h"
 #include "PaneNavigation/PaneNavigator.h"
+#include "Events/EventsText.h"
 #include "Polls/PollsText.h"
 #include "SectionKit/SectionDateTimePicker.h"
 #include "SectionKit/SectionLayout.h"
 #include "SectionKit/SectionStates.h"
 #include "SectionKit/SectionTextSheet.h"
+#include "ViewKit/ElidedLabel.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/HubKit.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/SymbolMark.h"
 #include "ViewKit/Toast.h"
+#include "ViewKit/ViewTheme.h"
+#include "ViewKit/KitAccessible.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QPainter>
 #include <QtGui/QShortcut>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
@@ -59,7 +65,7 @@ VotingView::VotingView(CommunityViewContext context, std::shared_ptr<PollsPort> 
         };
     m_buttons = new SectionHeaderButtons(FamilySection::voting, m_port->isLoading(),
                                          [port = m_port.get()] { port->refreshSoon(); }, std::move(archive),
-                                         proposalsOpener(m_context, FamilySection::voting, navigator));
+                                         proposalsOpener(m_context, FamilySection::voting, m_port->familyId(), navigator));
     framePage(this, navigator, PollsText::title, m_buttons, m_states);
     new SectionActionButton(CommunityText::create, QStringLiteral("plus"), [self] {
         if (self)
@@ -183,12 +189,13 @@ CreatePollView::CreatePollView(std::shared_ptr<PollsPort> port, PollDraft draft,
     QWidget* form = this->form();
     QVBoxLayout* column = this->column();
 
-    column->addWidget(plainLabel(PollsText::questionLabel, KitTextStyle::subheadline, QFont::Medium, colors.textSecondary, form));
+    column->addWidget(plainLabel(PollsText::questionLabel, KitTextStyle::subheadline, std::nullopt, colors.textSecondary, form));
     m_question = new QPlainTextEdit(m_draft.question, form);
-    m_question->setFixedHeight(70);
     m_question->setAccessibleName(PollsText::questionLabel);
     connect(m_question, &QPlainTextEdit::textChanged, this, [this] { m_draft.question = m_question->toPlainText(); });
-    column->addWidget(m_question);
+    QWidget* questionBox = InputBox::holding(m_question, QMargins(6, 6, 6, 6), form);
+    questionBox->setFixedHeight(70);
+    column->addWidget(questionBox);
 
     column->addWidget(plainLabel(PollsText::optionsHeader, KitTextStyle::body, QFont::DemiBold, colors.sectionTint, form));
     m_optionRows = new QVBoxLayout;
@@ -201,6 +208,8 @@ CreatePollView::CreatePollView(std::shared_ptr<PollsPort> port, PollDraft draft,
     add->setObjectName(QStringLiteral("addOption"));
     add->setFlat(true);
     add->setMinimumHeight(30);
+    add->setFont(ViewTheme::current().styleFont(KitTextStyle::body, QFont::Medium));
+    add->setIcon(KitIcons::drawnIcon(QStringLiteral("plus"), 14, QSizeF(16, 16), colors.sectionTint));
     QPalette addInk = add->palette();
     addInk.setColor(QPalette::ButtonText, colors.sectionTint);
     add->setPalette(addInk);
@@ -209,6 +218,7 @@ CreatePollView::CreatePollView(std::shared_ptr<PollsPort> port, PollDraft draft,
 
     auto* divider = new QFrame(form);
     divider->setFrameShape(QFrame::HLine);
+    divider->setContentsMargins(0, 2, 0, 2);
     column->addWidget(divider);
     column->addWidget(new HubToggleRow(PollsText::votesPublicTitle, PollsText::votesPublicSubtitle, std::nullopt,
                                        colors.primary,
@@ -221,25 +231,30 @@ CreatePollView::CreatePollView(std::shared_ptr<PollsPort> port, PollDraft draft,
                                                   [this](bool on) { m_draft.allowCustom = on; }},
                                        form));
 
-    auto* deadlineRow = new QFrame(form);
+    auto* deadlineRow = new InputBox(form);
     auto* deadlineLine = new QHBoxLayout(deadlineRow);
-    deadlineLine->setContentsMargins(0, 0, 0, 0);
-    deadlineLine->addWidget(new SymbolMark(QStringLiteral("clock"), colors.textSecondary, 20, 15, deadlineRow));
+    deadlineRow->setObjectName(QStringLiteral("deadlineRow"));
+    deadlineRow->setMinimumHeight(44);
+    deadlineLine->setContentsMargins(10, 6, 10, 6);
+    deadlineLine->setSpacing(10);
+    deadlineLine->addWidget(new SymbolMark(QStringLiteral("clock"), colors.textSecondary, 18, 15, deadlineRow));
     auto* deadlineText = new QVBoxLayout;
     deadlineText->addWidget(plainLabel(PollsText::deadlineTitle, KitTextStyle::body, std::nullopt, colors.text, deadlineRow));
-    m_deadline = plainLabel(m_draft.deadlineText(zone()), KitTextStyle::footnote, std::nullopt, colors.textSecondary, deadlineRow);
+    m_deadline = plainLabel(m_draft.deadlineText(zone()), KitTextStyle::subheadline, std::nullopt, colors.textSecondary, deadlineRow);
     m_deadline->setObjectName(QStringLiteral("deadlineText"));
     deadlineText->addWidget(m_deadline);
     deadlineLine->addLayout(deadlineText, 1);
     m_clear = new QToolButton(deadlineRow);
     m_clear->setObjectName(QStringLiteral("clearDeadline"));
-    m_clear->setText(QStringLiteral("✕"));
+    m_clear->setAutoRaise(true);
+    m_clear->setIconSize(QSize(28, 28));
+    m_clear->setIcon(KitIcons::drawnIcon(QStringLiteral("xmark.circle.fill"), 15, QSizeF(28, 28), colors.textSecondary));
     m_clear->setToolTip(PollsText::noDeadline);
     m_clear->setAccessibleName(PollsText::noDeadline);
     m_clear->setFixedSize(28, 28);
     connect(m_clear, &QToolButton::clicked, this, [this] { setDeadline(std::nullopt); });
     deadlineLine->addWidget(m_clear);
-    auto* pick = new QPushButton(QStringLiteral("Выбрать"), deadlineRow);
+    auto* pick = new QPushButton(EventsText::pick, deadlineRow);
     deadlineLine->addWidget(pick);
     connect(pick, &QPushButton::clicked, this, [this, pick] {
         const Date now = Date::now();
@@ -298,11 +313,17 @@ void CreatePollView::rebuildOptions()
             row.row = new QWidget(this);
             auto* line = new QHBoxLayout(row.row);
             line->setContentsMargins(0, 0, 0, 0);
-            row.field = new QLineEdit(m_draft.options[i], row.row);
+            row.field = new QLineEdit(m_draft.options[i]);
+            QWidget* fieldBox = InputBox::holding(row.field, QMargins(10, 0, 10, 0), row.row);
+            fieldBox->setFixedHeight(FormField::kBoxHeight);
             row.remove = new QToolButton(row.row);
-            row.remove->setText(QStringLiteral("−"));
-            row.remove->setFixedSize(28, 28);
-            line->addWidget(row.field, 1);
+            row.remove->setAutoRaise(true);
+            row.remove->setIconSize(QSize(30, 30));
+            row.remove->setIcon(KitIcons::drawnIcon(QStringLiteral("minus.circle"), 16, QSizeF(30, 30),
+                                                    ViewTheme::current().colors().textSecondary));
+            row.remove->setFixedSize(30, 30);
+            line->setSpacing(6);
+            line->addWidget(fieldBox, 1);
             line->addWidget(row.remove);
             QPointer<CreatePollView> self(this);
             connect(row.field, &QLineEdit::textChanged, this, [this, key](const QString& text) {
@@ -426,6 +447,66 @@ PollDetailsView::PollDetailsView(std::shared_ptr<PollDetailsPort> port, PaneNavi
     rebuild();
 }
 
+namespace {
+
+// One chip of the details' meta row: its symbol and text in the section tint on a faint capsule.
+class MetaChip final : public QWidget {
+public:
+    MetaChip(const QString& symbol, const QString& text, QWidget* parent) : QWidget(parent)
+    {
+        const KitColors& colors = ViewTheme::current().colors();
+        setAccessibleName(text);
+        auto* line = new QHBoxLayout(this);
+        line->setContentsMargins(10, 5, 10, 5);
+        line->setSpacing(5);
+        line->addWidget(new SymbolMark(symbol, colors.sectionTint, 12, 12, this));
+        auto* label = new ElidedLabel(QString(), this);
+        label->setFont(ViewTheme::current().styleFont(KitTextStyle::subheadline));
+        label->setFullText(text);
+        // Its whole text where the row has room, cut with «…» where it has not.
+        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        label->setMinimumWidth(0);
+        setTextColor(label, colors.sectionTint);
+        line->addWidget(label, 1);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = ViewTheme::current().colors().primary;
+        fill.setAlphaF(0.08);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        const QRectF box(rect());
+        painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    }
+};
+
+// A vote's number on its faint circle.
+class VoteBadge final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = ViewTheme::current().colors().primary;
+        fill.setAlphaF(0.12);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawEllipse(QRectF(rect()));
+        painter.end();
+        QLabel::paintEvent(event);
+    }
+};
+
+} // namespace
+
 void PollDetailsView::fillRows()
 {
     const std::optional<PollDetails>& details = m_port->details();
@@ -433,41 +514,58 @@ void PollDetailsView::fillRows()
         return;
     const KitColors& colors = ViewTheme::current().colors();
     const QTimeZone tz = zone();
-    QLabel* question = plainLabel(details->question, KitTextStyle::title3, QFont::Bold, colors.text, body(), true);
+    QLabel* question = plainLabel(details->question, KitTextStyle::body, QFont::Bold, colors.text, body(), true);
+    question->setFont(ViewTheme::current().sizeFont(17, QFont::Bold));
     question->setObjectName(QStringLiteral("detailsQuestion"));
+    setAccessibleLeaf(question, QAccessible::Heading);
+    question->setAccessibleName(question->text());
     rows()->addWidget(question);
-    QStringList chips{details->totalText()};
-    if (const auto created = details->createdText(tz))
-        chips << *created;
-    if (const auto deadline = details->deadlineText(tz))
-        chips << *deadline;
-    QLabel* meta = plainLabel(chips.join(QStringLiteral(" · ")), KitTextStyle::subheadline, std::nullopt,
-                              colors.sectionTint, body());
+    auto* meta = new QWidget(body());
     meta->setObjectName(QStringLiteral("detailsMeta"));
+    auto* chips = new QHBoxLayout(meta);
+    chips->setContentsMargins(0, 0, 0, 0);
+    chips->setSpacing(6);
+    chips->addWidget(new MetaChip(QStringLiteral("checkmark.rectangle.stack"), details->totalText(), meta));
+    if (const auto created = details->createdText(tz))
+        chips->addWidget(new MetaChip(QStringLiteral("calendar"), *created, meta));
+    if (const auto deadline = details->deadlineText(tz))
+        chips->addWidget(new MetaChip(QStringLiteral("clock"), *deadline, meta));
+    chips->addStretch(1);
     rows()->addWidget(meta);
+    rows()->addSpacing(6);
     auto* divider = new QFrame(body());
     divider->setFrameShape(QFrame::HLine);
     rows()->addWidget(divider);
+    rows()->addSpacing(6);
     if (details->votes.isEmpty()) {
-        QLabel* none = plainLabel(PollsText::noVotes, KitTextStyle::subheadline, std::nullopt, colors.textSecondary, body());
+        QLabel* none = plainLabel(PollsText::noVotes, KitTextStyle::body, std::nullopt, colors.textSecondary, body());
         none->setAlignment(Qt::AlignCenter);
+        none->setContentsMargins(0, 20, 0, 0);
         rows()->addWidget(none);
     }
+    QColor choiceInk = colors.text;
+    choiceInk.setAlphaF(0.85);
     for (qsizetype i = 0; i < details->votes.size(); ++i) {
         const PollVoteDetail& vote = details->votes[i];
         auto* row = new QWidget(body());
         auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(10);
-        QLabel* badge = plainLabel(QString::number(i + 1), KitTextStyle::footnote, QFont::DemiBold, colors.sectionTint, row);
+        line->setContentsMargins(0, 3, 0, 3);
+        line->setSpacing(12);
+        auto* badge = new VoteBadge(QString::number(i + 1), row);
+        badge->setFont(ViewTheme::current().styleFont(KitTextStyle::footnote, QFont::DemiBold));
+        setTextColor(badge, colors.sectionTint);
         badge->setFixedSize(28, 28);
         badge->setAlignment(Qt::AlignCenter);
         line->addWidget(badge, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(plainLabel(vote.userName, KitTextStyle::body, QFont::DemiBold, colors.text, row));
-        texts->addWidget(plainLabel(QStringLiteral("✓ ") + vote.optionText, KitTextStyle::subheadline, std::nullopt,
-                                    colors.textSecondary, row));
+        auto* choice = new QHBoxLayout;
+        choice->setSpacing(6);
+        choice->addWidget(new SymbolMark(QStringLiteral("checkmark.circle.fill"), colors.primary, 12, 12, row),
+                          0, Qt::AlignTop);
+        choice->addWidget(plainLabel(vote.optionText, KitTextStyle::subheadline, std::nullopt, choiceInk, row), 1);
+        texts->addLayout(choice);
         if (vote.createdAt)
             texts->addWidget(plainLabel(RuDateFormat::format(*vote.createdAt, u"d MMMM yyyy, HH:mm", tz),
                                         KitTextStyle::footnote, std::nullopt, colors.textSecondary, row));

@@ -15,6 +15,7 @@
 
 #include <QtGui/QPainter>
 #include <QtGui/QPixmapCache>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
@@ -195,6 +196,38 @@ void MembershipRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     painter->restore();
 }
 
+namespace {
+
+// Two buttons side by side while both titles fit, else one under the other, each whole.
+class ButtonPair final : public QWidget {
+public:
+    ButtonPair(QWidget* first, QWidget* second, QWidget* parent) : QWidget(parent), m_first(first), m_second(second)
+    {
+        m_row = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        m_row->setContentsMargins(0, 0, 0, 0);
+        m_row->setSpacing(10);
+        m_row->addWidget(first);
+        m_row->addWidget(second);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        const int wanted = m_first->sizeHint().width() + m_row->spacing() + m_second->sizeHint().width();
+        const QBoxLayout::Direction direction = width() < wanted ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+        if (m_row->direction() != direction)
+            m_row->setDirection(direction);
+    }
+
+private:
+    QWidget* m_first;
+    QWidget* m_second;
+    QBoxLayout* m_row = nullptr;
+};
+
+} // namespace
+
 FamiliesEmptyPane::FamiliesEmptyPane(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
@@ -210,10 +243,10 @@ FamiliesSection::FamiliesSection(std::shared_ptr<MyFamiliesPort> families, std::
     const KitColors& colors = ViewTheme::current().colors();
     m_navigator = std::make_unique<PaneNavigator>(
         [](PaneNavigator&) -> QWidget* { return new FamiliesEmptyPane; }, FamiliesText::hubTitle);
+    m_hubEntry = m_navigator->current().id;
 
     auto* listPane = new QWidget;
-    listPane->setMinimumWidth(320);
-    listPane->setMaximumWidth(460);
+    m_listPane = listPane;
     auto* listColumn = new QVBoxLayout(listPane);
     listColumn->setContentsMargins(0, 0, 0, 0);
     listColumn->setSpacing(0);
@@ -280,11 +313,9 @@ FamiliesSection::FamiliesSection(std::shared_ptr<MyFamiliesPort> families, std::
     hint->setWordWrap(true);
     emptyLayout->addWidget(hint);
     emptyLayout->addSpacing(20);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
-    buttons->addWidget(new WideButton(FamiliesText::findTitle, QStringLiteral("magnifyingglass"), false, [this] { find(); }));
-    buttons->addWidget(new WideButton(FamiliesText::createTitle, QStringLiteral("plus"), true, [this] { create(); }));
-    emptyLayout->addLayout(buttons);
+    emptyLayout->addWidget(new ButtonPair(
+        new WideButton(FamiliesText::findTitle, QStringLiteral("magnifyingglass"), false, [this] { find(); }),
+        new WideButton(FamiliesText::createTitle, QStringLiteral("plus"), true, [this] { create(); }), emptyBody));
     emptyLayout->addStretch(1);
     emptyScroll->setWidget(emptyBody);
     m_empty = emptyScroll;
@@ -319,9 +350,28 @@ FamiliesSection::FamiliesSection(std::shared_ptr<MyFamiliesPort> families, std::
     listColumn->addWidget(m_content, 1);
 
     auto* detail = new QWidget;
-    detail->setMinimumWidth(380);
+    m_detail = detail;
     auto* detailLayout = new QVBoxLayout(detail);
     detailLayout->setContentsMargins(0, 0, 0, 0);
+    detailLayout->setSpacing(0);
+    m_backBar = new QWidget(detail);
+    auto* bar = new QHBoxLayout(m_backBar);
+    bar->setContentsMargins(12, 8, 12, 8);
+    m_back = new QPushButton(QStringLiteral("‹ ") + backText, m_backBar);
+    m_back->setFlat(true);
+    m_back->setCursor(Qt::PointingHandCursor);
+    m_back->setAccessibleName(backText);
+    const auto styleBack = [this] {
+        m_back->setFont(ViewTheme::current().styleFont(KitTextStyle::body));
+        m_back->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; }")
+                                  .arg(ViewTheme::current().colors().primary.name()));
+    };
+    styleBack();
+    connect(&ViewTheme::current(), &ViewTheme::changed, m_back, styleBack);
+    connect(m_back, &QPushButton::clicked, this, &FamiliesSection::back);
+    bar->addWidget(m_back);
+    bar->addStretch(1);
+    detailLayout->addWidget(m_backBar);
     m_stack = new PaneStack(*m_navigator, detail);
     detailLayout->addWidget(m_stack);
 
@@ -339,7 +389,9 @@ FamiliesSection::FamiliesSection(std::shared_ptr<MyFamiliesPort> families, std::
 
     if (m_families)
         connect(m_families.get(), &MyFamiliesPort::changed, this, &FamiliesSection::refresh);
+    connect(m_navigator.get(), &PaneNavigator::stackChanged, this, &FamiliesSection::place);
     refresh();
+    place();
 }
 
 // The pages go before the navigator whose closures built them.
@@ -374,6 +426,68 @@ void FamiliesSection::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (m_families)
         m_families->load();
+}
+
+void FamiliesSection::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+QSize FamiliesSection::minimumSizeHint() const
+{
+    return {0, QWidget::minimumSizeHint().height()};
+}
+
+bool FamiliesSection::pageOpen() const
+{
+    return m_navigator->stack().front().id != m_hubEntry;
+}
+
+void FamiliesSection::place()
+{
+    const bool wide = isWide();
+    m_backBar->setVisible(!wide);
+    if (wide) {
+        m_listPane->setMinimumWidth(320);
+        m_listPane->setMaximumWidth(460);
+        m_detail->setMinimumWidth(380);
+        m_listPane->show();
+        m_detail->show();
+        // Back from the narrow arrangement the list takes its ideal width again.
+        const QList<int> sizes = m_split->sizes();
+        if (sizes.size() == 2 && (sizes[0] < 320 || sizes[0] > 460 || sizes[1] == 0))
+            m_split->setSizes({340, qMax(380, width() - 340)});
+        return;
+    }
+    // One pane at a time, each at the section's whole width.
+    m_listPane->setMinimumWidth(0);
+    m_listPane->setMaximumWidth(QWIDGETSIZE_MAX);
+    m_detail->setMinimumWidth(0);
+    const bool page = pageOpen();
+    const bool listHadFocus = m_listPane->isAncestorOf(QApplication::focusWidget());
+    m_listPane->setVisible(!page);
+    m_detail->setVisible(page);
+    // The keys follow the pane that stays: onto the page's back button, or back onto the list.
+    if (page && listHadFocus)
+        m_back->setFocus();
+    else if (!page && m_detail->isAncestorOf(QApplication::focusWidget()))
+        (m_content->currentWidget() == m_list ? static_cast<QWidget*>(m_list) : m_find)->setFocus();
+}
+
+void FamiliesSection::showHub()
+{
+    PaneNavigator::Entry hub =
+        PaneNavigator::Entry::make(FamiliesText::hubTitle, [](PaneNavigator&) -> QWidget* { return new FamiliesEmptyPane; });
+    m_hubEntry = hub.id;
+    m_navigator->setStack({std::move(hub)});
+}
+
+void FamiliesSection::back()
+{
+    m_selected.reset();
+    m_model->setSelected(std::nullopt);
+    showHub();
 }
 
 void FamiliesSection::refresh()
@@ -451,8 +565,7 @@ void FamiliesSection::created(const QString& text)
     // The page the user went on to meanwhile stays: only the create form itself is replaced.
     if (m_navigator->current().id != m_createEntry)
         return;
-    m_navigator->setStack({PaneNavigator::Entry::make(FamiliesText::hubTitle,
-                                                      [](PaneNavigator&) -> QWidget* { return new FamiliesEmptyPane; })});
+    showHub();
 }
 
 } // namespace qelt

@@ -3,6 +3,8 @@
 // placeholder, the family search, the create form or one family's page. The section's own
 // choices replace the pane's whole stack; the pages push onto it. Built afresh per sign-in
 // (the account's wiring rebuilds it), so no page of one account survives into another's.
+// Narrower than 720 the list and the pane take turns, as the people and the statuses do: the
+// list while only the hub placeholder is open, else the page under a bar with "Назад".
 
 #include "Families/FamiliesContext.h"
 #include "Families/FamilyRecords.h"
@@ -77,7 +79,16 @@ public:
                     QWidget* parent = nullptr);
     ~FamiliesSection() override;
 
+    static constexpr int wideFrom = 720;
+    static inline const QString backText = QStringLiteral("Назад");
+
     PaneNavigator& navigator() const { return *m_navigator; }
+    bool isWide() const { return width() >= wideFrom; }
+    QWidget* listPane() const { return m_listPane; }
+    QWidget* detailPane() const { return m_detail; }
+    QPushButton* backButton() const { return m_back; }
+    // The panes' widths side by side hold no window wider: narrowed, the section takes turns.
+    QSize minimumSizeHint() const override;
     QListView* list() const { return m_list; }
     const MembershipListModel& model() const { return *m_model; }
     QWidget* shownState() const;
@@ -93,9 +104,12 @@ public:
     void create();
     void open(const Membership& membership);
     void created(const QString& text);
+    // Back to the list from a page of the narrow section: the hub placeholder again, nothing open.
+    void back();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     std::vector<PaintedListRow> accessibleRows() const override;
@@ -103,12 +117,16 @@ private:
     void showRowMenu(const QString&) override {}
 
     void refresh();
+    void place();
+    void showHub();
+    bool pageOpen() const;
 
     std::shared_ptr<MyFamiliesPort> m_families;
     std::shared_ptr<FamiliesContext> m_context;
     std::unique_ptr<PaneNavigator> m_navigator;
     std::optional<QString> m_selected;
     QUuid m_createEntry;
+    QUuid m_hubEntry;
     QSplitter* m_split = nullptr;
     IconButton* m_find = nullptr;
     IconButton* m_create = nullptr;
@@ -121,6 +139,10 @@ private:
     QListView* m_list = nullptr;
     MembershipListModel* m_model = nullptr;
     PaneStack* m_stack = nullptr;
+    QWidget* m_listPane = nullptr;
+    QWidget* m_detail = nullptr;
+    QWidget* m_backBar = nullptr;
+    QPushButton* m_back = nullptr;
     Toast* m_toast = nullptr;
 };
 

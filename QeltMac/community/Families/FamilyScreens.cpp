@@ -253,8 +253,7 @@ FindFamilyView::FindFamilyView(std::shared_ptr<FindFamilyPort> port, PaneNavigat
     layout->addWidget(new PaneScaffold(navigator, FamiliesText::findTitle, std::nullopt, nullptr, body, this));
     m_toast = new Toast(this);
     connect(m_port.get(), &FindFamilyPort::changed, this, &FindFamilyView::refresh);
-    connect(m_port.get(), &FindFamilyPort::joinEnded, this, [this](const QString& familyId, const QString& message) {
-        m_joining.remove(familyId);
+    connect(m_port.get(), &FindFamilyPort::joinEnded, this, [this](const QString&, const QString& message) {
         if (!message.isEmpty())
             m_toast->setMessage(message);
     });
@@ -307,12 +306,7 @@ void FindFamilyView::join(int row)
 {
     if (row < 0 || row >= m_model->rowCount())
         return;
-    const QString familyId = m_model->families()[row].id;
-    // A double click sends one request: the next waits until this one has ended.
-    if (m_joining.contains(familyId))
-        return;
-    m_joining.insert(familyId);
-    m_port->join(familyId);
+    m_port->join(m_model->families()[row].id);
 }
 
 // Create --------------------------------------------------------------------------------

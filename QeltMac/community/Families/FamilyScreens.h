@@ -112,7 +112,6 @@ private:
     FamilyResultsModel* m_model = nullptr;
     Toast* m_toast = nullptr;
     // One join per family in flight from this page.
-    QSet<QString> m_joining;
 };
 
 class CreateFamilyView final : public QWidget {

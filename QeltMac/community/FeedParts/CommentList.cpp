@@ -654,6 +654,7 @@ const QString replyPart = QStringLiteral("reply");
 const QString reactionsPart = QStringLiteral("reactions");
 const QString checkPart = QStringLiteral("check");
 const QString deletedText = QStringLiteral("Комментарий удалён");
+const QString replyToText = QStringLiteral("в ответ: ");
 } // namespace
 
 std::vector<PaintedListRow> CommentList::accessibleRows() const
@@ -693,7 +694,11 @@ std::vector<PaintedListRow> CommentList::accessibleRows() const
         }
         const FeedComment& comment = shown.comment.comment;
         const QString text = comment.isDeleted || comment.text.isEmpty() ? deletedText : comment.text.simplified();
-        QStringList name{comment.author.name(), text.left(2000), FeedPresentation::relativeTime(comment.createdAt, now, zone)};
+        QStringList name{comment.author.name()};
+        // Whom a reply answers, as its quote shows.
+        if (shown.comment.quote && !shown.comment.quote->authorName.isEmpty())
+            name << replyToText + shown.comment.quote->authorName;
+        name << text.left(2000) << FeedPresentation::relativeTime(comment.createdAt, now, zone);
         if (comment.reactionsCount > 0)
             name << QStringLiteral("реакции: %1").arg(comment.reactionsCount);
         PaintedListRow row{comment.id, rect, name.join(QStringLiteral(", "))};

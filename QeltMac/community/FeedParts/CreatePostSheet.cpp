@@ -66,6 +66,8 @@ CreatePostSheet::CreatePostSheet(std::shared_ptr<PostComposer> composer, std::op
 
     m_editor = new QPlainTextEdit(this);
     m_editor->setPlaceholderText(FeedTexts::postHint);
+    // Qt does not read a multi-line field's hint as its name.
+    m_editor->setAccessibleName(FeedTexts::postHint);
     m_editor->setMinimumHeight(220);
     m_editor->setFont(ViewTheme::current().styleFont(KitTextStyle::body));
     m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; "

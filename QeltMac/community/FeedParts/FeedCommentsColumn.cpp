@@ -1,6 +1,7 @@
 #include "FeedParts/FeedCommentsColumn.h"
 
 #include "Feed/FeedTexts.h"
+#include "FeedParts/CommentColumnParts.h"
 #include "FeedParts/CommentInput.h"
 #include "FeedParts/CommentList.h"
 #include "SafetyStores/SafetyTexts.h"
@@ -11,6 +12,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QShortcut>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMessageBox>
@@ -19,21 +21,6 @@
 
 namespace qelt {
 
-namespace {
-
-QWidget* line(QWidget* parent)
-{
-    auto* rule = new QWidget(parent);
-    rule->setFixedHeight(1);
-    rule->setAutoFillBackground(true);
-    QPalette palette = rule->palette();
-    palette.setColor(QPalette::Window, ViewTheme::current().colors().divider);
-    rule->setPalette(palette);
-    return rule;
-}
-
-} // namespace
-
 FeedCommentsColumn::FeedCommentsColumn(std::shared_ptr<FeedThread> thread, Post post, FeedViewLinks links,
                                        std::function<void()> close, std::optional<QString> targetCommentID,
                                        QWidget* parent)
@@ -41,14 +28,7 @@ FeedCommentsColumn::FeedCommentsColumn(std::shared_ptr<FeedThread> thread, Post 
       m_close(std::move(close)), m_target(std::move(targetCommentID))
 {
     const KitColors& colors = ViewTheme::current().colors();
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, colors.surface);
-    setPalette(palette);
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout* column = CommentColumnParts::surface(this);
     auto* header = new QWidget(this);
     header->setFixedHeight(52);
     auto* headerRow = new QHBoxLayout(header);
@@ -66,7 +46,7 @@ FeedCommentsColumn::FeedCommentsColumn(std::shared_ptr<FeedThread> thread, Post 
             self->m_close();
     }));
     column->addWidget(header);
-    column->addWidget(line(this));
+    column->addWidget(CommentColumnParts::rule(this));
 
     m_selectionBar = new QWidget(this);
     auto* bar = new QHBoxLayout(m_selectionBar);
@@ -87,7 +67,7 @@ FeedCommentsColumn::FeedCommentsColumn(std::shared_ptr<FeedThread> thread, Post 
 
     m_list = new CommentList(*this, this);
     column->addWidget(m_list, 1);
-    column->addWidget(line(this));
+    column->addWidget(CommentColumnParts::rule(this));
     m_input = new CommentInput(this);
     m_input->send = [self] {
         if (self)
@@ -99,6 +79,19 @@ FeedCommentsColumn::FeedCommentsColumn(std::shared_ptr<FeedThread> thread, Post 
     };
     column->addWidget(m_input);
     m_toast = new Toast(this);
+
+    // Escape, from the field or the list, undoes the latest step first: the selection, the
+    // reply, then the column itself, as its × does.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (!m_selected.isEmpty())
+            clearSelection();
+        else if (m_store->replyQuote())
+            m_store->cancelReply();
+        else if (m_close)
+            m_close();
+    });
 
     FeedThread* raw = m_store.get();
     connect(raw, &FeedThread::stateChanged, this, &FeedCommentsColumn::threadChanged);
@@ -113,11 +106,7 @@ FeedCommentsColumn::FeedCommentsColumn(std::shared_ptr<FeedThread> thread, Post 
         if (m_input->text() == text)
             m_input->setText(QString());
     });
-    if (m_links.onHiddenChanged)
-        m_links.onHiddenChanged(this, [self] {
-            if (self)
-                self->refresh();
-        });
+    CommentColumnParts::refreshOnHidden(m_links.onHiddenChanged, this, [this] { refresh(); });
     m_lastSent = m_store->lastSentCommentID();
     refresh();
 }
@@ -364,11 +353,7 @@ void FeedCommentsColumn::report(const FeedComment& comment)
 {
     if (!m_links.report)
         return;
-    ReportTarget target;
-    target.type = ReportTargetType::comment;
-    target.id = comment.id;
-    target.authorId = comment.author.id;
-    target.authorName = comment.author.name();
+    const ReportTarget target = CommentColumnParts::commentTarget(comment.id, comment.author.id, comment.author.name());
     QPointer<FeedCommentsColumn> self(this);
     std::weak_ptr<FeedThread> thread = m_store;
     const QString id = comment.id;

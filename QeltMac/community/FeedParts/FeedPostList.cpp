@@ -1,5 +1,7 @@
 #include "FeedParts/FeedPostList.h"
 
+#include "Feed/FeedTexts.h"
+
 #include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/RowKeys.h"
@@ -586,6 +588,11 @@ void FeedPostList::openKeyboardMenu(const QString& postId)
     menu->popup(viewport()->mapToGlobal(at.toPoint()));
 }
 
+namespace {
+const QString likePart = QStringLiteral("like");
+const QString commentsPart = QStringLiteral("comments");
+} // namespace
+
 std::vector<PaintedListRow> FeedPostList::accessibleRows() const
 {
     std::vector<PaintedListRow> rows;
@@ -593,11 +600,33 @@ std::vector<PaintedListRow> FeedPostList::accessibleRows() const
     const Date now = Date::now();
     const QTimeZone zone = QTimeZone::systemTimeZone();
     for (int i = std::max(0, first); i <= last && i < int(m_cards.size()); ++i) {
-        const QString& id = m_cards[i].post.id;
-        if (const FeedPostCardLayout* layout = layoutOf(id))
-            rows.push_back({id, itemRect(i), layout->accessibleName(now, zone), m_keys && id == m_keyPost});
+        const Post& post = m_cards[i].post;
+        const FeedPostCardLayout* layout = layoutOf(post.id);
+        if (!layout)
+            continue;
+        const QRectF card = itemRect(i);
+        PaintedListRow row{post.id, card, layout->accessibleName(now, zone), m_keys && post.id == m_keyPost};
+        // Its two buttons are controls of their own, as a pointer finds them.
+        // Named as in a post's comments; the counts are the card's own words.
+        PaintedListPart like{likePart, layout->likeRect().translated(card.topLeft()), FeedCardTexts::like};
+        like.enabled = !m_cards[i].likeInFlight && bool(m_actions.like);
+        like.selected = post.isLiked();
+        row.parts.push_back(std::move(like));
+        row.parts.push_back({commentsPart, layout->commentsRect().translated(card.topLeft()), FeedTexts::comments});
+        rows.push_back(std::move(row));
     }
     return rows;
+}
+
+void FeedPostList::pressPart(const QString& postId, const QString& partId)
+{
+    const int index = indexOf(postId);
+    if (index < 0)
+        return;
+    if (partId == likePart && !m_cards[index].likeInFlight && m_actions.like)
+        m_actions.like(postId);
+    else if (partId == commentsPart && m_actions.comments)
+        m_actions.comments(postId);
 }
 
 void FeedPostList::pressRow(const QString& postId)

@@ -75,6 +75,7 @@ public:
     std::vector<PaintedListRow> accessibleRows() const override;
     void pressRow(const QString& postId) override;
     void showRowMenu(const QString& postId) override;
+    void pressPart(const QString& postId, const QString& partId) override;
 
 protected:
     int itemCount() const override;

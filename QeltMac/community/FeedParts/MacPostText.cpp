@@ -118,6 +118,27 @@ std::optional<QUrl> MacPostText::linkAt(QPointF point) const
     return std::nullopt;
 }
 
+std::vector<MacPostText::BodyLink> MacPostText::bodyLinks() const
+{
+    std::vector<BodyLink> out;
+    if (!m_body)
+        return out;
+    for (const TextLink& link : m_links) {
+        const QUrl url(link.url, QUrl::StrictMode);
+        if (!url.isValid())
+            continue;
+        const QTextLine line = m_body->lineForTextPosition(int(link.location));
+        if (!line.isValid())
+            continue;
+        const int lineEnd = line.textStart() + line.textLength();
+        const int end = int(std::min<qsizetype>(link.location + link.length, lineEnd));
+        const double left = line.cursorToX(int(link.location)), right = line.cursorToX(end);
+        out.push_back({url, m_shownText.mid(link.location, link.length),
+                       QRectF(left, line.y(), std::max(1.0, right - left), line.height()).translated(m_bodyRect.topLeft())});
+    }
+    return out;
+}
+
 QString MacPostText::toolTipAt(QPointF point) const
 {
     for (const SourceRow& row : m_rows)

@@ -45,6 +45,13 @@ public:
         QString toolTip;
     };
 
+    // A web link inside the body: its address, its text and where its first line of it lies.
+    struct BodyLink {
+        QUrl url;
+        QString text;
+        QRectF rect;
+    };
+
     MacPostText(const QString& text, double width, Style style);
 
     double width() const { return m_width; }
@@ -56,6 +63,8 @@ public:
     QRectF bodyRect() const { return m_bodyRect; }
     const std::vector<LinkCard>& linkCards() const { return m_cards; }
     const std::vector<SourceRow>& sourceRows() const { return m_rows; }
+    // The body's web links, in the text's order, in the block's own coordinates.
+    std::vector<BodyLink> bodyLinks() const;
 
     // A point in the block's own coordinates.
     std::optional<QUrl> linkAt(QPointF point) const;

@@ -64,25 +64,34 @@ QString proposalsTitle(FamilySection key)
     return {};
 }
 
-std::optional<ChatSummary> proposalsChat(FamilySection key, const std::vector<ChatSummary>& chats)
+std::optional<ChatSummary> proposalsChat(FamilySection key, const std::vector<ChatSummary>& chats,
+                                         const std::optional<QString>& familyId)
 {
     const QString raw = rawValue(key);
+    std::optional<ChatSummary> first;
     for (const ChatSummary& chat : chats) {
-        if (chat.systemKey && *chat.systemKey == raw)
+        if (!chat.systemKey || *chat.systemKey != raw)
+            continue;
+        if (familyId && chat.familyId == familyId)
             return chat;
+        if (!first)
+            first = chat;
     }
-    return std::nullopt;
+    return first;
 }
 
-ChatRoute proposalsRoute(FamilySection key, const ChatSummary& chat)
+ChatRoute proposalsRoute(FamilySection key, const ChatSummary& chat, std::optional<QString> familyId)
 {
-    return ChatRoute::make(chat.id, proposalsTitle(key), std::nullopt, QStringLiteral("group"), rawValue(key));
+    if (!familyId || familyId->isEmpty())
+        familyId = chat.familyId;
+    return ChatRoute::make(chat.id, proposalsTitle(key), std::nullopt, QStringLiteral("group"), rawValue(key),
+                           std::nullopt, std::move(familyId));
 }
 
 void setChats(Chats chats) { registered() = std::move(chats); }
 
-QCoro::Task<void> openSectionProposals(FamilySection key, QPointer<MainState> state, std::function<void()> closePane,
-                                std::function<bool()> wanted)
+QCoro::Task<void> openSectionProposals(FamilySection key, std::optional<QString> familyId, QPointer<MainState> state,
+                                       std::function<void()> closePane, std::function<bool()> wanted)
 {
     const Chats source = registered();
     std::optional<std::vector<ChatSummary>> chats;
@@ -90,27 +99,28 @@ QCoro::Task<void> openSectionProposals(FamilySection key, QPointer<MainState> st
         chats = co_await source();
     if (!chats || !state || (wanted && !wanted()))
         co_return;
-    const std::optional<ChatSummary> chat = proposalsChat(key, *chats);
+    const std::optional<ChatSummary> chat = proposalsChat(key, *chats, familyId);
     if (!chat)
         co_return;
     if (closePane)
         closePane();
-    state->open(proposalsRoute(key, *chat));
+    state->open(proposalsRoute(key, *chat, familyId));
 }
 
-void startOpeningProposals(FamilySection key, QPointer<MainState> state, std::function<void()> closePane,
-                           std::function<bool()> wanted)
+void startOpeningProposals(FamilySection key, std::optional<QString> familyId, QPointer<MainState> state,
+                           std::function<void()> closePane, std::function<bool()> wanted)
 {
-    startDetached([key, state, closePane = std::move(closePane), wanted = std::move(wanted)]() -> QCoro::Task<void> {
-        co_await openSectionProposals(key, state, closePane, wanted);
+    startDetached([key, familyId = std::move(familyId), state, closePane = std::move(closePane),
+                   wanted = std::move(wanted)]() -> QCoro::Task<void> {
+        co_await openSectionProposals(key, familyId, state, closePane, wanted);
     });
 }
 
-QWidget* familySectionPage(FamilySection key, const QString& familyId, MainState& state, std::function<void()> closePane,
-                     QWidget* parent)
+QWidget* familySectionPage(FamilySection key, const QString& familyId, MainState& state,
+                           std::function<void()> closePane, QWidget* parent, PaneNavigator* navigator)
 {
     if (const auto own = pages().find(key); own != pages().end() && own->second)
-        if (QWidget* page = own->second(familyId, closePane, parent))
+        if (QWidget* page = own->second(familyId, closePane, navigator, parent))
             return page;
     auto* page = new QWidget(parent);
     page->setObjectName(QStringLiteral("familySection-") + rawValue(key));
@@ -128,9 +138,10 @@ QWidget* familySectionPage(FamilySection key, const QString& familyId, MainState
         archive = [] {};
     auto* buttons = new SectionHeaderButtons(
         key, false, [] {}, std::move(archive),
-        [key, main = QPointer<MainState>(&state), closePane, page = QPointer<QWidget>(page)] {
+        [key, familyId, main = QPointer<MainState>(&state), closePane, page = QPointer<QWidget>(page)] {
             // The pane's close is the page's: it goes with the page.
-            startOpeningProposals(key, main, closePane, [page] { return !page.isNull(); });
+            startOpeningProposals(key, familyId.isEmpty() ? std::nullopt : std::optional<QString>(familyId), main,
+                                  closePane, [page] { return !page.isNull(); });
         }, page);
     header->addWidget(buttons);
     column->addLayout(header);

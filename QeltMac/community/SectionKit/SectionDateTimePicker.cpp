@@ -8,6 +8,7 @@
 #include <utility>
 
 #include <QtCore/QPointer>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QScreen>
 #include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QHBoxLayout>
@@ -16,6 +17,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QTimeEdit>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace qelt {
@@ -59,9 +61,18 @@ SectionDateTimePicker::SectionDateTimePicker(const QString& title, const QDateTi
     // follows the font, and at a larger one it pushed the week's last days past the edge
     // (scrolled, the first ones too, with the cells reported where they no longer were).
     if (auto* days = m_calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"))) {
+        days->setAccessibleName(title);
+        // Return on a day takes it, as the default button does: the calendar kept the key for itself.
+        days->installEventFilter(this);
+        m_days = days;
         days->horizontalHeader()->setMinimumSectionSize(1);
         days->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
+    // The calendar's own arrows carry only a picture.
+    if (auto* back = m_calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
+        back->setAccessibleName(previousMonthText);
+    if (auto* next = m_calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")))
+        next->setAccessibleName(nextMonthText);
     column->addWidget(m_calendar);
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
@@ -92,6 +103,18 @@ SectionDateTimePicker::SectionDateTimePicker(const QString& title, const QDateTi
     connect(m_time, &QTimeEdit::timeChanged, this,
             [this](QTime time) { setValue(QDateTime(m_value.date(), time, m_value.timeZone())); });
     setValue(m_value);
+}
+
+bool SectionDateTimePicker::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_days && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            report(m_value);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void SectionDateTimePicker::setValue(QDateTime value)

@@ -24,6 +24,8 @@ public:
     using Done = std::function<void(std::optional<QDateTime>)>;
     static inline const QString timeLabel = QStringLiteral("Время");
     static inline const QString doneText = QStringLiteral("Готово");
+    static inline const QString previousMonthText = QStringLiteral("Предыдущий месяц");
+    static inline const QString nextMonthText = QStringLiteral("Следующий месяц");
 
     SectionDateTimePicker(const QString& title, const QDateTime& lowest, const QDateTime& highest,
                           const QDateTime& value, Done onDone, QWidget* parent = nullptr);
@@ -43,6 +45,9 @@ public:
 public Q_SLOTS:
     void reject() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void setValue(QDateTime value);
     void report(std::optional<QDateTime> value);
@@ -52,6 +57,7 @@ private:
     QCalendarWidget* m_calendar = nullptr;
     QTimeEdit* m_time = nullptr;
     QPushButton* m_done = nullptr;
+    QObject* m_days = nullptr;
     bool m_reporting = false;
 };
 

@@ -25,6 +25,7 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolButton>
+#include <QtWidgets/QToolTip>
 
 #include <algorithm>
 
@@ -593,6 +594,30 @@ void StatusViewerView::paintOverlay(QPainter& painter)
         KitIcons::paint(painter, glyph->first, box.translated(0, 1), QColor(0, 0, 0, 102));
         KitIcons::paint(painter, glyph->first, box, tint);
     }
+}
+
+QRect StatusViewerView::viewsRect() const
+{
+    const std::optional<StatusItem> item = m_model.currentItem();
+    if (!item || !m_model.gate() || m_like->isHidden() || !showsViews())
+        return {};
+    const QFontMetrics metrics(ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold));
+    const QRect like = m_like->geometry();
+    return QRect(m_comments->geometry().right() + 22, like.top(), 24 + metrics.horizontalAdvance(countText(item->views)),
+                 like.height());
+}
+
+bool StatusViewerView::event(QEvent* event)
+{
+    // The painted views say what they count.
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (viewsRect().contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), viewsHelp, this);
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void StatusViewerView::paintViews(QPainter& painter, const QPoint& offset)

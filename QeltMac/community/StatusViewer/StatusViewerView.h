@@ -66,6 +66,8 @@ public:
     // What lies over the media: the shades, the bars, the centre glyph and the views.
     void paintOverlay(QPainter& painter);
 
+    static inline const QString viewsHelp = QStringLiteral("Просмотры");
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -75,6 +77,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     class AuthorBlock;
@@ -92,6 +95,8 @@ private:
     bool isChrome(QObject* watched) const;
     void invalidateChrome();
     void paintViews(QPainter& painter, const QPoint& offset);
+    // Where the views stand, beside the pills; empty while they are not shown.
+    QRect viewsRect() const;
     void buildChrome();
 
     StatusViewerModel& m_model;
@@ -123,7 +128,9 @@ private:
     QTimer m_barsTimer;
     QTimer m_lifeTimer;
     QString m_shownID;
-    QObject* m_shownMedia = nullptr;
+    // Guarded: a loader made again for the same status (the window back in front) may take
+    // the address of the one it replaces, and must still get a media view of its own.
+    QPointer<QObject> m_shownMedia;
     bool m_hovering = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "ChatInfo/ChatLinks.h"
 #include "Dates/HumanDate.h"
+#include "FeedParts/CommentColumnParts.h"
 #include "FeedParts/CommentInput.h"
 #include "FeedParts/FeedPostCard.h"
 #include "SafetyStores/SafetyTexts.h"
@@ -63,17 +64,6 @@ QString entryTitle(StatusCommentEntry entry)
 QFont styled(KitTextStyle style, QFont::Weight weight = QFont::Normal)
 {
     return ViewTheme::current().styleFont(style, weight);
-}
-
-QWidget* rule(QWidget* parent)
-{
-    auto* line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, ViewTheme::current().colors().divider);
-    line->setPalette(palette);
-    return line;
 }
 
 } // namespace
@@ -266,15 +256,8 @@ StatusCommentsPanel::StatusCommentsPanel(StatusThread& store, std::optional<QStr
     : QWidget(parent), m_store(&store), m_myId(std::move(myId)), m_links(std::move(links)), m_onClose(std::move(close))
 {
     const KitColors& colors = ViewTheme::current().colors();
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, colors.surface);
-    setPalette(palette);
+    QVBoxLayout* column = CommentColumnParts::surface(this);
     setAccessibleName(StatusTexts::comments);
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
 
     auto* header = new QWidget(this);
     header->setFixedHeight(48);
@@ -293,7 +276,7 @@ StatusCommentsPanel::StatusCommentsPanel(StatusThread& store, std::optional<QStr
                                    header);
     headerRow->addWidget(m_closeButton);
     column->addWidget(header);
-    column->addWidget(rule(this));
+    column->addWidget(CommentColumnParts::rule(this));
 
     m_content = new QStackedWidget(this);
     auto* loading = new QWidget(m_content);
@@ -312,7 +295,7 @@ StatusCommentsPanel::StatusCommentsPanel(StatusThread& store, std::optional<QStr
     m_content->addWidget(m_empty);
     m_content->addWidget(m_list);
     column->addWidget(m_content, 1);
-    column->addWidget(rule(this));
+    column->addWidget(CommentColumnParts::rule(this));
 
     auto* input = new QWidget(this);
     auto* inputRow = new QHBoxLayout(input);
@@ -346,11 +329,7 @@ StatusCommentsPanel::StatusCommentsPanel(StatusThread& store, std::optional<QStr
         if (ticket == m_showing && isVisible())
             setToast(text);
     });
-    if (m_links.onHiddenChanged)
-        m_links.onHiddenChanged(this, [self] {
-            if (self)
-                self->refresh();
-        });
+    CommentColumnParts::refreshOnHidden(m_links.onHiddenChanged, this, [this] { refresh(); });
     refresh();
 }
 
@@ -449,11 +428,8 @@ void StatusCommentsPanel::report(const StatusComment& comment)
 {
     if (!m_links.report)
         return;
-    ReportTarget target;
-    target.type = ReportTargetType::comment;
-    target.id = comment.id;
-    target.authorId = comment.author.id;
-    target.authorName = comment.author.displayName();
+    const ReportTarget target =
+        CommentColumnParts::commentTarget(comment.id, comment.author.id, comment.author.displayName());
     QPointer<StatusCommentsPanel> self(this);
     StatusSafetyLinks::Submit submit = m_store ? m_store->reportSubmit(comment) : StatusReportSubmit();
     m_links.report(target, this, std::move(submit), [self](bool sent) {

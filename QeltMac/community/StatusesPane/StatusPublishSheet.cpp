@@ -256,6 +256,8 @@ void StatusPublishSheet::refresh()
     m_zone->setHasFile(m_file.has_value());
     m_fileName->setText(m_file ? QFileInfo(*m_file).fileName() : QString());
     m_captionTitle->setText(StatusTexts::captionTitle(m_kind != StatusFileKind::video));
+    // The field is named by its heading, which follows the file.
+    m_caption->setAccessibleName(m_captionTitle->text());
     m_publish->setEnabled(!m_busy && canPublish());
     m_publish->setText(m_busy ? QString() : StatusTexts::publish);
     m_spinner->setVisible(m_busy);

@@ -483,10 +483,21 @@ void StatusesPane::place()
     const bool open = m_viewer && m_viewer->isOpen();
     // The detail column keeps 380 of a wide pane; the minimum sizes stay small so that the
     // window may narrow into the one-column arrangement.
-    if (isWide()) {
-        m_listColumn->setMaximumWidth(std::clamp(width() - 380, 280, 480));
+    // With a status's comments open the viewer keeps those 380 beside them; where the list leaves
+    // no such room the viewer and its comments stand alone, as in a narrow pane (squeezed beside
+    // them, the photo was a strip and its like button was cut).
+    const int besideViewer = m_commentsPanel ? commentsWidth + 1 : 0;
+    const int room = width() - m_splitter->handleWidth();
+    const bool roomForAll = room - 280 - besideViewer >= 380;
+    if (isWide() && (roomForAll || !open)) {
+        const int listMost = std::clamp(room - 380 - besideViewer, 280, 480);
+        m_listColumn->setMaximumWidth(listMost);
         m_listColumn->setVisible(true);
         m_detail->setVisible(true);
+        // The split hands what the list gives up to the detail at once.
+        const QList<int> sizes = m_splitter->sizes();
+        if (sizes.size() == 2 && sizes[0] > listMost)
+            m_splitter->setSizes({listMost, sizes[0] + sizes[1] - listMost});
     } else {
         m_listColumn->setMaximumWidth(QWIDGETSIZE_MAX);
         m_listColumn->setVisible(!open);
@@ -628,6 +639,7 @@ void StatusesPane::toggleComments(const StatusItem& item)
     auto* row = static_cast<QHBoxLayout*>(m_viewerRow->layout());
     row->addWidget(m_commentsPanel);
     m_commentsRule->show();
+    place();
     coveredChanged();
 }
 
@@ -638,6 +650,7 @@ void StatusesPane::closeComments()
     delete m_commentsPanel.data();
     m_comments.reset();
     m_commentsRule->hide();
+    place();
     coveredChanged();
 }
 

@@ -1,5 +1,6 @@
 #include "TreeCanvas/KinAvatar.h"
 
+#include "ViewKit/HiddenAccessible.h"
 #include "ViewKit/KitAccessible.h"
 #include "ViewKit/UserAvatar.h"
 
@@ -152,7 +153,8 @@ void KinAvatar::paint(QPainter& painter, const QRectF& box, const QImage& photo)
 
 KinAvatarView::KinAvatarView(KinAvatar avatar, QWidget* parent) : QWidget(parent), m_avatar(std::move(avatar))
 {
-    setAccessibleLeaf(this, QAccessible::Graphic);
+    // The card or row that holds it speaks for the person.
+    setAccessibleElement(this, [](QWidget* w) -> QAccessibleInterface* { return new HiddenAccessible(w); });
     setFixedSize(int(std::ceil(m_avatar.size)), int(std::ceil(m_avatar.size)));
     load();
 }

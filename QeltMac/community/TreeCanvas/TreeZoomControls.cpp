@@ -68,7 +68,8 @@ TreeZoomControls::TreeZoomControls(const TreeCanvasControl& control, QWidget* ho
     }
     const auto shortcut = [&](QKeySequence keys, void (TreeZoomControls::*action)()) {
         auto* s = new QShortcut(keys, host);
-        s->setContext(Qt::WidgetWithChildrenShortcut);
+        // The whole window while the tree is shown: just opened, the focus is still on what opened it.
+        s->setContext(Qt::WindowShortcut);
         connect(s, &QShortcut::activated, this, action);
     };
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Equal), &TreeZoomControls::zoomIn);

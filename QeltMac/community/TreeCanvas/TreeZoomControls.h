@@ -1,7 +1,8 @@
 #pragma once
 // The link from a tree view to its canvas, and the floating panel of three buttons (zoom
 // in, zoom out, fit the tree) that acts on the canvas through it. The shortcuts
-// Ctrl+= (and Ctrl++), Ctrl+− and Ctrl+0 work anywhere in the tree view that hosts it.
+// Ctrl+= (and Ctrl++), Ctrl+− and Ctrl+0 work anywhere in the window while the tree view that hosts
+// it is shown.
 
 #include "TreeCanvas/TreeCanvasView.h"
 

@@ -7,6 +7,7 @@
 #include "TreeCanvas/KinTreeSource.h"
 #include "Trees/FamilyPrefs.h"
 #include "Trees/TreeText.h"
+#include "ViewKit/FormControls.h"
 #include "ViewKit/CenteredNote.h"
 #include "ViewKit/KitAccessible.h"
 #include "ViewKit/Toast.h"
@@ -72,7 +73,7 @@ KinPersonSummary::KinPersonSummary(const KinPerson& person, bool own, std::funct
     column->addStretch();
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
-    auto* action = new QPushButton(own ? TreeText::edit : TreeText::propose, this);
+    auto* action = new TextButton(own ? TreeText::edit : TreeText::propose, TextButtonLook::secondary, this);
     action->setAutoDefault(false);
     if (!own)
         action->setToolTip(TreeText::proposeSubtitle);
@@ -86,7 +87,7 @@ KinPersonSummary::KinPersonSummary(const KinPerson& person, bool own, std::funct
     });
     buttons->addWidget(action);
     buttons->addStretch();
-    auto* done = new QPushButton(QStringLiteral("Готово"), this);
+    auto* done = new TextButton(QStringLiteral("Готово"), TextButtonLook::primary, this);
     done->setDefault(true);
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addWidget(done);

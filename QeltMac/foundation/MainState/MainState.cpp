@@ -103,7 +103,6 @@ void MainState::send(Request request)
         break;
     case Request::searchInChat:
     case Request::closeChat:
-    case Request::openSettings:
     case Request::writeInChat:
         break;
     }

@@ -31,10 +31,9 @@ class MainState final : public QObject {
 public:
     enum class Section { chats, calls, statuses, feed, people, families, settings };
     Q_ENUM(Section)
-    // openSettings brings the settings window forward: the one settings of the application.
     // writeInChat: the open chat's composer takes the keys (a chat reached from elsewhere,
     // already open, keeps the focus where it was otherwise).
-    enum class Request { focusSearch, searchInChat, newChat, archive, closeChat, openSettings, writeInChat };
+    enum class Request { focusSearch, searchInChat, newChat, archive, closeChat, writeInChat };
     Q_ENUM(Request)
 
     explicit MainState(QObject* parent = nullptr);

@@ -61,12 +61,16 @@ QeltCommands::QeltCommands(MainState& state, AuthSession& auth, std::function<Le
     make(QStringLiteral("Новый чат"), Command::newChat, ctrl(Qt::Key_N),
          [this] { m_state.send(MainState::Request::newChat); });
     // The window the user is in closes as its close button would (to the tray, when there is one).
-    make(QStringLiteral("Закрыть окно"), Command::closeWindow, ctrl(Qt::Key_W), [] {
+    QAction* closeWindow = make(QStringLiteral("Закрыть окно"), Command::closeWindow, ctrl(Qt::Key_W), [] {
         if (QWidget* window = QApplication::activeWindow())
             window->close();
     });
     m_quitAction = make(QStringLiteral("Выйти"), Command::quit, ctrl(Qt::Key_Q), [this] { m_quit(); });
     m_quitAction->setMenuRole(QAction::QuitRole);
+    // A held key acts once: its repeats go to whichever window takes the focus next,
+    // another program's too, and would close or quit that one as well.
+    closeWindow->setAutoRepeat(false);
+    m_quitAction->setAutoRepeat(false);
     make(QStringLiteral("Поиск чатов"), Command::searchChats, ctrl(Qt::Key_F),
          [this] { m_state.send(MainState::Request::focusSearch); });
     make(QStringLiteral("Поиск в чате"), Command::searchInChat, ctrl(Qt::Key_F, true),
@@ -79,13 +83,8 @@ QeltCommands::QeltCommands(MainState& state, AuthSession& auth, std::function<Le
          [this] { m_state.send(MainState::Request::closeChat); });
     int digit = 1;
     for (const MainState::Section section : allCases<MainState::Section>) {
-        QAction* item = make(title(section), Command::section, ctrl(Qt::Key_0 + digit++), [this, section] {
-            // As the rail's gear: the settings window, not a section of the main window.
-            if (section == MainState::Section::settings)
-                m_state.send(MainState::Request::openSettings);
-            else
-                m_state.setSection(section);
-        });
+        QAction* item = make(title(section), Command::section, ctrl(Qt::Key_0 + digit++),
+                             [this, section] { m_state.setSection(section); });
         item->setObjectName(QStringLiteral("section.") + rawValue(section));
     }
     auto help = [this](QString LegalLinks::*field) {

@@ -20,7 +20,7 @@ qint64 SectionRailRules::unreadChats(const std::optional<std::vector<ChatSummary
     if (!chats)
         return 0;
     return std::count_if(chats->begin(), chats->end(),
-                         [](const ChatSummary& chat) { return isPersonal(chat) && chat.hasUnread(); });
+                         [](const ChatSummary& chat) { return isPersonal(chat) && chat.unread >= 1; });
 }
 
 std::optional<QString> SectionRailRules::badgeText(qint64 count)

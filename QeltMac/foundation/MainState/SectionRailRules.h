@@ -14,8 +14,7 @@ struct SectionRailRules {
     // A chat of the personal list: no system section, no family chat, no family's
     // subgroup.
     static bool isPersonal(const ChatSummary& chat);
-    // Personal chats that the chat list shows as unread (a count, or marked by
-    // hand): the same rule as the list's own unread counts.
+    // Personal chats with unread messages; one marked unread by hand has none.
     static qint64 unreadChats(const std::optional<std::vector<ChatSummary>>& chats);
     // None below 1; "99+" from 100.
     static std::optional<QString> badgeText(qint64 count);

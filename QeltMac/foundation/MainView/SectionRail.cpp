@@ -232,11 +232,6 @@ SectionRail::SectionRail(MainState& state, QWidget* parent)
 
 void SectionRail::clicked(MainState::Section section)
 {
-    // The gear opens the settings window, the one settings of the application.
-    if (section == MainState::Section::settings) {
-        m_state.send(MainState::Request::openSettings);
-        return;
-    }
     // Judged by the selection the rail shows, as the user saw it.
     if (section == MainState::Section::chats && m_buttons[section]->isSelected()) {
         m_state.setShowChatFilters(!m_state.showChatFilters());

@@ -1,9 +1,9 @@
 #include "Shell/FileReveal.h"
+#include "Shell/OutsideOpener.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
-#include <QtCore/QProcess>
 #include <QtCore/QUrl>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
@@ -33,9 +33,10 @@ QCoro::Task<bool> FileReveal::show(QString file, Launch launch)
             co_return true;
         qCDebug(lcFileReveal) << "no file manager on the bus:" << watcher->error().name();
     }
-    const QStringList arguments{info.absolutePath()};
-    co_return launch ? launch(QStringLiteral("xdg-open"), arguments)
-                     : QProcess::startDetached(QStringLiteral("xdg-open"), arguments);
+    if (launch)
+        co_return launch(OutsideOpener::defaultProgram, QStringList{info.absolutePath()});
+    auto opening = OutsideOpener::open(QUrl::fromLocalFile(info.absolutePath()));
+    co_return co_await std::move(opening);
 }
 
 } // namespace qelt

@@ -16,7 +16,8 @@ struct FileReveal {
     static inline const QString path = QStringLiteral("/org/freedesktop/FileManager1");
     static constexpr int timeoutMs = 5000;
 
-    // Starts a program detached; QProcess::startDetached by default.
+    // Starts a program; by default the folder goes to OutsideOpener, which tells whether
+    // anything opened it.
     using Launch = std::function<bool(const QString& program, const QStringList& arguments)>;
 
     // True when the file manager took the file or the folder could be opened.

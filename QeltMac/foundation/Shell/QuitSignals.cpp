@@ -2,6 +2,7 @@
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QSocketNotifier>
+#include <QtCore/QStringList>
 
 #include <array>
 #include <cerrno>
@@ -17,6 +18,16 @@ Q_LOGGING_CATEGORY(lcQuitSignals, "ru.soluvan.qelt.shell")
 namespace {
 
 constexpr std::array<int, 3> kSignals{SIGTERM, SIGINT, SIGHUP};
+
+const char* sigabbrev(int signal)
+{
+    switch (signal) {
+    case SIGTERM: return "SIGTERM";
+    case SIGINT: return "SIGINT";
+    case SIGHUP: return "SIGHUP";
+    }
+    return "an unknown signal";
+}
 // The handler's end of the pair; the only thing it touches.
 volatile std::sig_atomic_t g_writeEnd = -1;
 int g_readEnd = -1;
@@ -54,8 +65,13 @@ QuitSignals::QuitSignals(std::function<void()> quit, QObject* parent) : QObject(
     m_notifier = new QSocketNotifier(g_readEnd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
         unsigned char bytes[16];
-        while (::read(g_readEnd, bytes, sizeof bytes) > 0) {
-        }
+        QStringList names;
+        for (ssize_t read = 0; (read = ::read(g_readEnd, bytes, sizeof bytes)) > 0;)
+            for (ssize_t i = 0; i < read; ++i)
+                names << QString::fromLatin1(sigabbrev(bytes[i]));
+        // A quit nobody asked for in the program leaves a trace of who asked.
+        names.removeDuplicates();
+        qCInfo(lcQuitSignals).noquote() << "quitting on" << names.join(QStringLiteral(", "));
         if (m_quit)
             m_quit();
     });

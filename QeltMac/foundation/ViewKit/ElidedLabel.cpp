@@ -3,6 +3,8 @@
 #include <QtCore/QEvent>
 #include <QtGui/QFontMetrics>
 
+#include <cmath>
+
 namespace qelt {
 
 ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent)
@@ -24,7 +26,9 @@ void ElidedLabel::setFullText(const QString& text)
 QSize ElidedLabel::sizeHint() const
 {
     const QMargins margins = contentsMargins();
-    return {QFontMetrics(font()).horizontalAdvance(m_full) + margins.left() + margins.right(),
+    // The advance of a text is fractional: rounded down, the whole text no longer fits the
+    // width it asked for, and the label cut it there.
+    return {int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_full))) + margins.left() + margins.right(),
             QLabel::sizeHint().height()};
 }
 
@@ -48,7 +52,10 @@ void ElidedLabel::changeEvent(QEvent* event)
 
 void ElidedLabel::elide()
 {
-    const QString shown = QFontMetrics(font()).elidedText(m_full, Qt::ElideRight, contentsRect().width());
+    const QFontMetricsF metrics(font());
+    const double width = contentsRect().width();
+    const QString shown = metrics.horizontalAdvance(m_full) <= width ? m_full
+                                                                      : metrics.elidedText(m_full, Qt::ElideRight, width);
     if (shown != text())
         setText(shown);
     setToolTip(shown == m_full ? QString() : m_full);

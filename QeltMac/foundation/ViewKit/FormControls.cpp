@@ -7,6 +7,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -17,41 +18,57 @@
 
 namespace qelt {
 
-namespace {
+InputBox::InputBox(QWidget* parent) : InputBox(std::nullopt, nullptr, parent) {}
 
-// The rounded box: surface behind, a one-pixel border in front.
-class FieldBox final : public QWidget {
-public:
-    FieldBox(std::optional<QString> symbol, const std::optional<QString>* error, QWidget* parent)
-        : QWidget(parent), m_symbol(std::move(symbol)), m_error(error)
-    {
+InputBox::InputBox(std::optional<QString> symbol, const std::optional<QString>* error, QWidget* parent)
+    : QWidget(parent), m_symbol(std::move(symbol)), m_error(error)
+{
+}
+
+void InputBox::paintEvent(QPaintEvent*)
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(box, 8, 8);
+    painter.fillPath(path, colors.surface);
+    painter.setPen(QPen(m_error && m_error->has_value() ? colors.danger : colors.inputBorder, 1));
+    painter.drawPath(path);
+    if (m_symbol) {
+        const double side = KitIcons::boxFor(14);
+        KitIcons::paint(painter, *m_symbol, QRectF(10 + (18 - side) / 2, (height() - side) / 2, side, side),
+                        colors.textSecondary);
     }
+}
 
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const KitColors& colors = ViewTheme::current().colors();
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QPainterPath path;
-        path.addRoundedRect(box, 8, 8);
-        painter.fillPath(path, colors.surface);
-        painter.setPen(QPen(m_error->has_value() ? colors.danger : colors.inputBorder, 1));
-        painter.drawPath(path);
-        if (m_symbol) {
-            const double side = KitIcons::boxFor(14);
-            KitIcons::paint(painter, *m_symbol, QRectF(10 + (18 - side) / 2, (height() - side) / 2, side, side),
-                            colors.textSecondary);
-        }
+QWidget* InputBox::holding(QWidget* input, const QMargins& padding, QWidget* parent)
+{
+    auto* box = new InputBox(parent);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(padding);
+    input->setParent(box);
+    clearInputFrame(input);
+    row->addWidget(input);
+    return box;
+}
+
+void InputBox::clearInputFrame(QWidget* input)
+{
+    input->setAttribute(Qt::WA_MacShowFocusRect, false);
+    // The box draws the frame and the fill; an editor draws neither of its own.
+    if (auto* line = qobject_cast<QLineEdit*>(input)) {
+        line->setFrame(false);
+        line->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    } else if (auto* area = qobject_cast<QAbstractScrollArea*>(input)) {
+        area->setFrameShape(QFrame::NoFrame);
+        area->setStyleSheet(QStringLiteral("QAbstractScrollArea { background: transparent; }"));
+        area->viewport()->setAutoFillBackground(false);
+    } else {
+        input->setAutoFillBackground(false);
     }
-
-private:
-    std::optional<QString> m_symbol;
-    const std::optional<QString>* m_error;
-};
-
-} // namespace
+}
 
 FormField::FormField(const QString& title, std::optional<QString> systemImage, QWidget* input, QWidget* parent)
     : QWidget(parent), m_input(input)
@@ -69,18 +86,17 @@ FormField::FormField(const QString& title, std::optional<QString> systemImage, Q
     if (input->accessibleName().isEmpty())
         input->setAccessibleName(title);
     column->addWidget(m_title);
-    m_box = new FieldBox(m_systemImage, &m_error, this);
+    m_box = new InputBox(m_systemImage, &m_error, this);
     m_box->setFixedHeight(kBoxHeight);
     auto* row = new QHBoxLayout(m_box);
     row->setContentsMargins(10 + (m_systemImage ? 18 + 8 : 0), 0, 10, 0);
     row->setSpacing(8);
     input->setParent(m_box);
-    input->setAttribute(Qt::WA_MacShowFocusRect, false);
-    // The box draws the frame and the fill; a line edit draws neither of its own.
-    if (auto* line = qobject_cast<QLineEdit*>(input)) {
-        line->setFrame(false);
-        line->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
-    } else {
+    // Any other editor keeps its own look, as before.
+    if (qobject_cast<QLineEdit*>(input))
+        InputBox::clearInputFrame(input);
+    else {
+        input->setAttribute(Qt::WA_MacShowFocusRect, false);
         input->setAutoFillBackground(false);
     }
     row->addWidget(input);

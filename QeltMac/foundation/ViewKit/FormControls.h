@@ -26,6 +26,25 @@ bool clickOnReturn(QAbstractButton& button, QKeyEvent* event);
 void paintSpinner(QPainter& painter, const QPointF& centre, double inner, double outer, double width, int step,
                   const QColor& color);
 
+// The rounded box an input sits in: the surface behind, a one-pixel border (red with an
+// error), an optional symbol at its leading edge.
+class InputBox final : public QWidget {
+public:
+    explicit InputBox(QWidget* parent = nullptr);
+    InputBox(std::optional<QString> symbol, const std::optional<QString>* error, QWidget* parent);
+
+    // A new box holding the input at the padding, the input's own frame and fill cleared.
+    static QWidget* holding(QWidget* input, const QMargins& padding, QWidget* parent = nullptr);
+    static void clearInputFrame(QWidget* input);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::optional<QString> m_symbol;
+    const std::optional<QString>* m_error = nullptr;
+};
+
 class FormField final : public QWidget {
     Q_OBJECT
 public:

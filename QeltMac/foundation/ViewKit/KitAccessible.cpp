@@ -3,6 +3,8 @@
 #include <QtCore/QHash>
 #include <QtGui/QAccessible>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QWidget>
 
 namespace qelt {
@@ -41,7 +43,61 @@ void installKitFactory()
     Q_UNUSED(installed);
 }
 
+class NamedComboAccessible final : public QAccessibleWidget {
+public:
+    explicit NamedComboAccessible(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+
+    QComboBox* box() const { return static_cast<QComboBox*>(widget()); }
+
+    QString text(QAccessible::Text t) const override
+    {
+        switch (t) {
+        case QAccessible::Name: {
+            const QString name = box()->accessibleName();
+            return name.isEmpty() ? box()->currentText() : name;
+        }
+        case QAccessible::Value: return box()->currentText();
+        default: return QAccessibleWidget::text(t);
+        }
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.expanded = box()->view() && box()->view()->isVisible();
+        return s;
+    }
+    int childCount() const override { return box()->view() ? 1 : 0; }
+    QAccessibleInterface* child(int index) const override
+    {
+        return index == 0 && box()->view() ? QAccessible::queryAccessibleInterface(box()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child && box()->view() && child->object() == box()->view() ? 0 : -1;
+    }
+    QStringList actionNames() const override
+    {
+        return {QAccessibleActionInterface::showMenuAction(), QAccessibleActionInterface::pressAction()};
+    }
+    void doAction(const QString& name) override
+    {
+        if (name != QAccessibleActionInterface::showMenuAction() && name != QAccessibleActionInterface::pressAction())
+            return;
+        if (box()->view() && box()->view()->isVisible())
+            box()->hidePopup();
+        else
+            box()->showPopup();
+    }
+};
+
 } // namespace
+
+QAccessibleInterface* makeNamedComboAccessible(QWidget* comboBox)
+{
+    auto* box = qobject_cast<QComboBox*>(comboBox);
+    return box ? new NamedComboAccessible(box) : nullptr;
+}
 
 void setAccessibleMaker(const char* className, AccessibleMaker make)
 {
@@ -53,6 +109,10 @@ void setAccessibleLeaf(QWidget* widget, QAccessible::Role role)
 {
     installKitFactory();
     widget->setProperty(kLeafRole, int(role));
+    // A label given its text before this already has Qt's element, which would keep its old
+    // role: it goes, and the next question makes the kit's.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget); made && made->role() != role)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 void setAccessibleElement(QWidget* widget, AccessibleMaker make)

@@ -29,6 +29,12 @@ void setAccessibleElement(QWidget* widget, AccessibleMaker make);
 // click. For a QAbstractButton only.
 QAccessibleInterface* makeButtonAccessible(QWidget* button);
 
+// A combo box named by the label it stands under (its accessible name), its choice as its
+// value: on Linux Qt reads a combo box's choice as its name, and a reader then never says
+// what is being chosen. The list that opens is its child; press and show-menu open it. For
+// a QComboBox only, through setAccessibleElement.
+QAccessibleInterface* makeNamedComboAccessible(QWidget* comboBox);
+
 class ButtonAccessible : public QAccessibleWidget {
 public:
     explicit ButtonAccessible(QAbstractButton* button);

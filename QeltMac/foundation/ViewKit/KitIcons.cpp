@@ -215,6 +215,10 @@ const QHash<QString, QString>& table()
         {QStringLiteral("person.text.rectangle"), QStringLiteral("qelt-id")},
         {QStringLiteral("bubble.left.and.bubble.right.fill"), QStringLiteral("messages")},
         {QStringLiteral("minus.circle"), QStringLiteral("circle-minus")},
+        // An event's place, a declined answer, a poll's vote total.
+        {QStringLiteral("mappin.and.ellipse"), QStringLiteral("map-pin")},
+        {QStringLiteral("xmark.circle"), QStringLiteral("circle-x")},
+        {QStringLiteral("checkmark.rectangle.stack"), QStringLiteral("list-check")},
         {QStringLiteral("calendar.badge.clock"), QStringLiteral("calendar-filled")},
         // The tree sheets' surname fields.
         {QStringLiteral("person.text.rectangle"), QStringLiteral("qelt-id")},

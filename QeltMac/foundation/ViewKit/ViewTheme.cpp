@@ -6,8 +6,10 @@
 
 #include <QtCore/QtMath>
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QWheelEvent>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 
 #include <map>
 #include <memory>
@@ -273,6 +275,47 @@ QScrollArea* plainScrollArea(QWidget* parent)
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->viewport()->setAutoFillBackground(false);
     return scroll;
+}
+
+namespace {
+
+// Turns the wheel's turn over the strip into a sideways move.
+class SidewaysWheel final : public QObject {
+public:
+    explicit SidewaysWheel(QScrollArea* area) : QObject(area), m_area(area) {}
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::Wheel)
+            return false;
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        QScrollBar* bar = m_area->horizontalScrollBar();
+        const QPoint pixels = wheel->pixelDelta();
+        const QPoint angle = wheel->angleDelta();
+        const int step = !pixels.isNull() ? (pixels.x() != 0 ? pixels.x() : pixels.y())
+                                          : (angle.x() != 0 ? angle.x() : angle.y()) / 2;
+        // A strip at its end lets the turn go on to what holds it.
+        const int before = bar->value();
+        bar->setValue(before - step);
+        return bar->value() != before;
+    }
+
+private:
+    QScrollArea* m_area;
+};
+
+} // namespace
+
+QScrollArea* sidewaysStrip(QWidget* parent)
+{
+    auto* strip = new QScrollArea(parent);
+    strip->setFrameShape(QFrame::NoFrame);
+    strip->setWidgetResizable(true);
+    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setFocusPolicy(Qt::NoFocus);
+    strip->viewport()->installEventFilter(new SidewaysWheel(strip));
+    return strip;
 }
 
 } // namespace qelt

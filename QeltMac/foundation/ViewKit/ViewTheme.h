@@ -113,5 +113,9 @@ void fillWithBackground(QWidget& widget);
 // A frameless area that scrolls its content vertically at the area's width, shows the
 // parent's background and takes no Tab stop of its own (it scrolls to the focused child).
 QScrollArea* plainScrollArea(QWidget* parent);
+// A frameless strip that scrolls its row sideways, without scroll bars and without a Tab
+// stop of its own (it scrolls to the focused child); the wheel's turn moves it sideways, so
+// that a mouse without a sideways wheel reaches the row's end too.
+QScrollArea* sidewaysStrip(QWidget* parent);
 
 } // namespace qelt

@@ -1,7 +1,7 @@
 #include "Services/AppCallWindows.h"
 
 #include "Services/AppServices.h"
-#include "Services/CallScreenController.h"
+#include "CallScreenController/CallScreenController.h"
 
 #include "CallMedia/CallScreenState.h"
 #include "CallMedia/MacCallDevices.h"

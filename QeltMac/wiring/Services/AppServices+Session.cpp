@@ -7,7 +7,10 @@
 #include "Services/AccountSession.h"
 #include "Services/PlaceholderServices.h"
 
+#include "Media/TempMedia.h"
 #include "Media/VoiceAudioInput.h"
+#include "ChatAttachments/AttachmentFileOpener.h"
+#include "Services/ImagePick.h"
 #include "SafetyStores/SafetyDiskFile.h"
 
 #include "Api/APIClient.h"
@@ -18,7 +21,9 @@
 #include "Cache/JSONDiskCache.h"
 #include "ChatCompanions/PeerPresenceStore.h"
 #include "ChatCompanions/ChatPersistQueue.h"
+#include "ChatInfo/ChatExportFile.h"
 #include "ChatStore/ChatStore.h"
+#include "Support/AppPaths.h"
 #include "ChatsApi/ChatsAPI.h"
 #include "Realtime/APIClientSocketSessionSource.h"
 #include "Realtime/ConnectivityStatus.h"
@@ -319,7 +324,7 @@ QCoro::Task<void> AppServices::settleOwedWipe()
     if (!m_wipeOwed)
         co_return;
     QPointer<AppServices> self(this);
-    auto clearing = clearDatabaseWithRetries();
+    auto clearing = wipeDiskCopy();
     const bool cleared = co_await std::move(clearing);
     if (self && cleared) {
         m_wipeOwed = false;
@@ -442,6 +447,31 @@ QCoro::Task<bool> AppServices::clearDatabaseWithRetries()
     co_return false;
 }
 
+QCoro::Task<bool> AppServices::wipeDiskCopy()
+{
+    QPointer<AppServices> self(this);
+    auto clearing = clearDatabaseWithRetries();
+    const bool cleared = co_await std::move(clearing);
+    if (!self)
+        co_return false;
+    // What waited to be sent, what was opened from a chat or exported from it: copies of
+    // the account's messages and files that go with the database.
+    const QStringList folders{tempMediaPath(), AttachmentFileOpener::defaultFolder(), ChatExportFile::folder(),
+                              CrestImage::temporaryFolderPath()};
+    auto emptying = onChatMediaWorker<bool>([folders] {
+        bool empty = true;
+        for (const QString& folder : folders) {
+            if (!AppPaths::emptyFolder(folder)) {
+                qCWarning(lcServices) << "emptying" << folder << "failed";
+                empty = false;
+            }
+        }
+        return empty;
+    });
+    const bool emptied = co_await std::move(emptying);
+    co_return cleared && emptied;
+}
+
 QCoro::Task<void> AppServices::wipeLocalData(AuthSession::StillWanted stillWanted)
 {
     QPointer<AppServices> self(this);
@@ -451,7 +481,7 @@ QCoro::Task<void> AppServices::wipeLocalData(AuthSession::StillWanted stillWante
     Q_EMIT wipingLocalData();
     if (!self || !stillWanted())
         co_return;
-    auto clearing = clearDatabaseWithRetries();
+    auto clearing = wipeDiskCopy();
     const bool cleared = co_await std::move(clearing);
     if (!self)
         co_return;
@@ -460,7 +490,7 @@ QCoro::Task<void> AppServices::wipeLocalData(AuthSession::StillWanted stillWante
         setProblem(m_wipeProblem, std::nullopt);
     } else {
         // Never reported as done: told now, tried again at the next sign-in.
-        qCWarning(lcServices) << "wiping the message database failed";
+        qCWarning(lcServices) << "wiping this computer's copy of the account failed";
         m_wipeOwed = true;
         setProblem(m_wipeProblem, kWipeFailed);
     }

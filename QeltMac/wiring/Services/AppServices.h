@@ -395,6 +395,9 @@ private:
     QCoro::Task<void> endLane(std::shared_ptr<ChatPersistQueue> lane);
     QCoro::Task<void> readTokenAndConnect(AccountLifetime account);
     QCoro::Task<bool> clearDatabaseWithRetries();
+    // The database and then the account's files in the cache folders; false when
+    // either is not all gone.
+    QCoro::Task<bool> wipeDiskCopy();
     QCoro::Task<void> pause(int attempt);
     void syncRuntimeAccount();
     void updateBadge();

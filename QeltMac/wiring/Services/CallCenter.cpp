@@ -340,12 +340,6 @@ CallPresenterDependencies CallCenter::presenterDependencies()
                 return chat.peerId;
         return std::nullopt;
     };
-    deps.groupTitle = [self](const QString& chatId) -> std::optional<QString> {
-        const auto chat = self ? firstChat(self->m_chatList, chatId) : std::nullopt;
-        if (!chat || chat->isDirect() || !chat->title || chat->title->trimmed().isEmpty())
-            return std::nullopt;
-        return chat->title;
-    };
     deps.people = m_people;
     deps.devices = m_media.devices;
     deps.defaults = &m_services.defaults();

@@ -61,8 +61,6 @@ struct CallPresenterDependencies {
     std::function<std::optional<QString>(const QString& chatId)> chatAvatar;
     // The other person of the list's direct chat of that id; none when the list has none.
     std::function<std::optional<QString>(const QString& chatId)> directPeer;
-    // The title of the list's group chat of that id; none for a direct chat or one the list lacks.
-    std::function<std::optional<QString>(const QString& chatId)> groupTitle;
     std::shared_ptr<CallPeopleSource> people;
     IncomingCallActions incomingActions;
     std::function<void(const QString& chatId, const QString& title)> openChat;

@@ -13,7 +13,7 @@
 #include "Media/ChannelMediaLoader.h"
 #include "Media/PublicImageLoader.h"
 #include "Services/AppServices.h"
-#include "Services/ChannelRooms.h"
+#include "ChannelRooms/ChannelRooms.h"
 #include "Services/ChannelServices.h"
 #include "Services/FeedWiring.h"
 #include "Services/PublicImages.h"

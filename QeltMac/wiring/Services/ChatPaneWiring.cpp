@@ -12,9 +12,10 @@
 #include "SocketRouting/SocketEventRouter.h"
 
 #include "Services/AppServices.h"
+#include "Contacts/MacContacts.h"
 #include "Camera/CameraCaptureSheet.h"
 #include "Camera/QtCameraBackend.h"
-#include "Services/AttachmentFileOpener.h"
+#include "ChatAttachments/AttachmentFileOpener.h"
 #include "Services/DesktopNotifier.h"
 #include "Services/FeatureLinks.h"
 
@@ -49,7 +50,7 @@
 #include "Realtime/SocketService.h"
 #include "SafetyViews/BlockGate.h"
 #include "SafetyViews/SafetyUI.h"
-#include "Services/MediaImageRequest.h"
+#include "ChatAttachments/MediaImageRequest.h"
 #include "Services/MediaViewerLink.h"
 #include "Shell/ChatSoundEffects.h"
 #include "Services/FamiliesWiring.h"
@@ -70,50 +71,6 @@
 #include <memory>
 
 namespace qelt {
-
-StoreRoomChatList::StoreRoomChatList(ChatListStore& store, std::function<std::optional<QString>()> myId)
-    : m_store(store)
-    , m_myId(std::move(myId))
-{
-}
-
-std::optional<std::vector<ChatSummary>> StoreRoomChatList::chats() const { return m_store.chats(); }
-
-void StoreRoomChatList::refreshSoon() { m_store.refreshSoon(); }
-
-QCoro::Task<std::optional<ChatReadTail121>>
-StoreRoomChatList::makeReadTail121(QString chatId, std::optional<ChatReadWindow121> window)
-{
-    return m_store.makeReadTail121(std::move(chatId), std::move(window));
-}
-
-quint64 StoreRoomChatList::readIntent(const QString& chatId) const { return m_store.readIntent121(chatId); }
-
-std::optional<PushTargetReadiness076> StoreRoomChatList::pushTargetReadiness076() const
-{
-    return m_store.targetReadiness076();
-}
-
-QCoro::Task<bool> StoreRoomChatList::markLocalRead(QString chatId, ChatReadTail121 tail,
-                                                   APIRequestSession expectedSession, qint64 expectedGeneration,
-                                                   std::optional<QString> expectedOwner)
-{
-    return m_store.markLocalRead(std::move(chatId), std::optional<ChatReadTail121>(std::move(tail)),
-                                 std::optional<APIRequestSession>(std::move(expectedSession)),
-                                 std::optional<qint64>(expectedGeneration), std::move(expectedOwner));
-}
-
-std::optional<QString> StoreRoomChatList::myId() const { return m_myId ? m_myId() : std::nullopt; }
-
-QMetaObject::Connection StoreRoomChatList::subscribeLiveChanges(QObject* context,
-                                                                std::function<void(const ChatLiveChanges&)> handler)
-{
-    return QObject::connect(&m_store, &ChatListStore::liveChangesCommitted, context, std::move(handler));
-}
-
-ChatPendingAPI::ConfirmSent StoreRoomChatList::sentConfirmation() { return m_store.sentConfirmation(); }
-
-ConfirmChange StoreRoomChatList::changeConfirmation() { return m_store.changeConfirmation(); }
 
 namespace {
 // Keeps what a room was handed (the list adapter) alive for as long as the room.
@@ -281,7 +238,14 @@ ChatPaneLinks paneLinks(ChatPane& pane, MainState* mainState, AppServices& servi
             return;
         const CommunityViewContext context{std::make_shared<CommunityPagesPort>(container->community().current(), &container->auth()),
                                            mainState};
-        const std::optional<QString> familyId = shown->route().familyId;
+        std::optional<QString> familyId = shown->route().familyId;
+        // A proposals chat that says no family (opened from the chat list): the user's first,
+        // as the family pages take it; a poll or event without one shows in no family.
+        if (CommunityServices* community = container->community().current(); community && !familyId) {
+            const QList<Membership> approved = community->myFamilies().approved();
+            if (!approved.isEmpty())
+                familyId = approved.first().family.id;
+        }
         if (kind == Kind::placeInCalendar)
             presentPaneSheet(shown, EventsText::createTitle,
                              CommunityPages::proposalEventForm(context, message.text, familyId));
@@ -395,6 +359,11 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         // A message the user reported shows as the placeholder, from the moment the server took it.
         SafetyPort* reports = &container->safety();
         feed.isReported = [reports](const QString& id) { return reports->isReportedMessage(id); };
+        // Senders go by the names the header gives people: the phone book's, else the server's.
+        if (names)
+            feed.senderName = [names](const ChatMessage& m) {
+                return names(m.senderId.isEmpty() ? std::nullopt : std::optional<QString>(m.senderId), m.senderName);
+            };
         feed.videoCards = &container->videoCardMetadata();
         feed.pictures = container->feedSources().pictures;
         feed.contactCards = container->feedSources().contactCards;
@@ -464,8 +433,14 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         pane->gateComposer([safety, route](QWidget* bar) -> QWidget* {
             return new BlockGate(*safety, route.peerId, route.title, bar);
         });
-        if (names)
+        if (names) {
             header->setNames(names);
+            // A phone book read or changed while the chat is open renames its people at once.
+            QObject::connect(&MacContacts::shared(), &MacContacts::revisionChanged, pane, [pane] {
+                pane->header()->refreshTitle();
+                pane->feed()->refreshRows();
+            });
+        }
         QObject::connect(header, &ChatHeader::backRequested, pane,
                          [mainState] { mainState->send(MainState::Request::closeChat); });
         // The chat-info column, the last of the pane's row, opened from the header.

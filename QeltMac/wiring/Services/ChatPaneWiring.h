@@ -3,7 +3,7 @@
 // clients and stores, shown by a chat pane that closes the room when it goes.
 
 #include "AccountScope/AccountHeld.h"
-#include "ChatCompanions/ChatRoomChatList.h"
+#include "ChatList/StoreRoomChatList.h"
 #include "ChatPane/ChatHeaderRules.h"
 #include "Chats/ChatRoute.h"
 
@@ -19,30 +19,6 @@ class ChatRoomModel;
 class MainState;
 class MainView;
 class MacNotificationAudio;
-
-// The chat list store as an open chat sees it.
-class StoreRoomChatList final : public ChatRoomChatList {
-public:
-    StoreRoomChatList(ChatListStore& store, std::function<std::optional<QString>()> myId);
-
-    std::optional<std::vector<ChatSummary>> chats() const override;
-    void refreshSoon() override;
-    QCoro::Task<std::optional<ChatReadTail121>>
-    makeReadTail121(QString chatId, std::optional<ChatReadWindow121> window) override;
-    quint64 readIntent(const QString& chatId) const override;
-    std::optional<PushTargetReadiness076> pushTargetReadiness076() const override;
-    QCoro::Task<bool> markLocalRead(QString chatId, ChatReadTail121 tail, APIRequestSession expectedSession,
-                                    qint64 expectedGeneration, std::optional<QString> expectedOwner) override;
-    std::optional<QString> myId() const override;
-    QMetaObject::Connection subscribeLiveChanges(QObject* context,
-                                                 std::function<void(const ChatLiveChanges&)> handler) override;
-    ChatPendingAPI::ConfirmSent sentConfirmation() override;
-    ConfirmChange changeConfirmation() override;
-
-private:
-    ChatListStore& m_store;
-    std::function<std::optional<QString>()> m_myId;
-};
 
 namespace ChatPaneWiring {
 // Gives the view its chat panes over the container's database and chat list

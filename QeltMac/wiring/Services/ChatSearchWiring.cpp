@@ -45,6 +45,11 @@ ChatSearchContext ChatSearchWiring::context(AppServices& services, MainState& st
     context.contactName = [](const QString& userId, const QString& fallback) {
         return MacContacts::shared().name(userId, fallback);
     };
+    context.contactMatches = [] { return MacContacts::shared().matches(); };
+    context.onContactsChanged = [](QObject* receiver, std::function<void()> changed) {
+        QObject::connect(&MacContacts::shared(), &MacContacts::revisionChanged, receiver, changed);
+        QObject::connect(&MacContacts::shared(), &MacContacts::matchesChanged, receiver, std::move(changed));
+    };
     context.myAvatarURL = [s]() -> std::optional<QString> {
         const auto user = s->auth().user();
         return user ? user->avatarUrl : std::nullopt;
@@ -60,15 +65,15 @@ ChatSearchContext ChatSearchWiring::context(AppServices& services, MainState& st
 
 ChatSearchPresenter* ChatSearchWiring::install(AppServices& services, MainState& state, QWidget* host)
 {
-    // The user's own channels the text takes, then the catalog's others, reconciled with
-    // what the discovery store knows of the user's memberships.
+    // The catalog's channels, reconciled with what the discovery store knows of the
+    // user's memberships.
     QPointer<AppServices> container(&services);
     DiscoverySearch::ChannelFetch fetch = [container](QString query,
                                                       TaskContext ctx) -> QCoro::Task<std::vector<FoundChannel>> {
         AccountScope* account = container ? container->accountScope() : nullptr;
         if (!account)
             co_return std::vector<FoundChannel>();
-        auto searching = account->channelDiscovery().searchChannels(std::move(query), std::move(ctx));
+        auto searching = account->channelDiscovery().searchCatalog(std::move(query), std::move(ctx));
         const std::vector<VamoChannel> found = co_await std::move(searching);
         std::vector<FoundChannel> rows;
         rows.reserve(found.size());
@@ -78,6 +83,19 @@ ChatSearchPresenter* ChatSearchWiring::install(AppServices& services, MainState&
         co_return rows;
     };
     auto* discovery = new DiscoverySearch(services.api(), std::move(fetch), host);
+    // The channels found follow each account's row actions and live membership events.
+    const auto follow = [container, discovery] {
+        AccountScope* account = container ? container->accountScope() : nullptr;
+        if (!account)
+            return;
+        QObject::connect(&account->channelDiscovery(), &ChannelDiscoveryStore::membershipApplied, discovery,
+                         [discovery](const ChannelMembershipUpdate& update) {
+                             discovery->applyMembership(update.channelId, update.pinned, update.muted,
+                                                        update.subscribed);
+                         });
+    };
+    follow();
+    QObject::connect(&services, &AppServices::accountStarted, discovery, follow);
     auto* presenter = new ChatSearchPresenter(context(services, state, discovery), host);
     QObject::connect(&services.auth(), &AuthSession::statusChanged, presenter, [presenter](AuthSession::Status status) {
         if (status != AuthSession::Status::authenticated)

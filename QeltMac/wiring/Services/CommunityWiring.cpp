@@ -6,7 +6,7 @@
 #include "CommunityServices/CommunityServices.h"
 #include "MainState/MainState.h"
 #include "SectionKit/FamilySections.h"
-#include "Services/AdminStorePorts.h"
+#include "AdminStorePorts/AdminStorePorts.h"
 #include "Services/AppServices.h"
 
 namespace qelt::CommunityWiring {
@@ -16,13 +16,14 @@ void install(AppServices& services, MainState& state)
     AppServices* s = &services;
     MainState* main = &state;
     FamilySections::setPage(FamilySection::announcements,
-                            [s, main](const QString& familyId, std::function<void()> closePane, QWidget* parent) {
-                                return announcementsPage(*s, *main, familyId, std::move(closePane), parent);
+                            [s, main](const QString& familyId, std::function<void()> closePane,
+                                      PaneNavigator* navigator, QWidget* parent) {
+                                return announcementsPage(*s, *main, familyId, std::move(closePane), navigator, parent);
                             });
 }
 
 QWidget* announcementsPage(AppServices& services, MainState& state, const QString& familyId,
-                           std::function<void()> closePane, QWidget* parent)
+                           std::function<void()> closePane, PaneNavigator* navigator, QWidget* parent)
 {
     CommunityServices* community = services.community().current();
     if (!community)
@@ -44,15 +45,15 @@ QWidget* announcementsPage(AppServices& services, MainState& state, const QStrin
     QPointer<MainState> main(&state);
     // The page the proposals chat is asked from; nothing opens once it is gone.
     auto page = std::make_shared<QPointer<QWidget>>();
-    links.openProposals = [main, closePane, page] {
-        startDetached([main, closePane, page]() -> QCoro::Task<void> {
-            auto opening = FamilySections::openSectionProposals(FamilySection::announcements, main, closePane,
+    links.openProposals = [main, closePane, page, family] {
+        startDetached([main, closePane, page, family]() -> QCoro::Task<void> {
+            auto opening = FamilySections::openSectionProposals(FamilySection::announcements, family, main, closePane,
                                                          [page] { return !page->isNull(); });
             co_await std::move(opening);
         });
     };
     auto* view = new AnnouncementsView(std::make_unique<StoreAnnouncements>(community->announcementsStore(std::move(family))),
-                                       std::move(links), parent);
+                                       std::move(links), navigator, parent);
     *page = view;
     return view;
 }

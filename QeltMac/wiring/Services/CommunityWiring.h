@@ -11,6 +11,7 @@ namespace qelt {
 
 class AppServices;
 class MainState;
+class PaneNavigator;
 
 namespace CommunityWiring {
 
@@ -18,7 +19,7 @@ namespace CommunityWiring {
 void install(AppServices& services, MainState& state);
 // None while signed out.
 QWidget* announcementsPage(AppServices& services, MainState& state, const QString& familyId,
-                           std::function<void()> closePane, QWidget* parent);
+                           std::function<void()> closePane, PaneNavigator* navigator, QWidget* parent);
 
 } // namespace CommunityWiring
 

@@ -139,7 +139,7 @@ std::shared_ptr<FamiliesContext> FamiliesWiring::makeContext(AppServices& servic
             return key == FamilySection::events ? CommunityPages::eventsPage(community, familyId, navigator)
                                                 : CommunityPages::pollsPage(community, familyId, navigator);
         }
-        return FamilySections::familySectionPage(key, familyId, *mainState, navigator.close(), nullptr);
+        return FamilySections::familySectionPage(key, familyId, *mainState, navigator.close(), nullptr, &navigator);
     };
     context->treePage = [container, mainState](const QString& familyId, const QString& familyName,
                                                PaneNavigator& navigator) -> QWidget* {

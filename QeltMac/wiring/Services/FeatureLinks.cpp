@@ -5,10 +5,7 @@
 
 #include <QtCore/QPointer>
 #include <QtGui/QDesktopServices>
-#include <QtGui/QIcon>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QLabel>
-#include <QtWidgets/QVBoxLayout>
 
 namespace qelt {
 
@@ -48,27 +45,6 @@ void UserCardRouter::setUserId(std::optional<QString> id)
         return;
     m_userId = std::move(id);
     Q_EMIT userIdChanged();
-}
-
-PendingScreen::PendingScreen(const QString& title, QWidget* parent) : QWidget(parent), m_title(title)
-{
-    setObjectName(QStringLiteral("pendingScreen"));
-    auto* layout = new QVBoxLayout(this);
-    auto* heading = new QLabel(title, this);
-    heading->setObjectName(QStringLiteral("title"));
-    QFont font = heading->font();
-    font.setBold(true);
-    heading->setFont(font);
-    layout->addWidget(heading);
-    layout->addStretch();
-    auto* hammer = new QLabel(this);
-    hammer->setPixmap(QIcon::fromTheme(QStringLiteral("applications-engineering")).pixmap(40, 40));
-    layout->addWidget(hammer, 0, Qt::AlignHCenter);
-    layout->addSpacing(12);
-    auto* text = new QLabel(FeatureLinks::inDevelopment, this);
-    text->setObjectName(QStringLiteral("notice"));
-    layout->addWidget(text, 0, Qt::AlignHCenter);
-    layout->addStretch();
 }
 
 QWidget* pageOrPending(const PageFactory& hook, const QString& title, QWidget* parent)

@@ -7,6 +7,7 @@
 
 #include "Account/DirectChatOpener.h"
 #include "Chats/ChatRoute.h"
+#include "ViewKit/PendingScreen.h"
 
 #include <QtCore/QString>
 #include <QtWidgets/QWidget>
@@ -69,7 +70,6 @@ struct FeatureLinks {
     // Opens through `openURL`, or with the system's handler while it is empty.
     void open(const QUrl& url) const;
 
-    static inline const QString inDevelopment = QStringLiteral("Экран в разработке");
     static inline const QString callsLater = QStringLiteral("Скоро в версии для Linux");
 };
 
@@ -101,17 +101,6 @@ Q_SIGNALS:
 
 private:
     std::optional<QString> m_userId;
-};
-
-// The placeholder page: the title, a hammer and "Экран в разработке".
-class PendingScreen final : public QWidget {
-    Q_OBJECT
-public:
-    explicit PendingScreen(const QString& title, QWidget* parent = nullptr);
-    QString title() const { return m_title; }
-
-private:
-    QString m_title;
 };
 
 // A page hook's page, or the placeholder titled like the page when the hook is empty.

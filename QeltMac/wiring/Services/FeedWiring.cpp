@@ -86,8 +86,8 @@ void attachSafety(SafetyPort& safety, FeedStore& store)
 QString savedNotice(int saved, int total)
 {
     if (saved == total)
-        return QStringLiteral("Сохранено файлов: ") + QString::number(saved);
-    return QStringLiteral("Сохранено файлов: %1 из %2. Остальные не удалось сохранить.").arg(saved).arg(total);
+        return QStringLiteral("Сохранено: ") + QString::number(saved);
+    return QStringLiteral("Сохранено %1 из %2. Остальные файлы не сохранены.").arg(saved).arg(total);
 }
 
 QCoro::Task<std::optional<QString>> saveMediaInFolder(Post post, QWidget* over)

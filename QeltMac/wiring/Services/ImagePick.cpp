@@ -26,9 +26,14 @@ SerialQueue& pictureWorker()
 
 } // namespace
 
+QString CrestImage::temporaryFolderPath()
+{
+    return QDir(AppPaths::cachesDirectory()).filePath(QStringLiteral("picture-uploads"));
+}
+
 QString CrestImage::temporaryFolder()
 {
-    const QString folder = QDir(AppPaths::cachesDirectory()).filePath(QStringLiteral("picture-uploads"));
+    const QString folder = temporaryFolderPath();
     AppPaths::makePrivateDirectory(folder);
     return folder;
 }

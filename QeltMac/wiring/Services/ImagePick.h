@@ -35,6 +35,8 @@ struct CrestImage {
     static QString prepare(const QString& source, int maxSide);
     // The application's private temporary folder, made when missing.
     static QString temporaryFolder();
+    // The same folder's path, made or not.
+    static QString temporaryFolderPath();
 };
 
 // The window-modal panel for one picture, then the picture prepared on a worker. None

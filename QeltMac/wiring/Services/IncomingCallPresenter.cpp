@@ -35,8 +35,6 @@ void IncomingCallPresenter::showIncoming(const IncomingCallInfo& info)
                 self->closed();
         });
     IncomingCallModel& model = *m_incoming;
-    // A call in a group chat is the group's: the panel and the window name it.
-    model.setGroupTitle(m_deps.groupTitle ? m_deps.groupTitle(info.roomId) : std::nullopt);
     m_panel->show(model);
     model.observe();
     // Closed at once (answered or declined a moment ago): nothing more to show.
@@ -92,7 +90,7 @@ void IncomingCallPresenter::declineFromNotice(const IncomingCallInfo& info)
 
 void IncomingCallPresenter::accepted(const IncomingCallInfo& info)
 {
-    const QString title = m_incoming ? m_incoming->title() : info.callerName;
+    const QString title = info.callerName;
     release();
     const auto& waiting = m_coordinator.incomingCall();
     if (waiting && waiting->roomId == info.roomId)

@@ -45,4 +45,12 @@ Action of(const QWidget* widget)
     return [](const QString&) {};
 }
 
+bool reaches(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (holderOf(w))
+            return true;
+    return false;
+}
+
 } // namespace qelt::MediaToast

@@ -20,5 +20,7 @@ void set(QWidget* scope, Action action);
 // The action of the nearest scope among the widget and its parents, else one that
 // does nothing.
 Action of(const QWidget* widget);
+// Whether the widget or one of its parents is a scope.
+bool reaches(const QWidget* widget);
 
 } // namespace qelt::MediaToast

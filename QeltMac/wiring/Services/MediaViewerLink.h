@@ -6,7 +6,7 @@
 
 #include "MediaCache/MediaFileService.h"
 #include "MediaViewer/MediaDownloads.h"
-#include "Services/AttachmentFileOpener.h"
+#include "ChatAttachments/AttachmentFileOpener.h"
 #include "MediaViewer/MediaViewerWindow.h"
 #include "Services/ServicePorts.h"
 

@@ -22,8 +22,9 @@
 #include "Services/ChatPaneWiring.h"
 #include "Services/ChatSearchWiring.h"
 #include "Services/StoreChatList.h"
+#include "Services/StoreTermsGate.h"
 #include "Services/FamiliesWiring.h"
-#include "Services/TermsGate.h"
+#include "Login/TermsGate.h"
 #include "SettingsViews/LegalViews.h"
 
 #include "Account/LegalStore.h"
@@ -257,7 +258,8 @@ void RootView::updateGate()
         // Over the main page, following its size.
         QWidget* main = pageWidget(RootPage::main);
         // Its "Выйти" is the application's one sign-out.
-        m_gate = new TermsGate(m_services.legal(), main, [services = QPointer<AppServices>(&m_services)] {
+        auto legal = std::make_unique<StoreTermsGate>(m_services.legal());
+        m_gate = new TermsGate(std::move(legal), main, [services = QPointer<AppServices>(&m_services)] {
             if (services)
                 [](QPointer<AppServices> services) -> QCoro::Task<void> {
                     co_await services->signOut();

@@ -1,44 +1,15 @@
 #include "Services/SettingsWindowHost.h"
 
 #include "Account/AuthSession.h"
-#include "MainState/MainState.h"
 #include "Services/FeatureLinks.h"
+#include "SettingsViews/SettingsTopWindow.h"
 
 #include <QtGui/QAction>
-#include <QtGui/QKeyEvent>
-#include <QtGui/QShortcut>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QVBoxLayout>
 
 namespace qelt {
-
-namespace {
-
-// The window closes on an Escape that nothing inside it took: a page that can go back
-// or a menu that is open keeps the key.
-class SettingsTopWindow final : public QWidget {
-public:
-    SettingsTopWindow() : QWidget(nullptr, Qt::Window)
-    {
-        // As in the main window; the main window's own command does not reach this one.
-        auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
-        close->setContext(Qt::WindowShortcut);
-        connect(close, &QShortcut::activated, this, &QWidget::close);
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-            close();
-            return;
-        }
-        QWidget::keyPressEvent(event);
-    }
-};
-
-} // namespace
 
 SettingsWindowHost::SettingsWindowHost(ContentFactory content, QObject* parent)
     : QObject(parent), m_content(std::move(content))
@@ -70,14 +41,6 @@ void SettingsWindowHost::show()
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
-}
-
-void SettingsWindowHost::follow(MainState& state)
-{
-    connect(&state, &MainState::requested, this, [this](MainState::Request request) {
-        if (request == MainState::Request::openSettings)
-            show();
-    });
 }
 
 void SettingsWindowHost::closeWith(AuthSession& auth)

@@ -2,9 +2,9 @@
 // The settings window: one top-level window, made when it is first asked for and
 // brought forward on later asks; closing it releases it. It shows the settings
 // pages, or the pending page while they are not built, under the main window's
-// theme, at least 760 x 560 and first 860 x 640, titled as its heading. Every way in
-// reaches it: "Правка" → "Настройки…" (Ctrl+,), the rail's gear and "Вид" → "Настройки"
-// (the main state's openSettings). Escape (when the page shown has no use for it) and
+// theme, at least 760 x 560 and first 860 x 640, titled as its heading, a frame to a
+// screen reader. "Правка" → "Настройки…" (Ctrl+,) opens it; the rail's gear and "Вид" →
+// "Настройки" show the same pages in the main window's settings section. Escape (when the page shown has no use for it) and
 // Ctrl+W close it, and so does the sign-out; Ctrl+Q quits from it as from the main window.
 
 #include "Account/SettingsTexts.h"
@@ -22,7 +22,6 @@ class QMenuBar;
 namespace qelt {
 
 class AuthSession;
-class MainState;
 
 class SettingsWindowHost final : public QObject {
     Q_OBJECT
@@ -39,8 +38,6 @@ public:
     // Shows the window, made once while it is open.
     void show();
     QWidget* window() const { return m_window; }
-    // Shows the window on the state's openSettings request.
-    void follow(MainState& state);
     // Closes the window when the account signs out: its pages are that account's.
     void closeWith(AuthSession& auth);
     // Adds "Настройки…" to the bar's "Правка" menu and its shortcut to the window.

@@ -1,6 +1,6 @@
 #include "Services/SettingsWiring.h"
 
-#include "Services/AdminStorePorts.h"
+#include "AdminStorePorts/AdminStorePorts.h"
 #include "Services/AppServices.h"
 #include "Services/ChatSearchWiring.h"
 #include "Services/DesktopNotifier.h"

@@ -13,7 +13,7 @@
 #include "TreeForms/PersonSheetView.h"
 #include "TreeScreen/TreeScreen.h"
 #include "TreeStores/FormalTreeStore.h"
-#include "Services/TreeStorePorts.h"
+#include "TreeStorePorts/TreeStorePorts.h"
 #include "TreeStores/KinTreeModel.h"
 #include "TreeStores/KinTreeStore.h"
 #include "Trees/TreeText.h"

@@ -7,7 +7,7 @@
 // laid out once, as the bound is defined.
 
 #include "Admin/AdminReportsScreen.h"
-#include "Services/AdminStorePorts.h"
+#include "AdminStorePorts/AdminStorePorts.h"
 #include "../../BareList.h"
 #include "../../PairedTimes.h"
 #include "SafetyStores/AdminReportsStore.h"

@@ -5,7 +5,7 @@
 // against QImageReader's scaled decode of it alone (target: at most 1.5x). Ratios are
 // medians of per-iteration pairs, as the load drifts.
 
-#include "Services/MediaImageRequest.h"
+#include "ChatAttachments/MediaImageRequest.h"
 
 #include "Media/MediaFileCache.h"
 #include "MediaCache/MediaFileService.h"

@@ -14,7 +14,7 @@
 #include "MediaCache/MediaFileService.h"
 #include "MediaViewer/MediaViewerView.h"
 #include "MediaViewer/MediaViewerWindow.h"
-#include "Services/MediaImageRequest.h"
+#include "ChatAttachments/MediaImageRequest.h"
 #include "Services/MediaViewerLink.h"
 
 #include "../../PairedTimes.h"

@@ -66,6 +66,11 @@ Input::Input(const std::string& display) : m_display(display)
     m_xdo = xdo_new(display.c_str());
     if (!m_xdo)
         throw std::runtime_error("cannot open the display " + display + " for input");
+    // A key stays down for as long as the driver is kept from its release (a loaded machine),
+    // and the server repeats it meanwhile to whichever window has the focus: a Ctrl+Q for one
+    // program reached the others once it had quit.
+    XAutoRepeatOff(m_xdo->xdpy);
+    XFlush(m_xdo->xdpy);
 }
 
 Input::~Input()

@@ -77,7 +77,7 @@ Element KeyWalk::startWithKeys(Person& who, const Walk& walk)
 void KeyWalk::chooseTheme(Person& who, bool dark)
 {
     key(who, "ctrl+comma");
-    const Element settings = waitFor(who, named("filler", "Настройки"));
+    const Element settings = waitFor(who, named("frame", "Настройки"));
     tabTo(who, button("Оформление"));
     key(who, "space");
     const std::string mode = dark ? "Всегда тёмная" : "Всегда светлая";
@@ -91,7 +91,7 @@ void KeyWalk::chooseTheme(Person& who, bool dark)
         },
         "the settings window to turn " + std::string(dark ? "dark" : "light") + " after «" + mode + "»");
     key(who, "Escape");
-    waitGone(who, named("filler", "Настройки"));
+    waitGone(who, named("frame", "Настройки"));
 }
 
 Element KeyWalk::focused(Person& who)

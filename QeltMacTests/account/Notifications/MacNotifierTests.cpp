@@ -183,11 +183,11 @@ TEST(MacNotifier, TheNoticeShowsItsSendersPictureOnlyWhereThePolicyAllows)
         {"allowed", [](Fixture&) {}, newMessage(QStringLiteral("m1")), QStringLiteral("Аня: Привет"), true},
         {"previews off here", [](Fixture& f) { f.prefs.showPreview = false; }, newMessage(QStringLiteral("m1")),
          QStringLiteral("Новое сообщение"), false},
-        // The server's own word on the preview is the same rule's.
         {"the server hides the preview", [](Fixture&) {}, withKey("privacyHidden", "2"),
          QStringLiteral("Новое сообщение"), false},
-        {"the server's \"no\" hides as well", [](Fixture&) {}, withKey("hidePreview", "\"no\""),
-         QStringLiteral("Новое сообщение"), false},
+        // "no" does not say to hide the text; the picture waits for a value that says to show.
+        {"the server's \"no\" shows the text, not the picture", [](Fixture&) {}, withKey("hidePreview", "\"no\""),
+         QStringLiteral("Аня: Привет"), false},
         {"the server's false hides nothing", [](Fixture&) {}, withKey("hidePreview", "false"),
          QStringLiteral("Аня: Привет"), true},
         {"no record of the account", [](Fixture& f) { f.snapshot.reset(); }, newMessage(QStringLiteral("m1")),

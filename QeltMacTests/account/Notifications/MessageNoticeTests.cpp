@@ -202,8 +202,9 @@ TEST(MessageNotice, OneRuleHidesThePreviewWhoeverAsks)
         {"the server's \"1\"", R"({"previewHidden":"1"})", true, true},
         {"the server's non-zero number", R"({"privacyHidden":2})", true, true},
         {"the server's zero", R"({"privacyHidden":0})", true, false},
-        // Any other word hides too, as the identity check reads it: both rules agree.
-        {"the server's \"yes\"", R"({"hidePreview":"yes"})", true, true},
+        // Only "true" and "1" say to hide; any other word is passed over.
+        {"the server's \"yes\"", R"({"hidePreview":"yes"})", true, false},
+        {"the server's null", R"({"hidePreview":null})", true, false},
         {"the server's \"false\"", R"({"hidePreview":"False"})", true, false},
         {"the server's false does not undo the preference", R"({"hidePreview":false})", false, true},
     };

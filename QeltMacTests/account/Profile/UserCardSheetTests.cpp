@@ -142,6 +142,10 @@ TEST_F(UserCardSheetTest, BlockAsksFirstAndUnblockGoesAtOnce)
     ASSERT_TRUE(loaded(*s));
     ASSERT_TRUE(s->blockButton());
     EXPECT_EQ(s->blockButton()->text(), UserCardSheet::blockText);
+    ASSERT_TRUE(s->callButton());
+    EXPECT_EQ(s->callButton()->toolTip(), QStringLiteral("Голосовой звонок"));
+    ASSERT_TRUE(s->writeButton());
+    EXPECT_EQ(s->writeButton()->toolTip(), QStringLiteral("Открыть личный чат"));
     QTest::mouseClick(s->blockButton(), Qt::LeftButton);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked.front().id, QStringLiteral("u2"));

@@ -264,10 +264,11 @@ TEST_F(SecurityPagesTest, ThePasswordFormEnablesItsButtonWithBothFieldsAndReturn
     form.currentField()->setText(QStringLiteral("x"));
     EXPECT_TRUE(form.confirmButton()->isEnabled());
     form.currentField()->clear();
-    // Return in the current field moves on; in the new one it hands over what is there.
+    // Return in the current field does nothing; in the new one it hands over what is there.
+    form.currentField()->setFocus();
     QTest::keyClick(form.currentField(), Qt::Key_Return);
     EXPECT_TRUE(done.empty());
-    EXPECT_TRUE(form.newField()->hasFocus());
+    EXPECT_TRUE(form.currentField()->hasFocus());
     QTest::keyClick(form.newField(), Qt::Key_Return);
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(done[0], (ChangePasswordForm::Pair{QString(), QStringLiteral("12345")}));

@@ -1,13 +1,17 @@
 #include "CallScreen/CallOverlays.h"
 
+#include "CallScreen/CallChrome.h"
 #include "CallScreen/CallSymbolButton.h"
+#include "CallScreen/DirectAudioStage.h"
 #include "CallScreen/FixedCallScreenControls.h"
 #include "CallScreen/StageArea.h"
 #include "CallViews/LinkDiagramCard.h"
 #include "CallViews/PressDimStyle.h"
 #include "CallViews/CallViewColors.h"
+#include "Harness/AccessibleTree.h"
 #include "ScreenTestParts.h"
 
+#include <QtGui/QAccessible>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QWindow>
@@ -283,4 +287,34 @@ TEST(LinkDiagramLayer, TheStripsFlagShowsTheCallsReportAndTheCloseButtonTakesItA
     card->closeButton()->click();
     EXPECT_FALSE(controls.diagramOpen());
     EXPECT_FALSE(card->isVisible());
+}
+
+// A screen reader finds each banner as a text in the screen's tree, not as an empty filler,
+// and the other side's muted microphone as its own text beside the avatar.
+TEST(CallBannerView, TheBannersAndTheMutedPillAreTextsInTheTree)
+{
+    QWidget screen;
+    screen.resize(600, 500);
+    auto* banner = new CallBannerView(Banner::trouble(NetTroubleCause::noServer), &screen);
+    banner->setGeometry(10, 10, 380, banner->heightForWidth(380));
+    auto* hold = new CallHoldBanner(true, false, &screen);
+    hold->setGeometry(10, 100, 380, hold->heightForWidth(380));
+    DirectAudioStage::Values values;
+    values.name = QStringLiteral("Мама");
+    values.peerMuted = true;
+    auto* stage = new DirectAudioStage(values, &screen);
+    stage->setGeometry(0, 220, 600, 280);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    const QStringList texts = test::accessibleNames(&screen, QAccessible::StaticText);
+    EXPECT_TRUE(texts.contains(Banner::trouble(NetTroubleCause::noServer).text())) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(hold->accessibleName())) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(CallUI::Chrome::peerMutedLine)) << texts.join(u'|').toStdString();
+    // Where the pill is drawn, and gone with it.
+    QAccessibleInterface* pill = test::findAccessible(stage, QAccessible::StaticText, CallUI::Chrome::peerMutedLine);
+    ASSERT_TRUE(pill);
+    EXPECT_EQ(pill->rect(), QRect(stage->mapToGlobal(stage->pillRect().topLeft()), stage->pillRect().size()));
+    values.peerMuted = false;
+    stage->setValues(values);
+    EXPECT_FALSE(test::accessibleNames(&screen, QAccessible::StaticText).contains(CallUI::Chrome::peerMutedLine));
 }

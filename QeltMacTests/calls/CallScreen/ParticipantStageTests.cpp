@@ -465,7 +465,11 @@ TEST(ParticipantStage, APersonWhoLeavesTakesTheTileAndItsSinkWithThem)
 {
     VideoStageRig rig;
     ASSERT_TRUE(framesShow(*rig.guest, *rig.stage->cell(QStringLiteral("u1"))));
-    QPointer<VideoTrackView> view = rig.stage->cell(QStringLiteral("u1"))->findChild<VideoTrackView*>();
+    // The track's view has no meta-object of its own (findChild would take any widget): by its type.
+    QPointer<QWidget> view;
+    for (QWidget* child : rig.stage->cell(QStringLiteral("u1"))->findChildren<QWidget*>())
+        if (!view && dynamic_cast<VideoTrackView*>(child))
+            view = child;
     ASSERT_TRUE(view);
 
     rig.controls.state.values.peers.removeFirst();

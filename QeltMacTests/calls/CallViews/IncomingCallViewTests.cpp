@@ -28,8 +28,7 @@ struct Rig {
     std::unique_ptr<IncomingCallModel> model;
     std::unique_ptr<IncomingCallView> view;
 
-    explicit Rig(bool video, QString name = QStringLiteral("Борис"), MacContacts* contacts = nullptr,
-                 std::optional<QString> group = std::nullopt)
+    explicit Rig(bool video, QString name = QStringLiteral("Борис"), MacContacts* contacts = nullptr)
     {
         IncomingCallActions actions;
         actions.emit = [this](const QString& event, const JSONValue&) { sent << event; };
@@ -37,7 +36,6 @@ struct Rig {
             IncomingCallInfo::make(QStringLiteral("room-1"), QStringLiteral("call-7"), std::move(name), video,
                                    QStringLiteral("u2")),
             std::nullopt, actions, [this](const IncomingCallInfo& info) { accepted = info; }, [this] { ++closes; });
-        model->setGroupTitle(std::move(group));
         view = std::make_unique<IncomingCallView>(*model, nullptr, contacts);
         view->show();
     }
@@ -127,12 +125,12 @@ TEST(IncomingCallView, ALongNameWrapsToASecondLineAndIsThenCut)
     EXPECT_GT(longName.view->height(), shortName.view->height());
 }
 
-// A call in a group chat is named after the group; the line under it says who calls.
-TEST(IncomingCallView, AGroupCallNamesTheGroupAndTheCaller)
+// The panel names the caller, and the line under it the kind of call.
+TEST(IncomingCallView, NamesTheCallerAndTheKindOfCall)
 {
-    Rig group(false, QStringLiteral("Анна"), nullptr, QStringLiteral("Семья"));
-    EXPECT_EQ(group.view->nameLines(), QStringList{u"Семья"_qs});
-    EXPECT_EQ(group.view->kindLine(), QStringLiteral("Входящий звонок · Анна"));
+    Rig voice(false, QStringLiteral("Анна"));
+    EXPECT_EQ(voice.view->nameLines(), QStringList{u"Анна"_qs});
+    EXPECT_EQ(voice.view->kindLine(), QStringLiteral("Входящий звонок"));
     Rig direct(true, QStringLiteral("Анна"));
     EXPECT_EQ(direct.view->nameLines(), QStringList{u"Анна"_qs});
     EXPECT_EQ(direct.view->kindLine(), QStringLiteral("Входящий видеозвонок"));

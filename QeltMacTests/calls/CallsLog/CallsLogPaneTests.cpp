@@ -381,7 +381,8 @@ TEST(CallsLogView, TheRowReachedByTheKeyboardIsOutlinedAndSpaceOrReturnAsksToCal
     pressPrompt(*view, CallUI::RecallPrompt::cancel);
 }
 
-// A screen reader meets each row as it is painted: what it says (a missed call as missed),
+// A screen reader meets each row as it is painted: what it says (a missed call as missed, the
+// time it shows),
 // its call button inside it where it is drawn, and a press and a menu as the mouse has.
 TEST(CallsLogView, AScreenReaderReadsEachRowWithItsCallButton)
 {
@@ -402,9 +403,10 @@ TEST(CallsLogView, AScreenReaderReadsEachRowWithItsCallButton)
         QString button;
     };
     const Case cases[] = {
-        {QStringLiteral("Соседи, Входящий Аудиовызов VAMO (3), Звонил: Пётр"), QStringLiteral("Позвонить")},
-        {QStringLiteral("Сергей, Пропущенный Видеовызов VAMO"), QStringLiteral("Видеозвонок")},
-        {QStringLiteral("Поддержка, Входящий Аудиовызов VAMO"), QString()},
+        // The time each row shows is read last.
+        {QStringLiteral("Соседи, Входящий Аудиовызов VAMO (3), Звонил: Пётр, 23:49"), QStringLiteral("Позвонить")},
+        {QStringLiteral("Сергей, Пропущенный Видеовызов VAMO, 23:19"), QStringLiteral("Видеозвонок")},
+        {QStringLiteral("Поддержка, Входящий Аудиовызов VAMO, 23:09"), QString()},
     };
     const QRect shown(view->listView()->viewport()->mapToGlobal(QPoint(0, 0)), view->listView()->viewport()->size());
     for (std::size_t i = 0; i < rows.size(); ++i) {

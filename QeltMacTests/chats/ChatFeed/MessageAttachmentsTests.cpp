@@ -341,19 +341,42 @@ TEST(MessageAttachmentsLayout, OnePictureKeepsItsRatioAnAlbumIsAGridAndTheRestAr
     };
     for (const Album& c : {Album{2, 2, {300, 149}, {}}, Album{3, 3, {300, 300}, {}}, Album{4, 4, {300, 300}, {}},
                            Album{7, 4, {300, 300}, u"+3"_qs}}) {
-        std::vector<Attachment> pictures(std::size_t(c.pictures), make(u"image"_qs, u"/p.jpg"_qs));
-        pictures[1].kind = u"video"_qs;
-        pictures[1].durationMs = 65'000;
+        const std::vector<Attachment> pictures(std::size_t(c.pictures), make(u"image"_qs, u"/p.jpg"_qs));
         const MessageAttachmentsLayout album(pictures, {}, style, 500);
         SCOPED_TRACE(c.pictures);
         ASSERT_EQ(album.tiles().size(), c.tiles);
         EXPECT_EQ(album.size(), c.size);
         EXPECT_EQ(album.tiles()[0].rect, QRectF(0, 0, 149, 149));
-        EXPECT_EQ(album.tiles()[1].kind, AttachmentTile::Kind::video);
-        EXPECT_EQ(album.tiles()[1].detail, u"1:05"_qs);
         EXPECT_EQ(album.tiles().back().badge, c.badge);
+        EXPECT_EQ(album.albumCount(), c.pictures);
         for (std::size_t k = 0; k < album.tiles().size(); ++k)
-            EXPECT_EQ(AttachmentRules::tileToolTip(album.tiles()[k], c.pictures), QStringLiteral("Фото %1 из %2").arg(k + 1).arg(c.pictures));
+            EXPECT_EQ(AttachmentRules::tileToolTip(album.tiles()[k], album.albumCount()),
+                      QStringLiteral("Фото %1 из %2").arg(k + 1).arg(c.pictures));
+    }
+    // An album holds photos only: a video among them stands after it as a tile of its own,
+    // telling its duration and saying «Смотреть видео»; a GIF stands above it.
+    {
+        std::vector<Attachment> mixed(4, make(u"image"_qs, u"/p.jpg"_qs));
+        mixed[0].kind = u"video"_qs;
+        mixed[0].durationMs = 65'000;
+        mixed[3].url = u"/funny.gif"_qs;
+        mixed[3].mime = u"image/gif"_qs;
+        const MessageAttachmentsLayout album(mixed, {}, style, 500);
+        ASSERT_EQ(album.tiles().size(), 4u);
+        EXPECT_TRUE(album.tiles()[0].animated);
+        EXPECT_EQ(album.tiles()[0].index, 3u);
+        EXPECT_EQ(album.tiles()[1].index, 1u);
+        EXPECT_EQ(album.tiles()[2].index, 2u);
+        EXPECT_EQ(album.albumCount(), 2);
+        EXPECT_EQ(AttachmentRules::tileToolTip(album.tiles()[2], album.albumCount()), u"Фото 2 из 2"_qs);
+        const AttachmentTile& video = album.tiles()[3];
+        EXPECT_EQ(video.kind, AttachmentTile::Kind::video);
+        EXPECT_EQ(video.index, 0u);
+        EXPECT_EQ(video.albumPosition, -1);
+        EXPECT_EQ(video.detail, u"1:05"_qs);
+        EXPECT_EQ(video.rect.size(), QSizeF(300, 190));
+        EXPECT_GT(video.rect.top(), album.tiles()[2].rect.bottom());
+        EXPECT_EQ(AttachmentRules::tileToolTip(video, album.albumCount()), u"Смотреть видео"_qs);
     }
     // Three: the second row holds one picture and an empty space that opens nothing.
     const MessageAttachmentsLayout three(std::vector<Attachment>(3, make(u"image"_qs, u"/p.jpg"_qs)), {}, style, 500);
@@ -566,10 +589,10 @@ TEST(MessageAttachmentsLayout, AMessageStillOnThisComputerShowsEachFileInOrderWi
          {make(u"video"_qs, u"file:///tmp/send/clip.mp4"_qs), make(u"image"_qs, localPhoto)},
          ChatMessage::Status::sending,
          {{K::video, 0, true, {}}, {K::photo, 1, true, {}}}},
-        {"sent with server addresses: the normal album, no rings",
+        {"sent with server addresses: the photo first, then the video's own tile, no rings",
          {make(u"video"_qs, u"https://media.test/clip.mp4"_qs), make(u"image"_qs, u"https://media.test/p.jpg"_qs)},
          ChatMessage::Status::sent,
-         {{K::video, 0, false, {}}, {K::photo, 1, false, {}}}},
+         {{K::photo, 1, false, {}}, {K::video, 0, false, {}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

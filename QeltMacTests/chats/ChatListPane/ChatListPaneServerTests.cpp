@@ -160,7 +160,7 @@ TEST_F(ListPaneServerTest, EachRowActionReachesTheServerAndTheRowFollows)
     ASSERT_TRUE(eventually(
         [&] { return requested("POST", "/api/chats/lp-work/unread") && row("chat:lp-work")->chat.markedUnread; }));
 
-    choose("chat:lp-peer", "Заблокировать пользователя «Борис»");
+    choose("chat:lp-peer", "Заблокировать Борис");
     ASSERT_TRUE(eventually([&] { return requested("POST", "/api/users/u2/block"); }));
     ASSERT_TRUE(eventually([&] { return pane->toast()->message().has_value(); }));
 

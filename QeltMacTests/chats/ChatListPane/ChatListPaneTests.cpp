@@ -625,6 +625,31 @@ TEST_F(PaneFixture, TheKeyboardReachesTheRowsWhichShowTheirFocusAndOpenByReturnO
     EXPECT_NE(edge(2), accent);
 }
 
+// The empty favourites say «Нажмите на чат и держите, затем — сердечко»: a held press opens
+// the row's menu, whose favourites entry wears the heart, and its release opens no chat.
+TEST_F(PaneFixture, AHeldPressOpensTheRowsMenuWithTheHeart)
+{
+    list.setChats(std::vector<ChatSummary>{chat("a", 5), chat("b", 60)});
+    makePane();
+    pane->resize(400, 600);
+    pane->show();
+    QListView* view = pane->listView();
+    const QPoint at = view->visualRect(view->model()->index(1, 0)).center();
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(eventually([&] { return pane->rowMenu() != nullptr; }));
+    QAction* heart = menuAction(pane->rowMenu(), "Добавить в Избранное");
+    ASSERT_NE(heart, nullptr);
+    EXPECT_FALSE(heart->icon().isNull());
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_FALSE(state.openChat());
+    pane->rowMenu()->close();
+
+    // A short click still opens the chat and no menu.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(state.openChat());
+    EXPECT_EQ(state.openChat()->chatId, "b");
+}
+
 TEST_F(PaneFixture, AScreenReaderHearsTheListByItsHeadingAndEachRowsTimeAndUnreadCount)
 {
     ChatSummary unread = chat("a", 5);
@@ -830,7 +855,7 @@ TEST_F(PaneFixture, TheRowMenuRunsActionsAndShowsTheirText)
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menuTitles(menu),
               (QStringList{"Открыть", "-", "Прочитано", "Закрепить", "В архив", "-", "Без звука", "Данные контакта",
-                           "Добавить в Избранное", "Очистить чат", "-", "Заблокировать пользователя «Борис»",
+                           "Добавить в Избранное", "Очистить чат", "-", "Заблокировать Борис",
                            "Удалить чат"}));
     runner.answer = QStringLiteral("Чат в архиве");
     menuAction(menu, "В архив")->trigger();
@@ -878,6 +903,14 @@ TEST_F(PaneFixture, DeletingTheOpenChatAsksFirstAndClosesItBeforeTheRequest)
     ASSERT_NE(dialog, nullptr);
     // The destructive button stands first, "Отмена" second.
     EXPECT_LT(dialog->destructiveButton()->x(), dialog->cancelButton()->x());
+    // It cannot be resized (no window manager's grip along its bottom), and holds its text and buttons whole.
+    EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+    dialog->show();
+    QCoreApplication::processEvents();
+    const QLabel* text = dialog->findChild<QLabel*>(QStringLiteral("confirmText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+    EXPECT_LE(dialog->cancelButton()->geometry().bottom(), dialog->height());
     EXPECT_EQ(dialog->destructiveButton()->text(), "Удалить");
     QTest::mouseClick(dialog->destructiveButton(), Qt::LeftButton);
     ASSERT_TRUE(eventually([&] { return runner.actions.size() == 1; }));

@@ -9,6 +9,8 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtGui/QStaticText>
+#include <QtCore/QStringListModel>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -106,7 +108,7 @@ TEST(ChatListRules, ContentAndEmptyWording)
         {false, ChatFilter::all, "Нет личных чатов", true},
         {false, ChatFilter::unread, "Все сообщения прочитаны", false},
         {false, ChatFilter::favorites,
-         "Нет избранных чатов. Щёлкните по чату правой кнопкой и выберите «Добавить в Избранное»", false},
+         "Нет избранных чатов. Нажмите на чат и держите, затем — сердечко", false},
         {false, ChatFilter::groups, "Нет групповых чатов", false},
         {false, ChatFilter::channels, "Нет каналов", false},
     };
@@ -189,7 +191,7 @@ TEST(ChatListMenus, ChatMenuEntries)
     direct.markedUnread = true;
     EXPECT_EQ(titles(ChatListMenus::chat(direct, false, QStringLiteral("me"))),
               (QStringList{"Открыть", "-", "Прочитано", "Закрепить", "В архив", "-", "Без звука", "Данные контакта",
-                           "Добавить в Избранное", "Очистить чат", "-", "Заблокировать пользователя «Борис»",
+                           "Добавить в Избранное", "Очистить чат", "-", "Заблокировать Борис",
                            "Удалить чат"}));
 
     ChatSummary group = chat("g", 1);
@@ -204,9 +206,9 @@ TEST(ChatListMenus, ChatMenuEntries)
     untitled.title.reset();
     untitled.peerBlocked = true;
     const std::vector<ChatMenuEntry> entries = ChatListMenus::chat(untitled, false, QStringLiteral("me"));
-    EXPECT_EQ(entries[entries.size() - 2].title, "Разблокировать пользователя «Чат»");
+    EXPECT_EQ(entries[entries.size() - 2].title, "Разблокировать Чат");
     EXPECT_TRUE(entries[entries.size() - 2].destructive);
-    EXPECT_EQ(ChatSwipeRules::confirm(MoreItem::block, untitled)->title, "Заблокировать пользователя «Чат»?");
+    EXPECT_EQ(ChatSwipeRules::confirm(MoreItem::block, untitled)->title, "Заблокировать Чат?");
 }
 
 TEST(ChatListMenus, NoBlockEntryForOneselfOrTheSystemAccount)
@@ -543,4 +545,32 @@ TEST(ChatRowDelegate, ARowsAvatarGlowsOnlyForAOneToOneChatsUnblockedOnlinePeer)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ChatRowDelegate::avatarLook(c.chat, c.person).glow, c.glow);
     }
+}
+
+// A click opens the row it pressed even when the list moved that row before the release (the
+// chat just left takes its draft and moves up): the row under the release is another by then.
+TEST(ChatRowList, AClickGoesToThePressedRowThoughTheListMovedItMeanwhile)
+{
+    QStringListModel model(QStringList{u"Сергей"_qs, u"Мама"_qs, u"Новости семьи"_qs});
+    ChatRowList list;
+    list.setModel(&model);
+    list.resize(300, 300);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    std::vector<QString> clicked;
+    QObject::connect(&list, &ChatRowList::rowClicked, &list,
+                     [&](const QModelIndex& index) { clicked.push_back(index.data().toString()); });
+    const QPoint at = list.visualRect(model.index(2)).center();
+    QTest::mousePress(list.viewport(), Qt::LeftButton, {}, at);
+    // A row comes in above it between the press and the release.
+    model.insertRows(0, 1);
+    model.setData(model.index(0), u"Черновик"_qs);
+    QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(clicked, std::vector<QString>{u"Новости семьи"_qs});
+    // A plain click, and a drag that is no click.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(model.index(1)).center());
+    EXPECT_EQ(clicked.back(), u"Сергей"_qs);
+    QTest::mousePress(list.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, at + QPoint(0, 60));
+    EXPECT_EQ(clicked.size(), 2u);
 }

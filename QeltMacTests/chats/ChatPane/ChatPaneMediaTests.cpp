@@ -265,6 +265,57 @@ TEST_F(ChatPaneMedia, TheAttachButtonOpensTheMediaAndTheFilePanels)
     }
 }
 
+// The keys alone: Enter on a tile opens it as Space does, Escape closes the menu and gives
+// the keys back, and a click beside it closes it as it closes a popup.
+TEST_F(ChatPaneMedia, EnterOpensTheFocusedAttachmentTileAndEscapeOrAClickBesideClosesTheMenu)
+{
+    SendingRoom room;
+    ChatPane pane(ChatRoute::make(u"c1"_qs, u"Аня"_qs, u"u2"_qs, u"direct"_qs), &room);
+    pane.resize(600, 500);
+    pane.show();
+    pane.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pane));
+    QAbstractButton* attach = pane.composer()->attachButton();
+    const auto open = [&] {
+        attach->click();
+        QCoreApplication::processEvents();
+        return pane.attachMenu();
+    };
+    const auto closed = [&] {
+        return QTest::qWaitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !pane.attachMenu();
+        });
+    };
+
+    attach->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(open());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(QApplication::focusWidget(), attach) << "the keys go back to «+»";
+
+    ASSERT_TRUE(open());
+    QTest::mouseClick(pane.textField(), Qt::LeftButton);
+    EXPECT_TRUE(closed());
+
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(key);
+        ComposerAttachmentsMenu* menu = open();
+        ASSERT_TRUE(menu);
+        ComposerAttachmentTile* tile = menu->tile(ComposerAttachmentsMenu::Entry::file);
+        tile->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(tile, Qt::Key(key));
+        EXPECT_TRUE(closed());
+        QPointer<QFileDialog> dialog;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = openPanel(*pane.window())); }));
+        EXPECT_EQ(dialog->windowTitle(), ChatMediaController::filePanelTitle);
+        dialog->reject();
+        // The panel's pick ends on the turn after it closes.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !openPanel(*pane.window()); }));
+        QTest::qWait(50);
+    }
+}
+
 // The chat closes while its send waits before a video: the video and the file after it
 // still reach the chat, which closes and goes only then.
 // The attachments popup as a screen reader meets it: named as the button that opened it,
@@ -289,6 +340,11 @@ TEST_F(ChatPaneMedia, AScreenReaderReachesAndPressesTheAttachmentTiles)
     EXPECT_EQ(test::accessibleNames(menu, QAccessible::Button),
               (QStringList{ChatPane::galleryText, ChatPane::fileText, ChatPane::contactText}));
     EXPECT_EQ(QApplication::focusWidget(), menu->tile(ComposerAttachmentsMenu::Entry::gallery));
+    // In the application's tree, under the window, not only in the focus events.
+    QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+    ASSERT_TRUE(application);
+    for (const QString& title : {ChatPane::galleryText, ChatPane::fileText, ChatPane::contactText})
+        EXPECT_TRUE(test::findAccessible(application, QAccessible::Button, title)) << title.toStdString();
     QAccessibleInterface* file = test::findAccessible(menu, QAccessible::Button, ChatPane::fileText);
     ASSERT_TRUE(file && file->actionInterface());
     file->actionInterface()->doAction(QAccessibleActionInterface::pressAction());

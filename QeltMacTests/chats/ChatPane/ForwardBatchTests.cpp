@@ -69,14 +69,16 @@ protected:
             n += seen.path.endsWith(u"/messages");
         return n;
     }
-    // Runs the sheet's send to its end.
+    // Runs the sheet's send to its end; a finish after that is not this send's.
     bool sendAndWait(RecipientsSheet& s)
     {
         std::optional<bool> delivered;
-        QObject::connect(&s, &RecipientsSheet::runFinished, &s, [&](bool done) { delivered = done; });
+        const QMetaObject::Connection finished =
+            QObject::connect(&s, &RecipientsSheet::runFinished, &s, [&](bool done) { delivered = done; });
         s.send();
         for (int i = 0; i < 100 && !delivered; ++i)
             QApplication::processEvents();
+        QObject::disconnect(finished);
         return delivered.value_or(false);
     }
 
@@ -103,9 +105,8 @@ TEST_F(ForwardBatchTest, ASignOutWhileASendWaitsForItsAnswerSendsNothingMore)
     EXPECT_TRUE(s->isVisible());
     EXPECT_EQ(s->batch()->completedCount(), 0);
     EXPECT_EQ(s->errorLabel()->text(), RecipientBatch::unavailableText);
-    // A second press under the new sign-in sends nothing either.
-    s->send();
-    QApplication::processEvents();
+    // A second press under the new sign-in sends nothing either, waited for to its end.
+    EXPECT_FALSE(sendAndWait(*s));
     EXPECT_EQ(posts(), 1);
 }
 

@@ -190,6 +190,46 @@ TEST_F(GlobalSearchDialogTest, ChipsTintTheChosenCategoryAndSearchAtOnce)
     EXPECT_TRUE(find<QWidget>(u"clearRecents"_qs));
 }
 
+// The chips need not all fit the window's width: the last one, cut at the edge, comes into
+// view with the wheel of a mouse that has no sideways wheel, and with the keys.
+TEST_F(GlobalSearchDialogTest, TheWheelAndTheKeysBringTheLastChipIntoView)
+{
+    auto* strip = find<QScrollArea>(u"chipStrip"_qs);
+    ASSERT_TRUE(strip);
+    QToolButton* last = find<QToolButton>(u"chip-event"_qs);
+    ASSERT_TRUE(last);
+    const auto shown = [&] {
+        const int left = last->mapTo(strip->viewport(), QPoint(0, 0)).x();
+        return left >= 0 && left + last->width() <= strip->viewport()->width();
+    };
+    // Wider chips than the window holds, whatever fonts this machine has.
+    QFont large = last->font();
+    large.setPixelSize(QFontInfo(last->font()).pixelSize() * 2);
+    for (QToolButton* chip : strip->widget()->findChildren<QToolButton*>())
+        chip->setFont(large);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(); }, 2000)) << "the chips fit: nothing to scroll";
+    QScrollBar* bar = strip->horizontalScrollBar();
+    const QPoint at = strip->viewport()->rect().center();
+    for (int i = 0; i < 20 && !shown(); ++i) {
+        QWheelEvent down(at, strip->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(strip->viewport(), &down);
+    }
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(bar->value(), bar->maximum());
+    // Back to the start, and the last chip by Tab from the one before it.
+    for (int i = 0; i < 20; ++i) {
+        QWheelEvent up(at, strip->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(strip->viewport(), &up);
+    }
+    EXPECT_EQ(bar->value(), 0);
+    find<QToolButton>(u"chip-poll"_qs)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), last);
+    EXPECT_TRUE(shown());
+}
+
 TEST_F(GlobalSearchDialogTest, TypingAfterTheSignInEndedClosesTheWindow)
 {
     signOut();

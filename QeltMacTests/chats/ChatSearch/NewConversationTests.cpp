@@ -253,6 +253,35 @@ TEST_F(PickerTest, TheFrequentPeopleShowOnlyWhileNothingIsTyped)
     EXPECT_FALSE(store.searching());
 }
 
+// The phone book is read after the sheet opened: its person joins the landing and the
+// letters with nothing typed, under the book's name.
+TEST_F(PickerTest, APhoneBookContactReadWhileTheSheetIsOpenIsOfferedWithNothingTyped)
+{
+    std::vector<ContactMatch> matches;
+    QObject contacts;
+    std::function<void()> changed;
+    ChatSearchContext c = context();
+    c.contactMatches = [&] { return matches; };
+    c.contactName = [&](const QString& userId, const QString& fallback) {
+        return userId == u"u5" && !matches.empty() ? u"Оля Р"_qs : fallback;
+    };
+    c.onContactsChanged = [&](QObject*, std::function<void()> run) { changed = std::move(run); };
+    NewChatStore store(false, *client, *chats);
+    ConversationPicker picker(std::move(c), store, done);
+    picker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+    EXPECT_FALSE(picker.findChild<QWidget*>(u"contactRow-u5"_qs));
+    ASSERT_TRUE(changed);
+
+    matches.push_back(ContactMatch{u"u5"_qs, u"olya"_qs, u"Ольга"_qs, u"Петрова"_qs, {}, {}, {}, u"+79991000005"_qs});
+    changed();
+    auto* row = picker.findChild<QAbstractButton*>(u"contactRow-u5"_qs);
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->accessibleName().contains(u"Оля Р"_qs)) << row->accessibleName().toStdString();
+    EXPECT_TRUE(picker.findChild<QWidget*>(u"personRow-u5"_qs));
+    EXPECT_FALSE(store.searching());
+}
+
 class PresenterTest : public PickerTest {
 protected:
     QWidget host;

@@ -60,6 +60,22 @@ TEST(WallpaperSettings, ThePickerListsTheFourBackgroundsInOrderAndStoresTheChoic
     EXPECT_EQ(b.view.strengthSlider()->accessibleName(), u"Сила движения фона"_qs);
 }
 
+// The picker is read by its label and its choice as its value, not by the choice alone.
+TEST(WallpaperSettings, AScreenReaderReadsThePickerByItsLabelAndItsChoiceAsItsValue)
+{
+    Block b;
+    QAccessibleInterface* picker = QAccessible::queryAccessibleInterface(b.view.picker());
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->role(), QAccessible::ComboBox);
+    EXPECT_EQ(picker->text(QAccessible::Name), u"Фон переписки"_qs);
+    EXPECT_EQ(picker->text(QAccessible::Value), u"Фон темы"_qs);
+    b.pick(ChatWallpaperChoice::autumnLandscape);
+    EXPECT_EQ(picker->text(QAccessible::Name), u"Фон переписки"_qs);
+    EXPECT_EQ(picker->text(QAccessible::Value), u"Осенние горы"_qs);
+    ASSERT_TRUE(picker->actionInterface());
+    EXPECT_TRUE(picker->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+}
+
 TEST(WallpaperSettings, AScreenReaderFindsEveryControlNamedInEachScene)
 {
     Block b;

@@ -250,7 +250,7 @@ TEST_F(BlockViewsTest, TheBlockedListShowsItsStatesAndUnblocksAfterAConfirmation
     EXPECT_EQ(box->text(), QStringLiteral("   "));
     box->findChild<QPushButton*>(QStringLiteral("unblockYes"))->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->toast()->message().has_value(); }, 5000));
-    EXPECT_EQ(view->toast()->message(), QStringLiteral("Пользователь разблокирован"));
+    EXPECT_EQ(view->toast()->message(), QStringLiteral("Пользователь разблокирован(а)"));
     EXPECT_EQ(busyMeanwhile, true);
     EXPECT_EQ(model->rowCount(), 2);
 

@@ -91,10 +91,10 @@ TEST_F(SafetyFlowsTest, TheOutcomeOfABlockOrUnblockIsTheNotice)
         int status;
         QString notice;
     } cases[] = {
-        {"a block", true, u"  Анна "_qs, 200, u"Пользователь «Анна» заблокирован"_qs},
-        {"a block of someone with no name", true, u"  "_qs, 200, u"Пользователь заблокирован"_qs},
+        {"a block", true, u"  Анна "_qs, 200, u"Анна заблокирован(а)"_qs},
+        {"a block of someone with no name", true, u"  "_qs, 200, u"Пользователь заблокирован(а)"_qs},
         {"a failed block", true, u"Анна"_qs, 500, u"Не удалось заблокировать: Сервер недоступен"_qs},
-        {"an unblock with no name", false, QString(), 200, u"Пользователь разблокирован"_qs},
+        {"an unblock with no name", false, QString(), 200, u"Пользователь разблокирован(а)"_qs},
         {"a failed unblock", false, u"Анна"_qs, 500, u"Не удалось разблокировать: Сервер недоступен"_qs},
     };
     int n = 0;
@@ -149,7 +149,7 @@ TEST_F(SafetyFlowsTest, TheConfirmationBlocksOnlyWithItsDestructiveButton)
         ui.confirmBlock(BlockedUser{u"anna"_qs, u" Анна "_qs, u"/a.png"_qs});
         QMessageBox* alert = presenter.alert();
         ASSERT_NE(alert, nullptr);
-        EXPECT_EQ(alert->text(), u"Заблокировать пользователя «Анна»?"_qs);
+        EXPECT_EQ(alert->text(), u"Заблокировать Анна?"_qs);
         EXPECT_EQ(alert->informativeText(),
                   u"Он не сможет писать и звонить вам, его статусы и записи будут скрыты."_qs);
         auto* cancel = alert->findChild<QPushButton*>(u"alertCancel"_qs);
@@ -165,7 +165,7 @@ TEST_F(SafetyFlowsTest, TheConfirmationBlocksOnlyWithItsDestructiveButton)
         EXPECT_EQ(sent.count(u"POST /users/anna/block"_qs), confirm ? 1 : 0);
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return presenter.toast()->message().has_value(); }, 5000));
-    EXPECT_EQ(presenter.toast()->message(), u"Пользователь «Анна» заблокирован"_qs);
+    EXPECT_EQ(presenter.toast()->message(), u"Анна заблокирован(а)"_qs);
 }
 
 TEST_F(SafetyFlowsTest, ASentReportClosesTheSheetThenNotNowBlocksNothingAndALaterReportOffersAgain)
@@ -186,7 +186,7 @@ TEST_F(SafetyFlowsTest, ASentReportClosesTheSheetThenNotNowBlocksNothingAndALate
         sheet->pick(ReportReason::spam);
         ASSERT_TRUE(QTest::qWaitFor([&] { return presenter.alert() != nullptr; }, 5000));
         EXPECT_EQ(ui.reporting(), std::nullopt);
-        EXPECT_EQ(presenter.alert()->text(), u"Заблокировать пользователя «Анна»?"_qs);
+        EXPECT_EQ(presenter.alert()->text(), u"Заблокировать Анна?"_qs);
         auto* notNow = presenter.alert()->findChild<QPushButton*>(u"alertCancel"_qs);
         ASSERT_NE(notNow, nullptr);
         EXPECT_EQ(notNow->text(), u"Не сейчас"_qs);

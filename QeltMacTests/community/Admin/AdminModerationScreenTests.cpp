@@ -2,7 +2,7 @@
 
 #include "Admin/AdminModerationScreen.h"
 #include "Moderation/ModerationStore.h"
-#include "Services/AdminStorePorts.h"
+#include "AdminStorePorts/AdminStorePorts.h"
 
 #include "Api/FakeExchange.h"
 #include "Harness/AccessibleTree.h"

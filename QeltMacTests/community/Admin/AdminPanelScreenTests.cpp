@@ -5,7 +5,7 @@
 #include "Admin/AdminPanelScreen.h"
 #include "Admin/AdminReportsScreen.h"
 #include "Admin/AdminShared.h"
-#include "Services/AdminStorePorts.h"
+#include "AdminStorePorts/AdminStorePorts.h"
 
 #include "Api/FakeExchange.h"
 #include "Harness/TestTask.h"

@@ -2,7 +2,7 @@
 
 #include "Admin/AdminPanelScreen.h"
 #include "Admin/AdminReportsScreen.h"
-#include "Services/AdminStorePorts.h"
+#include "AdminStorePorts/AdminStorePorts.h"
 
 #include "Api/FakeExchange.h"
 #include "Harness/TestTask.h"
@@ -141,7 +141,7 @@ TEST_F(AdminReportsScreenTest, ShowsTheCardsAndDeletesAfterAConfirmationWithTheS
     EXPECT_EQ(screen.model()->index(0).data().toString(), QStringLiteral("Сообщение · Спам или реклама"));
     const AdminReportCard card = AdminReportCard::layout(*screen.model()->report(0), 600);
     EXPECT_TRUE(card.lines.contains(QStringLiteral("Чат: Семья")));
-    EXPECT_EQ(card.footer, QStringLiteral("Кто пожаловался: Сергей"));
+    EXPECT_EQ(card.footer, QStringLiteral("Пожаловался(ась): Сергей"));
     EXPECT_EQ(card.more, QStringLiteral("Ещё жалоб на это: 1"));
     ASSERT_EQ(card.buttons.size(), 3u);
 
@@ -167,9 +167,9 @@ TEST_F(AdminReportsScreenTest, AScreenReaderHearsWhatACardSaysUnderItsTitle)
     screen.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 3; }, 5000));
     EXPECT_EQ(screen.model()->index(0).data(Qt::AccessibleDescriptionRole).toString(),
-              QStringLiteral("Заработок. Автор: Мария. Чат: Семья. Кто пожаловался: Сергей. Ещё жалоб на это: 1"));
+              QStringLiteral("Заработок. Автор: Мария. Чат: Семья. Пожаловался(ась): Сергей. Ещё жалоб на это: 1"));
     EXPECT_EQ(screen.model()->index(2).data(Qt::AccessibleDescriptionRole).toString(),
-              QStringLiteral("Комментарий: грубит. Кто пожаловался: Пользователь"));
+              QStringLiteral("Комментарий: грубит. Пожаловался(ась): Пользователь"));
 }
 
 TEST_F(AdminReportsScreenTest, ABanWarnsFirstAndAFailureIsTold)

@@ -3,7 +3,7 @@
 
 #include "Admin/AdminPanelScreen.h"
 #include "Admin/AdminStorageScreen.h"
-#include "Services/AdminStorePorts.h"
+#include "AdminStorePorts/AdminStorePorts.h"
 
 #include "Api/FakeExchange.h"
 #include "Harness/TestTask.h"

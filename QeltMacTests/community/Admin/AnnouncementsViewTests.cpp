@@ -1,6 +1,9 @@
 // The announcements page over a store whose server the test answers.
 
 #include "Admin/AnnouncementsView.h"
+#include "PaneNavigation/PaneNavigator.h"
+#include "PaneNavigation/PaneScaffold.h"
+#include "ViewKit/IconButton.h"
 
 #include "Api/FakeExchange.h"
 #include "Harness/AccessibleTree.h"
@@ -13,7 +16,7 @@
 #include "SectionKit/SectionLayout.h"
 #include "SectionKit/SectionStates.h"
 #include "Announcements/AnnouncementsStore.h"
-#include "Services/AdminStorePorts.h"
+#include "AdminStorePorts/AdminStorePorts.h"
 #include "SectionKit/SectionTextSheet.h"
 #include "Secrets/InMemorySecureStore.h"
 #include "Secrets/TokenStore.h"
@@ -161,14 +164,16 @@ TEST_F(AnnouncementsViewTest, AnAuthorsPhotoIsAskedOnceAndPaintedWhenItComesTheI
     EXPECT_GT(red, 100);
 }
 
-TEST_F(AnnouncementsViewTest, AnAnnouncementThatWaitsForAModeratorSaysSoAndOnePublishedSaysNothing)
+// A publish that went out shows no notice, also one that waits for a moderator: the list
+// the store refreshes is what the page shows of it.
+TEST_F(AnnouncementsViewTest, APublishThatWentOutSaysNothing)
 {
     const struct {
         const char* answer;
         std::optional<QString> toast;
     } cases[] = {
-        {R"({"id": "an9", "text": "Сбор", "pending": true})", AnnouncementsText::sentForModeration},
-        {R"({"id": "an9", "text": "Сбор", "status": "pending"})", AnnouncementsText::sentForModeration},
+        {R"({"id": "an9", "text": "Сбор", "pending": true})", std::nullopt},
+        {R"({"id": "an9", "text": "Сбор", "status": "pending"})", std::nullopt},
         {R"({"id": "an9", "text": "Сбор", "createdAt": "2024-05-01T09:05:00Z"})", std::nullopt},
         {"", std::nullopt},
     };
@@ -210,9 +215,9 @@ TEST_F(AnnouncementsViewTest, TheEmptyHintFollowsTheRoleAndAFailedFirstLoadOffer
     auto failing = page(false, QStringLiteral("fam-smirnov"));
     failing->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return failing->shownState() == 1; }, 5000));
-    // A page that never showed a list leaves the section unread.
+    // The page's first showing marks the section seen, whatever the list does.
     QTest::qWait(20);
-    EXPECT_EQ(count("POST /reads/announcements/seen"), seen);
+    EXPECT_EQ(count("POST /reads/announcements/seen"), seen + 1);
     listStatus = 200;
     list = "[]";
     const int before = count("GET /announcements");
@@ -222,6 +227,24 @@ TEST_F(AnnouncementsViewTest, TheEmptyHintFollowsTheRoleAndAFailedFirstLoadOffer
     ASSERT_TRUE(QTest::qWaitFor([&] { return failing->shownState() == 2; }, 5000));
     EXPECT_GT(count("GET /announcements"), before);
     EXPECT_EQ(count("POST /reads/announcements/seen"), seen + 1);
+}
+
+// Pushed onto a pane's stack, the page offers «Назад» to the page below it.
+TEST_F(AnnouncementsViewTest, APagePushedOnAStackGoesBack)
+{
+    PaneNavigator nav([](PaneNavigator&) { return new QWidget; }, QStringLiteral("Семья"));
+    nav.push([](PaneNavigator&) { return new QWidget; }, AnnouncementsText::title);
+    AnnouncementsView::Links links;
+    AnnouncementsView view(std::make_unique<StoreAnnouncements>(std::make_unique<AnnouncementsStore>(
+                               QStringLiteral("fam-back"), AnnouncementsAPI(*client), context, counters.get())),
+                           std::move(links), &nav);
+    view.resize(600, 700);
+    view.show();
+    ASSERT_TRUE(view.scaffold());
+    ASSERT_TRUE(view.scaffold()->backButton());
+    EXPECT_TRUE(view.scaffold()->backButton()->isVisible());
+    view.scaffold()->backButton()->click();
+    EXPECT_EQ(nav.stack().size(), 1u);
 }
 
 TEST_F(AnnouncementsViewTest, PublishingClosesTheSheetAndAFailureKeepsTheText)

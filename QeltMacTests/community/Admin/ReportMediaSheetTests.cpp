@@ -2,7 +2,7 @@
 // and the resolution buttons lit under the pointer.
 
 #include "Admin/AdminReportsScreen.h"
-#include "Services/AdminStorePorts.h"
+#include "AdminStorePorts/AdminStorePorts.h"
 
 #include "Api/FakeExchange.h"
 #include "Harness/AccessibleTree.h"

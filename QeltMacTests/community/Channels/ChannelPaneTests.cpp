@@ -11,7 +11,7 @@
 #include "FeedParts/MacPublicImage.h"
 #include "Media/PublicImageLoader.h"
 #include "MainState/MainState.h"
-#include "Services/ChannelRooms.h"
+#include "ChannelRooms/ChannelRooms.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/UserAvatar.h"

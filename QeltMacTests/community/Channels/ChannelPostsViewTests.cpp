@@ -6,6 +6,7 @@
 #include "FeedParts/MacPublicImage.h"
 #include "Media/PublicImageLoader.h"
 #include "Harness/AccessibleTree.h"
+#include "Harness/TextContrast.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QClipboard>
@@ -337,4 +338,57 @@ TEST(ChannelPostsView, APostsTextIsSelectedByDragOrDoubleClickAndCopied)
     QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, inLink + QPoint(5, 0));
     EXPECT_EQ(opened.count(), 1);
     EXPECT_TRUE(view.selectedText().isEmpty());
+}
+
+// A video tile's play glyph stands out of its shade, light and dark.
+TEST(ChannelPostsView, AVideosPlayGlyphStandsOutLightAndDark)
+{
+    const KitColors saved = ViewTheme::current().colors();
+    for (const Palette& palette : {Palette::lightDefault(), Palette::darkDefault()}) {
+        ViewTheme::current().setColors(KitColors::fromPalette(palette));
+        ChannelPostsView view(nullptr, [](const QString& reference) -> std::optional<QUrl> { return QUrl(reference); });
+        view.resize(600, 700);
+        Post post;
+        post.id = QStringLiteral("p1");
+        post.text = QStringLiteral("Видео с праздника");
+        post.media = JSONValue::fromData(R"([{"url": "https://example.org/v.mp4", "kind": "video"}])");
+        view.setPosts({post}, false, false);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        QAccessibleInterface* video = test::findAccessible(&view, QAccessible::Button, QStringLiteral("Видео"));
+        ASSERT_TRUE(video) << test::dumpAccessibleTree(&view).toStdString();
+        const QRect tile(view.viewport()->mapFromGlobal(video->rect().topLeft()), video->rect().size());
+        const QImage image = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRgb shade = image.pixel(tile.left() + 4, tile.top() + 4);
+        double best = 1;
+        for (int y = tile.top(); y < tile.bottom(); y += 2)
+            for (int x = tile.left(); x < tile.right(); x += 2)
+                best = std::max(best, test::contrastRatio(image.pixel(x, y), shade));
+        EXPECT_GE(best, 3.0) << (palette.isDark() ? "dark" : "light");
+    }
+    ViewTheme::current().setColors(saved);
+}
+
+// A web link written in a post's text is a link to a screen reader, pressed as its click.
+TEST(ChannelPostsView, ALinkInAPostsTextIsALink)
+{
+    ChannelPostsView view(nullptr, [](const QString& reference) -> std::optional<QUrl> { return QUrl(reference); });
+    view.resize(600, 700);
+    Post post;
+    post.id = QStringLiteral("p1");
+    post.text = QStringLiteral("Подробности: https://example.org/dacha и на даче");
+    view.setPosts({post}, false, false);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    test::expectReadable(&view);
+    QAccessibleInterface* link = test::findAccessible(&view, QAccessible::Link, QStringLiteral("https://example.org/dacha"));
+    ASSERT_TRUE(link) << test::dumpAccessibleTree(&view).toStdString();
+    QSignalSpy opened(&view, &ChannelPostsView::linkActivated);
+    link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened.at(0).at(0).toUrl(), QUrl(QStringLiteral("https://example.org/dacha")));
+    // Where it is said to be, a click opens it too.
+    const QRect box = link->rect();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.viewport()->mapFromGlobal(box.center()));
+    EXPECT_EQ(opened.count(), 2);
 }

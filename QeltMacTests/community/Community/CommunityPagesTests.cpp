@@ -230,6 +230,49 @@ TEST_F(CommunityPagesTest, AnAnswerMovesAtOnceAndAFailureBringsItBackWithTheServ
     EXPECT_EQ(sentTo("/events/e2/rsvp"), 1);
 }
 
+TEST_F(CommunityPagesTest, TheCalendarHintListsADaysEventsInStartOrderWithTimePlaceAndTitle)
+{
+    // Two events at noon in the store's order (the later title first), one at nine with a place.
+    answer("/events", 200, R"([{"id": "e1", "title": "Пироги", "startsAt": "2027-03-10T12:00:00Z"},
+                               {"id": "e2", "title": "Звонок", "startsAt": "2027-03-10T12:00:00Z"},
+                               {"id": "e3", "title": "Сбор", "startsAt": "2027-03-10T09:00:00Z",
+                                "location": "Дача"}])");
+    show([this](PaneNavigator& nav) { return CommunityPages::eventsPage(viewContext(), QStringLiteral("f1"), nav); });
+    auto* page = top<EventsCalendarView>();
+    ASSERT_TRUE(page);
+    spin(20);
+    const auto local = [](const char* iso) {
+        return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toLocalTime();
+    };
+    const QDate date = local("2027-03-10T12:00:00Z").date();
+    const auto day = CalendarMonth::Day::fromYearMonthDay(date.year(), date.month(), date.day());
+    page->selectDay(day);
+    spin(5);
+    const QString noon = local("2027-03-10T12:00:00Z").toString(QStringLiteral("HH:mm"));
+    const QString nine = local("2027-03-10T09:00:00Z").toString(QStringLiteral("HH:mm"));
+    EXPECT_EQ(page->calendar()->tooltip(day),
+              QStringList({MonthCalendarView::dateLine(day), nine + QStringLiteral(" · Дача — Сбор"),
+                           noon + QStringLiteral(" — Пироги"), noon + QStringLiteral(" — Звонок")})
+                  .join(QLatin1Char('\n')));
+    EXPECT_EQ(page->dayColumn()->cardCount(), 3);
+    // The day's heading is read as a heading, with its own text.
+    auto* heading = page->findChild<QLabel*>(QStringLiteral("dayHeading"));
+    ASSERT_TRUE(heading);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(heading);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->role(), QAccessible::Heading);
+    EXPECT_EQ(read->text(QAccessible::Name), heading->text());
+    EXPECT_TRUE(heading->text().contains(QStringLiteral("3")));
+
+    // A day of the next month chosen in the grid is selected there: the shown month stays.
+    const CalendarMonth shown = page->calendar()->month();
+    const CalendarMonth::Day next = shown.lastDay().adding(1);
+    Q_EMIT page->calendar()->daySelected(next);
+    EXPECT_EQ(page->calendar()->month(), shown);
+    EXPECT_EQ(page->selectedDay(), next);
+    EXPECT_EQ(heading->text(), EventsCalendar::dayHeader(next, 0));
+}
+
 TEST_F(CommunityPagesTest, AScreenReaderReadsEachCardAsOneItemAndPressesItsAnswers)
 {
     answer("/events", 200, eventsToday());
@@ -367,6 +410,100 @@ TEST_F(CommunityPagesTest, OpenersNeedANavigatorAndMakeANewDetailsStoreEachTime)
     EXPECT_EQ(sentTo("/events/e1/details"), 2);
 }
 
+TEST_F(CommunityPagesTest, EventDetailsHeadTheAnswersEvenWhenNobodyAnsweredAndReadTheirHeadings)
+{
+    struct Case {
+        const char* participants;
+        QStringList tail; // the lines after the divider
+    };
+    const Case cases[] = {
+        {"[]", {QStringLiteral("Ответы участников (0)"), QStringLiteral("Пока никто не ответил")}},
+        // An unknown answer counts in the header and is listed in no group.
+        {R"([{"name": "Аня", "rsvp": "going"}, {"name": "Дима", "rsvp": "later"}])",
+         {QStringLiteral("Ответы участников (2)"), QStringLiteral("Пойдут · 1"), QStringLiteral("Аня")}},
+        {R"([{"name": "Дима", "rsvp": "later"}])", {QStringLiteral("Ответы участников (1)")}},
+    };
+    show([](PaneNavigator&) { return new QWidget; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.participants);
+        answer("/events/e1/details",
+               200, QStringLiteral(R"({"id": "e1", "title": "Сбор", "creatorName": "Мама", "participants": %1})")
+                        .arg(QString::fromUtf8(c.participants))
+                        .toUtf8());
+        FamilyEvent event;
+        event.id = QStringLiteral("e1");
+        CommunityPages::openEventDetails(viewContext(), event, navigator.get());
+        spin(20);
+        auto* details = top<EventDetailsView>();
+        ASSERT_TRUE(details);
+        const QStringList lines = details->lines();
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (lines[i].startsWith(QStringLiteral("Ответы участников")))
+                at = i;
+        ASSERT_GE(at, 0) << lines.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(lines.mid(at), c.tail) << lines.join(QLatin1Char('|')).toStdString();
+        int headings = 0;
+        for (QLabel* label : details->findChildren<QLabel*>()) {
+            QAccessibleInterface* read = QAccessible::queryAccessibleInterface(label);
+            if (read && read->role() == QAccessible::Heading) {
+                ++headings;
+                EXPECT_EQ(read->text(QAccessible::Name), label->text());
+            }
+        }
+        // The title, the answers' header and each group's.
+        EXPECT_EQ(headings, 2 + int(c.tail.size() > 2));
+        navigator->pop();
+        spin(5);
+    }
+}
+
+TEST_F(CommunityPagesTest, PollDetailsShowTheirChipsAndVotesOrSayNobodyVoted)
+{
+    struct Case {
+        const char* body;
+        QStringList chips;
+        QStringList tail; // after the question
+    };
+    const Case cases[] = {
+        {R"({"id": "p1", "question": "Куда?", "total": 0, "votes": []})", {QStringLiteral("0 голосов")},
+         {QStringLiteral("Пока никто не проголосовал")}},
+        {R"({"id": "p1", "question": "Куда?", "total": 2, "closesAt": "2027-05-05T12:00:00Z",
+             "votes": [{"userName": "Аня", "optionText": "На дачу"}, {"userName": "Дима", "optionText": "В лес"}]})",
+         {QStringLiteral("2 голоса"), QStringLiteral("срок ")},
+         {QStringLiteral("1"), QStringLiteral("Аня"), QStringLiteral("На дачу"), QStringLiteral("2"), QStringLiteral("Дима"),
+          QStringLiteral("В лес")}},
+    };
+    show([](PaneNavigator&) { return new QWidget; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        answer("/polls/p1/details", 200, c.body);
+        CommunityPages::openPollDetails(viewContext(), QStringLiteral("p1"), navigator.get());
+        spin(20);
+        auto* details = top<PollDetailsView>();
+        ASSERT_TRUE(details);
+        QStringList chips;
+        for (QWidget* chip : details->findChild<QWidget*>(QStringLiteral("detailsMeta"))
+                                 ->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            chips << chip->accessibleName();
+        ASSERT_EQ(chips.size(), c.chips.size()) << chips.join(QLatin1Char('|')).toStdString();
+        for (qsizetype i = 0; i < chips.size(); ++i)
+            EXPECT_TRUE(chips[i].startsWith(c.chips[i])) << chips[i].toStdString();
+        QStringList lines = details->lines();
+        for (const QString& chip : chips)
+            lines.removeAll(chip);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.first(), QStringLiteral("Куда?"));
+        EXPECT_EQ(lines.mid(1), c.tail) << lines.join(QLatin1Char('|')).toStdString();
+        QAccessibleInterface* question =
+            QAccessible::queryAccessibleInterface(details->findChild<QLabel*>(QStringLiteral("detailsQuestion")));
+        ASSERT_TRUE(question);
+        EXPECT_EQ(question->role(), QAccessible::Heading);
+        navigator->pop();
+        spin(5);
+    }
+}
+
 TEST_F(CommunityPagesTest, TheEventFormChecksSendsOnceAndLeavesOnlyFromTheTop)
 {
     answer("/events", 200, "[]");
@@ -379,9 +516,8 @@ TEST_F(CommunityPagesTest, TheEventFormChecksSendsOnceAndLeavesOnlyFromTheTop)
     // The proposed start is a day after now, in the store's family.
     EXPECT_NEAR(double(form->draft().startsAt.microsecondsSinceEpoch - Date::now().microsecondsSinceEpoch), 86'400e6, 60e6);
     EXPECT_EQ(form->draft().familyId, std::optional<QString>("f1"));
-    // The family not among the loaded memberships is still shown, and checked.
-    ASSERT_EQ(form->familyGroup()->buttons().size(), 2);
-    EXPECT_TRUE(form->familyGroup()->button(1)->isChecked());
+    // Without approved memberships there is no family choice, and the draft keeps its family.
+    EXPECT_TRUE(form->familyGroup()->buttons().isEmpty());
 
     form->submit();
     EXPECT_EQ(form->titleBox()->error(), std::optional<QString>("Укажите название"));
@@ -397,6 +533,8 @@ TEST_F(CommunityPagesTest, TheEventFormChecksSendsOnceAndLeavesOnlyFromTheTop)
     spin(20);
     EXPECT_EQ(sentTo("/events", HTTPMethod::Post), 1);
     EXPECT_EQ(navigator->stack().size(), 1u);
+    ASSERT_TRUE(lastBodyTo("/events"));
+    EXPECT_EQ((*lastBodyTo("/events"))[u"familyId"].stringValue(), std::optional<QString>("f1"));
 
     // Gone back while the request runs: the answer pops nothing more.
     CommunityPages::openEventsArchive(viewContext(), navigator.get());
@@ -424,6 +562,69 @@ TEST_F(CommunityPagesTest, TheEventFormChecksSendsOnceAndLeavesOnlyFromTheTop)
     EXPECT_EQ(form->titleField()->text(), "Ещё");
     EXPECT_FALSE(form->isSaving());
     EXPECT_EQ(form->toast()->message(), std::optional<QString>("Нет прав"));
+}
+
+TEST_F(CommunityPagesTest, TheEventFormOffersPersonalAndTheApprovedFamiliesWithTheDraftsChecked)
+{
+    answer("/events", 200, "[]");
+    answer("/families/mine", 200,
+           R"([{"id": "m2", "status": "approved", "role": "member", "family": {"id": "f2", "name": "Петровы"}},
+               {"id": "m3", "status": "pending", "role": "member", "family": {"id": "f3", "name": "Ивановы"}},
+               {"id": "m1", "status": "approved", "role": "member", "family": {"id": "f1", "name": "Смирновы"}}])");
+    auto store = viewContext().community->events(QStringLiteral("f1"));
+    show([](PaneNavigator&) { return new QWidget; });
+    const CommunityViewContext context = viewContext();
+    CommunityPages::openCreateEventForm(context, store, navigator.get());
+    auto* form = top<CreateEventView>();
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(waitUntil([&] { return form->familyGroup()->buttons().size() == 3; }, std::chrono::seconds(60)));
+    QStringList shown;
+    QString checked;
+    for (QAbstractButton* button : form->familyGroup()->buttons()) {
+        shown << button->text();
+        if (button->isChecked())
+            checked = button->text();
+    }
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Личное"), QStringLiteral("Петровы"), QStringLiteral("Смирновы")}));
+    EXPECT_EQ(checked, QStringLiteral("Смирновы"));
+    form->familyGroup()->buttons().first()->click();
+    EXPECT_FALSE(form->draft().familyId);
+}
+
+// The start is typed whole over the field, from its first digit on; once the typing ends it is
+// taken, and a moment before now is brought to now.
+TEST_F(CommunityPagesTest, TheEventsStartIsTypedIntoItsFieldAndKeptInTheAllowedRange)
+{
+    answer("/events", 200, "[]");
+    auto store = viewContext().community->events(QStringLiteral("f1"));
+    show([](PaneNavigator&) { return new QWidget; });
+    CommunityPages::openCreateEventForm(viewContext(), store, navigator.get());
+    spin(10);
+    auto* form = top<CreateEventView>();
+    ASSERT_TRUE(form);
+    QApplication::setActiveWindow(stack.get());
+    QDateTimeEdit* field = form->startField();
+    field->setFocus();
+    const QDateTime later(QDate::currentDate().addDays(40), QTime(18, 0));
+    const auto typeOver = [&](const QString& text) {
+        QTest::keyClick(field, Qt::Key_Home);
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+    };
+    typeOver(later.toString(QStringLiteral("dd.MM.yyyy HH:mm")));
+    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(form->draft().startsAt.microsecondsSinceEpoch / 1000), later);
+    EXPECT_EQ(field->dateTime(), later);
+
+    // The day alone, after Home: the rest stays.
+    const QDateTime tenth(QDate(later.date().year() + 1, later.date().month(), 10), QTime(18, 0));
+    typeOver(QStringLiteral("12.") + tenth.toString(QStringLiteral("MM.yyyy")));
+    typeOver(QStringLiteral("10"));
+    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(form->draft().startsAt.microsecondsSinceEpoch / 1000), tenth);
+
+    const Date before = Date::now();
+    typeOver(QStringLiteral("01.01.2020 10:00"));
+    EXPECT_GE(form->draft().startsAt.microsecondsSinceEpoch, before.microsecondsSinceEpoch - 60'000'000);
+    EXPECT_LE(form->draft().startsAt.microsecondsSinceEpoch, Date::now().microsecondsSinceEpoch);
 }
 
 TEST_F(CommunityPagesTest, VotesAndOwnAnswersGoOutAsTheServerWantsThem)
@@ -639,9 +840,15 @@ TEST(MonthCalendarViewTest, AScreenReaderReadsAndPressesTheDays)
             days.push_back(grid->child(i));
     // Six weeks from the Monday on or before the first.
     ASSERT_EQ(days.size(), 42u) << dumpAccessibleTree(&calendar).toStdString();
-    QAccessibleInterface* fifth = findAccessible(
-        &calendar, QAccessible::Button, QStringLiteral("четверг, 5 марта 2026\u202Fг., сегодня, 2 мероприятия"));
+    // The date line names a day; its count of events is its value.
+    QAccessibleInterface* fifth =
+        findAccessible(&calendar, QAccessible::Button, QStringLiteral("четверг, 5 марта 2026\u202Fг."));
     ASSERT_TRUE(fifth) << dumpAccessibleTree(&calendar).toStdString();
+    EXPECT_EQ(fifth->text(QAccessible::Value), QStringLiteral("2 мероприятия"));
+    QAccessibleInterface* sixth0 =
+        findAccessible(&calendar, QAccessible::Button, QStringLiteral("пятница, 6 марта 2026\u202Fг."));
+    ASSERT_TRUE(sixth0);
+    EXPECT_EQ(sixth0->text(QAccessible::Value), QString());
     EXPECT_EQ(fifth->text(QAccessible::Description), QStringLiteral("Пироги, Звонок"));
     EXPECT_FALSE(fifth->state().selected);
     EXPECT_EQ(fifth->rect(), QRect(calendar.mapToGlobal(calendar.cellRect(today).topLeft()), calendar.cellRect(today).size()));

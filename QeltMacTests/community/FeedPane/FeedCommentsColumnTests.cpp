@@ -316,6 +316,16 @@ TEST_F(CommentsColumnTest, AScreenReaderReadsThePostAndEachCommentWithItsButtons
     QAccessibleInterface* c1 = items[1];
     EXPECT_TRUE(c1->text(QAccessible::Name).startsWith(first.author.name() + QStringLiteral(", ")))
         << c1->text(QAccessible::Name).toStdString();
+    EXPECT_FALSE(c1->text(QAccessible::Name).contains(QStringLiteral("в ответ")));
+    // A reply says whom it answers, after its author.
+    const FeedComment answer = comment("c3");
+    QString replyName;
+    for (QAccessibleInterface* item : items)
+        if (item->text(QAccessible::Name).contains(answer.text.simplified()))
+            replyName = item->text(QAccessible::Name);
+    ASSERT_FALSE(replyName.isEmpty()) << dumpAccessibleTree(column->list()).toStdString();
+    EXPECT_TRUE(replyName.startsWith(answer.author.name() + QStringLiteral(", в ответ: ") + first.author.name() + QStringLiteral(", ")))
+        << replyName.toStdString();
     QAccessibleInterface* reply = findAccessible(c1, QAccessible::Button, CommentRowTexts::reply);
     ASSERT_TRUE(reply) << dumpAccessibleTree(column->list()).toStdString();
     EXPECT_TRUE(c1->rect().contains(reply->rect()));
@@ -515,4 +525,24 @@ TEST(SendCircle, KeepsTurningWhileTheSendingStateIsSaidAgain)
             return circle.grab().toImage() != first;
         },
         3000));
+}
+
+// Escape from the field or the list steps back as the × would, the reply first: a started reply
+// is dropped, then the column closes.
+TEST_F(CommentsColumnTest, EscapeFromTheFieldOrTheListDropsTheReplyThenClosesTheColumn)
+{
+    open();
+    column->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(column.data()));
+    column->input()->field()->setFocus();
+    column->startReply(comment("c1"));
+    ASSERT_TRUE(column->input()->replyStrip()->isVisibleTo(column));
+    QTest::keyClick(column->input()->field(), Qt::Key_Escape);
+    EXPECT_FALSE(column->input()->replyStrip()->isVisibleTo(column));
+    EXPECT_EQ(closes, 0);
+    QTest::keyClick(column->input()->field(), Qt::Key_Escape);
+    EXPECT_EQ(closes, 1);
+    column->list()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(column->list(), Qt::Key_Escape);
+    EXPECT_EQ(closes, 2);
 }

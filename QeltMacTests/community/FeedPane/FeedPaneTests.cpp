@@ -1,4 +1,6 @@
 #include "FeedViewFixture.h"
+#include "Feed/FeedTexts.h"
+#include "Harness/AccessibleTree.h"
 
 #include "FeedPane/FeedPane.h"
 #include "FeedParts/CreatePostSheet.h"
@@ -11,6 +13,7 @@
 #include "ViewKit/SocialPill.h"
 #include "ViewKit/Toast.h"
 
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -403,6 +406,10 @@ TEST_F(FeedPaneTest, ThePostSheetsPillsAndFailure)
     }
     CreatePostSheet sheet(FeedSectionModel::of(store).composer(), std::nullopt);
     sheet.show();
+    // Its text field and its audience read whole to a screen reader: the pills as one choice.
+    EXPECT_EQ(sheet.editor()->accessibleName(), FeedTexts::postHint);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(sheet.pills()[0])->role(), QAccessible::RadioButton);
+    expectReadable(&sheet);
     answer(QStringLiteral("/posts"), 500, R"({"message": "сбой"})");
     sheet.editor()->setPlainText(QStringLiteral("Текст"));
     sheet.publish();

@@ -307,6 +307,40 @@ TEST(FeedPostList, AScreenReaderReadsEachCardOnScreenFollowsTheKeysAndPressesIt)
     EXPECT_EQ(commented, QStringList{u"p1"_qs});
 }
 
+// A card's like and comments are buttons of their own inside it, where they are drawn, pressed as
+// their clicks; the like reads checked once liked.
+TEST(FeedPostList, ACardsLikeAndCommentsAreButtonsOfTheirOwn)
+{
+    QStringList liked, commented;
+    FeedPostList::Actions actions;
+    actions.like = [&](const QString& id) { liked << id; };
+    actions.comments = [&](const QString& id) { commented << id; };
+    FeedPostList list(actions);
+    list.resize(900, 800);
+    FeedPostCardInput card;
+    card.post = post("null", "Едем на дачу");
+    card.post.id = u"p0"_qs;
+    card.post.reactionsCount = 3;
+    card.post.commentsCount = 1;
+    list.setCards({card});
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    expectReadable(&list);
+    QAccessibleInterface* item = findAccessible(&list, QAccessible::ListItem, accessibleNames(&list, QAccessible::ListItem).value(0));
+    ASSERT_TRUE(item);
+    QAccessibleInterface* like = findAccessible(item, QAccessible::Button, u"Нравится"_qs);
+    QAccessibleInterface* comments = findAccessible(item, QAccessible::Button, u"Комментарии"_qs);
+    ASSERT_TRUE(like && comments) << dumpAccessibleTree(&list).toStdString();
+    const FeedPostCardLayout* layout = list.layoutOf(u"p0"_qs);
+    ASSERT_TRUE(layout);
+    const QRect drawn = layout->likeRect().translated(list.cardRect(u"p0"_qs).topLeft()).toAlignedRect();
+    EXPECT_EQ(like->rect(), QRect(list.viewport()->mapToGlobal(drawn.topLeft()), drawn.size()));
+    like->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    comments->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(liked, QStringList{u"p0"_qs});
+    EXPECT_EQ(commented, QStringList{u"p0"_qs});
+}
+
 TEST(FeedPostList, OffersReactionsOnlyWithAReactionAction)
 {
     FeedPostList list({});

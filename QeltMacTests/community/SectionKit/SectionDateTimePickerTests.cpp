@@ -6,6 +6,9 @@
 #include "SectionKit/SectionDateTimePicker.h"
 #include "ViewKit/FormControls.h"
 
+#include "Harness/AccessibleTree.h"
+#include <QtWidgets/QToolButton>
+
 #include <QtCore/QPointer>
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
@@ -145,6 +148,38 @@ TEST(SectionDateTimePicker, DoneGivesTheValueOnceAndThePresentersCloseEndsIt)
     EXPECT_TRUE(shown.gone());
     ASSERT_EQ(shown.told.size(), 1u);
     EXPECT_EQ(shown.told[0], QDateTime(QDate(2027, 3, 20), QTime(9, 45)));
+}
+
+// Return on a day of the calendar takes that day, as «Готово» does.
+TEST(SectionDateTimePicker, ReturnOnADayTakesIt)
+{
+    Presented shown(true);
+    auto* view = shown.picker->calendar()->findChild<QTableView*>(u"qt_calendar_calendarview"_qs);
+    ASSERT_TRUE(view);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Right);
+    const QDate day = shown.picker->calendar()->selectedDate();
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_TRUE(shown.gone());
+    ASSERT_EQ(shown.told.size(), 1u);
+    ASSERT_TRUE(shown.told[0]);
+    EXPECT_EQ(shown.told[0]->date(), day);
+}
+
+// The month arrows are named for a screen reader, and the picker reads whole.
+TEST(SectionDateTimePicker, TheMonthArrowsAreNamed)
+{
+    Presented shown(false);
+    QStringList names;
+    for (const char* id : {"qt_calendar_prevmonth", "qt_calendar_nextmonth"}) {
+        auto* arrow = shown.picker->findChild<QToolButton*>(QString::fromLatin1(id));
+        ASSERT_TRUE(arrow) << id;
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(arrow);
+        ASSERT_TRUE(element);
+        names << element->text(QAccessible::Name);
+    }
+    EXPECT_EQ(names, (QStringList{u"Предыдущий месяц"_qs, u"Следующий месяц"_qs}));
+    expectReadable(shown.picker.data());
 }
 
 TEST(SectionDateTimePicker, EveryDayOfTheWeekShowsWhereTheScreenReaderSaysAndAClickThereTakesIt)

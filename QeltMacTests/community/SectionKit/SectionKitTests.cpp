@@ -284,7 +284,7 @@ TEST(FamilySections, AProposalsButtonOpensTheFirstChatOfItsSectionAndNothingWith
     });
     int closed = 0;
     const auto open = [&](FamilySection key, std::function<void()> close, std::function<bool()> wanted = {}) {
-        runTask(FamilySections::openSectionProposals(key, &state, std::move(close), std::move(wanted)));
+        runTask(FamilySections::openSectionProposals(key, std::nullopt, &state, std::move(close), std::move(wanted)));
     };
     open(FamilySection::events, [&] { ++closed; });
     EXPECT_EQ(closed, 0);
@@ -313,6 +313,48 @@ TEST(FamilySections, AProposalsButtonOpensTheFirstChatOfItsSectionAndNothingWith
     open(FamilySection::voting, [&] { ++closed; });
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(state.openChat()->chatId, u"e"_qs);
+    FamilySections::setChats({});
+}
+
+// Opened from a family's section, the proposals chat carries that family, so that a poll or an
+// event made from a proposal in it is the family's; of two families' chats, its own opens.
+TEST(FamilySections, AProposalsChatOpenedFromAFamilysSectionIsThatFamilys)
+{
+    MainState state;
+    ChatSummary other = chat(u"v-other"_qs, u"voting"_qs, u"Вопросы"_qs);
+    other.familyId = u"fam-other"_qs;
+    ChatSummary own = chat(u"v-own"_qs, u"voting"_qs, u"Вопросы"_qs);
+    own.familyId = u"fam-own"_qs;
+    const ChatSummary unsaid = chat(u"v-unsaid"_qs, u"voting"_qs, u"Вопросы"_qs);
+    std::vector<ChatSummary> chats{other, own};
+    FamilySections::setChats([&]() -> QCoro::Task<std::optional<std::vector<ChatSummary>>> {
+        std::optional<std::vector<ChatSummary>> copy = chats;
+        co_return copy;
+    });
+    const auto open = [&](std::optional<QString> familyId) {
+        runTask(FamilySections::openSectionProposals(FamilySection::voting, std::move(familyId), &state, {}));
+        return *state.openChat();
+    };
+    const struct {
+        const char* name;
+        std::vector<ChatSummary> chats;
+        std::optional<QString> asked;
+        QString chatId;
+        std::optional<QString> familyId;
+    } cases[] = {
+        {"the family's own chat", {other, own}, u"fam-own"_qs, u"v-own"_qs, u"fam-own"_qs},
+        {"a chat that says no family", {unsaid}, u"fam-own"_qs, u"v-unsaid"_qs, u"fam-own"_qs},
+        {"asked without a family", {other, own}, std::nullopt, u"v-other"_qs, u"fam-other"_qs},
+        {"neither says", {unsaid}, std::nullopt, u"v-unsaid"_qs, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        chats = c.chats;
+        const ChatRoute route = open(c.asked);
+        EXPECT_EQ(route.chatId, c.chatId);
+        EXPECT_EQ(route.familyId, c.familyId);
+        EXPECT_EQ(route.systemKey, std::optional<QString>(u"voting"_qs));
+    }
     FamilySections::setChats({});
 }
 

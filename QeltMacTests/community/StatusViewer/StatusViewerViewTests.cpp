@@ -11,14 +11,20 @@
 
 #include "Harness/AccessibleTree.h"
 
+#include "MediaViewer/ProtectedStoryMediaMac.h"
+
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QToolTip>
+
+#include <cstddef>
 
 using namespace qelt;
 using namespace qelt::test;
 
 namespace {
 
-class PictureLoader final : public StoryMediaLoader114 {
+class PictureLoader : public StoryMediaLoader114 {
 public:
     QImage thumbnail() const override { return {}; }
     QImage image() const override
@@ -29,6 +35,30 @@ public:
     }
     bool failed() const override { return false; }
     std::optional<bool> admitted() const override { return true; }
+};
+
+// A picture loader always made in the same place while none is there: the one the model makes
+// again for the same status takes the address of the one it replaced, as the allocator often
+// gives it.
+class SamePlaceLoader final : public PictureLoader {
+public:
+    static void* operator new(std::size_t size)
+    {
+        if (taken || size > sizeof(slot))
+            return ::operator new(size);
+        taken = true;
+        return slot;
+    }
+    static void operator delete(void* place)
+    {
+        if (place == slot)
+            taken = false;
+        else
+            ::operator delete(place);
+    }
+
+    static inline bool taken = false;
+    alignas(std::max_align_t) static inline unsigned char slot[512];
 };
 
 TEST(StatusViewerLinks, OnlyWebMailAndPhoneLinksOfACaptionOpen)
@@ -83,6 +113,55 @@ protected:
     std::unique_ptr<StatusViewerView> view;
     QStringList liked;
 };
+
+// The window back in front makes the status's loader again; its picture shows, not the
+// spinner of a media view left on the loader that went.
+TEST_F(StatusViewerViewTest, AStatusLoadedAgainShowsItsPictureWhereverItsLoaderIsMade)
+{
+    StatusViewerModel::Makers makers;
+    std::vector<const void*> places;
+    makers.loader = [&](const StatusItem&, bool thumbnailOnly) -> std::unique_ptr<StoryMediaLoader114> {
+        if (thumbnailOnly)
+            return std::make_unique<PictureLoader>();
+        auto loader = std::make_unique<SamePlaceLoader>();
+        places.push_back(loader.get());
+        return loader;
+    };
+    StatusViewerModel model(*section, nullptr, std::move(makers));
+    StatusViewerView view(model, StatusViewerActions{});
+    view.resize(900, 600);
+    view.show();
+    model.setForeground(true);
+    model.setTabVisible(true);
+    StatusGroup group;
+    group.author.id = QStringLiteral("u2");
+    for (const char* id : {"s0", "s1"}) {
+        StatusItem item = storyEnding(id, "u2", 3600);
+        item.videoUrl = QStringLiteral("/api/statuses/stories/media/%1/original").arg(id);
+        // Played again only while it lives by the real clock.
+        item.expiresAt114 = Date::fromMicroseconds(Date::now().microsecondsSinceEpoch + 3600LL * 1000000);
+        group.items.push_back(item);
+    }
+    model.open({group}, QStringLiteral("u2"));
+    const auto shows = [&] {
+        auto* media = view.findChild<ProtectedStoryMediaMac*>();
+        return media ? std::optional(media->shows()) : std::nullopt;
+    };
+    EXPECT_EQ(shows(), ProtectedStoryMediaMac::Shows::picture);
+    ASSERT_TRUE(model.gate());
+    EXPECT_TRUE(model.gate()->isReady());
+
+    model.setForeground(false);
+    model.setForeground(true);
+    ASSERT_EQ(places.size(), 2u);
+    ASSERT_EQ(places[0], places[1]);
+    QApplication::processEvents();
+    // The new gate hears the picture is on screen, so its time runs; and the picture is painted.
+    ASSERT_TRUE(model.gate());
+    EXPECT_TRUE(model.gate()->isReady());
+    const QImage shot = view.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(view.width() / 2, view.height() / 2), QColor(Qt::darkGreen));
+}
 
 TEST_F(StatusViewerViewTest, TheLeftThirdGoesBackAndTheRestForward)
 {
@@ -148,6 +227,12 @@ TEST_F(StatusViewerViewTest, EveryStatusShowsItsViewsAndTheAuthorsButtonIsNamed)
         return QRect(comments.right() + 10, comments.top(), 120, comments.height());
     };
     EXPECT_GT(whitePixels(view->grab().toImage(), viewsArea()), 0);
+    // Hovering over them says what they count.
+    const QPoint over(view->commentsPill()->geometry().right() + 30, view->commentsPill()->geometry().center().y());
+    QHelpEvent help(QEvent::ToolTip, over, view->mapToGlobal(over));
+    QCoreApplication::sendEvent(view.get(), &help);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Просмотры"));
+    QToolTip::hideText();
 
     StatusGroup mine;
     mine.author.id = QStringLiteral("me");

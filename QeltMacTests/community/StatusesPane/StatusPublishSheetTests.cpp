@@ -83,11 +83,14 @@ TEST_F(StatusPublishSheetTest, ItTakesPhotosAndVideosOnlyAndKeepsTheEarlierFile)
     EXPECT_FALSE(sheet->publishButton()->isEnabled());
     EXPECT_TRUE(sheet->dropZone()->isDashed());
     EXPECT_EQ(sheet->captionTitle()->text(), StatusTexts::captionTitle(true));
+    EXPECT_EQ(sheet->captionField()->accessibleName(), StatusTexts::captionTitle(true));
 
     sheet->accept(video);
     EXPECT_EQ(sheet->kind(), StatusFileKind::video);
     EXPECT_FALSE(sheet->dropZone()->isDashed());
     EXPECT_EQ(sheet->captionTitle()->text(), StatusTexts::captionTitle(false));
+    // A screen reader hears the caption field by its heading, as it reads now.
+    EXPECT_EQ(sheet->captionField()->accessibleName(), StatusTexts::captionTitle(false));
     EXPECT_EQ(sheet->fileName()->text(), "clip.MOV");
     EXPECT_TRUE(sheet->publishButton()->isEnabled());
 

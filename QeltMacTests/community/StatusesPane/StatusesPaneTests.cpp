@@ -218,6 +218,35 @@ TEST_F(StatusesPaneTest, CommentsOpenSwitchAndCloseAndCoverTheViewer)
     EXPECT_EQ(pane->comments(), nullptr);
 }
 
+// With a status's comments open the viewer keeps its 380 beside them: the list narrows to its
+// least, and where even that leaves no such room the viewer and its comments stand alone.
+TEST_F(StatusesPaneTest, TheViewerKeepsItsRoomBesideItsComments)
+{
+    makePane();
+    const StatusItem first = status("s1", "sergey");
+    load({first});
+    pane->openViewer(QStringLiteral("sergey"));
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    for (const int width : {780, 1000, 1200}) {
+        pane->resize(width, 600);
+        settle();
+        ASSERT_TRUE(pane->listColumn()->isVisible()) << width;
+        pane->toggleComments(first);
+        settle();
+        ASSERT_NE(pane->comments(), nullptr);
+        EXPECT_TRUE(pane->detailColumn()->isVisible()) << width;
+        EXPECT_GE(pane->detailColumn()->width() - StatusesPane::commentsWidth - 1, 380) << width;
+        // The split's handle and the comments' rule take a point each.
+        EXPECT_EQ(pane->listColumn()->isVisible(), width - 1 - 280 - StatusesPane::commentsWidth - 1 >= 380) << width;
+        pane->toggleComments(first);
+        settle();
+        EXPECT_TRUE(pane->listColumn()->isVisible()) << width;
+    }
+}
+
 TEST(StatusMenuEntriesTest, ShareAlwaysReportForOthersDeleteWhenAllowed)
 {
     using E = StatusMenuEntry;

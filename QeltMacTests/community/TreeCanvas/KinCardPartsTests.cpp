@@ -3,7 +3,9 @@
 #include "TreeCanvas/KinCardSlot.h"
 #include "TreeCanvas/LivingTreeGeometry.h"
 
+#include <QtGui/QAccessible>
 #include <QtGui/QPainter>
+#include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +36,20 @@ TEST(KinAvatar, PlaceholderKeysRoundToTenthsAndFailuresAreNotKept)
     EXPECT_EQ(image.deviceIndependentSize(), QSizeF(52, 52));
     EXPECT_EQ(KinAvatar::placeholderImage(QStringLiteral("female"), 52, false).cacheKey(), image.cacheKey());
     EXPECT_TRUE(KinAvatar::placeholderImage(QStringLiteral("female"), 0, false).isNull());
+}
+
+// The avatar says nothing to a screen reader: the card or row holding it names the person.
+TEST(KinAvatar, TheViewIsHiddenFromScreenReaders)
+{
+    QWidget holder;
+    holder.setAccessibleName(QStringLiteral("Анна"));
+    auto* view = new KinAvatarView(KinAvatar{QStringLiteral("female"), std::nullopt, 44, false}, &holder);
+    holder.show();
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(view);
+    ASSERT_TRUE(element);
+    EXPECT_TRUE(element->state().invisible);
+    EXPECT_NE(element->role(), QAccessible::Graphic);
+    EXPECT_EQ(element->childCount(), 0);
 }
 
 TEST(KinAvatar, GendersChooseTheirFiguresByExactText)

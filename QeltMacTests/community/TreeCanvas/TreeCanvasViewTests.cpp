@@ -1,5 +1,7 @@
 #include "TreeCanvas/TreeCanvasView.h"
 #include "TreeCanvas/TreeZoomControls.h"
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
 
 #include "Harness/AccessibleTree.h"
 #include "ManualZoomClock.h"
@@ -266,6 +268,43 @@ TEST(TreeZoomControls, ButtonsActThroughTheControlAndDoNothingWithoutACanvas)
     controls.zoomOut();
     f.clock.advance(1);
     EXPECT_NEAR(f.canvas.driver().zoom(), 752.0 / 350 * 2 / 3, 1e-9);
+}
+
+// The keys work wherever the focus is in the window that shows the tree (just opened, it is
+// still on what opened it), and only for the tree shown.
+TEST(TreeZoomControls, TheKeysZoomTheShownTreeFromAnywhereInItsWindow)
+{
+    Fixture f;
+    Fixture hidden;
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* outside = new QPushButton(QStringLiteral("Открыть фамильное древо"), &window);
+    auto* host = new QWidget(&window);
+    auto* other = new QWidget(&window);
+    column->addWidget(outside);
+    column->addWidget(host, 1);
+    column->addWidget(other, 1);
+    TreeCanvasControl control, otherControl;
+    control.view = &f.canvas;
+    otherControl.view = &hidden.canvas;
+    TreeZoomControls controls(control, host);
+    TreeZoomControls otherControls(otherControl, other);
+    window.resize(800, 700);
+    window.show();
+    other->hide();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    outside->setFocus();
+    f.canvas.driver().zoomTo(1, QPointF(1000, 1000), QPointF(400, 300));
+    hidden.canvas.driver().zoomTo(1, QPointF(1000, 1000), QPointF(400, 300));
+    QTest::keyClick(outside, Qt::Key_Equal, Qt::ControlModifier);
+    f.clock.advance(1);
+    EXPECT_GT(f.canvas.driver().zoom(), 1.0);
+    EXPECT_EQ(hidden.canvas.driver().zoom(), 1.0);
+    const double nearer = f.canvas.driver().zoom();
+    QTest::keyClick(outside, Qt::Key_Minus, Qt::ControlModifier);
+    f.clock.advance(1);
+    EXPECT_LT(f.canvas.driver().zoom(), nearer);
 }
 
 } // namespace qelt

@@ -10,7 +10,7 @@
 #include "TreeForms/QMultilineField.h"
 #include "TreeForms/TreeChoiceChip.h"
 #include "TreeForms/TreeSheetFooter.h"
-#include "Services/TreeStorePorts.h"
+#include "TreeStorePorts/TreeStorePorts.h"
 #include "TreeStores/FormalTreeStore.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/Toast.h"

@@ -10,7 +10,7 @@
 #include "TreeCanvas/KinTreeSource.h"
 #include "TreeScreen/FormalTreeView.h"
 #include "TreeScreen/TreeScreen.h"
-#include "Services/TreeStorePorts.h"
+#include "TreeStorePorts/TreeStorePorts.h"
 #include "TreeStores/FormalTreeStore.h"
 #include "TreeStores/KinTreeModel.h"
 #include "TreeStores/KinTreeStore.h"

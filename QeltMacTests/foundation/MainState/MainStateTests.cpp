@@ -244,7 +244,7 @@ TEST(SectionRailRules, ChatsBadgeCountsPersonalChatsByTheListsOneUnreadRule)
     ChatSummary system = chat("s", "direct", 6);
     system.systemKey = QStringLiteral("events");
     ChatSummary read = chat("r", "direct", 0);
-    // Marked unread by hand: the list counts it as unread, so does the rail.
+    // Marked unread by hand: the rail counts unread messages only.
     ChatSummary marked = chat("m", "direct", 0);
     marked.markedUnread = true;
     ChatSummary markedFamily = chat("mf", "family", 0);
@@ -253,6 +253,8 @@ TEST(SectionRailRules, ChatsBadgeCountsPersonalChatsByTheListsOneUnreadRule)
     EXPECT_EQ(SectionRailRules::unreadChats(std::nullopt), 0);
     EXPECT_EQ(SectionRailRules::unreadChats(std::vector<ChatSummary>{}), 0);
     EXPECT_EQ(SectionRailRules::unreadChats(std::vector{direct, group, familyGroup, family, system, read}), 2);
+    EXPECT_EQ(SectionRailRules::unreadChats(std::vector{marked, markedFamily, read}), 0);
+    marked.unread = 1;
     EXPECT_EQ(SectionRailRules::unreadChats(std::vector{marked, markedFamily, read}), 1);
 }
 

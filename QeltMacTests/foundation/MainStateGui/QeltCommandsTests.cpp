@@ -120,6 +120,40 @@ TEST_F(QeltCommandsTest, CtrlWClosesTheWindowTheUserIsIn)
     EXPECT_EQ(quits, 0);
 }
 
+// A key held down repeats to whichever window has the focus: once this one has closed or
+// quit, another program's. Only the first press acts.
+TEST_F(QeltCommandsTest, AHeldCtrlQOrCtrlWActsOnlyOnItsFirstPress)
+{
+    const auto hold = [](int key) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::simulateEvent(focus, true, key, Qt::ControlModifier, QString(), false);
+        for (int i = 0; i < 3; ++i)
+            QTest::simulateEvent(QApplication::focusWidget() ? QApplication::focusWidget() : focus, true, key,
+                                 Qt::ControlModifier, QString(), true);
+        QTest::simulateEvent(QApplication::focusWidget() ? QApplication::focusWidget() : focus, false, key,
+                             Qt::ControlModifier, QString(), false);
+    };
+    hold(Qt::Key_Q);
+    EXPECT_EQ(quits, 1);
+
+    QMainWindow next;
+    auto* field = new QLineEdit(&next);
+    next.setCentralWidget(field);
+    commands->attach(next, *next.menuBar());
+    next.show();
+    next.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&next));
+    field->setFocus();
+    // The window closes; the repeats that reach the window under it close nothing more.
+    QTest::simulateEvent(field, true, Qt::Key_W, Qt::ControlModifier, QString(), false);
+    EXPECT_FALSE(next.isVisible());
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::simulateEvent(QApplication::focusWidget(), true, Qt::Key_W, Qt::ControlModifier, QString(), true);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(quits, 1);
+}
+
 TEST_F(QeltCommandsTest, HelpComesLastAfterTheMenusTheShellMadeFirst)
 {
     // The shell fills its own "Справка" before the commands are attached.

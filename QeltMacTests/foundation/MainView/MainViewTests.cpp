@@ -411,8 +411,9 @@ TEST_F(MainViewTest, RailBadgesFollowTheCounts)
     ChatSummary family = row("f", 4, QStringLiteral("family"));
     ChatSummary marked = row("m", 0);
     marked.markedUnread = true;
+    // Chats with unread messages: a chat marked unread by hand has none.
     rail->setChats(std::vector{row("a", 3), row("g", 2, QStringLiteral("group")), family, marked, row("r", 0)});
-    EXPECT_EQ(badge(MainState::Section::chats), QStringLiteral("3"));
+    EXPECT_EQ(badge(MainState::Section::chats), QStringLiteral("2"));
     rail->setMissedCalls(100);
     EXPECT_EQ(badge(MainState::Section::calls), QStringLiteral("99+"));
     rail->setStatuses(0);

@@ -1,7 +1,11 @@
 #include "Shell/QtTranslations.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QTranslator>
+#include <QtGui/QFileSystemModel>
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
@@ -41,6 +45,25 @@ TEST(QtTranslations, QtsOwnFilePanelSpeaksRussian)
         ASSERT_TRUE(buttons->button(QDialogButtonBox::Open));
         EXPECT_NE(buttons->button(QDialogButtonBox::Open)->text().remove(u'&'), QStringLiteral("Open"));
     }
+    for (QTranslator* translator : installed) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+}
+
+// Qt's panel names a folder's kind in Russian too, a word its Russian catalogue lacks.
+TEST(QtTranslations, ThePanelsListNamesAFoldersKindInRussian)
+{
+    const QList<QTranslator*> installed = installQtTranslations(*QCoreApplication::instance());
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("Фото")));
+    QFileSystemModel model;
+    const QModelIndex root = model.setRootPath(folder.path());
+    QDeadlineTimer patience(5000);
+    while (model.rowCount(root) == 0 && !patience.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(model.rowCount(root), 1);
+    EXPECT_EQ(model.index(0, 2, root).data().toString(), QStringLiteral("Папка"));
     for (QTranslator* translator : installed) {
         QCoreApplication::removeTranslator(translator);
         delete translator;

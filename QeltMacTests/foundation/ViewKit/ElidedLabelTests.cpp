@@ -89,5 +89,24 @@ TEST(ElidedLabel, ANewTextIsCutOrWholeAtTheWidthItHas)
     EXPECT_EQ(heard(row.label), QStringLiteral("Анна"));
 }
 
+TEST(ElidedLabel, GivenTheWidthItAsksForItShowsTheWholeText)
+{
+    // Fractional sizes make a text's advance fractional: the width asked for must hold it.
+    const QString texts[] = {QStringLiteral("0 голосов"), QStringLiteral("2 голоса"),
+                             QStringLiteral("срок 5 мая 2027, 12:00"), QStringLiteral("Канал · 5 подписчиков")};
+    for (const double points : {9.5, 10.3, 11.0, 12.7, 13.1}) {
+        for (const QString& text : texts) {
+            Row row(text);
+            QFont font = row.label->font();
+            font.setPointSizeF(points);
+            row.label->setFont(font);
+            row.label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+            row.resize(row.label->sizeHint().width());
+            EXPECT_EQ(row.label->width(), row.label->sizeHint().width());
+            EXPECT_EQ(row.label->text(), text) << points << " " << text.toStdString();
+        }
+    }
+}
+
 } // namespace
 } // namespace qelt

@@ -1,4 +1,8 @@
 #include "ViewKit/SocialPill.h"
+
+#include "Harness/AccessibleTree.h"
+#include <QtGui/QAccessible>
+#include <QtWidgets/QHBoxLayout>
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QImage>
@@ -64,6 +68,32 @@ TEST(SocialPill, AClickRunsTheActionAndLeavesTheChoiceToTheOwner)
         EXPECT_EQ(pill.isSelected(), selected);
         EXPECT_EQ(pill.isChecked(), selected);
     }
+}
+
+// The pills of a row are one choice: a screen reader hears radio buttons, the chosen one checked.
+TEST(SocialPill, AScreenReaderHearsOneChoiceOfRadioButtons)
+{
+    QWidget row;
+    auto* layout = new QHBoxLayout(&row);
+    auto* everyone = new SocialPill(QStringLiteral("Публично"), &row);
+    auto* family = new SocialPill(QStringLiteral("Петровы"), &row);
+    layout->addWidget(everyone);
+    layout->addWidget(family);
+    everyone->setSelected(true);
+    row.show();
+    for (SocialPill* pill : {everyone, family}) {
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(pill);
+        ASSERT_TRUE(element);
+        EXPECT_EQ(element->role(), QAccessible::RadioButton);
+        EXPECT_EQ(element->text(QAccessible::Name), pill->text());
+        EXPECT_TRUE(element->state().checkable);
+        EXPECT_EQ(element->state().checked, pill->isSelected());
+    }
+    family->setSelected(true);
+    everyone->setSelected(false);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(family)->state().checked);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(everyone)->state().checked);
+    test::expectReadable(&row);
 }
 
 TEST(SocialPill, ALongTitleStaysOnOneLineElided)

@@ -3,6 +3,7 @@
 #include "ViewKit/HeritageBackground.h"
 #include "ViewKit/HubKit.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/NetStatusLine.h"
 #include "ViewKit/PaintCache.h"
 #include "ViewKit/SearchField.h"
@@ -834,3 +835,19 @@ TEST(NetStatusLabel, ALongTextStaysOnOneLineShortenedAtTheEnd)
 }
 
 } // namespace qelt
+
+TEST(KitAccessible, ALeafTakesItsRoleWhetherItsTextCameBeforeOrAfter)
+{
+    // A label made with its text has Qt's element already; the role must still be the leaf's.
+    QLabel before(QStringLiteral("Ответы"));
+    qelt::setAccessibleLeaf(&before, QAccessible::Heading);
+    QLabel after;
+    qelt::setAccessibleLeaf(&after, QAccessible::Heading);
+    after.setText(QStringLiteral("Ответы"));
+    for (QLabel* label : {&before, &after}) {
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(label);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->role(), QAccessible::Heading);
+        EXPECT_EQ(read->childCount(), 0);
+    }
+}

@@ -8,7 +8,7 @@
 #include "CallScreen/CallControlsView.h"
 #include "CallWindows/CallWindow.h"
 #include "CallWindows/ToastPanel.h"
-#include "Services/CallScreenController.h"
+#include "CallScreenController/CallScreenController.h"
 #include "Account/LocalSettingsStore.h"
 #include "CallWindows/CallReturnState.h"
 #include "Settings/LocalSettings.h"

@@ -1,6 +1,6 @@
 // The feed's contact cards of vCard files, over media files of the test's own.
 
-#include "Services/AppContactCards.h"
+#include "ChatAttachments/AppContactCards.h"
 
 #include "Harness/SignalWait.h"
 #include "Harness/TestTask.h"

@@ -1,4 +1,5 @@
 #include "Services/AppServices.h"
+#include <QtCore/QDirIterator>
 
 #include "Account/LocalSettingsStore.h"
 #include "Account/SettingsTexts.h"
@@ -23,7 +24,7 @@
 #include "ViewKit/Toast.h"
 #include "ViewKit/UserAvatar.h"
 #include "MainView/SectionRail.h"
-#include "Services/TermsGate.h"
+#include "Login/TermsGate.h"
 #include "ViewKit/FormControls.h"
 #include "Account/LegalTexts.h"
 #include "ChatSearch/ConversationPicker.h"
@@ -40,6 +41,12 @@
 #include "ChatCompanions/ChatPersistQueue.h"
 #include "ChatInbox/ChatInboxPrefetch120.h"
 #include "ChatStore/ChatStore.h"
+#include "ChatStore/ChatMessageRows.h"
+#include "ChatStore/StoredTime.h"
+#include "ChatInfo/ChatExportFile.h"
+#include "Media/TempMedia.h"
+#include "ChatAttachments/AttachmentFileOpener.h"
+#include "Services/ImagePick.h"
 #include "Media/ChatGIFMedia116.h"
 #include "Media/VoiceRecorder.h"
 #include "Realtime/ConnectivityStatus.h"
@@ -1259,6 +1266,61 @@ TEST_F(AppServicesTest, AWipeThatFailsOnceIsTriedAgainAndNotReported)
     runTask(services->signOut());
     EXPECT_EQ(clears, 2);
     EXPECT_FALSE(services->wipeProblem());
+}
+
+// After "Выйти" nothing the account wrote or was sent can be read back from this
+// computer's folders: not from the database's free pages or its log, not a picture
+// waiting to be sent, a file opened from a chat or an exported chat.
+TEST_F(AppServicesTest, AfterTheSignOutNoTextOrFileOfTheAccountIsLeftInItsFolders)
+{
+    build();
+    startSignedOut();
+    ASSERT_TRUE(signIn());
+    ChatStore* store = services->chatStore();
+    ASSERT_NE(store, nullptr);
+    ASSERT_FALSE(store->isInMemory());
+    ASSERT_TRUE(runTask(store->prepareAccount(QStringLiteral("alice"))));
+    const QByteArray text("hello from alice ");
+    for (int i = 0; i < 200; ++i) {
+        ChatMessage m;
+        m.id = QStringLiteral("m%1").arg(i);
+        m.chatId = QStringLiteral("c1");
+        m.senderId = QStringLiteral("alice");
+        m.createdAt = *StoredTime::from1970(1'700'000'000 + i);
+        m.status = ChatMessage::Status::sent;
+        m.text = QString::fromUtf8(text) + QString::number(i);
+        runTask(store->messageRows().upsert(m));
+    }
+    const QByteArray picture = QByteArray("\x89PNG pasted by alice ").repeated(64);
+    const auto put = [&](const QString& path, const QByteArray& bytes) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    put(tempMediaDirectory() + QStringLiteral("/pasted_1.png"), picture);
+    put(tempMediaDirectory() + QStringLiteral("/5D1B/photo.png"), picture);
+    put(AttachmentFileOpener::defaultFolder() + QStringLiteral("/0a1b2c/report.pdf"), picture);
+    put(ChatExportFile::folder() + QStringLiteral("/chat.txt"), text + "0");
+    put(CrestImage::temporaryFolder() + QStringLiteral("/crest-1.jpg"), picture);
+    const auto holding = [&](const QByteArray& needle) {
+        QStringList found;
+        QDirIterator files(home.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(needle))
+                found << file.fileName().mid(home.path().size());
+        }
+        return found;
+    };
+    ASSERT_FALSE(holding(text).isEmpty());
+
+    runTask(services->signOut());
+    EXPECT_EQ(holding(text).join(u' ').toStdString(), "");
+    EXPECT_EQ(holding(picture).join(u' ').toStdString(), "");
+    EXPECT_FALSE(services->wipeProblem());
+    // The folders themselves stay for the next account.
+    EXPECT_TRUE(QFileInfo(tempMediaPath()).isDir());
 }
 
 TEST_F(AppServicesTest, AWipeThatIsNoLongerWantedTouchesNothing)

@@ -1,4 +1,4 @@
-#include "Services/ChannelLinkRouting.h"
+#include "ChannelRooms/ChannelLinkRouting.h"
 
 #include "MainState/MainState.h"
 

@@ -10,6 +10,7 @@
 #include "ChatCompanions/ChatPersistQueue.h"
 #include "ChatCompanions/ChatRoomDependencies.h"
 #include "ChatList/ChatListStore.h"
+#include "ChatList/StoreRoomChatList.h"
 #include "ChatRoom/ChatRoomModel.h"
 #include "ChatStore/ChatInboxWindow120.h"
 #include "ChatStore/ChatMessageRows.h"

@@ -2,6 +2,7 @@
 // opening a chat shows a pane over a live room model that sends what is typed.
 
 #include "AccountScope/AccountScope.h"
+#include "Contacts/ContactNamesStore.h"
 #include "Api/APIClient.h"
 #include "ChatFeed/ChatFeedView.h"
 #include "Account/LocalSettingsStore.h"
@@ -204,4 +205,37 @@ TEST(ChatPaneWiring, AProposalTheServerRefusesToPublishSaysWhyAfterTheErrorWord)
         return chat.pane->toast()->message() == std::optional<QString>(QStringLiteral("Ошибка: Нет доступа"));
     })) << chat.pane->toast()->message().value_or(QString()).toStdString();
     ASSERT_TRUE(chat.app.closeChat());
+}
+
+// A group's senders are named as the user knows them, as the header names a direct chat's
+// person, also when the names change while the chat is open: one name per person.
+TEST(ChatPaneWiring, AGroupsSendersAndADirectChatsTitleGoByTheUsersNamesAsTheyChange)
+{
+    ChatWithBob chat;
+    SignedInApp& app = chat.app;
+    ASSERT_TRUE(chat.open());
+    ContactNamesStore& names = app.services->accountScope()->contactNames();
+    EXPECT_EQ(chat.pane->header()->title()->text(), QStringLiteral("Боб"));
+    ASSERT_TRUE(names.setAliases080({{QStringLiteral("u2"), QStringLiteral("Бобби")}}, QStringLiteral("u1")));
+    EXPECT_EQ(chat.pane->header()->title()->text(), QStringLiteral("Бобби"));
+
+    ASSERT_TRUE(app.closeChat());
+    ChatPane* pane = app.openChat(ChatRoute::make(QStringLiteral("lp-work"), QStringLiteral("Работа"), std::nullopt,
+                                                  QStringLiteral("group")));
+    QPointer<ChatRoomModel> room = liveRoom(pane);
+    ASSERT_TRUE(room);
+    ASSERT_TRUE(eventually([&] { return room && accepted(*room, QStringLiteral("Созвон в 15:00")); }));
+    const ChatMessage bobs = *accepted(*room, QStringLiteral("Созвон в 15:00"));
+    ASSERT_EQ(bobs.senderId, QStringLiteral("u2"));
+    EXPECT_NE(bobs.senderName, QStringLiteral("Бобби"));
+    // What a screen reader hears of the row starts with the name the bubble shows above it.
+    const auto heard = [&] {
+        for (const FeedAccessibleRow& row : pane->feed()->accessibleRows())
+            if (row.messageId == bobs.id)
+                return row.text;
+        return QString();
+    };
+    ASSERT_TRUE(eventually([&] { return heard().startsWith(QStringLiteral("Бобби, ")); })) << heard().toStdString();
+    ASSERT_TRUE(names.setAliases080({{QStringLiteral("u2"), QStringLiteral("Борис")}}, QStringLiteral("u1")));
+    EXPECT_TRUE(heard().startsWith(QStringLiteral("Борис, "))) << heard().toStdString();
 }

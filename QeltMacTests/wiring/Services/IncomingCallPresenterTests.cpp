@@ -54,7 +54,6 @@ struct Incoming {
     QList<CallUI::Route> opened;
     bool screenOpen = false;
     std::optional<QString> chatAvatar;
-    std::optional<QString> groupTitle;
     std::shared_ptr<People> people = std::make_shared<People>();
     std::unique_ptr<IncomingCallPresenter> presenter;
 
@@ -62,7 +61,6 @@ struct Incoming {
     {
         CallPresenterDependencies deps;
         deps.chatAvatar = [this](const QString&) { return chatAvatar; };
-        deps.groupTitle = [this](const QString&) { return groupTitle; };
         deps.people = people;
         deps.incomingActions.clock = office.clock;
         IncomingCallPresenter::Links links;
@@ -131,24 +129,20 @@ TEST(IncomingCallPresenter, AnAnswerJoinsTheCallAndOpensItsWindowAsAnIncomingRou
     EXPECT_EQ(s.office.me.current().roomId(), QStringLiteral("dm-3"));
 }
 
-// A call in a group chat is the group's, not the caller's: the panel names the group and
-// the call window opens under the group's title, whoever is in it later.
-TEST(IncomingCallPresenter, AGroupCallIsAnsweredUnderTheGroupsTitle)
+// The call window of an answered call, as the coordinator's room, is titled with the caller's name.
+TEST(IncomingCallPresenter, AnAnsweredCallRunsUnderTheCallersName)
 {
     Incoming s;
     s.office.me.coordinator->leave();
     s.office.server.deliver();
     s.office.threeCalls();
-    s.groupTitle = QStringLiteral("Семья");
     s.presenter->showIncoming(Incoming::offer("c3"));
     ASSERT_TRUE(s.presenter->model());
-    EXPECT_EQ(s.presenter->model()->groupTitle(), QStringLiteral("Семья"));
-    EXPECT_EQ(s.presenter->model()->title(), QStringLiteral("Семья"));
     s.presenter->model()->accept();
     s.office.server.deliver();
     ASSERT_EQ(s.opened.size(), 1);
-    EXPECT_EQ(s.opened[0].title, QStringLiteral("Семья"));
-    EXPECT_EQ(s.office.me.current().roomTitle(), QStringLiteral("Семья"));
+    EXPECT_EQ(s.opened[0].title, QStringLiteral("u3 name"));
+    EXPECT_EQ(s.office.me.current().roomTitle(), QStringLiteral("u3 name"));
 }
 
 TEST(IncomingCallPresenter, TheAvatarComesFromTheChatElseThePeopleAndALateOneOnlyFillsAGap)

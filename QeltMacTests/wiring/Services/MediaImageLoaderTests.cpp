@@ -1,5 +1,5 @@
-#include "Services/AttachmentFileOpener.h"
-#include "Services/MediaImageRequest.h"
+#include "ChatAttachments/AttachmentFileOpener.h"
+#include "ChatAttachments/MediaImageRequest.h"
 
 #include "Api/AppConfig.h"
 #include "ChatFeed/ChatFeedView.h"

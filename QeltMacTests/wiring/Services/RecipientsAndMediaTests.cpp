@@ -1,4 +1,4 @@
-#include "Services/MediaImageRequest.h"
+#include "ChatAttachments/MediaImageRequest.h"
 #include "Services/SystemRecipient066.h"
 #include "Services/TrayMenu.h"
 

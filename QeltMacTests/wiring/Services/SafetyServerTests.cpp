@@ -154,7 +154,7 @@ TEST(SafetyWiring, TheMessageMenusComplaintOpensTheReportSheetForThatMessage)
 TEST_F(SafetyServerTest, ABlockAndAnUnblockReachTheServerAndTheAccountsListAndTheSignOutDeletesItsFile)
 {
     const int loads = count("GET", "/api/users/me/blocks");
-    EXPECT_EQ(notice([&] { flows().block(BlockedUser{"u2", "Борис", std::nullopt}); }), "Пользователь «Борис» заблокирован");
+    EXPECT_EQ(notice([&] { flows().block(BlockedUser{"u2", "Борис", std::nullopt}); }), "Борис заблокирован(а)");
     EXPECT_EQ(count("POST", "/api/users/u2/block"), 1);
     EXPECT_TRUE(flows().isBlocked("u2"));
     // The server tells the account's sockets that the list changed: it is fetched again.
@@ -164,7 +164,7 @@ TEST_F(SafetyServerTest, ABlockAndAnUnblockReachTheServerAndTheAccountsListAndTh
     EXPECT_EQ(services->accountScope()->blocks().users().front().name, "Борис");
     ASSERT_TRUE(eventually([&] { return QFile::exists(blockedFile()); }));
 
-    EXPECT_EQ(notice([&] { flows().unblock("u2", "Борис"); }), "Пользователь «Борис» разблокирован");
+    EXPECT_EQ(notice([&] { flows().unblock("u2", "Борис"); }), "Борис разблокирован(а)");
     EXPECT_EQ(count("DELETE", "/api/users/u2/block"), 1);
     EXPECT_FALSE(flows().isBlocked("u2"));
 

@@ -178,21 +178,13 @@ TEST(ScreenReaderDemo, EverySectionOfTheRailAndTheSettingsNameEveryControl)
     auto app = std::make_unique<SignedInApp>(server.base(), home.path());
     ASSERT_TRUE(app->signIn(QStringLiteral("anna"), QStringLiteral("demo-parol")));
     QWidget* root = app->view.get();
-    // Each section through its rail button, as a screen reader presses it; the gear asks for the
-    // settings window instead of switching the main window.
-    bool settingsAsked = false;
-    QObject::connect(&app->state, &MainState::requested, [&](MainState::Request r) {
-        settingsAsked = settingsAsked || r == MainState::Request::openSettings;
-    });
+    // Each section through its rail button, as a screen reader presses it.
     for (const MainState::Section section : allCases<MainState::Section>) {
         SCOPED_TRACE(title(section).toStdString());
         QAccessibleInterface* button = findAccessible(root, QAccessible::Button, title(section));
         ASSERT_TRUE(button && button->actionInterface());
         button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        if (section == MainState::Section::settings)
-            ASSERT_TRUE(waitUntil([&] { return settingsAsked; }, patience));
-        else
-            ASSERT_TRUE(waitUntil([&] { return app->state.section() == section; }, patience));
+        ASSERT_TRUE(waitUntil([&] { return app->state.section() == section; }, patience));
         QCoreApplication::processEvents();
         expectReadable(root);
         expectOtherWindowsReadable(root);

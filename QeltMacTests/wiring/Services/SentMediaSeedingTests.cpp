@@ -1,4 +1,4 @@
-#include "Services/SentMediaSeeding.h"
+#include "ChatAttachments/SentMediaSeeding.h"
 
 #include "Harness/TestTask.h"
 #include "Media/MediaFileCache.h"

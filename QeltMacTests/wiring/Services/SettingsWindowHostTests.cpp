@@ -11,6 +11,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
+#include <QtGui/QAccessible>
 #include <QtGui/QAction>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -106,6 +107,31 @@ TEST(SettingsWindowHost, EscapeAndCtrlWCloseTheWindow)
     }
 }
 
+// A held Ctrl+W closes the window once: its repeats reach the window under it.
+TEST(SettingsWindowHost, ARepeatOfAHeldCtrlWClosesNothing)
+{
+    SettingsWindowHost host([](QWidget* parent) {
+        auto* field = new QLineEdit(parent);
+        field->setObjectName(QStringLiteral("field"));
+        return field;
+    });
+    host.show();
+    QPointer<QWidget> window = host.window();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QApplication::setActiveWindow(window);
+    auto* field = window->findChild<QLineEdit*>(QStringLiteral("field"));
+    ASSERT_TRUE(field);
+    field->setFocus();
+    QTest::simulateEvent(field, true, Qt::Key_W, Qt::ControlModifier, QString(), true);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    QTest::simulateEvent(field, true, Qt::Key_W, Qt::ControlModifier, QString(), false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+}
+
 TEST(SettingsWindowHost, ShowsTheSettingsPagesWhenGiven)
 {
     SettingsWindowHost host([](QWidget* parent) { return new QLabel(QStringLiteral("pages"), parent); });
@@ -115,9 +141,8 @@ TEST(SettingsWindowHost, ShowsTheSettingsPagesWhenGiven)
     EXPECT_NE(host.window()->findChild<QLabel*>(), nullptr);
 }
 
-// One settings, three ways in: "Правка" → "Настройки…", the rail's gear and "Вид" →
-// "Настройки" all bring the settings window forward; the gear and the menu item no longer
-// switch the main window to a placeholder section.
+// "Правка" → "Настройки…" brings the settings window forward, a frame to a screen reader;
+// the rail's gear and "Вид" → "Настройки" switch the main window to its settings section.
 class SettingsWaysIn : public test::AccountTest {
 protected:
     SettingsWaysIn()
@@ -127,7 +152,6 @@ protected:
         commands->attach(window, *window.menuBar());
         preferences = host.attach(window, *window.menuBar());
         host.quitWith(commands->action(QStringLiteral("Выйти")));
-        host.follow(state);
         rail = new SectionRail(state, &window);
         window.setCentralWidget(rail);
         window.show();
@@ -158,7 +182,7 @@ protected:
     int quits = 0;
 };
 
-TEST_F(SettingsWaysIn, EveryWayReachesTheSettingsWindow)
+TEST_F(SettingsWaysIn, TheCommandOpensTheWindowAndTheGearAndTheMenuTheSection)
 {
     ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
     state.setSection(MainState::Section::calls);
@@ -169,22 +193,24 @@ TEST_F(SettingsWaysIn, EveryWayReachesTheSettingsWindow)
     preferences->trigger();
     ASSERT_TRUE(host.window());
     EXPECT_TRUE(host.window()->isVisible());
+    QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(host.window());
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->role(), QAccessible::Window);
+    EXPECT_EQ(frame->text(QAccessible::Name), SettingsWindowHost::kTitle);
     closeSettings();
 
     QTest::mouseClick(rail->button(MainState::Section::settings), Qt::LeftButton);
-    ASSERT_TRUE(host.window());
-    EXPECT_TRUE(host.window()->isVisible());
-    EXPECT_EQ(state.section(), MainState::Section::calls);
-    EXPECT_FALSE(rail->button(MainState::Section::settings)->isSelected());
-    closeSettings();
+    EXPECT_FALSE(host.window());
+    EXPECT_EQ(state.section(), MainState::Section::settings);
+    EXPECT_TRUE(rail->button(MainState::Section::settings)->isSelected());
 
+    state.setSection(MainState::Section::calls);
     QAction* item = viewItem(title(MainState::Section::settings));
     ASSERT_TRUE(item);
     ASSERT_TRUE(item->isEnabled());
     item->trigger();
-    ASSERT_TRUE(host.window());
-    EXPECT_TRUE(host.window()->isVisible());
-    EXPECT_EQ(state.section(), MainState::Section::calls);
+    EXPECT_FALSE(host.window());
+    EXPECT_EQ(state.section(), MainState::Section::settings);
 }
 
 // The settings pages are the signed-in account's: a sign-out closes the window, which

@@ -107,11 +107,14 @@ TEST(StartLibraries, QtAndTheCLibrariesLeadTheProgramsSearchOrder)
     const std::optional<QString> listed = linkedLibraries();
     if (!listed)
         GTEST_SKIP() << "no ldd";
+    // A sanitized build's runtime leads every program's list: it is no library of the program's.
+    static const QStringList notThePrograms = {QStringLiteral("linux-vdso"), QStringLiteral("libasan"),
+                                               QStringLiteral("libubsan")};
     QStringList order;
     for (const QString& line : listed->split(u'\n')) {
-        const QString name = line.trimmed().section(u' ', 0, 0);
-        if (!name.isEmpty() && !name.startsWith(QStringLiteral("linux-vdso")))
-            order << name.section(u'.', 0, 0);
+        const QString name = line.trimmed().section(u' ', 0, 0).section(u'.', 0, 0);
+        if (!name.isEmpty() && !notThePrograms.contains(name))
+            order << name;
     }
     ASSERT_FALSE(order.isEmpty());
     EXPECT_EQ(order.first(), QStringLiteral("libQt6Core")) << order.join(u' ').toStdString();

@@ -1,0 +1,221 @@
+#include "Login/TermsGate.h"
+
+#include "Account/LegalTexts.h"
+#include "ViewKit/BraskLogo.h"
+#include "ViewKit/FormControls.h"
+#include "ViewKit/SymbolMark.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtGui/QDesktopServices>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+
+namespace qelt {
+
+namespace {
+
+QLabel* wrapped(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QString anchor(const QString& text)
+{
+    return QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped());
+}
+
+// The sheet's own plate: the background colour with rounded corners.
+class SheetPlate final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(ViewTheme::current().colors().divider, 1));
+        p.setBrush(ViewTheme::current().colors().background);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    }
+};
+
+} // namespace
+
+TermsGate::TermsGate(std::unique_ptr<TermsGatePort> legal, QWidget* parent, std::function<void()> signOut)
+    : QWidget(parent), m_port(std::move(legal)), m_legal(*m_port)
+{
+    setObjectName(QStringLiteral("termsGate"));
+    // Painted over the interface, so that no click reaches it.
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setFocusPolicy(Qt::StrongFocus);
+
+    m_sheet = new SheetPlate(this);
+    m_sheet->setObjectName(QStringLiteral("termsSheet"));
+    auto* frame = new QVBoxLayout(m_sheet);
+    frame->setContentsMargins(1, 1, 1, 1);
+    QScrollArea* scroll = plainScrollArea(m_sheet);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    frame->addWidget(scroll);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(28, 28, 28, 28);
+    column->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(12);
+    header->addWidget(new BraskLogo(40, std::nullopt, std::nullopt, Qt::white, content));
+    m_title = wrapped(LegalTexts::rulesTitle, content);
+    header->addWidget(m_title, 1);
+    column->addLayout(header);
+    m_lead = wrapped(LegalTexts::rulesLead, content);
+    column->addSpacing(10);
+    column->addWidget(m_lead);
+    column->addSpacing(16);
+    for (const LegalTexts::RulesPoint& point : LegalTexts::rulesPoints) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(12);
+        row->addWidget(new SymbolMark(point.icon, ViewTheme::current().colors().primary, 24, 17, content), 0,
+                       Qt::AlignTop);
+        QLabel* text = wrapped(point.text, content);
+        row->addWidget(text, 1);
+        column->addLayout(row);
+        column->addSpacing(12);
+        m_points.push_back(text);
+    }
+    m_fullTexts = wrapped(LegalTexts::rulesFullTexts, content);
+    column->addSpacing(8);
+    column->addWidget(m_fullTexts);
+    // One link a line: side by side, word-wrapped labels take their narrow hint and
+    // break in two even where a line would hold them.
+    auto* links = new QVBoxLayout;
+    links->setSpacing(6);
+    m_termsLink = new QLabel(anchor(LegalTexts::terms), content);
+    m_privacyLink = new QLabel(anchor(LegalTexts::privacy), content);
+    for (QLabel* link : {m_termsLink, m_privacyLink}) {
+        link->setTextFormat(Qt::RichText);
+        link->setWordWrap(true);
+        links->addWidget(link);
+    }
+    // The address of the moment, opened only when the system may be handed it.
+    connect(m_termsLink, &QLabel::linkActivated, this, [this] {
+        if (const std::optional<QUrl> url = LegalLinks::openable(m_legal.links().terms))
+            QDesktopServices::openUrl(*url);
+    });
+    connect(m_privacyLink, &QLabel::linkActivated, this, [this] {
+        if (const std::optional<QUrl> url = LegalLinks::openable(m_legal.links().privacy))
+            QDesktopServices::openUrl(*url);
+    });
+    column->addSpacing(6);
+    column->addLayout(links);
+    column->addStretch(1);
+    scroll->setWidget(content);
+
+    // The two ways out stay in sight under the rules, whatever their length and the
+    // window's height: only the rules scroll.
+    auto* footer = new QWidget(m_sheet);
+    footer->setObjectName(QStringLiteral("termsActions"));
+    auto* actions = new QVBoxLayout(footer);
+    actions->setContentsMargins(28, 18, 28 + scroll->verticalScrollBar()->sizeHint().width(), 18);
+    actions->setSpacing(0);
+    m_error = wrapped(QString(), footer);
+    m_error->setObjectName(QStringLiteral("termsError"));
+    // Its gap to the button goes with it while it is hidden.
+    m_error->setContentsMargins(0, 0, 0, 12);
+    actions->addWidget(m_error);
+    m_accept = new PrimaryButton(LegalTexts::accept, false, [this] { m_legal.accept(); }, footer);
+    m_accept->setDefault(true);
+    actions->addWidget(m_accept);
+    if (signOut) {
+        m_signOut = new TextButton(LegalTexts::logout, TextButtonLook::secondary, footer);
+        m_signOut->setObjectName(QStringLiteral("termsSignOut"));
+        actions->addSpacing(10);
+        actions->addWidget(m_signOut, 0, Qt::AlignHCenter);
+        // Once asked, it stays "Выходим…": the gate goes with the signed-in page.
+        connect(m_signOut, &QPushButton::clicked, this, [this, signOut = std::move(signOut)] {
+            if (m_loggingOut)
+                return;
+            m_loggingOut = true;
+            refresh();
+            signOut();
+        });
+    }
+    frame->addWidget(footer);
+
+    connect(&m_legal, &TermsGatePort::changed, this, &TermsGate::refresh);
+    restyle();
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, &TermsGate::restyle);
+    refresh();
+}
+
+void TermsGate::refresh()
+{
+    const bool accepting = m_legal.accepting();
+    m_accept->setLoading(accepting);
+    m_accept->setEnabled(!m_loggingOut);
+    if (m_signOut) {
+        m_signOut->setText(m_loggingOut ? LegalTexts::loggingOut : LegalTexts::logout);
+        m_signOut->setEnabled(!m_loggingOut && !accepting);
+    }
+    m_error->setText(m_legal.acceptError().value_or(QString()));
+    m_error->setVisible(m_legal.acceptError().has_value());
+}
+
+void TermsGate::restyle()
+{
+    const ViewTheme& theme = ViewTheme::current();
+    m_title->setFont(theme.styleFont(KitTextStyle::title, QFont::Bold));
+    setTextColor(m_title, theme.colors().text);
+    m_lead->setFont(theme.styleFont(KitTextStyle::body));
+    setTextColor(m_lead, theme.colors().textSecondary);
+    for (QLabel* point : m_points) {
+        point->setFont(theme.styleFont(KitTextStyle::body));
+        setTextColor(point, theme.colors().text);
+    }
+    m_fullTexts->setFont(theme.styleFont(KitTextStyle::subheadline, QFont::DemiBold));
+    setTextColor(m_fullTexts, theme.colors().text);
+    for (QLabel* link : {m_termsLink, m_privacyLink})
+        link->setFont(theme.styleFont(KitTextStyle::body));
+    m_error->setFont(theme.styleFont(KitTextStyle::subheadline));
+    setTextColor(m_error, theme.colors().danger);
+    update();
+}
+
+void TermsGate::place()
+{
+    // At most 560 square, inside the window with a margin when it is smaller.
+    const int side = kSheetSide;
+    const int w = std::min(side, std::max(0, width() - 24));
+    const int h = std::min(side, std::max(0, height() - 24));
+    m_sheet->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
+}
+
+void TermsGate::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void TermsGate::keyPressEvent(QKeyEvent* event)
+{
+    // Escape closes nothing here: the gate has only its two ways out.
+    event->accept();
+}
+
+void TermsGate::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const KitColors& colors = ViewTheme::current().colors();
+    p.fillRect(rect(), colors.background);
+    p.fillRect(rect(), withOpacity(colors.text, 0.12));
+}
+
+} // namespace qelt
