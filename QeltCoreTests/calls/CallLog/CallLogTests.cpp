@@ -148,7 +148,8 @@ TEST_F(CallLogTest, TheDelayWritesABatchWithoutAFlush)
 {
     CallLog log(folder(), [] { return at(0); }, QTimeZone::utc(), 0.02);
     log.add(QStringLiteral("late"));
-    for (int i = 0; i < 500 && !QFile::exists(logPath()); ++i)
+    // The file is made before its line is written: the wait is for the line.
+    for (int i = 0; i < 500 && !readAll(logPath()).endsWith(QLatin1Char('\n')); ++i)
         QThread::msleep(10);
     EXPECT_EQ(readAll(logPath()), QStringLiteral("00:00:00.000 late\n"));
 }
