@@ -19,11 +19,13 @@ Q_LOGGING_CATEGORY(lcCamera, "ru.soluvan.qelt.camera")
 // first or the operation failed.
 using Race = OneShot<std::optional<bool>>;
 
-QCoro::Task<void> runInto(QCoro::Task<bool> operation, std::shared_ptr<Race> race)
+// Holds the operation's function while its task runs: an answer after the limit resumes a
+// coroutine that may still read what its lambda captured.
+QCoro::Task<void> runInto(std::function<QCoro::Task<bool>()> operation, std::shared_ptr<Race> race)
 {
     std::optional<bool> value;
     try {
-        value = co_await std::move(operation);
+        value = co_await operation();
     } catch (...) {
         value = std::nullopt;
     }
@@ -41,7 +43,7 @@ QCoro::Task<std::optional<bool>> bounded(std::function<QCoro::Task<bool>()> oper
     auto race = std::make_shared<Race>();
     QFuture<std::optional<bool>> first = race->future();
     try {
-        runInto(operation(), race); // runs on by itself; the race keeps its result
+        runInto(operation, race); // runs on by itself; the race keeps its result
     } catch (...) {
         race->settle(std::nullopt);
     }

@@ -142,7 +142,8 @@ TEST(AutumnScene, PosesOfTheLayers)
 
 TEST(AutumnLeafMotion, OneFormulaForTheTrackAndSingleMoments)
 {
-    const auto& leaf0 = AutumnSceneGeometry::leaves({70, 70, 0}, false)[0];
+    const auto leaves = AutumnSceneGeometry::leaves({70, 70, 0}, false);
+    const auto& leaf0 = leaves[0];
     EXPECT_EQ(leaf0.size, 36);
     const auto track = AutumnLeafMotion110::track(leaf0, false, 400, 800);
     ASSERT_EQ(track.frames.size(), 49);

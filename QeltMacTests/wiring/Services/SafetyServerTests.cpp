@@ -153,6 +153,8 @@ TEST(SafetyWiring, TheMessageMenusComplaintOpensTheReportSheetForThatMessage)
 
 TEST_F(SafetyServerTest, ABlockAndAnUnblockReachTheServerAndTheAccountsListAndTheSignOutDeletesItsFile)
 {
+    // The list's change is told over the socket: a block sent before it is up is told to nobody.
+    ASSERT_TRUE(eventually([&] { return services->socket().isConnected(); }));
     const int loads = count("GET", "/api/users/me/blocks");
     EXPECT_EQ(notice([&] { flows().block(BlockedUser{"u2", "Борис", std::nullopt}); }), "Борис заблокирован(а)");
     EXPECT_EQ(count("POST", "/api/users/u2/block"), 1);
