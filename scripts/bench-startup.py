@@ -11,6 +11,9 @@ import urllib.request
 
 RUNS = 10
 IDLE_SECONDS = 5
+# The signed-in app's memory is read this long after its painted list: the list's
+# writes and the first refresh are over by then.
+LIST_IDLE_SECONDS = 10
 # The X server tears a program's window down after the program is gone, and the next
 # program's first requests wait behind that: the app, launched right after the killed
 # bare program, took 40 ms instead of 16 to make its application object. Every launch
@@ -115,6 +118,36 @@ def resident_kib(pid):
     return 0
 
 
+def resident_parts(pid):
+    """The resident KiB of a process by what holds it: the heap and other anonymous
+    memory (which includes the threads' stacks), the program and its libraries, fonts,
+    other files, and the rest."""
+    parts = {"anonymous": 0, "libraries": 0, "fonts": 0, "other files": 0, "other": 0}
+    files = {}
+    name = None
+    with open(f"/proc/{pid}/smaps") as maps:
+        for line in maps:
+            first = line.split(None, 1)[0]
+            if "-" in first and not first.endswith(":"):
+                fields = line.split()
+                name = fields[5] if len(fields) > 5 else ""
+            elif first == "Rss:":
+                kib = int(line.split()[1])
+                if name.startswith("/"):
+                    files[os.path.basename(name)] = files.get(os.path.basename(name), 0) + kib
+                if name in ("", "[heap]") or name.startswith("[anon"):
+                    parts["anonymous"] += kib
+                elif ".so" in name or name == os.environ.get("QELT_BENCH_APP") or "/QeltBareWindow" in name:
+                    parts["libraries"] += kib
+                elif name.lower().endswith((".ttf", ".otf", ".ttc", ".pcf.gz", "-le64.cache-9", ".cache-8")):
+                    parts["fonts"] += kib
+                elif name.startswith("/"):
+                    parts["other files"] += kib
+                else:
+                    parts["other"] += kib
+    return parts, files
+
+
 def control(port, path, body):
     request = urllib.request.Request(f"http://127.0.0.1:{port}{path}", data=json.dumps(body).encode(),
                                      headers={"Content-Type": "application/json"}, method="POST")
@@ -166,8 +199,24 @@ def main():
             time.sleep(IDLE_SECONDS)
             memory[name] = resident_kib(child.pid)
             stop(child)
+        signed_out_parts = {}
+        for name, program in {"app": app_program}.items():
+            child, _ = launch(program, env)
+            time.sleep(IDLE_SECONDS)
+            signed_out_parts[name], _ = resident_parts(child.pid)
+            stop(child)
         sign_in(port, env)
         signed_in = measure({"app": (app_program, list_painted), "bare": (bare_program, painted)}, env)
+        child, _ = launch(app_program, env, until=list_painted)
+        time.sleep(LIST_IDLE_SECONDS)
+        memory["signed in"] = resident_kib(child.pid)
+        signed_in_parts, signed_in_files = resident_parts(child.pid)
+        stop(child)
+        child, _ = launch(bare_program, env)
+        time.sleep(LIST_IDLE_SECONDS)
+        memory["bare later"] = resident_kib(child.pid)
+        bare_parts, bare_files = resident_parts(child.pid)
+        stop(child)
         # The share program over the chats the signed-in app left it, handed a text as
         # a desktop's "send to" hands it.
         share = [os.environ["QELT_BENCH_SHARE"], "--text", "Привет"]
@@ -185,7 +234,18 @@ def main():
     print(f"signed in with {CHATS} chats kept, median of {RUNS} launches to the painted chat list:")
     print(f"  app  {app * 1000:7.1f} ms")
     print(f"  bare {bare * 1000:7.1f} ms")
-    print(f"  ratio {app / bare:.2f}x (target at most 2.5x)")
+    print(f"  ratio {app / bare:.2f}x (target at most 2x)")
+    print(f"  idle memory {LIST_IDLE_SECONDS} s after the list {memory['signed in'] / 1024:6.1f} MiB, "
+          f"the bare window's {memory['bare later'] / 1024:6.1f} MiB: "
+          f"{memory['signed in'] / memory['bare later']:.2f}x (target at most 2x)")
+    print("  resident MiB by what holds it (signed out, signed in, bare):")
+    for part in signed_in_parts:
+        print(f"    {part:12} {signed_out_parts['app'][part] / 1024:6.1f} {signed_in_parts[part] / 1024:6.1f}"
+              f" {bare_parts[part] / 1024:6.1f}")
+    print("  the files the signed-in app holds most of beyond the bare window's (MiB):")
+    extra = sorted(((kib - bare_files.get(name, 0), name) for name, kib in signed_in_files.items()), reverse=True)
+    for kib, name in extra[:12]:
+        print(f"    {kib / 1024:6.1f} {name}")
     share, listed, bare = shared["share"], shared["share list"], shared["bare"]
     print(f"the share program over the {CHATS} chats, median of {RUNS} launches to its painted window:")
     print(f"  share {share * 1000:6.1f} ms   to its painted chat list {listed * 1000:6.1f} ms")
