@@ -1,5 +1,7 @@
 #include "App/AppRoot.h"
+
 #include "ChatStore/ChatRows.h"
+#include "Support/SerialQueue.h"
 
 #include "Services/CallsWiring.h"
 #include "Services/AppMediaAutoDownload090.h"
@@ -76,6 +78,9 @@
 #include "ViewKit/ViewTheme.h"
 #include "Windows/MainWindow.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
 #include <QtWidgets/QAbstractItemView>
@@ -228,6 +233,20 @@ void AppRoot::showAtStart()
     new FirstFrameWatch(*m_window, gate);
     QTimer::singleShot(kFirstPageWait + kFirstFrameWait, &gate, [&gate] { gate.open(); });
     m_root->whenPageReady(kFirstPageWait, [this] { showPendingWindow(); });
+    gate.deferring(m_window.get(), [this] {
+        QTimer::singleShot(kReleaseAfterStart, m_window.get(), [this] { releaseFreedMemory(); });
+    })();
+}
+
+void AppRoot::releaseFreedMemory()
+{
+#if defined(__GLIBC__)
+    // The allocator keeps what the start read and dropped (the kept chats, their answers)
+    // for its own reuse; handing the free pages back costs a walk of the heap, off the window's thread.
+    if (!m_memoryRelease)
+        m_memoryRelease = std::make_unique<SerialQueue>(QStringLiteral("memory-release"), SerialQueue::Priority::utility);
+    m_memoryRelease->submit([] { malloc_trim(0); });
+#endif
 }
 
 void AppRoot::showPendingWindow()

@@ -22,6 +22,8 @@ class QNetworkAccessManager;
 
 namespace qelt {
 
+class SerialQueue;
+
 class AppContactCards;
 class AppMediaAutoDownload090;
 class AppUpdater;
@@ -81,10 +83,14 @@ private:
     // The window at start, once its first page has something to show (at most kFirstPageWait on).
     void showAtStart();
     void showPendingWindow();
+    void releaseFreedMemory();
     static constexpr std::chrono::milliseconds kFirstPageWait{500};
     // What waits for the window's first frame waits at most this long for it: a window the
     // desktop never paints holds nothing for good.
     static constexpr std::chrono::milliseconds kFirstFrameWait{1500};
+    // After the first frame, how long the start's loading is left to settle before the
+    // heap it freed is handed back to the system.
+    static constexpr std::chrono::milliseconds kReleaseAfterStart{5000};
 
     QApplication& m_app;
     SingleInstance& m_instance;
@@ -128,6 +134,7 @@ private:
     std::unique_ptr<MainWindow> m_window;
     RootView* m_root = nullptr;
     std::unique_ptr<QObject> m_probe;
+    std::unique_ptr<SerialQueue> m_memoryRelease;
     std::unique_ptr<QeltCommands> m_commands;
     std::unique_ptr<CallCommands> m_callCommands;
     std::unique_ptr<SettingsWindowHost> m_settingsWindow;
