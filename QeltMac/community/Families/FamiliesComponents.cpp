@@ -2,6 +2,8 @@
 
 #include "Api/AppConfig.h"
 #include "Families/FamilyRecords.h"
+#include "ViewKit/HiddenAccessible.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/SymbolMark.h"
@@ -171,6 +173,8 @@ FamilyCrest::FamilyCrest(const QString& name, const std::optional<QString>& avat
 {
     setFixedSize(int(std::ceil(radius * 2)), int(std::ceil(radius * 2)));
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The row or page that shows it names the family.
+    setAccessibleElement(this, [](QWidget* w) -> QAccessibleInterface* { return new HiddenAccessible(w); });
     setFamily(name, avatarUrl);
     connect(&ViewTheme::current(), &ViewTheme::changed, this, qOverload<>(&QWidget::update));
 }

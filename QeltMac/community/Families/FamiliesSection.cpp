@@ -233,7 +233,8 @@ FamiliesEmptyPane::FamiliesEmptyPane(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new SocialEmptyPane(QStringLiteral("house"), FamiliesText::hubTitle,
-                                          QStringLiteral("Выберите фамилию слева"), this));
+                                          QStringLiteral("Выберите фамилию слева"),
+                                          SocialEmptyPane::Look{48, 0.6, KitTextStyle::title2}, this));
 }
 
 FamiliesSection::FamiliesSection(std::shared_ptr<MyFamiliesPort> families, std::shared_ptr<FamiliesContext> context,

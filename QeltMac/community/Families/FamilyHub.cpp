@@ -108,7 +108,7 @@ namespace {
 constexpr int hubTitleInset = 2;
 
 QFont hubTitleFont() { return ViewTheme::current().sizeFont(11); }
-QFont hubBadgeFont() { return ViewTheme::current().sizeFont(10, QFont::DemiBold); }
+QFont hubBadgeFont() { return ViewTheme::current().sizeFont(10, QFont::Bold); }
 
 QRectF hubCircle(int width) { return QRectF((width - 36) / 2.0, 2 + HubItemButton::kBadgeRise, 36, 36); }
 
@@ -535,7 +535,7 @@ void SubgroupRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     double right = content.right();
     const qint64 unread = index.data(Qt::UserRole + 1).toLongLong();
     if (unread >= 1) {
-        const QFont font = theme.sizeFont(11, QFont::DemiBold);
+        const QFont font = theme.sizeFont(11, QFont::Bold);
         const QString text = QString::number(unread);
         const QSizeF size = CountBadge::sizeFor(text, font);
         const QRectF badge(right - size.width(), content.center().y() - size.height() / 2, size.width(), size.height());
@@ -579,6 +579,12 @@ SubgroupsView::SubgroupsView(std::shared_ptr<FamiliesContext> context, QString f
         m_create->setToolTip(QStringLiteral("Новая подгруппа"));
         m_create->setAccessibleName(QStringLiteral("Новая подгруппа"));
         m_create->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        const auto symbol = [button = m_create] {
+            button->setIcon(KitIcons::drawnIcon(QStringLiteral("plus"), 13, QSizeF(16, 16),
+                                                ViewTheme::current().colors().text));
+        };
+        symbol();
+        connect(&ViewTheme::current(), &ViewTheme::changed, m_create, symbol);
         connect(m_create, &QToolButton::clicked, this, [this] { askTitle(); });
         trailing = m_create;
     }

@@ -157,7 +157,7 @@ void FamilyResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     if (index.data(FamilyResultsModel::joinedRole).toBool()) {
         const QSizeF size = FamilyPaint::badgeSize(FamiliesText::joinSent);
         FamilyPaint::badge(*painter, QPointF(right - size.width(), content.center().y() - size.height() / 2),
-                           FamiliesText::joinSent, colors.secondary, colors);
+                           FamiliesText::joinSent, colors.accent, colors);
         right -= size.width() + 8;
     } else {
         const QRectF join = joinRect(option.rect);
@@ -528,12 +528,19 @@ void FamilyModerationView::rebuild()
         label->setWordWrap(true);
         return label;
     };
+    // The card's first line: 15 bold whatever the body size.
+    const auto heading = [&](const QString& text) {
+        QLabel* label = kitLabel(text, ViewTheme::current().sizeFont(15, QFont::Bold), colors.text, nullptr);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        return label;
+    };
     const auto& joins = store->joinRequests();
     fill(m_joins, bool(joins), joins && joins->isEmpty(), store->joinError(), FamiliesText::noJoinRequests,
          [&](QVBoxLayout* layout) {
              for (const JoinRequest& request : *joins) {
                  auto* card = new FamilyCard;
-                 card->content()->addWidget(line(request.applicantName(), KitTextStyle::body, QFont::Bold, colors.text));
+                 card->content()->addWidget(heading(request.applicantName()));
                  card->content()->addWidget(
                      line(request.loginText(), KitTextStyle::subheadline, std::nullopt, colors.textSecondary));
                  if (const auto message = request.visibleMessage()) {
@@ -552,7 +559,7 @@ void FamilyModerationView::rebuild()
              for (const TreeChangeRequest& request : *tree) {
                  auto* card = new FamilyCard;
                  card->content()->setSpacing(4);
-                 card->content()->addWidget(line(request.kindLabel(), KitTextStyle::body, QFont::Bold, colors.text));
+                 card->content()->addWidget(heading(request.kindLabel()));
                  if (const QString summary = request.payloadSummary(); !summary.isEmpty())
                      card->content()->addWidget(line(summary, KitTextStyle::body, std::nullopt, colors.text));
                  card->content()->addWidget(
@@ -608,13 +615,16 @@ FamilyDetailView::FamilyDetailView(std::shared_ptr<FamilyDetailPort> port, std::
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addSpacing(8);
+    // The badge hangs 4 past the crest's bottom right; the box gives it room without moving
+    // the crest off the column's middle or the name further down.
     auto* crestBox = new QWidget;
-    crestBox->setFixedSize(88 + 8, 88 + 8);
+    crestBox->setFixedSize(4 + 88 + 4, 88 + 4);
     m_crest = new FamilyCrest(QString(), std::nullopt, 44, crestBox);
+    m_crest->move(4, 0);
     auto* badge = new QPushButton(crestBox);
     badge->setFlat(true);
     badge->setFixedSize(30, 30);
-    badge->move(88 + 4 - 30 + 4, 88 + 4 - 30 + 4 - 4);
+    badge->move(4 + 88 - 30 + 4, 88 - 30 + 4);
     badge->setToolTip(QStringLiteral("Герб фамилии"));
     badge->setAccessibleName(QStringLiteral("Герб фамилии"));
     badge->setCursor(Qt::PointingHandCursor);
@@ -630,7 +640,7 @@ FamilyDetailView::FamilyDetailView(std::shared_ptr<FamilyDetailPort> port, std::
     connect(badge, &QPushButton::clicked, this, &FamilyDetailView::pickCrest);
     m_badge = badge;
     column->addWidget(crestBox, 0, Qt::AlignHCenter);
-    column->addSpacing(12);
+    column->addSpacing(12 - 4);
     m_name = plainLabel(QString(), KitTextStyle::title, std::nullopt, colors.text);
     m_name->setFont(ViewTheme::current().sizeFont(24, QFont::Black));
     m_name->setWordWrap(true);

@@ -10,15 +10,21 @@
 
 namespace qelt {
 
+// The symbol keeps its size whatever the text scale.
+double CenteredNote::symbolSide()
+{
+    return KitIcons::boxFor(60);
+}
+
 CenteredNote::CenteredNote(const QString& text, const std::optional<QString>& symbol, QWidget* parent)
     : QWidget(parent), m_symbol(symbol)
 {
     const ViewTheme& theme = ViewTheme::current();
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
+    column->setContentsMargins(32, 32, 32, 32);
     column->addStretch();
     if (m_symbol)
-        column->addSpacing(int(KitIcons::boxFor(34)) + 12);
+        column->addSpacing(int(symbolSide()) + 12);
     m_label = kitLabel(text, KitTextStyle::body, std::nullopt, theme.colors().textSecondary, this);
     m_label->setWordWrap(true);
     m_label->setAlignment(Qt::AlignCenter);
@@ -44,9 +50,9 @@ void CenteredNote::paintEvent(QPaintEvent*)
     if (!m_symbol)
         return;
     QPainter painter(this);
-    const double side = KitIcons::boxFor(34);
+    const double side = symbolSide();
     const QRectF box(width() / 2.0 - side / 2, m_label->geometry().top() - 12 - side, side, side);
-    KitIcons::paint(painter, *m_symbol, box, ViewTheme::current().colors().textSecondary);
+    KitIcons::paint(painter, *m_symbol, box, withOpacity(ViewTheme::current().colors().primary, 0.5));
 }
 
 } // namespace qelt

@@ -16,6 +16,8 @@ public:
     CenteredNote(const QString& text, const std::optional<QString>& symbol = std::nullopt, QWidget* parent = nullptr);
     QString text() const;
     void setText(const QString& text);
+    // The side of the symbol's square over the text.
+    static double symbolSide();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

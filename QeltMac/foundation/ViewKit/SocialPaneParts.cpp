@@ -39,7 +39,13 @@ void SocialPaneHeader::restyle()
 
 SocialEmptyPane::SocialEmptyPane(const QString& systemImage, const QString& title, std::optional<QString> text,
                                  QWidget* parent)
-    : QWidget(parent), m_systemImage(systemImage)
+    : SocialEmptyPane(systemImage, title, std::move(text), Look{}, parent)
+{
+}
+
+SocialEmptyPane::SocialEmptyPane(const QString& systemImage, const QString& title, std::optional<QString> text,
+                                 Look look, QWidget* parent)
+    : QWidget(parent), m_systemImage(systemImage), m_look(look)
 {
     setObjectName(QStringLiteral("socialEmptyPane"));
     fillWithBackground(*this);
@@ -49,7 +55,7 @@ SocialEmptyPane::SocialEmptyPane(const QString& systemImage, const QString& titl
     column->setContentsMargins(40, 40, 40, 40);
     column->setSpacing(12);
     column->addStretch(1);
-    m_symbol = new SymbolMark(systemImage, QColor(), 60, KitIcons::boxFor(46), this);
+    m_symbol = new SymbolMark(systemImage, QColor(), 60, KitIcons::boxFor(m_look.symbolPoints), this);
     column->addWidget(m_symbol, 0, Qt::AlignHCenter);
     m_title = new QLabel(title, this);
     m_title->setAlignment(Qt::AlignCenter);
@@ -86,12 +92,13 @@ void SocialEmptyPane::restyle()
     // The mark takes its colour when made: a new one for a new theme.
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
     const int at = layout->indexOf(m_symbol);
-    auto* symbol = new SymbolMark(m_systemImage, withOpacity(colors.primary, 0.55), 60, KitIcons::boxFor(46), this);
+    auto* symbol = new SymbolMark(m_systemImage, withOpacity(colors.primary, m_look.symbolOpacity), 60,
+                                  KitIcons::boxFor(m_look.symbolPoints), this);
     layout->insertWidget(at, symbol, 0, Qt::AlignHCenter);
     layout->removeWidget(m_symbol);
     delete m_symbol;
     m_symbol = symbol;
-    m_title->setFont(theme.styleFont(KitTextStyle::title3, QFont::DemiBold));
+    m_title->setFont(theme.styleFont(m_look.titleStyle, QFont::DemiBold));
     setTextColor(m_title, colors.text);
     if (m_text) {
         m_text->setFont(theme.styleFont(KitTextStyle::body));

@@ -4,6 +4,8 @@
 // background, and the loading-or-failure state with its retry. No state of their own;
 // they follow the theme.
 
+#include "ViewKit/ViewTheme.h"
+
 #include <QtWidgets/QWidget>
 
 #include <functional>
@@ -36,8 +38,17 @@ private:
 class SocialEmptyPane final : public QWidget {
     Q_OBJECT
 public:
+    // The people and statuses panes' look; a section may give its own.
+    struct Look {
+        double symbolPoints = 46;
+        double symbolOpacity = 0.55;
+        KitTextStyle titleStyle = KitTextStyle::title3;
+    };
     SocialEmptyPane(const QString& systemImage, const QString& title, std::optional<QString> text,
                     QWidget* parent = nullptr);
+    SocialEmptyPane(const QString& systemImage, const QString& title, std::optional<QString> text, Look look,
+                    QWidget* parent = nullptr);
+    const Look& look() const { return m_look; }
     QLabel* titleLabel() const { return m_title; }
     QLabel* textLabel() const { return m_text; }
 
@@ -51,6 +62,7 @@ private:
     QLabel* m_title = nullptr;
     QLabel* m_text = nullptr;
     QString m_systemImage;
+    Look m_look;
 };
 
 // The one loading-or-failure state of the panes and the section pages.

@@ -135,6 +135,19 @@ TEST(FamilyPaintTest, CrestInitialsAndAddresses)
     EXPECT_EQ(canvas.pixelColor(0, 0).alpha(), 0);
 }
 
+// The row or page holding a crest names the family; the crest itself says nothing.
+TEST(FamilyPaintTest, TheCrestIsHiddenFromScreenReaders)
+{
+    QWidget holder;
+    holder.setAccessibleName(QStringLiteral("Петровы"));
+    auto* crest = new FamilyCrest(QStringLiteral("Петровы"), std::nullopt, 20, &holder);
+    holder.show();
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(crest);
+    ASSERT_TRUE(element);
+    EXPECT_TRUE(element->state().invisible);
+    EXPECT_NE(element->role(), QAccessible::Graphic);
+}
+
 TEST(FamilyPaintTest, DecisionButtonsRunOnlyWhileNotBusy)
 {
     int approved = 0, rejected = 0;
@@ -409,6 +422,9 @@ TEST(FamilyHubTest, SubgroupsSearchOpenAndCreate)
     PaneNavigator navigator([](PaneNavigator&) -> QWidget* { return new QWidget; }, QStringLiteral("root"),
                             [&] { closed = true; });
     SubgroupsView view(account.context(), QStringLiteral("f1"), QStringLiteral("Петровы"), true, &navigator);
+    // The create button says «Подгруппа» beside its plus.
+    EXPECT_EQ(view.createButton()->text(), "Подгруппа");
+    EXPECT_FALSE(view.createButton()->icon().isNull());
     EXPECT_EQ(view.model().rowCount(), 2);
     EXPECT_EQ(view.model().data(view.model().index(0), Qt::AccessibleDescriptionRole).toString(), "Непрочитанных: 250");
     const struct {
@@ -750,6 +766,12 @@ TEST_F(FamiliesViewsTest, AFamilysPageFollowsTheRoleTheChatListAndTheCrest)
         spin(10);
         EXPECT_EQ(view.titleLabel()->text(), "Петровы");
         EXPECT_EQ(view.crestBadge()->isVisibleTo(&view), r.badge) << r.role;
+        // The crest stands in the middle of the page, its badge over its bottom right corner, 4 past it.
+        const QRect crest(view.crest()->mapTo(&view, QPoint(0, 0)), view.crest()->size());
+        const QRect badge(view.crestBadge()->mapTo(&view, QPoint(0, 0)), view.crestBadge()->size());
+        EXPECT_NEAR(crest.center().x(), view.width() / 2, 1);
+        EXPECT_EQ(badge.right(), crest.right() + 4);
+        EXPECT_EQ(badge.bottom(), crest.bottom() + 4);
         QStringList titles;
         for (WideButton* b : view.actions())
             titles << b->text();
