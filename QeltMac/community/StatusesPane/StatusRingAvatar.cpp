@@ -10,8 +10,9 @@ double StatusRingArc::gap() const
 {
     if (count < 2)
         return 0;
+    // Past 35 statuses a 10° gap leaves no arc: the gap then takes a quarter of each share.
     const double share = 360.0 / count;
-    return share - 10 < 2 ? share / 4 : 10;
+    return share - 10 <= 0 ? share / 4 : 10;
 }
 
 double StatusRingArc::startDegrees() const { return index * (360.0 / std::max(count, 1)) - 90 + gap() / 2; }

@@ -33,7 +33,7 @@ TEST(StatusRingArcTest, ArcsSplitTheCircleClockwiseFromTheTop)
         double start, span;
     } cases[] = {
         {0, 1, -90, 360}, {0, 2, -85, 170}, {1, 2, 95, 170}, {0, 3, -85, 110}, {1, 3, 35, 110},
-        {2, 3, 155, 110}, {3, 4, 185, 80},  {0, 30, -85, 2},
+        {2, 3, 155, 110}, {3, 4, 185, 80},  {0, 30, -85, 2}, {0, 35, -85, 360.0 / 35 - 10},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.index) + "/" + std::to_string(c.count));
