@@ -6,6 +6,7 @@
 #include "TreeForms/TreeChoiceChip.h"
 #include "Trees/FamilySettingsPort.h"
 #include "Trees/TreeText.h"
+#include "ViewKit/HiddenAccessible.h"
 #include "ViewKit/ImagePicker.h"
 #include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
@@ -35,7 +36,7 @@ QLabel* heading(const QString& text, QWidget* parent)
     setAccessibleLeaf(label, QAccessible::Heading);
     label->setAccessibleName(text);
     const ViewTheme& theme = ViewTheme::current();
-    label->setFont(theme.styleFont(KitTextStyle::headline, QFont::Normal));
+    label->setFont(theme.styleFont(KitTextStyle::headline));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, theme.colors().text);
     label->setPalette(palette);
@@ -209,6 +210,8 @@ FamilySettingsView::FamilySettingsView(PortMaker makePort, const QString& family
     m_slider->setPageStep(1);
     m_slider->setAccessibleName(TreeText::lightenSection);
     m_percent = new QLabel(column);
+    // The slider says the value; the label beside it would say it twice.
+    setAccessibleElement(m_percent, [](QWidget* w) -> QAccessibleInterface* { return new HiddenAccessible(w); });
     m_percent->setMinimumWidth(48);
     m_percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_percent->setFont(ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold));

@@ -18,9 +18,11 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
+#include <QtGui/QAccessible>
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
+#include <QtGui/QAccessible>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QSlider>
@@ -88,6 +90,15 @@ TEST_F(FamilySettingsViewTest, ShowsTheStoredPreferences)
     EXPECT_TRUE(view->preview()->showsDefault());
     EXPECT_FALSE(TreeBackgroundPreview::defaultPicture().isNull());
     EXPECT_EQ(view->lightenLabel()->text(), QStringLiteral("30%"));
+    // The slider carries the value; the label beside it is not read a second time.
+    QAccessibleInterface* label = QAccessible::queryAccessibleInterface(view->lightenLabel());
+    ASSERT_TRUE(label);
+    EXPECT_TRUE(label->state().invisible);
+    // The section headings are headlines: semibold.
+    for (QLabel* heading : view->findChildren<QLabel*>())
+        if (heading->text() == QStringLiteral("Видимость")) {
+            EXPECT_EQ(heading->font().weight(), QFont::DemiBold);
+        }
     EXPECT_EQ(view->slider()->value(), 6);
     EXPECT_FALSE(view->spinner()->isVisible());
     expectReadable(view.get());
