@@ -1,6 +1,6 @@
 // Eight GIFs playing in the feed for 10 s, each admitted by a real message database,
-// against eight bare drawImage calls of their frames per frame change (target: at most
-// 2x), and the feed's paints against the frame changes: it paints only at frame
+// against eight bare drawImage calls of their frames per frame change, drawn in slices
+// during the same ten seconds (target: at most 2x), and the feed's paints against the frame changes: it paints only at frame
 // deadlines (on the screen's first refresh at or after them), so at most one paint per
 // change (plus the first). The floors: a bare shown
 // widget repainting one tile per change with one drawImage, a bare widget painting each
@@ -388,7 +388,7 @@ void EightGifsForTenSeconds(benchmark::State& state)
     ticks.resize(720, 1400);
     ticks.show();
     QCoreApplication::processEvents();
-    std::vector<double> ratios, feedMs, bareMs, floorMs, deadlineMs, refreshMs, paintsPerChange, paneRatios, paneMs,
+    std::vector<double> ratios, tightMs, feedMs, bareMs, floorMs, deadlineMs, refreshMs, paintsPerChange, paneRatios, paneMs,
         panePaints;
     for (auto _ : state) {
         // Every cell's playback start is a multiple of its delay before its next change.
@@ -400,22 +400,48 @@ void EightGifsForTenSeconds(benchmark::State& state)
         }
         startedAt.resize(kGifs, now);
         counter.paints = 0;
+        // The bare calls run in slices inside the feed's ten seconds, each slice drawing the
+        // frame changes since the last one: a burst of load on the machine falls on both sides.
+        QPainter p(&target);
+        double sliceMs = 0;
+        int drawn = 0;
+        double sliced = options.animationClock();
+        const auto drawChanges = [&](double until) {
+            const int due = frameChangesBetween(startedAt, sliced, until);
+            sliced = until;
+            const double a = threadCPUms();
+            for (int c = drawn; c < drawn + due; ++c)
+                for (int i = 0; i < kGifs; ++i)
+                    p.drawImage(QPointF(40, 20 + 150 * i), frames[std::size_t(i)][c % kFrames]);
+            sliceMs += threadCPUms() - a;
+            drawn += due;
+        };
+        QTimer slices;
+        slices.setInterval(250);
+        QObject::connect(&slices, &QTimer::timeout, [&] { drawChanges(options.animationClock()); });
         const double cpu0 = threadCPUms();
-        const double t0 = options.animationClock();
+        const double t0 = sliced;
+        slices.start();
         QEventLoop loop;
         QTimer::singleShot(int(kSeconds * 1000), &loop, &QEventLoop::quit);
         loop.exec();
+        slices.stop();
         const double t1 = options.animationClock();
-        const double cpu1 = threadCPUms();
+        const double cpu1 = threadCPUms() - sliceMs;
+        drawChanges(t1);
+        p.end();
         const int changes = std::max(1, frameChangesBetween(startedAt, t0, t1));
-
-        const double cpu2 = threadCPUms();
-        QPainter p(&target);
+        // The bare side: every slice's calls, as many as the window's frame changes.
+        const double bareCpu = std::max(1e-6, sliceMs);
+        // The same calls again in one tight loop, their frames warm in the caches: what the
+        // feed was measured against before its baseline ran inside the window.
+        const double tight0 = threadCPUms();
+        QPainter again(&target);
         for (int c = 0; c < changes; ++c)
             for (int i = 0; i < kGifs; ++i)
-                p.drawImage(QPointF(40, 20 + 150 * i), frames[std::size_t(i)][c % kFrames]);
-        p.end();
-        const double cpu3 = threadCPUms();
+                again.drawImage(QPointF(40, 20 + 150 * i), frames[std::size_t(i)][c % kFrames]);
+        again.end();
+        tightMs.push_back(threadCPUms() - tight0);
         benchmark::DoNotOptimize(target.constBits());
 
         const double cpu4 = threadCPUms();
@@ -467,13 +493,13 @@ void EightGifsForTenSeconds(benchmark::State& state)
         pane.hide();
         paneMs.push_back(cpu9 - cpu8);
         // Against the same calls for as many frame changes as the main run's.
-        paneRatios.push_back((cpu9 - cpu8) / std::max(1e-6, cpu3 - cpu2) * changes / paneChanges);
+        paneRatios.push_back((cpu9 - cpu8) / bareCpu * changes / paneChanges);
         panePaints.push_back(paneCounter.paints);
         feed.show();
         spinUntil(playing);
         feedMs.push_back(cpu1 - cpu0);
-        bareMs.push_back(cpu3 - cpu2);
-        ratios.push_back((cpu1 - cpu0) / std::max(1e-6, cpu3 - cpu2));
+        bareMs.push_back(bareCpu);
+        ratios.push_back((cpu1 - cpu0) / bareCpu);
         paintsPerChange.push_back(double(counter.paints) / changes);
         state.counters["frame_changes"] = changes;
         state.counters["paints"] = counter.paints;
@@ -481,6 +507,8 @@ void EightGifsForTenSeconds(benchmark::State& state)
     state.counters["ratio"] = bench::median(ratios);
     state.counters["feed_cpu_ms"] = bench::median(feedMs);
     state.counters["bare_cpu_ms"] = bench::median(bareMs);
+    state.counters["tight_cpu_ms"] = bench::median(tightMs);
+    state.counters["tight_ratio"] = bench::median(feedMs) / std::max(1e-6, bench::median(tightMs));
     // What a bare widget's repaint per change costs against the same drawImage calls.
     state.counters["bare_widget_cpu_ms"] = bench::median(floorMs);
     state.counters["floor_ratio"] = bench::median(floorMs) / std::max(1e-6, bench::median(bareMs));
