@@ -55,6 +55,14 @@ QString MacQuoteAttachment122::label(const Attachment& attachment)
     return file;
 }
 
+QString MacQuoteAttachment122::caption(const Attachment& attachment)
+{
+    if (ContactCard110::isContact(attachment))
+        return attachment.contactName && !attachment.contactName->isEmpty() ? *attachment.contactName
+                                                                            : QStringLiteral("Контакт");
+    return label(attachment);
+}
+
 QString MacQuoteAttachment122::symbolName(const Attachment& attachment)
 {
     if (ContactCard110::isContact(attachment))

@@ -41,6 +41,8 @@ public:
 
     // What the box says of an attachment to a screen reader and in its tooltip.
     static QString label(const Attachment& attachment);
+    // The words before the box where the preview has them: a contact card says whose it is.
+    static QString caption(const Attachment& attachment);
     static QString symbolName(const Attachment& attachment);
     // The address the thumbnail loads from: a photo's file on this device, or the preview
     // of a photo or video that is not its full media; none for every other attachment.

@@ -145,16 +145,27 @@ void ChatMessageDialogs::present(std::vector<ChatMessage> messages, bool fromSel
         quote->setPictures(m_pictures);
         quote->setMessage(messages.front());
         auto* header = new QWidget(sheet);
-        auto* row = new QHBoxLayout(header);
-        row->setContentsMargins(20, 12, 20, 0);
+        auto* outer = new QHBoxLayout(header);
+        outer->setContentsMargins(20, 12, 20, 0);
+        // The caption and the box, at most 260 wide, centred over the list.
+        auto* preview = new QWidget(header);
+        preview->setObjectName(QStringLiteral("forwardedPreview"));
+        preview->setMaximumWidth(260);
+        auto* row = new QHBoxLayout(preview);
+        row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
         if (quote->attachment()) {
-            auto* caption = kitLabel(MacQuoteAttachment122::label(*quote->attachment()), KitTextStyle::caption,
-                                     std::nullopt, ViewTheme::current().colors().textSecondary, header);
+            auto* caption = kitLabel(MacQuoteAttachment122::caption(*quote->attachment()), KitTextStyle::caption,
+                                     std::nullopt, ViewTheme::current().colors().text, preview);
+            caption->setObjectName(QStringLiteral("forwardedCaption"));
             row->addWidget(caption);
         }
         row->addStretch();
+        quote->setParent(preview);
         row->addWidget(quote);
+        outer->addStretch(1);
+        outer->addWidget(preview, 100);
+        outer->addStretch(1);
         sheet->setHeader(header);
     }
     if (fromSelection) {

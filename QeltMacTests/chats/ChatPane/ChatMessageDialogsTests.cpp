@@ -225,6 +225,38 @@ TEST(MacRecipients054, EachPresentationHasItsOwnBatchAndClosingItClearsTheForwar
     EXPECT_FALSE(d.dialogs().forwardSheet());
 }
 
+TEST(MacRecipients054, AForwardedContactCardIsCaptionedWithWhoseItIsOverTheList)
+{
+    Dialogs d;
+    d.operations->targets = {chat(u"g1"_qs, u"Дача"_qs)};
+    ChatMessage m = message(u"m1"_qs);
+    Attachment card;
+    card.kind = u"file"_qs;
+    card.url = u"https://media.test/anna.vcf"_qs;
+    card.name = u"anna.vcf"_qs;
+    card.contactName = u"Анна Петрова"_qs;
+    card.contactPhones = QStringList{u"+79000000000"_qs};
+    m.attachments = {card};
+    d.dialogs().forward(m);
+    MacRecipients054* sheet = d.dialogs().forwardSheet();
+    ASSERT_TRUE(sheet);
+    sheet->show();
+    QApplication::processEvents();
+    auto* caption = sheet->findChild<QLabel*>(u"forwardedCaption"_qs);
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text(), u"Анна Петрова"_qs);
+    auto* preview = sheet->findChild<QWidget*>(u"forwardedPreview"_qs);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->width(), 260);
+    // Centred over the list, the box at its trailing edge.
+    const int left = preview->mapTo(sheet, QPoint(0, 0)).x();
+    EXPECT_NEAR(left, sheet->width() - left - preview->width(), 2);
+    auto* box = sheet->findChild<QWidget*>(u"forwardedAttachment"_qs);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->geometry().right(), preview->width() - 1);
+    sheet->close();
+}
+
 TEST(SelectionBar, ShowsTheCountWhileSelectingAndCancelLeavesSelectionMode)
 {
     Dialogs d;

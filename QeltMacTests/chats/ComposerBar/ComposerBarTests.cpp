@@ -188,6 +188,7 @@ TEST(MacQuoteAttachment122, EachKindHasItsLabelMarkAndThumbnailSource)
         QString label;
         QString symbol;
         std::optional<QString> thumbnail; // the address asked for, none: the mark stays
+        QString caption = label;
     } cases[] = {
         {"a photo with a preview", attachment(u"image"_qs, u"https://media.test/p.jpg"_qs, u"https://media.test/p-s.jpg"_qs),
          u"Фото"_qs, u"photo"_qs, u"https://media.test/p-s.jpg"_qs},
@@ -208,12 +209,15 @@ TEST(MacQuoteAttachment122, EachKindHasItsLabelMarkAndThumbnailSource)
          u"План.pdf"_qs, u"doc.fill"_qs, std::nullopt},
         {"a file without a name", attachment(u"file"_qs, u"https://media.test/f"_qs), u"Файл"_qs, u"doc.fill"_qs,
          std::nullopt},
-        {"a contact card", card, u"anna.vcf"_qs, u"person.crop.rectangle"_qs, std::nullopt},
+        {"a contact card", card, u"anna.vcf"_qs, u"person.crop.rectangle"_qs, std::nullopt, u"Анна"_qs},
+        {"a contact card without a name", attachment(u"file"_qs, u"https://media.test/c.vcf"_qs, std::nullopt, u"c.vcf"_qs),
+         u"c.vcf"_qs, u"person.crop.rectangle"_qs, std::nullopt, u"Контакт"_qs},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(MacQuoteAttachment122::label(c.attachment), c.label);
         EXPECT_EQ(MacQuoteAttachment122::symbolName(c.attachment), c.symbol);
+        EXPECT_EQ(MacQuoteAttachment122::caption(c.attachment), c.caption);
         const std::optional<Attachment> source = MacQuoteAttachment122::thumbnailSource(c.attachment);
         EXPECT_EQ(source ? std::optional(source->thumbUrl.value_or(source->url)) : std::nullopt, c.thumbnail);
         if (source && !c.attachment.isLocal()) {
