@@ -141,8 +141,8 @@ bool shoot(const QString& path, Look look)
         break;
     case Look::replyPhoto: {
         ChatMessage photo = sample(QStringLiteral("m1"), QStringLiteral("u2"), QStringLiteral("Закат у реки"));
-        photo.attachments = {attached(QStringLiteral("image"), QStringLiteral("https://media.test/p.jpg"),
-                                      QStringLiteral("https://media.test/p-s.jpg"))};
+        photo.attachments = {attached(QStringLiteral("image"), QStringLiteral("/uploads/chat/p.jpg"),
+                                      QStringLiteral("/uploads/chat/p-s.jpg"))};
         bar->stripAttachment()->setPictures(&pictures);
         room.startReply(photo);
         state.setText(QStringLiteral("Красота!"));

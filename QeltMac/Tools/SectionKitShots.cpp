@@ -4,7 +4,7 @@
 // width and at its narrowest, to PNG files: SectionKitShots <folder>.
 
 #include "MainState/MainState.h"
-#include "Recipients/RecipientsSheet.h"
+#include "Recipients/MacRecipients054.h"
 #include "SectionKit/FamilySections.h"
 #include "SectionKit/SectionLayout.h"
 #include "SectionKit/SectionMenus.h"
@@ -113,7 +113,7 @@ int main(int argc, char** argv)
                     throw std::runtime_error("offline");
                 co_return;
             });
-        RecipientsSheet sheet(std::move(batch), targets);
+        MacRecipients054 sheet(std::move(batch), targets);
         sheet.toggle(u"dm-sergey"_qs);
         sheet.toggle(u"dm-mama"_qs);
         sheet.send();

@@ -9,11 +9,11 @@ std::optional<QString> explanation(MessageSoundSyncState state)
     case MessageSoundSyncState::confirmed:
         return std::nullopt;
     case MessageSoundSyncState::sending:
-        return QStringLiteral("Звук сохранён на этом компьютере. Обновляем фоновые уведомления…");
+        return QStringLiteral("Звук сохранён на телефоне. Обновляем фоновые уведомления…");
     case MessageSoundSyncState::pendingBackend:
-        return QStringLiteral("Звук сохранён на этом компьютере. Сервер ещё не подтвердил звук фоновых уведомлений.");
+        return QStringLiteral("Звук сохранён на телефоне. Сервер ещё не подтвердил звук фоновых уведомлений.");
     case MessageSoundSyncState::failed:
-        return QStringLiteral("Звук сохранён на этом компьютере. Фоновый звук обновится после восстановления связи.");
+        return QStringLiteral("Звук сохранён на телефоне. Фоновый звук обновится после восстановления связи.");
     }
     return std::nullopt;
 }

@@ -49,7 +49,7 @@ TEST(MessageSoundSyncState, NotesOnlyWhileSomethingIsOwed)
     for (State state : {State::sending, State::pendingBackend, State::failed}) {
         const auto text = explanation(state);
         ASSERT_TRUE(text);
-        EXPECT_TRUE(text->startsWith(QStringLiteral("Звук сохранён на этом компьютере.")));
+        EXPECT_TRUE(text->startsWith(QStringLiteral("Звук сохранён на телефоне.")));
     }
     EXPECT_TRUE(explanation(State::sending)->endsWith(QChar(0x2026)));
 }

@@ -64,7 +64,10 @@ void MacNotifier::handleNewMessage(const ChatMessage& message, const JSONValue& 
         return;
     // Read once: the texts and the picture both take the message as its push would be.
     const JSONValue data = MessageNotice::payload(message, context);
-    const MessageNotice notice = MessageNotice::make(message, context, data);
+    MessageNotice notice = MessageNotice::make(message, context, data);
+    // A one-to-one chat is titled with the name the user knows the person by.
+    if (context.chat && context.chat->isDirect() && m_links.contactName)
+        notice.title = m_links.contactName(message.senderId, notice.title);
     DesktopNotice desktop{notice.id,
                           notice.chatId,
                           context.chat && context.chat->title ? *context.chat->title : notice.title,

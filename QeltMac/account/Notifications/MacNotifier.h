@@ -41,6 +41,8 @@ public:
         std::function<std::optional<QString>()> openChatId;
         std::function<Prefs()> prefs;
         std::function<bool(const QString& senderId)> senderBlocked;
+        // The user's own name for a person (the phone book's), else the fallback.
+        std::function<QString(const QString& userId, const QString& fallback)> contactName;
         // The sender's avatar when it is already decoded (never fetched or decoded here).
         std::function<QImage(const QString& url)> decodedAvatar;
         // The notification policy's record of the signed-in account's settings; without

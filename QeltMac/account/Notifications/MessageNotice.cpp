@@ -1,8 +1,8 @@
 #include "Notifications/MessageNotice.h"
 
-#include "ChatCompanions/ChatPins.h"
 #include "ChatCompanions/ChatSoundGate.h"
 #include "Chats/ChatRecordText.h"
+#include "MessageInfo/MessageInfoTexts.h"
 #include "NotificationPolicy/MessageNotificationTexts.h"
 
 #include <QtCore/QTextBoundaryFinder>
@@ -115,7 +115,7 @@ MessageNotice MessageNotice::make(const ChatMessage& message, const NoticeContex
     const QString chatTitle = context.chat && context.chat->title
                                   ? ChatRecordText::trimmedWhiteSpaceAndLineBreaks(*context.chat->title)
                                   : QString();
-    const QString text = hidden ? hiddenBody : ChatPins::preview(message);
+    const QString text = hidden ? hiddenBody : MessageInfoTexts::preview(message);
     const bool group = context.chat && !context.chat->isDirect();
     MessageNotice notice{message.id, message.chatId, {}, {}};
     if (group) {

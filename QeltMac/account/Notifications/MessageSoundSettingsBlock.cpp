@@ -51,7 +51,9 @@ void MessageSoundSettingsBlock::showChoice(MessageSoundChoice choice)
 void MessageSoundSettingsBlock::setSync(MessageSoundSyncState state)
 {
     const std::optional<QString> text = explanation(state);
-    m_note->setText(text.value_or(QString()));
+    // The note speaks of this device, not of a phone.
+    m_note->setText(text ? QString(*text).replace(QStringLiteral("на телефоне"), QStringLiteral("на этом компьютере"))
+                         : QString());
     m_note->setVisible(text.has_value());
 }
 

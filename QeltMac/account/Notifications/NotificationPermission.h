@@ -35,8 +35,8 @@ public:
 
     static inline const QString promptTitle = QStringLiteral("Показывать уведомления о новых сообщениях?");
     static inline const QString promptText = QStringLiteral(
-        "Когда окно VAMO свёрнуто или открыт другой чат, появится уведомление с именем и началом сообщения. "
-        "Из уведомления можно ответить или отметить чат прочитанным. Выключить можно в «Параметрах» VAMO.");
+        "Когда окно VAMO свёрнуто или открыт другой чат, в углу экрана появится имя и начало сообщения. "
+        "Прямо из уведомления можно ответить. Выключить можно в «Настройках» VAMO.");
     static inline const QString noServiceText =
         QStringLiteral("Служба уведомлений рабочего стола не найдена — уведомления не показываются.");
     static inline const QString declinedText = QStringLiteral("Уведомления VAMO выключены. Включите их кнопкой ниже.");

@@ -1,6 +1,6 @@
 #include "CallWindows/CallCaptureRecipientHost.h"
 
-#include "Recipients/RecipientsSheet.h"
+#include "Recipients/MacRecipients054.h"
 #include "ChatRoom/RecipientBatch.h"
 #include "Media/TempMedia.h"
 #include "Support/Error.h"
@@ -73,7 +73,7 @@ void CallCaptureRecipientHost::requestChanged()
     };
     auto batch = std::make_unique<RecipientBatch>(QStringList{url.path()}, std::move(maySend), std::move(maySendTo),
                                                   std::move(send));
-    auto* sheet = new RecipientsSheet(std::move(batch), known, m_window);
+    auto* sheet = new MacRecipients054(std::move(batch), known, m_window);
     if (auto* layout = qobject_cast<QBoxLayout*>(sheet->layout())) {
         auto* caption = new QLabel(noChatText, sheet);
         caption->setWordWrap(true);

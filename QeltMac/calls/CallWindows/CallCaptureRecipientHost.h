@@ -5,7 +5,7 @@
 // still runs, whichever ends last. Main thread only.
 
 #include "CallWindows/CallSnapshot.h"
-#include "Recipients/RecipientsSheet.h"
+#include "Recipients/MacRecipients054.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -27,7 +27,7 @@ public:
                              std::function<std::vector<ChatSummary>()> chats,
                              std::function<bool(const APIRequestSession&)> isCurrent, QWidget* window);
 
-    RecipientsSheet* sheet() const { return m_sheet; }
+    MacRecipients054* sheet() const { return m_sheet; }
 
 private:
     void requestChanged();
@@ -37,7 +37,7 @@ private:
     std::function<std::vector<ChatSummary>()> m_chats;
     std::function<bool(const APIRequestSession&)> m_isCurrent;
     QPointer<QWidget> m_window;
-    QPointer<RecipientsSheet> m_sheet;
+    QPointer<MacRecipients054> m_sheet;
     std::optional<QUuid> m_shown;
 };
 

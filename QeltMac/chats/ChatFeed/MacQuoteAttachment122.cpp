@@ -1,5 +1,7 @@
 #include "ChatFeed/MacQuoteAttachment122.h"
 
+#include "Api/AppConfig.h"
+#include "Api/SecureAddress.h"
 #include "Chats/ContactCard110.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
@@ -18,6 +20,12 @@ MacQuoteAttachment122::MacQuoteAttachment122(QWidget* parent)
 }
 
 MacQuoteAttachment122::~MacQuoteAttachment122() = default;
+
+void MacQuoteAttachment122::setServer(const QUrl& server)
+{
+    m_server = server;
+    load();
+}
 
 void MacQuoteAttachment122::setPictures(FeedPictureSource* pictures)
 {
@@ -55,6 +63,14 @@ QString MacQuoteAttachment122::label(const Attachment& attachment)
     return file;
 }
 
+QString MacQuoteAttachment122::caption(const Attachment& attachment)
+{
+    if (ContactCard110::isContact(attachment))
+        return attachment.contactName && !attachment.contactName->isEmpty() ? *attachment.contactName
+                                                                            : QStringLiteral("Контакт");
+    return label(attachment);
+}
+
 QString MacQuoteAttachment122::symbolName(const Attachment& attachment)
 {
     if (ContactCard110::isContact(attachment))
@@ -70,12 +86,32 @@ QString MacQuoteAttachment122::symbolName(const Attachment& attachment)
 
 std::optional<Attachment> MacQuoteAttachment122::thumbnailSource(const Attachment& attachment)
 {
+    return thumbnailSource(attachment, QUrl(AppConfig::apiBaseURL()));
+}
+
+std::optional<Attachment> MacQuoteAttachment122::thumbnailSource(const Attachment& attachment, const QUrl& server)
+{
     const bool image = attachment.kind == u"image";
     if (!image && attachment.kind != u"video")
         return std::nullopt;
     if (image && attachment.isLocal())
         return attachment;
     if (!attachment.thumbUrl || *attachment.thumbUrl == attachment.url)
+        return std::nullopt;
+    // The address a sender wrote decides nothing else: the server's uploads only.
+    const QString written = attachment.thumbUrl->trimmed();
+    if (!written.startsWith(u'/') && !written.startsWith(QLatin1String("https://"))
+        && !written.startsWith(QLatin1String("http://")))
+        return std::nullopt;
+    const QString base = server.toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash);
+    const std::optional<QUrl> address = AppConfig::resolveMediaURL(written, base);
+    if (!address || !address->userInfo().isEmpty() || address->host() != server.host()
+        || !address->path().startsWith(QLatin1String("/uploads/")))
+        return std::nullopt;
+    if (address->scheme() != u"https" && !SecureAddress::isLoopbackHost(address->host()))
+        return std::nullopt;
+    const std::optional<QUrl> full = AppConfig::resolveMediaURL(attachment.url, base);
+    if (full && address->adjusted(QUrl::NormalizePathSegments) == full->adjusted(QUrl::NormalizePathSegments))
         return std::nullopt;
     // Only the preview: the full photo or film is never fetched for a 40-point box.
     Attachment preview = attachment;
@@ -90,7 +126,8 @@ void MacQuoteAttachment122::load()
     update();
     if (!m_attachment || !m_pictures)
         return;
-    const std::optional<Attachment> source = thumbnailSource(*m_attachment);
+    const std::optional<Attachment> source =
+        m_server ? thumbnailSource(*m_attachment, *m_server) : thumbnailSource(*m_attachment);
     const std::optional<QUrl> address = source ? m_pictures->address(*source) : std::nullopt;
     if (!address)
         return;

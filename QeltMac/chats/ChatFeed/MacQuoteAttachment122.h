@@ -41,10 +41,17 @@ public:
 
     // What the box says of an attachment to a screen reader and in its tooltip.
     static QString label(const Attachment& attachment);
+    // The words before the box where the preview has them: a contact card says whose it is.
+    static QString caption(const Attachment& attachment);
     static QString symbolName(const Attachment& attachment);
     // The address the thumbnail loads from: a photo's file on this device, or the preview
-    // of a photo or video that is not its full media; none for every other attachment.
+    // of a photo or video that is not its full media; none for every other attachment. A
+    // preview comes only from the uploads of `server` (the API's), over https or, on this
+    // machine, http, with no user in the address.
+    static std::optional<Attachment> thumbnailSource(const Attachment& attachment, const QUrl& server);
     static std::optional<Attachment> thumbnailSource(const Attachment& attachment);
+    // The server whose uploads the previews come from; the API's unless told.
+    void setServer(const QUrl& server);
 
     QSize sizeHint() const override { return QSize(side, side); }
 
@@ -55,6 +62,7 @@ private:
     void load();
 
     FeedPictureSource* m_pictures = nullptr;
+    std::optional<QUrl> m_server;
     std::optional<Attachment> m_attachment;
     QImage m_thumbnail;
     // The running load's context: replaced (and its answer dropped) when the attachment changes.

@@ -2,7 +2,7 @@
 
 #include "ChatCompanions/ChatPins.h"
 #include "ChatCompanions/ChatTexts.h"
-#include "Recipients/RecipientsSheet.h"
+#include "Recipients/MacRecipients054.h"
 #include "ChatFeed/MacQuoteAttachment122.h"
 #include "ViewKit/ViewTheme.h"
 #include <QtWidgets/QHBoxLayout>
@@ -126,7 +126,7 @@ void ChatMessageDialogs::forwardSelection()
 
 void ChatMessageDialogs::present(std::vector<ChatMessage> messages, bool fromSelection)
 {
-    if (RecipientsSheet* old = m_sheet.data()) {
+    if (MacRecipients054* old = m_sheet.data()) {
         // A sheet that is sending keeps its place; another one is not stacked over it.
         if (old->isSending())
             return;
@@ -134,7 +134,7 @@ void ChatMessageDialogs::present(std::vector<ChatMessage> messages, bool fromSel
         old->reject();
     }
     // A new batch per presentation, bound to the sign-in current now.
-    auto* sheet = new RecipientsSheet(m_room ? m_room->forwardBatch(messages) : nullptr,
+    auto* sheet = new MacRecipients054(m_room ? m_room->forwardBatch(messages) : nullptr,
                                    m_room ? m_room->forwardTargets() : std::vector<ChatSummary>{}, m_pane);
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
@@ -145,21 +145,32 @@ void ChatMessageDialogs::present(std::vector<ChatMessage> messages, bool fromSel
         quote->setPictures(m_pictures);
         quote->setMessage(messages.front());
         auto* header = new QWidget(sheet);
-        auto* row = new QHBoxLayout(header);
-        row->setContentsMargins(20, 12, 20, 0);
+        auto* outer = new QHBoxLayout(header);
+        outer->setContentsMargins(20, 12, 20, 0);
+        // The caption and the box, at most 260 wide, centred over the list.
+        auto* preview = new QWidget(header);
+        preview->setObjectName(QStringLiteral("forwardedPreview"));
+        preview->setMaximumWidth(260);
+        auto* row = new QHBoxLayout(preview);
+        row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
         if (quote->attachment()) {
-            auto* caption = kitLabel(MacQuoteAttachment122::label(*quote->attachment()), KitTextStyle::caption,
-                                     std::nullopt, ViewTheme::current().colors().textSecondary, header);
+            auto* caption = kitLabel(MacQuoteAttachment122::caption(*quote->attachment()), KitTextStyle::caption,
+                                     std::nullopt, ViewTheme::current().colors().text, preview);
+            caption->setObjectName(QStringLiteral("forwardedCaption"));
             row->addWidget(caption);
         }
         row->addStretch();
+        quote->setParent(preview);
         row->addWidget(quote);
+        outer->addStretch(1);
+        outer->addWidget(preview, 100);
+        outer->addStretch(1);
         sheet->setHeader(header);
     }
     if (fromSelection) {
         // Everything delivered ends the selection, as a forward of the selection does.
-        connect(sheet, &RecipientsSheet::runFinished, this, [this](bool delivered) {
+        connect(sheet, &MacRecipients054::runFinished, this, [this](bool delivered) {
             if (delivered && m_room)
                 m_room->clearSelection();
         });

@@ -5,7 +5,7 @@
 // loop of its own; its buttons act on the messages it was presented with, and its
 // dismissal, by any button or by the window, clears what it was presented for.
 
-#include "Recipients/RecipientsSheet.h"
+#include "Recipients/MacRecipients054.h"
 #include "Chats/ChatMessage.h"
 
 #include <QtCore/QObject>
@@ -50,7 +50,7 @@ public:
     QMessageBox* deleteDialog() const { return m_deleteBox; }
     QMessageBox* pinDialog() const { return m_pinBox; }
     QMessageBox* selectionDeleteDialog() const { return m_selectionBox; }
-    RecipientsSheet* forwardSheet() const { return m_sheet; }
+    MacRecipients054* forwardSheet() const { return m_sheet; }
 
 Q_SIGNALS:
     void deletingChanged();
@@ -70,7 +70,7 @@ private:
     QPointer<QMessageBox> m_deleteBox;
     QPointer<QMessageBox> m_pinBox;
     QPointer<QMessageBox> m_selectionBox;
-    QPointer<RecipientsSheet> m_sheet;
+    QPointer<MacRecipients054> m_sheet;
 };
 
 } // namespace qelt

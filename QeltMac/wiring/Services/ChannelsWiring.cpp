@@ -6,7 +6,7 @@
 #include "FeedApi/FeedAPI.h"
 #include "Feed/FeedForwardItem.h"
 #include "FeedStore/FeedForwardStore.h"
-#include "Recipients/RecipientsSheet.h"
+#include "Recipients/MacRecipients054.h"
 #include "SafetyViews/SafetyUI.h"
 #include "MainState/MainState.h"
 #include "MainView/MainView.h"
@@ -93,7 +93,7 @@ ChannelPaneContext ChannelsWiring::paneContext(AppServices& services, MainState&
         std::shared_ptr<FeedForwardStore> store =
             FeedForwardStore::overChats(s->chatsAPI(), s->api().requestSession(), std::move(maySend));
         std::vector<ChatSummary> targets = s->chatList() ? s->chatList()->chats() : std::vector<ChatSummary>();
-        auto* sheet = new RecipientsSheet(store->recipientBatch({FeedForwardItem::fromPost(post, link)}), std::move(targets),
+        auto* sheet = new MacRecipients054(store->recipientBatch({FeedForwardItem::fromPost(post, link)}), std::move(targets),
                                           over);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         QObject::connect(sheet, &QObject::destroyed, [store] { store->reset(); });
@@ -127,7 +127,7 @@ ChannelPaneContext ChannelsWiring::paneContext(AppServices& services, MainState&
         std::shared_ptr<FeedForwardStore> store =
             FeedForwardStore::overChats(s->chatsAPI(), s->api().requestSession(), std::move(maySend));
         std::vector<ChatSummary> targets = s->chatList() ? s->chatList()->chats() : std::vector<ChatSummary>();
-        auto* sheet = new RecipientsSheet(store->recipientBatch(std::move(items)), std::move(targets),
+        auto* sheet = new MacRecipients054(store->recipientBatch(std::move(items)), std::move(targets),
                                           over ? over->window() : nullptr);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         QObject::connect(sheet, &QDialog::finished, sheet, [closed, store](int result) {

@@ -12,6 +12,7 @@
 #include "ChatOutbox/NotificationReply.h"
 #include "ChatsApi/ChatsAPI.h"
 #include "ChatsApi/StrictMessageReaders.h"
+#include "Contacts/MacContacts.h"
 #include "Chats/ChatRecordText.h"
 #include "Chats/ChatRoute.h"
 #include "MainState/MainState.h"
@@ -297,6 +298,9 @@ void DesktopNotifier::attach(AppServices& services)
         return p;
     };
     links.senderBlocked = [this](const QString& senderId) { return m_blocked.contains(senderId); };
+    links.contactName = [](const QString& userId, const QString& fallback) {
+        return MacContacts::shared().name(userId, fallback);
+    };
     links.snapshot = [s]() -> std::optional<NotificationAvatarSnapshot064::Value> {
         const std::optional<User> user = s->auth().user();
         if (s->auth().status() != AuthSession::Status::authenticated || !user)

@@ -16,7 +16,7 @@
 #include "MainView/MainView.h"
 #include "Media/ChannelMediaLoader.h"
 #include "Media/PublicImageLoader.h"
-#include "Recipients/RecipientsSheet.h"
+#include "Recipients/MacRecipients054.h"
 #include "SafetyStores/ReportRequest.h"
 #include "SafetyStores/SafetyTexts.h"
 #include "SafetyViews/ReportSheet.h"
@@ -238,7 +238,7 @@ void FeedWiring::install(AppServices& services, MainState& state, MainView& main
                 FeedForwardStore::overChats(container->chatsAPI(), container->api().requestSession(), std::move(maySend));
             std::unique_ptr<RecipientBatch> batch = store->recipientBatch(std::move(items));
             ChatListPort* list = container->chatList();
-            auto* sheet = new RecipientsSheet(std::move(batch), list ? list->chats() : std::vector<ChatSummary>(),
+            auto* sheet = new MacRecipients054(std::move(batch), list ? list->chats() : std::vector<ChatSummary>(),
                                               over ? over->window() : nullptr);
             sheet->setAttribute(Qt::WA_DeleteOnClose);
             sheet->setWindowModality(Qt::WindowModal);

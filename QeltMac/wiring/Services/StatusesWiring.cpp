@@ -21,7 +21,7 @@
 #include "MainView/MainView.h"
 #include "PaneNavigation/PaneNavigator.h"
 #include "PaneNavigation/PaneStack.h"
-#include "Recipients/RecipientsSheet.h"
+#include "Recipients/MacRecipients054.h"
 #include "SafetyStores/ReportRequest.h"
 #include "SafetyStores/SafetyTexts.h"
 #include "SafetyViews/ReportSheet.h"
@@ -146,7 +146,7 @@ void StatusesWiring::install(AppServices& services, MainState& state, MainView& 
                 item, container->chatsAPI(), session,
                 [services, session] { return services && services->api().isCurrent(session); });
             ChatListPort* list = container->chatList();
-            auto* sheet = new RecipientsSheet(std::move(batch), list ? list->chats() : std::vector<ChatSummary>(),
+            auto* sheet = new MacRecipients054(std::move(batch), list ? list->chats() : std::vector<ChatSummary>(),
                                               over ? over->window() : nullptr);
             sheet->setAttribute(Qt::WA_DeleteOnClose);
             sheet->setWindowModality(Qt::WindowModal);

@@ -4,7 +4,7 @@
 // iteration; and a scroll by a page against the bare list scrolled the same. The medians of
 // the per-iteration ratios are printed (bound 2x).
 
-#include "Recipients/RecipientsSheet.h"
+#include "Recipients/MacRecipients054.h"
 
 #include "../../BareList.h"
 #include "../../PairedTimes.h"
@@ -44,14 +44,14 @@ bench::PairedSamples filterSamples, scrollSamples;
 struct Rig {
     std::vector<ChatSummary> targets = chats();
     QStringList titles;
-    RecipientsSheet sheet{nullptr, targets};
+    MacRecipients054 sheet{nullptr, targets};
     QStringListModel model;
     QListView bare;
 
     Rig()
     {
         for (const ChatSummary& c : targets)
-            titles << RecipientsSheet::title(c, nullptr);
+            titles << MacRecipients054::title(c, nullptr);
         sheet.show();
         QCoreApplication::processEvents();
         // Rows as tall as the picker's, so both paint as many rows per page.

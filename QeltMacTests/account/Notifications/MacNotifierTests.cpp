@@ -67,6 +67,8 @@ struct Fixture {
     std::optional<QString> open;
     MacNotifier::Prefs prefs;
     QSet<QString> blocked;
+    // The user's own names for people.
+    QHash<QString, QString> names;
     // The policy's record of the account: sender identities may show.
     std::optional<NotificationAvatarSnapshot064::Value> snapshot = NotificationAvatarSnapshot064::Value{
         QStringLiteral("u1"), QUuid::createUuid(), {}, true, false,
@@ -95,6 +97,7 @@ struct Fixture {
         links.openChatId = [this] { return open; };
         links.prefs = [this] { return prefs; };
         links.senderBlocked = [this](const QString& id) { return blocked.contains(id); };
+        links.contactName = [this](const QString& id, const QString& fallback) { return names.value(id, fallback); };
         links.decodedAvatar = [this](const QString& url) {
             log << QStringLiteral("avatar ") + url;
             QImage image(8, 8, QImage::Format_ARGB32);
@@ -161,6 +164,26 @@ TEST(MacNotifier, AMessageOfAnotherUserNotifiesOnceWithItsOwnerAndAvatar)
     EXPECT_EQ(n.avatar.size(), QSize(8, 8));
     EXPECT_EQ(f.log,
               (QStringList{QStringLiteral("avatar https://vamo.example.ru/uploads/a.png"), QStringLiteral("sound m1")}));
+}
+
+TEST(MacNotifier, AOneToOneNoticeIsTitledWithTheUsersOwnNameForThePerson)
+{
+    Fixture f;
+    ChatSummary direct;
+    direct.id = QStringLiteral("c2");
+    direct.type = QStringLiteral("direct");
+    direct.title = QStringLiteral("Анна Петрова");
+    direct.peerId = QStringLiteral("u2");
+    direct.unread = 1;
+    f.chats.push_back(direct);
+    f.names.insert(QStringLiteral("u2"), QStringLiteral("Мама"));
+    f.deliver(newMessage(QStringLiteral("m1"), QStringLiteral("c2")));
+    // A group keeps its own title whoever writes in it.
+    f.deliver(newMessage(QStringLiteral("m2"), QStringLiteral("c1")));
+    ASSERT_EQ(f.centre.posted.size(), 2u);
+    EXPECT_EQ(f.centre.posted[0].title, QStringLiteral("Мама"));
+    EXPECT_EQ(f.centre.posted[0].body, QStringLiteral("Привет"));
+    EXPECT_EQ(f.centre.posted[1].title, QStringLiteral("Семья"));
 }
 
 TEST(MacNotifier, TheNoticeShowsItsSendersPictureOnlyWhereThePolicyAllows)

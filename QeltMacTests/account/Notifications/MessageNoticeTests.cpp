@@ -168,6 +168,39 @@ TEST(MessageNotice, TitleAndBody)
     }
 }
 
+TEST(MessageNotice, AMessageWithoutTextIsPreviewedByItsFirstAttachment)
+{
+    const auto attachment = [](const char* kind, std::optional<QString> name = std::nullopt) {
+        Attachment a;
+        a.kind = QString::fromLatin1(kind);
+        a.name = std::move(name);
+        return a;
+    };
+    struct Case {
+        const char* name;
+        std::optional<QString> text;
+        std::vector<Attachment> attachments;
+        QString body;
+    };
+    const std::vector<Case> cases{
+        {"text kept as written", QStringLiteral("  Привет\nкак дела  "), {}, QStringLiteral("Привет\nкак дела")},
+        {"photos", std::nullopt, {attachment("image"), attachment("image")}, QStringLiteral("Фото")},
+        {"video", QStringLiteral(" "), {attachment("video")}, QStringLiteral("Видео")},
+        {"voice", std::nullopt, {attachment("audio")}, QStringLiteral("Голосовое сообщение")},
+        {"named file", std::nullopt, {attachment("file", QStringLiteral("план.pdf"))}, QStringLiteral("план.pdf")},
+        {"unnamed file", std::nullopt, {attachment("file")}, QStringLiteral("Файл")},
+        {"another kind", std::nullopt, {attachment("sticker", QStringLiteral("кот"))}, QStringLiteral("Сообщение")},
+        {"nothing", std::nullopt, {}, QStringLiteral("Сообщение")},
+    };
+    const ChatSummary direct = chat(QStringLiteral("direct"), QStringLiteral("Аня"));
+    for (const Case& test : cases) {
+        ChatMessage m = message();
+        m.text = test.text;
+        m.attachments = test.attachments;
+        EXPECT_EQ(MessageNotice::make(m, passing(&direct)).body, test.body) << test.name;
+    }
+}
+
 TEST(MessageNotice, BodyIsCutToThreeHundredCharactersWithoutSplittingOne)
 {
     ChatMessage m = message();

@@ -235,7 +235,7 @@ TEST(CallCaptureRecipients, ClosingTheSheetOrReplacingItDeletesItsPicture)
     const QUrl first = pictureFile();
     router.setRequest(CallCaptureRecipients::Request{QUuid::createUuid(), first, rig.session});
     ASSERT_TRUE(host.sheet());
-    QPointer<RecipientsSheet> firstSheet = host.sheet();
+    QPointer<MacRecipients054> firstSheet = host.sheet();
     const QUrl second = pictureFile();
     router.setRequest(CallCaptureRecipients::Request{QUuid::createUuid(), second, rig.session});
     EXPECT_NE(host.sheet(), firstSheet.data()) << "a new request replaces the sheet";
@@ -257,7 +257,7 @@ TEST(CallCaptureRecipients, APictureBeingSentOutlivesItsSheet)
     CallCaptureRecipientHost& host = *owned;
     const QUrl url = pictureFile();
     router.setRequest(CallCaptureRecipients::Request{QUuid::createUuid(), url, rig.session});
-    RecipientsSheet* sheet = host.sheet();
+    MacRecipients054* sheet = host.sheet();
     ASSERT_TRUE(sheet);
     sheet->toggle(QStringLiteral("dm-2"));
     sheet->send();

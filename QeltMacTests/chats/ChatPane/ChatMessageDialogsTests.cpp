@@ -5,7 +5,7 @@
 #include "ChatPane/ChatHeader.h"
 #include "ChatPane/ChatPane.h"
 #include "ChatPane/ChatPaneCommands.h"
-#include "Recipients/RecipientsSheet.h"
+#include "Recipients/MacRecipients054.h"
 #include "ChatPane/SelectionBar.h"
 #include "ChatPane/ChatSearchBar.h"
 #include "ChatPane/ChatSearchModel.h"
@@ -157,7 +157,7 @@ TEST(ChatMessageDialogs, PinningOffersTheThreeDurationsInOrderAndPinsForTheOneCh
     EXPECT_EQ(d.operations->noted, QStringList{u"pin m1 168"_qs});
 }
 
-TEST(RecipientsSheet, OnlyChatsThatMayReceiveAreOfferedAndTheQueryMatchesTheirTitle)
+TEST(MacRecipients054, OnlyChatsThatMayReceiveAreOfferedAndTheQueryMatchesTheirTitle)
 {
     ChatSummary readOnly = chat(u"r"_qs, u"Канал"_qs);
     readOnly.readOnly = true;
@@ -179,19 +179,19 @@ TEST(RecipientsSheet, OnlyChatsThatMayReceiveAreOfferedAndTheQueryMatchesTheirTi
         {system, {}, false},                        {systemOwn, {}, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(RecipientsSheet::isCandidate(c.chat, RecipientsSheet::title(c.chat, nullptr), c.query), c.shown) << c.chat.id.toStdString() << c.query.toStdString();
-    EXPECT_EQ(RecipientsSheet::title(untitled, nullptr), u"Чат"_qs);
-    EXPECT_EQ(RecipientsSheet::sendLabel(false, 2), u"Отправить (2)"_qs);
-    EXPECT_EQ(RecipientsSheet::sendLabel(true, 2), u"Повторить оставшиеся"_qs);
-    EXPECT_EQ(RecipientsSheet::progressText(1, 3), u"Отправлено: 1 из 3"_qs);
+        EXPECT_EQ(MacRecipients054::isCandidate(c.chat, MacRecipients054::title(c.chat, nullptr), c.query), c.shown) << c.chat.id.toStdString() << c.query.toStdString();
+    EXPECT_EQ(MacRecipients054::title(untitled, nullptr), u"Чат"_qs);
+    EXPECT_EQ(MacRecipients054::sendLabel(false, 2), u"Отправить (2)"_qs);
+    EXPECT_EQ(MacRecipients054::sendLabel(true, 2), u"Повторить оставшиеся"_qs);
+    EXPECT_EQ(MacRecipients054::progressText(1, 3), u"Отправлено: 1 из 3"_qs);
 }
 
-TEST(RecipientsSheet, EachPresentationHasItsOwnBatchAndClosingItClearsTheForward)
+TEST(MacRecipients054, EachPresentationHasItsOwnBatchAndClosingItClearsTheForward)
 {
     Dialogs d;
     d.operations->targets = {chat(u"g1"_qs, u"Дача"_qs), chat(u"g2"_qs, u"Работа"_qs), chat(u"g3"_qs, u"Семья"_qs)};
     ASSERT_TRUE(d.commands->perform(ChatMessageAction::of(ChatMessageAction::Kind::forward), message(u"m1"_qs)));
-    QPointer<RecipientsSheet> first = d.dialogs().forwardSheet();
+    QPointer<MacRecipients054> first = d.dialogs().forwardSheet();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->shownIds().size(), 3);
     EXPECT_EQ(first->batch()->items().front().id, u"m1"_qs);
@@ -207,7 +207,7 @@ TEST(RecipientsSheet, EachPresentationHasItsOwnBatchAndClosingItClearsTheForward
     EXPECT_FALSE(d.dialogs().forwarding().has_value());
 
     d.dialogs().forward(message(u"m2"_qs));
-    RecipientsSheet* second = d.dialogs().forwardSheet();
+    MacRecipients054* second = d.dialogs().forwardSheet();
     ASSERT_TRUE(second);
     EXPECT_NE(second, first.data());
     EXPECT_EQ(d.operations->batchesMade, 2);
@@ -223,6 +223,38 @@ TEST(RecipientsSheet, EachPresentationHasItsOwnBatchAndClosingItClearsTheForward
     EXPECT_EQ(d.operations->sent, (QStringList{u"g1|m2"_qs, u"g3|m2"_qs}));
     EXPECT_FALSE(d.dialogs().forwarding().has_value());
     EXPECT_FALSE(d.dialogs().forwardSheet());
+}
+
+TEST(MacRecipients054, AForwardedContactCardIsCaptionedWithWhoseItIsOverTheList)
+{
+    Dialogs d;
+    d.operations->targets = {chat(u"g1"_qs, u"Дача"_qs)};
+    ChatMessage m = message(u"m1"_qs);
+    Attachment card;
+    card.kind = u"file"_qs;
+    card.url = u"https://media.test/anna.vcf"_qs;
+    card.name = u"anna.vcf"_qs;
+    card.contactName = u"Анна Петрова"_qs;
+    card.contactPhones = QStringList{u"+79000000000"_qs};
+    m.attachments = {card};
+    d.dialogs().forward(m);
+    MacRecipients054* sheet = d.dialogs().forwardSheet();
+    ASSERT_TRUE(sheet);
+    sheet->show();
+    QApplication::processEvents();
+    auto* caption = sheet->findChild<QLabel*>(u"forwardedCaption"_qs);
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text(), u"Анна Петрова"_qs);
+    auto* preview = sheet->findChild<QWidget*>(u"forwardedPreview"_qs);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->width(), 260);
+    // Centred over the list, the box at its trailing edge.
+    const int left = preview->mapTo(sheet, QPoint(0, 0)).x();
+    EXPECT_NEAR(left, sheet->width() - left - preview->width(), 2);
+    auto* box = sheet->findChild<QWidget*>(u"forwardedAttachment"_qs);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->geometry().right(), preview->width() - 1);
+    sheet->close();
 }
 
 TEST(SelectionBar, ShowsTheCountWhileSelectingAndCancelLeavesSelectionMode)
@@ -343,7 +375,7 @@ TEST(SelectionBar, ForwardingTheSelectionSendsItAllAndThenLeavesSelectionMode)
     d.room.toggleSelected(u"m1"_qs);
     d.room.toggleSelected(u"m2"_qs);
     d.commands->selectionBar()->forwardButton()->click();
-    RecipientsSheet* sheet = d.dialogs().forwardSheet();
+    MacRecipients054* sheet = d.dialogs().forwardSheet();
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->batch()->items().size(), 2u);
     sheet->toggle(u"g1"_qs);

@@ -2,7 +2,7 @@
 // a sign-out while a send waits for its answer, or between two sends, stops the
 // forward and leaves the sheet open with the reason.
 
-#include "Recipients/RecipientsSheet.h"
+#include "Recipients/MacRecipients054.h"
 
 #include "Api/FakeExchange.h"
 #include "ChatSearch/SearchClientFixture.h"
@@ -37,7 +37,7 @@ protected:
         signIn(QStringLiteral("u1"), QStringLiteral("a1"), QStringLiteral("r1"));
     }
     // As the pane makes it: bound to the session current when the sheet is built.
-    std::unique_ptr<RecipientsSheet> sheet(RecipientBatch::MaySendTo maySendTo = {}, std::vector<Attachment> files = {})
+    std::unique_ptr<MacRecipients054> sheet(RecipientBatch::MaySendTo maySendTo = {}, std::vector<Attachment> files = {})
     {
         if (!maySendTo)
             maySendTo = [](QString) -> QCoro::Task<bool> { co_return true; };
@@ -56,7 +56,7 @@ protected:
             c.title = id;
             targets.push_back(c);
         }
-        auto s = std::make_unique<RecipientsSheet>(std::move(batch), std::move(targets));
+        auto s = std::make_unique<MacRecipients054>(std::move(batch), std::move(targets));
         s->show();
         s->toggle(QStringLiteral("g1"));
         s->toggle(QStringLiteral("g2"));
@@ -70,11 +70,11 @@ protected:
         return n;
     }
     // Runs the sheet's send to its end; a finish after that is not this send's.
-    bool sendAndWait(RecipientsSheet& s)
+    bool sendAndWait(MacRecipients054& s)
     {
         std::optional<bool> delivered;
         const QMetaObject::Connection finished =
-            QObject::connect(&s, &RecipientsSheet::runFinished, &s, [&](bool done) { delivered = done; });
+            QObject::connect(&s, &MacRecipients054::runFinished, &s, [&](bool done) { delivered = done; });
         s.send();
         for (int i = 0; i < 100 && !delivered; ++i)
             QApplication::processEvents();
@@ -125,7 +125,7 @@ TEST_F(ForwardBatchTest, ASignOutBetweenTwoSendsIsNoDelivery)
     EXPECT_TRUE(s->isVisible());
     EXPECT_EQ(s->batch()->completedCount(), 1);
     EXPECT_EQ(s->errorLabel()->text(), RecipientBatch::unavailableText);
-    EXPECT_EQ(s->progressLabel()->text(), RecipientsSheet::progressText(1, 2));
+    EXPECT_EQ(s->progressLabel()->text(), MacRecipients054::progressText(1, 2));
 }
 
 TEST_F(ForwardBatchTest, AMessageStillHoldingALocalFileIsNotForwarded)

@@ -188,9 +188,10 @@ TEST(MacQuoteAttachment122, EachKindHasItsLabelMarkAndThumbnailSource)
         QString label;
         QString symbol;
         std::optional<QString> thumbnail; // the address asked for, none: the mark stays
+        QString caption = label;
     } cases[] = {
-        {"a photo with a preview", attachment(u"image"_qs, u"https://media.test/p.jpg"_qs, u"https://media.test/p-s.jpg"_qs),
-         u"Фото"_qs, u"photo"_qs, u"https://media.test/p-s.jpg"_qs},
+        {"a photo with a preview", attachment(u"image"_qs, u"https://media.test/p.jpg"_qs, u"https://media.test/uploads/p-s.jpg"_qs),
+         u"Фото"_qs, u"photo"_qs, u"https://media.test/uploads/p-s.jpg"_qs},
         {"a photo without a preview", attachment(u"image"_qs, u"https://media.test/p.jpg"_qs), u"Фото"_qs, u"photo"_qs,
          std::nullopt},
         {"a photo whose preview is itself",
@@ -198,8 +199,8 @@ TEST(MacQuoteAttachment122, EachKindHasItsLabelMarkAndThumbnailSource)
          u"photo"_qs, std::nullopt},
         {"a photo not sent yet", attachment(u"image"_qs, u"file:///tmp/outbox/p.jpg"_qs), u"Фото"_qs, u"photo"_qs,
          u"file:///tmp/outbox/p.jpg"_qs},
-        {"a video's poster", attachment(u"video"_qs, u"https://media.test/v.mp4"_qs, u"https://media.test/v.jpg"_qs),
-         u"Видео"_qs, u"video.fill"_qs, u"https://media.test/v.jpg"_qs},
+        {"a video's poster", attachment(u"video"_qs, u"https://media.test/v.mp4"_qs, u"https://media.test/uploads/v.jpg"_qs),
+         u"Видео"_qs, u"video.fill"_qs, u"https://media.test/uploads/v.jpg"_qs},
         {"a video without a poster", attachment(u"video"_qs, u"https://media.test/v.mp4"_qs), u"Видео"_qs,
          u"video.fill"_qs, std::nullopt},
         {"a voice message", attachment(u"audio"_qs, u"https://media.test/a.ogg"_qs, u"https://media.test/a.jpg"_qs),
@@ -208,18 +209,51 @@ TEST(MacQuoteAttachment122, EachKindHasItsLabelMarkAndThumbnailSource)
          u"План.pdf"_qs, u"doc.fill"_qs, std::nullopt},
         {"a file without a name", attachment(u"file"_qs, u"https://media.test/f"_qs), u"Файл"_qs, u"doc.fill"_qs,
          std::nullopt},
-        {"a contact card", card, u"anna.vcf"_qs, u"person.crop.rectangle"_qs, std::nullopt},
+        {"a contact card", card, u"anna.vcf"_qs, u"person.crop.rectangle"_qs, std::nullopt, u"Анна"_qs},
+        {"a contact card without a name", attachment(u"file"_qs, u"https://media.test/c.vcf"_qs, std::nullopt, u"c.vcf"_qs),
+         u"c.vcf"_qs, u"person.crop.rectangle"_qs, std::nullopt, u"Контакт"_qs},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(MacQuoteAttachment122::label(c.attachment), c.label);
         EXPECT_EQ(MacQuoteAttachment122::symbolName(c.attachment), c.symbol);
-        const std::optional<Attachment> source = MacQuoteAttachment122::thumbnailSource(c.attachment);
+        EXPECT_EQ(MacQuoteAttachment122::caption(c.attachment), c.caption);
+        const std::optional<Attachment> source =
+            MacQuoteAttachment122::thumbnailSource(c.attachment, QUrl(u"https://media.test"_qs));
         EXPECT_EQ(source ? std::optional(source->thumbUrl.value_or(source->url)) : std::nullopt, c.thumbnail);
         if (source && !c.attachment.isLocal()) {
             EXPECT_TRUE(source->url.isEmpty()) << "the full media is never asked for";
         }
     }
+}
+
+TEST(MacQuoteAttachment122, APreviewComesOnlyFromTheServersUploads)
+{
+    const QUrl server(u"https://media.test"_qs);
+    const struct {
+        const char* name;
+        QString url;
+        QString thumb;
+        bool fetched;
+    } cases[] = {
+        {"the server's uploads", u"/uploads/p.jpg"_qs, u"/uploads/p-s.jpg"_qs, true},
+        {"written in full", u"/uploads/p.jpg"_qs, u"https://media.test/uploads/p-s.jpg"_qs, true},
+        {"plain http", u"/uploads/p.jpg"_qs, u"http://media.test/uploads/p-s.jpg"_qs, false},
+        {"the scheme in capitals", u"/uploads/p.jpg"_qs, u"HTTPS://media.test/uploads/p-s.jpg"_qs, false},
+        {"a user in the address", u"/uploads/p.jpg"_qs, u"https://anna@media.test/uploads/p-s.jpg"_qs, false},
+        {"another host", u"/uploads/p.jpg"_qs, u"https://elsewhere.test/uploads/p-s.jpg"_qs, false},
+        {"outside the uploads", u"/uploads/p.jpg"_qs, u"/api/users/me"_qs, false},
+        {"the full media by another spelling", u"/uploads/p.jpg"_qs, u"/uploads/./p.jpg"_qs, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MacQuoteAttachment122::thumbnailSource(attachment(u"image"_qs, c.url, c.thumb), server).has_value(),
+                  c.fetched);
+    }
+    // This machine's demo server speaks plain http.
+    EXPECT_TRUE(MacQuoteAttachment122::thumbnailSource(
+                    attachment(u"video"_qs, u"/uploads/v.mp4"_qs, u"/uploads/v.jpg"_qs), QUrl(u"http://127.0.0.1:4000"_qs))
+                    .has_value());
 }
 
 // Answers the addresses of "https://media.test" and this device's files, when told to.
@@ -262,23 +296,24 @@ TEST(ComposerBar, TheReplyStripShowsTheRepliedMessagesFirstAttachment)
     Bar b(room);
     HeldPictures pictures;
     MacQuoteAttachment122& box = *b.bar.stripAttachment();
+    box.setServer(QUrl(u"https://media.test"_qs));
     box.setPictures(&pictures);
 
     ChatMessage photo = message(u"m1"_qs, u"Смотри"_qs);
-    photo.attachments = {attachment(u"image"_qs, u"https://media.test/p.jpg"_qs, u"https://media.test/p-s.jpg"_qs),
-                         attachment(u"video"_qs, u"https://media.test/v.mp4"_qs, u"https://media.test/v.jpg"_qs)};
+    photo.attachments = {attachment(u"image"_qs, u"https://media.test/p.jpg"_qs, u"https://media.test/uploads/p-s.jpg"_qs),
+                         attachment(u"video"_qs, u"https://media.test/v.mp4"_qs, u"https://media.test/uploads/v.jpg"_qs)};
     room.startReply(photo);
     EXPECT_TRUE(box.isVisible());
     EXPECT_EQ(box.toolTip(), u"Фото"_qs);
     EXPECT_EQ(box.accessibleName(), u"Фото"_qs);
-    EXPECT_EQ(pictures.asked, QStringList{u"https://media.test/p-s.jpg"_qs}) << "the first attachment's preview";
+    EXPECT_EQ(pictures.asked, QStringList{u"https://media.test/uploads/p-s.jpg"_qs}) << "the first attachment's preview";
     pictures.answerAll();
     ASSERT_FALSE(box.thumbnail().isNull());
     EXPECT_EQ(box.thumbnail().size(), QSize(112, 84)) << "kept at its box's need";
 
     // A thumbnail asked for the old reply is dropped when it comes after the change.
     ChatMessage film = message(u"m2"_qs, QString());
-    film.attachments = {attachment(u"video"_qs, u"https://media.test/v2.mp4"_qs, u"https://media.test/v2.jpg"_qs)};
+    film.attachments = {attachment(u"video"_qs, u"https://media.test/v2.mp4"_qs, u"https://media.test/uploads/v2.jpg"_qs)};
     ChatMessage voice = message(u"m3"_qs, QString());
     voice.attachments = {attachment(u"audio"_qs, u"https://media.test/a.ogg"_qs)};
     room.startReply(film);

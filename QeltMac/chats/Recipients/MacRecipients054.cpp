@@ -1,4 +1,4 @@
-#include "Recipients/RecipientsSheet.h"
+#include "Recipients/MacRecipients054.h"
 
 #include "Contacts/MacContacts.h"
 #include "ViewKit/FormControls.h"
@@ -50,7 +50,7 @@ void RecipientRows::reset(const std::vector<ChatSummary>& targets, const QString
     m_enabled = enabled;
     for (size_t i = 0; i < targets.size(); ++i) {
         const ChatSummary& chat = targets[i];
-        if (!RecipientsSheet::isCandidate(chat, m_titles[i], query))
+        if (!MacRecipients054::isCandidate(chat, m_titles[i], query))
             continue;
         m_rows.push_back({int(i), ticked.contains(chat.id)});
     }
@@ -196,7 +196,7 @@ void RecipientRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->restore();
 }
 
-RecipientsSheet::RecipientsSheet(std::unique_ptr<RecipientBatch> batch, std::vector<ChatSummary> targets,
+MacRecipients054::MacRecipients054(std::unique_ptr<RecipientBatch> batch, std::vector<ChatSummary> targets,
                                  QWidget* parent, MacContacts* contacts)
     : QDialog(parent)
     , m_batch(std::move(batch))
@@ -259,8 +259,8 @@ RecipientsSheet::RecipientsSheet(std::unique_ptr<RecipientBatch> batch, std::vec
     foot->addWidget(m_send);
     m_column->addLayout(foot);
 
-    connect(m_close, &QPushButton::clicked, this, &RecipientsSheet::reject);
-    connect(m_send, &QPushButton::clicked, this, &RecipientsSheet::send);
+    connect(m_close, &QPushButton::clicked, this, &MacRecipients054::reject);
+    connect(m_send, &QPushButton::clicked, this, &MacRecipients054::send);
     connect(m_search, &QLineEdit::textChanged, this, [this] { rebuild(); });
     connect(m_list, &QListView::clicked, this,
             [this](const QModelIndex& index) { toggle(index.data(RecipientRows::chatIdRole).toString()); });
@@ -276,7 +276,7 @@ RecipientsSheet::RecipientsSheet(std::unique_ptr<RecipientBatch> batch, std::vec
     refresh();
 }
 
-RecipientsSheet::~RecipientsSheet()
+MacRecipients054::~MacRecipients054()
 {
     // A send still going stops before its next pair; it keeps the batch until it ends.
     if (m_batch) {
@@ -285,7 +285,7 @@ RecipientsSheet::~RecipientsSheet()
     }
 }
 
-QString RecipientsSheet::title(const ChatSummary& chat, const MacContacts* contacts)
+QString MacRecipients054::title(const ChatSummary& chat, const MacContacts* contacts)
 {
     return RecipientNames::title(chat, [contacts](const QString& peer) -> std::optional<QString> {
         if (!contacts)
@@ -294,30 +294,30 @@ QString RecipientsSheet::title(const ChatSummary& chat, const MacContacts* conta
     });
 }
 
-bool RecipientsSheet::isCandidate(const ChatSummary& chat, const QString& displayTitle, const QString& query)
+bool MacRecipients054::isCandidate(const ChatSummary& chat, const QString& displayTitle, const QString& query)
 {
     if (chat.systemKey || !SystemAccount066::canSend(chat) || SystemAccount066::isSystemPeer(chat.id))
         return false;
     return query.isEmpty() || displayTitle.contains(query, Qt::CaseInsensitive);
 }
 
-QString RecipientsSheet::sendLabel(bool started, int ticked)
+QString MacRecipients054::sendLabel(bool started, int ticked)
 {
     return started ? retryText : QStringLiteral("Отправить (") + QString::number(ticked) + QLatin1Char(')');
 }
 
-QString RecipientsSheet::progressText(int sent, int total)
+QString MacRecipients054::progressText(int sent, int total)
 {
     return QStringLiteral("Отправлено: ") + QString::number(sent) + QStringLiteral(" из ") + QString::number(total);
 }
 
-void RecipientsSheet::setHeader(QWidget* header)
+void MacRecipients054::setHeader(QWidget* header)
 {
     header->setParent(this);
     m_column->insertWidget(0, header);
 }
 
-QStringList RecipientsSheet::shownIds() const
+QStringList MacRecipients054::shownIds() const
 {
     QStringList ids;
     for (int i = 0; i < m_rows->rowCount(); ++i)
@@ -325,7 +325,7 @@ QStringList RecipientsSheet::shownIds() const
     return ids;
 }
 
-void RecipientsSheet::toggle(const QString& chatId)
+void MacRecipients054::toggle(const QString& chatId)
 {
     if (hasStarted() || isSending())
         return;
@@ -337,7 +337,7 @@ void RecipientsSheet::toggle(const QString& chatId)
     refresh();
 }
 
-void RecipientsSheet::send()
+void MacRecipients054::send()
 {
     if (!m_batch || isSending() || m_ticked.isEmpty())
         return;
@@ -346,7 +346,7 @@ void RecipientsSheet::send()
         if (m_ticked.contains(chat.id) && !chosen.contains(chat.id))
             chosen.push_back(chat.id);
     }
-    const auto running = [](QPointer<RecipientsSheet> self, std::shared_ptr<RecipientBatch> batch,
+    const auto running = [](QPointer<MacRecipients054> self, std::shared_ptr<RecipientBatch> batch,
                             QStringList chosen) -> QCoro::Task<void> {
         auto run = batch->run(std::move(chosen));
         const bool delivered = co_await std::move(run);
@@ -358,18 +358,18 @@ void RecipientsSheet::send()
         if (delivered && self)
             self->accept();
     };
-    running(QPointer<RecipientsSheet>(this), m_batch, std::move(chosen));
+    running(QPointer<MacRecipients054>(this), m_batch, std::move(chosen));
     refresh();
 }
 
-void RecipientsSheet::reject()
+void MacRecipients054::reject()
 {
     if (isSending())
         return;
     QDialog::reject();
 }
 
-void RecipientsSheet::closeEvent(QCloseEvent* event)
+void MacRecipients054::closeEvent(QCloseEvent* event)
 {
     if (isSending()) {
         event->ignore();
@@ -378,13 +378,13 @@ void RecipientsSheet::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
-void RecipientsSheet::rebuild()
+void MacRecipients054::rebuild()
 {
     m_rowsEnabled = !hasStarted() && !isSending();
     m_rows->reset(m_targets, m_search->text(), m_ticked, m_rowsEnabled);
 }
 
-void RecipientsSheet::refresh()
+void MacRecipients054::refresh()
 {
     const bool sending = isSending();
     const bool started = hasStarted();

@@ -2,7 +2,7 @@
 // click anywhere on a row ticks it, that it sends in the list's order, what it shows
 // while sending and after a failure, and that a retry sends only what is missing.
 
-#include "Recipients/RecipientsSheet.h"
+#include "Recipients/MacRecipients054.h"
 
 #include "Cache/JSONDiskCache.h"
 #include "Contacts/MacContacts.h"
@@ -39,7 +39,7 @@ struct Rig {
     bool maySend = true;
     std::optional<SharedTask> gate;
 
-    std::unique_ptr<RecipientsSheet> sheet(QStringList items, std::vector<ChatSummary> targets)
+    std::unique_ptr<MacRecipients054> sheet(QStringList items, std::vector<ChatSummary> targets)
     {
         auto batch = std::make_unique<RecipientBatch>(
             std::move(items), [this] { return maySend; }, [](QString) -> QCoro::Task<bool> { co_return true; },
@@ -50,7 +50,7 @@ struct Rig {
                     throw std::runtime_error("offline");
                 sent << chatId + QLatin1Char('|') + itemId;
             });
-        auto s = std::make_unique<RecipientsSheet>(std::move(batch), std::move(targets));
+        auto s = std::make_unique<MacRecipients054>(std::move(batch), std::move(targets));
         s->show();
         return s;
     }
@@ -107,7 +107,7 @@ TEST(RecipientsPicker, WhileSendingNothingCanBeChangedAndAFailureOffersToSendWha
     ASSERT_TRUE(waitUntil([&] { return s->isSending() && s->hasStarted(); }));
     EXPECT_FALSE(s->closeButton()->isEnabled());
     EXPECT_FALSE(s->sendButton()->isEnabled());
-    EXPECT_EQ(s->sendButton()->text(), RecipientsSheet::retryText);
+    EXPECT_EQ(s->sendButton()->text(), MacRecipients054::retryText);
     EXPECT_TRUE(s->spinner()->isVisible());
     EXPECT_EQ(s->progressLabel()->text(), u"Отправлено: 0 из 4"_qs);
     EXPECT_FALSE(s->list()->model()->index(0, 0).flags().testFlag(Qt::ItemIsEnabled));
@@ -153,7 +153,7 @@ TEST(RecipientsPicker, ARefusalBeforeTheStartKeepsTheChoiceEditable)
     EXPECT_TRUE(rig.sent.isEmpty());
 
     // No batch at all: forwarding is unavailable from the start.
-    RecipientsSheet none(nullptr, {chat(u"g1"_qs, u"Дача"_qs)});
+    MacRecipients054 none(nullptr, {chat(u"g1"_qs, u"Дача"_qs)});
     EXPECT_EQ(none.errorLabel()->text(), RecipientBatch::unavailableText);
 }
 
@@ -184,7 +184,7 @@ TEST(RecipientsPicker, RowsAreNamedByTheUsersOwnNamesAndFollowThemWhenTheyChange
     ChatSummary system = chat(u"sys"_qs, u"Уведомления"_qs);
     system.type = u"direct"_qs;
     system.peerId = u"vamo-system"_qs;
-    RecipientsSheet sheet(nullptr, {direct, system, chat(u"g"_qs, u"Семья"_qs)}, nullptr, &contacts);
+    MacRecipients054 sheet(nullptr, {direct, system, chat(u"g"_qs, u"Семья"_qs)}, nullptr, &contacts);
     QListView* list = sheet.list();
     const auto names = [list] {
         QStringList out;

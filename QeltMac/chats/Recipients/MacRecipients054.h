@@ -85,7 +85,7 @@ private:
     mutable int m_linesWidth = -1;
 };
 
-class RecipientsSheet final : public QDialog {
+class MacRecipients054 final : public QDialog {
     Q_OBJECT
 
 public:
@@ -96,9 +96,9 @@ public:
 
     // Without a batch the sheet says that forwarding is unavailable and sends nothing.
     // Names of one-to-one chats come from `contacts` (the process's adapter when none).
-    RecipientsSheet(std::unique_ptr<RecipientBatch> batch, std::vector<ChatSummary> targets,
+    MacRecipients054(std::unique_ptr<RecipientBatch> batch, std::vector<ChatSummary> targets,
                     QWidget* parent = nullptr, MacContacts* contacts = nullptr);
-    ~RecipientsSheet() override;
+    ~MacRecipients054() override;
 
     // The contact's name for a one-to-one chat when the names store knows the peer,
     // else the chat's title, else "Чат"; never trimmed.
