@@ -839,7 +839,7 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
                     p.drawImage(QRectF(r.center() - QPointF(src.width() / 2, src.height() / 2), src), t.picture);
                 }
             } else if (t.picture.isNull()) {
-                p.fillRect(r, feedOver(withOpacity(ink, 0.12), fill));
+                p.fillRect(r, feedOver(QColor(0, 0, 0, int(std::lround(255 * photoShade))), fill));
                 // A picture that could not be had: the photo mark, and the tile still opens.
                 if (t.load == PictureLoad::failed)
                     kindSymbol(p, r, QStringLiteral("photo"), withOpacity(ink, 0.5),

@@ -67,7 +67,8 @@ inline constexpr double gridGap = 2,
 inline constexpr int maxGridTiles = 4, gridColumns = 2;
 // A video's tile: black at 87 % (12 % while it is on this computer), the play mark 50 across
 // (44 for a local one), the caption 8 in from the foot with an 11-point camera 4 before it.
-inline constexpr double videoShade = 0.87, localVideoShade = 0.12, videoPlaySide = 50, localVideoPlaySide = 44,
+// A photo waiting for its picture is black at 12 % in either theme.
+inline constexpr double photoShade = 0.12, videoShade = 0.87, localVideoShade = 0.12, videoPlaySide = 50, localVideoPlaySide = 44,
                         videoCaptionPadding = 8, videoCaptionSymbol = 11, videoCaptionSpacing = 4;
 inline constexpr double badgeOpacity = 0.54, badgePointSize = 22, fileRowWidth = 280;
 // A file's row: 8 round it, the 34-point icon, 10, the name over the size (2 apart), at

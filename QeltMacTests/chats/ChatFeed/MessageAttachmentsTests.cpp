@@ -473,6 +473,29 @@ TEST(MessageAttachmentsLayout, APhotoWithoutItsPictureTurnsASpinnerWhileItLoadsA
             differing += loading.pixel(x, y) != failed.pixel(x, y);
     EXPECT_GT(differing, 40);
     EXPECT_EQ(loading.pixel(150, 112), loading.pixel(20, 20)); // no spinner in the kept picture
+
+    // The waiting tile is a black shade in both themes, never a shade of the bubble's ink: under
+    // white ink on a dark bubble it is darker than the bubble, as it is on a light one.
+    struct Theme {
+        const char* name;
+        QColor ink, fill;
+    };
+    for (const Theme& theme : {Theme{"light", Qt::black, QColor(240, 240, 240)},
+                               Theme{"dark", Qt::white, QColor(60, 60, 60)}}) {
+        SCOPED_TRACE(theme.name);
+        for (const Attachment& a : {photo, make(u"image"_qs, u"file:///tmp/p.jpg"_qs)}) {
+            const MessageAttachmentsLayout layout({a}, {}, style, 500, {}, false, {L::loading});
+            QImage image(layout.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(theme.fill);
+            QPainter p(&image);
+            layout.paint(p, QPointF(0, 0), theme.ink, theme.fill, Qt::blue, style);
+            p.end();
+            const QColor shade = image.pixelColor(20, 20);
+            const int expected = int(std::lround(theme.fill.red() * (1 - 0.12)));
+            EXPECT_NEAR(shade.red(), expected, 2) << a.url.toStdString();
+            EXPECT_NEAR(shade.blue(), expected, 2);
+        }
+    }
 }
 
 TEST(MessageAttachmentsLayout, AFileRowShowsItsNameOnUpToTwoLinesShortenedInTheMiddleAndItsSizeWhenKnown)
