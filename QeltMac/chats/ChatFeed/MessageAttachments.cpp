@@ -269,13 +269,15 @@ VoiceTileParts VoiceTileParts::of(const QRectF& r, const VoiceTileState& state, 
     // The speed's room stays kept while the message is not the player's, so the bars do
     // not move when it starts.
     const double speedWidth = feedTextWidth(QStringLiteral("1,5×"), style.captionSemibold) + 5;
+    // The speed lies over the row's end, which stops short of the block's.
+    const double rowRight = std::max(left + 20 + speedWidth + 4, r.right() - voiceTrailing);
     if (state.playback.current) {
         const double w = std::max(speedWidth, feedTextWidth(title(state.playback.speed), style.captionSemibold) + 5);
-        parts.speed = QRectF(r.right() - w, r.top(), w, r.height());
+        parts.speed = QRectF(rowRight - w, r.top(), w, r.height());
     }
     const double lineHeight = feedLineHeight(style.caption);
     const double top = r.center().y() - (WaveformBars::nominalHeight + lineSpacing + lineHeight) / 2;
-    parts.bars = QRectF(left, top, std::max(20.0, r.right() - speedWidth - 4 - left), WaveformBars::nominalHeight);
+    parts.bars = QRectF(left, top, std::max(20.0, rowRight - speedWidth - 4 - left), WaveformBars::nominalHeight);
     const double lineTop = parts.bars.bottom() + lineSpacing;
     const double lineMiddle = lineTop + lineHeight / 2;
     parts.mic = QRectF(left, lineMiddle - markSide / 2, markSide, markSide);
@@ -353,7 +355,7 @@ AttachmentTile rowTile(const Attachment& a, std::size_t i, double y, const FeedS
                        ? qelt::durationText(playing.positionMs)
                        : qelt::durationText(playing.current ? std::optional<qint64>(playing.durationMs) : a.durationMs);
         t.bars = placeholderWaveform(a.waveform, a.url);
-        t.rect = QRectF(0, y, std::min(width, 260.0), voiceHeight);
+        t.rect = QRectF(0, y, std::min(width, voiceWidth), voiceHeight);
     } else if (FeedContactCards::shows(a, cards)) {
         // Before the card is read, and when it cannot be, the tile says what it is.
         const auto card = FeedContactCards::of(a, cards);
@@ -872,12 +874,14 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
         case AttachmentTile::Kind::voice: {
             const VoicePlaybackState& playing = t.voice.playback;
             const VoiceTileParts parts = VoiceTileParts::of(r, t.voice, t.detail, style);
+            // The button is drawn in the bubble's ink, like the rest of the row.
+            const QRectF circle = centredSquare(parts.play, playCircleSide);
             if (playing.isPlaying)
-                pauseMark(p, parts.play, accent, fill);
+                pauseMark(p, circle, ink, fill);
             else
-                playMark(p, parts.play, accent, fill);
+                playMark(p, circle, ink, fill);
             if (playing.isBuffering)
-                bufferingArc(p, parts.play, fill, playing.loadFraction);
+                bufferingArc(p, circle, fill, playing.loadFraction);
             // Listened messages draw their bars and mark in the read ticks' blue.
             const QColor barColor = t.voice.listened
                 ? kitColor(TickColors::read(style.colors.palette,

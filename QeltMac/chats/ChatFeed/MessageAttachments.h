@@ -62,8 +62,10 @@ struct AttachmentTile;
 
 namespace AttachmentRules {
 inline constexpr double gridGap = 2,
-                        gridMaxWidth = 300, voiceHeight = 44, fileHeight = 44, fileTile = 40, playSide = 36,
-                        blockSpacing = 4;
+                        gridMaxWidth = 300, voiceHeight = 44, fileHeight = 44, fileTile = 40, blockSpacing = 4;
+// A voice message: 276 across, its row keeping 36 free at the end; the play button's
+// 38-point square holds a 34-point circle in the bubble's ink.
+inline constexpr double voiceWidth = 276, voiceTrailing = 36, playSide = 38, playCircleSide = 34;
 inline constexpr int maxGridTiles = 4, gridColumns = 2;
 // A video's tile: black at 87 % (12 % while it is on this computer), the play mark 50 across
 // (44 for a local one), the caption 8 in from the foot with an 11-point camera 4 before it.

@@ -245,6 +245,37 @@ TEST(VoiceBubble, ItsTimeMicrophoneAndTooltipsFollowThePlayer)
     }
 }
 
+TEST(VoiceBubble, ItIs276AcrossWithTheSpeedAtTheEndOfItsRowAndAPlayButtonInTheBubblesInk)
+{
+    const FeedStyle style = FeedStyle::light();
+    Attachment voice = make(u"audio"_qs, u"/u/v.m4a"_qs);
+    voice.durationMs = 65'000;
+    VoicePlaybackState current;
+    current.current = true;
+    current.durationMs = 65'000;
+    const MessageAttachmentsLayout layout({voice}, {QImage()}, style, 500, {VoiceTileState{current, false}});
+    const AttachmentTile& tile = layout.tiles().at(0);
+    EXPECT_EQ(tile.rect.width(), 276);
+    const VoiceTileParts parts = VoiceTileParts::of(tile.rect, tile.voice, tile.detail, style);
+    EXPECT_EQ(parts.play.size(), QSizeF(38, 38));
+    EXPECT_EQ(parts.bars.left(), parts.play.right() + 8);
+    // The row ends 36 before the block; the speed lies over the row's end, the bars before it.
+    ASSERT_TRUE(parts.speed);
+    EXPECT_DOUBLE_EQ(parts.speed->right(), tile.rect.left() + 240);
+    EXPECT_LE(parts.bars.right(), parts.speed->left());
+
+    // Another person's bubble: the button is the bubble's ink, not the accent.
+    QImage image(layout.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    layout.paint(p, QPointF(0, 0), Qt::black, Qt::white, Qt::blue, style);
+    p.end();
+    const QPointF edge(parts.play.center().x() - 17 + 3, parts.play.center().y());
+    EXPECT_EQ(image.pixelColor(edge.toPoint()), QColor(Qt::black));
+    // The 34-point circle leaves the frame's corner empty.
+    EXPECT_EQ(image.pixelColor(QPoint(int(parts.play.left()) + 1, int(parts.play.center().y()))), QColor(Qt::white));
+}
+
 TEST(AttachmentRules, OpeningAndMenuItemsGoByKind)
 {
     using AttachmentRules::menuGroups;
@@ -1593,7 +1624,7 @@ TEST(VoiceBubble, FollowsThePlayerAndHandsItEveryClick)
         settle();
     };
     click(parts.play.center());
-    click(QPointF(parts.bars.left() + parts.bars.width() * 0.75, parts.bars.center().y()));
+    click(QPointF(parts.bars.left() + parts.bars.width() * 0.8, parts.bars.center().y()));
     click(parts.speed->center());
     EXPECT_EQ(player.calls, (QStringList{u"toggle m 0"_qs, u"seek m 0 0.8"_qs, u"speed"_qs}));
 }
