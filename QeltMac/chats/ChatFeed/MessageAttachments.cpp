@@ -37,31 +37,35 @@ bool isVisual(const Attachment& a)
 
 std::optional<QString> durationText(std::optional<qint64> ms)
 {
-    if (!ms || *ms < 0)
+    if (!ms)
         return std::nullopt;
-    const qint64 total = (*ms + 500) / 1000;
-    const qint64 h = total / 3600, m = (total / 60) % 60, s = total % 60;
-    if (h > 0)
-        return QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QLatin1Char('0'));
+    return qelt::durationText(ms);
 }
 
-QString sizeText(qint64 bytes)
+QString byteCountText(std::optional<qint64> bytes)
 {
-    static const char* const units[] = {"Б", "КБ", "МБ", "ГБ", "ТБ"};
-    double value = double(std::max<qint64>(bytes, 0));
-    int unit = 0;
-    while (value >= 1024 && unit < 4) {
-        value /= 1024;
-        ++unit;
+    if (!bytes || *bytes <= 0)
+        return {};
+    struct Unit {
+        qint64 divisor;
+        const char* name;
+    };
+    static constexpr Unit units[] = {{1, "Б"}, {1'024, "КБ"}, {1'048'576, "МБ"}, {1'073'741'824, "ГБ"}};
+    const qint64 n = *bytes;
+    Unit unit = units[3];
+    for (const Unit& u : units) {
+        if (n < u.divisor * 1'024 || u.divisor == units[3].divisor) {
+            unit = u;
+            break;
+        }
     }
-    if (unit == 0)
-        return QStringLiteral("%1 %2").arg(qint64(value)).arg(QString::fromUtf8(units[0]));
-    const QLocale ru(QLocale::Russian, QLocale::Russia);
-    // One decimal below 10, so that 1,2 МБ and 340 КБ read alike in width.
-    const double rounded = value < 10 ? std::round(value * 10) / 10 : std::round(value);
-    return ru.toString(rounded, 'f', value < 10 && rounded < 10 ? 1 : 0) + QLatin1Char(' ')
-        + QString::fromUtf8(units[unit]);
+    // Under ten of a unit above bytes, one decimal after a full stop; halves go up.
+    const int digits = unit.divisor > 1 && n < 10 * unit.divisor ? 1 : 0;
+    const qint64 scale = digits ? 10 : 1;
+    const qint64 q = (2 * n * scale + unit.divisor) / (2 * unit.divisor);
+    const QString value = digits ? QString::number(q / scale) + QLatin1Char('.') + QString::number(q % scale)
+                                 : QString::number(q);
+    return value + QLatin1Char(' ') + QString::fromUtf8(unit.name);
 }
 
 QSizeF singleVisualSize(const Attachment& a, double width)
@@ -368,7 +372,7 @@ AttachmentTile rowTile(const Attachment& a, std::size_t i, double y, const FeedS
     } else {
         t.kind = AttachmentTile::Kind::file;
         t.title = fileName(a);
-        t.detail = a.size && *a.size > 0 ? sizeText(*a.size) : QString();
+        t.detail = byteCountText(a.size);
         t.badge = extensionLabel(a.name);
         // One width for every file row, so a column of files reads as one list; the
         // height follows the name's lines.

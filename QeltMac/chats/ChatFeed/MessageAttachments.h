@@ -88,10 +88,12 @@ inline const QString contactUnreadText = QStringLiteral("Открыть файл
 inline constexpr double contactTileWidth = 275;
 
 bool isVisual(const Attachment& attachment);
-// "0:07", "12:30", "1:02:03"; none for an absent or negative duration.
+// Whole minutes and the seconds cut to two digits ("0:07", "12:30", "62:03"), "0:00"
+// below a millisecond; none without a duration.
 std::optional<QString> durationText(std::optional<qint64> milliseconds);
-// "532 Б", "1,2 КБ", "3,4 МБ", "1,1 ГБ" (powers of 1024, one decimal under 10).
-QString sizeText(qint64 bytes);
+// "532 Б", "1.2 КБ", "10 КБ", "3.4 МБ", "1.1 ГБ" (powers of 1024, one decimal under ten
+// of a unit); "" without a size above 0.
+QString byteCountText(std::optional<qint64> bytes);
 // What hovering over a voice bubble's part says: "Пауза" or "Слушать голосовое" over the
 // play button, "Не удалось воспроизвести" over the failure mark; "" elsewhere.
 inline const QString voicePauseTip = QStringLiteral("Пауза");

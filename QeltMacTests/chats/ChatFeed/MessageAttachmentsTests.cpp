@@ -134,21 +134,30 @@ TEST(AttachmentRules, DurationsSizesExtensionsAndColumns)
 {
     using namespace AttachmentRules;
     const std::vector<std::pair<std::optional<qint64>, std::optional<QString>>> durations{
-        {std::nullopt, std::nullopt}, {-5, std::nullopt},      {0, u"0:00"_qs},        {7'400, u"0:07"_qs},
-        {59'600, u"1:00"_qs},         {750'000, u"12:30"_qs}, {3'723'000, u"1:02:03"_qs}};
+        {std::nullopt, std::nullopt}, {-5, u"0:00"_qs},       {0, u"0:00"_qs},        {7'400, u"0:07"_qs},
+        {59'600, u"0:59"_qs},         {750'000, u"12:30"_qs}, {3'723'000, u"62:03"_qs}};
     for (const auto& [ms, expected] : durations)
         EXPECT_EQ(AttachmentRules::durationText(ms), expected) << (ms ? *ms : -1);
 
-    const std::vector<std::pair<qint64, QString>> sizes{{-1, u"0 Б"_qs},
-                                                        {532, u"532 Б"_qs},
-                                                        {1023, u"1023 Б"_qs},
-                                                        {1024, u"1,0 КБ"_qs},
-                                                        {1229, u"1,2 КБ"_qs},
-                                                        {348'160, u"340 КБ"_qs},
-                                                        {3'565'158, u"3,4 МБ"_qs},
-                                                        {1'181'116'006, u"1,1 ГБ"_qs}};
+    // A full stop before the one decimal, halves rounded up, the decimal only under ten of a unit.
+    const std::vector<std::pair<std::optional<qint64>, QString>> sizes{{std::nullopt, QString()},
+                                                                       {-1, QString()},
+                                                                       {0, QString()},
+                                                                       {532, u"532 Б"_qs},
+                                                                       {1023, u"1023 Б"_qs},
+                                                                       {1024, u"1.0 КБ"_qs},
+                                                                       {1229, u"1.2 КБ"_qs},
+                                                                       {1536, u"1.5 КБ"_qs},
+                                                                       {10'239, u"10.0 КБ"_qs},
+                                                                       {10'240, u"10 КБ"_qs},
+                                                                       {348'160, u"340 КБ"_qs},
+                                                                       {1'048'575, u"1024 КБ"_qs},
+                                                                       {3'565'158, u"3.4 МБ"_qs},
+                                                                       {12'582'912, u"12 МБ"_qs},
+                                                                       {1'181'116'006, u"1.1 ГБ"_qs},
+                                                                       {5'000'000'000'000, u"4657 ГБ"_qs}};
     for (const auto& [bytes, expected] : sizes)
-        EXPECT_EQ(sizeText(bytes), expected) << bytes;
+        EXPECT_EQ(byteCountText(bytes), expected) << (bytes ? *bytes : -2);
 
     EXPECT_EQ(extensionLabel(u"Отчёт.final.pdf"_qs), u"PDF"_qs);
     EXPECT_EQ(extensionLabel(u"archive.tar.gz"_qs), u"GZ"_qs);
@@ -431,7 +440,7 @@ TEST(MessageAttachmentsLayout, OnePictureKeepsItsRatioAnAlbumIsAGridAndTheRestAr
     EXPECT_EQ(t[1].bars, *voice.waveform); // drawn as stored
     EXPECT_EQ(t[2].kind, AttachmentTile::Kind::file);
     EXPECT_EQ(t[2].title, u"Договор.pdf"_qs);
-    EXPECT_EQ(t[2].detail, u"1,2 КБ"_qs);
+    EXPECT_EQ(t[2].detail, u"1.2 КБ"_qs);
     EXPECT_EQ(t[2].badge, u"PDF"_qs);
     EXPECT_EQ(t[2].rect.width(), 280); // every file row alike, whatever its name
     EXPECT_EQ(AttachmentRules::tileToolTip(t[2], 1), u"Скачать и открыть"_qs);
@@ -546,8 +555,8 @@ TEST(MessageAttachmentsLayout, AFileRowShowsItsNameOnUpToTwoLinesShortenedInTheM
         QString detail;
     };
     const Case cases[] = {
-        {"a short name with its size", file(u"Договор.pdf"_qs, 1229), 1, u"1,2 КБ"_qs},
-        {"a long name", file(longName, 3'565'158), 2, u"3,4 МБ"_qs},
+        {"a short name with its size", file(u"Договор.pdf"_qs, 1229), 1, u"1.2 КБ"_qs},
+        {"a long name", file(longName, 3'565'158), 2, u"3.4 МБ"_qs},
         {"0 bytes: only the name", file(u"Пусто.txt"_qs, 0), 1, QString()},
         {"no size: only the name", file(u"Пусто.txt"_qs, std::nullopt), 1, QString()},
         {"no name", file(std::nullopt, 10), 1, u"10 Б"_qs},
@@ -1138,7 +1147,7 @@ TEST(ChatFeedView, EachRowOnScreenIsAListItemNamedByItsContent)
     ASSERT_TRUE(list);
     EXPECT_EQ(list->role(), QAccessible::List);
     ASSERT_GE(list->childCount(), 3);
-    const QStringList expected{u"Анна, Договор.pdf, 1,2 КБ, Смотри, 12:00"_qs, u"Вы, Готово, изменено, 12:00, прочитано"_qs,
+    const QStringList expected{u"Анна, Договор.pdf, 1.2 КБ, Смотри, 12:00"_qs, u"Вы, Готово, изменено, 12:00, прочитано"_qs,
                                u"Анна, голосовое сообщение 0:14, 12:00"_qs};
     for (int i = 0; i < 3; ++i) {
         QAccessibleInterface* row = list->child(i);
@@ -1228,7 +1237,7 @@ TEST(ChatFeedView, ABubblesControlsAreChildrenOfItsItemAndActAsTheirClicks)
     ASSERT_EQ(quotes.size(), 1);
     EXPECT_EQ(quotes[0][1].toString(), u"v"_qs);
     QAccessibleInterface* fileButton = answerRow->child(1);
-    EXPECT_EQ(fileButton->text(QAccessible::Description), u"1,2 КБ, Скачать и открыть"_qs);
+    EXPECT_EQ(fileButton->text(QAccessible::Description), u"1.2 КБ, Скачать и открыть"_qs);
     QSignalSpy files(feed.view.get(), &ChatFeedView::fileOpenRequested);
     press(fileButton);
     EXPECT_EQ(files.size(), 1);
