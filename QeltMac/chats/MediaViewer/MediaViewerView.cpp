@@ -30,7 +30,7 @@ namespace qelt {
 
 namespace {
 
-constexpr int topBarHeight = 56, arrowSide = 44, arrowInset = 16, controlsHeight = 44;
+constexpr int topBarHeight = 56, arrowSide = 44, arrowInset = 14, controlsHeight = 44;
 constexpr int captionGap = 8, captionMaxWidth = 720, captionLines = 3, fadeMs = 150;
 
 enum FileAction { copyAction, saveAction, revealAction };

@@ -199,8 +199,8 @@ TEST(ViewerLayout, LeavesRoomForTheBarsAndCentresTheArrows)
     const ViewerLayout photoLayout = ViewerLayout::of({1000, 600}, false);
     EXPECT_EQ(photoLayout.topBar, QRect(0, 0, 1000, 56));
     EXPECT_EQ(photoLayout.stage, QRect(0, 56, 1000, 532));
-    EXPECT_EQ(photoLayout.previous, QRect(16, 300, 44, 44));
-    EXPECT_EQ(photoLayout.next, QRect(940, 300, 44, 44));
+    EXPECT_EQ(photoLayout.previous, QRect(14, 300, 44, 44));
+    EXPECT_EQ(photoLayout.next, QRect(942, 300, 44, 44));
     EXPECT_TRUE(photoLayout.controls.isNull());
     const ViewerLayout videoLayout = ViewerLayout::of({1000, 600}, true);
     EXPECT_EQ(videoLayout.stage, QRect(0, 56, 1000, 488));
