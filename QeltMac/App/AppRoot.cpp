@@ -415,11 +415,14 @@ void AppRoot::buildViewer()
     viewer.setFavorites(std::move(favorites));
     m_viewerLink->attach(&viewer, m_receivedFiles.get());
     endMediaWithEachAccount(*m_services, m_mediaFiles.get(), m_mediaDownloads.get(), m_receivedFiles.get());
-    services->chatMedia().openViewer = [&viewer](const std::vector<ChatGalleryItem>& items, qsizetype position) {
+    services->chatMedia().openViewer = [&viewer, services](const std::vector<ChatGalleryItem>& items,
+                                                           qsizetype position) {
         std::vector<ViewerItem> shown;
         for (const ChatGalleryItem& item : items)
             shown.push_back({item.id(), item.message, item.attachment, std::nullopt});
-        viewer.show(std::move(shown), int(position));
+        // Opened for the signed-in user, whose own media read "Вы".
+        const std::optional<User> me = services->auth().user();
+        viewer.show(std::move(shown), int(position), me ? std::optional<QString>(me->id) : std::nullopt);
     };
 }
 

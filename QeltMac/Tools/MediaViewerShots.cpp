@@ -152,7 +152,8 @@ int main(int argc, char** argv)
     view.show();
     bool ok = true;
 
-    state.show({item("image", "/uploads/a.jpg"), item("image", "/uploads/b.jpg"), item("image", "/uploads/gone.jpg")}, 1);
+    state.show({item("image", "/uploads/a.jpg"), item("image", "/uploads/b.jpg"), item("image", "/uploads/gone.jpg")}, 1,
+               QStringLiteral("me"), [](const QString&) {});
     QTest::qWaitFor([&] { return view.shows() == MediaViewerView::Shows::picture; }, 3000);
     ok &= save(view, folder.dir, QStringLiteral("viewer-photo"));
 
@@ -168,7 +169,8 @@ int main(int argc, char** argv)
     ViewerItem captioned = item("image", "/uploads/c.jpg");
     captioned.message->text = QStringLiteral("Закат над озером, последний вечер у бабушки. Завтра уезжаем, а пока "
                                              "сидим на веранде и смотрим, как гаснет небо.");
-    state.show({item("image", "/uploads/a.jpg"), captioned, item("image", "/uploads/gone.jpg")}, 1);
+    state.show({item("image", "/uploads/a.jpg"), captioned, item("image", "/uploads/gone.jpg")}, 1,
+               QStringLiteral("me"), [](const QString&) {});
     QTest::qWaitFor([&] { return view.shows() == MediaViewerView::Shows::picture; }, 3000);
     QEnterEvent enter(QPointF(550, 360), QPointF(550, 360), view.mapToGlobal(QPointF(550, 360)));
     QApplication::sendEvent(&view, &enter);

@@ -44,8 +44,8 @@ QString MessageRowRules::accessibleText(const MessageRowInput& input)
                 parts << QStringLiteral("контакт %1").arg(card->name).trimmed();
             } else {
                 parts << AttachmentRules::fileName(a);
-                if (a.size)
-                    parts << AttachmentRules::sizeText(*a.size);
+                if (const QString size = AttachmentRules::byteCountText(a.size); !size.isEmpty())
+                    parts << size;
             }
         }
         if (m.text && !m.text->isEmpty())

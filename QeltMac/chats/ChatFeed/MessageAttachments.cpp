@@ -37,31 +37,35 @@ bool isVisual(const Attachment& a)
 
 std::optional<QString> durationText(std::optional<qint64> ms)
 {
-    if (!ms || *ms < 0)
+    if (!ms)
         return std::nullopt;
-    const qint64 total = (*ms + 500) / 1000;
-    const qint64 h = total / 3600, m = (total / 60) % 60, s = total % 60;
-    if (h > 0)
-        return QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QLatin1Char('0'));
+    return qelt::durationText(ms);
 }
 
-QString sizeText(qint64 bytes)
+QString byteCountText(std::optional<qint64> bytes)
 {
-    static const char* const units[] = {"Б", "КБ", "МБ", "ГБ", "ТБ"};
-    double value = double(std::max<qint64>(bytes, 0));
-    int unit = 0;
-    while (value >= 1024 && unit < 4) {
-        value /= 1024;
-        ++unit;
+    if (!bytes || *bytes <= 0)
+        return {};
+    struct Unit {
+        qint64 divisor;
+        const char* name;
+    };
+    static constexpr Unit units[] = {{1, "Б"}, {1'024, "КБ"}, {1'048'576, "МБ"}, {1'073'741'824, "ГБ"}};
+    const qint64 n = *bytes;
+    Unit unit = units[3];
+    for (const Unit& u : units) {
+        if (n < u.divisor * 1'024 || u.divisor == units[3].divisor) {
+            unit = u;
+            break;
+        }
     }
-    if (unit == 0)
-        return QStringLiteral("%1 %2").arg(qint64(value)).arg(QString::fromUtf8(units[0]));
-    const QLocale ru(QLocale::Russian, QLocale::Russia);
-    // One decimal below 10, so that 1,2 МБ and 340 КБ read alike in width.
-    const double rounded = value < 10 ? std::round(value * 10) / 10 : std::round(value);
-    return ru.toString(rounded, 'f', value < 10 && rounded < 10 ? 1 : 0) + QLatin1Char(' ')
-        + QString::fromUtf8(units[unit]);
+    // Under ten of a unit above bytes, one decimal after a full stop; halves go up.
+    const int digits = unit.divisor > 1 && n < 10 * unit.divisor ? 1 : 0;
+    const qint64 scale = digits ? 10 : 1;
+    const qint64 q = (2 * n * scale + unit.divisor) / (2 * unit.divisor);
+    const QString value = digits ? QString::number(q / scale) + QLatin1Char('.') + QString::number(q % scale)
+                                 : QString::number(q);
+    return value + QLatin1Char(' ') + QString::fromUtf8(unit.name);
 }
 
 QSizeF singleVisualSize(const Attachment& a, double width)
@@ -269,13 +273,15 @@ VoiceTileParts VoiceTileParts::of(const QRectF& r, const VoiceTileState& state, 
     // The speed's room stays kept while the message is not the player's, so the bars do
     // not move when it starts.
     const double speedWidth = feedTextWidth(QStringLiteral("1,5×"), style.captionSemibold) + 5;
+    // The speed lies over the row's end, which stops short of the block's.
+    const double rowRight = std::max(left + 20 + speedWidth + 4, r.right() - voiceTrailing);
     if (state.playback.current) {
         const double w = std::max(speedWidth, feedTextWidth(title(state.playback.speed), style.captionSemibold) + 5);
-        parts.speed = QRectF(r.right() - w, r.top(), w, r.height());
+        parts.speed = QRectF(rowRight - w, r.top(), w, r.height());
     }
     const double lineHeight = feedLineHeight(style.caption);
     const double top = r.center().y() - (WaveformBars::nominalHeight + lineSpacing + lineHeight) / 2;
-    parts.bars = QRectF(left, top, std::max(20.0, r.right() - speedWidth - 4 - left), WaveformBars::nominalHeight);
+    parts.bars = QRectF(left, top, std::max(20.0, rowRight - speedWidth - 4 - left), WaveformBars::nominalHeight);
     const double lineTop = parts.bars.bottom() + lineSpacing;
     const double lineMiddle = lineTop + lineHeight / 2;
     parts.mic = QRectF(left, lineMiddle - markSide / 2, markSide, markSide);
@@ -353,7 +359,7 @@ AttachmentTile rowTile(const Attachment& a, std::size_t i, double y, const FeedS
                        ? qelt::durationText(playing.positionMs)
                        : qelt::durationText(playing.current ? std::optional<qint64>(playing.durationMs) : a.durationMs);
         t.bars = placeholderWaveform(a.waveform, a.url);
-        t.rect = QRectF(0, y, std::min(width, 260.0), voiceHeight);
+        t.rect = QRectF(0, y, std::min(width, voiceWidth), voiceHeight);
     } else if (FeedContactCards::shows(a, cards)) {
         // Before the card is read, and when it cannot be, the tile says what it is.
         const auto card = FeedContactCards::of(a, cards);
@@ -366,7 +372,7 @@ AttachmentTile rowTile(const Attachment& a, std::size_t i, double y, const FeedS
     } else {
         t.kind = AttachmentTile::Kind::file;
         t.title = fileName(a);
-        t.detail = a.size && *a.size > 0 ? sizeText(*a.size) : QString();
+        t.detail = byteCountText(a.size);
         t.badge = extensionLabel(a.name);
         // One width for every file row, so a column of files reads as one list; the
         // height follows the name's lines.
@@ -839,7 +845,7 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
                     p.drawImage(QRectF(r.center() - QPointF(src.width() / 2, src.height() / 2), src), t.picture);
                 }
             } else if (t.picture.isNull()) {
-                p.fillRect(r, feedOver(withOpacity(ink, 0.12), fill));
+                p.fillRect(r, feedOver(QColor(0, 0, 0, int(std::lround(255 * photoShade))), fill));
                 // A picture that could not be had: the photo mark, and the tile still opens.
                 if (t.load == PictureLoad::failed)
                     kindSymbol(p, r, QStringLiteral("photo"), withOpacity(ink, 0.5),
@@ -872,12 +878,14 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
         case AttachmentTile::Kind::voice: {
             const VoicePlaybackState& playing = t.voice.playback;
             const VoiceTileParts parts = VoiceTileParts::of(r, t.voice, t.detail, style);
+            // The button is drawn in the bubble's ink, like the rest of the row.
+            const QRectF circle = centredSquare(parts.play, playCircleSide);
             if (playing.isPlaying)
-                pauseMark(p, parts.play, accent, fill);
+                pauseMark(p, circle, ink, fill);
             else
-                playMark(p, parts.play, accent, fill);
+                playMark(p, circle, ink, fill);
             if (playing.isBuffering)
-                bufferingArc(p, parts.play, fill, playing.loadFraction);
+                bufferingArc(p, circle, fill, playing.loadFraction);
             // Listened messages draw their bars and mark in the read ticks' blue.
             const QColor barColor = t.voice.listened
                 ? kitColor(TickColors::read(style.colors.palette,

@@ -62,12 +62,15 @@ struct AttachmentTile;
 
 namespace AttachmentRules {
 inline constexpr double gridGap = 2,
-                        gridMaxWidth = 300, voiceHeight = 44, fileHeight = 44, fileTile = 40, playSide = 36,
-                        blockSpacing = 4;
+                        gridMaxWidth = 300, voiceHeight = 44, fileHeight = 44, fileTile = 40, blockSpacing = 4;
+// A voice message: 276 across, its row keeping 36 free at the end; the play button's
+// 38-point square holds a 34-point circle in the bubble's ink.
+inline constexpr double voiceWidth = 276, voiceTrailing = 36, playSide = 38, playCircleSide = 34;
 inline constexpr int maxGridTiles = 4, gridColumns = 2;
 // A video's tile: black at 87 % (12 % while it is on this computer), the play mark 50 across
 // (44 for a local one), the caption 8 in from the foot with an 11-point camera 4 before it.
-inline constexpr double videoShade = 0.87, localVideoShade = 0.12, videoPlaySide = 50, localVideoPlaySide = 44,
+// A photo waiting for its picture is black at 12 % in either theme.
+inline constexpr double photoShade = 0.12, videoShade = 0.87, localVideoShade = 0.12, videoPlaySide = 50, localVideoPlaySide = 44,
                         videoCaptionPadding = 8, videoCaptionSymbol = 11, videoCaptionSpacing = 4;
 inline constexpr double badgeOpacity = 0.54, badgePointSize = 22, fileRowWidth = 280;
 // A file's row: 8 round it, the 34-point icon, 10, the name over the size (2 apart), at
@@ -85,10 +88,12 @@ inline const QString contactUnreadText = QStringLiteral("Открыть файл
 inline constexpr double contactTileWidth = 275;
 
 bool isVisual(const Attachment& attachment);
-// "0:07", "12:30", "1:02:03"; none for an absent or negative duration.
+// Whole minutes and the seconds cut to two digits ("0:07", "12:30", "62:03"), "0:00"
+// below a millisecond; none without a duration.
 std::optional<QString> durationText(std::optional<qint64> milliseconds);
-// "532 Б", "1,2 КБ", "3,4 МБ", "1,1 ГБ" (powers of 1024, one decimal under 10).
-QString sizeText(qint64 bytes);
+// "532 Б", "1.2 КБ", "10 КБ", "3.4 МБ", "1.1 ГБ" (powers of 1024, one decimal under ten
+// of a unit); "" without a size above 0.
+QString byteCountText(std::optional<qint64> bytes);
 // What hovering over a voice bubble's part says: "Пауза" or "Слушать голосовое" over the
 // play button, "Не удалось воспроизвести" over the failure mark; "" elsewhere.
 inline const QString voicePauseTip = QStringLiteral("Пауза");

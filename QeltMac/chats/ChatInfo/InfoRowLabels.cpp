@@ -228,8 +228,9 @@ InfoAddRow::InfoAddRow(const QString& icon, const QString& title, QWidget* paren
     , m_title(themedLabel(title, KitTextStyle::body, textColor, this))
 {
     QHBoxLayout* row = rowLayout(this, 10, 48);
-    // The disc is painted by the row into this place.
-    row->addSpacing(34);
+    // The disc is painted by the row into this place; a spacer takes no spacing of the
+    // layout's, so the 12 after the disc come with it.
+    row->addSpacing(34 + 12);
     row->addWidget(m_title);
     row->addStretch(1);
     connect(&ViewTheme::current(), &ViewTheme::changed, this, qOverload<>(&QWidget::update));

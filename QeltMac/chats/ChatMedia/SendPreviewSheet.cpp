@@ -532,7 +532,7 @@ void SendPreviewSheet::updateStage()
     }
     const auto* video = selected->as<SendDraft::Video>();
     const PickedFile& file = video ? video->file : selected->as<SendDraft::File>()->file;
-    const QString size = file.size && *file.size > 0 ? AttachmentRules::sizeText(*file.size) : QString();
+    const QString size = AttachmentRules::byteCountText(file.size);
     if (video) {
         loadStagePoster(file.url);
         m_stage->showVideo(file.url, m_stagePosterFor == file.url ? m_stagePoster : QImage(), file.name, size);

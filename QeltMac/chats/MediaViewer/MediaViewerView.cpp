@@ -3,6 +3,7 @@
 #include "ChatInfo/ChatGallery.h"
 #include "ChatInfo/MediaFavorites.h"
 #include "Chats/VoicePlayback.h"
+#include "Dates/RuDateFormat.h"
 #include "MediaCache/MediaFiles.h"
 #include "MediaViewer/MediaDownloads.h"
 #include "VideoKit/MediaPlayer.h"
@@ -29,7 +30,7 @@ namespace qelt {
 
 namespace {
 
-constexpr int topBarHeight = 56, arrowSide = 44, arrowInset = 16, controlsHeight = 44;
+constexpr int topBarHeight = 56, arrowSide = 44, arrowInset = 14, controlsHeight = 44;
 constexpr int captionGap = 8, captionMaxWidth = 720, captionLines = 3, fadeMs = 150;
 
 enum FileAction { copyAction, saveAction, revealAction };
@@ -106,15 +107,20 @@ MediaViewerView::MediaViewerView(ViewerState& state, MediaFiles& files, std::fun
     titles->addWidget(m_author);
     titles->addWidget(m_date);
     bar->addLayout(titles);
+    // The position stands midway between the author and the buttons.
     bar->addStretch(1);
     m_position = whiteLabel(m_topBar, 12, 220);
     bar->addWidget(m_position);
-    m_favorite = new ViewerButton(QStringLiteral("star"), QStringLiteral("В избранное"), 15, false, m_topBar);
+    bar->addStretch(1);
+    m_favorite = new ViewerButton(QStringLiteral("star"), ChatGallery::Texts::favoriteAdd, 15, false, m_topBar);
     bar->addWidget(m_favorite);
     connect(m_favorite, &QAbstractButton::clicked, this, [this] {
         if (const ViewerItem* item = m_state.current(); item && item->message)
             toggleFavorite(item->message->id);
     });
+    m_showInChat = new ViewerButton(QStringLiteral("text.bubble"), ChatGallery::Texts::showInChat, 15, false, m_topBar);
+    bar->addWidget(m_showInChat);
+    connect(m_showInChat, &QAbstractButton::clicked, this, &MediaViewerView::goToChat);
     m_copy = new ViewerButton(QStringLiteral("doc.on.doc"), copyText, 15, false, m_topBar);
     m_save = new ViewerButton(QStringLiteral("square.and.arrow.down"), saveText, 15, false, m_topBar);
     m_reveal = new ViewerButton(QStringLiteral("folder"), revealText, 15, false, m_topBar);
@@ -296,9 +302,8 @@ void MediaViewerView::showCurrent()
     m_caption->setText(item->message ? ChatGallery::caption(*item->message).value_or(QString()) : QString());
     refreshFileButtons();
     if (item->message) {
-        m_author->setText(item->message->senderName);
-        const QDateTime at = item->message->createdAt.toUTCDateTime().toTimeZone(m_zone);
-        m_date->setText(QLocale(QLocale::Russian).toString(at, QStringLiteral("d MMMM yyyy, HH:mm")));
+        m_author->setText(ChatGallery::author(*item->message, m_state.myId()));
+        m_date->setText(RuDateFormat::format(item->message->createdAt, u"dd.MM.yyyy, HH:mm", m_zone));
     } else {
         m_author->clear();
         m_date->clear();
@@ -487,9 +492,24 @@ void MediaViewerView::setDownloads(MediaDownloads* downloads)
 
 QString MediaViewerView::captionText() const { return m_caption->isVisibleTo(this) ? m_caption->text() : QString(); }
 
+void MediaViewerView::goToChat()
+{
+    const ViewerItem* item = m_state.current();
+    if (!item || !item->message || !m_state.showInChat())
+        return;
+    // The viewer closes after the chat was asked, as the message's pane comes forward.
+    const std::function<void(const QString&)> show = m_state.showInChat();
+    show(item->message->id);
+    if (m_close)
+        m_close();
+}
+
+QString MediaViewerView::dateText() const { return m_date->text(); }
+
 void MediaViewerView::refreshFileButtons()
 {
     const ViewerItem* item = m_state.current();
+    m_showInChat->setVisible(item && item->message && m_state.showInChat());
     const bool files = item && m_downloads;
     m_copy->setVisible(files && !isVideo(item->attachment));
     m_save->setVisible(files);
@@ -540,6 +560,10 @@ QMenu* MediaViewerView::makeMenu()
             menu->addAction(copyText, this, &MediaViewerView::copyCurrent);
         menu->addAction(saveText, this, &MediaViewerView::saveCurrent);
         menu->addAction(revealText, this, &MediaViewerView::revealCurrent);
+    }
+    if (item->message && m_state.showInChat()) {
+        menu->addSeparator();
+        menu->addAction(ChatGallery::Texts::showInChat, this, &MediaViewerView::goToChat);
     }
     return menu;
 }

@@ -74,6 +74,9 @@ public:
     ViewerButton* playButton() const { return m_play; }
     // Shown for an item with its message when favourites can be written.
     ViewerButton* favoriteButton() const { return m_favorite; }
+    // Shown for an item with its message when the opener gave the way back to the chat.
+    ViewerButton* showInChatButton() const { return m_showInChat; }
+    QString dateText() const;
     Toast* toast() const { return m_toast; }
     QSlider* seekSlider() const { return m_seek; }
     QString authorText() const;
@@ -106,6 +109,7 @@ protected:
 
 private:
     void showCurrent();
+    void goToChat();
     void fail(const QString& text);
     void place();
     void togglePlay();
@@ -137,6 +141,7 @@ private:
     QLabel* m_position;
     ViewerButton* m_closeButton;
     ViewerButton* m_favorite;
+    ViewerButton* m_showInChat;
     Toast* m_toast;
     ViewerFavorites m_favorites;
     ZoomImageView* m_picture;

@@ -44,9 +44,10 @@ QRect MediaViewerWindow::geometryFor(std::optional<QRect> available)
     return QRect(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2, width, height);
 }
 
-void MediaViewerWindow::show(std::vector<ViewerItem> items, int index)
+void MediaViewerWindow::show(std::vector<ViewerItem> items, int index, std::optional<QString> myId,
+                             std::function<void(const QString&)> showInChat)
 {
-    if (!m_state.show(std::move(items), index))
+    if (!m_state.show(std::move(items), index, std::move(myId), std::move(showInChat)))
         return;
     if (!m_window) {
         auto* window = new QWidget(nullptr, Qt::Window);

@@ -39,8 +39,10 @@ public:
 
     MediaDownloads* downloads() const { return m_downloads; }
 
-    // An empty list opens nothing.
-    void show(std::vector<ViewerItem> items, int index);
+    // An empty list opens nothing. `myId` is the user it is opened for; with `showInChat`
+    // the viewer offers the way back to a message, and closes as it takes it.
+    void show(std::vector<ViewerItem> items, int index, std::optional<QString> myId = std::nullopt,
+              std::function<void(const QString& messageId)> showInChat = {});
     void close();
 
     ViewerState& state() { return m_state; }

@@ -1,5 +1,7 @@
 #include "MediaViewer/ViewerState.h"
 
+#include "ChatInfo/ChatGallery.h"
+
 #include "Media/TempMedia.h"
 
 #include <QtCore/QDir>
@@ -8,22 +10,28 @@
 
 namespace qelt {
 
-std::optional<ViewerOpening> viewerOpening(const ChatMessage& message, int attachment, const QString& myId)
+std::optional<ViewerOpening> viewerOpening(const ChatMessage& message, int attachment, const QString& myId,
+                                           std::span<const ChatMessage> messages)
 {
-    const auto visual = [](const Attachment& a) {
-        return (a.kind == QLatin1String("image") || a.kind == QLatin1String("video")) && !a.url.isEmpty();
-    };
-    if (attachment < 0 || attachment >= int(message.attachments.size())
-        || !visual(message.attachments[size_t(attachment)]))
+    if (attachment < 0 || attachment >= int(message.attachments.size()))
+        return std::nullopt;
+    const Attachment& clicked = message.attachments[size_t(attachment)];
+    const bool visual = clicked.kind == QLatin1String("image") || clicked.kind == QLatin1String("video");
+    if (!visual || clicked.url.isEmpty())
         return std::nullopt;
     ViewerOpening out;
-    for (int i = 0; i < int(message.attachments.size()); ++i) {
-        if (!visual(message.attachments[size_t(i)]))
-            continue;
-        if (i == attachment)
-            out.index = int(out.items.size());
-        out.items.push_back(*viewerItem(message, i, myId));
+    if (clicked.isLocal()) {
+        out.items.push_back(*viewerItem(message, attachment, myId));
+        return out;
     }
+    const std::vector<ChatGalleryItem> gallery =
+        ChatGallery::collect(std::vector<ChatMessage>(messages.begin(), messages.end()));
+    if (gallery.empty())
+        return std::nullopt;
+    out.index = int(ChatGallery::index(gallery, message.id, clicked.url));
+    for (const ChatGalleryItem& item : gallery)
+        out.items.push_back({item.id(), item.message, item.attachment, std::nullopt});
+    out.showsInChat = true;
     return out;
 }
 
@@ -51,10 +59,13 @@ const ViewerItem* ViewerState::current() const
     return m_index >= 0 && m_index < int(m_items.size()) ? &m_items[size_t(m_index)] : nullptr;
 }
 
-bool ViewerState::show(std::vector<ViewerItem> items, int start)
+bool ViewerState::show(std::vector<ViewerItem> items, int start, std::optional<QString> myId,
+                       std::function<void(const QString&)> showInChat)
 {
     if (items.empty())
         return false;
+    m_myId = std::move(myId);
+    m_showInChat = std::move(showInChat);
     m_items = std::move(items);
     m_index = std::clamp(start, 0, int(m_items.size()) - 1);
     Q_EMIT itemsChanged();

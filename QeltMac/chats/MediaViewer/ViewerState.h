@@ -17,6 +17,7 @@
 #include <functional>
 
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace qelt {
@@ -30,15 +31,19 @@ struct ViewerItem {
     std::optional<QString> localFile;
 };
 
-// The photos and videos of a message as viewer items, and where the one at
-// `attachment` lies among them (none when it is not a photo or a video). A "file:"
-// address counts only in the user's own message not yet sent, for a file in the
-// temporary media folder; anywhere else it is left to the address rule, which refuses it.
+// Where a click on a message's photo or video opens the viewer (none when it is not a
+// photo or a video, or the chat's gallery is empty): a file still on this computer alone,
+// with no way back to the chat; a sent one among every photo and video of the chat's loaded
+// `messages`, at its place there. A "file:" address counts only in the user's own message
+// not yet sent, for a file in the temporary media folder; anywhere else it is left to the
+// address rule, which refuses it.
 struct ViewerOpening {
     std::vector<ViewerItem> items;
     int index = 0;
+    bool showsInChat = false;
 };
-std::optional<ViewerOpening> viewerOpening(const ChatMessage& message, int attachment, const QString& myId);
+std::optional<ViewerOpening> viewerOpening(const ChatMessage& message, int attachment, const QString& myId,
+                                           std::span<const ChatMessage> messages);
 // One attachment of any kind as a viewer item, by the same rule for "file:" addresses;
 // none for a place the message does not have or an attachment without an address.
 std::optional<ViewerItem> viewerItem(const ChatMessage& message, int attachment, const QString& myId);
@@ -63,9 +68,14 @@ public:
     const std::optional<QString>& toast() const { return m_toast; }
     const QSet<QString>& favoriteIDs() const { return m_favoriteIDs; }
     void setFavoriteIDs(QSet<QString> ids);
+    // The user the viewer was opened for, who is "Вы" as an author.
+    const std::optional<QString>& myId() const { return m_myId; }
+    // Given by the opener; without it the viewer offers no way back to the message.
+    const std::function<void(const QString& messageId)>& showInChat() const { return m_showInChat; }
 
     // The start clamped into the list; an empty list changes nothing.
-    bool show(std::vector<ViewerItem> items, int start);
+    bool show(std::vector<ViewerItem> items, int start, std::optional<QString> myId = std::nullopt,
+              std::function<void(const QString& messageId)> showInChat = {});
     // One step without wrapping; false when there is nowhere to go.
     bool step(int delta);
     void clear();
@@ -83,6 +93,8 @@ private:
     int m_index = 0;
     std::optional<QString> m_toast;
     QSet<QString> m_favoriteIDs;
+    std::optional<QString> m_myId;
+    std::function<void(const QString&)> m_showInChat;
 };
 
 } // namespace qelt

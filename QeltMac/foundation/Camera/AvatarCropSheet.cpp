@@ -3,6 +3,7 @@
 #include "Media/AvatarCrop.h"
 #include "Media/TempMedia.h"
 #include "ViewKit/FormControls.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QFile>
@@ -36,6 +37,24 @@ QLabel* themedLabel(const QString& text, KitTextStyle style, std::optional<QFont
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, secondary ? theme.colors().textSecondary : theme.colors().text);
     label->setPalette(palette);
+    return label;
+}
+
+// A symbol of the zoom row in textSecondary, as large as a system symbol of the body's 13.
+QLabel* zoomSymbol(const QString& symbol, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(symbol);
+    const ViewTheme& theme = ViewTheme::current();
+    const double side = KitIcons::boxFor(13);
+    const qreal ratio = parent ? parent->devicePixelRatioF() : 1.0;
+    QPixmap mark(QSizeF(side, side).toSize() * ratio);
+    mark.setDevicePixelRatio(ratio);
+    mark.fill(Qt::transparent);
+    QPainter p(&mark);
+    KitIcons::paint(p, symbol, QRectF(0, 0, side, side), theme.colors().textSecondary);
+    p.end();
+    label->setPixmap(mark);
     return label;
 }
 
@@ -161,13 +180,13 @@ AvatarCropSheet::AvatarCropSheet(QImage picture, std::function<void(std::optiona
 
     auto* zoomRow = new QHBoxLayout;
     zoomRow->addStretch(1);
-    zoomRow->addWidget(themedLabel(QStringLiteral("−"), KitTextStyle::body, std::nullopt, true, this));
+    zoomRow->addWidget(zoomSymbol(QStringLiteral("minus.magnifyingglass"), this));
     m_slider = new QSlider(Qt::Horizontal, this);
     m_slider->setRange(0, sliderSteps);
     m_slider->setFixedWidth(220);
     m_slider->setAccessibleName(QStringLiteral("Масштаб"));
     zoomRow->addWidget(m_slider);
-    zoomRow->addWidget(themedLabel(QStringLiteral("+"), KitTextStyle::body, std::nullopt, true, this));
+    zoomRow->addWidget(zoomSymbol(QStringLiteral("plus.magnifyingglass"), this));
     zoomRow->addStretch(1);
     column->addLayout(zoomRow);
     connect(m_slider, &QSlider::valueChanged, this, [this](int value) {

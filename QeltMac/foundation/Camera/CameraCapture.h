@@ -22,9 +22,10 @@ class VideoSink;
 
 struct CameraTexts {
     static inline const QString busyWithCall = QStringLiteral("Камера занята звонком");
-    static inline const QString noCamera =
-        QStringLiteral("Камера не найдена. Подключите камеру и откройте это окно снова.");
-    static inline const QString photoNotSaved = QStringLiteral("Не удалось сохранить снимок на диск.");
+    // What failed, after "Не удалось включить камеру: ".
+    static inline const QString startFailedPrefix = QStringLiteral("Не удалось включить камеру: ");
+    static inline const QString noCamera = startFailedPrefix + QStringLiteral("камера не найдена.");
+    static inline const QString photoNotSaved = startFailedPrefix + QStringLiteral("снимок не удалось записать на диск.");
 };
 
 class CameraCapture : public QObject {

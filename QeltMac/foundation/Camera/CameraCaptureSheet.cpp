@@ -58,7 +58,7 @@ CameraCaptureSheet::CameraCaptureSheet(CameraBackend& backend, std::function<boo
     auto* liveButtons = new QHBoxLayout;
     liveButtons->setSpacing(8);
     m_switch = new TextButton(QStringLiteral("Сменить камеру"), TextButtonLook::secondary, live);
-    m_photo = new TextButton(QStringLiteral("Сфотографировать"), TextButtonLook::primary, live);
+    m_photo = new TextButton(QStringLiteral("Сфотографировать"), TextButtonLook::secondary, live);
     m_record = new TextButton(QStringLiteral("Записать видео"), TextButtonLook::secondary, live);
     liveButtons->addWidget(m_switch);
     liveButtons->addStretch(1);

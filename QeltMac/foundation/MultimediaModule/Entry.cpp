@@ -510,7 +510,7 @@ public:
         });
         QObject::connect(m_images, &QImageCapture::errorOccurred, owner,
                          [this](int, QImageCapture::Error, const QString&) {
-                             fail(QStringLiteral("Не удалось сделать снимок."));
+                             fail(QStringLiteral("Не удалось включить камеру: снимок не получился."));
                          });
         QObject::connect(m_recorder, &QMediaRecorder::recorderStateChanged, owner,
                          [this](QMediaRecorder::RecorderState state) {

@@ -102,6 +102,9 @@ const QHash<QString, QString>& table()
         // The tree canvases' zoom panel.
         {QStringLiteral("minus"), QStringLiteral("qelt-minus")},
         {QStringLiteral("arrow.up.left.and.down.right.magnifyingglass"), QStringLiteral("qelt-zoom-fit")},
+        // The avatar crop's zoom row.
+        {QStringLiteral("plus.magnifyingglass"), QStringLiteral("qelt-zoom-in")},
+        {QStringLiteral("minus.magnifyingglass"), QStringLiteral("qelt-zoom-out")},
         // The formal tree card's badge of a person with an account.
         {QStringLiteral("checkmark.seal.fill"), QStringLiteral("qelt-seal")},
         {QStringLiteral("square.and.arrow.down.on.square"), QStringLiteral("file-download")},

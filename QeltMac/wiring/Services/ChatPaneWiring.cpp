@@ -396,7 +396,7 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
                 MediaToast::of(feedView)(text);
         };
         if (MediaViewerWindow* viewer = container->mediaViewer().viewer()) {
-            openMediaOf(*pane->feed(), *viewer, me ? me->id : QString());
+            openMediaOf(*pane->feed(), *pane->room(), *viewer, me ? me->id : QString());
             if (MediaDownloads* downloads = viewer->downloads())
                 fileCommandsOf(*pane->feed(), *downloads, me ? me->id : QString(), mediaToast);
         }

@@ -1,6 +1,7 @@
 #include "Services/MediaViewerLink.h"
 
 #include "Services/AppServices.h"
+#include "ChatRoom/ChatPaneRoom.h"
 
 #include "AccountScope/AccountScope.h"
 
@@ -29,15 +30,30 @@ void endMediaWithEachAccount(AppServices& services, MediaFileService* files, Med
         QObject::connect(&services, &AppServices::accountEnding, opener, [opener] { opener->endAccount(); });
 }
 
-void openMediaOf(ChatFeedView& feed, MediaViewerWindow& viewer, QString myId)
+void openMediaOf(ChatFeedView& feed, ChatPaneRoom& room, MediaViewerWindow& viewer, QString myId)
 {
     QPointer<MediaViewerWindow> target(&viewer);
+    QPointer<ChatPaneRoom> chat(&room);
+    QPointer<ChatFeedView> shown(&feed);
     QObject::connect(&feed, &ChatFeedView::mediaOpenRequested, &feed,
-                     [target, myId](const ChatMessage& message, int attachment) {
-                         if (!target)
+                     [target, chat, shown, myId](const ChatMessage& message, int attachment) {
+                         if (!target || !chat)
                              return;
-                         if (std::optional<ViewerOpening> opening = viewerOpening(message, attachment, myId))
-                             target->show(std::move(opening->items), opening->index);
+                         std::optional<ViewerOpening> opening = viewerOpening(message, attachment, myId, chat->messages());
+                         if (!opening)
+                             return;
+                         std::function<void(const QString&)> back;
+                         if (opening->showsInChat)
+                             back = [chat, shown](const QString& messageId) {
+                                 if (chat)
+                                     chat->showHighlight(messageId);
+                                 if (QWidget* window = shown ? shown->window() : nullptr) {
+                                     window->raise();
+                                     window->activateWindow();
+                                 }
+                             };
+                         target->show(std::move(opening->items), opening->index,
+                                      myId.isEmpty() ? std::nullopt : std::optional<QString>(myId), std::move(back));
                      });
 }
 

@@ -16,9 +16,12 @@ namespace qelt {
 
 class AppServices;
 class ChatFeedView;
+class ChatPaneRoom;
 
-// A photo or a video the feed asks to open shows in the viewer with its message's others.
-void openMediaOf(ChatFeedView& feed, MediaViewerWindow& viewer, QString myId);
+// A photo or a video the feed asks to open shows in the viewer among the chat's loaded
+// photos and videos (one still on this computer alone); the way back highlights its
+// message in the room and brings the feed's window forward.
+void openMediaOf(ChatFeedView& feed, ChatPaneRoom& room, MediaViewerWindow& viewer, QString myId);
 // Copying, saving and showing in the folder from a message's menu go to the downloads;
 // `toast` hears "could not prepare" or "could not save" when one fails.
 void fileCommandsOf(ChatFeedView& feed, MediaDownloads& downloads, QString myId, std::function<void(QString)> toast);

@@ -134,21 +134,30 @@ TEST(AttachmentRules, DurationsSizesExtensionsAndColumns)
 {
     using namespace AttachmentRules;
     const std::vector<std::pair<std::optional<qint64>, std::optional<QString>>> durations{
-        {std::nullopt, std::nullopt}, {-5, std::nullopt},      {0, u"0:00"_qs},        {7'400, u"0:07"_qs},
-        {59'600, u"1:00"_qs},         {750'000, u"12:30"_qs}, {3'723'000, u"1:02:03"_qs}};
+        {std::nullopt, std::nullopt}, {-5, u"0:00"_qs},       {0, u"0:00"_qs},        {7'400, u"0:07"_qs},
+        {59'600, u"0:59"_qs},         {750'000, u"12:30"_qs}, {3'723'000, u"62:03"_qs}};
     for (const auto& [ms, expected] : durations)
         EXPECT_EQ(AttachmentRules::durationText(ms), expected) << (ms ? *ms : -1);
 
-    const std::vector<std::pair<qint64, QString>> sizes{{-1, u"0 Б"_qs},
-                                                        {532, u"532 Б"_qs},
-                                                        {1023, u"1023 Б"_qs},
-                                                        {1024, u"1,0 КБ"_qs},
-                                                        {1229, u"1,2 КБ"_qs},
-                                                        {348'160, u"340 КБ"_qs},
-                                                        {3'565'158, u"3,4 МБ"_qs},
-                                                        {1'181'116'006, u"1,1 ГБ"_qs}};
+    // A full stop before the one decimal, halves rounded up, the decimal only under ten of a unit.
+    const std::vector<std::pair<std::optional<qint64>, QString>> sizes{{std::nullopt, QString()},
+                                                                       {-1, QString()},
+                                                                       {0, QString()},
+                                                                       {532, u"532 Б"_qs},
+                                                                       {1023, u"1023 Б"_qs},
+                                                                       {1024, u"1.0 КБ"_qs},
+                                                                       {1229, u"1.2 КБ"_qs},
+                                                                       {1536, u"1.5 КБ"_qs},
+                                                                       {10'239, u"10.0 КБ"_qs},
+                                                                       {10'240, u"10 КБ"_qs},
+                                                                       {348'160, u"340 КБ"_qs},
+                                                                       {1'048'575, u"1024 КБ"_qs},
+                                                                       {3'565'158, u"3.4 МБ"_qs},
+                                                                       {12'582'912, u"12 МБ"_qs},
+                                                                       {1'181'116'006, u"1.1 ГБ"_qs},
+                                                                       {5'000'000'000'000, u"4657 ГБ"_qs}};
     for (const auto& [bytes, expected] : sizes)
-        EXPECT_EQ(sizeText(bytes), expected) << bytes;
+        EXPECT_EQ(byteCountText(bytes), expected) << (bytes ? *bytes : -2);
 
     EXPECT_EQ(extensionLabel(u"Отчёт.final.pdf"_qs), u"PDF"_qs);
     EXPECT_EQ(extensionLabel(u"archive.tar.gz"_qs), u"GZ"_qs);
@@ -243,6 +252,37 @@ TEST(VoiceBubble, ItsTimeMicrophoneAndTooltipsFollowThePlayer)
         EXPECT_LT(parts.mic.right(), parts.time.left()) << c.name;
         EXPECT_TRUE(parts.toolTipAt(parts.bars.center(), tile.voice).isEmpty()) << c.name;
     }
+}
+
+TEST(VoiceBubble, ItIs276AcrossWithTheSpeedAtTheEndOfItsRowAndAPlayButtonInTheBubblesInk)
+{
+    const FeedStyle style = FeedStyle::light();
+    Attachment voice = make(u"audio"_qs, u"/u/v.m4a"_qs);
+    voice.durationMs = 65'000;
+    VoicePlaybackState current;
+    current.current = true;
+    current.durationMs = 65'000;
+    const MessageAttachmentsLayout layout({voice}, {QImage()}, style, 500, {VoiceTileState{current, false}});
+    const AttachmentTile& tile = layout.tiles().at(0);
+    EXPECT_EQ(tile.rect.width(), 276);
+    const VoiceTileParts parts = VoiceTileParts::of(tile.rect, tile.voice, tile.detail, style);
+    EXPECT_EQ(parts.play.size(), QSizeF(38, 38));
+    EXPECT_EQ(parts.bars.left(), parts.play.right() + 8);
+    // The row ends 36 before the block; the speed lies over the row's end, the bars before it.
+    ASSERT_TRUE(parts.speed);
+    EXPECT_DOUBLE_EQ(parts.speed->right(), tile.rect.left() + 240);
+    EXPECT_LE(parts.bars.right(), parts.speed->left());
+
+    // Another person's bubble: the button is the bubble's ink, not the accent.
+    QImage image(layout.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    layout.paint(p, QPointF(0, 0), Qt::black, Qt::white, Qt::blue, style);
+    p.end();
+    const QPointF edge(parts.play.center().x() - 17 + 3, parts.play.center().y());
+    EXPECT_EQ(image.pixelColor(edge.toPoint()), QColor(Qt::black));
+    // The 34-point circle leaves the frame's corner empty.
+    EXPECT_EQ(image.pixelColor(QPoint(int(parts.play.left()) + 1, int(parts.play.center().y()))), QColor(Qt::white));
 }
 
 TEST(AttachmentRules, OpeningAndMenuItemsGoByKind)
@@ -400,7 +440,7 @@ TEST(MessageAttachmentsLayout, OnePictureKeepsItsRatioAnAlbumIsAGridAndTheRestAr
     EXPECT_EQ(t[1].bars, *voice.waveform); // drawn as stored
     EXPECT_EQ(t[2].kind, AttachmentTile::Kind::file);
     EXPECT_EQ(t[2].title, u"Договор.pdf"_qs);
-    EXPECT_EQ(t[2].detail, u"1,2 КБ"_qs);
+    EXPECT_EQ(t[2].detail, u"1.2 КБ"_qs);
     EXPECT_EQ(t[2].badge, u"PDF"_qs);
     EXPECT_EQ(t[2].rect.width(), 280); // every file row alike, whatever its name
     EXPECT_EQ(AttachmentRules::tileToolTip(t[2], 1), u"Скачать и открыть"_qs);
@@ -473,6 +513,29 @@ TEST(MessageAttachmentsLayout, APhotoWithoutItsPictureTurnsASpinnerWhileItLoadsA
             differing += loading.pixel(x, y) != failed.pixel(x, y);
     EXPECT_GT(differing, 40);
     EXPECT_EQ(loading.pixel(150, 112), loading.pixel(20, 20)); // no spinner in the kept picture
+
+    // The waiting tile is a black shade in both themes, never a shade of the bubble's ink: under
+    // white ink on a dark bubble it is darker than the bubble, as it is on a light one.
+    struct Theme {
+        const char* name;
+        QColor ink, fill;
+    };
+    for (const Theme& theme : {Theme{"light", Qt::black, QColor(240, 240, 240)},
+                               Theme{"dark", Qt::white, QColor(60, 60, 60)}}) {
+        SCOPED_TRACE(theme.name);
+        for (const Attachment& a : {photo, make(u"image"_qs, u"file:///tmp/p.jpg"_qs)}) {
+            const MessageAttachmentsLayout layout({a}, {}, style, 500, {}, false, {L::loading});
+            QImage image(layout.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(theme.fill);
+            QPainter p(&image);
+            layout.paint(p, QPointF(0, 0), theme.ink, theme.fill, Qt::blue, style);
+            p.end();
+            const QColor shade = image.pixelColor(20, 20);
+            const int expected = int(std::lround(theme.fill.red() * (1 - 0.12)));
+            EXPECT_NEAR(shade.red(), expected, 2) << a.url.toStdString();
+            EXPECT_NEAR(shade.blue(), expected, 2);
+        }
+    }
 }
 
 TEST(MessageAttachmentsLayout, AFileRowShowsItsNameOnUpToTwoLinesShortenedInTheMiddleAndItsSizeWhenKnown)
@@ -492,8 +555,8 @@ TEST(MessageAttachmentsLayout, AFileRowShowsItsNameOnUpToTwoLinesShortenedInTheM
         QString detail;
     };
     const Case cases[] = {
-        {"a short name with its size", file(u"Договор.pdf"_qs, 1229), 1, u"1,2 КБ"_qs},
-        {"a long name", file(longName, 3'565'158), 2, u"3,4 МБ"_qs},
+        {"a short name with its size", file(u"Договор.pdf"_qs, 1229), 1, u"1.2 КБ"_qs},
+        {"a long name", file(longName, 3'565'158), 2, u"3.4 МБ"_qs},
         {"0 bytes: only the name", file(u"Пусто.txt"_qs, 0), 1, QString()},
         {"no size: only the name", file(u"Пусто.txt"_qs, std::nullopt), 1, QString()},
         {"no name", file(std::nullopt, 10), 1, u"10 Б"_qs},
@@ -1084,7 +1147,7 @@ TEST(ChatFeedView, EachRowOnScreenIsAListItemNamedByItsContent)
     ASSERT_TRUE(list);
     EXPECT_EQ(list->role(), QAccessible::List);
     ASSERT_GE(list->childCount(), 3);
-    const QStringList expected{u"Анна, Договор.pdf, 1,2 КБ, Смотри, 12:00"_qs, u"Вы, Готово, изменено, 12:00, прочитано"_qs,
+    const QStringList expected{u"Анна, Договор.pdf, 1.2 КБ, Смотри, 12:00"_qs, u"Вы, Готово, изменено, 12:00, прочитано"_qs,
                                u"Анна, голосовое сообщение 0:14, 12:00"_qs};
     for (int i = 0; i < 3; ++i) {
         QAccessibleInterface* row = list->child(i);
@@ -1174,7 +1237,7 @@ TEST(ChatFeedView, ABubblesControlsAreChildrenOfItsItemAndActAsTheirClicks)
     ASSERT_EQ(quotes.size(), 1);
     EXPECT_EQ(quotes[0][1].toString(), u"v"_qs);
     QAccessibleInterface* fileButton = answerRow->child(1);
-    EXPECT_EQ(fileButton->text(QAccessible::Description), u"1,2 КБ, Скачать и открыть"_qs);
+    EXPECT_EQ(fileButton->text(QAccessible::Description), u"1.2 КБ, Скачать и открыть"_qs);
     QSignalSpy files(feed.view.get(), &ChatFeedView::fileOpenRequested);
     press(fileButton);
     EXPECT_EQ(files.size(), 1);
@@ -1570,7 +1633,7 @@ TEST(VoiceBubble, FollowsThePlayerAndHandsItEveryClick)
         settle();
     };
     click(parts.play.center());
-    click(QPointF(parts.bars.left() + parts.bars.width() * 0.75, parts.bars.center().y()));
+    click(QPointF(parts.bars.left() + parts.bars.width() * 0.8, parts.bars.center().y()));
     click(parts.speed->center());
     EXPECT_EQ(player.calls, (QStringList{u"toggle m 0"_qs, u"seek m 0 0.8"_qs, u"speed"_qs}));
 }

@@ -27,6 +27,17 @@ TEST(InfoRowLabels, ANavigationRowWithoutIconStartsItsTitleAtThePadding)
     }
 }
 
+TEST(InfoRowLabels, AnAddRowsTitleStands12AfterItsDisc)
+{
+    InfoAddRow row(QStringLiteral("plus"), QStringLiteral("Добавить участников"));
+    row.resize(320, 48);
+    row.show();
+    QApplication::processEvents();
+    // 10 of padding, the 34-point disc, then the row's 12.
+    EXPECT_EQ(row.titleLabel()->x(), 10 + 34 + 12);
+    EXPECT_EQ(row.height(), 48);
+}
+
 TEST(InfoRowLabels, ATintedRowShowsItsSpinnerOnlyWhileBusyAndTheTitleKeepsItsPlace)
 {
     InfoTintedRow leave(QStringLiteral("rectangle.portrait.and.arrow.right"), QStringLiteral("Выйти из группы"),

@@ -130,7 +130,7 @@ TEST(ViewerState, TheStartIsClampedAndStepsNeverWrap)
     EXPECT_EQ(state.current()->id, "/uploads/3.jpg");
 }
 
-TEST(ViewerOpening, TakesTheMessagesPhotosAndVideosAndTrustsOnlyTheUsersOwnStagedFiles)
+TEST(ViewerOpening, TakesTheChatsPhotosAndVideosAndTrustsOnlyTheUsersOwnStagedFiles)
 {
     const QString staged = tempMediaPath() + QStringLiteral("/abc/photo.jpg");
     const auto attachment = [](const char* kind, const QString& url) {
@@ -144,13 +144,31 @@ TEST(ViewerOpening, TakesTheMessagesPhotosAndVideosAndTrustsOnlyTheUsersOwnStage
     message.senderId = QStringLiteral("u2");
     message.attachments = {attachment("image", "/uploads/a.jpg"), attachment("file", "/uploads/b.pdf"),
                            attachment("video", "/uploads/c.mp4"), attachment("image", Attachment::localFileURL(staged))};
-    EXPECT_FALSE(viewerOpening(message, 1, "u1"));
-    EXPECT_FALSE(viewerOpening(message, 9, "u1"));
-    auto opening = viewerOpening(message, 2, "u1");
+    ChatMessage earlier;
+    earlier.id = QStringLiteral("m0");
+    earlier.senderId = QStringLiteral("u1");
+    earlier.createdAt = Date::fromMilliseconds(100'000);
+    message.createdAt = Date::fromMilliseconds(200'000);
+    earlier.attachments = {attachment("video", "/uploads/z.mp4")};
+    const std::vector<ChatMessage> chat{earlier, message};
+    EXPECT_FALSE(viewerOpening(message, 1, "u1", chat));
+    EXPECT_FALSE(viewerOpening(message, 9, "u1", chat));
+    // A sent video opens among every photo and video of the chat, with the way back.
+    auto opening = viewerOpening(message, 2, "u1", chat);
     ASSERT_TRUE(opening);
     ASSERT_EQ(opening->items.size(), 3u);
-    EXPECT_EQ(opening->index, 1);
-    EXPECT_EQ(opening->items[0].id, "m1|/uploads/a.jpg");
+    EXPECT_EQ(opening->index, 2);
+    EXPECT_EQ(opening->items[0].id, "m0|/uploads/z.mp4");
+    EXPECT_EQ(opening->items[1].id, "m1|/uploads/a.jpg");
+    EXPECT_TRUE(opening->showsInChat);
+    // An empty gallery opens nothing.
+    EXPECT_FALSE(viewerOpening(message, 0, "u1", {}));
+    // A file still on this computer shows alone, without the way back.
+    auto local = viewerOpening(message, 3, "u1", chat);
+    ASSERT_TRUE(local);
+    ASSERT_EQ(local->items.size(), 1u);
+    EXPECT_EQ(local->index, 0);
+    EXPECT_FALSE(local->showsInChat);
 
     struct Row {
         const char* id;
@@ -170,7 +188,7 @@ TEST(ViewerOpening, TakesTheMessagesPhotosAndVideosAndTrustsOnlyTheUsersOwnStage
         m.id = QString::fromLatin1(row.id);
         m.senderId = QString::fromLatin1(row.sender);
         m.attachments = {attachment("image", Attachment::localFileURL(row.path))};
-        const auto o = viewerOpening(m, 0, "u1");
+        const auto o = viewerOpening(m, 0, "u1", {});
         ASSERT_TRUE(o);
         EXPECT_EQ(o->items[0].localFile.has_value(), row.trusted) << row.id << " " << row.path.toStdString();
     }
@@ -181,8 +199,8 @@ TEST(ViewerLayout, LeavesRoomForTheBarsAndCentresTheArrows)
     const ViewerLayout photoLayout = ViewerLayout::of({1000, 600}, false);
     EXPECT_EQ(photoLayout.topBar, QRect(0, 0, 1000, 56));
     EXPECT_EQ(photoLayout.stage, QRect(0, 56, 1000, 532));
-    EXPECT_EQ(photoLayout.previous, QRect(16, 300, 44, 44));
-    EXPECT_EQ(photoLayout.next, QRect(940, 300, 44, 44));
+    EXPECT_EQ(photoLayout.previous, QRect(14, 300, 44, 44));
+    EXPECT_EQ(photoLayout.next, QRect(942, 300, 44, 44));
     EXPECT_TRUE(photoLayout.controls.isNull());
     const ViewerLayout videoLayout = ViewerLayout::of({1000, 600}, true);
     EXPECT_EQ(videoLayout.stage, QRect(0, 56, 1000, 488));
@@ -444,6 +462,37 @@ TEST_F(ViewerFiles, OffersTheFileActionsThatFitTheItem)
     view.setDownloads(nullptr);
     EXPECT_TRUE(menuTexts(view).isEmpty());
     EXPECT_FALSE(view.saveButton()->isVisibleTo(&view));
+}
+
+TEST_F(ViewerFiles, TheWayBackToTheChatIsOfferedOnlyWithItsMessageAndClosesTheViewer)
+{
+    QStringList asked;
+    ViewerItem mine = photo(QStringLiteral("/uploads/a.jpg"));
+    mine.message->senderId = QStringLiteral("u1");
+    ViewerItem bare = photo(QStringLiteral("/uploads/bare.jpg"));
+    bare.message.reset();
+    state.show({mine, bare}, 0, QStringLiteral("u1"), [&](const QString& id) { asked << id; });
+    // The own message's author is "Вы"; the time reads day.month.year, hours:minutes.
+    EXPECT_EQ(view.authorText(), u"Вы"_qs);
+    EXPECT_EQ(view.dateText(), u"14.11.2023, 22:13"_qs);
+    EXPECT_TRUE(view.showInChatButton()->isVisibleTo(&view));
+    EXPECT_EQ(view.showInChatButton()->toolTip(), u"Показать в чате"_qs);
+    std::unique_ptr<QMenu> menu(view.makeMenu());
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_GE(actions.size(), 2);
+    EXPECT_TRUE(actions[actions.size() - 2]->isSeparator());
+    EXPECT_EQ(actions.last()->text(), u"Показать в чате"_qs);
+    view.showInChatButton()->click();
+    EXPECT_EQ(asked, QStringList{mine.message->id});
+    EXPECT_EQ(closed, 1);
+    // Without a message, and without the opener's way back, nothing of it is offered.
+    state.step(1);
+    EXPECT_FALSE(view.showInChatButton()->isVisibleTo(&view));
+    EXPECT_FALSE(menuTexts(view).contains(u"Показать в чате"_qs));
+    state.show({mine}, 0);
+    EXPECT_FALSE(view.showInChatButton()->isVisibleTo(&view));
+    EXPECT_FALSE(menuTexts(view).contains(u"Показать в чате"_qs));
+    EXPECT_EQ(view.authorText(), u"Алиса"_qs);
 }
 
 TEST_F(ViewerFiles, CopyEndsInItsToast)

@@ -4,12 +4,15 @@
 #include "Harness/TempHome.h"
 #include "Harness/TestTask.h"
 #include "Harness/KitButtons.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
 #include <QtGui/QImageReader>
 #include <QtTest/QTest>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSlider>
 
@@ -64,6 +67,38 @@ TEST_F(AvatarSheet, ALargePhotoBecomesASquareJPEGOfAThousandPixelsOnReturn)
     EXPECT_GT(cut.pixelColor(5, 500).red(), 200);
     EXPECT_GT(cut.pixelColor(995, 500).blue(), 200);
     EXPECT_LT(cut.pixelColor(600, 500).blue(), 60); // 1500 of 2250 is still red
+}
+
+TEST_F(AvatarSheet, TheZoomRowFramesItsSliderWithMagnifyingGlasses)
+{
+    open(halves({400, 300}));
+    const QColor secondary = ViewTheme::current().colors().textSecondary;
+    for (const char* symbol : {"minus.magnifyingglass", "plus.magnifyingglass"}) {
+        SCOPED_TRACE(symbol);
+        EXPECT_TRUE(KitIcons::resourceFor(QString::fromLatin1(symbol)));
+        auto* mark = sheet->findChild<QLabel*>(QString::fromLatin1(symbol));
+        ASSERT_NE(mark, nullptr);
+        const QImage drawn = mark->pixmap().toImage();
+        ASSERT_FALSE(drawn.isNull());
+        int inked = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (const QColor c = drawn.pixelColor(x, y); c.alpha() > 0) {
+                    ++inked;
+                    if (c.alpha() > 200) {
+                        EXPECT_NEAR(c.red(), secondary.red(), 3);
+                        EXPECT_NEAR(c.blue(), secondary.blue(), 3);
+                    }
+                }
+        EXPECT_GT(inked, 30);
+    }
+    // The symbols stand on either side of the slider.
+    auto* minus = sheet->findChild<QLabel*>(QStringLiteral("minus.magnifyingglass"));
+    auto* plus = sheet->findChild<QLabel*>(QStringLiteral("plus.magnifyingglass"));
+    auto* slider = sheet->findChild<QSlider*>();
+    ASSERT_TRUE(minus && plus && slider);
+    EXPECT_LT(minus->geometry().right(), slider->geometry().left());
+    EXPECT_GT(plus->geometry().left(), slider->geometry().right());
 }
 
 TEST_F(AvatarSheet, DragsAndZoomKeepThePictureOverTheSquare)

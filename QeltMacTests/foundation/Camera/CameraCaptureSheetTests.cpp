@@ -151,8 +151,8 @@ TEST_F(CameraSheet, SaysWhyTheCameraIsNotThereAndKeepsItsButtonsOff)
         QString text;
     };
     const Row rows[] = {
-        {"no camera", false, false, false, CameraTexts::noCamera},
-        {"a call holds it", true, false, true, CameraTexts::busyWithCall},
+        {"no camera", false, false, false, QStringLiteral("Не удалось включить камеру: камера не найдена.")},
+        {"a call holds it", true, false, true, QStringLiteral("Камера занята звонком")},
         {"it does not start", true, true, false,
          QStringLiteral("Не удалось включить камеру. Закройте окно и попробуйте снова.")},
     };

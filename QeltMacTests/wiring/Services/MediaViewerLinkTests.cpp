@@ -62,6 +62,12 @@ QByteArray greenPNG()
     return bytes;
 }
 
+// A room that records what the viewer asks it to highlight.
+struct HighlightingRoom final : FixedChatRoom {
+    QStringList highlighted;
+    void showHighlight(const QString& messageId) override { highlighted << messageId; }
+};
+
 } // namespace
 
 TEST(MediaViewerLink, APhotoTheFeedOpensShowsInTheViewerAndTheSignOutClosesIt)
@@ -70,22 +76,36 @@ TEST(MediaViewerLink, APhotoTheFeedOpensShowsInTheViewerAndTheSignOutClosesIt)
     MediaFileService& files = served.files;
     MediaViewerWindow viewer(files);
 
-    FixedChatRoom room;
-    Attachment file, photo;
+    HighlightingRoom room;
+    Attachment file, photo, earlier;
     file.url = QStringLiteral("/uploads/chat/a.pdf");
     photo.kind = QStringLiteral("image");
     photo.url = QStringLiteral("/uploads/chat/p.png");
-    const ChatMessage m = peerMessage({file, photo});
-    room.setMessages({m});
+    earlier.kind = QStringLiteral("image");
+    earlier.url = QStringLiteral("/uploads/chat/old.png");
+    ChatMessage before = peerMessage({earlier});
+    before.id = QStringLiteral("m0");
+    before.createdAt = Date::fromMilliseconds(1'000);
+    ChatMessage m = peerMessage({file, photo});
+    m.createdAt = Date::fromMilliseconds(2'000);
+    room.setMessages({before, m});
     ChatFeedView feed(&room);
-    openMediaOf(feed, viewer, QStringLiteral("me"));
+    openMediaOf(feed, room, viewer, QStringLiteral("me"));
 
     Q_EMIT feed.mediaOpenRequested(m, 0); // a file: not the viewer's
     EXPECT_EQ(viewer.window(), nullptr);
     Q_EMIT feed.mediaOpenRequested(m, 1);
     ASSERT_NE(viewer.window(), nullptr);
+    // Among the chat's photos, at the one clicked.
+    ASSERT_EQ(viewer.state().items().size(), 2u);
+    EXPECT_EQ(viewer.state().index(), 1);
+    EXPECT_EQ(viewer.state().myId(), std::optional<QString>(QStringLiteral("me")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.view()->shows() == MediaViewerView::Shows::picture; }, 10000));
     EXPECT_EQ(viewer.view()->picture()->image().pixelColor(5, 5), QColor(Qt::green));
+    // The way back highlights the message in its room.
+    ASSERT_TRUE(viewer.state().showInChat());
+    viewer.state().showInChat()(QStringLiteral("m"));
+    EXPECT_EQ(room.highlighted, QStringList{QStringLiteral("m")});
 
     MediaViewerLink link;
     link.attach(&viewer);
