@@ -908,12 +908,25 @@ TEST(CallEngineTests, CameraAndMicrophoneTogglesTellThePeersButNotOnHold)
 
     a.engine->setHold(true);
     server.deliver();
+    const PeerConn& seen = *b.engine->peers().value(QStringLiteral("u1"));
+    EXPECT_TRUE(seen.remoteHold);
+    EXPECT_TRUE(seen.remoteMuted) << "a held call is silent to its peers";
+    EXPECT_TRUE(seen.remoteCameraOff) << "and dark";
     const std::size_t sent = a.socket->sentNamed(QStringLiteral("call:signal")).size();
     a.engine->toggleCamera();
     a.engine->toggleMute();
-    EXPECT_FALSE(a.engine->cameraOff());
-    EXPECT_FALSE(a.engine->muted());
+    EXPECT_TRUE(a.engine->cameraOff());
+    EXPECT_TRUE(a.engine->muted());
     EXPECT_EQ(a.socket->sentNamed(QStringLiteral("call:signal")).size(), sent) << "nothing is sent on hold";
+
+    a.engine->setHold(false);
+    server.deliver();
+    EXPECT_FALSE(a.engine->cameraOff()) << "the camera as it was before the hold";
+    EXPECT_FALSE(a.engine->muted());
+    const PeerConn& back = *b.engine->peers().value(QStringLiteral("u1"));
+    EXPECT_FALSE(back.remoteHold);
+    EXPECT_FALSE(back.remoteMuted);
+    EXPECT_FALSE(back.remoteCameraOff);
 }
 
 namespace {
