@@ -168,6 +168,7 @@ public:
     // Declines the waiting call towards the server.
     void declineWaiting();
     std::optional<SharedTask> mediaTeardownTask() const { return m_mediaTeardownTask; }
+    std::optional<SharedTask> callTeardownTask() const { return m_callTeardownTask; }
     void setTransmissionAllowed(bool allowed) { m_hold.setTransmissionAllowed(allowed); }
     // A push says the caller withdrew the waiting call.
     void pushCallCancelled(const QString& roomId, const std::optional<QString>& callId);
