@@ -85,6 +85,16 @@ std::shared_ptr<CallPeerConnection> CallEngine::ensurePeer(const QString& id, st
         if (self && conn)
             self->connectionChanged(id, conn, state);
     };
+    pc->onIceConnectionState = [weak, weakPc, id](const QString& state) {
+        const auto self = weak.lock();
+        if (self && weakPc.lock())
+            self->log(QStringLiteral("ICE[") + callLogText(id) + QStringLiteral("] ") + callLogText(state));
+    };
+    pc->onIceGatheringState = [weak, weakPc, id](const QString& state) {
+        const auto self = weak.lock();
+        if (self && weakPc.lock())
+            self->log(QStringLiteral("сбор кандидатов[") + callLogText(id) + QStringLiteral("] ") + callLogText(state));
+    };
     pc->onTrack = [weak, weakPc, id](bool video) {
         const auto self = weak.lock();
         const auto conn = weakPc.lock();
@@ -122,6 +132,7 @@ std::shared_ptr<CallPeerConnection> CallEngine::ensurePeer(const QString& id, st
         sendHoldState(id);
     m_recovery->arm(id, CallTiming::watchdogDefault);
     refreshPhase();
+    updateLostBeep();
     publishChange();
     return pc;
 }

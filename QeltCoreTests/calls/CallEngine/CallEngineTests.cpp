@@ -1764,3 +1764,18 @@ TEST(CallEngineTests, TheWaitingCallIsDeclinedByHandOrAnsweredOnlyThroughTheHook
     EXPECT_EQ(declines[0], CallOutgoing::decline(QStringLiteral("dm-3"), true, QStringLiteral("c3")));
     EXPECT_TRUE(rig.logged(QStringLiteral("ожидающий вызов отклонён")));
 }
+
+TEST(CallEngineTests, TheConnectionsIceStatesGoToTheLogOnlyWhileItIsThere)
+{
+    EngineRig rig(QStringLiteral("u1"));
+    joinOutgoing(rig);
+    rig.roster(kRoom);
+    rig.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kRoom}, {"userId", "u2"}}));
+    ASSERT_EQ(rig.media->made.size(), 1u);
+    std::shared_ptr<FakeCallPeer> pc = rig.media->made[0];
+    ASSERT_TRUE(pc->onIceConnectionState && pc->onIceGatheringState);
+    pc->onIceConnectionState(QStringLiteral("RTCIceConnectionStateChecking"));
+    pc->onIceGatheringState(QStringLiteral("RTCIceGatheringStateComplete"));
+    EXPECT_TRUE(rig.lines->contains(QStringLiteral("ICE[u2] RTCIceConnectionStateChecking")));
+    EXPECT_TRUE(rig.lines->contains(QStringLiteral("сбор кандидатов[u2] RTCIceGatheringStateComplete")));
+}
