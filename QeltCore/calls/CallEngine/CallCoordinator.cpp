@@ -507,21 +507,27 @@ void CallCoordinator::declineWaiting()
 void CallCoordinator::callCancelled(const QString& room, const std::optional<QString>& callId)
 {
     const auto keep = shared_from_this();
-    if (m_invitation && m_invitation->call.roomId == room && (!callId || *callId == m_invitation->call.callId)) {
-        dropInvitation(room, m_invitation->call.callId, true);
-        if (m_waitingTransition == WaitingTransition::merging && m_mergeRequest && m_mergeRequest->sourceRoom == room)
-            finishCompletion(false, std::nullopt, std::nullopt);
-        return;
-    }
-    if (m_incomingCall && m_incomingCall->roomId == room && (!callId || *callId == m_incomingCall->callId)) {
-        m_retired.retire(CallWaitingInvitation::keyOf(*m_incomingCall));
-        m_incomingCall.reset();
-        publish();
-        return;
-    }
-    if (m_pendingIncoming && m_pendingIncoming->room == room)
+    const auto matches = [&](const QString& r, const QString& id) { return r == room && (!callId || *callId == id); };
+    if (m_pendingIncoming && m_pendingIncoming->room == room && (!callId || *callId == m_pendingIncoming->callId)) {
+        const CallWaitingInvitation::Key pending = *m_pendingIncoming;
+        dropInvitation(pending.room, pending.callId, true);
+        m_pendingIncoming.reset();
         cancelTransition();
+    }
+    // A late offer of this call is refused.
+    if (callId)
+        m_retired.retire(CallWaitingInvitation::Key{room, *callId});
+    if (m_invitation && matches(m_invitation->call.roomId, m_invitation->call.callId))
+        dropInvitation(room, m_invitation->call.callId, true);
     m_current->pushCallCancelled(room, callId);
+    if (m_pendingAnswer && matches(m_pendingAnswer->roomId, m_pendingAnswer->callId)) {
+        const std::shared_ptr<VoIPPort> voip = m_ports.voip;
+        const QString answering = m_pendingAnswer->callId;
+        startDetached([voip, room, answering]() -> QCoro::Task<void> { co_await voip->cancelWaitingCall(room, answering); });
+    }
+    // The merge of that caller fails.
+    if (m_mergeRequest && m_mergeRequest->sourceRoom == room && (!callId || *callId == m_mergeRequest->sourceCallId))
+        finishCompletion(false, std::nullopt, std::nullopt);
 }
 
 void CallCoordinator::offerInvitation(const WaitingCall& call, const std::shared_ptr<CallEngine>& from)

@@ -749,3 +749,14 @@ TEST(CallCoordinatorTests, AnAnswerTellsTheServerAndThePlatformOnlyWhatTheyDoNot
         EXPECT_FALSE(o.me.coordinator->waitingError());
     }
 }
+
+// A call the caller withdrew is never offered afterwards, even when its offer comes late.
+TEST(CallCoordinatorTests, ACallCancelledBeforeItsOfferIsNeverOffered)
+{
+    Office o;
+    o.me.coordinator->callCancelled(QStringLiteral("dm-3"), QStringLiteral("c3"));
+    o.threeCalls();
+    EXPECT_FALSE(o.me.coordinator->invitation());
+    EXPECT_FALSE(o.me.coordinator->current()->waitingCall());
+    EXPECT_TRUE(o.me.current().active()) << "the running call is not touched";
+}
