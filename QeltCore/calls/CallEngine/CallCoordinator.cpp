@@ -1099,6 +1099,14 @@ QString CallCoordinator::mergeFailureText(const JSONValue& payload)
     return fallback;
 }
 
+std::optional<CallCoordinator::HeldCall> CallCoordinator::heldCall() const
+{
+    if (!m_heldEngine || !m_heldEngine->active() || !m_heldEngine->roomId())
+        return std::nullopt;
+    return HeldCall{*m_heldEngine->roomId(), m_heldEngine->roomTitle().value_or(QStringLiteral("Звонок")),
+                    m_heldEngine->isVideo()};
+}
+
 SharedTask CallCoordinator::switchHeldCall()
 {
     const auto keep = shared_from_this();

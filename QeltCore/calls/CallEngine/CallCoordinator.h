@@ -49,6 +49,14 @@ public:
 
     const std::shared_ptr<CallEngine>& current() const { return m_current; }
     const std::shared_ptr<CallEngine>& heldEngine() const { return m_heldEngine; }
+    // The held call as the call screens show it.
+    struct HeldCall {
+        QString roomId;
+        QString title;
+        bool video = false;
+    };
+    // Present while the held engine is in a call of a room.
+    std::optional<HeldCall> heldCall() const;
     std::optional<WaitingTransition> waitingTransition() const { return m_waitingTransition; }
     const std::optional<QString>& waitingError() const { return m_waitingError; }
     // The invitation the waiting error is about; none for an error of no invitation.

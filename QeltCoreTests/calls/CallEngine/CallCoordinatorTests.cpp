@@ -760,3 +760,21 @@ TEST(CallCoordinatorTests, ACallCancelledBeforeItsOfferIsNeverOffered)
     EXPECT_FALSE(o.me.coordinator->current()->waitingCall());
     EXPECT_TRUE(o.me.current().active()) << "the running call is not touched";
 }
+
+TEST(CallCoordinatorTests, TheHeldCallIsShownOnlyWhileItsEngineIsInARoom)
+{
+    Office o;
+    EXPECT_FALSE(o.me.coordinator->heldCall());
+    o.threeCalls();
+    o.me.coordinator->acceptWaiting();
+    o.server.deliver();
+    o.clock->advance(CallTiming::phaseMinInterval);
+    const std::optional<CallCoordinator::HeldCall> held = o.me.coordinator->heldCall();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->roomId, QStringLiteral("dm-2"));
+    EXPECT_EQ(held->title, QStringLiteral("u2 name"));
+    EXPECT_FALSE(held->video);
+
+    o.me.coordinator->heldEngine()->leave();
+    EXPECT_FALSE(o.me.coordinator->heldCall()) << "an ended call is held no more";
+}
