@@ -18,6 +18,8 @@ void CallEngine::sendSignal(const QString& to, const JSONValue& data)
 
 void CallEngine::sendToPeers(const JSONValue& data, const std::optional<QString>& to)
 {
+    if (!m_active || !m_roomId)
+        return;
     if (to) {
         sendSignal(*to, data);
         return;
@@ -29,7 +31,8 @@ void CallEngine::sendToPeers(const JSONValue& data, const std::optional<QString>
 
 void CallEngine::sendMediaState(std::optional<QString> to)
 {
-    sendToPeers(CallSignal::mediaData(m_muted, m_cameraOff || !m_isVideo,
+    // No picture goes out without a video track, whatever the flag says.
+    sendToPeers(CallSignal::mediaData(m_muted, m_cameraOff || !m_localStream || !m_localStream->hasVideo(),
                                       m_screenShare.sharing() && m_hold.live()),
                 to);
 }

@@ -1779,3 +1779,19 @@ TEST(CallEngineTests, TheConnectionsIceStatesGoToTheLogOnlyWhileItIsThere)
     EXPECT_TRUE(rig.lines->contains(QStringLiteral("ICE[u2] RTCIceConnectionStateChecking")));
     EXPECT_TRUE(rig.lines->contains(QStringLiteral("сбор кандидатов[u2] RTCIceGatheringStateComplete")));
 }
+
+// A video call whose camera did not start sends no picture, and the peer is told so.
+TEST(CallEngineTests, AVideoCallWithoutACameraTrackTellsThePeerItsCameraIsOff)
+{
+    Pair pair;
+    auto& [server, clock, a, b] = pair;
+    a.media->cameraWorks = false;
+    a.engine->join(kGroup, true, std::nullopt, std::nullopt, std::nullopt, true, false, false, std::nullopt);
+    server.deliver();
+    b.engine->join(kGroup, true, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
+    server.deliver();
+    ASSERT_FALSE(a.media->streams.empty());
+    ASSERT_FALSE(a.media->streams[0]->hasVideo());
+    ASSERT_TRUE(b.engine->peers().value(QStringLiteral("u1")));
+    EXPECT_TRUE(b.engine->peers().value(QStringLiteral("u1"))->remoteCameraOff);
+}
