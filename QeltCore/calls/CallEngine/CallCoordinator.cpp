@@ -116,6 +116,9 @@ void CallCoordinator::engineChanged(const std::shared_ptr<CallEngine>& engine)
             forget(engine);
         }
     }
+    // The call a transition waits on is over: its admission wait or merge request fails now.
+    if (m_waitingTransition && !m_current->active())
+        finishCompletion(false, std::nullopt, std::nullopt);
     if (m_current->waitingCall() && m_heldEngine && m_heldEngine->roomId() == m_current->waitingCall()->roomId)
         m_current->setWaitingCall(std::nullopt);
     publish();

@@ -778,3 +778,14 @@ TEST(CallCoordinatorTests, TheHeldCallIsShownOnlyWhileItsEngineIsInARoom)
     o.me.coordinator->heldEngine()->leave();
     EXPECT_FALSE(o.me.coordinator->heldCall()) << "an ended call is held no more";
 }
+
+// The running call ends while its merge waits for the server: the merge is over at once.
+TEST(CallCoordinatorTests, AMergeEndsWhenTheCallItWouldJoinEnds)
+{
+    MergeOffice o;
+    const SharedTask merge = o.me.coordinator->mergeWaiting();
+    ASSERT_EQ(o.me.coordinator->waitingTransition(), CallCoordinator::WaitingTransition::merging);
+    o.me.coordinator->current()->leave();
+    EXPECT_TRUE(merge.isDone());
+    EXPECT_FALSE(o.me.coordinator->waitingTransition());
+}
