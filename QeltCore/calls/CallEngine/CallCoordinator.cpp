@@ -1217,6 +1217,7 @@ SharedTask CallCoordinator::leave()
 {
     const auto keep = shared_from_this();
     m_waitingError.reset();
+    m_waitingErrorKey.reset();
     if (m_pendingIncoming)
         dropInvitation(m_pendingIncoming->room, m_pendingIncoming->callId, true);
     if (m_selectedInvitation)
@@ -1251,6 +1252,7 @@ SharedTask CallCoordinator::leaveAll()
     if (m_invitation)
         dropInvitation(m_invitation->call.roomId, m_invitation->call.callId, true);
     m_waitingError.reset();
+    m_waitingErrorKey.reset();
     m_incomingCall.reset();
     m_selectedInvitation.reset();
     cancelTransition();
