@@ -497,14 +497,16 @@ SharedTask CallCoordinator::answerCurrentWaiting()
 void CallCoordinator::declineWaiting()
 {
     const auto keep = shared_from_this();
-    if (!m_invitation)
+    const std::optional<WaitingCall> waiting = m_current->waitingCall();
+    if (m_waitingTransition || !waiting)
         return;
-    const WaitingCall call = m_invitation->call;
     freshAttempt();
-    m_ports.socket->send(QStringLiteral("call:decline"),
-                         CallOutgoing::decline(call.roomId, true, call.callId.isEmpty() ? std::nullopt
-                                                                                        : std::optional(call.callId)));
-    dropInvitation(call.roomId, call.callId, true);
+    m_current->declineWaiting();
+    dropInvitation(waiting->roomId, waiting->callId, false);
+    const std::shared_ptr<VoIPPort> voip = m_ports.voip;
+    startDetached([voip, room = waiting->roomId, callId = waiting->callId]() -> QCoro::Task<void> {
+        co_await voip->cancelWaitingCall(room, callId);
+    });
 }
 
 void CallCoordinator::callCancelled(const QString& room, const std::optional<QString>& callId)
@@ -543,8 +545,11 @@ void CallCoordinator::offerInvitation(const WaitingCall& call, const std::shared
             from->setWaitingCall(std::nullopt);
         return;
     }
-    if (m_invitation && m_invitation->key() == key)
+    // The same call, now reported by this engine: the invitation follows it.
+    if (m_invitation && m_invitation->key() == key) {
+        m_invitation->engine = from.get();
         return;
+    }
     if (m_invitation)
         dropInvitation(m_invitation->call.roomId, m_invitation->call.callId, true);
     freshAttempt();
@@ -635,6 +640,8 @@ void CallCoordinator::dropInvitation(QString room, QString callId, bool cancelOn
             m_answerClaimToken.reset();
             m_platform->voip().releaseWaitingAnswerClaim(dropped.call);
         }
+        if (m_selectedInvitation == key)
+            m_selectedInvitation.reset();
     }
     if (cancelOnPlatform) {
         const std::shared_ptr<VoIPPort> voip = m_ports.voip;

@@ -789,3 +789,44 @@ TEST(CallCoordinatorTests, AMergeEndsWhenTheCallItWouldJoinEnds)
     EXPECT_TRUE(merge.isDone());
     EXPECT_FALSE(o.me.coordinator->waitingTransition());
 }
+
+// While the waiting call is being answered it cannot be declined: the answer owns it.
+TEST(CallCoordinatorTests, AWaitingCallBeingAnsweredIsNotDeclined)
+{
+    Office o;
+    o.threeCalls();
+    const SharedTask gate;
+    o.me.coordinator->prepareForHold = [&](std::shared_ptr<CallEngine>) { return gate; };
+    o.me.coordinator->acceptWaiting();
+    ASSERT_EQ(o.me.coordinator->waitingTransition(), CallCoordinator::WaitingTransition::answering);
+    o.me.coordinator->declineWaiting();
+    EXPECT_TRUE(o.me.socket->sentNamed(QStringLiteral("call:decline")).empty());
+    EXPECT_TRUE(o.me.coordinator->invitation());
+    gate.finish();
+    o.server.deliver();
+    o.clock->advance(CallTiming::phaseMinInterval);
+    EXPECT_EQ(o.me.coordinator->current()->roomId(), QStringLiteral("dm-3")) << "the answer went through";
+}
+
+// A waiting call handed to the other engine at a switch belongs to that engine from then
+// on: when it stops showing the call, the invitation ends.
+TEST(CallCoordinatorTests, AWaitingCallFollowsTheEngineThatShowsItAfterASwitch)
+{
+    Office o;
+    const auto first = o.me.coordinator->current();
+    o.threeCalls();
+    o.me.coordinator->acceptWaiting();
+    o.server.deliver();
+    o.clock->advance(CallTiming::phaseMinInterval);
+    ASSERT_EQ(o.me.coordinator->heldEngine(), first);
+    o.server.post(QStringLiteral("u1"), QStringLiteral("call:ongoing"),
+                  ongoing(QStringLiteral("dm-4"), QStringLiteral("u4"), QStringLiteral("c4")));
+    o.server.deliver();
+    ASSERT_TRUE(o.me.coordinator->invitation());
+    o.me.coordinator->switchHeldCall();
+    o.server.deliver();
+    ASSERT_EQ(o.me.coordinator->current(), first);
+    ASSERT_TRUE(first->waitingCall()) << "the call still waiting is shown in the call taken back";
+    first->setWaitingCall(std::nullopt);
+    EXPECT_FALSE(o.me.coordinator->invitation());
+}
