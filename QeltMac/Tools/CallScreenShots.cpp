@@ -171,6 +171,9 @@ int main(int argc, char** argv)
              c.state.values.statusText = QStringLiteral("На удержании");
              c.state.values.talkStartedAt = talking;
              c.state.values.onHold = true;
+             // A held call is silent and dark until it is resumed.
+             c.state.values.muted = true;
+             c.state.values.cameraOff = true;
              c.state.values.waitingCall = WaitingCall::make(QStringLiteral("dm-9"), QStringLiteral("c9"),
                                                             QStringLiteral("Бабушка"), false);
              c.oneToOne = true;

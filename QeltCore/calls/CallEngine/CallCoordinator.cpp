@@ -116,6 +116,9 @@ void CallCoordinator::engineChanged(const std::shared_ptr<CallEngine>& engine)
             forget(engine);
         }
     }
+    // The call a transition waits on is over: its admission wait or merge request fails now.
+    if (m_waitingTransition && !m_current->active())
+        finishCompletion(false, std::nullopt, std::nullopt);
     if (m_current->waitingCall() && m_heldEngine && m_heldEngine->roomId() == m_current->waitingCall()->roomId)
         m_current->setWaitingCall(std::nullopt);
     publish();
@@ -246,88 +249,170 @@ SharedTask CallCoordinator::answer(const QString& room, bool video, const QStrin
                                    std::optional<WaitingCall> waiting, bool alreadyAccepted)
 {
     const auto keep = shared_from_this();
+    // The call being taken, or taken already.
+    if (m_current->active() && m_current->roomId() == room)
+        return SharedTask::finished();
     const QUuid attempt = freshAttempt();
-    if (m_waitingTransition || (m_heldEngine && m_current->active())) {
-        // Bound to the invitation only when it is the call refused, so its end clears the text.
+    const std::optional<WaitingCall> candidate = waiting ? waiting : m_current->waitingCall();
+    const std::optional<CallWaitingInvitation::Key> candidateKey =
+        candidate ? std::optional(CallWaitingInvitation::keyOf(*candidate)) : std::nullopt;
+    if (m_waitingTransition || m_heldEngine) {
+        // Bound to the invitation only when it is the call refused, so its end clears the
+        // text; a refusal of any other call is still said.
         std::optional<CallWaitingInvitation::Key> key;
-        if (waiting && m_invitation && m_invitation->key() == CallWaitingInvitation::keyOf(*waiting))
-            key = m_invitation->key();
+        if (candidateKey && m_invitation && m_invitation->key() == *candidateKey)
+            key = candidateKey;
         showWaitingError(twoCallsText, key, attempt);
         publish();
         return SharedTask::finished();
     }
-    if (!m_current->active()) {
-        // An ordinary incoming call, or a waiting call promoted once the last call ended.
-        if (m_incomingCall && m_incomingCall->roomId == room) {
-            m_retired.retire(CallWaitingInvitation::keyOf(*m_incomingCall));
-            m_incomingCall.reset();
-        }
-        if (m_invitation && m_invitation->call.roomId == room) {
-            m_retired.retire(m_invitation->key());
-            m_invitation.reset();
-            if (m_invitationTimer)
-                m_invitationTimer->cancel();
-        }
+    if (m_current->active()) {
+        // The platform may keep the waiting call for itself.
+        if (candidate && candidate->roomId == room && m_invitation && m_invitation->key() == *candidateKey
+            && !claimAnswer(*m_invitation))
+            return SharedTask::finished();
+        m_selectedInvitation = candidateKey;
+        m_waitingTransition = WaitingTransition::answering;
+        m_waitingError.reset();
+        ++m_generation;
         publish();
-        if (alreadyAccepted)
-            return m_current->join(room, video, std::nullopt, std::nullopt, title, false, std::nullopt, false,
-                                   std::nullopt);
-        return m_current->acceptIncoming(room, video, title);
+        return SharedTask::run(answerWaitingTask(weak_from_this(), m_generation, m_current, std::move(waiting),
+                                                 alreadyAccepted, candidateKey, attempt, room, video, title));
     }
-    if (!waiting)
-        return SharedTask::finished();
-    // The platform may keep the waiting call for itself.
-    if (waiting->roomId == room && m_invitation && m_invitation->key() == CallWaitingInvitation::keyOf(*waiting)
-        && !claimAnswer(*m_invitation))
-        return SharedTask::finished();
-    m_waitingTransition = WaitingTransition::answering;
-    ++m_generation;
-    m_selectedInvitation = CallWaitingInvitation::keyOf(*waiting);
-    m_pendingAnswer = waiting;
-    publish();
-    return SharedTask::run(answerWaitingTask(weak_from_this(), m_generation, room, video, title, *waiting));
+    // No call runs: an ordinary incoming call, or a waiting call promoted once the last call ended.
+    std::optional<CallWaitingInvitation::Key> remembered;
+    if (m_invitation && m_invitation->call.roomId == room) {
+        remembered = m_invitation->key();
+        const bool expired =
+            m_invitation->expiresAt.microsecondsSinceEpoch <= m_ports.clock->now().microsecondsSinceEpoch;
+        dropInvitation(remembered->room, remembered->callId, expired);
+        if (expired)
+            return SharedTask::finished();
+    }
+    cancelTransition();
+    m_closing = false;
+    if (!owns(m_current))
+        adopt(spawnEngine());
+    m_pendingIncoming = remembered.value_or(CallWaitingInvitation::Key{room, QString()});
+    return SharedTask::run(
+        incomingAnswerTask(weak_from_this(), m_generation, m_current, alreadyAccepted, room, video, title));
 }
 
-QCoro::Task<void> CallCoordinator::answerWaitingTask(Weak weak, quint64 generation, QString room, bool video,
-                                                     QString title, WaitingCall waiting)
+QCoro::Task<void> CallCoordinator::incomingAnswerTask(Weak weak, quint64 generation, std::shared_ptr<CallEngine> engine,
+                                                      bool alreadyAccepted, QString room, bool video, QString title)
 {
-    std::shared_ptr<CallCoordinator> self = weak.lock();
+    std::shared_ptr<CallCoordinator> self;
     auto current = [&] {
         self = weak.lock();
         return self && self->m_generation == generation && !self->m_closing;
     };
-    const std::shared_ptr<CallEngine> old = self->m_current;
-    const QUuid attempt = self->m_waitingActionAttempt;
+    // The engine's last call finishes with the platform first.
+    if (const std::optional<SharedTask> teardown = engine->callTeardownTask())
+        co_await *teardown;
+    if (!current() || self->m_current != engine)
+        co_return;
+    if (!alreadyAccepted)
+        self->m_ports.socket->send(QStringLiteral("call:accepted"), CallOutgoing::accepted(room));
+    SharedTask joining =
+        engine->join(room, video, std::nullopt, std::nullopt, title, false, std::nullopt, false, std::nullopt);
+    self.reset();
+    co_await joining;
+    if (current())
+        self->m_pendingIncoming.reset();
+}
+
+QCoro::Task<void> CallCoordinator::returnToFirstCall(Weak weak, std::shared_ptr<CallEngine> old, quint64 generation)
+{
+    const bool back = co_await resumeHeld(weak, std::move(old), generation);
+    if (const auto self = weak.lock(); back && self)
+        self->finishTransition();
+}
+
+QCoro::Task<void> CallCoordinator::answerWaitingTask(Weak weak, quint64 generation, std::shared_ptr<CallEngine> old,
+                                                     std::optional<WaitingCall> waiting, bool alreadyAccepted,
+                                                     std::optional<CallWaitingInvitation::Key> key, QUuid attempt,
+                                                     QString room, bool video, QString title)
+{
+    std::shared_ptr<CallCoordinator> self;
+    auto current = [&] {
+        self = weak.lock();
+        return self && self->m_generation == generation && !self->m_closing;
+    };
+    // The first call's announcement of this very call still stands.
+    auto stillWaiting = [&] { return !waiting || old->waitingCall() == waiting; };
+    if (!current())
+        co_return;
     self.reset();
     if (!co_await parkForHold(weak, old, generation))
         co_return;
-    self = weak.lock();
-    // The answered call is no longer a waiting one, and the platform's claim on it ends.
-    self->dropInvitation(waiting.roomId, waiting.callId, false);
-    old->setWaitingCall(std::nullopt);
+    if (!old->active() || !stillWaiting()) {
+        co_await returnToFirstCall(weak, old, generation);
+        co_return;
+    }
+    if (waiting && !alreadyAccepted) {
+        if (!current())
+            co_return;
+        self->m_pendingAnswer = waiting;
+        const std::shared_ptr<VoIPPort> voip = self->m_ports.voip;
+        self.reset();
+        const bool answered = co_await voip->answerWaitingCall(*waiting);
+        if (!current()) {
+            co_await voip->cancelWaitingCall(waiting->roomId, waiting->callId);
+            co_return;
+        }
+        self->m_pendingAnswer.reset();
+        if (!answered || !old->active() || !stillWaiting()) {
+            self->showWaitingError(systemWaitingAnswerFailedText, key, attempt);
+            if (answered) {
+                self.reset();
+                co_await voip->finishRoom(waiting->roomId);
+                if (!current())
+                    co_return;
+            }
+            self.reset();
+            co_await returnToFirstCall(weak, old, generation);
+            co_return;
+        }
+    }
+    if (!current())
+        co_return;
     old->acceptsWaitingEvents = false;
     self->m_heldEngine = old;
-    if (old->roomId())
-        self->m_platform->voip().callHoldChanged(true, *old->roomId());
+    self->m_platform->voip().callHoldChanged(true, old->roomId().value_or(QString()));
     const std::shared_ptr<CallEngine> fresh = self->spawnEngine();
     self->adopt(fresh);
-    fresh->acceptIncoming(room, video, title);
+    if (!alreadyAccepted)
+        self->m_ports.socket->send(QStringLiteral("call:accepted"), CallOutgoing::accepted(room));
+    SharedTask joining =
+        fresh->join(room, video, std::nullopt, std::nullopt, title, false, std::nullopt, false, std::nullopt);
+    self.reset();
+    co_await joining;
+    if (!current())
+        co_return;
     self.reset();
     const bool admitted = co_await awaitAdmission(weak, fresh, generation);
     if (!current())
         co_return;
-    self->m_pendingAnswer.reset();
-    if (!admitted) {
-        // Back to the call that was running; the new call's own words when it has them.
-        self->showWaitingError(fresh->lastError().value_or(answerFailedText), std::nullopt, attempt);
-        fresh->leave();
-        self->forget(fresh);
-        self.reset();
-        const bool back = co_await resumeHeld(weak, old, generation);
-        if (!back || !current())
-            co_return;
+    if (admitted) {
+        // The answered call is no longer a waiting one, and the platform's claim on it ends.
+        if (key)
+            self->dropInvitation(key->room, key->callId, false);
+        old->setWaitingCall(std::nullopt);
+        if (self->m_ports.app)
+            self->m_ports.app->openCallScreen(room, video, title);
+        self->finishTransition();
+        co_return;
     }
-    self->finishTransition();
+    // Back to the call that was running; the new call's own words when it has them.
+    self->showWaitingError(fresh->lastError().value_or(answerFailedText), key, attempt);
+    SharedTask leaving = fresh->leave();
+    self.reset();
+    co_await leaving;
+    if (!current())
+        co_return;
+    self->forget(fresh);
+    self.reset();
+    co_await returnToFirstCall(weak, old, generation);
 }
 
 QCoro::Task<bool> CallCoordinator::prepareHold(Weak weak, std::shared_ptr<CallEngine> engine, quint64 generation)
@@ -396,10 +481,10 @@ QCoro::Task<bool> CallCoordinator::awaitAdmission(Weak weak, std::shared_ptr<Cal
 
 SharedTask CallCoordinator::acceptWaiting()
 {
-    if (!m_invitation)
+    const std::optional<WaitingCall> waiting = m_current->waitingCall();
+    if (!waiting)
         return SharedTask::finished();
-    const WaitingCall call = m_invitation->call;
-    return answer(call.roomId, call.video, call.callerName, call, false);
+    return answer(waiting->roomId, waiting->video, waiting->callerName, waiting, false);
 }
 
 SharedTask CallCoordinator::answerCurrentWaiting()
@@ -412,34 +497,42 @@ SharedTask CallCoordinator::answerCurrentWaiting()
 void CallCoordinator::declineWaiting()
 {
     const auto keep = shared_from_this();
-    if (!m_invitation)
+    const std::optional<WaitingCall> waiting = m_current->waitingCall();
+    if (m_waitingTransition || !waiting)
         return;
-    const WaitingCall call = m_invitation->call;
     freshAttempt();
-    m_ports.socket->send(QStringLiteral("call:decline"),
-                         CallOutgoing::decline(call.roomId, true, call.callId.isEmpty() ? std::nullopt
-                                                                                        : std::optional(call.callId)));
-    dropInvitation(call.roomId, call.callId, true);
+    m_current->declineWaiting();
+    dropInvitation(waiting->roomId, waiting->callId, false);
+    const std::shared_ptr<VoIPPort> voip = m_ports.voip;
+    startDetached([voip, room = waiting->roomId, callId = waiting->callId]() -> QCoro::Task<void> {
+        co_await voip->cancelWaitingCall(room, callId);
+    });
 }
 
 void CallCoordinator::callCancelled(const QString& room, const std::optional<QString>& callId)
 {
     const auto keep = shared_from_this();
-    if (m_invitation && m_invitation->call.roomId == room && (!callId || *callId == m_invitation->call.callId)) {
-        dropInvitation(room, m_invitation->call.callId, true);
-        if (m_waitingTransition == WaitingTransition::merging && m_mergeRequest && m_mergeRequest->sourceRoom == room)
-            finishCompletion(false, std::nullopt, std::nullopt);
-        return;
-    }
-    if (m_incomingCall && m_incomingCall->roomId == room && (!callId || *callId == m_incomingCall->callId)) {
-        m_retired.retire(CallWaitingInvitation::keyOf(*m_incomingCall));
-        m_incomingCall.reset();
-        publish();
-        return;
-    }
-    if (m_pendingIncoming && m_pendingIncoming->room == room)
+    const auto matches = [&](const QString& r, const QString& id) { return r == room && (!callId || *callId == id); };
+    if (m_pendingIncoming && m_pendingIncoming->room == room && (!callId || *callId == m_pendingIncoming->callId)) {
+        const CallWaitingInvitation::Key pending = *m_pendingIncoming;
+        dropInvitation(pending.room, pending.callId, true);
+        m_pendingIncoming.reset();
         cancelTransition();
+    }
+    // A late offer of this call is refused.
+    if (callId)
+        m_retired.retire(CallWaitingInvitation::Key{room, *callId});
+    if (m_invitation && matches(m_invitation->call.roomId, m_invitation->call.callId))
+        dropInvitation(room, m_invitation->call.callId, true);
     m_current->pushCallCancelled(room, callId);
+    if (m_pendingAnswer && matches(m_pendingAnswer->roomId, m_pendingAnswer->callId)) {
+        const std::shared_ptr<VoIPPort> voip = m_ports.voip;
+        const QString answering = m_pendingAnswer->callId;
+        startDetached([voip, room, answering]() -> QCoro::Task<void> { co_await voip->cancelWaitingCall(room, answering); });
+    }
+    // The merge of that caller fails.
+    if (m_mergeRequest && m_mergeRequest->sourceRoom == room && (!callId || *callId == m_mergeRequest->sourceCallId))
+        finishCompletion(false, std::nullopt, std::nullopt);
 }
 
 void CallCoordinator::offerInvitation(const WaitingCall& call, const std::shared_ptr<CallEngine>& from)
@@ -452,8 +545,11 @@ void CallCoordinator::offerInvitation(const WaitingCall& call, const std::shared
             from->setWaitingCall(std::nullopt);
         return;
     }
-    if (m_invitation && m_invitation->key() == key)
+    // The same call, now reported by this engine: the invitation follows it.
+    if (m_invitation && m_invitation->key() == key) {
+        m_invitation->engine = from.get();
         return;
+    }
     if (m_invitation)
         dropInvitation(m_invitation->call.roomId, m_invitation->call.callId, true);
     freshAttempt();
@@ -544,6 +640,8 @@ void CallCoordinator::dropInvitation(QString room, QString callId, bool cancelOn
             m_answerClaimToken.reset();
             m_platform->voip().releaseWaitingAnswerClaim(dropped.call);
         }
+        if (m_selectedInvitation == key)
+            m_selectedInvitation.reset();
     }
     if (cancelOnPlatform) {
         const std::shared_ptr<VoIPPort> voip = m_ports.voip;
@@ -1011,6 +1109,14 @@ QString CallCoordinator::mergeFailureText(const JSONValue& payload)
     return fallback;
 }
 
+std::optional<CallCoordinator::HeldCall> CallCoordinator::heldCall() const
+{
+    if (!m_heldEngine || !m_heldEngine->active() || !m_heldEngine->roomId())
+        return std::nullopt;
+    return HeldCall{*m_heldEngine->roomId(), m_heldEngine->roomTitle().value_or(QStringLiteral("Звонок")),
+                    m_heldEngine->isVideo()};
+}
+
 SharedTask CallCoordinator::switchHeldCall()
 {
     const auto keep = shared_from_this();
@@ -1118,6 +1224,7 @@ SharedTask CallCoordinator::leave()
 {
     const auto keep = shared_from_this();
     m_waitingError.reset();
+    m_waitingErrorKey.reset();
     if (m_pendingIncoming)
         dropInvitation(m_pendingIncoming->room, m_pendingIncoming->callId, true);
     if (m_selectedInvitation)
@@ -1152,6 +1259,7 @@ SharedTask CallCoordinator::leaveAll()
     if (m_invitation)
         dropInvitation(m_invitation->call.roomId, m_invitation->call.callId, true);
     m_waitingError.reset();
+    m_waitingErrorKey.reset();
     m_incomingCall.reset();
     m_selectedInvitation.reset();
     cancelTransition();

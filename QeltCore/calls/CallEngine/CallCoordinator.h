@@ -49,6 +49,14 @@ public:
 
     const std::shared_ptr<CallEngine>& current() const { return m_current; }
     const std::shared_ptr<CallEngine>& heldEngine() const { return m_heldEngine; }
+    // The held call as the call screens show it.
+    struct HeldCall {
+        QString roomId;
+        QString title;
+        bool video = false;
+    };
+    // Present while the held engine is in a call of a room.
+    std::optional<HeldCall> heldCall() const;
     std::optional<WaitingTransition> waitingTransition() const { return m_waitingTransition; }
     const std::optional<QString>& waitingError() const { return m_waitingError; }
     // The invitation the waiting error is about; none for an error of no invitation.
@@ -62,6 +70,8 @@ public:
     std::optional<Date> incomingCallExpiresAt() const;
     static inline const QString systemAnswerFailedText =
         QStringLiteral("Не удалось принять системный звонок. Попробуйте ещё раз.");
+    static inline const QString systemWaitingAnswerFailedText =
+        QStringLiteral("Не удалось принять системный звонок. Первый разговор сохранён.");
     const std::optional<CallWaitingInvitation>& invitation() const { return m_invitation; }
     int mergeProtocolVersion() const { return m_mergeProtocolVersion; }
     bool closing() const { return m_closing; }
@@ -171,8 +181,16 @@ private:
     static QCoro::Task<void> promotedAnswerTask(Weak weak, quint64 generation, std::shared_ptr<CallEngine> engine,
                                                 CallWaitingInvitation invitation, bool nativeUI, QString title);
 
-    static QCoro::Task<void> answerWaitingTask(Weak weak, quint64 generation, QString room, bool video, QString title,
-                                               WaitingCall waiting);
+    // Takes the call of a room while no call runs.
+    static QCoro::Task<void> incomingAnswerTask(Weak weak, quint64 generation, std::shared_ptr<CallEngine> engine,
+                                                bool alreadyAccepted, QString room, bool video, QString title);
+    // Parks the running call and takes the other one beside it; on failure the first call comes back.
+    static QCoro::Task<void> answerWaitingTask(Weak weak, quint64 generation, std::shared_ptr<CallEngine> old,
+                                               std::optional<WaitingCall> waiting, bool alreadyAccepted,
+                                               std::optional<CallWaitingInvitation::Key> key, QUuid attempt,
+                                               QString room, bool video, QString title);
+    // The parked call current again, and the transition over when no newer operation took over.
+    static QCoro::Task<void> returnToFirstCall(Weak weak, std::shared_ptr<CallEngine> old, quint64 generation);
     static QCoro::Task<void> switchTask(Weak weak, quint64 generation);
     static QCoro::Task<bool> awaitAdmission(Weak weak, std::shared_ptr<CallEngine> engine, quint64 generation);
     static QCoro::Task<void> leaveAllTask(Weak weak, quint64 leaveRun, std::optional<WaitingCall> answering,

@@ -337,8 +337,10 @@ void CallEngine::handleServerEvent(const SocketEvent& event, const CallEvent& ca
                 if (e.roomId) {
                     if (const CallHold::Withdrawn withdrawn = m_hold.withdraw(*e.roomId, e.callId);
                         withdrawn != CallHold::Withdrawn::notWaiting) {
-                        if (withdrawn == CallHold::Withdrawn::dropped)
+                        if (withdrawn == CallHold::Withdrawn::dropped) {
+                            log(QStringLiteral("ожидающий вызов снят"));
                             publishChange();
+                        }
                         return;
                     }
                 }

@@ -89,7 +89,9 @@ void CallEngine::releaseHoldAlone()
 {
     if (!m_hold.onHold())
         return;
-    m_muted = m_hold.release().value_or(false);
+    const CallHold::Kept kept = m_hold.release();
+    m_muted = kept.muted.value_or(false);
+    m_cameraOff = kept.cameraOff.value_or(false);
     applyLocalTrackState();
     log(QStringLiteral("удержание снято (разговаривать больше не с кем)"));
 }

@@ -18,6 +18,8 @@ void CallEngine::sendSignal(const QString& to, const JSONValue& data)
 
 void CallEngine::sendToPeers(const JSONValue& data, const std::optional<QString>& to)
 {
+    if (!m_active || !m_roomId)
+        return;
     if (to) {
         sendSignal(*to, data);
         return;
@@ -29,7 +31,8 @@ void CallEngine::sendToPeers(const JSONValue& data, const std::optional<QString>
 
 void CallEngine::sendMediaState(std::optional<QString> to)
 {
-    sendToPeers(CallSignal::mediaData(m_muted, m_cameraOff || !m_isVideo,
+    // No picture goes out without a video track, whatever the flag says.
+    sendToPeers(CallSignal::mediaData(m_muted, m_cameraOff || !m_localStream || !m_localStream->hasVideo(),
                                       m_screenShare.sharing() && m_hold.live()),
                 to);
 }
@@ -85,6 +88,16 @@ std::shared_ptr<CallPeerConnection> CallEngine::ensurePeer(const QString& id, st
         if (self && conn)
             self->connectionChanged(id, conn, state);
     };
+    pc->onIceConnectionState = [weak, weakPc, id](const QString& state) {
+        const auto self = weak.lock();
+        if (self && weakPc.lock())
+            self->log(QStringLiteral("ICE[") + callLogText(id) + QStringLiteral("] ") + callLogText(state));
+    };
+    pc->onIceGatheringState = [weak, weakPc, id](const QString& state) {
+        const auto self = weak.lock();
+        if (self && weakPc.lock())
+            self->log(QStringLiteral("сбор кандидатов[") + callLogText(id) + QStringLiteral("] ") + callLogText(state));
+    };
     pc->onTrack = [weak, weakPc, id](bool video) {
         const auto self = weak.lock();
         const auto conn = weakPc.lock();
@@ -122,6 +135,7 @@ std::shared_ptr<CallPeerConnection> CallEngine::ensurePeer(const QString& id, st
         sendHoldState(id);
     m_recovery->arm(id, CallTiming::watchdogDefault);
     refreshPhase();
+    updateLostBeep();
     publishChange();
     return pc;
 }

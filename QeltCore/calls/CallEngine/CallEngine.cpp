@@ -771,6 +771,14 @@ void CallEngine::applyVideoLimits()
 
 void CallEngine::setHold(bool on)
 {
+    const auto keep = shared_from_this();
+    const bool wasAuto = m_hold.autoHeld();
+    m_hold.confirmAuto();
+    // Pressing hold during the system's hold makes it the user's: the audio's return no longer lifts it.
+    if (m_active && on == m_hold.onHold() && wasAuto) {
+        publishChange();
+        return;
+    }
     holdChange(on, false);
 }
 
@@ -782,14 +790,22 @@ void CallEngine::holdChange(bool on, bool automatic)
     if (on) {
         if (const std::optional<bool> cameraOff = m_screenShare.endForHold(m_localStream))
             m_cameraOff = *cameraOff;
-        m_hold.hold(m_muted, automatic);
+        m_hold.hold(m_muted, m_cameraOff, automatic);
+        // Peers see a held call as silent and dark; the states come back at its end.
+        m_muted = true;
+        m_cameraOff = true;
         m_levels.clearLocal();
-    } else if (const std::optional<bool> muted = m_hold.release()) {
-        m_muted = *muted;
+    } else {
+        const CallHold::Kept kept = m_hold.release();
+        m_muted = kept.muted.value_or(false);
+        m_cameraOff = kept.cameraOff.value_or(false);
     }
     applyLocalTrackState();
+    log(on ? QStringLiteral("разговор на удержании") : QStringLiteral("удержание снято"));
     sendHoldState();
+    sendMediaState();
     updateLostBeep();
+    updateRingback();
     publishChange();
     // A camera started during the hold is sent now.
     if (!on && m_hold.transmissionAllowed() && m_cameraSendersPending070)
@@ -799,10 +815,18 @@ void CallEngine::holdChange(bool on, bool automatic)
 void CallEngine::autoHold(bool on)
 {
     const auto keep = shared_from_this();
+    if (!m_active)
+        return;
     if (on) {
+        // A hold the user made stays the user's.
+        if (m_hold.onHold())
+            return;
+        log(QStringLiteral("звук забрала система (скорее всего звонок по телефону) — удержание"));
         holdChange(true, true);
     } else if (m_hold.autoHeld()) {
-        setHold(false);
+        m_hold.confirmAuto();
+        log(QStringLiteral("звук вернулся — снимаем удержание"));
+        holdChange(false, false);
     }
 }
 
@@ -833,6 +857,8 @@ SharedTask CallEngine::setTransmission(bool allowed)
 {
     const auto keep = shared_from_this();
     m_hold.transmit(allowed);
+    // A park or a resume makes any hold of the call the user's.
+    m_hold.confirmAuto();
     holdChange(!allowed, false);
     applyLocalTrackState();
     publishChange();
@@ -865,8 +891,18 @@ SharedTask CallEngine::setTransmission(bool allowed)
 void CallEngine::setWaitingCall(std::optional<WaitingCall> call)
 {
     const auto keep = shared_from_this();
-    if (m_hold.setWaiting(std::move(call)))
-        publishChange();
+    // Only the coordinator's current engine takes a second call; clearing is always taken.
+    if (call && !acceptsWaitingEvents)
+        return;
+    const std::optional<WaitingCall> shown = call;
+    if (!m_hold.setWaiting(std::move(call)))
+        return;
+    if (shown)
+        log(QStringLiteral("ожидающий вызов от ") + callLogText(shown->callerName) + QStringLiteral(" (")
+            + callLogText(shown->roomId) + QStringLiteral(")"));
+    else
+        log(QStringLiteral("ожидающий вызов снят"));
+    publishChange();
 }
 
 SharedTask CallEngine::acceptWaiting()
@@ -895,19 +931,12 @@ void CallEngine::declineWaiting()
 void CallEngine::pushCallCancelled(const QString& roomId, const std::optional<QString>& callId)
 {
     const auto keep = shared_from_this();
-    if (const CallHold::Withdrawn withdrawn = m_hold.withdraw(roomId, callId);
-        withdrawn != CallHold::Withdrawn::notWaiting) {
-        if (withdrawn == CallHold::Withdrawn::dropped)
-            publishChange();
+    // The push only withdraws the waiting call; the call itself ends by the server's own word.
+    if (!m_active || roomId.isEmpty() || m_hold.withdraw(roomId, callId) != CallHold::Withdrawn::dropped)
         return;
-    }
-    if (!m_active || m_roomId != roomId || !m_peers.isEmpty())
-        return;
-    if (callId && m_serverCallId && *callId != *m_serverCallId)
-        return;
-    log(QStringLiteral("собеседник отменил звонок"));
-    m_systemEndReason = CallSystemEndReason::remote;
-    leave();
+    log(QStringLiteral("ожидающий вызов отменён (пуш)"));
+    log(QStringLiteral("ожидающий вызов снят"));
+    publishChange();
 }
 
 } // namespace qelt

@@ -148,7 +148,7 @@ public:
     bool videoCapped() const { return m_videoCapped; }
     // The user's hold; a hold the engine took itself for a waiting call is an auto hold.
     void setHold(bool on);
-    void applyHold(bool on) { setHold(on); }
+    void applyHold(bool on) { holdChange(on, false); }
     void autoHold(bool on);
     // The system confirms a hold the engine took itself: it is the user's now.
     void confirmAutoHold();
@@ -168,8 +168,9 @@ public:
     // Declines the waiting call towards the server.
     void declineWaiting();
     std::optional<SharedTask> mediaTeardownTask() const { return m_mediaTeardownTask; }
+    std::optional<SharedTask> callTeardownTask() const { return m_callTeardownTask; }
     void setTransmissionAllowed(bool allowed) { m_hold.setTransmissionAllowed(allowed); }
-    // A push says the caller withdrew a call: the waiting one, or this one while nobody answered.
+    // A push says the caller withdrew the waiting call.
     void pushCallCancelled(const QString& roomId, const std::optional<QString>& callId);
 
     // Sending the screen: true when capture started (the share runs once the stream says so).

@@ -4,18 +4,19 @@
 
 namespace qelt {
 
-void CallHold::hold(bool muted, bool automatic)
+void CallHold::hold(bool muted, bool cameraOff, bool automatic)
 {
     m_onHold = true;
     m_autoHeld = automatic;
     m_mutedBefore = muted;
+    m_cameraOffBefore = cameraOff;
 }
 
-std::optional<bool> CallHold::release()
+CallHold::Kept CallHold::release()
 {
     m_onHold = false;
     m_autoHeld = false;
-    return std::exchange(m_mutedBefore, std::nullopt);
+    return {std::exchange(m_mutedBefore, std::nullopt), std::exchange(m_cameraOffBefore, std::nullopt)};
 }
 
 void CallHold::transmit(bool allowed)
@@ -24,9 +25,17 @@ void CallHold::transmit(bool allowed)
     m_transmissionAllowed = allowed;
 }
 
+bool CallHold::isWaiting(const std::optional<WaitingCall>& call) const
+{
+    // One call is one room and one call id, whatever else its invitation said.
+    if (!call || !m_waitingCall)
+        return !call && !m_waitingCall;
+    return call->roomId == m_waitingCall->roomId && call->callId == m_waitingCall->callId;
+}
+
 bool CallHold::setWaiting(std::optional<WaitingCall> call)
 {
-    if (call == m_waitingCall)
+    if (isWaiting(call))
         return false;
     m_waitingCall = std::move(call);
     return true;
@@ -52,6 +61,7 @@ void CallHold::clear()
     m_onHold = false;
     m_autoHeld = false;
     m_mutedBefore.reset();
+    m_cameraOffBefore.reset();
     m_waitingCall.reset();
 }
 

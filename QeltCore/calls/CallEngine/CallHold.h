@@ -1,7 +1,7 @@
 #pragma once
 // A call's hold and the call waiting beside it: whether the call is held and whether the
 // engine took the hold itself (a system interruption or a waiting call), the microphone
-// state the hold ends with, whether the call may send at all (a parked call sends and plays
+// and camera states the hold ends with, whether the call may send at all (a parked call sends and plays
 // nothing), and the second call ringing meanwhile. The owner applies the tracks, tells the
 // peers and publishes.
 
@@ -20,10 +20,15 @@ public:
     // The call sends and plays sound: neither held nor parked.
     bool live() const { return m_transmissionAllowed && !m_onHold; }
 
-    // The hold begins with the microphone as it is, which its end gives back.
-    void hold(bool muted, bool automatic);
-    // The hold ends: the microphone state it began with, none when none was kept.
-    std::optional<bool> release();
+    // The hold begins with the microphone and the camera as they are, which its end gives back.
+    void hold(bool muted, bool cameraOff, bool automatic);
+    // What a hold gives back at its end; none when nothing was kept.
+    struct Kept {
+        std::optional<bool> muted;
+        std::optional<bool> cameraOff;
+    };
+    // The hold ends: the states it began with.
+    Kept release();
     // The system confirms the hold the engine took: it is the user's now.
     void confirmAuto() { m_autoHeld = false; }
     // The microphone state the hold is to end with.
@@ -42,6 +47,8 @@ public:
     void outdateParks() { ++m_transmissionRevision; }
 
     const std::optional<WaitingCall>& waitingCall() const { return m_waitingCall; }
+    // That call, by room and call id, or none when none is waiting.
+    bool isWaiting(const std::optional<WaitingCall>& call) const;
     // False when it was that call already.
     bool setWaiting(std::optional<WaitingCall> call);
     // The waiting call, gone from here.
@@ -59,6 +66,7 @@ private:
     bool m_onHold = false;
     bool m_autoHeld = false;
     std::optional<bool> m_mutedBefore;
+    std::optional<bool> m_cameraOffBefore;
     bool m_transmissionAllowed = true;
     quint64 m_transmissionRevision = 0;
     std::optional<WaitingCall> m_waitingCall;

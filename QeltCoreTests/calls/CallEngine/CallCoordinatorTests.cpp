@@ -110,13 +110,15 @@ TEST(CallCoordinatorTests, AnAnswerThatIsNeverAdmittedRollsBack)
     EXPECT_FALSE(o.me.coordinator->waitingTransition());
 }
 
-// The platform's claim on the answer of a waiting call ends once that call was taken
-// off the waiting list, whether the answer is then admitted or rolled back.
+// The platform's claim on the answer of a waiting call ends with the answer, admitted or
+// rolled back. An admitted call waits no more; one never admitted still waits beside the
+// first call, which is current again.
 TEST(CallCoordinatorTests, AWaitingCallAnsweredThroughTheParkGivesItsClaimBack)
 {
     for (const bool admitted : {true, false}) {
         SCOPED_TRACE(admitted ? "admitted" : "never admitted");
         Office o;
+        const auto first = o.me.coordinator->current();
         o.threeCalls();
         o.server.silence(QStringLiteral("u1"), !admitted);
         o.me.coordinator->acceptWaiting();
@@ -124,7 +126,13 @@ TEST(CallCoordinatorTests, AWaitingCallAnsweredThroughTheParkGivesItsClaimBack)
         o.clock->advance(admitted ? CallTiming::phaseMinInterval : CallCoordinator::admissionLimit);
         o.server.silence(QStringLiteral("u1"), false);
         EXPECT_FALSE(o.me.coordinator->waitingTransition());
-        EXPECT_FALSE(o.me.coordinator->invitation());
+        EXPECT_EQ(o.me.coordinator->invitation().has_value(), !admitted);
+        EXPECT_EQ(first->waitingCall().has_value(), !admitted) << "nothing of the waiting call is lost";
+        if (!admitted) {
+            EXPECT_EQ(o.me.coordinator->current(), first);
+            EXPECT_EQ(o.me.coordinator->waitingErrorKey(), o.me.coordinator->invitation()->key())
+                << "the error goes with the call it is about";
+        }
         const QStringList& calls = o.me.voip->calls;
         ASSERT_EQ(calls.count(QStringLiteral("claim dm-3")), 1);
         EXPECT_EQ(calls.count(QStringLiteral("release dm-3")), 1) << "the claim is given back once";
@@ -692,4 +700,133 @@ TEST(CallCoordinatorTests, AFinishedWaitingCallAnnouncedAgainLeavesNoStrip)
     o.me.coordinator->declineWaiting();
     EXPECT_FALSE(o.me.current().waitingCall());
     EXPECT_EQ(o.me.socket->sentNamed(QStringLiteral("call:decline")).size(), 2u);
+}
+
+// The platform answers the waiting call before the first call is set aside; when it does
+// not, the first call comes back and nothing is sent to the server.
+TEST(CallCoordinatorTests, AWaitingCallThePlatformDoesNotAnswerLeavesTheFirstCallAsItWas)
+{
+    Office o;
+    const auto first = o.me.coordinator->current();
+    o.threeCalls();
+    o.me.voip->answers = false;
+    o.me.coordinator->acceptWaiting();
+    o.server.deliver();
+    EXPECT_EQ(o.me.coordinator->current(), first);
+    EXPECT_FALSE(o.me.coordinator->heldEngine());
+    EXPECT_FALSE(first->onHold());
+    EXPECT_TRUE(first->transmissionAllowed());
+    EXPECT_EQ(o.me.coordinator->waitingError(),
+              QStringLiteral("Не удалось принять системный звонок. Первый разговор сохранён."));
+    EXPECT_TRUE(o.me.voip->calls.contains(QStringLiteral("answer dm-3")));
+    EXPECT_FALSE(o.me.voip->calls.contains(QStringLiteral("finishRoom dm-3"))) << "nothing was answered";
+    EXPECT_TRUE(o.me.socket->sentNamed(QStringLiteral("call:accepted")).empty());
+    EXPECT_TRUE(first->waitingCall()) << "the call still waits";
+    EXPECT_FALSE(o.me.coordinator->waitingTransition());
+}
+
+// Taken through the system's own interface, the call is neither answered on the platform
+// again nor accepted towards the server; an answered call opens its screen.
+TEST(CallCoordinatorTests, AnAnswerTellsTheServerAndThePlatformOnlyWhatTheyDoNotKnow)
+{
+    for (const bool alreadyAccepted : {false, true}) {
+        SCOPED_TRACE(alreadyAccepted ? "accepted in the system" : "accepted here");
+        Office o;
+        o.threeCalls();
+        const WaitingCall waiting = *o.me.coordinator->current()->waitingCall();
+        o.me.coordinator->answer(waiting.roomId, false, QStringLiteral("Оля"), waiting, alreadyAccepted);
+        o.server.deliver();
+        o.clock->advance(CallTiming::phaseMinInterval);
+        EXPECT_EQ(o.me.coordinator->current()->roomId(), QStringLiteral("dm-3"));
+        EXPECT_EQ(o.me.voip->calls.contains(QStringLiteral("answer dm-3")), !alreadyAccepted);
+        EXPECT_EQ(o.me.socket->sentNamed(QStringLiteral("call:accepted")).size(), alreadyAccepted ? 0u : 1u);
+        EXPECT_TRUE(o.me.app->opened.contains(QStringLiteral("dm-3 Оля")));
+
+        // The call being taken is never taken twice.
+        const std::size_t sent = o.me.socket->sent.size();
+        o.me.coordinator->answer(QStringLiteral("dm-3"), false, QStringLiteral("Оля"), std::nullopt, false);
+        EXPECT_EQ(o.me.socket->sent.size(), sent);
+        EXPECT_FALSE(o.me.coordinator->waitingError());
+    }
+}
+
+// A call the caller withdrew is never offered afterwards, even when its offer comes late.
+TEST(CallCoordinatorTests, ACallCancelledBeforeItsOfferIsNeverOffered)
+{
+    Office o;
+    o.me.coordinator->callCancelled(QStringLiteral("dm-3"), QStringLiteral("c3"));
+    o.threeCalls();
+    EXPECT_FALSE(o.me.coordinator->invitation());
+    EXPECT_FALSE(o.me.coordinator->current()->waitingCall());
+    EXPECT_TRUE(o.me.current().active()) << "the running call is not touched";
+}
+
+TEST(CallCoordinatorTests, TheHeldCallIsShownOnlyWhileItsEngineIsInARoom)
+{
+    Office o;
+    EXPECT_FALSE(o.me.coordinator->heldCall());
+    o.threeCalls();
+    o.me.coordinator->acceptWaiting();
+    o.server.deliver();
+    o.clock->advance(CallTiming::phaseMinInterval);
+    const std::optional<CallCoordinator::HeldCall> held = o.me.coordinator->heldCall();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->roomId, QStringLiteral("dm-2"));
+    EXPECT_EQ(held->title, QStringLiteral("u2 name"));
+    EXPECT_FALSE(held->video);
+
+    o.me.coordinator->heldEngine()->leave();
+    EXPECT_FALSE(o.me.coordinator->heldCall()) << "an ended call is held no more";
+}
+
+// The running call ends while its merge waits for the server: the merge is over at once.
+TEST(CallCoordinatorTests, AMergeEndsWhenTheCallItWouldJoinEnds)
+{
+    MergeOffice o;
+    const SharedTask merge = o.me.coordinator->mergeWaiting();
+    ASSERT_EQ(o.me.coordinator->waitingTransition(), CallCoordinator::WaitingTransition::merging);
+    o.me.coordinator->current()->leave();
+    EXPECT_TRUE(merge.isDone());
+    EXPECT_FALSE(o.me.coordinator->waitingTransition());
+}
+
+// While the waiting call is being answered it cannot be declined: the answer owns it.
+TEST(CallCoordinatorTests, AWaitingCallBeingAnsweredIsNotDeclined)
+{
+    Office o;
+    o.threeCalls();
+    const SharedTask gate;
+    o.me.coordinator->prepareForHold = [&](std::shared_ptr<CallEngine>) { return gate; };
+    o.me.coordinator->acceptWaiting();
+    ASSERT_EQ(o.me.coordinator->waitingTransition(), CallCoordinator::WaitingTransition::answering);
+    o.me.coordinator->declineWaiting();
+    EXPECT_TRUE(o.me.socket->sentNamed(QStringLiteral("call:decline")).empty());
+    EXPECT_TRUE(o.me.coordinator->invitation());
+    gate.finish();
+    o.server.deliver();
+    o.clock->advance(CallTiming::phaseMinInterval);
+    EXPECT_EQ(o.me.coordinator->current()->roomId(), QStringLiteral("dm-3")) << "the answer went through";
+}
+
+// A waiting call handed to the other engine at a switch belongs to that engine from then
+// on: when it stops showing the call, the invitation ends.
+TEST(CallCoordinatorTests, AWaitingCallFollowsTheEngineThatShowsItAfterASwitch)
+{
+    Office o;
+    const auto first = o.me.coordinator->current();
+    o.threeCalls();
+    o.me.coordinator->acceptWaiting();
+    o.server.deliver();
+    o.clock->advance(CallTiming::phaseMinInterval);
+    ASSERT_EQ(o.me.coordinator->heldEngine(), first);
+    o.server.post(QStringLiteral("u1"), QStringLiteral("call:ongoing"),
+                  ongoing(QStringLiteral("dm-4"), QStringLiteral("u4"), QStringLiteral("c4")));
+    o.server.deliver();
+    ASSERT_TRUE(o.me.coordinator->invitation());
+    o.me.coordinator->switchHeldCall();
+    o.server.deliver();
+    ASSERT_EQ(o.me.coordinator->current(), first);
+    ASSERT_TRUE(first->waitingCall()) << "the call still waiting is shown in the call taken back";
+    first->setWaitingCall(std::nullopt);
+    EXPECT_FALSE(o.me.coordinator->invitation());
 }

@@ -908,12 +908,25 @@ TEST(CallEngineTests, CameraAndMicrophoneTogglesTellThePeersButNotOnHold)
 
     a.engine->setHold(true);
     server.deliver();
+    const PeerConn& seen = *b.engine->peers().value(QStringLiteral("u1"));
+    EXPECT_TRUE(seen.remoteHold);
+    EXPECT_TRUE(seen.remoteMuted) << "a held call is silent to its peers";
+    EXPECT_TRUE(seen.remoteCameraOff) << "and dark";
     const std::size_t sent = a.socket->sentNamed(QStringLiteral("call:signal")).size();
     a.engine->toggleCamera();
     a.engine->toggleMute();
-    EXPECT_FALSE(a.engine->cameraOff());
-    EXPECT_FALSE(a.engine->muted());
+    EXPECT_TRUE(a.engine->cameraOff());
+    EXPECT_TRUE(a.engine->muted());
     EXPECT_EQ(a.socket->sentNamed(QStringLiteral("call:signal")).size(), sent) << "nothing is sent on hold";
+
+    a.engine->setHold(false);
+    server.deliver();
+    EXPECT_FALSE(a.engine->cameraOff()) << "the camera as it was before the hold";
+    EXPECT_FALSE(a.engine->muted());
+    const PeerConn& back = *b.engine->peers().value(QStringLiteral("u1"));
+    EXPECT_FALSE(back.remoteHold);
+    EXPECT_FALSE(back.remoteMuted);
+    EXPECT_FALSE(back.remoteCameraOff);
 }
 
 namespace {
@@ -1750,4 +1763,35 @@ TEST(CallEngineTests, TheWaitingCallIsDeclinedByHandOrAnsweredOnlyThroughTheHook
     ASSERT_EQ(declines.size(), 1u);
     EXPECT_EQ(declines[0], CallOutgoing::decline(QStringLiteral("dm-3"), true, QStringLiteral("c3")));
     EXPECT_TRUE(rig.logged(QStringLiteral("ожидающий вызов отклонён")));
+}
+
+TEST(CallEngineTests, TheConnectionsIceStatesGoToTheLogOnlyWhileItIsThere)
+{
+    EngineRig rig(QStringLiteral("u1"));
+    joinOutgoing(rig);
+    rig.roster(kRoom);
+    rig.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kRoom}, {"userId", "u2"}}));
+    ASSERT_EQ(rig.media->made.size(), 1u);
+    std::shared_ptr<FakeCallPeer> pc = rig.media->made[0];
+    ASSERT_TRUE(pc->onIceConnectionState && pc->onIceGatheringState);
+    pc->onIceConnectionState(QStringLiteral("RTCIceConnectionStateChecking"));
+    pc->onIceGatheringState(QStringLiteral("RTCIceGatheringStateComplete"));
+    EXPECT_TRUE(rig.lines->contains(QStringLiteral("ICE[u2] RTCIceConnectionStateChecking")));
+    EXPECT_TRUE(rig.lines->contains(QStringLiteral("сбор кандидатов[u2] RTCIceGatheringStateComplete")));
+}
+
+// A video call whose camera did not start sends no picture, and the peer is told so.
+TEST(CallEngineTests, AVideoCallWithoutACameraTrackTellsThePeerItsCameraIsOff)
+{
+    Pair pair;
+    auto& [server, clock, a, b] = pair;
+    a.media->cameraWorks = false;
+    a.engine->join(kGroup, true, std::nullopt, std::nullopt, std::nullopt, true, false, false, std::nullopt);
+    server.deliver();
+    b.engine->join(kGroup, true, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
+    server.deliver();
+    ASSERT_FALSE(a.media->streams.empty());
+    ASSERT_FALSE(a.media->streams[0]->hasVideo());
+    ASSERT_TRUE(b.engine->peers().value(QStringLiteral("u1")));
+    EXPECT_TRUE(b.engine->peers().value(QStringLiteral("u1"))->remoteCameraOff);
 }

@@ -25,49 +25,53 @@ void joinOutgoing(EngineRig& rig)
 
 } // namespace
 
-TEST(CallHoldTests, AHoldEndsWithTheMicrophoneItBeganWithOrTheOneSetMeanwhile)
+TEST(CallHoldTests, AHoldEndsWithTheMicrophoneAndCameraItBeganWithOrTheMicrophoneSetMeanwhile)
 {
     struct Row {
         const char* name;
         bool mutedAtHold;
+        bool cameraOffAtHold;
         std::optional<bool> setMeanwhile;
         bool mutedAfter;
     };
     const std::vector<Row> rows{
-        {"unmuted", false, std::nullopt, false},
-        {"muted", true, std::nullopt, true},
-        {"muted meanwhile", false, true, true},
-        {"unmuted meanwhile", true, false, false},
+        {"unmuted", false, false, std::nullopt, false},
+        {"muted, camera off", true, true, std::nullopt, true},
+        {"muted meanwhile", false, true, true, true},
+        {"unmuted meanwhile", true, false, false, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         CallHold hold;
-        hold.hold(row.mutedAtHold, false);
+        hold.hold(row.mutedAtHold, row.cameraOffAtHold, false);
         EXPECT_TRUE(hold.onHold());
         if (row.setMeanwhile)
             hold.setMutedBefore(*row.setMeanwhile);
-        EXPECT_EQ(hold.release(), std::optional<bool>(row.mutedAfter));
+        const CallHold::Kept kept = hold.release();
+        EXPECT_EQ(kept.muted, std::optional<bool>(row.mutedAfter));
+        EXPECT_EQ(kept.cameraOff, std::optional<bool>(row.cameraOffAtHold));
         EXPECT_FALSE(hold.onHold());
         EXPECT_FALSE(hold.mutedBefore()) << "a state is given back once";
+        EXPECT_FALSE(hold.release().cameraOff) << "a state is given back once";
     }
     CallHold never;
-    EXPECT_FALSE(never.release()) << "a hold that never began keeps no state";
+    EXPECT_FALSE(never.release().muted) << "a hold that never began keeps no state";
 }
 
 TEST(CallHoldTests, AnAutomaticHoldIsTheUsersOnceConfirmedAndEndsUnmarked)
 {
     CallHold hold;
-    hold.hold(false, true);
+    hold.hold(false, false, true);
     EXPECT_TRUE(hold.autoHeld());
     hold.confirmAuto();
     EXPECT_TRUE(hold.onHold()) << "the hold stays, now the user's";
     EXPECT_FALSE(hold.autoHeld());
 
     hold.release();
-    hold.hold(false, true);
+    hold.hold(false, false, true);
     hold.release();
     EXPECT_FALSE(hold.autoHeld());
-    hold.hold(false, false);
+    hold.hold(false, false, false);
     EXPECT_FALSE(hold.autoHeld()) << "the user's own hold is never automatic";
 }
 
@@ -84,7 +88,7 @@ TEST(CallHoldTests, TheCallIsLiveOnlyNeitherHeldNorParked)
         CallHold hold;
         hold.transmit(row.allowed);
         if (row.held)
-            hold.hold(false, false);
+            hold.hold(false, false, false);
         EXPECT_EQ(hold.live(), row.live);
     }
 }
@@ -142,7 +146,7 @@ TEST(CallHoldTests, AWaitingCallIsSetOnceTakenOnceAndClearedWithTheHoldButNotThe
 
     hold.setWaiting(waiting("dm-3", "c3"));
     hold.transmit(false);
-    hold.hold(true, true);
+    hold.hold(true, true, true);
     hold.clear();
     EXPECT_FALSE(hold.onHold());
     EXPECT_FALSE(hold.autoHeld());
@@ -160,9 +164,11 @@ TEST(CallHoldTests, TheEngineResumesAHeldCallWithTheMicrophoneAsTheUserLeftIt)
     RigStream& stream = *rig.media->streams[0];
     rig.engine->setHold(true);
     EXPECT_FALSE(stream.audioEnabled) << "a held call sends nothing";
+    EXPECT_TRUE(rig.engine->muted()) << "a held call is silent";
     rig.engine->toggleMute();
-    EXPECT_FALSE(rig.engine->muted()) << "a toggle on hold is ignored";
+    EXPECT_TRUE(rig.engine->muted()) << "a toggle on hold is ignored";
     rig.engine->setHold(false);
+    EXPECT_FALSE(rig.engine->muted());
     EXPECT_TRUE(stream.audioEnabled);
 
     rig.engine->toggleMute();
@@ -264,4 +270,93 @@ TEST(CallHoldTests, AParkedCallAndTheOneTakenBesideItEndUnheldAtASignOut)
         EXPECT_FALSE(engine->autoHeld());
         EXPECT_FALSE(engine->waitingCall());
     }
+}
+
+// The user pressing hold while the system holds makes the hold the user's: the audio's
+// return no longer lifts it. Each hold and its end are written to the log.
+TEST(CallHoldTests, AHoldTheUserPressesDuringTheSystemsHoldOutlastsTheAudiosReturn)
+{
+    EngineRig rig(QStringLiteral("u1"));
+    rig.engine->autoHold(true);
+    EXPECT_FALSE(rig.engine->onHold()) << "no call, nothing to hold";
+    EXPECT_FALSE(rig.logged(QStringLiteral("звук забрала")));
+
+    joinOutgoing(rig);
+    rig.engine->autoHold(true);
+    ASSERT_TRUE(rig.engine->autoHeld());
+    EXPECT_TRUE(rig.logged(QStringLiteral("звук забрала система (скорее всего звонок по телефону) — удержание")));
+    EXPECT_TRUE(rig.logged(QStringLiteral("разговор на удержании")));
+    rig.engine->setHold(true);
+    EXPECT_TRUE(rig.engine->onHold());
+    EXPECT_FALSE(rig.engine->autoHeld()) << "the user's hold now";
+    rig.engine->autoHold(false);
+    EXPECT_TRUE(rig.engine->onHold());
+    EXPECT_FALSE(rig.logged(QStringLiteral("звук вернулся")));
+
+    rig.engine->setHold(false);
+    rig.engine->autoHold(true);
+    rig.engine->autoHold(false);
+    EXPECT_FALSE(rig.engine->onHold());
+    EXPECT_TRUE(rig.logged(QStringLiteral("звук вернулся — снимаем удержание")));
+    EXPECT_TRUE(rig.lines->contains(QStringLiteral("удержание снято")));
+}
+
+// A park makes the system's hold the user's too.
+TEST(CallHoldTests, AParkedCallIsNoLongerHeldByTheSystem)
+{
+    EngineRig rig(QStringLiteral("u1"));
+    joinOutgoing(rig);
+    rig.engine->autoHold(true);
+    rig.engine->parkTransmission();
+    EXPECT_TRUE(rig.engine->onHold());
+    EXPECT_FALSE(rig.engine->autoHeld());
+    rig.engine->autoHold(false);
+    EXPECT_TRUE(rig.engine->onHold()) << "the audio's return does not lift a parked call";
+}
+
+TEST(CallHoldTests, AHeldOutgoingCallRingsNoMore)
+{
+    EngineRig rig(QStringLiteral("u1"));
+    joinOutgoing(rig);
+    rig.roster(kRoom);
+    ASSERT_EQ(rig.sound->calls.count(QStringLiteral("startRingback")), 1);
+    rig.engine->setHold(true);
+    EXPECT_EQ(rig.sound->calls.back(), QStringLiteral("stopRingback"));
+    rig.engine->setHold(false);
+    EXPECT_EQ(rig.sound->calls.back(), QStringLiteral("startRingback"));
+}
+
+// One waiting call is one room and one call id; only the coordinator's current engine takes
+// one; a push withdraws it only when it names that call.
+TEST(CallHoldTests, TheWaitingCallIsTakenOnceByRoomAndCallAndWithdrawnOnlyByItsOwnPush)
+{
+    EngineRig rig(QStringLiteral("u1"));
+    joinOutgoing(rig);
+    const QString from = QStringLiteral("ожидающий вызов от Оля (dm-3)");
+    rig.engine->setWaitingCall(waiting("dm-3", "c3"));
+    rig.engine->setWaitingCall(
+        WaitingCall::make(QStringLiteral("dm-3"), QStringLiteral("c3"), QStringLiteral("Ольга"), true));
+    EXPECT_EQ(rig.lines->count(from), 1) << "the same call, told again";
+    EXPECT_EQ(rig.engine->waitingCall()->callerName, QStringLiteral("Оля"));
+
+    rig.engine->pushCallCancelled(QStringLiteral("dm-3"), QStringLiteral("c9"));
+    EXPECT_TRUE(rig.engine->waitingCall()) << "another call of the room";
+    rig.engine->setWaitingCall(waiting("dm-3", "c4"));
+    EXPECT_EQ(rig.lines->count(from), 2) << "another call id replaces it";
+    EXPECT_EQ(rig.engine->waitingCall()->callId, QStringLiteral("c4"));
+
+    rig.engine->pushCallCancelled(QStringLiteral("dm-3"), QStringLiteral("c4"));
+    EXPECT_FALSE(rig.engine->waitingCall());
+    EXPECT_TRUE(rig.lines->contains(QStringLiteral("ожидающий вызов отменён (пуш)")));
+    EXPECT_TRUE(rig.lines->contains(QStringLiteral("ожидающий вызов снят")));
+    EXPECT_TRUE(rig.engine->active());
+
+    rig.engine->acceptsWaitingEvents = false;
+    rig.engine->setWaitingCall(waiting("dm-5", "c5"));
+    EXPECT_FALSE(rig.engine->waitingCall()) << "a held engine takes no second call";
+    rig.engine->acceptsWaitingEvents = true;
+    rig.engine->setWaitingCall(waiting("dm-5", "c5"));
+    rig.engine->acceptsWaitingEvents = false;
+    rig.engine->setWaitingCall(std::nullopt);
+    EXPECT_FALSE(rig.engine->waitingCall()) << "clearing is always taken";
 }

@@ -239,7 +239,9 @@ TEST(CallModerator116Tests, ModerationInAConference)
     b.engine->setHold(true);
     b.push(QStringLiteral("call:microphone-muted"),
            JSONValue::object({{"room", kGroup}, {"callId", "group-1-call"}, {"userId", "u2"}, {"by", ""}}));
+    b.engine->setHold(false);
     EXPECT_FALSE(b.engine->muted()) << "without a moderator it is ignored";
+    b.engine->setHold(true);
     b.push(QStringLiteral("call:microphone-muted"),
            JSONValue::object({{"room", kGroup}, {"callId", "group-1-call"}, {"userId", "u2"}, {"by", "u1"}}));
     b.engine->setHold(false);

@@ -73,9 +73,12 @@ TEST(CallPlatformLinkTests, SystemHoldAndMute)
 
     // Muted by the system while on hold: applied when the hold ends.
     l.link.systemMute(kRoom, true);
-    EXPECT_FALSE(l.rig.engine->muted());
     l.link.systemHold(false);
     EXPECT_TRUE(l.rig.engine->muted());
+    l.link.systemHold(true);
+    l.link.systemMute(kRoom, false);
+    l.link.systemHold(false);
+    EXPECT_FALSE(l.rig.engine->muted()) << "unmuted on hold, unmuted after";
 
     // The system confirming the engine's own hold clears the automatic mark only.
     l.rig.engine->autoHold(true);
@@ -113,10 +116,12 @@ TEST(CallPlatformLinkTests, CancelledCallsAndSignOut)
     l.link.callCancelled(kRoom, QStringLiteral("call-0"));
     EXPECT_TRUE(l.rig.engine->active()) << "another call of the room";
     l.link.callCancelled(kRoom, QStringLiteral("call-1"));
-    EXPECT_FALSE(l.rig.engine->active());
-    EXPECT_EQ(l.rig.engine->systemEndReason(), CallSystemEndReason::remote);
+    EXPECT_TRUE(l.rig.engine->active()) << "a push withdraws only a waiting call; the server ends this one";
+    l.rig.engine->setWaitingCall(WaitingCall::make(QStringLiteral("dm-9"), QStringLiteral("c9"), QStringLiteral("Оля"), false));
+    l.link.callCancelled(QStringLiteral("dm-9"), QStringLiteral("c9"));
+    EXPECT_FALSE(l.rig.engine->waitingCall());
+    EXPECT_TRUE(l.rig.engine->active());
 
-    l.join();
     l.link.loggedOut();
     EXPECT_FALSE(l.rig.engine->active());
     EXPECT_FALSE(l.flow.isCallActive()());

@@ -183,12 +183,12 @@ void StageArea::refresh()
     // The held call and the waiting error are the coordinator's; over one engine neither.
     CoordinatorCallState* coordinated = coordinatorOf(call);
     const CallCoordinator* coordinator = coordinated ? coordinated->coordinator().get() : nullptr;
-    const bool heldCall = coordinator && coordinator->heldEngine();
+    const std::optional<CallCoordinator::HeldCall> heldCall = coordinator ? coordinator->heldCall() : std::nullopt;
     if (heldCall) {
-        m_heldTitle->setText(heldPrefix + coordinator->heldEngine()->roomTitle().value_or(QStringLiteral("Звонок")));
+        m_heldTitle->setText(heldPrefix + heldCall->title);
         m_switchBack->setEnabled(!coordinator->waitingTransition().has_value());
     }
-    setShown(m_heldBar, heldCall);
+    setShown(m_heldBar, heldCall.has_value());
     const std::optional<QString> error = coordinator ? coordinator->waitingError() : std::nullopt;
     if (error)
         m_waitingError->setText(*error);

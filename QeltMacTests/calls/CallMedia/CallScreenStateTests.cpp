@@ -104,9 +104,11 @@ TEST(CoordinatorCallState, JoiningAnotherRoomAnswersAndKeepsTheRunningCall)
     state.join(route(QStringLiteral("dm-3"), true));
     o.server.deliver();
     EXPECT_TRUE(first->active()) << "joining on the engine would have left the running call";
-    EXPECT_EQ(o.me.coordinator->current(), first);
-    EXPECT_EQ(o.me.socket->sentNamed(QStringLiteral("call:join")).size(), joinsBefore)
-        << "the coordinator's answer, not the engine, decides about another room";
+    EXPECT_EQ(o.me.coordinator->heldEngine(), first) << "the coordinator's answer holds the running call";
+    EXPECT_TRUE(first->onHold());
+    EXPECT_EQ(o.me.coordinator->current()->roomId(), QStringLiteral("dm-3"));
+    EXPECT_EQ(o.me.socket->sentNamed(QStringLiteral("call:join")).size(), joinsBefore + 1)
+        << "the other room is joined by a new engine";
 }
 
 TEST(CoordinatorCallState, ARunningTransitionRefusesMediaActionsButNotTheWayOut)
