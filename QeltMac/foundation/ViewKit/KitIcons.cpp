@@ -103,8 +103,8 @@ const QHash<QString, QString>& table()
         {QStringLiteral("minus"), QStringLiteral("qelt-minus")},
         {QStringLiteral("arrow.up.left.and.down.right.magnifyingglass"), QStringLiteral("qelt-zoom-fit")},
         // The avatar crop's zoom row.
-        {QStringLiteral("plus.magnifyingglass"), QStringLiteral("qelt-zoom-in")},
-        {QStringLiteral("minus.magnifyingglass"), QStringLiteral("qelt-zoom-out")},
+        {QStringLiteral("plus.magnifyingglass"), QStringLiteral("zoom-in")},
+        {QStringLiteral("minus.magnifyingglass"), QStringLiteral("zoom-out")},
         // The formal tree card's badge of a person with an account.
         {QStringLiteral("checkmark.seal.fill"), QStringLiteral("qelt-seal")},
         {QStringLiteral("square.and.arrow.down.on.square"), QStringLiteral("file-download")},
