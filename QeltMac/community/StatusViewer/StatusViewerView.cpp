@@ -631,7 +631,7 @@ void StatusViewerView::paintViews(QPainter& painter, const QPoint& offset)
     const QRect likeRect = m_like->geometry().translated(-offset);
     const QRect commentsRect = m_comments->geometry().translated(-offset);
     const int x = commentsRect.right() + 22;
-    KitIcons::paint(painter, QStringLiteral("eye.fill"), QRectF(x, likeRect.top() + 7, 18, 18), views);
+    KitIcons::paint(painter, QStringLiteral("eye"), QRectF(x, likeRect.top() + 7, 18, 18), views);
     painter.setPen(views);
     painter.setFont(ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold));
     painter.drawText(QRect(x + 24, likeRect.top(), 80, likeRect.height()), Qt::AlignLeft | Qt::AlignVCenter,

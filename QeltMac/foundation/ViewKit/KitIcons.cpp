@@ -227,6 +227,8 @@ const QHash<QString, QString>& table()
         {QStringLiteral("speaker.slash"), QStringLiteral("volume-off")},
         {QStringLiteral("play.circle"), QStringLiteral("circle-play")},
         {QStringLiteral("photo.on.rectangle.angled"), QStringLiteral("library-photo")},
+        // A status's views in the viewer.
+        {QStringLiteral("eye"), QStringLiteral("eye")},
     };
     return names;
 }
