@@ -55,9 +55,7 @@ QVariant ChannelListModel::data(const QModelIndex& index, int role) const
     const VamoChannel& channel = m_channels[std::size_t(index.row())];
     switch (role) {
     case Qt::DisplayRole: return channel.name;
-    case Qt::AccessibleTextRole:
-        return channel.subscribed ? channel.name + QStringLiteral(", ") + ChannelRowDelegate::subscribedText.toLower()
-                                  : channel.name;
+    case Qt::AccessibleTextRole: return channel.name;
     case channelRole: return QVariant::fromValue(channel);
     case stampRole: return m_stamps[std::size_t(index.row())];
     default: return {};
@@ -144,7 +142,7 @@ const QImage& ChannelRowDelegate::badge(qreal dpr) const
         p.setPen(Qt::NoPen);
         p.setBrush(withOpacity(colors.card, 0.9));
         p.drawEllipse(QRectF(0, 0, 18, 18));
-        KitIcons::paint(p, QStringLiteral("megaphone"), QRectF(3, 3, 12, 12), colors.primary);
+        KitIcons::paint(p, QStringLiteral("megaphone"), QRectF(3, 3, 12, 12), colors.text);
     }
     return m_badge;
 }
@@ -188,9 +186,7 @@ void ChannelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const int timeWidth = m_fonts.captionMetrics.horizontalAdvance(time);
     const int right = row.right() - 4;
     const int textLeft = avatar.right() + 12;
-    const int subscribedWidth = channel.subscribed ? m_fonts.captionMetrics.horizontalAdvance(subscribedText) : 0;
-    // The marks share the second line with "Вы подписаны".
-    const int marksWidth = subscribedWidth ? subscribedWidth + (channel.pinned ? 16 : 0) + (channel.muted ? 16 : 0) : 0;
+    const int marksWidth = (channel.pinned ? 16 : 0) + (channel.muted ? 16 : 0);
     const int textRight = right - std::max({timeWidth, marksWidth, 36}) - 4;
     const int nameHeight = m_fonts.nameMetrics.height();
     const int previewHeight = m_fonts.previewMetrics.height();
@@ -209,13 +205,6 @@ void ChannelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                             texts.timeText);
     int markRight = right;
     const int markTop = top + nameHeight + 2;
-    // The catalog mixes the user's channels with the others: the user's say so.
-    if (channel.subscribed) {
-        painter->setPen(colors.primary);
-        painter->drawText(QRect(markRight - subscribedWidth, markTop, subscribedWidth, m_fonts.captionMetrics.height()),
-                          Qt::AlignRight | Qt::AlignVCenter, subscribedText);
-        markRight -= subscribedWidth + 6;
-    }
     if (channel.pinned) {
         m_pictures.paintIcon(*painter, QStringLiteral("pin.fill"), QRectF(markRight - 12, markTop, 12, 12), colors.primary);
         markRight -= 16;

@@ -54,7 +54,6 @@ class ChannelRowDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:
     static constexpr double kAvatarRadius = 24;
-    static inline const QString subscribedText = QStringLiteral("Вы подписаны");
     // Rows whose laid-out texts are kept before they are made again from the start.
     static constexpr int kKeptRows = 4096;
 

@@ -13,7 +13,6 @@
 #include "FeedParts/FeedCommentsColumn.h"
 #include "FeedParts/MacPublicImage.h"
 #include "MainState/MainState.h"
-#include "Text/RussianPlural.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/RowKeys.h"
@@ -41,7 +40,8 @@ namespace {
 
 QString subscribersText(qint64 count)
 {
-    return QStringLiteral("Канал · ") + RussianPlural::count(count, RussianPlural::subscribers);
+    // One noun for every count, as the settings sheet says it.
+    return QStringLiteral("Канал · ") + QString::number(count) + QStringLiteral(" подписчиков");
 }
 
 QWidget* forecastMissingPage(QWidget* parent, std::function<void()> retry)
