@@ -225,6 +225,7 @@ const QHash<QString, QString>& table()
         // The statuses pane.
         {QStringLiteral("plus.circle"), QStringLiteral("circle-plus")},
         {QStringLiteral("speaker.slash"), QStringLiteral("volume-off")},
+        {QStringLiteral("speaker.slash.fill"), QStringLiteral("volume-off")},
         {QStringLiteral("play.circle"), QStringLiteral("circle-play")},
         {QStringLiteral("photo.on.rectangle.angled"), QStringLiteral("library-photo")},
         // A status's views in the viewer.
