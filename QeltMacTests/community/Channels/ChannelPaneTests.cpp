@@ -9,14 +9,12 @@
 #include "ChatPane/ChatHeader.h"
 #include "FeedParts/FeedCommentsColumn.h"
 #include "FeedParts/MacPublicImage.h"
-#include "Media/PublicImageLoader.h"
 #include "MainState/MainState.h"
 #include "ChannelRooms/ChannelRooms.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/UserAvatar.h"
 
-#include <QtCore/QBuffer>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QTcpServer>
@@ -880,7 +878,9 @@ TEST_F(ChannelPaneTest, CatalogRowsOfFollowedChannelsLookLikeTheOthers)
     EXPECT_EQ(first, second);
 }
 
-TEST_F(ChannelPaneTest, TheListShowsAPostJustPublished)
+// Only the first page scrolls the list to the newest post: a post published later joins it
+// where the reader left it.
+TEST_F(ChannelPaneTest, APostJustPublishedJoinsTheListWhereTheReaderLeftIt)
 {
     show(owner, posts(1, 20));
     QScrollBar* bar = pane->postsView()->verticalScrollBar();
@@ -893,52 +893,26 @@ TEST_F(ChannelPaneTest, TheListShowsAPostJustPublished)
     ASSERT_TRUE(eventually([&] { return pane->draftText.isEmpty(); }));
     ASSERT_EQ(shownIds().back(), "new");
     EXPECT_GT(bar->maximum(), 0);
-    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(bar->value(), 0);
 }
 
-TEST_F(ChannelPaneTest, TheComposerShowsThePictureOfEachAttachedPhoto)
+// Each attached item is one caption line that names its kind; no picture stands beside it.
+TEST_F(ChannelPaneTest, TheComposerListsEachAttachedItemByItsKind)
 {
-    QByteArray png;
-    {
-        QImage image(80, 60, QImage::Format_RGB32);
-        image.fill(Qt::darkGreen);
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-    }
-    APIRequestSession session;
-    session.scope.user = QStringLiteral("me");
-    PublicImagePorts ports;
-    ports.session = [session] { return session; };
-    ports.isCurrent = [](const APIRequestSession&) { return true; };
-    ports.cachedBytes = [](QUrl) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; };
-    ports.storeBytes = [](const QUrl&, const QByteArray&) {};
-    ports.fetch = [png](QUrl url) -> QCoro::Task<QByteArray> {
-        if (url != QUrl(QStringLiteral("https://cdn.example.org/u/photo.png")))
-            throw std::runtime_error("404");
-        co_return png;
-    };
-    PublicThumbnailCache thumbnails;
-    PublicImageLoader loader(ports, &thumbnails);
-    answer(QStringLiteral("/channels/ch"), 200, owner);
-    answer(QStringLiteral("/channels/ch/posts"), 200, posts(1, 1));
-    ChannelPaneContext c = context();
-    c.pictures = &loader;
-    pane = std::make_unique<ChannelPane>(QStringLiteral("ch"), c);
-    pane->show();
-    settle();
+    show(owner, posts(1, 1));
     pane->draftText = QStringLiteral("С дачи");
     pane->draftMedia.push_back({QStringLiteral("photo"), QStringLiteral("https://cdn.example.org/u/photo.png"), {}, {}, {}, {}});
-    pane->draftMedia.push_back({QStringLiteral("video"), QStringLiteral("https://cdn.example.org/u/clip.mp4"), {}, {}, {}, {}});
+    pane->draftMedia.push_back({QStringLiteral("video"), QStringLiteral("https://cdn.example.org/u/clip.mp4"),
+                                QStringLiteral("https://cdn.example.org/u/clip.jpg"), {}, {}, {}});
     pane->openComposer();
     auto* composer = pane->findChild<ChannelComposerSheet*>();
     ASSERT_TRUE(composer);
-    const auto thumbnails_ = [&] { return composer->findChildren<QLabel*>(QStringLiteral("draftThumbnail")); };
-    ASSERT_TRUE(eventually([&] { return thumbnails_().size() == 1; }));
-    const QPixmap shown = thumbnails_().front()->pixmap();
-    ASSERT_FALSE(shown.isNull());
-    EXPECT_EQ(shown.toImage().pixelColor(shown.width() / 2, shown.height() / 2).rgb(), QColor(Qt::darkGreen).rgb());
-    // The video without a preview keeps its word alone; each item has one row.
-    EXPECT_EQ(composer->findChildren<QWidget*>(QStringLiteral("draftItem")).size(), 2);
+    settle();
+    QStringList lines;
+    for (QLabel* line : composer->findChildren<QLabel*>(QStringLiteral("draftItem")))
+        lines << line->text();
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("Фото"), QStringLiteral("Видео")}));
+    for (QLabel* label : composer->findChildren<QLabel*>())
+        EXPECT_TRUE(label->pixmap().isNull()) << label->objectName().toStdString();
     composer->reject();
 }
