@@ -168,17 +168,13 @@ void ChannelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         painter->setBrush(colors.selection);
         painter->drawRoundedRect(row, 10, 10);
     }
-    // Avatar: the channel's picture, else its initial on the channel's colour; the
+    // Avatar: the channel's picture, else the avatar of a chat that is not a person's; the
     // megaphone badge at the bottom left.
     const QRect avatar(row.left() + 4, row.center().y() - 24, 48, 48);
-    UserAvatarInput input;
-    input.url = channel.avatarUrl;
-    input.firstName = channel.name;
-    input.radius = kAvatarRadius;
-    input.background = withOpacity(colors.primary, 0.85);
-    // Every disc of one initial is the same picture; a channel's photo is kept by its address.
-    m_pictures.paintAvatar(*painter, QRectF(avatar), input,
-                           QStringLiteral("channel-initial|") + UserAvatar::initials(channel.name, std::nullopt));
+    const UserAvatarInput input =
+        chatAvatarInput({std::nullopt, channel.name, channel.avatarUrl, false, kAvatarRadius, std::nullopt});
+    // Every disc without a photo is the same picture; a channel's photo is kept by its address.
+    m_pictures.paintAvatar(*painter, QRectF(avatar), input, QStringLiteral("channel-avatar"));
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     painter->drawImage(QPointF(avatar.left() - 2, avatar.bottom() - 16), badge(dpr));
 

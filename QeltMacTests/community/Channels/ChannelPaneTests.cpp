@@ -14,6 +14,7 @@
 #include "ViewKit/IconButton.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/UserAvatar.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QTemporaryDir>
@@ -849,6 +850,31 @@ TEST_F(ChannelPaneTest, TheHeaderCutsTheNameAndCountWithAnEllipsisWhenNarrowAndT
             }
         }
     }
+}
+
+// A channel without a picture wears the avatar of a chat that is not a person's, as the
+// channel's header does, not its initial on the accent.
+TEST_F(ChannelPaneTest, ACatalogRowWithoutAPictureShowsTheAvatarOfAGroupChat)
+{
+    VamoChannel channel;
+    channel.id = QStringLiteral("c1");
+    channel.name = QStringLiteral("Новости семьи");
+    channel.slug = QStringLiteral("family_news");
+    ChannelListModel model;
+    model.setChannels({channel}, false);
+    QListView view;
+    view.setModel(&model);
+    view.setItemDelegate(new ChannelRowDelegate(&view));
+    view.resize(560, 200);
+    view.show();
+    QCoreApplication::processEvents();
+    const QRect rect = view.visualRect(model.index(0));
+    const QImage shot = view.viewport()->grab(rect).toImage();
+    const QRect row = QRect(QPoint(0, 0), rect.size()).adjusted(8, 4, -8, -4);
+    const QColor disc = UserAvatar::look(chatAvatarInput({std::nullopt, channel.name, std::nullopt, false, 24, std::nullopt}),
+                                         ViewTheme::current().colors().palette)
+                            .disc;
+    EXPECT_EQ(shot.pixelColor(row.left() + 4 + 8, row.center().y()).rgb(), disc.rgb());
 }
 
 // A catalog row draws the channel alone: one the user follows looks like any other.
