@@ -4,6 +4,7 @@
 #include "Channels/ChannelRules.h"
 #include "Dates/HumanDate.h"
 #include "MainState/MainState.h"
+#include "ViewKit/FormControls.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/SheetParts.h"
 #include "ViewKit/ViewTheme.h"
@@ -73,6 +74,21 @@ ChannelRowDelegate::ChannelRowDelegate(QObject* parent) : QStyledItemDelegate(pa
                 viewport->update();
         });
     }
+    m_spin.setInterval(80);
+    connect(&m_spin, &QTimer::timeout, this, &ChannelRowDelegate::spin);
+}
+
+void ChannelRowDelegate::spin()
+{
+    auto* view = qobject_cast<QAbstractItemView*>(parent());
+    const auto* model = view ? qobject_cast<const ChannelListModel*>(view->model()) : nullptr;
+    // Stops with the loading row.
+    if (!model || model->rowCount() <= int(model->channels().size())) {
+        m_spin.stop();
+        return;
+    }
+    m_spinStep = (m_spinStep + 1) % 12;
+    view->viewport()->update();
 }
 
 void ChannelRowDelegate::takeTheme()
@@ -156,9 +172,10 @@ void ChannelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     // The row's channel read in place: no copy per paint.
     const auto* model = qobject_cast<const ChannelListModel*>(index.model());
     if (!model || index.row() >= int(model->channels().size())) {
-        painter->setPen(colors.textSecondary);
-        painter->setFont(m_fonts.preview);
-        painter->drawText(row, Qt::AlignCenter, index.data().toString());
+        // The next page on its way: a spinner under the rows.
+        paintSpinner(*painter, QRectF(row).center(), 4, 8, 1.6, m_spinStep, colors.textSecondary);
+        if (!m_spin.isActive())
+            m_spin.start();
         painter->restore();
         return;
     }

@@ -877,6 +877,36 @@ TEST_F(ChannelPaneTest, ACatalogRowWithoutAPictureShowsTheAvatarOfAGroupChat)
     EXPECT_EQ(shot.pixelColor(row.left() + 4 + 8, row.center().y()).rgb(), disc.rgb());
 }
 
+// While a next page loads, the row under the list is a small spinner, not a word.
+TEST_F(ChannelPaneTest, TheCatalogsNextPageShowsASpinnerUnderTheRows)
+{
+    VamoChannel channel;
+    channel.id = QStringLiteral("c1");
+    channel.name = QStringLiteral("Новости семьи");
+    ChannelListModel model;
+    model.setChannels({channel}, true);
+    ASSERT_EQ(model.rowCount(), 2);
+    QListView view;
+    view.setModel(&model);
+    view.setItemDelegate(new ChannelRowDelegate(&view));
+    view.resize(560, 200);
+    view.show();
+    QCoreApplication::processEvents();
+    const QRect rect = view.visualRect(model.index(1));
+    const QImage shot = view.viewport()->grab(rect).toImage();
+    const QRgb ground = shot.pixel(2, 2);
+    const QPoint centre = QRect(QPoint(0, 0), rect.size()).adjusted(8, 4, -8, -4).center();
+    int drawn = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixel(x, y) != ground) {
+                ++drawn;
+                EXPECT_LE(std::abs(x - centre.x()), 10) << x << "," << y;
+                EXPECT_LE(std::abs(y - centre.y()), 10) << x << "," << y;
+            }
+    EXPECT_GT(drawn, 0);
+}
+
 // A catalog row draws the channel alone: one the user follows looks like any other.
 TEST_F(ChannelPaneTest, CatalogRowsOfFollowedChannelsLookLikeTheOthers)
 {
