@@ -227,8 +227,7 @@ int main(int argc, char** argv)
                                    {QStringLiteral("video"), QStringLiteral("/u/2.mp4"), {}, {}, {}, {}}};
                 ChannelComposerSheet composer(pane);
                 composer.show();
-                // The photo's picture comes from the loader, a moment after.
-                settle([&] { return composer.findChild<QLabel*>(QStringLiteral("draftThumbnail")) != nullptr; });
+                settle();
                 ok = saveShot(composer, folder.filePath(QStringLiteral("channel-composer-%1.png").arg(tone))) && ok;
             }
         }

@@ -22,8 +22,6 @@ struct RussianPlural {
                                     QStringLiteral("голосов")};
     static inline const Forms participants{QStringLiteral("участник"), QStringLiteral("участника"),
                                            QStringLiteral("участников")};
-    static inline const Forms subscribers{QStringLiteral("подписчик"), QStringLiteral("подписчика"),
-                                          QStringLiteral("подписчиков")};
     static inline const Forms hours{QStringLiteral("час"), QStringLiteral("часа"),
                                     QStringLiteral("часов")};
     // Accusative, as after a preposition of duration (на 1 минуту).

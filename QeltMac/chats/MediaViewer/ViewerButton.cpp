@@ -25,12 +25,30 @@ void ViewerButton::setSymbol(const QString& symbol, const QString& help)
     update();
 }
 
+void ViewerButton::setDiscColor(const QColor& color)
+{
+    m_discColor = color;
+    update();
+}
+
+void ViewerButton::setVanishesWhenDisabled(bool vanishes)
+{
+    m_vanishesWhenDisabled = vanishes;
+    update();
+}
+
 void ViewerButton::paintEvent(QPaintEvent*)
 {
+    if (m_vanishesWhenDisabled && !isEnabled())
+        return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = rect();
-    if (m_disc || m_hovered) {
+    if (m_disc && m_discColor) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(*m_discColor);
+        painter.drawEllipse(box.adjusted(1, 1, -1, -1));
+    } else if (m_disc || m_hovered) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(255, 255, 255, m_hovered ? 56 : 36));
         painter.drawEllipse(box.adjusted(1, 1, -1, -1));

@@ -2,7 +2,10 @@
 // A white symbol button of the always-dark viewer: the arrows sit on a faint white
 // disc, the top bar's buttons stand bare. Its tooltip is its accessible name.
 
+#include <QtGui/QColor>
 #include <QtWidgets/QAbstractButton>
+
+#include <optional>
 
 namespace qelt {
 
@@ -13,6 +16,10 @@ public:
 
     const QString& symbol() const { return m_symbol; }
     void setSymbol(const QString& symbol, const QString& help);
+    // A disc of this colour in place of the faint white one, hover or not.
+    void setDiscColor(const QColor& color);
+    // Draws nothing while disabled: a step that is not there is not shown.
+    void setVanishesWhenDisabled(bool vanishes);
     QSize sizeHint() const override { return m_disc ? QSize(44, 44) : QSize(34, 34); }
 
 protected:
@@ -25,6 +32,8 @@ private:
     qreal m_symbolSize;
     bool m_disc;
     bool m_hovered = false;
+    std::optional<QColor> m_discColor;
+    bool m_vanishesWhenDisabled = false;
 };
 
 } // namespace qelt

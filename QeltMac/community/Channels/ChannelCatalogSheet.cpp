@@ -4,6 +4,7 @@
 #include "Channels/ChannelRules.h"
 #include "Dates/HumanDate.h"
 #include "MainState/MainState.h"
+#include "ViewKit/FormControls.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/SheetParts.h"
 #include "ViewKit/ViewTheme.h"
@@ -55,9 +56,7 @@ QVariant ChannelListModel::data(const QModelIndex& index, int role) const
     const VamoChannel& channel = m_channels[std::size_t(index.row())];
     switch (role) {
     case Qt::DisplayRole: return channel.name;
-    case Qt::AccessibleTextRole:
-        return channel.subscribed ? channel.name + QStringLiteral(", ") + ChannelRowDelegate::subscribedText.toLower()
-                                  : channel.name;
+    case Qt::AccessibleTextRole: return channel.name;
     case channelRole: return QVariant::fromValue(channel);
     case stampRole: return m_stamps[std::size_t(index.row())];
     default: return {};
@@ -75,6 +74,21 @@ ChannelRowDelegate::ChannelRowDelegate(QObject* parent) : QStyledItemDelegate(pa
                 viewport->update();
         });
     }
+    m_spin.setInterval(80);
+    connect(&m_spin, &QTimer::timeout, this, &ChannelRowDelegate::spin);
+}
+
+void ChannelRowDelegate::spin()
+{
+    auto* view = qobject_cast<QAbstractItemView*>(parent());
+    const auto* model = view ? qobject_cast<const ChannelListModel*>(view->model()) : nullptr;
+    // Stops with the loading row.
+    if (!model || model->rowCount() <= int(model->channels().size())) {
+        m_spin.stop();
+        return;
+    }
+    m_spinStep = (m_spinStep + 1) % 12;
+    view->viewport()->update();
 }
 
 void ChannelRowDelegate::takeTheme()
@@ -144,7 +158,7 @@ const QImage& ChannelRowDelegate::badge(qreal dpr) const
         p.setPen(Qt::NoPen);
         p.setBrush(withOpacity(colors.card, 0.9));
         p.drawEllipse(QRectF(0, 0, 18, 18));
-        KitIcons::paint(p, QStringLiteral("megaphone"), QRectF(3, 3, 12, 12), colors.primary);
+        KitIcons::paint(p, QStringLiteral("megaphone"), QRectF(3, 3, 12, 12), colors.text);
     }
     return m_badge;
 }
@@ -158,9 +172,10 @@ void ChannelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     // The row's channel read in place: no copy per paint.
     const auto* model = qobject_cast<const ChannelListModel*>(index.model());
     if (!model || index.row() >= int(model->channels().size())) {
-        painter->setPen(colors.textSecondary);
-        painter->setFont(m_fonts.preview);
-        painter->drawText(row, Qt::AlignCenter, index.data().toString());
+        // The next page on its way: a spinner under the rows.
+        paintSpinner(*painter, QRectF(row).center(), 4, 8, 1.6, m_spinStep, colors.textSecondary);
+        if (!m_spin.isActive())
+            m_spin.start();
         painter->restore();
         return;
     }
@@ -170,17 +185,13 @@ void ChannelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         painter->setBrush(colors.selection);
         painter->drawRoundedRect(row, 10, 10);
     }
-    // Avatar: the channel's picture, else its initial on the channel's colour; the
+    // Avatar: the channel's picture, else the avatar of a chat that is not a person's; the
     // megaphone badge at the bottom left.
     const QRect avatar(row.left() + 4, row.center().y() - 24, 48, 48);
-    UserAvatarInput input;
-    input.url = channel.avatarUrl;
-    input.firstName = channel.name;
-    input.radius = kAvatarRadius;
-    input.background = withOpacity(colors.primary, 0.85);
-    // Every disc of one initial is the same picture; a channel's photo is kept by its address.
-    m_pictures.paintAvatar(*painter, QRectF(avatar), input,
-                           QStringLiteral("channel-initial|") + UserAvatar::initials(channel.name, std::nullopt));
+    const UserAvatarInput input =
+        chatAvatarInput({std::nullopt, channel.name, channel.avatarUrl, false, kAvatarRadius, std::nullopt});
+    // Every disc without a photo is the same picture; a channel's photo is kept by its address.
+    m_pictures.paintAvatar(*painter, QRectF(avatar), input, QStringLiteral("channel-avatar"));
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     painter->drawImage(QPointF(avatar.left() - 2, avatar.bottom() - 16), badge(dpr));
 
@@ -188,9 +199,7 @@ void ChannelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const int timeWidth = m_fonts.captionMetrics.horizontalAdvance(time);
     const int right = row.right() - 4;
     const int textLeft = avatar.right() + 12;
-    const int subscribedWidth = channel.subscribed ? m_fonts.captionMetrics.horizontalAdvance(subscribedText) : 0;
-    // The marks share the second line with "Вы подписаны".
-    const int marksWidth = subscribedWidth ? subscribedWidth + (channel.pinned ? 16 : 0) + (channel.muted ? 16 : 0) : 0;
+    const int marksWidth = (channel.pinned ? 16 : 0) + (channel.muted ? 16 : 0);
     const int textRight = right - std::max({timeWidth, marksWidth, 36}) - 4;
     const int nameHeight = m_fonts.nameMetrics.height();
     const int previewHeight = m_fonts.previewMetrics.height();
@@ -209,13 +218,6 @@ void ChannelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                             texts.timeText);
     int markRight = right;
     const int markTop = top + nameHeight + 2;
-    // The catalog mixes the user's channels with the others: the user's say so.
-    if (channel.subscribed) {
-        painter->setPen(colors.primary);
-        painter->drawText(QRect(markRight - subscribedWidth, markTop, subscribedWidth, m_fonts.captionMetrics.height()),
-                          Qt::AlignRight | Qt::AlignVCenter, subscribedText);
-        markRight -= subscribedWidth + 6;
-    }
     if (channel.pinned) {
         m_pictures.paintIcon(*painter, QStringLiteral("pin.fill"), QRectF(markRight - 12, markTop, 12, 12), colors.primary);
         markRight -= 16;

@@ -46,15 +46,15 @@ private:
     bool m_loadingMore = false;
 };
 
-// One channel as a row: avatar (the channel's picture, else its initial) with the channel
-// badge, name, preview, the time and the mute and pin marks. What a row draws again and
+// One channel as a row: avatar (the channel's picture, else a group chat's) with the channel
+// badge, name, preview, the time and the mute and pin marks; the row after the list while a
+// next page loads is a spinner. What a row draws again and
 // again is drawn once: the avatar's circle, the badge, and each row's texts laid out for
 // its width until they change.
 class ChannelRowDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:
     static constexpr double kAvatarRadius = 24;
-    static inline const QString subscribedText = QStringLiteral("Вы подписаны");
     // Rows whose laid-out texts are kept before they are made again from the start.
     static constexpr int kKeptRows = 4096;
 
@@ -78,12 +78,16 @@ private:
         QStaticText nameText, previewText, timeText;
     };
     void takeTheme();
+    void spin();
     const RowTexts& textsOf(const VamoChannel& channel, const QString& time, int nameWidth) const;
     const QImage& badge(qreal dpr) const;
     Fonts m_fonts;
     RowPictures m_pictures;
     mutable QHash<QString, RowTexts> m_texts;
     mutable QImage m_badge;
+    // Turns the spinner while the loading row is drawn.
+    mutable QTimer m_spin;
+    int m_spinStep = 0;
 };
 
 class ChannelCatalogSheet final : public QDialog {

@@ -5,8 +5,6 @@
 #include "ViewKit/FormControls.h"
 #include "ViewKit/ViewTheme.h"
 
-#include <QtCore/QPointer>
-#include <QtGui/QPixmap>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
@@ -87,36 +85,12 @@ void ChannelComposerSheet::follow()
         delete item->widget();
         delete item;
     }
-    QPointer<ChannelComposerSheet> self(this);
+    // One caption line per attached item, its kind.
     for (const ChannelMedia& item : m_pane.draftMedia) {
-        auto* row = new QWidget(this);
-        row->setObjectName(QStringLiteral("draftItem"));
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(10);
         const QString kind = item.kind == QLatin1String("video") ? QStringLiteral("Видео") : QStringLiteral("Фото");
-        // The item's picture, so the author sees what is attached; the word alone until it comes.
-        const QImage picture = m_pane.draftPicture(item, this, [self] {
-            if (self)
-                self->follow();
-        });
-        if (!picture.isNull()) {
-            auto* thumb = new QLabel(row);
-            thumb->setObjectName(QStringLiteral("draftThumbnail"));
-            thumb->setFixedSize(kThumbnail, kThumbnail);
-            const qreal dpr = devicePixelRatioF();
-            QImage cover = picture.scaled(QSize(kThumbnail, kThumbnail) * dpr, Qt::KeepAspectRatioByExpanding,
-                                          Qt::SmoothTransformation);
-            cover = cover.copy((cover.width() - int(kThumbnail * dpr)) / 2, (cover.height() - int(kThumbnail * dpr)) / 2,
-                               int(kThumbnail * dpr), int(kThumbnail * dpr));
-            cover.setDevicePixelRatio(dpr);
-            thumb->setPixmap(QPixmap::fromImage(cover));
-            thumb->setAccessibleName(kind);
-            line->addWidget(thumb);
-        }
-        line->addWidget(kitLabel(kind, KitTextStyle::caption, std::nullopt, ViewTheme::current().colors().textSecondary, row));
-        line->addStretch();
-        m_items->addWidget(row);
+        QLabel* line = kitLabel(kind, KitTextStyle::caption, std::nullopt, ViewTheme::current().colors().textSecondary, this);
+        line->setObjectName(QStringLiteral("draftItem"));
+        m_items->addWidget(line);
     }
     const bool uploading = m_pane.uploading();
     m_busy->setVisible(uploading);

@@ -1,5 +1,5 @@
 #pragma once
-// "Новая публикация": the text, one line per attached item (its picture and kind), the
+// "Новая публикация": the text, one line per attached item (its kind), the
 // busy bar while picked files are prepared and uploaded, "Фото или видео", "Отмена" (the
 // draft stays with the pane) and "Опубликовать". The draft and the upload belong to the pane.
 
@@ -18,8 +18,6 @@ class ChannelPane;
 class ChannelComposerSheet final : public QDialog {
     Q_OBJECT
 public:
-    // The side of an attached item's picture.
-    static constexpr int kThumbnail = 56;
     static inline const QString fileFilter =
         QStringLiteral("Фото и видео (*.jpg *.jpeg *.png *.heic *.webp *.gif *.mp4 *.mov *.m4v *.webm)");
 

@@ -13,7 +13,6 @@
 #include "FeedParts/FeedCommentsColumn.h"
 #include "FeedParts/MacPublicImage.h"
 #include "MainState/MainState.h"
-#include "Text/RussianPlural.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/RowKeys.h"
@@ -41,7 +40,8 @@ namespace {
 
 QString subscribersText(qint64 count)
 {
-    return QStringLiteral("Канал · ") + RussianPlural::count(count, RussianPlural::subscribers);
+    // One noun for every count, as the settings sheet says it.
+    return QStringLiteral("Канал · ") + QString::number(count) + QStringLiteral(" подписчиков");
 }
 
 QWidget* forecastMissingPage(QWidget* parent, std::function<void()> retry)
@@ -379,9 +379,8 @@ void ChannelPane::changeEnded(ChannelChange change, bool done)
     Q_EMIT draftChanged();
     if (m_composer)
         m_composer->accept();
-    // The author sees what was just published, wherever the list was.
+    // The list takes the post where the reader left it, as with any later change.
     followPosts();
-    m_posts->scrollToLatest();
 }
 
 void ChannelPane::setToast(std::optional<QString> text)
@@ -577,19 +576,6 @@ QStringList ChannelPane::pickFiles(QWidget* parent)
         return m_context.pickFiles(parent);
     return QFileDialog::getOpenFileNames(parent, QStringLiteral("Фото или видео"), QString(),
                                          ChannelComposerSheet::fileFilter);
-}
-
-QImage ChannelPane::draftPicture(const ChannelMedia& item, QObject* context, std::function<void()> arrived) const
-{
-    // A video is shown by its preview only; a photo by its preview, else itself.
-    const std::optional<QString> reference = item.thumbUrl ? item.thumbUrl : item.isVideo() ? std::nullopt
-                                                                                           : std::optional(item.url);
-    if (!reference || !m_context.pictures)
-        return {};
-    const std::optional<QUrl> url = ChannelMediaURL::resolve(*reference);
-    if (!url)
-        return {};
-    return m_context.pictures->picture(*url, context, std::move(arrived));
 }
 
 void ChannelPane::uploadPicked(QStringList files)

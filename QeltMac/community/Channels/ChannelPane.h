@@ -100,9 +100,6 @@ public:
     QString draftText;
     std::vector<ChannelMedia> draftMedia;
     bool uploading() const { return m_room->uploading(); }
-    // The picture of a draft item (a photo, or a video's preview), null while it loads or
-    // when there is none; `arrived` runs once it came.
-    QImage draftPicture(const ChannelMedia& item, QObject* context, std::function<void()> arrived) const;
     // Prepares and uploads picked files in order, appending to the draft.
     void uploadPicked(QStringList files);
     // Publishes the draft; once the port took it the draft empties and the list shows it.

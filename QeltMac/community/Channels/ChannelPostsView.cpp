@@ -373,10 +373,7 @@ void ChannelPostsView::paintEvent(QPaintEvent* event)
         for (const Tile& tile : card.tiles) {
             if (!tile.rect.intersects(visible))
                 continue;
-            QPainterPath clip;
-            clip.addRoundedRect(tile.rect, 14, 14);
             painter.save();
-            painter.setClipPath(clip);
             if (tile.video) {
                 painter.fillRect(tile.rect, QColor(0, 0, 0, 38));
                 const double side = KitIcons::boxFor(ViewTheme::current().styleFont(KitTextStyle::largeTitle).pointSizeF() * 1.6);
@@ -384,6 +381,10 @@ void ChannelPostsView::paintEvent(QPaintEvent* event)
                 // In the text's colour: white vanished on the light theme's grey.
                 KitIcons::paint(painter, QStringLiteral("play.circle.fill"), box, colors.text);
             } else {
+                // Only a photo is rounded; a video's tile is its plain shade.
+                QPainterPath clip;
+                clip.addRoundedRect(tile.rect, 14, 14);
+                painter.setClipPath(clip);
                 m_pictures->paint(painter, QRectF(tile.rect), tile.url);
             }
             painter.restore();

@@ -1,7 +1,6 @@
 #include "Channels/ChannelSettingsSheet.h"
 
 #include "Channels/ChannelRules.h"
-#include "Text/RussianPlural.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/SheetParts.h"
 #include "ViewKit/ViewTheme.h"
@@ -240,7 +239,7 @@ void ChannelSettingsSheet::follow()
     m_name->setText(channel ? channel->name : QStringLiteral("Канал"));
     m_slug->setText(QStringLiteral("@") + (channel ? channel->slug : QString()));
     m_description->setText(channel ? channel->description : QString());
-    m_subscribers->setText(RussianPlural::count(channel ? channel->subscribers : 0, RussianPlural::subscribers));
+    m_subscribers->setText(QString::number(channel ? channel->subscribers : 0) + QStringLiteral(" подписчиков"));
     m_subscribe->setVisible(channel && !channel->owner());
     m_subscribe->setText(channel && channel->subscribed ? QStringLiteral("Покинуть канал") : QStringLiteral("Подписаться"));
     m_subscribe->setLook(channel && channel->subscribed ? TextButtonLook::secondary : TextButtonLook::primary);

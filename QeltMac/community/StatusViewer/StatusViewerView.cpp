@@ -213,6 +213,14 @@ StatusViewerView::StatusViewerView(StatusViewerModel& model, StatusViewerActions
     for (QWidget* child : std::initializer_list<QWidget*>{m_author, m_pause, m_sound, m_more, m_close, m_previous,
                                                           m_next, m_like, m_comments})
         child->installEventFilter(this);
+    // The header's round buttons on a faint white disc, the arrows on a dark one that is
+    // not drawn while there is no step that way; a click there then falls to the media.
+    for (ViewerButton* button : {m_pause, m_sound, m_close})
+        button->setDiscColor(QColor(255, 255, 255, 31));
+    for (ViewerButton* arrow : {m_previous, m_next}) {
+        arrow->setDiscColor(QColor(0, 0, 0, 89));
+        arrow->setVanishesWhenDisabled(true);
+    }
 
     connect(m_author, &QAbstractButton::clicked, this, [this] {
         if (const std::optional<StatusItem> item = m_model.currentItem(); item && m_actions.openAuthor)
@@ -248,6 +256,7 @@ StatusViewerView::StatusViewerView(StatusViewerModel& model, StatusViewerActions
 StatusViewerView::~StatusViewerView() = default;
 
 QWidget* StatusViewerView::pauseButton() const { return m_pause; }
+QWidget* StatusViewerView::soundButton() const { return m_sound; }
 QWidget* StatusViewerView::likePill() const { return m_like; }
 QWidget* StatusViewerView::authorButton() const { return m_author; }
 QWidget* StatusViewerView::commentsPill() const { return m_comments; }
@@ -355,9 +364,8 @@ void StatusViewerView::refreshControls()
     m_pause->setSymbol(paused ? QStringLiteral("play.fill") : QStringLiteral("pause.fill"),
                        paused ? QStringLiteral("Продолжить (пробел)") : QStringLiteral("Пауза (пробел)"));
     const bool muted = m_model.section().isMuted();
-    m_sound->setSymbol(QStringLiteral("speaker.wave.2.fill"),
+    m_sound->setSymbol(muted ? QStringLiteral("speaker.slash.fill") : QStringLiteral("speaker.wave.2.fill"),
                        muted ? QStringLiteral("Включить звук") : QStringLiteral("Выключить звук"));
-    m_sound->setWindowOpacity(muted ? 0.5 : 1.0);
     m_like->show(item->likedByMe ? QStringLiteral("heart.fill") : QStringLiteral("heart"),
                  item->likedByMe ? likedColor : QColor(Qt::white), item->likes);
     m_like->setEnabled(!m_model.section().likesInFlight().contains(item->id));
@@ -631,7 +639,7 @@ void StatusViewerView::paintViews(QPainter& painter, const QPoint& offset)
     const QRect likeRect = m_like->geometry().translated(-offset);
     const QRect commentsRect = m_comments->geometry().translated(-offset);
     const int x = commentsRect.right() + 22;
-    KitIcons::paint(painter, QStringLiteral("eye.fill"), QRectF(x, likeRect.top() + 7, 18, 18), views);
+    KitIcons::paint(painter, QStringLiteral("eye"), QRectF(x, likeRect.top() + 7, 18, 18), views);
     painter.setPen(views);
     painter.setFont(ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold));
     painter.drawText(QRect(x + 24, likeRect.top(), 80, likeRect.height()), Qt::AlignLeft | Qt::AlignVCenter,

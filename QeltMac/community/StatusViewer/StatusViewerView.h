@@ -56,6 +56,7 @@ public:
     QRect barsRect() const;
     // Where the header's buttons are, for the tests.
     QWidget* pauseButton() const;
+    QWidget* soundButton() const;
     QWidget* likePill() const;
     QWidget* commentsPill() const;
     QWidget* authorButton() const;

@@ -400,10 +400,10 @@ void StatusCommentsPanel::askDelete(const StatusComment& comment)
 {
     if (m_confirm)
         m_confirm->deleteLater();
-    auto* box = new QMessageBox(QMessageBox::NoIcon, StatusTexts::deleteCommentTitle, StatusTexts::deleteCommentText,
+    auto* box = new QMessageBox(QMessageBox::NoIcon, StatusTexts::deleteCommentTitle, StatusTexts::deleteCommentTitle,
                                 QMessageBox::NoButton, window());
     box->setObjectName(QUuid::createUuid().toString(QUuid::WithoutBraces));
-    box->setInformativeText(QString());
+    box->setInformativeText(StatusTexts::deleteCommentText);
     QPushButton* remove = box->addButton(StatusCommentsTexts::confirmDelete, QMessageBox::DestructiveRole);
     box->addButton(StatusTexts::cancel, QMessageBox::RejectRole);
     box->setWindowModality(Qt::WindowModal);

@@ -2,6 +2,7 @@
 
 #include "Dates/HumanDate.h"
 #include "Text/RussianPlural.h"
+#include "ViewKit/ElidedLabel.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
@@ -383,10 +384,12 @@ StatusOwnRow::StatusOwnRow(QWidget* parent) : QWidget(parent)
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     m_title = kitLabel(QString(), KitTextStyle::body, QFont::DemiBold, theme.colors().text, this);
-    m_subtitle = kitLabel(QString(), KitTextStyle::callout, std::nullopt, theme.colors().textSecondary, this);
+    // One line: a summary wider than the list is cut with «…» and read whole.
+    m_subtitle = new ElidedLabel(QString(), this);
+    m_subtitle->setFont(theme.styleFont(KitTextStyle::callout));
+    setTextColor(m_subtitle, theme.colors().textSecondary);
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_subtitle->setWordWrap(true);
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
     row->addLayout(texts, 1);
@@ -405,6 +408,11 @@ void StatusOwnRow::setState(UserAvatarInput user, std::optional<Own> own, QStrin
     refreshTexts();
 }
 
+QString StatusOwnRow::subtitle() const
+{
+    return m_subtitle->isHidden() ? QString() : m_subtitle->fullText();
+}
+
 void StatusOwnRow::refreshTexts()
 {
     m_title->setText(m_own ? QStringLiteral("Мой статус") : QStringLiteral("Добавить статус"));
@@ -412,12 +420,7 @@ void StatusOwnRow::refreshTexts()
         m_own ? StatusRowText::ownSubtitle(m_own->count, m_own->latest, m_own->views, clockNow(m_now),
                                            QTimeZone::systemTimeZone())
               : StatusRowText::ownHint(m_lifetime);
-    m_subtitleText = subtitle;
-    // A narrow list wraps the summary between its parts, never inside one: the views stay whole.
-    QStringList parts = subtitle.split(QStringLiteral(" · "));
-    for (QString& part : parts)
-        part.replace(u' ', QChar(0x00A0));
-    m_subtitle->setText(m_own ? parts.join(QStringLiteral(" · ")) : subtitle);
+    m_subtitle->setFullText(subtitle);
     m_subtitle->setVisible(!subtitle.isEmpty());
     setAccessibleName(m_title->text() + (subtitle.isEmpty() ? QString() : QStringLiteral(", ") + subtitle));
 }

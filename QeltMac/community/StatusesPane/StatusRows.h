@@ -7,6 +7,7 @@
 
 #include "StatusesPane/StatusRingAvatar.h"
 #include "Values/Date.h"
+#include "ViewKit/ElidedLabel.h"
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QTimer>
@@ -159,7 +160,7 @@ public:
     void setClock(std::function<Date()> now) { m_now = std::move(now); }
 
     QString title() const { return m_title->text(); }
-    QString subtitle() const { return m_subtitle->isHidden() ? QString() : m_subtitleText; }
+    QString subtitle() const;
     QLabel* subtitleLabel() const { return m_subtitle; }
     bool isSelected() const { return m_selected; }
     bool isHovered() const { return m_hover; }
@@ -190,8 +191,7 @@ private:
     bool m_hover = false;
     StatusRingAvatar* m_avatar;
     QLabel* m_title;
-    QLabel* m_subtitle;
-    QString m_subtitleText;
+    ElidedLabel* m_subtitle;
     IconButton* m_publish;
 };
 

@@ -747,7 +747,8 @@ void StatusesPane::confirmDelete(const StatusItem& item)
     if (m_confirm)
         m_confirm->deleteLater();
     auto* box = new QMessageBox(QMessageBox::NoIcon, StatusTexts::deleteConfirmTitle(item.mine),
-                                StatusTexts::deleteConfirmText(item.mine), QMessageBox::NoButton, window());
+                                StatusTexts::deleteConfirmTitle(item.mine), QMessageBox::NoButton, window());
+    box->setInformativeText(StatusTexts::deleteConfirmText(item.mine));
     QPushButton* remove = box->addButton(StatusTexts::delete_, QMessageBox::DestructiveRole);
     box->addButton(StatusTexts::cancel, QMessageBox::RejectRole);
     box->setWindowModality(Qt::WindowModal);

@@ -228,8 +228,11 @@ const QHash<QString, QString>& table()
         // The statuses pane.
         {QStringLiteral("plus.circle"), QStringLiteral("circle-plus")},
         {QStringLiteral("speaker.slash"), QStringLiteral("volume-off")},
+        {QStringLiteral("speaker.slash.fill"), QStringLiteral("volume-off")},
         {QStringLiteral("play.circle"), QStringLiteral("circle-play")},
         {QStringLiteral("photo.on.rectangle.angled"), QStringLiteral("library-photo")},
+        // A status's views in the viewer.
+        {QStringLiteral("eye"), QStringLiteral("eye")},
     };
     return names;
 }

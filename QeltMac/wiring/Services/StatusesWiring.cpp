@@ -26,6 +26,7 @@
 #include "SafetyStores/SafetyTexts.h"
 #include "SafetyViews/ReportSheet.h"
 #include "SafetyViews/SafetyUI.h"
+#include "Statuses/StatusRules.h"
 #include "StatusesPane/StatusesPane.h"
 #include "StatusesPane/StatusViewerHost.h"
 #include "StatusesStore/StatusesSectionModel.h"
@@ -130,9 +131,10 @@ void StatusesWiring::install(AppServices& services, MainState& state, MainView& 
             if (container)
                 container->userCardRouter().setUserId(userId);
         };
+        // System chats take no shares: a list of only those offers nothing to send to.
         links.hasShareTargets = [container] {
             ChatListPort* list = container ? container->chatList() : nullptr;
-            return list && !list->chats().empty();
+            return list && !StatusRules::shareTargets(list->chats()).empty();
         };
         links.share = [container](const StatusItem& item, QWidget* over, std::function<void()> closed) {
             if (!container) {

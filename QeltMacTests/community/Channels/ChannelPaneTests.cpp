@@ -9,14 +9,13 @@
 #include "ChatPane/ChatHeader.h"
 #include "FeedParts/FeedCommentsColumn.h"
 #include "FeedParts/MacPublicImage.h"
-#include "Media/PublicImageLoader.h"
 #include "MainState/MainState.h"
 #include "ChannelRooms/ChannelRooms.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/UserAvatar.h"
+#include "ViewKit/ViewTheme.h"
 
-#include <QtCore/QBuffer>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QTcpServer>
@@ -797,16 +796,16 @@ TEST_F(ChannelPaneTest, APostsCommentsStandBesideThePostsWhenWideAndInTheirPlace
     }
 }
 
-TEST_F(ChannelPaneTest, TheSubscriberCountAgreesWithItsNumber)
+// The header and the sheet say the count with one noun, whatever the number.
+TEST_F(ChannelPaneTest, TheSubscriberCountKeepsOneNounForEveryNumber)
 {
     const struct {
         int count;
         const char* header;
         const char* sheet;
     } cases[] = {
-        {1, "Канал · 1 подписчик", "1 подписчик"},     {2, "Канал · 2 подписчика", "2 подписчика"},
-        {5, "Канал · 5 подписчиков", "5 подписчиков"}, {11, "Канал · 11 подписчиков", "11 подписчиков"},
-        {21, "Канал · 21 подписчик", "21 подписчик"},   {24, "Канал · 24 подписчика", "24 подписчика"},
+        {1, "Канал · 1 подписчиков", "1 подписчиков"},   {2, "Канал · 2 подписчиков", "2 подписчиков"},
+        {5, "Канал · 5 подписчиков", "5 подписчиков"},   {21, "Канал · 21 подписчиков", "21 подписчиков"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.count);
@@ -853,8 +852,63 @@ TEST_F(ChannelPaneTest, TheHeaderCutsTheNameAndCountWithAnEllipsisWhenNarrowAndT
     }
 }
 
-// The catalog holds the user's channels among the others: only those say they are followed.
-TEST_F(ChannelPaneTest, CatalogRowsOfSubscribedChannelsSaySo)
+// A channel without a picture wears the avatar of a chat that is not a person's, as the
+// channel's header does, not its initial on the accent.
+TEST_F(ChannelPaneTest, ACatalogRowWithoutAPictureShowsTheAvatarOfAGroupChat)
+{
+    VamoChannel channel;
+    channel.id = QStringLiteral("c1");
+    channel.name = QStringLiteral("Новости семьи");
+    channel.slug = QStringLiteral("family_news");
+    ChannelListModel model;
+    model.setChannels({channel}, false);
+    QListView view;
+    view.setModel(&model);
+    view.setItemDelegate(new ChannelRowDelegate(&view));
+    view.resize(560, 200);
+    view.show();
+    QCoreApplication::processEvents();
+    const QRect rect = view.visualRect(model.index(0));
+    const QImage shot = view.viewport()->grab(rect).toImage();
+    const QRect row = QRect(QPoint(0, 0), rect.size()).adjusted(8, 4, -8, -4);
+    const QColor disc = UserAvatar::look(chatAvatarInput({std::nullopt, channel.name, std::nullopt, false, 24, std::nullopt}),
+                                         ViewTheme::current().colors().palette)
+                            .disc;
+    EXPECT_EQ(shot.pixelColor(row.left() + 4 + 8, row.center().y()).rgb(), disc.rgb());
+}
+
+// While a next page loads, the row under the list is a small spinner, not a word.
+TEST_F(ChannelPaneTest, TheCatalogsNextPageShowsASpinnerUnderTheRows)
+{
+    VamoChannel channel;
+    channel.id = QStringLiteral("c1");
+    channel.name = QStringLiteral("Новости семьи");
+    ChannelListModel model;
+    model.setChannels({channel}, true);
+    ASSERT_EQ(model.rowCount(), 2);
+    QListView view;
+    view.setModel(&model);
+    view.setItemDelegate(new ChannelRowDelegate(&view));
+    view.resize(560, 200);
+    view.show();
+    QCoreApplication::processEvents();
+    const QRect rect = view.visualRect(model.index(1));
+    const QImage shot = view.viewport()->grab(rect).toImage();
+    const QRgb ground = shot.pixel(2, 2);
+    const QPoint centre = QRect(QPoint(0, 0), rect.size()).adjusted(8, 4, -8, -4).center();
+    int drawn = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixel(x, y) != ground) {
+                ++drawn;
+                EXPECT_LE(std::abs(x - centre.x()), 10) << x << "," << y;
+                EXPECT_LE(std::abs(y - centre.y()), 10) << x << "," << y;
+            }
+    EXPECT_GT(drawn, 0);
+}
+
+// A catalog row draws the channel alone: one the user follows looks like any other.
+TEST_F(ChannelPaneTest, CatalogRowsOfFollowedChannelsLookLikeTheOthers)
 {
     VamoChannel followed;
     followed.id = QStringLiteral("c1");
@@ -866,7 +920,7 @@ TEST_F(ChannelPaneTest, CatalogRowsOfSubscribedChannelsSaySo)
     other.subscribed = false;
     ChannelListModel model;
     model.setChannels({followed, other}, false);
-    EXPECT_EQ(model.index(0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Новости семьи, вы подписаны"));
+    EXPECT_EQ(model.index(0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Новости семьи"));
     EXPECT_EQ(model.index(1).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Новости семьи"));
     QListView view;
     view.setModel(&model);
@@ -877,10 +931,12 @@ TEST_F(ChannelPaneTest, CatalogRowsOfSubscribedChannelsSaySo)
     const QImage first = view.viewport()->grab(view.visualRect(model.index(0))).toImage();
     const QImage second = view.viewport()->grab(view.visualRect(model.index(1))).toImage();
     ASSERT_EQ(first.size(), second.size());
-    EXPECT_NE(first, second);
+    EXPECT_EQ(first, second);
 }
 
-TEST_F(ChannelPaneTest, TheListShowsAPostJustPublished)
+// Only the first page scrolls the list to the newest post: a post published later joins it
+// where the reader left it.
+TEST_F(ChannelPaneTest, APostJustPublishedJoinsTheListWhereTheReaderLeftIt)
 {
     show(owner, posts(1, 20));
     QScrollBar* bar = pane->postsView()->verticalScrollBar();
@@ -893,52 +949,26 @@ TEST_F(ChannelPaneTest, TheListShowsAPostJustPublished)
     ASSERT_TRUE(eventually([&] { return pane->draftText.isEmpty(); }));
     ASSERT_EQ(shownIds().back(), "new");
     EXPECT_GT(bar->maximum(), 0);
-    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(bar->value(), 0);
 }
 
-TEST_F(ChannelPaneTest, TheComposerShowsThePictureOfEachAttachedPhoto)
+// Each attached item is one caption line that names its kind; no picture stands beside it.
+TEST_F(ChannelPaneTest, TheComposerListsEachAttachedItemByItsKind)
 {
-    QByteArray png;
-    {
-        QImage image(80, 60, QImage::Format_RGB32);
-        image.fill(Qt::darkGreen);
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-    }
-    APIRequestSession session;
-    session.scope.user = QStringLiteral("me");
-    PublicImagePorts ports;
-    ports.session = [session] { return session; };
-    ports.isCurrent = [](const APIRequestSession&) { return true; };
-    ports.cachedBytes = [](QUrl) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; };
-    ports.storeBytes = [](const QUrl&, const QByteArray&) {};
-    ports.fetch = [png](QUrl url) -> QCoro::Task<QByteArray> {
-        if (url != QUrl(QStringLiteral("https://cdn.example.org/u/photo.png")))
-            throw std::runtime_error("404");
-        co_return png;
-    };
-    PublicThumbnailCache thumbnails;
-    PublicImageLoader loader(ports, &thumbnails);
-    answer(QStringLiteral("/channels/ch"), 200, owner);
-    answer(QStringLiteral("/channels/ch/posts"), 200, posts(1, 1));
-    ChannelPaneContext c = context();
-    c.pictures = &loader;
-    pane = std::make_unique<ChannelPane>(QStringLiteral("ch"), c);
-    pane->show();
-    settle();
+    show(owner, posts(1, 1));
     pane->draftText = QStringLiteral("С дачи");
     pane->draftMedia.push_back({QStringLiteral("photo"), QStringLiteral("https://cdn.example.org/u/photo.png"), {}, {}, {}, {}});
-    pane->draftMedia.push_back({QStringLiteral("video"), QStringLiteral("https://cdn.example.org/u/clip.mp4"), {}, {}, {}, {}});
+    pane->draftMedia.push_back({QStringLiteral("video"), QStringLiteral("https://cdn.example.org/u/clip.mp4"),
+                                QStringLiteral("https://cdn.example.org/u/clip.jpg"), {}, {}, {}});
     pane->openComposer();
     auto* composer = pane->findChild<ChannelComposerSheet*>();
     ASSERT_TRUE(composer);
-    const auto thumbnails_ = [&] { return composer->findChildren<QLabel*>(QStringLiteral("draftThumbnail")); };
-    ASSERT_TRUE(eventually([&] { return thumbnails_().size() == 1; }));
-    const QPixmap shown = thumbnails_().front()->pixmap();
-    ASSERT_FALSE(shown.isNull());
-    EXPECT_EQ(shown.toImage().pixelColor(shown.width() / 2, shown.height() / 2).rgb(), QColor(Qt::darkGreen).rgb());
-    // The video without a preview keeps its word alone; each item has one row.
-    EXPECT_EQ(composer->findChildren<QWidget*>(QStringLiteral("draftItem")).size(), 2);
+    settle();
+    QStringList lines;
+    for (QLabel* line : composer->findChildren<QLabel*>(QStringLiteral("draftItem")))
+        lines << line->text();
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("Фото"), QStringLiteral("Видео")}));
+    for (QLabel* label : composer->findChildren<QLabel*>())
+        EXPECT_TRUE(label->pixmap().isNull()) << label->objectName().toStdString();
     composer->reject();
 }

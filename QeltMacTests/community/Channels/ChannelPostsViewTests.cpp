@@ -369,6 +369,28 @@ TEST(ChannelPostsView, AVideosPlayGlyphStandsOutLightAndDark)
     ViewTheme::current().setColors(saved);
 }
 
+// A video's tile is its shade edge to edge; only photos are rounded.
+TEST(ChannelPostsView, AVideosTileIsSquareCornered)
+{
+    ChannelPostsView view(nullptr, [](const QString& reference) -> std::optional<QUrl> { return QUrl(reference); });
+    view.resize(600, 700);
+    Post post;
+    post.id = QStringLiteral("p1");
+    post.text = QStringLiteral("Видео с праздника");
+    post.media = JSONValue::fromData(R"([{"url": "https://example.org/v.mp4", "kind": "video"}])");
+    view.setPosts({post}, false, false);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QAccessibleInterface* video = test::findAccessible(&view, QAccessible::Button, QStringLiteral("Видео"));
+    ASSERT_TRUE(video);
+    const QRect tile(view.viewport()->mapFromGlobal(video->rect().topLeft()), video->rect().size());
+    const QImage image = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb shade = image.pixel(tile.left() + 6, tile.top() + 6);
+    for (const QPoint corner : {tile.topLeft(), QPoint(tile.right(), tile.top()), QPoint(tile.left(), tile.bottom()),
+                                tile.bottomRight()})
+        EXPECT_EQ(image.pixel(corner), shade) << corner.x() << "," << corner.y();
+}
+
 // A web link written in a post's text is a link to a screen reader, pressed as its click.
 TEST(ChannelPostsView, ALinkInAPostsTextIsALink)
 {

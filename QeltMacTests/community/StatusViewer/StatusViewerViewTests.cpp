@@ -1,6 +1,8 @@
 #include "StatusViewer/StatusViewerView.h"
 
 #include "MediaViewer/MacStatusVideoPlayer.h"
+#include "Account/LocalSettingsStore.h"
+#include "Settings/LocalSettings.h"
 #include "Settings/UserDefaults.h"
 #include "Statuses/StatusPlaybackGate.h"
 #include "Statuses/StoryMediaLoader114.h"
@@ -12,6 +14,7 @@
 #include "Harness/AccessibleTree.h"
 
 #include "MediaViewer/ProtectedStoryMediaMac.h"
+#include "MediaViewer/ViewerButton.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -178,6 +181,61 @@ TEST_F(StatusViewerViewTest, TheLeftThirdGoesBackAndTheRestForward)
     EXPECT_EQ(model->itemIndex(), 0);
     EXPECT_FALSE(view->previousArrow()->isEnabled());
     EXPECT_TRUE(view->nextArrow()->isEnabled());
+}
+
+// No step back from the first status: its arrow is not drawn; the next one is, white on its disc.
+TEST_F(StatusViewerViewTest, AnArrowWithNoStepThatWayIsNotDrawn)
+{
+    QApplication::processEvents();
+    ASSERT_FALSE(view->previousArrow()->isEnabled());
+    ASSERT_TRUE(view->nextArrow()->isEnabled());
+    const QImage shot = view->grab().toImage();
+    const auto brightest = [&](const QRect& rect) {
+        int most = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                most = std::max(most, qGray(shot.pixel(x, y)));
+        return most;
+    };
+    // Both arrows lie over the black beside the picture.
+    EXPECT_LT(brightest(view->previousArrow()->geometry()), 8);
+    EXPECT_GT(brightest(view->nextArrow()->geometry()), 200);
+}
+
+// Muted, the sound button shows the crossed speaker and offers to turn the sound on.
+TEST_F(StatusViewerViewTest, TheSoundButtonShowsTheCrossedSpeakerWhileMuted)
+{
+    UserDefaults settingsDefaults{UserDefaults::inMemory};
+    LocalSettings settings(settingsDefaults);
+    LocalSettingsStore localSettings(settings);
+    view.reset();
+    model.reset();
+    section = std::make_unique<StatusesSectionModel>(*store, &seen, &localSettings);
+    model = std::make_unique<StatusViewerModel>(*section, nullptr, StatusViewerModel::Makers{});
+    view = std::make_unique<StatusViewerView>(*model, StatusViewerActions{});
+    view->resize(900, 600);
+    view->show();
+    model->setForeground(true);
+    model->setTabVisible(true);
+    StatusGroup group;
+    group.author.id = QStringLiteral("u3");
+    StatusItem item = storyEnding(QStringLiteral("v0"), QStringLiteral("u3"), 3600);
+    item.kind = QStringLiteral("video");
+    item.videoUrl = QStringLiteral("/api/statuses/stories/media/v0/original");
+    group.items.push_back(item);
+    model->open({group}, QStringLiteral("u3"));
+    auto* sound = qobject_cast<ViewerButton*>(view->soundButton());
+    ASSERT_TRUE(sound);
+    ASSERT_FALSE(sound->isHidden());
+    section->setMuted(false);
+    EXPECT_EQ(sound->symbol(), QStringLiteral("speaker.wave.2.fill"));
+    EXPECT_EQ(sound->toolTip(), QStringLiteral("Выключить звук"));
+    section->setMuted(true);
+    EXPECT_EQ(sound->symbol(), QStringLiteral("speaker.slash.fill"));
+    EXPECT_EQ(sound->toolTip(), QStringLiteral("Включить звук"));
+    view.reset();
+    model.reset();
+    section.reset();
 }
 
 TEST_F(StatusViewerViewTest, TheLikePillAsksTheHostAndTheCenterShowsThePause)

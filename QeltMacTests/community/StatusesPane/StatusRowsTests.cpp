@@ -312,8 +312,9 @@ TEST(StatusOwnRowTest, WithStatusesItOpensTheViewerAndThePlusStillPublishes)
     EXPECT_EQ(viewed.count(), 1);
 }
 
-// At the list's narrowest the summary wraps between its parts: nothing of it is cut off.
-TEST(StatusOwnRowTest, AtTheNarrowestListTheSummaryIsShownWhole)
+// At the list's narrowest the summary keeps to one line, cut with «…», and is read whole;
+// neither it nor the plus runs past the list.
+TEST(StatusOwnRowTest, AtTheNarrowestListTheSummaryKeepsToOneLine)
 {
     QWidget column;
     auto* layout = new QVBoxLayout(&column);
@@ -331,16 +332,10 @@ TEST(StatusOwnRowTest, AtTheNarrowestListTheSummaryIsShownWhole)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&column));
     QLabel* label = own->subtitleLabel();
     const QFontMetrics metrics(label->font());
-    const QString views = QStringLiteral("просмотров:") + QChar(0x00A0) + QStringLiteral("0");
-    ASSERT_TRUE(label->text().endsWith(views));
-    // Each part fits the label's width, and the label is as tall as its lines need.
-    for (const QString& part : label->text().split(QStringLiteral(" · ")))
-        EXPECT_LE(metrics.horizontalAdvance(part), label->contentsRect().width()) << part.toStdString();
-    const QRect needed = metrics.boundingRect(label->contentsRect(), label->wordWrap() ? Qt::TextWordWrap : 0, label->text());
-    EXPECT_LE(needed.width(), label->contentsRect().width());
-    EXPECT_LE(needed.height(), label->contentsRect().height());
-    EXPECT_TRUE(label->geometry().bottom() <= own->rect().bottom());
-    // Nor does the row run past the list: the label and the plus end inside it.
+    EXPECT_FALSE(label->wordWrap());
+    EXPECT_LE(metrics.horizontalAdvance(label->text()), label->contentsRect().width());
+    EXPECT_TRUE(label->text().endsWith(QStringLiteral("…"))) << label->text().toStdString();
+    EXPECT_EQ(label->accessibleName(), own->subtitle());
     EXPECT_LE(label->mapTo(&column, QPoint(label->width(), 0)).x(), column.width());
     EXPECT_LE(own->publishButton()->mapTo(&column, QPoint(own->publishButton()->width(), 0)).x(), column.width());
     EXPECT_TRUE(own->subtitle().startsWith(QStringLiteral("12 статусов · ")));

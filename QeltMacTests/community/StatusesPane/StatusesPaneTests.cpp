@@ -290,7 +290,9 @@ TEST_F(StatusesPaneTest, ADeleteConfirmedTakesTheStatusOutOfTheViewerAndAFailure
     pane->confirmDelete(mine);
     QMessageBox* box = openBox();
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->text(), StatusTexts::deleteConfirmText(true));
+    // The question stands in the box itself, the consequence under it.
+    EXPECT_EQ(box->text(), QStringLiteral("Удалить статус?"));
+    EXPECT_EQ(box->informativeText(), QStringLiteral("Его больше никто не увидит."));
     EXPECT_TRUE(pane->isCovered());
     buttonOf(box, StatusTexts::delete_)->click();
     ASSERT_TRUE(test::settled([&] { return !viewer->calls.empty() && viewer->calls.back() == "remove:m1"; }));

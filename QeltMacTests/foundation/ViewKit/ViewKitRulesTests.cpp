@@ -279,7 +279,7 @@ TEST(KitIcons, EveryMappedSymbolHasAReadableFile)
          {"bubble.left.and.bubble.right", "phone", "circle.dashed", "newspaper", "person.2", "house", "gearshape",
           "chevron.left", "xmark", "person.2.fill", "person.crop.circle", "wifi.slash", "exclamationmark.icloud",
           "magnifyingglass", "xmark.circle.fill", "clock", "exclamationmark.circle.fill", "chevron.right", "person",
-          "lock", "qrcode", "key", "checkmark.circle.fill"}) {
+          "lock", "qrcode", "key", "checkmark.circle.fill", "eye"}) {
         const auto path = KitIcons::resourceFor(QString::fromLatin1(name));
         ASSERT_TRUE(path) << name;
         EXPECT_TRUE(QFile::exists(*path)) << name;
