@@ -213,9 +213,9 @@ std::optional<QString> CallEngine::netBannerText() const
         return std::nullopt;
     switch (netTroubleCause()) {
     case NetTroubleCause::noNetwork:
-        return QStringLiteral("Нет интернета на вашем телефоне");
+        return QStringLiteral("Нет интернета на вашем компьютере");
     case NetTroubleCause::switchingNetwork:
-        return QStringLiteral("Телефон меняет сеть — подождите");
+        return QStringLiteral("Компьютер меняет сеть — подождите");
     case NetTroubleCause::noServer:
         return QStringLiteral("Нет связи с сервером — восстанавливаем");
     default:

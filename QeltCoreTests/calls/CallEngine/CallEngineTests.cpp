@@ -1442,7 +1442,7 @@ TEST(CallEngineTests, ALostLinkShowsItsCauseBeepsAndTellsThePeerUntilTheHold)
     EXPECT_TRUE(p.b.engine->peers().value(QStringLiteral("u1"))->remoteRecovering) << "the peer is told";
     p.clock->advance(CallTiming::noNetGrace);
     EXPECT_EQ(a.engine->netTroubleCause(), NetTroubleCause::noNetwork);
-    EXPECT_EQ(a.engine->netBannerText(), QStringLiteral("Нет интернета на вашем телефоне"));
+    EXPECT_EQ(a.engine->netBannerText(), QStringLiteral("Нет интернета на вашем компьютере"));
 
     a.engine->setHold(true);
     EXPECT_FALSE(a.engine->netBannerText());

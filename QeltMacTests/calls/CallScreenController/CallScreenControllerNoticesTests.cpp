@@ -138,7 +138,7 @@ TEST(CallScreenControllerNotices, TheRestoredBannerFollowsTheOwnLinkOnlyInAnAnsw
 {
     const auto trouble = [](Notices& s, bool on) {
         s.call.values.netTrouble = on;
-        s.call.values.netBannerText = on ? std::optional<QString>(QStringLiteral("Нет интернета на вашем телефоне"))
+        s.call.values.netBannerText = on ? std::optional<QString>(QStringLiteral("Нет интернета на вашем компьютере"))
                                          : std::nullopt;
         s.call.values.netTroubleCause = on ? NetTroubleCause::noNetwork : NetTroubleCause::unknown;
         s.call.values.phase = on ? CallPhase::netLost : CallPhase::talking;
