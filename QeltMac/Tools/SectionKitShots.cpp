@@ -53,13 +53,13 @@ int main(int argc, char** argv)
         for (const int width : {900, 420}) {
             const QString tag = QStringLiteral("%1-%2").arg(dark ? u"dark"_qs : u"light"_qs).arg(width);
             {
-                std::unique_ptr<QWidget> page(FamilySections::sectionsOverview([](FamilySection) {}, nullptr));
+                std::unique_ptr<QWidget> page(FamilySections::sectionsOverview([](SectionKey) {}, nullptr));
                 page->resize(width, 560);
                 failures += !saved(*page, shots.dir.filePath(u"families-"_qs + tag + u".png"_qs));
             }
             {
                 std::unique_ptr<QWidget> page(
-                    FamilySections::familySectionPage(FamilySection::events, QString(), state, {}, nullptr));
+                    FamilySections::familySectionPage(SectionKey::events, QString(), state, {}, nullptr));
                 page->resize(width, 560);
                 failures += !saved(*page, shots.dir.filePath(u"section-events-"_qs + tag + u".png"_qs));
             }

@@ -5,25 +5,6 @@
 
 namespace qelt {
 
-QString rawValue(FamilySection section)
-{
-    switch (section) {
-    case FamilySection::events: return QStringLiteral("events");
-    case FamilySection::announcements: return QStringLiteral("announcements");
-    case FamilySection::voting: return QStringLiteral("voting");
-    }
-    return {};
-}
-
-template <> std::optional<FamilySection> fromRawValue<FamilySection>(QStringView raw)
-{
-    for (FamilySection section : allCases<FamilySection>) {
-        if (raw == rawValue(section))
-            return section;
-    }
-    return std::nullopt;
-}
-
 QString title(FamilySection section)
 {
     switch (section) {

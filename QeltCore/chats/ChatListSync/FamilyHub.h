@@ -3,6 +3,7 @@
 // entry for all subgroups, each with an unread count and where it leads; and the
 // family's subgroups list with its search.
 
+#include "Account/SectionKey.h"
 #include "Account/SectionUnread.h"
 #include "Chats/ChatRoute.h"
 #include "Chats/ChatSummary.h"
@@ -19,14 +20,9 @@
 
 namespace qelt {
 
-enum class FamilySection { events, announcements, voting };
+// A family's sections on its hub: the community's sections, one type under both names.
+using FamilySection = SectionKey;
 
-template <>
-inline constexpr std::array<FamilySection, 3> allCases<FamilySection>{
-    FamilySection::events, FamilySection::announcements, FamilySection::voting};
-
-QString rawValue(FamilySection section);
-template <> std::optional<FamilySection> fromRawValue<FamilySection>(QStringView raw);
 QString title(FamilySection section);
 // The server's count of the section plus the unread of every given chat of that
 // section, whatever family it belongs to.

@@ -174,7 +174,7 @@ AnnouncementsView::AnnouncementsView(std::unique_ptr<AnnouncementsPort> list, Li
     std::function<void()> proposals = m_links.openProposals;
     AnnouncementsPort* port = m_store.get();
     m_header = new SectionHeaderButtons(
-        FamilySection::announcements, false, [port] { port->refreshSoon(); },
+        SectionKey::announcements, false, [port] { port->refreshSoon(); },
         {}, std::move(proposals), this);
 
     m_stack = new QStackedWidget(this);

@@ -167,7 +167,7 @@ QLabel* plainLabel(const QString& text, KitTextStyle style, std::optional<QFont:
     return label;
 }
 
-std::function<void()> proposalsOpener(const CommunityViewContext& context, FamilySection key,
+std::function<void()> proposalsOpener(const CommunityViewContext& context, SectionKey key,
                                       std::optional<QString> familyId, PaneNavigator* navigator)
 {
     QPointer<MainState> state(context.state);

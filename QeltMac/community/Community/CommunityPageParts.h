@@ -3,7 +3,7 @@
 // with its retry, empty, the list) chosen by one rule, the archive and details pages, the
 // create form's frame and its date and time picker, and a port's notices in the page's toast.
 
-#include "ChatListSync/FamilyHub.h"
+#include "Account/SectionKey.h"
 #include "Community/CommunityViewContext.h"
 #include "SectionKit/CardColumnView.h"
 #include "ViewKit/ViewTheme.h"
@@ -168,7 +168,7 @@ QVBoxLayout* framePage(QWidget* page, PaneNavigator* navigator, const QString& t
 QLabel* plainLabel(const QString& text, KitTextStyle style, std::optional<QFont::Weight> weight, const QColor& color,
                    QWidget* parent, bool selectable = false);
 // The section's proposals chat, opened for the page's family, or none without the main window's state.
-std::function<void()> proposalsOpener(const CommunityViewContext& context, FamilySection key,
+std::function<void()> proposalsOpener(const CommunityViewContext& context, SectionKey key,
                                       std::optional<QString> familyId, PaneNavigator* navigator);
 
 // The port's notices in the toast while both are there.

@@ -126,8 +126,8 @@ EventsCalendarView::EventsCalendarView(CommunityViewContext context, std::shared
                 CommunityPages::openEventsArchive(self->m_context, self->m_navigator);
         };
     m_buttons = new SectionHeaderButtons(
-        FamilySection::events, m_port->isLoading(), [port = m_port.get()] { port->refreshSoon(); }, std::move(archive),
-        proposalsOpener(m_context, FamilySection::events, m_port->familyId(), navigator));
+        SectionKey::events, m_port->isLoading(), [port = m_port.get()] { port->refreshSoon(); }, std::move(archive),
+        proposalsOpener(m_context, SectionKey::events, m_port->familyId(), navigator));
     framePage(this, navigator, EventsText::title, m_buttons, m_states);
     new SectionActionButton(EventsText::createButton, QStringLiteral("plus"), [self] {
         if (self)

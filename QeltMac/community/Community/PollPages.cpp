@@ -63,9 +63,9 @@ VotingView::VotingView(CommunityViewContext context, std::shared_ptr<PollsPort> 
             if (self)
                 CommunityPages::openPollArchive(self->m_context, self->m_navigator);
         };
-    m_buttons = new SectionHeaderButtons(FamilySection::voting, m_port->isLoading(),
+    m_buttons = new SectionHeaderButtons(SectionKey::voting, m_port->isLoading(),
                                          [port = m_port.get()] { port->refreshSoon(); }, std::move(archive),
-                                         proposalsOpener(m_context, FamilySection::voting, m_port->familyId(), navigator));
+                                         proposalsOpener(m_context, SectionKey::voting, m_port->familyId(), navigator));
     framePage(this, navigator, PollsText::title, m_buttons, m_states);
     new SectionActionButton(CommunityText::create, QStringLiteral("plus"), [self] {
         if (self)

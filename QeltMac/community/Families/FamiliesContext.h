@@ -47,7 +47,7 @@ struct FamiliesContext {
     // The subgroup's creation, its outcome told to `done` (none: nothing to say).
     std::function<void(QString familyId, QString title, std::function<void(std::optional<ChatActionResult>)> done)>
         createSubgroup;
-    std::function<QWidget*(FamilySection, const QString& familyId, PaneNavigator&)> sectionPage;
+    std::function<QWidget*(SectionKey, const QString& familyId, PaneNavigator&)> sectionPage;
     FamilyPage treePage;
     FamilyPage settingsPage;
     // A new picker of a picture prepared for an upload, one per page that picks.

@@ -24,47 +24,47 @@ Chats& registered()
     return chats;
 }
 
-QString sectionHint(FamilySection key)
+QString sectionHint(SectionKey key)
 {
     switch (key) {
-    case FamilySection::events: return QStringLiteral("Календарь мероприятий семьи появится здесь.");
-    case FamilySection::announcements: return QStringLiteral("Объявления семьи появятся здесь.");
-    case FamilySection::voting: return QStringLiteral("Голосования семьи появятся здесь.");
+    case SectionKey::events: return QStringLiteral("Календарь мероприятий семьи появится здесь.");
+    case SectionKey::announcements: return QStringLiteral("Объявления семьи появятся здесь.");
+    case SectionKey::voting: return QStringLiteral("Голосования семьи появятся здесь.");
     }
     return {};
 }
 
-QString sectionSymbol(FamilySection key)
+QString sectionSymbol(SectionKey key)
 {
     switch (key) {
-    case FamilySection::events: return QStringLiteral("clock");
-    case FamilySection::announcements: return QStringLiteral("megaphone");
-    case FamilySection::voting: return QStringLiteral("chart.bar.fill");
+    case SectionKey::events: return QStringLiteral("clock");
+    case SectionKey::announcements: return QStringLiteral("megaphone");
+    case SectionKey::voting: return QStringLiteral("chart.bar.fill");
     }
     return {};
 }
 
-std::map<FamilySection, PageMaker>& pages()
+std::map<SectionKey, PageMaker>& pages()
 {
-    static std::map<FamilySection, PageMaker> makers;
+    static std::map<SectionKey, PageMaker> makers;
     return makers;
 }
 
 } // namespace
 
-void setPage(FamilySection key, PageMaker maker) { pages()[key] = std::move(maker); }
+void setPage(SectionKey key, PageMaker maker) { pages()[key] = std::move(maker); }
 
-QString proposalsTitle(FamilySection key)
+QString proposalsTitle(SectionKey key)
 {
     switch (key) {
-    case FamilySection::events: return QStringLiteral("Предложить мероприятие");
-    case FamilySection::announcements: return QStringLiteral("Предложить объявление");
-    case FamilySection::voting: return QStringLiteral("Предложить вопрос");
+    case SectionKey::events: return QStringLiteral("Предложить мероприятие");
+    case SectionKey::announcements: return QStringLiteral("Предложить объявление");
+    case SectionKey::voting: return QStringLiteral("Предложить вопрос");
     }
     return {};
 }
 
-std::optional<ChatSummary> proposalsChat(FamilySection key, const std::vector<ChatSummary>& chats,
+std::optional<ChatSummary> proposalsChat(SectionKey key, const std::vector<ChatSummary>& chats,
                                          const std::optional<QString>& familyId)
 {
     const QString raw = rawValue(key);
@@ -80,7 +80,7 @@ std::optional<ChatSummary> proposalsChat(FamilySection key, const std::vector<Ch
     return first;
 }
 
-ChatRoute proposalsRoute(FamilySection key, const ChatSummary& chat, std::optional<QString> familyId)
+ChatRoute proposalsRoute(SectionKey key, const ChatSummary& chat, std::optional<QString> familyId)
 {
     if (!familyId || familyId->isEmpty())
         familyId = chat.familyId;
@@ -90,7 +90,7 @@ ChatRoute proposalsRoute(FamilySection key, const ChatSummary& chat, std::option
 
 void setChats(Chats chats) { registered() = std::move(chats); }
 
-QCoro::Task<void> openSectionProposals(FamilySection key, std::optional<QString> familyId, QPointer<MainState> state,
+QCoro::Task<void> openSectionProposals(SectionKey key, std::optional<QString> familyId, QPointer<MainState> state,
                                        std::function<void()> closePane, std::function<bool()> wanted)
 {
     const Chats source = registered();
@@ -107,7 +107,7 @@ QCoro::Task<void> openSectionProposals(FamilySection key, std::optional<QString>
     state->open(proposalsRoute(key, *chat, familyId));
 }
 
-void startOpeningProposals(FamilySection key, std::optional<QString> familyId, QPointer<MainState> state,
+void startOpeningProposals(SectionKey key, std::optional<QString> familyId, QPointer<MainState> state,
                            std::function<void()> closePane, std::function<bool()> wanted)
 {
     startDetached([key, familyId = std::move(familyId), state, closePane = std::move(closePane),
@@ -116,7 +116,7 @@ void startOpeningProposals(FamilySection key, std::optional<QString> familyId, Q
     });
 }
 
-QWidget* familySectionPage(FamilySection key, const QString& familyId, MainState& state,
+QWidget* familySectionPage(SectionKey key, const QString& familyId, MainState& state,
                            std::function<void()> closePane, QWidget* parent, PaneNavigator* navigator)
 {
     if (const auto own = pages().find(key); own != pages().end() && own->second)
@@ -134,7 +134,7 @@ QWidget* familySectionPage(FamilySection key, const QString& familyId, MainState
     header->addStretch();
     // Events and polls keep an archive; the section's own pages open it once they exist.
     std::function<void()> archive;
-    if (key != FamilySection::announcements)
+    if (key != SectionKey::announcements)
         archive = [] {};
     auto* buttons = new SectionHeaderButtons(
         key, false, [] {}, std::move(archive),
@@ -151,12 +151,12 @@ QWidget* familySectionPage(FamilySection key, const QString& familyId, MainState
     return page;
 }
 
-QWidget* sectionsOverview(std::function<void(FamilySection)> push, QWidget* parent)
+QWidget* sectionsOverview(std::function<void(SectionKey)> push, QWidget* parent)
 {
     auto* page = new SectionColumn(parent);
     page->setObjectName(QStringLiteral("familySections"));
     const KitColors& colors = ViewTheme::current().colors();
-    for (FamilySection key : allCases<FamilySection>) {
+    for (SectionKey key : allCases<SectionKey>) {
         auto* card = new SectionCard(14, page);
         card->setObjectName(QStringLiteral("familySectionCard-") + rawValue(key));
         auto* row = new QHBoxLayout;

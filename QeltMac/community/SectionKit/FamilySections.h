@@ -25,15 +25,15 @@ class PaneNavigator;
 namespace FamilySections {
 
 // "Предложить мероприятие", "Предложить объявление", "Предложить вопрос".
-QString proposalsTitle(FamilySection key);
+QString proposalsTitle(SectionKey key);
 // The first chat of the list whose system key is the key's raw value; of the family's own
 // chats first, when the chats say whose they are.
-std::optional<ChatSummary> proposalsChat(FamilySection key, const std::vector<ChatSummary>& chats,
+std::optional<ChatSummary> proposalsChat(SectionKey key, const std::vector<ChatSummary>& chats,
                                          const std::optional<QString>& familyId = std::nullopt);
 // The route of a proposals chat: the proposals title, a group without a peer, the section's key
 // and the family whose section asked (else the chat's own): what is made from a proposal there
 // (an event, a poll) goes to that family.
-ChatRoute proposalsRoute(FamilySection key, const ChatSummary& chat, std::optional<QString> familyId = std::nullopt);
+ChatRoute proposalsRoute(SectionKey key, const ChatSummary& chat, std::optional<QString> familyId = std::nullopt);
 
 // The chats to find a proposals chat in: the signed-in account's loaded list, or before it
 // has loaded the account's copy on the device; none when there is none to look in (the
@@ -44,24 +44,24 @@ void setChats(Chats chats);
 // Opens the section's proposals chat in the main window, closing the side pane first when
 // a close is given; with no such chat nothing happens and the pane stays. Nothing opens
 // when the state went meanwhile, or `wanted` says the asking page is gone.
-QCoro::Task<void> openSectionProposals(FamilySection key, std::optional<QString> familyId, QPointer<MainState> state,
+QCoro::Task<void> openSectionProposals(SectionKey key, std::optional<QString> familyId, QPointer<MainState> state,
                                        std::function<void()> closePane, std::function<bool()> wanted = {});
 // The same, started on its own: for a button that waits for nothing.
-void startOpeningProposals(FamilySection key, std::optional<QString> familyId, QPointer<MainState> state,
+void startOpeningProposals(SectionKey key, std::optional<QString> familyId, QPointer<MainState> state,
                            std::function<void()> closePane, std::function<bool()> wanted = {});
 
 // A section's own page in place of the kit's placeholder, once the section has one: made
 // for the family (empty: the user's first) with the pane's close and its stack (none outside one).
 using PageMaker = std::function<QWidget*(const QString& familyId, std::function<void()> closePane,
                                          PaneNavigator* navigator, QWidget* parent)>;
-void setPage(FamilySection key, PageMaker maker);
+void setPage(SectionKey key, PageMaker maker);
 
 // The page of one section of a family, for a side pane's stack.
-QWidget* familySectionPage(FamilySection key, const QString& familyId, MainState& state,
+QWidget* familySectionPage(SectionKey key, const QString& familyId, MainState& state,
                            std::function<void()> closePane, QWidget* parent, PaneNavigator* navigator = nullptr);
 // The families section's page until the family hub exists: the three sections as cards
 // that push their pages through `push`.
-QWidget* sectionsOverview(std::function<void(FamilySection)> push, QWidget* parent);
+QWidget* sectionsOverview(std::function<void(SectionKey)> push, QWidget* parent);
 
 } // namespace FamilySections
 

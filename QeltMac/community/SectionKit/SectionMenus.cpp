@@ -160,7 +160,7 @@ QMessageBox* sectionConfirm(QWidget* over, const SectionConfirm& value, const QS
     return box;
 }
 
-SectionHeaderButtons::SectionHeaderButtons(FamilySection key, bool loading, std::function<void()> refresh,
+SectionHeaderButtons::SectionHeaderButtons(SectionKey key, bool loading, std::function<void()> refresh,
                                            std::function<void()> openArchive, std::function<void()> openProposals,
                                            QWidget* parent)
     : QWidget(parent)

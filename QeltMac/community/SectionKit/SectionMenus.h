@@ -3,7 +3,7 @@
 // the confirmation of archiving or deleting an item, and the page header's buttons:
 // refresh, the archive when the section has one, and the section's proposals chat.
 
-#include "ChatListSync/FamilyHub.h"
+#include "Account/SectionKey.h"
 
 #include <QtCore/QUuid>
 #include <QtWidgets/QToolButton>
@@ -78,7 +78,7 @@ QMessageBox* sectionConfirm(QWidget* over, const SectionConfirm& value, const QS
 class SectionHeaderButtons final : public QWidget {
     Q_OBJECT
 public:
-    SectionHeaderButtons(FamilySection key, bool loading, std::function<void()> refresh,
+    SectionHeaderButtons(SectionKey key, bool loading, std::function<void()> refresh,
                          std::function<void()> openArchive, std::function<void()> openProposals,
                          QWidget* parent = nullptr);
     SectionRefreshButton* refreshButton() const { return m_refresh; }

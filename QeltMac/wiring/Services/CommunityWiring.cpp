@@ -15,7 +15,7 @@ void install(AppServices& services, MainState& state)
 {
     AppServices* s = &services;
     MainState* main = &state;
-    FamilySections::setPage(FamilySection::announcements,
+    FamilySections::setPage(SectionKey::announcements,
                             [s, main](const QString& familyId, std::function<void()> closePane,
                                       PaneNavigator* navigator, QWidget* parent) {
                                 return announcementsPage(*s, *main, familyId, std::move(closePane), navigator, parent);
@@ -47,7 +47,7 @@ QWidget* announcementsPage(AppServices& services, MainState& state, const QStrin
     auto page = std::make_shared<QPointer<QWidget>>();
     links.openProposals = [main, closePane, page, family] {
         startDetached([main, closePane, page, family]() -> QCoro::Task<void> {
-            auto opening = FamilySections::openSectionProposals(FamilySection::announcements, family, main, closePane,
+            auto opening = FamilySections::openSectionProposals(SectionKey::announcements, family, main, closePane,
                                                          [page] { return !page->isNull(); });
             co_await std::move(opening);
         });

@@ -131,12 +131,12 @@ std::shared_ptr<FamiliesContext> FamiliesWiring::makeContext(AppServices& servic
         });
     };
     // Events and polls open their own pages over the account's container; announcements the kit's page.
-    context->sectionPage = [container, mainState](FamilySection key, const QString& familyId,
+    context->sectionPage = [container, mainState](SectionKey key, const QString& familyId,
                                                   PaneNavigator& navigator) -> QWidget* {
-        if (container && key != FamilySection::announcements) {
+        if (container && key != SectionKey::announcements) {
             const CommunityViewContext community{
                 std::make_shared<CommunityPagesPort>(container->community().current(), &container->auth()), mainState};
-            return key == FamilySection::events ? CommunityPages::eventsPage(community, familyId, navigator)
+            return key == SectionKey::events ? CommunityPages::eventsPage(community, familyId, navigator)
                                                 : CommunityPages::pollsPage(community, familyId, navigator);
         }
         return FamilySections::familySectionPage(key, familyId, *mainState, navigator.close(), nullptr, &navigator);

@@ -154,7 +154,7 @@ TEST(SectionHeaderButtons, RefreshArchiveAndProposalsTwoApartAndCtrlRRefreshesIn
     QWidget page;
     page.setProperty(SectionRefreshButton::pageProperty, true);
     auto* layout = new QHBoxLayout(&page);
-    auto* withArchive = new SectionHeaderButtons(FamilySection::events, false, [&] { ++refreshed; }, [] {},
+    auto* withArchive = new SectionHeaderButtons(SectionKey::events, false, [&] { ++refreshed; }, [] {},
                                                  [&] { ++proposals; }, &page);
     layout->addWidget(withArchive);
     page.resize(300, 60);
@@ -175,7 +175,7 @@ TEST(SectionHeaderButtons, RefreshArchiveAndProposalsTwoApartAndCtrlRRefreshesIn
         Q_EMIT withArchive->refreshButton()->shortcut()->activated();
     }
     EXPECT_EQ(refreshed, 2);
-    SectionHeaderButtons announcements(FamilySection::announcements, false, [] {}, {}, [] {});
+    SectionHeaderButtons announcements(SectionKey::announcements, false, [] {}, {}, [] {});
     EXPECT_FALSE(announcements.archiveButton());
 }
 
@@ -283,14 +283,14 @@ TEST(FamilySections, AProposalsButtonOpensTheFirstChatOfItsSectionAndNothingWith
         co_return copy;
     });
     int closed = 0;
-    const auto open = [&](FamilySection key, std::function<void()> close, std::function<bool()> wanted = {}) {
+    const auto open = [&](SectionKey key, std::function<void()> close, std::function<bool()> wanted = {}) {
         runTask(FamilySections::openSectionProposals(key, std::nullopt, &state, std::move(close), std::move(wanted)));
     };
-    open(FamilySection::events, [&] { ++closed; });
+    open(SectionKey::events, [&] { ++closed; });
     EXPECT_EQ(closed, 0);
     EXPECT_FALSE(state.openChat());
 
-    open(FamilySection::voting, {});
+    open(SectionKey::voting, {});
     ASSERT_TRUE(state.openChat());
     const ChatRoute route = *state.openChat();
     EXPECT_EQ(route.chatId, u"v1"_qs);
@@ -301,16 +301,16 @@ TEST(FamilySections, AProposalsButtonOpensTheFirstChatOfItsSectionAndNothingWith
 
     chats->push_back(chat(u"e"_qs, u"events"_qs, u"Мероприятия"_qs));
     // The asking page went while the chats were looked up: nothing opens.
-    open(FamilySection::events, [&] { ++closed; }, [] { return false; });
+    open(SectionKey::events, [&] { ++closed; }, [] { return false; });
     EXPECT_EQ(closed, 0);
     EXPECT_EQ(state.openChat()->chatId, u"v1"_qs);
-    open(FamilySection::events, [&] { ++closed; });
+    open(SectionKey::events, [&] { ++closed; });
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(state.openChat()->title, u"Предложить мероприятие"_qs);
 
     // Nothing to look in (the device's copy is another account's): nothing opens, the pane stays.
     chats.reset();
-    open(FamilySection::voting, [&] { ++closed; });
+    open(SectionKey::voting, [&] { ++closed; });
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(state.openChat()->chatId, u"e"_qs);
     FamilySections::setChats({});
@@ -332,7 +332,7 @@ TEST(FamilySections, AProposalsChatOpenedFromAFamilysSectionIsThatFamilys)
         co_return copy;
     });
     const auto open = [&](std::optional<QString> familyId) {
-        runTask(FamilySections::openSectionProposals(FamilySection::voting, std::move(familyId), &state, {}));
+        runTask(FamilySections::openSectionProposals(SectionKey::voting, std::move(familyId), &state, {}));
         return *state.openChat();
     };
     const struct {
