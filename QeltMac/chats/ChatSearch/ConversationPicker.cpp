@@ -331,13 +331,7 @@ void ConversationPicker::rebuild()
         }
         if (!m_contactsBlock && m_context.contactsBlock)
             m_contactsBlock = m_context.contactsBlock(
-                [this](const QString& id) {
-                    // The book may hold one's own number: that is the chat with oneself.
-                    if (id == m_context.me())
-                        openSelfChat();
-                    else
-                        openPerson(id, m_context.nameFor(id, QStringLiteral("Контакт")));
-                },
+                [this](const QString& id) { openPerson(id, m_context.nameFor(id, QStringLiteral("Контакт"))); },
                 m_content);
         if (m_contactsBlock) {
             m_rows->addWidget(m_contactsBlock);
