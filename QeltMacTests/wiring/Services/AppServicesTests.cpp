@@ -18,7 +18,7 @@
 #include "Services/RootView.h"
 #include "Services/ProfileWiring.h"
 #include "Profile/MyProfileSheet.h"
-#include "Profile/UserCardSheet.h"
+#include "Profile/PersonCardView.h"
 #include "Contacts/MacContactsButton.h"
 #include "Services/ChatSearchWiring.h"
 #include "PaneNavigation/PaneStack.h"
@@ -1786,7 +1786,7 @@ TEST_F(AppServicesTest, TheMainViewOpensTheSearchSheetsOnTheWindowsRequestsAndCl
     const ChatSearchContext context = ChatSearchWiring::context(*services, state, nullptr);
     ASSERT_TRUE(context.personCard);
     QWidget holder;
-    EXPECT_TRUE(qobject_cast<UserCardSheet*>(context.personCard(QStringLiteral("u2"), [] {}, &holder)));
+    EXPECT_TRUE(qobject_cast<PersonCardView*>(context.personCard(QStringLiteral("u2"), [] {}, &holder)));
     // The picker's phone-book block is the application's own.
     ASSERT_TRUE(context.contactsBlock);
     EXPECT_TRUE(qobject_cast<MacContactsButton*>(context.contactsBlock([](const QString&) {}, &holder)));
