@@ -16,6 +16,7 @@
 #include "ChatPane/ChatHeader.h"
 #include "ChatPane/ChatPane.h"
 #include "ChatSearch/DiscoverySearch.h"
+#include "ChatSearch/ConversationPicker.h"
 #include "ChatSearch/GlobalSearchDialog.h"
 #include "ChatSearch/GlobalSearchRecents.h"
 #include "ChatSearch/NewChatStore.h"
@@ -195,6 +196,14 @@ int shootSearch(const QDir& folder, const char* name)
     const QString results = folder.filePath(QStringLiteral("search-results-%1.png").arg(QLatin1String(name)));
     failures += !shoot(window, results);
     std::printf("%s\n", qPrintable(results));
+    window.close();
+
+    // The new conversation's landing: a new group, the chat with oneself, the people.
+    qelt::NewChatStore store(false, api, chats);
+    qelt::ConversationPicker picker(context, store, [](std::optional<qelt::ChatRoute>) {});
+    const QString landing = folder.filePath(QStringLiteral("picker-%1.png").arg(QLatin1String(name)));
+    failures += !shoot(picker, landing);
+    std::printf("%s\n", qPrintable(landing));
     return failures;
 }
 

@@ -17,7 +17,7 @@
 #include "Contacts/PeopleRows.h"
 #include "Contacts/PhoneBook.h"
 #include "People/PeoplePane.h"
-#include "Profile/UserCardSheet.h"
+#include "Profile/PersonCardView.h"
 #include "Secrets/InMemorySecureStore.h"
 #include "Secrets/TokenStore.h"
 #include "Settings/LocalSettings.h"
@@ -166,7 +166,7 @@ int main(int argc, char** argv)
                 const QString known = contacts.name(userId, QString());
                 return known.isEmpty() ? std::nullopt : std::optional<QString>(known);
             };
-            return new UserCardSheet(profile.makeUserCard(id), card, {}, parent);
+            return new PersonCardView(profile.makeUserCard(id), card, {}, parent);
         };
         l.contacts = &contacts;
         return l;
@@ -192,7 +192,7 @@ int main(int argc, char** argv)
             settle([&] { return pane.rows()->rowCount() > 0; });
             save(pane, QStringLiteral("people-results-%1.png").arg(look));
             pane.select(QStringLiteral("d2"));
-            auto* card = qobject_cast<UserCardSheet*>(pane.card());
+            auto* card = qobject_cast<PersonCardView*>(pane.card());
             settle([&] { return card && card->store().state().value(); });
             save(pane, QStringLiteral("people-card-%1.png").arg(look));
             pane.resize(560, 680);

@@ -12,7 +12,7 @@
 #include "Api/HTTPExchangePort.h"
 #include "Cache/JSONDiskCache.h"
 #include "Profile/MyProfileSheet.h"
-#include "Profile/UserCardSheet.h"
+#include "Profile/PersonCardView.h"
 #include "Secrets/InMemorySecureStore.h"
 #include "Secrets/TokenStore.h"
 #include "Settings/LocalSettings.h"
@@ -175,7 +175,7 @@ int main(int argc, char** argv)
             UserCardLinks links;
             const QString blockedId = card.blocked ? card.userId : QString();
             links.isBlocked = [blockedId](const QString& id) { return id == blockedId; };
-            UserCardSheet sheet(profile.makeUserCard(card.userId), links, [] {});
+            PersonCardView sheet(profile.makeUserCard(card.userId), links, [] {});
             sheet.show();
             settle([&] { return sheet.store().state().value() || sheet.store().state().errorMessage(); });
             save(sheet, QStringLiteral("person-card-%1-%2.png").arg(QString::fromLatin1(card.name), look));

@@ -62,13 +62,14 @@ std::optional<ChatsTabLayout::FamilyPill> ChatsFamilyMenuModel115::item(const QS
 
 namespace {
 
-// One cap for every count badge of the tab, so that 99 reads 99 everywhere.
-QString cappedLabel(qint64 count) { return count > 99 ? QStringLiteral("99+") : QString::number(count); }
+// Counts above `most` read "99+".
+QString cappedLabel(qint64 count, qint64 most) { return count > most ? QStringLiteral("99+") : QString::number(count); }
 
 } // namespace
 
-QString ChatsBadge::missedCallsLabel(qint64 count) { return cappedLabel(count); }
-QString ChatsBadge::hubLabel(qint64 count) { return cappedLabel(count); }
+// The missed calls' badge already reads "99+" at 99.
+QString ChatsBadge::missedCallsLabel(qint64 count) { return cappedLabel(count, 98); }
+QString ChatsBadge::hubLabel(qint64 count) { return cappedLabel(count, 99); }
 
 AvatarNames AvatarNames::from(const QString& name)
 {

@@ -45,7 +45,7 @@ struct ChatsFamilyMenuModel115 {
 };
 
 struct ChatsBadge {
-    // Counts above 99 read "99+"; zero and negative counts are written as they are.
+    // The missed calls read "99+" above 98, the hub above 99; zero and negative counts are written as they are.
     static QString missedCallsLabel(qint64 count);
     static QString hubLabel(qint64 count);
 

@@ -44,9 +44,11 @@ bool isEmojiOnly(const ChatMessage& message)
     return message.attachments.empty() && EmojiOnly::test(message.text.value_or(QString()));
 }
 
+// The insets' own rule: any picture or video takes the bubble's edge, a file beside it too.
 bool hasVisualMedia(const ChatMessage& message)
 {
-    return ChatSeries::isVisualMedia(message);
+    return std::any_of(message.attachments.begin(), message.attachments.end(),
+                       [](const Attachment& a) { return a.kind == u"image" || a.kind == u"video"; });
 }
 
 int senderHueIndex(const QString& senderId)

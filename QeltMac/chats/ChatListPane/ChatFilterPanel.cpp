@@ -157,7 +157,7 @@ void ChatFilterPanel::refresh()
 {
     const ChatFilter current = m_context.state ? m_context.state->chatFilter() : ChatFilter::all;
     const std::optional<std::vector<ChatSummary>> none;
-    const qint64 unread = ChatListRules::unreadFilterCount(m_context.list ? m_context.list->chats() : none);
+    const qint64 unread = ChatListRules::unreadChatCount(m_context.list ? m_context.list->chats() : none);
     for (FilterTile* tile : m_tiles) {
         tile->setChecked(tile->filter() == current);
         if (tile->filter() == ChatFilter::unread)

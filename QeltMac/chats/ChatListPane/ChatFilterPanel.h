@@ -1,6 +1,6 @@
 #pragma once
 // The panel in which the user picks the chat list's filter: five tiles in two columns,
-// the current one outlined, "Непрочитанные" with the number of chats that filter lists.
+// the current one outlined, "Непрочитанные" with the number of chats with something unread.
 // Choosing a tile sets the window's filter and closes the panel.
 
 #include "ChatListPane/ChatListContext.h"

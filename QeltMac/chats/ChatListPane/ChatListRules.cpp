@@ -2,7 +2,6 @@
 
 #include "ChatList/ChatKind.h"
 #include "Chats/SystemAccount066.h"
-#include "Text/RussianPlural.h"
 
 #include <QtCore/QDateTime>
 
@@ -360,12 +359,11 @@ std::vector<ChatSummary> ChatListRules::markAllReadTargets(const std::optional<s
     return targets;
 }
 
-qint64 ChatListRules::unreadFilterCount(const std::optional<std::vector<ChatSummary>>& chats)
+qint64 ChatListRules::unreadChatCount(const std::optional<std::vector<ChatSummary>>& chats)
 {
     if (!chats)
         return 0;
-    const ChatsTabLayout layout = ChatsTabLayout::fromChats(*chats);
-    return ChatListSections::fromPersonal(layout.personal, ChatFilter::unread, {}, QString()).unreadChats;
+    return std::count_if(chats->begin(), chats->end(), [](const ChatSummary& chat) { return chat.hasUnread(); });
 }
 
 QString ChatListRules::shownName(const ChatSummary& chat,
@@ -388,14 +386,9 @@ std::optional<QString> ChatListRules::typingText(const ChatSummary& chat, const 
 }
 
 QString ChatListRules::chatAccessibleText(const QString& name, const std::optional<QString>& typing,
-                                          const ChatPreview& preview, const QString& stamp, qint64 unread)
+                                          const ChatPreview& preview)
 {
-    QString text = name + QStringLiteral(", ") + (typing ? *typing : preview.spoken());
-    if (!stamp.isEmpty())
-        text += QStringLiteral(", ") + stamp;
-    if (unread >= 1)
-        text += QStringLiteral(", ") + RussianPlural::newMessagesLabel(unread);
-    return text;
+    return name + QStringLiteral(", ") + (typing ? *typing : preview.spoken());
 }
 
 QString ChatListRules::archiveAccessibleText(qint64 count, qint64 unreadChats)
@@ -511,10 +504,9 @@ std::vector<HeaderMenuEntry> ChatListMenus::moreMenu(const std::optional<std::ve
         {Kind::filter, ChatFilter::favorites, std::nullopt, QStringLiteral("Избранные"), true},
         {Kind::filter, ChatFilter::groups, std::nullopt, QStringLiteral("Группы"), true},
         {},
-        // Enabled only when it would mark something: unread family or system chats are
-        // not among the chats it marks.
+        // Any unread chat enables it, though only the personal ones are marked.
         {Kind::markAllRead, ChatFilter::all, std::nullopt, QStringLiteral("Отметить все прочитанными"),
-         !ChatListRules::markAllReadTargets(chats).empty()},
+         ChatListRules::unreadChatCount(chats) > 0},
         {Kind::archive, ChatFilter::all, std::nullopt, QStringLiteral("Архив"), true},
     };
 }

@@ -119,17 +119,17 @@ struct ChatListRules {
 
     // The personal chats, archived ones included, with something unread.
     static std::vector<ChatSummary> markAllReadTargets(const std::optional<std::vector<ChatSummary>>& chats);
-    // The number the filter panel shows on "Непрочитанные": as many as that filter lists.
-    static qint64 unreadFilterCount(const std::optional<std::vector<ChatSummary>>& chats);
+    // The chats of every kind, muted and archived ones included, with something unread:
+    // the filter panel's number on "Непрочитанные".
+    static qint64 unreadChatCount(const std::optional<std::vector<ChatSummary>>& chats);
 
     // The title, "Чат" without one; a direct chat's peer by the contact name when known.
     static QString shownName(const ChatSummary& chat,
                              const std::function<std::optional<QString>(const QString&)>& contactName = {});
     static std::optional<QString> typingText(const ChatSummary& chat, const QHash<QString, ListTyping>& typing);
-    // "Анна, Вы: привет, 12:40, 3 новых сообщения": the name, the typing text or the
-    // spoken preview, then the time and the unread count the row shows.
+    // "Анна, Вы: привет": the name, then the typing text or the spoken preview.
     static QString chatAccessibleText(const QString& name, const std::optional<QString>& typing,
-                                      const ChatPreview& preview, const QString& stamp = {}, qint64 unread = 0);
+                                      const ChatPreview& preview);
     static QString archiveAccessibleText(qint64 count, qint64 unreadChats);
     // The unread counter's text; very large counts are cut so the badge keeps a bound width.
     static QString badgeText(qint64 unread);

@@ -340,7 +340,7 @@ QString ChatRowDelegate::accessibleText(const ChatListRow& row) const
         m_context.list ? ChatListRules::typingText(chat, m_context.list->typing()) : std::nullopt;
     const ChatPreview preview =
         ChatPreview::of(chat, m_context.list ? m_context.list->myId() : std::nullopt, std::nullopt);
-    return ChatListRules::chatAccessibleText(name, typing, preview, stampText(chat), chat.unread);
+    return ChatListRules::chatAccessibleText(name, typing, preview);
 }
 
 namespace {

@@ -51,6 +51,7 @@ public:
     static inline const QString gifSendFailedText =
         QStringLiteral("GIF не отправлен: повреждённый файл или превышен размер 8 МБ");
     static inline const QString videoTooLargeTitle = QStringLiteral("Видео слишком большое");
+    static inline const QString fileTooLargeTitle = QStringLiteral("Файл слишком большой");
     static inline const QString videoBusyHereText = QStringLiteral("Одно видео уже готовится — дождитесь, пожалуйста");
     static inline const QString videoBusyElsewhereText =
         QStringLiteral("Компьютер сейчас готовит другое видео — попробуйте, пожалуйста, через минуту");

@@ -620,8 +620,8 @@ void ChatPane::handleEffect(const ChatRoomEffect& effect)
     if (const auto* toast = effect.as<ChatRoomEffect::Toast>()) {
         m_toast->setMessage(toast->text);
     } else if (const auto* tooLarge = effect.as<ChatRoomEffect::FileTooLarge>()) {
-        if (m_links.fileTooLarge)
-            m_links.fileTooLarge(tooLarge->bytes);
+        m_media->setAlert(MediaAlert{QUuid::createUuid(), ChatMediaController::fileTooLargeTitle,
+                                     ChatMediaController::fileTooLargeText(tooLarge->bytes), std::nullopt});
     } else if (const auto* open = effect.as<ChatRoomEffect::OpenChat>()) {
         if (m_links.openChat)
             m_links.openChat(open->route);

@@ -74,7 +74,6 @@ struct ChatPaneLinks {
     std::function<void(ChatMessageAction::Kind, const ChatMessage&)> propose;
     // The announcements proposals chat's message published for everyone; none: `propose`.
     std::function<void(const ChatMessage&)> publishAnnouncement;
-    std::function<void(qint64 bytes)> fileTooLarge;
     // The composer's camera: shows the camera over the window and hands the file to keep
     // (a copy the pane may send); without it the composer offers no camera.
     std::function<void(QWidget* over, std::function<void(QString file)> use)> openCamera;

@@ -40,7 +40,7 @@ std::optional<PinnedBarRules::Indicator> PinnedBarRules::indicator(qint64 count,
         return std::nullopt;
     index = std::clamp<qint64>(index, 0, count - 1);
     Indicator out;
-    out.shown = int(std::min<qint64>(count, maxCapsules));
+    out.shown = count <= maxEveryPin ? int(count) : maxCapsules;
     out.first = std::clamp<qint64>(index - out.shown / 2, 0, count - out.shown);
     out.marked = int(index - out.first);
     out.capsuleHeight = std::max(0.0, (columnHeight - gap * (out.shown - 1)) / out.shown);

@@ -23,8 +23,9 @@ struct PinnedBarRules {
     static constexpr double columnHeight = 30;
     static constexpr double gap = 2;
     static constexpr double capsuleWidth = 2.5;
-    // More capsules than this would get no height in the column; the strip then shows
-    // a window of this many around the shown pin.
+    // One capsule per pin while the column's gaps leave them some height (up to 15);
+    // beyond, the strip shows a window of `maxCapsules` around the shown pin.
+    static constexpr int maxEveryPin = 15;
     static constexpr int maxCapsules = 8;
 
     struct Indicator {

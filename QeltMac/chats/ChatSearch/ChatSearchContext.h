@@ -14,6 +14,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
+#include <QtWidgets/QWidget>
 #include <QCoro/QCoroTask>
 
 #include <functional>
@@ -50,6 +51,10 @@ struct ChatSearchContext {
     // they or the names change.
     std::function<std::vector<ContactMatch>()> contactMatches;
     std::function<void(QObject* context, std::function<void()> changed)> onContactsChanged;
+    // The phone-book block of the picker's landing, which hands the picked person's id over.
+    std::function<QWidget*(std::function<void(const QString& userId)> select, QWidget* parent)> contactsBlock;
+    // The application's card of a person, shown over the search window; `close` ends it.
+    std::function<QWidget*(const QString& userId, std::function<void()> close, QWidget* parent)> personCard;
     // The user's own activity per chat since the time, read off the main thread.
     std::function<QCoro::Task<QHash<QString, MyChatActivity>>(QString userId, Date since)> activity;
 

@@ -7,6 +7,7 @@
 #include "ChatSearch/SearchRows.h"
 #include "ChatSearch/ShareRanking.h"
 #include "ViewKit/FormControls.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/KitToolButton.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
@@ -281,15 +282,24 @@ void ConversationPicker::rebuild()
 {
     const ViewTheme& theme = ViewTheme::current();
     const int scrolled = m_scroll->verticalScrollBar()->value();
-    SearchRows::clearRows(m_rows);
+    SearchRows::clearRows(m_rows, {m_contactsBlock.data()});
+    if (m_contactsBlock)
+        m_contactsBlock->hide();
     m_headers.clear();
     m_busyIndicator->setVisible(m_busy);
 
     auto* group = new TextButton(QStringLiteral("Новая группа"), TextButtonLook::secondary, m_content);
     group->setObjectName(QStringLiteral("newGroupButton"));
     group->setAutoDefault(false);
+    group->setIcon(KitIcons::drawnIcon(QStringLiteral("person.2.badge.plus"), 15, QSizeF(18, 18), theme.colors().text));
+    group->setIconSize(QSize(18, 18));
     connect(group, &QPushButton::clicked, this, &ConversationPicker::openGroup);
-    m_rows->addWidget(group, 0, Qt::AlignLeft);
+    // 8 above and below it.
+    auto* groupBox = new QWidget(m_content);
+    auto* groupRow = new QHBoxLayout(groupBox);
+    groupRow->setContentsMargins(0, 8, 0, 8);
+    groupRow->addWidget(group, 0, Qt::AlignLeft);
+    m_rows->addWidget(groupBox);
 
     UserSearchResult me;
     me.id = m_context.me();
@@ -319,20 +329,13 @@ void ConversationPicker::rebuild()
             for (const auto& person : frequent)
                 addPerson(person, QStringLiteral("frequentRow-"));
         }
-        const std::vector<ContactMatch> matches = m_context.contactMatches ? m_context.contactMatches()
-                                                                           : std::vector<ContactMatch>{};
-        if (!matches.empty()) {
-            m_rows->addWidget(SearchRows::header(QStringLiteral("Контакты этого компьютера"), m_content, false));
-            for (const ContactMatch& match : matches) {
-                if (match.id == m_context.me())
-                    continue;
-                const QString id = match.id;
-                const QString name = m_context.nameFor(id, QStringLiteral("Контакт"));
-                auto* row = SearchRows::person(ConversationPeople::fromMatch(match), name, match.phone, 20, m_content);
-                row->setObjectName(QStringLiteral("contactRow-") + id);
-                connect(row, &QAbstractButton::clicked, this, [this, id, name] { openPerson(id, name); });
-                m_rows->addWidget(row);
-            }
+        if (!m_contactsBlock && m_context.contactsBlock)
+            m_contactsBlock = m_context.contactsBlock(
+                [this](const QString& id) { openPerson(id, m_context.nameFor(id, QStringLiteral("Контакт"))); },
+                m_content);
+        if (m_contactsBlock) {
+            m_rows->addWidget(m_contactsBlock);
+            m_contactsBlock->show();
         }
     }
     if (m_store.searching()) {

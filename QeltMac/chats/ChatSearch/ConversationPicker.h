@@ -48,6 +48,7 @@ public:
     QScrollArea* list() const { return m_scroll; }
     QWidget* rail() const { return m_rail; }
     Toast* toast() const { return m_toast; }
+    QWidget* contactsBlock() const { return m_contactsBlock; }
     NewChatSheet* groupSheet() const { return m_groupSheet; }
     void setActivity(QHash<QString, MyChatActivity> activity);
 
@@ -83,6 +84,8 @@ private:
     QVBoxLayout* m_rows = nullptr;
     QScrollArea* m_rail = nullptr;
     QWidget* m_busyIndicator = nullptr;
+    // Made once and kept across rebuilds, so that its opened state stays.
+    QPointer<QWidget> m_contactsBlock;
     Toast* m_toast = nullptr;
     QPointer<NewChatSheet> m_groupSheet;
     SheetGate m_groupGate;

@@ -6,11 +6,9 @@
 #include "ChatListSync/ChatFilter.h"
 #include "ChatSearch/GlobalSearchRecents.h"
 #include "ChatSearch/SearchRows.h"
-#include "ChatSearch/SearchText.h"
 #include "MainState/MainState.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/IconButton.h"
-#include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QItemSelectionModel>
@@ -50,8 +48,8 @@ GlobalSearchBlocks GlobalSearchBlocks::compose(const Input& in)
 {
     GlobalSearchBlocks out;
     out.recents = in.text.isEmpty() && !in.categoryChosen;
-    // A text of blanks finds no chat: the filter would trim it away and list them all.
-    if (!SearchText::trimmed(in.text).isEmpty() && in.chats)
+    // The text as typed: blanks alone list every chat, since the filter trims them away.
+    if (!in.text.isEmpty() && in.chats)
         out.chats = ChatListFilter::apply(*in.chats, ChatFilter::all, {}, in.text);
     if (in.channels.isLoaded())
         out.channels = in.channels.items;
@@ -61,8 +59,7 @@ GlobalSearchBlocks GlobalSearchBlocks::compose(const Input& in)
     out.error = in.error;
     out.hits = in.hits;
     out.loadingMore = in.loadingMore;
-    // Offered only while there is a page to continue with; without a cursor it would do nothing.
-    out.continueSearch = in.scanIncomplete && in.hasNextCursor;
+    out.continueSearch = in.scanIncomplete;
     out.notFound = in.searched && in.hits.empty() && !in.error;
     return out;
 }
@@ -270,7 +267,6 @@ GlobalSearchBlocks GlobalSearchDialog::blocks() const
     in.loadingMore = m_messages->loadingMore();
     in.searched = m_messages->searched();
     in.scanIncomplete = m_messages->scanIncomplete();
-    in.hasNextCursor = m_messages->nextCursor().has_value();
     in.error = m_messages->error();
     in.hits = m_messages->items();
     return GlobalSearchBlocks::compose(in);
@@ -346,6 +342,8 @@ void GlobalSearchDialog::showPerson(const UserSearchResult& user, const QString&
     m_person = user.id;
     if (m_card)
         m_card->deleteLater();
+    if (!m_context.personCard)
+        return;
     // The person's card over the window, which stays open beneath it.
     auto* card = new QDialog(this);
     card->setObjectName(QStringLiteral("personCard"));
@@ -353,26 +351,18 @@ void GlobalSearchDialog::showPerson(const UserSearchResult& user, const QString&
     card->setWindowModality(Qt::WindowModal);
     card->setAttribute(Qt::WA_DeleteOnClose);
     auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(8);
-    column->addWidget(new UserAvatar({user.avatarURL, user.firstName, user.lastName, 40, std::nullopt, std::nullopt,
-                                      user.id, std::nullopt},
-                                     card),
-                      0, Qt::AlignHCenter);
-    auto* title = SearchRows::header(name, card);
-    title->setAlignment(Qt::AlignHCenter);
-    column->addWidget(title);
-    auto* login = new QLabel(user.loginLine(), card);
-    login->setAlignment(Qt::AlignHCenter);
-    column->addWidget(login);
-    auto* close = plainButton(QStringLiteral("Закрыть"), card, QStringLiteral("closeCard"));
-    connect(close, &QPushButton::clicked, card, &QDialog::reject);
-    column->addWidget(close, 0, Qt::AlignHCenter);
+    column->setContentsMargins(0, 0, 0, 0);
+    QPointer<QDialog> closing(card);
+    column->addWidget(m_context.personCard(user.id, [closing] {
+        if (closing)
+            closing->reject();
+    }, card));
     connect(card, &QDialog::finished, this, [this, card] {
         if (m_card == card)
             m_person.reset();
     });
     m_card = card;
+    card->resize(420, 520);
     card->open();
 }
 

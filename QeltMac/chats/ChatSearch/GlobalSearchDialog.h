@@ -58,7 +58,6 @@ struct GlobalSearchBlocks {
         bool loadingMore = false;
         bool searched = false;
         bool scanIncomplete = false;
-        bool hasNextCursor = false;
         std::optional<QString> error;
         std::vector<MessageSearchHit> hits;
     };

@@ -147,7 +147,8 @@ void TextButton::setLook(TextButtonLook look)
 QSize TextButton::sizeHint() const
 {
     const QFontMetrics metrics(ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold));
-    return {metrics.horizontalAdvance(text()) + 28, std::max(kMinHeight, metrics.height() + 12)};
+    const int symbol = icon().isNull() ? 0 : iconSize().width() + 6;
+    return {metrics.horizontalAdvance(text()) + symbol + 28, std::max(kMinHeight, metrics.height() + 12)};
 }
 
 void TextButton::keyPressEvent(QKeyEvent* event)
@@ -193,9 +194,21 @@ void TextButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QColor ink = paintFace(painter);
-    painter.setFont(ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold));
+    const QFont font = ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold);
+    painter.setFont(font);
     painter.setPen(ink);
-    painter.drawText(rect().adjusted(8, 0, -8, 0), Qt::AlignCenter, text());
+    QRect textBox = rect().adjusted(8, 0, -8, 0);
+    if (!icon().isNull()) {
+        // The symbol before the title, the two centred together.
+        const QSize side = iconSize();
+        const int width = side.width() + 6 + QFontMetrics(font).horizontalAdvance(text());
+        const int left = std::max(textBox.left(), textBox.center().x() - width / 2);
+        icon().paint(&painter, QRect(QPoint(left, (height() - side.height()) / 2), side));
+        textBox.setLeft(left + side.width() + 6);
+        painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft, text());
+        return;
+    }
+    painter.drawText(textBox, Qt::AlignCenter, text());
 }
 
 PrimaryButton::PrimaryButton(const QString& title, bool destructive, std::function<void()> action, QWidget* parent)

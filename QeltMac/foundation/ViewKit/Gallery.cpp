@@ -1,5 +1,7 @@
 #include "ViewKit/Gallery.h"
 
+#include "ViewKit/ProfilePhotoSheet.h"
+
 #include "ViewKit/BraskLogo.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/HubKit.h"
@@ -180,6 +182,23 @@ QStringList renderAll(const QString& folder)
         if (gallery->grab().save(file))
             written << file;
         delete gallery;
+        // A viewed ring's question, and the photo sheet of a person without a photo.
+        AvatarOpenChoice choice({}, {});
+        choice.setAttribute(Qt::WA_DeleteOnClose, false);
+        choice.setAttribute(Qt::WA_DontShowOnScreen);
+        choice.show();
+        ProfilePhotoSheet photo(std::nullopt);
+        photo.setAttribute(Qt::WA_DeleteOnClose, false);
+        photo.setAttribute(Qt::WA_DontShowOnScreen);
+        photo.show();
+        QApplication::processEvents();
+        for (const auto& [widget, stem] : {std::pair<QWidget*, const char*>{&choice, "avatar-choice"},
+                                           std::pair<QWidget*, const char*>{&photo, "profile-photo"}}) {
+            const QString shot =
+                QDir(folder).filePath(QStringLiteral("%1-%2.png").arg(QLatin1String(stem), QLatin1String(name)));
+            if (widget->grab().save(shot))
+                written << shot;
+        }
     }
     theme.setColors(saved);
     return written;

@@ -76,6 +76,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("speaker.wave.2"), QStringLiteral("volume")},
         {QStringLiteral("rectangle.on.rectangle"), QStringLiteral("screen-share")},
         {QStringLiteral("person.badge.plus"), QStringLiteral("user-plus")},
+        {QStringLiteral("person.2.badge.plus"), QStringLiteral("user-plus")},
         {QStringLiteral("camera.rotate"), QStringLiteral("camera-rotate")},
         {QStringLiteral("camera.viewfinder"), QStringLiteral("screenshot")},
         {QStringLiteral("photo.badge.arrow.down"), QStringLiteral("photo-down")},

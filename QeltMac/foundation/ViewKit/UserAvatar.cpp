@@ -4,6 +4,7 @@
 #include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/PaintCache.h"
+#include "ViewKit/ProfilePhotoSheet.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QBuffer>
@@ -150,9 +151,14 @@ UserAvatar::UserAvatar(UserAvatarInput input, QWidget* parent)
 {
     setAccessibleMaker("qelt::UserAvatar",
                        [](QWidget* w) -> QAccessibleInterface* { return new AvatarAccessible(static_cast<UserAvatar*>(w)); });
-    // A ring opens its person's statuses where the source sends them.
-    connect(this, &UserAvatar::ringActivated, this, [this] {
-        if (m_source && m_input.userID)
+    // An unseen ring opens its person's statuses where the source sends them; a viewed one
+    // asks first whether the photo or the statuses.
+    connect(this, &UserAvatar::ringActivated, this, [this](AvatarStoryState115 ring) {
+        if (!m_source || !m_input.userID)
+            return;
+        if (ring == AvatarStoryState115::viewed)
+            chooseOpening();
+        else
             m_source->openStatuses(*m_input.userID);
     });
     setAttribute(Qt::WA_TranslucentBackground);
@@ -251,9 +257,42 @@ void UserAvatar::readDecoration()
         setAccessibleDescription(state.ring == AvatarStoryState115::unseen   ? QStringLiteral("Есть новые истории")
                                  : state.ring == AvatarStoryState115::viewed ? QStringLiteral("Истории просмотрены")
                                                                              : QString());
+        // The statuses are gone: so is whatever the ring opened.
+        if (!ring) {
+            if (m_choice)
+                m_choice->close();
+            if (m_photoSheet)
+                m_photoSheet->close();
+        }
         followSparkles();
     }
     update();
+}
+
+void UserAvatar::chooseOpening()
+{
+    if (m_choice)
+        return;
+    QPointer<UserAvatar> self(this);
+    m_choice = new AvatarOpenChoice(
+        [self] {
+            if (self)
+                self->openPhoto();
+        },
+        [self] {
+            if (self && self->m_source && self->m_input.userID)
+                self->m_source->openStatuses(*self->m_input.userID);
+        },
+        window());
+    m_choice->open();
+}
+
+void UserAvatar::openPhoto()
+{
+    if (m_photoSheet)
+        m_photoSheet->close();
+    m_photoSheet = new ProfilePhotoSheet(m_input.url, window());
+    m_photoSheet->open();
 }
 
 void UserAvatar::followSparkles()

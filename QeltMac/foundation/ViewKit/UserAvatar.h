@@ -12,11 +12,13 @@
 #include <QtCore/QUrl>
 #include <QtGui/QColor>
 #include <QtGui/QImage>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QWidget>
 
 #include <functional>
 #include <optional>
 #include <utility>
+
 
 class QPainter;
 
@@ -107,13 +109,22 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
+public:
+    // What a viewed ring asks and what it opens, while they are shown.
+    QDialog* openChoice() const { return m_choice; }
+    QDialog* photoSheet() const { return m_photoSheet; }
+
 private:
     void readDecoration();
     void followSparkles();
+    void chooseOpening();
+    void openPhoto();
     void paintCircle(QPainter& painter, const std::optional<AvatarLook>& look) const;
 
     UserAvatarInput m_input;
     QPointer<AvatarDecorationSource> m_source;
+    QPointer<QDialog> m_choice;
+    QPointer<QDialog> m_photoSheet;
     bool m_decorated = false;
     bool m_followsClock = false;
     bool m_onScreen = false;

@@ -5,6 +5,7 @@
 #include "AccountScope/AccountScope.h"
 #include "ChatSearch/DirectChatRequest.h"
 #include "Services/FeatureLinks.h"
+#include "Services/UserCardWiring.h"
 
 #include "ChatSearch/ChatSearchPresenter.h"
 #include "ChatSearch/DiscoverySearch.h"
@@ -14,6 +15,7 @@
 #include "ChatStore/ChatMessageLookups.h"
 #include "ChatStore/ChatStore.h"
 #include "Contacts/MacContacts.h"
+#include "Contacts/MacContactsButton.h"
 
 #include <QtWidgets/QWidget>
 
@@ -54,6 +56,10 @@ ChatSearchContext ChatSearchWiring::context(AppServices& services, MainState& st
         const auto user = s->auth().user();
         return user ? user->avatarUrl : std::nullopt;
     };
+    context.contactsBlock = [](std::function<void(const QString&)> select, QWidget* parent) -> QWidget* {
+        return new MacContactsButton(MacContacts::shared(), std::move(select), parent);
+    };
+    context.personCard = UserCardWiring::factory(services, state);
     context.activity = [s](QString userId, Date since) -> QCoro::Task<QHash<QString, MyChatActivity>> {
         ChatStore* store = s->chatStore();
         if (!store)

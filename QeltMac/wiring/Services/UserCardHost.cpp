@@ -43,7 +43,7 @@ void UserCardHost::follow()
     if (!id)
         return;
     auto* sheet = new QDialog(&m_window);
-    sheet->setObjectName(QStringLiteral("userCardSheet"));
+    sheet->setObjectName(QStringLiteral("personCardSheet"));
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(sheet);

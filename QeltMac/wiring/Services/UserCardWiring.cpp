@@ -10,7 +10,7 @@
 #include "ChatsApi/ChatsDirectOpener.h"
 #include "Contacts/MacContacts.h"
 #include "MainState/MainState.h"
-#include "Profile/UserCardSheet.h"
+#include "Profile/PersonCardView.h"
 #include "SafetyStores/SafetyTexts.h"
 #include "SafetyViews/ReportSheet.h"
 #include "SafetyViews/SafetyUI.h"
@@ -86,7 +86,7 @@ UserCardHost::CardFactory UserCardWiring::factory(AppServices& services, MainSta
         };
         if (const auto& call = container->featureLinks().startChatCall)
             links.startCall = [call](const ChatRoute& route) { call(route, false); };
-        auto* sheet = new UserCardSheet(std::move(store), std::move(links), std::move(close), parent);
+        auto* sheet = new PersonCardView(std::move(store), std::move(links), std::move(close), parent);
         safety->subscribeChanges(sheet, [sheet] { sheet->refresh(); });
         profiles->setParent(sheet);
         QObject::connect(sheet, &QObject::destroyed, [opener] { delete opener; });

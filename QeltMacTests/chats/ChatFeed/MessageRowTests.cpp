@@ -339,9 +339,9 @@ TEST(MessageRowLayout, MediaReachesFourPointsFromTheSidesAndTextTen)
     ChatMessage doc = make(u"2"_qs, u"a"_qs, {});
     doc.attachments.push_back(attachment(u"file"_qs));
     EXPECT_EQ(MessageRowLayout(input(doc, false), style, 600).insets(), (MessageBubbleInsets{10, 0, 0}));
-    // A photo beside a file is not visual media: one rule with the chat data's.
+    // A photo beside a file still reaches the sides: one picture is enough.
     photo.attachments.push_back(attachment(u"file"_qs));
-    EXPECT_EQ(MessageRowLayout(input(photo, false), style, 600).insets().horizontal, 10);
+    EXPECT_EQ(MessageRowLayout(input(photo, false), style, 600).insets(), (MessageBubbleInsets{4, -2, 6}));
 }
 
 TEST(MessageRowLayout, FooterDeliveryWordAndEmojiOnly)

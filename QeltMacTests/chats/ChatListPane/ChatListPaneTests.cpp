@@ -650,7 +650,7 @@ TEST_F(PaneFixture, AHeldPressOpensTheRowsMenuWithTheHeart)
     EXPECT_EQ(state.openChat()->chatId, "b");
 }
 
-TEST_F(PaneFixture, AScreenReaderHearsTheListByItsHeadingAndEachRowsTimeAndUnreadCount)
+TEST_F(PaneFixture, AScreenReaderHearsTheListByItsHeadingAndEachRowByItsNameAndLine)
 {
     ChatSummary unread = chat("a", 5);
     unread.unread = 3;
@@ -662,14 +662,11 @@ TEST_F(PaneFixture, AScreenReaderHearsTheListByItsHeadingAndEachRowsTimeAndUnrea
     QAccessibleInterface* view = QAccessible::queryAccessibleInterface(pane->listView());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->text(QAccessible::Name), QStringLiteral("Чаты"));
-    const QString stamp = pane->delegate()->stampText(unread);
-    ASSERT_FALSE(stamp.isEmpty());
-    const QString name = view->child(1)->text(QAccessible::Name);
-    EXPECT_TRUE(name.startsWith(QStringLiteral("Чат a, "))) << name.toStdString();
-    EXPECT_TRUE(name.endsWith(QStringLiteral(", ") + stamp + QStringLiteral(", 3 новых сообщения"))) << name.toStdString();
-    // A row with nothing unread tells its time alone.
-    const QString read = view->child(2)->text(QAccessible::Name);
-    EXPECT_TRUE(read.endsWith(QStringLiteral(", ") + pane->delegate()->stampText(chat("b", 60 * 30)))) << read.toStdString();
+    // The name and the spoken line, nothing more: neither the time nor the unread count.
+    const ChatPreview line = ChatPreview::of(unread, list.myId(), std::nullopt);
+    EXPECT_EQ(view->child(1)->text(QAccessible::Name), QStringLiteral("Чат a, ") + line.spoken());
+    const ChatPreview other = ChatPreview::of(chat("b", 60 * 30), list.myId(), std::nullopt);
+    EXPECT_EQ(view->child(2)->text(QAccessible::Name), QStringLiteral("Чат b, ") + other.spoken());
     // In the archive the list is named as its heading.
     ASSERT_EQ(view->child(0)->text(QAccessible::Name), QStringLiteral("В архиве: 1"));
     view->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
@@ -975,7 +972,15 @@ TEST_F(PaneFixture, MarkAllReadTakesThePersonalChatsWithSomethingUnread)
     markAll->trigger();
     ASSERT_TRUE(eventually([&] { return runner.actions.size() == 1; }));
     EXPECT_EQ(runner.actions[0], ListAction::ofMarkRead({unread}));
+    // An unread family chat alone still enables it; the run then marks nothing.
     list.setChats(std::vector<ChatSummary>{family});
+    Q_EMIT pane->moreMenu()->aboutToShow();
+    markAll = menuAction(pane->moreMenu(), "Отметить все прочитанными");
+    ASSERT_TRUE(markAll->isEnabled());
+    markAll->trigger();
+    ASSERT_TRUE(eventually([&] { return runner.actions.size() == 2; }));
+    EXPECT_EQ(runner.actions[1], ListAction::ofMarkRead({}));
+    list.setChats(std::vector<ChatSummary>{chat("r", 3)});
     Q_EMIT pane->moreMenu()->aboutToShow();
     EXPECT_FALSE(menuAction(pane->moreMenu(), "Отметить все прочитанными")->isEnabled());
 }
@@ -1078,11 +1083,10 @@ TEST_F(PaneFixture, RowsTellScreenReadersWhatTheyShow)
     QHash<QString, ListTyping> typing;
     typing.insert("d", ListTyping{"d", QString(), std::nullopt, true});
     list.setTyping(typing);
-    EXPECT_EQ(pane->model()->index(1).data(Qt::AccessibleTextRole).toString(),
-              "Анна, печатает…, " + pane->delegate()->stampText(direct));
+    EXPECT_EQ(pane->model()->index(1).data(Qt::AccessibleTextRole).toString(), "Анна, печатает…");
 }
 
-TEST_F(PaneFixture, TheFilterPanelSetsTheFilterClosesAndCountsWhatTheFilterLists)
+TEST_F(PaneFixture, TheFilterPanelSetsTheFilterClosesAndCountsEveryUnreadChat)
 {
     ChatSummary unread = chat("u", 1);
     unread.unread = 2;
@@ -1096,7 +1100,8 @@ TEST_F(PaneFixture, TheFilterPanelSetsTheFilterClosesAndCountsWhatTheFilterLists
     EXPECT_EQ(panel.tiles().size(), 5u);
     EXPECT_TRUE(panel.tile(ChatFilter::all)->isChecked());
     EXPECT_FALSE(panel.tile(ChatFilter::groups)->isChecked());
-    EXPECT_EQ(panel.tile(ChatFilter::unread)->count(), 1);
+    // The archived chat counts too.
+    EXPECT_EQ(panel.tile(ChatFilter::unread)->count(), 2);
     QTest::mouseClick(panel.tile(ChatFilter::groups), Qt::LeftButton);
     EXPECT_EQ(state.chatFilter(), ChatFilter::groups);
     EXPECT_FALSE(state.showChatFilters());
@@ -1111,7 +1116,7 @@ TEST_F(PaneFixture, TheFilterPanelSetsTheFilterClosesAndCountsWhatTheFilterLists
     ChatSummary more = chat("m", 0);
     more.markedUnread = true;
     list.setChats(std::vector<ChatSummary>{unread, archived, more});
-    EXPECT_EQ(panel.tile(ChatFilter::unread)->count(), 2);
+    EXPECT_EQ(panel.tile(ChatFilter::unread)->count(), 3);
     list.setChats(std::nullopt);
     EXPECT_EQ(panel.tile(ChatFilter::unread)->count(), 0);
 }

@@ -2,6 +2,7 @@
 // own hiding and showing, and the text typed in its field.
 
 #include "ChatPane/ChatHeader.h"
+#include "ChatMedia/ChatMediaController.h"
 #include "ChatPane/ChatPane.h"
 #include "ChatRoom/ChatPaneRoom.h"
 #include "Chats/SystemAccount066.h"
@@ -55,7 +56,6 @@ struct Recorder {
         h.propose = [this](Kind kind, const ChatMessage& m) {
             log << u"propose "_qs + QString::number(int(kind)) + u" "_qs + m.id;
         };
-        h.fileTooLarge = [this](qint64 bytes) { log << u"too large "_qs + QString::number(bytes); };
         h.openVideo = [this](const VideoLink& link, QWidget* over) -> std::function<void()> {
             log << u"video "_qs + link.videoID + (qobject_cast<ChatPane*>(over) ? u" over the pane"_qs : QString());
             return [this, id = link.videoID] { log << u"end video "_qs + id; };
@@ -268,7 +268,6 @@ TEST(ChatPaneEffects, EachEffectBecomesItsToastNavigationOrSound)
         {ChatRoomEffect{ChatRoomEffect::OpenChat{other}}, u"open c9"_qs, std::nullopt},
         {ChatRoomEffect::sound(ChatSound::received), u"sound "_qs + rawValue(ChatSound::received), std::nullopt},
         {ChatRoomEffect{ChatRoomEffect::IncomingSound{u"m5"_qs, u"c1"_qs, Date{1}}}, u"incoming m5"_qs, std::nullopt},
-        {ChatRoomEffect{ChatRoomEffect::FileTooLarge{30'000'000}}, u"too large 30000000"_qs, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.logged.toStdString());
@@ -280,6 +279,20 @@ TEST(ChatPaneEffects, EachEffectBecomesItsToastNavigationOrSound)
         EXPECT_EQ(p.recorder.log, c.logged.isEmpty() ? QStringList() : QStringList{c.logged});
         EXPECT_EQ(p.pane->toastText(), c.toast);
     }
+}
+
+TEST(ChatPaneEffects, AFileTooLargeBecomesTheMediaAlertWithItsSize)
+{
+    FakeChatRoom room;
+    Pane p(room);
+    Q_EMIT room.effect(ChatRoomEffect{ChatRoomEffect::FileTooLarge{30'000'000}});
+    QCoreApplication::sendPostedEvents();
+    const std::optional<MediaAlert>& alert = p.pane->media()->alert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title, u"Файл слишком большой"_qs);
+    EXPECT_EQ(alert->message, ChatMediaController::fileTooLargeText(30'000'000));
+    EXPECT_FALSE(alert->settingsURL);
+    EXPECT_FALSE(p.pane->toastText());
 }
 
 TEST(ChatPaneEffects, AnArrivingMessageSoundsOnceAfterThePaintItsTurnAskedFor)

@@ -118,6 +118,9 @@ TEST(PinnedBarRules, CapsulesShareTheColumnAndNeverLoseTheirHeight)
         {2, 1, I{0, 2, 1, 14}},
         {3, 2, I{0, 3, 2, 26.0 / 3}},
         {8, 7, I{0, 8, 7, 2}},
+        // One capsule per pin while the gaps leave any height.
+        {9, 8, I{0, 9, 8, 14.0 / 9}},
+        {15, 3, I{0, 15, 3, 2.0 / 15}},
         // Beyond what the column holds: a window of eight around the shown pin.
         {16, 0, I{0, 8, 0, 2}},
         {16, 9, I{5, 8, 4, 2}},

@@ -44,24 +44,23 @@ TEST(GlobalSearchBlocks, WhatTheResultsShowUnderWhichCondition)
     typed.chats.reset();
     EXPECT_TRUE(GlobalSearchBlocks::compose(typed).chats.empty());
 
-    // Blanks find no chat at all rather than every chat.
+    // Blanks list every chat: the filter trims them to nothing.
     GlobalSearchBlocks::Input blank = empty;
     blank.text = u"   "_qs;
-    EXPECT_TRUE(GlobalSearchBlocks::compose(blank).chats.empty());
+    EXPECT_EQ(GlobalSearchBlocks::compose(blank).chats.size(), 2u);
     EXPECT_FALSE(GlobalSearchBlocks::compose(blank).recents);
 
     GlobalSearchBlocks::Input category;
     category.categoryChosen = true;
     EXPECT_FALSE(GlobalSearchBlocks::compose(category).recents);
 
-    // "Продолжить поиск" only while there is a page to go on with.
+    // "Продолжить поиск" while the last page reported an incomplete scan, cursor or not.
     GlobalSearchBlocks::Input incomplete;
     incomplete.text = u"x"_qs;
     incomplete.searched = true;
-    incomplete.scanIncomplete = true;
     incomplete.hits = {item(u"m1"_qs)};
     EXPECT_FALSE(GlobalSearchBlocks::compose(incomplete).continueSearch);
-    incomplete.hasNextCursor = true;
+    incomplete.scanIncomplete = true;
     EXPECT_TRUE(GlobalSearchBlocks::compose(incomplete).continueSearch);
 
     GlobalSearchBlocks::Input none;
@@ -162,16 +161,17 @@ TEST_F(GlobalSearchDialogTest, ReturnSearchesAndRemembersWithoutPressingAnyButto
     EXPECT_EQ(GlobalSearchRecents::load(*cache), (QStringList{u"дача"_qs, u"старое"_qs}));
 }
 
-TEST_F(GlobalSearchDialogTest, APersonOpensTheCardAndLeavesTheWindowOpen)
+TEST_F(GlobalSearchDialogTest, APersonOpensTheApplicationsCardAndLeavesTheWindowOpen)
 {
     typeText(window->field(), u"да"_qs);
     ASSERT_TRUE(QTest::qWaitFor([&] { return find<QWidget>(u"personRow-u2"_qs) != nullptr; }));
     QTest::mouseClick(find<QAbstractButton>(u"personRow-u2"_qs), Qt::LeftButton);
     EXPECT_EQ(window->person(), u"u2"_qs);
     ASSERT_TRUE(window->personCard());
+    // The card the application makes for that person, not one of the window's own.
+    EXPECT_EQ(cardsShown, QStringList{u"u2"_qs});
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->recents().isEmpty());
-    EXPECT_EQ(test::systemStyledButtons(*window->personCard()), QStringList{});
     QTest::mouseClick(window->personCard()->findChild<QPushButton*>(u"closeCard"_qs), Qt::LeftButton);
     EXPECT_FALSE(window->person());
 }

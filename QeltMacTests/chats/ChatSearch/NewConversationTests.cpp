@@ -253,12 +253,11 @@ TEST_F(PickerTest, TheFrequentPeopleShowOnlyWhileNothingIsTyped)
     EXPECT_FALSE(store.searching());
 }
 
-// The phone book is read after the sheet opened: its person joins the landing and the
-// letters with nothing typed, under the book's name.
-TEST_F(PickerTest, APhoneBookContactReadWhileTheSheetIsOpenIsOfferedWithNothingTyped)
+// The phone book is read after the sheet opened: its person joins the letters with
+// nothing typed, under the book's name.
+TEST_F(PickerTest, APhoneBookContactReadWhileTheSheetIsOpenJoinsTheLetters)
 {
     std::vector<ContactMatch> matches;
-    QObject contacts;
     std::function<void()> changed;
     ChatSearchContext c = context();
     c.contactMatches = [&] { return matches; };
@@ -270,16 +269,61 @@ TEST_F(PickerTest, APhoneBookContactReadWhileTheSheetIsOpenIsOfferedWithNothingT
     ConversationPicker picker(std::move(c), store, done);
     picker.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
-    EXPECT_FALSE(picker.findChild<QWidget*>(u"contactRow-u5"_qs));
+    EXPECT_FALSE(picker.findChild<QWidget*>(u"personRow-u5"_qs));
     ASSERT_TRUE(changed);
 
     matches.push_back(ContactMatch{u"u5"_qs, u"olya"_qs, u"Ольга"_qs, u"Петрова"_qs, {}, {}, {}, u"+79991000005"_qs});
     changed();
-    auto* row = picker.findChild<QAbstractButton*>(u"contactRow-u5"_qs);
+    auto* row = picker.findChild<QAbstractButton*>(u"personRow-u5"_qs);
     ASSERT_TRUE(row);
     EXPECT_TRUE(row->accessibleName().contains(u"Оля Р"_qs)) << row->accessibleName().toStdString();
-    EXPECT_TRUE(picker.findChild<QWidget*>(u"personRow-u5"_qs));
     EXPECT_FALSE(store.searching());
+}
+
+// The landing's phone-book block is the application's one; a person picked there is opened
+// under the book's name, or «Контакт», and one's own number gives the chat with oneself.
+TEST_F(PickerTest, ThePhoneBookBlockShowsWithNothingTypedAndOpensThePersonPicked)
+{
+    std::function<void(const QString&)> select;
+    int made = 0;
+    ChatSearchContext c = context();
+    c.contactsBlock = [&](std::function<void(const QString&)> picked, QWidget* parent) -> QWidget* {
+        ++made;
+        select = std::move(picked);
+        auto* block = new QWidget(parent);
+        block->setObjectName(u"contactsBlock"_qs);
+        return block;
+    };
+    c.contactName = [](const QString& userId, const QString& fallback) {
+        return userId == u"u5" ? u"Оля Р"_qs : fallback;
+    };
+    NewChatStore store(false, *client, *chats);
+    ConversationPicker picker(std::move(c), store, done);
+    picker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+    ASSERT_TRUE(picker.contactsBlock());
+    EXPECT_TRUE(picker.contactsBlock()->isVisible());
+    // Any text, a blank too, hides it; it is the same block when it comes back.
+    typeText(picker.field(), u" "_qs);
+    EXPECT_FALSE(picker.contactsBlock()->isVisible());
+    QTest::keyClick(picker.field(), Qt::Key_Backspace);
+    EXPECT_TRUE(picker.contactsBlock()->isVisible());
+    EXPECT_EQ(made, 1);
+
+    ASSERT_TRUE(select);
+    exchange->hold(u"/chats/direct"_qs);
+    select(u"u5"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exchange->count(u"/chats/direct"_qs) == 1; }));
+    exchange->release(u"/chats/direct"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 1; }));
+    ASSERT_TRUE(answers[0]);
+    EXPECT_EQ(answers[0]->title, u"Оля Р"_qs);
+
+    select(u"u1"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 2; }));
+    ASSERT_TRUE(answers[1]);
+    EXPECT_EQ(answers[1]->chatId, u"s1"_qs);
+    EXPECT_EQ(exchange->count(u"/chats/direct"_qs), 1);
 }
 
 class PresenterTest : public PickerTest {

@@ -16,6 +16,7 @@
 
 #include <QtCore/QObject>
 #include <QtGui/QKeyEvent>
+#include <QtWidgets/QPushButton>
 #include <QtCore/QSet>
 #include <QCoro/QCoroSignal>
 #include <QtTest/QTest>
@@ -92,6 +93,16 @@ protected:
         c.chatList = [this] { return chatList; };
         c.refreshChatList = [this] { ++refreshes; };
         c.myId = [] { return std::optional<QString>(QStringLiteral("u1")); };
+        // Stands for the application's card: names the person and closes through `close`.
+        c.personCard = [this](const QString& userId, std::function<void()> close, QWidget* parent) -> QWidget* {
+            cardsShown << userId;
+            auto* card = new QPushButton(QStringLiteral("Закрыть"), parent);
+            card->setObjectName(QStringLiteral("closeCard"));
+            card->setAutoDefault(false);
+            card->setFlat(true);
+            QObject::connect(card, &QPushButton::clicked, card, std::move(close));
+            return card;
+        };
         return c;
     }
 
@@ -99,6 +110,7 @@ protected:
     MainState state;
     std::optional<std::vector<ChatSummary>> chatList = std::vector<ChatSummary>{};
     int refreshes = 0;
+    QStringList cardsShown;
 };
 
 class ViewFixture : public SearchViewFixture {

@@ -1,4 +1,5 @@
 #include "ViewKit/AvatarDecoration.h"
+#include "ViewKit/ProfilePhotoSheet.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -9,6 +10,9 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
@@ -341,6 +345,73 @@ TEST_F(AvatarDecorationTest, TheRingTakesClicksAndKeysOnlyWhileShown)
     EXPECT_TRUE(a->toolTip().isEmpty());
     QTest::mouseClick(a, Qt::LeftButton, {}, centre);
     EXPECT_EQ(activated.size(), 2u);
+}
+
+// An unseen ring opens the statuses at once; a viewed one asks "Открыть" first: the
+// profile photo, the statuses or nothing. The statuses' end closes whatever it opened.
+TEST_F(AvatarDecorationTest, AnUnseenRingOpensTheStatusesAndAViewedOneAsksFirst)
+{
+    source.states.insert(QStringLiteral("anna"), {false, AvatarStoryState115::unseen});
+    UserAvatar* a = avatar(QStringLiteral("anna"));
+    host.show();
+    const QPoint centre(25, 25);
+    QTest::mouseClick(a, Qt::LeftButton, {}, centre);
+    EXPECT_EQ(source.opened, std::vector<QString>{QStringLiteral("anna")});
+    EXPECT_FALSE(a->openChoice());
+
+    source.set(QStringLiteral("anna"), {false, AvatarStoryState115::viewed});
+    QTest::mouseClick(a, Qt::LeftButton, {}, centre);
+    EXPECT_EQ(source.opened.size(), 1u);
+    QDialog* choice = a->openChoice();
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->windowTitle(), AvatarOpenChoice::titleText);
+    QStringList titles;
+    for (QPushButton* b : choice->findChildren<QPushButton*>())
+        titles << b->text();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Фото профиля"), QStringLiteral("Статус"), QStringLiteral("Отмена")}));
+    QTest::mouseClick(choice->findChild<QPushButton*>(QStringLiteral("chooseStatus")), Qt::LeftButton);
+    EXPECT_EQ(source.opened.size(), 2u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !a->openChoice(); }));
+
+    // The photo: without an image source nothing can load, so the person symbol shows.
+    QTest::mouseClick(a, Qt::LeftButton, {}, centre);
+    ASSERT_TRUE(a->openChoice());
+    QTest::mouseClick(a->openChoice()->findChild<QPushButton*>(QStringLiteral("choosePhoto")), Qt::LeftButton);
+    auto* photo = qobject_cast<ProfilePhotoSheet*>(a->photoSheet());
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->phase(), ProfilePhotoSheet::Phase::none);
+    EXPECT_EQ(photo->doneButton()->text(), QStringLiteral("Готово"));
+    EXPECT_EQ(source.opened.size(), 2u);
+
+    // The statuses expire: the photo and a new question go.
+    QTest::mouseClick(a, Qt::LeftButton, {}, centre);
+    ASSERT_TRUE(a->openChoice());
+    source.set(QStringLiteral("anna"), {false, AvatarStoryState115::none});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !a->openChoice() && !a->photoSheet(); }));
+}
+
+// A loaded photo shows; one that fails to load says so.
+TEST(ProfilePhotoSheet, ShowsThePictureOrSaysItCouldNotLoad)
+{
+    struct Source final : KitImageSource {
+        std::function<void(const QImage&)> pending;
+        void load(const QUrl&, QObject*, std::function<void(const QImage&)> deliver) override { pending = deliver; }
+    } images;
+    KitImageSource* before = KitImageSource::current();
+    KitImageSource::setCurrent(&images);
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "fails" : "loads");
+        ProfilePhotoSheet sheet(QStringLiteral("https://example.org/a.jpg"));
+        sheet.setAttribute(Qt::WA_DeleteOnClose, false);
+        EXPECT_EQ(sheet.phase(), ProfilePhotoSheet::Phase::loading);
+        ASSERT_TRUE(images.pending);
+        QImage picture(40, 20, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        images.pending(fails ? QImage() : picture);
+        EXPECT_EQ(sheet.phase(), fails ? ProfilePhotoSheet::Phase::failed : ProfilePhotoSheet::Phase::loaded);
+        EXPECT_EQ(!sheet.findChild<QLabel*>(QStringLiteral("photoFailed"))->isHidden(), fails);
+    }
+    KitImageSource::setCurrent(before);
 }
 
 TEST_F(AvatarDecorationTest, AScreenReaderSkipsTheAvatarUnlessItsRingOpensTheStories)

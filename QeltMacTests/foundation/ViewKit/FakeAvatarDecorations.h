@@ -8,6 +8,7 @@
 #include <QtCore/QSet>
 
 #include <initializer_list>
+#include <QtCore/QString>
 #include <vector>
 
 namespace qelt::test {
@@ -20,6 +21,7 @@ public:
         tracked.push_back(std::move(userIDs));
         consumers.insert(consumer);
     }
+    void openStatuses(const QString& userID) override { opened.push_back(userID); }
     // Sets a person's state and tells the avatars.
     void set(const QString& userID, AvatarDecorationState state)
     {
@@ -29,6 +31,7 @@ public:
     QHash<QString, AvatarDecorationState> states;
     std::vector<QSet<QString>> tracked;
     QSet<QUuid> consumers;
+    std::vector<QString> opened;
 };
 
 inline QSet<QString> people(std::initializer_list<const char*> ids)

@@ -62,6 +62,22 @@ TEST(TextButton, PaintsEachLookInTheThemesColoursInLightAndDark)
     theme.setColors(saved);
 }
 
+TEST(TextButton, ASymbolStandsBeforeTheTitleAndWidensTheButton)
+{
+    TextButton plain(QStringLiteral("Новая группа"), TextButtonLook::secondary);
+    TextButton withSymbol(QStringLiteral("Новая группа"), TextButtonLook::secondary);
+    QPixmap mark(16, 16);
+    mark.fill(QColor(255, 0, 255));
+    withSymbol.setIcon(QIcon(mark));
+    withSymbol.setIconSize(QSize(16, 16));
+    EXPECT_EQ(withSymbol.sizeHint().width(), plain.sizeHint().width() + 16 + 6);
+    withSymbol.resize(withSymbol.sizeHint());
+    const QImage image = withSymbol.grab().toImage();
+    // The symbol's colour fills a square left of the middle, at mid height.
+    EXPECT_EQ(image.pixelColor(14 + 8, withSymbol.height() / 2).rgb(), QColor(255, 0, 255).rgb());
+    EXPECT_NE(image.pixelColor(withSymbol.width() / 2, withSymbol.height() / 2).rgb(), QColor(255, 0, 255).rgb());
+}
+
 TEST(TextButton, PressedAndDisabledChangeTheFace)
 {
     TextButton button(QStringLiteral("Готово"), TextButtonLook::secondary);

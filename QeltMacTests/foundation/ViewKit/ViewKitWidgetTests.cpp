@@ -688,13 +688,15 @@ TEST(ViewKitGallery, RendersLightAndDarkPictures)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QStringList files = ViewKitGallery::renderAll(dir.path());
-    ASSERT_EQ(files.size(), 2);
-    for (const QString& file : files) {
-        const QImage image(file);
-        EXPECT_FALSE(image.isNull()) << file.toStdString();
-        EXPECT_GT(image.width(), 400);
-    }
-    EXPECT_NE(QImage(files[0]).pixelColor(5, 5), QImage(files[1]).pixelColor(5, 5));
+    // The gallery, a viewed ring's question and the photo sheet, each light and dark.
+    ASSERT_EQ(files.size(), 6);
+    for (const QString& file : files)
+        EXPECT_FALSE(QImage(file).isNull()) << file.toStdString();
+    const QStringList galleries = files.filter(QStringLiteral("/gallery-"));
+    ASSERT_EQ(galleries.size(), 2);
+    for (const QString& file : galleries)
+        EXPECT_GT(QImage(file).width(), 400);
+    EXPECT_NE(QImage(galleries[0]).pixelColor(5, 5), QImage(galleries[1]).pixelColor(5, 5));
 }
 
 } // namespace qelt

@@ -18,6 +18,9 @@
 #include "Services/RootView.h"
 #include "Services/ProfileWiring.h"
 #include "Profile/MyProfileSheet.h"
+#include "Profile/PersonCardView.h"
+#include "Contacts/MacContactsButton.h"
+#include "Services/ChatSearchWiring.h"
 #include "PaneNavigation/PaneStack.h"
 #include "Relatives/ProfileRelativesPage.h"
 #include "Relatives/RelativesTreeView.h"
@@ -1779,6 +1782,14 @@ TEST_F(AppServicesTest, TheMainViewOpensTheSearchSheetsOnTheWindowsRequestsAndCl
     ASSERT_TRUE(search);
     EXPECT_TRUE(search->isVisible());
     search->reject();
+    // A person found there opens the application's card of that person.
+    const ChatSearchContext context = ChatSearchWiring::context(*services, state, nullptr);
+    ASSERT_TRUE(context.personCard);
+    QWidget holder;
+    EXPECT_TRUE(qobject_cast<PersonCardView*>(context.personCard(QStringLiteral("u2"), [] {}, &holder)));
+    // The picker's phone-book block is the application's own.
+    ASSERT_TRUE(context.contactsBlock);
+    EXPECT_TRUE(qobject_cast<MacContactsButton*>(context.contactsBlock([](const QString&) {}, &holder)));
     state.send(MainState::Request::newChat);
     QPointer<ConversationPicker> picker = view.findChild<ConversationPicker*>();
     ASSERT_TRUE(picker);

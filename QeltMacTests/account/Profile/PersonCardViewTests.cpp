@@ -1,4 +1,4 @@
-#include "Profile/UserCardSheet.h"
+#include "Profile/PersonCardView.h"
 
 #include "Account/ProfileFixture.h"
 #include "Account/ProfileStore.h"
@@ -20,9 +20,9 @@
 using namespace qelt;
 using namespace qelt::test;
 
-TEST(UserCardSheetRules, WhatTheRowsOffer)
+TEST(PersonCardViewRules, WhatTheRowsOffer)
 {
-    using A = UserCardSheet::Actions;
+    using A = PersonCardView::Actions;
     struct Case {
         const char* name;
         bool isMe, blocked, chatBusy, blockBusy;
@@ -32,17 +32,17 @@ TEST(UserCardSheetRules, WhatTheRowsOffer)
     const std::vector<Case> cases{
         {"own card", true, false, false, false, A {}},
         {"someone", false, false, false, false,
-         A {true, true, UserCardSheet::blockText, QStringLiteral("hand.raised"), true, false}},
+         A {true, true, PersonCardView::blockText, QStringLiteral("hand.raised"), true, false}},
         {"blocked", false, true, false, false,
-         A {true, true, UserCardSheet::unblockText, QStringLiteral("hand.raised.slash"), true, true}},
+         A {true, true, PersonCardView::unblockText, QStringLiteral("hand.raised.slash"), true, true}},
         {"writing or calling", false, false, true, false,
-         A {true, false, UserCardSheet::blockText, QStringLiteral("hand.raised"), true, false}},
+         A {true, false, PersonCardView::blockText, QStringLiteral("hand.raised"), true, false}},
         {"blocking", false, false, false, true,
-         A {true, true, UserCardSheet::blockText, QString(), false, false}},
+         A {true, true, PersonCardView::blockText, QString(), false, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(UserCardSheet::actions(c.isMe, c.blocked, c.chatBusy, c.blockBusy), c.expected);
+        EXPECT_EQ(PersonCardView::actions(c.isMe, c.blocked, c.chatBusy, c.blockBusy), c.expected);
     }
 }
 
@@ -67,7 +67,7 @@ private:
     APIClient& m_api;
 };
 
-class UserCardSheetTest : public UserCardTest {
+class PersonCardViewTest : public UserCardTest {
 protected:
     void SetUp() override
     {
@@ -82,13 +82,13 @@ protected:
         links.unblock = [this](const QString& id, const QString&) { blocked.remove(id); };
         links.openChat = [this](const ChatRoute& route) { opened.push_back(route); };
     }
-    std::unique_ptr<UserCardSheet> sheet(const QString& userId)
+    std::unique_ptr<PersonCardView> sheet(const QString& userId)
     {
-        auto s = std::make_unique<UserCardSheet>(profile.makeUserCard(userId), links, [this] { ++closes; });
+        auto s = std::make_unique<PersonCardView>(profile.makeUserCard(userId), links, [this] { ++closes; });
         s->show();
         return s;
     }
-    bool loaded(UserCardSheet& s)
+    bool loaded(PersonCardView& s)
     {
         return QTest::qWaitFor([&] { return s.store().state().value().has_value(); }, 10000);
     }
@@ -104,7 +104,7 @@ protected:
 
 } // namespace
 
-TEST_F(UserCardSheetTest, ShowsTheCardAndWritesOnceForTwoQuickClicks)
+TEST_F(PersonCardViewTest, ShowsTheCardAndWritesOnceForTwoQuickClicks)
 {
     auto s = sheet(QStringLiteral("u2"));
     ASSERT_TRUE(loaded(*s));
@@ -125,7 +125,7 @@ TEST_F(UserCardSheetTest, ShowsTheCardAndWritesOnceForTwoQuickClicks)
     EXPECT_EQ(closes, 1);
 }
 
-TEST_F(UserCardSheetTest, TheOwnCardHasNoActionsAndEscapeCloses)
+TEST_F(PersonCardViewTest, TheOwnCardHasNoActionsAndEscapeCloses)
 {
     auto s = sheet(QStringLiteral("u1"));
     ASSERT_TRUE(loaded(*s));
@@ -136,12 +136,12 @@ TEST_F(UserCardSheetTest, TheOwnCardHasNoActionsAndEscapeCloses)
     EXPECT_EQ(closes, 1);
 }
 
-TEST_F(UserCardSheetTest, BlockAsksFirstAndUnblockGoesAtOnce)
+TEST_F(PersonCardViewTest, BlockAsksFirstAndUnblockGoesAtOnce)
 {
     auto s = sheet(QStringLiteral("u2"));
     ASSERT_TRUE(loaded(*s));
     ASSERT_TRUE(s->blockButton());
-    EXPECT_EQ(s->blockButton()->text(), UserCardSheet::blockText);
+    EXPECT_EQ(s->blockButton()->text(), PersonCardView::blockText);
     ASSERT_TRUE(s->callButton());
     EXPECT_EQ(s->callButton()->toolTip(), QStringLiteral("Голосовой звонок"));
     ASSERT_TRUE(s->writeButton());
@@ -153,7 +153,7 @@ TEST_F(UserCardSheetTest, BlockAsksFirstAndUnblockGoesAtOnce)
 
     blocked.insert(QStringLiteral("u2"));
     s->refresh();
-    EXPECT_EQ(s->blockButton()->text(), UserCardSheet::unblockText);
+    EXPECT_EQ(s->blockButton()->text(), PersonCardView::unblockText);
     EXPECT_EQ(s->blockButton()->symbol(), QStringLiteral("hand.raised.slash"));
     EXPECT_TRUE(s->callButton()->isEnabled());
     QTest::mouseClick(s->blockButton(), Qt::LeftButton);
@@ -162,7 +162,7 @@ TEST_F(UserCardSheetTest, BlockAsksFirstAndUnblockGoesAtOnce)
 }
 
 // The report is presented over the card, which stays open: the person may be blocked next.
-TEST_F(UserCardSheetTest, ReportingThePersonKeepsTheCardOpen)
+TEST_F(PersonCardViewTest, ReportingThePersonKeepsTheCardOpen)
 {
     std::vector<std::pair<ReportTarget, QWidget*>> reported;
     links.report = [&](const ReportTarget& target, QWidget* over) { reported.emplace_back(target, over); };
@@ -176,7 +176,7 @@ TEST_F(UserCardSheetTest, ReportingThePersonKeepsTheCardOpen)
     EXPECT_EQ(closes, 0);
 }
 
-TEST_F(UserCardSheetTest, WithoutACallActionTheCallIsSaidToBeInTheWorks)
+TEST_F(PersonCardViewTest, WithoutACallActionTheCallIsSaidToBeInTheWorks)
 {
     auto s = sheet(QStringLiteral("u2"));
     ASSERT_TRUE(loaded(*s));
@@ -189,7 +189,7 @@ TEST_F(UserCardSheetTest, WithoutACallActionTheCallIsSaidToBeInTheWorks)
 }
 
 // A call under way holds both chat buttons, as a chat being opened does: one request per card.
-TEST_F(UserCardSheetTest, ACallUnderWaySpinsItsButtonAndHoldsBoth)
+TEST_F(PersonCardViewTest, ACallUnderWaySpinsItsButtonAndHoldsBoth)
 {
     std::vector<ChatRoute> started;
     links.startCall = [&](const ChatRoute& route) { started.push_back(route); };
@@ -197,7 +197,7 @@ TEST_F(UserCardSheetTest, ACallUnderWaySpinsItsButtonAndHoldsBoth)
     ASSERT_TRUE(loaded(*s));
     chats.gate.start();
     QTest::mouseClick(s->callButton(), Qt::LeftButton);
-    EXPECT_EQ(s->busyAction(), UserCardSheet::Action::call);
+    EXPECT_EQ(s->busyAction(), PersonCardView::Action::call);
     EXPECT_TRUE(s->callButton()->isLoading());
     EXPECT_FALSE(s->writeButton()->isLoading());
     EXPECT_FALSE(s->writeButton()->isEnabled());
@@ -214,7 +214,7 @@ TEST_F(UserCardSheetTest, ACallUnderWaySpinsItsButtonAndHoldsBoth)
     EXPECT_EQ(closes, 1);
 }
 
-TEST_F(UserCardSheetTest, AFailedLoadSaysWhyAndChangesNoBlock)
+TEST_F(PersonCardViewTest, AFailedLoadSaysWhyAndChangesNoBlock)
 {
     blocked.insert(QStringLiteral("nobody"));
     auto s = sheet(QStringLiteral("nobody"));
@@ -226,11 +226,11 @@ TEST_F(UserCardSheetTest, AFailedLoadSaysWhyAndChangesNoBlock)
 
 // Keyboard only, inside the host's dialog: Tab walks the actions in reading order, and
 // Return on a focused action runs that action, not the dialog's default "Готово".
-TEST_F(UserCardSheetTest, WorksFromTheKeyboardAloneInsideItsDialog)
+TEST_F(PersonCardViewTest, WorksFromTheKeyboardAloneInsideItsDialog)
 {
     QDialog dialog;
     auto* layout = new QVBoxLayout(&dialog);
-    auto* s = new UserCardSheet(profile.makeUserCard(QStringLiteral("u2")), links, [this] { ++closes; }, &dialog);
+    auto* s = new PersonCardView(profile.makeUserCard(QStringLiteral("u2")), links, [this] { ++closes; }, &dialog);
     layout->addWidget(s);
     dialog.show();
     QApplication::setActiveWindow(&dialog);
@@ -256,7 +256,7 @@ TEST_F(UserCardSheetTest, WorksFromTheKeyboardAloneInsideItsDialog)
     EXPECT_EQ(opened.size(), 1u);
 }
 
-TEST_F(UserCardSheetTest, AChatTheListHoldsOpensAtOnceAndTheEmbeddedCardStays)
+TEST_F(PersonCardViewTest, AChatTheListHoldsOpensAtOnceAndTheEmbeddedCardStays)
 {
     struct Case {
         const char* what;
@@ -279,7 +279,7 @@ TEST_F(UserCardSheetTest, AChatTheListHoldsOpensAtOnceAndTheEmbeddedCardStays)
         std::function<void()> close;
         if (!c.embedded)
             close = [this] { ++closes; };
-        UserCardSheet s(profile.makeUserCard(QStringLiteral("u2")), withList, close);
+        PersonCardView s(profile.makeUserCard(QStringLiteral("u2")), withList, close);
         s.show();
         ASSERT_TRUE(loaded(s));
         EXPECT_EQ(s.doneButton() == nullptr, c.embedded);
@@ -299,7 +299,7 @@ TEST_F(UserCardSheetTest, AChatTheListHoldsOpensAtOnceAndTheEmbeddedCardStays)
     }
 }
 
-TEST_F(UserCardSheetTest, AReloadThatBringsNothingNewDoesNotUndoABlockMadeMeanwhile)
+TEST_F(PersonCardViewTest, AReloadThatBringsNothingNewDoesNotUndoABlockMadeMeanwhile)
 {
     updateUser(QStringLiteral("u2"), {{QStringLiteral("blockedByMe"), true}});
     auto s = sheet(QStringLiteral("u2"));

@@ -79,7 +79,7 @@ struct UserCardLinks {
     std::function<std::optional<QString>(const QString& userId)> contactName;
 };
 
-class UserCardSheet final : public QWidget {
+class PersonCardView final : public QWidget {
     Q_OBJECT
 public:
     static inline const QString doneText = QStringLiteral("Закрыть");
@@ -108,9 +108,9 @@ public:
 
     // The sheet loads the card when first shown. Without `close` it is the card embedded
     // in a pane: no close button, and opening a chat leaves it in place.
-    UserCardSheet(std::unique_ptr<UserCardStore> store, UserCardLinks links, std::function<void()> close,
+    PersonCardView(std::unique_ptr<UserCardStore> store, UserCardLinks links, std::function<void()> close,
                   QWidget* parent = nullptr);
-    ~UserCardSheet() override;
+    ~PersonCardView() override;
 
     UserCardStore& store() const { return *m_store; }
     // The block list changed: the rows follow it.

@@ -1,4 +1,4 @@
-#include "Profile/UserCardSheet.h"
+#include "Profile/PersonCardView.h"
 
 #include "Account/ProfileTexts.h"
 #include "Account/UserCardTexts.h"
@@ -161,7 +161,7 @@ void CardActionButton::paintEvent(QPaintEvent*)
                Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 
-UserCardSheet::Actions UserCardSheet::actions(bool isMe, bool blocked, bool chatBusy, bool blockBusy)
+PersonCardView::Actions PersonCardView::actions(bool isMe, bool blocked, bool chatBusy, bool blockBusy)
 {
     Actions a;
     if (isMe)
@@ -175,11 +175,11 @@ UserCardSheet::Actions UserCardSheet::actions(bool isMe, bool blocked, bool chat
     return a;
 }
 
-UserCardSheet::UserCardSheet(std::unique_ptr<UserCardStore> store, UserCardLinks links, std::function<void()> close,
+PersonCardView::PersonCardView(std::unique_ptr<UserCardStore> store, UserCardLinks links, std::function<void()> close,
                              QWidget* parent)
     : QWidget(parent), m_store(std::move(store)), m_links(std::move(links)), m_close(std::move(close))
 {
-    setObjectName(QStringLiteral("userCardSheet"));
+    setObjectName(QStringLiteral("personCardView"));
     fillWithBackground(*this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -210,13 +210,13 @@ UserCardSheet::UserCardSheet(std::unique_ptr<UserCardStore> store, UserCardLinks
     scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     column->addWidget(scroll, 1);
     m_toast = new Toast(this);
-    connect(m_store.get(), &UserCardStore::stateChanged, this, &UserCardSheet::rebuild);
+    connect(m_store.get(), &UserCardStore::stateChanged, this, &PersonCardView::rebuild);
     rebuild();
 }
 
-UserCardSheet::~UserCardSheet() = default;
+PersonCardView::~PersonCardView() = default;
 
-void UserCardSheet::keyPressEvent(QKeyEvent* event)
+void PersonCardView::keyPressEvent(QKeyEvent* event)
 {
     // Escape is the sheet's cancel action, wherever the focus is.
     if (event->key() == Qt::Key_Escape && m_close) {
@@ -227,7 +227,7 @@ void UserCardSheet::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-void UserCardSheet::showEvent(QShowEvent* event)
+void PersonCardView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // Each time it comes on screen, the shown profile staying while it loads.
@@ -235,9 +235,9 @@ void UserCardSheet::showEvent(QShowEvent* event)
         loadOnce();
 }
 
-QCoro::Task<void> UserCardSheet::loadOnce()
+QCoro::Task<void> PersonCardView::loadOnce()
 {
-    QPointer<UserCardSheet> self(this);
+    QPointer<PersonCardView> self(this);
     const FetchState<PublicProfile> before = m_store->state();
     auto loading = m_store->load();
     co_await std::move(loading);
@@ -254,12 +254,12 @@ QCoro::Task<void> UserCardSheet::loadOnce()
         m_links.noteBlocked(profile->id, *profile->blockedByMe, profile->name());
 }
 
-void UserCardSheet::refresh()
+void PersonCardView::refresh()
 {
     rebuild();
 }
 
-void UserCardSheet::rebuild()
+void PersonCardView::rebuild()
 {
     const KitColors& colors = ViewTheme::current().colors();
     // Later, not now: this may run inside a click of one of these buttons.
@@ -412,7 +412,7 @@ void UserCardSheet::rebuild()
     m_column->addStretch(1);
 }
 
-void UserCardSheet::write()
+void PersonCardView::write()
 {
     if (m_busy)
         return;
@@ -431,7 +431,7 @@ void UserCardSheet::write()
     m_busy = Action::write;
     rebuild();
     // Not tied to the sheet: a chat that opens after the sheet closed still opens.
-    auto run = [](QPointer<UserCardSheet> self, UserCardStore* store, std::function<void()> close,
+    auto run = [](QPointer<PersonCardView> self, UserCardStore* store, std::function<void()> close,
                   std::function<void(const ChatRoute&)> open, std::function<void()> refreshChats) -> QCoro::Task<void> {
         auto opening = store->openChat();
         const DirectChatOutcome outcome = co_await std::move(opening);
@@ -456,10 +456,10 @@ void UserCardSheet::write()
         if (refreshChats)
             refreshChats();
     };
-    run(QPointer<UserCardSheet>(this), m_store.get(), m_close, m_links.openChat, m_links.refreshChats);
+    run(QPointer<PersonCardView>(this), m_store.get(), m_close, m_links.openChat, m_links.refreshChats);
 }
 
-void UserCardSheet::call()
+void PersonCardView::call()
 {
     if (m_busy)
         return;
@@ -469,7 +469,7 @@ void UserCardSheet::call()
     }
     m_busy = Action::call;
     rebuild();
-    auto run = [](QPointer<UserCardSheet> self, UserCardStore* store, std::function<void()> close,
+    auto run = [](QPointer<PersonCardView> self, UserCardStore* store, std::function<void()> close,
                   std::function<void(const ChatRoute&)> start) -> QCoro::Task<void> {
         auto opening = store->openCall();
         const DirectChatOutcome outcome = co_await std::move(opening);
@@ -486,10 +486,10 @@ void UserCardSheet::call()
             close();
         start(directRoute(std::get<DirectChatTarget>(outcome)));
     };
-    run(QPointer<UserCardSheet>(this), m_store.get(), m_close, m_links.startCall);
+    run(QPointer<PersonCardView>(this), m_store.get(), m_close, m_links.startCall);
 }
 
-void UserCardSheet::reportPerson()
+void PersonCardView::reportPerson()
 {
     const std::optional<PublicProfile> profile = m_store->state().value();
     if (!profile)
@@ -502,7 +502,7 @@ void UserCardSheet::reportPerson()
     m_links.report(ReportTarget{ReportTargetType::user, profile->id, profile->id, profile->name()}, this);
 }
 
-void UserCardSheet::toggleBlock()
+void PersonCardView::toggleBlock()
 {
     const std::optional<PublicProfile> profile = m_store->state().value();
     if (!profile)
