@@ -158,7 +158,8 @@ TEST_F(StatusCommentsPanelTest, DeletingAsksFirstAndKeepsTheCommentWhenTheServer
     panel->askDelete(mine);
     QMessageBox* box = openBox();
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->text(), StatusTexts::deleteCommentText);
+    EXPECT_EQ(box->text(), StatusTexts::deleteCommentTitle);
+    EXPECT_EQ(box->informativeText(), StatusTexts::deleteCommentText);
     EXPECT_EQ(sentTo(deletePath, HTTPMethod::Delete), 0);
     buttonOf(box, StatusCommentsTexts::confirmDelete)->click();
     ASSERT_TRUE(test::settled([&] { return panel->toast()->message().has_value(); }));

@@ -290,7 +290,8 @@ TEST_F(StatusesPaneTest, ADeleteConfirmedTakesTheStatusOutOfTheViewerAndAFailure
     pane->confirmDelete(mine);
     QMessageBox* box = openBox();
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->text(), StatusTexts::deleteConfirmText(true));
+    EXPECT_EQ(box->text(), StatusTexts::deleteConfirmTitle(true));
+    EXPECT_EQ(box->informativeText(), StatusTexts::deleteConfirmText(true));
     EXPECT_TRUE(pane->isCovered());
     buttonOf(box, StatusTexts::delete_)->click();
     ASSERT_TRUE(test::settled([&] { return !viewer->calls.empty() && viewer->calls.back() == "remove:m1"; }));
