@@ -17,6 +17,7 @@
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
+#include "ViewKit/WrappedLines.h"
 
 #include <QtCore/QTimeZone>
 #include <QtGui/QDesktopServices>
@@ -324,17 +325,21 @@ AdminReportCard AdminReportCard::layout(const AdminReport& report, int width)
 {
     AdminReportCard card;
     card.title = report.targetLabel() + QStringLiteral(" · ") + report.reasonLabel;
+    const auto add = [&card](const QString& line, KitTextStyle style, double opacity) {
+        card.lines << line;
+        card.lineLooks.push_back({style, opacity});
+    };
     if (report.previewText)
-        card.lines << *report.previewText;
+        add(*report.previewText, KitTextStyle::body, 1);
     else if (!report.contentExists)
-        card.lines << AdminReportsTexts::contentGone;
+        add(AdminReportsTexts::contentGone, KitTextStyle::subheadline, 0.75);
     if (report.ownerName)
-        card.lines << AdminReportsTexts::owner(*report.ownerName);
+        add(AdminReportsTexts::owner(*report.ownerName), KitTextStyle::subheadline, 0.75);
     if (report.chatTitle)
-        card.lines << AdminReportsTexts::chat(*report.chatTitle);
+        add(AdminReportsTexts::chat(*report.chatTitle), KitTextStyle::subheadline, 0.75);
     card.besideThumb = int(card.lines.size());
     if (report.comment)
-        card.lines << AdminReportsTexts::comment(*report.comment);
+        add(AdminReportsTexts::comment(*report.comment), KitTextStyle::subheadline, 1);
     card.footer = AdminReportsTexts::reporter(report.reporterName);
     if (report.openOnTarget > 1)
         card.more = AdminReportsTexts::more(report.openOnTarget - 1);
@@ -352,7 +357,16 @@ AdminReportCard AdminReportCard::layout(const AdminReport& report, int width)
         const int indent = i < card.besideThumb ? card.linesIndent : 0;
         if (i == card.besideThumb && !card.thumb.isEmpty())
             y = std::max(y, card.thumb.bottom() + 1 + 4);
-        card.lineTexts.push_back(laidOut(card.lines[i], font(KitTextStyle::subheadline), std::max(40, inner - indent)));
+        const QFont lineFont = font(card.lineLooks[std::size_t(i)].style);
+        const int lineWidth = std::max(40, inner - indent);
+        QString shown = card.lines[i];
+        // The reported text stops after six lines; the rest of the card keeps its place.
+        if (report.previewText && i == 0) {
+            const WrappedLines cut = WrappedLines::of(shown, lineFont, lineWidth, AdminReportCard::previewLines);
+            if (cut.cut)
+                shown = cut.lines.join(QChar::LineSeparator);
+        }
+        card.lineTexts.push_back(laidOut(shown, lineFont, lineWidth));
         card.lineHeights.push_back(heightOf(card.lineTexts.back()));
         y += card.lineHeights.back() + 4;
     }
@@ -426,6 +440,8 @@ void AdminReportDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         if (int(i) == card.besideThumb && !card.thumb.isEmpty())
             y = std::max(y, card.thumb.bottom() + 1 + 4);
         const int h = card.lineHeights[i];
+        p->setFont(font(card.lineLooks[i].style));
+        p->setPen(withOpacity(colors.text, card.lineLooks[i].opacity));
         p->drawStaticText(QPointF(8 + kPad + indent, y), card.lineTexts[i]);
         y += h + 4;
     }

@@ -12,6 +12,7 @@
 #include "SafetyStores/AdminReport.h"
 
 #include "ViewKit/PaintedListAccessible.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QHash>
@@ -136,6 +137,14 @@ struct AdminReportCard {
     // The texts laid out once at their widths, drawn as they stand while scrolling.
     QStaticText titleText, footerText, moreText;
     std::vector<QStaticText> lineTexts;
+    // Each line's look: the preview in the body style at most six lines, the author, the chat
+    // and "content gone" subdued, the comment in full.
+    struct LineLook {
+        KitTextStyle style = KitTextStyle::subheadline;
+        double opacity = 1;
+    };
+    std::vector<LineLook> lineLooks;
+    static constexpr int previewLines = 6;
     // The wrapped heights of the title, each line and the footer, for painting.
     int titleHeight = 0;
     std::vector<int> lineHeights;

@@ -131,6 +131,43 @@ TEST_F(AdminReportsScreenTest, ACardUnderThePointerLightsItsBorderAsWellAsItsFil
     }
 }
 
+// The reported text reads as body text and stops after six lines; the author and the chat
+// are subdued; the reporter's comment is shown whole.
+TEST(AdminReportCard, TheReportedTextStopsAfterSixLinesAndTheAuthorAndChatAreSubdued)
+{
+    AdminReport report;
+    report.id = QStringLiteral("r1");
+    report.targetType = ReportTargetType::message;
+    report.reasonLabel = QStringLiteral("Оскорбления");
+    report.previewText = QStringLiteral("Очень длинное сообщение, которое повторяется. ").repeated(40);
+    report.ownerName = QStringLiteral("Ира");
+    report.chatTitle = QStringLiteral("Семья");
+    report.comment = QStringLiteral("Пишет это уже неделю. ").repeated(30);
+    const AdminReportCard card = AdminReportCard::layout(report, 600);
+    ASSERT_EQ(card.lines.size(), 4);
+    ASSERT_EQ(card.lineLooks.size(), 4u);
+    EXPECT_EQ(card.lineLooks[0].style, KitTextStyle::body);
+    EXPECT_EQ(card.lineLooks[0].opacity, 1);
+    for (int i : {1, 2}) {
+        EXPECT_EQ(card.lineLooks[std::size_t(i)].style, KitTextStyle::subheadline);
+        EXPECT_EQ(card.lineLooks[std::size_t(i)].opacity, 0.75);
+    }
+    EXPECT_EQ(card.lineLooks[3].opacity, 1);
+    const QFontMetrics body(ViewTheme::current().styleFont(KitTextStyle::body));
+    const QFontMetrics sub(ViewTheme::current().styleFont(KitTextStyle::subheadline));
+    // Six lines of the preview, not the many it would wrap to; the comment wraps fully.
+    EXPECT_LT(card.lineHeights[0], 7 * body.lineSpacing());
+    EXPECT_GE(card.lineHeights[0], 6 * body.height() - 2);
+    EXPECT_GT(card.lineHeights[3], 6 * sub.lineSpacing());
+
+    report.previewText.reset();
+    report.contentExists = false;
+    const AdminReportCard gone = AdminReportCard::layout(report, 600);
+    EXPECT_EQ(gone.lines.front(), AdminReportsTexts::contentGone);
+    EXPECT_EQ(gone.lineLooks.front().style, KitTextStyle::subheadline);
+    EXPECT_EQ(gone.lineLooks.front().opacity, 0.75);
+}
+
 TEST_F(AdminReportsScreenTest, ShowsTheCardsAndDeletesAfterAConfirmationWithTheSiblings)
 {
     AdminReportsScreen screen(std::make_unique<StoreAdminReports>(*store), nullptr);
