@@ -23,7 +23,9 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QClipboard>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QPushButton>
@@ -231,6 +233,50 @@ TEST_F(AdminReportsScreenTest, ABanWarnsFirstAndAFailureIsTold)
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.toast()->message().has_value(); }, 5000));
     EXPECT_EQ(screen.toast()->message(), QStringLiteral("Не получилось: Сервер недоступен"));
     EXPECT_EQ(screen.model()->rowCount(), 3);
+}
+
+void sendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButtons held)
+{
+    QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+// The reported text is selected with the pointer and copied with Ctrl+C; a press elsewhere
+// in the card drops the selection.
+TEST_F(AdminReportsScreenTest, TheReportedTextIsSelectedWithThePointerAndCopied)
+{
+    AdminReportsScreen screen(std::make_unique<StoreAdminReports>(*store), nullptr);
+    screen.resize(700, 800);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 3; }, 5000));
+    QListView* list = screen.list();
+    QWidget* viewport = list->viewport();
+    const QRect row = list->visualRect(screen.model()->index(0));
+    auto* delegate = static_cast<AdminReportDelegate*>(list->itemDelegate());
+    const AdminReportCard& card = delegate->card(*screen.model()->report(0), row.width());
+    ASSERT_TRUE(card.preview);
+    const QTextLine first = card.preview->lineAt(0);
+    const auto at = [&](int position) {
+        return row.topLeft() + card.previewRect.topLeft()
+            + QPoint(int(first.cursorToX(position)), int(first.height() / 2));
+    };
+    sendMouse(viewport, QEvent::MouseButtonPress, at(0) + QPoint(1, 0), Qt::LeftButton);
+    sendMouse(viewport, QEvent::MouseMove, at(5), Qt::LeftButton);
+    sendMouse(viewport, QEvent::MouseButtonRelease, at(5), Qt::NoButton);
+    EXPECT_EQ(screen.selectedText(), QStringLiteral("Зараб"));
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Зараб"));
+
+    sendMouse(viewport, QEvent::MouseButtonDblClick, at(2), Qt::LeftButton);
+    EXPECT_EQ(screen.selectedText(), QStringLiteral("Заработок"));
+    // The footer is no part of the reported text.
+    const QPoint footer = row.topLeft() + QPoint(card.previewRect.left() + 4, card.height - 60);
+    sendMouse(viewport, QEvent::MouseButtonPress, footer, Qt::LeftButton);
+    sendMouse(viewport, QEvent::MouseButtonRelease, footer, Qt::NoButton);
+    EXPECT_TRUE(screen.selectedText().isEmpty());
+    EXPECT_EQ(posts(), 0);
 }
 
 TEST_F(AdminReportsScreenTest, TheFocusedCardLeavesTheContentOnReturnAndDeletesItOnDeleteAfterAsking)
