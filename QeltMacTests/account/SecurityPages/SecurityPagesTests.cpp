@@ -313,19 +313,9 @@ TEST_F(SecurityPagesTest, PrivacySwitchesReadTheirDefaultsWriteTheFlagsAndEveryF
     EXPECT_TRUE(page.fieldRows().front()->toggle()->isChecked());
 }
 
-TEST(LinkedDevice, TheServersCurrentFlagMarksThisComputersSession)
-{
-    const struct {
-        const char* json;
-        bool current;
-    } cases[] = {{R"({"id":"1","current":true})", true}, {R"({"id":"1","isCurrent":true})", true},
-                 {R"({"id":"1","current":"true"})", true}, {R"({"id":"1","current":false})", false},
-                 {R"({"id":"1"})", false}};
-    for (const auto& c : cases)
-        EXPECT_EQ(LinkedDevice::fromJSON(JSONValue::fromData(c.json), QTimeZone::utc())->isCurrent, c.current) << c.json;
-}
-
-TEST_F(SecurityPagesTest, EndingThisComputersOwnSessionSaysItSignsOut)
+// No session is singled out as this computer's: the server's "current" session is asked
+// about as every other one is.
+TEST_F(SecurityPagesTest, EverySessionIsAskedAboutAlikeTheCurrentOneIncluded)
 {
     answer = [](const APIRequest& r) {
         return r.method == HTTPMethod::Get ? APIResponse(200, R"([{"id":"s1","deviceName":"Этот компьютер","current":true},
@@ -336,8 +326,9 @@ TEST_F(SecurityPagesTest, EndingThisComputersOwnSessionSaysItSignsOut)
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown->devices().devices().value().has_value(); }, 5000));
     shown->confirmSignOut(shown->devices().devices().value()->front());
     ASSERT_NE(shown->dialog(), nullptr);
-    EXPECT_EQ(shown->dialog()->text(), SecurityPage::thisComputerTitle);
-    EXPECT_EQ(shown->dialog()->informativeText(), QString());
+    EXPECT_EQ(shown->dialog()->text(), SecurityPage::oneTitle);
+    EXPECT_EQ(shown->dialog()->informativeText(),
+              QStringLiteral("«Этот компьютер» больше не сможет читать и отправлять сообщения, пока там снова не войдут."));
     shown->dialog()->reject();
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown->dialog() == nullptr; }, 2000));
     shown->confirmSignOut(shown->devices().devices().value()->back());
