@@ -592,8 +592,12 @@ void AdminPanelScreen::refreshStats()
     m_statTiles->setVisible(stats.has_value());
     if (stats) {
         const auto tiles = stats->tiles();
-        for (std::size_t i = 0; i < tiles.size() && i < m_tiles.size(); ++i)
+        for (std::size_t i = 0; i < tiles.size() && i < m_tiles.size(); ++i) {
             m_tiles[i]->setText(QString::number(tiles[i].second));
+            // Read as one: "Пользователи: 5".
+            m_tiles[i]->parentWidget()->setAccessibleName(tiles[i].first + QStringLiteral(": ")
+                                                          + m_tiles[i]->text());
+        }
         m_statTiles->fit();
     }
 }
