@@ -6,6 +6,7 @@
 #include "Appearance/Palette.h"
 #include "Dates/HumanDate.h"
 #include "PaneNavigation/PaneScaffold.h"
+#include "ViewKit/CenteredNote.h"
 #include "ViewKit/ElidedLabel.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/HubKit.h"
@@ -639,6 +640,8 @@ AdminReportsScreen::AdminReportsScreen(std::unique_ptr<AdminReportsPort> queue, 
 
     auto* failurePage = new QWidget(m_stack);
     auto* fl = new QVBoxLayout(failurePage);
+    fl->setContentsMargins(24, 24, 24, 24);
+    fl->setSpacing(12);
     fl->addStretch(1);
     m_failure = new QLabel(failurePage);
     m_failure->setAlignment(Qt::AlignCenter);
@@ -649,10 +652,16 @@ AdminReportsScreen::AdminReportsScreen(std::unique_ptr<AdminReportsPort> queue, 
     fl->addWidget(retry, 0, Qt::AlignHCenter);
     fl->addStretch(1);
     m_stack->addWidget(failurePage);
+    const auto restyleFailure = [this, retry] {
+        const ViewTheme& theme = ViewTheme::current();
+        m_failure->setFont(theme.styleFont(KitTextStyle::body));
+        setTextColor(m_failure, withOpacity(theme.colors().text, 0.75));
+        retry->setFont(theme.styleFont(KitTextStyle::body, QFont::DemiBold));
+    };
+    restyleFailure();
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, restyleFailure);
 
-    auto* empty = new QLabel(AdminReportsTexts::empty, m_stack);
-    empty->setAlignment(Qt::AlignCenter);
-    m_stack->addWidget(empty);
+    m_stack->addWidget(new CenteredNote(AdminReportsTexts::empty, QStringLiteral("checkmark.shield"), m_stack));
 
     m_model = new AdminReportsModel(*m_store, this);
     auto* delegate = new AdminReportDelegate(this);

@@ -16,6 +16,7 @@
 #include "Secrets/TokenStore.h"
 #include "Settings/LocalSettings.h"
 #include "Settings/UserDefaults.h"
+#include "ViewKit/CenteredNote.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -233,6 +234,39 @@ TEST_F(AdminReportsScreenTest, ABanWarnsFirstAndAFailureIsTold)
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.toast()->message().has_value(); }, 5000));
     EXPECT_EQ(screen.toast()->message(), QStringLiteral("Не получилось: Сервер недоступен"));
     EXPECT_EQ(screen.model()->rowCount(), 3);
+}
+
+// No open complaint: the shield over "Открытых жалоб нет"; a failed first load: its message
+// in the text colour at 0.75 over «Повторить».
+TEST_F(AdminReportsScreenTest, AnEmptyQueueShowsTheShieldNoteAndAFailureItsSubduedMessage)
+{
+    answer = [](const APIRequest&) { return APIResponse(200, R"({"items": []})"); };
+    AdminReportsScreen screen(std::make_unique<StoreAdminReports>(*store), nullptr);
+    screen.resize(700, 800);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 2; }, 5000));
+    auto* note = screen.findChild<CenteredNote*>();
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), QStringLiteral("Открытых жалоб нет"));
+    // The symbol stands over the text: the note paints more than its label does.
+    const QImage shot = note->grab().toImage();
+    const QRect label = note->findChild<QLabel*>()->geometry();
+    int inked = 0;
+    const QColor ground = shot.pixelColor(1, 1);
+    for (int y = 0; y < std::max(0, label.top() - 2); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            inked += shot.pixelColor(x, y) != ground;
+    EXPECT_GT(inked, 20);
+
+    AdminReportsStore failing(SafetyAPI(*client), nullptr, [this] { return admin; });
+    answer = [](const APIRequest&) { return APIResponse(500, R"({"message": "Сервер недоступен"})"); };
+    AdminReportsScreen broken(std::make_unique<StoreAdminReports>(failing), nullptr);
+    broken.resize(700, 800);
+    broken.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return broken.shownState() == 1; }, 5000));
+    const QColor ink = broken.failureLabel()->palette().color(QPalette::WindowText);
+    EXPECT_NEAR(ink.alphaF(), 0.75, 0.01);
 }
 
 void sendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButtons held)
