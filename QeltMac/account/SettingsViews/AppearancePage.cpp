@@ -156,13 +156,15 @@ void ModeRow::paintEvent(QPaintEvent*)
 TextSizeBlock::TextSizeBlock(TextScaleSetting& setting, QWidget* parent) : QWidget(parent), m_setting(setting)
 {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(14, 10, 14, 12);
-    column->setSpacing(8);
+    // The card gives the sides their room; the block keeps 12 above and below.
+    column->setContentsMargins(0, 12, 0, 12);
+    column->setSpacing(10);
     auto* header = new QHBoxLayout;
-    auto* title = new QLabel(AppearanceTexts::textSize, this);
+    m_title = new QLabel(AppearanceTexts::textSize, this);
     m_value = new QLabel(this);
-    header->addWidget(title);
+    header->addWidget(m_title);
     header->addStretch(1);
+    header->addSpacing(8);
     header->addWidget(m_value);
     column->addLayout(header);
     auto* row = new QHBoxLayout;
@@ -181,6 +183,7 @@ TextSizeBlock::TextSizeBlock(TextScaleSetting& setting, QWidget* parent) : QWidg
     row->addWidget(large);
     column->addLayout(row);
     m_sample = new QLabel(SettingsTexts::textSizeSample, this);
+    m_sample->setObjectName(QStringLiteral("textSizeSample"));
     m_sample->setWordWrap(true);
     column->addWidget(m_sample);
     connect(m_slider, &QSlider::valueChanged, this,
@@ -197,10 +200,18 @@ void TextSizeBlock::refresh()
         const QSignalBlocker quiet(m_slider);
         m_slider->setValue(scale.index());
     }
+    const KitColors& colors = ViewTheme::current().colors();
     m_value->setText(scale.label());
-    setTextColor(m_value, ViewTheme::current().colors().textSecondary);
-    // The sample in the size chosen, whatever the kit's fonts follow now.
-    m_sample->setFont(KitFonts::font(KitFonts::baseSize(KitTextStyle::body) * scale.value, QFont::Normal));
+    m_slider->setAccessibleDescription(scale.label());
+    // The texts in the size chosen, whatever the kit's fonts follow now.
+    const QFont body = KitFonts::font(KitFonts::baseSize(KitTextStyle::body) * scale.value, QFont::Normal);
+    for (QLabel* label : {m_title, m_value, m_sample})
+        label->setFont(body);
+    setTextColor(m_title, colors.text);
+    setTextColor(m_value, withOpacity(colors.text, 0.75));
+    // The sample on a faint primary plate, 12 all round.
+    m_sample->setStyleSheet(QStringLiteral("QLabel#textSizeSample { background: %1; border-radius: 10px; padding: 12px; color: %2; }")
+                                .arg(withOpacity(colors.primary, 0.1).name(QColor::HexArgb), colors.text.name(QColor::HexArgb)));
 }
 
 // MARK: ThemeGridView
