@@ -209,6 +209,26 @@ TEST(AppearancePage, ModesScheduleTimesAndTiles)
     QTest::mouseClick(page.grid(), Qt::LeftButton, {}, centre);
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.pair().key == QStringLiteral("sunset"); }));
     ASSERT_FALSE(api.applied.empty());
+    // The chosen tile, and only it, carries the check in its light palette's tint near the
+    // preview's top right corner.
+    page.grid()->setSelectedKey(page.grid()->tiles()[1].group.key);
+    const QImage grid = page.grid()->grab().toImage();
+    const auto tinted = [&](int index) {
+        const QRect box = page.grid()->tileRect(index);
+        const QColor tint = kitColor(page.grid()->tiles()[std::size_t(index)].pair.light.systemTint());
+        int count = 0;
+        for (int y = box.top() + 1 + 8 + 6; y < box.top() + 1 + 8 + 6 + 20; ++y) {
+            for (int x = box.right() - 1 - 8 - 6 - 20; x < box.right() - 1 - 8 - 6; ++x) {
+                const QColor c = grid.pixelColor(x, y);
+                count += std::abs(c.red() - tint.red()) + std::abs(c.green() - tint.green())
+                             + std::abs(c.blue() - tint.blue())
+                         < 30;
+            }
+        }
+        return count;
+    };
+    EXPECT_GT(tinted(1), 40);
+    EXPECT_LT(tinted(0), 10);
 
     // Text size: the slider's steps.
     page.textSize()->slider()->setValue(4);
