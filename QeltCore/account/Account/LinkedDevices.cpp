@@ -31,8 +31,7 @@ std::optional<LinkedDevice> LinkedDevice::fromJSON(const JSONValue& json, const 
     std::optional<UserSession> session = UserSession::fromJSON(json, zone);
     if (!session)
         return std::nullopt;
-    const bool current = json["current"].isTrue() || json["isCurrent"].isTrue();
-    return LinkedDevice{std::move(*session), nonEmpty(json, "deviceKind"), nonEmpty(json, "deviceName"), current};
+    return LinkedDevice{std::move(*session), nonEmpty(json, "deviceKind"), nonEmpty(json, "deviceName")};
 }
 
 std::optional<QString> LinkedDevice::kindLabel() const

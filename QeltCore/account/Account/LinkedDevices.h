@@ -23,8 +23,6 @@ struct LinkedDevice {
     UserSession session;
     std::optional<QString> kind; // "deviceKind", none when empty
     std::optional<QString> name; // "deviceName", none when empty, not trimmed
-    // The server's "current" (or "isCurrent") read as the value model reads a flag: this sign-in.
-    bool isCurrent = false;
 
     static std::optional<LinkedDevice> fromJSON(const JSONValue& json, const QTimeZone& zone);
     // "Компьютер", "Android", "iPhone", "Телефон" for the server's kinds (exact case).

@@ -238,14 +238,14 @@ QColor SecurityPageParts::readableDanger()
     return kitColor(Palette::readable(palette.danger, palette.card, 4.5));
 }
 
-QPushButton* SecurityPageParts::everywhereButton(QWidget* parent)
+QPushButton* SecurityPageParts::everywhereButton(QWidget* parent, std::optional<QColor> color)
 {
     auto* everywhere = new QPushButton(SecurityTexts::signOutEverywhere, parent);
     everywhere->setObjectName(QStringLiteral("signOutEverywhere"));
     everywhere->setFlat(true);
     everywhere->setCursor(Qt::PointingHandCursor);
     everywhere->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; }")
-                                  .arg(readableDanger().name(QColor::HexArgb)));
+                                  .arg(color.value_or(readableDanger()).name(QColor::HexArgb)));
     return everywhere;
 }
 

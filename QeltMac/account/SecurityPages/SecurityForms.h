@@ -103,7 +103,8 @@ struct SecurityPageParts {
                          std::optional<QFont::Weight> weight = std::nullopt);
     static QColor readableDanger();
     // Flat, in the readable danger red.
-    static QPushButton* everywhereButton(QWidget* parent);
+    // In the danger colour made readable on the card unless another colour is given.
+    static QPushButton* everywhereButton(QWidget* parent, std::optional<QColor> color = std::nullopt);
     static void clear(QVBoxLayout* rows);
 };
 

@@ -203,9 +203,8 @@ void SecurityPage::confirmSignOut(const LinkedDevice& device)
     if (m_dialog)
         return;
     QPointer<SecurityPage> self(this);
-    const bool own = device.isCurrent;
-    m_dialog = SecurityConfirmation::ask(this, own ? thisComputerTitle : oneTitle,
-                                         own ? QString() : oneMessage(device.title()), signOutOne,
+    // Every session is asked about alike, this computer's own included.
+    m_dialog = SecurityConfirmation::ask(this, oneTitle, oneMessage(device.title()), signOutOne,
                             [self, device, devices = m_devices] {
                                 [](QPointer<SecurityPage> self, std::shared_ptr<LinkedDevicesStore> devices,
                                    LinkedDevice device) -> QCoro::Task<void> {

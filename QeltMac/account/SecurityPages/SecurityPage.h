@@ -38,7 +38,6 @@ public:
     static inline const QString oneTitle = QStringLiteral("Выйти на этом устройстве?");
     static QString oneMessage(const QString& title);
     // Ending this computer's own session signs the application out.
-    static inline const QString thisComputerTitle = QStringLiteral("Выйти на этом компьютере? Потребуется снова войти.");
 
     struct Links {
         // "@" and the signed-in user's login.

@@ -6,7 +6,9 @@
 #include "SecurityPages/SecurityForms.h"
 #include "SecurityPages/SecurityPage.h"
 #include "ViewKit/HubKit.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
+#include "ViewKit/SymbolMark.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -48,7 +50,8 @@ SecurityPane::SecurityPane(std::shared_ptr<SecurityStore> store, QWidget* parent
         auto* h = new QHBoxLayout(line);
         h->setContentsMargins(12, 8, 12, 8);
         h->setSpacing(12);
-        h->addWidget(new HubIcon(icon, HubTint::blue(), 22, line));
+        // A plain symbol in the primary colour, not a row kit tile.
+        h->addWidget(new SymbolMark(icon, colors.primary, 22, KitIcons::boxFor(17), line));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
         texts->addWidget(Parts::label(title, KitTextStyle::body, colors.text, line));
@@ -83,7 +86,7 @@ SecurityPane::SecurityPane(std::shared_ptr<SecurityStore> store, QWidget* parent
     header->addWidget(Parts::label(SecurityTexts::activeSessions, KitTextStyle::subheadline, colors.textSecondary,
                                    block, QFont::DemiBold));
     header->addStretch(1);
-    m_everywhere = Parts::everywhereButton(block);
+    m_everywhere = Parts::everywhereButton(block, colors.danger);
     connect(m_everywhere, &QPushButton::clicked, this, &SecurityPane::confirmEverywhere);
     header->addWidget(m_everywhere);
     blockColumn->addLayout(header);
@@ -146,7 +149,8 @@ void SecurityPane::rebuildSessions()
         auto* h = new QHBoxLayout(line);
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(12);
-        h->addWidget(new HubIcon(QStringLiteral("laptopcomputer.and.iphone"), HubTint::gray(), 24, line));
+        h->addWidget(new SymbolMark(QStringLiteral("laptopcomputer.and.iphone"), colors.textSecondary, 24,
+                                    KitIcons::boxFor(17), line));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
         const QString title = sessionTitle(session);

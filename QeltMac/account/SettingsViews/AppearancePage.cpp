@@ -15,6 +15,7 @@
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
+#include "ViewKit/WrappedLines.h"
 
 #include <QtGui/QHelpEvent>
 #include <QtGui/QMouseEvent>
@@ -156,13 +157,15 @@ void ModeRow::paintEvent(QPaintEvent*)
 TextSizeBlock::TextSizeBlock(TextScaleSetting& setting, QWidget* parent) : QWidget(parent), m_setting(setting)
 {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(14, 10, 14, 12);
-    column->setSpacing(8);
+    // The card gives the sides their room; the block keeps 12 above and below.
+    column->setContentsMargins(0, 12, 0, 12);
+    column->setSpacing(10);
     auto* header = new QHBoxLayout;
-    auto* title = new QLabel(AppearanceTexts::textSize, this);
+    m_title = new QLabel(AppearanceTexts::textSize, this);
     m_value = new QLabel(this);
-    header->addWidget(title);
+    header->addWidget(m_title);
     header->addStretch(1);
+    header->addSpacing(8);
     header->addWidget(m_value);
     column->addLayout(header);
     auto* row = new QHBoxLayout;
@@ -181,6 +184,7 @@ TextSizeBlock::TextSizeBlock(TextScaleSetting& setting, QWidget* parent) : QWidg
     row->addWidget(large);
     column->addLayout(row);
     m_sample = new QLabel(SettingsTexts::textSizeSample, this);
+    m_sample->setObjectName(QStringLiteral("textSizeSample"));
     m_sample->setWordWrap(true);
     column->addWidget(m_sample);
     connect(m_slider, &QSlider::valueChanged, this,
@@ -197,10 +201,18 @@ void TextSizeBlock::refresh()
         const QSignalBlocker quiet(m_slider);
         m_slider->setValue(scale.index());
     }
+    const KitColors& colors = ViewTheme::current().colors();
     m_value->setText(scale.label());
-    setTextColor(m_value, ViewTheme::current().colors().textSecondary);
-    // The sample in the size chosen, whatever the kit's fonts follow now.
-    m_sample->setFont(KitFonts::font(KitFonts::baseSize(KitTextStyle::body) * scale.value, QFont::Normal));
+    m_slider->setAccessibleDescription(scale.label());
+    // The texts in the size chosen, whatever the kit's fonts follow now.
+    const QFont body = KitFonts::font(KitFonts::baseSize(KitTextStyle::body) * scale.value, QFont::Normal);
+    for (QLabel* label : {m_title, m_value, m_sample})
+        label->setFont(body);
+    setTextColor(m_title, colors.text);
+    setTextColor(m_value, withOpacity(colors.text, 0.75));
+    // The sample on a faint primary plate, 12 all round.
+    m_sample->setStyleSheet(QStringLiteral("QLabel#textSizeSample { background: %1; border-radius: 10px; padding: 12px; color: %2; }")
+                                .arg(withOpacity(colors.primary, 0.1).name(QColor::HexArgb), colors.text.name(QColor::HexArgb)));
 }
 
 // MARK: ThemeGridView
@@ -243,7 +255,7 @@ int ThemeGridView::columns() const
 
 int ThemeGridView::tileHeight() const
 {
-    const QFontMetrics title(ViewTheme::current().styleFont(KitTextStyle::footnote, QFont::DemiBold));
+    const QFontMetrics title(ViewTheme::current().styleFont(KitTextStyle::body, QFont::Bold));
     return 8 + 84 + 8 + 2 * title.lineSpacing() + 8;
 }
 
@@ -301,22 +313,46 @@ void ThemeGridView::paintEvent(QPaintEvent* event)
             const QRectF half(preview.left() + (dark ? preview.width() / 2 : 0), preview.top(), preview.width() / 2,
                               preview.height());
             p.fillRect(half, qcolor(palette.background));
-            p.setBrush(qcolor(palette.surface));
-            p.drawRoundedRect(QRectF(half.left() + 8, half.top() + 12, half.width() * 0.6, 19), 7, 7);
-            p.setBrush(withOpacity(qcolor(palette.text), 0.7));
-            p.drawRoundedRect(QRectF(half.left() + 14, half.top() + 20, half.width() * 0.35, 3), 1.5, 1.5);
-            p.setBrush(qcolor(palette.primary));
-            p.drawRoundedRect(QRectF(half.right() - 8 - half.width() * 0.55, half.top() + 38, half.width() * 0.55, 19), 7, 7);
-            p.setBrush(qcolor(Palette::contentColor(palette.primary)));
-            p.drawRoundedRect(QRectF(half.right() - 14 - half.width() * 0.3, half.top() + 46, half.width() * 0.3, 3), 1.5, 1.5);
+            // An incoming and an outgoing bubble and the accent, 6 apart, centred in the half.
+            const double inner = half.width() - 16;
+            const double top = half.top() + (half.height() - (19 + 6 + 19 + 6 + 7)) / 2;
+            const auto bubble = [&](const QRectF& box, const QColor& fill, const QColor& ink) {
+                p.setBrush(fill);
+                p.drawRoundedRect(box, 7, 7);
+                p.setBrush(withOpacity(ink, 0.7));
+                p.drawRoundedRect(QRectF(box.left() + 6, box.center().y() - 2, std::max(0.0, box.width() - 22), 4), 2, 2);
+            };
+            bubble(QRectF(half.left() + 8, top, std::max(0.0, inner - 14), 19), qcolor(palette.surface),
+                   qcolor(palette.text));
+            bubble(QRectF(half.left() + 8 + 14, top + 25, std::max(0.0, inner - 14), 19), qcolor(palette.primary),
+                   qcolor(Palette::contentColor(palette.primary)));
             p.setBrush(qcolor(palette.accent));
-            p.drawRoundedRect(QRectF(half.left() + 8, half.bottom() - 14, 28, 7), 3.5, 3.5);
+            p.drawRoundedRect(QRectF(half.left() + 8, top + 50, 28, 7), 4, 4);
         }
         p.restore();
-        p.setFont(ViewTheme::current().styleFont(KitTextStyle::footnote, QFont::DemiBold));
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor(0, 0, 0, qRound(0.12 * 255)), 1));
+        p.drawRoundedRect(preview.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        const bool chosen = tile.group.key == m_selected;
+        if (chosen) {
+            // The check on a white disc, 6 in from the preview's top right corner.
+            const QRectF badge(preview.right() - 6 - 20, preview.top() + 6, 20, 20);
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::white);
+            p.drawEllipse(badge.adjusted(2, 2, -2, -2));
+            KitIcons::paint(p, QStringLiteral("checkmark.circle.fill"), badge, qcolor(tile.pair.light.systemTint()));
+        }
+        // The name, bold on the chosen tile, two lines at most, from the leading edge.
+        const QFont titleFont = ViewTheme::current().styleFont(KitTextStyle::body, chosen ? QFont::Bold : QFont::Normal);
+        p.setFont(titleFont);
         p.setPen(colors.text);
-        p.drawText(QRectF(card.left() + 8, preview.bottom() + 8, card.width() - 16, card.bottom() - preview.bottom() - 12),
-                   Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, tile.title);
+        const QRectF titleBox(card.left() + 8 + 4, preview.bottom() + 8, card.width() - 16 - 8,
+                              card.bottom() - preview.bottom() - 8);
+        const WrappedLines lines = WrappedLines::of(tile.title, titleFont, titleBox.width(), 2);
+        const QFontMetricsF metrics(titleFont);
+        for (int n = 0; n < lines.lines.size(); ++n)
+            p.drawText(QPointF(titleBox.left(), titleBox.top() + n * metrics.lineSpacing() + metrics.ascent()),
+                       lines.lines[n]);
         const bool selected = tile.group.key == m_selected;
         if (selected || i == m_hover) {
             p.setBrush(Qt::NoBrush);

@@ -63,12 +63,14 @@ public:
     explicit TextSizeBlock(TextScaleSetting& setting, QWidget* parent = nullptr);
     QSlider* slider() const { return m_slider; }
     QLabel* valueLabel() const { return m_value; }
+    QLabel* titleLabel() const { return m_title; }
     QLabel* sample() const { return m_sample; }
 
 private:
     void refresh();
 
     TextScaleSetting& m_setting;
+    QLabel* m_title = nullptr;
     QLabel* m_value = nullptr;
     QSlider* m_slider = nullptr;
     QLabel* m_sample = nullptr;

@@ -129,8 +129,10 @@ DeleteAccountView::DeleteAccountView(Links links, QWidget* parent) : QWidget(par
 
     m_error = wrapped(QString(), this);
     m_notSupported = wrapped(LegalTexts::deleteNotSupported, this);
+    // Their 8 points above go with them: with neither shown the button stands 18 below the field.
+    for (QLabel* line : {m_error, m_notSupported})
+        line->setContentsMargins(0, 8, 0, 0);
     m_support = link(LegalTexts::openSupport, this);
-    column->addSpacing(8);
     column->addWidget(m_error);
     column->addWidget(m_notSupported);
     column->addWidget(m_support);

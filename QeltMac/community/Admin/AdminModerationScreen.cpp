@@ -10,6 +10,7 @@
 #include "ViewKit/RowKeys.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
+#include "ViewKit/CenteredNote.h"
 #include "ViewKit/WrappedLines.h"
 
 #include <QtGui/QHelpEvent>
@@ -340,20 +341,9 @@ AdminModerationScreen::AdminModerationScreen(std::unique_ptr<ModerationPort> que
                                              QWidget* parent)
     : AdminQueueScreen(QStringLiteral("adminModeration"), parent), m_store(std::move(queue))
 {
-    auto* emptyPage = new QWidget(m_stack);
-    auto* el = new QVBoxLayout(emptyPage);
-    el->addStretch(1);
-    auto* seal = new QLabel(QStringLiteral("✔"), emptyPage);
-    seal->setAlignment(Qt::AlignCenter);
-    seal->setFont(styleFont(KitTextStyle::largeTitle));
-    seal->setAccessibleName(ModerationText::empty);
-    el->addWidget(seal);
-    auto* empty = new QLabel(ModerationText::empty, emptyPage);
+    auto* empty = new CenteredNote(ModerationText::empty, QStringLiteral("checkmark.seal"), m_stack);
     empty->setObjectName(QStringLiteral("moderationEmpty"));
-    empty->setAlignment(Qt::AlignCenter);
-    el->addWidget(empty);
-    el->addStretch(1);
-    m_stack->addWidget(emptyPage);
+    m_stack->addWidget(empty);
 
     m_model = new ModerationQueueModel(*m_store, this);
     auto* delegate = new ModerationDelegate(this);

@@ -10,6 +10,9 @@
 #include "ViewKit/IconButton.h"
 #include "PaneNavigation/PaneScaffold.h"
 #include "ViewKit/HubKit.h"
+#include "ViewKit/SearchField.h"
+#include "ViewKit/KitSpinner.h"
+#include "ViewKit/FormControls.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 #include "ViewKit/UserAvatar.h"
@@ -17,6 +20,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -227,6 +231,116 @@ void AdminUserDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     p->restore();
 }
 
+// --- figures ---
+
+AdminStatTiles::Tile::Tile(const QString& label, QWidget* parent) : QWidget(parent)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(2);
+    value = new QLabel(QStringLiteral("0"), this);
+    caption = new QLabel(label, this);
+    column->addWidget(value);
+    column->addWidget(caption);
+    setAccessibleName(label);
+}
+
+void AdminStatTiles::Tile::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(withOpacity(ViewTheme::current().colors().primary, 0.1));
+    p.drawRoundedRect(QRectF(rect()), 12, 12);
+}
+
+AdminStatTiles::AdminStatTiles(QWidget* parent) : QWidget(parent)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    for (const auto& [label, count] : AdminStats{}.tiles()) {
+        Q_UNUSED(count);
+        m_tiles.push_back(new Tile(label, this));
+    }
+    restyle();
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, &AdminStatTiles::restyle);
+}
+
+std::vector<QLabel*> AdminStatTiles::values() const
+{
+    std::vector<QLabel*> all;
+    for (Tile* tile : m_tiles)
+        all.push_back(tile->value);
+    return all;
+}
+
+int AdminStatTiles::columns(int width)
+{
+    return std::max(1, (width + kGap) / (kMinColumn + kGap));
+}
+
+int AdminStatTiles::tileHeight() const
+{
+    int height = 0;
+    for (Tile* tile : m_tiles)
+        height = std::max(height, tile->sizeHint().height());
+    return height;
+}
+
+int AdminStatTiles::heightForWidth(int width) const
+{
+    const int cols = columns(width);
+    const int rows = (int(m_tiles.size()) + cols - 1) / cols;
+    return rows == 0 ? 0 : rows * tileHeight() + (rows - 1) * kGap;
+}
+
+QSize AdminStatTiles::sizeHint() const
+{
+    return {3 * kMinColumn + 2 * kGap, heightForWidth(3 * kMinColumn + 2 * kGap)};
+}
+
+void AdminStatTiles::restyle()
+{
+    const ViewTheme& theme = ViewTheme::current();
+    for (Tile* tile : m_tiles) {
+        setTextColor(tile->value, theme.colors().text);
+        setTextColor(tile->caption, withOpacity(theme.colors().text, 0.75));
+    }
+    fit();
+    updateGeometry();
+}
+
+void AdminStatTiles::fit()
+{
+    const ViewTheme& theme = ViewTheme::current();
+    const QFont value = theme.sizeFont(26, QFont::Bold);
+    const QFont caption = theme.styleFont(KitTextStyle::subheadline);
+    // One line each: a long number shrinks to 0.6 of its size, a long label to 0.8, then is cut.
+    const auto shrink = [](QLabel* label, QFont font, double least) {
+        const int room = std::max(1, label->width());
+        const int wide = QFontMetrics(font).horizontalAdvance(label->text());
+        if (wide > room && label->width() > 0)
+            font.setPointSizeF(font.pointSizeF() * std::max(least, double(room) / wide));
+        label->setFont(font);
+    };
+    for (Tile* tile : m_tiles) {
+        shrink(tile->value, value, 0.6);
+        shrink(tile->caption, caption, 0.8);
+    }
+}
+
+void AdminStatTiles::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int cols = columns(width());
+    const int w = (width() - (cols - 1) * kGap) / cols;
+    const int h = tileHeight();
+    for (int i = 0; i < int(m_tiles.size()); ++i)
+        m_tiles[std::size_t(i)]->setGeometry((i % cols) * (w + kGap), (i / cols) * (h + kGap), w, h);
+    fit();
+}
+
 // --- screen ---
 
 AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminConsolePort> console, PaneNavigator* navigator,
@@ -243,56 +357,76 @@ AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminConsolePort> console, Li
     m_chats = new DirectChatPort(m_links.people.directChat, this);
     auto* page = new HubPage(760);
 
-    // The heritage photo everyone sees, with its replacement.
-    auto* heritage = new HubSection(AdminTexts::heritageTitle, AdminTexts::heritageHint, page->column());
+    // The heritage photo everyone sees, with its replacement, in one card.
+    auto* heritage = new HubSection(std::nullopt, std::nullopt, page->column());
     auto* heritageBody = new QWidget(heritage->card());
     auto* heritageColumn = new QVBoxLayout(heritageBody);
-    heritageColumn->setContentsMargins(14, 14, 14, 14);
+    // With the card's own 12 at the sides: 14 all round.
+    heritageColumn->setContentsMargins(2, 14, 2, 14);
     heritageColumn->setSpacing(10);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(10);
+    titleRow->addWidget(new HubIcon(QStringLiteral("photo"), HubTint::teal(), 24, heritageBody));
+    m_heritageTitle = new QLabel(AdminTexts::heritageTitle, heritageBody);
+    m_heritageTitle->setAccessibleDescription(QStringLiteral("heading"));
+    titleRow->addWidget(m_heritageTitle, 1);
+    heritageColumn->addLayout(titleRow);
+    heritageColumn->addWidget(new HubFooter(AdminTexts::heritageHint, heritageBody));
     m_heritagePicture = new QLabel(heritageBody);
     m_heritagePicture->setObjectName(QStringLiteral("heritagePicture"));
     m_heritagePicture->setAlignment(Qt::AlignCenter);
     m_heritagePicture->setFixedHeight(160);
     m_heritagePicture->setMinimumWidth(40);
     m_heritagePicture->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    m_heritagePicture->setAutoFillBackground(true);
     heritageColumn->addWidget(m_heritagePicture);
-    m_heritageButton = new QPushButton(heritageBody);
-    m_heritageButton->setObjectName(QStringLiteral("heritageUpload"));
-    connect(m_heritageButton, &QPushButton::clicked, this, &AdminPanelScreen::replaceHeritage);
+    auto* upload = new PrimaryButton(AdminTexts::uploadPhoto, false, [this] { replaceHeritage(); }, heritageBody);
+    upload->setObjectName(QStringLiteral("heritageUpload"));
+    m_heritageButton = upload;
     heritageColumn->addWidget(m_heritageButton, 0, Qt::AlignLeft);
     heritage->addRow(heritageBody);
     page->addBlock(heritage);
 
-    auto* stats = new HubSection(QStringLiteral("Статистика"), std::nullopt, page->column());
-    auto* grid = new QWidget(stats->card());
-    auto* cells = new QGridLayout(grid);
-    cells->setContentsMargins(12, 12, 12, 12);
-    const auto tiles = AdminStats{}.tiles();
-    for (int i = 0; i < int(tiles.size()); ++i) {
-        auto* value = new QLabel(QStringLiteral("—"), grid);
-        value->setFont(ViewTheme::current().styleFont(KitTextStyle::title2, QFont::Bold));
-        auto* label = new QLabel(tiles[std::size_t(i)].first, grid);
-        label->setFont(ViewTheme::current().styleFont(KitTextStyle::footnote));
-        cells->addWidget(value, (i / 3) * 2, i % 3);
-        cells->addWidget(label, (i / 3) * 2 + 1, i % 3);
+    // The figures: tiles in as many columns of at least 150 as the page holds.
+    auto* stats = new QWidget(page->column());
+    auto* statsColumn = new QVBoxLayout(stats);
+    statsColumn->setContentsMargins(0, 0, 0, 0);
+    m_statsSpinner = new QWidget(stats);
+    m_statsSpinner->setMinimumHeight(80);
+    auto* spinnerRow = new QHBoxLayout(m_statsSpinner);
+    spinnerRow->addWidget(new KitSpinner(16, m_statsSpinner), 0, Qt::AlignCenter);
+    statsColumn->addWidget(m_statsSpinner);
+    m_statTiles = new AdminStatTiles(stats);
+    statsColumn->addWidget(m_statTiles);
+    for (QLabel* value : m_statTiles->values())
         m_tiles.push_back(value);
-    }
-    m_statsNote = new QLabel(grid);
+    m_statsNote = new QLabel(stats);
     m_statsNote->setWordWrap(true);
     m_statsNote->hide();
-    cells->addWidget(m_statsNote, 4, 0, 1, 3);
-    stats->addRow(grid);
+    statsColumn->addWidget(m_statsNote);
     page->addBlock(stats);
 
-    auto* people = new HubSection(AdminTexts::users, std::nullopt, page->column());
-    m_search = new QLineEdit(people->card());
+    // The accounts: a header with the search beside it, then the list in a card.
+    auto* people = new QWidget(page->column());
+    auto* peopleColumn = new QVBoxLayout(people);
+    peopleColumn->setContentsMargins(0, 0, 0, 0);
+    peopleColumn->setSpacing(8);
+    auto* peopleHeader = new QHBoxLayout;
+    peopleHeader->setSpacing(12);
+    m_usersTitle = new QLabel(AdminTexts::users, people);
+    m_usersTitle->setAccessibleDescription(QStringLiteral("heading"));
+    peopleHeader->addWidget(m_usersTitle);
+    peopleHeader->addStretch(1);
+    peopleHeader->addSpacing(8);
+    m_searchField = new SearchField(QStringLiteral("Поиск"), {}, people);
+    m_searchField->setMaximumWidth(260);
+    m_searchField->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    peopleHeader->addWidget(m_searchField, 1);
+    peopleColumn->addLayout(peopleHeader);
+    m_search = m_searchField->lineEdit();
     m_search->setObjectName(QStringLiteral("adminSearch"));
-    m_search->setPlaceholderText(QStringLiteral("Поиск по имени или логину"));
-    m_search->setAccessibleName(m_search->placeholderText());
-    m_search->setClearButtonEnabled(true);
-    people->addRow(m_search);
-    m_users = new QListView(people->card());
+    m_search->setAccessibleName(QStringLiteral("Поиск"));
+    auto* list = new HubSection(std::nullopt, std::nullopt, people);
+    m_users = new QListView(list->card());
     m_users->setObjectName(QStringLiteral("adminUsers"));
     m_users->setAccessibleName(AdminTexts::users);
     m_users->setFrameShape(QFrame::NoFrame);
@@ -307,8 +441,11 @@ AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminConsolePort> console, Li
     auto* delegate = new AdminUserDelegate(this);
     m_users->setItemDelegate(delegate);
     connect(&delegate->pictures(), &RowPictures::photoArrived, m_users->viewport(), qOverload<>(&QWidget::update));
-    people->addRow(m_users);
+    list->addRow(m_users);
+    peopleColumn->addWidget(list);
     page->addBlock(people);
+    restyle();
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, &AdminPanelScreen::restyle);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -345,7 +482,7 @@ AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminConsolePort> console, Li
     m_searchTimer = new QTimer(this);
     m_searchTimer->setSingleShot(true);
     m_searchTimer->setInterval(searchPauseMs);
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+    connect(m_searchField, &SearchField::textChanged, this, [this](const QString& text) {
         m_console->setQuery(text);
         m_searchTimer->start();
     });
@@ -365,16 +502,17 @@ void AdminPanelScreen::refreshHeritage()
 {
     const KitColors& colors = ViewTheme::current().colors();
     const bool uploading = m_console->isUploadingHeritage();
+    static_cast<PrimaryButton*>(m_heritageButton)->setLoading(uploading);
     m_heritageButton->setEnabled(!uploading && m_console->canPickHeritage());
-    m_heritageButton->setText(uploading ? QStringLiteral("… ") + m_console->heritageButtonTitle()
-                                        : m_console->heritageButtonTitle());
+    m_heritageButton->setText(m_console->heritageButtonTitle());
     const std::optional<QString> address = m_console->heritageImageURL();
     const QUrl url = address ? QUrl(*address) : QUrl();
-    QPalette palette = m_heritagePicture->palette();
-    palette.setColor(QPalette::Window, withOpacity(colors.primary, 0.08));
-    palette.setColor(QPalette::WindowText, colors.textSecondary);
-    m_heritagePicture->setPalette(palette);
-    if (!url.isValid() || url.isEmpty()) {
+    // The strip's own colour, rounded: fainter without a photo than under one that loads.
+    const bool none = !url.isValid() || url.isEmpty();
+    m_heritagePicture->setStyleSheet(QStringLiteral("QLabel#heritagePicture { background: %1; border-radius: 10px; color: %2; }")
+                                         .arg(withOpacity(colors.primary, none ? 0.08 : 0.1).name(QColor::HexArgb),
+                                              withOpacity(colors.text, 0.75).name(QColor::HexArgb)));
+    if (none) {
         m_heritageShown.reset();
         m_heritagePicture->setPixmap({});
         m_heritagePicture->setText(AdminTexts::heritageEmpty);
@@ -391,13 +529,35 @@ void AdminPanelScreen::refreshHeritage()
         source->load(url, m_heritagePicture, [picture](const QImage& image) {
             if (!picture || image.isNull())
                 return;
-            // Fills the strip, cut rather than letterboxed.
+            // Fills the strip, cut rather than letterboxed, inside its rounded corners.
             const QSize area(std::max(1, picture->width()), picture->height());
-            picture->setPixmap(QPixmap::fromImage(
-                image.scaled(area, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
-                    .copy(QRect(QPoint(0, 0), area))));
+            const QImage filled = image.scaled(area, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+            QPixmap rounded(area);
+            rounded.fill(Qt::transparent);
+            QPainter paint(&rounded);
+            paint.setRenderHint(QPainter::Antialiasing);
+            QPainterPath clip;
+            clip.addRoundedRect(QRectF(QPoint(0, 0), area), 10, 10);
+            paint.setClipPath(clip);
+            paint.drawImage(QPoint((area.width() - filled.width()) / 2, (area.height() - filled.height()) / 2), filled);
+            paint.end();
+            picture->setPixmap(rounded);
         });
     }
+}
+
+void AdminPanelScreen::restyle()
+{
+    const ViewTheme& theme = ViewTheme::current();
+    m_heritageTitle->setFont(theme.sizeFont(17, QFont::Bold));
+    setTextColor(m_heritageTitle, theme.colors().text);
+    m_usersTitle->setFont(theme.styleFont(KitTextStyle::title3, QFont::DemiBold));
+    setTextColor(m_usersTitle, theme.colors().text);
+    m_statsNote->setFont(theme.styleFont(KitTextStyle::body));
+    setTextColor(m_statsNote, theme.colors().text);
+    m_heritagePicture->setFont(theme.styleFont(KitTextStyle::body));
+    if (m_console)
+        refreshHeritage();
 }
 
 void AdminPanelScreen::replaceHeritage()
@@ -424,16 +584,21 @@ void AdminPanelScreen::showEvent(QShowEvent* event)
 void AdminPanelScreen::refreshStats()
 {
     const FetchState<AdminStats>& state = m_console->stats();
-    if (const auto message = state.errorMessage()) {
-        m_statsNote->setText(*message);
-        m_statsNote->show();
-        return;
-    }
-    m_statsNote->hide();
-    if (const auto stats = state.value()) {
+    const std::optional<AdminStats> stats = state.value();
+    const std::optional<QString> message = stats ? std::nullopt : state.errorMessage();
+    m_statsNote->setText(message.value_or(QString()));
+    m_statsNote->setVisible(message.has_value());
+    m_statsSpinner->setVisible(!stats && !message);
+    m_statTiles->setVisible(stats.has_value());
+    if (stats) {
         const auto tiles = stats->tiles();
-        for (std::size_t i = 0; i < tiles.size(); ++i)
+        for (std::size_t i = 0; i < tiles.size() && i < m_tiles.size(); ++i) {
             m_tiles[i]->setText(QString::number(tiles[i].second));
+            // Read as one: "Пользователи: 5".
+            m_tiles[i]->parentWidget()->setAccessibleName(tiles[i].first + QStringLiteral(": ")
+                                                          + m_tiles[i]->text());
+        }
+        m_statTiles->fit();
     }
 }
 

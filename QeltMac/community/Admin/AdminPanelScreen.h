@@ -27,6 +27,8 @@ class QTimer;
 
 namespace qelt {
 
+class SearchField;
+
 class DirectChatPort;
 class IconButton;
 class PaneNavigator;
@@ -85,6 +87,40 @@ private:
     RowPictures m_pictures;
 };
 
+// The six figures as tiles, in as many columns of at least 150 as the width holds.
+class AdminStatTiles final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMinColumn = 150;
+    static constexpr int kGap = 12;
+    explicit AdminStatTiles(QWidget* parent = nullptr);
+    static int columns(int width);
+    // The value labels, in the figures' order.
+    std::vector<QLabel*> values() const;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    // Shrinks a value or a label that does not fit its tile.
+    void fit();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    class Tile final : public QWidget {
+    public:
+        Tile(const QString& label, QWidget* parent);
+        QLabel* value = nullptr;
+        QLabel* caption = nullptr;
+
+    protected:
+        void paintEvent(QPaintEvent* event) override;
+    };
+    int tileHeight() const;
+    void restyle();
+    std::vector<Tile*> m_tiles;
+};
+
 class AdminPanelScreen final : public QWidget {
     Q_OBJECT
 public:
@@ -107,6 +143,7 @@ public:
     QListView* users() const { return m_users; }
     AdminUsersModel* model() const { return m_model; }
     QLabel* statsLabel(int tile) const;
+    AdminStatTiles* statTiles() const { return m_statTiles; }
     Toast* toast() const { return m_toast; }
     QMessageBox* dialog() const { return m_dialog; }
     QTimer* searchTimer() const { return m_searchTimer; }
@@ -128,6 +165,7 @@ protected:
 private:
     void refreshStats();
     void refreshHeritage();
+    void restyle();
     void showMenu(const QModelIndex& index, const QPoint& at);
     void toggle(const AdminUser& user, bool admin);
 
@@ -137,6 +175,11 @@ private:
     QPointer<PaneNavigator> m_navigator;
     IconButton* m_refresh = nullptr;
     QLabel* m_heritagePicture = nullptr;
+    QLabel* m_heritageTitle = nullptr;
+    QLabel* m_usersTitle = nullptr;
+    QWidget* m_statsSpinner = nullptr;
+    AdminStatTiles* m_statTiles = nullptr;
+    SearchField* m_searchField = nullptr;
     QPushButton* m_heritageButton = nullptr;
     std::optional<QString> m_heritageShown;
     std::vector<QLabel*> m_tiles;

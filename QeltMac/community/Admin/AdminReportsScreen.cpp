@@ -6,6 +6,7 @@
 #include "Appearance/Palette.h"
 #include "Dates/HumanDate.h"
 #include "PaneNavigation/PaneScaffold.h"
+#include "ViewKit/CenteredNote.h"
 #include "ViewKit/ElidedLabel.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/HubKit.h"
@@ -19,7 +20,10 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QTimeZone>
+#include <QtGui/QClipboard>
 #include <QtGui/QDesktopServices>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -324,17 +328,21 @@ AdminReportCard AdminReportCard::layout(const AdminReport& report, int width)
 {
     AdminReportCard card;
     card.title = report.targetLabel() + QStringLiteral(" · ") + report.reasonLabel;
+    const auto add = [&card](const QString& line, KitTextStyle style, double opacity) {
+        card.lines << line;
+        card.lineLooks.push_back({style, opacity});
+    };
     if (report.previewText)
-        card.lines << *report.previewText;
+        add(*report.previewText, KitTextStyle::body, 1);
     else if (!report.contentExists)
-        card.lines << AdminReportsTexts::contentGone;
+        add(AdminReportsTexts::contentGone, KitTextStyle::subheadline, 0.75);
     if (report.ownerName)
-        card.lines << AdminReportsTexts::owner(*report.ownerName);
+        add(AdminReportsTexts::owner(*report.ownerName), KitTextStyle::subheadline, 0.75);
     if (report.chatTitle)
-        card.lines << AdminReportsTexts::chat(*report.chatTitle);
+        add(AdminReportsTexts::chat(*report.chatTitle), KitTextStyle::subheadline, 0.75);
     card.besideThumb = int(card.lines.size());
     if (report.comment)
-        card.lines << AdminReportsTexts::comment(*report.comment);
+        add(AdminReportsTexts::comment(*report.comment), KitTextStyle::subheadline, 1);
     card.footer = AdminReportsTexts::reporter(report.reporterName);
     if (report.openOnTarget > 1)
         card.more = AdminReportsTexts::more(report.openOnTarget - 1);
@@ -352,8 +360,35 @@ AdminReportCard AdminReportCard::layout(const AdminReport& report, int width)
         const int indent = i < card.besideThumb ? card.linesIndent : 0;
         if (i == card.besideThumb && !card.thumb.isEmpty())
             y = std::max(y, card.thumb.bottom() + 1 + 4);
-        card.lineTexts.push_back(laidOut(card.lines[i], font(KitTextStyle::subheadline), std::max(40, inner - indent)));
+        const QFont lineFont = font(card.lineLooks[std::size_t(i)].style);
+        const int lineWidth = std::max(40, inner - indent);
+        card.lineTexts.push_back(laidOut(card.lines[i], lineFont, lineWidth));
         card.lineHeights.push_back(heightOf(card.lineTexts.back()));
+        // The reported text stops after six lines and can be selected; the rest keeps its place.
+        if (report.previewText && i == 0) {
+            QString text = card.lines[i];
+            text.replace(u'\n', QChar::LineSeparator);
+            card.preview = std::make_shared<QTextLayout>(text, lineFont);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            card.preview->setTextOption(option);
+            card.preview->beginLayout();
+            qreal top = 0;
+            for (int n = 0; n < AdminReportCard::previewLines; ++n) {
+                QTextLine line = card.preview->createLine();
+                if (!line.isValid())
+                    break;
+                line.setLineWidth(lineWidth);
+                line.setPosition(QPointF(0, top));
+                top += line.height();
+            }
+            card.preview->endLayout();
+            const int count = card.preview->lineCount();
+            const QTextLine last = count > 0 ? card.preview->lineAt(count - 1) : QTextLine();
+            card.previewCut = last.isValid() && last.textStart() + last.textLength() < text.size();
+            card.lineHeights.back() = int(std::ceil(top));
+            card.previewRect = QRect(8 + kPad + indent, y, lineWidth, card.lineHeights.back());
+        }
         y += card.lineHeights.back() + 4;
     }
     if (!card.thumb.isEmpty())
@@ -426,7 +461,30 @@ void AdminReportDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         if (int(i) == card.besideThumb && !card.thumb.isEmpty())
             y = std::max(y, card.thumb.bottom() + 1 + 4);
         const int h = card.lineHeights[i];
-        p->drawStaticText(QPointF(8 + kPad + indent, y), card.lineTexts[i]);
+        p->setFont(font(card.lineLooks[i].style));
+        p->setPen(withOpacity(colors.text, card.lineLooks[i].opacity));
+        if (i == 0 && card.preview) {
+            const QPointF at(8 + kPad + indent, y);
+            if (const auto selected = m_selection ? m_selection->range(report->id) : std::nullopt) {
+                for (const QRectF& part :
+                     PaintedTextSelection::rangeRects(*card.preview, selected->first, selected->second))
+                    p->fillRect(part.translated(at), colors.selection);
+            }
+            const int count = card.preview->lineCount();
+            for (int n = 0; n < count; ++n) {
+                const QTextLine line = card.preview->lineAt(n);
+                if (n == count - 1 && card.previewCut) {
+                    // The last line shown ends in an ellipsis: more of the text follows.
+                    const QString rest = card.preview->text().mid(line.textStart()).replace(QChar::LineSeparator, u' ');
+                    const QString cut = QFontMetrics(p->font()).elidedText(rest, Qt::ElideRight, int(line.width()));
+                    p->drawText(at + QPointF(line.x(), line.y() + line.ascent()), cut);
+                } else {
+                    line.draw(p, at);
+                }
+            }
+        } else {
+            p->drawStaticText(QPointF(8 + kPad + indent, y), card.lineTexts[i]);
+        }
         y += h + 4;
     }
     if (!card.thumb.isEmpty())
@@ -582,6 +640,8 @@ AdminReportsScreen::AdminReportsScreen(std::unique_ptr<AdminReportsPort> queue, 
 
     auto* failurePage = new QWidget(m_stack);
     auto* fl = new QVBoxLayout(failurePage);
+    fl->setContentsMargins(24, 24, 24, 24);
+    fl->setSpacing(12);
     fl->addStretch(1);
     m_failure = new QLabel(failurePage);
     m_failure->setAlignment(Qt::AlignCenter);
@@ -592,16 +652,36 @@ AdminReportsScreen::AdminReportsScreen(std::unique_ptr<AdminReportsPort> queue, 
     fl->addWidget(retry, 0, Qt::AlignHCenter);
     fl->addStretch(1);
     m_stack->addWidget(failurePage);
+    const auto restyleFailure = [this, retry] {
+        const ViewTheme& theme = ViewTheme::current();
+        m_failure->setFont(theme.styleFont(KitTextStyle::body));
+        setTextColor(m_failure, withOpacity(theme.colors().text, 0.75));
+        retry->setFont(theme.styleFont(KitTextStyle::body, QFont::DemiBold));
+    };
+    restyleFailure();
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, restyleFailure);
 
-    auto* empty = new QLabel(AdminReportsTexts::empty, m_stack);
-    empty->setAlignment(Qt::AlignCenter);
-    m_stack->addWidget(empty);
+    m_stack->addWidget(new CenteredNote(AdminReportsTexts::empty, QStringLiteral("checkmark.shield"), m_stack));
 
     m_model = new AdminReportsModel(*m_store, this);
     auto* delegate = new AdminReportDelegate(this);
     m_delegate = delegate;
+    delegate->setSelection(&m_selection);
     // A complaint read again under its id may say more: the cards are laid out anew.
     connect(m_model, &QAbstractItemModel::modelReset, delegate, [delegate] { delegate->forgetCards(); });
+    // A selection holds while its complaint keeps its text.
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        const std::optional<QString> id = m_selection.rowId();
+        if (!id)
+            return;
+        bool kept = false;
+        for (int i = 0; i < m_model->rowCount(); ++i) {
+            const AdminReport* report = m_model->report(i);
+            kept = kept || (report->id == *id && report->previewText == m_selectedText);
+        }
+        if (!kept)
+            m_selection.clear();
+    });
     addList(QStringLiteral("adminReportsList"), AdminReportsTexts::title, m_model, delegate);
     connect(delegate, &AdminReportDelegate::actionPressed, this, [this](int row, AdminReportAction action) {
         if (const AdminReport* report = m_model->report(row))
@@ -613,6 +693,8 @@ AdminReportsScreen::AdminReportsScreen(std::unique_ptr<AdminReportsPort> queue, 
     });
     connect(delegate, &AdminReportDelegate::thumbnailArrived, m_list->viewport(), qOverload<>(&QWidget::update));
     m_list->viewport()->installEventFilter(this);
+    m_list->viewport()->setMouseTracking(true);
+    m_list->installEventFilter(this);
     AdminCardKeys::install(m_list, [this](int row, AdminCardKeys::Key key) {
         const AdminReport* report = m_model->report(row);
         const AdminReportAction action =
@@ -646,8 +728,91 @@ AdminReportsScreen::~AdminReportsScreen()
     delete m_sheet;
 }
 
+QString AdminReportsScreen::selectedText() const
+{
+    return m_selection.isEmpty() ? QString() : m_selection.selectedText(m_selectedText);
+}
+
+std::optional<std::pair<const AdminReport*, int>> AdminReportsScreen::previewAt(const QPoint& point,
+                                                                                const AdminReport* within) const
+{
+    int row = m_list->indexAt(point).row();
+    if (within) {
+        row = -1;
+        for (int i = 0; i < m_model->rowCount(); ++i) {
+            if (m_model->report(i)->id == within->id)
+                row = i;
+        }
+    }
+    const AdminReport* report = m_model->report(row);
+    if (!report || !m_delegate)
+        return std::nullopt;
+    const QRect rect = m_list->visualRect(m_model->index(row));
+    const AdminReportCard& card = m_delegate->card(*report, rect.width());
+    if (!card.preview)
+        return std::nullopt;
+    const QRect text = card.previewRect.translated(rect.topLeft());
+    if (!within && !text.contains(point))
+        return std::nullopt;
+    return std::pair(report, PaintedTextSelection::cursorNear(*card.preview, QPointF(point - text.topLeft())));
+}
+
+bool AdminReportsScreen::selectWithPointer(QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove
+        && type != QEvent::MouseButtonRelease)
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint point = mouse->position().toPoint();
+    if (type == QEvent::MouseMove) {
+        if (m_selection.isDragging() && (mouse->buttons() & Qt::LeftButton)) {
+            const AdminReport* held = nullptr;
+            for (int i = 0; i < m_model->rowCount(); ++i) {
+                if (m_model->report(i)->id == m_selection.rowId())
+                    held = m_model->report(i);
+            }
+            const auto hit = held ? previewAt(point, held) : std::nullopt;
+            if (hit && m_selection.drag(hit->second, mouse->position()))
+                m_list->viewport()->update();
+            return true;
+        }
+        m_list->viewport()->setCursor(previewAt(point) ? Qt::IBeamCursor : Qt::ArrowCursor);
+        return false;
+    }
+    if (type == QEvent::MouseButtonRelease) {
+        if (mouse->button() != Qt::LeftButton || !m_selection.isDragging())
+            return false;
+        m_selection.release();
+        return !m_selection.isEmpty();
+    }
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    const auto hit = previewAt(point);
+    if (!hit) {
+        if (type == QEvent::MouseButtonPress && m_selection.clear())
+            m_list->viewport()->update();
+        return false;
+    }
+    m_selectedText = *hit->first->previewText;
+    if (type == QEvent::MouseButtonPress)
+        m_selection.start(hit->first->id, hit->second, mouse->position());
+    else
+        m_selection.selectWord(hit->first->id, m_selectedText, hit->second);
+    m_list->setFocus(Qt::MouseFocusReason);
+    m_list->viewport()->update();
+    return true;
+}
+
 bool AdminReportsScreen::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_list && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy) && !selectedText().isEmpty()) {
+        QGuiApplication::clipboard()->setText(selectedText());
+        return true;
+    }
+    if (watched == m_list->viewport() && selectWithPointer(event))
+        return true;
     if (watched == m_list->viewport() && m_delegate) {
         std::optional<QPoint> at;
         bool pointer = false;

@@ -12,6 +12,8 @@
 #include "SafetyStores/AdminReport.h"
 
 #include "ViewKit/PaintedListAccessible.h"
+#include "ViewKit/PaintedTextSelection.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QHash>
@@ -20,6 +22,7 @@
 #include <QtCore/QUrl>
 #include <QtGui/QImage>
 #include <QtGui/QStaticText>
+#include <QtGui/QTextLayout>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QStyledItemDelegate>
@@ -136,6 +139,19 @@ struct AdminReportCard {
     // The texts laid out once at their widths, drawn as they stand while scrolling.
     QStaticText titleText, footerText, moreText;
     std::vector<QStaticText> lineTexts;
+    // Each line's look: the preview in the body style at most six lines, the author, the chat
+    // and "content gone" subdued, the comment in full.
+    struct LineLook {
+        KitTextStyle style = KitTextStyle::subheadline;
+        double opacity = 1;
+    };
+    std::vector<LineLook> lineLooks;
+    static constexpr int previewLines = 6;
+    // The reported text laid out for painting and for selecting in it, at most six lines,
+    // and where it stands in the card; none without one. `previewCut`: more text follows.
+    std::shared_ptr<QTextLayout> preview;
+    QRect previewRect;
+    bool previewCut = false;
     // The wrapped heights of the title, each line and the footer, for painting.
     int titleHeight = 0;
     std::vector<int> lineHeights;
@@ -163,6 +179,8 @@ public:
     bool setPointer(std::optional<QPoint> at, const QAbstractItemView& view);
     // The lit button: the complaint's id and the action.
     std::optional<std::pair<QString, AdminReportAction>> hovered() const { return m_hovered; }
+    // The selection in the reported texts, painted behind them.
+    void setSelection(const PaintedTextSelection* selection) { m_selection = selection; }
     // The thumbnail decoded for the address, null while none has come.
     QImage thumbnail(const QUrl& url) const { return m_thumbs.value(url); }
 
@@ -176,6 +194,7 @@ private:
     void paintThumb(QPainter& p, const QRect& square, const QUrl& url, const KitColors& colors) const;
 
     mutable QHash<QString, AdminReportCard> m_cards;
+    const PaintedTextSelection* m_selection = nullptr;
     // The buttons' titles laid out once per text scale, by action.
     mutable QHash<int, QStaticText> m_buttonTitles;
     // The readable red of the count line and the colours it was made for.
@@ -207,6 +226,8 @@ public:
     void viewPicture(const AdminReport& report);
     // The card's menu: its resolutions and "Открыть крупно"; empty while it is resolved.
     std::unique_ptr<QMenu> cardMenu(int row);
+    // The characters selected in a card's reported text; empty when none are.
+    QString selectedText() const;
     // Where the sheet sends an address (the default browser by default).
     void setOpenURL(ReportMediaSheet::OpenURL open) { m_openURL = std::move(open); }
 
@@ -223,6 +244,11 @@ private:
     void refreshState();
     void resolve(AdminReport report, AdminReportAction action);
     void pageIfAtEnd();
+    // The gap of a card's reported text nearest to a viewport point: over the text, or
+    // anywhere once `within` (the complaint the selection is in) is given.
+    std::optional<std::pair<const AdminReport*, int>> previewAt(const QPoint& point,
+                                                                const AdminReport* within = nullptr) const;
+    bool selectWithPointer(QEvent* event);
 
     std::unique_ptr<AdminReportsPort> m_store;
     QLabel* m_failure = nullptr;
@@ -230,6 +256,9 @@ private:
     QPointer<ReportMediaSheet> m_sheet;
     ReportMediaSheet::OpenURL m_openURL;
     AdminReportDelegate* m_delegate = nullptr;
+    PaintedTextSelection m_selection;
+    // The reported text the selection was made in.
+    QString m_selectedText;
 };
 
 } // namespace qelt

@@ -13,7 +13,10 @@
 #include <QtCore/QTimeZone>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QTextLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
@@ -21,6 +24,9 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace qelt {
 
@@ -30,7 +36,9 @@ constexpr int kPad = 14;
 constexpr int kInset = 6;
 constexpr int kAvatar = 32;
 constexpr int kMaxColumn = 760;
+constexpr qreal kLineSpacing = 3;
 const QString copyTitle = QStringLiteral("Копировать текст");
+const QString copySelectionTitle = QStringLiteral("Копировать");
 
 QFont styleFont(KitTextStyle style, std::optional<QFont::Weight> weight = std::nullopt)
 {
@@ -96,14 +104,36 @@ AnnouncementCardLayout AnnouncementCardLayout::of(const Announcement& announceme
     const int timeWidth = timeFont.horizontalAdvance(announcement.dateText(QTimeZone::systemTimeZone())) + 2;
     card.time = QRect(left + inner - timeWidth, top, timeWidth, kAvatar);
     card.name = QRect(left + kAvatar + 10, top, std::max(20, inner - kAvatar - 10 - timeWidth - 10), kAvatar);
-    const QFont body = textFont();
-    const int textHeight = announcement.text.isEmpty()
-        ? 0
-        : QFontMetrics(body).boundingRect(QRect(0, 0, inner, 1000000), Qt::TextWordWrap, announcement.text).height()
-            + 3 * std::max(0, int(announcement.text.count(u'\n')));
+    int textHeight = 0;
+    if (!announcement.text.isEmpty()) {
+        const std::unique_ptr<QTextLayout> text = laidText(announcement.text, inner);
+        if (text->lineCount() > 0) {
+            const QTextLine last = text->lineAt(text->lineCount() - 1);
+            textHeight = int(std::ceil(last.y() + last.height()));
+        }
+    }
     card.text = QRect(left, top + kAvatar + 10, inner, textHeight);
     card.height = card.text.bottom() + 1 + kPad + kInset;
     return card;
+}
+
+std::unique_ptr<QTextLayout> AnnouncementCardLayout::laidText(const QString& text, int width)
+{
+    QString shown = text;
+    shown.replace(u'\n', QChar::LineSeparator);
+    auto layout = std::make_unique<QTextLayout>(shown, textFont());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout->setTextOption(option);
+    layout->beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height() + kLineSpacing;
+    }
+    layout->endLayout();
+    return layout;
 }
 
 AnnouncementDelegate::AnnouncementDelegate(QObject* parent) : QStyledItemDelegate(parent)
@@ -154,9 +184,15 @@ void AnnouncementDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
     p->setFont(styleFont(KitTextStyle::footnote));
     p->setPen(colors.textSecondary);
     p->drawText(card.time, Qt::AlignRight | Qt::AlignVCenter, a->dateText(QTimeZone::systemTimeZone()));
-    p->setFont(textFont());
-    p->setPen(colors.text);
-    p->drawText(card.text, Qt::TextWordWrap, a->text);
+    if (!a->text.isEmpty()) {
+        const std::unique_ptr<QTextLayout> text = AnnouncementCardLayout::laidText(a->text, card.text.width());
+        if (const auto selected = m_selection ? m_selection->range(a->id) : std::nullopt) {
+            for (const QRectF& part : PaintedTextSelection::rangeRects(*text, selected->first, selected->second))
+                p->fillRect(part.translated(card.text.topLeft()), colors.selection);
+        }
+        p->setPen(colors.text);
+        text->draw(p, card.text.topLeft());
+    }
     p->restore();
 }
 
@@ -193,8 +229,24 @@ AnnouncementsView::AnnouncementsView(std::unique_ptr<AnnouncementsPort> list, Li
     m_list->setResizeMode(QListView::Adjust);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_model = new AnnouncementsModel(*m_store, this);
+    // A selection holds while its announcement keeps its text.
+    connect(m_store.get(), &AnnouncementsPort::itemsChanged, this, [this] {
+        const std::optional<QString> id = m_selection.rowId();
+        if (!id)
+            return;
+        const auto& items = m_store->items();
+        const bool kept = items && std::any_of(items->begin(), items->end(), [&](const Announcement& a) {
+            return a.id == *id && a.text == m_selectedText;
+        });
+        if (!kept)
+            m_selection.clear();
+    });
     m_list->setModel(m_model);
     auto* delegate = new AnnouncementDelegate(this);
+    delegate->setSelection(&m_selection);
+    m_list->viewport()->installEventFilter(this);
+    m_list->viewport()->setMouseTracking(true);
+    m_list->installEventFilter(this);
     connect(delegate, &AnnouncementDelegate::photoArrived, m_list->viewport(), qOverload<>(&QWidget::update));
     m_list->setItemDelegate(delegate);
     // Room at the end for the floating button.
@@ -292,8 +344,124 @@ void AnnouncementsView::copyText(const QPoint& at)
         return;
     QMenu menu(this);
     const QString text = a->text;
+    if (m_selection.range(a->id)) {
+        const QString part = m_selection.selectedText(text);
+        menu.addAction(copySelectionTitle, this, [part] { QGuiApplication::clipboard()->setText(part); });
+    }
     menu.addAction(copyTitle, this, [text] { QGuiApplication::clipboard()->setText(text); });
     menu.exec(m_list->viewport()->mapToGlobal(at));
+}
+
+QString AnnouncementsView::selectedText() const
+{
+    const std::optional<QString> id = m_selection.rowId();
+    return id && !m_selection.isEmpty() ? m_selection.selectedText(m_selectedText) : QString();
+}
+
+std::optional<AnnouncementsView::TextHit> AnnouncementsView::textAt(const QPoint& point,
+                                                                  const Announcement* within) const
+{
+    int row = m_list->indexAt(point).row();
+    if (within) {
+        const auto& items = m_store->items();
+        row = -1;
+        for (int i = 0; items && i < items->size(); ++i) {
+            if ((*items)[i].id == within->id)
+                row = i;
+        }
+    }
+    const Announcement* a = m_model->announcement(row);
+    if (!a || a->text.isEmpty())
+        return std::nullopt;
+    const QRect r = column(m_list->visualRect(m_model->index(row, 0)));
+    const AnnouncementCardLayout card = AnnouncementCardLayout::of(*a, r.width());
+    const QRect text = card.text.translated(r.topLeft());
+    if (!within && !text.contains(point))
+        return std::nullopt;
+    const std::unique_ptr<QTextLayout> laid = AnnouncementCardLayout::laidText(a->text, card.text.width());
+    return TextHit{a, PaintedTextSelection::cursorNear(*laid, QPointF(point - text.topLeft()))};
+}
+
+bool AnnouncementsView::selectWithPointer(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+        break;
+    default:
+        return false;
+    }
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint point = mouse->position().toPoint();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        const std::optional<TextHit> hit = textAt(point);
+        if (!hit) {
+            if (m_selection.clear())
+                m_list->viewport()->update();
+            return false;
+        }
+        m_selectedText = hit->announcement->text;
+        m_selection.start(hit->announcement->id, hit->at, mouse->position());
+        m_list->viewport()->update();
+        m_list->setFocus(Qt::MouseFocusReason);
+        return true;
+    }
+    case QEvent::MouseButtonDblClick: {
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        const std::optional<TextHit> hit = textAt(point);
+        if (!hit)
+            return false;
+        m_selectedText = hit->announcement->text;
+        m_selection.selectWord(hit->announcement->id, m_selectedText, hit->at);
+        m_list->viewport()->update();
+        return true;
+    }
+    case QEvent::MouseMove: {
+        if (m_selection.isDragging() && (mouse->buttons() & Qt::LeftButton)) {
+            const auto& items = m_store->items();
+            const Announcement* held = nullptr;
+            for (int i = 0; items && i < items->size(); ++i) {
+                if ((*items)[i].id == m_selection.rowId())
+                    held = &(*items)[i];
+            }
+            const std::optional<TextHit> hit = held ? textAt(point, held) : std::nullopt;
+            if (hit && m_selection.drag(hit->at, mouse->position()))
+                m_list->viewport()->update();
+            return true;
+        }
+        m_list->viewport()->setCursor(textAt(point) ? Qt::IBeamCursor : Qt::ArrowCursor);
+        return false;
+    }
+    case QEvent::MouseButtonRelease:
+        if (mouse->button() == Qt::LeftButton && m_selection.isDragging()) {
+            m_selection.release();
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool AnnouncementsView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list->viewport())
+        return selectWithPointer(event) || QWidget::eventFilter(watched, event);
+    if (watched == m_list && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        const QString text = selectedText();
+        if (!text.isEmpty()) {
+            QGuiApplication::clipboard()->setText(text);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace qelt

@@ -3,7 +3,7 @@
 // card with the author, the time and the whole text; "Опубликовать" floats over the page
 // for everyone, and only the empty list's hint differs for an administrator. The page
 // marks the section seen once, when it first shows a list. A failed publish keeps its text for
-// the next composer.
+// the next composer. A card's text is selected with the pointer and copied with Ctrl+C.
 
 #include "Admin/AdminPorts.h"
 #include "SectionKit/SectionTextSheet.h"
@@ -12,13 +12,16 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QStyledItemDelegate>
 
+#include "ViewKit/PaintedTextSelection.h"
 #include "ViewKit/RowPictures.h"
 #include <QtWidgets/QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QListView;
+class QTextLayout;
 class QStackedWidget;
 
 namespace qelt {
@@ -51,6 +54,9 @@ struct AnnouncementCardLayout {
     QRect text;
     int height = 0;
     static AnnouncementCardLayout of(const Announcement& announcement, int width);
+    // The text as the card paints it at the text's width: its lines 3 points apart, its line
+    // breaks one character each, so that a position in it is one in the announcement's text.
+    static std::unique_ptr<QTextLayout> laidText(const QString& text, int width);
 };
 
 class AnnouncementDelegate final : public QStyledItemDelegate {
@@ -61,6 +67,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // The authors' photos, each asked once; the initials until one comes.
     const RowPictures& pictures() const { return m_pictures; }
+    // The selection painted behind the cards' texts.
+    void setSelection(const PaintedTextSelection* selection) { m_selection = selection; }
 
 Q_SIGNALS:
     // An author's photo arrived: the cards paint again.
@@ -68,6 +76,7 @@ Q_SIGNALS:
 
 private:
     RowPictures m_pictures;
+    const PaintedTextSelection* m_selection = nullptr;
 };
 
 class AnnouncementsView final : public QWidget {
@@ -97,14 +106,25 @@ public:
     Toast* toast() const { return m_toast; }
     const QString& draft() const { return m_draft; }
     void openComposer();
+    // The characters selected in a card's text; empty when none are.
+    QString selectedText() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refreshState();
     void composed(std::optional<QString> text);
     void copyText(const QPoint& at);
+    // The card's text under a viewport point and the gap nearest to it there; `anywhere`
+    // also takes a point off the text, for a drag that runs past it.
+    struct TextHit {
+        const Announcement* announcement = nullptr;
+        int at = 0;
+    };
+    std::optional<TextHit> textAt(const QPoint& point, const Announcement* within = nullptr) const;
+    bool selectWithPointer(QEvent* event);
 
     std::unique_ptr<AnnouncementsPort> m_store;
     Links m_links;
@@ -120,6 +140,9 @@ private:
     Toast* m_toast = nullptr;
     QString m_draft;
     bool m_markedSeen = false;
+    PaintedTextSelection m_selection;
+    // The text the selection was made in.
+    QString m_selectedText;
 };
 
 } // namespace qelt

@@ -8,6 +8,7 @@
 #include "SafetyStores/SafetyTexts.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/SocialDeleteConfirm.h"
 #include "ViewKit/RowKeys.h"
 #include "ViewKit/SocialPaneParts.h"
 #include "ViewKit/SocialPill.h"
@@ -428,22 +429,14 @@ void FeedColumns::askToDelete(const Post& post)
 {
     if (m_confirm)
         m_confirm->deleteLater();
-    auto* box = new QMessageBox(QMessageBox::NoIcon, FeedTexts::deleteConfirmTitle, FeedTexts::deleteConfirmTitle,
-                                QMessageBox::NoButton, this);
-    box->setInformativeText(FeedTexts::deleteConfirmText);
-    box->setWindowModality(Qt::WindowModal);
-    QPushButton* cancel = box->addButton(FeedTexts::cancel, QMessageBox::RejectRole);
-    QPushButton* destroy = box->addButton(FeedTexts::deleteMenuTitle, QMessageBox::DestructiveRole);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
     QPointer<FeedSection> store = m_store;
-    connect(destroy, &QPushButton::clicked, this, [store, post] {
-        if (store)
-            store->remove(post);
-    });
-    connect(box, &QMessageBox::finished, box, &QObject::deleteLater);
-    m_confirm = box;
-    box->open();
+    m_confirm = socialDeleteConfirmDialog({QUuid::createUuid(), FeedTexts::deleteConfirmTitle, FeedTexts::deleteConfirmText,
+                                           FeedTexts::deleteMenuTitle,
+                                           [store, post] {
+                                               if (store)
+                                                   store->remove(post);
+                                           }},
+                                          this);
 }
 
 void FeedColumns::report(const Post& post)

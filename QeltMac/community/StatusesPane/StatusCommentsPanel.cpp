@@ -8,6 +8,7 @@
 #include "SafetyStores/SafetyTexts.h"
 #include "Statuses/StatusTexts.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/SocialDeleteConfirm.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/Toast.h"
@@ -400,21 +401,14 @@ void StatusCommentsPanel::askDelete(const StatusComment& comment)
 {
     if (m_confirm)
         m_confirm->deleteLater();
-    auto* box = new QMessageBox(QMessageBox::NoIcon, StatusTexts::deleteCommentTitle, StatusTexts::deleteCommentTitle,
-                                QMessageBox::NoButton, window());
-    box->setObjectName(QUuid::createUuid().toString(QUuid::WithoutBraces));
-    box->setInformativeText(StatusTexts::deleteCommentText);
-    QPushButton* remove = box->addButton(StatusCommentsTexts::confirmDelete, QMessageBox::DestructiveRole);
-    box->addButton(StatusTexts::cancel, QMessageBox::RejectRole);
-    box->setWindowModality(Qt::WindowModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    m_confirm = box;
     QPointer<StatusThread> store = m_store;
-    connect(box, &QMessageBox::buttonClicked, this, [store, remove, comment](QAbstractButton* button) {
-        if (button == remove && store)
-            store->remove(comment);
-    });
-    box->open();
+    m_confirm = socialDeleteConfirmDialog({QUuid::createUuid(), StatusTexts::deleteCommentTitle,
+                                           StatusTexts::deleteCommentText, StatusCommentsTexts::confirmDelete,
+                                           [store, comment] {
+                                               if (store)
+                                                   store->remove(comment);
+                                           }},
+                                          window());
 }
 
 void StatusCommentsPanel::copy(const StatusComment& comment)

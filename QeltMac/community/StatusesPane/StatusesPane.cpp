@@ -7,6 +7,7 @@
 #include "Media/MacStatusMedia.h"
 #include "StatusesPane/StatusRows.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/SocialDeleteConfirm.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/KitToolButton.h"
 #include "ViewKit/SocialPaneParts.h"
@@ -746,25 +747,19 @@ void StatusesPane::confirmDelete(const StatusItem& item)
 {
     if (m_confirm)
         m_confirm->deleteLater();
-    auto* box = new QMessageBox(QMessageBox::NoIcon, StatusTexts::deleteConfirmTitle(item.mine),
-                                StatusTexts::deleteConfirmTitle(item.mine), QMessageBox::NoButton, window());
-    box->setInformativeText(StatusTexts::deleteConfirmText(item.mine));
-    QPushButton* remove = box->addButton(StatusTexts::delete_, QMessageBox::DestructiveRole);
-    box->addButton(StatusTexts::cancel, QMessageBox::RejectRole);
-    box->setWindowModality(Qt::WindowModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    m_confirm = box;
     QPointer<StatusesPane> self(this);
     setSheetOpen(true);
-    connect(box, &QMessageBox::buttonClicked, this, [self, remove, item](QAbstractButton* button) {
-        if (self && button == remove)
-            self->deleteStatus(item);
-    });
-    connect(box, &QDialog::finished, this, [self] {
+    m_confirm = socialDeleteConfirmDialog({QUuid::createUuid(), StatusTexts::deleteConfirmTitle(item.mine),
+                                           StatusTexts::deleteConfirmText(item.mine), StatusTexts::delete_,
+                                           [self, item] {
+                                               if (self)
+                                                   self->deleteStatus(item);
+                                           }},
+                                          window());
+    connect(m_confirm, &QDialog::finished, this, [self] {
         if (self)
             self->setSheetOpen(false);
     });
-    box->open();
 }
 
 void StatusesPane::deleteStatus(const StatusItem& item)

@@ -108,6 +108,8 @@ const QHash<QString, QString>& table()
         {QStringLiteral("minus.magnifyingglass"), QStringLiteral("zoom-out")},
         // The formal tree card's badge of a person with an account.
         {QStringLiteral("checkmark.seal.fill"), QStringLiteral("qelt-seal")},
+        // The empty moderation queue.
+        {QStringLiteral("checkmark.seal"), QStringLiteral("qelt-seal-outline")},
         {QStringLiteral("square.and.arrow.down.on.square"), QStringLiteral("file-download")},
         {QStringLiteral("face.smiling"), QStringLiteral("mood-smile")},
         {QStringLiteral("paperplane.fill"), QStringLiteral("send-filled")},

@@ -21,6 +21,7 @@
 #include "Settings/UserDefaults.h"
 #include "ViewKit/HubKit.h"
 #include "ViewKit/Toast.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
@@ -30,6 +31,8 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace qelt {
 namespace {
@@ -313,19 +316,9 @@ TEST_F(SecurityPagesTest, PrivacySwitchesReadTheirDefaultsWriteTheFlagsAndEveryF
     EXPECT_TRUE(page.fieldRows().front()->toggle()->isChecked());
 }
 
-TEST(LinkedDevice, TheServersCurrentFlagMarksThisComputersSession)
-{
-    const struct {
-        const char* json;
-        bool current;
-    } cases[] = {{R"({"id":"1","current":true})", true}, {R"({"id":"1","isCurrent":true})", true},
-                 {R"({"id":"1","current":"true"})", true}, {R"({"id":"1","current":false})", false},
-                 {R"({"id":"1"})", false}};
-    for (const auto& c : cases)
-        EXPECT_EQ(LinkedDevice::fromJSON(JSONValue::fromData(c.json), QTimeZone::utc())->isCurrent, c.current) << c.json;
-}
-
-TEST_F(SecurityPagesTest, EndingThisComputersOwnSessionSaysItSignsOut)
+// No session is singled out as this computer's: the server's "current" session is asked
+// about as every other one is.
+TEST_F(SecurityPagesTest, EverySessionIsAskedAboutAlikeTheCurrentOneIncluded)
 {
     answer = [](const APIRequest& r) {
         return r.method == HTTPMethod::Get ? APIResponse(200, R"([{"id":"s1","deviceName":"Этот компьютер","current":true},
@@ -336,8 +329,9 @@ TEST_F(SecurityPagesTest, EndingThisComputersOwnSessionSaysItSignsOut)
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown->devices().devices().value().has_value(); }, 5000));
     shown->confirmSignOut(shown->devices().devices().value()->front());
     ASSERT_NE(shown->dialog(), nullptr);
-    EXPECT_EQ(shown->dialog()->text(), SecurityPage::thisComputerTitle);
-    EXPECT_EQ(shown->dialog()->informativeText(), QString());
+    EXPECT_EQ(shown->dialog()->text(), SecurityPage::oneTitle);
+    EXPECT_EQ(shown->dialog()->informativeText(),
+              QStringLiteral("«Этот компьютер» больше не сможет читать и отправлять сообщения, пока там снова не войдут."));
     shown->dialog()->reject();
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown->dialog() == nullptr; }, 2000));
     shown->confirmSignOut(shown->devices().devices().value()->back());
@@ -369,6 +363,48 @@ TEST_F(SecurityPagesTest, TheProfilesPaneListsSessionsReadOnlyAndEndsThemAllAfte
     pane.dialog()->findChild<QPushButton*>(QStringLiteral("confirmYes"))->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane.toast()->message().has_value(); }, 5000));
     EXPECT_EQ(count(QStringLiteral("DELETE /users/me/sessions")), 1);
+}
+
+// The pane's rows carry plain symbols, the login's and the password's in the primary colour
+// and the sessions' in the secondary text colour, on no coloured tile.
+TEST_F(SecurityPagesTest, ThePanesRowsShowPlainSymbolsOnNoTile)
+{
+    SecurityPane pane(std::make_shared<SecurityStore>(*client, me));
+    pane.resize(600, 700);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.store().sessions().value().has_value(); }, 5000));
+    QCoreApplication::processEvents();
+    const KitColors& colors = ViewTheme::current().colors();
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 40;
+    };
+    // What the first 48 points of a row hold: its symbol and the card under it. A tile of
+    // 22 or 24 points would fill some 400 points in its colour; a symbol's strokes far fewer.
+    const auto symbolInks = [&](QWidget* row) {
+        const QImage shot = row->grab(QRect(0, 0, 48, row->height())).toImage();
+        std::map<QString, int> inks;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (near(c, HubTint::blue()) || near(c, HubTint::gray()))
+                    ++inks[QStringLiteral("tile")];
+                if (near(c, colors.primary))
+                    ++inks[QStringLiteral("primary")];
+                if (near(c, colors.textSecondary))
+                    ++inks[QStringLiteral("secondary")];
+            }
+        }
+        return inks;
+    };
+    QWidget* login = pane.findChild<QPushButton*>(QStringLiteral("editLogin"))->parentWidget();
+    std::map<QString, int> inks = symbolInks(login);
+    EXPECT_GT(inks[QStringLiteral("primary")], 10);
+    EXPECT_LT(inks[QStringLiteral("tile")], 150);
+    const QList<QWidget*> sessions = pane.sessionList()->findChildren<QWidget*>(QStringLiteral("sessionRow"));
+    ASSERT_FALSE(sessions.isEmpty());
+    inks = symbolInks(sessions.front());
+    EXPECT_GT(inks[QStringLiteral("secondary")], 10);
+    EXPECT_LT(inks[QStringLiteral("tile")], 150);
 }
 
 TEST_F(SecurityPagesTest, ThePanesLoginFormClosesBeforeItsRequest)

@@ -14,10 +14,13 @@
 
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
+#include "ViewKit/ViewTheme.h"
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QTimeEdit>
+#include <QtGui/QPainter>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -206,11 +209,62 @@ TEST(AppearancePage, ModesScheduleTimesAndTiles)
     QTest::mouseClick(page.grid(), Qt::LeftButton, {}, centre);
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.pair().key == QStringLiteral("sunset"); }));
     ASSERT_FALSE(api.applied.empty());
+    // The chosen tile, and only it, carries the check in its light palette's tint near the
+    // preview's top right corner.
+    page.grid()->setSelectedKey(page.grid()->tiles()[1].group.key);
+    const QImage grid = page.grid()->grab().toImage();
+    const auto tinted = [&](int index) {
+        const QRect box = page.grid()->tileRect(index);
+        const QColor tint = kitColor(page.grid()->tiles()[std::size_t(index)].pair.light.systemTint());
+        int count = 0;
+        for (int y = box.top() + 1 + 8 + 6; y < box.top() + 1 + 8 + 6 + 20; ++y) {
+            for (int x = box.right() - 1 - 8 - 6 - 20; x < box.right() - 1 - 8 - 6; ++x) {
+                const QColor c = grid.pixelColor(x, y);
+                count += std::abs(c.red() - tint.red()) + std::abs(c.green() - tint.green())
+                             + std::abs(c.blue() - tint.blue())
+                         < 30;
+            }
+        }
+        return count;
+    };
+    EXPECT_GT(tinted(1), 40);
+    EXPECT_LT(tinted(0), 10);
 
     // Text size: the slider's steps.
     page.textSize()->slider()->setValue(4);
     EXPECT_DOUBLE_EQ(textScale.scale().value, 1.5);
     EXPECT_EQ(page.textSize()->valueLabel()->text(), QStringLiteral("Огромный"));
+}
+
+// The text size block: the step's name in the text colour at 0.75, the sample on a faint
+// primary plate inset 12, the steps 10 apart; all in the chosen size.
+TEST(TextSizeBlock, TheSampleStandsOnAPrimaryPlateAndTheStepNameIsSubdued)
+{
+    UserDefaults defaults{UserDefaults::inMemory};
+    TextScaleSetting textScale(defaults);
+    TextSizeBlock block(textScale);
+    block.resize(480, 200);
+    block.show();
+    QCoreApplication::processEvents();
+    const KitColors& colors = ViewTheme::current().colors();
+    EXPECT_NEAR(block.valueLabel()->palette().color(QPalette::WindowText).alphaF(), 0.75, 0.01);
+    EXPECT_EQ(block.layout()->spacing(), 10);
+    EXPECT_EQ(block.layout()->contentsMargins().top(), 12);
+    // The plate, the primary colour faintly, stands at the sample's edge, clear of its text
+    // (the block draws no ground of its own, so the plate shows over nothing).
+    const QImage shot = block.sample()->grab().toImage();
+    const QColor edge = shot.pixelColor(6, shot.height() / 2);
+    EXPECT_LT(std::abs(edge.red() - colors.primary.red()) + std::abs(edge.green() - colors.primary.green())
+                  + std::abs(edge.blue() - colors.primary.blue()),
+              12);
+    EXPECT_GT(edge.alphaF(), 0.05);
+    EXPECT_LT(edge.alphaF(), 0.3);
+    // The text sits 12 inside the plate.
+    EXPECT_GE(block.sample()->contentsRect().left(), 12);
+    textScale.set(1.5);
+    QCoreApplication::processEvents();
+    EXPECT_GT(block.sample()->font().pointSizeF(), block.titleLabel()->font().pointSizeF() - 0.01);
+    EXPECT_EQ(block.slider()->accessibleDescription(), QStringLiteral("Огромный"));
 }
 
 TEST(AppearancePage, AFailedFirstLoadOffersRetry)

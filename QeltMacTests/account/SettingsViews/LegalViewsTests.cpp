@@ -131,6 +131,33 @@ TEST(DeleteAccountView, EachAnswerShowsItsOwnLineAndADeletionStaysBusy)
     EXPECT_TRUE(view.deleteButton()->isLoading());
 }
 
+// The failure line keeps 8 points above it; without a line the button stands 18 below the field.
+TEST(DeleteAccountView, TheButtonStandsEighteenBelowTheFieldWhenNoLineIsShown)
+{
+    Deletion d;
+    d.answers = {Outcome::failed(QStringLiteral("сервер недоступен"))};
+    DeleteAccountView view(d.links());
+    view.resize(560, 700);
+    view.show();
+    QWidget* field = view.field()->parentWidget();
+    while (field && field->parentWidget() != &view)
+        field = field->parentWidget();
+    ASSERT_NE(field, nullptr);
+    const auto gap = [&] { return view.deleteButton()->geometry().top() - (field->geometry().bottom() + 1); };
+    QCoreApplication::processEvents();
+    EXPECT_EQ(gap(), 18);
+
+    view.field()->setText(QStringLiteral("удалить"));
+    view.submit();
+    d.release.trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isDeleting(); }));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(view.errorLabel()->isVisible());
+    EXPECT_EQ(view.errorLabel()->geometry().top(), field->geometry().bottom() + 1);
+    EXPECT_EQ(view.errorLabel()->contentsRect().top(), 8);
+    EXPECT_EQ(view.deleteButton()->geometry().top() - (view.errorLabel()->geometry().bottom() + 1), 18);
+}
+
 TEST(DeleteAccountView, AnAnswerAfterTheViewWentTouchesNothing)
 {
     Deletion d;

@@ -24,6 +24,10 @@
 #include <QtWidgets/QListView>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
+#include "ViewKit/CenteredNote.h"
+
+#include <QtWidgets/QLabel>
+
 #include <gtest/gtest.h>
 
 namespace qelt {
@@ -215,6 +219,20 @@ TEST_F(AdminModerationScreenTest, AnEmptyQueueSaysSoAndARefreshKeepsTheNote)
     AdminModerationScreen screen(std::make_unique<StoreModeration>(store()), nullptr);
     screen.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 1; }, 5000));
+    // The seal over the note, as the other empty pages show theirs.
+    auto* note = screen.findChild<CenteredNote*>(QStringLiteral("moderationEmpty"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), QStringLiteral("Нет заявок на модерацию"));
+    // Its symbol is drawn above the text: the set has the seal.
+    const QImage shot = note->grab().toImage();
+    const int labelTop = note->findChild<QLabel*>()->geometry().top();
+    const QColor ground = shot.pixelColor(1, 1);
+    int inked = 0;
+    for (int y = 0; y < std::max(0, labelTop - 2); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            inked += shot.pixelColor(x, y) != ground;
+    EXPECT_GT(inked, 20);
     std::vector<int> states;
     ModerationStore& queue = static_cast<StoreModeration&>(screen.queue()).store();
     QObject::connect(&queue, &ModerationStore::stateChanged, [&] { states.push_back(screen.shownState()); });

@@ -31,7 +31,11 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace qelt {
 namespace {
@@ -252,6 +256,32 @@ TEST_F(AdminPanelScreenTest, TheHeaderReloadsTheFiguresAndTheAccounts)
     ASSERT_TRUE(QTest::qWaitFor([&] { return sent.size() >= 2 && panel->refreshButton()->isEnabled(); }, 10000));
     EXPECT_TRUE(sent.contains(QStringLiteral("GET /admin/users")));
     EXPECT_TRUE(sent.contains(QStringLiteral("GET /admin/stats")));
+}
+
+// The figures stand as tiles in as many columns of at least 150 as the page holds: four
+// at the page's full width, two in a narrow pane; the search sits beside the accounts' title.
+TEST_F(AdminPanelScreenTest, TheFiguresStandInAsManyColumnsAsThePageHolds)
+{
+    auto panel = loaded();
+    EXPECT_EQ(panel->search()->placeholderText(), QStringLiteral("Поиск"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->statTiles()->isVisible(); }, 10000));
+    const auto columns = [&] {
+        std::set<int> lefts;
+        for (QLabel* value : panel->statTiles()->values()) {
+            EXPECT_GE(value->parentWidget()->width(), AdminStatTiles::kMinColumn);
+            lefts.insert(value->parentWidget()->x());
+        }
+        return int(lefts.size());
+    };
+    for (const auto& [width, expected] : {std::pair{900, 4}, std::pair{420, 2}}) {
+        SCOPED_TRACE(width);
+        panel->resize(width, 900);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(columns(), expected);
+        // Every tile shows whole inside the figures' height.
+        for (QLabel* value : panel->statTiles()->values())
+            EXPECT_LE(value->parentWidget()->geometry().bottom(), panel->statTiles()->height() - 1);
+    }
 }
 
 TEST_F(AdminPanelScreenTest, TheRowPaintsThePersonsPhotoAndTheActionsButton)

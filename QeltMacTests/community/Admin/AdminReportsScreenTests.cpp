@@ -16,6 +16,7 @@
 #include "Secrets/TokenStore.h"
 #include "Settings/LocalSettings.h"
 #include "Settings/UserDefaults.h"
+#include "ViewKit/CenteredNote.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -23,7 +24,9 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QClipboard>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QPushButton>
@@ -131,6 +134,43 @@ TEST_F(AdminReportsScreenTest, ACardUnderThePointerLightsItsBorderAsWellAsItsFil
     }
 }
 
+// The reported text reads as body text and stops after six lines; the author and the chat
+// are subdued; the reporter's comment is shown whole.
+TEST(AdminReportCard, TheReportedTextStopsAfterSixLinesAndTheAuthorAndChatAreSubdued)
+{
+    AdminReport report;
+    report.id = QStringLiteral("r1");
+    report.targetType = ReportTargetType::message;
+    report.reasonLabel = QStringLiteral("Оскорбления");
+    report.previewText = QStringLiteral("Очень длинное сообщение, которое повторяется. ").repeated(40);
+    report.ownerName = QStringLiteral("Ира");
+    report.chatTitle = QStringLiteral("Семья");
+    report.comment = QStringLiteral("Пишет это уже неделю. ").repeated(30);
+    const AdminReportCard card = AdminReportCard::layout(report, 600);
+    ASSERT_EQ(card.lines.size(), 4);
+    ASSERT_EQ(card.lineLooks.size(), 4u);
+    EXPECT_EQ(card.lineLooks[0].style, KitTextStyle::body);
+    EXPECT_EQ(card.lineLooks[0].opacity, 1);
+    for (int i : {1, 2}) {
+        EXPECT_EQ(card.lineLooks[std::size_t(i)].style, KitTextStyle::subheadline);
+        EXPECT_EQ(card.lineLooks[std::size_t(i)].opacity, 0.75);
+    }
+    EXPECT_EQ(card.lineLooks[3].opacity, 1);
+    const QFontMetrics body(ViewTheme::current().styleFont(KitTextStyle::body));
+    const QFontMetrics sub(ViewTheme::current().styleFont(KitTextStyle::subheadline));
+    // Six lines of the preview, not the many it would wrap to; the comment wraps fully.
+    EXPECT_LT(card.lineHeights[0], 7 * body.lineSpacing());
+    EXPECT_GE(card.lineHeights[0], 6 * body.height() - 2);
+    EXPECT_GT(card.lineHeights[3], 6 * sub.lineSpacing());
+
+    report.previewText.reset();
+    report.contentExists = false;
+    const AdminReportCard gone = AdminReportCard::layout(report, 600);
+    EXPECT_EQ(gone.lines.front(), AdminReportsTexts::contentGone);
+    EXPECT_EQ(gone.lineLooks.front().style, KitTextStyle::subheadline);
+    EXPECT_EQ(gone.lineLooks.front().opacity, 0.75);
+}
+
 TEST_F(AdminReportsScreenTest, ShowsTheCardsAndDeletesAfterAConfirmationWithTheSiblings)
 {
     AdminReportsScreen screen(std::make_unique<StoreAdminReports>(*store), nullptr);
@@ -194,6 +234,83 @@ TEST_F(AdminReportsScreenTest, ABanWarnsFirstAndAFailureIsTold)
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.toast()->message().has_value(); }, 5000));
     EXPECT_EQ(screen.toast()->message(), QStringLiteral("Не получилось: Сервер недоступен"));
     EXPECT_EQ(screen.model()->rowCount(), 3);
+}
+
+// No open complaint: the shield over "Открытых жалоб нет"; a failed first load: its message
+// in the text colour at 0.75 over «Повторить».
+TEST_F(AdminReportsScreenTest, AnEmptyQueueShowsTheShieldNoteAndAFailureItsSubduedMessage)
+{
+    answer = [](const APIRequest&) { return APIResponse(200, R"({"items": []})"); };
+    AdminReportsScreen screen(std::make_unique<StoreAdminReports>(*store), nullptr);
+    screen.resize(700, 800);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 2; }, 5000));
+    auto* note = screen.findChild<CenteredNote*>();
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), QStringLiteral("Открытых жалоб нет"));
+    // The symbol stands over the text: the note paints more than its label does.
+    const QImage shot = note->grab().toImage();
+    const QRect label = note->findChild<QLabel*>()->geometry();
+    int inked = 0;
+    const QColor ground = shot.pixelColor(1, 1);
+    for (int y = 0; y < std::max(0, label.top() - 2); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            inked += shot.pixelColor(x, y) != ground;
+    EXPECT_GT(inked, 20);
+
+    AdminReportsStore failing(SafetyAPI(*client), nullptr, [this] { return admin; });
+    answer = [](const APIRequest&) { return APIResponse(500, R"({"message": "Сервер недоступен"})"); };
+    AdminReportsScreen broken(std::make_unique<StoreAdminReports>(failing), nullptr);
+    broken.resize(700, 800);
+    broken.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return broken.shownState() == 1; }, 5000));
+    const QColor ink = broken.failureLabel()->palette().color(QPalette::WindowText);
+    EXPECT_NEAR(ink.alphaF(), 0.75, 0.01);
+}
+
+void sendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButtons held)
+{
+    QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+// The reported text is selected with the pointer and copied with Ctrl+C; a press elsewhere
+// in the card drops the selection.
+TEST_F(AdminReportsScreenTest, TheReportedTextIsSelectedWithThePointerAndCopied)
+{
+    AdminReportsScreen screen(std::make_unique<StoreAdminReports>(*store), nullptr);
+    screen.resize(700, 800);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 3; }, 5000));
+    QListView* list = screen.list();
+    QWidget* viewport = list->viewport();
+    const QRect row = list->visualRect(screen.model()->index(0));
+    auto* delegate = static_cast<AdminReportDelegate*>(list->itemDelegate());
+    const AdminReportCard& card = delegate->card(*screen.model()->report(0), row.width());
+    ASSERT_TRUE(card.preview);
+    const QTextLine first = card.preview->lineAt(0);
+    const auto at = [&](int position) {
+        return row.topLeft() + card.previewRect.topLeft()
+            + QPoint(int(first.cursorToX(position)), int(first.height() / 2));
+    };
+    sendMouse(viewport, QEvent::MouseButtonPress, at(0) + QPoint(1, 0), Qt::LeftButton);
+    sendMouse(viewport, QEvent::MouseMove, at(5), Qt::LeftButton);
+    sendMouse(viewport, QEvent::MouseButtonRelease, at(5), Qt::NoButton);
+    EXPECT_EQ(screen.selectedText(), QStringLiteral("Зараб"));
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Зараб"));
+
+    sendMouse(viewport, QEvent::MouseButtonDblClick, at(2), Qt::LeftButton);
+    EXPECT_EQ(screen.selectedText(), QStringLiteral("Заработок"));
+    // The footer is no part of the reported text.
+    const QPoint footer = row.topLeft() + QPoint(card.previewRect.left() + 4, card.height - 60);
+    sendMouse(viewport, QEvent::MouseButtonPress, footer, Qt::LeftButton);
+    sendMouse(viewport, QEvent::MouseButtonRelease, footer, Qt::NoButton);
+    EXPECT_TRUE(screen.selectedText().isEmpty());
+    EXPECT_EQ(posts(), 0);
 }
 
 TEST_F(AdminReportsScreenTest, TheFocusedCardLeavesTheContentOnReturnAndDeletesItOnDeleteAfterAsking)

@@ -27,7 +27,10 @@
 #include "ViewKit/UserAvatar.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QClipboard>
+#include <QtGui/QTextLayout>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QPlainTextEdit>
@@ -280,6 +283,70 @@ TEST_F(AnnouncementsViewTest, PublishingClosesTheSheetAndAFailureKeepsTheText)
     EXPECT_FALSE(view->composer());
     QTest::qWait(20);
     EXPECT_EQ(bodies.size(), 2);
+}
+
+void sendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButtons held)
+{
+    QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+// A card's text is laid out whole inside its card and selected with the pointer: a drag
+// over it, a double click on a word; Ctrl+C copies what is selected, a press off the text
+// drops it.
+TEST_F(AnnouncementsViewTest, ACardsTextIsSelectedWithThePointerAndCopiedWithCtrlC)
+{
+    const QString text = QStringLiteral("Сбор на даче в субботу. ").repeated(12) + QStringLiteral("\nБерите пироги.");
+    QByteArray escaped = text.toUtf8();
+    escaped.replace("\n", "\\n");
+    list = R"([{"id": "a1", "authorName": "Мария Петрова", "text": ")" + escaped
+        + R"(", "createdAt": "2024-05-01T09:05:00Z"}])";
+    auto view = page();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->shownState() == 3; }, 5000));
+    QListView* listView = view->list();
+    QWidget* viewport = listView->viewport();
+    const Announcement* shown = nullptr;
+    ASSERT_TRUE(view->port().items() && view->port().items()->size() == 1);
+    shown = &view->port().items()->front();
+    ASSERT_EQ(shown->text, text);
+    const QRect row = listView->visualRect(listView->model()->index(0, 0));
+    const AnnouncementCardLayout card = AnnouncementCardLayout::of(*shown, row.width());
+    const QRect textRect = card.text.translated(row.topLeft());
+    const std::unique_ptr<QTextLayout> laid = AnnouncementCardLayout::laidText(text, card.text.width());
+    // Wrapped over several lines, every one of them inside the card's measured height.
+    ASSERT_GT(laid->lineCount(), 2);
+    const QTextLine last = laid->lineAt(laid->lineCount() - 1);
+    EXPECT_EQ(row.height(), card.height);
+    EXPECT_LE(textRect.top() + last.y() + last.height(), row.bottom() - 14);
+
+    const QTextLine first = laid->lineAt(0);
+    const auto onFirstLine = [&](int at) {
+        return QPoint(textRect.left() + int(first.cursorToX(at)), textRect.top() + int(first.height() / 2));
+    };
+    sendMouse(viewport, QEvent::MouseButtonPress, onFirstLine(0) + QPoint(1, 0), Qt::LeftButton);
+    sendMouse(viewport, QEvent::MouseMove, onFirstLine(4), Qt::LeftButton);
+    sendMouse(viewport, QEvent::MouseButtonRelease, onFirstLine(4), Qt::NoButton);
+    EXPECT_EQ(view->selectedText(), QStringLiteral("Сбор"));
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(listView, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Сбор"));
+
+    // A drag that runs past the card takes the rest of the text, its line break kept.
+    sendMouse(viewport, QEvent::MouseButtonPress, onFirstLine(0) + QPoint(1, 0), Qt::LeftButton);
+    sendMouse(viewport, QEvent::MouseMove, QPoint(textRect.right(), row.bottom() + 300), Qt::LeftButton);
+    sendMouse(viewport, QEvent::MouseButtonRelease, QPoint(textRect.right(), row.bottom() + 300), Qt::NoButton);
+    EXPECT_EQ(view->selectedText(), text);
+
+    const int word = int(text.indexOf(QStringLiteral("даче")));
+    sendMouse(viewport, QEvent::MouseButtonDblClick, onFirstLine(word + 1), Qt::LeftButton);
+    EXPECT_EQ(view->selectedText(), QStringLiteral("даче"));
+
+    // A press on the author's photo is off the text.
+    sendMouse(viewport, QEvent::MouseButtonPress, card.avatar.center() + row.topLeft(), Qt::LeftButton);
+    sendMouse(viewport, QEvent::MouseButtonRelease, card.avatar.center() + row.topLeft(), Qt::NoButton);
+    EXPECT_TRUE(view->selectedText().isEmpty());
 }
 
 } // namespace
