@@ -159,7 +159,7 @@ AccountScope::~AccountScope()
 {
     // Tasks that resume from here on see the account gone, even those the services'
     // destruction wakes.
-    m_alive.reset();
+    m_alive.end();
     // The rooms first, each closed as its pane would close it: they use the registry
     // and the lane.
     for (const QPointer<ChatRoomModel>& room : std::exchange(m_rooms, {})) {
