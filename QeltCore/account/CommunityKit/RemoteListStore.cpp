@@ -50,9 +50,9 @@ QCoro::Task<void> RemoteListStoreBase::work(QPointer<RemoteListStoreBase> self)
         co_await self->performFetch();
 }
 
-bool RemoteListStoreBase::isCurrent(const std::optional<APIRequestSession>& session, quint64 generation) const
+bool RemoteListStoreBase::isCurrent(const std::optional<APIRequestSession>& session, quint64 revision) const
 {
-    if (generation != m_generation)
+    if (revision != m_loadRevision)
         return false;
     if (m_context && m_context->hasEnded())
         return false;
@@ -60,26 +60,26 @@ bool RemoteListStoreBase::isCurrent(const std::optional<APIRequestSession>& sess
         return true;
     if (!m_hooks.isCurrent || !m_hooks.isCurrent(*session))
         return false;
-    return !(m_context && m_context->cancel().isCancelled());
+    return !(m_context && m_context->taskContext().isCancelled());
 }
 
 bool RemoteListStoreBase::prepareSession()
 {
     if (m_hooks.capture) {
-        if (m_context && m_context->cancel().isCancelled())
+        if (m_context && m_context->taskContext().isCancelled())
             return false;
         if (!m_sessionTaken) {
             m_boundSession = m_hooks.capture();
             m_sessionTaken = true;
         }
     }
-    return isCurrent(m_boundSession, m_generation);
+    return isCurrent(m_boundSession, m_loadRevision);
 }
 
 TaskContext RemoteListStoreBase::requestContext() const
 {
-    return TaskContext(m_boundSession ? m_boundSession : (m_context ? m_context->session() : std::nullopt),
-                       m_context ? m_context->cancel() : CancelToken());
+    const TaskContext ctx = m_context ? m_context->taskContext() : TaskContext();
+    return m_boundSession ? ctx.binding(*m_boundSession) : ctx;
 }
 
 void RemoteListStoreBase::checkCurrent() const
@@ -99,13 +99,13 @@ void RemoteListStoreBase::load()
     if (!prepareSession())
         return;
     const std::optional<APIRequestSession> session = m_boundSession;
-    const quint64 generation = m_generation;
+    const quint64 revision = m_loadRevision;
     if (!hasItems()) {
         applySaved(requestContext());
-        if (!isCurrent(session, generation))
+        if (!isCurrent(session, revision))
             return;
     }
-    if (isCurrent(session, generation) && !m_fetchedOnce && !refresher().isRunning())
+    if (isCurrent(session, revision) && !m_fetchedOnce && !refresher().isRunning())
         refresher().schedule();
 }
 
@@ -128,7 +128,7 @@ QCoro::Task<void> RemoteListStoreBase::refresh()
 
 void RemoteListStoreBase::resetList()
 {
-    ++m_generation;
+    ++m_loadRevision;
     if (m_refresher)
         m_refresher->cancel();
     m_boundSession.reset();

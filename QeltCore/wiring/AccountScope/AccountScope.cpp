@@ -137,7 +137,7 @@ AccountScope::AccountScope(std::optional<QString> accountId, Shared shared, std:
         m_videoDisk);
     note(built, QStringLiteral("videoCards"));
     m_community = std::make_unique<CommunityServices>(*client, &shared.events, shared.sectionUnread, nullptr,
-                                                      shared.localSettings);
+                                                      shared.localSettings, lifetime());
     note(built, QStringLiteral("community"));
     m_channelDiscovery = std::make_unique<ChannelDiscoveryStore>(ChannelsAPI(*client), &shared.events, m_accountId);
     // A channel opened from the catalog may outlive the scope by a turn, in its pane.
