@@ -61,8 +61,7 @@ QCoro::Task<void> ChannelsStore::load(std::optional<QString> search)
         m_state = FetchState<std::vector<VamoChannel>>::idle();
         m_reachedEnd = false;
     }
-    const quint64 generation = ++m_generation;
-    const quint64 account = m_accountGeneration;
+    const quint64 revision = ++m_loadRevision;
     m_loadingMore = false;
     m_error.reset();
     if (!m_state.value())
@@ -72,14 +71,14 @@ QCoro::Task<void> ChannelsStore::load(std::optional<QString> search)
     try {
         ChannelsAPI api = m_api;
         std::vector<VamoChannel> page = co_await api.catalog(m_search, std::nullopt);
-        if (!self || generation != m_generation || account != m_accountGeneration)
+        if (!self || revision != m_loadRevision)
             co_return;
         m_reachedEnd = int(page.size()) < pageSize;
         m_state = FetchState<std::vector<VamoChannel>>::loaded(std::move(page));
     } catch (const CancellationError&) {
         co_return;
     } catch (...) {
-        if (!self || generation != m_generation || account != m_accountGeneration)
+        if (!self || revision != m_loadRevision)
             co_return;
         m_error = ChannelRules::error(std::current_exception());
         if (!m_state.value())
@@ -96,13 +95,12 @@ QCoro::Task<void> ChannelsStore::loadMore()
     const QString cursor = shown.back().id;
     m_loadingMore = true;
     Q_EMIT stateChanged();
-    const quint64 generation = m_generation;
-    const quint64 account = m_accountGeneration;
+    const quint64 revision = m_loadRevision;
     QPointer<ChannelsStore> self(this);
     try {
         ChannelsAPI api = m_api;
         std::vector<VamoChannel> page = co_await api.catalog(m_search, cursor);
-        if (!self || generation != m_generation || account != m_accountGeneration)
+        if (!self || revision != m_loadRevision)
             co_return;
         std::vector<VamoChannel> longer = channels();
         QSet<QString> ids;
@@ -120,7 +118,7 @@ QCoro::Task<void> ChannelsStore::loadMore()
     } catch (const CancellationError&) {
         co_return;
     } catch (...) {
-        if (!self || generation != m_generation || account != m_accountGeneration)
+        if (!self || revision != m_loadRevision)
             co_return;
         m_error = ChannelRules::error(std::current_exception());
     }
@@ -135,12 +133,12 @@ QCoro::Task<std::optional<VamoChannel>> ChannelsStore::create(QString name, QStr
         Q_EMIT stateChanged();
         co_return std::nullopt;
     }
-    const quint64 account = m_accountGeneration;
+    const quint64 resets = m_resetRevision;
     QPointer<ChannelsStore> self(this);
     try {
         ChannelsAPI api = m_api;
         VamoChannel channel = co_await api.create(name, slug, description);
-        if (!self || account != m_accountGeneration)
+        if (!self || resets != m_resetRevision)
             co_return std::nullopt;
         if (m_onListChanged)
             m_onListChanged();
@@ -148,7 +146,7 @@ QCoro::Task<std::optional<VamoChannel>> ChannelsStore::create(QString name, QStr
         co_return channel;
     } catch (const CancellationError&) {
     } catch (...) {
-        if (self && account == m_accountGeneration) {
+        if (self && resets == m_resetRevision) {
             m_error = ChannelRules::error(std::current_exception());
             Q_EMIT stateChanged();
         }
@@ -184,8 +182,8 @@ std::vector<std::shared_ptr<ChannelStore>> ChannelsStore::openStores() const
 
 void ChannelsStore::reset()
 {
-    ++m_generation;
-    ++m_accountGeneration;
+    ++m_loadRevision;
+    ++m_resetRevision;
     for (const std::shared_ptr<ChannelStore>& store : openStores())
         store->invalidate();
     m_children.clear();
