@@ -36,9 +36,9 @@ struct TaskContext {
     bool isCancelled() const { return cancel.isCancelled() || (lifetime && !lifetime->alive()); }
     TaskContext binding(const APIRequestSession& bound) const
     {
-        TaskContext bound_(bound, cancel);
-        bound_.lifetime = lifetime;
-        return bound_;
+        TaskContext ctx(bound, cancel);
+        ctx.lifetime = lifetime;
+        return ctx;
     }
     TaskContext within(AccountLifetime account) const
     {
