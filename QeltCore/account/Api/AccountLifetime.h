@@ -2,10 +2,10 @@
 // A weak handle on one sign-in's scope: alive from the scope's making until it is
 // destroyed at sign-out or an account switch. Work started for the account holds
 // one instead of asking after every await whether its sign-in is still the current
-// one: `if (!m_lifetime.alive()) co_return;` in a store, the request context's
-// checkpoint for REST work (TaskContext::within), or
-// `co_await lifetime.guard(std::move(task))`, which gives the task's result while the
-// scope lives and ends the waiting coroutine with CancellationError once it is gone.
+// one: the request context carries it (TaskContext::within) and the client's checkpoint
+// reads it, other awaits are followed by `if (!lifetime.alive()) co_return;`, and
+// `co_await lifetime.guard(std::move(task))` gives the task's result while the scope
+// lives and ends the waiting coroutine with CancellationError once it is gone.
 // Main thread only; a default handle is never alive.
 
 #include "Support/Error.h"
