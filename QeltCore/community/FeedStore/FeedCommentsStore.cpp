@@ -219,13 +219,13 @@ bool FeedCommentsStore::isLive() const
     return true;
 }
 
-bool FeedCommentsStore::isCurrent(quint64 revision)
+bool FeedCommentsStore::isCurrent(quint64 generation)
 {
     if (!ownerIsCurrent()) {
         reset();
         return false;
     }
-    return m_active && m_loadRevision == revision;
+    return m_active && m_generation == generation;
 }
 
 // MARK: Publishing
@@ -275,13 +275,13 @@ QCoro::Task<void> FeedCommentsStore::persistDue()
     QPointer<FeedCommentsStore> self(this);
     while (m_persistDue) {
         m_persistDue = false;
-        const quint64 revision = m_loadRevision;
+        const quint64 generation = m_generation;
         auto encoding = awaitOnWorker(disk(), [comments = loadedComments()] { return encoded(comments); });
         JSONValue json = co_await std::move(encoding);
         if (!self)
             co_return;
         // Ended or invalidated meanwhile: what the trip read is no longer the thread.
-        if (m_loadRevision == revision && m_active)
+        if (m_generation == generation && m_active)
             m_api.rememberComments(m_postId, std::move(json), m_owner, m_session);
     }
     m_persisting = false;
@@ -309,7 +309,7 @@ QString FeedCommentsStore::failureText(const std::exception_ptr& failure)
 
 QCoro::Task<void> FeedCommentsStore::load()
 {
-    if (!isCurrent(m_loadRevision) || m_isLoading)
+    if (!isCurrent(m_generation) || m_isLoading)
         co_return;
     QPointer<FeedCommentsStore> self(this);
     m_isLoading = true;
@@ -317,7 +317,7 @@ QCoro::Task<void> FeedCommentsStore::load()
     if (!m_state.value())
         setState(FetchState<std::vector<FeedComment>>::loading());
     status();
-    const quint64 revision = m_loadRevision;
+    const quint64 generation = m_generation;
     const QHash<QString, quint64> versions = m_reactionVersions;
     const quint64 interaction = m_originalInteractionVersion;
     FeedAPI api = m_api;
@@ -329,11 +329,11 @@ QCoro::Task<void> FeedCommentsStore::load()
         std::pair<Post, JSONValue> fetched = co_await api.fetchPost(postId, session, context());
         if (!self)
             co_return;
-        if (!isCurrent(revision))
+        if (!isCurrent(generation))
             goto finish;
         Post post = std::move(fetched.first);
         if (!matchesExpectedChannel(post)) {
-            ++m_loadRevision;
+            ++m_generation;
             m_accessDenied = true;
             setPost(std::nullopt);
             setState(FetchState<std::vector<FeedComment>>::failed(unavailableText));
@@ -352,7 +352,7 @@ QCoro::Task<void> FeedCommentsStore::load()
         }
         setPost(std::move(post));
         m_accessDenied = false;
-        if (!isCurrent(revision) || !rememberOriginal()) {
+        if (!isCurrent(generation) || !rememberOriginal()) {
             reset();
             goto finish;
         }
@@ -360,7 +360,7 @@ QCoro::Task<void> FeedCommentsStore::load()
             co_await api.fetchComments(postId, session, context());
         if (!self)
             co_return;
-        if (!isCurrent(revision))
+        if (!isCurrent(generation))
             goto finish;
         const std::vector<FeedComment> local = comments();
         QSet<QString> fetchedIDs;
@@ -389,17 +389,17 @@ QCoro::Task<void> FeedCommentsStore::load()
                 merged.push_back(c);
         }
         setComments(std::move(merged));
-        if (isCurrent(revision))
+        if (isCurrent(generation))
             persistComments();
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
-    if (failure && isCurrent(revision))
+    if (failure && isCurrent(generation))
         applyLoadFailure(failure);
 finish:
-    if (isCurrent(revision)) {
+    if (isCurrent(generation)) {
         m_isLoading = false;
         m_initialLoadFinished = true;
         status();
@@ -427,7 +427,7 @@ void FeedCommentsStore::invalidate()
         reset();
         return;
     }
-    ++m_loadRevision;
+    ++m_generation;
     m_accessDenied = true;
     setPost(std::nullopt);
     setState(FetchState<std::vector<FeedComment>>::failed(unavailableText));
@@ -444,7 +444,7 @@ void FeedCommentsStore::invalidate()
 
 void FeedCommentsStore::reset()
 {
-    ++m_loadRevision;
+    ++m_generation;
     m_active = false;
     m_originalPost.reset();
     m_state = FetchState<std::vector<FeedComment>>::idle();
@@ -581,7 +581,7 @@ QCoro::Task<FeedCommentSendResult> FeedCommentsStore::send(QString text, std::op
     QPointer<FeedCommentsStore> self(this);
     m_isSending = true;
     status();
-    const quint64 revision = m_loadRevision;
+    const quint64 generation = m_generation;
     FeedAPI api = m_api;
     std::exception_ptr failure;
     std::optional<FeedComment> created;
@@ -593,7 +593,7 @@ QCoro::Task<FeedCommentSendResult> FeedCommentsStore::send(QString text, std::op
     if (!self)
         co_return R::ignored();
     if (failure) {
-        if (!isCurrent(revision))
+        if (!isCurrent(generation))
             co_return R::ignored();
         const QString message = failureText(failure);
         const std::optional<qint64> status = httpStatusOf(failure);
@@ -605,8 +605,8 @@ QCoro::Task<FeedCommentSendResult> FeedCommentsStore::send(QString text, std::op
         this->status();
         co_return R::failed(message);
     }
-    if (!isCurrent(revision) || m_accessDenied) {
-        if (isCurrent(revision)) {
+    if (!isCurrent(generation) || m_accessDenied) {
+        if (isCurrent(generation)) {
             m_isSending = false;
             status();
         }
@@ -619,8 +619,8 @@ QCoro::Task<FeedCommentSendResult> FeedCommentsStore::send(QString text, std::op
         co_await load();
         if (!self)
             co_return R::ignored();
-        if (!isCurrent(revision) || m_accessDenied) {
-            if (isCurrent(revision)) {
+        if (!isCurrent(generation) || m_accessDenied) {
+            if (isCurrent(generation)) {
                 m_isSending = false;
                 status();
             }
@@ -635,7 +635,7 @@ QCoro::Task<FeedCommentSendResult> FeedCommentsStore::send(QString text, std::op
     m_lastSentCommentID = created->id;
     if (parent && m_replyToID == parent)
         m_replyToID.reset();
-    if (isCurrent(revision))
+    if (isCurrent(generation))
         m_isSending = false;
     status();
     co_return R::sent();
@@ -744,7 +744,7 @@ QCoro::Task<std::optional<QString>> FeedCommentsStore::react(FeedComment comment
     if (listed == list.end())
         co_return std::nullopt;
     QPointer<FeedCommentsStore> self(this);
-    const quint64 revision = m_loadRevision;
+    const quint64 generation = m_generation;
     const QString id = comment.id;
     m_reactionsInFlight.insert(id);
     status();
@@ -758,7 +758,7 @@ QCoro::Task<std::optional<QString>> FeedCommentsStore::react(FeedComment comment
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || !isCurrent(revision))
+    if (!self || !isCurrent(generation))
         co_return std::nullopt;
     co_return finishAction(m_reactionsInFlight, id, failure, [&] {
         if (!isLive() || m_removedIDs.contains(id) || m_hiddenIDs.contains(id))
@@ -773,7 +773,7 @@ QCoro::Task<std::optional<QString>> FeedCommentsStore::reactOriginal(FeedReactio
     if (!isLive() || !m_originalPost || m_originalPost->canReact == false || m_reactionsInFlight.contains(m_postId))
         co_return std::nullopt;
     QPointer<FeedCommentsStore> self(this);
-    const quint64 revision = m_loadRevision;
+    const quint64 generation = m_generation;
     m_reactionsInFlight.insert(m_postId);
     status();
     const std::optional<FeedReaction> chosen =
@@ -786,7 +786,7 @@ QCoro::Task<std::optional<QString>> FeedCommentsStore::reactOriginal(FeedReactio
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || !isCurrent(revision))
+    if (!self || !isCurrent(generation))
         co_return std::nullopt;
     co_return finishAction(m_reactionsInFlight, m_postId, failure, [&] {
         if (!isLive())
@@ -802,7 +802,7 @@ QCoro::Task<std::optional<QString>> FeedCommentsStore::deleteComment(FeedComment
     if (!isLive() || m_deletionsInFlight.contains(id) || !holds(comments(), id))
         co_return std::nullopt;
     QPointer<FeedCommentsStore> self(this);
-    const quint64 revision = m_loadRevision;
+    const quint64 generation = m_generation;
     m_deletionsInFlight.insert(id);
     status();
     FeedAPI api = m_api;
@@ -812,7 +812,7 @@ QCoro::Task<std::optional<QString>> FeedCommentsStore::deleteComment(FeedComment
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || !isCurrent(revision))
+    if (!self || !isCurrent(generation))
         co_return std::nullopt;
     co_return finishAction(m_deletionsInFlight, id, failure, [&] {
         if (!isLive())

@@ -121,7 +121,7 @@ Q_SIGNALS:
 private:
     bool matchesExpectedChannel(const Post& post) const;
     bool ownerIsCurrent() const;
-    bool isCurrent(quint64 revision);
+    bool isCurrent(quint64 generation);
     TaskContext context() const { return TaskContext(m_session, CancelToken()); }
     void setState(FetchState<std::vector<FeedComment>> state);
     // The loaded list changed in place: by one comment, or in ways not told.
@@ -158,8 +158,7 @@ private:
     QSet<QString> m_hiddenIDs;
     QHash<QString, quint64> m_reactionVersions;
     quint64 m_originalInteractionVersion = 0;
-    // Advanced by each load, by the post going unavailable and by reset(): an older answer is dropped.
-    quint64 m_loadRevision = 0;
+    quint64 m_generation = 0;
     bool m_active = true;
     bool m_accessDenied = false;
     JSONDiskCache::Scope m_owner;

@@ -44,7 +44,7 @@ QCoro::Task<bool> FeedForwardStore::forward(std::vector<FeedForwardItem> items, 
         setState(m_sending, unavailableText);
         co_return false;
     }
-    const quint64 revision = m_resetRevision;
+    const quint64 generation = m_generation;
     setState(true, std::nullopt);
     QPointer<FeedForwardStore> self(this);
     QSet<QString> seen;
@@ -52,7 +52,7 @@ QCoro::Task<bool> FeedForwardStore::forward(std::vector<FeedForwardItem> items, 
         if (seen.contains(item.id))
             continue;
         seen.insert(item.id);
-        if (m_resetRevision != revision)
+        if (m_generation != generation)
             co_return false;
         if (!m_maySend()) {
             setState(false, goneText);
@@ -74,11 +74,11 @@ QCoro::Task<bool> FeedForwardStore::forward(std::vector<FeedForwardItem> items, 
         if (!self)
             co_return false;
         if (failure) {
-            if (m_resetRevision == revision)
+            if (m_generation == generation)
                 setState(false, FeedInteractionFailure::message(failure));
             co_return false;
         }
-        if (m_resetRevision != revision)
+        if (m_generation != generation)
             co_return false;
         if (!m_maySend()) {
             setState(false, goneText);
@@ -86,7 +86,7 @@ QCoro::Task<bool> FeedForwardStore::forward(std::vector<FeedForwardItem> items, 
         }
         m_completed.insert(key);
     }
-    if (m_resetRevision == revision)
+    if (m_generation == generation)
         setState(false, m_error);
     co_return true;
 }
@@ -115,7 +115,7 @@ std::unique_ptr<RecipientBatch> FeedForwardStore::recipientBatch(std::vector<Fee
 
 void FeedForwardStore::reset()
 {
-    ++m_resetRevision;
+    ++m_generation;
     m_clientIDs.clear();
     m_completed.clear();
     setState(false, std::nullopt);

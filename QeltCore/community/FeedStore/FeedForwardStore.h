@@ -54,8 +54,7 @@ private:
     MaySend m_maySend;
     QHash<QString, QString> m_clientIDs;
     QSet<QString> m_completed;
-    // Advanced by reset(): a forward begun before it reports nothing.
-    quint64 m_resetRevision = 0;
+    quint64 m_generation = 0;
     bool m_sending = false;
     std::optional<QString> m_error;
 };

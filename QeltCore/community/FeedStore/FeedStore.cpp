@@ -59,7 +59,7 @@ std::optional<QString> FeedStore::userId() const
 
 FeedStore::RequestScope FeedStore::requestScope() const
 {
-    return RequestScope{m_loadRevision, m_api.api().cache().scope(), userId()};
+    return RequestScope{m_generation, m_api.api().cache().scope(), userId()};
 }
 
 void FeedStore::setState(FetchState<std::vector<Post>> state)
@@ -124,7 +124,7 @@ void FeedStore::start()
 QCoro::Task<void> FeedStore::load()
 {
     QPointer<FeedStore> self(this);
-    const quint64 my = ++m_loadRevision;
+    const quint64 my = ++m_generation;
     m_reachedEnd = false;
     m_isLoadingMore = false;
     Q_EMIT statusChanged();
@@ -140,7 +140,7 @@ QCoro::Task<void> FeedStore::load()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self && m_loadRevision == my) {
+    if (self && m_generation == my) {
         if (!failure) {
             m_countedComments.clear();
             m_reachedEnd = page.size() < std::size_t(FeedAPI::pageSize);
@@ -174,7 +174,7 @@ QCoro::Task<void> FeedStore::loadModeratorOf(RequestScope scope)
 QCoro::Task<std::optional<QString>> FeedStore::refresh()
 {
     QPointer<FeedStore> self(this);
-    const quint64 my = ++m_loadRevision;
+    const quint64 my = ++m_generation;
     m_reachedEnd = false;
     m_isLoadingMore = false;
     Q_EMIT statusChanged();
@@ -183,7 +183,7 @@ QCoro::Task<std::optional<QString>> FeedStore::refresh()
     FeedAPI api = m_api;
     try {
         std::vector<Post> page = co_await api.feed(m_familyId, std::nullopt);
-        if (self && m_loadRevision == my) {
+        if (self && m_generation == my) {
             m_countedComments.clear();
             m_reachedEnd = page.size() < std::size_t(FeedAPI::pageSize);
             setPosts(std::move(page));
@@ -191,7 +191,7 @@ QCoro::Task<std::optional<QString>> FeedStore::refresh()
         }
         co_return std::nullopt;
     } catch (...) {
-        if (!self || m_loadRevision != my)
+        if (!self || m_generation != my)
             co_return std::nullopt;
         const QString message = messageOf(std::current_exception());
         if (!loadedList())
@@ -207,12 +207,12 @@ QCoro::Task<void> FeedStore::loadMore()
     QPointer<FeedStore> self(this);
     m_isLoadingMore = true;
     Q_EMIT statusChanged();
-    const quint64 my = m_loadRevision;
+    const quint64 my = m_generation;
     const Date before = posts().back().createdAt;
     FeedAPI api = m_api;
     try {
         std::vector<Post> page = co_await api.feed(m_familyId, before);
-        if (self && m_loadRevision == my && loadedList()) {
+        if (self && m_generation == my && loadedList()) {
             std::vector<Post> list = posts();
             for (Post& post : page) {
                 if (!m_index.contains(post.id))
@@ -224,7 +224,7 @@ QCoro::Task<void> FeedStore::loadMore()
         }
     } catch (...) {
     }
-    if (self && m_loadRevision == my) {
+    if (self && m_generation == my) {
         m_isLoadingMore = false;
         Q_EMIT statusChanged();
     }
@@ -456,7 +456,7 @@ void FeedStore::replacePost(const Post& post)
 
 void FeedStore::reset()
 {
-    ++m_loadRevision;
+    ++m_generation;
     m_isLoadingMore = false;
     m_reachedEnd = false;
     m_likesInFlight.clear();
@@ -563,7 +563,7 @@ QCoro::Task<void> FeedStore::syncAfterReconnect()
 {
     QPointer<FeedStore> self(this);
     const quint64 run = m_syncRun;
-    const quint64 my = m_loadRevision;
+    const quint64 my = m_generation;
     FeedAPI api = m_api;
     std::optional<std::vector<Post>> page;
     try {
@@ -573,7 +573,7 @@ QCoro::Task<void> FeedStore::syncAfterReconnect()
     if (!self || m_syncRun != run)
         co_return;
     m_syncing = false;
-    if (!page || m_loadRevision != my || !loadedList())
+    if (!page || m_generation != my || !loadedList())
         co_return;
     if (page->size() > std::size_t(FeedAPI::pageSize - 1)) {
         const Date cutoff = page->back().createdAt;

@@ -76,7 +76,7 @@ Q_SIGNALS:
 
 private:
     struct RequestScope {
-        quint64 revision = 0;
+        quint64 generation = 0;
         JSONDiskCache::Scope cache;
         std::optional<QString> user;
         friend bool operator==(const RequestScope&, const RequestScope&) = default;
@@ -114,8 +114,7 @@ private:
     QSet<QString> m_likesInFlight;
     FeedAPI m_api;
     const CurrentUserSource& m_session;
-    // Advanced by each load and by reset(): an older page is dropped.
-    quint64 m_loadRevision = 0;
+    quint64 m_generation = 0;
     QHash<QString, quint64> m_reactionOperations;
     quint64 m_nextOperation = 0;
     QSet<QString> m_moderatorOf;
