@@ -84,7 +84,7 @@ void ChannelDiscoveryStore::setMine(std::vector<VamoChannel> mine)
 void ChannelDiscoveryStore::refreshSoon()
 {
     // A newer refresh makes the running one stale; its answers change nothing.
-    ++m_mineRevision;
+    ++m_mineGeneration;
     if (!m_userId)
         return;
     QPointer<ChannelDiscoveryStore> self(this);
@@ -98,7 +98,7 @@ QCoro::Task<void> ChannelDiscoveryStore::refreshMine()
 {
     if (!m_userId || !cacheBelongsToUser())
         co_return;
-    const quint64 revision = ++m_mineRevision;
+    const quint64 generation = ++m_mineGeneration;
     const std::optional<QString> user = m_userId;
     const Revisions snapshot = m_memberRevision;
     // The cache generation this refresh began in: a later sign-in of the same user
@@ -108,7 +108,7 @@ QCoro::Task<void> ChannelDiscoveryStore::refreshMine()
     m_mineError.reset();
     Q_EMIT mineChanged();
     QPointer<ChannelDiscoveryStore> self(this);
-    auto current = [&] { return self && revision == m_mineRevision; };
+    auto current = [&] { return self && generation == m_mineGeneration; };
     std::vector<VamoChannel> collected;
     QSet<QString> seen;
     QSet<QString> cursors;

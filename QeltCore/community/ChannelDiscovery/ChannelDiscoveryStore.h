@@ -80,7 +80,7 @@ private:
     bool m_isVisible = false;
     std::optional<QString> m_userId;
     bool m_hasLoadedMine = false;
-    quint64 m_mineRevision = 0;
+    quint64 m_mineGeneration = 0;
     Revisions m_memberRevision;
     QHash<QString, ChannelMembershipUpdate> m_memberOverrides;
     QHash<QString, QHash<QString, quint64>> m_fieldRevision;
