@@ -56,13 +56,14 @@ QCoro::Task<void> ChannelStore::refresh()
         invalidate();
         co_return;
     }
-    const quint64 token = ++m_refreshRevision;
+    const quint64 token = ++m_refreshGeneration;
+    const quint64 lifetime = m_lifetime;
     if (!m_state.value()) {
         m_state = FetchState<std::vector<Post>>::loading();
         changed();
     }
     QPointer<ChannelStore> self(this);
-    auto current = [&] { return self && self->m_active && self->m_refreshRevision == token; };
+    auto current = [&] { return self && self->m_active && self->m_lifetime == lifetime && self->m_refreshGeneration == token; };
     bool recordArrived = false;
     std::exception_ptr failure;
     try {
@@ -131,7 +132,8 @@ QCoro::Task<void> ChannelStore::loadMore()
     const Date cursor = shown.back().createdAt;
     m_loadingMore = true;
     changed();
-    const quint64 revision = m_refreshRevision;
+    const quint64 lifetime = m_lifetime;
+    const quint64 generation = m_refreshGeneration;
     QPointer<ChannelStore> self(this);
     std::exception_ptr failure;
     std::vector<Post> page;
@@ -141,9 +143,9 @@ QCoro::Task<void> ChannelStore::loadMore()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || !m_active)
+    if (!self || m_lifetime != lifetime)
         co_return;
-    if (m_active && !failure && m_refreshRevision == revision) {
+    if (m_active && !failure && m_refreshGeneration == generation) {
         std::vector<Post> longer = posts();
         QSet<QString> ids;
         for (const Post& post : longer)
@@ -166,8 +168,9 @@ QCoro::Task<void> ChannelStore::loadMore()
 void ChannelStore::invalidate()
 {
     m_active = false;
-    ++m_refreshRevision;
-    ++m_secretRevision;
+    ++m_lifetime;
+    ++m_refreshGeneration;
+    ++m_secretGeneration;
     m_botSecret.reset();
     m_state = FetchState<std::vector<Post>>::idle();
     m_channel.reset();
@@ -194,7 +197,7 @@ void ChannelStore::clearError()
 
 void ChannelStore::forgetSecret()
 {
-    ++m_secretRevision;
+    ++m_secretGeneration;
     if (m_botSecret) {
         m_botSecret.reset();
         changed();
@@ -206,7 +209,8 @@ QCoro::Task<bool> ChannelStore::performGuarded(Request request, Apply apply)
     if (!m_active || m_busy)
         co_return false;
     m_busy = true;
-    ++m_refreshRevision;
+    const quint64 lifetime = m_lifetime;
+    ++m_refreshGeneration;
     changed();
     QPointer<ChannelStore> self(this);
     std::exception_ptr failure;
@@ -216,7 +220,7 @@ QCoro::Task<bool> ChannelStore::performGuarded(Request request, Apply apply)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || !m_active)
+    if (!self || m_lifetime != lifetime || !m_active)
         co_return false;
     m_busy = false;
     if (failure) {
@@ -366,6 +370,7 @@ QCoro::Task<bool> ChannelStore::react(QString postId, FeedReaction type)
         found->myReaction == rawValue(type) ? std::nullopt : std::optional<FeedReaction>(type);
     m_likesInFlight.insert(postId);
     changed();
+    const quint64 lifetime = m_lifetime;
     QPointer<ChannelStore> self(this);
     std::exception_ptr failure;
     FeedReactionSummary summary;
@@ -375,7 +380,7 @@ QCoro::Task<bool> ChannelStore::react(QString postId, FeedReaction type)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || !m_active)
+    if (!self || m_lifetime != lifetime || !m_active)
         co_return false;
     m_likesInFlight.remove(postId);
     if (failure) {
@@ -468,11 +473,12 @@ QCoro::Task<std::optional<ChannelMedia>> ChannelStore::upload(QString file, QStr
 {
     if (!m_active || !m_channel || !m_channel->canPublish())
         co_return std::nullopt;
+    const quint64 lifetime = m_lifetime;
     QPointer<ChannelStore> self(this);
     ChannelsAPI api = m_api;
     try {
         ChannelMedia media = co_await api.upload(file, name, mime, kind);
-        if (!self || !m_active)
+        if (!self || m_lifetime != lifetime || !m_active)
             co_return std::nullopt;
         co_return media;
     } catch (const CancellationError&) {
@@ -484,6 +490,7 @@ QCoro::Task<void> ChannelStore::loadBots()
 {
     if (!m_active || !m_channel || !m_channel->owner())
         co_return;
+    const quint64 lifetime = m_lifetime;
     if (!m_botsState.value()) {
         m_botsState = FetchState<std::vector<ChannelBot>>::loading();
         changed();
@@ -492,13 +499,13 @@ QCoro::Task<void> ChannelStore::loadBots()
     try {
         ChannelsAPI api = m_api;
         std::vector<ChannelBot> bots = co_await api.bots(m_id);
-        if (!self || !m_active)
+        if (!self || m_lifetime != lifetime || !m_active)
             co_return;
         m_botsState = FetchState<std::vector<ChannelBot>>::loaded(std::move(bots));
         changed();
     } catch (const CancellationError&) {
     } catch (...) {
-        if (self && m_active) {
+        if (self && m_lifetime == lifetime && m_active) {
             m_error = ChannelRules::error(std::current_exception());
             if (!m_botsState.value())
                 m_botsState = FetchState<std::vector<ChannelBot>>::failed(*m_error);
@@ -516,19 +523,19 @@ QCoro::Task<bool> ChannelStore::createBot(QString name)
 {
     if (!m_channel || !m_channel->owner() || !validBotName(name))
         co_return false;
-    const quint64 secretRevision = m_secretRevision;
+    const quint64 secretGeneration = m_secretGeneration;
     auto created = std::make_shared<std::pair<ChannelBot, QString>>();
     Request request = [api = m_api, id = m_id, name, created]() mutable -> QCoro::Task<JSONValue> {
         *created = co_await api.createBot(id, name);
         co_return JSONValue();
     };
-    Apply apply = [this, created, secretRevision](const JSONValue&) {
+    Apply apply = [this, created, secretGeneration](const JSONValue&) {
         std::vector<ChannelBot> list = bots();
         std::erase_if(list, [&](const ChannelBot& b) { return b.id == created->first.id; });
         list.push_back(created->first);
         m_botsState = FetchState<std::vector<ChannelBot>>::loaded(std::move(list));
         // A token forgotten while the request ran (the pane went away) is not shown.
-        if (m_secretRevision == secretRevision)
+        if (m_secretGeneration == secretGeneration)
             m_botSecret = created->second;
     };
     QCoro::Task<bool> guarded = performGuarded(std::move(request), std::move(apply));

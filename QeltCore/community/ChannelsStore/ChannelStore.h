@@ -126,12 +126,10 @@ private:
     ChannelsAPI m_api;
     FeedAPI m_feed;
     OnListChanged m_onListChanged;
-    // False for good once invalidated (the account's end, the catalog closed): what was on its way is dropped.
     bool m_active = true;
-    // Advanced by each refresh and guarded change: an older refresh's answer is dropped.
-    quint64 m_refreshRevision = 0;
-    // Advanced when the bot's secret is forgotten: a secret that arrives after is not shown.
-    quint64 m_secretRevision = 0;
+    quint64 m_lifetime = 0;
+    quint64 m_refreshGeneration = 0;
+    quint64 m_secretGeneration = 0;
     std::vector<QPointer<FeedCommentsStore>> m_comments;
     QSet<QString> m_countedComments;
     JSONDiskCache::Scope m_sessionScope;

@@ -61,7 +61,8 @@ QCoro::Task<void> ChannelsStore::load(std::optional<QString> search)
         m_state = FetchState<std::vector<VamoChannel>>::idle();
         m_reachedEnd = false;
     }
-    const quint64 revision = ++m_loadRevision;
+    const quint64 generation = ++m_generation;
+    const quint64 account = m_accountGeneration;
     m_loadingMore = false;
     m_error.reset();
     if (!m_state.value())
@@ -71,14 +72,14 @@ QCoro::Task<void> ChannelsStore::load(std::optional<QString> search)
     try {
         ChannelsAPI api = m_api;
         std::vector<VamoChannel> page = co_await api.catalog(m_search, std::nullopt);
-        if (!self || revision != m_loadRevision)
+        if (!self || generation != m_generation || account != m_accountGeneration)
             co_return;
         m_reachedEnd = int(page.size()) < pageSize;
         m_state = FetchState<std::vector<VamoChannel>>::loaded(std::move(page));
     } catch (const CancellationError&) {
         co_return;
     } catch (...) {
-        if (!self || revision != m_loadRevision)
+        if (!self || generation != m_generation || account != m_accountGeneration)
             co_return;
         m_error = ChannelRules::error(std::current_exception());
         if (!m_state.value())
@@ -95,12 +96,13 @@ QCoro::Task<void> ChannelsStore::loadMore()
     const QString cursor = shown.back().id;
     m_loadingMore = true;
     Q_EMIT stateChanged();
-    const quint64 revision = m_loadRevision;
+    const quint64 generation = m_generation;
+    const quint64 account = m_accountGeneration;
     QPointer<ChannelsStore> self(this);
     try {
         ChannelsAPI api = m_api;
         std::vector<VamoChannel> page = co_await api.catalog(m_search, cursor);
-        if (!self || revision != m_loadRevision)
+        if (!self || generation != m_generation || account != m_accountGeneration)
             co_return;
         std::vector<VamoChannel> longer = channels();
         QSet<QString> ids;
@@ -118,7 +120,7 @@ QCoro::Task<void> ChannelsStore::loadMore()
     } catch (const CancellationError&) {
         co_return;
     } catch (...) {
-        if (!self || revision != m_loadRevision)
+        if (!self || generation != m_generation || account != m_accountGeneration)
             co_return;
         m_error = ChannelRules::error(std::current_exception());
     }
@@ -133,12 +135,12 @@ QCoro::Task<std::optional<VamoChannel>> ChannelsStore::create(QString name, QStr
         Q_EMIT stateChanged();
         co_return std::nullopt;
     }
-    const quint64 resets = m_resetRevision;
+    const quint64 account = m_accountGeneration;
     QPointer<ChannelsStore> self(this);
     try {
         ChannelsAPI api = m_api;
         VamoChannel channel = co_await api.create(name, slug, description);
-        if (!self || resets != m_resetRevision)
+        if (!self || account != m_accountGeneration)
             co_return std::nullopt;
         if (m_onListChanged)
             m_onListChanged();
@@ -146,7 +148,7 @@ QCoro::Task<std::optional<VamoChannel>> ChannelsStore::create(QString name, QStr
         co_return channel;
     } catch (const CancellationError&) {
     } catch (...) {
-        if (self && resets == m_resetRevision) {
+        if (self && account == m_accountGeneration) {
             m_error = ChannelRules::error(std::current_exception());
             Q_EMIT stateChanged();
         }
@@ -182,8 +184,8 @@ std::vector<std::shared_ptr<ChannelStore>> ChannelsStore::openStores() const
 
 void ChannelsStore::reset()
 {
-    ++m_loadRevision;
-    ++m_resetRevision;
+    ++m_generation;
+    ++m_accountGeneration;
     for (const std::shared_ptr<ChannelStore>& store : openStores())
         store->invalidate();
     m_children.clear();

@@ -69,10 +69,8 @@ private:
     FeedAPI m_feed;
     ChannelStore::OnListChanged m_onListChanged;
     std::vector<std::weak_ptr<ChannelStore>> m_children;
-    // Advanced by each load and by reset(): an older page is dropped.
-    quint64 m_loadRevision = 0;
-    // Advanced by reset(): a channel created before it is not this list's.
-    quint64 m_resetRevision = 0;
+    quint64 m_generation = 0;
+    quint64 m_accountGeneration = 0;
     std::vector<QMetaObject::Connection> m_subscriptions;
 };
 
