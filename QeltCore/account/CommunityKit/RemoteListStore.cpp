@@ -50,9 +50,9 @@ QCoro::Task<void> RemoteListStoreBase::work(QPointer<RemoteListStoreBase> self)
         co_await self->performFetch();
 }
 
-bool RemoteListStoreBase::isCurrent(const std::optional<APIRequestSession>& session, quint64 revision) const
+bool RemoteListStoreBase::isCurrent(const std::optional<APIRequestSession>& session, quint64 generation) const
 {
-    if (revision != m_loadRevision)
+    if (generation != m_generation)
         return false;
     if (m_context && m_context->hasEnded())
         return false;
@@ -73,7 +73,7 @@ bool RemoteListStoreBase::prepareSession()
             m_sessionTaken = true;
         }
     }
-    return isCurrent(m_boundSession, m_loadRevision);
+    return isCurrent(m_boundSession, m_generation);
 }
 
 TaskContext RemoteListStoreBase::requestContext() const
@@ -99,13 +99,13 @@ void RemoteListStoreBase::load()
     if (!prepareSession())
         return;
     const std::optional<APIRequestSession> session = m_boundSession;
-    const quint64 revision = m_loadRevision;
+    const quint64 generation = m_generation;
     if (!hasItems()) {
         applySaved(requestContext());
-        if (!isCurrent(session, revision))
+        if (!isCurrent(session, generation))
             return;
     }
-    if (isCurrent(session, revision) && !m_fetchedOnce && !refresher().isRunning())
+    if (isCurrent(session, generation) && !m_fetchedOnce && !refresher().isRunning())
         refresher().schedule();
 }
 
@@ -128,7 +128,7 @@ QCoro::Task<void> RemoteListStoreBase::refresh()
 
 void RemoteListStoreBase::resetList()
 {
-    ++m_loadRevision;
+    ++m_generation;
     if (m_refresher)
         m_refresher->cancel();
     m_boundSession.reset();

@@ -50,7 +50,7 @@ public:
     const QSet<QString>& busyIds() const { return m_busyIds; }
     bool isBusy(const QString& id) const { return m_busyCount.value(id) > 0; }
     bool fetchedOnce() const { return m_fetchedOnce; }
-    quint64 loadRevision() const { return m_loadRevision; }
+    quint64 loadGeneration() const { return m_generation; }
     const std::optional<APIRequestSession>& boundSession() const { return m_boundSession; }
     virtual bool hasItems() const = 0;
     const std::shared_ptr<CommunityContext>& context() const { return m_context; }
@@ -100,7 +100,7 @@ protected:
     RemoteListStoreBase(std::shared_ptr<CommunityContext> context, SessionHooks hooks, QObject* parent);
 
     bool prepareSession();
-    bool isCurrent(const std::optional<APIRequestSession>& session, quint64 revision) const;
+    bool isCurrent(const std::optional<APIRequestSession>& session, quint64 generation) const;
     void setLoading(bool loading);
     void setLoadError(std::optional<QString> error);
     void setFetchedOnce() { m_fetchedOnce = true; }
@@ -122,8 +122,7 @@ private:
     QHash<QString, int> m_busyCount;
     std::optional<APIRequestSession> m_boundSession;
     bool m_sessionTaken = false;
-    // Advanced by resetList: the answers of a load begun before it are dropped.
-    quint64 m_loadRevision = 0;
+    quint64 m_generation = 0;
     bool m_fetchedOnce = false;
     std::unique_ptr<Coalescer> m_refresher;
     std::vector<QMetaObject::Connection> m_subscriptions;
@@ -183,9 +182,9 @@ protected:
         if (!prepareSession())
             co_return;
         const std::optional<APIRequestSession> session = boundSession();
-        const quint64 revision = loadRevision();
+        const quint64 generation = loadGeneration();
         setLoading(true);
-        if (!isCurrent(session, revision))
+        if (!isCurrent(session, generation))
             co_return;
         QPointer<RemoteListStoreBase> self(this);
         Fetch fetch = m_fetch;
@@ -200,16 +199,16 @@ protected:
         if (!self)
             co_return;
         if (answer) {
-            if (isCurrent(session, revision))
+            if (isCurrent(session, generation))
                 setItems(std::move(*answer));
-            if (isCurrent(session, revision)) {
+            if (isCurrent(session, generation)) {
                 setFetchedOnce();
                 setLoadError(std::nullopt);
             }
-        } else if (isCurrent(session, revision)) {
+        } else if (isCurrent(session, generation)) {
             failed(failure);
         }
-        if (isCurrent(session, revision))
+        if (isCurrent(session, generation))
             setLoading(false);
     }
 

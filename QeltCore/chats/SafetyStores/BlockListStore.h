@@ -92,7 +92,7 @@ private:
     void reset(const std::optional<QString>& owner);
     void setState(State state);
     void setList(std::vector<BlockedUser> users);
-    void endBusy(const QString& userId, quint64 revision, const std::optional<QString>& owner);
+    void endBusy(const QString& userId, quint64 generation, const std::optional<QString>& owner);
     void commit();
     void persist();
     void removeFile();
@@ -106,7 +106,7 @@ private:
     std::vector<BlockedUser> m_users;
     std::optional<QString> m_userId;
     // Advanced by open() and reset(): work begun for the owner before is dropped.
-    quint64 m_ownerRevision = 0;
+    quint64 m_ownerGeneration = 0;
     // Moves with every change of the list, so a file read that lands late is dropped.
     quint64 m_changes = 0;
     // Loads start inside the request, so the state shows at once that one runs.

@@ -81,7 +81,7 @@ QCoro::Task<void> ModerationStore::performFetch()
     if (!prepareSession())
         co_return;
     const std::optional<APIRequestSession> session = boundSession();
-    const quint64 revision = loadRevision();
+    const quint64 generation = loadGeneration();
     setLoading(true);
     QPointer<ModerationStore> self(this);
     const TaskContext ctx = requestContext();
@@ -90,7 +90,7 @@ QCoro::Task<void> ModerationStore::performFetch()
     auto queues = m_moderation.pendingQueues(ctx);
     const FamiliesAnswer familiesAnswer = co_await std::move(families);
     const PendingQueues pending = co_await std::move(queues);
-    if (!self || !isCurrent(session, revision))
+    if (!self || !isCurrent(session, generation))
         co_return;
     // A failed list keeps what the last load gave, so a server down never reads as an empty queue.
     if (familiesAnswer.items)
