@@ -604,9 +604,9 @@ if [ -n "$wings" ]; then
 fi
 
 # A counter named for a generation is how a store used to ask whether its sign-in still
-# held; that question is the account's lifetime now (docs/CONVENTIONS.md), and a counter
+# held; that question is the account's lifetime now (docs/CONVENTIONS.md), and a new counter
 # that guards something else is named for it. scripts/generation-fields.txt lists the
-# fields still so named ("<file> <field>"), a list that only shrinks.
+# fields still so named ("<file> <field>"), a list that grows only by a name the design gives.
 declare -A generation_allowed=() generation_seen=()
 generation_file="$root/scripts/generation-fields.txt"
 if [ -f "$generation_file" ]; then
@@ -628,7 +628,7 @@ for tree in QeltCore QeltMac QeltMacShare; do
     file="${file#"$root"/}"
     generation_seen["$file:$field"]=1
     [ -n "${generation_allowed[$file:$field]+x}" ] ||
-      fail "$file:$line declares $field: ask the account's lifetime whether the sign-in holds, and name a counter for what it guards (m_loadRevision, m_searchRevision)"
+      fail "$file:$line declares $field: ask the account's lifetime whether the sign-in holds, and name a new counter for what it guards (m_loadRevision, m_searchRevision)"
   done < <(grep -rnE --include='*.h' --include='*.cpp' "$generation_field" "$root/$tree" || true)
 done
 for allowed in "${!generation_allowed[@]}"; do
