@@ -23,6 +23,8 @@
 # not yet laid out by wings): every area is listed there, lives in the wing listed, and depends
 # on areas of its own wing and the wings below only; the test and benchmark trees keep the
 # same wings, and what stays at the top of a tree is listed with "-".
+# A field counting a generation (m_…Generation) is refused but for those
+# scripts/generation-fields.txt still lists: the account's lifetime says whether a sign-in holds.
 #
 # Usage: check-areas.sh [tree]   (the tree defaults to this checkout)
 set -euo pipefail
@@ -600,6 +602,39 @@ if [ -n "$wings" ]; then
   done
   summary+=" in $(wc -w <<<"$wings") wings"
 fi
+
+# A counter named for a generation is how a store used to ask whether its sign-in still
+# held; that question is the account's lifetime now (docs/CONVENTIONS.md), and a new counter
+# that guards something else is named for it. scripts/generation-fields.txt lists the
+# fields still so named ("<file> <field>"), a list that grows only by a name the design gives.
+declare -A generation_allowed=() generation_seen=()
+generation_file="$root/scripts/generation-fields.txt"
+if [ -f "$generation_file" ]; then
+  while read -r first second _; do
+    case "$first" in
+      ''|'#'*) ;;
+      *) generation_allowed["$first:$second"]=1 ;;
+    esac
+  done <"$generation_file"
+fi
+generation_field='^[[:space:]]*(mutable[[:space:]]+)?(std::optional<|std::atomic<|std::shared_ptr<std::atomic<)?(quint64|qint64|quint32|int|unsigned|std::uint64_t|std::size_t)>*[[:space:]]+m_[A-Za-z0-9_]*[gG]eneration[A-Za-z0-9_]*[[:space:]]*(=|;|\{)'
+for tree in QeltCore QeltMac QeltMacShare; do
+  [ -d "$root/$tree" ] || continue
+  while IFS= read -r hit; do
+    file="${hit%%:*}"
+    rest="${hit#*:}"
+    line="${rest%%:*}"
+    field="$(grep -oE 'm_[A-Za-z0-9_]*[gG]eneration[A-Za-z0-9_]*' <<<"${rest#*:}" | head -n 1)"
+    file="${file#"$root"/}"
+    generation_seen["$file:$field"]=1
+    [ -n "${generation_allowed[$file:$field]+x}" ] ||
+      fail "$file:$line declares $field: ask the account's lifetime whether the sign-in holds, and name a new counter for what it guards (m_loadRevision, m_searchRevision)"
+  done < <(grep -rnE --include='*.h' --include='*.cpp' "$generation_field" "$root/$tree" || true)
+done
+for allowed in "${!generation_allowed[@]}"; do
+  [ -n "${generation_seen[$allowed]+x}" ] ||
+    fail "${generation_file#"$root"/} allows ${allowed#*:} in ${allowed%%:*}, which declares no such field: take it off the list"
+done
 
 if [ "$failures" -gt 0 ]; then
   echo "check-areas: $failures fault(s) in the area layering" >&2

@@ -14,7 +14,6 @@ SectionUnreadStore::SectionUnreadStore(APIClient& api, SocketEventSource* socket
 
 QCoro::Task<void> SectionUnreadStore::refresh()
 {
-    const quint64 generation = m_generation;
     const quint64 ticket = ++m_refreshes;
     const APIRequestSession session = m_api.requestSession();
     // Named: GCC 12 destroys an aggregate temporary of a co_await expression twice.
@@ -25,14 +24,14 @@ QCoro::Task<void> SectionUnreadStore::refresh()
         loaded = SectionUnread::fromJSON(answer);
     } catch (...) {
     }
-    if (!loaded || generation != m_generation || ticket != m_refreshes || !m_api.isCurrent(session))
+    // A reset meanwhile cancelled the context.
+    if (!loaded || ctx.isCancelled() || ticket != m_refreshes || !m_api.isCurrent(session))
         co_return;
     setUnread(*loaded);
 }
 
 void SectionUnreadStore::reset()
 {
-    ++m_generation;
     m_cancel.cancel();
     m_cancel = CancelToken();
     setUnread(SectionUnread{});
@@ -40,16 +39,15 @@ void SectionUnreadStore::reset()
 
 QCoro::Task<void> SectionUnreadStore::markSeen(QString key)
 {
-    const quint64 generation = m_generation;
     bool accepted = false;
+    const TaskContext ctx{std::nullopt, m_cancel};
     try {
         APIRequest request(HTTPMethod::Post, APIPath::join({u"reads", key, u"seen"}));
-        const TaskContext ctx{std::nullopt, m_cancel};
         co_await m_api.send(std::move(request), ctx);
         accepted = true;
     } catch (...) {
     }
-    if (accepted && generation == m_generation)
+    if (accepted && !ctx.isCancelled())
         co_await refresh();
 }
 

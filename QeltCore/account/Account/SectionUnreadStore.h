@@ -29,7 +29,7 @@ public:
     // Reloads the counters. An answer that comes after a reset, after a newer
     // refresh or for another sign-in is dropped; a failure keeps the counters.
     QCoro::Task<void> refresh();
-    // Starts a new generation, cancels a running refresh and clears the counters.
+    // Cancels the requests on their way (their answers are dropped) and clears the counters.
     void reset();
     // POST "/reads/<key>/seen" without a body; reloads the counters after a
     // successful answer. Never throws; a failure is dropped.
@@ -44,8 +44,8 @@ private:
     APIClient& m_api;
     SocketEventSource* m_socket;
     SectionUnread m_unread;
-    quint64 m_generation = 0;
     quint64 m_refreshes = 0;
+    // Of the requests since the last reset, which cancels it and takes a new one.
     CancelToken m_cancel;
 };
 

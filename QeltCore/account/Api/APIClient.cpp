@@ -159,7 +159,7 @@ std::shared_ptr<AuthCommitLease084> APIClient::commitLease(const APIRequestSessi
     return m_tokens.commitIfCurrent(
         session.authenticationRevision,
         [cache, scope = session.scope] { return cache->isCurrent(scope.user, scope.generation); },
-        [cancel = ctx.cancel] { return cancel.isCancelled(); });
+        [cancel = ctx.cancel, lifetime = ctx.lifetime] { return cancel.isCancelled() || (lifetime && !lifetime->alive()); });
 }
 
 // MARK: - Token life cycle

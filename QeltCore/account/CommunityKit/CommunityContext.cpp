@@ -5,25 +5,39 @@
 
 namespace qelt {
 
-CommunityContext::CommunityContext(APIClient* api, SocketEventRouter* events, std::optional<APIRequestSession> session)
-    : m_api(api), m_events(events), m_bus(std::make_unique<CommunityBus>()), m_session(std::move(session))
+CommunityContext::CommunityContext(APIClient* api, SocketEventRouter* events, std::optional<APIRequestSession> session,
+                                   std::optional<AccountLifetime> account)
+    : m_api(api)
+    , m_events(events)
+    , m_bus(std::make_unique<CommunityBus>())
+    , m_session(std::move(session))
+    , m_account(std::move(account))
 {
 }
 
 CommunityContext::~CommunityContext() { end(); }
 
-std::shared_ptr<CommunityContext> CommunityContext::make(APIClient& api, SocketEventRouter* events)
+std::shared_ptr<CommunityContext> CommunityContext::make(APIClient& api, SocketEventRouter* events,
+                                                         std::optional<AccountLifetime> account)
 {
-    return std::make_shared<CommunityContext>(&api, events, api.requestSession());
+    return std::make_shared<CommunityContext>(&api, events, api.requestSession(), std::move(account));
+}
+
+TaskContext CommunityContext::taskContext() const
+{
+    TaskContext ctx(m_session, m_cancel);
+    ctx.lifetime = m_account;
+    return ctx;
 }
 
 bool CommunityContext::isCurrent() const
 {
-    if (m_ended || m_cancel.isCancelled())
+    if (m_ended)
         return false;
+    const TaskContext ctx = taskContext();
     if (m_session && m_api)
-        return m_api->isCurrent(*m_session);
-    return true;
+        return m_api->holds(*m_session, ctx);
+    return !ctx.isCancelled();
 }
 
 void CommunityContext::check() const

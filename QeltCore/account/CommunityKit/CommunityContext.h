@@ -1,12 +1,13 @@
 #pragma once
 // What every community store of one account shares: the REST client, the socket's events,
 // the account's community bus and the sign-in its requests belong to. The account's
-// community container makes one and ends it when the account's scope ends: from then on
-// its token is cancelled, so late answers end at the client's checkpoint, a store sends
-// nothing more and publishes nothing more, and ended() tells the stores to stop their
-// refreshes. Stores keep it by shared pointer and so may outlive the container safely.
+// community container makes one over the scope's lifetime and ends it when the scope
+// ends: from the lifetime's end its requests end at the client's checkpoint and a store
+// sends nothing more; from end() it publishes nothing more, and ended() tells the stores
+// to stop their refreshes. Stores keep it by shared pointer and so may outlive the container safely.
 // Main thread only.
 
+#include "Api/AccountLifetime.h"
 #include "Api/APIRequestSession.h"
 #include "Api/CancelToken.h"
 #include "Api/TaskContext.h"
@@ -26,11 +27,14 @@ class CommunityContext final : public QObject {
     Q_OBJECT
 public:
     // api and events outlive the context; either may be null in tests of a store's own rules.
-    CommunityContext(APIClient* api, SocketEventRouter* events, std::optional<APIRequestSession> session);
+    // Without a lifetime the context belongs to no account's scope and only end() ends it.
+    CommunityContext(APIClient* api, SocketEventRouter* events, std::optional<APIRequestSession> session,
+                     std::optional<AccountLifetime> account = std::nullopt);
     ~CommunityContext() override;
 
     // Made with the client's current request session.
-    static std::shared_ptr<CommunityContext> make(APIClient& api, SocketEventRouter* events);
+    static std::shared_ptr<CommunityContext> make(APIClient& api, SocketEventRouter* events,
+                                                  std::optional<AccountLifetime> account = std::nullopt);
 
     APIClient& api() const { return *m_api; }
     APIClient* apiIfAny() const { return m_api; }
@@ -38,11 +42,12 @@ public:
     CommunityBus& bus() const { return *m_bus; }
     const std::optional<APIRequestSession>& session() const { return m_session; }
     const CancelToken& cancel() const { return m_cancel; }
-    // The sign-in and the cancellation every request of the account's stores carries.
-    TaskContext taskContext() const { return TaskContext(m_session, m_cancel); }
+    // The sign-in, the cancellation and the account's lifetime every request of the
+    // account's stores carries.
+    TaskContext taskContext() const;
 
     bool hasEnded() const { return m_ended; }
-    // Not ended, and the sign-in still the client's current one.
+    // Not ended, the account's scope alive, and the sign-in still the client's current one.
     bool isCurrent() const;
     // Throws CancellationError unless isCurrent(): a write refused before it is sent.
     void check() const;
@@ -60,6 +65,7 @@ private:
     std::unique_ptr<CommunityBus> m_bus;
     std::optional<APIRequestSession> m_session;
     CancelToken m_cancel;
+    std::optional<AccountLifetime> m_account;
     bool m_ended = false;
 };
 

@@ -60,13 +60,13 @@ bool RemoteListStoreBase::isCurrent(const std::optional<APIRequestSession>& sess
         return true;
     if (!m_hooks.isCurrent || !m_hooks.isCurrent(*session))
         return false;
-    return !(m_context && m_context->cancel().isCancelled());
+    return !(m_context && m_context->taskContext().isCancelled());
 }
 
 bool RemoteListStoreBase::prepareSession()
 {
     if (m_hooks.capture) {
-        if (m_context && m_context->cancel().isCancelled())
+        if (m_context && m_context->taskContext().isCancelled())
             return false;
         if (!m_sessionTaken) {
             m_boundSession = m_hooks.capture();
@@ -78,8 +78,8 @@ bool RemoteListStoreBase::prepareSession()
 
 TaskContext RemoteListStoreBase::requestContext() const
 {
-    return TaskContext(m_boundSession ? m_boundSession : (m_context ? m_context->session() : std::nullopt),
-                       m_context ? m_context->cancel() : CancelToken());
+    const TaskContext ctx = m_context ? m_context->taskContext() : TaskContext();
+    return m_boundSession ? ctx.binding(*m_boundSession) : ctx;
 }
 
 void RemoteListStoreBase::checkCurrent() const

@@ -54,7 +54,7 @@ void ConnectivityStatus::setForeground(bool foreground)
 void ConnectivityStatus::forgetEvidence()
 {
     m_evidence.reset();
-    ++m_generation;
+    ++m_evidenceRevision;
 }
 
 void ConnectivityStatus::store(NetStatus status)
@@ -93,25 +93,25 @@ void ConnectivityStatus::evaluate()
 
 void ConnectivityStatus::startProbe()
 {
-    if (!m_probe || m_probeInFlight == m_generation)
+    if (!m_probe || m_probeInFlight == m_evidenceRevision)
         return;
-    const quint64 generation = m_generation;
-    m_probeInFlight = generation;
+    const quint64 revision = m_evidenceRevision;
+    m_probeInFlight = revision;
     // The probe's own time-out may be longer than ours; whichever ends first counts.
-    QTimer::singleShot(m_probeTimeout, this, [this, generation] {
-        if (m_probeInFlight == generation)
-            finishProbe(generation, ConnectivityProbeResult{});
+    QTimer::singleShot(m_probeTimeout, this, [this, revision] {
+        if (m_probeInFlight == revision)
+            finishProbe(revision, ConnectivityProbeResult{});
     });
-    QCoro::connect((*m_probe)(), this, [this, generation](ConnectivityProbeResult result) {
-        if (m_probeInFlight == generation)
-            finishProbe(generation, result);
+    QCoro::connect((*m_probe)(), this, [this, revision](ConnectivityProbeResult result) {
+        if (m_probeInFlight == revision)
+            finishProbe(revision, result);
     });
 }
 
-void ConnectivityStatus::finishProbe(quint64 generation, ConnectivityProbeResult result)
+void ConnectivityStatus::finishProbe(quint64 revision, ConnectivityProbeResult result)
 {
     m_probeInFlight.reset();
-    if (generation != m_generation)
+    if (revision != m_evidenceRevision)
         return;
     m_evidence = result;
     m_evidenceAt = m_now();

@@ -57,7 +57,7 @@ private:
     void store(NetStatus status);
     void forgetEvidence();
     void startProbe();
-    void finishProbe(quint64 generation, ConnectivityProbeResult result);
+    void finishProbe(quint64 revision, ConnectivityProbeResult result);
 
     QPointer<SocketService> m_socket;
     QPointer<NetWatch> m_net;
@@ -73,7 +73,7 @@ private:
     std::optional<ConnectivityProbeResult> m_evidence;
     Date m_evidenceAt;
     // Bumped whenever evidence is forgotten, so that a probe started before is ignored.
-    quint64 m_generation = 0;
+    quint64 m_evidenceRevision = 0;
     std::optional<quint64> m_probeInFlight;
     QTimer m_tick;
 };

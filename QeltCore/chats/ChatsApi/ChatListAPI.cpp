@@ -117,7 +117,7 @@ QCoro::Task<std::vector<ChatSummary>> ChatListAPI::myChats(TaskContext ctx)
     if (ctx.isCancelled())
         throw CancellationError();
     // A list decoded after its sign-in ended is dropped.
-    m_frame.guard(session, ctx);
+    m_frame.checkpoint(session, ctx);
     std::vector<ChatSummary> chats;
     if (decoded) {
         ++m_frame.m_listDecodes;
@@ -136,7 +136,7 @@ QCoro::Task<std::vector<ChatSummary>> ChatListAPI::myChats(TaskContext ctx)
 QCoro::Task<JSONValue> ChatListAPI::createDirect(QString userId, TaskContext ctx)
 {
     const APIRequestSession session = m_frame.resolve(ctx);
-    m_frame.guard(session, ctx);
+    m_frame.checkpoint(session, ctx);
     if (userId == SystemAccount066::peerID)
         throw ChatsFrame::accessDenied();
     co_return co_await m_frame.guardedPost(QStringLiteral("/chats/direct"),
@@ -191,7 +191,7 @@ QCoro::Task<JSONValue> ChatListAPI::createWithMembers(QString path, QString titl
                                                       TaskContext ctx)
 {
     const APIRequestSession session = m_frame.resolve(ctx);
-    m_frame.guard(session, ctx);
+    m_frame.checkpoint(session, ctx);
     if (memberIds.contains(SystemAccount066::peerID))
         throw ChatsFrame::accessDenied();
     co_return co_await m_frame.guardedPost(path, titled(title, memberIds), ctx.binding(session));

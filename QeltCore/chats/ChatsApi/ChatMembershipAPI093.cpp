@@ -9,11 +9,6 @@ namespace {
 
 const QString networkText = QStringLiteral("Ошибка сети. Проверьте подключение.");
 
-bool stillCurrent(const APIClient& api, const APIRequestSession& session, const TaskContext& ctx)
-{
-    return api.holds(session, ctx);
-}
-
 APIError unconfirmed(const QString& message)
 {
     return APIError::http(500, JSONValue::object({{QStringLiteral("message"), message}}));
@@ -30,7 +25,7 @@ bool isTrueBool(const JSONValue& json, QStringView key)
 
 QCoro::Task<JSONValue> ChatMembershipAPI093::guardedPost(QString path, APIRequestSession session, TaskContext ctx) const
 {
-    if (!session.scope.user || session.scope.user->isEmpty() || !stillCurrent(api, session, ctx))
+    if (!session.scope.user || session.scope.user->isEmpty() || !api.holds(session, ctx))
         throw CancellationError();
     std::optional<APIResponse> response;
     try {
@@ -38,12 +33,12 @@ QCoro::Task<JSONValue> ChatMembershipAPI093::guardedPost(QString path, APIReques
     } catch (const CancellationError&) {
         throw;
     } catch (...) {
-        if (!stillCurrent(api, session, ctx))
+        if (!api.holds(session, ctx))
             throw CancellationError();
         throw;
     }
     const JSONValue answer = response->json();
-    if (!stillCurrent(api, session, ctx))
+    if (!api.holds(session, ctx))
         throw CancellationError();
     co_return answer;
 }

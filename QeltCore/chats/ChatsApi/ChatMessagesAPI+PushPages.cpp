@@ -24,7 +24,7 @@ QCoro::Task<std::vector<ChatMessage>> ChatMessagesAPI::pushPage076(QString chatI
     if (!isPushIdentifier(chatId))
         throw malformed();
     const APIRequestSession session = m_frame.resolve(ctx);
-    m_frame.guard(session, ctx);
+    m_frame.checkpoint(session, ctx);
     const quint64 generation = m_frame.m_sessionGeneration;
     if (expectedScope && !(*expectedScope == session.scope))
         throw CancellationError();
@@ -34,7 +34,7 @@ QCoro::Task<std::vector<ChatMessage>> ChatMessagesAPI::pushPage076(QString chatI
         request.query.insert(QStringLiteral("before"), *before);
     const APIResponse response = co_await m_frame.api().send(std::move(request), ctx.binding(session));
     const JSONValue answer = response.json();
-    m_frame.guard(session, ctx);
+    m_frame.checkpoint(session, ctx);
     if (!(m_frame.api().cache().scope() == session.scope) || m_frame.m_sessionGeneration != generation || ctx.isCancelled())
         throw CancellationError();
 
@@ -61,7 +61,7 @@ QCoro::Task<ChatMessage> ChatMessagesAPI::pushMessage076(QString chatId, QString
     if (!isPushIdentifier(chatId) || !isPushIdentifier(messageId))
         throw malformed();
     const APIRequestSession session = m_frame.resolve(ctx);
-    m_frame.guard(session, ctx);
+    m_frame.checkpoint(session, ctx);
     const quint64 generation = m_frame.m_sessionGeneration;
     if ((expectedScope && !(*expectedScope == session.scope)) || ctx.isCancelled())
         throw CancellationError();
@@ -70,7 +70,7 @@ QCoro::Task<ChatMessage> ChatMessagesAPI::pushMessage076(QString chatId, QString
     APIRequest request(HTTPMethod::Get, path);
     const APIResponse response = co_await m_frame.api().send(std::move(request), ctx.binding(session));
     const JSONValue answer = response.json();
-    m_frame.guard(session, ctx);
+    m_frame.checkpoint(session, ctx);
     if (!(m_frame.api().cache().scope() == session.scope) || m_frame.m_sessionGeneration != generation || ctx.isCancelled())
         throw CancellationError();
 

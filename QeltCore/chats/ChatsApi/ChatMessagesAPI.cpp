@@ -33,14 +33,14 @@ QCoro::Task<std::vector<ChatMessage>> ChatMessagesAPI::messages(QString chatId, 
                                                                 std::optional<QString> after, TaskContext ctx)
 {
     const APIRequestSession session = m_frame.resolve(ctx);
-    m_frame.guard(session, ctx);
+    m_frame.checkpoint(session, ctx);
     APIRequest request(HTTPMethod::Get, messagesPath(chatId));
     if (before)
         request.query.insert(QStringLiteral("before"), *before);
     if (after)
         request.query.insert(QStringLiteral("after"), *after);
     const APIResponse response = co_await m_frame.api().send(std::move(request), ctx.binding(session));
-    m_frame.guard(session, ctx);
+    m_frame.checkpoint(session, ctx);
     const JSONValue answer = response.json();
     std::vector<ChatMessage> out;
     if (const JSONArray* items = answer.array())
@@ -58,7 +58,7 @@ QCoro::Task<ChatMessage> ChatMessagesAPI::send(QString chatId, std::optional<QSt
                                                std::optional<QString> clientId, TaskContext ctx)
 {
     const APIRequestSession session = m_frame.resolve(ctx);
-    m_frame.guard(session, ctx);
+    m_frame.checkpoint(session, ctx);
     m_frame.checkChatPolicy(chatId, ctx.binding(session));
 
     std::vector<JSONObject::Member> body;
@@ -82,7 +82,7 @@ QCoro::Task<ChatMessage> ChatMessagesAPI::send(QString chatId, std::optional<QSt
     const JSONValue answer =
         co_await m_frame.exchange(HTTPMethod::Post, messagesPath(chatId), JSONValue(JSONObject(std::move(body))), session, ctx);
 
-    m_frame.guard(session, ctx);
+    m_frame.checkpoint(session, ctx);
     if (!(m_frame.api().cache().scope() == scope) || m_frame.m_sessionGeneration != generation || ctx.isCancelled())
         throw CancellationError();
     const auto message = ChatMessage::fromJSON(answer, Date::now());
@@ -98,7 +98,7 @@ QCoro::Task<ChatMessage> ChatMessagesAPI::send(QString chatId, std::optional<QSt
 QCoro::Task<ChatMessage> ChatMessagesAPI::forward(QString targetChatId, ChatMessage source, TaskContext ctx)
 {
     const APIRequestSession session = m_frame.resolve(ctx);
-    m_frame.guard(session, ctx);
+    m_frame.checkpoint(session, ctx);
     m_frame.checkChatPolicy(targetChatId, ctx.binding(session));
 
     const QString key = m_frame.sessionKey(session) + QLatin1Char('|') + targetChatId + QLatin1Char('|') + source.id;
@@ -111,7 +111,7 @@ QCoro::Task<ChatMessage> ChatMessagesAPI::forward(QString targetChatId, ChatMess
     const QString author = source.forwardedFrom ? *source.forwardedFrom : source.senderName;
     const ChatMessage created =
         co_await send(targetChatId, source.text, attachments, std::nullopt, author, clientId, ctx.binding(session));
-    m_frame.guard(session, ctx);
+    m_frame.checkpoint(session, ctx);
     m_frame.m_forwardIds.remove(key);
     co_return created;
 }
@@ -119,21 +119,21 @@ QCoro::Task<ChatMessage> ChatMessagesAPI::forward(QString targetChatId, ChatMess
 QCoro::Task<void> ChatMessagesAPI::deleteMessage(QString chatId, QString messageId, TaskContext ctx)
 {
     const APIRequestSession session = m_frame.resolve(ctx);
-    m_frame.guard(session, ctx);
+    m_frame.checkpoint(session, ctx);
     m_frame.checkChatPolicy(chatId, ctx.binding(session));
     co_await m_frame.exchange(HTTPMethod::Delete, messagePath(chatId, messageId), std::nullopt, session, ctx);
-    m_frame.guard(session, ctx);
+    m_frame.checkpoint(session, ctx);
 }
 
 QCoro::Task<ChatMessage> ChatMessagesAPI::editMessage(QString chatId, QString messageId, QString text,
                                                       TaskContext ctx)
 {
     const APIRequestSession session = m_frame.resolve(ctx);
-    m_frame.guard(session, ctx);
+    m_frame.checkpoint(session, ctx);
     m_frame.checkChatPolicy(chatId, ctx.binding(session));
     const JSONValue answer = co_await m_frame.exchange(HTTPMethod::Patch, messagePath(chatId, messageId),
                                                ChatsAPIBodies::one(QStringLiteral("text"), text), session, ctx);
-    m_frame.guard(session, ctx);
+    m_frame.checkpoint(session, ctx);
     const auto message = ChatMessage::fromJSON(answer, Date::now());
     if (!message || message->chatId != chatId || message->id != messageId || message->isLocal())
         throw APIError::http(500, answer);
@@ -144,11 +144,11 @@ QCoro::Task<ChatMessage::Reactions> ChatMessagesAPI::react(QString chatId, QStri
                                                            TaskContext ctx)
 {
     const APIRequestSession session = m_frame.resolve(ctx);
-    m_frame.guard(session, ctx);
+    m_frame.checkpoint(session, ctx);
     m_frame.checkChatPolicy(chatId, ctx.binding(session));
     const JSONValue answer = co_await m_frame.exchange(HTTPMethod::Post, messageActionPath(chatId, messageId, u"react"),
                                                ChatsAPIBodies::one(QStringLiteral("emoji"), emoji), session, ctx);
-    m_frame.guard(session, ctx);
+    m_frame.checkpoint(session, ctx);
     co_return ChatMessage::parseReactions(answer.find(u"reactions"));
 }
 
@@ -165,10 +165,10 @@ QCoro::Task<ChatReadState> ChatMessagesAPI::readState(QString chatId, TaskContex
 
 QCoro::Task<ChatReadState> ChatMessagesAPI::readState(QString chatId, APIRequestSession session, TaskContext ctx)
 {
-    m_frame.guard(session, ctx);
+    m_frame.checkpoint(session, ctx);
     const QString path = APIPath::join({u"chats", chatId, u"read-state"});
     const JSONValue answer = co_await m_frame.exchange(HTTPMethod::Get, path, std::nullopt, session, ctx);
-    m_frame.guard(session, ctx);
+    m_frame.checkpoint(session, ctx);
     co_return ChatReadState::fromJSON(answer);
 }
 
@@ -184,10 +184,10 @@ QCoro::Task<void> ChatMessagesAPI::markDelivered(QString chatId, std::optional<Q
 QCoro::Task<MessageInfo> ChatMessagesAPI::messageInfo(QString chatId, QString messageId, TaskContext ctx)
 {
     const APIRequestSession session = m_frame.resolve(ctx);
-    m_frame.guard(session, ctx);
+    m_frame.checkpoint(session, ctx);
     const JSONValue answer =
         co_await m_frame.exchange(HTTPMethod::Get, messageActionPath(chatId, messageId, u"info"), std::nullopt, session, ctx);
-    m_frame.guard(session, ctx);
+    m_frame.checkpoint(session, ctx);
     co_return MessageInfo::fromJSON(answer);
 }
 

@@ -60,7 +60,7 @@ QCoro::Task<PendingResult> ChatPendingAPI::sendPending(ChatMessage message, Chat
                                                        ConfirmSent confirm)
 {
     const APIRequestSession session = m_frame.resolve(ctx);
-    m_frame.guard(session, ctx);
+    m_frame.checkpoint(session, ctx);
     const std::weak_ptr<int> lifetime = m_lifetime;
     co_await m_frame.checkChatPolicy(message.chatId, store, ctx.binding(session));
     if (lifetime.expired())
@@ -137,7 +137,7 @@ void ChatPendingAPI::checkAlive(const Capture& c)
 void ChatPendingAPI::checkHere(const Capture& c) const
 {
     checkAlive(c);
-    m_frame.guard(c.session, c.ctx);
+    m_frame.checkpoint(c.session, c.ctx);
     if (m_frame.m_sessionGeneration != c.uploadGeneration)
         throw CancellationError();
     if (c.session.scope.user && *c.session.scope.user != c.message.senderId)

@@ -47,7 +47,7 @@ QCoro::Task<std::optional<JSONValue>> ChatPinsAPI::pinMessage(QString chatId, QS
                                                               TaskContext ctx)
 {
     const APIRequestSession session = m_frame.resolve(ctx);
-    m_frame.guard(session, ctx);
+    m_frame.checkpoint(session, ctx);
     m_frame.checkChatPolicy(chatId, ctx.binding(session));
     APIRequest request(HTTPMethod::Post, APIPath::join({u"chats", chatId, u"messages", messageId, u"pin"}), {},
                        APIRequest::Body::json(ChatsAPIBodies::one(QStringLiteral("hours"), hours)));
@@ -61,7 +61,7 @@ QCoro::Task<std::optional<JSONValue>> ChatPinsAPI::unpinMessage(QString chatId, 
                                                                 TaskContext ctx)
 {
     const APIRequestSession session = m_frame.resolve(ctx);
-    m_frame.guard(session, ctx);
+    m_frame.checkpoint(session, ctx);
     m_frame.checkChatPolicy(chatId, ctx.binding(session));
     APIRequest request(HTTPMethod::Delete, APIPath::join({u"chats", chatId, u"messages", messageId, u"pin"}));
     const JSONValue answer = co_await m_frame.sendRemembering(std::move(request), pinsPath(chatId),

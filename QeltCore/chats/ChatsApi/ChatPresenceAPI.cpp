@@ -31,10 +31,10 @@ QCoro::Task<std::optional<PeerPresence>> ChatPresenceAPI::presence(QString userI
 QCoro::Task<std::optional<PeerPresence>> ChatPresenceAPI::freshPresence(QString userId, TaskContext ctx)
 {
     const APIRequestSession session = m_frame.resolve(ctx);
-    m_frame.guard(session, ctx);
+    m_frame.checkpoint(session, ctx);
     const JSONValue answer =
         co_await m_frame.exchange(HTTPMethod::Get, presencePath(userId), std::nullopt, session, ctx);
-    m_frame.guard(session, ctx);
+    m_frame.checkpoint(session, ctx);
     if (!isBool(answer.find(u"online")) || !isBool(answer.find(u"hidden")))
         co_return std::nullopt;
     if (const JSONValue* id = answer.find(u"userId");

@@ -97,7 +97,7 @@ QCoro::Task<Attachment> ChatUploadsAPI::uploadAttachment(Attachment local, QStri
                                                          TaskContext ctx)
 {
     const APIRequestSession session = m_frame.resolve(ctx);
-    m_frame.guard(session, ctx);
+    m_frame.checkpoint(session, ctx);
     // A pending message names its files by address; only the app's own outbox and
     // staging folders may be read from, whatever a stored row says.
     if (!isUploadable(path, m_frame.m_uploadFolders))
@@ -106,7 +106,7 @@ QCoro::Task<Attachment> ChatUploadsAPI::uploadAttachment(Attachment local, QStri
     const JSONValue answer = co_await FileUploadAPI(m_frame.api())
                                  .upload(QStringLiteral("/chats/upload"), path, local.name, std::nullopt,
                                          std::move(progress), ctx.binding(session));
-    m_frame.guard(session, ctx);
+    m_frame.checkpoint(session, ctx);
     Attachment result = uploaded(local, answer);
     // Without a server address the upload did not happen as far as the message is
     // concerned: posting it would send a broken attachment, and the caller would

@@ -48,7 +48,7 @@ APIRequestSession ChatsFrame::resolve(const TaskContext& ctx) const
     return m_api.sessionOf(ctx);
 }
 
-void ChatsFrame::guard(const APIRequestSession& session, const TaskContext& ctx) const
+void ChatsFrame::checkpoint(const APIRequestSession& session, const TaskContext& ctx) const
 {
     m_api.checkpoint(session, ctx);
 }
@@ -142,7 +142,7 @@ QCoro::Task<void> ChatsFrame::checkChatPolicy(QString chatId, ChatStore* store, 
         auto loading = store->chatRows().loadChat(chatId);
         const std::optional<ChatSummary> stored = co_await std::move(loading);
         // The stored list belongs to the sign-in that asked only while it lasts.
-        guard(session, ctx);
+        checkpoint(session, ctx);
         if (stored && refusesWrites(*stored, chatId))
             throw accessDenied();
     }
@@ -232,7 +232,7 @@ QCoro::Task<JSONValue> ChatsFrame::sendRemembering(APIRequest request, std::opti
 {
     const APIRequestSession session = resolve(ctx);
     const QString key = rememberKey ? *rememberKey : request.path;
-    guard(session, ctx);
+    checkpoint(session, ctx);
     const auto revision = m_api.cache().readRevisioned(APIClient::cacheKey(key, {}), session.scope);
     if (!revision)
         throw CancellationError();
@@ -262,9 +262,9 @@ QCoro::Task<JSONValue> ChatsFrame::exchange(HTTPMethod method, QString path, std
 QCoro::Task<JSONValue> ChatsFrame::guardedPost(QString path, std::optional<JSONValue> body, TaskContext ctx)
 {
     const APIRequestSession session = resolve(ctx);
-    guard(session, ctx);
+    checkpoint(session, ctx);
     const JSONValue answer = co_await exchange(HTTPMethod::Post, std::move(path), std::move(body), session, ctx);
-    guard(session, ctx);
+    checkpoint(session, ctx);
     co_return answer;
 }
 

@@ -124,8 +124,9 @@ public:
     // MARK: Steps the concern classes share
 
     APIRequestSession resolve(const TaskContext& ctx) const;
-    // Throws CancellationError unless the session is current and the task not cancelled.
-    void guard(const APIRequestSession& session, const TaskContext& ctx) const;
+    // The client's checkpoint: throws CancellationError unless the session is current, the task not
+    // cancelled and its account's scope, if it names one, alive.
+    void checkpoint(const APIRequestSession& session, const TaskContext& ctx) const;
     CapturedAuthCommit084 commitFor(const APIRequestSession& session) const;
     std::shared_ptr<AuthCommitLease084> leaseFor(const APIRequestSession& session, const TaskContext& ctx) const;
     QCoro::Task<JSONValue> guardedPost(QString path, std::optional<JSONValue> body, TaskContext ctx);

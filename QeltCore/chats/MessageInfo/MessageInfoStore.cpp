@@ -85,7 +85,7 @@ QCoro::Task<void> MessageInfoStore::load()
 
 void MessageInfoStore::stop()
 {
-    ++m_generation;
+    ++m_stopRevision;
     m_reloadPending = false;
     disconnect(m_subscription);
 }
@@ -96,15 +96,15 @@ void MessageInfoStore::scheduleReload()
     if (m_reloadPending)
         return;
     m_reloadPending = true;
-    reloadLater(m_generation);
+    reloadLater(m_stopRevision);
 }
 
-QCoro::Task<void> MessageInfoStore::reloadLater(quint64 generation)
+QCoro::Task<void> MessageInfoStore::reloadLater(quint64 revision)
 {
     QPointer<MessageInfoStore> self(this);
     const Sleep sleep = m_sleep;
     co_await sleep(m_reloadDelay);
-    if (!self || self->m_generation != generation)
+    if (!self || self->m_stopRevision != revision)
         co_return;
     // Events during the load schedule another one.
     self->m_reloadPending = false;

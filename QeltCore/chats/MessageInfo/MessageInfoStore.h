@@ -60,7 +60,7 @@ Q_SIGNALS:
 
 private:
     void scheduleReload();
-    QCoro::Task<void> reloadLater(quint64 generation);
+    QCoro::Task<void> reloadLater(quint64 revision);
     void setInfo(std::optional<MessageInfo> info);
     void setFailed(bool failed);
 
@@ -75,7 +75,8 @@ private:
     bool m_failed = false;
     bool m_reloadPending = false;
     // Moves at every stop(): a reload scheduled before it finds it moved.
-    quint64 m_generation = 0;
+    // Advanced by stop(): a reload scheduled before it does not run.
+    quint64 m_stopRevision = 0;
     QMetaObject::Connection m_subscription;
 };
 

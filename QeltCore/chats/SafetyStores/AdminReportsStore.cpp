@@ -72,10 +72,10 @@ QCoro::Task<void> AdminReportsStore::load(CancelToken cancel)
         co_return;
     if (!m_state.value())
         setState(State::loading());
-    const quint64 generation = m_generation;
+    const quint64 revision = m_resetRevision;
     const quint64 edits = m_edits;
     const SafetyAPI api = *m_api;
-    // The request runs to its end even after a reset: its answer is dropped by generation.
+    // The request runs to its end even after a reset: its answer is dropped by revision.
     (void)cancel;
     const TaskContext ctx(api.client().requestSession(), CancelToken());
     QPointer<AdminReportsStore> self(this);
@@ -87,7 +87,7 @@ QCoro::Task<void> AdminReportsStore::load(CancelToken cancel)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || m_generation != generation)
+    if (!self || m_resetRevision != revision)
         co_return;
     // A complaint resolved meanwhile would come back with this answer; the load the
     // resolve asked for brings the list.
@@ -111,7 +111,7 @@ QCoro::Task<void> AdminReportsStore::loadMore()
         co_return;
     m_loadingMore = true;
     Q_EMIT stateChanged();
-    const quint64 generation = m_generation;
+    const quint64 revision = m_resetRevision;
     const SafetyAPI api = *m_api;
     const TaskContext ctx(api.client().requestSession(), CancelToken());
     QPointer<AdminReportsStore> self(this);
@@ -126,7 +126,7 @@ QCoro::Task<void> AdminReportsStore::loadMore()
     if (!self)
         co_return;
     m_loadingMore = false;
-    if (failure || m_generation != generation) {
+    if (failure || m_resetRevision != revision) {
         Q_EMIT stateChanged();
         co_return;
     }
@@ -149,7 +149,7 @@ QCoro::Task<std::optional<QString>> AdminReportsStore::resolve(AdminReport repor
 {
     if (!m_api || m_busy.contains(report.id))
         co_return std::nullopt;
-    const quint64 generation = m_generation;
+    const quint64 revision = m_resetRevision;
     const SafetyAPI api = *m_api;
     const TaskContext ctx(api.client().requestSession(), CancelToken());
     QPointer<AdminReportsStore> self(this);
@@ -171,7 +171,7 @@ QCoro::Task<std::optional<QString>> AdminReportsStore::resolve(AdminReport repor
     if (failure)
         co_return AdminReportsTexts::failed(SafetyTexts::errorText(failure));
     // Another user's queue since: it is not touched, and nothing is reloaded for it.
-    if (m_generation != generation)
+    if (m_resetRevision != revision)
         co_return std::nullopt;
     const qint64 closed = answer.object() ? answer["closedReports"].intValue().value_or(0) : 0;
     const bool siblings = action != AdminReportAction::dismiss && closed >= 2;
@@ -200,7 +200,7 @@ void AdminReportsStore::showPreview(std::vector<AdminReport> list, std::optional
 
 void AdminReportsStore::reset()
 {
-    ++m_generation;
+    ++m_resetRevision;
     // The load on its way is another user's: its answer is dropped, and none is owed after it.
     m_loads.cancel();
     m_nextBefore.reset();

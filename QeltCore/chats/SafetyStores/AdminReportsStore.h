@@ -68,8 +68,8 @@ private:
     std::optional<QString> m_nextBefore;
     QSet<QString> m_busy;
     qint64 m_openCount = 0;
-    // Moves with every reset: answers of an earlier generation are not this queue's.
-    quint64 m_generation = 0;
+    // Moves with every reset: answers from before it are not this queue's.
+    quint64 m_resetRevision = 0;
     // Counts the queue's own changes (a resolved complaint): a load asked before one is stale.
     quint64 m_edits = 0;
     // Loads start inside the request, so the state shows at once that one runs.

@@ -66,7 +66,7 @@ QCoro::Task<std::optional<QString>> BlockListStore::change(bool block, BlockedUs
     // sign-in is told that this one was not sent.
     if (m_busy.contains(user.id))
         co_return expectedSession ? std::optional<QString>(SafetyTexts::networkError) : std::nullopt;
-    const quint64 generation = m_generation;
+    const quint64 generation = m_ownerGeneration;
     const std::optional<QString> owner = m_userId;
     m_busy.insert(user.id);
     Q_EMIT busyChanged();
@@ -80,7 +80,7 @@ QCoro::Task<std::optional<QString>> BlockListStore::change(bool block, BlockedUs
     }
     if (!self)
         co_return SafetyTexts::networkError;
-    const bool stillOurs = m_generation == generation && m_userId == owner && client->isCurrent(session);
+    const bool stillOurs = m_ownerGeneration == generation && m_userId == owner && client->isCurrent(session);
     std::optional<QString> outcome;
     if (failure) {
         outcome = stillOurs ? SafetyTexts::errorText(failure) : SafetyTexts::networkError;
@@ -122,15 +122,15 @@ void BlockListStore::note(const QString& userId, bool blocked, const std::option
 QCoro::Task<void> BlockListStore::open(std::optional<QString> userId)
 {
     m_userId = std::move(userId);
-    ++m_generation;
-    const quint64 generation = m_generation;
+    ++m_ownerGeneration;
+    const quint64 generation = m_ownerGeneration;
     const quint64 changes = m_changes;
     QPointer<BlockListStore> self(this);
     if (m_disk && m_file.url) {
         const SafetyDiskFile file = m_file;
         auto reading = awaitOnWorker(*m_disk, [file] { return file.read(); });
         const std::optional<SafetyDiskFile::Payload> payload = co_await std::move(reading);
-        if (!self || m_generation != generation)
+        if (!self || m_ownerGeneration != generation)
             co_return;
         if (m_changes == changes) {
             if (payload && payload->userId == m_userId) {
@@ -158,7 +158,7 @@ void BlockListStore::wipe()
 
 void BlockListStore::reset(const std::optional<QString>& owner)
 {
-    ++m_generation;
+    ++m_ownerGeneration;
     m_userId = owner;
     setList({});
     if (!m_busy.isEmpty()) {
@@ -197,7 +197,7 @@ QCoro::Task<void> BlockListStore::load()
     }
     if (!m_state.value())
         setState(State::loading());
-    const quint64 generation = m_generation;
+    const quint64 generation = m_ownerGeneration;
     const std::optional<QString> owner = m_userId;
     const SafetyAPI api = *m_api;
     // The answer belongs to the sign-in current now; the client refuses it for another.
@@ -211,7 +211,7 @@ QCoro::Task<void> BlockListStore::load()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || m_generation != generation || m_userId != owner)
+    if (!self || m_ownerGeneration != generation || m_userId != owner)
         co_return;
     if (failure) {
         // A list on screen stays there; only a first load shows the failure.
@@ -248,7 +248,7 @@ void BlockListStore::setList(std::vector<BlockedUser> users)
 
 void BlockListStore::endBusy(const QString& userId, quint64 generation, const std::optional<QString>& owner)
 {
-    if (m_generation != generation || m_userId != owner)
+    if (m_ownerGeneration != generation || m_userId != owner)
         return;
     if (m_busy.remove(userId))
         Q_EMIT busyChanged();

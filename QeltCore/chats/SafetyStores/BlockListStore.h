@@ -105,7 +105,8 @@ private:
     QSet<QString> m_busy;
     std::vector<BlockedUser> m_users;
     std::optional<QString> m_userId;
-    quint64 m_generation = 0;
+    // Advanced by open() and reset(): work begun for the owner before is dropped.
+    quint64 m_ownerGeneration = 0;
     // Moves with every change of the list, so a file read that lands late is dropped.
     quint64 m_changes = 0;
     // Loads start inside the request, so the state shows at once that one runs.

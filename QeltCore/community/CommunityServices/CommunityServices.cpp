@@ -7,9 +7,10 @@
 namespace qelt {
 
 CommunityServices::CommunityServices(APIClient& api, SocketEventRouter* events, SectionUnreadStore* sectionUnread,
-                                     QObject* parent, LocalSettingsStore* localSettings)
+                                     QObject* parent, LocalSettingsStore* localSettings,
+                                     std::optional<AccountLifetime> account)
     : QObject(parent)
-    , m_context(CommunityContext::make(api, events))
+    , m_context(CommunityContext::make(api, events, std::move(account)))
     , m_sectionUnread(sectionUnread)
     , m_myFamilies(std::make_unique<MyFamiliesStore>(FamiliesAPI(api), m_context))
     , m_eventBadge(std::make_unique<EventBadgeStore>(EventsAPI(api), m_context, localSettings))

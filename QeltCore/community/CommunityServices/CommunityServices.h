@@ -42,9 +42,10 @@ class CommunityServices final : public QObject {
     Q_OBJECT
 public:
     // api, events and the section counters outlive the container; the local settings give
-    // the badge's window while they live.
+    // the badge's window while they live. The stores' requests end with the account's lifetime.
     CommunityServices(APIClient& api, SocketEventRouter* events, SectionUnreadStore* sectionUnread = nullptr,
-                      QObject* parent = nullptr, LocalSettingsStore* localSettings = nullptr);
+                      QObject* parent = nullptr, LocalSettingsStore* localSettings = nullptr,
+                      std::optional<AccountLifetime> account = std::nullopt);
     ~CommunityServices() override;
 
     const std::shared_ptr<CommunityContext>& context() const { return m_context; }

@@ -78,8 +78,11 @@ QCoro::Task<void> FindFamilyStore::search(QString query)
     setSearching(true);
     std::optional<QList<Family>> found;
     try {
-        TaskContext ctx = m_context ? m_context->taskContext() : TaskContext();
-        auto asking = m_api.search(text, TaskContext(ctx.session, cancel));
+        const TaskContext ctx = m_context ? m_context->taskContext() : TaskContext();
+        // The search's own cancellation, within the account's lifetime.
+        TaskContext asked(ctx.session, cancel);
+        asked.lifetime = ctx.lifetime;
+        auto asking = m_api.search(text, asked);
         found = co_await std::move(asking);
     } catch (...) {
     }

@@ -23,7 +23,7 @@ void KinPersonSheetModel::setSearching(bool searching)
 
 void KinPersonSheetModel::namesChanged()
 {
-    const quint64 generation = ++m_generation;
+    const quint64 revision = ++m_searchRevision;
     const auto query = m_draft.searchQuery();
     if (!query) {
         m_matches.clear();
@@ -32,10 +32,10 @@ void KinPersonSheetModel::namesChanged()
         return;
     }
     setSearching(true);
-    run(weak_from_this(), generation, *query);
+    run(weak_from_this(), revision, *query);
 }
 
-QCoro::Task<void> KinPersonSheetModel::run(std::weak_ptr<KinPersonSheetModel> model, quint64 generation, QString query)
+QCoro::Task<void> KinPersonSheetModel::run(std::weak_ptr<KinPersonSheetModel> model, quint64 revision, QString query)
 {
     // Held strongly while the request runs, so a released sheet's answer still lands.
     std::shared_ptr<KinPersonSheetModel> self = model.lock();
@@ -49,7 +49,7 @@ QCoro::Task<void> KinPersonSheetModel::run(std::weak_ptr<KinPersonSheetModel> mo
     } catch (...) {
         ok = false;
     }
-    if (generation != self->m_generation)
+    if (revision != self->m_searchRevision)
         co_return;
     if (ok) {
         self->m_matches = std::move(found);

@@ -40,14 +40,14 @@ Q_SIGNALS:
     void isSearchingChanged();
 
 private:
-    static QCoro::Task<void> run(std::weak_ptr<KinPersonSheetModel> model, quint64 generation, QString query);
+    static QCoro::Task<void> run(std::weak_ptr<KinPersonSheetModel> model, quint64 revision, QString query);
     void setSearching(bool searching);
 
     KinPersonDraft m_draft;
     Search m_search;
     std::vector<KinUserMatch> m_matches;
     bool m_isSearching = false;
-    quint64 m_generation = 0; // advanced by every call: an older search's answer is dropped
+    quint64 m_searchRevision = 0; // advanced by every call: an older search's answer is dropped
 };
 
 } // namespace qelt

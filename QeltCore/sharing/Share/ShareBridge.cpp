@@ -24,7 +24,7 @@ ShareBridge::ShareBridge(QString root, Links links, QObject* parent)
     , m_links(std::move(links))
     , m_worker(std::make_unique<SerialQueue>(QStringLiteral("qelt.share"), SerialQueue::Priority::utility))
     , m_inbox(ShareJobStore(m_root), m_links.store, *m_worker)
-    , m_generation(std::make_shared<std::atomic<quint64>>(0))
+    , m_writeRevision(std::make_shared<std::atomic<quint64>>(0))
 {
     if (!m_links.now)
         m_links.now = [] { return Date::now(); };
@@ -80,14 +80,14 @@ QCoro::Task<void> ShareBridge::write(std::vector<ChatSummary> chats)
     ChatStore* store = m_links.store ? m_links.store() : nullptr;
     if (!user || !store)
         co_return;
-    const quint64 generation = ++*m_generation;
-    const std::shared_ptr<std::atomic<quint64>> current = m_generation;
+    const quint64 revision = ++*m_writeRevision;
+    const std::shared_ptr<std::atomic<quint64>> current = m_writeRevision;
     QPointer<ShareBridge> self(this);
     m_unwritten = chats;
     const Date since = Date::fromMicroseconds(m_links.now().microsecondsSinceEpoch - ShareRanking::activityWindow * 1'000'000);
     auto counting = store->lookups().myActivity(user->id, since);
     const QHash<QString, MyChatActivity> activity = co_await std::move(counting);
-    if (!self || current->load() != generation)
+    if (!self || current->load() != revision)
         co_return;
     m_unwritten.reset();
     ShareSnapshot snapshot;
@@ -99,18 +99,18 @@ QCoro::Task<void> ShareBridge::write(std::vector<ChatSummary> chats)
               [](const MyChatActivity& a, const MyChatActivity& b) { return a.chatId < b.chatId; });
     m_activity.emplace(user->id, snapshot.activity);
     snapshot.savedAt = m_links.now();
-    queueSave(std::move(snapshot), generation, false);
+    queueSave(std::move(snapshot), revision, false);
 }
 
-void ShareBridge::queueSave(ShareSnapshot snapshot, quint64 generation, bool countsFromFile)
+void ShareBridge::queueSave(ShareSnapshot snapshot, quint64 revision, bool countsFromFile)
 {
     const QString root = m_root;
-    const std::shared_ptr<std::atomic<quint64>> current = m_generation;
+    const std::shared_ptr<std::atomic<quint64>> current = m_writeRevision;
     QPointer<ShareBridge> self(this);
-    m_worker->submit([snapshot = std::move(snapshot), root, current, generation, countsFromFile, self]() mutable {
+    m_worker->submit([snapshot = std::move(snapshot), root, current, revision, countsFromFile, self]() mutable {
         // Checked here, on the worker that also deletes: a sign-out queues its delete
         // behind this write, so the file never outlives it.
-        if (current->load() != generation)
+        if (current->load() != revision)
             return;
         if (countsFromFile)
             if (const std::optional<ShareSnapshot> before = ShareSnapshot::load(root); before && before->userId == snapshot.userId)
@@ -171,7 +171,7 @@ void ShareBridge::quitting()
     if (!chats || !user)
         return;
     // Whatever is still counting is outrun by this write.
-    const quint64 generation = ++*m_generation;
+    const quint64 revision = ++*m_writeRevision;
     ShareSnapshot snapshot;
     snapshot.userId = user->id;
     snapshot.chats = ShareRanking::targets(*chats);
@@ -179,7 +179,7 @@ void ShareBridge::quitting()
     if (counted)
         snapshot.activity = m_activity->second;
     snapshot.savedAt = m_links.now();
-    queueSave(std::move(snapshot), generation, !counted);
+    queueSave(std::move(snapshot), revision, !counted);
     m_worker->drain();
 }
 
@@ -190,7 +190,7 @@ void ShareBridge::signedOut()
     m_unwritten.reset();
     m_activity.reset();
     m_firstWritten = false;
-    ++*m_generation;
+    ++*m_writeRevision;
     const QString root = m_root;
     m_worker->submit([root] { ShareSnapshot::remove(root); });
 }

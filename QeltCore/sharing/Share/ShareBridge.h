@@ -73,7 +73,7 @@ private:
     QCoro::Task<void> write(std::vector<ChatSummary> chats);
     // Saves on the worker unless a later write outran it; without counts of this run the
     // counts the file holds for the same user stand.
-    void queueSave(ShareSnapshot snapshot, quint64 generation, bool countsFromFile);
+    void queueSave(ShareSnapshot snapshot, quint64 revision, bool countsFromFile);
 
     QString m_root;
     Links m_links;
@@ -89,9 +89,9 @@ private:
     bool m_firstWritten = false;
     bool m_started = false;
     bool m_collecting = false;
-    // Every write carries the generation it began in; a sign-out or a newer list makes
+    // Every write carries the revision it began in; a sign-out or a newer list makes
     // it stale, and a stale write never reaches the file.
-    std::shared_ptr<std::atomic<quint64>> m_generation;
+    std::shared_ptr<std::atomic<quint64>> m_writeRevision;
 };
 
 } // namespace qelt

@@ -137,7 +137,7 @@ AccountScope::AccountScope(std::optional<QString> accountId, Shared shared, std:
         m_videoDisk);
     note(built, QStringLiteral("videoCards"));
     m_community = std::make_unique<CommunityServices>(*client, &shared.events, shared.sectionUnread, nullptr,
-                                                      shared.localSettings);
+                                                      shared.localSettings, lifetime());
     note(built, QStringLiteral("community"));
     m_channelDiscovery = std::make_unique<ChannelDiscoveryStore>(ChannelsAPI(*client), &shared.events, m_accountId);
     // A channel opened from the catalog may outlive the scope by a turn, in its pane.
@@ -159,7 +159,7 @@ AccountScope::~AccountScope()
 {
     // Tasks that resume from here on see the account gone, even those the services'
     // destruction wakes.
-    m_alive.reset();
+    m_alive.end();
     // The rooms first, each closed as its pane would close it: they use the registry
     // and the lane.
     for (const QPointer<ChatRoomModel>& room : std::exchange(m_rooms, {})) {

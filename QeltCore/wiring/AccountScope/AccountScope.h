@@ -15,7 +15,7 @@
 // socket) must outlive it. Main thread only.
 
 #include "AccountScope/AccountHeld.h"
-#include "AccountScope/AccountLifetime.h"
+#include "Api/AccountLifetime.h"
 #include "ChannelDiscovery/ChannelDiscoveryStore.h"
 #include "ChannelsStore/ChannelsStore.h"
 #include "ChatCompanions/ChatRoomDependencies.h"
@@ -122,7 +122,7 @@ public:
     ~AccountScope() override;
 
     const std::optional<QString>& accountId() const { return m_accountId; }
-    AccountLifetime lifetime() const { return AccountLifetime(m_alive); }
+    AccountLifetime lifetime() const { return m_alive.lifetime(); }
 
     // Which chats of this account are open on screen; a chat opened under an earlier
     // sign-in is not open here.
@@ -203,7 +203,7 @@ public:
 
 private:
     std::optional<QString> m_accountId;
-    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
+    AccountLifetime::Owner m_alive;
     std::function<void(std::shared_ptr<ChatPersistQueue>)> m_endLane;
     // Declared in the order they are made: each after what it uses.
     OpenChatRegistry m_registry;

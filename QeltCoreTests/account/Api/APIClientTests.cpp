@@ -200,6 +200,32 @@ TEST_F(APIClientTest, StaleSessionsAndScopesStopTheRequestBeforeItLeaves)
     EXPECT_TRUE(runTask(settle(client->send(request, cancelled))).cancelled());
 }
 
+// Work within an account's lifetime ends at the checkpoint once its scope is gone, though
+// the sign-in itself is still the current one.
+TEST_F(APIClientTest, WorkOfAnEndedAccountScopeEndsAtTheCheckpoint)
+{
+    signIn(QStringLiteral("u1"));
+    AccountLifetime::Owner scope;
+    const TaskContext ctx = TaskContext().within(scope.lifetime());
+    const APIRequestSession session = client->sessionOf(ctx);
+    EXPECT_TRUE(client->holds(session, ctx));
+    EXPECT_NO_THROW(client->checkpoint(session, ctx));
+    EXPECT_TRUE(client->holds(session, ctx.binding(session)));
+
+    server->force(QStringLiteral("/api/users/me"), answer(200, R"({"id": "u1"})", 400));
+    auto pending = settle(client->get(QStringLiteral("/users/me"), {}, ctx));
+    auto unbound = settle(client->get(QStringLiteral("/users/me")));
+    scope.end();
+    EXPECT_TRUE(runTask(std::move(pending)).cancelled());
+    EXPECT_TRUE(runTask(std::move(unbound)).value.has_value());
+    EXPECT_TRUE(client->isCurrent(session));
+    EXPECT_FALSE(client->holds(session, ctx));
+    EXPECT_FALSE(client->holds(session, ctx.binding(session)));
+    EXPECT_THROW(client->checkpoint(session, ctx), CancellationError);
+    EXPECT_THROW(client->commitLease(session, ctx), CancellationError);
+    EXPECT_TRUE(runTask(settle(client->get(QStringLiteral("/users/me"), {}, ctx))).cancelled());
+}
+
 TEST_F(APIClientTest, UnauthorisedRequestAnswered401IsNotRefreshedAndRecordsNoSample)
 {
     auto runtime = attachRuntime();

@@ -236,6 +236,32 @@ TEST(RemoteListStoreTest, AnEndedAccountDropsAnswersAndStopsRequests)
     EXPECT_THROW(store->checkCurrent(), CancellationError);
 }
 
+// The account's scope ends before its community container ends the context: from then on
+// answers are dropped and nothing more is asked.
+TEST(RemoteListStoreTest, AnAnswerAfterTheAccountScopeEndedIsDropped)
+{
+    AccountLifetime::Owner scope;
+    auto context = std::make_shared<CommunityContext>(nullptr, nullptr, APIRequestSession{}, scope.lifetime());
+    auto fake = std::make_shared<FakeList>();
+    auto store = makeStore(fake, context);
+    store->load();
+    spin();
+    ASSERT_EQ(fake->fetches, 1);
+    EXPECT_TRUE(context->isCurrent());
+    EXPECT_FALSE(fake->contexts.front().isCancelled());
+    scope.end();
+    EXPECT_FALSE(context->isCurrent());
+    EXPECT_TRUE(fake->contexts.front().isCancelled());
+    EXPECT_TRUE(context->taskContext().isCancelled());
+    fake->gate->open();
+    spin();
+    EXPECT_FALSE(store->items());
+    store->refreshSoon();
+    spin();
+    EXPECT_EQ(fake->fetches, 1);
+    EXPECT_THROW(store->checkCurrent(), CancellationError);
+}
+
 TEST(RemoteListStoreTest, ABoundSignInThatStopsBeingCurrentDropsTheAnswer)
 {
     bool current = true;

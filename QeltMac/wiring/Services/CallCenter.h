@@ -9,7 +9,7 @@
 #include "Services/MacCallBridge.h"
 #include "Services/ServicePorts.h"
 
-#include "AccountScope/AccountLifetime.h"
+#include "Api/AccountLifetime.h"
 #include "CallEngine/CallCoordinator.h"
 #include "CallEngine/IncomingCallGate.h"
 #include "CallHistory/IncomingCallModel.h"

@@ -3,7 +3,7 @@
 // context from the container, and a presenter that follows the window's requests.
 
 #include "ChatSearch/ChatSearchContext.h"
-#include "AccountScope/AccountLifetime.h"
+#include "Api/AccountLifetime.h"
 #include "ChatSearch/DirectChatPort.h"
 
 class QWidget;

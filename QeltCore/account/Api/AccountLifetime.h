@@ -2,8 +2,10 @@
 // A weak handle on one sign-in's scope: alive from the scope's making until it is
 // destroyed at sign-out or an account switch. Work started for the account holds
 // one instead of asking after every await whether its sign-in is still the current
-// one: `co_await lifetime.guard(std::move(task))` gives the task's result while the
-// scope lives and ends the waiting coroutine with CancellationError once it is gone.
+// one: the request context carries it (TaskContext::within) and the client's checkpoint
+// reads it, other awaits are followed by `if (!lifetime.alive()) co_return;`, and
+// `co_await lifetime.guard(std::move(task))` gives the task's result while the scope
+// lives and ends the waiting coroutine with CancellationError once it is gone.
 // Main thread only; a default handle is never alive.
 
 #include "Support/Error.h"
@@ -18,6 +20,22 @@ namespace qelt {
 
 class AccountLifetime {
 public:
+    // What hands the handles out and ends them all at once: the account's scope holds
+    // one, and so does a store's test that plays the scope.
+    class Owner {
+    public:
+        Owner() = default;
+        Owner(const Owner&) = delete;
+        Owner& operator=(const Owner&) = delete;
+
+        AccountLifetime lifetime() const { return AccountLifetime(m_token); }
+        // Every handle reads as gone from now on.
+        void end() { m_token.reset(); }
+
+    private:
+        std::shared_ptr<const bool> m_token = std::make_shared<const bool>(true);
+    };
+
     AccountLifetime() = default;
 
     bool alive() const { return !m_token.expired(); }
@@ -37,7 +55,6 @@ public:
     }
 
 private:
-    friend class AccountScope;
     explicit AccountLifetime(std::weak_ptr<const bool> token) : m_token(std::move(token)) {}
 
     // Static, with the handle copied into the frame: the caller may be gone when it resumes.
