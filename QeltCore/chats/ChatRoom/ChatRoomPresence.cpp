@@ -103,15 +103,10 @@ void ChatRoomPresence::applyTyping(const TypingEvent& typing, const std::optiona
 
 void ChatRoomPresence::textDidChange(bool hasText)
 {
-    if (!m_room.canSendMessages())
+    // No notice tells that typing ended: the others drop a typer after their own timeout,
+    // and the interval keeps counting from the last notice.
+    if (!hasText || !m_room.canSendMessages())
         return;
-    // An emptied field takes back a notice it gave, so that the others' "typing" line
-    // ends now and not at its timeout; one that gave none stays silent.
-    if (!hasText) {
-        if (m_lastTypingSent)
-            stopTyping();
-        return;
-    }
     const ChatRoomDependencies& deps = m_room.dependencies();
     const Date now = deps.now();
     if (m_lastTypingSent
