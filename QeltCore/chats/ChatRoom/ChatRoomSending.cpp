@@ -329,10 +329,8 @@ QCoro::Task<void> ChatRoomSending::retryPending(bool manual)
     for (const ChatMessage& m : m_room.shown()) {
         if (!m.isLocal() || m.status == ChatMessage::Status::sent || m_sendingIds.contains(m.id))
             continue;
-        // A refused or lost-file message, or one whose text ends like such a note, waits
-        // for the user's own retry.
-        if (!manual
-            && (m.localFailureNote || OutboxNotes::isRefused(m.text) || (m.text && OutboxNotes::endsWithLostFile(*m.text))))
+        // A refused or lost-file message waits for the user's own retry.
+        if (!manual && (m.localFailureNote || (m.text && OutboxNotes::endsWithLostFile(*m.text))))
             continue;
         candidates.push_back(m.id);
     }

@@ -171,52 +171,36 @@ TEST_F(RoomLoadingTest, ASignOutBetweenThePageRequestAndItsAnswerShowsNothing)
     EXPECT_TRUE(room.messages().empty());
 }
 
-TEST_F(RoomLoadingTest, ALoadRetriesOnlyPlainFailedMessagesAndTheUsersRetryKeepsTheirWords)
+TEST_F(RoomLoadingTest, ALoadRetriesFailedMessagesWithoutANoteAndKeepsTheUsersWords)
 {
     test::TestRoom& room = makeModel();
     // The user's own text happens to end like a refusal; it has no note of ours.
     const QString words = QStringLiteral("Он написал: ") + OutboxNotes::noAccess;
-    ChatMessage plain = localMessage(QStringLiteral("local_0"), 9);
-    plain.status = ChatMessage::Status::failed;
-    plain.text = QStringLiteral("Привет");
-    ChatMessage endsLikeARefusal = localMessage(QStringLiteral("local_1"), 10);
-    endsLikeARefusal.status = ChatMessage::Status::failed;
-    endsLikeARefusal.text = words;
+    ChatMessage transient = localMessage(QStringLiteral("local_1"), 10);
+    transient.status = ChatMessage::Status::failed;
+    transient.text = words;
     ChatMessage refused = localMessage(QStringLiteral("local_2"), 11);
     refused.status = ChatMessage::Status::failed;
     refused.localFailureNote = OutboxNotes::noAccess;
-    room.publish({plain, endsLikeARefusal, refused});
+    room.publish({transient, refused});
     room.persistWindow();
-    const auto postedTexts = [&] {
-        QStringList texts;
-        const QJsonArray posts = server->control("GET", QStringLiteral("/api/__chats/log")).value("log").toArray();
-        for (const QJsonValue& post : posts) {
-            const QJsonObject request = post.toObject();
-            if (request.value("method").toString() != QStringLiteral("POST") || request.value("path").toString() != pagePath)
-                continue;
-            texts << QJsonDocument::fromJson(request.value("body").toString().toUtf8()).object().value("text").toString();
-        }
-        return texts;
-    };
-    const auto statusOf = [&](const QString& id) {
-        for (const ChatMessage& m : room.messages())
-            if (m.id == id)
-                return std::optional<ChatMessage::Status>(m.status);
-        return std::optional<ChatMessage::Status>();
-    };
-    // The automatic retry leaves whatever ends like a note of ours to the user.
     runTask(room.load());
     runTask(room.settle());
-    EXPECT_EQ(postedTexts(), QStringList{QStringLiteral("Привет")});
-    EXPECT_EQ(statusOf(QStringLiteral("local_1")), ChatMessage::Status::failed);
-    EXPECT_EQ(statusOf(QStringLiteral("local_2")), ChatMessage::Status::failed);
-
-    // The user's retry sends the words as written.
-    runTask(room.sending().retryPending(true));
-    runTask(room.settle());
-    const QStringList texts = postedTexts();
-    ASSERT_GE(texts.size(), 2);
-    EXPECT_EQ(texts[1], words);
+    const QJsonArray posts = server->control("GET", QStringLiteral("/api/__chats/log")).value("log").toArray();
+    int sent = 0;
+    for (const QJsonValue& post : posts) {
+        const QJsonObject request = post.toObject();
+        if (request.value("method").toString() != QStringLiteral("POST") || request.value("path").toString() != pagePath)
+            continue;
+        ++sent;
+        const QJsonObject body = QJsonDocument::fromJson(request.value("body").toString().toUtf8()).object();
+        EXPECT_EQ(body.value("text").toString(), words) << request.value("body").toString().toStdString();
+    }
+    EXPECT_EQ(sent, 1);
+    bool refusedStays = false;
+    for (const ChatMessage& m : room.messages())
+        refusedStays |= m.id == QStringLiteral("local_2") && m.status == ChatMessage::Status::failed;
+    EXPECT_TRUE(refusedStays);
 }
 
 } // namespace
