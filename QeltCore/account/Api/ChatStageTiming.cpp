@@ -44,7 +44,7 @@ std::optional<ChatStageTiming::Stage> fromRawValue<ChatStageTiming::Stage>(QStri
 
 void ChatStageTiming::log() const
 {
-    qCDebug(lcChatTiming, "stage=%s ms=%.1f count=%lld", qUtf8Printable(rawValue(stage)), milliseconds,
+    qCDebug(lcChatTiming, "stage=%s ms=%f count=%lld", qUtf8Printable(rawValue(stage)), milliseconds,
             static_cast<long long>(count));
 }
 

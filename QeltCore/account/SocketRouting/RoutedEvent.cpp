@@ -185,8 +185,9 @@ RoutedEvent::Value read(const SocketEvent& event, const LiveMessageDecoder& deco
         return chat(data, ChatEvent::Kind::blockUpdated);
     case Name::chatTyping: {
         const JSONValue* typing = data.find(u"typing");
+        // Only a JSON Boolean says; anything else leaves it unsaid.
         return TypingEvent{text(data, u"chatId"), text(data, u"userId"), text(data, u"name"),
-                           typing ? typing->boolValue() : std::nullopt};
+                           typing && typing->kind() == JSONValue::Kind::Bool ? typing->boolValue() : std::nullopt};
     }
     case Name::presenceUpdate:
         return PresenceEvent{};

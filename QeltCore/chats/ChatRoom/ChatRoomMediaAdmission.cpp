@@ -199,7 +199,7 @@ QSet<QString> ChatRoomMediaAdmission::replySourceDemand() const
 
 bool ChatRoomMediaAdmission::contactCardsCurrent110() const
 {
-    return !m_room.isClosed() && m_room.ownerId().has_value();
+    return !m_room.isClosed() && m_room.isCurrentSession() && m_room.ownerId().has_value();
 }
 
 bool ChatRoomMediaAdmission::admitsContactCard110(const ChatMessage& message) const

@@ -266,7 +266,7 @@ void ChatRoomModel::setDay(Date date, bool selected)
 {
     const std::vector<ChatMessage> day = dayMessages(date);
     if (day.empty()) {
-        if (!m_isClosed)
+        if (!m_isClosed && isCurrentSession())
             Q_EMIT effect(ChatRoomEffect::toast(nothingToMarkText, false));
         return;
     }
@@ -279,7 +279,7 @@ void ChatRoomModel::setDay(Date date, bool selected)
     }
     m_selected = std::move(next);
     Q_EMIT selectedChanged();
-    if (selected && dayPartlyLoaded(date) && !m_isClosed)
+    if (selected && dayPartlyLoaded(date) && !m_isClosed && isCurrentSession())
         Q_EMIT effect(ChatRoomEffect::toast(onlyLoadedMarkedText, false));
 }
 

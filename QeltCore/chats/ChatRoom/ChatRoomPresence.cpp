@@ -6,9 +6,12 @@
 #include "Chats/SystemAccount066.h"
 #include "ChatsApi/ChatsAPI.h"
 #include "Realtime/RealtimePorts.h"
+#include "Values/Trimming.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+
+#include <algorithm>
 
 namespace qelt {
 
@@ -67,20 +70,27 @@ void ChatRoomPresence::setTypers(std::vector<ChatTyper> typers)
 void ChatRoomPresence::applyTyping(const TypingEvent& typing, const std::optional<QString>& myId)
 {
     const QString userId = typing.userId.value_or(QString());
-    if (userId.isEmpty() || userId == myId)
+    if (!userId.isEmpty() && userId == myId)
         return;
-    const ChatTyper typer = ChatTyper::make(userId, typing.name.value_or(QString()));
-    std::vector<ChatTyper> next;
-    for (const ChatTyper& t : m_typers) {
-        if (t.id != typer.id)
-            next.push_back(t);
-    }
+    // A typer without a user id is known by its name.
+    const ChatTyper typer = ChatTyper::make(userId, trimmed(typing.name.value_or(QString())));
+    if (typer.id.isEmpty())
+        return;
     const quint64 serial = ++m_typingSerials[typer.id];
-    if (typing.typing != true) {
-        setTypers(std::move(next));
+    std::vector<ChatTyper> next = m_typers;
+    const auto found = std::find_if(next.begin(), next.end(), [&](const ChatTyper& t) { return t.id == typer.id; });
+    // An event that does not say counts as typing.
+    if (!typing.typing.value_or(true)) {
+        if (found != next.end()) {
+            next.erase(found);
+            setTypers(std::move(next));
+        }
         return;
     }
-    next.push_back(typer);
+    if (found != next.end())
+        *found = typer;
+    else
+        next.push_back(typer);
     setTypers(std::move(next));
     // Dropped when no further typing event comes in time.
     const auto clearing = [](QPointer<ChatRoomPresence> self, QString id, quint64 serial,
@@ -103,15 +113,10 @@ void ChatRoomPresence::applyTyping(const TypingEvent& typing, const std::optiona
 
 void ChatRoomPresence::textDidChange(bool hasText)
 {
-    if (!m_room.canSendMessages())
+    // No notice tells that typing ended: the others drop a typer after their own timeout,
+    // and the interval keeps counting from the last notice.
+    if (!hasText || !m_room.canSendMessages())
         return;
-    // An emptied field takes back a notice it gave, so that the others' "typing" line
-    // ends now and not at its timeout; one that gave none stays silent.
-    if (!hasText) {
-        if (m_lastTypingSent)
-            stopTyping();
-        return;
-    }
     const ChatRoomDependencies& deps = m_room.dependencies();
     const Date now = deps.now();
     if (m_lastTypingSent

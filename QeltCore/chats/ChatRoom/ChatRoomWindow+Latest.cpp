@@ -63,7 +63,7 @@ CapturedAuthCommit084 ChatRoomWindow::authCapture() const
     return m_room.dependencies().api->frame.api().commitCapture(m_room.requestSession());
 }
 
-bool ChatRoomWindow::isTransientLatestError(const std::exception_ptr& error)
+bool ChatRoomWindow::isTransientFailure(const std::exception_ptr& error)
 {
     try {
         if (error)
@@ -324,7 +324,7 @@ QCoro::Task<std::vector<ChatMessage>> ChatRoomWindow::fetchLatestPage()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || m_room.isClosed() || !isTransientLatestError(failure))
+    if (!self || m_room.isClosed() || !isTransientFailure(failure))
         std::rethrow_exception(failure);
     auto pausing = m_room.sleep(0.25);
     co_await std::move(pausing);

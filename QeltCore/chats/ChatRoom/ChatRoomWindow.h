@@ -140,7 +140,7 @@ public:
                                                              std::optional<QString> admission,
                                                              std::optional<QString> ticket);
     bool hideCachedOlderThanPage() const { return m_hideCachedOlderThanPage; }
-    static bool isTransientLatestError(const std::exception_ptr& error);
+    static bool isTransientFailure(const std::exception_ptr& error);
 
     // --- older history ---
     void userScrolledNearTop();

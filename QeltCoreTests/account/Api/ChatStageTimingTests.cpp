@@ -41,5 +41,5 @@ TEST(ChatStageTiming, LogsOneDebugLineOnlyWhenDebugIsEnabled)
     QLoggingCategory::setFilterRules(QString());
     qInstallMessageHandler(previous);
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_EQ(lines.front(), u"stage=uploadHTTP ms=153.5 count=2");
+    EXPECT_EQ(lines.front(), u"stage=uploadHTTP ms=153.500000 count=2");
 }

@@ -72,6 +72,9 @@ TEST(RoutedEventTest, PayloadsAreReadIntoTheirValues)
     const JSONValue typing = JSONValue::fromData(R"({"chatId":"c1","userId":"u2","name":"Борис","typing":false})");
     EXPECT_EQ(std::get<TypingEvent>(RoutedEvent::parse({QStringLiteral("chat:typing"), typing, std::nullopt}).value),
               (TypingEvent{QStringLiteral("c1"), QStringLiteral("u2"), QStringLiteral("Борис"), false}));
+    const JSONValue unsaid = JSONValue::fromData(R"({"chatId":"c1","userId":"u2","typing":"false"})");
+    EXPECT_EQ(std::get<TypingEvent>(RoutedEvent::parse({QStringLiteral("chat:typing"), unsaid, std::nullopt}).value).typing,
+              std::nullopt);
 
     const JSONValue call = JSONValue::fromData(R"({"chatId":"c1","video":true})");
     const CallEvent ongoing =

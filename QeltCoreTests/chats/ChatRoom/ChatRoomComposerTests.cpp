@@ -77,32 +77,24 @@ TEST_F(RoomComposerTest, TypingIsAnnouncedAtMostEveryTwoSecondsWithTheUsersFirst
     EXPECT_EQ(typingNotices(), 2);
 }
 
-TEST_F(RoomComposerTest, AnEmptiedFieldEndsTheTypingItAnnouncedAndRestartsTheInterval)
+TEST_F(RoomComposerTest, AnEmptiedFieldSendsNothingAndKeepsTheInterval)
 {
     test::TestRoom& room = makeModel();
-    // Nothing announced, nothing to take back.
     room.textDidChange(false);
     EXPECT_EQ(typingNotices(), 0);
 
     room.textDidChange(true);
     advance(0.5);
     room.textDidChange(false);
-    ASSERT_EQ(typingNotices(), 2);
-    const JSONValue end = typingPayloads().back();
-    EXPECT_EQ(end.find(u"chatId")->stringValue(), QStringLiteral("c1"));
-    EXPECT_EQ(end.find(u"typing")->boolValue(), false);
-    room.textDidChange(false);
-    EXPECT_EQ(typingNotices(), 2) << "the end is told once";
-    // Typing again within the interval is news again.
+    EXPECT_EQ(typingNotices(), 1) << "no notice tells that typing ended";
+    // The interval still counts from the first notice.
     advance(0.5);
     room.textDidChange(true);
-    ASSERT_EQ(typingNotices(), 3);
+    EXPECT_EQ(typingNotices(), 1);
+    advance(1.0);
+    room.textDidChange(true);
+    ASSERT_EQ(typingNotices(), 2);
     EXPECT_EQ(typingPayloads().back().find(u"typing")->boolValue(), true);
-
-    test::TestRoom& readOnly = makeModel(readOnlyRoute());
-    readOnly.textDidChange(true);
-    readOnly.textDidChange(false);
-    EXPECT_EQ(typingNotices(), 3);
 }
 
 TEST_F(RoomComposerTest, WithoutAUserTheNoticeCarriesAnEmptyNameAndAReadOnlyChatSendsNone)

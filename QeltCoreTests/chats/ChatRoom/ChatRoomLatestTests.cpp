@@ -21,7 +21,7 @@ protected:
 
 TEST(ChatRoomLatestRules, PassingFailuresAreBusyServersAndLostConnections)
 {
-    const auto of = [](auto error) { return ChatRoomWindow::isTransientLatestError(std::make_exception_ptr(error)); };
+    const auto of = [](auto error) { return ChatRoomWindow::isTransientFailure(std::make_exception_ptr(error)); };
     for (qint64 status : {500, 502, 503, 504})
         EXPECT_TRUE(of(APIError::http(status, JSONValue(nullptr)))) << status;
     for (qint64 status : {501, 400, 404, 408, 429})
@@ -33,7 +33,7 @@ TEST(ChatRoomLatestRules, PassingFailuresAreBusyServersAndLostConnections)
     EXPECT_FALSE(of(APIError::keychainLocked()));
     EXPECT_FALSE(of(CancellationError()));
     EXPECT_FALSE(of(std::runtime_error("disk")));
-    EXPECT_FALSE(ChatRoomWindow::isTransientLatestError(nullptr));
+    EXPECT_FALSE(ChatRoomWindow::isTransientFailure(nullptr));
 }
 
 TEST_F(RoomLatestTest, ANotImplementedAnswerIsNotAskedAgain)

@@ -185,6 +185,41 @@ TEST_F(RoomLiveTest, ATyperDisappearsFiveSecondsAfterTheLastTypingEvent)
     EXPECT_TRUE(room.typers().empty());
 }
 
+TEST_F(RoomLiveTest, TypingEventsAddReplaceAndRemoveTypers)
+{
+    test::TestRoom& room = makeModel();
+    room.open();
+    const auto event = [&](std::optional<QString> userId, QString name, std::optional<JSONValue> typing) {
+        std::vector<JSONObject::Member> members{{QStringLiteral("name"), JSONValue(name)}};
+        if (userId)
+            members.emplace_back(QStringLiteral("userId"), JSONValue(*userId));
+        if (typing)
+            members.emplace_back(QStringLiteral("typing"), *typing);
+        deliver(room, QStringLiteral("chat:typing"), chatPayload(std::move(members)));
+    };
+    const auto ids = [&] {
+        QStringList out;
+        for (const ChatTyper& t : room.typers())
+            out << t.id + u'=' + t.name;
+        return out;
+    };
+    // Without "typing", or with anything but a Boolean there, the member is typing.
+    event(QStringLiteral("u2"), QStringLiteral("Борис"), std::nullopt);
+    event(QStringLiteral("u3"), QStringLiteral("Вера"), JSONValue(QStringLiteral("false")));
+    // No user id: known by the trimmed name.
+    event(std::nullopt, QStringLiteral("  Гость "), JSONValue(true));
+    event(QString(), QString(), JSONValue(true));
+    EXPECT_EQ(ids(), (QStringList{"u2=Борис", "u3=Вера", "Гость=Гость"}));
+    // A new notice replaces the typer where it stands.
+    event(QStringLiteral("u2"), QStringLiteral("Боря"), JSONValue(true));
+    EXPECT_EQ(ids(), (QStringList{"u2=Боря", "u3=Вера", "Гость=Гость"}));
+    event(QStringLiteral("u3"), QStringLiteral("Вера"), JSONValue(false));
+    event(QStringLiteral("u1"), QStringLiteral("Алиса"), JSONValue(true)); // the user's own
+    EXPECT_EQ(ids(), (QStringList{"u2=Боря", "Гость=Гость"}));
+    clock.advance(5.0);
+    EXPECT_TRUE(room.typers().empty());
+}
+
 TEST_F(RoomLiveTest, EventsOfAConnectionOfAnotherSignInAreIgnored)
 {
     test::TestRoom& room = makeModel();

@@ -145,6 +145,11 @@ TEST_F(RoomMenuTest, AContactCardIsAdmittedOnlyForTheCopyLoadedHere)
     elsewhere.chatId = QStringLiteral("c2");
     EXPECT_FALSE(room.mediaAdmission().admitsContactCard110(elsewhere));
     EXPECT_FALSE(room.mediaAdmission().admitsContactCard110(message(QStringLiteral("m9"), QStringLiteral("u2"))));
+    // Another account's screen may not act on this one's cards.
+    signOutNow();
+    EXPECT_FALSE(room.mediaAdmission().contactCardsCurrent110());
+    EXPECT_FALSE(room.mediaAdmission().animatedMediaCurrent116());
+    EXPECT_FALSE(room.mediaAdmission().admitsContactCard110(card));
     room.close();
     EXPECT_FALSE(room.mediaAdmission().contactCardsCurrent110());
     EXPECT_FALSE(room.mediaAdmission().animatedMediaCurrent116());

@@ -124,6 +124,15 @@ TEST_F(RoomReadTest, APeerReadEventRefreshesTheReadStateOnceAfterItsDelay)
     EXPECT_TRUE(waitUntil([&] { return requestCount(statePath) == 1; }));
     runTask(room.settle());
     EXPECT_EQ(requestCount(statePath), 1);
+
+    // A read that names no reader, or the user on another device, refreshes nothing.
+    for (const JSONValue& other : {JSONValue(JSONObject{{QStringLiteral("chatId"), JSONValue(QStringLiteral("c1"))}}),
+                                   JSONValue(JSONObject{{QStringLiteral("chatId"), JSONValue(QStringLiteral("c1"))},
+                                                        {QStringLiteral("userId"), JSONValue(QStringLiteral("u1"))}})})
+        socket.deliver(QStringLiteral("chat:read"), other);
+    runTask(room.settle());
+    clock.advance(0.6);
+    EXPECT_FALSE(waitUntil([&] { return requestCount(statePath) > 1; }, std::chrono::milliseconds(500)));
 }
 
 } // namespace

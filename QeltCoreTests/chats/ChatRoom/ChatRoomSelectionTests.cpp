@@ -298,6 +298,14 @@ TEST_F(RoomSelectionTest, DaysAreSelectedAndCountedAsWholes)
     EXPECT_EQ(toasts(seen), std::vector<QString>{ChatRoomModel::onlyLoadedMarkedText});
     EXPECT_TRUE(room.dayPartlyLoaded(day1));
     EXPECT_FALSE(room.dayPartlyLoaded(day2));
+
+    // Another account's screen is not told about this one's days.
+    room.exitSelection();
+    signOutNow();
+    seen.effects.clear();
+    room.selectWholeDay(Date{day2.microsecondsSinceEpoch + 10 * 86'400'000'000});
+    room.toggleDay(day1);
+    EXPECT_TRUE(toasts(seen).empty());
 }
 
 // --- forwarding ---
