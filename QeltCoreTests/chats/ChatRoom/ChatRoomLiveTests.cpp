@@ -253,6 +253,25 @@ TEST_F(RoomLiveTest, AnEmptyOlderPageUnderAGapEndsThePaging)
     EXPECT_EQ(requestCount(pagePath), 1);
 }
 
+TEST_F(RoomLiveTest, AnOlderPageUnderAGapIsStoredUnderTheWindowsClaimAsStoredNow)
+{
+    seed(100, t0);
+    test::TestRoom& room = makeModel();
+    runTask(room.load());
+    runTask(room.settle());
+    ASSERT_EQ(room.messages().size(), 40u);
+    // Another fetch claims the chat's window after this room's newest page (the list's
+    // prefetch does), and a gap lies below what the room shows.
+    ASSERT_TRUE(runTask(store->history().beginVisibleWindow076(QStringLiteral("c1"), room.storeGeneration())));
+    runTask(store->history().setHistoryBoundary(QStringLiteral("c1"), Date{(t0 + 30) * 1'000'000}));
+    server->clearRequests();
+    EXPECT_TRUE(runTask(room.window().loadOlder()));
+    EXPECT_EQ(room.messages().size(), 80u);
+    EXPECT_EQ(requestCount(pagePath), 1);
+    // The page reached the boundary: the gap is closed.
+    EXPECT_FALSE(runTask(store->history().historyBoundary(QStringLiteral("c1"))));
+}
+
 TEST_F(RoomLiveTest, ClosingWhileAnOlderPageLoadsEndsItsSpinner)
 {
     seed(60, t0);
