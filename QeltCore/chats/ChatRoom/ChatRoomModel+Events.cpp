@@ -144,8 +144,8 @@ QCoro::Task<void> ChatRoomModel::handleRouted(RoutedEvent routed)
     const std::optional<QString> myId = me ? std::optional<QString>(me->id) : std::nullopt;
     if (const auto* chat = std::get_if<ChatEvent>(&routed.value)) {
         // Only the other side's reads move the ticks.
-        if (chat->kind == ChatEvent::Kind::read && chat->chatId == m_config.chatId
-            && (!chat->userId || chat->userId != myId))
+        if (chat->kind == ChatEvent::Kind::read && chat->chatId == m_config.chatId && chat->userId
+            && chat->userId != myId)
             m_reading.scheduleReadStateRefresh();
         co_return;
     }

@@ -5,6 +5,7 @@
 #include "ChatCompanions/PeerPresenceStore.h"
 #include "Chats/SystemAccount066.h"
 #include "ChatsApi/ChatsAPI.h"
+#include "Values/Trimming.h"
 #include "Realtime/RealtimePorts.h"
 
 #include <QtCore/QPointer>
@@ -67,16 +68,18 @@ void ChatRoomPresence::setTypers(std::vector<ChatTyper> typers)
 void ChatRoomPresence::applyTyping(const TypingEvent& typing, const std::optional<QString>& myId)
 {
     const QString userId = typing.userId.value_or(QString());
-    if (userId.isEmpty() || userId == myId)
+    if (!userId.isEmpty() && userId == myId)
         return;
-    const ChatTyper typer = ChatTyper::make(userId, typing.name.value_or(QString()));
+    // A typer the server names without an id is told apart by the name.
+    const ChatTyper typer = ChatTyper::make(userId, trimmed(typing.name.value_or(QString())));
     std::vector<ChatTyper> next;
     for (const ChatTyper& t : m_typers) {
         if (t.id != typer.id)
             next.push_back(t);
     }
     const quint64 serial = ++m_typingSerials[typer.id];
-    if (typing.typing != true) {
+    // An event that does not say is a typing one.
+    if (!typing.typing.value_or(true)) {
         setTypers(std::move(next));
         return;
     }

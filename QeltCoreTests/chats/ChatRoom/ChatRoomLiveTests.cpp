@@ -185,6 +185,41 @@ TEST_F(RoomLiveTest, ATyperDisappearsFiveSecondsAfterTheLastTypingEvent)
     EXPECT_TRUE(room.typers().empty());
 }
 
+TEST_F(RoomLiveTest, ATypingEventIsReadByItsOwnRules)
+{
+    struct Case {
+        const char* name;
+        std::vector<JSONObject::Member> members;
+        std::vector<ChatTyper> typers;
+    };
+    const QString boris = QStringLiteral("Борис");
+    const std::vector<Case> cases = {
+        {"a typing flag left out means typing",
+         {{QStringLiteral("userId"), JSONValue(QStringLiteral("u2"))}, {QStringLiteral("name"), JSONValue(boris)}},
+         {ChatTyper::make(QStringLiteral("u2"), boris)}},
+        {"no user id: the trimmed name tells the typer",
+         {{QStringLiteral("name"), JSONValue(QStringLiteral("  Борис \n"))}, {QStringLiteral("typing"), JSONValue(true)}},
+         {ChatTyper::make(QString(), boris)}},
+        {"an empty user id likewise",
+         {{QStringLiteral("userId"), JSONValue(QString())}, {QStringLiteral("name"), JSONValue(boris)}},
+         {ChatTyper::make(QString(), boris)}},
+        {"the user's own typing on another device",
+         {{QStringLiteral("userId"), JSONValue(QStringLiteral("u1"))}, {QStringLiteral("name"), JSONValue(boris)}},
+         {}},
+        {"not typing",
+         {{QStringLiteral("userId"), JSONValue(QStringLiteral("u2"))}, {QStringLiteral("typing"), JSONValue(false)}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestRoom& room = makeModel();
+        room.open();
+        deliver(room, QStringLiteral("chat:typing"), chatPayload(c.members));
+        EXPECT_EQ(room.typers(), c.typers);
+        room.close();
+    }
+}
+
 TEST_F(RoomLiveTest, EventsOfAConnectionOfAnotherSignInAreIgnored)
 {
     test::TestRoom& room = makeModel();
