@@ -122,7 +122,8 @@ std::optional<ChatMessageAction> ChatRoomModel::pinAction(const ChatMessage& mes
 {
     if (!canSendMessages() || !ChatPins::canPin(message, m_config, isAdmin()))
         return std::nullopt;
-    for (const PinnedMessage& p : m_pinsRaw) {
+    // Pinned as the bar shows it: a pin that ran out is offered again.
+    for (const PinnedMessage& p : pins()) {
         if (p.message.id == message.id)
             return ChatMessageAction::of(ChatMessageAction::Kind::unpin);
     }

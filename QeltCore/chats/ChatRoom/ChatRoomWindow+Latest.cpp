@@ -391,7 +391,6 @@ QCoro::Task<void> ChatRoomWindow::applyLatestPage(std::vector<ChatMessage> page,
     latest.keepIds = m_liveIds;
     if (full)
         latest.scanFrom = page.front().createdAt;
-    m_visibleAdmission = ticket.admission;
     auto saving = store.history().saveLatestPage076(chatId, ticket, std::move(latest), authCapture());
     const bool saved = co_await std::move(saving);
     if (!self)

@@ -65,6 +65,12 @@ QCoro::Task<bool> ChatRoomWindow::loadOlder()
     const std::optional<QString> ticket = co_await std::move(readingTicket);
     if (!self)
         co_return false;
+    // The window's claim as stored now, whoever made it (this chat's newest page, the
+    // list's prefetch, a live message): the page is stored only if it holds until then.
+    auto readingAdmission = store.history().visibleAdmission076(chatId);
+    const std::optional<QString> admission = co_await std::move(readingAdmission);
+    if (!self)
+        co_return false;
 
     std::vector<ChatMessage> page;
     bool failed = false;
@@ -99,7 +105,7 @@ QCoro::Task<bool> ChatRoomWindow::loadOlder()
         bool saved = false;
         bool saveFailed = false;
         try {
-            auto saving = store.history().savePage076(kept, chatId, m_visibleAdmission, *ticket, m_room.storeGeneration(), authCapture());
+            auto saving = store.history().savePage076(kept, chatId, admission, *ticket, m_room.storeGeneration(), authCapture());
             saved = co_await std::move(saving);
         } catch (const std::exception&) {
             saveFailed = true;
@@ -149,7 +155,7 @@ QCoro::Task<bool> ChatRoomWindow::loadOlder()
         bool closed = false;
         bool closeFailed = false;
         try {
-            auto closing = store.history().closeHistoryGap076(chatId, *ticket, m_visibleAdmission, m_room.storeGeneration(), authCapture());
+            auto closing = store.history().closeHistoryGap076(chatId, *ticket, admission, m_room.storeGeneration(), authCapture());
             closed = co_await std::move(closing);
         } catch (const std::exception&) {
             closeFailed = true;

@@ -350,8 +350,6 @@ private:
 
     // The pages.
     std::optional<Date> m_olderRetryAfter;
-    // The window admission of this room's last claim of the chat's window.
-    std::optional<QString> m_visibleAdmission;
     bool m_refreshing = false;
     bool m_refreshRequested = false;
     std::optional<Date> m_lastSync;

@@ -220,6 +220,41 @@ TEST_F(RoomLiveTest, TypingEventsAddReplaceAndRemoveTypers)
     EXPECT_TRUE(room.typers().empty());
 }
 
+TEST_F(RoomLiveTest, ATypingEventIsReadByItsOwnRules)
+{
+    struct Case {
+        const char* name;
+        std::vector<JSONObject::Member> members;
+        std::vector<ChatTyper> typers;
+    };
+    const QString boris = QStringLiteral("Борис");
+    const std::vector<Case> cases = {
+        {"a typing flag left out means typing",
+         {{QStringLiteral("userId"), JSONValue(QStringLiteral("u2"))}, {QStringLiteral("name"), JSONValue(boris)}},
+         {ChatTyper::make(QStringLiteral("u2"), boris)}},
+        {"no user id: the trimmed name tells the typer",
+         {{QStringLiteral("name"), JSONValue(QStringLiteral("  Борис \n"))}, {QStringLiteral("typing"), JSONValue(true)}},
+         {ChatTyper::make(QString(), boris)}},
+        {"an empty user id likewise",
+         {{QStringLiteral("userId"), JSONValue(QString())}, {QStringLiteral("name"), JSONValue(boris)}},
+         {ChatTyper::make(QString(), boris)}},
+        {"the user's own typing on another device",
+         {{QStringLiteral("userId"), JSONValue(QStringLiteral("u1"))}, {QStringLiteral("name"), JSONValue(boris)}},
+         {}},
+        {"not typing",
+         {{QStringLiteral("userId"), JSONValue(QStringLiteral("u2"))}, {QStringLiteral("typing"), JSONValue(false)}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestRoom& room = makeModel();
+        room.open();
+        deliver(room, QStringLiteral("chat:typing"), chatPayload(c.members));
+        EXPECT_EQ(room.typers(), c.typers);
+        room.close();
+    }
+}
+
 TEST_F(RoomLiveTest, EventsOfAConnectionOfAnotherSignInAreIgnored)
 {
     test::TestRoom& room = makeModel();
@@ -286,6 +321,25 @@ TEST_F(RoomLiveTest, AnEmptyOlderPageUnderAGapEndsThePaging)
     room.window().userScrolledNearTop();
     runTask(room.settle());
     EXPECT_EQ(requestCount(pagePath), 1);
+}
+
+TEST_F(RoomLiveTest, AnOlderPageUnderAGapIsStoredUnderTheWindowsClaimAsStoredNow)
+{
+    seed(100, t0);
+    test::TestRoom& room = makeModel();
+    runTask(room.load());
+    runTask(room.settle());
+    ASSERT_EQ(room.messages().size(), 40u);
+    // Another fetch claims the chat's window after this room's newest page (the list's
+    // prefetch does), and a gap lies below what the room shows.
+    ASSERT_TRUE(runTask(store->history().beginVisibleWindow076(QStringLiteral("c1"), room.storeGeneration())));
+    runTask(store->history().setHistoryBoundary(QStringLiteral("c1"), Date{(t0 + 30) * 1'000'000}));
+    server->clearRequests();
+    EXPECT_TRUE(runTask(room.window().loadOlder()));
+    EXPECT_EQ(room.messages().size(), 80u);
+    EXPECT_EQ(requestCount(pagePath), 1);
+    // The page reached the boundary: the gap is closed.
+    EXPECT_FALSE(runTask(store->history().historyBoundary(QStringLiteral("c1"))));
 }
 
 TEST_F(RoomLiveTest, ClosingWhileAnOlderPageLoadsEndsItsSpinner)

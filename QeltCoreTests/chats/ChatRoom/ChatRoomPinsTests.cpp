@@ -95,6 +95,31 @@ TEST_F(RoomPinsTest, APinAnswerArrivingAfterTheHeaderHidOrTheSessionEndedIsDropp
     EXPECT_EQ(toasts(seen, QStringLiteral("Сообщение закреплено")), 0);
 }
 
+TEST_F(RoomPinsTest, AMessageWhosePinRanOutIsOfferedForPinningAgain)
+{
+    test::TestRoom& room = loaded();
+    room.open();
+    const ChatMessage target = room.messages()[1];
+    const Date until{clockNow.microsecondsSinceEpoch + 1'000'000};
+    const JSONValue pin(JSONObject{{QStringLiteral("id"), JSONValue(target.id)},
+                                   {QStringLiteral("chatId"), JSONValue(QStringLiteral("c1"))},
+                                   {QStringLiteral("senderId"), JSONValue(target.senderId)},
+                                   {QStringLiteral("text"), JSONValue(target.text.value_or(QString()))},
+                                   {QStringLiteral("createdAt"), JSONValue(ISODate::string(target.createdAt))},
+                                   {QStringLiteral("pinnedAt"), JSONValue(ISODate::string(clockNow))},
+                                   {QStringLiteral("pinnedUntil"), JSONValue(ISODate::string(until))}});
+    socket.deliver(QStringLiteral("message:pinned"),
+                   JSONValue(JSONObject{{QStringLiteral("chatId"), JSONValue(QStringLiteral("c1"))},
+                                        {QStringLiteral("pins"), JSONValue(JSONArray{pin})}}));
+    runTask(room.settle());
+    ASSERT_EQ(room.pins().size(), 1u);
+    EXPECT_EQ(room.pinAction(target), ChatMessageAction::of(ChatMessageAction::Kind::unpin));
+    // The bar no longer shows it: the menu offers to pin it, not to unpin what is not shown.
+    clockNow.microsecondsSinceEpoch += 2'000'000;
+    EXPECT_TRUE(room.pins().empty());
+    EXPECT_EQ(room.pinAction(target), ChatMessageAction::of(ChatMessageAction::Kind::pin));
+}
+
 TEST_F(RoomPinsTest, NobodyPinsInAChatTheyMayNotWriteIn)
 {
     ChatRoute route = ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Чат"), QStringLiteral("u2"),

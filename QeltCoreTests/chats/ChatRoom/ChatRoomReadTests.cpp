@@ -135,5 +135,21 @@ TEST_F(RoomReadTest, APeerReadEventRefreshesTheReadStateOnceAfterItsDelay)
     EXPECT_FALSE(waitUntil([&] { return requestCount(statePath) > 1; }, std::chrono::milliseconds(500)));
 }
 
+TEST_F(RoomReadTest, OnlyAReadEventNamingAnotherReaderRefreshesTheReadState)
+{
+    test::TestRoom& room = loadedModel();
+    room.open();
+    const QString statePath = QStringLiteral("/api/chats/c1/read-state");
+    server->clearRequests();
+    // Without a reader, and by the user on another device.
+    socket.deliver(QStringLiteral("chat:read"), JSONValue(JSONObject{{QStringLiteral("chatId"), JSONValue(QStringLiteral("c1"))}}));
+    socket.deliver(QStringLiteral("chat:read"), JSONValue(JSONObject{{QStringLiteral("chatId"), JSONValue(QStringLiteral("c1"))},
+                                                                     {QStringLiteral("userId"), JSONValue(QStringLiteral("u1"))}}));
+    runTask(room.settle());
+    clock.advance(0.6);
+    runTask(room.settle());
+    EXPECT_EQ(requestCount(statePath), 0);
+}
+
 } // namespace
 } // namespace qelt::test
