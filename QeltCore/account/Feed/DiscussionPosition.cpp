@@ -6,7 +6,7 @@
 
 namespace qelt {
 
-std::optional<ChannelChatTimeline::Anchor> ChannelChatTimeline::anchor(const QStringList& ids,
+std::optional<ChannelChatTimeline::Anchor> ChannelChatTimeline::anchor(const std::vector<QString>& ids,
                                                                        const QHash<QString, QRectF>& frames,
                                                                        double height)
 {
@@ -79,7 +79,7 @@ void DiscussionPosition::applied(const Request& request)
 std::optional<ChannelChatTimeline::Anchor> DiscussionPosition::anchor(const QHash<QString, QRectF>& frames,
                                                                       double offset, double viewportHeight)
 {
-    QStringList ids = frames.keys();
+    std::vector<QString> ids(frames.keyBegin(), frames.keyEnd());
     std::sort(ids.begin(), ids.end(),
               [&](const QString& a, const QString& b) { return frames.value(a).top() < frames.value(b).top(); });
     QHash<QString, QRectF> moved;

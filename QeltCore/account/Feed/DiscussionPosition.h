@@ -4,6 +4,7 @@
 // and the comment that anchors the visible area, so a change keeps the user's place.
 
 #include "Feed/PostChannel.h"
+#include "Feed/TimelineAnchor.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QRectF>
@@ -15,17 +16,6 @@
 #include <vector>
 
 namespace qelt {
-
-namespace ChannelChatTimeline {
-struct Anchor {
-    QString id;
-    double y = 0; // from the top of the visible area to the top of the item
-    friend bool operator==(const Anchor&, const Anchor&) = default;
-};
-// The first id, in the given order, whose frame (relative to the visible area's top)
-// reaches into the visible area; ids without a frame are skipped.
-std::optional<Anchor> anchor(const QStringList& ids, const QHash<QString, QRectF>& frames, double height);
-} // namespace ChannelChatTimeline
 
 class DiscussionPosition {
 public:

@@ -153,7 +153,7 @@ GlobalSearchStore093::~GlobalSearchStore093()
 
 QString GlobalSearchStore093::query(const QString& text)
 {
-    return SearchText::prefix(SearchText::trimmed(text), maxQueryLength);
+    return SearchText::trimmed(text);
 }
 
 void GlobalSearchStore093::clearResults()

@@ -82,8 +82,6 @@ public:
         CancelToken cancel)>;
 
     static constexpr int debounceMs = 300;
-    // The longest query sent; a longer text is searched by its start.
-    static constexpr int maxQueryLength = 100;
     static inline const QString failureText = QStringLiteral("Не удалось выполнить поиск. Повторите попытку.");
 
     GlobalSearchStore093(IsCurrent isCurrent, Fetch fetch, QObject* parent = nullptr);
@@ -113,7 +111,7 @@ public:
 
     // The typing pause before a search; tests shorten it.
     QTimer& debounce() { return m_debounce; }
-    // The query a fetch sends for the text: trimmed, cut to maxQueryLength characters.
+    // The query a fetch sends for the text: the whole text, trimmed.
     static QString query(const QString& text);
 
 Q_SIGNALS:

@@ -5,6 +5,7 @@
 #include <QtCore/QThread>
 
 #include <algorithm>
+#include <cmath>
 
 namespace qelt {
 
@@ -12,7 +13,8 @@ UploadProgress::UploadProgress(QObject* parent) : QObject(parent) {}
 
 void UploadProgress::set(const QString& key, double fraction)
 {
-    const double clamped = std::clamp(fraction, 0.0, 1.0);
+    // Not a number counts as nothing done: clamping would keep it as it is.
+    const double clamped = std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);
     {
         std::lock_guard guard(m_lock);
         const auto it = m_values.constFind(key);

@@ -20,18 +20,6 @@ std::vector<Post> byCreation(std::vector<Post> posts)
     return posts;
 }
 
-std::optional<Anchor> anchor(const std::vector<QString>& ids, const QHash<QString, QRectF>& frames, double height)
-{
-    for (const QString& id : ids) {
-        const auto it = frames.find(id);
-        if (it == frames.end())
-            continue;
-        if (it->bottom() > 0 && it->top() < height)
-            return Anchor{id, it->top()};
-    }
-    return std::nullopt;
-}
-
 double restoredOffset(double current, double oldY, double newY, double minimum, double maximum)
 {
     const double upper = std::max(minimum, maximum);

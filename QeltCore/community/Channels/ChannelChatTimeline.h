@@ -3,6 +3,7 @@
 // ones on screen without moving them.
 
 #include "Feed/Post.h"
+#include "Feed/TimelineAnchor.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QRectF>
@@ -13,18 +14,10 @@
 
 namespace qelt::ChannelChatTimeline {
 
-struct Anchor {
-    QString id;
-    double y = 0; // the row's top edge in the visible area's coordinates
-    friend bool operator==(const Anchor&, const Anchor&) = default;
-};
-
 // Oldest first; equal times by id.
 std::vector<Post> oldestFirst(std::vector<Post> posts);
 // Oldest first by time alone, equal times kept in the given order: the pane's order.
 std::vector<Post> byCreation(std::vector<Post> posts);
-// The first row in list order that shows in a visible area of `height`.
-std::optional<Anchor> anchor(const std::vector<QString>& ids, const QHash<QString, QRectF>& frames, double height);
 double restoredOffset(double current, double oldY, double newY, double minimum, double maximum);
 
 } // namespace qelt::ChannelChatTimeline

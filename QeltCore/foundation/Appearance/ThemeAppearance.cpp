@@ -31,7 +31,7 @@ QString title(ThemeMode mode)
 {
     switch (mode) {
     case ThemeMode::system:
-        return QStringLiteral("Как в телефоне");
+        return QStringLiteral("Как в компьютере");
     case ThemeMode::light:
         return QStringLiteral("Всегда светлая");
     case ThemeMode::dark:

@@ -86,7 +86,7 @@ struct StoreHarness {
     StoreHarness() { store.debounce().setInterval(0); }
 };
 
-TEST(GlobalSearchStore093, QuickEditsFetchOnceAfterThePauseWithTheTrimmedCutQuery)
+TEST(GlobalSearchStore093, QuickEditsFetchOnceAfterThePauseWithTheWholeTrimmedText)
 {
     StoreHarness h;
     h.store.textChanged(u"п"_qs);
@@ -95,7 +95,8 @@ TEST(GlobalSearchStore093, QuickEditsFetchOnceAfterThePauseWithTheTrimmedCutQuer
     EXPECT_TRUE(h.store.debounce().isActive());
     EXPECT_TRUE(h.pages.calls.empty());
     ASSERT_TRUE(waitUntil([&] { return h.pages.calls.size() == 1; }));
-    EXPECT_EQ(h.pages.calls[0].query, QString(100, u'я'));
+    // A long text is searched whole, not by its start.
+    EXPECT_EQ(h.pages.calls[0].query, QString(120, u'я'));
     EXPECT_TRUE(h.store.loading());
     h.pages.release(page({u"m1"_qs, u"m2"_qs}, u"k1"_qs));
     ASSERT_TRUE(waitUntil([&] { return h.store.searched(); }));

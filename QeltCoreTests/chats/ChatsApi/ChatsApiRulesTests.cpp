@@ -13,6 +13,7 @@
 
 #include <QtCore/QFileInfo>
 
+#include <cmath>
 #include <future>
 #include <thread>
 
@@ -558,4 +559,16 @@ TEST(UploadProgressTest, PublishesWholePercentChangesAndTheEnd)
         {QStringLiteral("k"), 0.101}, {QStringLiteral("k"), 1.0}, {QStringLiteral("k"), std::nullopt}};
     EXPECT_EQ(changes, expected);
     EXPECT_EQ(hub.value(QStringLiteral("k")), std::nullopt);
+}
+
+TEST(UploadProgressTest, AFractionThatIsNotANumberCountsAsNothingDone)
+{
+    UploadProgress hub;
+    std::vector<UploadProgress::Change> changes;
+    QObject::connect(&hub, &UploadProgress::changed, [&](const UploadProgress::Change& c) { changes.push_back(c); });
+    hub.set(QStringLiteral("k"), std::nan(""));
+    hub.set(QStringLiteral("k"), 0.004); // the same whole percent as nothing done
+    const std::vector<UploadProgress::Change> expected{{QStringLiteral("k"), 0.0}};
+    EXPECT_EQ(changes, expected);
+    EXPECT_EQ(hub.value(QStringLiteral("k")), 0.0);
 }

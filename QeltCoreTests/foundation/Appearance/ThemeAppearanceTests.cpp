@@ -94,7 +94,8 @@ TEST(ThemeMode, RawValuesAndTitles)
     EXPECT_EQ(themeModeFromRawValue(u" dark"), std::nullopt);
     EXPECT_EQ(title(ThemeMode::dark), QStringLiteral("Всегда тёмная"));
     EXPECT_EQ(shortTitle(ThemeMode::dark), QStringLiteral("Тёмная"));
-    EXPECT_EQ(shortTitle(ThemeMode::system), QStringLiteral("Как в телефоне"));
+    EXPECT_EQ(title(ThemeMode::system), QStringLiteral("Как в компьютере"));
+    EXPECT_EQ(shortTitle(ThemeMode::system), QStringLiteral("Как в компьютере"));
 }
 
 TEST(ThemeAppearance, ScheduleIsDarkFromItsStartUntilItsEnd)

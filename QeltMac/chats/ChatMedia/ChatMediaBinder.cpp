@@ -96,7 +96,9 @@ void ChatMediaBinder::showAlert()
     if (!m_media || !m_media->alert())
         return;
     const MediaAlert alert = *m_media->alert();
-    auto* box = new QMessageBox(QMessageBox::Warning, alert.title, alert.message, QMessageBox::NoButton, m_pane);
+    // The title in the box, the message under it: a title bar may not show at all.
+    auto* box = new QMessageBox(QMessageBox::Warning, alert.title, alert.title, QMessageBox::NoButton, m_pane);
+    box->setInformativeText(alert.message);
     // With a settings page: "Открыть настройки" opens it; "Понятно" only closes.
     if (alert.settingsURL) {
         QPushButton* open = box->addButton(openSettingsText, QMessageBox::AcceptRole);

@@ -586,7 +586,9 @@ void SendPreviewSheet::requestClose()
     }
     if (m_confirm)
         return;
-    auto* box = new QMessageBox(QMessageBox::Question, discardTitle, discardText, QMessageBox::NoButton, this);
+    // The question in the box, the message under it: a title bar may not show at all.
+    auto* box = new QMessageBox(QMessageBox::Question, discardTitle, discardTitle, QMessageBox::NoButton, this);
+    box->setInformativeText(discardText);
     QPushButton* yes = box->addButton(discardYes, QMessageBox::DestructiveRole);
     box->addButton(discardNo, QMessageBox::RejectRole);
     box->setAttribute(Qt::WA_DeleteOnClose);

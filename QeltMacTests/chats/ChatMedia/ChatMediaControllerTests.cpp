@@ -370,7 +370,8 @@ TEST_F(MediaIntake, ADropOnThePaneStagesTheDroppedFileNotTheClipboards)
         media.setAlert(MediaAlert{QUuid::createUuid(), ChatMediaController::videoTooLargeTitle, "Большое", std::nullopt});
         QMessageBox* box = binder.alertBox();
         ASSERT_TRUE(box);
-        EXPECT_EQ(box->text(), "Большое");
+        EXPECT_EQ(box->text(), ChatMediaController::videoTooLargeTitle);
+        EXPECT_EQ(box->informativeText(), "Большое");
         EXPECT_EQ(box->windowTitle(), ChatMediaController::videoTooLargeTitle);
         box->accept();
         EXPECT_FALSE(media.alert());

@@ -251,7 +251,7 @@ TEST_F(SendPreview, ACaptionTypedRedrawsNoStripTileAndAnEditRedrawsOnlyItsPhotos
     EXPECT_EQ(after[1], before[1]);
 }
 
-TEST_F(SendPreview, ClosingAsksOnlyWhenAPhotoCarriesACaptionOrEdits)
+TEST_F(SendPreview, ClosingAsksOnlyWhenAPhotoCarriesACaptionOrEditsAndTheBoxPutsTheQuestionFirst)
 {
     const QUrl staged = photo("море.png");
     media.stage({staged}, {}, {});
@@ -272,7 +272,8 @@ TEST_F(SendPreview, ClosingAsksOnlyWhenAPhotoCarriesACaptionOrEdits)
     sheet()->requestClose();
     QMessageBox* confirm = sheet()->discardBox();
     ASSERT_TRUE(confirm);
-    EXPECT_EQ(confirm->text(), "Правки и подписи не сохранятся.");
+    EXPECT_EQ(confirm->text(), "Отменить отправку?");
+    EXPECT_EQ(confirm->informativeText(), "Правки и подписи не сохранятся.");
     EXPECT_EQ(buttons(confirm), (QStringList{"Отменить отправку", "Продолжить"}));
     click(confirm, "Продолжить");
     EXPECT_TRUE(media.draft());
