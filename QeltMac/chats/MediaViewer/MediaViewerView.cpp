@@ -10,7 +10,10 @@
 #include "VideoKit/VideoSurface.h"
 #include "MediaViewer/ZoomImageView.h"
 #include "MediaViewer/ViewerButton.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/KitSpinner.h"
 #include "ViewKit/Toast.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QLocale>
 #include <QtCore/QPointer>
@@ -96,6 +99,15 @@ MediaViewerView::MediaViewerView(ViewerState& state, MediaFiles& files, std::fun
     m_status->setAlignment(Qt::AlignCenter);
     m_status->setWordWrap(true);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_spinner = new KitSpinner(32, this);
+    m_spinner->setColor(Qt::white);
+    m_spinner->hide();
+    m_photoFailed = whiteLabel(this, 14, 204);
+    m_photoFailed->setFont(ViewTheme::current().styleFont(KitTextStyle::body));
+    m_photoFailed->setAlignment(Qt::AlignCenter);
+    m_photoFailed->setWordWrap(true);
+    m_photoFailed->setText(photoFailedText);
+    m_photoFailed->hide();
 
     m_topBar = new QWidget(this);
     auto* bar = new QHBoxLayout(m_topBar);
@@ -172,7 +184,7 @@ MediaViewerView::MediaViewerView(ViewerState& state, MediaFiles& files, std::fun
     });
 
     connect(&m_files, &MediaFiles::progress, this, [this](const QUrl& address, qint64 received, qint64 total) {
-        if (m_shows != Shows::loading || m_loading != address)
+        if (m_shows != Shows::loading || !m_video || m_loading != address)
             return;
         m_status->setText(total > 0 ? QStringLiteral("Загрузка… %1%").arg(received * 100 / total)
                                     : QStringLiteral("Загрузка… %1 КБ").arg(received / 1024));
@@ -270,7 +282,14 @@ MediaPlayer* MediaViewerView::ensurePlayer()
     return m_player;
 }
 
-QString MediaViewerView::statusText() const { return m_status->isVisibleTo(this) ? m_status->text() : QString(); }
+QString MediaViewerView::statusText() const
+{
+    if (m_photoFailed->isVisibleTo(this))
+        return m_photoFailed->text();
+    return m_status->isVisibleTo(this) ? m_status->text() : QString();
+}
+
+bool MediaViewerView::spinning() const { return m_spinner->isVisibleTo(this); }
 QString MediaViewerView::authorText() const { return m_author->text(); }
 QString MediaViewerView::positionText() const { return m_position->text(); }
 
@@ -309,6 +328,7 @@ void MediaViewerView::showCurrent()
         m_date->clear();
     }
     m_shows = Shows::loading;
+    m_video = isVideo(item->attachment);
     m_status->setText(QStringLiteral("Загрузка…"));
     place();
     load(generation, *item);
@@ -387,7 +407,8 @@ QCoro::Task<void> MediaViewerView::load(quint64 generation, ViewerItem item)
             image = co_await std::move(loading);
         }
     } catch (const MediaFileError& error) {
-        failure = (video ? videoFailedText : photoFailedText) + QStringLiteral(". ") + error.userMessage();
+        // A picture's failure is its one text under the symbol; a video says why.
+        failure = video ? videoFailedText + QStringLiteral(". ") + error.userMessage() : photoFailedText;
     } catch (const CancellationError&) {
         co_return;
     }
@@ -449,13 +470,29 @@ void MediaViewerView::place()
     m_picture->setGeometry(layout.stage);
     m_surface->setGeometry(layout.stage);
     m_status->setGeometry(layout.stage.adjusted(40, 0, -40, 0));
+    const bool picture = !m_video && m_shows != Shows::nothing;
+    m_spinner->move(layout.stage.center() - QPoint(m_spinner->width() / 2, m_spinner->height() / 2));
+    m_spinner->setVisible(picture && m_shows == Shows::loading);
+    const bool photoFailed = picture && m_shows == Shows::failure;
+    m_photoFailed->setVisible(photoFailed);
+    m_photoFailedSymbol = {};
+    if (photoFailed) {
+        // The symbol, 8 points and the text, centred as one column.
+        constexpr int symbol = 40;
+        constexpr int spacing = 8;
+        const QRect column = layout.stage.adjusted(40, 0, -40, 0);
+        const int textHeight = m_photoFailed->heightForWidth(column.width());
+        const int top = column.center().y() - (symbol + spacing + textHeight) / 2;
+        m_photoFailedSymbol = QRect(column.center().x() - symbol / 2, top, symbol, symbol);
+        m_photoFailed->setGeometry(column.x(), top + symbol + spacing, column.width(), textHeight);
+    }
     m_previous->setGeometry(layout.previous);
     m_next->setGeometry(layout.next);
     m_controls->setGeometry(layout.controls);
     m_picture->setVisible(m_shows == Shows::picture);
     m_surface->setVisible(video);
     m_controls->setVisible(video);
-    m_status->setVisible(m_shows == Shows::loading || m_shows == Shows::failure);
+    m_status->setVisible(m_video && (m_shows == Shows::loading || m_shows == Shows::failure));
     m_caption->setVisible(captioned);
     if (captioned) {
         m_caption->setGeometry((this->width() - captionWidth) / 2, layout.captionBottom - captionHeight, captionWidth,
@@ -632,6 +669,10 @@ void MediaViewerView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
+    if (!m_photoFailedSymbol.isEmpty()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        KitIcons::paint(painter, QStringLiteral("photo"), m_photoFailedSymbol, QColor(255, 255, 255, 153));
+    }
 }
 
 } // namespace qelt

@@ -43,6 +43,7 @@ public:
     std::map<QString, Answer> answers;
     QStringList asked;
     QString videoPath = QStringLiteral("/nonexistent/video.mp4");
+    int videoDelayMs = 0;
 
     std::optional<QUrl> address(const QString& text) const override
     {
@@ -51,6 +52,12 @@ public:
     QCoro::Task<QString> file(QUrl address) override
     {
         asked << address.toString();
+        if (videoDelayMs > 0) {
+            QTimer timer;
+            timer.setSingleShot(true);
+            timer.start(videoDelayMs);
+            co_await qCoro(timer).waitForTimeout();
+        }
         co_return videoPath;
     }
     QCoro::Task<std::optional<QString>> cachedFile(QUrl) override { co_return std::nullopt; }
@@ -270,14 +277,16 @@ TEST_F(ViewerScreen, AScreenReaderReadsEveryButtonOfThePictureAndOfAFailure)
     test::expectReadable(&view);
 }
 
-TEST_F(ViewerScreen, AFailedLoadEndsTheSpinnerAndSaysWhy)
+TEST_F(ViewerScreen, APictureLoadsUnderASpinnerAndFailsWithItsOneText)
 {
     files.answers["/uploads/0.jpg"] = {std::nullopt, MediaFileError(MediaFileError::Case::notFound, 404), 30};
     state.show(photos(1), 0);
     EXPECT_EQ(view.shows(), MediaViewerView::Shows::loading);
-    EXPECT_TRUE(view.statusText().startsWith(QStringLiteral("Загрузка")));
+    EXPECT_TRUE(view.spinning());
+    EXPECT_EQ(view.statusText(), QString());
     ASSERT_TRUE(waitFor([&] { return view.shows() == MediaViewerView::Shows::failure; }));
-    EXPECT_EQ(view.statusText(), "Не удалось загрузить фото. Файла больше нет на сервере.");
+    EXPECT_FALSE(view.spinning());
+    EXPECT_EQ(view.statusText(), "Не удалось загрузить фото");
     EXPECT_FALSE(view.picture()->isVisibleTo(&view));
 }
 
@@ -298,7 +307,7 @@ TEST_F(ViewerScreen, AServersLocalAddressNeverReachesAFile)
     state.show(items, 0);
     ASSERT_TRUE(waitFor([&] { return view.shows() == MediaViewerView::Shows::failure; }));
     EXPECT_TRUE(files.asked.isEmpty()) << files.asked.join(", ").toStdString();
-    EXPECT_TRUE(view.statusText().contains(QStringLiteral("не принадлежит серверу")));
+    EXPECT_EQ(view.statusText(), "Не удалось загрузить фото");
 
     // The opener's own unsent file is shown from the disk.
     ViewerItem own = photo(QStringLiteral("file:///tmp/mine.jpg"));
@@ -308,14 +317,24 @@ TEST_F(ViewerScreen, AServersLocalAddressNeverReachesAFile)
     EXPECT_EQ(files.asked, QStringList{"local:/tmp/mine.jpg"});
 }
 
-TEST_F(ViewerScreen, TheDownloadsProgressIsShownWhileItLoads)
+TEST_F(ViewerScreen, AVideosDownloadShowsItsProgressAndAPicturesDoesNot)
 {
     files.answers["/uploads/0.jpg"] = {solid(Qt::red), std::nullopt, 100};
     state.show(photos(1), 0);
-    const QUrl address = *files.address(QStringLiteral("/uploads/0.jpg"));
+    const QUrl picture = *files.address(QStringLiteral("/uploads/0.jpg"));
+    Q_EMIT files.progress(picture, 512 * 1024, 1024 * 1024);
+    EXPECT_EQ(view.statusText(), QString());
+    EXPECT_TRUE(view.spinning());
+
+    files.videoDelayMs = 200;
+    ViewerItem video = photo(QStringLiteral("/uploads/v.mp4"));
+    video.attachment.kind = QStringLiteral("video");
+    state.show({video}, 0);
+    EXPECT_FALSE(view.spinning());
+    const QUrl address = *files.address(QStringLiteral("/uploads/v.mp4"));
     Q_EMIT files.progress(address, 512 * 1024, 1024 * 1024);
     EXPECT_EQ(view.statusText(), "Загрузка… 50%");
-    Q_EMIT files.progress(QUrl("https://elsewhere.example/uploads/0.jpg"), 1, 100);
+    Q_EMIT files.progress(QUrl("https://elsewhere.example/uploads/v.mp4"), 1, 100);
     EXPECT_EQ(view.statusText(), "Загрузка… 50%");
 }
 
