@@ -655,8 +655,9 @@ QCoro::Task<void> MediaViewerView::runFileAction(int action, ViewerItem item)
         auto revealing = downloads->showInFolder(std::move(item));
         failure = co_await std::move(revealing);
     }
+    // The viewer's toasts are the gallery's two texts, whatever the downloads' reason.
     if (self && failure)
-        m_state.setToast(*failure);
+        m_state.setToast(action == saveAction ? ChatGallery::Texts::saveFailed : ChatGallery::Texts::shareFailed);
 }
 
 void MediaViewerView::resizeEvent(QResizeEvent* event)

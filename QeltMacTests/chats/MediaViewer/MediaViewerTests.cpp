@@ -525,7 +525,17 @@ TEST_F(ViewerFiles, CopyEndsInItsToast)
     files.answers["/uploads/a.jpg"] = {std::nullopt, MediaFileError(MediaFileError::Case::notFound, 404), 0};
     view.copyCurrent();
     ASSERT_TRUE(waitFor([&] { return state.toast() != u"Скопировано"_qs; }));
-    EXPECT_EQ(state.toast(), u"Не удалось скопировать. Файла больше нет на сервере."_qs);
+    EXPECT_EQ(state.toast(), u"Не удалось подготовить файл. Проверьте интернет и попробуйте ещё раз."_qs);
+}
+
+TEST_F(ViewerFiles, AFolderThatCannotBeShownEndsInTheGallerysText)
+{
+    files.answers["/uploads/a.jpg"] = {std::nullopt, MediaFileError(MediaFileError::Case::notFound, 404), 0};
+    state.show({photo(QStringLiteral("/uploads/a.jpg"))}, 0);
+    state.setToast(std::nullopt);
+    view.revealCurrent();
+    ASSERT_TRUE(waitFor([&] { return state.toast().has_value(); }));
+    EXPECT_EQ(state.toast(), u"Не удалось подготовить файл. Проверьте интернет и попробуйте ещё раз."_qs);
 }
 
 TEST_F(ViewerScreen, TheCaptionShowsTheMessagesTextAndLiftsThePictureAboveItsLines)
