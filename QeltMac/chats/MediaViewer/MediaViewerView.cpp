@@ -419,8 +419,8 @@ QCoro::Task<void> MediaViewerView::load(quint64 generation, ViewerItem item)
     if (video) {
         m_shows = Shows::video;
         ensurePlayer()->setSource(QUrl::fromLocalFile(path));
-        // The viewer's videos wait for the play button.
-        m_visibilityGate.resumeWhenVisible = false;
+        // The viewer's videos start by themselves once they are on screen.
+        m_visibilityGate.resumeWhenVisible = true;
         judgeVisibility();
         refreshVideoControls();
     } else {

@@ -594,10 +594,9 @@ TEST_F(ViewerScreen, HidingPausesTheVideoAndShowingResumesItOnlyWhenHidingPaused
         << view.statusText().toStdString();
     MediaPlayer* player = view.player();
     ASSERT_TRUE(player);
-    // The viewer's video waits for the play button, shown or not.
-    EXPECT_NE(player->playbackState(), MediaPlayer::PlayingState);
+    // The viewer's video starts by itself on screen.
+    EXPECT_EQ(player->playbackState(), MediaPlayer::PlayingState);
 
-    player->play();
     view.hide();
     EXPECT_EQ(player->playbackState(), MediaPlayer::PausedState);
     view.hide(); // hidden again while paused: still resumes once
