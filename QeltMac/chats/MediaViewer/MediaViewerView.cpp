@@ -19,6 +19,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QPropertyAnimation>
 #include <QtGui/QContextMenuEvent>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QHideEvent>
 #include <QtGui/QShowEvent>
 #include <QtGui/QPainter>
@@ -93,6 +94,12 @@ MediaViewerView::MediaViewerView(ViewerState& state, MediaFiles& files, std::fun
     , m_favorites(std::move(favorites))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Another application in front pauses a playing video, as hiding the window does.
+    m_appActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        m_appActive = state == Qt::ApplicationActive;
+        judgeVisibility();
+    });
     m_picture = new ZoomImageView(this);
     m_surface = new VideoSurface(this);
     m_status = whiteLabel(this, 13, 200);
@@ -217,7 +224,7 @@ MediaViewerView::~MediaViewerView() { ++m_generation; }
 
 bool MediaViewerView::onScreen() const
 {
-    return isVisible() && !m_hiddenBySystem && !window()->isMinimized();
+    return m_appActive && isVisible() && !m_hiddenBySystem && !window()->isMinimized();
 }
 
 void MediaViewerView::judgeVisibility()

@@ -165,6 +165,7 @@ private:
     VideoVisibilityGate m_visibilityGate;
     QPointer<QWidget> m_watchedWindow;
     bool m_hiddenBySystem = false;
+    bool m_appActive = true;
     QPointer<MediaDownloads> m_downloads;
     ViewerButton* m_copy;
     ViewerButton* m_save;

@@ -589,6 +589,8 @@ TEST_F(ViewerScreen, HidingPausesTheVideoAndShowingResumesItOnlyWhenHidingPaused
     test::makeTestVideo(files.videoPath, test::VideoSpec{160, 120, 25, 3.0, false, 0});
     ViewerItem video = photo(QStringLiteral("/uploads/v.mp4"));
     video.attachment.kind = QStringLiteral("video");
+    // The offscreen platform never makes the application active by itself.
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
     state.show({video}, 0);
     ASSERT_TRUE(waitFor([&] { return view.shows() == MediaViewerView::Shows::video; }, 10000))
         << view.statusText().toStdString();
@@ -601,6 +603,12 @@ TEST_F(ViewerScreen, HidingPausesTheVideoAndShowingResumesItOnlyWhenHidingPaused
     EXPECT_EQ(player->playbackState(), MediaPlayer::PausedState);
     view.hide(); // hidden again while paused: still resumes once
     view.show();
+    EXPECT_EQ(player->playbackState(), MediaPlayer::PlayingState);
+
+    // Another application in front pauses it too; coming back resumes it.
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_EQ(player->playbackState(), MediaPlayer::PausedState);
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_EQ(player->playbackState(), MediaPlayer::PlayingState);
 
     // Minimising is hiding too.
