@@ -411,6 +411,10 @@ QCoro::Task<void> MediaViewerView::load(quint64 generation, ViewerItem item)
         } else {
             auto loading = address ? m_files.image(*address, maxPictureSide)
                                    : m_files.localImage(*item.localFile, maxPictureSide);
+            if (address && item.attachment.thumbUrl) {
+                auto showing = showCachedThumbnail(self, generation, *item.attachment.thumbUrl);
+                co_await std::move(showing);
+            }
             image = co_await std::move(loading);
         }
     } catch (const MediaFileError& error) {
@@ -420,6 +424,9 @@ QCoro::Task<void> MediaViewerView::load(quint64 generation, ViewerItem item)
         co_return;
     }
     if (!self || generation != self->m_generation)
+        co_return;
+    // A thumbnail already on screen stays when the full picture does not come.
+    if (!failure.isEmpty() && !video && self->m_shows == Shows::picture)
         co_return;
     if (!failure.isEmpty())
         co_return fail(failure);
@@ -435,6 +442,32 @@ QCoro::Task<void> MediaViewerView::load(quint64 generation, ViewerItem item)
         m_picture->setImage(image);
     }
     place();
+}
+
+// The picture's thumbnail, when one is kept already, shows while the full picture loads;
+// none is downloaded for it.
+QCoro::Task<void> MediaViewerView::showCachedThumbnail(QPointer<MediaViewerView> self, quint64 generation,
+                                                       QString thumbUrl)
+{
+    const auto waiting = [&] { return self && generation == self->m_generation && self->m_shows == Shows::loading; };
+    try {
+        const std::optional<QUrl> thumb = self->m_files.address(thumbUrl);
+        if (!thumb)
+            co_return;
+        auto finding = self->m_files.cachedFile(*thumb);
+        const std::optional<QString> cached = co_await std::move(finding);
+        if (!cached || !waiting())
+            co_return;
+        auto reading = self->m_files.localImage(*cached, maxPictureSide);
+        const QImage preview = co_await std::move(reading);
+        if (preview.isNull() || !waiting())
+            co_return;
+        self->m_shows = Shows::picture;
+        self->m_picture->setImage(preview);
+        self->place();
+    } catch (...) {
+        // No thumbnail: the full picture alone decides.
+    }
 }
 
 void MediaViewerView::togglePlay()

@@ -126,6 +126,7 @@ private:
     void judgeVisibility();
     bool onScreen() const;
     QCoro::Task<void> load(quint64 generation, ViewerItem item);
+    QCoro::Task<void> showCachedThumbnail(QPointer<MediaViewerView> self, quint64 generation, QString thumbUrl);
     QCoro::Task<void> runFileAction(int action, ViewerItem item);
     void setHover(bool hover);
     void refreshFileButtons();

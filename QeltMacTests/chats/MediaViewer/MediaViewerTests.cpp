@@ -60,7 +60,14 @@ public:
         }
         co_return videoPath;
     }
-    QCoro::Task<std::optional<QString>> cachedFile(QUrl) override { co_return std::nullopt; }
+    std::map<QString, QString> cached; // address → file of the disk cache
+    QCoro::Task<std::optional<QString>> cachedFile(QUrl address) override
+    {
+        const auto found = cached.find(address.toString());
+        if (found == cached.end())
+            co_return std::nullopt;
+        co_return found->second;
+    }
     QCoro::Task<QImage> image(QUrl address, int) override
     {
         asked << address.path();
@@ -288,6 +295,36 @@ TEST_F(ViewerScreen, APictureLoadsUnderASpinnerAndFailsWithItsOneText)
     EXPECT_FALSE(view.spinning());
     EXPECT_EQ(view.statusText(), "Не удалось загрузить фото");
     EXPECT_FALSE(view.picture()->isVisibleTo(&view));
+}
+
+// A thumbnail the cache already keeps shows at once; the full picture replaces it, and
+// when the full picture does not come the thumbnail stays without a word.
+TEST_F(ViewerScreen, AKeptThumbnailShowsWhileThePictureLoadsAndStaysWhenItFails)
+{
+    ViewerItem item = photo(QStringLiteral("/uploads/0.jpg"));
+    item.attachment.thumbUrl = QStringLiteral("/uploads/0-thumb.jpg");
+    files.cached["https://qelt.example/uploads/0-thumb.jpg"] = QStringLiteral("/cache/thumb.jpg");
+    files.answers["/uploads/0.jpg"] = {solid(Qt::red), std::nullopt, 150};
+    state.show({item}, 0);
+    ASSERT_TRUE(waitFor([&] { return view.shows() == MediaViewerView::Shows::picture; }));
+    EXPECT_EQ(view.picture()->image().pixelColor(0, 0), QColor(Qt::yellow));
+    ASSERT_TRUE(waitFor([&] { return view.picture()->image().pixelColor(0, 0) == QColor(Qt::red); }));
+    EXPECT_FALSE(files.asked.contains(QStringLiteral("/uploads/0-thumb.jpg"))); // no download for it
+
+    files.answers["/uploads/0.jpg"] = {std::nullopt, MediaFileError(MediaFileError::Case::notFound, 404), 50};
+    state.show({item}, 0);
+    ASSERT_TRUE(waitFor([&] { return view.picture()->image().pixelColor(0, 0) == QColor(Qt::yellow); }));
+    QTest::qWait(150);
+    EXPECT_EQ(view.shows(), MediaViewerView::Shows::picture);
+    EXPECT_EQ(view.statusText(), QString());
+
+    // Without a kept thumbnail the spinner stays until the full picture.
+    files.cached.clear();
+    files.answers["/uploads/0.jpg"] = {solid(Qt::blue), std::nullopt, 50};
+    state.show({item}, 0);
+    EXPECT_TRUE(view.spinning());
+    ASSERT_TRUE(waitFor([&] { return view.shows() == MediaViewerView::Shows::picture; }));
+    EXPECT_EQ(view.picture()->image().pixelColor(0, 0), QColor(Qt::blue));
 }
 
 TEST_F(ViewerScreen, ALateAnswerForAnEarlierItemIsDropped)
