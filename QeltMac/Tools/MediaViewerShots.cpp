@@ -193,6 +193,9 @@ int main(int argc, char** argv)
     state.step(1);
     QTest::qWaitFor([&] { return view.shows() == MediaViewerView::Shows::failure; }, 3000);
     ok &= save(view, folder.dir, QStringLiteral("viewer-failure"));
+    view.resize(520, 420);
+    ok &= save(view, folder.dir, QStringLiteral("viewer-failure-narrow"));
+    view.resize(1100, 720);
 
     // A frame as the player would hand it; the controls are the ones a video shows.
     VideoSurface surface;

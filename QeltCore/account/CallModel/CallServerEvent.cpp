@@ -5,15 +5,11 @@
 #include "CallModel/CallPayload.h"
 #include "Values/Trimming.h"
 
-#include <QtCore/QLoggingCategory>
-
 #include <algorithm>
 
 namespace qelt {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcCallEvents, "ru.soluvan.qelt.calls")
 
 const JSONValue& emptyObject()
 {
@@ -44,14 +40,7 @@ const JSONValue* presentNotNull(const JSONValue& data, QStringView key)
     return value && !value->isNull() ? value : nullptr;
 }
 
-// Skipped list elements are reported once per event, by count: their content is the server's.
-void noteSkipped(QStringView event, QStringView key, int skipped)
-{
-    if (skipped > 0)
-        qCInfo(lcCallEvents).noquote() << event << "skipped" << skipped << "malformed element(s) of" << key;
-}
-
-std::vector<InvitedPeer> invitedPeers(const JSONValue* json, int& skipped)
+std::vector<InvitedPeer> invitedPeers(const JSONValue* json)
 {
     std::vector<InvitedPeer> out;
     const JSONArray* items = json ? json->array() : nullptr;
@@ -62,18 +51,15 @@ std::vector<InvitedPeer> invitedPeers(const JSONValue* json, int& skipped)
         const JSONObject* members = item.object();
         const JSONValue* userId = members ? members->find(u"userId") : nullptr;
         if (!members || members->empty() || !userId || !isScalarId(*userId)) {
-            ++skipped;
             continue;
         }
         InvitedPeer peer;
         peer.id = userId->stringValue().value_or(QString());
         if (peer.id.isEmpty()) {
-            ++skipped;
             continue;
         }
         if (const JSONValue* revision = members->find(u"inviteRevision")) {
             if (revision->kind() != JSONValue::Kind::Int || *revision->intValue() <= 0) {
-                ++skipped;
                 continue;
             }
             peer.inviteRevision = revision->intValue();
@@ -153,8 +139,7 @@ std::size_t qHash(const InvitedPeer& p, std::size_t seed)
 
 std::vector<InvitedPeer> CallServerEvent::invitedFrom(const JSONValue* json)
 {
-    int skipped = 0;
-    return invitedPeers(json, skipped);
+    return invitedPeers(json);
 }
 
 CallServerEvent CallServerEvent::parse(QStringView name, const JSONValue& payload)
@@ -181,10 +166,7 @@ CallServerEvent CallEvent::serverEventOf(std::optional<Kind> kind, QStringView n
     const Name known = kind.value_or(Name::other);
     if (!readsPayload(known))
         return {Other{name.toString()}};
-    const bool isObject = payload.object() != nullptr;
-    if (!isObject)
-        qCInfo(lcCallEvents).noquote() << name << "payload is not an object; read as an empty one";
-    const JSONValue& data = isObject ? payload : emptyObject();
+    const JSONValue& data = payload.object() ? payload : emptyObject();
     // The events of every second of a call, read in one pass over their members.
     if (known == Name::signal) {
         static constexpr std::array<QStringView, 3> keys{u"room", u"from", u"data"};
@@ -214,30 +196,22 @@ CallServerEvent CallEvent::serverEventOf(std::optional<Kind> kind, QStringView n
     case Name::peers: {
         Peers event{room, {}, {}, isTrueBool(data[u"denied"]), isTrueBool(data[u"full"]), isTrueBool(data[u"mine"]),
                     isTrueBool(data[u"pick"])};
-        int skipped = 0;
         if (const JSONArray* items = data[u"peers"].array()) {
             event.peers.reserve(items->size());
             for (const JSONValue& item : *items) {
                 const JSONValue* userId = item.find(u"userId");
                 if (!userId || !isScalarId(*userId)) {
-                    ++skipped;
                     continue;
                 }
                 event.peers.push_back(
                     {*userId->stringValue(), item[u"name"].stringValue(), item[u"avatarUrl"].stringValue()});
             }
         }
-        noteSkipped(name, u"peers", skipped);
-        skipped = 0;
-        event.pending = invitedPeers(data.find(u"pending"), skipped);
-        noteSkipped(name, u"pending", skipped);
+        event.pending = invitedPeers(data.find(u"pending"));
         return {std::move(event)};
     }
     case Name::invited: {
-        int skipped = 0;
-        Invited event{room, invitedPeers(data.find(u"peers"), skipped)};
-        noteSkipped(name, u"peers", skipped);
-        return {std::move(event)};
+        return {Invited{room, invitedPeers(data.find(u"peers"))}};
     }
     case Name::peerJoined:
         return {PeerJoined{room, data[u"userId"].stringValue(), data[u"name"].stringValue()}};

@@ -4,15 +4,12 @@
 
 #include <QtCore/QFuture>
 #include <QtCore/QPromise>
-#include <QtCore/QTimer>
 
 #include <QCoro/QCoroFuture>
 
 namespace qelt {
 
 struct CallIncomingReports::Waiter : OneShot<std::optional<bool>> {};
-
-CallIncomingReports::CallIncomingReports(std::chrono::milliseconds waitLimit) : m_waitLimit(waitLimit) {}
 
 CallIncomingReports::~CallIncomingReports()
 {
@@ -65,8 +62,6 @@ QCoro::Task<std::optional<bool>> CallIncomingReports::waitForPending(const QStri
     auto waiter = std::make_shared<Waiter>();
     QFuture<std::optional<bool>> outcome = waiter->future();
     it->waiters.push_back(waiter);
-    // Holds only the waiter: harmless once the flight has told it or is gone.
-    QTimer::singleShot(m_waitLimit, [waiter] { waiter->settle(std::nullopt); });
     co_return co_await outcome;
 }
 

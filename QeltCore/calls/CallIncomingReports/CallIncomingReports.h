@@ -11,7 +11,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -26,11 +25,8 @@ public:
         friend bool operator==(const Ticket&, const Ticket&) = default;
     };
 
-    // A waiter gives up after this long and answers none, so that a report that is
-    // never finished cannot hold its waiters for good.
-    static constexpr std::chrono::milliseconds defaultWaitLimit{60000};
-
-    explicit CallIncomingReports(std::chrono::milliseconds waitLimit = defaultWaitLimit);
+    // Every begun report must be finished: a waiter waits for the flight's last one.
+    CallIncomingReports() = default;
     ~CallIncomingReports();
     CallIncomingReports(const CallIncomingReports&) = delete;
     CallIncomingReports& operator=(const CallIncomingReports&) = delete;
@@ -42,7 +38,7 @@ public:
     bool wasShown(const QString& id) const { return m_confirmed.contains(id); }
     // The open flight still ends and tells its waiters, but is not remembered as shown.
     void forget(const QString& id);
-    // None when no flight is open (or the wait limit passed), else the open flight's
+    // None when no flight is open, else the open flight's
     // outcome once it ends. Waiters are told in the order they began to wait.
     QCoro::Task<std::optional<bool>> waitForPending(const QString& id);
 
@@ -56,7 +52,6 @@ private:
         std::vector<std::shared_ptr<Waiter>> waiters;
     };
 
-    std::chrono::milliseconds m_waitLimit;
     QHash<QString, Flight> m_flights;
     QSet<QString> m_confirmed;
 };

@@ -43,14 +43,6 @@ bool writeAll(int fd, const char* data, qint64 size)
     return true;
 }
 
-std::optional<qint64> fileSize(const QByteArray& path)
-{
-    struct stat info {};
-    if (::stat(path.constData(), &info) != 0)
-        return std::nullopt;
-    return qint64(info.st_size);
-}
-
 // The bytes after the `pieces`-th line feed from the end (the whole file when it
 // holds fewer), read backwards from the end in blocks, never the whole file.
 // `found` says how many line feeds were passed.
@@ -198,16 +190,7 @@ public:
         const std::optional<QByteArray> current = readTailBytes(nativePath(*m_file), maxLines, found);
         if (!current)
             return snapshot;
-        QByteArray bytes = *current;
-        if (found < maxLines) {
-            // The rest from the content moved aside by the last turn of the file: the
-            // two read as one text, the older first.
-            int olderFound = 0;
-            const QString older = QFileInfo(*m_file).absolutePath() + QLatin1Char('/') + previousFileName;
-            if (const auto previous = readTailBytes(nativePath(older), maxLines - found, olderFound))
-                bytes.prepend(*previous);
-        }
-        snapshot.tail = lastLines(QString::fromUtf8(bytes), maxLines);
+        snapshot.tail = lastLines(QString::fromUtf8(*current), maxLines);
         return snapshot;
     }
 
@@ -215,18 +198,7 @@ private:
     void append(const QByteArray& bytes)
     {
         const QByteArray native = nativePath(*m_file);
-        // The journal is bounded: the old content makes room rather than the file growing
-        // for the weeks a desktop session lasts.
-        if (const auto size = fileSize(native); size && *size > 0 && *size + bytes.size() > m_sizeLimit) {
-            const QByteArray older = nativePath(QFileInfo(*m_file).absolutePath() + QLatin1Char('/') + previousFileName);
-            if (::rename(native.constData(), older.constData()) != 0) {
-                const int fd = ::open(native.constData(), O_WRONLY | O_CLOEXEC);
-                if (fd >= 0) {
-                    [[maybe_unused]] const int rc = ::ftruncate(fd, 0);
-                    ::close(fd);
-                }
-            }
-        }
+        // The size limit is the opening's: while the process runs the file only grows.
         const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         if (fd < 0)
             return;

@@ -24,11 +24,9 @@ namespace qelt {
 class CallLog {
 public:
     // A file above this size is emptied when the writer first opens it; while the
-    // process runs, a batch that would take the file past it moves the old content
-    // to "calls.log.1" first, so the journal never holds much more than twice this.
+    // process runs it is not cut again.
     static constexpr qint64 maxBytes = 524288;
     static inline const QString fileName = QStringLiteral("calls.log");
-    static inline const QString previousFileName = QStringLiteral("calls.log.1");
     static constexpr int diagnosticsTailLines = 300;
     // Lines kept in memory while the folder cannot be resolved; a batch that finds
     // more drops them all.

@@ -1,11 +1,8 @@
 #include "CallSystem/CallCameraCaptureArbiter.h"
 
-#include "Support/OneShot.h"
 
 #include <QtCore/QFuture>
-#include <QtCore/QLoggingCategory>
 #include <QtCore/QPromise>
-#include <QtCore/QTimer>
 
 #include <QCoro/QCoroFuture>
 
@@ -13,49 +10,13 @@ namespace qelt {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcCamera, "ru.soluvan.qelt.camera")
-
-// The first of the operation's end and the time limit; none when the limit came
-// first or the operation failed.
-using Race = OneShot<std::optional<bool>>;
-
-// Holds the operation's function while its task runs: an answer after the limit resumes a
-// coroutine that may still read what its lambda captured.
-QCoro::Task<void> runInto(std::function<QCoro::Task<bool>()> operation, std::shared_ptr<Race> race)
+// A stop that fails has still ended the holder's use of the camera.
+QCoro::Task<void> stopQuietly(CallCameraCaptureArbiter::Stop stop)
 {
-    std::optional<bool> value;
     try {
-        value = co_await operation();
+        co_await stop();
     } catch (...) {
-        value = std::nullopt;
     }
-    race->settle(value);
-}
-
-QCoro::Task<bool> asBool(CallCameraCaptureArbiter::Stop stop)
-{
-    co_await stop();
-    co_return true;
-}
-
-QCoro::Task<std::optional<bool>> bounded(std::function<QCoro::Task<bool>()> operation, std::chrono::milliseconds limit)
-{
-    auto race = std::make_shared<Race>();
-    QFuture<std::optional<bool>> first = race->future();
-    try {
-        runInto(operation, race); // runs on by itself; the race keeps its result
-    } catch (...) {
-        race->settle(std::nullopt);
-    }
-    if (!race->isSettled()) {
-        // Holds only the race: it may fire after the arbiter is gone.
-        QTimer::singleShot(limit, [race] {
-            if (!race->isSettled())
-                qCWarning(lcCamera) << "camera operation gave no answer in time; going on without it";
-            race->settle(std::nullopt);
-        });
-    }
-    co_return co_await first;
 }
 
 QFuture<void> startedFuture(std::shared_ptr<QPromise<void>>& promise)
@@ -74,13 +35,6 @@ struct CallCameraCaptureArbiter::State {
     };
     std::optional<Owner> owner;
     std::optional<QFuture<void>> tail; // ends when the latest request has ended
-    std::chrono::milliseconds limit;
-
-    QCoro::Task<void> stopBounded(Stop stop)
-    {
-        std::function<QCoro::Task<bool>()> op = [stop] { return asBool(stop); };
-        co_await bounded(op, limit);
-    }
 };
 
 namespace {
@@ -96,16 +50,21 @@ QCoro::Task<bool> acquireSteps(std::shared_ptr<CallCameraCaptureArbiter::State> 
     if (s->owner) {
         const CallCameraCaptureArbiter::Stop previous = s->owner->stop;
         s->owner.reset();
-        co_await s->stopBounded(previous);
+        co_await stopQuietly(previous);
     }
     if (!when())
         co_return false;
-    const std::optional<bool> started = co_await bounded(start, s->limit);
-    if (started.value_or(false) && when()) {
+    bool started = false;
+    try {
+        started = co_await start();
+    } catch (...) {
+        started = false;
+    }
+    if (started && when()) {
         s->owner = CallCameraCaptureArbiter::State::Owner{id, stop};
         co_return true;
     }
-    co_await s->stopBounded(stop);
+    co_await stopQuietly(stop);
     co_return false;
 }
 
@@ -139,21 +98,14 @@ QCoro::Task<void> releaseRequest(std::shared_ptr<CallCameraCaptureArbiter::State
     if (s->owner && s->owner->id == id) {
         const CallCameraCaptureArbiter::Stop stop = s->owner->stop;
         s->owner.reset();
-        try {
-            co_await s->stopBounded(stop);
-        } catch (...) {
-        }
+        co_await stopQuietly(stop);
     }
     done->finish();
 }
 
 } // namespace
 
-CallCameraCaptureArbiter::CallCameraCaptureArbiter(std::chrono::milliseconds operationLimit)
-    : m_state(std::make_shared<State>())
-{
-    m_state->limit = operationLimit;
-}
+CallCameraCaptureArbiter::CallCameraCaptureArbiter() : m_state(std::make_shared<State>()) {}
 
 CallCameraCaptureArbiter::~CallCameraCaptureArbiter() = default;
 

@@ -23,12 +23,9 @@ public:
     using Start = std::function<QCoro::Task<bool>()>;
     using Stop = std::function<QCoro::Task<void>()>;
 
-    // A camera start or stop that takes longer is given up on, so that one stuck
-    // device cannot hold every later request for the rest of the process: a start
-    // counts as failed (the holder's stop is asked for), a stop as done.
-    static constexpr std::chrono::milliseconds defaultOperationLimit{10000};
-
-    explicit CallCameraCaptureArbiter(std::chrono::milliseconds operationLimit = defaultOperationLimit);
+    // Requests run one after another, each with every wait for its start and stop;
+    // nothing cancels one once it is made.
+    CallCameraCaptureArbiter();
     ~CallCameraCaptureArbiter();
 
     // Whether the holder owns the camera when its request ends.

@@ -115,21 +115,16 @@ TEST(CallServerEventTests, MalformedPayloadsDecodeToDefaults)
         EXPECT_EQ(CallServerEvent::parse(t(name), wrongKinds), expected) << name;
 }
 
-// A malformed payload is read as far as it goes, with a log line that names the event
-// and never the payload's content.
-TEST(CallServerEventTests, MalformedPayloadsAreLoggedWithoutTheirContent)
+// Decoding is silent: a malformed payload is read as far as it goes and the receiver
+// decides what to do with it.
+TEST(CallServerEventTests, MalformedPayloadsAreReadWithoutALogLine)
 {
     test::LogCapture log("ru.soluvan.qelt.calls");
     CallServerEvent::parse(u"call:peers", json("[\"secret-1\"]"));
     CallServerEvent::parse(u"call:invited", json("{\"room\":\"r\",\"peers\":[{\"userId\":\"secret-2\",\"inviteRevision\":0},{}]}"));
-    CallServerEvent::parse(u"call:peer-left", json("{\"room\":\"r\",\"userId\":\"u\"}"));
     CallServerEvent::parse(u"call:unknown", json("null"));
-    const std::vector<QString> lines = log.of(QtInfoMsg);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_TRUE(lines[0].contains(u"call:peers")) << lines[0].toStdString();
-    EXPECT_TRUE(lines[1].contains(u"call:invited") && lines[1].contains(u"2")) << lines[1].toStdString();
-    for (const QString& line : lines)
-        EXPECT_FALSE(line.contains(u"secret")) << line.toStdString();
+    EXPECT_TRUE(log.of(QtInfoMsg).empty());
+    EXPECT_TRUE(log.of(QtWarningMsg).empty());
 }
 
 TEST(CallServerEventTests, InvitedPeopleFollowTheirRules)

@@ -2,6 +2,9 @@
 
 #include "Harness/TestTask.h"
 
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
+
 #include <gtest/gtest.h>
 
 namespace qelt {
@@ -71,13 +74,20 @@ TEST(CallIncomingReports, WaitersLearnTheOutcomeInOrder)
     EXPECT_EQ(log, (QStringList{QStringLiteral("first=true"), QStringLiteral("second=true")}));
 }
 
-// A report that is never finished does not hold its waiters for good.
-TEST(CallIncomingReports, AWaiterGivesUpAfterTheLimit)
+// A waiter has no time limit of its own: it learns the outcome whenever the last report ends.
+TEST(CallIncomingReports, AWaiterWaitsForTheLastReportHoweverLong)
 {
-    CallIncomingReports reports(50ms);
-    reports.begin(QStringLiteral("lost"));
-    EXPECT_EQ(runTask(reports.waitForPending(QStringLiteral("lost")), 5s), std::nullopt);
-    EXPECT_TRUE(reports.isPending(QStringLiteral("lost")));
+    CallIncomingReports reports;
+    const auto ticket = reports.begin(QStringLiteral("slow"));
+    QStringList log;
+    auto wait = recordWait(reports, QStringLiteral("slow"), log, QStringLiteral("waiter"));
+    QEventLoop pause;
+    QTimer::singleShot(300ms, &pause, &QEventLoop::quit);
+    pause.exec();
+    EXPECT_TRUE(log.isEmpty());
+    reports.finish(ticket, true);
+    runTask(std::move(wait));
+    EXPECT_EQ(log, QStringList{QStringLiteral("waiter=true")});
 }
 
 } // namespace qelt

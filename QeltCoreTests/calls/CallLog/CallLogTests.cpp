@@ -186,25 +186,26 @@ TEST_F(CallLogTest, AFileAboveTheLimitIsEmptiedWhenFirstOpened)
     }
 }
 
-TEST_F(CallLogTest, TheFileStaysBoundedWhileTheProcessRuns)
+// The limit is applied when the file is first opened: a file that grows past it during a
+// run keeps every line, and only the next run's log empties it.
+TEST_F(CallLogTest, AFileThatGrowsPastTheLimitIsCutOnlyByTheNextRun)
 {
     const qint64 limit = 4096;
-    CallLog log(folder(), [] { return at(0); }, QTimeZone::utc(), kNever, {}, limit);
-    const QString text(100, QLatin1Char('y'));
-    for (int batch = 0; batch < 20; ++batch) {
-        for (int i = 0; i < 10; ++i)
-            log.add(QStringLiteral("%1-%2 ").arg(batch).arg(i) + text);
+    {
+        CallLog log(folder(), [] { return at(0); }, QTimeZone::utc(), kNever, {}, limit);
+        const QString text(100, QLatin1Char('y'));
+        for (int i = 0; i < 100; ++i)
+            log.add(QStringLiteral("%1 ").arg(i) + text);
         runTask(log.flush());
-        EXPECT_LE(QFile(logPath()).size(), limit) << batch;
+        EXPECT_GT(QFile(logPath()).size(), limit);
+        const QStringList lines = runTask(log.snapshot(300)).tail.split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 100);
+        EXPECT_TRUE(lines.first().startsWith(QStringLiteral("00:00:00.000 0 ")));
     }
-    // The content moved aside still serves the tail.
-    EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/calls.log.1")));
-    // Three batches fit a file: 15 to 17 were moved aside, 18 and 19 are current.
-    const CallLog::Snapshot snapshot = runTask(log.snapshot(60));
-    const QStringList lines = snapshot.tail.split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), 50);
-    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("00:00:00.000 19-9 ")));
-    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("00:00:00.000 15-0 ")));
+    EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/calls.log.1")));
+    CallLog next(folder(), [] { return at(0); }, QTimeZone::utc(), kNever, {}, limit);
+    EXPECT_TRUE(runTask(next.path()).has_value());
+    EXPECT_EQ(QFile(logPath()).size(), 0);
 }
 
 TEST_F(CallLogTest, SnapshotTailOfALongFile)

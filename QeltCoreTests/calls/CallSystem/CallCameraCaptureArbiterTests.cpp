@@ -79,6 +79,13 @@ QCoro::Task<bool> acquireBy(CallCameraCaptureArbiter& arbiter, Holder& h)
     co_return co_await arbiter.acquire(h.id, h.when(), h.start(), h.stop());
 }
 
+QCoro::Task<bool> acquireNoting(CallCameraCaptureArbiter& arbiter, Holder& h, bool& done)
+{
+    const bool owns = co_await arbiter.acquire(h.id, h.when(), h.start(), h.stop());
+    done = true;
+    co_return owns;
+}
+
 } // namespace
 
 TEST(CallCameraCaptureArbiter, TheOwnerIsNotStartedAgain)
@@ -147,25 +154,26 @@ TEST(CallCameraCaptureArbiter, RequestsRunOneAfterAnother)
                                 QStringLiteral("A.stopped")}));
 }
 
-// A camera whose start never answers does not hold the arbiter for good: after the
-// limit the request fails, the holder is asked to stop, and the next holder gets it.
-TEST(CallCameraCaptureArbiter, AStuckStartDoesNotBlockLaterRequests)
+// A camera whose start is slow holds the requests behind it: nothing gives up on it, and
+// the next holder gets the camera only once that start has answered.
+TEST(CallCameraCaptureArbiter, ASlowStartHoldsLaterRequestsUntilItAnswers)
 {
     QStringList log;
-    Holder stuck{QStringLiteral("S"), &log};
-    stuck.startLatch.emplace(); // never opened
+    Holder slow{QStringLiteral("S"), &log};
+    slow.startLatch.emplace();
     Holder next{QStringLiteral("N"), &log};
-    CallCameraCaptureArbiter arbiter(50ms);
-    auto first = acquireBy(arbiter, stuck);
-    auto second = acquireBy(arbiter, next);
-    EXPECT_FALSE(runTask(std::move(first), 5s));
+    CallCameraCaptureArbiter arbiter;
+    auto first = acquireBy(arbiter, slow);
+    bool nextDone = false;
+    auto second = acquireNoting(arbiter, next, nextDone);
+    EXPECT_FALSE(waitUntil([&] { return nextDone; }, 300ms));
+    EXPECT_EQ(log, QStringList{QStringLiteral("S.start")});
+    slow.startLatch->open(true);
+    EXPECT_TRUE(runTask(std::move(first), 5s));
     EXPECT_TRUE(runTask(std::move(second), 5s));
     EXPECT_EQ(arbiter.ownerId(), next.id);
-    EXPECT_EQ(log, (QStringList{QStringLiteral("S.start"), QStringLiteral("S.stop"), QStringLiteral("S.stopped"),
-                                QStringLiteral("N.start")}));
-    // The late answer still reaches the holder's own start, which then ends.
-    stuck.startLatch->open(false);
-    EXPECT_TRUE(waitUntil([&] { return log.contains(QStringLiteral("S.answered")); }));
+    EXPECT_EQ(log, (QStringList{QStringLiteral("S.start"), QStringLiteral("S.answered"), QStringLiteral("S.stop"),
+                                QStringLiteral("S.stopped"), QStringLiteral("N.start")}));
 }
 
 namespace {

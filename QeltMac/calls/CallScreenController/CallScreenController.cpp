@@ -129,10 +129,6 @@ void CallScreenController::callDidChange()
     } else {
         if (m_wasActive) {
             m_ending = true;
-            // Ended from the other side (a hang-up, a lost peer): the window does not just
-            // vanish. An error of the end has been shown already.
-            if (!m_popped && !m_call.active() && !m_call.lastError() && m_host.showMessage)
-                m_host.showMessage(callEndedText);
             closeWindow();
         }
         return;

@@ -42,8 +42,6 @@ public:
     // What the screen says when the call starts on a computer without any microphone.
     static inline const QString noMicrophoneText =
         QStringLiteral("Микрофон не найден — собеседник вас не слышит. Подключите микрофон к компьютеру");
-    // What the screen says when the call ends without the user's hang-up.
-    static inline const QString callEndedText = QStringLiteral("Звонок завершён");
     // How long after the overflow menu closed its chosen action runs.
     static constexpr double afterMoreDelay = 0.15;
 

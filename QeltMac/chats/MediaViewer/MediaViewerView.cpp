@@ -10,12 +10,16 @@
 #include "VideoKit/VideoSurface.h"
 #include "MediaViewer/ZoomImageView.h"
 #include "MediaViewer/ViewerButton.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/KitSpinner.h"
 #include "ViewKit/Toast.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QLocale>
 #include <QtCore/QPointer>
 #include <QtCore/QPropertyAnimation>
 #include <QtGui/QContextMenuEvent>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QHideEvent>
 #include <QtGui/QShowEvent>
 #include <QtGui/QPainter>
@@ -90,12 +94,27 @@ MediaViewerView::MediaViewerView(ViewerState& state, MediaFiles& files, std::fun
     , m_favorites(std::move(favorites))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Another application in front pauses a playing video, as hiding the window does.
+    m_appActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        m_appActive = state == Qt::ApplicationActive;
+        judgeVisibility();
+    });
     m_picture = new ZoomImageView(this);
     m_surface = new VideoSurface(this);
     m_status = whiteLabel(this, 13, 200);
     m_status->setAlignment(Qt::AlignCenter);
     m_status->setWordWrap(true);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_spinner = new KitSpinner(32, this);
+    m_spinner->setColor(Qt::white);
+    m_spinner->hide();
+    m_photoFailed = whiteLabel(this, 14, 204);
+    m_photoFailed->setFont(ViewTheme::current().styleFont(KitTextStyle::body));
+    m_photoFailed->setAlignment(Qt::AlignCenter);
+    m_photoFailed->setWordWrap(true);
+    m_photoFailed->setText(photoFailedText);
+    m_photoFailed->hide();
 
     m_topBar = new QWidget(this);
     auto* bar = new QHBoxLayout(m_topBar);
@@ -172,7 +191,7 @@ MediaViewerView::MediaViewerView(ViewerState& state, MediaFiles& files, std::fun
     });
 
     connect(&m_files, &MediaFiles::progress, this, [this](const QUrl& address, qint64 received, qint64 total) {
-        if (m_shows != Shows::loading || m_loading != address)
+        if (m_shows != Shows::loading || !m_video || m_loading != address)
             return;
         m_status->setText(total > 0 ? QStringLiteral("Загрузка… %1%").arg(received * 100 / total)
                                     : QStringLiteral("Загрузка… %1 КБ").arg(received / 1024));
@@ -205,7 +224,7 @@ MediaViewerView::~MediaViewerView() { ++m_generation; }
 
 bool MediaViewerView::onScreen() const
 {
-    return isVisible() && !m_hiddenBySystem && !window()->isMinimized();
+    return m_appActive && isVisible() && !m_hiddenBySystem && !window()->isMinimized();
 }
 
 void MediaViewerView::judgeVisibility()
@@ -270,7 +289,14 @@ MediaPlayer* MediaViewerView::ensurePlayer()
     return m_player;
 }
 
-QString MediaViewerView::statusText() const { return m_status->isVisibleTo(this) ? m_status->text() : QString(); }
+QString MediaViewerView::statusText() const
+{
+    if (m_photoFailed->isVisibleTo(this))
+        return m_photoFailed->text();
+    return m_status->isVisibleTo(this) ? m_status->text() : QString();
+}
+
+bool MediaViewerView::spinning() const { return m_spinner->isVisibleTo(this); }
 QString MediaViewerView::authorText() const { return m_author->text(); }
 QString MediaViewerView::positionText() const { return m_position->text(); }
 
@@ -309,6 +335,7 @@ void MediaViewerView::showCurrent()
         m_date->clear();
     }
     m_shows = Shows::loading;
+    m_video = isVideo(item->attachment);
     m_status->setText(QStringLiteral("Загрузка…"));
     place();
     load(generation, *item);
@@ -384,22 +411,30 @@ QCoro::Task<void> MediaViewerView::load(quint64 generation, ViewerItem item)
         } else {
             auto loading = address ? m_files.image(*address, maxPictureSide)
                                    : m_files.localImage(*item.localFile, maxPictureSide);
+            if (address && item.attachment.thumbUrl) {
+                auto showing = showCachedThumbnail(self, generation, *item.attachment.thumbUrl);
+                co_await std::move(showing);
+            }
             image = co_await std::move(loading);
         }
     } catch (const MediaFileError& error) {
-        failure = (video ? videoFailedText : photoFailedText) + QStringLiteral(". ") + error.userMessage();
+        // A picture's failure is its one text under the symbol; a video says why.
+        failure = video ? videoFailedText + QStringLiteral(". ") + error.userMessage() : photoFailedText;
     } catch (const CancellationError&) {
         co_return;
     }
     if (!self || generation != self->m_generation)
+        co_return;
+    // A thumbnail already on screen stays when the full picture does not come.
+    if (!failure.isEmpty() && !video && self->m_shows == Shows::picture)
         co_return;
     if (!failure.isEmpty())
         co_return fail(failure);
     if (video) {
         m_shows = Shows::video;
         ensurePlayer()->setSource(QUrl::fromLocalFile(path));
-        // The viewer's videos wait for the play button.
-        m_visibilityGate.resumeWhenVisible = false;
+        // The viewer's videos start by themselves once they are on screen.
+        m_visibilityGate.resumeWhenVisible = true;
         judgeVisibility();
         refreshVideoControls();
     } else {
@@ -407,6 +442,32 @@ QCoro::Task<void> MediaViewerView::load(quint64 generation, ViewerItem item)
         m_picture->setImage(image);
     }
     place();
+}
+
+// The picture's thumbnail, when one is kept already, shows while the full picture loads;
+// none is downloaded for it.
+QCoro::Task<void> MediaViewerView::showCachedThumbnail(QPointer<MediaViewerView> self, quint64 generation,
+                                                       QString thumbUrl)
+{
+    const auto waiting = [&] { return self && generation == self->m_generation && self->m_shows == Shows::loading; };
+    try {
+        const std::optional<QUrl> thumb = self->m_files.address(thumbUrl);
+        if (!thumb)
+            co_return;
+        auto finding = self->m_files.cachedFile(*thumb);
+        const std::optional<QString> cached = co_await std::move(finding);
+        if (!cached || !waiting())
+            co_return;
+        auto reading = self->m_files.localImage(*cached, maxPictureSide);
+        const QImage preview = co_await std::move(reading);
+        if (preview.isNull() || !waiting())
+            co_return;
+        self->m_shows = Shows::picture;
+        self->m_picture->setImage(preview);
+        self->place();
+    } catch (...) {
+        // No thumbnail: the full picture alone decides.
+    }
 }
 
 void MediaViewerView::togglePlay()
@@ -449,13 +510,29 @@ void MediaViewerView::place()
     m_picture->setGeometry(layout.stage);
     m_surface->setGeometry(layout.stage);
     m_status->setGeometry(layout.stage.adjusted(40, 0, -40, 0));
+    const bool picture = !m_video && m_shows != Shows::nothing;
+    m_spinner->move(layout.stage.center() - QPoint(m_spinner->width() / 2, m_spinner->height() / 2));
+    m_spinner->setVisible(picture && m_shows == Shows::loading);
+    const bool photoFailed = picture && m_shows == Shows::failure;
+    m_photoFailed->setVisible(photoFailed);
+    m_photoFailedSymbol = {};
+    if (photoFailed) {
+        // The symbol, 8 points and the text, centred as one column.
+        constexpr int symbol = 40;
+        constexpr int spacing = 8;
+        const QRect column = layout.stage.adjusted(40, 0, -40, 0);
+        const int textHeight = m_photoFailed->heightForWidth(column.width());
+        const int top = column.center().y() - (symbol + spacing + textHeight) / 2;
+        m_photoFailedSymbol = QRect(column.center().x() - symbol / 2, top, symbol, symbol);
+        m_photoFailed->setGeometry(column.x(), top + symbol + spacing, column.width(), textHeight);
+    }
     m_previous->setGeometry(layout.previous);
     m_next->setGeometry(layout.next);
     m_controls->setGeometry(layout.controls);
     m_picture->setVisible(m_shows == Shows::picture);
     m_surface->setVisible(video);
     m_controls->setVisible(video);
-    m_status->setVisible(m_shows == Shows::loading || m_shows == Shows::failure);
+    m_status->setVisible(m_video && (m_shows == Shows::loading || m_shows == Shows::failure));
     m_caption->setVisible(captioned);
     if (captioned) {
         m_caption->setGeometry((this->width() - captionWidth) / 2, layout.captionBottom - captionHeight, captionWidth,
@@ -618,8 +695,9 @@ QCoro::Task<void> MediaViewerView::runFileAction(int action, ViewerItem item)
         auto revealing = downloads->showInFolder(std::move(item));
         failure = co_await std::move(revealing);
     }
+    // The viewer's toasts are the gallery's two texts, whatever the downloads' reason.
     if (self && failure)
-        m_state.setToast(*failure);
+        m_state.setToast(action == saveAction ? ChatGallery::Texts::saveFailed : ChatGallery::Texts::shareFailed);
 }
 
 void MediaViewerView::resizeEvent(QResizeEvent* event)
@@ -632,6 +710,10 @@ void MediaViewerView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
+    if (!m_photoFailedSymbol.isEmpty()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        KitIcons::paint(painter, QStringLiteral("photo"), m_photoFailedSymbol, QColor(255, 255, 255, 153));
+    }
 }
 
 } // namespace qelt

@@ -32,6 +32,7 @@ class MediaFiles;
 class MediaPlayer;
 class VideoSurface;
 class ZoomImageView;
+class KitSpinner;
 
 // Where the screen's parts go in a view of `size`.
 struct ViewerLayout {
@@ -65,6 +66,8 @@ public:
 
     Shows shows() const { return m_shows; }
     QString statusText() const;
+    // A picture is loading: the spinner turns in place of any text.
+    bool spinning() const;
     ZoomImageView* picture() const { return m_picture; }
     VideoSurface* videoSurface() const { return m_surface; }
     // None until the first video.
@@ -123,6 +126,7 @@ private:
     void judgeVisibility();
     bool onScreen() const;
     QCoro::Task<void> load(quint64 generation, ViewerItem item);
+    QCoro::Task<void> showCachedThumbnail(QPointer<MediaViewerView> self, quint64 generation, QString thumbUrl);
     QCoro::Task<void> runFileAction(int action, ViewerItem item);
     void setHover(bool hover);
     void refreshFileButtons();
@@ -147,6 +151,11 @@ private:
     ZoomImageView* m_picture;
     VideoSurface* m_surface;
     QLabel* m_status;
+    // A picture loads under a spinner and fails with the "photo" symbol over its one text.
+    KitSpinner* m_spinner;
+    QLabel* m_photoFailed;
+    QRect m_photoFailedSymbol;
+    bool m_video = false;
     ViewerButton* m_previous;
     ViewerButton* m_next;
     QWidget* m_controls;
@@ -157,6 +166,7 @@ private:
     VideoVisibilityGate m_visibilityGate;
     QPointer<QWidget> m_watchedWindow;
     bool m_hiddenBySystem = false;
+    bool m_appActive = true;
     QPointer<MediaDownloads> m_downloads;
     ViewerButton* m_copy;
     ViewerButton* m_save;

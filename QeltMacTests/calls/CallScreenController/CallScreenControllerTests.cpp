@@ -89,13 +89,12 @@ TEST(CallScreenController, StartJoinsOnceAndTheEndOfTheCallClosesTheWindowOnce)
     s.two.engine->leave();
     s.settle();
     EXPECT_FALSE(s.me.current().active());
-    const QString ended = QStringLiteral("message ") + CallScreenController::callEndedText;
-    EXPECT_EQ(s.host, (QStringList{ended, QStringLiteral("close")}));
+    EXPECT_EQ(s.host, (QStringList{QStringLiteral("close")}));
     EXPECT_TRUE(s.controller->ending());
 
     s.controller->stop();
     s.controller->stop();
-    EXPECT_EQ(s.host, (QStringList{ended, QStringLiteral("close"), QStringLiteral("endSystemCall dm-2")}));
+    EXPECT_EQ(s.host, (QStringList{QStringLiteral("close"), QStringLiteral("endSystemCall dm-2")}));
     EXPECT_FALSE(s.me.current().screenOpen());
 }
 
@@ -146,23 +145,21 @@ TEST(CallScreenController, ACallStartedWithoutAnyMicrophoneSaysSo)
     }
 }
 
-// However the other side goes (a hang-up, a peer killed mid-call, a link that never came
-// back), the window says how the call ended before it closes; the user's own hang-up
-// closes it without a word.
-TEST(CallScreenController, ACallEndedFromTheOtherSideSaysSoBeforeTheWindowCloses)
+// However the call ends (the peer gone from the room, a link that never came back, the
+// user's own hang-up), the window closes once; only an error of the end is shown first.
+TEST(CallScreenController, ACallThatEndsClosesItsWindowOnceAndShowsOnlyAnError)
 {
     struct Row {
         const char* name;
         std::function<void(Screen&)> end;
         QStringList host;
     };
-    const QString ended = QStringLiteral("message ") + CallScreenController::callEndedText;
     const std::vector<Row> rows{
         {"the peer is gone from the room",
          [](Screen& s) {
              s.me.push(QStringLiteral("call:peer-left"), JSONValue::object({{"room", "dm-2"}, {"userId", "u2"}}));
          },
-         {ended, QStringLiteral("close")}},
+         {QStringLiteral("close")}},
         {"the link never came back",
          [](Screen& s) {
              s.server.silence(QStringLiteral("u2"), true);

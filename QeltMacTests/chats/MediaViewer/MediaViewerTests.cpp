@@ -43,6 +43,7 @@ public:
     std::map<QString, Answer> answers;
     QStringList asked;
     QString videoPath = QStringLiteral("/nonexistent/video.mp4");
+    int videoDelayMs = 0;
 
     std::optional<QUrl> address(const QString& text) const override
     {
@@ -51,9 +52,22 @@ public:
     QCoro::Task<QString> file(QUrl address) override
     {
         asked << address.toString();
+        if (videoDelayMs > 0) {
+            QTimer timer;
+            timer.setSingleShot(true);
+            timer.start(videoDelayMs);
+            co_await qCoro(timer).waitForTimeout();
+        }
         co_return videoPath;
     }
-    QCoro::Task<std::optional<QString>> cachedFile(QUrl) override { co_return std::nullopt; }
+    std::map<QString, QString> cached; // address → file of the disk cache
+    QCoro::Task<std::optional<QString>> cachedFile(QUrl address) override
+    {
+        const auto found = cached.find(address.toString());
+        if (found == cached.end())
+            co_return std::nullopt;
+        co_return found->second;
+    }
     QCoro::Task<QImage> image(QUrl address, int) override
     {
         asked << address.path();
@@ -270,15 +284,47 @@ TEST_F(ViewerScreen, AScreenReaderReadsEveryButtonOfThePictureAndOfAFailure)
     test::expectReadable(&view);
 }
 
-TEST_F(ViewerScreen, AFailedLoadEndsTheSpinnerAndSaysWhy)
+TEST_F(ViewerScreen, APictureLoadsUnderASpinnerAndFailsWithItsOneText)
 {
     files.answers["/uploads/0.jpg"] = {std::nullopt, MediaFileError(MediaFileError::Case::notFound, 404), 30};
     state.show(photos(1), 0);
     EXPECT_EQ(view.shows(), MediaViewerView::Shows::loading);
-    EXPECT_TRUE(view.statusText().startsWith(QStringLiteral("Загрузка")));
+    EXPECT_TRUE(view.spinning());
+    EXPECT_EQ(view.statusText(), QString());
     ASSERT_TRUE(waitFor([&] { return view.shows() == MediaViewerView::Shows::failure; }));
-    EXPECT_EQ(view.statusText(), "Не удалось загрузить фото. Файла больше нет на сервере.");
+    EXPECT_FALSE(view.spinning());
+    EXPECT_EQ(view.statusText(), "Не удалось загрузить фото");
     EXPECT_FALSE(view.picture()->isVisibleTo(&view));
+}
+
+// A thumbnail the cache already keeps shows at once; the full picture replaces it, and
+// when the full picture does not come the thumbnail stays without a word.
+TEST_F(ViewerScreen, AKeptThumbnailShowsWhileThePictureLoadsAndStaysWhenItFails)
+{
+    ViewerItem item = photo(QStringLiteral("/uploads/0.jpg"));
+    item.attachment.thumbUrl = QStringLiteral("/uploads/0-thumb.jpg");
+    files.cached["https://qelt.example/uploads/0-thumb.jpg"] = QStringLiteral("/cache/thumb.jpg");
+    files.answers["/uploads/0.jpg"] = {solid(Qt::red), std::nullopt, 150};
+    state.show({item}, 0);
+    ASSERT_TRUE(waitFor([&] { return view.shows() == MediaViewerView::Shows::picture; }));
+    EXPECT_EQ(view.picture()->image().pixelColor(0, 0), QColor(Qt::yellow));
+    ASSERT_TRUE(waitFor([&] { return view.picture()->image().pixelColor(0, 0) == QColor(Qt::red); }));
+    EXPECT_FALSE(files.asked.contains(QStringLiteral("/uploads/0-thumb.jpg"))); // no download for it
+
+    files.answers["/uploads/0.jpg"] = {std::nullopt, MediaFileError(MediaFileError::Case::notFound, 404), 50};
+    state.show({item}, 0);
+    ASSERT_TRUE(waitFor([&] { return view.picture()->image().pixelColor(0, 0) == QColor(Qt::yellow); }));
+    QTest::qWait(150);
+    EXPECT_EQ(view.shows(), MediaViewerView::Shows::picture);
+    EXPECT_EQ(view.statusText(), QString());
+
+    // Without a kept thumbnail the spinner stays until the full picture.
+    files.cached.clear();
+    files.answers["/uploads/0.jpg"] = {solid(Qt::blue), std::nullopt, 50};
+    state.show({item}, 0);
+    EXPECT_TRUE(view.spinning());
+    ASSERT_TRUE(waitFor([&] { return view.shows() == MediaViewerView::Shows::picture; }));
+    EXPECT_EQ(view.picture()->image().pixelColor(0, 0), QColor(Qt::blue));
 }
 
 TEST_F(ViewerScreen, ALateAnswerForAnEarlierItemIsDropped)
@@ -298,7 +344,7 @@ TEST_F(ViewerScreen, AServersLocalAddressNeverReachesAFile)
     state.show(items, 0);
     ASSERT_TRUE(waitFor([&] { return view.shows() == MediaViewerView::Shows::failure; }));
     EXPECT_TRUE(files.asked.isEmpty()) << files.asked.join(", ").toStdString();
-    EXPECT_TRUE(view.statusText().contains(QStringLiteral("не принадлежит серверу")));
+    EXPECT_EQ(view.statusText(), "Не удалось загрузить фото");
 
     // The opener's own unsent file is shown from the disk.
     ViewerItem own = photo(QStringLiteral("file:///tmp/mine.jpg"));
@@ -308,14 +354,24 @@ TEST_F(ViewerScreen, AServersLocalAddressNeverReachesAFile)
     EXPECT_EQ(files.asked, QStringList{"local:/tmp/mine.jpg"});
 }
 
-TEST_F(ViewerScreen, TheDownloadsProgressIsShownWhileItLoads)
+TEST_F(ViewerScreen, AVideosDownloadShowsItsProgressAndAPicturesDoesNot)
 {
     files.answers["/uploads/0.jpg"] = {solid(Qt::red), std::nullopt, 100};
     state.show(photos(1), 0);
-    const QUrl address = *files.address(QStringLiteral("/uploads/0.jpg"));
+    const QUrl picture = *files.address(QStringLiteral("/uploads/0.jpg"));
+    Q_EMIT files.progress(picture, 512 * 1024, 1024 * 1024);
+    EXPECT_EQ(view.statusText(), QString());
+    EXPECT_TRUE(view.spinning());
+
+    files.videoDelayMs = 200;
+    ViewerItem video = photo(QStringLiteral("/uploads/v.mp4"));
+    video.attachment.kind = QStringLiteral("video");
+    state.show({video}, 0);
+    EXPECT_FALSE(view.spinning());
+    const QUrl address = *files.address(QStringLiteral("/uploads/v.mp4"));
     Q_EMIT files.progress(address, 512 * 1024, 1024 * 1024);
     EXPECT_EQ(view.statusText(), "Загрузка… 50%");
-    Q_EMIT files.progress(QUrl("https://elsewhere.example/uploads/0.jpg"), 1, 100);
+    Q_EMIT files.progress(QUrl("https://elsewhere.example/uploads/v.mp4"), 1, 100);
     EXPECT_EQ(view.statusText(), "Загрузка… 50%");
 }
 
@@ -506,7 +562,17 @@ TEST_F(ViewerFiles, CopyEndsInItsToast)
     files.answers["/uploads/a.jpg"] = {std::nullopt, MediaFileError(MediaFileError::Case::notFound, 404), 0};
     view.copyCurrent();
     ASSERT_TRUE(waitFor([&] { return state.toast() != u"Скопировано"_qs; }));
-    EXPECT_EQ(state.toast(), u"Не удалось скопировать. Файла больше нет на сервере."_qs);
+    EXPECT_EQ(state.toast(), u"Не удалось подготовить файл. Проверьте интернет и попробуйте ещё раз."_qs);
+}
+
+TEST_F(ViewerFiles, AFolderThatCannotBeShownEndsInTheGallerysText)
+{
+    files.answers["/uploads/a.jpg"] = {std::nullopt, MediaFileError(MediaFileError::Case::notFound, 404), 0};
+    state.show({photo(QStringLiteral("/uploads/a.jpg"))}, 0);
+    state.setToast(std::nullopt);
+    view.revealCurrent();
+    ASSERT_TRUE(waitFor([&] { return state.toast().has_value(); }));
+    EXPECT_EQ(state.toast(), u"Не удалось подготовить файл. Проверьте интернет и попробуйте ещё раз."_qs);
 }
 
 TEST_F(ViewerScreen, TheCaptionShowsTheMessagesTextAndLiftsThePictureAboveItsLines)
@@ -560,19 +626,26 @@ TEST_F(ViewerScreen, HidingPausesTheVideoAndShowingResumesItOnlyWhenHidingPaused
     test::makeTestVideo(files.videoPath, test::VideoSpec{160, 120, 25, 3.0, false, 0});
     ViewerItem video = photo(QStringLiteral("/uploads/v.mp4"));
     video.attachment.kind = QStringLiteral("video");
+    // The offscreen platform never makes the application active by itself.
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
     state.show({video}, 0);
     ASSERT_TRUE(waitFor([&] { return view.shows() == MediaViewerView::Shows::video; }, 10000))
         << view.statusText().toStdString();
     MediaPlayer* player = view.player();
     ASSERT_TRUE(player);
-    // The viewer's video waits for the play button, shown or not.
-    EXPECT_NE(player->playbackState(), MediaPlayer::PlayingState);
+    // The viewer's video starts by itself on screen.
+    EXPECT_EQ(player->playbackState(), MediaPlayer::PlayingState);
 
-    player->play();
     view.hide();
     EXPECT_EQ(player->playbackState(), MediaPlayer::PausedState);
     view.hide(); // hidden again while paused: still resumes once
     view.show();
+    EXPECT_EQ(player->playbackState(), MediaPlayer::PlayingState);
+
+    // Another application in front pauses it too; coming back resumes it.
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_EQ(player->playbackState(), MediaPlayer::PausedState);
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_EQ(player->playbackState(), MediaPlayer::PlayingState);
 
     // Minimising is hiding too.
