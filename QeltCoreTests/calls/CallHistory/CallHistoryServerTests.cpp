@@ -21,6 +21,14 @@ class CallHistoryServerTest : public ClientTest {
 protected:
     void SetUp() override { signIn(QStringLiteral("u1")); }
 
+    // The account's scope, which ends before the client's sign-in, as a sign-out ends them.
+    std::unique_ptr<AccountLifetime::Owner> scope = std::make_unique<AccountLifetime::Owner>();
+    void endAccount()
+    {
+        scope->end();
+        signOut();
+    }
+
     // Newest first: ids h0..h<n-1>, the first `missed` of them missed and unseen.
     void seed(int count, int missed, int pageSize)
     {
@@ -52,7 +60,7 @@ TEST_F(CallHistoryServerTest, PagesBackToTheEndAndRemembersTheFirstPage)
     runTask(missed->refresh());
     EXPECT_EQ(missed->count(), 3);
 
-    CallsLogStore store(CallsLogRepository::fromAPI(*client), [&] { startDetached([&] { return missed->refresh(); }); });
+    CallsLogStore store(CallsLogRepository::fromAPI(*client, scope->lifetime()), [&] { startDetached([&] { return missed->refresh(); }); });
     EXPECT_TRUE(store.needsLoad());
     runTask(store.load());
     ASSERT_EQ(store.items().size(), 10u);
@@ -70,7 +78,7 @@ TEST_F(CallHistoryServerTest, PagesBackToTheEndAndRemembersTheFirstPage)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(missed->count(), 0);
 
-    CallsLogStore again(CallsLogRepository::fromAPI(*client), [] {});
+    CallsLogStore again(CallsLogRepository::fromAPI(*client, scope->lifetime()), [] {});
     EXPECT_EQ(again.items().size(), 10u); // at once, before any request
     EXPECT_FALSE(again.loading());
     EXPECT_TRUE(again.needsLoad());
@@ -80,9 +88,9 @@ TEST_F(CallHistoryServerTest, ASignOutDuringTheRequestLeavesTheStoreAlone)
 {
     seed(5, 1, 10);
     server->force(QStringLiteral("/api/calls/history"), answer(200, R"({"items":[{"id":"x","chatId":"c"}]})", 300));
-    CallsLogStore store(CallsLogRepository::fromAPI(*client), [] {});
+    CallsLogStore store(CallsLogRepository::fromAPI(*client, scope->lifetime()), [] {});
     auto load = store.load();
-    signOut();
+    endAccount();
     runTask(std::move(load));
     EXPECT_TRUE(store.items().empty());
     EXPECT_EQ(store.error(), std::nullopt);
@@ -101,16 +109,16 @@ TEST_F(CallHistoryServerTest, ASignOutDuringTheRequestLeavesTheStoreAlone)
 TEST_F(CallHistoryServerTest, InviteCandidatesComeFromTheDirectoryAndDropAnswersAfterASignOut)
 {
     seed(3, 0, 10);
-    InviteCandidatesStore store(InviteDirectory::fromAPI(*client));
+    InviteCandidatesStore store(InviteDirectory::fromAPI(*client, scope->lifetime()));
     runTask(store.load(QStringLiteral("u1")));
     EXPECT_FALSE(store.loading());
     for (const auto& candidate : store.all())
         EXPECT_NE(candidate.id, QStringLiteral("u1"));
 
     server->force(QStringLiteral("/api/users/search"), answer(200, R"([{"id":"x","login":"x"}])", 300));
-    InviteCandidatesStore late(InviteDirectory::fromAPI(*client));
+    InviteCandidatesStore late(InviteDirectory::fromAPI(*client, scope->lifetime()));
     auto load = late.load(QStringLiteral("u1"));
-    signOut();
+    endAccount();
     runTask(std::move(load));
     EXPECT_TRUE(late.all().empty());
     EXPECT_TRUE(late.loading());
