@@ -56,7 +56,7 @@ protected:
 TEST_F(CallHistoryServerTest, PagesBackToTheEndAndRemembersTheFirstPage)
 {
     seed(25, 3, 10);
-    auto missed = std::unique_ptr<MissedCallsStore>(MissedCallsStore::fromAPI(*client));
+    auto missed = std::unique_ptr<MissedCallsStore>(MissedCallsStore::fromAPI(*client, scope->lifetime()));
     runTask(missed->refresh());
     EXPECT_EQ(missed->count(), 3);
 
@@ -96,12 +96,13 @@ TEST_F(CallHistoryServerTest, ASignOutDuringTheRequestLeavesTheStoreAlone)
     EXPECT_EQ(store.error(), std::nullopt);
 
     signIn(QStringLiteral("u1"));
-    auto missed = std::unique_ptr<MissedCallsStore>(MissedCallsStore::fromAPI(*client));
+    scope = std::make_unique<AccountLifetime::Owner>();
+    auto missed = std::unique_ptr<MissedCallsStore>(MissedCallsStore::fromAPI(*client, scope->lifetime()));
     runTask(missed->refresh());
     ASSERT_EQ(missed->count(), 1);
     server->force(QStringLiteral("/api/calls/missed"), answer(200, R"({"missedUnseen":4})", 300));
     auto refresh = missed->refresh();
-    signOut();
+    endAccount();
     runTask(std::move(refresh));
     EXPECT_EQ(missed->count(), 1); // neither the other sign-in's 4 nor a cleared badge
 }

@@ -96,7 +96,7 @@ CallCenter::CallCenter(AppServices& services, ChatListPort& chatList, VoicePlaye
         return SharedTask::finished();
     };
 
-    m_missed = MissedCallsStore::fromAPI(services.api(), this);
+    m_missed = MissedCallsStore::fromAPI(services.api(), m_account, this);
     m_missed->refreshOnReconnect(services.events());
 
     AuthSession* auth = &services.auth();
