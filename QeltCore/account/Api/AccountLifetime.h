@@ -38,6 +38,14 @@ public:
 
     AccountLifetime() = default;
 
+    // A handle nothing ends: what a process-wide service that follows the account works
+    // under until it is handed one (a tool, a test, the time before the first sign-in).
+    static AccountLifetime unended()
+    {
+        static const std::shared_ptr<const bool> token = std::make_shared<const bool>(true);
+        return AccountLifetime(token);
+    }
+
     bool alive() const { return !m_token.expired(); }
     // Throws CancellationError when the scope is gone.
     void check() const

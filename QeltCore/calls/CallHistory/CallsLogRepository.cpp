@@ -4,20 +4,18 @@
 
 namespace qelt {
 
-CallsLogRepository CallsLogRepository::fromAPI(APIClient& api)
+CallsLogRepository CallsLogRepository::fromAPI(APIClient& api, AccountLifetime account)
 {
     APIClient* client = &api;
     CallsLogRepository repository;
-    repository.get = [client](QString path, Query query) -> QCoro::Task<JSONValue> {
+    repository.get = [client, account](QString path, Query query) -> QCoro::Task<JSONValue> {
+        const TaskContext ctx = TaskContext().within(account);
         if (query.isEmpty())
-            return client->get(std::move(path), {}, true);
-        return client->get(std::move(path), std::move(query));
+            return client->get(std::move(path), {}, true, ctx);
+        return client->get(std::move(path), std::move(query), ctx);
     };
     repository.savedFirstPage = [client] { return client->remembered(historyPath); };
-    repository.captureSignIn = [client] {
-        const APIRequestSession session = client->requestSession();
-        return std::function<bool()>([client, session] { return client->isCurrent(session); });
-    };
+    repository.account = std::move(account);
     return repository;
 }
 

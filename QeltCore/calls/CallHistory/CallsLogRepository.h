@@ -2,6 +2,7 @@
 // Pages of the call history from GET "/calls/history", the remembered first page, and
 // the missed count.
 
+#include "Api/AccountLifetime.h"
 #include "CallHistory/CallLogEntry.h"
 #include "Values/JSONValue.h"
 
@@ -23,11 +24,12 @@ struct CallsLogRepository {
 
     std::function<QCoro::Task<JSONValue>(QString path, Query query)> get;
     std::function<std::optional<JSONValue>()> savedFirstPage;
-    // A check, made now, of whether the sign-in of this moment is still the current one.
-    std::function<std::function<bool()>()> captureSignIn = [] { return [] { return true; }; };
+    // The account's scope the pages are for: an answer that comes after its end is dropped.
+    AccountLifetime account = AccountLifetime::unended();
 
-    // An empty query is remembered as the first page; the sign-in is the client's.
-    static CallsLogRepository fromAPI(APIClient& api);
+    // An empty query is remembered as the first page; the requests carry the account's
+    // scope, so the client's checkpoint ends them with it.
+    static CallsLogRepository fromAPI(APIClient& api, AccountLifetime account);
 
     std::optional<CallsLogPage> saved() const;
     QCoro::Task<CallsLogPage> history(std::optional<QString> before = std::nullopt,

@@ -22,16 +22,16 @@ bool CallsLogStore::shouldLoadMore(qint64 appearedIndex) const
 
 QCoro::Task<CallsLogStore::Fetched> CallsLogStore::fetchPage(std::optional<QString> before)
 {
-    const std::function<bool()> stillSignedIn = m_repository.captureSignIn();
+    const AccountLifetime account = m_repository.account;
     const auto get = m_repository.get;
     QPointer<CallsLogStore> self(this);
     std::optional<JSONValue> json;
     try {
         json = co_await get(CallsLogRepository::historyPath, CallsLogRepository::historyQuery(before, std::nullopt));
     } catch (...) {
-        co_return Fetched{std::nullopt, !self || !stillSignedIn()};
+        co_return Fetched{std::nullopt, !self || !account.alive()};
     }
-    if (!self || !stillSignedIn())
+    if (!self || !account.alive())
         co_return Fetched{std::nullopt, true};
     const Date now = Date::now();
     const QTimeZone zone = QTimeZone::systemTimeZone();
@@ -40,7 +40,7 @@ QCoro::Task<CallsLogStore::Fetched> CallsLogStore::fetchPage(std::optional<QStri
     auto reading = awaitOnWorker(self->m_reader, std::move(read));
     CallsLogPage page = co_await std::move(reading);
     // A sign-out while the page was read drops it as well.
-    if (!self || !stillSignedIn())
+    if (!self || !account.alive())
         co_return Fetched{std::nullopt, true};
     co_return Fetched{std::move(page), false};
 }

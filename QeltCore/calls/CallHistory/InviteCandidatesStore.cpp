@@ -15,11 +15,12 @@ using CallUI::InviteCandidate;
 
 namespace {
 
-QCoro::Task<std::vector<InviteCandidate>> fetchDirectory(APIClient* client)
+QCoro::Task<std::vector<InviteCandidate>> fetchDirectory(APIClient* client, AccountLifetime account)
 {
     APIClient::Query query;
     query.insert(QStringLiteral("q"), QString());
-    const JSONValue json = co_await client->get(InviteDirectory::searchPath, std::move(query));
+    const JSONValue json = co_await client->get(InviteDirectory::searchPath, std::move(query),
+                                                TaskContext().within(std::move(account)));
     std::vector<InviteCandidate> candidates;
     if (const JSONArray* items = json.array())
         for (const JSONValue& item : *items)
@@ -47,14 +48,14 @@ QCoro::Task<std::vector<T>> orEmpty(QCoro::Task<std::vector<T>> task)
 
 } // namespace
 
-InviteDirectory InviteDirectory::fromAPI(APIClient& api)
+InviteDirectory InviteDirectory::fromAPI(APIClient& api, AccountLifetime account)
 {
     APIClient* client = &api;
     InviteDirectory directory;
-    directory.allUsers = [client] { return fetchDirectory(client); };
-    const CallsLogRepository repository = CallsLogRepository::fromAPI(api);
+    directory.allUsers = [client, account] { return fetchDirectory(client, account); };
+    const CallsLogRepository repository = CallsLogRepository::fromAPI(api, account);
     directory.history = [repository](int count) { return fetchHistory(repository, count); };
-    directory.captureSignIn = repository.captureSignIn;
+    directory.account = std::move(account);
     return directory;
 }
 
@@ -92,9 +93,9 @@ QCoro::Task<void> InviteCandidatesStore::load(std::optional<QString> myId)
 {
     QPointer<InviteCandidatesStore> self(this);
     const InviteDirectory directory = m_directory;
-    const std::function<bool()> stillSignedIn = directory.captureSignIn();
+    const AccountLifetime account = directory.account;
     InviteDirectory::Loaded loaded = co_await directory.load(std::move(myId));
-    if (!self || !stillSignedIn())
+    if (!self || !account.alive())
         co_return;
     m_index.reset();
     m_all = std::move(loaded.all);

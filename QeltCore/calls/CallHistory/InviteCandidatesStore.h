@@ -2,6 +2,7 @@
 // The data of the invite sheet: the user directory and the recent call partners,
 // fetched together, and whom the user has just invited from this sheet.
 
+#include "Api/AccountLifetime.h"
 #include "CallHistory/CallLogEntry.h"
 #include "CallHistory/InviteCandidate.h"
 
@@ -24,15 +25,16 @@ struct InviteDirectory {
 
     std::function<QCoro::Task<std::vector<CallUI::InviteCandidate>>()> allUsers;
     std::function<QCoro::Task<std::vector<CallLogEntry>>(int count)> history;
-    // A check, made now, of whether the sign-in of this moment is still the current one.
-    std::function<std::function<bool()>()> captureSignIn = [] { return [] { return true; }; };
+    // The account's scope the candidates are for: an answer that comes after its end is dropped.
+    AccountLifetime account = AccountLifetime::unended();
 
     struct Loaded {
         std::vector<CallUI::InviteCandidate> all;
         std::vector<CallUI::InviteCandidate> recent;
     };
 
-    static InviteDirectory fromAPI(APIClient& api);
+    // The requests carry the account's scope, so the client's checkpoint ends them with it.
+    static InviteDirectory fromAPI(APIClient& api, AccountLifetime account);
     // Never fails: a failed fetch counts as an empty list.
     QCoro::Task<Loaded> load(std::optional<QString> myId) const;
 };

@@ -16,10 +16,10 @@ namespace qelt {
 
 namespace {
 
-QCoro::Task<qint64> fetchMissed(APIClient* api, APIRequestSession session)
+QCoro::Task<qint64> fetchMissed(APIClient* api, APIRequestSession session, AccountLifetime account)
 {
     APIRequest request(HTTPMethod::Get, QStringLiteral("/calls/missed"));
-    TaskContext ctx(session, CancelToken());
+    const TaskContext ctx = TaskContext(session, CancelToken()).within(std::move(account));
     const APIResponse response = co_await api->send(std::move(request), ctx);
     const JSONValue body = JSONValue::fromData(response.data());
     co_return body[QStringLiteral("missedUnseen")].intValue().value_or(0);
@@ -27,14 +27,14 @@ QCoro::Task<qint64> fetchMissed(APIClient* api, APIRequestSession session)
 
 } // namespace
 
-MissedCallsStore* MissedCallsStore::fromAPI(APIClient& api, QObject* parent)
+MissedCallsStore* MissedCallsStore::fromAPI(APIClient& api, AccountLifetime account, QObject* parent)
 {
     APIClient* client = &api;
     return new MissedCallsStore(
-        [client](std::optional<APIRequestSession> expected) {
+        [client, account](std::optional<APIRequestSession> expected) {
             const APIRequestSession session = expected ? *expected : client->requestSession();
-            return RefreshRequest{[client, session]() { return fetchMissed(client, session); },
-                                  [client, session]() { return client->isCurrent(session); }};
+            return RefreshRequest{[client, session, account]() { return fetchMissed(client, session, account); },
+                                  [account]() { return account.alive(); }};
         },
         parent);
 }

@@ -3,6 +3,7 @@
 // for the calls badge. It keeps no seen mark of its own.
 
 #include "Api/APIRequestSession.h"
+#include "Api/AccountLifetime.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QMetaObject>
@@ -28,8 +29,9 @@ public:
     };
     using Prepare = std::function<RefreshRequest(std::optional<APIRequestSession>)>;
 
-    // Counts with GET "/calls/missed" under the sign-in each refresh was prepared for.
-    static MissedCallsStore* fromAPI(APIClient& api, QObject* parent = nullptr);
+    // Counts with GET "/calls/missed" under the sign-in each refresh was prepared for,
+    // while the account's scope lives.
+    static MissedCallsStore* fromAPI(APIClient& api, AccountLifetime account, QObject* parent = nullptr);
     // Over any counting closure, always current.
     static MissedCallsStore* fromFetch(std::function<QCoro::Task<qint64>()> fetch, QObject* parent = nullptr);
     explicit MissedCallsStore(Prepare prepare, QObject* parent = nullptr);

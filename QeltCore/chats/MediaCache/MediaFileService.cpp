@@ -66,6 +66,7 @@ QString MediaFileError::userMessage() const
 }
 
 struct MediaFileService::Flight {
+    AccountLifetime account;
     SharedTask done;
     QString path;
     std::exception_ptr error;
@@ -97,22 +98,9 @@ MediaFileService::MediaFileService(QNetworkAccessManager& network, std::shared_p
 
 MediaFileService::~MediaFileService() = default;
 
-void MediaFileService::check(quint64 generation) const
-{
-    if (generation != m_generation)
-        throw CancellationError();
-}
-
-void MediaFileService::endAccount()
-{
-    ++m_generation;
-    // The ended account's downloads answer a cancellation; the next one starts its own.
-    m_flights.clear();
-}
-
 void MediaFileService::wipe()
 {
-    endAccount();
+    m_flights.clear();
     m_files->submit([cache = m_cache] { cache->clear(); });
 }
 
@@ -139,27 +127,29 @@ QCoro::Task<QString> MediaFileService::file(QUrl address)
 {
     if (!MediaAddress::isAllowed(address, m_options.server, m_options.hosts))
         throw MediaFileError(Case::refusedAddress);
-    const quint64 generation = m_generation;
+    const AccountLifetime account = m_account;
     QPointer<MediaFileService> self(this);
     auto lookUp = cachedFile(address);
     const std::optional<QString> hit = co_await std::move(lookUp);
     if (!self)
         throw CancellationError();
-    check(generation);
+    account.check();
     if (hit)
         co_return *hit;
 
     const QString key = address.toString(QUrl::FullyEncoded);
     std::shared_ptr<Flight> flight = m_flights.value(key);
-    if (!flight) {
+    // An ended account's download answers a cancellation; the next one starts its own.
+    if (!flight || !flight->account.alive()) {
         flight = std::make_shared<Flight>();
+        flight->account = account;
         m_flights.insert(key, flight);
         ++m_downloads;
-        auto run = [](MediaFileService* service, QUrl address, quint64 generation, QString key,
+        auto run = [](MediaFileService* service, QUrl address, AccountLifetime account, QString key,
                       std::shared_ptr<Flight> flight) -> QCoro::Task<void> {
             QPointer<MediaFileService> self(service);
             try {
-                auto fetching = service->download(address, generation);
+                auto fetching = service->download(address, account);
                 flight->path = co_await std::move(fetching);
             } catch (...) {
                 flight->error = std::current_exception();
@@ -168,14 +158,14 @@ QCoro::Task<QString> MediaFileService::file(QUrl address)
                 self->m_flights.remove(key);
             flight->done.finish();
         };
-        run(this, address, generation, key, flight); // runs on; the flight tells its end
+        run(this, address, account, key, flight); // runs on; the flight tells its end
     }
     co_await flight->done;
     if (flight->error)
         std::rethrow_exception(flight->error);
     if (!self)
         throw CancellationError();
-    check(generation);
+    account.check();
     co_return QString(flight->path);
 }
 
@@ -252,7 +242,7 @@ QCoro::Task<MediaFileService::Answer> MediaFileService::get(QNetworkRequest requ
     co_return answer;
 }
 
-QCoro::Task<QString> MediaFileService::download(QUrl address, quint64 generation)
+QCoro::Task<QString> MediaFileService::download(QUrl address, AccountLifetime account)
 {
     QPointer<MediaFileService> self(this);
     std::optional<QString> accessToken;
@@ -265,7 +255,7 @@ QCoro::Task<QString> MediaFileService::download(QUrl address, quint64 generation
         }
         if (!self)
             throw CancellationError();
-        check(generation);
+        account.check();
     }
 
     auto cache = m_cache;
@@ -291,7 +281,7 @@ QCoro::Task<QString> MediaFileService::download(QUrl address, quint64 generation
         const Answer answer = co_await std::move(getting);
         if (!self)
             throw CancellationError(); // its worker has run every write; the part goes here
-        if (generation != m_generation) {
+        if (!account.alive()) {
             cancelled = true;
             break;
         }
@@ -338,8 +328,7 @@ QCoro::Task<QString> MediaFileService::download(QUrl address, quint64 generation
     const auto [path, error] = co_await std::move(committing);
     if (!path)
         throw MediaFileError(Case::disk, error);
-    if (self)
-        check(generation);
+    account.check();
     co_return QString(*path);
 }
 
@@ -351,7 +340,7 @@ QCoro::Task<MediaAutoDownloadTransfer090> MediaFileService::transfer(MediaAutoDo
     if (cap < 1 || cancel.isCancelled())
         co_return Transfer::failed(Failure::cancelled, 0);
     QPointer<MediaFileService> self(this);
-    const quint64 generation = m_generation;
+    const AccountLifetime account = m_account;
     const QUrl address = request.url;
     auto cache = m_cache;
     auto beginning = awaitOnWorker(*m_files, [cache, address]() -> std::shared_ptr<MediaFileCache::Part> {
@@ -383,7 +372,7 @@ QCoro::Task<MediaAutoDownloadTransfer090> MediaFileService::transfer(MediaAutoDo
 
     const int status = answer.status;
     std::optional<Failure> failure;
-    if (answer.cancelled || generation != m_generation || !self)
+    if (answer.cancelled || !account.alive() || !self)
         failure = Failure::cancelled;
     else if (answer.tooLarge)
         failure = Failure::tooLarge;
@@ -464,7 +453,7 @@ QCoro::Task<QImage> MediaFileService::image(QUrl address, int maxSide)
     if (!MediaAddress::isAllowed(address, m_options.server, m_options.hosts))
         throw MediaFileError(Case::refusedAddress);
     QPointer<MediaFileService> self(this);
-    const quint64 generation = m_generation;
+    const AccountLifetime account = m_account;
     // A file already kept is found and decoded in one step on the decoder (the cache is
     // safe from any thread): one hand-over instead of two.
     auto cache = m_cache;
@@ -479,7 +468,7 @@ QCoro::Task<QImage> MediaFileService::image(QUrl address, int maxSide)
     const std::optional<std::optional<QImage>> hit = co_await std::move(kept);
     if (!self)
         throw CancellationError();
-    check(generation);
+    account.check();
     if (hit) {
         if (!*hit)
             throw MediaFileError(Case::undecodable);
@@ -514,7 +503,7 @@ QCoro::Task<bool> MediaFileService::store(QString file, QUrl address)
 QCoro::Task<bool> MediaFileService::seed(QString file, QList<QUrl> addresses, Admit admit)
 {
     QPointer<MediaFileService> self(this);
-    const quint64 generation = m_generation;
+    const AccountLifetime account = m_account;
     auto cache = m_cache;
     bool all = !addresses.isEmpty();
     for (const QUrl& address : addresses) {
@@ -529,7 +518,7 @@ QCoro::Task<bool> MediaFileService::seed(QString file, QList<QUrl> addresses, Ad
         if (!self)
             co_return false;
         std::optional<QString> placed;
-        if (part && generation == m_generation) {
+        if (part && account.alive()) {
             MediaFileCache::Part* copy = part.get();
             try {
                 auto admitting = admit([copy, &placed] { placed = copy->commit(false); });

@@ -5,6 +5,7 @@
 // The body goes to a ".part" file on the "media-files" worker chunk by chunk; pictures
 // decode on the "media-decode" worker. Main thread.
 
+#include "Api/AccountLifetime.h"
 #include "Media/MediaFileCache.h"
 #include "MediaCache/MediaAutoDownloadEngine090.h"
 #include "MediaCache/MediaFiles.h"
@@ -67,11 +68,12 @@ public:
     // The download engine's four ports over this cache.
     MediaAutoDownloadEngine090::Ports autoDownloadPorts();
 
-    // The sign-in changed: running downloads stop and write nothing, and what they
-    // would have answered is a cancellation; a file asked for again is fetched anew.
-    void endAccount();
-    // The account signed out: the same, then every cached file is deleted on the files
-    // worker, after what was queued there.
+    // The signed-in account's scope: what is started from now on belongs to it, and once
+    // the scope is gone its running downloads stop and write nothing, what they would have
+    // answered is a cancellation, and a file asked for again is fetched anew.
+    void followAccount(AccountLifetime account) { m_account = std::move(account); }
+    // The account signed out: every cached file is deleted on the files worker, after
+    // what was queued there.
     void wipe();
     // An account signed in: the cache is claimed for it on the files worker, before
     // whatever is asked of it after this, dropping files fetched for another account.
@@ -100,8 +102,7 @@ private:
     };
     QCoro::Task<Answer> get(QNetworkRequest request, QUrl address, std::shared_ptr<MediaFileCache::Part> part,
                             qint64 limit, CancelToken cancel, bool wholeOnly);
-    QCoro::Task<QString> download(QUrl address, quint64 generation);
-    void check(quint64 generation) const;
+    QCoro::Task<QString> download(QUrl address, AccountLifetime account);
 
     QNetworkAccessManager& m_network;
     std::shared_ptr<MediaFileCache> m_cache;
@@ -111,7 +112,7 @@ private:
     std::unique_ptr<SerialQueue> m_decoder;
     QHash<QString, std::shared_ptr<Flight>> m_flights;
     QHash<QString, Staged> m_staged; // by the part's path
-    quint64 m_generation = 0;
+    AccountLifetime m_account = AccountLifetime::unended();
     int m_downloads = 0;
 };
 

@@ -21,6 +21,14 @@ class CallHistoryServerTest : public ClientTest {
 protected:
     void SetUp() override { signIn(QStringLiteral("u1")); }
 
+    // The account's scope, which ends before the client's sign-in, as a sign-out ends them.
+    std::unique_ptr<AccountLifetime::Owner> scope = std::make_unique<AccountLifetime::Owner>();
+    void endAccount()
+    {
+        scope->end();
+        signOut();
+    }
+
     // Newest first: ids h0..h<n-1>, the first `missed` of them missed and unseen.
     void seed(int count, int missed, int pageSize)
     {
@@ -48,11 +56,11 @@ protected:
 TEST_F(CallHistoryServerTest, PagesBackToTheEndAndRemembersTheFirstPage)
 {
     seed(25, 3, 10);
-    auto missed = std::unique_ptr<MissedCallsStore>(MissedCallsStore::fromAPI(*client));
+    auto missed = std::unique_ptr<MissedCallsStore>(MissedCallsStore::fromAPI(*client, scope->lifetime()));
     runTask(missed->refresh());
     EXPECT_EQ(missed->count(), 3);
 
-    CallsLogStore store(CallsLogRepository::fromAPI(*client), [&] { startDetached([&] { return missed->refresh(); }); });
+    CallsLogStore store(CallsLogRepository::fromAPI(*client, scope->lifetime()), [&] { startDetached([&] { return missed->refresh(); }); });
     EXPECT_TRUE(store.needsLoad());
     runTask(store.load());
     ASSERT_EQ(store.items().size(), 10u);
@@ -70,7 +78,7 @@ TEST_F(CallHistoryServerTest, PagesBackToTheEndAndRemembersTheFirstPage)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(missed->count(), 0);
 
-    CallsLogStore again(CallsLogRepository::fromAPI(*client), [] {});
+    CallsLogStore again(CallsLogRepository::fromAPI(*client, scope->lifetime()), [] {});
     EXPECT_EQ(again.items().size(), 10u); // at once, before any request
     EXPECT_FALSE(again.loading());
     EXPECT_TRUE(again.needsLoad());
@@ -80,20 +88,21 @@ TEST_F(CallHistoryServerTest, ASignOutDuringTheRequestLeavesTheStoreAlone)
 {
     seed(5, 1, 10);
     server->force(QStringLiteral("/api/calls/history"), answer(200, R"({"items":[{"id":"x","chatId":"c"}]})", 300));
-    CallsLogStore store(CallsLogRepository::fromAPI(*client), [] {});
+    CallsLogStore store(CallsLogRepository::fromAPI(*client, scope->lifetime()), [] {});
     auto load = store.load();
-    signOut();
+    endAccount();
     runTask(std::move(load));
     EXPECT_TRUE(store.items().empty());
     EXPECT_EQ(store.error(), std::nullopt);
 
     signIn(QStringLiteral("u1"));
-    auto missed = std::unique_ptr<MissedCallsStore>(MissedCallsStore::fromAPI(*client));
+    scope = std::make_unique<AccountLifetime::Owner>();
+    auto missed = std::unique_ptr<MissedCallsStore>(MissedCallsStore::fromAPI(*client, scope->lifetime()));
     runTask(missed->refresh());
     ASSERT_EQ(missed->count(), 1);
     server->force(QStringLiteral("/api/calls/missed"), answer(200, R"({"missedUnseen":4})", 300));
     auto refresh = missed->refresh();
-    signOut();
+    endAccount();
     runTask(std::move(refresh));
     EXPECT_EQ(missed->count(), 1); // neither the other sign-in's 4 nor a cleared badge
 }
@@ -101,16 +110,16 @@ TEST_F(CallHistoryServerTest, ASignOutDuringTheRequestLeavesTheStoreAlone)
 TEST_F(CallHistoryServerTest, InviteCandidatesComeFromTheDirectoryAndDropAnswersAfterASignOut)
 {
     seed(3, 0, 10);
-    InviteCandidatesStore store(InviteDirectory::fromAPI(*client));
+    InviteCandidatesStore store(InviteDirectory::fromAPI(*client, scope->lifetime()));
     runTask(store.load(QStringLiteral("u1")));
     EXPECT_FALSE(store.loading());
     for (const auto& candidate : store.all())
         EXPECT_NE(candidate.id, QStringLiteral("u1"));
 
     server->force(QStringLiteral("/api/users/search"), answer(200, R"([{"id":"x","login":"x"}])", 300));
-    InviteCandidatesStore late(InviteDirectory::fromAPI(*client));
+    InviteCandidatesStore late(InviteDirectory::fromAPI(*client, scope->lifetime()));
     auto load = late.load(QStringLiteral("u1"));
-    signOut();
+    endAccount();
     runTask(std::move(load));
     EXPECT_TRUE(late.all().empty());
     EXPECT_TRUE(late.loading());

@@ -54,7 +54,7 @@ struct FakeRepository {
     };
     std::deque<std::shared_ptr<Pending>> requests;
     std::optional<JSONValue> saved;
-    std::shared_ptr<int> signIn = std::make_shared<int>(1);
+    std::unique_ptr<AccountLifetime::Owner> account = std::make_unique<AccountLifetime::Owner>();
 
     CallsLogRepository make()
     {
@@ -70,10 +70,7 @@ struct FakeRepository {
             co_return *slot->answer;
         };
         repo.savedFirstPage = [this] { return saved; };
-        repo.captureSignIn = [signIn = signIn] {
-            const int now = *signIn;
-            return std::function<bool()>([signIn, now] { return *signIn == now; });
-        };
+        repo.account = account->lifetime();
         return repo;
     }
     void reply(std::size_t index, JSONValue json)
@@ -279,7 +276,7 @@ TEST(CallsLogStore, ASignOutBetweenRequestAndAnswerDropsTheAnswer)
     int missedRefreshes = 0;
     CallsLogStore store(server.make(), [&] { ++missedRefreshes; });
     auto load = store.load();
-    *server.signIn += 1; // another account now
+    server.account->end(); // the account's scope is gone
     server.reply(0, pageJSON({"theirs"}, QStringLiteral("cur")));
     settle(load);
     EXPECT_TRUE(store.items().empty());
@@ -287,7 +284,7 @@ TEST(CallsLogStore, ASignOutBetweenRequestAndAnswerDropsTheAnswer)
     EXPECT_EQ(missedRefreshes, 0);
 
     auto failed = store.load();
-    *server.signIn += 1;
+    server.account->end();
     server.fail(1);
     settle(failed);
     EXPECT_EQ(store.error(), std::nullopt); // no error for a sign-in that is gone

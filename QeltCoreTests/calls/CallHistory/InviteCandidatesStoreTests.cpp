@@ -45,17 +45,17 @@ struct FakeDirectory {
     bool usersFail = false;
     bool historyFail = false;
     bool signOutDuringRequest = false;
-    std::shared_ptr<bool> signedIn = std::make_shared<bool>(true);
+    std::shared_ptr<AccountLifetime::Owner> scope = std::make_shared<AccountLifetime::Owner>();
     std::shared_ptr<int> historyAsked = std::make_shared<int>(0);
 
     InviteDirectory make() const
     {
         InviteDirectory directory;
         directory.allUsers = [users = users, fail = usersFail, signOut = signOutDuringRequest,
-                              signedIn = signedIn]() -> QCoro::Task<std::vector<InviteCandidate>> {
+                              scope = scope]() -> QCoro::Task<std::vector<InviteCandidate>> {
             co_await QCoro::sleepFor(std::chrono::milliseconds(5));
             if (signOut)
-                *signedIn = false;
+                scope->end();
             if (fail)
                 throw std::runtime_error("directory down");
             co_return users;
@@ -68,10 +68,7 @@ struct FakeDirectory {
                 throw std::runtime_error("history down");
             co_return entries;
         };
-        directory.captureSignIn = [signedIn = signedIn] {
-            const bool atCapture = *signedIn;
-            return std::function<bool()>([signedIn, atCapture] { return atCapture && *signedIn; });
-        };
+        directory.account = scope->lifetime();
         return directory;
     }
 };

@@ -97,6 +97,15 @@ protected:
     QString root = home.cacheHome() + QStringLiteral("/qelt/qelt-media-cache");
     int tokenReads = 0;
     std::unique_ptr<MediaFileService> files = make({});
+    std::unique_ptr<AccountLifetime::Owner> account;
+
+    // The scope of a new sign-in, which the files follow.
+    void signIn()
+    {
+        account = std::make_unique<AccountLifetime::Owner>();
+        files->followAccount(account->lifetime());
+    }
+    void signOut() { account->end(); }
 
     std::unique_ptr<MediaFileService> make(MediaFileService::Options options)
     {
@@ -278,7 +287,8 @@ TEST_F(MediaFileServiceTest, ALongDownloadReportsItsProgressUpToTheWhole)
 TEST_F(MediaFileServiceTest, ADownloadOfAnAccountThatSignedOutWritesNothing)
 {
     place("/uploads/slow.bin", {{"bytes", 100'000}, {"chunkBytes", 10'000}, {"chunkMs", 30}});
-    QTimer::singleShot(60, files.get(), [this] { files->endAccount(); });
+    signIn();
+    QTimer::singleShot(60, files.get(), [this] { signOut(); });
     EXPECT_THROW(runTask(files->file(at("/uploads/slow.bin"))), CancellationError);
     EXPECT_TRUE(leftInCache().isEmpty()) << leftInCache().join(", ").toStdString();
     EXPECT_FALSE(runTask(files->cachedFile(at("/uploads/slow.bin"))));
@@ -288,9 +298,11 @@ TEST_F(MediaFileServiceTest, TheNextAccountDownloadsAFileAnEndedAccountWasStillF
 {
     // Slow enough that the first download is still on its way when its account ends.
     place("/uploads/shared.bin", {{"bytes", 100'000}, {"chunkBytes", 10'000}, {"chunkMs", 300}});
+    signIn();
     auto first = files->file(at("/uploads/shared.bin"));
     ASSERT_TRUE(qelt::test::waitUntil([&] { return hits("/uploads/shared.bin") == 1; }));
-    files->endAccount();
+    signOut();
+    signIn();
     // Not joined to the ended account's download, which answers a cancellation.
     auto second = files->file(at("/uploads/shared.bin"));
     EXPECT_THROW(runTask(std::move(first)), CancellationError);
@@ -325,6 +337,7 @@ TEST_F(MediaFileServiceTest, SentMediaAreStoredUnderTheirServerAddress)
 
 TEST_F(MediaFileServiceTest, SentMediaAreSeededOnlyWhileTheSendIsAdmitted)
 {
+    signIn();
     const QString sent = writeFile(home.path() + QStringLiteral("/sent.jpg"), "just sent");
     const QUrl full = at("/uploads/chat/s1.jpg"), thumb = at("/uploads/chat/s1-thumb.jpg");
     int asked = 0;
@@ -359,7 +372,7 @@ TEST_F(MediaFileServiceTest, SentMediaAreSeededOnlyWhileTheSendIsAdmitted)
     auto holding = files->seed(pipe, {at("/uploads/chat/held.jpg")}, admitting(true));
     const QUrl late = at("/uploads/chat/s2.mp4");
     auto seeding = files->seed(sent, {late}, admitting(true));
-    files->endAccount();
+    signOut();
     const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY);
     ASSERT_GE(writer, 0);
     ::close(writer);
@@ -462,22 +475,23 @@ TEST_F(MediaFileServiceTest, AnAutomaticDownloadIsPublishedWhereTheFeedLooksAndO
 TEST_F(MediaFileServiceTest, ASignOutOrACancelDuringAnAutomaticDownloadLeavesNothing)
 {
     place("/uploads/slow-auto.bin", {{"bytes", 100'000}, {"chunkBytes", 10'000}, {"chunkMs", 30}});
-    for (bool signOut : {true, false}) {
+    for (bool ending : {true, false}) {
+        signIn();
         CancelToken cancel;
         bool started = false;
         auto connection = QObject::connect(files.get(), &MediaFiles::progress, [&] {
             if (started)
                 return;
             started = true; // the answer is arriving: end it now
-            if (signOut)
-                files->endAccount();
+            if (ending)
+                signOut();
             else
                 cancel.cancel();
         });
         const auto outcome = runTask(files->transfer({at("/uploads/slow-auto.bin"), "auto-token"}, 1'000'000, cancel));
         QObject::disconnect(connection);
         EXPECT_TRUE(started);
-        EXPECT_EQ(outcome.failure, MediaAutoDownloadFailure090::cancelled) << signOut;
+        EXPECT_EQ(outcome.failure, MediaAutoDownloadFailure090::cancelled) << ending;
         EXPECT_FALSE(outcome.isDownloaded());
         EXPECT_TRUE(leftInCache().isEmpty()) << leftInCache().join(", ").toStdString();
     }

@@ -189,7 +189,7 @@ QCoro::Task<bool> AttachmentFileOpener::open(ChatMessage message, Attachment att
                                              std::function<void(QString)> toast)
 {
     QPointer<AttachmentFileOpener> self(this);
-    const quint64 generation = m_generation;
+    const AccountLifetime account = m_account;
     const auto fail = [&toast](const QString& why) {
         if (toast)
             toast(failedText + why);
@@ -205,7 +205,7 @@ QCoro::Task<bool> AttachmentFileOpener::open(ChatMessage message, Attachment att
             auto asked = askInWindow(m_dialogParent, name);
             agreed = co_await std::move(asked);
         }
-        if (!self || !agreed || generation != m_generation)
+        if (!self || !agreed || !account.alive())
             co_return false;
     }
     QString path;
@@ -226,11 +226,11 @@ QCoro::Task<bool> AttachmentFileOpener::open(ChatMessage message, Attachment att
         } catch (const CancellationError&) {
             co_return false;
         }
-        if (!self || generation != m_generation)
+        if (!self || !account.alive())
             co_return false;
         auto saving = save(message.id + QLatin1Char('\n') + attachment.url, name, cached);
         const std::variant<QString, int> saved = co_await std::move(saving);
-        if (!self || generation != m_generation)
+        if (!self || !account.alive())
             co_return false;
         if (const int* error = std::get_if<int>(&saved))
             co_return fail(*error == ENOSPC ? QStringLiteral(": на диске нет места.")

@@ -4,6 +4,7 @@
 // handed to the desktop's default application. Kinds the desktop may run instead of showing
 // (programs, scripts, desktop entries, packages) are opened only after the user agrees.
 
+#include "Api/AccountLifetime.h"
 #include "Chats/Attachment.h"
 #include "Chats/ChatMessage.h"
 
@@ -65,8 +66,9 @@ public:
     // True when the file was handed to the desktop; `toast` hears a failure.
     QCoro::Task<bool> open(ChatMessage message, Attachment attachment, std::function<void(QString)> toast);
 
-    // The sign-in ended: files still being fetched are neither copied nor opened.
-    void endAccount() { ++m_generation; }
+    // The signed-in account's scope: once it is gone, files still being fetched for it
+    // are neither copied nor opened.
+    void followAccount(AccountLifetime account) { m_account = std::move(account); }
 
 private:
     // The copy's path, or the errno.
@@ -75,7 +77,7 @@ private:
     MediaFiles& m_files;
     Hooks m_hooks;
     QString m_folder;
-    quint64 m_generation = 0;
+    AccountLifetime m_account = AccountLifetime::unended();
     QPointer<QWidget> m_dialogParent;
     std::unique_ptr<SerialQueue> m_disk;
 };

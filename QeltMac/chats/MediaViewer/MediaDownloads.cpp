@@ -176,7 +176,7 @@ std::optional<QUrl> MediaDownloads::remoteAddress(const MediaFiles& files, const
     return address;
 }
 
-QCoro::Task<MediaDownloads::Fetched> MediaDownloads::localFile(ViewerItem item, quint64 generation, QString failed)
+QCoro::Task<MediaDownloads::Fetched> MediaDownloads::localFile(ViewerItem item, AccountLifetime account, QString failed)
 {
     if (item.localFile)
         co_return Fetched{QString(*item.localFile), std::nullopt};
@@ -191,7 +191,7 @@ QCoro::Task<MediaDownloads::Fetched> MediaDownloads::localFile(ViewerItem item, 
     } catch (const CancellationError&) {
         co_return Fetched{};
     }
-    if (!self || !current(generation))
+    if (!self || !account.alive())
         co_return Fetched{};
     co_return Fetched{path, std::nullopt};
 }
@@ -216,7 +216,7 @@ QCoro::Task<std::optional<QString>> MediaDownloads::copy(ViewerItem item)
 {
     const QString failed = QStringLiteral("Не удалось скопировать");
     QPointer<MediaDownloads> self(this);
-    const quint64 generation = m_generation;
+    const AccountLifetime account = m_account;
     QImage image;
     try {
         const std::optional<QUrl> address = remoteAddress(m_files, item);
@@ -228,7 +228,7 @@ QCoro::Task<std::optional<QString>> MediaDownloads::copy(ViewerItem item)
     } catch (const CancellationError&) {
         co_return std::nullopt;
     }
-    if (!self || !current(generation))
+    if (!self || !account.alive())
         co_return std::nullopt;
     if (image.isNull())
         co_return failed + QStringLiteral(": файл не открывается как изображение.");
@@ -259,7 +259,7 @@ QCoro::Task<std::optional<QString>> MediaDownloads::saveAs(ViewerItem item, QPoi
 {
     const QString failed = QStringLiteral("Не удалось сохранить");
     QPointer<MediaDownloads> self(this);
-    const quint64 generation = m_generation;
+    const AccountLifetime account = m_account;
     const QString name = suggestedName(item.attachment, item.message, m_zone);
     std::optional<QString> destination;
     if (m_hooks.ask) {
@@ -270,9 +270,9 @@ QCoro::Task<std::optional<QString>> MediaDownloads::saveAs(ViewerItem item, QPoi
                                       QDir(m_hooks.downloadsFolder).filePath(name));
         destination = co_await std::move(asking);
     }
-    if (!self || !current(generation) || !destination || destination->isEmpty())
+    if (!self || !account.alive() || !destination || destination->isEmpty())
         co_return std::nullopt;
-    auto fetching = localFile(item, generation, failed);
+    auto fetching = localFile(item, account, failed);
     const Fetched fetched = co_await std::move(fetching);
     if (!fetched.path)
         co_return fetched.answer;
@@ -287,7 +287,7 @@ QCoro::Task<std::optional<QString>> MediaDownloads::showInFolder(ViewerItem item
 {
     const QString failed = QStringLiteral("Не удалось подготовить файл");
     QPointer<MediaDownloads> self(this);
-    const quint64 generation = m_generation;
+    const AccountLifetime account = m_account;
     const auto reveal = [this](QString file) {
         return m_hooks.reveal ? m_hooks.reveal(std::move(file)) : FileReveal::show(std::move(file));
     };
@@ -311,11 +311,11 @@ QCoro::Task<std::optional<QString>> MediaDownloads::showInFolder(ViewerItem item
                 [remembered]() -> bool { return QFileInfo(remembered).isFile(); });
             if (co_await std::move(checking))
                 shown = remembered;
-            if (!self || !current(generation))
+            if (!self || !account.alive())
                 co_return std::nullopt;
         }
         if (shown.isEmpty()) {
-            auto fetching = localFile(item, generation, failed);
+            auto fetching = localFile(item, account, failed);
             const Fetched fetched = co_await std::move(fetching);
             if (!fetched.path)
                 co_return fetched.answer;
@@ -323,7 +323,7 @@ QCoro::Task<std::optional<QString>> MediaDownloads::showInFolder(ViewerItem item
             QString written;
             auto writing = write(*fetched.path, QDir(m_hooks.downloadsFolder).filePath(name), true, &written);
             const int error = co_await std::move(writing);
-            if (!self || !current(generation))
+            if (!self || !account.alive())
                 co_return std::nullopt;
             if (error != 0)
                 co_return diskText(failed, error, QStringLiteral(": не удалось записать его в папку «Загрузки»."));

@@ -8,6 +8,7 @@
 // Main thread.
 
 #include "MediaViewer/ViewerState.h"
+#include "Api/AccountLifetime.h"
 #include "Shell/FileReveal.h"
 
 #include <QtCore/QObject>
@@ -56,8 +57,9 @@ public:
     QCoro::Task<std::optional<QString>> saveAs(ViewerItem item, QPointer<QWidget> window);
     QCoro::Task<std::optional<QString>> showInFolder(ViewerItem item);
 
-    // The sign-in ended: actions still fetching write nothing.
-    void endAccount() { ++m_generation; }
+    // The signed-in account's scope: once it is gone, actions still fetching for it
+    // write nothing.
+    void followAccount(AccountLifetime account) { m_account = std::move(account); }
 
     // The name a saved copy gets: the sender's own name for documents and voice, the
     // message's time for photos and videos ("VAMO_2024-03-05_14-30.jpg"), else "VAMO.jpg".
@@ -78,16 +80,15 @@ private:
         std::optional<QString> path;
         std::optional<QString> answer;
     };
-    QCoro::Task<Fetched> localFile(ViewerItem item, quint64 generation, QString failed);
+    QCoro::Task<Fetched> localFile(ViewerItem item, AccountLifetime account, QString failed);
     QCoro::Task<int> write(QString source, QString destination, bool keepOthers, QString* written);
-    bool current(quint64 generation) const { return generation == m_generation; }
 
     MediaFiles& m_files;
     UserDefaults* m_defaults;
     Hooks m_hooks;
     QTimeZone m_zone;
     std::unique_ptr<SerialQueue> m_disk;
-    quint64 m_generation = 0;
+    AccountLifetime m_account = AccountLifetime::unended();
 };
 
 } // namespace qelt

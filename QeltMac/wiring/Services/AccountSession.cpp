@@ -107,6 +107,7 @@ void AccountSession::switchOn()
     const auto userId = m_scope.accountId();
     m_voice.player->setAccount(userId);
     s.safety().setBlocks(&m_scope.blocks());
+    s.safety().followAccount(account);
     s.safetyFlows().setBlocks(&m_scope.blocks());
     // The account's names for people, refreshed at once.
     m_host.setContactNames(&m_scope.contactNames());

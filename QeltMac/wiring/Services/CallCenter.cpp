@@ -96,7 +96,7 @@ CallCenter::CallCenter(AppServices& services, ChatListPort& chatList, VoicePlaye
         return SharedTask::finished();
     };
 
-    m_missed = MissedCallsStore::fromAPI(services.api(), this);
+    m_missed = MissedCallsStore::fromAPI(services.api(), m_account, this);
     m_missed->refreshOnReconnect(services.events());
 
     AuthSession* auth = &services.auth();
@@ -325,7 +325,7 @@ CallPresenterDependencies CallCenter::presenterDependencies()
     deps.localSettings = settings;
     deps.wallpaperChoice = [settings] { return settings->chatWallpaperChoice(); };
     deps.wallpaper = m_services.wallpaperMaker();
-    deps.inviteDirectory = InviteDirectory::fromAPI(m_services.api());
+    deps.inviteDirectory = InviteDirectory::fromAPI(m_services.api(), m_account);
     QPointer<CallCenter> self(this);
     deps.myId = [self] { return self ? self->myId() : std::nullopt; };
     deps.chatAvatar = [self](const QString& chatId) -> std::optional<QString> {

@@ -74,7 +74,11 @@ QWidget* toastWindow(QPointer<QWidget> over)
     return over ? over->window() : nullptr;
 }
 
-CallsLogRepository historyOf(AppServices& services) { return CallsLogRepository::fromAPI(services.api()); }
+CallsLogRepository historyOf(AppServices& services)
+{
+    const AccountScope* scope = services.accountScope();
+    return CallsLogRepository::fromAPI(services.api(), scope ? scope->lifetime() : AccountLifetime());
+}
 
 void refreshMissed(QPointer<AppServices> services)
 {

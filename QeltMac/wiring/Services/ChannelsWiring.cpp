@@ -74,17 +74,18 @@ ChannelPaneContext ChannelsWiring::paneContext(AppServices& services, MainState&
         const APIRequestSession session = api.requestSession();
         // The account's feed client, whose invalidations the post's answer must see.
         AccountScope* account = s->accountScope();
+        const AccountLifetime lifetime = account ? account->lifetime() : AccountLifetime();
         FeedAPI feed = account ? account->feedAPI() : FeedAPI(api);
         try {
             auto [post, json] = co_await feed.fetchPost(postId, session);
             Q_UNUSED(json);
-            if (!api.isCurrent(session))
+            if (!lifetime.alive())
                 co_return LinkedPostAnswer{};
             co_return LinkedPostAnswer{std::move(post), false};
         } catch (const CancellationError&) {
             co_return LinkedPostAnswer{};
         } catch (...) {
-            co_return LinkedPostAnswer{std::nullopt, api.isCurrent(session)};
+            co_return LinkedPostAnswer{std::nullopt, lifetime.alive()};
         }
     };
     context.callInProgress = [s] { return s->account() && s->account()->hasActiveCall(); };

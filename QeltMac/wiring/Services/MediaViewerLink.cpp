@@ -13,21 +13,31 @@ namespace qelt {
 void endMediaWithEachAccount(AppServices& services, MediaFileService* files, MediaDownloads* downloads,
                              AttachmentFileOpener* opener)
 {
-    if (files) {
-        QObject::connect(&services, &AppServices::accountEnding, files, [files] { files->endAccount(); });
+    // Each follows the signed-in account's scope, so that what it started for an account
+    // ends with it.
+    const auto follow = [&services, files = QPointer<MediaFileService>(files),
+                         downloads = QPointer<MediaDownloads>(downloads),
+                         opener = QPointer<AttachmentFileOpener>(opener)](bool claim) {
+        const AccountScope* scope = services.accountScope();
+        if (!scope)
+            return;
+        const AccountLifetime account = scope->lifetime();
+        if (files) {
+            files->followAccount(account);
+            if (claim && scope->accountId())
+                files->claim(*scope->accountId());
+        }
+        if (downloads)
+            downloads->followAccount(account);
+        if (opener)
+            opener->followAccount(account);
+    };
+    QObject::connect(&services, &AppServices::accountStarted, &services, [follow] { follow(true); });
+    follow(false);
+    if (files)
         // Nothing one account fetched is answered to the next, whether it signed out or
         // the server ended its sign-in.
         QObject::connect(&services, &AppServices::wipingLocalData, files, [files] { files->wipe(); });
-        QObject::connect(&services, &AppServices::accountStarted, files, [&services, files] {
-            const AccountScope* scope = services.accountScope();
-            if (scope && scope->accountId())
-                files->claim(*scope->accountId());
-        });
-    }
-    if (downloads)
-        QObject::connect(&services, &AppServices::accountEnding, downloads, [downloads] { downloads->endAccount(); });
-    if (opener)
-        QObject::connect(&services, &AppServices::accountEnding, opener, [opener] { opener->endAccount(); });
 }
 
 void openMediaOf(ChatFeedView& feed, ChatPaneRoom& room, MediaViewerWindow& viewer, QString myId)

@@ -1,8 +1,8 @@
 #pragma once
 // The media viewer and the media files as the container ends an account: the viewer
 // closes at the sign-out, and at each account's end (its sign-out, or another sign-in
-// taking its place) running downloads, saves and opened files write nothing. All are
-// made after the container, so they are attached later.
+// taking its place) running downloads, saves and opened files write nothing, for they
+// follow the account's scope. All are made after the container, so they are attached later.
 
 #include "MediaCache/MediaFileService.h"
 #include "MediaViewer/MediaDownloads.h"
@@ -26,9 +26,9 @@ void openMediaOf(ChatFeedView& feed, ChatPaneRoom& room, MediaViewerWindow& view
 // `toast` hears "could not prepare" or "could not save" when one fails.
 void fileCommandsOf(ChatFeedView& feed, MediaDownloads& downloads, QString myId, std::function<void(QString)> toast);
 
-// The media files, the downloads and the file opener end each account with the container's
-// account end, and the media files delete what they keep at a sign-out's wipe; each is
-// followed while it exists.
+// The media files, the downloads and the file opener follow each account's scope from its
+// start (the one signed in already too), so its work ends with it, and the media files
+// delete what they keep at a sign-out's wipe; each is followed while it exists.
 void endMediaWithEachAccount(AppServices& services, MediaFileService* files, MediaDownloads* downloads,
                              AttachmentFileOpener* opener);
 

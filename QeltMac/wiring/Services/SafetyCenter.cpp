@@ -101,15 +101,16 @@ QCoro::Task<std::optional<QString>> SafetyCenter::report(ReportTarget target, Re
         comment.reset();
     QPointer<SafetyCenter> self(this);
     APIClient* api = m_api;
-    const TaskContext ctx(api->requestSession(), CancelToken());
+    const AccountLifetime account = m_account;
+    const TaskContext ctx = TaskContext(api->requestSession(), CancelToken()).within(account);
     try {
         auto sending = SafetyAPI(*api).report(target, reason, std::move(comment), ctx);
         co_await std::move(sending);
     } catch (...) {
         co_return SafetyTexts::reportError(std::current_exception());
     }
-    // Remembered for the user it was filed for only.
-    if (self && api->isCurrent(*ctx.session))
+    // Remembered for the account it was filed for only.
+    if (self && account.alive())
         m_reported->hide(target);
     co_return std::nullopt;
 }

@@ -28,6 +28,7 @@ public:
     ~SafetyCenter() override;
 
     void setBlocks(BlockListStore* blocks) override;
+    void followAccount(AccountLifetime account) override { m_account = std::move(account); }
     BlockListStore* blocks() const { return m_blocks; }
     ReportedContentStore& reported() const { return *m_reported; }
     void wipe() override;
@@ -69,6 +70,8 @@ private:
     QMetaObject::Connection m_follow;
     QSet<QString> m_ids;
     APIClient* m_api = nullptr;
+    // Never alive before the first account's start.
+    AccountLifetime m_account;
     QPointer<AuthSession> m_auth;
     // The last user value seen: none before the first, an empty optional for nobody.
     std::optional<std::optional<Bound>> m_bound;

@@ -4,6 +4,7 @@
 // neighbour, once built, takes its place through AppServices::Neighbours.
 
 #include "Api/APIRequestSession.h"
+#include "Api/AccountLifetime.h"
 #include "ChatCompanions/BlockListSource.h"
 #include "ChatOutbox/ChatOutboxPorts.h"
 #include "Chats/ChatMessage.h"
@@ -94,6 +95,9 @@ public:
     virtual void bind(APIClient&, AuthSession&, SocketEventRouter*) {}
     // The administrator's complaint queue; none before the centre is bound.
     virtual AdminReportsStore* adminReports() const { return nullptr; }
+    // The signed-in account's scope: a complaint is remembered only while the scope it
+    // was filed under lives.
+    virtual void followAccount(AccountLifetime) {}
     // Files a complaint and remembers it once the server took it; else the Russian text.
     virtual QCoro::Task<std::optional<QString>> report(ReportTarget target, ReportReason reason,
                                                        std::optional<QString> comment)

@@ -43,9 +43,9 @@ ShareHub::Links linksOf(AppServices& services)
         const std::optional<User> user = container->auth().user();
         return user ? std::optional<QString>(user->id) : std::nullopt;
     };
-    links.requestSession = [container] { return container ? container->api().requestSession() : APIRequestSession(); };
-    links.isCurrent = [container](const APIRequestSession& session) {
-        return container && container->api().isCurrent(session);
+    links.account = [container] {
+        const AccountScope* scope = container ? container->accountScope() : nullptr;
+        return scope ? scope->lifetime() : AccountLifetime();
     };
     links.pendingMessages = [container]() -> QCoro::Task<std::vector<ChatMessage>> {
         std::vector<ChatMessage> all;
@@ -207,10 +207,10 @@ void ShareHub::kick()
     if (m_links.status() != AuthSession::Status::authenticated || m_collecting)
         return;
     m_collecting = true;
-    run(m_links.requestSession());
+    run(m_links.account());
 }
 
-QCoro::Task<void> ShareHub::run(APIRequestSession session)
+QCoro::Task<void> ShareHub::run(AccountLifetime account)
 {
     QPointer<ShareHub> self(this);
     ++m_runs;
@@ -225,8 +225,8 @@ QCoro::Task<void> ShareHub::run(APIRequestSession session)
     if (!self)
         co_return;
     m_collecting = false;
-    const auto stillSignedIn = [this, &session] {
-        return m_links.status() == AuthSession::Status::authenticated && m_links.isCurrent(session)
+    const auto stillSignedIn = [this, &account] {
+        return m_links.status() == AuthSession::Status::authenticated && account.alive()
                && m_links.userId().has_value();
     };
     if (imported <= 0 || !stillSignedIn()) {

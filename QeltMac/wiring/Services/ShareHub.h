@@ -10,7 +10,7 @@
 // without a share folder there is none. Main thread.
 
 #include "Account/AuthSession.h"
-#include "Api/APIRequestSession.h"
+#include "Api/AccountLifetime.h"
 #include "Chats/ChatMessage.h"
 
 #include <QtCore/QObject>
@@ -52,8 +52,8 @@ public:
     struct Links {
         std::function<AuthSession::Status()> status;
         std::function<std::optional<QString>()> userId;
-        std::function<APIRequestSession()> requestSession;
-        std::function<bool(const APIRequestSession&)> isCurrent;
+        // The signed-in account's scope; a handle never alive with nobody signed in.
+        std::function<AccountLifetime()> account;
         // Every pending message of the database, chat by chat, in the database's order.
         std::function<QCoro::Task<std::vector<ChatMessage>>()> pendingMessages;
         std::function<void(const ChatMessage&)> queuedMessageAvailable;
@@ -94,7 +94,7 @@ Q_SIGNALS:
     void runEnded();
 
 private:
-    QCoro::Task<void> run(APIRequestSession session);
+    QCoro::Task<void> run(AccountLifetime account);
     void startTimer();
     void stopTimer();
 

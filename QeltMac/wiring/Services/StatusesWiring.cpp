@@ -141,12 +141,12 @@ void StatusesWiring::install(AppServices& services, MainState& state, MainView& 
                 closed();
                 return;
             }
-            // The sign-in current now is the one the batch may send under.
+            // The sign-in current now is the one the batch sends under, while its account's scope lives.
             const APIRequestSession session = container->api().requestSession();
-            QPointer<AppServices> services = container;
+            const AccountScope* scope = container->accountScope();
+            const AccountLifetime account = scope ? scope->lifetime() : AccountLifetime();
             std::unique_ptr<RecipientBatch> batch = RecipientBatch::ofStatus(
-                item, container->chatsAPI(), session,
-                [services, session] { return services && services->api().isCurrent(session); });
+                item, container->chatsAPI(), session, [account] { return account.alive(); });
             ChatListPort* list = container->chatList();
             auto* sheet = new MacRecipients054(std::move(batch), list ? list->chats() : std::vector<ChatSummary>(),
                                               over ? over->window() : nullptr);

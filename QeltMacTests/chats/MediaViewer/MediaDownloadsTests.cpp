@@ -226,9 +226,16 @@ TEST_F(Downloads, ASignOutWhileTheFileIsFetchedWritesNothing)
 {
     chosen = root.filePath(QStringLiteral("снимок.jpg"));
     files.delayMs = 30;
-    files.during = [this] { downloads->endAccount(); };
+    std::unique_ptr<AccountLifetime::Owner> account;
+    const auto signIn = [&] {
+        account = std::make_unique<AccountLifetime::Owner>();
+        downloads->followAccount(account->lifetime());
+    };
+    files.during = [&] { account->end(); };
+    signIn();
     EXPECT_EQ(runTask(downloads->saveAs(photo(), {})), std::nullopt);
     EXPECT_FALSE(QFileInfo::exists(*chosen));
+    signIn();
     EXPECT_EQ(runTask(downloads->showInFolder(photo())), std::nullopt);
     EXPECT_FALSE(QFileInfo::exists(downloadsFile(QStringLiteral("VAMO_2024-03-05_14-30.jpg"))));
     EXPECT_TRUE(revealed.isEmpty());

@@ -1105,7 +1105,7 @@ struct HeldMediaFiles final : MediaFiles {
 };
 
 // A save, a copy into Downloads and a file opened, each still fetching when its account
-// signs out, write and open nothing once the file comes.
+// signs out, write and open nothing once the file comes; the next account's save writes.
 TEST_F(AppServicesTest, TheMediaActionsOfAnAccountThatSignedOutWriteNothing)
 {
     build();
@@ -1164,6 +1164,11 @@ TEST_F(AppServicesTest, TheMediaActionsOfAnAccountThatSignedOutWriteNothing)
     EXPECT_FALSE(QFileInfo::exists(receivedFolder));
     EXPECT_TRUE(shown.isEmpty()) << shown.join(u", ").toStdString();
     EXPECT_TRUE(toasts.isEmpty());
+
+    ASSERT_TRUE(signIn());
+    files.release();
+    EXPECT_EQ(runTask(downloads.saveAs(item, {})), std::nullopt);
+    EXPECT_TRUE(QFileInfo::exists(chosen));
 }
 
 TEST_F(AppServicesTest, TheBadgeFollowsNewCountsOnly)

@@ -404,7 +404,9 @@ TEST_F(ReceivedFileOpening, TakesTheFilesAFeedAsksToOpen)
 TEST_F(ReceivedFileOpening, ASignOutBetweenTheRequestAndItsAnswerCopiesAndOpensNothing)
 {
     AttachmentFileOpener opener(*files->service, hooks, folder.filePath(u"received"_qs));
-    server.onRequest = [&](const QByteArray&) { opener.endAccount(); };
+    AccountLifetime::Owner account;
+    opener.followAccount(account.lifetime());
+    server.onRequest = [&](const QByteArray&) { account.end(); };
     ChatMessage message;
     message.id = u"m1"_qs;
     Attachment pdf;

@@ -61,12 +61,7 @@ public:
         ShareHub::Links links;
         links.status = [this] { return status; };
         links.userId = [this] { return user; };
-        links.requestSession = [this] {
-            APIRequestSession s;
-            s.authenticationRevision = revision;
-            return s;
-        };
-        links.isCurrent = [this](const APIRequestSession& s) { return s.authenticationRevision == revision; };
+        links.account = [this] { return scope->lifetime(); };
         links.pendingMessages = [this]() -> QCoro::Task<std::vector<ChatMessage>> { co_return database; };
         links.queuedMessageAvailable = [this](const ChatMessage& m) { announced << m.id; };
         links.drain = [this]() -> QCoro::Task<void> {
@@ -88,7 +83,7 @@ public:
 
     Status status = Status::unknown;
     std::optional<QString> user;
-    quint64 revision = 1;
+    std::unique_ptr<AccountLifetime::Owner> scope = std::make_unique<AccountLifetime::Owner>();
     std::vector<ChatMessage> database;
     QStringList announced;
     int drains = 0;
@@ -165,7 +160,10 @@ TEST_F(ShareHubTest, ASignInThatMovedDuringTheImportAnnouncesNothing)
         std::function<void(ShareHubTest&)> move;
     } cases[] = {
         {"signed out", [](ShareHubTest& t) { t.status = Status::unauthenticated; }},
-        {"another session", [](ShareHubTest& t) { ++t.revision; }},
+        {"another account", [](ShareHubTest& t) {
+             t.scope->end();
+             t.scope = std::make_unique<AccountLifetime::Owner>();
+         }},
         {"no user", [](ShareHubTest& t) { t.user.reset(); }},
     };
     for (const auto& c : cases) {
