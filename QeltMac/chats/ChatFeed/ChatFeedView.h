@@ -488,6 +488,8 @@ private:
     // The animations' time while a paint runs.
     std::optional<double> m_paintTime;
     QTimer* m_animationTimer = nullptr;
+    // At a frame's deadline: repaints the tiles whose frame changed.
+    void paintDueFrames();
     double m_animationWake = 0;
     MacChatAnimation116* animationFor(const ChatMessage& message, std::size_t index);
     // `cover`: where the row's picture lies opaque over the feed's background, if it does.
