@@ -2,45 +2,26 @@
 
 #include "ChatFeed/MacChatAnimation116.h"
 #include "ViewKit/AvatarDecoration.h"
-#include "SafetyStores/ReportedMessage.h"
 
 #include "ChatFeed/ChatWindowVisibility121.h"
-#include "ChatFeed/ContactCardSheet.h"
 #include "ChatFeed/FeedContactCards.h"
 #include "ChatFeed/UploadRing.h"
 
-#include <QtWidgets/QToolTip>
-
-#include "ChatFeed/TileSizing.h"
-
-#include "ChatCompanions/ChatCallRecord.h"
 #include "ChatCompanions/ChatTexts.h"
 #include "ChatFeed/ChatOpeningAnchor.h"
 #include "ChatFeed/DayChip.h"
 #include "ChatFeed/FeedBubbleOverlay.h"
-#include "ViewKit/UserAvatar.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QAccessible>
-#include <QtGui/QBackingStore>
-#include <QtGui/QPaintEngine>
 #include <QtCore/QVariantAnimation>
-#include <QtGui/QClipboard>
-#include <QtGui/QContextMenuEvent>
-#include <QtGui/QGuiApplication>
 #include <QtGui/QCursor>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
-#include <QtGui/QPainterPath>
-#include <QtGui/QScreen>
-#include <QtGui/QWindow>
 #include <QtWidgets/QAbstractButton>
-#include <QtWidgets/QApplication>
-#include <QtWidgets/QMenu>
 #include <QtWidgets/QScrollBar>
 
 #include <algorithm>
-#include <climits>
 #include <chrono>
 #include <cmath>
 #include <utility>
