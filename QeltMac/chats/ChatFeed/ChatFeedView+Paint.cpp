@@ -23,7 +23,7 @@ namespace qelt {
 void ChatFeedView::paintEvent(QPaintEvent* event)
 {
     m_paintArea = event->region();
-    m_paintTime = m_options.animationClock();
+    m_tiles->beginPaint(m_paintArea);
     QPainter p(viewport());
     const double vh = viewport()->height();
     const double scrollY = verticalScrollBar()->value();
@@ -100,12 +100,12 @@ void ChatFeedView::paintEvent(QPaintEvent* event)
                 // A frame deadline's repaint inside tiles that set every pixel of their own
                 // copies nothing of the row's picture first.
                 if (!animated
-                    || !tilesCoverPaint(p, *layout, row.topLeft(), it.messageId, cover,
-                                        row.toAlignedRect().adjusted(-1, -1, 1, 1)))
+                    || !m_tiles->tilesCoverPaint(p, *layout, row.topLeft(), it.messageId, cover,
+                                                 row.toAlignedRect().adjusted(-1, -1, 1, 1)))
                     layout->paintCached(p, row.topLeft(), state, m_style, viewport()->devicePixelRatioF(),
                                         m_paintedOnce);
                 if (animated)
-                    paintAnimations(p, *layout, row.topLeft(), it.messageId, cover);
+                    m_tiles->paintAnimations(p, *layout, row.topLeft(), it.messageId, cover);
                 if (const auto selected = m_textSelection.range(it.messageId); selected && layout->textRect()) {
                     const auto [a, b] = *selected;
                     const QPointF at = row.topLeft() + layout->textRect()->topLeft();
@@ -119,12 +119,11 @@ void ChatFeedView::paintEvent(QPaintEvent* event)
     }
     paintDecorations(p, event->rect());
     paintKeyMark(p);
-    m_paintTime.reset();
-    scheduleAnimations();
+    m_tiles->endPaint();
     m_paintedOnce = true;
     // Whatever moved the rows painted them: the scene over them follows. A paint inside the
     // playing tiles alone (a frame deadline's) moved none.
-    if (m_overlay && !paintsTilesOnly())
+    if (m_overlay && !m_tiles->paintsTilesOnly())
         updateOverlayFrames();
     if (showsEmptyState()) {
         const QFont f = m_style.body;
@@ -150,6 +149,47 @@ void ChatFeedView::paintEvent(QPaintEvent* event)
 bool ChatFeedView::motionAllowed() const
 {
     return m_windowVisible && !m_options.motion->isPaused() && !m_options.motion->reduceMotion();
+}
+
+bool ChatFeedView::paintedOver(const QRegion& area)
+{
+    if (m_textSelection.rowId() || showsEmptyState() || showsLoadingState())
+        return true;
+    const QRect bounds = area.boundingRect();
+    if (m_decorations) {
+        const double reach = AvatarDecorationPainter::outset;
+        for (const RowAvatarDecorations::OnScreen& avatar :
+             senderAvatars(bounds.adjusted(0, -int(reach) - 1, 0, int(reach) + 1)))
+            if (area.intersects(avatar.circle.adjusted(-reach, -reach, reach, reach).toAlignedRect().adjusted(-1, -1, 1, 1))
+                && !m_decorations->look(avatar.userID).isBare())
+                return true;
+    }
+    QWidget* w = viewport();
+    for (QObject* child : w->children())
+        if (auto* c = qobject_cast<QWidget*>(child); c && c->isVisible() && !c->isWindow() && area.intersects(c->geometry()))
+            return true;
+    // Up to the window: inside each widget on the way, and under no sibling drawn after it
+    // but the bubbles' layer where its scene is not.
+    QRegion here = area;
+    while (!w->isWindow()) {
+        if (w->graphicsEffect() || !w->mask().isEmpty() || !here.subtracted(w->rect()).isEmpty())
+            return true;
+        QWidget* parent = w->parentWidget();
+        if (!parent)
+            return true;
+        here.translate(w->pos());
+        const QObjectList& siblings = parent->children();
+        for (qsizetype i = siblings.indexOf(w) + 1; i < siblings.size(); ++i) {
+            auto* s = qobject_cast<QWidget*>(siblings[i]);
+            if (!s || !s->isVisible() || s->isWindow() || !here.intersects(s->geometry()))
+                continue;
+            if (s == m_overlay.data() && !here.translated(-s->pos()).intersects(m_overlay->sceneArea()))
+                continue;
+            return true;
+        }
+        w = parent;
+    }
+    return w->graphicsEffect() || !here.subtracted(w->rect()).isEmpty();
 }
 
 std::vector<RowAvatarDecorations::OnScreen> ChatFeedView::senderAvatars(const QRect& area)

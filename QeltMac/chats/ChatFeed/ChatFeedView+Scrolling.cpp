@@ -264,7 +264,7 @@ void ChatFeedView::report()
                 if (const ChatMessage* m = message(id))
                     retryPictures(*m);
     m_visibleRows = visible;
-    keepAnimationsOf(visible);
+    m_tiles->keepAnimationsOf(visible);
     if (m_activeVideo && !activeVideoShown()) {
         m_activeVideo.reset();
         Q_EMIT activeVideoCardLeft();

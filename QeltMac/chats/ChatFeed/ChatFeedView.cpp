@@ -191,11 +191,6 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
             m_spinnerTimer->stop();
     });
 
-    m_animationTimer = new QTimer(this);
-    m_animationTimer->setSingleShot(true);
-    // At the frame's deadline, not up to 5 % either side of it.
-    m_animationTimer->setTimerType(Qt::PreciseTimer);
-    connect(m_animationTimer, &QTimer::timeout, this, &ChatFeedView::paintDueFrames);
     if (!m_options.motion)
         m_options.motion = &SparkleClock::shared();
     if (!m_options.animationClock) {
@@ -205,6 +200,8 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
         };
     }
     connect(m_options.motion, &SparkleClock::motionChanged, viewport(), qOverload<>(&QWidget::update));
+    m_tiles = new FeedTileAnimations(*this, m_options.animations, m_options.animationClock, m_style,
+                                     m_options.seeThrough, this);
 
     m_ringTimer = new QTimer(this);
     m_ringTimer->setInterval(33);
@@ -307,12 +304,7 @@ void ChatFeedView::detach()
     }
     m_visibleRows.clear();
     m_lastReport.reset();
-    m_animationTimer->stop();
-    m_animationRects.clear();
-    m_tileCaps.clear();
-    m_paintedCaps.clear();
-    m_paintedFrames.clear();
-    m_animations.clear();
+    m_tiles->stop();
 }
 
 void ChatFeedView::refreshRows()

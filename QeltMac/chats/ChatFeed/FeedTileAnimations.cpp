@@ -1,12 +1,7 @@
-// The GIFs and stickers of the rows on screen: each tile painted over its row's picture
-// when its next frame is due, straight into the window's backing store where nothing else
-// paints there.
+#include "ChatFeed/FeedTileAnimations.h"
 
-#include "ChatFeed/ChatFeedView.h"
-
-#include "ChatFeed/FeedBubbleOverlay.h"
 #include "ChatFeed/MacChatAnimation116.h"
-#include "ViewKit/AvatarDecoration.h"
+#include "ChatFeed/MessageRow.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QBackingStore>
@@ -14,6 +9,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
+#include <QtWidgets/QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -51,7 +47,48 @@ QRect wholePixelsIn(const QRectF& rect)
 
 } // namespace
 
-void ChatFeedView::paintDueFrames()
+FeedTileAnimations::FeedTileAnimations(Host& host, FeedAnimationSource* source, std::function<double()> clock,
+                                       const FeedStyle& style, bool seeThrough, QObject* parent)
+    : QObject(parent)
+    , m_host(host)
+    , m_source(source)
+    , m_clock(std::move(clock))
+    , m_style(style)
+    , m_seeThrough(seeThrough)
+{
+    m_animationTimer = new QTimer(this);
+    m_animationTimer->setSingleShot(true);
+    // At the frame's deadline, not up to 5 % either side of it.
+    m_animationTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_animationTimer, &QTimer::timeout, this, &FeedTileAnimations::paintDueFrames);
+}
+
+FeedTileAnimations::~FeedTileAnimations() = default;
+
+void FeedTileAnimations::beginPaint(const QRegion& area)
+{
+    m_paintArea = area;
+    m_paintTime = m_clock();
+}
+
+void FeedTileAnimations::endPaint()
+{
+    m_paintTime.reset();
+    scheduleAnimations();
+}
+
+void FeedTileAnimations::stop()
+{
+    m_stopped = true;
+    m_animationTimer->stop();
+    m_animationRects.clear();
+    m_tileCaps.clear();
+    m_paintedCaps.clear();
+    m_paintedFrames.clear();
+    m_animations.clear();
+}
+
+void FeedTileAnimations::paintDueFrames()
 {
     // Only the tiles whose frame changed (or whose spinner turns) are painted again.
     QRegion due;
@@ -72,10 +109,10 @@ void ChatFeedView::paintDueFrames()
     if (due.isEmpty())
         scheduleAnimations();
     else if (!paintTilesDirectly(keys, due))
-        viewport()->repaint(due);
+        m_host.tileViewport()->repaint(due);
 }
 
-MacChatAnimation116* ChatFeedView::animationFor(const ChatMessage& m, std::size_t index)
+MacChatAnimation116* FeedTileAnimations::animationFor(const ChatMessage& m, std::size_t index)
 {
     const Attachment& a = m.attachments[index];
     const AnimationKey key{m.id, index};
@@ -90,19 +127,19 @@ MacChatAnimation116* ChatFeedView::animationFor(const ChatMessage& m, std::size_
         // One time for a whole paint: what decides that a tile covers its repaint and the
         // tile's paint see the same frame.
         auto made = std::make_unique<MacChatAnimation116>(
-            *m_options.animations, m, a,
-            [this] { return m_paintTime ? *m_paintTime : m_options.animationClock(); }, this);
+            *m_source, m, a,
+            [this] { return m_paintTime ? *m_paintTime : m_clock(); }, this);
         connect(made.get(), &MacChatAnimation116::changed, this, [this, key] {
             const auto rect = m_animationRects.find(key);
             if (rect != m_animationRects.end())
-                viewport()->update(tileRepaintArea(rect->second));
+                m_host.tileViewport()->update(tileRepaintArea(rect->second));
         });
         found = m_animations.emplace(key, std::move(made)).first;
     }
     return found->second.get();
 }
 
-void ChatFeedView::paintAnimations(QPainter& p, const MessageRowLayout& layout, const QPointF& origin,
+void FeedTileAnimations::paintAnimations(QPainter& p, const MessageRowLayout& layout, const QPointF& origin,
                                    const QString& messageId, const std::optional<QRect>& cover)
 {
     const std::vector<AttachmentTile>& tiles = layout.attachments().tiles();
@@ -110,12 +147,12 @@ void ChatFeedView::paintAnimations(QPainter& p, const MessageRowLayout& layout, 
     for (std::size_t k = 0; k < tiles.size() && k < layout.attachmentRects().size(); ++k) {
         if (!tiles[k].animated)
             continue;
-        if (!m && !(m = message(messageId)))
+        if (!m && !(m = m_host.tileMessage(messageId)))
             return;
         if (tiles[k].index >= m->attachments.size())
             continue;
         MacChatAnimation116* animation = animationFor(*m, tiles[k].index);
-        animation->setRunning(motionAllowed());
+        animation->setRunning(m_host.motionAllowed());
         const QRectF rect = layout.attachmentRects()[k].translated(origin);
         m_animationRects[AnimationKey{m->id, tiles[k].index}] = rect;
         // Another tile of the row is due: this one keeps its pixels and its frame.
@@ -126,7 +163,7 @@ void ChatFeedView::paintAnimations(QPainter& p, const MessageRowLayout& layout, 
             m_paintedFrames[AnimationKey{m->id, tiles[k].index}] = animation->frameKey();
         else
             m_paintedFrames.erase(AnimationKey{m->id, tiles[k].index});
-        const double phase = std::fmod(m_options.animationClock() * 12.5, 12.0);
+        const double phase = std::fmod(m_clock() * 12.5, 12.0);
         // Tiles due together make the paint's clip a region of several rectangles, through
         // which Qt blends a frame span by span at about three times the cost of a copy under
         // one rectangle: each tile is painted under its own part of the region. It paints
@@ -138,9 +175,9 @@ void ChatFeedView::paintAnimations(QPainter& p, const MessageRowLayout& layout, 
             p.setClipRect(own.boundingRect(), Qt::IntersectClip);
         }
         const AnimationKey key{m->id, tiles[k].index};
-        const std::array<QImage, 4>* caps = m_options.seeThrough ? seenCaps(p, key, rect)
+        const std::array<QImage, 4>* caps = m_seeThrough ? seenCaps(p, key, rect)
                                                                  : capsFor(key, layout, k, rect, cover);
-        if (!m_options.seeThrough) {
+        if (!m_seeThrough) {
             // Kept for a frame deadline's paint straight into the backing store.
             const QPaintDevice* device = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
             if (caps && device && device == backingStoreDevice())
@@ -154,7 +191,7 @@ void ChatFeedView::paintAnimations(QPainter& p, const MessageRowLayout& layout, 
     }
 }
 
-const std::array<QImage, 4>* ChatFeedView::capsFor(const AnimationKey& key, const MessageRowLayout& layout,
+const std::array<QImage, 4>* FeedTileAnimations::capsFor(const AnimationKey& key, const MessageRowLayout& layout,
                                                           std::size_t k, const QRectF& rect,
                                                           const std::optional<QRect>& cover)
 {
@@ -174,7 +211,7 @@ const std::array<QImage, 4>* ChatFeedView::capsFor(const AnimationKey& key, cons
     return made != m_tileCaps.end() ? &made->second.caps : nullptr;
 }
 
-bool ChatFeedView::tilesCoverPaint(const QPainter& p, const MessageRowLayout& layout, const QPointF& origin,
+bool FeedTileAnimations::tilesCoverPaint(const QPainter& p, const MessageRowLayout& layout, const QPointF& origin,
                                    const QString& messageId, const std::optional<QRect>& cover, const QRect& rowArea)
 {
     if (!cover)
@@ -187,7 +224,7 @@ bool ChatFeedView::tilesCoverPaint(const QPainter& p, const MessageRowLayout& la
     for (std::size_t k = 0; k < tiles.size() && k < layout.attachmentRects().size() && !left.isEmpty(); ++k) {
         if (!tiles[k].animated)
             continue;
-        if (!m && !(m = message(messageId)))
+        if (!m && !(m = m_host.tileMessage(messageId)))
             return false;
         if (tiles[k].index >= m->attachments.size())
             continue;
@@ -203,13 +240,13 @@ bool ChatFeedView::tilesCoverPaint(const QPainter& p, const MessageRowLayout& la
     return left.isEmpty();
 }
 
-const QPaintDevice* ChatFeedView::backingStoreDevice() const
+const QPaintDevice* FeedTileAnimations::backingStoreDevice() const
 {
-    QBackingStore* store = window()->backingStore();
+    QBackingStore* store = m_host.tileViewport()->window()->backingStore();
     return store ? store->paintDevice() : nullptr;
 }
 
-const std::array<QImage, 4>* ChatFeedView::seenCaps(const QPainter& p, const AnimationKey& key, const QRectF& rect)
+const std::array<QImage, 4>* FeedTileAnimations::seenCaps(const QPainter& p, const AnimationKey& key, const QRectF& rect)
 {
     const QPaintDevice* device = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
     const bool store = device && device == backingStoreDevice();
@@ -275,59 +312,19 @@ const std::array<QImage, 4>* ChatFeedView::seenCaps(const QPainter& p, const Ani
     return &m_renderCaps;
 }
 
-bool ChatFeedView::paintedOver(const QRegion& area)
+bool FeedTileAnimations::paintTilesDirectly(const std::vector<AnimationKey>& due, const QRegion& area)
 {
-    if (m_textSelection.rowId() || showsEmptyState() || showsLoadingState())
-        return true;
-    const QRect bounds = area.boundingRect();
-    if (m_decorations) {
-        const double reach = AvatarDecorationPainter::outset;
-        for (const RowAvatarDecorations::OnScreen& avatar :
-             senderAvatars(bounds.adjusted(0, -int(reach) - 1, 0, int(reach) + 1)))
-            if (area.intersects(avatar.circle.adjusted(-reach, -reach, reach, reach).toAlignedRect().adjusted(-1, -1, 1, 1))
-                && !m_decorations->look(avatar.userID).isBare())
-                return true;
-    }
-    QWidget* w = viewport();
-    for (QObject* child : w->children())
-        if (auto* c = qobject_cast<QWidget*>(child); c && c->isVisible() && !c->isWindow() && area.intersects(c->geometry()))
-            return true;
-    // Up to the window: inside each widget on the way, and under no sibling drawn after it
-    // but the bubbles' layer where its scene is not.
-    QRegion here = area;
-    while (!w->isWindow()) {
-        if (w->graphicsEffect() || !w->mask().isEmpty() || !here.subtracted(w->rect()).isEmpty())
-            return true;
-        QWidget* parent = w->parentWidget();
-        if (!parent)
-            return true;
-        here.translate(w->pos());
-        const QObjectList& siblings = parent->children();
-        for (qsizetype i = siblings.indexOf(w) + 1; i < siblings.size(); ++i) {
-            auto* s = qobject_cast<QWidget*>(siblings[i]);
-            if (!s || !s->isVisible() || s->isWindow() || !here.intersects(s->geometry()))
-                continue;
-            if (s == m_overlay.data() && !here.translated(-s->pos()).intersects(m_overlay->sceneArea()))
-                continue;
-            return true;
-        }
-        w = parent;
-    }
-    return w->graphicsEffect() || !here.subtracted(w->rect()).isEmpty();
-}
-
-bool ChatFeedView::paintTilesDirectly(const std::vector<AnimationKey>& due, const QRegion& area)
-{
-    QWidget* top = window();
+    QWidget* top = m_host.tileViewport()->window();
     QBackingStore* store = top->backingStore();
     QWindow* handle = top->windowHandle();
-    if (m_detached || !store || !handle || !handle->isExposed() || !viewport()->isVisible()
-        || !viewport()->updatesEnabled() || top->testAttribute(Qt::WA_DontShowOnScreen) || paintedOver(area))
+    const QWidget* viewport = m_host.tileViewport();
+    if (m_stopped || !store || !handle || !handle->isExposed() || !viewport->isVisible() || !viewport->updatesEnabled()
+        || top->testAttribute(Qt::WA_DontShowOnScreen) || m_host.paintedOver(area))
         return false;
     const QPaintDevice* device = store->paintDevice();
     if (!device)
         return false;
-    const QPoint at = viewport()->mapTo(top, QPoint());
+    const QPoint at = viewport->mapTo(top, QPoint());
     const double dpr = device->devicePixelRatioF();
     const QTransform transform = QTransform::fromScale(dpr, dpr).translate(at.x(), at.y());
     // Every tile checked before anything is painted: one that cannot be paints them all the
@@ -339,7 +336,7 @@ bool ChatFeedView::paintTilesDirectly(const std::vector<AnimationKey>& due, cons
         const std::array<QImage, 4>* caps;
     };
     std::vector<Tile> tiles;
-    m_paintTime = m_options.animationClock();
+    m_paintTime = m_clock();
     for (const AnimationKey& key : due) {
         const auto animation = m_animations.find(key);
         const auto rect = m_animationRects.find(key);
@@ -375,7 +372,7 @@ bool ChatFeedView::paintTilesDirectly(const std::vector<AnimationKey>& due, cons
     return true;
 }
 
-bool ChatFeedView::paintsTilesOnly() const
+bool FeedTileAnimations::paintsTilesOnly() const
 {
     QRegion tiles;
     for (const auto& [key, rect] : m_animationRects)
@@ -383,7 +380,7 @@ bool ChatFeedView::paintsTilesOnly() const
     return !m_paintArea.isEmpty() && m_paintArea.subtracted(tiles).isEmpty();
 }
 
-void ChatFeedView::scheduleAnimations()
+void FeedTileAnimations::scheduleAnimations()
 {
     std::optional<double> next;
     for (const auto& [key, animation] : m_animations) {
@@ -396,14 +393,14 @@ void ChatFeedView::scheduleAnimations()
         if (in)
             next = next ? std::min(*next, *in) : *in;
     }
-    if (!next || m_detached) {
+    if (!next || m_stopped) {
         m_animationTimer->stop();
         return;
     }
     // A screen shows a paint only at its next refresh: the first frame due is painted on the
     // refresh at or after its deadline, together with every frame due by then, in one wake
     // for them all. So no frame shows before its deadline, nor a refresh after it.
-    const double now = m_options.animationClock();
+    const double now = m_clock();
     // A microsecond past the deadline, so that the clock's rounding cannot find the frame
     // not yet due at the wake.
     const double due = now + *next + 1e-6;
@@ -412,21 +409,21 @@ void ChatFeedView::scheduleAnimations()
     m_animationTimer->start(std::max(1, int(std::ceil((m_animationWake - now) * 1000))));
 }
 
-double ChatFeedView::refreshInterval() const
+double FeedTileAnimations::refreshInterval() const
 {
-    const QScreen* screen = viewport()->screen();
+    const QScreen* screen = m_host.tileViewport()->screen();
     const double rate = screen ? screen->refreshRate() : 0;
     return 1 / (rate >= 1 ? rate : 60.0);
 }
 
-std::optional<double> ChatFeedView::animationWake() const
+std::optional<double> FeedTileAnimations::animationWake() const
 {
     if (!m_animationTimer->isActive())
         return std::nullopt;
     return m_animationWake;
 }
 
-void ChatFeedView::keepAnimationsOf(const QSet<QString>& visible)
+void FeedTileAnimations::keepAnimationsOf(const QSet<QString>& visible)
 {
     for (auto it = m_animations.begin(); it != m_animations.end();) {
         if (visible.contains(it->first.first)) {
