@@ -81,13 +81,13 @@ MessageRowInput ChatFeedView::rowInput(const ChatMessage& m, std::optional<ChatS
     in.avatarPhoto = senderPhoto(m, in.position, reported);
     if (!reported) {
         for (const Attachment& a : m.attachments) {
-            in.attachmentPictures.push_back(AttachmentRules::isVisual(a) ? pictureFor(a) : QImage());
+            in.attachmentPictures.push_back(AttachmentRules::isVisual(a) ? m_pictures->pictureFor(a) : QImage());
             in.pictureLoads.push_back(AttachmentRules::isVisual(a) && in.attachmentPictures.back().isNull()
-                                          ? pictureLoad(a)
+                                          ? m_pictures->pictureLoad(a)
                                           : PictureLoad::none);
         }
         if (const Attachment* quoted = ReplyQuote::previewed(m))
-            in.quotePicture = pictureFor(*quoted);
+            in.quotePicture = m_pictures->pictureFor(*quoted);
         if (m_options.voice) {
             in.voices.resize(m.attachments.size());
             for (std::size_t i = 0; i < m.attachments.size(); ++i) {
@@ -109,7 +109,7 @@ QImage ChatFeedView::senderPhoto(const ChatMessage& m, const ChatSeriesPosition&
     if (!m_facts.groupLayout || (m_facts.myId && m.senderId == *m_facts.myId) || !position.end || reported)
         return {};
     const auto url = UserAvatar::photoURL(m.senderAvatar);
-    return url ? m_photos.value(url->toString()) : QImage();
+    return url ? m_pictures->photo(*url) : QImage();
 }
 
 QString ChatFeedView::timeText(Date createdAt) const
@@ -219,8 +219,8 @@ const MessageRowLayout* ChatFeedView::layoutFor(std::size_t index)
         m_layouts.remove(item.messageId);
         return nullptr;
     }
-    askForPhoto(*m);
-    askForPictures(*m);
+    m_pictures->askForPhoto(*m);
+    m_pictures->askForPictures(*m);
     if (!row.layout && takePrepared(row, *m, width))
         return row.layout.get();
     const MessageRowInput in = rowInput(*m);

@@ -258,11 +258,11 @@ void ChatFeedView::report()
                 && ChatFeedViewport::isVisible(itemTop(i) - scrollY, itemTop(i) + itemHeight(i) - scrollY, vh))
                 visible.insert(m_items[i].messageId);
     // A picture that could not be had is asked again when its row comes back on screen.
-    if (!m_picturesFailed.isEmpty())
+    if (m_pictures->anyFailed())
         for (const QString& id : visible)
             if (!m_visibleRows.contains(id))
                 if (const ChatMessage* m = message(id))
-                    retryPictures(*m);
+                    m_pictures->retryPictures(*m);
     m_visibleRows = visible;
     m_tiles->keepAnimationsOf(visible);
     if (m_activeVideo && !activeVideoShown()) {

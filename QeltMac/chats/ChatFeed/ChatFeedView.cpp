@@ -112,7 +112,8 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
     , m_style(FeedStyle::from(ViewTheme::current()))
 {
     setFrameShape(QFrame::NoFrame);
-    m_pictures.setMaxCost(32 * 1024 * 1024);
+    m_pictures =
+        new FeedPictures(*this, m_options.pictures, m_facts.myId, m_facts.groupLayout, m_options.isReported, this);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // Tab reaches the messages too (FeedKeyboard.cpp).
@@ -305,6 +306,7 @@ void ChatFeedView::detach()
     m_visibleRows.clear();
     m_lastReport.reset();
     m_tiles->stop();
+    m_pictures->stop();
 }
 
 void ChatFeedView::refreshRows()

@@ -11,6 +11,7 @@
 #include "ChatCompanions/ChatSeries.h"
 #include "ChatFeed/FeedAccessibility.h"
 #include "ChatFeed/FeedAnimationSource.h"
+#include "ChatFeed/FeedPictures.h"
 #include "ChatFeed/FeedStyle.h"
 #include "ChatFeed/FeedTileAnimations.h"
 #include "ChatFeed/FeedVoicePlayer.h"
@@ -113,7 +114,7 @@ struct ChatFeedOptions {
 
 class ChatWindowVisibility121;
 
-class ChatFeedView : public QAbstractScrollArea, private FeedTileAnimations::Host {
+class ChatFeedView : public QAbstractScrollArea, private FeedTileAnimations::Host, private FeedPictures::Host {
     Q_OBJECT
 
 public:
@@ -426,26 +427,15 @@ private:
     // The prepared row's picture, drawn on the feed's worker meanwhile.
     LiveRowPicture m_livePicture;
     QHash<QString, Measured> m_heights;
-    // Senders' photos by address, and the addresses asked for (a failed one stays asked).
-    QHash<QString, QImage> m_photos;
-    QSet<QString> m_photosAsked;
-    void askForPhoto(const ChatMessage& message);
-    // Attachment pictures by address, bounded by their bytes; those asked and not yet
-    // answered, and those that failed (asked again when their row comes back on screen).
-    QCache<QString, QImage> m_pictures;
-    QSet<QString> m_picturesPending;
-    QSet<QString> m_picturesFailed;
-    QImage pictureFor(const Attachment& attachment) const;
-    PictureLoad pictureLoad(const Attachment& attachment) const;
-    void retryPictures(const ChatMessage& message);
+    // The senders' photos and the attachments' pictures the rows wait for.
+    FeedPictures* m_pictures = nullptr;
+    void picturesArrived() override { rebuild(); }
     // Repaints the loading photos' spinners on screen; false when none is.
     bool updateTileSpinners();
     // The rows laid out last with a loading photo's spinner (some perhaps laid out again
     // or gone since): the spinners on screen are looked for among them, not in every row.
     QSet<QString> m_spinnerRows;
     void keepSpinnerRow(const QString& messageId, const MessageRowLayout& layout);
-    void askForPictures(const ChatMessage& message);
-    void askForPicture(const Attachment& attachment);
     // One follower per message whose rings were painted, while it is being sent; a step
     // repaints only its rings, and the timer turns the rings that are moving.
     QHash<QString, UploadRingProgress*> m_rings;
