@@ -5,7 +5,7 @@
 // and the stored copy still is the shown one. The answer is the stored copy (or that of
 // the message it replies to). Every ask reads the database again, on its worker.
 
-#include "ChatStore/AnimationMessage121.h"
+#include "Chats/AnimationMessage121.h"
 #include "Chats/ChatMessage.h"
 #include "Database/DatabaseQueue.h"
 

@@ -11,6 +11,7 @@
 #include "ChatListActions/ChatListStoreActions084.h"
 #include "ChatListActions/ChatsAPIListActions084.h"
 #include "ChatSearch/DirectChatRequest.h"
+#include "ChatSearch/UserSearchAPI.h"
 #include "ChatStore/ChatMessageLookups.h"
 #include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatRows.h"

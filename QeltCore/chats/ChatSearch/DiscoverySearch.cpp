@@ -2,6 +2,7 @@
 
 #include "Api/APIClient.h"
 #include "ChatSearch/SearchText.h"
+#include "ChatSearch/UserSearchAPI.h"
 
 #include <QtCore/QPointer>
 

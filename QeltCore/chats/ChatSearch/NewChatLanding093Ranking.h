@@ -3,7 +3,7 @@
 // cut into lettered sections, and the few people the user writes to most.
 
 #include "ChatSearch/UserSearchResult.h"
-#include "ChatStore/MyChatActivity.h"
+#include "Chats/MyChatActivity.h"
 #include "Chats/ChatSummary.h"
 
 #include <QtCore/QHash>

@@ -4,6 +4,7 @@
 #include "ChatList/ChatListStore.h"
 #include "ChatListSync/ChatsErrorText.h"
 #include "ChatSearch/DirectChatRequest.h"
+#include "ChatSearch/UserSearchAPI.h"
 #include "ChatsApi/ChatMembershipAPI093.h"
 #include "ChatsApi/ChatsAPI.h"
 #include "Support/Error.h"

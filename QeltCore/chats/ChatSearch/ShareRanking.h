@@ -2,7 +2,7 @@
 // The ranking of chats by how much the user wrote in them lately: the few most
 // frequent ones, then the rest by recency.
 
-#include "ChatStore/MyChatActivity.h"
+#include "Chats/MyChatActivity.h"
 #include "Chats/ChatSummary.h"
 
 #include <QtCore/QHash>

@@ -1,12 +1,9 @@
 #pragma once
-// One person found by the people search, and the search itself.
+// One person found by the people search (the search itself is UserSearchAPI).
 
-#include "Api/APIClient.h"
-#include "Api/TaskContext.h"
 #include "Values/JSONValue.h"
 
 #include <QtCore/QString>
-#include <QCoro/QCoroTask>
 
 #include <optional>
 #include <vector>
@@ -44,15 +41,6 @@ struct UserSearchResult {
     bool isWritable() const;
 
     friend bool operator==(const UserSearchResult&, const UserSearchResult&) = default;
-};
-
-struct UserSearchAPI {
-    APIClient& api;
-
-    static APIRequest request(const QString& query);
-    // GET "/users/search?q=<text>", 20 s; the people in the server's order. An answer
-    // that is not an array finds nobody.
-    QCoro::Task<std::vector<UserSearchResult>> search(QString query, TaskContext ctx = {}) const;
 };
 
 } // namespace qelt

@@ -7,7 +7,7 @@
 
 #include "ChatStore/ChatReadTail121.h"
 #include "ChatStore/ChatStore.h"
-#include "ChatStore/MyChatActivity.h"
+#include "Chats/MyChatActivity.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QSet>

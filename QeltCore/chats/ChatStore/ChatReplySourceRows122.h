@@ -7,7 +7,7 @@
 // most recently stored rows. Its tables live in the chat store's database, whose
 // account checks and worker it uses.
 
-#include "ChatStore/AnimationMessage121.h"
+#include "Chats/AnimationMessage121.h"
 #include "ChatStore/ChatStore.h"
 
 #include <QtCore/QString>

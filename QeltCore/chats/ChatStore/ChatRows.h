@@ -7,7 +7,7 @@
 
 #include "ChatStore/ChatReadTail121.h"
 #include "ChatStore/ChatStore.h"
-#include "ChatStore/MediaFavoriteToggle.h"
+#include "Chats/MediaFavoriteToggle.h"
 #include "Chats/ChatSummary.h"
 
 #include <QtCore/QSet>

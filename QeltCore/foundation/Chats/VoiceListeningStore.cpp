@@ -5,14 +5,6 @@
 
 namespace qelt {
 
-QString playbackKey(const VoiceIdentity& identity)
-{
-    const JSONValue array = JSONValue::array({identity.accountId, identity.chatId, identity.messageId,
-                                              identity.attachmentURL.value_or(QString())});
-    // A slash can only stand inside one of the strings.
-    return QString::fromUtf8(array.encoded()).replace(u'/', QStringLiteral("\\/"));
-}
-
 VoiceListeningStore::VoiceListeningStore(UserDefaults& defaults) : m_defaults(defaults)
 {
     const std::optional<QString> stored = m_defaults.string(key);

@@ -13,10 +13,6 @@ namespace qelt {
 
 class UserDefaults;
 
-// The key of a playable voice source and of a voice bubble: the compact JSON array of
-// the four fields, with "/" written "\/".
-QString playbackKey(const VoiceIdentity& identity);
-
 class VoiceListeningStore {
 public:
     static inline const QString key = QStringLiteral("voice_started_055");

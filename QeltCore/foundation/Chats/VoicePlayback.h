@@ -64,6 +64,10 @@ struct VoicePlaybackState {
     friend bool operator==(const VoicePlaybackState&, const VoicePlaybackState&) = default;
 };
 
+// The key of a playable voice source and of a voice bubble: the compact JSON array of
+// the four fields, with "/" written "\/".
+QString playbackKey(const VoiceIdentity& identity);
+
 // "0:00" below a millisecond or without a value, else whole minutes and two-digit
 // seconds ("1:05").
 inline QString durationText(std::optional<qint64> ms)

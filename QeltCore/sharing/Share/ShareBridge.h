@@ -6,7 +6,7 @@
 // deletes the chat list. Main thread; the file work runs on its own worker.
 
 #include "Account/User.h"
-#include "ChatStore/MyChatActivity.h"
+#include "Chats/MyChatActivity.h"
 #include "Chats/ChatSummary.h"
 #include "Share/ShareInbox.h"
 #include "Share/ShareSnapshot.h"

@@ -8,7 +8,7 @@
 // so no screen here drives it.
 
 #include "ChatSearch/ShareRanking.h"
-#include "ChatStore/MyChatActivity.h"
+#include "Chats/MyChatActivity.h"
 #include "Chats/ChatSummary.h"
 #include "Share/ShareJobStore.h"
 #include "Share/ShareMediaPreparing.h"

@@ -3,7 +3,7 @@
 // ("chats.json"): who is signed in, the chats a share may go to and how much the user
 // wrote in each lately. The share program has no server and no database of its own.
 
-#include "ChatStore/MyChatActivity.h"
+#include "Chats/MyChatActivity.h"
 #include "Chats/ChatSummary.h"
 
 #include <QtCore/QHash>

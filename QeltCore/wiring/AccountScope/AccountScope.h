@@ -14,7 +14,6 @@
 // The process-wide services it uses (the chats API, the database, the chat list, the
 // socket) must outlive it. Main thread only.
 
-#include "AccountScope/AccountHeld.h"
 #include "Api/AccountLifetime.h"
 #include "ChannelDiscovery/ChannelDiscoveryStore.h"
 #include "ChannelsStore/ChannelsStore.h"
@@ -34,6 +33,7 @@
 #include "StatusesStore/StatusGroups.h"
 #include "StatusesStore/StatusesStore.h"
 #include "Stories/StoriesAPI114.h"
+#include "Support/AccountHeld.h"
 #include "Themes/AppearanceSync.h"
 #include "TreeStores/FamilySettingsStore.h"
 #include "TreeStores/FormalTreeStore.h"

@@ -1,3 +1,4 @@
+#include "ChatSearch/UserSearchAPI.h"
 #include "ChatSearch/UserSearchResult.h"
 
 #include "SearchFixture.h"

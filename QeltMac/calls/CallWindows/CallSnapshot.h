@@ -6,11 +6,11 @@
 // the call is still in the same room. Main thread; encoding and writing on the media
 // worker.
 
-#include "AccountScope/AccountHeld.h"
 #include "Api/APIRequestSession.h"
 #include "CallMedia/CallScreenState.h"
 #include "ChatRoom/ChatPaneRoom.h"
 #include "Chats/ChatSummary.h"
+#include "Support/AccountHeld.h"
 #include "Values/Date.h"
 
 #include <QtCore/QObject>

@@ -11,7 +11,9 @@
 #include "ChatCompanions/ChatSeries.h"
 #include "ChatFeed/FeedAccessibility.h"
 #include "ChatFeed/FeedAnimationSource.h"
+#include "ChatFeed/FeedPictures.h"
 #include "ChatFeed/FeedStyle.h"
+#include "ChatFeed/FeedTileAnimations.h"
 #include "ChatFeed/FeedVoicePlayer.h"
 #include "ChatFeed/LiveRowPicture.h"
 #include "ChatFeed/MessageRow.h"
@@ -112,7 +114,7 @@ struct ChatFeedOptions {
 
 class ChatWindowVisibility121;
 
-class ChatFeedView : public QAbstractScrollArea {
+class ChatFeedView : public QAbstractScrollArea, private FeedTileAnimations::Host, private FeedPictures::Host {
     Q_OBJECT
 
 public:
@@ -165,7 +167,7 @@ public:
     // The row's rectangle in viewport coordinates, when the list holds it.
     std::optional<QRectF> rowRect(const QString& messageId) const;
     // When, on the animation clock, the next GIF frames are painted; none: none is due.
-    std::optional<double> animationWake() const;
+    std::optional<double> animationWake() const { return m_tiles->animationWake(); }
     // The bubbles of the rows on screen, in viewport coordinates, for what is drawn over
     // them; call records have none.
     QHash<QString, QRectF> bubbleFrames();
@@ -425,26 +427,15 @@ private:
     // The prepared row's picture, drawn on the feed's worker meanwhile.
     LiveRowPicture m_livePicture;
     QHash<QString, Measured> m_heights;
-    // Senders' photos by address, and the addresses asked for (a failed one stays asked).
-    QHash<QString, QImage> m_photos;
-    QSet<QString> m_photosAsked;
-    void askForPhoto(const ChatMessage& message);
-    // Attachment pictures by address, bounded by their bytes; those asked and not yet
-    // answered, and those that failed (asked again when their row comes back on screen).
-    QCache<QString, QImage> m_pictures;
-    QSet<QString> m_picturesPending;
-    QSet<QString> m_picturesFailed;
-    QImage pictureFor(const Attachment& attachment) const;
-    PictureLoad pictureLoad(const Attachment& attachment) const;
-    void retryPictures(const ChatMessage& message);
+    // The senders' photos and the attachments' pictures the rows wait for.
+    FeedPictures* m_pictures = nullptr;
+    void picturesArrived() override { rebuild(); }
     // Repaints the loading photos' spinners on screen; false when none is.
     bool updateTileSpinners();
     // The rows laid out last with a loading photo's spinner (some perhaps laid out again
     // or gone since): the spinners on screen are looked for among them, not in every row.
     QSet<QString> m_spinnerRows;
     void keepSpinnerRow(const QString& messageId, const MessageRowLayout& layout);
-    void askForPictures(const ChatMessage& message);
-    void askForPicture(const Attachment& attachment);
     // One follower per message whose rings were painted, while it is being sent; a step
     // repaints only its rings, and the timer turns the rings that are moving.
     QHash<QString, UploadRingProgress*> m_rings;
@@ -455,70 +446,13 @@ private:
     // Repaints those of a row's rectangles (relative to its `origin`) that are on screen.
     bool updateOnScreen(const std::vector<QRectF>& rects, const QPointF& origin);
     void dropFinishedRings();
-    // The GIFs and stickers of the rows on screen, by message and attachment: painted over
-    // their tiles, each repainted when its next frame is due; a row leaving the screen lets
-    // its animations go.
-    using AnimationKey = std::pair<QString, std::size_t>; // message id, attachment index
-    std::map<AnimationKey, std::unique_ptr<MacChatAnimation116>> m_animations;
-    std::map<AnimationKey, QRectF> m_animationRects;
-    // The frame each tile showed when it was last painted (its picture's cache key).
-    std::map<AnimationKey, qint64> m_paintedFrames;
-    // The corner caps of each tile over its row's opaque picture, with the picture's key
-    // and the tile's place in the row they were made for.
-    struct TileCaps {
-        qint64 picture = 0;
-        QRectF tile;
-        std::array<QImage, 4> caps;
-    };
-    std::map<AnimationKey, TileCaps> m_tileCaps;
-    // The caps each tile was last painted with into its window's backing store, where in it
-    // and from which backdrop (see-through, what lay under its corners there): a frame
-    // deadline paints those tiles straight into the backing store with them.
-    struct PaintedCaps {
-        const QPaintDevice* device = nullptr;
-        QRect deviceRect;
-        std::array<QImage, 4> under;
-        std::array<QImage, 4> caps;
-    };
-    std::map<AnimationKey, PaintedCaps> m_paintedCaps;
-    // Caps seen in a render into another device, for that paint alone.
-    std::array<QImage, 4> m_renderCaps;
-    const QPaintDevice* backingStoreDevice() const;
+    // The GIFs and stickers of the rows on screen, painted over their tiles.
+    FeedTileAnimations* m_tiles = nullptr;
     QRegion m_paintArea;
-    // The animations' time while a paint runs.
-    std::optional<double> m_paintTime;
-    QTimer* m_animationTimer = nullptr;
-    double m_animationWake = 0;
-    MacChatAnimation116* animationFor(const ChatMessage& message, std::size_t index);
-    // `cover`: where the row's picture lies opaque over the feed's background, if it does.
-    void paintAnimations(QPainter& p, const MessageRowLayout& layout, const QPointF& origin, const QString& messageId,
-                         const std::optional<QRect>& cover);
-    // The caps of a row's `k`th tile at `rect` over the picture's `cover`, made once; none
-    // where the picture does not lie opaque under the whole tile.
-    const std::array<QImage, 4>* capsFor(const AnimationKey& key, const MessageRowLayout& layout, std::size_t k,
-                                                const QRectF& rect, const std::optional<QRect>& cover);
-    // Whether the repaint's part of a row's `rowArea` lies wholly in tiles that set every
-    // pixel of their own.
-    bool tilesCoverPaint(const QPainter& p, const MessageRowLayout& layout, const QPointF& origin,
-                         const QString& messageId, const std::optional<QRect>& cover, const QRect& rowArea);
-    // Whether the paint under way lies wholly in the playing tiles.
-    bool paintsTilesOnly() const;
-    // See-through: the caps of a tile from what lies under its corners in the painter's
-    // device now, when this paint has painted all of them; else those it kept there.
-    const std::array<QImage, 4>* seenCaps(const QPainter& p, const AnimationKey& key, const QRectF& rect);
-    // Paints the due tiles of a frame deadline straight into the window's backing store and
-    // shows them, when each was painted there with its caps, sets every pixel of its
-    // rectangle and nothing in the window paints over it; false, having painted nothing,
-    // otherwise.
-    bool paintTilesDirectly(const std::vector<AnimationKey>& due, const QRegion& area);
-    // Whether any widget over the viewport, or the feed's own paint after the tiles, draws
-    // in `area` (viewport coordinates).
-    bool paintedOver(const QRegion& area);
-    void scheduleAnimations();
-    // Seconds between two refreshes of the feed's screen.
-    double refreshInterval() const;
-    void keepAnimationsOf(const QSet<QString>& visible);
-    bool motionAllowed() const;
+    QWidget* tileViewport() const override { return viewport(); }
+    const ChatMessage* tileMessage(const QString& id) const override { return message(id); }
+    bool paintedOver(const QRegion& area) override;
+    bool motionAllowed() const override;
     quint64 m_useClock = 0;
     // Raised whenever what a row shows may have changed (the list, the search, the theme).
     quint64 m_generation = 0;

@@ -498,4 +498,24 @@ void installFeedAccessibility()
     Q_UNUSED(installed);
 }
 
+std::vector<FeedAccessibleRow> ChatFeedView::accessibleRows()
+{
+    std::vector<FeedAccessibleRow> rows;
+    const double scrollY = verticalScrollBar()->value();
+    const double vh = viewport()->height();
+    if (m_items.empty() || vh <= 0)
+        return rows;
+    if (const auto first = itemAt(scrollY))
+        for (std::size_t i = *first; i < m_items.size() && itemTop(i) < scrollY + vh; ++i) {
+            if (m_items[i].kind != ItemKind::message)
+                continue;
+            const ChatMessage* m = message(m_items[i].messageId);
+            if (!m || !ChatFeedViewport::isVisible(itemTop(i) - scrollY, itemTop(i) + itemHeight(i) - scrollY, vh))
+                continue;
+            rows.push_back({m->id, QRectF(horizontalPadding, itemTop(i) - scrollY, rowWidth(), itemHeight(i)),
+                            MessageRowRules::accessibleText(rowInput(*m))});
+        }
+    return rows;
+}
+
 } // namespace qelt

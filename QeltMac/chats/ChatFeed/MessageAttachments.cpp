@@ -11,7 +11,6 @@
 #include "Chats/ContactCard110.h"
 #include "Chats/TickColors.h"
 #include "Chats/VoiceChain.h"
-#include "Chats/VoiceListeningStore.h"
 #include "Media/PlaceholderWaveform.h"
 #include "ViewKit/WrappedLines.h"
 

@@ -3,7 +3,7 @@
 // the core stores they use, made by the application over its server client, the
 // window's state and the chat list, passed in so tests can give fakes.
 
-#include "ChatStore/MyChatActivity.h"
+#include "Chats/MyChatActivity.h"
 #include "Chats/ChatRoute.h"
 #include "Chats/ChatSummary.h"
 #include "Contacts/ContactMatch.h"

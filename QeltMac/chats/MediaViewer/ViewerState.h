@@ -5,7 +5,7 @@
 #include "Chats/Attachment.h"
 #include "Chats/ChatMessage.h"
 
-#include "ChatStore/MediaFavoriteToggle.h"
+#include "Chats/MediaFavoriteToggle.h"
 #include "ChatInfo/MediaFavorites.h"
 
 #include <QtCore/QObject>

@@ -1,7 +1,7 @@
 #include "Media/VoiceSource.h"
 
 #include "Chats/Attachment.h"
-#include "Chats/VoiceListeningStore.h"
+#include "Chats/VoicePlayback.h"
 #include "MediaCache/MediaAddress.h"
 
 #include <QtCore/QDir>

@@ -2,10 +2,10 @@
 // The open chat in the main view: a room model per opened route over the container's
 // clients and stores, shown by a chat pane that closes the room when it goes.
 
-#include "AccountScope/AccountHeld.h"
 #include "ChatList/StoreRoomChatList.h"
 #include "ChatPane/ChatHeaderRules.h"
 #include "Chats/ChatRoute.h"
+#include "Support/AccountHeld.h"
 
 #include <functional>
 #include <memory>
