@@ -306,7 +306,8 @@ void ChatPane::makeCallBanner()
         return;
     m_callBanner = new ChatCallBanner(m_route, m_room, this);
     m_callBanner->setLinks(m_callLinks);
-    column()->insertWidget(column()->indexOf(m_pinned), m_callBanner);
+    // Right under the header, above the family hub and the search bar.
+    column()->insertWidget(column()->indexOf(m_header) + 1, m_callBanner);
     FocusChain::placeByLayout(m_callBanner);
 }
 
@@ -326,7 +327,8 @@ void ChatPane::searchChanged()
         if (panels)
             panels->closeSearch();
     }, this, this);
-    column()->insertWidget(column()->indexOf(m_header) + 1, m_searchBar);
+    // Under the call banner and the family hub, right above the pinned bar.
+    column()->insertWidget(column()->indexOf(m_pinned), m_searchBar);
     m_searchBar->show();
 }
 
