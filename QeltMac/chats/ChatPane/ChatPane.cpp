@@ -10,6 +10,7 @@
 #include "ChatPane/ChatSearchBar.h"
 #include "ChatPane/ChatSearchModel.h"
 #include "ChatPane/PinnedBar.h"
+#include "ChatPane/SelectionBar.h"
 #include "ChatRoom/ChatPaneRoom.h"
 #include "Chats/SystemAccount066.h"
 #include "ComposerBar/ComposerBar.h"
@@ -327,8 +328,16 @@ void ChatPane::searchChanged()
         if (panels)
             panels->closeSearch();
     }, this, this);
-    // Under the call banner and the family hub, right above the pinned bar.
-    column()->insertWidget(column()->indexOf(m_pinned), m_searchBar);
+    // Under the call banner and the family hub, right above the pinned bar and a
+    // selection bar that came first.
+    QVBoxLayout* col = column();
+    int at = col->indexOf(m_pinned);
+    for (int i = col->indexOf(m_header) + 1; i < at; ++i)
+        if (qobject_cast<SelectionBar*>(col->itemAt(i)->widget())) {
+            at = i;
+            break;
+        }
+    col->insertWidget(at, m_searchBar);
     m_searchBar->show();
 }
 
