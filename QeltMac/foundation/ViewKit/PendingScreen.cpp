@@ -1,8 +1,13 @@
 #include "ViewKit/PendingScreen.h"
 
-#include <QtGui/QIcon>
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/SymbolMark.h"
+#include "ViewKit/ViewTheme.h"
+
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
+
+#include <cmath>
 
 namespace qelt {
 
@@ -17,14 +22,28 @@ PendingScreen::PendingScreen(const QString& title, QWidget* parent) : QWidget(pa
     heading->setFont(font);
     layout->addWidget(heading);
     layout->addStretch();
-    auto* hammer = new QLabel(this);
-    hammer->setPixmap(QIcon::fromTheme(QStringLiteral("applications-engineering")).pixmap(40, 40));
-    layout->addWidget(hammer, 0, Qt::AlignHCenter);
+    const double glyph = KitIcons::boxFor(40);
+    m_hammer = new SymbolMark(QStringLiteral("hammer"), QColor(), int(std::ceil(glyph)), glyph, this);
+    m_hammer->setObjectName(QStringLiteral("hammer"));
+    layout->addWidget(m_hammer, 0, Qt::AlignHCenter);
     layout->addSpacing(12);
-    auto* text = new QLabel(notice, this);
-    text->setObjectName(QStringLiteral("notice"));
-    layout->addWidget(text, 0, Qt::AlignHCenter);
+    m_notice = new QLabel(notice, this);
+    m_notice->setObjectName(QStringLiteral("notice"));
+    m_notice->setTextFormat(Qt::PlainText);
+    layout->addWidget(m_notice, 0, Qt::AlignHCenter);
     layout->addStretch();
+    restyle();
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, &PendingScreen::restyle);
+}
+
+void PendingScreen::restyle()
+{
+    const ViewTheme& theme = ViewTheme::current();
+    m_hammer->setColor(withOpacity(theme.colors().primary, 0.6));
+    m_notice->setFont(theme.styleFont(KitTextStyle::body));
+    QPalette palette = m_notice->palette();
+    palette.setColor(QPalette::WindowText, theme.colors().textSecondary);
+    m_notice->setPalette(palette);
 }
 
 } // namespace qelt

@@ -4,7 +4,11 @@
 #include <QtCore/QString>
 #include <QtWidgets/QWidget>
 
+class QLabel;
+
 namespace qelt {
+
+class SymbolMark;
 
 class PendingScreen final : public QWidget {
     Q_OBJECT
@@ -13,9 +17,15 @@ public:
 
     explicit PendingScreen(const QString& title, QWidget* parent = nullptr);
     QString title() const { return m_title; }
+    SymbolMark* hammer() const { return m_hammer; }
+    QLabel* noticeLabel() const { return m_notice; }
 
 private:
+    void restyle();
+
     QString m_title;
+    SymbolMark* m_hammer = nullptr;
+    QLabel* m_notice = nullptr;
 };
 
 } // namespace qelt

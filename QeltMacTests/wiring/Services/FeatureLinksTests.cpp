@@ -1,5 +1,8 @@
 #include "Services/FeatureLinks.h"
 #include "Services/UserCardHost.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/SymbolMark.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
@@ -42,6 +45,13 @@ TEST(FeatureLinks, EmptyPageHooksGiveThePlaceholderTitledLikeThePage)
     ASSERT_NE(pending, nullptr);
     EXPECT_EQ(pending->findChild<QLabel*>(QStringLiteral("title"))->text(), QStringLiteral("Профиль"));
     EXPECT_EQ(pending->findChild<QLabel*>(QStringLiteral("notice"))->text(), QStringLiteral("Экран в разработке"));
+    // A hammer of 40 in the primary colour at 60 %, over the notice in the body style.
+    const ViewTheme& theme = ViewTheme::current();
+    ASSERT_TRUE(KitIcons::resourceFor(QStringLiteral("hammer")));
+    EXPECT_EQ(pending->hammer()->color(), withOpacity(theme.colors().primary, 0.6));
+    EXPECT_GE(pending->hammer()->width(), int(KitIcons::boxFor(40)));
+    EXPECT_EQ(pending->noticeLabel()->font(), theme.styleFont(KitTextStyle::body));
+    EXPECT_EQ(pending->noticeLabel()->palette().color(QPalette::WindowText), theme.colors().textSecondary);
 
     links.profilePage = [](QWidget* parent) { return new QLabel(QStringLiteral("настоящая"), parent); };
     std::unique_ptr<QWidget> real(pageOrPending(links.profilePage, QStringLiteral("Профиль"), nullptr));
