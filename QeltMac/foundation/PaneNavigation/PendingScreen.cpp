@@ -1,5 +1,6 @@
-#include "ViewKit/PendingScreen.h"
+#include "PaneNavigation/PendingScreen.h"
 
+#include "PaneNavigation/PaneScaffold.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/SymbolMark.h"
 #include "ViewKit/ViewTheme.h"
@@ -11,27 +12,28 @@
 
 namespace qelt {
 
-PendingScreen::PendingScreen(const QString& title, QWidget* parent) : QWidget(parent), m_title(title)
+PendingScreen::PendingScreen(const QString& title, QWidget* parent, PaneNavigator* navigator)
+    : QWidget(parent), m_title(title)
 {
     setObjectName(QStringLiteral("pendingScreen"));
-    auto* layout = new QVBoxLayout(this);
-    auto* heading = new QLabel(title, this);
-    heading->setObjectName(QStringLiteral("title"));
-    QFont font = heading->font();
-    font.setBold(true);
-    heading->setFont(font);
-    layout->addWidget(heading);
-    layout->addStretch();
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setSpacing(0);
+    column->addStretch();
     const double glyph = KitIcons::boxFor(40);
-    m_hammer = new SymbolMark(QStringLiteral("hammer"), QColor(), int(std::ceil(glyph)), glyph, this);
+    m_hammer = new SymbolMark(QStringLiteral("hammer"), QColor(), int(std::ceil(glyph)), glyph, body);
     m_hammer->setObjectName(QStringLiteral("hammer"));
-    layout->addWidget(m_hammer, 0, Qt::AlignHCenter);
-    layout->addSpacing(12);
-    m_notice = new QLabel(notice, this);
+    column->addWidget(m_hammer, 0, Qt::AlignHCenter);
+    column->addSpacing(12);
+    m_notice = new QLabel(notice, body);
     m_notice->setObjectName(QStringLiteral("notice"));
     m_notice->setTextFormat(Qt::PlainText);
-    layout->addWidget(m_notice, 0, Qt::AlignHCenter);
-    layout->addStretch();
+    column->addWidget(m_notice, 0, Qt::AlignHCenter);
+    column->addStretch();
+    m_scaffold = new PaneScaffold(navigator, title, std::nullopt, nullptr, body, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_scaffold);
     restyle();
     connect(&ViewTheme::current(), &ViewTheme::changed, this, &PendingScreen::restyle);
 }
