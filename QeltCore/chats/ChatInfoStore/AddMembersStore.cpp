@@ -4,6 +4,7 @@
 #include "Chats/SystemAccount066.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QTextBoundaryFinder>
 
 #include <cmath>
 
@@ -14,6 +15,15 @@ namespace {
 bool offerable(const UserSearchResult& person)
 {
     return !person.readOnly && person.id != SystemAccount066::peerID;
+}
+
+// One character as a person sees it: an emoji or a letter with its accent is one.
+bool isOneCharacter(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    return finder.toNextBoundary() == text.size();
 }
 
 } // namespace
@@ -39,7 +49,7 @@ void AddMembersStore::queryChanged(const QString& query, bool immediately)
     // One letter drops the search under way, which would otherwise keep the busy bar on
     // with nothing left to end it; what was found stays shown. Without a search
     // function there is nothing to wait for either.
-    if (trimmed.size() == 1 || !m_search) {
+    if (isOneCharacter(trimmed) || !m_search) {
         setSearching(false);
         return;
     }

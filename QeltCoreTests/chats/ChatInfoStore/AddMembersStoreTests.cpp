@@ -138,6 +138,19 @@ TEST_F(AddMembersStoreTest, EditsWithinTheDelayRunOneSearchWithTheLatestQuery)
     EXPECT_EQ(pending.searches[0].query, u"анн"_qs);
 }
 
+TEST_F(AddMembersStoreTest, OneCharacterAsAPersonSeesItAsksNothing)
+{
+    // An emoji and a letter with a combining accent are one character; two letters are two.
+    for (const QString& one : {u"а"_qs, QString::fromUcs4(U"\U0001F600"), QString::fromUcs4(U"е\u0301")}) {
+        store.queryChanged(one, true);
+        EXPECT_TRUE(pending.searches.empty()) << one.toStdString();
+        EXPECT_FALSE(store.searching());
+    }
+    store.queryChanged(QString::fromUcs4(U"\U0001F600\U0001F600"), true);
+    ASSERT_EQ(pending.searches.size(), 1u);
+    EXPECT_TRUE(store.searching());
+}
+
 TEST_F(AddMembersStoreTest, ALaterQueryDropsTheAnswerAndTheFailureOfAnEarlierOne)
 {
     store.queryChanged(u"ан"_qs, true);

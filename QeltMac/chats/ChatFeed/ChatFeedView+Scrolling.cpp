@@ -329,11 +329,12 @@ void ChatFeedView::finishOlderLoad()
     if (!m_loadingOlder || !m_room || m_room->loadingOlder())
         return;
     const bool grew = m_olderAnchorId && m_index.value(*m_olderAnchorId, 0) > 0;
-    // A list that showed its end keeps showing it. Otherwise the rows on screen stay
-    // where they were: the relayout that brought the page kept its anchor row in place,
-    // so the reader's line does not move by the height of the rows above it.
+    // A list that showed its end keeps showing it; otherwise the former first message
+    // stands at the top, the new page above it.
     if (grew && m_olderWasAtBottom)
         scrollToBottom(false);
+    else if (const auto idx = grew ? indexOfMessage(*m_olderAnchorId) : std::nullopt)
+        scrollTo(itemTop(*idx), false);
     m_loadingOlder = false;
     updateSpinner();
     viewport()->update();

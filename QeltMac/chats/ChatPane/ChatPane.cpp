@@ -10,6 +10,7 @@
 #include "ChatPane/ChatSearchBar.h"
 #include "ChatPane/ChatSearchModel.h"
 #include "ChatPane/PinnedBar.h"
+#include "ChatPane/SelectionBar.h"
 #include "ChatRoom/ChatPaneRoom.h"
 #include "Chats/SystemAccount066.h"
 #include "ComposerBar/ComposerBar.h"
@@ -306,7 +307,8 @@ void ChatPane::makeCallBanner()
         return;
     m_callBanner = new ChatCallBanner(m_route, m_room, this);
     m_callBanner->setLinks(m_callLinks);
-    column()->insertWidget(column()->indexOf(m_pinned), m_callBanner);
+    // Right under the header, above the family hub and the search bar.
+    column()->insertWidget(column()->indexOf(m_header) + 1, m_callBanner);
     FocusChain::placeByLayout(m_callBanner);
 }
 
@@ -326,7 +328,16 @@ void ChatPane::searchChanged()
         if (panels)
             panels->closeSearch();
     }, this, this);
-    column()->insertWidget(column()->indexOf(m_header) + 1, m_searchBar);
+    // Under the call banner and the family hub, right above the pinned bar and a
+    // selection bar that came first.
+    QVBoxLayout* col = column();
+    int at = col->indexOf(m_pinned);
+    for (int i = col->indexOf(m_header) + 1; i < at; ++i)
+        if (qobject_cast<SelectionBar*>(col->itemAt(i)->widget())) {
+            at = i;
+            break;
+        }
+    col->insertWidget(at, m_searchBar);
     m_searchBar->show();
 }
 

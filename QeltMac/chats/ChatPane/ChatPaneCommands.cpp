@@ -4,8 +4,8 @@
 #include "ChatPane/ChatHeader.h"
 #include "ChatPane/ChatPane.h"
 #include "ChatPane/ChatPanels.h"
-#include "ChatPane/ChatSearchBar.h"
 #include "ChatPane/ChatSearchModel.h"
+#include "ChatPane/PinnedBar.h"
 #include "ChatPane/SelectionBar.h"
 #include "ChatRoom/ChatPaneRoom.h"
 #include "ComposerBar/ComposerBar.h"
@@ -76,13 +76,10 @@ void ChatPaneCommands::makeSelectionBar()
     if (m_selectionBar || !m_room || m_room->selected().isEmpty())
         return;
     m_selectionBar = new SelectionBar(m_room, &m_pane);
-    // Under the header, where the selection is seen before anything else of the chat,
-    // and under the search bar, which always comes right under the header.
+    // Right above the messages, under the search bar and whatever the chat shows
+    // under its header.
     QVBoxLayout* column = m_pane.column();
-    int at = column->indexOf(m_pane.header()) + 1;
-    if (ChatSearchBar* search = m_pane.searchBar())
-        at = std::max(at, column->indexOf(search) + 1);
-    column->insertWidget(at, m_selectionBar);
+    column->insertWidget(column->indexOf(m_pane.pinnedBar()), m_selectionBar);
     FocusChain::placeByLayout(m_selectionBar);
     connect(m_selectionBar, &SelectionBar::forwardRequested, m_dialogs, &ChatMessageDialogs::forwardSelection);
     connect(m_selectionBar, &SelectionBar::deleteRequested, m_dialogs, &ChatMessageDialogs::confirmDeleteSelection);

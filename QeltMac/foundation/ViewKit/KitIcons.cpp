@@ -144,6 +144,8 @@ const QHash<QString, QString>& table()
         {QStringLiteral("arrow.clockwise"), QStringLiteral("rotate-clockwise")},
         // The invite sheet's rows.
         {QStringLiteral("hourglass"), QStringLiteral("hourglass")},
+        // The placeholder page of a feature not there yet.
+        {QStringLiteral("hammer"), QStringLiteral("hammer")},
         {QStringLiteral("phone.badge.plus"), QStringLiteral("phone-plus")},
         // The link-quality strip and diagram.
         {QStringLiteral("wifi"), QStringLiteral("wifi")},

@@ -13,6 +13,14 @@ SymbolMark::SymbolMark(QString systemImage, QColor color, int side, double glyph
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+void SymbolMark::setColor(QColor color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    update();
+}
+
 void SymbolMark::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

@@ -11,6 +11,8 @@ class SymbolMark final : public QWidget {
 public:
     // `glyphSide` is the drawn symbol's side inside the `side` square.
     SymbolMark(QString systemImage, QColor color, int side, double glyphSide, QWidget* parent = nullptr);
+    QColor color() const { return m_color; }
+    void setColor(QColor color);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -506,7 +506,7 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
                         [scope, familyId] { return std::make_shared<FamilySettingsModel>(scope->familySettingsStore(familyId)); },
                         familyName, &navigator, std::make_unique<PanelImagePicker>());
                 }
-                return new PendingScreen(ChatInfoFamilyCard::title(screen));
+                return new PendingScreen(ChatInfoFamilyCard::title(screen), nullptr, &navigator);
             });
             if (names)
                 panel.setNames([names](const QString& userId, const QString& fallback) { return names(userId, fallback); });

@@ -7,7 +7,7 @@
 
 #include "Account/DirectChatOpener.h"
 #include "Chats/ChatRoute.h"
-#include "ViewKit/PendingScreen.h"
+#include "PaneNavigation/PendingScreen.h"
 
 #include <QtCore/QString>
 #include <QtWidgets/QWidget>

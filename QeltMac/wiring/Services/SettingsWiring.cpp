@@ -238,11 +238,11 @@ QWidget* SettingsWiring::page(AppServices& services, SettingsPage page, PaneNavi
     case SettingsPage::rules: return new RulesPage(services.legal(), &navigator, openURL);
     case SettingsPage::about:
         if (!hooks.updater)
-            return new PendingScreen(title);
+            return new PendingScreen(title, nullptr, &navigator);
         return new AboutPage(*hooks.updater, services.legal(), services.build().version, services.build().build,
                              &navigator, openURL);
     }
-    return new PendingScreen(title);
+    return new PendingScreen(title, nullptr, &navigator);
 }
 
 SettingsHubView* SettingsWiring::makeHub(bool compact, AppServices& services, MainState& state, QWidget* parent)

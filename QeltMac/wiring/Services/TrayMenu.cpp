@@ -68,6 +68,21 @@ QString TrayMenu::label(std::optional<qint64> badge)
     return count >= 1000 ? QStringLiteral("999+") : QString::number(count);
 }
 
+QString TrayMenu::iconName(std::optional<qint64> badge)
+{
+    return badge.value_or(0) < 1 ? QStringLiteral("mail-read") : QStringLiteral("mail-unread");
+}
+
+namespace {
+
+QIcon trayIcon(const QString& name)
+{
+    // Some themes carry only the symbolic form.
+    return QIcon::fromTheme(name, QIcon::fromTheme(name + QStringLiteral("-symbolic")));
+}
+
+} // namespace
+
 TrayIcon::TrayIcon(AppServices& services, QObject* parent)
     : QObject(parent), m_services(services), m_menu(std::make_unique<QMenu>())
 {
@@ -99,7 +114,9 @@ void TrayIcon::follow(bool shown)
         return;
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         qCDebug(lcTray) << "no tray host on this desktop now; the icon shows when one comes";
-    m_icon = std::make_unique<QSystemTrayIcon>(QIcon::fromTheme(QStringLiteral("mail-message-new")));
+    const ChatListPort* list = m_services.chatList();
+    m_iconName = TrayMenu::iconName(list ? list->appBadgeCount() : std::nullopt);
+    m_icon = std::make_unique<QSystemTrayIcon>(trayIcon(m_iconName));
     m_icon->setContextMenu(m_menu.get());
     connect(m_icon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)
@@ -153,6 +170,10 @@ void TrayIcon::refresh()
         }
     }
     if (m_icon) {
+        if (const QString name = TrayMenu::iconName(badge); name != m_iconName) {
+            m_iconName = name;
+            m_icon->setIcon(trayIcon(name));
+        }
         const QString label = TrayMenu::label(badge);
         m_icon->setToolTip(label.isEmpty() ? QStringLiteral("VAMO") : QStringLiteral("VAMO — ") + label);
     }

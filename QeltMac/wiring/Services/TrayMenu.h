@@ -39,6 +39,8 @@ std::vector<TrayMenuItem> items(const std::vector<ChatSummary>& chats, std::opti
                                 bool doNotDisturb);
 // The count beside the icon: nothing below 1, "999+" from 1000.
 QString label(std::optional<qint64> badge);
+// The desktop theme's icon: read mail with nothing unread, unread mail from 1.
+QString iconName(std::optional<qint64> badge);
 } // namespace TrayMenu
 
 class TrayIcon final : public QObject {
@@ -65,6 +67,7 @@ private:
     AppServices& m_services;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_icon;
+    QString m_iconName;
 };
 
 } // namespace qelt

@@ -542,7 +542,7 @@ TEST(ChatFeedView, FollowsNewMessagesOnlyWhileAtTheBottom)
     EXPECT_FALSE(h.feed->jumpButton()->isVisible());
 }
 
-TEST(ChatFeedView, AnOlderPageKeepsTheRowOnScreenInPlace)
+TEST(ChatFeedView, AnOlderPageBringsTheFormerFirstMessageToTheTop)
 {
     Harness h(FeedSamples::history(120, kNow));
     h.room.setHasMoreOlder(true);
@@ -563,16 +563,18 @@ TEST(ChatFeedView, AnOlderPageKeepsTheRowOnScreenInPlace)
     const QString formerFirst = h.room.messages().front().id;
     const auto before = h.feed->rowRect(formerFirst);
     ASSERT_TRUE(before);
+    // Below the older row and the day chip before the page comes.
+    EXPECT_GT(before->top(), 20);
     auto messages = older(40, 0);
     for (const auto& m : h.room.messages())
         messages.push_back(m);
     h.room.setMessages(messages);
     h.room.setLoadingOlder(false);
     settle();
-    // The row the reader saw stays where it was, above it now the new page.
+    // The message that was first stands at the top, above it now the new page.
     const auto rect = h.feed->rowRect(formerFirst);
     ASSERT_TRUE(rect);
-    EXPECT_NEAR(rect->top(), before->top(), 1);
+    EXPECT_NEAR(rect->top(), 0, 1);
     EXPECT_GT(h.bar()->value(), 1000);
     EXPECT_FALSE(h.feed->isLoadingOlder());
     EXPECT_FALSE(h.feed->olderRowSpinning());

@@ -1492,7 +1492,7 @@ TEST(VideoCardMetadata, AKnownVideoIsNotAskedAgainAFailedOneIsAskedWhenLaidOutAg
     metadata.setSource({});
 }
 
-TEST(ChatFeedView, PagingBackThroughFiveHundredMessagesKeepsTheVisibleRowInPlace)
+TEST(ChatFeedView, PagingBackThroughFiveHundredMessagesPutsTheFormerFirstAtTheTopEachTime)
 {
     // The newest 50 of 500 open; each older page brings 50 more, as the room pages.
     std::vector<ChatMessage> all;
@@ -1525,18 +1525,11 @@ TEST(ChatFeedView, PagingBackThroughFiveHundredMessagesKeepsTheVisibleRowInPlace
         bar->setValue(5);
         settle();
         ASSERT_EQ(feed.room.olderRequests, pages + 1) << "page " << pages;
-        // The first message on screen now, and where it stands.
-        QString first;
-        double y = 0;
-        for (const ChatMessage& m : feed.room.messages()) {
-            const auto r = feed.view->rowRect(m.id);
-            if (r && r->bottom() > 0) {
-                first = m.id;
-                y = r->top();
-                break;
-            }
-        }
-        ASSERT_FALSE(first.isEmpty());
+        // The first loaded message, below the older row and its day chip.
+        const QString first = feed.room.messages().front().id;
+        const auto before = feed.view->rowRect(first);
+        ASSERT_TRUE(before);
+        EXPECT_GT(before->top(), 20);
         loaded += 50;
         feed.room.setMessages(std::vector<ChatMessage>(all.end() - qsizetype(loaded), all.end()));
         feed.room.setHasMoreOlder(loaded < all.size());
@@ -1544,7 +1537,7 @@ TEST(ChatFeedView, PagingBackThroughFiveHundredMessagesKeepsTheVisibleRowInPlace
         settle();
         const auto r = feed.view->rowRect(first);
         ASSERT_TRUE(r);
-        EXPECT_NEAR(r->top(), y, 1.0) << "page " << pages << " row " << first.toStdString();
+        EXPECT_NEAR(r->top(), 0, 1.0) << "page " << pages << " row " << first.toStdString();
         ++pages;
     }
     EXPECT_EQ(pages, 9);

@@ -6,6 +6,7 @@
 #include "ChatPane/ChatPane.h"
 #include "ChatPane/ChatPaneCommands.h"
 #include "Recipients/MacRecipients054.h"
+#include "ChatPane/PinnedBar.h"
 #include "ChatPane/SelectionBar.h"
 #include "ChatPane/ChatSearchBar.h"
 #include "ChatPane/ChatSearchModel.h"
@@ -333,6 +334,7 @@ TEST(SelectionBar, SitsUnderTheSearchBarWhicheverCameFirst)
         const int header = column->indexOf(d.pane->header());
         EXPECT_EQ(column->indexOf(d.pane->searchBar()), header + 1);
         EXPECT_EQ(column->indexOf(d.commands->selectionBar()), header + 2);
+        EXPECT_EQ(column->indexOf(d.pane->pinnedBar()), header + 3);
     }
 }
 

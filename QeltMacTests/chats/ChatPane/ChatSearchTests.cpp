@@ -2,7 +2,9 @@
 // panels that open and close it, and the messages the global search asks the open
 // chat to show.
 
+#include "ChatPane/ChatCallViews.h"
 #include "ChatPane/ChatHeader.h"
+#include "ChatPane/PinnedBar.h"
 #include "ChatPane/ChatPane.h"
 #include "ChatPane/ChatPaneCommands.h"
 #include "ChatPane/ChatSearchBar.h"
@@ -19,6 +21,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -158,6 +161,33 @@ TEST(ChatSearch, TheFirstHitsSelectTheNewestAndRevealItAndStepsWalkThroughThemAn
     EXPECT_EQ(beeps, 2);
     EXPECT_EQ(search->current(), 0);
     EXPECT_EQ(p.pages.asked.size(), 2u);
+}
+
+TEST(ChatSearch, TheBarStandsUnderTheCallBannerRightAboveThePinnedBar)
+{
+    SearchPane p;
+    QVBoxLayout* column = p.pane->column();
+    const auto expectOrder = [&] {
+        ASSERT_NE(p.bar(), nullptr);
+        ASSERT_NE(p.pane->callBanner(), nullptr);
+        EXPECT_EQ(column->indexOf(p.pane->callBanner()), column->indexOf(p.pane->header()) + 1);
+        EXPECT_EQ(column->indexOf(p.bar()), column->indexOf(p.pane->callBanner()) + 1);
+        EXPECT_EQ(column->indexOf(p.pane->pinnedBar()), column->indexOf(p.bar()) + 1);
+    };
+    // A call starting while the bar is open comes above the bar.
+    p.pane->panels()->requestSearch();
+    settle();
+    p.room.setCallOngoing(true, false);
+    settle();
+    expectOrder();
+    // A search opened while the banner shows comes under it.
+    p.pane->panels()->closeSearch();
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(p.bar(), nullptr);
+    p.pane->panels()->requestSearch();
+    settle();
+    expectOrder();
 }
 
 TEST(ChatSearch, ReturnSearchesAtOnceWithoutAHitAndStepsOlderWithOne)

@@ -1,7 +1,12 @@
 #include "Services/FeatureLinks.h"
 #include "Services/UserCardHost.h"
+#include "PaneNavigation/PaneScaffold.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/SymbolMark.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QCoreApplication>
+#include <algorithm>
 #include <QtCore/QPointer>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
@@ -40,8 +45,20 @@ TEST(FeatureLinks, EmptyPageHooksGiveThePlaceholderTitledLikeThePage)
     std::unique_ptr<QWidget> page(pageOrPending(links.profilePage, QStringLiteral("Профиль"), nullptr));
     auto* pending = qobject_cast<PendingScreen*>(page.get());
     ASSERT_NE(pending, nullptr);
-    EXPECT_EQ(pending->findChild<QLabel*>(QStringLiteral("title"))->text(), QStringLiteral("Профиль"));
+    // The pane's own header carries the title.
+    ASSERT_NE(pending->scaffold(), nullptr);
+    EXPECT_EQ(pending->scaffold()->titleBlock()->findChild<QLabel*>()->text(), QStringLiteral("Профиль"));
+    const QList<QLabel*> labels = pending->findChildren<QLabel*>();
+    EXPECT_EQ(std::count_if(labels.begin(), labels.end(), [](QLabel* l) { return l->text() == QStringLiteral("Профиль"); }),
+              1);
     EXPECT_EQ(pending->findChild<QLabel*>(QStringLiteral("notice"))->text(), QStringLiteral("Экран в разработке"));
+    // A hammer of 40 in the primary colour at 60 %, over the notice in the body style.
+    const ViewTheme& theme = ViewTheme::current();
+    ASSERT_TRUE(KitIcons::resourceFor(QStringLiteral("hammer")));
+    EXPECT_EQ(pending->hammer()->color(), withOpacity(theme.colors().primary, 0.6));
+    EXPECT_GE(pending->hammer()->width(), int(KitIcons::boxFor(40)));
+    EXPECT_EQ(pending->noticeLabel()->font(), theme.styleFont(KitTextStyle::body));
+    EXPECT_EQ(pending->noticeLabel()->palette().color(QPalette::WindowText), theme.colors().textSecondary);
 
     links.profilePage = [](QWidget* parent) { return new QLabel(QStringLiteral("настоящая"), parent); };
     std::unique_ptr<QWidget> real(pageOrPending(links.profilePage, QStringLiteral("Профиль"), nullptr));

@@ -89,6 +89,11 @@ TEST(TrayMenu, LabelsAndItemsFollowTheCountTheChatsAndTheSession)
     EXPECT_EQ(TrayMenu::label(0), QString());
     EXPECT_EQ(TrayMenu::label(1), QStringLiteral("1"));
     EXPECT_EQ(TrayMenu::label(1000), QStringLiteral("999+"));
+    // The icon tells unread from nothing new, as the count beside it would.
+    EXPECT_EQ(TrayMenu::iconName(std::nullopt), QStringLiteral("mail-read"));
+    EXPECT_EQ(TrayMenu::iconName(0), QStringLiteral("mail-read"));
+    EXPECT_EQ(TrayMenu::iconName(1), QStringLiteral("mail-unread"));
+    EXPECT_EQ(TrayMenu::iconName(1000), QStringLiteral("mail-unread"));
 
     const auto signedOut = TrayMenu::items({}, 5, false, false);
     ASSERT_EQ(signedOut.size(), 3u);
