@@ -86,7 +86,7 @@ std::vector<PinnedMessage> ChatRoomModel::pins() const
     return ChatPins::normalize(m_pinsRaw, m_deps.now());
 }
 
-void ChatRoomModel::showNextPin()
+void ChatRoomModel::pinnedBarTapped()
 {
     const std::vector<PinnedMessage> live = pins();
     if (live.empty())

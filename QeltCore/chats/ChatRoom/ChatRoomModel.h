@@ -127,7 +127,7 @@ public:
     void cancelEdit() override { m_sending.cancelEdit(); }
     void toggleSelected(const QString& messageId) override;
     void clearSelection() override;
-    void showNextPin() override;
+    void pinnedBarTapped() override;
     void updateReadViewport(const QSet<QString>& visibleIds, bool visible) override
     {
         setHeaderVisible121(visible);
