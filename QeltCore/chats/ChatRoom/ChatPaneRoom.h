@@ -113,7 +113,7 @@ public:
     virtual void cancelEdit() = 0;
     virtual void toggleSelected(const QString& messageId) = 0;
     virtual void clearSelection() = 0;
-    virtual void showNextPin() = 0;
+    virtual void pinnedBarTapped() = 0;
     // The messages on screen now, and whether the chat is on screen at all.
     virtual void updateReadViewport(const QSet<QString>& visibleIds, bool visible) = 0;
     // The rows on screen whose quoted messages the room should find, whether the

@@ -90,7 +90,7 @@ void ChatRoomModel::close()
     if (m_isClosed)
         return;
     m_media.close();
-    stopHeaderTasks();
+    resetHeader121();
     m_isClosed = true;
     m_presence.close();
     m_window.close();
@@ -159,7 +159,7 @@ QCoro::Task<void> ChatRoomModel::handleRouted(RoutedEvent routed)
 QCoro::Task<void> ChatRoomModel::handleMessageEvent(SocketEvent event, MessageEvent::Value value)
 {
     if (std::holds_alternative<MessageEvent::Pins>(value)) {
-        if (!currentAdmission())
+        if (!headerAdmission121())
             co_return;
         const std::optional<std::vector<PinnedMessage>> pins = ChatPins::fromEvent(event.data, m_config.chatId, m_deps.now());
         if (!pins)

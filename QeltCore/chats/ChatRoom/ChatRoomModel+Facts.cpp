@@ -48,8 +48,8 @@ QCoro::Task<void> ChatRoomModel::openDirectChat(ChatMessage message)
             reportFailure(failure);
         co_return;
     }
-    // The list's refresh checks its own sign-in; the room is gone after a sign-out.
-    if (!self || m_isClosed)
+    // The answer may come after a sign-out or an account switch: that account opens nothing.
+    if (!self || m_isClosed || !isCurrentSession() || !client.isCurrent(session))
         co_return;
     if (m_deps.chatList)
         m_deps.chatList->refreshSoon();

@@ -6,7 +6,7 @@
 
 namespace qelt {
 
-std::optional<ChatRoomModel::HeaderAdmission121> ChatRoomModel::currentAdmission() const
+std::optional<ChatRoomModel::HeaderAdmission121> ChatRoomModel::headerAdmission121() const
 {
     if (m_isClosed || m_headerVisible == false)
         return std::nullopt;
@@ -16,13 +16,13 @@ std::optional<ChatRoomModel::HeaderAdmission121> ChatRoomModel::currentAdmission
     return HeaderAdmission121{m_requestSession, m_headerGeneration, window->clearedAt};
 }
 
-bool ChatRoomModel::isAdmissionCurrent(const HeaderAdmission121& admission) const
+bool ChatRoomModel::headerAdmits121(const HeaderAdmission121& admission) const
 {
-    const std::optional<HeaderAdmission121> now = currentAdmission();
+    const std::optional<HeaderAdmission121> now = headerAdmission121();
     return now && *now == admission;
 }
 
-void ChatRoomModel::stopHeaderTasks()
+void ChatRoomModel::resetHeader121()
 {
     m_headerVisible = false;
     ++m_headerGeneration;
@@ -32,11 +32,11 @@ void ChatRoomModel::stopHeaderTasks()
         token.cancel();
 }
 
-QCoro::Task<void> ChatRoomModel::runHeaderTask(HeaderOperation operation, CancelToken caller)
+QCoro::Task<void> ChatRoomModel::runHeaderTask121(HeaderOperation operation, CancelToken caller)
 {
     if (caller.isCancelled())
         co_return;
-    const std::optional<HeaderAdmission121> admission = currentAdmission();
+    const std::optional<HeaderAdmission121> admission = headerAdmission121();
     if (!admission)
         co_return;
     QPointer<ChatRoomModel> self(this);
@@ -54,12 +54,12 @@ QCoro::Task<void> ChatRoomModel::runHeaderTask(HeaderOperation operation, Cancel
         m_headerTasks.remove(id);
 }
 
-void ChatRoomModel::setHeaderVisible(bool visible)
+void ChatRoomModel::setHeaderVisible121(bool visible)
 {
     if (m_isClosed)
         return;
     if (!visible) {
-        stopHeaderTasks();
+        resetHeader121();
         return;
     }
     const bool wasHidden = m_headerVisible == false;

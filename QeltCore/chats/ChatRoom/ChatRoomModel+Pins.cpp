@@ -86,7 +86,7 @@ std::vector<PinnedMessage> ChatRoomModel::pins() const
     return ChatPins::normalize(m_pinsRaw, m_deps.now());
 }
 
-void ChatRoomModel::showNextPin()
+void ChatRoomModel::pinnedBarTapped()
 {
     const std::vector<PinnedMessage> live = pins();
     if (live.empty())
@@ -132,7 +132,7 @@ std::optional<ChatMessageAction> ChatRoomModel::pinAction(const ChatMessage& mes
 
 QCoro::Task<void> ChatRoomModel::refreshPins()
 {
-    auto running = runHeaderTask([this](HeaderAdmission121 admission, CancelToken cancel) {
+    auto running = runHeaderTask121([this](HeaderAdmission121 admission, CancelToken cancel) {
         return reloadPinsUnder(std::move(admission), std::move(cancel));
     });
     co_await std::move(running);
@@ -142,7 +142,7 @@ QCoro::Task<void> ChatRoomModel::pin(ChatMessage message, PinDuration duration)
 {
     if (!canSendMessages() || !ChatPins::canPin(message, m_config, isAdmin()))
         co_return;
-    auto running = runHeaderTask([this, message, duration](HeaderAdmission121 admission, CancelToken cancel) {
+    auto running = runHeaderTask121([this, message, duration](HeaderAdmission121 admission, CancelToken cancel) {
         return pinUnder(std::move(admission), std::move(cancel), message, duration);
     });
     co_await std::move(running);
@@ -152,7 +152,7 @@ QCoro::Task<void> ChatRoomModel::unpin(ChatMessage message)
 {
     if (!canSendMessages())
         co_return;
-    auto running = runHeaderTask([this, message](HeaderAdmission121 admission, CancelToken cancel) {
+    auto running = runHeaderTask121([this, message](HeaderAdmission121 admission, CancelToken cancel) {
         return unpinUnder(std::move(admission), std::move(cancel), message);
     });
     co_await std::move(running);
@@ -168,7 +168,7 @@ QCoro::Task<void> ChatRoomModel::reloadPinsUnder(HeaderAdmission121 admission, C
     } catch (const std::exception&) {
         co_return;
     }
-    if (!self || !isAdmissionCurrent(admission))
+    if (!self || !headerAdmits121(admission))
         co_return;
     applyPins(ChatPins::parseList(answer, m_deps.now()));
 }
@@ -184,7 +184,7 @@ QCoro::Task<std::optional<std::optional<JSONValue>>> ChatRoomModel::pinAnswer(He
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || !isAdmissionCurrent(admission))
+    if (!self || !headerAdmits121(admission))
         co_return std::nullopt;
     if (lostToAReload(failure, cancel)) {
         // The server made the change; the caller reads the list it holds now.
@@ -227,7 +227,7 @@ QCoro::Task<void> ChatRoomModel::pinUnder(HeaderAdmission121 admission, CancelTo
             Q_EMIT pinsChanged();
         }
     }
-    if (isAdmissionCurrent(admission) && !m_isClosed)
+    if (headerAdmits121(admission) && !m_isClosed)
         Q_EMIT effect(ChatRoomEffect::toast(pinnedText, false));
 }
 

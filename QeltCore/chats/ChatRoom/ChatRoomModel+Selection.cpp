@@ -194,7 +194,8 @@ QCoro::Task<void> ChatRoomModel::deleteSelected()
                 co_return;
         }
     }
-    if (!self || m_isClosed)
+    // The last batch's writes were awaited: another account is told nothing.
+    if (!self || m_isClosed || !isCurrentSession())
         co_return;
     QString text;
     if (failures == 0 && total >= 2)

@@ -127,10 +127,10 @@ public:
     void cancelEdit() override { m_sending.cancelEdit(); }
     void toggleSelected(const QString& messageId) override;
     void clearSelection() override;
-    void showNextPin() override;
+    void pinnedBarTapped() override;
     void updateReadViewport(const QSet<QString>& visibleIds, bool visible) override
     {
-        setHeaderVisible(visible);
+        setHeaderVisible121(visible);
         m_reading.updateViewport(visibleIds, visible);
     }
     std::optional<ChatMessageMenu> messageMenu(const ChatMessage& message) const override { return menu(message); }
@@ -144,7 +144,7 @@ public:
     void requestUnpin(const ChatMessage& message) override;
     void requestReaction(const QString& messageId, const QString& emoji) override;
     void requestDeleteSelected() override;
-    void setScreenVisible(bool visible) override { setHeaderVisible(visible); }
+    void setScreenVisible(bool visible) override { setHeaderVisible121(visible); }
 
     // --- further published state ---
     const std::vector<PinnedMessage>& pinsRaw() const { return m_pinsRaw; }
@@ -184,8 +184,8 @@ public:
     // --- header work ---
 
     using HeaderAdmission121 = ChatHeaderAdmission121;
-    std::optional<HeaderAdmission121> currentAdmission() const override;
-    bool isAdmissionCurrent(const HeaderAdmission121& admission) const;
+    std::optional<HeaderAdmission121> headerAdmission121() const override;
+    bool headerAdmits121(const HeaderAdmission121& admission) const;
 
     // --- pins ---
     QCoro::Task<void> pin(ChatMessage message, PinDuration duration);
@@ -334,7 +334,7 @@ protected:
     const QSet<QString>& deletedLiveIds() const override { return m_window.deletedLiveIds(); }
     void reportFailure(const std::exception_ptr& error) override;
     static QString failureText(const std::exception_ptr& error);
-    void stopHeaderTasks();
+    void resetHeader121();
     QCoro::Task<void> refreshPins();
     std::optional<ChatMessageAction> pinAction(const ChatMessage& message) const;
     std::vector<PinnedMessage> visiblePins(const std::vector<PinnedMessage>& pins) const;
@@ -367,10 +367,10 @@ protected:
     // Runs the operation as a header task when an admission can be taken now, and
     // returns once it ended. A reset of the header cancels it, and so does cancelling
     // the caller's token.
-    QCoro::Task<void> runHeaderTask(HeaderOperation operation, CancelToken caller = CancelToken()) override;
+    QCoro::Task<void> runHeaderTask121(HeaderOperation operation, CancelToken caller = CancelToken()) override;
     // The chat screen shown or hidden; showing it after it was hidden reloads the pins
     // and the peer's presence.
-    void setHeaderVisible(bool visible);
+    void setHeaderVisible121(bool visible);
     const std::optional<bool>& headerVisible() const { return m_headerVisible; }
     int headerTaskCount() const { return int(m_headerTasks.size()); }
     // Within one batch the last copy of a message wins.

@@ -177,7 +177,7 @@ std::optional<PeerPresence> ChatRoomPresence::rememberedPeerPresence(const QStri
 
 void ChatRoomPresence::applyPresence(const JSONValue& data)
 {
-    if (!m_room.currentAdmission())
+    if (!m_room.headerAdmission121())
         return;
     const std::optional<QString>& peerId = m_room.config().peerId;
     std::optional<PeerPresence> current = m_peerPresence;
@@ -197,7 +197,7 @@ QCoro::Task<void> ChatRoomPresence::refreshPeerPresence()
     const std::optional<QString>& peerId = m_room.config().peerId;
     if (!peerId || peerId->isEmpty() || SystemAccount066::isSystemPeer(peerId))
         co_return;
-    auto running = m_room.runHeaderTask(
+    auto running = m_room.runHeaderTask121(
         [this](ChatHeaderAdmission121 admission, CancelToken cancel) {
             return fetchPeerPresenceUnder(std::move(admission), std::move(cancel));
         },
@@ -226,7 +226,7 @@ QCoro::Task<void> ChatRoomPresence::fetchPeerPresenceUnder(ChatHeaderAdmission12
     }
     if (!self || !answer)
         co_return;
-    const std::optional<ChatHeaderAdmission121> now = m_room.currentAdmission();
+    const std::optional<ChatHeaderAdmission121> now = m_room.headerAdmission121();
     if (!now || !(*now == admission))
         co_return;
     setPeerPresence(answer);

@@ -66,8 +66,8 @@ public:
 
     // A header task under the admission of the moment: none when the header is hidden,
     // the chat hidden or closed.
-    virtual std::optional<ChatHeaderAdmission121> currentAdmission() const = 0;
-    virtual QCoro::Task<void> runHeaderTask(HeaderOperation operation, CancelToken caller) = 0;
+    virtual std::optional<ChatHeaderAdmission121> headerAdmission121() const = 0;
+    virtual QCoro::Task<void> runHeaderTask121(HeaderOperation operation, CancelToken caller) = 0;
     // Counted among the room's tasks, which its settle waits for.
     virtual void track(std::function<QCoro::Task<void>()> operation) = 0;
     // The room's delay, which tests replace with a clock of their own.

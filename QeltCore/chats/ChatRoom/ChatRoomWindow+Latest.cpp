@@ -324,11 +324,11 @@ QCoro::Task<std::vector<ChatMessage>> ChatRoomWindow::fetchLatestPage()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || m_room.isClosed() || !isTransientFailure(failure))
+    if (!self || m_room.isClosed() || !m_room.isCurrentSession() || !isTransientFailure(failure))
         std::rethrow_exception(failure);
     auto pausing = m_room.sleep(0.25);
     co_await std::move(pausing);
-    if (!self || m_room.isClosed())
+    if (!self || m_room.isClosed() || !m_room.isCurrentSession())
         throw CancellationError();
     auto second = api.messages.messages(chatId, std::nullopt, std::nullopt, TaskContext(session, CancelToken()));
     co_return co_await std::move(second);

@@ -59,7 +59,7 @@ std::optional<QString> FeedStore::userId() const
 
 FeedStore::RequestScope FeedStore::requestScope() const
 {
-    return RequestScope{m_generation, m_api.api().cache().scope(), userId()};
+    return RequestScope{m_api.api().cache().scope(), userId()};
 }
 
 void FeedStore::setState(FetchState<std::vector<Post>> state)

@@ -75,8 +75,9 @@ Q_SIGNALS:
     void statusChanged();
 
 private:
+    // The account an action's answer belongs to. A reload does not enter it: the page it
+    // shows may be older than the answer, which would then be lost.
     struct RequestScope {
-        quint64 generation = 0;
         JSONDiskCache::Scope cache;
         std::optional<QString> user;
         friend bool operator==(const RequestScope&, const RequestScope&) = default;

@@ -89,7 +89,7 @@ TEST_F(RoomHeaderTest, CancellingTheCallerCancelsTheHeaderTask)
     answerPresence(R"({"userId": "u2", "online": false})", 60'000);
     const CancelToken caller;
     bool ran = false;
-    auto running = room.runHeaderTask(
+    auto running = room.runHeaderTask121(
         [&](ChatRoomModel::HeaderAdmission121 admission, CancelToken cancel) -> QCoro::Task<void> {
             ran = true;
             auto asking = api->presence.presence(QStringLiteral("u2"), TaskContext(admission.session, cancel));
@@ -104,7 +104,7 @@ TEST_F(RoomHeaderTest, CancellingTheCallerCancelsTheHeaderTask)
 
     // A caller cancelled before the start runs nothing.
     bool late = false;
-    runTask(room.runHeaderTask(
+    runTask(room.runHeaderTask121(
         [&](ChatRoomModel::HeaderAdmission121, CancelToken) -> QCoro::Task<void> {
             late = true;
             co_return;
@@ -120,14 +120,14 @@ TEST_F(RoomHeaderTest, APresenceAnswerAfterTheHistoryWasClearedOrASignOutIsNotAp
     answerPresence(R"({"userId": "u2", "online": true})", 1500);
     auto refreshing = room.presence().refreshPeerPresence();
     ASSERT_TRUE(waitUntil([&] { return requestCount(presencePath) == 2; }));
-    const auto before = room.currentAdmission();
+    const auto before = room.headerAdmission121();
     ASSERT_TRUE(before);
     const auto cleared = runTask(store->chatRows().clearChat(QStringLiteral("c1"), Date{1'800'000'000'000'000},
                                                  ChatStore::Expected(room.storeGeneration(), QStringLiteral("u1"))));
     ASSERT_TRUE(cleared.applied);
     runTask(room.window().reloadFromStore());
-    ASSERT_TRUE(room.currentAdmission());
-    ASSERT_NE(room.currentAdmission()->clearedAt, before->clearedAt);
+    ASSERT_TRUE(room.headerAdmission121());
+    ASSERT_NE(room.headerAdmission121()->clearedAt, before->clearedAt);
     runTask(std::move(refreshing));
     EXPECT_FALSE(room.peerPresence());
 
@@ -147,7 +147,7 @@ TEST_F(RoomHeaderTest, AHiddenWindowRunsNoHeaderWork)
                                                 ChatStore::Expected(room.storeGeneration(), QStringLiteral("u1"))));
     ASSERT_TRUE(hidden.applied);
     runTask(room.window().reloadFromStore());
-    ASSERT_FALSE(room.currentAdmission());
+    ASSERT_FALSE(room.headerAdmission121());
     runTask(room.presence().refreshPeerPresence());
     runTask(room.refreshPins());
     EXPECT_EQ(requestCount(presencePath), 1);

@@ -60,6 +60,31 @@ TEST_F(RoomLatestTest, ClosingDuringThePauseSendsNoSecondRequest)
     EXPECT_TRUE(room.messages().empty());
 }
 
+// The sign-in's user changes before the client's tokens go, so only the room can tell.
+TEST_F(RoomLatestTest, AnAccountChangeBeforeOrDuringThePauseSendsNoSecondRequest)
+{
+    for (const bool duringPause : {false, true}) {
+        SCOPED_TRACE(duringPause ? "during the pause" : "before the pause");
+        signedIn = QStringLiteral("u1");
+        server->force(pagePath, answer(503, messageBody("занято"), 300));
+        const int before = requestCount(pagePath);
+        test::TestRoom& room = makeModel();
+        auto loading = room.load();
+        ASSERT_TRUE(waitUntil([&] { return requestCount(pagePath) == before + 1; }));
+        if (duringPause) {
+            ASSERT_TRUE(waitUntil([&] { return clock.pending() == 1; }));
+        }
+        signedIn = QStringLiteral("u3");
+        // A pause that was started anyway ends here.
+        waitUntil([&] { return clock.pending() == 1; }, std::chrono::milliseconds(800));
+        clock.advance(0.25);
+        runTask(std::move(loading));
+        runTask(room.settle());
+        EXPECT_EQ(requestCount(pagePath), before + 1);
+        room.close();
+    }
+}
+
 TEST_F(RoomLatestTest, APageSupersededByAnotherClaimIsFetchedOnceMoreUnderAFreshOne)
 {
     // The first instance's page is held while a second instance claims and stores the window.

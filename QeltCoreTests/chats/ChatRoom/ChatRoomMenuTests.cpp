@@ -223,5 +223,19 @@ TEST_F(RoomMenuTest, AFailedDirectChatIsToldOnceAndNotAfterASignOut)
     EXPECT_EQ(chatList.refreshes, 0);
 }
 
+// The sign-in's user changes before the client's tokens go: the answer still comes.
+TEST_F(RoomMenuTest, ADirectChatAnsweredAfterTheAccountChangedOpensNothing)
+{
+    test::TestRoom& room = makeModel(route());
+    RoomSignals seen(room);
+    server->force(QStringLiteral("/api/chats/direct"), TestServer::Answer(200, R"({"id": "c9"})", {}, 300));
+    auto opening = room.openDirectChat(message(QStringLiteral("m1"), QStringLiteral("u2")));
+    ASSERT_TRUE(waitUntil([&] { return requestCount(QStringLiteral("/api/chats/direct")) == 1; }));
+    signedIn = QStringLiteral("u3");
+    runTask(std::move(opening));
+    EXPECT_TRUE(seen.effects.empty());
+    EXPECT_EQ(chatList.refreshes, 0);
+}
+
 } // namespace
 } // namespace qelt::test

@@ -44,7 +44,7 @@ TEST_F(RoomPinsTest, APinnedMessageShowsInTheBarAndUnpinningRemovesIt)
     EXPECT_EQ(room.pins()[0].message.id, target.id);
     EXPECT_EQ(toasts(seen, QStringLiteral("Сообщение закреплено")), 1);
     EXPECT_EQ(room.pinAction(target), ChatMessageAction::of(ChatMessageAction::Kind::unpin));
-    room.showNextPin();
+    room.pinnedBarTapped();
     EXPECT_EQ(room.highlightId(), target.id);
     runTask(room.unpin(target));
     EXPECT_TRUE(room.pins().empty());

@@ -196,6 +196,20 @@ TEST_F(RoomSelectionTest, MessagesTheServerDeletedCountAsDeletedWhenTheDatabaseF
     EXPECT_TRUE(room.messages().empty());
 }
 
+// The account changes while the last batch is written: the deletions stand, the toast is not told.
+TEST_F(RoomSelectionTest, AnAccountThatEndedDuringTheLastWriteIsToldNothing)
+{
+    seed(2, t0, QStringLiteral("u1"));
+    test::TestRoom& room = loaded();
+    RoomSignals seen(room);
+    selectAll(room);
+    QObject::connect(&room, &ChatPaneRoom::messagesChanged, &room, [&] { signedIn.reset(); });
+    runTask(room.deleteSelected());
+    runTask(room.settle());
+    EXPECT_TRUE(room.messages().empty());
+    EXPECT_TRUE(toasts(seen).empty());
+}
+
 TEST_F(RoomSelectionTest, ASecondRunWaitsAndAStoppedRunDoesNotBlockLaterOnes)
 {
     seed(2, t0, QStringLiteral("u1"));

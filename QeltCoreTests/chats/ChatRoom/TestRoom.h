@@ -19,7 +19,7 @@ public:
     using ChatRoomModel::reportFailure;
     using ChatRoomModel::failureText;
     using ChatRoomModel::persistWindow;
-    using ChatRoomModel::stopHeaderTasks;
+    using ChatRoomModel::resetHeader121;
     using ChatRoomModel::refreshPins;
     using ChatRoomModel::pinAction;
     using ChatRoomModel::visiblePins;
@@ -33,8 +33,8 @@ public:
     using ChatRoomModel::markLive;
     using ChatRoomModel::catchUp;
     using ChatRoomModel::HeaderOperation;
-    using ChatRoomModel::runHeaderTask;
-    using ChatRoomModel::setHeaderVisible;
+    using ChatRoomModel::runHeaderTask121;
+    using ChatRoomModel::setHeaderVisible121;
     using ChatRoomModel::headerVisible;
     using ChatRoomModel::headerTaskCount;
     using ChatRoomModel::indexById;

@@ -142,6 +142,45 @@ TEST_F(FeedStoreTest, AnswersOfAnEarlierLoadOrSignInAreDropped)
     EXPECT_EQ(ids(), (std::vector<QString>{"p0", "p1", "p2"}));
 }
 
+// Each reload's page was read before the action reached the server.
+TEST_F(FeedStoreTest, AnActionAnsweredAfterAReloadStillCounts)
+{
+    const auto reloadDuring = [&](const QString& path) { during[path] = [&] { runTask(store->refresh()); }; };
+    answer(QStringLiteral("/feed"), 200, page(0, 3));
+    answer(QStringLiteral("/families/mine"), 200,
+           R"([{"status": "approved", "role": "moderator", "family": {"id": "f1"}}])");
+    reloadDuring(QStringLiteral("/families/mine"));
+    runTask(store->load());
+    EXPECT_TRUE(store->moderatorOf().contains("f1"));
+
+    answer(QStringLiteral("/posts/p0/react"), 200, R"({"count": 1, "reactionGroups": [], "myReaction": "like"})");
+    reloadDuring(QStringLiteral("/posts/p0/react"));
+    EXPECT_EQ(runTask(store->react(post("p0"), FeedReaction::like)), std::nullopt);
+    EXPECT_EQ(post("p0").myReaction, "like");
+    EXPECT_TRUE(store->likesInFlight().isEmpty());
+
+    answer(QStringLiteral("/posts/p1/react"), 404, "{}");
+    reloadDuring(QStringLiteral("/posts/p1/react"));
+    EXPECT_EQ(runTask(store->react(post("p1"), FeedReaction::like)), FeedInteractionFailure::notFoundText);
+
+    answer(QStringLiteral("/posts/p2"), 200, R"({"ok": true})");
+    reloadDuring(QStringLiteral("/posts/p2"));
+    EXPECT_EQ(runTask(store->deletePost(post("p2"))), std::nullopt);
+    EXPECT_EQ(ids(), (std::vector<QString>{"p0", "p1"}));
+    EXPECT_EQ(sentTo(QStringLiteral("/feed")), 5);
+
+    // A sign-out still drops it.
+    const std::optional<QString> shown = post("p0").myReaction;
+    answer(QStringLiteral("/posts/p0/react"), 200, R"({"count": 2, "reactionGroups": [], "myReaction": "fire"})");
+    during[QStringLiteral("/posts/p0/react")] = [&] {
+        signOut();
+        signIn();
+    };
+    EXPECT_EQ(runTask(store->react(post("p0"), FeedReaction::fire)), std::nullopt);
+    EXPECT_EQ(post("p0").myReaction, shown);
+    EXPECT_TRUE(store->likesInFlight().isEmpty());
+}
+
 TEST_F(FeedStoreTest, ReactionsWaitForTheServerAndWithdrawTheSameKind)
 {
     answer(QStringLiteral("/feed"), 200, page(0, 2, R"(, "myReaction": "love")"));

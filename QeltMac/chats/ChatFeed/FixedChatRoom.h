@@ -66,7 +66,7 @@ public:
     void cancelEdit() override;
     void toggleSelected(const QString& messageId) override;
     void clearSelection() override;
-    void showNextPin() override {}
+    void pinnedBarTapped() override {}
     void updateReadViewport(const QSet<QString>& visibleIds, bool visible) override;
     void updateReplySourceDemand(const QSet<QString>& visibleRowIds, bool includeComposer, bool active) override;
 

@@ -76,7 +76,7 @@ PinnedBar::PinnedBar(QWidget* parent) : QAbstractButton(parent)
     connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] { update(); });
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (m_room && m_pin)
-            m_room->showNextPin();
+            m_room->pinnedBarTapped();
     });
 }
 

@@ -294,13 +294,13 @@ TEST(PinnedBar, ClicksStepThroughThePinsAndTheIndicatorFollows)
 
     // Far right of the text counts like the text itself.
     QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 3, 20));
-    EXPECT_EQ(room.nextPinCalls, 1);
+    EXPECT_EQ(room.pinnedBarTaps, 1);
     EXPECT_EQ(bar->index(), 1);
     EXPECT_EQ(bar->text(), u"Вложение"_qs);
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->textRect().center().toPoint());
     EXPECT_EQ(bar->index(), 0);
     EXPECT_EQ(bar->text(), u"Первый"_qs);
-    EXPECT_EQ(room.nextPinCalls, 2);
+    EXPECT_EQ(room.pinnedBarTaps, 2);
 }
 
 TEST(PinnedBar, AnEmptyPinShowsBesideTheSymbolAndPaintsTheMarkedCapsule)

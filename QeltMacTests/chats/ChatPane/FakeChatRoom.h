@@ -28,9 +28,9 @@ public:
     void toggleSelected(const QString& messageId) override { toggled.push_back(messageId); }
     void clearSelection() override {}
     // As the room does: on to the next pin, after the last back to the first.
-    void showNextPin() override
+    void pinnedBarTapped() override
     {
-        ++nextPinCalls;
+        ++pinnedBarTaps;
         if (!m_pins.empty())
             setPins(m_pins, (m_pinIndex + 1) % qint64(m_pins.size()));
     }
@@ -81,7 +81,7 @@ public:
     QStringList* log = nullptr;
     std::vector<std::pair<QString, std::optional<Date>>> reveals;
     std::function<ChatRevealOutcome(const QString& id)> revealAnswer;
-    int nextPinCalls = 0;
+    int pinnedBarTaps = 0;
     std::vector<QString> toggled;
     std::vector<bool> typingNotices;
     bool acceptSends = true;

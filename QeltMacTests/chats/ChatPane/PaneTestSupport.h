@@ -79,7 +79,7 @@ public:
         m_editing.reset();
         Q_EMIT editingChanged();
     }
-    void showNextPin() override {}
+    void pinnedBarTapped() override {}
     void updateReadViewport(const QSet<QString>&, bool) override {}
 
 protected:
