@@ -241,6 +241,28 @@ TEST_F(ShareWindowTest, TheOverlayCoversASendAndEscapeCancelsItWithoutClosing)
     EXPECT_EQ(model->closing(), MacShareModel::Closing::cancelled);
 }
 
+TEST_F(ShareWindowTest, TheSendingCardsShadowSpreadsEvenlyAllRound)
+{
+    open({shareChat(QStringLiteral("a"), QStringLiteral("Анна"))});
+    model->setProgress(ShareProgress{0.5, QStringLiteral("Готовим…")});
+    QWidget* card = window->overlay()->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(card, nullptr);
+    const QImage image = window->overlay()->grab().toImage();
+    const double scale = image.devicePixelRatio();
+    const QRect c = card->geometry();
+    const auto lightness = [&](int x, int y) { return image.pixelColor(int(x * scale), int(y * scale)).lightness(); };
+    const int x = c.center().x(), y = c.center().y();
+    // As deep above as below and on either side, and deeper than the dim far from the card.
+    const int above = lightness(x, c.top() - 5), below = lightness(x, c.bottom() + 5);
+    const int left = lightness(c.left() - 5, y), right = lightness(c.right() + 5, y);
+    EXPECT_LE(std::abs(above - below), 2) << above << " " << below;
+    EXPECT_LE(std::abs(left - right), 2) << left << " " << right;
+    EXPECT_LE(std::abs(above - left), 2) << above << " " << left;
+    EXPECT_LT(above, lightness(x, c.top() - 30) - 4);
+    // Nothing of it reaches past 12.
+    EXPECT_EQ(lightness(x, c.top() - 14), lightness(x, c.top() - 30));
+}
+
 TEST_F(ShareWindowTest, AFailureAlertClosesTheShareOnlyWhenItMust)
 {
     open({shareChat(QStringLiteral("a"), QStringLiteral("Анна"))});
