@@ -163,6 +163,12 @@ void TextButton::keyPressEvent(QKeyEvent* event)
         QPushButton::keyPressEvent(event);
 }
 
+QColor TextButton::linkColor()
+{
+    const Palette& palette = ViewTheme::current().colors().palette;
+    return kitColor(Palette::readable(palette.primary.withAlpha(1), palette.card.withAlpha(1), 4.5));
+}
+
 QColor TextButton::paintFace(QPainter& painter) const
 {
     const KitColors& colors = ViewTheme::current().colors();
@@ -171,12 +177,13 @@ QColor TextButton::paintFace(QPainter& painter) const
         painter.setRenderHint(QPainter::Antialiasing);
         if (!isEnabled())
             painter.setOpacity(0.45);
+        const QColor ink = linkColor();
         if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
-            painter.setPen(QPen(colors.primary, 1.5));
+            painter.setPen(QPen(ink, 1.5));
             painter.setBrush(Qt::NoBrush);
             painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
         }
-        return isEnabled() && isDown() ? withOpacity(colors.primary, 0.7) : colors.primary;
+        return isEnabled() && isDown() ? withOpacity(ink, 0.7) : ink;
     }
     QColor fill = colors.primary;
     QColor ink = colors.onPrimary;

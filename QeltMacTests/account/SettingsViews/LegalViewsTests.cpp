@@ -60,14 +60,14 @@ TEST(AccountBlockedView, TheNoticeShowsAllItsLinesAtMost420WideAndCentred)
     }
 }
 
-// What a link paints on nothing: how many pixels, and whether each is the primary colour.
+// What a link paints on nothing: how many pixels, and whether each is the link colour.
 std::pair<int, bool> linkInk(QPushButton& link)
 {
     link.resize(link.sizeHint());
     QImage image(link.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     link.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    const QColor primary = ViewTheme::current().colors().primary;
+    const QColor primary = TextButton::linkColor();
     int inked = 0;
     bool onlyPrimary = true;
     for (int y = 0; y < image.height(); ++y)
@@ -83,7 +83,7 @@ std::pair<int, bool> linkInk(QPushButton& link)
     return {inked, onlyPrimary};
 }
 
-TEST(LegalViewLinks, TheSupportLinksAreTheirTitleAloneInThePrimaryColour)
+TEST(LegalViewLinks, TheSupportLinksAreTheirTitleAloneInTheLinkColour)
 {
     AccountBlockedView blocked([] { return LegalLinks{}; }, [] {}, [](const QUrl&) {});
     DeleteAccountView deletion(DeleteAccountView::Links{});
@@ -92,6 +92,18 @@ TEST(LegalViewLinks, TheSupportLinksAreTheirTitleAloneInThePrimaryColour)
         EXPECT_GT(inked, 10) << link->text().toStdString();
         EXPECT_TRUE(onlyPrimary) << link->text().toStdString();
     }
+}
+
+TEST(LegalViewLinks, ALinkReadsOnTheCardInTheLightAndTheDarkLook)
+{
+    const KitColors before = ViewTheme::current().colors();
+    for (const Palette* palette : {&Palette::lightDefault(), &Palette::darkDefault()}) {
+        ViewTheme::current().setColors(KitColors::fromPalette(*palette));
+        const QColor ink = TextButton::linkColor();
+        const RGBAColor link = RGBAColor::make(ink.redF(), ink.greenF(), ink.blueF());
+        EXPECT_GE(link.contrastRatio(palette->card.withAlpha(1)), 4.4) << (palette == &Palette::darkDefault());
+    }
+    ViewTheme::current().setColors(before);
 }
 
 // The session's answers, released one at a time by the test.
