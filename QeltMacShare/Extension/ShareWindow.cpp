@@ -245,6 +245,8 @@ ShareWindow::ShareWindow(MacShareModel& model, KitImageSource* images, std::func
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setUniformItemSizes(false);
+    // A problem line wraps to the width: the rows are laid out again when it changes.
+    m_list->setResizeMode(QListView::Adjust);
     m_list->setSpacing(0);
     m_list->setAccessibleName(ShareTexts::title);
     m_list->viewport()->setAutoFillBackground(false);

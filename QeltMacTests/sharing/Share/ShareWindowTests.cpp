@@ -4,6 +4,7 @@
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/SearchField.h"
+#include "ViewKit/ViewTheme.h"
 
 #include "ShareTestParts.h"
 
@@ -169,6 +170,29 @@ TEST_F(ShareWindowTest, ProblemsTheCopyingLineAndAChoiceLeaveTheChatsWhereTheyAr
     window->search()->setText(QStringLiteral("Чат 0"));
     EXPECT_EQ(rowsOf(*window), asFresh());
     EXPECT_EQ(resets.size(), 1);
+}
+
+TEST_F(ShareWindowTest, ALongProblemLineWrapsToTheListsWidth)
+{
+    open({shareChat(QStringLiteral("a"), QStringLiteral("Анна"))});
+    const QString name = QStringLiteral("очень длинное имя файла из отпуска на море прошлым летом с друзьями.iso");
+    model->setIncoming({}, QString(), {{name, 3'000'000'000LL}}, 0);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window->listModel()->rows().front().kind, ShareListRow::Kind::problem);
+    const QString text = window->listModel()->rows().front().text;
+    QListView* list = window->list();
+    const QFontMetrics metrics(ViewTheme::current().styleFont(KitTextStyle::subheadline));
+    const auto height = [&] { return list->visualRect(window->listModel()->index(0)).height(); };
+    const int room = list->viewport()->width() - 32;
+    ASSERT_GT(metrics.horizontalAdvance(text), room); // longer than one line
+    EXPECT_GE(height(), metrics.boundingRect(QRect(0, 0, room, 100000), Qt::TextWordWrap, text).height() + 8);
+    EXPECT_GT(height(), metrics.height() + 8);
+    shot(QStringLiteral("problem-wrapped"));
+    // Wider, it takes fewer lines.
+    const int narrow = height();
+    window->resize(1400, window->height());
+    QCoreApplication::processEvents();
+    EXPECT_LT(height(), narrow);
 }
 
 TEST_F(ShareWindowTest, ChoosingChatsFillsTheNamesLineAndEnablesSend)
