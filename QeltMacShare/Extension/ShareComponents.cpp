@@ -15,6 +15,7 @@
 #include <QtCore/QTextBoundaryFinder>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtWidgets/QAbstractItemView>
 
 #include <algorithm>
 
@@ -152,8 +153,13 @@ QSize ShareChatRowDelegate::sizeHint(const QStyleOptionViewItem& option, const Q
     switch (row.kind) {
     case ShareListRow::Kind::chat:
         return {width, rowHeight};
-    case ShareListRow::Kind::problem:
-        return {width, m.height() + 8};
+    case ShareListRow::Kind::problem: {
+        // Wrapped to the list's width: a long file name is read whole, not cut.
+        const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+        const int room = std::max(1, (view ? view->viewport()->width() : width) - 32);
+        const int text = m.boundingRect(QRect(0, 0, room, 100000), Qt::TextWordWrap, row.text).height();
+        return {width, std::max(m.height(), text) + 8};
+    }
     case ShareListRow::Kind::copying:
         return {width, m.height() + 16};
     case ShareListRow::Kind::heading:
@@ -179,7 +185,7 @@ void ShareChatRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     case ShareListRow::Kind::problem:
         p.setFont(sub);
         p.setPen(colors().danger);
-        p.drawText(r.adjusted(16, 4, -16, -4), Qt::AlignVCenter | Qt::AlignLeft, row.text);
+        p.drawText(r.adjusted(16, 4, -16, -4), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, row.text);
         break;
     case ShareListRow::Kind::copying:
         p.setFont(sub);

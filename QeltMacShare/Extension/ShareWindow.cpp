@@ -182,12 +182,13 @@ void ShareSendingOverlay::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), QColor(0, 0, 0, 64));
     const QRectF card = m_card->geometry();
-    for (int i = 6; i > 0; --i)
+    // A shadow 12 wide all round the card, a third black at its edge.
+    for (int i = 12; i > 0; --i)
         p.fillPath([&] {
             QPainterPath shadow;
-            shadow.addRoundedRect(card.adjusted(-i, -i + 2, i, i + 2), 12 + i, 12 + i);
+            shadow.addRoundedRect(card.adjusted(-i, -i, i, i), 12 + i, 12 + i);
             return shadow;
-        }(), QColor(0, 0, 0, 10));
+        }(), QColor(0, 0, 0, 7));
     QPainterPath path;
     path.addRoundedRect(card, 12, 12);
     p.fillPath(path, colors().background);
@@ -244,6 +245,8 @@ ShareWindow::ShareWindow(MacShareModel& model, KitImageSource* images, std::func
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setUniformItemSizes(false);
+    // A problem line wraps to the width: the rows are laid out again when it changes.
+    m_list->setResizeMode(QListView::Adjust);
     m_list->setSpacing(0);
     m_list->setAccessibleName(ShareTexts::title);
     m_list->viewport()->setAutoFillBackground(false);

@@ -52,7 +52,7 @@ struct LegalTexts {
         QStringLiteral("ваши статусы и записи в ленте;"),
         QStringLiteral("ваши сообщения — у всех собеседников; в личных чатах вместо вашего имени будет «Удалённый "
                        "аккаунт»;"),
-        QStringLiteral("переписка и файлы на этом телефоне."),
+        QStringLiteral("переписка и файлы на этом компьютере."),
     };
     static inline const QString deleteIrreversible = QStringLiteral(
         "Отменить удаление нельзя. Чтобы снова пользоваться VAMO, понадобится новая регистрация.");

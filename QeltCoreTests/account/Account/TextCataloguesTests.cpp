@@ -203,7 +203,7 @@ TEST(TextCataloguesTest, ListsKeepTheirOrder)
         text(u8"фото профиля;"),
         text(u8"ваши статусы и записи в ленте;"),
         text(u8"ваши сообщения — у всех собеседников; в личных чатах вместо вашего имени будет «Удалённый аккаунт»;"),
-        text(u8"переписка и файлы на этом телефоне."),
+        text(u8"переписка и файлы на этом компьютере."),
     };
     EXPECT_EQ(std::vector(LegalTexts::deletePoints.begin(), LegalTexts::deletePoints.end()), deletePoints);
 }

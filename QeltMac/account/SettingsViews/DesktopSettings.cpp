@@ -32,7 +32,7 @@ QLabel* footnote(const QString& text, QWidget* parent)
 
 QPushButton* linkButton(const QString& text, QWidget* parent)
 {
-    auto* button = new TextButton(text, TextButtonLook::secondary, parent);
+    auto* button = new TextButton(text, TextButtonLook::link, parent);
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }

@@ -26,7 +26,7 @@ QLabel* wrapped(const QString& text, QWidget* parent)
 
 QPushButton* link(const QString& text, QWidget* parent)
 {
-    auto* button = new TextButton(text, TextButtonLook::secondary, parent);
+    auto* button = new TextButton(text, TextButtonLook::link, parent);
     button->setCursor(Qt::PointingHandCursor);
     button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return button;
@@ -59,7 +59,14 @@ AccountBlockedView::AccountBlockedView(std::function<LegalLinks()> links, std::f
     m_text = wrapped(LegalTexts::bannedText, this);
     m_text->setAlignment(Qt::AlignCenter);
     m_text->setMaximumWidth(420);
-    column->addWidget(m_text, 0, Qt::AlignHCenter);
+    // As wide as the page lets it, up to 420, centred: held to a wrapped label's own
+    // narrow hint under an alignment, its lines were cut off below.
+    m_text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* textRow = new QHBoxLayout;
+    textRow->addStretch(1);
+    textRow->addWidget(m_text, 1000);
+    textRow->addStretch(1);
+    column->addLayout(textRow);
     m_support = link(LegalTexts::support, this);
     column->addWidget(m_support, 0, Qt::AlignHCenter);
     m_understood = new PrimaryButton(LegalTexts::understood, false, std::move(dismiss), this);

@@ -44,15 +44,19 @@ protected:
         painter.fillPath(shape, colors.card);
         painter.setPen(QPen(colors.divider, 1));
         painter.drawPath(shape);
-        painter.setRenderHint(QPainter::Antialiasing, false);
         // The rows paint no background of their own: the hairline along the top of each
-        // but the first stays visible under them.
+        // but the first stays visible under them. An inset line is half a point high.
+        if (!m_inset)
+            painter.setRenderHint(QPainter::Antialiasing, false);
         const QList<QWidget*> rows = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
         const int inset = m_inset.value_or(1);
         for (QWidget* row : rows) {
             if (row->y() <= 0 || !row->isVisible())
                 continue;
-            painter.fillRect(QRect(inset, row->y(), width() - inset - 1, 1), colors.divider);
+            if (m_inset)
+                painter.fillRect(QRectF(inset, row->y(), width() - inset - 1, 0.5), colors.divider);
+            else
+                painter.fillRect(QRect(inset, row->y(), width() - inset - 1, 1), colors.divider);
         }
     }
 

@@ -563,10 +563,12 @@ std::unique_ptr<QMenu> FormalTreeCanvasView::menuForItem(int index)
     menu->addAction(name.isEmpty() ? TreeText::dash : name)->setEnabled(false);
     menu->addSeparator();
     QPointer<FormalTreeCanvasView> self(this);
-    menu->addAction(new TreeMenuItem(TreeText::formalEditTitle, [self, person] {
+    auto* edit = new TreeMenuItem(TreeText::formalEditTitle, [self, person] {
         if (self && self->onTap)
             self->onTap(person);
-    }, menu.get()));
+    }, menu.get());
+    edit->setSymbol(QStringLiteral("pencil"));
+    menu->addAction(edit);
     return menu;
 }
 

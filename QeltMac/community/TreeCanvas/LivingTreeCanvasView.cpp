@@ -625,19 +625,21 @@ std::unique_ptr<QMenu> LivingTreeCanvasView::menuForItem(int index)
     header->setEnabled(false);
     menu->addSeparator();
     QPointer<LivingTreeCanvasView> self(this);
-    const auto item = [&](const QString& title, KinCardAction action) {
+    const auto item = [&](const QString& title, const QString& symbol, KinCardAction action) {
         auto* entry = new TreeMenuItem(title, [self, action, person] {
             if (self)
                 self->send(action, person);
         }, menu.get());
+        entry->setSymbol(symbol);
         menu->addAction(entry);
         return entry;
     };
-    item(TreeText::show, KinCardAction::show);
+    item(TreeText::show, QStringLiteral("person.text.rectangle"), KinCardAction::show);
     if (isOwn && !isOwn(person)) {
-        item(TreeText::propose, KinCardAction::propose)->setToolTip(TreeText::proposeSubtitle);
+        item(TreeText::propose, QStringLiteral("bubble.left"), KinCardAction::propose)
+            ->setToolTip(TreeText::proposeSubtitle);
     } else {
-        item(TreeText::edit, KinCardAction::edit);
+        item(TreeText::edit, QStringLiteral("pencil"), KinCardAction::edit);
     }
     return menu;
 }

@@ -1,5 +1,8 @@
 #include "TreeCanvas/TreeCanvasItems.h"
 
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/ViewTheme.h"
+
 #include <QtWidgets/QWidget>
 
 namespace qelt {
@@ -8,6 +11,16 @@ TreeMenuItem::TreeMenuItem(const QString& title, std::function<void()> handler, 
     : QAction(title, parent), m_handler(std::move(handler))
 {
     connect(this, &QAction::triggered, this, &TreeMenuItem::run);
+}
+
+QIcon TreeMenuItem::symbolIcon(const QString& systemImage)
+{
+    return KitIcons::drawnIcon(systemImage, 13, QSizeF(16, 16), ViewTheme::current().colors().text);
+}
+
+void TreeMenuItem::setSymbol(const QString& systemImage)
+{
+    setIcon(symbolIcon(systemImage));
 }
 
 void TreeMenuItem::run()

@@ -19,6 +19,9 @@ class TreeMenuItem final : public QAction {
 public:
     TreeMenuItem(const QString& title, std::function<void()> handler, QObject* parent = nullptr);
     void run();
+    // The item's symbol, drawn in the text colour of the look shown now.
+    void setSymbol(const QString& systemImage);
+    static QIcon symbolIcon(const QString& systemImage);
 
 private:
     std::function<void()> m_handler;

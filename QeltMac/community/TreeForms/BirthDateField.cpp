@@ -61,14 +61,11 @@ public:
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         const QRectF cell = QRectF(option.rect).adjusted(3, 3, -3, -3);
+        // Only the selected year has a capsule; the pointer over a year changes nothing.
         if (selected) {
             QPainterPath capsule;
             capsule.addRoundedRect(cell, cell.height() / 2, cell.height() / 2);
             painter->fillPath(capsule, colors.primary);
-        } else if (option.state & QStyle::State_MouseOver) {
-            QPainterPath capsule;
-            capsule.addRoundedRect(cell, cell.height() / 2, cell.height() / 2);
-            painter->fillPath(capsule, withOpacity(colors.primary, 0.08));
         }
         painter->setFont(ViewTheme::current().styleFont(KitTextStyle::body, selected ? QFont::Bold : QFont::Normal));
         painter->setPen(selected ? colors.onPrimary : colors.text);
@@ -281,7 +278,6 @@ BirthYearPopover::BirthYearPopover(qint64 firstYear, qint64 selected, std::funct
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setMouseTracking(true);
     m_list->viewport()->setAutoFillBackground(false);
     // Four cells to a row of the viewport (set when shown), 36 high: a 30-high capsule and the 6 between.
     m_list->setGridSize(QSize((width - 24 - m_list->verticalScrollBar()->sizeHint().width()) / columns, 36));

@@ -180,11 +180,8 @@ void DesktopPrefs::setLaunchAtLogin(bool on)
     const std::optional<QString> failure =
         m_loginItem ? m_loginItem->setEnabled(on) : std::optional<QString>(QStringLiteral("автозапуск недоступен."));
     refreshLaunchAtLogin();
-    if (failure) {
-        // The note goes with the next refresh: the log keeps it.
-        qCWarning(lcDesktopPrefs) << "launch at login could not be changed:" << *failure;
+    if (failure)
         setNote(failurePrefix + *failure);
-    }
 }
 
 void DesktopPrefs::mendLaunchAtLogin()

@@ -146,6 +146,10 @@ void TextButton::setLook(TextButtonLook look)
 
 QSize TextButton::sizeHint() const
 {
+    if (m_look == TextButtonLook::link) {
+        const QFontMetrics metrics(ViewTheme::current().styleFont(KitTextStyle::body));
+        return {metrics.horizontalAdvance(text()) + 2 * kLinkInset, metrics.height() + 4};
+    }
     const QFontMetrics metrics(ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold));
     const int symbol = icon().isNull() ? 0 : iconSize().width() + 6;
     return {metrics.horizontalAdvance(text()) + symbol + 28, std::max(kMinHeight, metrics.height() + 12)};
@@ -159,9 +163,28 @@ void TextButton::keyPressEvent(QKeyEvent* event)
         QPushButton::keyPressEvent(event);
 }
 
+QColor TextButton::linkColor()
+{
+    const Palette& palette = ViewTheme::current().colors().palette;
+    return kitColor(Palette::readable(palette.primary.withAlpha(1), palette.card.withAlpha(1), 4.5));
+}
+
 QColor TextButton::paintFace(QPainter& painter) const
 {
     const KitColors& colors = ViewTheme::current().colors();
+    if (m_look == TextButtonLook::link) {
+        // No plate: the title is the link.
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (!isEnabled())
+            painter.setOpacity(0.45);
+        const QColor ink = linkColor();
+        if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+            painter.setPen(QPen(ink, 1.5));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
+        }
+        return isEnabled() && isDown() ? withOpacity(ink, 0.7) : ink;
+    }
     QColor fill = colors.primary;
     QColor ink = colors.onPrimary;
     if (m_look == TextButtonLook::destructive) {
@@ -194,10 +217,14 @@ void TextButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QColor ink = paintFace(painter);
-    const QFont font = ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold);
+    const bool link = m_look == TextButtonLook::link;
+    QFont font = ViewTheme::current().styleFont(KitTextStyle::body, link ? QFont::Normal : QFont::DemiBold);
+    if (link && isEnabled() && underMouse())
+        font.setUnderline(true);
     painter.setFont(font);
     painter.setPen(ink);
-    QRect textBox = rect().adjusted(8, 0, -8, 0);
+    const int inset = link ? kLinkInset : 8;
+    QRect textBox = rect().adjusted(inset, 0, -inset, 0);
     if (!icon().isNull()) {
         // The symbol before the title, the two centred together.
         const QSize side = iconSize();

@@ -71,8 +71,9 @@ private:
 };
 
 // primary: the one action of a screen; secondary: the others (a sheet's "Готово",
-// "Отмена"); destructive: what deletes or leaves.
-enum class TextButtonLook { primary, secondary, destructive };
+// "Отмена"); destructive: what deletes or leaves; link: a link among texts, its title
+// alone in the link colour.
+enum class TextButtonLook { primary, secondary, destructive, link };
 
 // A push button painted in the kit's colours in place of the system style. It stays a
 // QPushButton, so a dialog's default button, autoDefault and Escape work as Qt has them;
@@ -85,6 +86,8 @@ public:
     TextButton(const QString& title, TextButtonLook look, QWidget* parent = nullptr);
 
     TextButtonLook look() const { return m_look; }
+    // A link's colour: the primary, made readable on the card colour.
+    static QColor linkColor();
     void setLook(TextButtonLook look);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -97,6 +100,7 @@ protected:
     QColor paintFace(QPainter& painter) const;
 
 private:
+    static constexpr int kLinkInset = 2;
     TextButtonLook m_look;
 };
 

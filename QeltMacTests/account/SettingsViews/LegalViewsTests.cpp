@@ -3,8 +3,11 @@
 #include "Account/LegalTexts.h"
 #include "Harness/KitButtons.h"
 #include "ViewKit/FormControls.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtGui/QAction>
 #include <QCoro/QCoroSignal>
 #include <QtTest/QTest>
@@ -41,6 +44,66 @@ TEST(AccountBlockedView, OpensTheSupportOfTheMomentAndDismissesTheNotice)
     EXPECT_EQ(opened[1], QUrl(QStringLiteral("https://server.example/help")));
     view.understoodButton()->click();
     EXPECT_EQ(dismissed, 1);
+}
+
+TEST(AccountBlockedView, TheNoticeShowsAllItsLinesAtMost420WideAndCentred)
+{
+    for (const int width : {380, 760}) {
+        AccountBlockedView view([] { return LegalLinks{}; }, [] {}, [](const QUrl&) {});
+        view.resize(width, 560);
+        view.show();
+        QCoreApplication::processEvents();
+        QLabel* text = view.textLabel();
+        EXPECT_EQ(text->width(), std::min(420, width - 80)) << width;
+        EXPECT_GE(text->height(), text->heightForWidth(text->width())) << width;
+        EXPECT_LE(std::abs(text->geometry().center().x() - view.rect().center().x()), 1) << width;
+    }
+}
+
+// What a link paints on nothing: how many pixels, and whether each is the link colour.
+std::pair<int, bool> linkInk(QPushButton& link)
+{
+    link.resize(link.sizeHint());
+    QImage image(link.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    link.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QColor primary = TextButton::linkColor();
+    int inked = 0;
+    bool onlyPrimary = true;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() < 40)
+                continue;
+            ++inked;
+            // Unpremultiplied by pixelColor: the title's edges keep the hue.
+            onlyPrimary = onlyPrimary && std::abs(c.red() - primary.red()) < 40
+                          && std::abs(c.green() - primary.green()) < 40 && std::abs(c.blue() - primary.blue()) < 40;
+        }
+    return {inked, onlyPrimary};
+}
+
+TEST(LegalViewLinks, TheSupportLinksAreTheirTitleAloneInTheLinkColour)
+{
+    AccountBlockedView blocked([] { return LegalLinks{}; }, [] {}, [](const QUrl&) {});
+    DeleteAccountView deletion(DeleteAccountView::Links{});
+    for (QPushButton* link : {blocked.supportLink(), deletion.supportLink()}) {
+        const auto [inked, onlyPrimary] = linkInk(*link);
+        EXPECT_GT(inked, 10) << link->text().toStdString();
+        EXPECT_TRUE(onlyPrimary) << link->text().toStdString();
+    }
+}
+
+TEST(LegalViewLinks, ALinkReadsOnTheCardInTheLightAndTheDarkLook)
+{
+    const KitColors before = ViewTheme::current().colors();
+    for (const Palette* palette : {&Palette::lightDefault(), &Palette::darkDefault()}) {
+        ViewTheme::current().setColors(KitColors::fromPalette(*palette));
+        const QColor ink = TextButton::linkColor();
+        const RGBAColor link = RGBAColor::make(ink.redF(), ink.greenF(), ink.blueF());
+        EXPECT_GE(link.contrastRatio(palette->card.withAlpha(1)), 4.4) << (palette == &Palette::darkDefault());
+    }
+    ViewTheme::current().setColors(before);
 }
 
 // The session's answers, released one at a time by the test.

@@ -2,6 +2,7 @@
 
 #include "Harness/AccessibleTree.h"
 #include "ManualZoomClock.h"
+#include "TreeCanvas/TreeCanvasItems.h"
 #include "TreeCanvas/TreeZoomControls.h"
 #include "Trees/TreeText.h"
 
@@ -263,6 +264,9 @@ TEST(FormalTreeCanvasView, HitsMenusAndScreenReadersSeeTheCardsOnScreen)
     EXPECT_EQ(menu->actions()[0]->text(), TreeText::dash);
     EXPECT_EQ(menu->title(), QString());
     EXPECT_EQ(menu->actions()[2]->text(), TreeText::formalEditTitle);
+    EXPECT_FALSE(menu->actions()[2]->icon().isNull());
+    EXPECT_EQ(menu->actions()[2]->icon().pixmap(16).toImage(),
+              TreeMenuItem::symbolIcon(QStringLiteral("pencil")).pixmap(16).toImage());
     menu->actions()[2]->trigger();
     EXPECT_EQ(f.taps.back(), QStringLiteral("p2"));
 

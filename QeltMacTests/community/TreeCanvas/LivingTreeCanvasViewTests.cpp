@@ -3,6 +3,7 @@
 #include "Harness/AccessibleTree.h"
 #include "ManualZoomClock.h"
 #include "TreeCanvas/KinPhotoCache.h"
+#include "TreeCanvas/TreeCanvasItems.h"
 #include "Trees/TreeText.h"
 #include "ViewKit/UserAvatar.h"
 
@@ -188,6 +189,14 @@ TEST(LivingTreeCanvasView, TheMenuOffersEditOrProposeByOwnership)
         EXPECT_TRUE(items[1]->isSeparator());
         EXPECT_EQ(items[2]->text(), TreeText::show);
         EXPECT_EQ(items[3]->text(), c.second);
+        // Each item shows its symbol.
+        const auto shows = [](QAction* action, const char* symbol) {
+            return !action->icon().isNull()
+                   && action->icon().pixmap(16).toImage()
+                          == TreeMenuItem::symbolIcon(QString::fromLatin1(symbol)).pixmap(16).toImage();
+        };
+        EXPECT_TRUE(shows(items[2], "person.text.rectangle"));
+        EXPECT_TRUE(shows(items[3], c.action == KinCardAction::edit ? "pencil" : "bubble.left"));
         if (!c.own.value_or(true)) {
             EXPECT_EQ(items[3]->toolTip(), TreeText::proposeSubtitle);
         }

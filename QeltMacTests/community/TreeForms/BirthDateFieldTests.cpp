@@ -4,6 +4,8 @@
 #include "ViewKit/FormControls.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QDateEdit>
@@ -157,6 +159,32 @@ TEST(BirthDateField, TheYearGridListsFromThisYearDownToTheFirstFourToARow)
     QTest::qWait(1);
     EXPECT_FALSE(field->yearPopover());
     EXPECT_TRUE(picks.days.empty());
+}
+
+TEST(BirthDateField, AYearUnderThePointerLooksAsAnyOther)
+{
+    Picks picks;
+    auto field = makeField(picks, inputs(QStringLiteral("Не указана"), true, Day::fromYearMonthDay(1950, 7, 1)));
+    field->openYearPopover();
+    ASSERT_TRUE(field->yearPopover());
+    QListView* list = field->yearPopover()->list();
+    const QModelIndex other = list->model()->index(0, 0);
+    ASSERT_NE(other.data().toString(), QStringLiteral("1950"));
+    const auto draw = [&](bool under) {
+        QStyleOptionViewItem option;
+        option.initFrom(list->viewport());
+        option.widget = list;
+        option.rect = QRect(QPoint(), list->visualRect(other).size());
+        option.state = QStyle::State_Enabled | (under ? QStyle::State_MouseOver : QStyle::State_None);
+        QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        list->itemDelegate()->paint(&painter, option, other);
+        painter.end();
+        return image;
+    };
+    EXPECT_EQ(draw(true), draw(false));
+    QTest::keyClick(field->yearPopover(), Qt::Key_Escape);
 }
 
 TEST(BirthDateField, AYearOutsideTheListHighlightsNothingAndStaysAtTheTop)

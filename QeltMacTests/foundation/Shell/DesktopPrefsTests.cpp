@@ -2,6 +2,8 @@
 
 #include "Settings/UserDefaults.h"
 
+#include "Harness/LogCapture.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -102,7 +104,12 @@ TEST(DesktopPrefs, LaunchAtLoginMirrorsTheDesktopAndToldFailuresInTheNote)
 
     // A failed removal leaves the switch on and says why, until the next refresh.
     p.item->failure = QStringLiteral("не удалось удалить файл автозапуска.");
-    prefs->setLaunchAtLogin(false);
+    {
+        // Told in the note only.
+        test::LogCapture log("ru.soluvan.qelt.desktop-prefs", true);
+        prefs->setLaunchAtLogin(false);
+        EXPECT_TRUE(log.captured().empty());
+    }
     EXPECT_TRUE(prefs->launchAtLogin());
     EXPECT_EQ(prefs->launchAtLoginNote(), QStringLiteral("Не удалось изменить: не удалось удалить файл автозапуска."));
     prefs->refreshLaunchAtLogin();

@@ -4,6 +4,7 @@
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/SearchField.h"
+#include "ViewKit/ViewTheme.h"
 
 #include "ShareTestParts.h"
 
@@ -171,6 +172,29 @@ TEST_F(ShareWindowTest, ProblemsTheCopyingLineAndAChoiceLeaveTheChatsWhereTheyAr
     EXPECT_EQ(resets.size(), 1);
 }
 
+TEST_F(ShareWindowTest, ALongProblemLineWrapsToTheListsWidth)
+{
+    open({shareChat(QStringLiteral("a"), QStringLiteral("Анна"))});
+    const QString name = QStringLiteral("очень длинное имя файла из отпуска на море прошлым летом с друзьями.iso");
+    model->setIncoming({}, QString(), {{name, 3'000'000'000LL}}, 0);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window->listModel()->rows().front().kind, ShareListRow::Kind::problem);
+    const QString text = window->listModel()->rows().front().text;
+    QListView* list = window->list();
+    const QFontMetrics metrics(ViewTheme::current().styleFont(KitTextStyle::subheadline));
+    const auto height = [&] { return list->visualRect(window->listModel()->index(0)).height(); };
+    const int room = list->viewport()->width() - 32;
+    ASSERT_GT(metrics.horizontalAdvance(text), room); // longer than one line
+    EXPECT_GE(height(), metrics.boundingRect(QRect(0, 0, room, 100000), Qt::TextWordWrap, text).height() + 8);
+    EXPECT_GT(height(), metrics.height() + 8);
+    shot(QStringLiteral("problem-wrapped"));
+    // Wider, it takes fewer lines.
+    const int narrow = height();
+    window->resize(1400, window->height());
+    QCoreApplication::processEvents();
+    EXPECT_LT(height(), narrow);
+}
+
 TEST_F(ShareWindowTest, ChoosingChatsFillsTheNamesLineAndEnablesSend)
 {
     open({shareChat(QStringLiteral("a"), QStringLiteral("Анна"), QStringLiteral("direct")),
@@ -239,6 +263,28 @@ TEST_F(ShareWindowTest, TheOverlayCoversASendAndEscapeCancelsItWithoutClosing)
     // Without a send under way Escape closes the share.
     QTest::keyClick(window.get(), Qt::Key_Escape);
     EXPECT_EQ(model->closing(), MacShareModel::Closing::cancelled);
+}
+
+TEST_F(ShareWindowTest, TheSendingCardsShadowSpreadsEvenlyAllRound)
+{
+    open({shareChat(QStringLiteral("a"), QStringLiteral("Анна"))});
+    model->setProgress(ShareProgress{0.5, QStringLiteral("Готовим…")});
+    QWidget* card = window->overlay()->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(card, nullptr);
+    const QImage image = window->overlay()->grab().toImage();
+    const double scale = image.devicePixelRatio();
+    const QRect c = card->geometry();
+    const auto lightness = [&](int x, int y) { return image.pixelColor(int(x * scale), int(y * scale)).lightness(); };
+    const int x = c.center().x(), y = c.center().y();
+    // As deep above as below and on either side, and deeper than the dim far from the card.
+    const int above = lightness(x, c.top() - 5), below = lightness(x, c.bottom() + 5);
+    const int left = lightness(c.left() - 5, y), right = lightness(c.right() + 5, y);
+    EXPECT_LE(std::abs(above - below), 2) << above << " " << below;
+    EXPECT_LE(std::abs(left - right), 2) << left << " " << right;
+    EXPECT_LE(std::abs(above - left), 2) << above << " " << left;
+    EXPECT_LT(above, lightness(x, c.top() - 30) - 4);
+    // Nothing of it reaches past 12.
+    EXPECT_EQ(lightness(x, c.top() - 14), lightness(x, c.top() - 30));
 }
 
 TEST_F(ShareWindowTest, AFailureAlertClosesTheShareOnlyWhenItMust)
