@@ -100,6 +100,8 @@ TEST(StoryImageDecoding, PicturesAreFittedAndWhatIsNotAWholePictureWithinBoundsI
         {"empty", QByteArray()},
         {"random bytes", QByteArray(4096, '\x5a')},
         {"truncated", jpeg.left(40)},
+        {"cut off in the middle", jpeg.left(jpeg.size() / 2)},
+        {"PNG cut off in the middle", encoded(filled(400, 300), "PNG").chopped(20)},
         {"huge canvas", huge},
         {"too tall", tall},
     };
