@@ -7,6 +7,19 @@
 
 namespace qelt {
 
+namespace {
+
+// Qt's JPEG reader fills what is missing of a cut-off file with grey and reports success.
+// A whole file has its end marker after the first scan: scan data never holds FF D9,
+// as every FF in it is followed by 00 or a restart marker.
+bool hasWholeScan(const QByteArray& bytes)
+{
+    const qsizetype scan = bytes.indexOf(QByteArrayView("\xFF\xDA", 2));
+    return scan >= 0 && bytes.indexOf(QByteArrayView("\xFF\xD9", 2), scan + 2) >= 0;
+}
+
+} // namespace
+
 QImage StoryImageDecoding::decode(const QByteArray& bytes, int maxPixelSize)
 {
     if (bytes.isEmpty() || maxPixelSize < 1)
@@ -17,6 +30,8 @@ QImage StoryImageDecoding::decode(const QByteArray& bytes, int maxPixelSize)
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     reader.setAllocationLimit(512);
+    if (reader.format() == "jpeg" && !hasWholeScan(bytes))
+        throw StoryImageDecodeError();
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty() || size.width() > maxSide || size.height() > maxSide
         || qint64(size.width()) * size.height() > maxPixels)

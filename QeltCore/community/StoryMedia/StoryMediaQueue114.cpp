@@ -41,6 +41,12 @@ QCoro::Task<void> StoryMediaQueue114::acquire(CancelToken cancel)
     const bool mine = co_await future;
     if (!mine)
         throw CancellationError();
+    // Cancelled between being handed the slot and taking it: the next in line gets it.
+    if (cancel.isCancelled()) {
+        if (self)
+            self->release();
+        throw CancellationError();
+    }
 }
 
 void StoryMediaQueue114::release()

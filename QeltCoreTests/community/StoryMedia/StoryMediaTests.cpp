@@ -100,6 +100,8 @@ TEST(StoryImageDecoding, PicturesAreFittedAndWhatIsNotAWholePictureWithinBoundsI
         {"empty", QByteArray()},
         {"random bytes", QByteArray(4096, '\x5a')},
         {"truncated", jpeg.left(40)},
+        {"cut off in the middle", jpeg.left(jpeg.size() / 2)},
+        {"PNG cut off in the middle", encoded(filled(400, 300), "PNG").chopped(20)},
         {"huge canvas", huge},
         {"too tall", tall},
     };
@@ -212,6 +214,25 @@ TEST(StoryMediaQueue, OneRunsTwentyFourWaitInOrderAndCancelledOnesNeverRun)
     run.job("late", gone);
     EXPECT_FALSE(run.queue.isBusy());
     EXPECT_TRUE(run.refused.contains("late cancelled"));
+}
+
+TEST(StoryMediaQueue, AWaiterCancelledAsTheSlotComesPassesItOn)
+{
+    QueueRun run;
+    std::vector<CancelToken> tokens(3);
+    for (int i = 0; i < 3; ++i)
+        run.job(QString::number(i), tokens[size_t(i)]);
+    ASSERT_EQ(run.ran, QStringList{"0"});
+    // The slot is handed to 1, which is cancelled before it gets to run.
+    run.queue.release();
+    tokens[1].cancel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run.ran.size() == 2; }, 2000));
+    EXPECT_EQ(run.ran, (QStringList{"0", "2"})) << "the cancelled waiter never runs and does not keep the slot";
+    EXPECT_TRUE(run.refused.contains("1 cancelled"));
+    EXPECT_EQ(run.queue.waiting(), 0);
+    EXPECT_TRUE(run.queue.isBusy()) << "2 holds it";
+    run.queue.release();
+    EXPECT_FALSE(run.queue.isBusy());
 }
 
 // A loader over the fake server's protected media: a photo and a video story of u2.

@@ -340,6 +340,8 @@ QString LinkStripView::glyphSymbol(CallUI::NetGlyph glyph)
 
 void LinkStripView::setReport(const CallLinkReport& report)
 {
+    // The first report is shown as it is: nothing was there to fade from.
+    const bool first = !std::exchange(m_hasReport, true);
     if (report == m_report)
         return;
     const bool resized = report.nodes.size() != m_report.nodes.size();
@@ -359,11 +361,15 @@ void LinkStripView::setReport(const CallLinkReport& report)
         m_glyphFrom = m_glyph;
         m_glyph = glyph;
         // A new number of participants is a new canvas: no fade between lists of two lengths.
-        if (resized || CallAnimationClock::current().reduceMotion()) {
+        // The network glyph is not part of it and still cross-fades.
+        if (first || CallAnimationClock::current().reduceMotion()) {
             m_from = m_to;
             m_glyphFrom = m_glyph;
         } else {
-            m_fade->start();
+            if (resized)
+                m_from = m_to;
+            if (m_from != m_to || m_glyphFrom != m_glyph)
+                m_fade->start();
         }
         m_shown = m_from;
     }

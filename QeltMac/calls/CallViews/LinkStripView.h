@@ -118,6 +118,7 @@ private:
     CallLinkReport m_report;
     LinkStripCanvas m_canvas;
     bool m_open = false;
+    bool m_hasReport = false;
     ColorVector m_from, m_to, m_shown;
     CallUI::NetGlyph m_glyphFrom = CallUI::NetGlyph::unknown;
     CallUI::NetGlyph m_glyph = CallUI::NetGlyph::unknown;

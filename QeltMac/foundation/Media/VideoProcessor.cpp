@@ -85,7 +85,8 @@ void VideoPreparationJob::setPass(VideoCompressionPass pass)
 
 void VideoPreparationJob::setProgress(double percent)
 {
-    const double clamped = std::isfinite(percent) ? std::clamp(percent, 0.0, 100.0) : 0.0;
+    // Only what is not a number counts as nothing done; an endless value is a full bar.
+    const double clamped = std::isnan(percent) ? 0.0 : std::clamp(percent, 0.0, 100.0);
     if (clamped == m_progress)
         return;
     m_progress = clamped;

@@ -187,6 +187,14 @@ TEST(LinkStripView, AGradeChangeFadesButANewNumberOfParticipantsShowsAtOnce)
     EXPECT_FALSE(strip.isFading()) << "lists of two lengths are never mixed";
     EXPECT_EQ(strip.shownColors(), ColorVector::of(strip.report()));
 
+    // The network glyph is no part of the canvas: it cross-fades even as the canvas is replaced.
+    CallLinkReport offline = report({node("А"), node("Б", LinkGrade::weak), node("В")});
+    offline.net = NetKind::none;
+    strip.setReport(offline);
+    EXPECT_TRUE(strip.isFading()) << "the glyph fades";
+    EXPECT_EQ(strip.shownColors(), ColorVector::of(offline)) << "the new canvas shows its colours at once";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !strip.isFading(); }));
+
     rig.clock.setReduceMotion(true);
     strip.setReport(report({node("А", LinkGrade::broken), node("Б")}));
     EXPECT_FALSE(strip.isFading()) << "reduce motion";

@@ -13,6 +13,7 @@
 #include <QCoro/QCoroFuture>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 
 using namespace qelt;
@@ -338,14 +339,16 @@ TEST(VideoPreparationJob, ProgressIsHeldWithinTheBarAndPublishedOnlyWhenItChange
 {
     VideoPreparationJob job("chat-A");
     QSignalSpy changes(&job, &VideoPreparationJob::progressChanged);
-    const std::pair<double, double> cases[] = {{150, 100}, {-3, 0}, {42.5, 42.5}, {std::nan(""), 0}};
+    const double infinity = std::numeric_limits<double>::infinity();
+    const std::pair<double, double> cases[] = {{150, 100},      {-3, 0},       {42.5, 42.5}, {std::nan(""), 0},
+                                               {infinity, 100}, {-infinity, 0}};
     for (const auto& [given, shown] : cases) {
         job.setProgress(given);
         EXPECT_EQ(job.progress(), shown) << given;
     }
-    EXPECT_EQ(changes.size(), 4);
+    EXPECT_EQ(changes.size(), 6);
     job.setProgress(0);
-    EXPECT_EQ(changes.size(), 4);
+    EXPECT_EQ(changes.size(), 6);
 }
 
 // The encoders of one pass, scripted.
