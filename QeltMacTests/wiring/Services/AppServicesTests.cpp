@@ -1879,6 +1879,21 @@ TEST_F(AppServicesTest, TheTrayTakesTheListAfterTheFirstFrameAndEachLaterChangeA
     EXPECT_EQ(unread(), QStringLiteral("Непрочитанных: 5"));
 }
 
+// The sign-in's ask for the client's features waits for the first frame; the account is
+// the runtime's at once.
+TEST_F(AppServicesTest, TheSignInAsksForTheClientsFeaturesAfterTheFirstFrame)
+{
+    build();
+    services->firstFrame().hold();
+    startSignedOut();
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(eventually([&] { return journal->contains("chatList.warmInbox"); }));
+    EXPECT_TRUE(journal->contains("runtime.setAccount u1"));
+    EXPECT_FALSE(journal->contains("runtime.refreshFeatures"));
+    services->firstFrame().open();
+    EXPECT_TRUE(eventually([&] { return journal->contains("runtime.refreshFeatures"); }));
+}
+
 // A start's list already holds the kept chats when its account starts: the tray takes
 // them once the first frame is out, not while the window is about to paint it.
 TEST_F(AppServicesTest, TheTrayTakesAListKeptFromTheLastRunAfterTheFirstFrame)
