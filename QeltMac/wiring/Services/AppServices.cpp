@@ -506,11 +506,16 @@ void AppServices::syncRuntimeAccount()
     if (m_auth->status() == AuthSession::Status::authenticated && m_auth->user())
         account = m_auth->user()->id;
     m_n.runtime->setAccount(account);
+    // A request the first frame shows nothing of: a start's sign-in asks it once the frame is out.
     if (account) {
-        [](QPointer<AppServices> self) -> QCoro::Task<void> {
-            if (self)
-                co_await self->m_n.runtime->refreshFeatures();
-        }(QPointer<AppServices>(this));
+        m_firstFrame.deferring(this, [this] {
+            if (m_auth->status() != AuthSession::Status::authenticated)
+                return;
+            [](QPointer<AppServices> self) -> QCoro::Task<void> {
+                if (self)
+                    co_await self->m_n.runtime->refreshFeatures();
+            }(QPointer<AppServices>(this));
+        })();
     }
 }
 

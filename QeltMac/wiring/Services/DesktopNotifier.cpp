@@ -366,6 +366,11 @@ void DesktopNotifier::attach(AppServices& services)
                 m_indexStale = true;
                 index();
             });
+            // A start's list holds the kept chats already: their copy waits for the first
+            // frame too (a notice meanwhile reads them first).
+            m_indexStale = true;
+            index();
+            return;
         }
         indexChats();
     };

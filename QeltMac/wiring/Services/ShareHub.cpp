@@ -102,11 +102,13 @@ public:
                 ChatListPort* list = container ? container->chatList() : nullptr;
                 if (!list)
                     return;
-                QObject::connect(list, &ChatListPort::chatsChanged, list,
-                                 container->firstFrame().deferring(list, [list, deliver] { deliver(list->chats()); }));
-                // A list loaded before the watch began counts as published.
+                const auto deliverAfterFrame =
+                    container->firstFrame().deferring(list, [list, deliver] { deliver(list->chats()); });
+                QObject::connect(list, &ChatListPort::chatsChanged, list, deliverAfterFrame);
+                // A list loaded before the watch began counts as published (a start's, with
+                // the kept chats, once the window's first frame is out).
                 if (list->appBadgeCount())
-                    deliver(list->chats());
+                    deliverAfterFrame();
             };
             QObject::connect(container.data(), &AppServices::accountStarted, container.data(), follow);
             follow();

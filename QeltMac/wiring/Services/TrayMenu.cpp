@@ -90,12 +90,14 @@ TrayIcon::TrayIcon(AppServices& services, QObject* parent)
     follow(prefs.menuBarIcon());
     connect(&prefs, &DesktopPrefs::menuBarIconChanged, this, &TrayIcon::follow);
     connect(&prefs, &DesktopPrefs::doNotDisturbChanged, this, &TrayIcon::refresh);
-    connect(&m_services.auth(), &AuthSession::statusChanged, this, &TrayIcon::refresh);
+    // The menu copies the whole list: a start's sign-in, with the kept chats already in
+    // its list, fills it once the window's first frame is out.
+    const auto refreshAfterFrame = m_services.firstFrame().deferring(this, [this] { refresh(); });
+    connect(&m_services.auth(), &AuthSession::statusChanged, this, refreshAfterFrame);
     // Each account's list, while it lives.
-    connect(&m_services, &AppServices::accountStarted, this, [this] {
-        connect(m_services.chatList(), &ChatListPort::chatsChanged, this,
-                m_services.firstFrame().deferring(this, [this] { refresh(); }));
-        refresh();
+    connect(&m_services, &AppServices::accountStarted, this, [this, refreshAfterFrame] {
+        connect(m_services.chatList(), &ChatListPort::chatsChanged, this, refreshAfterFrame);
+        refreshAfterFrame();
     });
     refresh();
 }

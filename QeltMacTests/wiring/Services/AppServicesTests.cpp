@@ -306,6 +306,7 @@ protected:
         n.makeChatList = [this](ChatsAPI&, ChatStore&, SocketService&) {
             auto list = std::make_unique<SpyChatList>(journal);
             list->loaded = listsLoaded;
+            list->badge = badgeAtStart;
             chatList = list.get();
             return list;
         };
@@ -397,6 +398,8 @@ protected:
     QPointer<SpyChatList> chatList;
     // Whether each list made holds its chats from the start.
     bool listsLoaded = true;
+    // The count of a list that holds the chats kept from the last run when it is made.
+    std::optional<qint64> badgeAtStart;
     SpyCalls* calls = nullptr;
     SpyContacts* contacts = nullptr;
     SpyNotifier* notifier = nullptr;
@@ -1879,6 +1882,42 @@ TEST_F(AppServicesTest, TheTrayTakesTheListAfterTheFirstFrameAndEachLaterChangeA
     EXPECT_EQ(unread(), QStringLiteral("Непрочитанных: 3"));
     chatList->publish(5);
     EXPECT_EQ(unread(), QStringLiteral("Непрочитанных: 5"));
+}
+
+// The sign-in's ask for the client's features waits for the first frame; the account is
+// the runtime's at once.
+TEST_F(AppServicesTest, TheSignInAsksForTheClientsFeaturesAfterTheFirstFrame)
+{
+    build();
+    services->firstFrame().hold();
+    startSignedOut();
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(eventually([&] { return journal->contains("chatList.warmInbox"); }));
+    EXPECT_TRUE(journal->contains("runtime.setAccount u1"));
+    EXPECT_FALSE(journal->contains("runtime.refreshFeatures"));
+    services->firstFrame().open();
+    EXPECT_TRUE(eventually([&] { return journal->contains("runtime.refreshFeatures"); }));
+}
+
+// A start's list already holds the kept chats when its account starts: the tray takes
+// them once the first frame is out, not while the window is about to paint it.
+TEST_F(AppServicesTest, TheTrayTakesAListKeptFromTheLastRunAfterTheFirstFrame)
+{
+    build();
+    badgeAtStart = 4;
+    TrayIcon tray(*services);
+    auto unread = [&] {
+        for (QAction* action : tray.menu()->actions())
+            if (action->text().startsWith(QStringLiteral("Непрочитанных")))
+                return action->text();
+        return QString();
+    };
+    services->firstFrame().hold();
+    startSignedOut();
+    ASSERT_TRUE(signIn());
+    EXPECT_EQ(unread(), QString());
+    services->firstFrame().open();
+    EXPECT_EQ(unread(), QStringLiteral("Непрочитанных: 4"));
 }
 
 // The user's channels are kept on disk and shown from there: while the window paints its
