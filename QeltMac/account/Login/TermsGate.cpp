@@ -143,7 +143,7 @@ TermsGate::TermsGate(std::unique_ptr<TermsGatePort> legal, QWidget* parent, std:
     column->addSpacing(18);
     column->addWidget(m_accept);
     if (signOut) {
-        m_signOut = new TextButton(LegalTexts::logout, TextButtonLook::secondary, content);
+        m_signOut = new TextButton(LegalTexts::logout, TextButtonLook::link, content);
         m_signOut->setObjectName(QStringLiteral("termsSignOut"));
         column->addSpacing(10);
         column->addWidget(m_signOut, 0, Qt::AlignHCenter);

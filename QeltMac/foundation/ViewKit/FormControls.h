@@ -71,8 +71,9 @@ private:
 };
 
 // primary: the one action of a screen; secondary: the others (a sheet's "Готово",
-// "Отмена"); destructive: what deletes or leaves.
-enum class TextButtonLook { primary, secondary, destructive };
+// "Отмена"); destructive: what deletes or leaves; link: a quiet way out, its title alone
+// in the secondary text colour.
+enum class TextButtonLook { primary, secondary, destructive, link };
 
 // A push button painted in the kit's colours in place of the system style. It stays a
 // QPushButton, so a dialog's default button, autoDefault and Escape work as Qt has them;

@@ -1688,6 +1688,9 @@ TEST_F(AppServicesTest, TheRulesGateSignsOutThroughTheApplicationsSignOut)
     QPushButton* out = view.termsGate()->signOutButton();
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(out->text(), QStringLiteral("Выйти"));
+    // A quiet link under the one filled button.
+    ASSERT_NE(qobject_cast<TextButton*>(out), nullptr);
+    EXPECT_EQ(qobject_cast<TextButton*>(out)->look(), TextButtonLook::link);
     const AccountLifetime account = services->accountScope()->lifetime();
     QPointer<TermsGate> gate = view.termsGate();
     // Escape closes nothing: the gate has only its two ways out.
