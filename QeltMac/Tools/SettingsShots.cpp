@@ -40,6 +40,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
 using namespace qelt;
@@ -260,6 +261,12 @@ int main(int argc, char** argv)
                 gate.show();
                 QTest::qWait(10);
                 failures += !saveShot(gate, path(name));
+            }
+            // Scrolled to its end, where the links and the two ways out stand.
+            if (auto* scroll = gate.sheet()->findChild<QScrollArea*>()) {
+                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+                QTest::qWait(10);
+                failures += !saveShot(gate, path(QStringLiteral("terms-gate-narrow-end")));
             }
         }
         SettingsWindow::Links window;

@@ -7,6 +7,7 @@
 #include "Contacts/ContactNamesStore.h"
 #include "Contacts/PhoneBook.h"
 #include "Support/Error.h"
+#include "Values/Trimming.h"
 
 #include <QtCore/QSet>
 
@@ -26,17 +27,18 @@ QString failureMessage(const std::exception_ptr& failure)
     return ContactsStore::networkText;
 }
 
-// The numbers as they are sent: trimmed, blanks dropped, each text once, first seen first.
+// The numbers as they are sent: trimmed by the core's rule (a byte order mark too),
+// blanks dropped, each text once, first seen first.
 QStringList query(const QStringList& numbers)
 {
     QStringList out;
     QSet<QString> seen;
     for (const QString& number : numbers) {
-        QString trimmed = number.trimmed();
-        if (trimmed.isEmpty() || seen.contains(trimmed))
+        QString kept = trimmed(number);
+        if (kept.isEmpty() || seen.contains(kept))
             continue;
-        seen.insert(trimmed);
-        out.push_back(std::move(trimmed));
+        seen.insert(kept);
+        out.push_back(std::move(kept));
     }
     return out;
 }

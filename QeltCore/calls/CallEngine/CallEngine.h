@@ -178,7 +178,16 @@ public:
     SharedTask stopScreenShare();
     bool screenSharing() const { return m_screenShare.sharing(); }
 
-    // Moderation of a conference: the actions offered on a participant, and carrying one out.
+    // Moderation of a conference: the actions offered on a participant, and carrying one out
+    // (true when the server confirmed it).
+    QSet<CallModerationAction116> moderationActions116(const QString& userId) const
+    {
+        return m_moderation->actions(userId);
+    }
+    QCoro::Task<bool> moderate116(CallModerationAction116 action, QString target)
+    {
+        return m_moderation->perform(action, std::move(target));
+    }
     CallModerator116& moderation() { return *m_moderation; }
     // The join's session is still the signed-in one.
     bool isSessionCurrent116() const;

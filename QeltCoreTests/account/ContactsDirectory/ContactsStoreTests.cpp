@@ -114,8 +114,10 @@ TEST_F(ContactsStoreTest, PhasesFollowTheModeAndTheFlags)
 
 TEST_F(ContactsStoreTest, SendsEachTrimmedNumberOnceAndNothingForABlankBook)
 {
+    // A byte order mark and a no-break space are white space too, as the core trims.
     book->numbers = {QStringLiteral("  ") + known(1) + QStringLiteral("\t"), known(1), QStringLiteral("+79990000001"),
-                     QString(), QStringLiteral("   "), QStringLiteral("+7-999-000-0002")};
+                     QString(), QStringLiteral("   "), QStringLiteral("\uFEFF") + known(1) + QStringLiteral("\u00A0"),
+                     QStringLiteral("+7-999-000-0002")};
     auto store = make(Mode::tab);
     runTask(store->run());
     const QJsonArray asked = matchRequests();
@@ -125,7 +127,7 @@ TEST_F(ContactsStoreTest, SendsEachTrimmedNumberOnceAndNothingForABlankBook)
     EXPECT_EQ(asked[0][QStringLiteral("first")].toString(), known(1));
     EXPECT_EQ(asked[0][QStringLiteral("last")].toString(), QStringLiteral("+7-999-000-0002"));
 
-    book->numbers = {QString(), QStringLiteral(" \n ")};
+    book->numbers = {QString(), QStringLiteral(" \n "), QStringLiteral("\uFEFF")};
     runTask(store->run());
     EXPECT_EQ(matchRequests().size(), 1);
     EXPECT_TRUE(store->matches().empty());

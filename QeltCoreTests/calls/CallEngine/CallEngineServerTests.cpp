@@ -96,12 +96,12 @@ TEST_F(CallEngineServerTest, AModeratorMutesAndRemovesInAConference)
         return true;
     }));
     ASSERT_TRUE(engine(0).conferenceLatched116());
-    ASSERT_EQ(engine(0).moderation().actions(QStringLiteral("u2")).size(), 2);
-    EXPECT_TRUE(engine(1).moderation().actions(QStringLiteral("u3")).isEmpty()) << "u2 was not granted it";
+    ASSERT_EQ(engine(0).moderationActions116(QStringLiteral("u2")).size(), 2);
+    EXPECT_TRUE(engine(1).moderationActions116(QStringLiteral("u3")).isEmpty()) << "u2 was not granted it";
 
     std::optional<bool> muted;
     startDetached([&]() -> QCoro::Task<void> {
-        QCoro::Task<bool> task = engine(0).moderation().perform(CallModerationAction116::muteMicrophone, QStringLiteral("u2"));
+        QCoro::Task<bool> task = engine(0).moderate116(CallModerationAction116::muteMicrophone, QStringLiteral("u2"));
         muted = co_await std::move(task);
     });
     ASSERT_TRUE(waitUntil([&] { return muted.has_value(); }));
@@ -112,7 +112,7 @@ TEST_F(CallEngineServerTest, AModeratorMutesAndRemovesInAConference)
     std::optional<bool> removed;
     startDetached([&]() -> QCoro::Task<void> {
         QCoro::Task<bool> task =
-            engine(0).moderation().perform(CallModerationAction116::removeParticipant, QStringLiteral("u3"));
+            engine(0).moderate116(CallModerationAction116::removeParticipant, QStringLiteral("u3"));
         removed = co_await std::move(task);
     });
     ASSERT_TRUE(waitUntil([&] { return removed.has_value(); }));

@@ -219,21 +219,21 @@ TEST(CallModerator116Tests, ModerationInAConference)
     ASSERT_TRUE(a.engine->conferenceLatched116());
     const auto both = QSet<CallModerationAction116>{CallModerationAction116::muteMicrophone,
                                                     CallModerationAction116::removeParticipant};
-    EXPECT_EQ(a.engine->moderation().actions(QStringLiteral("u2")), both);
-    EXPECT_TRUE(a.engine->moderation().actions(QStringLiteral("u1")).isEmpty()) << "never on oneself";
+    EXPECT_EQ(a.engine->moderationActions116(QStringLiteral("u2")), both);
+    EXPECT_TRUE(a.engine->moderationActions116(QStringLiteral("u1")).isEmpty()) << "never on oneself";
 
     std::optional<bool> outcome;
     startDetached([&]() -> QCoro::Task<void> {
-        QCoro::Task<bool> task = a.engine->moderation().perform(CallModerationAction116::muteMicrophone, QStringLiteral("u2"));
+        QCoro::Task<bool> task = a.engine->moderate116(CallModerationAction116::muteMicrophone, QStringLiteral("u2"));
         outcome = co_await std::move(task);
     });
-    EXPECT_TRUE(a.engine->moderation().actions(QStringLiteral("u3")).isEmpty()) << "one action at a time";
+    EXPECT_TRUE(a.engine->moderationActions116(QStringLiteral("u3")).isEmpty()) << "one action at a time";
     a.push(QStringLiteral("call:moderation-result"),
            JSONValue::object({{"room", kGroup}, {"callId", "group-1-call"}, {"userId", "u2"}, {"action", "mute"},
                               {"ok", false}, {"reason", "protected_target"}}));
     EXPECT_EQ(outcome, false);
     EXPECT_EQ(a.engine->lastError(), QStringLiteral("Нельзя управлять этим участником."));
-    EXPECT_EQ(a.engine->moderation().actions(QStringLiteral("u3")), both) << "the actions return";
+    EXPECT_EQ(a.engine->moderationActions116(QStringLiteral("u3")), both) << "the actions return";
 
     // A moderator's mute aimed at u2 while it is on hold keeps the microphone off after the hold.
     b.engine->setHold(true);
@@ -249,7 +249,7 @@ TEST(CallModerator116Tests, ModerationInAConference)
 
     // A socket reconnection forgets the grant.
     a.push(QStringLiteral("socket:connected"), JSONValue());
-    EXPECT_TRUE(a.engine->moderation().actions(QStringLiteral("u2")).isEmpty());
+    EXPECT_TRUE(a.engine->moderationActions116(QStringLiteral("u2")).isEmpty());
 }
 
 // The account's sign-out ends its calls: an action under way comes to nothing, and no
@@ -272,11 +272,11 @@ TEST(CallModerator116Tests, TheSignOutEndsAnActionUnderWay)
     CallEngine& engine = a.current();
     engine.join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
     server.deliver();
-    ASSERT_EQ(engine.moderation().actions(QStringLiteral("u2")), kBoth);
+    ASSERT_EQ(engine.moderationActions116(QStringLiteral("u2")), kBoth);
 
     std::optional<bool> outcome;
     startDetached([&]() -> QCoro::Task<void> {
-        QCoro::Task<bool> task = engine.moderation().perform(CallModerationAction116::muteMicrophone, QStringLiteral("u2"));
+        QCoro::Task<bool> task = engine.moderate116(CallModerationAction116::muteMicrophone, QStringLiteral("u2"));
         outcome = co_await std::move(task);
     });
     ASSERT_FALSE(outcome.has_value());
@@ -288,5 +288,5 @@ TEST(CallModerator116Tests, TheSignOutEndsAnActionUnderWay)
     EXPECT_EQ(outcome, false);
     EXPECT_FALSE(engine.lastError()) << "nothing of the ended call is shown";
     EXPECT_FALSE(engine.moderation().requestRunning());
-    EXPECT_TRUE(engine.moderation().actions(QStringLiteral("u2")).isEmpty());
+    EXPECT_TRUE(engine.moderationActions116(QStringLiteral("u2")).isEmpty());
 }

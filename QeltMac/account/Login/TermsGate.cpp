@@ -9,11 +9,11 @@
 #include <QtGui/QDesktopServices>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QTextDocumentFragment>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
-#include <QtWidgets/QScrollBar>
 
 namespace qelt {
 
@@ -45,6 +45,26 @@ protected:
         p.setPen(QPen(ViewTheme::current().colors().divider, 1));
         p.setBrush(ViewTheme::current().colors().background);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    }
+};
+
+// A link that asks for the width of its text on one line and wraps only when the row
+// cannot give it: a word-wrapped label alone asks for a narrow width and breaks in two
+// beside its neighbour even where one line would hold it.
+class LinkLabel final : public QLabel {
+public:
+    LinkLabel(const QString& html, QWidget* parent) : QLabel(html, parent)
+    {
+        setTextFormat(Qt::RichText);
+        setWordWrap(true);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QSize wrapped = QLabel::sizeHint();
+        const int line = fontMetrics().horizontalAdvance(QTextDocumentFragment::fromHtml(text()).toPlainText())
+                         + 2 * margin() + contentsMargins().left() + contentsMargins().right() + 1;
+        return {std::max(wrapped.width(), line), heightForWidth(std::max(wrapped.width(), line))};
     }
 };
 
@@ -94,17 +114,13 @@ TermsGate::TermsGate(std::unique_ptr<TermsGatePort> legal, QWidget* parent, std:
     m_fullTexts = wrapped(LegalTexts::rulesFullTexts, content);
     column->addSpacing(8);
     column->addWidget(m_fullTexts);
-    // One link a line: side by side, word-wrapped labels take their narrow hint and
-    // break in two even where a line would hold them.
-    auto* links = new QVBoxLayout;
-    links->setSpacing(6);
-    m_termsLink = new QLabel(anchor(LegalTexts::terms), content);
-    m_privacyLink = new QLabel(anchor(LegalTexts::privacy), content);
-    for (QLabel* link : {m_termsLink, m_privacyLink}) {
-        link->setTextFormat(Qt::RichText);
-        link->setWordWrap(true);
+    auto* links = new QHBoxLayout;
+    links->setSpacing(16);
+    m_termsLink = new LinkLabel(anchor(LegalTexts::terms), content);
+    m_privacyLink = new LinkLabel(anchor(LegalTexts::privacy), content);
+    for (QLabel* link : {m_termsLink, m_privacyLink})
         links->addWidget(link);
-    }
+    links->addStretch(1);
     // The address of the moment, opened only when the system may be handed it.
     connect(m_termsLink, &QLabel::linkActivated, this, [this] {
         if (const std::optional<QUrl> url = LegalLinks::openable(m_legal.links().terms))
@@ -116,29 +132,21 @@ TermsGate::TermsGate(std::unique_ptr<TermsGatePort> legal, QWidget* parent, std:
     });
     column->addSpacing(6);
     column->addLayout(links);
-    column->addStretch(1);
-    scroll->setWidget(content);
 
-    // The two ways out stay in sight under the rules, whatever their length and the
-    // window's height: only the rules scroll.
-    auto* footer = new QWidget(m_sheet);
-    footer->setObjectName(QStringLiteral("termsActions"));
-    auto* actions = new QVBoxLayout(footer);
-    actions->setContentsMargins(28, 18, 28 + scroll->verticalScrollBar()->sizeHint().width(), 18);
-    actions->setSpacing(0);
-    m_error = wrapped(QString(), footer);
+    m_error = wrapped(QString(), content);
     m_error->setObjectName(QStringLiteral("termsError"));
-    // Its gap to the button goes with it while it is hidden.
-    m_error->setContentsMargins(0, 0, 0, 12);
-    actions->addWidget(m_error);
-    m_accept = new PrimaryButton(LegalTexts::accept, false, [this] { m_legal.accept(); }, footer);
+    // Its gap to the links goes with it while it is hidden.
+    m_error->setContentsMargins(0, 12, 0, 0);
+    column->addWidget(m_error);
+    m_accept = new PrimaryButton(LegalTexts::accept, false, [this] { m_legal.accept(); }, content);
     m_accept->setDefault(true);
-    actions->addWidget(m_accept);
+    column->addSpacing(18);
+    column->addWidget(m_accept);
     if (signOut) {
-        m_signOut = new TextButton(LegalTexts::logout, TextButtonLook::secondary, footer);
+        m_signOut = new TextButton(LegalTexts::logout, TextButtonLook::quiet, content);
         m_signOut->setObjectName(QStringLiteral("termsSignOut"));
-        actions->addSpacing(10);
-        actions->addWidget(m_signOut, 0, Qt::AlignHCenter);
+        column->addSpacing(10);
+        column->addWidget(m_signOut, 0, Qt::AlignHCenter);
         // Once asked, it stays "Выходим…": the gate goes with the signed-in page.
         connect(m_signOut, &QPushButton::clicked, this, [this, signOut = std::move(signOut)] {
             if (m_loggingOut)
@@ -148,7 +156,8 @@ TermsGate::TermsGate(std::unique_ptr<TermsGatePort> legal, QWidget* parent, std:
             signOut();
         });
     }
-    frame->addWidget(footer);
+    column->addStretch(1);
+    scroll->setWidget(content);
 
     connect(&m_legal, &TermsGatePort::changed, this, &TermsGate::refresh);
     restyle();

@@ -62,7 +62,7 @@ public:
     QSet<CallModerationAction116> moderationActions(const QString& userId) const override
     {
         const auto engine = currentEngine();
-        return engine ? engine->moderation().actions(userId) : QSet<CallModerationAction116>();
+        return engine ? engine->moderationActions116(userId) : QSet<CallModerationAction116>();
     }
     QCoro::Task<bool> moderate(CallModerationAction116 action, QString userId) override
     {
@@ -71,7 +71,7 @@ public:
             co_return false;
         // Nothing of this object after the wait: the screen may be gone by then.
         m_lastEngine = engine;
-        auto running = engine->moderation().perform(action, userId);
+        auto running = engine->moderate116(action, userId);
         co_return co_await std::move(running);
     }
     std::optional<QString> moderationError() const override

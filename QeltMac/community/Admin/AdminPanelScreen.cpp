@@ -30,6 +30,9 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace qelt {
 
 // --- model ---
@@ -168,7 +171,8 @@ void AdminUserDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     if (hover)
         p->fillRect(r, colors.hover);
     if (index.row() > 0)
-        p->fillRect(QRectF(r.left() + inset + 44, r.top(), r.width() - 2 * inset - 44, 0.5), colors.divider);
+        p->fillRect(QRectF(r.left() + inset + dividerInset, r.top(), r.width() - 2 * inset - dividerInset, 0.5),
+                    colors.divider);
     const int left = r.left() + inset;
     const double side = 2 * AdminUserRow::avatarRadius;
     p->setOpacity(user->isActive ? 1.0 : 0.5);
@@ -229,6 +233,98 @@ void AdminUserDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     if (RowKeys::showsFocus(option))
         RowKeys::paintFocus(*p, QRectF(r).adjusted(1, 1, -1, -1), 6);
     p->restore();
+}
+
+// --- heritage ---
+
+namespace {
+
+QFont heritageButtonFont()
+{
+    return ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold);
+}
+
+double heritageMarkSide()
+{
+    return KitIcons::boxFor(heritageButtonFont().pointSizeF());
+}
+
+} // namespace
+
+AdminHeritageButton::AdminHeritageButton(QWidget* parent) : QPushButton(parent)
+{
+    setObjectName(QStringLiteral("heritageUpload"));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
+        updateGeometry();
+        update();
+    });
+}
+
+void AdminHeritageButton::setUploading(bool uploading)
+{
+    if (uploading == isUploading())
+        return;
+    if (uploading) {
+        m_spinTimer = startTimer(80);
+    } else {
+        killTimer(m_spinTimer);
+        m_spinTimer = 0;
+    }
+    update();
+}
+
+QRect AdminHeritageButton::markRect() const
+{
+    const int side = int(std::ceil(heritageMarkSide()));
+    return {kPadding, (height() - side) / 2, side, side};
+}
+
+QSize AdminHeritageButton::sizeHint() const
+{
+    const QFontMetrics metrics(heritageButtonFont());
+    const int mark = int(std::ceil(heritageMarkSide()));
+    return {kPadding + mark + kGap + metrics.horizontalAdvance(text()) + kPadding,
+            std::max({kMinHeight, metrics.height() + 12, mark + 12})};
+}
+
+void AdminHeritageButton::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_spinTimer)
+        return QPushButton::timerEvent(event);
+    m_spinStep = (m_spinStep + 1) % 12;
+    update(markRect());
+}
+
+void AdminHeritageButton::paintEvent(QPaintEvent*)
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        p.setOpacity(0.45);
+    QPainterPath capsule;
+    const QRectF box(rect());
+    capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
+    p.fillPath(capsule, colors.primary);
+    if (isEnabled() && (isDown() || underMouse()))
+        p.fillPath(capsule, withOpacity(colors.text, isDown() ? 0.16 : 0.06));
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        p.setPen(QPen(colors.onPrimary, 1.5));
+        p.drawRoundedRect(box.adjusted(2.5, 2.5, -2.5, -2.5), box.height() / 2 - 2.5, box.height() / 2 - 2.5);
+    }
+    const QRect mark = markRect();
+    if (isUploading())
+        // Inside the symbol's box, so the title stays as it stood.
+        paintSpinner(p, QRectF(mark).center(), mark.width() / 4.0, mark.width() / 2.0 - 1, 1.6, m_spinStep,
+                     colors.onPrimary);
+    else
+        KitIcons::paint(p, QStringLiteral("square.and.arrow.up"), QRectF(mark), colors.onPrimary);
+    p.setFont(heritageButtonFont());
+    p.setPen(colors.onPrimary);
+    p.drawText(QRect(mark.right() + 1 + kGap, 0, width() - mark.right() - 1 - kGap, height()),
+               Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 
 // --- figures ---
@@ -379,8 +475,9 @@ AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminConsolePort> console, Li
     m_heritagePicture->setMinimumWidth(40);
     m_heritagePicture->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     heritageColumn->addWidget(m_heritagePicture);
-    auto* upload = new PrimaryButton(AdminTexts::uploadPhoto, false, [this] { replaceHeritage(); }, heritageBody);
-    upload->setObjectName(QStringLiteral("heritageUpload"));
+    auto* upload = new AdminHeritageButton(heritageBody);
+    upload->setText(AdminTexts::uploadPhoto);
+    connect(upload, &QPushButton::clicked, this, [this] { replaceHeritage(); });
     m_heritageButton = upload;
     heritageColumn->addWidget(m_heritageButton, 0, Qt::AlignLeft);
     heritage->addRow(heritageBody);
@@ -426,6 +523,8 @@ AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminConsolePort> console, Li
     m_search->setObjectName(QStringLiteral("adminSearch"));
     m_search->setAccessibleName(QStringLiteral("Поиск"));
     auto* list = new HubSection(std::nullopt, std::nullopt, people);
+    // The rows stand in by their own inset, with the hover reaching the card's edges.
+    list->card()->layout()->setContentsMargins(0, 0, 0, 0);
     m_users = new QListView(list->card());
     m_users->setObjectName(QStringLiteral("adminUsers"));
     m_users->setAccessibleName(AdminTexts::users);
@@ -502,7 +601,7 @@ void AdminPanelScreen::refreshHeritage()
 {
     const KitColors& colors = ViewTheme::current().colors();
     const bool uploading = m_console->isUploadingHeritage();
-    static_cast<PrimaryButton*>(m_heritageButton)->setLoading(uploading);
+    static_cast<AdminHeritageButton*>(m_heritageButton)->setUploading(uploading);
     m_heritageButton->setEnabled(!uploading && m_console->canPickHeritage());
     m_heritageButton->setText(m_console->heritageButtonTitle());
     const std::optional<QString> address = m_console->heritageImageURL();

@@ -11,6 +11,7 @@
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QPointer>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QWidget>
 
@@ -71,6 +72,8 @@ public:
     static constexpr int minRowHeight = 44;
     // The list stands in by this much; the hover's fill reaches out over it.
     static constexpr int inset = 12;
+    // A divider starts this far past the inset, under the names.
+    static constexpr int dividerInset = 56;
     explicit AdminUserDelegate(QObject* parent = nullptr);
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -119,6 +122,31 @@ private:
     int tileHeight() const;
     void restyle();
     std::vector<Tile*> m_tiles;
+};
+
+// The heritage photo's upload: a capsule with the upload symbol before its title; while an
+// upload runs a spinner stands in the symbol's place and the title stays.
+class AdminHeritageButton final : public QPushButton {
+    Q_OBJECT
+public:
+    static constexpr int kMinHeight = 34;
+    static constexpr int kPadding = 16;
+    static constexpr int kGap = 8;
+    explicit AdminHeritageButton(QWidget* parent = nullptr);
+    void setUploading(bool uploading);
+    bool isUploading() const { return m_spinTimer != 0; }
+    // Where the symbol or the spinner stands.
+    QRect markRect() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    int m_spinTimer = 0;
+    int m_spinStep = 0;
 };
 
 class AdminPanelScreen final : public QWidget {

@@ -54,6 +54,7 @@ GlobalVoiceBar::GlobalVoiceBar(GlobalVoicePlayer& player, MainState& state, QWid
 
     m_play = new IconButton(QStringLiteral("play.fill"), QStringLiteral("Продолжить"), 15, std::nullopt,
                             [this] { togglePlayback(); }, this);
+    m_play->setFixedSize(kButtonSide, kButtonSide);
     row->addWidget(m_play);
 
     m_sender = new QPushButton(this);
@@ -85,6 +86,7 @@ GlobalVoiceBar::GlobalVoiceBar(GlobalVoicePlayer& player, MainState& state, QWid
 
     m_close = new IconButton(QStringLiteral("xmark"), QStringLiteral("Закрыть проигрыватель"), 13, std::nullopt,
                              [this] { close(); }, this);
+    m_close->setFixedSize(kButtonSide, kButtonSide);
     row->addWidget(m_close);
 
     setFixedHeight(kRowHeight + kLine);

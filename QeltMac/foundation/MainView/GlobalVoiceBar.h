@@ -48,6 +48,9 @@ Q_SIGNALS:
 class GlobalVoiceBar : public QWidget {
     Q_OBJECT
 public:
+    // Play and close stand in frames of this side.
+    static constexpr int kButtonSide = 32;
+
     // A saved contact's name for a user, or the fallback.
     using NameLookup = std::function<QString(const std::optional<QString>& userId, const QString& fallback)>;
 

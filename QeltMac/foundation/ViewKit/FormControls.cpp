@@ -195,13 +195,19 @@ QColor TextButton::paintFace(QPainter& painter) const
         fill = withOpacity(colors.text, 0.08);
         ink = colors.text;
     }
+    const bool quiet = m_look == TextButtonLook::quiet;
+    if (quiet) {
+        fill = Qt::transparent;
+        // Pressed, the title darkens toward the text, as a link does.
+        ink = isDown() ? colors.text : colors.textSecondary;
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled())
         painter.setOpacity(0.45);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 8, 8);
     painter.fillPath(path, fill);
-    if (isEnabled() && (isDown() || underMouse()))
+    if (!quiet && isEnabled() && (isDown() || underMouse()))
         painter.fillPath(path, withOpacity(colors.text, isDown() ? 0.16 : 0.06));
     // Reached by Tab: a ring inside the edge, in the ink so that it shows on every fill;
     // a click shows none, as Qt's styles do.

@@ -169,9 +169,9 @@ void IconButton::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(m_opacity);
-    // The square of its side, or the button where it is made smaller (the composer's emoji
-    // button, one line of text high): the plate, the icon and the ring stay inside it.
-    const QRectF face(0, 0, std::min<double>(kSide, width()), std::min<double>(kSide, height()));
+    // The button's own frame, smaller (the composer's emoji button, one line of text high)
+    // or larger than its usual side: the plate, the icon and the ring stay inside it.
+    const QRectF face(rect());
     if (m_hovered) {
         p.setPen(Qt::NoPen);
         p.setBrush(colors.hover);

@@ -179,7 +179,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("bell.slash"), QStringLiteral("bell-off")},
         {QStringLiteral("pin"), QStringLiteral("pin")},
         {QStringLiteral("rectangle.portrait.and.arrow.right"), QStringLiteral("logout")},
-        {QStringLiteral("square.and.arrow.up"), QStringLiteral("share")},
+        {QStringLiteral("square.and.arrow.up"), QStringLiteral("share-2")},
         {QStringLiteral("video"), QStringLiteral("video")},
         {QStringLiteral("number"), QStringLiteral("hash")},
         {QStringLiteral("figure.2.and.child.holdinghands"), QStringLiteral("friends")},

@@ -341,4 +341,51 @@ TEST(AdminHoverCard, TheFillAndTheBorderFollowThePointer)
     }
 }
 
+// The accounts stand in by the rows' own inset alone: the list fills its card.
+TEST_F(AdminPanelScreenTest, TheAccountsFillTheirCardAndTheRowsKeepTheirOwnInset)
+{
+    auto panel = loaded();
+    QListView* list = panel->users();
+    ASSERT_NE(list->parentWidget(), nullptr);
+    EXPECT_EQ(list->x(), 0);
+    EXPECT_EQ(list->width(), list->parentWidget()->width());
+    const QRect row = list->visualRect(panel->model()->index(0));
+    EXPECT_EQ(row.left(), 0);
+    EXPECT_EQ(AdminUserRow::actionsRect(row).right(), list->viewport()->width() - 1 - AdminUserDelegate::inset);
+}
+
+// The upload symbol stands before the title; while an upload runs a spinner takes the
+// symbol's place and the title stays where it was.
+TEST_F(AdminPanelScreenTest, TheUploadKeepsItsTitleWhileItsSpinnerTakesTheSymbolsPlace)
+{
+    auto panel = loaded();
+    auto* button = qobject_cast<AdminHeritageButton*>(panel->heritageButton());
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), store->heritageButtonTitle());
+    EXPECT_GE(button->height(), AdminHeritageButton::kMinHeight);
+
+    AdminHeritageButton alone;
+    alone.setText(QStringLiteral("Загрузить фото"));
+    alone.resize(alone.sizeHint());
+    const QRect mark = alone.markRect();
+    const QRect title(mark.right() + 1 + AdminHeritageButton::kGap / 2, 0,
+                      alone.width() - mark.right() - 1 - AdminHeritageButton::kGap / 2, alone.height());
+    const QImage idle = alone.grab().toImage();
+    alone.setUploading(true);
+    const QImage busy = alone.grab().toImage();
+    EXPECT_TRUE(alone.isUploading());
+    EXPECT_EQ(idle.copy(title), busy.copy(title)) << "the title changed with the upload";
+    EXPECT_NE(idle.copy(mark), busy.copy(mark)) << "the symbol stayed during the upload";
+    // The symbol is drawn: its box is not the plain fill of the capsule.
+    const QColor fill = idle.pixelColor(AdminHeritageButton::kPadding / 2, idle.height() / 2);
+    const QImage symbol = idle.copy(mark);
+    bool drawn = false;
+    for (int y = 0; y < symbol.height() && !drawn; ++y)
+        for (int x = 0; x < symbol.width() && !drawn; ++x)
+            drawn = symbol.pixelColor(x, y) != fill;
+    EXPECT_TRUE(drawn);
+    alone.setUploading(false);
+    EXPECT_EQ(alone.grab().toImage().copy(mark), idle.copy(mark));
+}
+
 } // namespace qelt

@@ -188,6 +188,8 @@ TEST(GlobalVoiceBar, TheButtonsPauseResumeCycleTheSpeedOpenTheChatAndClose)
     EXPECT_EQ(player.log.back(), u"stop"_qs);
     EXPECT_FALSE(bar.isVisible());
     EXPECT_EQ(bar.closeButton()->toolTip(), u"Закрыть проигрыватель"_qs);
+    for (QWidget* button : {static_cast<QWidget*>(bar.playButton()), static_cast<QWidget*>(bar.closeButton())})
+        EXPECT_EQ(button->size(), QSize(GlobalVoiceBar::kButtonSide, GlobalVoiceBar::kButtonSide));
 }
 
 TEST(GlobalVoiceBar, DurationTextIsMinutesAndTwoDigitSeconds)

@@ -92,6 +92,8 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -1689,6 +1691,9 @@ TEST_F(AppServicesTest, TheRulesGateSignsOutThroughTheApplicationsSignOut)
     QPushButton* out = view.termsGate()->signOutButton();
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(out->text(), QStringLiteral("Выйти"));
+    // A quiet link under the one filled button.
+    ASSERT_NE(qobject_cast<TextButton*>(out), nullptr);
+    EXPECT_EQ(qobject_cast<TextButton*>(out)->look(), TextButtonLook::quiet);
     const AccountLifetime account = services->accountScope()->lifetime();
     QPointer<TermsGate> gate = view.termsGate();
     // Escape closes nothing: the gate has only its two ways out.
@@ -1725,9 +1730,9 @@ TEST_F(AppServicesTest, TheRulesGateShowsItsWholeTextFromTheWindowsMinimumWidthU
         ADD_FAILURE() << clipped.describe();
 }
 
-// The links to the full texts break only where a line cannot hold them: on the full
-// sheet each is one line, read without scrolling sideways or guessing its end.
-TEST_F(AppServicesTest, TheRulesGatesLinksAreOneLineEachOnTheFullSheet)
+// The links to the full texts stand side by side and break only where a line cannot
+// hold them: on the full sheet each is one line, read without guessing its end.
+TEST_F(AppServicesTest, TheRulesGatesLinksShareOneLineOnTheFullSheet)
 {
     MainState state;
     build();
@@ -1742,17 +1747,24 @@ TEST_F(AppServicesTest, TheRulesGatesLinksAreOneLineEachOnTheFullSheet)
         EXPECT_LT(link->height(), 2 * metrics.lineSpacing());
         EXPECT_GE(link->width(), metrics.horizontalAdvance(QTextDocumentFragment::fromHtml(link->text()).toPlainText()));
     }
+    EXPECT_EQ(gate->privacyLink()->y(), gate->termsLink()->y());
+    EXPECT_EQ(gate->privacyLink()->x(), gate->termsLink()->geometry().right() + 1 + 16);
 }
 
-// Both ways out are in sight without scrolling, at the window's least size and above,
-// with a refusal shown over them too: only the rules scroll.
-TEST_F(AppServicesTest, TheRulesGatesWaysOutShowWholeWithoutScrolling)
+// The two ways out and a refusal follow the rules in the one scroll, in that order, and
+// scrolling to the end brings them whole into sight at every size.
+TEST_F(AppServicesTest, TheRulesGatesWaysOutScrollWithTheRules)
 {
     MainState state;
     build();
     RootView view(*services, state);
     ASSERT_NE(signInToTheRulesGate(view, QSize(900, 700)), nullptr);
     TermsGate* gate = view.termsGate();
+    auto* scroll = gate->sheet()->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_NE(gate->signOutButton(), nullptr);
+    for (QWidget* w : std::initializer_list<QWidget*>{gate->acceptButton(), gate->signOutButton(), gate->errorLabel()})
+        EXPECT_TRUE(scroll->widget()->isAncestorOf(w)) << w->objectName().toStdString();
     const auto whole = [](QWidget* w) { return w->isVisible() && w->visibleRegion() == QRegion(w->rect()); };
     for (const bool refused : {false, true}) {
         if (refused) {
@@ -1765,10 +1777,15 @@ TEST_F(AppServicesTest, TheRulesGatesWaysOutShowWholeWithoutScrolling)
                          + (refused ? " refused" : ""));
             view.resize(size);
             QCoreApplication::processEvents();
-            ASSERT_NE(gate->signOutButton(), nullptr);
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            QCoreApplication::processEvents();
+            EXPECT_GT(gate->acceptButton()->y(), gate->privacyLink()->geometry().bottom());
+            EXPECT_GT(gate->signOutButton()->y(), gate->acceptButton()->geometry().bottom());
             EXPECT_TRUE(whole(gate->acceptButton()));
             EXPECT_TRUE(whole(gate->signOutButton()));
             if (refused) {
+                EXPECT_LT(gate->errorLabel()->geometry().bottom(), gate->acceptButton()->y());
+                EXPECT_GT(gate->errorLabel()->y(), gate->privacyLink()->geometry().bottom());
                 EXPECT_TRUE(whole(gate->errorLabel()));
             }
         }
