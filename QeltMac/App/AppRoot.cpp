@@ -428,8 +428,6 @@ void AppRoot::buildViewer()
 
 void AppRoot::buildMotion()
 {
-    // Another process's write to the preferences file (the store watches it).
-    QObject::connect(&m_defaults, &UserDefaults::changed, &m_services->textScale(), &TextScaleSetting::reload);
     // The portal answers after start; later changes are read on activation.
     QObject::connect(&m_colorScheme, &SystemColorScheme::preferenceChanged, &m_services->theme(),
                      &ThemeController::refreshSystemDark, Qt::SingleShotConnection);

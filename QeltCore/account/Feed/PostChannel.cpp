@@ -1,6 +1,7 @@
 #include "Feed/PostChannel.h"
 
 #include "Api/AppConfig.h"
+#include "Api/SecureAddress.h"
 #include "Feed/PostMedia.h"
 
 #include <QtCore/QLocale>
@@ -116,11 +117,108 @@ std::vector<ChannelMedia> ChannelMedia::list(const JSONValue& media)
     return items;
 }
 
+namespace {
+
+bool isSpaceOrControl(char32_t scalar)
+{
+    const QChar::Category category = QChar::category(scalar);
+    return QChar::isSpace(scalar) || category == QChar::Other_Control || category == QChar::Other_Format
+        || category == QChar::Separator_Line || category == QChar::Separator_Paragraph;
+}
+
+bool hasSpaceOrControl(QStringView text)
+{
+    for (char32_t scalar : text.toUcs4()) {
+        if (isSpaceOrControl(scalar))
+            return true;
+    }
+    return false;
+}
+
+bool isHexDigit(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+bool escapesAreWhole(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'%')
+            continue;
+        if (i + 2 >= text.size() || !isHexDigit(text[i + 1]) || !isHexDigit(text[i + 2]))
+            return false;
+        i += 2;
+    }
+    return true;
+}
+
+const QString uploadsPrefix = QStringLiteral("/uploads/");
+
+} // namespace
+
+bool ChannelMediaURL::isHTTPS(const QUrl& url)
+{
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    const QString host = url.host(QUrl::FullyEncoded);
+    if (host.isEmpty())
+        return false;
+    if (scheme != u"https" && !(scheme == u"http" && SecureAddress::isLoopbackHost(url.host())))
+        return false;
+    if (!url.userName().isEmpty() || !url.password().isEmpty() || url.hasFragment())
+        return false;
+    if (hasSpaceOrControl(host))
+        return false;
+    for (QChar c : host) {
+        if (c == u'%' || c == u'/' || c == u'\\' || c == u'@')
+            return false;
+    }
+    const int port = url.port();
+    return port == -1 || (port >= 1 && port <= 65535);
+}
+
 std::optional<QUrl> ChannelMediaURL::resolve(const std::optional<QString>& reference, QStringView baseURL)
 {
-    if (!reference || reference->trimmed().isEmpty())
+    if (!reference || reference->isEmpty())
         return std::nullopt;
-    return PostMedia::resolveURL(*reference, baseURL);
+    const QString& text = *reference;
+    if (hasSpaceOrControl(text) || text.contains(u'\\') || !escapesAreWhole(text))
+        return std::nullopt;
+    if (!text.startsWith(uploadsPrefix)) {
+        const QUrl absolute(text, QUrl::StrictMode);
+        if (!isHTTPS(absolute))
+            return std::nullopt;
+        return absolute;
+    }
+    QUrl result(baseURL.toString(), QUrl::StrictMode);
+    if (!isHTTPS(result))
+        return std::nullopt;
+    const QUrl relative(text, QUrl::StrictMode);
+    if (!relative.isValid() || !relative.scheme().isEmpty() || relative.hasFragment()
+        || !relative.host(QUrl::FullyEncoded).isEmpty())
+        return std::nullopt;
+    // The decoded path is checked, so an escaped "." or ".." or a twice-escaped "%"
+    // cannot climb out of the upload area.
+    const QByteArray rawPath = text.left(text.indexOf(u'?')).toUtf8();
+    const QByteArray decodedBytes = QByteArray::fromPercentEncoding(rawPath);
+    const QString decoded = QString::fromUtf8(decodedBytes);
+    if (decoded.toUtf8() != decodedBytes || !decoded.startsWith(uploadsPrefix) || decoded == uploadsPrefix
+        || decoded.contains(u'\\') || decoded.contains(u'%'))
+        return std::nullopt;
+    for (QStringView segment : QStringView(decoded).split(u'/')) {
+        if (segment == u"." || segment == u"..")
+            return std::nullopt;
+    }
+    result.setPath(QString::fromUtf8(rawPath), QUrl::TolerantMode);
+    if (relative.hasQuery())
+        result.setQuery(relative.query(QUrl::FullyEncoded), QUrl::TolerantMode);
+    else
+        result.setQuery(QString());
+    result.setFragment(QString());
+    if (!isHTTPS(result))
+        return std::nullopt;
+    return result;
 }
 
 std::optional<QUrl> ChannelMediaURL::resolve(const std::optional<QString>& reference)

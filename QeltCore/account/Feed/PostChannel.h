@@ -49,7 +49,12 @@ struct ChannelMedia {
 };
 
 namespace ChannelMediaURL {
-// The absolute address to load a media reference from, by the one media address rule.
+// An address media may be fetched from: https (plain http only to this machine, as for
+// the server address), a plain host, no user, password or fragment, a usable port.
+bool isHTTPS(const QUrl& url);
+// The absolute address of a media text: an acceptable absolute address as it stands,
+// or a path under "/uploads/" on the base's scheme, host and port; anything that could
+// name another scheme, host or a path outside the upload area is refused.
 std::optional<QUrl> resolve(const std::optional<QString>& reference, QStringView baseURL);
 // The same against the configured server address.
 std::optional<QUrl> resolve(const std::optional<QString>& reference);

@@ -197,6 +197,11 @@ QCoro::Task<bool> ChatLiveEvents::project1851(SocketProjection1851 projection, Q
         if (m_store.accountUncertain() || !ChatStore::generationMatches(db, e.generation) || !owner || !e.owner
             || *owner != *e.owner)
             return {false, false};
+        // Reactions and listens reach the store through the single-message write, which
+        // answers the open chat with the row; taken one at a time here they change nothing.
+        if (projection.kind == SocketProjection1851::Kind::reactions
+            || projection.kind == SocketProjection1851::Kind::listened)
+            return {false, false};
         return projectEvent(db, projection, chatId);
     };
     ChatStore::Expected expected(expectedGeneration, std::move(expectedOwner), std::move(commit), std::move(prelude),

@@ -94,12 +94,16 @@ QCoro::Task<void> ChannelStore::refresh()
         failure = std::current_exception();
     }
     if (failure) {
-        if (!current() || isCancellation(failure))
+        if (!current())
             co_return;
+        // A sign-out or another account while the request ran: the other account's
+        // channel must not stay on screen.
         if (!scopeHolds()) {
             invalidate();
             co_return;
         }
+        if (isCancellation(failure))
+            co_return;
         m_error = ChannelRules::error(failure);
         if (!recordArrived)
             m_weatherIsFallback = m_weather.has_value();
@@ -491,7 +495,8 @@ QCoro::Task<void> ChannelStore::loadBots()
     if (!m_active || !m_channel || !m_channel->owner())
         co_return;
     const quint64 lifetime = m_lifetime;
-    if (!m_botsState.value()) {
+    // Only a list with bots stays on screen while it reloads.
+    if (bots().empty()) {
         m_botsState = FetchState<std::vector<ChannelBot>>::loading();
         changed();
     }
@@ -506,9 +511,10 @@ QCoro::Task<void> ChannelStore::loadBots()
     } catch (const CancellationError&) {
     } catch (...) {
         if (self && m_lifetime == lifetime && m_active) {
+            // Also in the error line: the settings sheet shows the list only, and a
+            // failed one would read as a channel without bots.
             m_error = ChannelRules::error(std::current_exception());
-            if (!m_botsState.value())
-                m_botsState = FetchState<std::vector<ChannelBot>>::failed(*m_error);
+            m_botsState = FetchState<std::vector<ChannelBot>>::failed(*m_error);
             changed();
         }
     }
@@ -531,8 +537,7 @@ QCoro::Task<bool> ChannelStore::createBot(QString name)
     };
     Apply apply = [this, created, secretGeneration](const JSONValue&) {
         std::vector<ChannelBot> list = bots();
-        std::erase_if(list, [&](const ChannelBot& b) { return b.id == created->first.id; });
-        list.push_back(created->first);
+        list.insert(list.begin(), created->first);
         m_botsState = FetchState<std::vector<ChannelBot>>::loaded(std::move(list));
         // A token forgotten while the request ran (the pane went away) is not shown.
         if (m_secretGeneration == secretGeneration)
@@ -554,6 +559,7 @@ QCoro::Task<bool> ChannelStore::revokeBot(QString botId)
         std::vector<ChannelBot> list = bots();
         std::erase_if(list, [&](const ChannelBot& b) { return b.id == botId; });
         m_botsState = FetchState<std::vector<ChannelBot>>::loaded(std::move(list));
+        forgetSecret();
     };
     QCoro::Task<bool> guarded = performGuarded(std::move(request), std::move(apply));
     co_return co_await std::move(guarded);

@@ -40,12 +40,13 @@ TEST(FeedForwardItem, CommentsCarryTheirTextUnlessDeleted)
 TEST(FeedForwardItem, MediaKeepsResolvedPhotosAndVideosOnce)
 {
     Post post;
-    post.media = JSONValue::fromData(R"([{"kind": "video", "url": "/v.mp4"}, {"kind": "video", "url": "/v.mp4"},
-        {"kind": "Video", "url": "/x.mp4"}, {"kind": "image", "url": "//evil/a.jpg"}, "/p.png"])");
+    post.media = JSONValue::fromData(R"([{"kind": "video", "url": "/uploads/v.mp4"}, {"kind": "video", "url": "/uploads/v.mp4"},
+        {"kind": "Video", "url": "/uploads/x.mp4"}, {"kind": "image", "url": "//evil/a.jpg"},
+        {"kind": "image", "url": "/p.png"}, "/uploads/p.png"])");
     const auto media = FeedForwardItem::media(post);
     ASSERT_EQ(media.size(), 2u);
     EXPECT_EQ(media[0].first.kind, "video");
-    EXPECT_EQ(media[0].second.toString(), AppConfig::apiBaseURL() + "/v.mp4");
+    EXPECT_EQ(media[0].second.toString(), AppConfig::apiBaseURL() + "/uploads/v.mp4");
     EXPECT_EQ(media[1].first.kind, "image");
 }
 

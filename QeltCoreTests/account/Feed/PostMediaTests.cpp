@@ -103,8 +103,53 @@ TEST(ChannelMedia, ReadsItemsOfTheTwoKinds)
     EXPECT_EQ(items[1].width, std::nullopt);
     EXPECT_TRUE(ChannelMedia::list(json(R"({"kind": "image", "url": "/a.jpg"})")).empty());
 
-    EXPECT_EQ(ChannelMediaURL::resolve(QStringLiteral("/v.mp4"), u"https://api.example")->toString(),
-              "https://api.example/v.mp4");
-    EXPECT_EQ(ChannelMediaURL::resolve(std::nullopt, u"https://api.example"), std::nullopt);
-    EXPECT_EQ(ChannelMediaURL::resolve(QStringLiteral(" "), u"https://api.example"), std::nullopt);
+}
+
+TEST(ChannelMediaURL, AbsoluteHttpsOrAnUploadPathOnTheServer)
+{
+    struct Case {
+        const char* text;
+        const char* base;
+        const char* resolved; // none when refused
+    };
+    const Case cases[] = {
+        {"https://cdn.example/p/a.jpg?s=1", "https://api.example", "https://cdn.example/p/a.jpg?s=1"},
+        {"http://cdn.example/a.jpg", "https://api.example", nullptr},
+        {"https://u:p@cdn.example/a.jpg", "https://api.example", nullptr},
+        {"https://cdn.example/a.jpg#x", "https://api.example", nullptr},
+        {"https://cdn.example:0/a.jpg", "https://api.example", nullptr},
+        {"https:///a.jpg", "https://api.example", nullptr},
+        {"/uploads/a.jpg", "https://api.example:8443/api?x=1", "https://api.example:8443/uploads/a.jpg"},
+        {"/uploads/a.jpg?w=2&h=3", "https://api.example", "https://api.example/uploads/a.jpg?w=2&h=3"},
+        {"/uploads/a.jpg#top", "https://api.example", nullptr},
+        {"/uploads/", "https://api.example", nullptr},
+        {"/uploads/../etc/passwd", "https://api.example", nullptr},
+        {"/uploads/./a.jpg", "https://api.example", nullptr},
+        {"/uploads/%2e%2e/secret", "https://api.example", nullptr},
+        {"/uploads/%2E/a.jpg", "https://api.example", nullptr},
+        {"/uploads/a%2525.jpg", "https://api.example", nullptr},
+        {"/uploads/a.jpg", "ftp://api.example", nullptr},
+        {"/files/a.jpg", "https://api.example", nullptr},
+        {"//cdn.example/a.jpg", "https://api.example", nullptr},
+        {"uploads/a.jpg", "https://api.example", nullptr},
+        {"/uploads/a b.jpg", "https://api.example", nullptr},
+        {"/uploads/a.jpg?q=a\tb", "https://api.example", nullptr},
+        {"/uploads/a.jpg\n", "https://api.example", nullptr},
+        {"/uploads\\a.jpg", "https://api.example", nullptr},
+        {"/uploads/a.jpg?q=%", "https://api.example", nullptr},
+        {"/uploads/a%4.jpg", "https://api.example", nullptr},
+        {" https://cdn.example/a.jpg", "https://api.example", nullptr},
+        {"", "https://api.example", nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::optional<QUrl> url = ChannelMediaURL::resolve(QString::fromUtf8(c.text), QString::fromUtf8(c.base));
+        if (c.resolved)
+            EXPECT_EQ(url ? url->toString(QUrl::FullyEncoded) : QString(), QString::fromUtf8(c.resolved)) << c.text;
+        else
+            EXPECT_FALSE(url) << c.text;
+    }
+    EXPECT_FALSE(ChannelMediaURL::resolve(std::nullopt, u"https://api.example"));
+    EXPECT_FALSE(ChannelMediaURL::isHTTPS(QUrl(QStringLiteral("https://a%40b/x"))));
+    EXPECT_FALSE(ChannelMediaURL::isHTTPS(QUrl(QStringLiteral("https://a@b@c/x"))));
+    EXPECT_TRUE(ChannelMediaURL::isHTTPS(QUrl(QStringLiteral("https://cdn.example:443/x?y"))));
 }

@@ -172,6 +172,9 @@ TEST_F(ProjectionTest, EventsThatDoNotApplyWriteNothing)
         {"an edit in a hidden chat", [](ProjectionTest& t) { t.inboxRow(0, 1); },
          Event::edit(edited(message(QStringLiteral("old"), 5)))},
         {"an unchanged edit", none, Event::edit(message(QStringLiteral("old"), 5))},
+        {"reactions of a stored message, taken singly", none,
+         Event::reactionsChanged(message(QStringLiteral("old"), 5), {{QStringLiteral("x"), {me}}})},
+        {"a listen of a stored message, taken singly", none, Event::listened(message(QStringLiteral("old"), 5), {})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

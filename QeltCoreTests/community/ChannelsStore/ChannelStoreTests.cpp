@@ -163,6 +163,18 @@ TEST_F(ChannelStoreTest, RefreshAfterSignOutInvalidatesWithoutSending)
     EXPECT_EQ(sent.size(), before);
 }
 
+TEST_F(ChannelStoreTest, SignOutDuringARefreshClearsTheStore)
+{
+    auto store = opened();
+    ASSERT_TRUE(store->channel());
+    during[QStringLiteral("/channels/ch")] = [this] { signOut(); };
+    runTask(store->refresh());
+    EXPECT_FALSE(store->isActive());
+    EXPECT_FALSE(store->channel());
+    EXPECT_FALSE(store->state().value());
+    EXPECT_FALSE(store->error());
+}
+
 TEST_F(ChannelStoreTest, WeatherChannelAsksForNoPosts)
 {
     answer(QStringLiteral("/channels/ch"), 200, R"({"id": "ch", "slug": "vladikavkaz_weather"})");
@@ -241,6 +253,39 @@ TEST_F(ChannelStoreTest, ABotTokenForgottenMeanwhileIsNotShown)
     // A name of line breaks alone enables nothing and sends nothing.
     EXPECT_FALSE(ChannelStore::validBotName(QStringLiteral("\n\n")));
     EXPECT_FALSE(runTask(store->createBot(QStringLiteral("\n\n"))));
+}
+
+TEST_F(ChannelStoreTest, ANewBotComesFirstAndARevokeForgetsTheToken)
+{
+    auto store = opened(owned);
+    answer(QStringLiteral("/channels/ch/bots"), 200, R"([{"id": "b1", "name": "Старый"}])");
+    runTask(store->loadBots());
+    answer(QStringLiteral("/channels/ch/bots"), 200, R"({"id": "b2", "name": "Новый", "token": "secret"})");
+    ASSERT_TRUE(runTask(store->createBot(QStringLiteral("Новый"))));
+    ASSERT_EQ(store->bots().size(), 2u);
+    EXPECT_EQ(store->bots()[0].id, QStringLiteral("b2"));
+    EXPECT_EQ(store->botSecret(), QStringLiteral("secret"));
+
+    answer(QStringLiteral("/channels/ch/bots/b1"), 200, "");
+    EXPECT_TRUE(runTask(store->revokeBot(QStringLiteral("b1"))));
+    ASSERT_EQ(store->bots().size(), 1u);
+    EXPECT_FALSE(store->botSecret());
+}
+
+TEST_F(ChannelStoreTest, ABotListReloadShowsLoadingWhenEmptyAndFailsAsFailed)
+{
+    auto store = opened(owned);
+    answer(QStringLiteral("/channels/ch/bots"), 200, "[]");
+    runTask(store->loadBots());
+    ASSERT_TRUE(store->botsState().value());
+    bool loadingMeanwhile = false;
+    during[QStringLiteral("/channels/ch/bots")] = [&] { loadingMeanwhile = store->botsState().isLoading(); };
+    answer(QStringLiteral("/channels/ch/bots"), 500, R"({"message": "Сбой"})");
+    runTask(store->loadBots());
+    EXPECT_TRUE(loadingMeanwhile);
+    EXPECT_EQ(store->botsState().errorMessage(), store->error());
+    EXPECT_TRUE(store->botsState().errorMessage());
+    EXPECT_TRUE(store->bots().empty());
 }
 
 TEST_F(ChannelStoreTest, LiveEventsOnTheOpenChannel)

@@ -141,7 +141,8 @@ CommentInput::CommentInput(QWidget* parent) : QWidget(parent)
     quote->addWidget(m_replyText);
     strip->addLayout(quote, 1);
     auto* cancel = new KitToolButton(m_strip);
-    cancel->setText(QStringLiteral("✕"));
+    cancel->setIcon(KitIcons::drawnIcon(QStringLiteral("xmark"), 12, QSizeF(16, 16), colors.text));
+    cancel->setIconSize(QSize(16, 16));
     cancel->setToolTip(FeedTexts::cancel);
     cancel->setAccessibleName(FeedTexts::cancel);
     connect(cancel, &QToolButton::clicked, this, [this] {
@@ -168,7 +169,6 @@ CommentInput::CommentInput(QWidget* parent) : QWidget(parent)
     });
     row->addWidget(m_send, 0, Qt::AlignBottom);
     column->addLayout(row);
-    Q_UNUSED(colors);
 }
 
 void CommentInput::setQuote(const std::optional<FeedCommentQuote>& quote)

@@ -11,6 +11,9 @@ TextScaleSetting::TextScaleSetting(UserDefaults& defaults, QObject* parent)
     , m_defaults(defaults)
     , m_scale(TextScale::fromStoredValue(defaults.string(TextScale::storageKey)).value_or(TextScale::defaultValue()))
 {
+    // The store announces writes of other processes to the file on its own thread, which
+    // is this one: the size follows them in every window.
+    connect(&defaults, &UserDefaults::changed, this, &TextScaleSetting::reload);
 }
 
 void TextScaleSetting::set(double value)

@@ -1,6 +1,7 @@
 #pragma once
 // The user's text size for the whole application, kept in the device preferences
-// and published so every font can follow it.
+// and published so every font can follow it; it follows what another process stores
+// under its key.
 
 #include "Appearance/TextScale.h"
 

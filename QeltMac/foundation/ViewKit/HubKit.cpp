@@ -2,6 +2,7 @@
 
 #include "Text/RussianPlural.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/RowKeys.h"
 #include "ViewKit/KitIcons.h"
 
@@ -190,7 +191,8 @@ HubSection::HubSection(std::optional<QString> header, std::optional<QString> foo
         m_header = plainLabel(*header, this);
         m_header->setWordWrap(true);
         m_header->setContentsMargins(12, 0, 0, 0);
-        m_header->setAccessibleDescription(QStringLiteral("heading"));
+        m_header->setAccessibleName(*header);
+        setAccessibleLeaf(m_header, QAccessible::Heading);
         stack->addWidget(m_header);
     }
     m_rows->setContentsMargins(12, 0, 12, 0);

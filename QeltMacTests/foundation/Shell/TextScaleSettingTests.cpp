@@ -66,7 +66,6 @@ TEST(TextScaleSetting, FollowsAWriteOfAnotherProcessThroughTheFile)
     const QString path = dir.filePath(QStringLiteral("prefs/defaults.json"));
     UserDefaults ours(path);
     TextScaleSetting setting(ours);
-    QObject::connect(&ours, &UserDefaults::changed, &setting, &TextScaleSetting::reload);
     QSignalSpy spy(&setting, &TextScaleSetting::scaleChanged);
     {
         UserDefaults theirs(path);

@@ -619,6 +619,16 @@ TEST(HubSection, LeavesOutOnlyAbsentHeaderAndFooter)
     ASSERT_NE(empty.footer(), nullptr);
 }
 
+TEST(HubSection, TheHeaderReadsAsAHeadingOfItsText)
+{
+    HubSection section(u"Уведомления"_qs, std::nullopt);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(section.header());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->role(), QAccessible::Heading);
+    EXPECT_EQ(read->text(QAccessible::Name), u"Уведомления"_qs);
+    EXPECT_TRUE(read->text(QAccessible::Description).isEmpty());
+}
+
 TEST(HubPage, TabGoesFromControlToControlWithNoStopOnThePage)
 {
     HubPage page(620);
