@@ -67,7 +67,7 @@ ChatInfoDependencies ChatInfoDependencies::forClient(ChatStore& store, ChatsAPI&
 
 ChatInfoStore::ChatInfoStore(ChatRoute route, ChatInfoDependencies deps, std::optional<PeerPresence> presence,
                              QObject* parent)
-    : QObject(parent)
+    : ChatInfoPort(parent)
     , m_route(std::move(route))
     , m_deps(std::move(deps))
     , m_presence(std::move(presence))

@@ -1,0 +1,53 @@
+#pragma once
+// What the chat-info column's views see of one chat's info: its state, read by getters
+// and announced by a signal each. `ChatInfoStore` serves it.
+
+#include "Account/PublicProfile.h"
+#include "ChatInfo/ChatInfoValues.h"
+#include "Chats/ChatRoute.h"
+#include "ChatsApi/ChatInfoValues.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QTimeZone>
+
+#include <optional>
+#include <vector>
+
+namespace qelt {
+
+class ChatInfoPort : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    virtual const ChatRoute& route() const = 0;
+    virtual const QTimeZone& timeZone() const = 0;
+    // The screen's layout and entries, from the route, the row and the user's role.
+    virtual InfoMenu menu() const = 0;
+    virtual qsizetype mediaCount() const = 0;
+    // The media of the messages the user starred.
+    virtual ChatMediaIndex starred() const = 0;
+    // The person's card; at first the one remembered for the session.
+    virtual const std::optional<PublicProfile>& card() const = 0;
+    // A card request runs and no card was known when it started.
+    virtual bool cardLoading() const = 0;
+    // The groups shared with the person; absent until settled.
+    virtual std::optional<std::vector<CommonGroup>> common() const = 0;
+
+Q_SIGNALS:
+    void messagesChanged();
+    void indexChanged();
+    void starredIdsChanged();
+    void membersChanged();
+    void summaryChanged();
+    void favoriteChanged();
+    void avatarChanged();
+    void presenceChanged();
+    void cardChanged();
+    void commonChanged();
+    void avatarUploadChanged();
+    void exportingChanged();
+};
+
+} // namespace qelt
