@@ -1,13 +1,16 @@
 #pragma once
 // What the chat-info column's views see of one chat's info: its state, read by getters
-// and announced by a signal each. `ChatInfoStore` serves it.
+// and announced by a signal each; an operation returns at once and its outcome arrives as
+// state and a signal. `ChatInfoStore` serves it.
 
 #include "Account/PublicProfile.h"
 #include "ChatInfo/ChatInfoValues.h"
+#include "Chats/ChatMessage.h"
 #include "Chats/ChatRoute.h"
 #include "ChatsApi/ChatInfoValues.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QSet>
 #include <QtCore/QTimeZone>
 
 #include <optional>
@@ -23,6 +26,10 @@ public:
 
     virtual const ChatRoute& route() const = 0;
     virtual const QTimeZone& timeZone() const = 0;
+    // The conversation's messages, oldest first, and what they shared.
+    virtual const std::vector<ChatMessage>& messages() const = 0;
+    virtual const ChatMediaIndex& index() const = 0;
+    virtual const QSet<QString>& starredIds() const = 0;
     // The screen's layout and entries, from the route, the row and the user's role.
     virtual InfoMenu menu() const = 0;
     virtual qsizetype mediaCount() const = 0;
@@ -34,6 +41,10 @@ public:
     virtual bool cardLoading() const = 0;
     // The groups shared with the person; absent until settled.
     virtual std::optional<std::vector<CommonGroup>> common() const = 0;
+
+    // Flips the star of one message; `starFlipped` tells when its write and the marks'
+    // reread are done, whatever came of them.
+    virtual void flipStar(QString messageId) = 0;
 
 Q_SIGNALS:
     void messagesChanged();
@@ -48,6 +59,8 @@ Q_SIGNALS:
     void commonChanged();
     void avatarUploadChanged();
     void exportingChanged();
+    // True when the message is now starred.
+    void starFlipped(const QString& messageId, bool starred);
 };
 
 } // namespace qelt

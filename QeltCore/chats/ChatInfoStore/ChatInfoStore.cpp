@@ -398,6 +398,22 @@ QCoro::Task<bool> ChatInfoStore::toggleStar(QString messageId)
     co_return starred;
 }
 
+namespace {
+
+QCoro::Task<void> tellFlipped(QPointer<ChatInfoStore> store, QCoro::Task<bool> flipping, QString messageId)
+{
+    const bool starred = co_await std::move(flipping);
+    if (store)
+        Q_EMIT store->starFlipped(messageId, starred);
+}
+
+} // namespace
+
+void ChatInfoStore::flipStar(QString messageId)
+{
+    tellFlipped(this, toggleStar(messageId), messageId);
+}
+
 int ChatInfoStore::membersCount() const
 {
     if (m_members)

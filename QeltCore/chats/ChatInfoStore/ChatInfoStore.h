@@ -85,10 +85,10 @@ public:
 
     const ChatRoute& route() const override { return m_route; }
     // Oldest first.
-    const std::vector<ChatMessage>& messages() const { return m_messages; }
+    const std::vector<ChatMessage>& messages() const override { return m_messages; }
     // Always the index of messages().
-    const ChatMediaIndex& index() const { return m_index; }
-    const QSet<QString>& starredIds() const { return m_starredIds; }
+    const ChatMediaIndex& index() const override { return m_index; }
+    const QSet<QString>& starredIds() const override { return m_starredIds; }
     ChatMediaIndex starred() const override;
     const QTimeZone& timeZone() const override { return m_deps.timeZone; }
 
@@ -194,6 +194,7 @@ public:
     // True when the message is now starred; false when it no longer is, when the write
     // failed, or when the store is closed or its sign-in ended (nothing is written then).
     QCoro::Task<bool> toggleStar(QString messageId);
+    void flipStar(QString messageId) override;
     // Asks the server for the member list again (groups and family hubs only). A failed
     // request keeps the list shown; an answer that arrives after the sign-in ended is
     // dropped. The loading flag is always cleared.
