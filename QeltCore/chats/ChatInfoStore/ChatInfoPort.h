@@ -30,6 +30,11 @@ public:
     virtual const std::vector<ChatMessage>& messages() const = 0;
     virtual const ChatMediaIndex& index() const = 0;
     virtual const QSet<QString>& starredIds() const = 0;
+    // This chat's row of the chat list says it is muted or pinned; the favourite mark is
+    // this device's own.
+    virtual bool muted() const = 0;
+    virtual bool pinned() const = 0;
+    virtual bool favorite() const = 0;
     // The screen's layout and entries, from the route, the row and the user's role.
     virtual InfoMenu menu() const = 0;
     virtual qsizetype mediaCount() const = 0;
@@ -45,6 +50,12 @@ public:
     // Flips the star of one message; `starFlipped` tells when its write and the marks'
     // reread are done, whatever came of them.
     virtual void flipStar(QString messageId) = 0;
+    // Through the chat list's actions; a refusal or failure is told by `switchFailed`,
+    // and the row's state says what holds.
+    virtual void switchMuted(bool muted) = 0;
+    virtual void switchPinned(bool pinned) = 0;
+    // On this device only; favorite() follows.
+    virtual void switchFavorite(bool favorite) = 0;
 
 Q_SIGNALS:
     void messagesChanged();
@@ -61,6 +72,8 @@ Q_SIGNALS:
     void exportingChanged();
     // True when the message is now starred.
     void starFlipped(const QString& messageId, bool starred);
+    // The text to show for a switch that did not go through.
+    void switchFailed(const QString& text);
 };
 
 } // namespace qelt

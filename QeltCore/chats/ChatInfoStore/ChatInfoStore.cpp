@@ -548,6 +548,32 @@ QCoro::Task<std::optional<QString>> runRowAction(ChatsAPI* api, QPointer<ChatLis
 
 } // namespace
 
+namespace {
+
+QCoro::Task<void> tellFailure(QPointer<ChatInfoStore> store, QCoro::Task<std::optional<QString>> writing)
+{
+    const std::optional<QString> failure = co_await std::move(writing);
+    if (failure && store)
+        Q_EMIT store->switchFailed(*failure);
+}
+
+} // namespace
+
+void ChatInfoStore::switchMuted(bool muted)
+{
+    tellFailure(this, setMuted(muted));
+}
+
+void ChatInfoStore::switchPinned(bool pinned)
+{
+    tellFailure(this, setPinned(pinned));
+}
+
+void ChatInfoStore::switchFavorite(bool favorite)
+{
+    setFavorite(favorite);
+}
+
 QCoro::Task<std::optional<QString>> ChatInfoStore::setMuted(bool muted)
 {
     if (!m_summary || !m_chatList || !m_deps.api || !live() || m_summary->muted == muted)

@@ -96,9 +96,9 @@ public:
     // not loaded). Followed for the store's whole life.
     const std::optional<ChatSummary>& summary() const { return m_summary; }
     bool inChatList() const { return m_summary.has_value(); }
-    bool muted() const { return m_summary && m_summary->muted; }
-    bool pinned() const { return m_summary && m_summary->pinned(); }
-    bool favorite() const { return m_favorite; }
+    bool muted() const override { return m_summary && m_summary->muted; }
+    bool pinned() const override { return m_summary && m_summary->pinned(); }
+    bool favorite() const override { return m_favorite; }
     // The system account's fixed picture; else the latest avatar change (which may remove
     // it); else the chat list row's; else the route's.
     std::optional<QString> avatarURL() const;
@@ -159,6 +159,9 @@ public:
     QCoro::Task<std::optional<QString>> setPinned(bool pinned);
     // On this device only; favorite() follows.
     QCoro::Task<void> setFavorite(bool favorite);
+    void switchMuted(bool muted) override;
+    void switchPinned(bool pinned) override;
+    void switchFavorite(bool favorite) override;
     // The one-to-one chat with a group's member, made under `expectedSession` (else the
     // store's); fails without a request, or without opening, once that sign-in is not
     // the current one.
