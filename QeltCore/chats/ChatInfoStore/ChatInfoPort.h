@@ -7,6 +7,7 @@
 #include "ChatInfo/ChatInfoValues.h"
 #include "Chats/ChatMessage.h"
 #include "Chats/ChatRoute.h"
+#include "Chats/ChatSummary.h"
 #include "ChatsApi/ChatInfoValues.h"
 
 #include <QtCore/QObject>
@@ -56,6 +57,10 @@ public:
     virtual void switchPinned(bool pinned) = 0;
     // On this device only; favorite() follows.
     virtual void switchFavorite(bool favorite) = 0;
+    // The chats the person's contact may be sent to, in the list's order.
+    virtual std::vector<ChatSummary> shareTargets() const = 0;
+    // Sends the person's contact; `contactShared` tells the text to show.
+    virtual void sendContact(ChatSummary target) = 0;
 
 Q_SIGNALS:
     void messagesChanged();
@@ -74,6 +79,7 @@ Q_SIGNALS:
     void starFlipped(const QString& messageId, bool starred);
     // The text to show for a switch that did not go through.
     void switchFailed(const QString& text);
+    void contactShared(const QString& text);
 };
 
 } // namespace qelt

@@ -666,6 +666,22 @@ std::vector<ChatSummary> ChatInfoStore::shareTargets() const
     return targets;
 }
 
+namespace {
+
+QCoro::Task<void> tellShared(QPointer<ChatInfoStore> store, QCoro::Task<QString> sharing)
+{
+    const QString said = co_await std::move(sharing);
+    if (store)
+        Q_EMIT store->contactShared(said);
+}
+
+} // namespace
+
+void ChatInfoStore::sendContact(ChatSummary target)
+{
+    tellShared(this, shareContact(std::move(target)));
+}
+
 QCoro::Task<QString> ChatInfoStore::shareContact(ChatSummary target)
 {
     if (refusesContacts(target))

@@ -167,9 +167,10 @@ public:
     // the current one.
     QCoro::Task<ChatActionResult> openDirect(ChatMember member, std::optional<APIRequestSession> expectedSession);
     // The chats the person's contact may be sent to, in the list's order.
-    std::vector<ChatSummary> shareTargets() const;
+    std::vector<ChatSummary> shareTargets() const override;
     // Sends the person's name, phone and login as a text message; the text to show.
     QCoro::Task<QString> shareContact(ChatSummary target);
+    void sendContact(ChatSummary target) override;
     // Writes the chat as a text file into the folder (this user's own; earlier exports
     // there are removed), on a worker; the file, none when nothing was written or one
     // export already runs.
