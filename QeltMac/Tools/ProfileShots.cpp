@@ -140,7 +140,7 @@ int main(int argc, char** argv)
         context.profile = &profile;
         context.page = [&profile](ProfileScreen screen, std::function<void()>, QWidget* parent) -> QWidget* {
             if (screen == ProfileScreen::security)
-                return new SecurityPane(std::shared_ptr<SecurityStore>(profile.makeSecurity()), parent);
+                return new SecurityPane(std::make_shared<StoreSecurity>(profile.makeSecurity()), parent);
             auto* page = new QLabel(MyProfileSheet::title(screen) + QStringLiteral("\n\nЭкран в разработке"), parent);
             page->setAlignment(Qt::AlignCenter);
             return page;

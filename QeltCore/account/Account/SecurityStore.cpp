@@ -162,4 +162,69 @@ void SecurityStore::setBusy(bool value)
     Q_EMIT isBusyChanged();
 }
 
+namespace {
+
+// Holds the store until its answer; tells it while the port is there.
+QCoro::Task<void> answer(std::shared_ptr<SecurityStore> store, QPointer<StoreSecurity> port, SecurityAction action,
+                         QCoro::Task<SecurityResult> step)
+{
+    const SecurityResult result = co_await std::move(step);
+    if (port)
+        Q_EMIT port->answered(action, result);
+}
+
+QCoro::Task<void> load(std::shared_ptr<SecurityStore> store)
+{
+    co_await store->loadSessions();
+}
+
+} // namespace
+
+StoreSecurity::StoreSecurity(std::shared_ptr<SecurityStore> store, QObject* parent)
+    : SecurityPort(parent), m_store(std::move(store))
+{
+    connect(m_store.get(), &SecurityStore::sessionsChanged, this, &SecurityPort::sessionsChanged);
+    connect(m_store.get(), &SecurityStore::isBusyChanged, this, &SecurityPort::isBusyChanged);
+}
+
+const FetchState<std::vector<UserSession>>& StoreSecurity::sessions() const
+{
+    return m_store->sessions();
+}
+
+bool StoreSecurity::isBusy() const
+{
+    return m_store->isBusy();
+}
+
+QString StoreSecurity::loginLabel() const
+{
+    return m_store->loginLabel();
+}
+
+QString StoreSecurity::currentLogin() const
+{
+    return m_store->currentLogin();
+}
+
+void StoreSecurity::loadSessions()
+{
+    load(m_store);
+}
+
+void StoreSecurity::changeLogin(QString login)
+{
+    answer(m_store, this, SecurityAction::login, m_store->changeLogin(std::move(login)));
+}
+
+void StoreSecurity::changePassword(QString current, QString newPassword)
+{
+    answer(m_store, this, SecurityAction::password, m_store->changePassword(std::move(current), std::move(newPassword)));
+}
+
+void StoreSecurity::signOutEverywhere()
+{
+    answer(m_store, this, SecurityAction::everywhere, m_store->signOutEverywhere());
+}
+
 } // namespace qelt

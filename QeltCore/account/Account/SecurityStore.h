@@ -3,6 +3,7 @@
 // login and password, and signing out every session. Main thread only.
 
 #include "Account/CurrentUserSource.h"
+#include "Account/SecurityPort.h"
 #include "Account/UserSession.h"
 #include "Api/APIClient.h"
 #include "Presentation/FetchState.h"
@@ -12,34 +13,10 @@
 #include <QtCore/QTimeZone>
 #include <QCoro/QCoroTask>
 
-#include <variant>
+#include <memory>
 #include <vector>
 
 namespace qelt {
-
-struct SecurityResult {
-    struct Done {
-        QString message;
-        friend bool operator==(const Done&, const Done&) = default;
-    };
-    struct Failed {
-        QString message;
-        friend bool operator==(const Failed&, const Failed&) = default;
-    };
-
-    std::variant<Done, Failed> value;
-
-    static SecurityResult done(QString message) { return {Done{std::move(message)}}; }
-    static SecurityResult failed(QString message) { return {Failed{std::move(message)}}; }
-
-    bool isDone() const { return std::holds_alternative<Done>(value); }
-    const QString& message() const
-    {
-        return isDone() ? std::get<Done>(value).message : std::get<Failed>(value).message;
-    }
-
-    friend bool operator==(const SecurityResult&, const SecurityResult&) = default;
-};
 
 class SecurityStore final : public QObject {
     Q_OBJECT
@@ -84,6 +61,27 @@ private:
     const QTimeZone m_timeZone;
     FetchState<std::vector<UserSession>> m_sessions = FetchState<std::vector<UserSession>>::idle();
     bool m_isBusy = false;
+};
+
+// The port over the account's store. An action started here runs to its end in the
+// store, which it holds, also after the port has gone; only its answer is not told then.
+class StoreSecurity final : public SecurityPort {
+    Q_OBJECT
+public:
+    explicit StoreSecurity(std::shared_ptr<SecurityStore> store, QObject* parent = nullptr);
+
+    const FetchState<std::vector<UserSession>>& sessions() const override;
+    bool isBusy() const override;
+    QString loginLabel() const override;
+    QString currentLogin() const override;
+
+    void loadSessions() override;
+    void changeLogin(QString login) override;
+    void changePassword(QString current, QString newPassword) override;
+    void signOutEverywhere() override;
+
+private:
+    std::shared_ptr<SecurityStore> m_store;
 };
 
 } // namespace qelt

@@ -67,7 +67,7 @@ ChatInfoDependencies ChatInfoDependencies::forClient(ChatStore& store, ChatsAPI&
 
 ChatInfoStore::ChatInfoStore(ChatRoute route, ChatInfoDependencies deps, std::optional<PeerPresence> presence,
                              QObject* parent)
-    : QObject(parent)
+    : ChatInfoPort(parent)
     , m_route(std::move(route))
     , m_deps(std::move(deps))
     , m_presence(std::move(presence))
@@ -398,6 +398,22 @@ QCoro::Task<bool> ChatInfoStore::toggleStar(QString messageId)
     co_return starred;
 }
 
+namespace {
+
+QCoro::Task<void> tellFlipped(QPointer<ChatInfoStore> store, QCoro::Task<bool> flipping, QString messageId)
+{
+    const bool starred = co_await std::move(flipping);
+    if (store)
+        Q_EMIT store->starFlipped(messageId, starred);
+}
+
+} // namespace
+
+void ChatInfoStore::flipStar(QString messageId)
+{
+    tellFlipped(this, toggleStar(messageId), messageId);
+}
+
 int ChatInfoStore::membersCount() const
 {
     if (m_members)
@@ -532,6 +548,32 @@ QCoro::Task<std::optional<QString>> runRowAction(ChatsAPI* api, QPointer<ChatLis
 
 } // namespace
 
+namespace {
+
+QCoro::Task<void> tellFailure(QPointer<ChatInfoStore> store, QCoro::Task<std::optional<QString>> writing)
+{
+    const std::optional<QString> failure = co_await std::move(writing);
+    if (failure && store)
+        Q_EMIT store->switchFailed(*failure);
+}
+
+} // namespace
+
+void ChatInfoStore::switchMuted(bool muted)
+{
+    tellFailure(this, setMuted(muted));
+}
+
+void ChatInfoStore::switchPinned(bool pinned)
+{
+    tellFailure(this, setPinned(pinned));
+}
+
+void ChatInfoStore::switchFavorite(bool favorite)
+{
+    setFavorite(favorite);
+}
+
 QCoro::Task<std::optional<QString>> ChatInfoStore::setMuted(bool muted)
 {
     if (!m_summary || !m_chatList || !m_deps.api || !live() || m_summary->muted == muted)
@@ -622,6 +664,22 @@ std::vector<ChatSummary> ChatInfoStore::shareTargets() const
         if (!chat.systemKey && chat.id != m_route.chatId && !refusesContacts(chat))
             targets.push_back(chat);
     return targets;
+}
+
+namespace {
+
+QCoro::Task<void> tellShared(QPointer<ChatInfoStore> store, QCoro::Task<QString> sharing)
+{
+    const QString said = co_await std::move(sharing);
+    if (store)
+        Q_EMIT store->contactShared(said);
+}
+
+} // namespace
+
+void ChatInfoStore::sendContact(ChatSummary target)
+{
+    tellShared(this, shareContact(std::move(target)));
 }
 
 QCoro::Task<QString> ChatInfoStore::shareContact(ChatSummary target)

@@ -9,6 +9,7 @@
 #include "Account/User.h"
 #include "Api/APIRequestSession.h"
 #include "ChatInfo/ChatInfoValues.h"
+#include "ChatInfoStore/ChatInfoPort.h"
 #include "ChatListSync/ChatsErrorText.h"
 #include "ChatSearch/UserSearchResult.h"
 #include "Chats/ChatMessage.h"
@@ -69,7 +70,7 @@ struct ChatInfoDependencies {
                                           std::function<std::optional<User>()> me = {});
 };
 
-class ChatInfoStore : public QObject {
+class ChatInfoStore : public ChatInfoPort {
     Q_OBJECT
 
 public:
@@ -82,22 +83,22 @@ public:
                   QObject* parent = nullptr);
     ~ChatInfoStore() override;
 
-    const ChatRoute& route() const { return m_route; }
+    const ChatRoute& route() const override { return m_route; }
     // Oldest first.
-    const std::vector<ChatMessage>& messages() const { return m_messages; }
+    const std::vector<ChatMessage>& messages() const override { return m_messages; }
     // Always the index of messages().
-    const ChatMediaIndex& index() const { return m_index; }
-    const QSet<QString>& starredIds() const { return m_starredIds; }
-    ChatMediaIndex starred() const;
-    const QTimeZone& timeZone() const { return m_deps.timeZone; }
+    const ChatMediaIndex& index() const override { return m_index; }
+    const QSet<QString>& starredIds() const override { return m_starredIds; }
+    ChatMediaIndex starred() const override;
+    const QTimeZone& timeZone() const override { return m_deps.timeZone; }
 
     // This chat's row of the chat list; absent when the chat is not there (or the list is
     // not loaded). Followed for the store's whole life.
     const std::optional<ChatSummary>& summary() const { return m_summary; }
     bool inChatList() const { return m_summary.has_value(); }
-    bool muted() const { return m_summary && m_summary->muted; }
-    bool pinned() const { return m_summary && m_summary->pinned(); }
-    bool favorite() const { return m_favorite; }
+    bool muted() const override { return m_summary && m_summary->muted; }
+    bool pinned() const override { return m_summary && m_summary->pinned(); }
+    bool favorite() const override { return m_favorite; }
     // The system account's fixed picture; else the latest avatar change (which may remove
     // it); else the chat list row's; else the route's.
     std::optional<QString> avatarURL() const;
@@ -112,24 +113,24 @@ public:
     bool membersUnavailable() const { return !m_members && !m_membersLoading; }
 
     // The screen's layout and entries, from the route, the row and the user's role.
-    InfoMenu menu() const;
+    InfoMenu menu() const override;
     InfoKind kind() const { return InfoMenu::kindOf(m_route); }
     std::optional<User> me() const;
-    qsizetype mediaCount() const { return m_index.total(); }
+    qsizetype mediaCount() const override { return m_index.total(); }
 
     // One-to-one chats: the peer's presence and its line ("в сети", "был вчера в 23:59").
     const std::optional<PeerPresence>& presence() const { return m_presence; }
     std::optional<QString> presenceText() const;
     // The person's card; at first the one remembered for the session.
-    const std::optional<PublicProfile>& card() const { return m_card; }
+    const std::optional<PublicProfile>& card() const override { return m_card; }
     // A card request runs and no card was known when it started.
-    bool cardLoading() const { return m_cardLoading; }
+    bool cardLoading() const override { return m_cardLoading; }
     // The card's first name when it has one, else the route's title.
     QString avatarFirstName() const;
     // The groups shared with the person: absent until settled (remembered, answered, or
     // failed); then the server's list with the user's own titles, else an estimate from
     // the local chats where the person wrote.
-    std::optional<std::vector<CommonGroup>> common() const;
+    std::optional<std::vector<CommonGroup>> common() const override;
     // An owner or admin of a plain group, the route brought up to date from the row.
     bool canChangeGroupAvatar() const;
 
@@ -158,14 +159,18 @@ public:
     QCoro::Task<std::optional<QString>> setPinned(bool pinned);
     // On this device only; favorite() follows.
     QCoro::Task<void> setFavorite(bool favorite);
+    void switchMuted(bool muted) override;
+    void switchPinned(bool pinned) override;
+    void switchFavorite(bool favorite) override;
     // The one-to-one chat with a group's member, made under `expectedSession` (else the
     // store's); fails without a request, or without opening, once that sign-in is not
     // the current one.
     QCoro::Task<ChatActionResult> openDirect(ChatMember member, std::optional<APIRequestSession> expectedSession);
     // The chats the person's contact may be sent to, in the list's order.
-    std::vector<ChatSummary> shareTargets() const;
+    std::vector<ChatSummary> shareTargets() const override;
     // Sends the person's name, phone and login as a text message; the text to show.
     QCoro::Task<QString> shareContact(ChatSummary target);
+    void sendContact(ChatSummary target) override;
     // Writes the chat as a text file into the folder (this user's own; earlier exports
     // there are removed), on a worker; the file, none when nothing was written or one
     // export already runs.
@@ -193,6 +198,7 @@ public:
     // True when the message is now starred; false when it no longer is, when the write
     // failed, or when the store is closed or its sign-in ended (nothing is written then).
     QCoro::Task<bool> toggleStar(QString messageId);
+    void flipStar(QString messageId) override;
     // Asks the server for the member list again (groups and family hubs only). A failed
     // request keeps the list shown; an answer that arrives after the sign-in ended is
     // dropped. The loading flag is always cleared.
@@ -201,20 +207,6 @@ public:
     // Once closed, nothing running publishes or writes any more.
     void close() { m_closed = true; }
     bool isClosed() const { return m_closed; }
-
-Q_SIGNALS:
-    void messagesChanged();
-    void indexChanged();
-    void starredIdsChanged();
-    void membersChanged();
-    void summaryChanged();
-    void favoriteChanged();
-    void avatarChanged();
-    void presenceChanged();
-    void cardChanged();
-    void commonChanged();
-    void avatarUploadChanged();
-    void exportingChanged();
 
 private:
     bool live() const;

@@ -6,6 +6,7 @@
 #include <QtCore/QDirIterator>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QMutex>
+#include <QtTest/QTest>
 
 using namespace qelt;
 using namespace qelt::test;
@@ -115,6 +116,33 @@ TEST_F(SecurityStoreTest, ChangesTheLogin)
     server->force(QStringLiteral("/api/users/me/login"), answer(200, "[]"));
     EXPECT_EQ(runTask(security->changeLogin(QStringLiteral("alice3"))),
               SecurityResult::failed(QStringLiteral("Ошибка: логин занят или некорректен")));
+}
+
+TEST_F(SecurityStoreTest, ThePortTellsEachAnswerOnceAndAnActionOutlivesIt)
+{
+    std::shared_ptr<SecurityStore> store = profile.makeSecurity();
+    auto port = std::make_unique<StoreSecurity>(store);
+    std::vector<std::pair<SecurityAction, SecurityResult>> answers;
+    QObject::connect(port.get(), &SecurityPort::answered, [&](SecurityAction action, const SecurityResult& result) {
+        answers.emplace_back(action, result);
+    });
+    int busyChanges = 0;
+    QObject::connect(port.get(), &SecurityPort::isBusyChanged, [&] { ++busyChanges; });
+
+    port->changeLogin(QStringLiteral("boris"));
+    EXPECT_TRUE(port->isBusy());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.empty(); }, 5000));
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].first, SecurityAction::login);
+    EXPECT_EQ(answers[0].second, SecurityResult::failed(QStringLiteral("Ошибка: логин занят или некорректен")));
+    EXPECT_EQ(busyChanges, 2);
+
+    // The port goes before the answer: the store still finishes the change.
+    port->changeLogin(QStringLiteral("alice2"));
+    port.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->isBusy(); }, 5000));
+    EXPECT_EQ(session.current->login, QStringLiteral("alice2"));
+    EXPECT_EQ(answers.size(), 1u);
 }
 
 // Everything Qt logs while the body runs.

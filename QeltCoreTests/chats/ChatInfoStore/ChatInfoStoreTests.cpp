@@ -11,6 +11,7 @@
 #include <QtCore/QTemporaryDir>
 #include <future>
 #include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,26 @@ TEST_F(ChatInfoStoreTest, TogglingAStarTwiceAddsThenRemovesTheMarkInTheDatabase)
     EXPECT_TRUE(store.starredIds().isEmpty());
     EXPECT_EQ(starredRows(), 0);
     EXPECT_EQ(changed.count(), 2);
+}
+
+TEST_F(ChatInfoStoreTest, AFlipThroughThePortIsToldOnceItsMarksAreReadAgain)
+{
+    ChatInfoStore store(ChatRoute::make(u"c1"_qs, u"Чат"_qs, std::nullopt, u"group"_qs), deps());
+    ChatInfoPort& port = store;
+    std::vector<std::pair<QString, bool>> told;
+    QObject::connect(&port, &ChatInfoPort::starFlipped, [&](const QString& id, bool starred) {
+        // The marks the views read are already the new ones.
+        EXPECT_EQ(port.starredIds().contains(id), starred);
+        told.emplace_back(id, starred);
+    });
+
+    port.flipStar(u"m1"_qs);
+    EXPECT_TRUE(told.empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.size() == 1; }, 5000));
+    port.flipStar(u"m1"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.size() == 2; }, 5000));
+    EXPECT_EQ(told, (std::vector<std::pair<QString, bool>>{{u"m1"_qs, true}, {u"m1"_qs, false}}));
+    EXPECT_EQ(starredRows(), 0);
 }
 
 TEST_F(ChatInfoStoreTest, AFailedWriteAnswersFalseAndAFailedReadLeavesNoMarks)

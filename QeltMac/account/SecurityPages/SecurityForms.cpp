@@ -1,6 +1,6 @@
 #include "SecurityPages/SecurityForms.h"
 
-#include "Account/SecurityStore.h"
+#include "Account/SecurityPort.h"
 #include "Account/SecurityTexts.h"
 #include "Appearance/Palette.h"
 #include "ViewKit/FormControls.h"
@@ -173,32 +173,21 @@ QMessageBox* SecurityConfirmation::ask(QWidget* over, const QString& title, cons
     return box;
 }
 
-QDialog* SecurityActions::changeLogin(QWidget* over, std::shared_ptr<SecurityStore> store, Say say)
+QDialog* SecurityActions::changeLogin(QWidget* over, std::shared_ptr<SecurityPort> security)
 {
     auto* sheet = new ChangeLoginSheet(
-        store->currentLogin(),
-        [store, say](QString login) {
-            [](std::shared_ptr<SecurityStore> store, Say say, QString login) -> QCoro::Task<void> {
-                const SecurityResult result = co_await store->changeLogin(std::move(login));
-                say(result.message());
-            }(store, say, std::move(login));
-        },
-        {}, over);
+        security->currentLogin(), [security](QString login) { security->changeLogin(std::move(login)); }, {}, over);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
     return sheet;
 }
 
-QDialog* SecurityActions::changePassword(QWidget* over, std::shared_ptr<SecurityStore> store, Say say)
+QDialog* SecurityActions::changePassword(QWidget* over, std::shared_ptr<SecurityPort> security)
 {
     auto* form = new ChangePasswordForm(
-        [store, say](std::optional<ChangePasswordForm::Pair> pair) {
-            if (!pair)
-                return;
-            [](std::shared_ptr<SecurityStore> store, Say say, ChangePasswordForm::Pair pair) -> QCoro::Task<void> {
-                const SecurityResult result = co_await store->changePassword(pair.first, pair.second);
-                say(result.message());
-            }(store, say, std::move(*pair));
+        [security](std::optional<ChangePasswordForm::Pair> pair) {
+            if (pair)
+                security->changePassword(pair->first, pair->second);
         },
         over);
     form->setAttribute(Qt::WA_DeleteOnClose);
@@ -207,17 +196,10 @@ QDialog* SecurityActions::changePassword(QWidget* over, std::shared_ptr<Security
 }
 
 QMessageBox* SecurityActions::signOutEverywhere(QWidget* over, const QString& title, const QString& message,
-                                                std::shared_ptr<SecurityStore> store, Say say,
-                                                std::function<QCoro::Task<void>()> then)
+                                                std::shared_ptr<SecurityPort> security)
 {
-    return SecurityConfirmation::ask(over, title, message, SecurityTexts::signOutEverywhere, [store, say, then] {
-        [](std::shared_ptr<SecurityStore> store, Say say, std::function<QCoro::Task<void>()> then) -> QCoro::Task<void> {
-            const SecurityResult result = co_await store->signOutEverywhere();
-            say(result.message());
-            if (then)
-                co_await then();
-        }(store, say, then);
-    });
+    return SecurityConfirmation::ask(over, title, message, SecurityTexts::signOutEverywhere,
+                                     [security] { security->signOutEverywhere(); });
 }
 
 QLabel* SecurityPageParts::label(const QString& text, KitTextStyle style, QColor color, QWidget* parent,
@@ -268,12 +250,10 @@ void SecurityPageFrame::say(const QString& text)
     m_toast->setMessage(text);
 }
 
-SecurityActions::Say SecurityPageFrame::sayer()
+void SecurityPageFrame::follow(SecurityPort& security)
 {
-    return [self = QPointer<SecurityPageFrame>(this)](const QString& text) {
-        if (self)
-            self->say(text);
-    };
+    connect(&security, &SecurityPort::answered, this,
+            [this](SecurityAction, const SecurityResult& result) { say(result.message()); });
 }
 
 } // namespace qelt

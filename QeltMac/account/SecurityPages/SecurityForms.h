@@ -13,8 +13,6 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QWidget>
 
-#include <QCoro/QCoroTask>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,7 +26,7 @@ class QVBoxLayout;
 
 namespace qelt {
 
-class SecurityStore;
+class SecurityPort;
 class Toast;
 
 class ChangeLoginSheet final : public QDialog {
@@ -82,17 +80,13 @@ struct SecurityConfirmation {
 };
 
 // What both security pages offer alike: the new login and password sheets and the
-// question before signing out everywhere, each carrying out its change through the
-// store and telling its outcome through `say`, which may outlive the page (it guards
-// it). The store is held until the change has answered.
+// question before signing out everywhere, each starting its change on the port, whose
+// answer the page tells (SecurityPageFrame::follow).
 struct SecurityActions {
-    using Say = std::function<void(const QString& text)>;
-    static QDialog* changeLogin(QWidget* over, std::shared_ptr<SecurityStore> store, Say say);
-    static QDialog* changePassword(QWidget* over, std::shared_ptr<SecurityStore> store, Say say);
-    // `then` runs after the answer, whatever it was (the device list reloads).
+    static QDialog* changeLogin(QWidget* over, std::shared_ptr<SecurityPort> security);
+    static QDialog* changePassword(QWidget* over, std::shared_ptr<SecurityPort> security);
     static QMessageBox* signOutEverywhere(QWidget* over, const QString& title, const QString& message,
-                                          std::shared_ptr<SecurityStore> store, Say say,
-                                          std::function<QCoro::Task<void>()> then = {});
+                                          std::shared_ptr<SecurityPort> security);
 };
 
 // What the two security pages draw alike: a plain label in a text style and colour, the
@@ -124,8 +118,8 @@ public:
 protected:
     using QWidget::QWidget;
     void say(const QString& text);
-    // `say` for work that may answer after the page has gone.
-    SecurityActions::Say sayer();
+    // Tells every answer of the port's actions.
+    void follow(SecurityPort& security);
 
     Toast* m_toast = nullptr;
     QPointer<QMessageBox> m_dialog;

@@ -1,7 +1,7 @@
 #include "SecurityPages/SecurityPage.h"
 
 #include "Account/LegalTexts.h"
-#include "Account/SecurityStore.h"
+#include "Account/SecurityPort.h"
 #include "Account/SecurityTexts.h"
 #include "Appearance/Palette.h"
 #include "PaneNavigation/PaneScaffold.h"
@@ -37,9 +37,9 @@ QString SecurityPage::oneMessage(const QString& title)
     return u'«' + title + QStringLiteral("» больше не сможет читать и отправлять сообщения, пока там снова не войдут.");
 }
 
-SecurityPage::SecurityPage(std::shared_ptr<SecurityStore> store, std::shared_ptr<LinkedDevicesStore> devices,
+SecurityPage::SecurityPage(std::shared_ptr<SecurityPort> security, std::shared_ptr<LinkedDevicesStore> devices,
                            Links links, PaneNavigator* navigator, QWidget* parent)
-    : SecurityPageFrame(parent), m_store(std::move(store)), m_devices(std::move(devices)), m_links(std::move(links))
+    : SecurityPageFrame(parent), m_security(std::move(security)), m_devices(std::move(devices)), m_links(std::move(links))
 {
     setObjectName(QStringLiteral("securityPage"));
     const KitColors& colors = ViewTheme::current().colors();
@@ -111,6 +111,12 @@ SecurityPage::SecurityPage(std::shared_ptr<SecurityStore> store, std::shared_ptr
 
     connect(m_devices.get(), &LinkedDevicesStore::devicesChanged, this, &SecurityPage::rebuildDevices);
     connect(m_devices.get(), &LinkedDevicesStore::busyChanged, this, &SecurityPage::rebuildDevices);
+    follow(*m_security);
+    // The devices are read again after signing out everywhere, whatever its answer.
+    connect(m_security.get(), &SecurityPort::answered, this, [this](SecurityAction action) {
+        if (action == SecurityAction::everywhere)
+            reload();
+    });
     rebuildDevices();
 }
 
@@ -194,8 +200,7 @@ void SecurityPage::confirmEverywhere()
 {
     if (m_dialog)
         return;
-    m_dialog = SecurityActions::signOutEverywhere(this, everywhereTitle, everywhereMessage, m_store, sayer(),
-                                                  [devices = m_devices] { return devices->load(); });
+    m_dialog = SecurityActions::signOutEverywhere(this, everywhereTitle, everywhereMessage, m_security);
 }
 
 void SecurityPage::confirmSignOut(const LinkedDevice& device)
@@ -219,14 +224,14 @@ void SecurityPage::editLogin()
 {
     if (m_sheet)
         return;
-    m_sheet = SecurityActions::changeLogin(this, m_store, sayer());
+    m_sheet = SecurityActions::changeLogin(this, m_security);
 }
 
 void SecurityPage::editPassword()
 {
     if (m_sheet)
         return;
-    m_sheet = SecurityActions::changePassword(this, m_store, sayer());
+    m_sheet = SecurityActions::changePassword(this, m_security);
 }
 
 void SecurityPage::showDeletion()

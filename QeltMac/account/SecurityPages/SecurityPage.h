@@ -21,7 +21,7 @@ class QVBoxLayout;
 namespace qelt {
 
 class PaneNavigator;
-class SecurityStore;
+class SecurityPort;
 class Toast;
 
 class SecurityPage final : public SecurityPageFrame {
@@ -46,7 +46,7 @@ public:
         std::function<QWidget*(QWidget* parent)> deletion;
     };
 
-    SecurityPage(std::shared_ptr<SecurityStore> store, std::shared_ptr<LinkedDevicesStore> devices, Links links,
+    SecurityPage(std::shared_ptr<SecurityPort> security, std::shared_ptr<LinkedDevicesStore> devices, Links links,
                  PaneNavigator* navigator, QWidget* parent = nullptr);
 
     // Tests and screenshots.
@@ -65,7 +65,7 @@ protected:
 private:
     void rebuildDevices();
 
-    std::shared_ptr<SecurityStore> m_store;
+    std::shared_ptr<SecurityPort> m_security;
     std::shared_ptr<LinkedDevicesStore> m_devices;
     Links m_links;
     QWidget* m_list = nullptr;

@@ -1,6 +1,6 @@
 #include "SecurityPages/SecurityPane.h"
 
-#include "Account/SecurityStore.h"
+#include "Account/SecurityPort.h"
 #include "Account/SecurityTexts.h"
 #include "Appearance/Palette.h"
 #include "SecurityPages/SecurityForms.h"
@@ -35,8 +35,8 @@ QString sessionTitle(const UserSession& session)
 
 } // namespace
 
-SecurityPane::SecurityPane(std::shared_ptr<SecurityStore> store, QWidget* parent)
-    : SecurityPageFrame(parent), m_store(std::move(store))
+SecurityPane::SecurityPane(std::shared_ptr<SecurityPort> security, QWidget* parent)
+    : SecurityPageFrame(parent), m_security(std::move(security))
 {
     setObjectName(QStringLiteral("securityPane"));
     const KitColors& colors = ViewTheme::current().colors();
@@ -66,7 +66,7 @@ SecurityPane::SecurityPane(std::shared_ptr<SecurityStore> store, QWidget* parent
         account->addRow(line);
         return button;
     };
-    m_loginButton = row(QStringLiteral("at"), SecurityTexts::login, m_store->loginLabel(), editTitle, &m_loginValue);
+    m_loginButton = row(QStringLiteral("at"), SecurityTexts::login, m_security->loginLabel(), editTitle, &m_loginValue);
     m_loginButton->setObjectName(QStringLiteral("editLogin"));
     connect(m_loginButton, &QPushButton::clicked, this, &SecurityPane::editLogin);
     account->addRow(new HubDivider(46, account->card()));
@@ -105,8 +105,9 @@ SecurityPane::SecurityPane(std::shared_ptr<SecurityStore> store, QWidget* parent
     layout->addWidget(page);
     m_toast = new Toast(this);
 
-    connect(m_store.get(), &SecurityStore::sessionsChanged, this, &SecurityPane::rebuildSessions);
-    connect(m_store.get(), &SecurityStore::isBusyChanged, this, &SecurityPane::refreshBusy);
+    connect(m_security.get(), &SecurityPort::sessionsChanged, this, &SecurityPane::rebuildSessions);
+    connect(m_security.get(), &SecurityPort::isBusyChanged, this, &SecurityPane::refreshBusy);
+    follow(*m_security);
     rebuildSessions();
     refreshBusy();
 }
@@ -114,23 +115,22 @@ SecurityPane::SecurityPane(std::shared_ptr<SecurityStore> store, QWidget* parent
 void SecurityPane::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    // Holds the store: the answer lands in it even after the pane has gone.
-    [](std::shared_ptr<SecurityStore> store) -> QCoro::Task<void> { co_await store->loadSessions(); }(m_store);
+    m_security->loadSessions();
 }
 
 void SecurityPane::refreshBusy()
 {
-    const bool busy = m_store->isBusy();
+    const bool busy = m_security->isBusy();
     for (QPushButton* button : {m_loginButton, m_passwordButton, m_everywhere})
         button->setEnabled(!busy);
-    m_loginValue->setText(m_store->loginLabel());
+    m_loginValue->setText(m_security->loginLabel());
 }
 
 void SecurityPane::rebuildSessions()
 {
     Parts::clear(m_rows);
     const KitColors& colors = ViewTheme::current().colors();
-    const auto& state = m_store->sessions();
+    const auto& state = m_security->sessions();
     if (const auto message = state.errorMessage()) {
         QLabel* failure = Parts::label(*message, KitTextStyle::body, colors.text, m_list);
         failure->setWordWrap(true);
@@ -170,24 +170,24 @@ void SecurityPane::rebuildSessions()
 
 void SecurityPane::confirmEverywhere()
 {
-    if (m_dialog || m_store->isBusy())
+    if (m_dialog || m_security->isBusy())
         return;
     m_dialog = SecurityActions::signOutEverywhere(this, SecurityPage::everywhereTitle, SecurityPage::everywhereMessage,
-                                                  m_store, sayer());
+                                                  m_security);
 }
 
 void SecurityPane::editLogin()
 {
-    if (m_sheet || m_store->isBusy())
+    if (m_sheet || m_security->isBusy())
         return;
-    m_sheet = SecurityActions::changeLogin(this, m_store, sayer());
+    m_sheet = SecurityActions::changeLogin(this, m_security);
 }
 
 void SecurityPane::editPassword()
 {
-    if (m_sheet || m_store->isBusy())
+    if (m_sheet || m_security->isBusy())
         return;
-    m_sheet = SecurityActions::changePassword(this, m_store, sayer());
+    m_sheet = SecurityActions::changePassword(this, m_security);
 }
 
 } // namespace qelt

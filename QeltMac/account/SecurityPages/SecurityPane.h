@@ -1,8 +1,8 @@
 #pragma once
 // "Безопасность" of the own profile: the login and the password with an action each,
 // the account's active sessions read-only, and "Выйти везде". The forms close before the
-// store is asked; every outcome is a notice on the pane. Its store is its own, made with
-// the pane; actions started here finish in it even when the pane has gone.
+// port is asked; every outcome is a notice on the pane. Its port is its own, made with
+// the pane; actions started here finish in the store even when the pane has gone.
 
 #include "SecurityPages/SecurityForms.h"
 #include <QtCore/QPointer>
@@ -18,7 +18,7 @@ class QVBoxLayout;
 
 namespace qelt {
 
-class SecurityStore;
+class SecurityPort;
 class Toast;
 
 class SecurityPane final : public SecurityPageFrame {
@@ -27,10 +27,10 @@ public:
     static inline const QString unnamedDevice = QStringLiteral("Устройство");
     static inline const QString editTitle = QStringLiteral("Изменить");
 
-    explicit SecurityPane(std::shared_ptr<SecurityStore> store, QWidget* parent = nullptr);
+    explicit SecurityPane(std::shared_ptr<SecurityPort> security, QWidget* parent = nullptr);
 
     // Tests and screenshots.
-    SecurityStore& store() const { return *m_store; }
+    SecurityPort& security() const { return *m_security; }
     QWidget* sessionList() const { return m_list; }
     QPushButton* everywhereButton() const { return m_everywhere; }
     void editLogin();
@@ -44,7 +44,7 @@ private:
     void rebuildSessions();
     void refreshBusy();
 
-    std::shared_ptr<SecurityStore> m_store;
+    std::shared_ptr<SecurityPort> m_security;
     QLabel* m_loginValue = nullptr;
     QPushButton* m_loginButton = nullptr;
     QPushButton* m_passwordButton = nullptr;

@@ -11,14 +11,14 @@
 
 namespace qelt {
 
-ChatInfoCommonCard::ChatInfoCommonCard(ChatInfoStore* store, QWidget* parent)
+ChatInfoCommonCard::ChatInfoCommonCard(ChatInfoPort* info, QWidget* parent)
     : InfoCard(QString(), std::nullopt, parent)
-    , m_store(store)
+    , m_info(info)
 {
     m_rows = InfoParts::rowColumn();
     addRow(m_rows);
-    if (m_store)
-        connect(m_store, &ChatInfoStore::commonChanged, this, &ChatInfoCommonCard::rebuild);
+    if (m_info)
+        connect(m_info, &ChatInfoPort::commonChanged, this, &ChatInfoCommonCard::rebuild);
     rebuild();
 }
 
@@ -57,13 +57,13 @@ QList<HoverRow*> ChatInfoCommonCard::rows() const
 
 void ChatInfoCommonCard::rebuild()
 {
-    if (!m_store)
+    if (!m_info)
         return;
-    const InfoMenu menu = m_store->menu();
+    const InfoMenu menu = m_info->menu();
     setVisible(menu.commonGroups);
     if (!menu.commonGroups)
         return;
-    const std::optional<std::vector<CommonGroup>> common = m_store->common();
+    const std::optional<std::vector<CommonGroup>> common = m_info->common();
     header()->setText(ChatInfoRules::commonHeader(common));
     InfoParts::clearRows(m_rows);
     auto* rows = static_cast<QVBoxLayout*>(m_rows->layout());
@@ -98,12 +98,12 @@ void ChatInfoCommonCard::rebuild()
 
 void ChatInfoCommonCard::createGroupWithContact()
 {
-    if (!m_store || !m_store->route().peerId || !m_makeNewChat || m_newGroupSheet)
+    if (!m_info || !m_info->route().peerId || !m_makeNewChat || m_newGroupSheet)
         return;
     std::unique_ptr<NewChatStore> creating = m_makeNewChat();
     if (!creating)
         return;
-    creating->preselect(contactPerson(m_store->route(), m_store->card()));
+    creating->preselect(contactPerson(m_info->route(), m_info->card()));
     auto* sheet = new NewChatSheet(
         *creating, [self = QPointer<ChatInfoCommonCard>(this)](std::optional<ChatRoute> created) {
             if (self)

@@ -4,7 +4,7 @@
 // picked (a chat it creates opens).
 
 #include "ChatInfo/InfoRows.h"
-#include "ChatInfoStore/ChatInfoStore.h"
+#include "ChatInfoStore/ChatInfoPort.h"
 #include "ChatSearch/UserSearchResult.h"
 
 #include <QtCore/QPointer>
@@ -34,7 +34,7 @@ public:
     // The person of a chat with them, for a new chat that starts with them picked.
     static UserSearchResult contactPerson(const ChatRoute& route, const std::optional<PublicProfile>& card);
 
-    explicit ChatInfoCommonCard(ChatInfoStore* store, QWidget* parent = nullptr);
+    explicit ChatInfoCommonCard(ChatInfoPort* info, QWidget* parent = nullptr);
 
     void setOpenChat(OpenChat open) { m_openChat = std::move(open); }
     void setNewChatMaker(MakeNewChat make, RefreshChatList refresh = {});
@@ -50,7 +50,7 @@ public:
 private:
     void rebuild();
 
-    QPointer<ChatInfoStore> m_store;
+    QPointer<ChatInfoPort> m_info;
     OpenChat m_openChat;
     MakeNewChat m_makeNewChat;
     RefreshChatList m_refreshChatList;

@@ -3,7 +3,7 @@
 #include "ChatInfo/ChatInfoRules.h"
 #include "ChatInfo/InfoParts.h"
 #include "ChatInfo/InfoRowLabels.h"
-#include "ChatInfoStore/ChatInfoStore.h"
+#include "ChatInfoStore/ChatInfoPort.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtWidgets/QHBoxLayout>
@@ -48,14 +48,14 @@ QWidget* fieldRow(const QString& symbol, const QString& label, const QString& va
 
 } // namespace
 
-ChatInfoContactCard::ChatInfoContactCard(ChatInfoStore* store, QWidget* parent)
+ChatInfoContactCard::ChatInfoContactCard(ChatInfoPort* info, QWidget* parent)
     : InfoCard(headerText, std::nullopt, parent)
-    , m_store(store)
+    , m_info(info)
 {
     m_rows = InfoParts::rowColumn();
     addRow(m_rows);
-    if (m_store)
-        connect(m_store, &ChatInfoStore::cardChanged, this, &ChatInfoContactCard::rebuild);
+    if (m_info)
+        connect(m_info, &ChatInfoPort::cardChanged, this, &ChatInfoContactCard::rebuild);
     rebuild();
 }
 
@@ -87,16 +87,16 @@ QString ChatInfoContactCard::fieldSymbol(PublicProfileRow::Kind kind)
 
 void ChatInfoContactCard::rebuild()
 {
-    if (!m_store)
+    if (!m_info)
         return;
-    const bool shown = m_store->menu().contactData;
+    const bool shown = m_info->menu().contactData;
     setVisible(shown);
     if (!shown)
         return;
     InfoParts::clearRows(m_rows);
     auto* rows = static_cast<QVBoxLayout*>(m_rows->layout());
-    const std::optional<PublicProfile>& card = m_store->card();
-    const std::vector<PublicProfileRow> fields = card ? card->rows(m_store->timeZone()) : std::vector<PublicProfileRow>{};
+    const std::optional<PublicProfile>& card = m_info->card();
+    const std::vector<PublicProfileRow> fields = card ? card->rows(m_info->timeZone()) : std::vector<PublicProfileRow>{};
     if (card && card->login && !card->login->isEmpty()) {
         rows->addWidget(fieldRow(QStringLiteral("at"), loginLabel, QStringLiteral("@") + *card->login));
         if (!fields.empty())
@@ -111,7 +111,7 @@ void ChatInfoContactCard::rebuild()
         rows->addWidget(fieldRow(fieldSymbol(field.kind), fieldLabel(field.kind), value));
     }
     if (fields.empty()) {
-        auto* line = new QLabel(m_store->cardLoading() ? loadingText : hiddenText);
+        auto* line = new QLabel(m_info->cardLoading() ? loadingText : hiddenText);
         line->setTextFormat(Qt::PlainText);
         line->setWordWrap(true);
         line->setContentsMargins(12, 12, 12, 12);

@@ -9,7 +9,7 @@
 
 namespace qelt {
 
-class ChatInfoStore;
+class ChatInfoPort;
 
 class ChatInfoContactCard : public InfoCard {
     Q_OBJECT
@@ -24,12 +24,12 @@ public:
     static QString fieldLabel(PublicProfileRow::Kind kind);
     static QString fieldSymbol(PublicProfileRow::Kind kind);
 
-    explicit ChatInfoContactCard(ChatInfoStore* store, QWidget* parent = nullptr);
+    explicit ChatInfoContactCard(ChatInfoPort* info, QWidget* parent = nullptr);
 
 private:
     void rebuild();
 
-    QPointer<ChatInfoStore> m_store;
+    QPointer<ChatInfoPort> m_info;
     QWidget* m_rows = nullptr;
 };
 

@@ -2,14 +2,14 @@
 
 #include "ChatInfo/InfoParts.h"
 #include "ChatInfo/InfoRowLabels.h"
-#include "ChatInfoStore/ChatInfoStore.h"
+#include "ChatInfoStore/ChatInfoPort.h"
 #include "PaneNavigation/PaneSheet.h"
 
 namespace qelt {
 
-ChatInfoFamilyCard::ChatInfoFamilyCard(ChatInfoStore* store, QWidget* parent)
+ChatInfoFamilyCard::ChatInfoFamilyCard(ChatInfoPort* info, QWidget* parent)
     : InfoCard(std::nullopt, std::nullopt, parent)
-    , m_store(store)
+    , m_info(info)
 {
     const std::pair<Screen, const char*> family[] = {{Screen::settings, "gearshape"},
                                                      {Screen::tree, "point.3.connected.trianglepath.dotted"},
@@ -45,17 +45,17 @@ void ChatInfoFamilyCard::setPage(Page page)
 void ChatInfoFamilyCard::refresh()
 {
     // The route alone decides: a family chat with its family's id.
-    setVisible(m_store && m_store->menu().familyRows && m_store->route().familyId && bool(m_page));
+    setVisible(m_info && m_info->menu().familyRows && m_info->route().familyId && bool(m_page));
 }
 
 void ChatInfoFamilyCard::openScreen(Screen screen)
 {
-    if (!m_store || !m_page || !m_store->route().familyId)
+    if (!m_info || !m_page || !m_info->route().familyId)
         return;
     // Another family row replaces the screen shown.
     InfoParts::dismiss(m_sheet);
-    const QString familyId = *m_store->route().familyId;
-    const QString name = m_store->route().title;
+    const QString familyId = *m_info->route().familyId;
+    const QString name = m_info->route().title;
     Page page = m_page;
     auto* sheet = new PaneSheet(
         title(screen), 720, 600,

@@ -12,7 +12,7 @@
 
 namespace qelt {
 
-class ChatInfoStore;
+class ChatInfoPort;
 class PaneNavigator;
 
 class ChatInfoFamilyCard : public InfoCard {
@@ -30,7 +30,7 @@ public:
     // The row's title, which also titles the screen's sheet.
     static QString title(Screen screen);
 
-    explicit ChatInfoFamilyCard(ChatInfoStore* store, QWidget* parent = nullptr);
+    explicit ChatInfoFamilyCard(ChatInfoPort* info, QWidget* parent = nullptr);
 
     void setPage(Page page);
     // A family screen as a sheet; another one replaces it.
@@ -43,7 +43,7 @@ public:
 private:
     void refresh();
 
-    QPointer<ChatInfoStore> m_store;
+    QPointer<ChatInfoPort> m_info;
     Page m_page;
     QPointer<QDialog> m_sheet;
     QList<HoverRow*> m_rows;

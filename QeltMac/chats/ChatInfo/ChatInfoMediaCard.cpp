@@ -1,7 +1,7 @@
 #include "ChatInfo/ChatInfoMediaCard.h"
 
 #include "ChatInfo/InfoRowLabels.h"
-#include "ChatInfoStore/ChatInfoStore.h"
+#include "ChatInfoStore/ChatInfoPort.h"
 
 namespace qelt {
 
@@ -14,9 +14,9 @@ QString countOrNone(qsizetype count)
 
 } // namespace
 
-ChatInfoMediaCard::ChatInfoMediaCard(ChatInfoStore* store, QWidget* parent)
+ChatInfoMediaCard::ChatInfoMediaCard(ChatInfoPort* info, QWidget* parent)
     : InfoCard(std::nullopt, std::nullopt, parent)
-    , m_store(store)
+    , m_info(info)
 {
     m_mediaEntry = new InfoNavigationRow(QStringLiteral("photo.on.rectangle"), mediaTitle, noneValue);
     m_favoritesEntry = new InfoNavigationRow(QStringLiteral("star"), favoritesTitle, noneValue);
@@ -27,19 +27,19 @@ ChatInfoMediaCard::ChatInfoMediaCard(ChatInfoStore* store, QWidget* parent)
     addRow(m_mediaRow);
     addRow(new InfoDivider(44));
     addRow(m_favoritesRow);
-    if (m_store) {
-        connect(m_store, &ChatInfoStore::indexChanged, this, &ChatInfoMediaCard::refresh);
-        connect(m_store, &ChatInfoStore::starredIdsChanged, this, &ChatInfoMediaCard::refresh);
+    if (m_info) {
+        connect(m_info, &ChatInfoPort::indexChanged, this, &ChatInfoMediaCard::refresh);
+        connect(m_info, &ChatInfoPort::starredIdsChanged, this, &ChatInfoMediaCard::refresh);
     }
     refresh();
 }
 
 void ChatInfoMediaCard::refresh()
 {
-    if (!m_store)
+    if (!m_info)
         return;
-    m_mediaEntry->setValue(countOrNone(m_store->mediaCount()));
-    m_favoritesEntry->setValue(countOrNone(qsizetype(m_store->starred().media.size())));
+    m_mediaEntry->setValue(countOrNone(m_info->mediaCount()));
+    m_favoritesEntry->setValue(countOrNone(qsizetype(m_info->starred().media.size())));
 }
 
 } // namespace qelt

@@ -9,7 +9,7 @@
 
 namespace qelt {
 
-class ChatInfoStore;
+class ChatInfoPort;
 class InfoNavigationRow;
 
 class ChatInfoMediaCard : public InfoCard {
@@ -20,7 +20,7 @@ public:
     static inline const QString favoritesTitle = QStringLiteral("Избранные");
     static inline const QString noneValue = QStringLiteral("Нет");
 
-    explicit ChatInfoMediaCard(ChatInfoStore* store, QWidget* parent = nullptr);
+    explicit ChatInfoMediaCard(ChatInfoPort* info, QWidget* parent = nullptr);
 
     HoverRow* mediaRow() const { return m_mediaRow; }
     HoverRow* favoritesRow() const { return m_favoritesRow; }
@@ -34,7 +34,7 @@ Q_SIGNALS:
 private:
     void refresh();
 
-    QPointer<ChatInfoStore> m_store;
+    QPointer<ChatInfoPort> m_info;
     HoverRow* m_mediaRow = nullptr;
     HoverRow* m_favoritesRow = nullptr;
     InfoNavigationRow* m_mediaEntry = nullptr;

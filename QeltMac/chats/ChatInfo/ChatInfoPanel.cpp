@@ -86,6 +86,11 @@ ChatInfoPanel::ChatInfoPanel(ChatInfoStore* store, ChatPanels* panels, ChatPaneR
 
 ChatInfoPanel::~ChatInfoPanel() = default;
 
+ChatInfoStore* ChatInfoPanel::store() const
+{
+    return m_store;
+}
+
 QWidget* ChatInfoPanel::makeCards()
 {
     auto* block = new QWidget(this);

@@ -89,7 +89,7 @@ public:
 
     const Page& page() const { return m_page; }
     void setPage(Page page);
-    ChatInfoStore* store() const { return m_store; }
+    ChatInfoStore* store() const;
 
     // --- the bar, the pages and the parts ---
     IconButton* topButton() const { return m_topButton; }

@@ -1,66 +1,57 @@
 #include "ChatInfo/ChatInfoSettingsCard.h"
 
 #include "ChatInfo/InfoRowLabels.h"
-#include "ChatInfoStore/ChatInfoStore.h"
+#include "ChatInfoStore/ChatInfoPort.h"
 #include "ChatPane/ChatPanels.h"
-
-#include <QCoro/QCoroTask>
 
 namespace qelt {
 
-namespace {
-
-// Runs a switch's store write and shows its failure text as the pane's toast; the switch
-// follows the store, not the click.
-QCoro::Task<void> switchAndReport(QPointer<ChatInfoStore> store, QPointer<ChatPanels> panels, bool mute, bool value)
-{
-    if (!store)
-        co_return;
-    auto writing = mute ? store->setMuted(value) : store->setPinned(value);
-    const std::optional<QString> failure = co_await std::move(writing);
-    if (failure && panels)
-        panels->setToast(*failure);
-}
-
-} // namespace
-
-ChatInfoSettingsCard::ChatInfoSettingsCard(ChatInfoStore* store, ChatPanels* panels, QWidget* parent)
+ChatInfoSettingsCard::ChatInfoSettingsCard(ChatInfoPort* info, ChatPanels* panels, QWidget* parent)
     : InfoCard(std::nullopt, footerText, parent)
-    , m_store(store)
+    , m_info(info)
 {
-    QPointer<ChatInfoStore> held(store);
-    QPointer<ChatPanels> shown(panels);
+    QPointer<ChatInfoPort> held(info);
     m_notifications = new InfoToggleRow(QStringLiteral("bell"), notificationsTitle,
                                         {[held] { return held && !held->muted(); },
-                                         [held, shown](bool on) { switchAndReport(held, shown, true, !on); }});
+                                         [held](bool on) {
+                                             if (held)
+                                                 held->switchMuted(!on);
+                                         }});
     m_pin = new InfoToggleRow(QStringLiteral("pin"), pinTitle,
                               {[held] { return held && held->pinned(); },
-                               [held, shown](bool on) { switchAndReport(held, shown, false, on); }});
+                               [held](bool on) {
+                                   if (held)
+                                       held->switchPinned(on);
+                               }});
     m_favorite = new InfoToggleRow(QStringLiteral("heart"), favoriteTitle,
                                    {[held] { return held && held->favorite(); },
                                     [held](bool on) {
                                         if (held)
-                                            held->setFavorite(on);
+                                            held->switchFavorite(on);
                                     }});
     addRow(m_notifications);
     addRow(new InfoDivider(44));
     addRow(m_pin);
     addRow(new InfoDivider(44));
     addRow(m_favorite);
-    if (m_store) {
+    if (m_info) {
         // The list's row says whether the chat is listed, muted and pinned.
-        connect(m_store, &ChatInfoStore::summaryChanged, this, &ChatInfoSettingsCard::refresh);
-        connect(m_store, &ChatInfoStore::favoriteChanged, this, &ChatInfoSettingsCard::refresh);
+        connect(m_info, &ChatInfoPort::summaryChanged, this, &ChatInfoSettingsCard::refresh);
+        connect(m_info, &ChatInfoPort::favoriteChanged, this, &ChatInfoSettingsCard::refresh);
+        // A failed switch is the pane's toast; the switch follows the row, not the click.
+        if (panels)
+            connect(m_info, &ChatInfoPort::switchFailed, panels,
+                    [panels](const QString& text) { panels->setToast(text); });
     }
     refresh();
 }
 
 void ChatInfoSettingsCard::refresh()
 {
-    if (!m_store)
+    if (!m_info)
         return;
-    setVisible(m_store->menu().chatSettings);
-    m_notifications->setIcon(m_store->muted() ? QStringLiteral("bell.slash") : QStringLiteral("bell"));
+    setVisible(m_info->menu().chatSettings);
+    m_notifications->setIcon(m_info->muted() ? QStringLiteral("bell.slash") : QStringLiteral("bell"));
     m_notifications->refresh();
     m_pin->refresh();
     m_favorite->refresh();

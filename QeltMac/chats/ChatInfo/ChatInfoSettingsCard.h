@@ -9,7 +9,7 @@
 
 namespace qelt {
 
-class ChatInfoStore;
+class ChatInfoPort;
 class ChatPanels;
 class InfoToggleRow;
 
@@ -23,7 +23,7 @@ public:
     static inline const QString pinTitle = QStringLiteral("Закрепить чат");
     static inline const QString favoriteTitle = QStringLiteral("В избранном");
 
-    ChatInfoSettingsCard(ChatInfoStore* store, ChatPanels* panels, QWidget* parent = nullptr);
+    ChatInfoSettingsCard(ChatInfoPort* info, ChatPanels* panels, QWidget* parent = nullptr);
 
     InfoToggleRow* notificationsRow() const { return m_notifications; }
     InfoToggleRow* pinRow() const { return m_pin; }
@@ -32,7 +32,7 @@ public:
 private:
     void refresh();
 
-    QPointer<ChatInfoStore> m_store;
+    QPointer<ChatInfoPort> m_info;
     InfoToggleRow* m_notifications = nullptr;
     InfoToggleRow* m_pin = nullptr;
     InfoToggleRow* m_favorite = nullptr;

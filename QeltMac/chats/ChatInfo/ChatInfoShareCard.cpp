@@ -3,44 +3,30 @@
 #include "ChatInfo/ChatPickerSheet.h"
 #include "ChatInfo/InfoParts.h"
 #include "ChatInfo/InfoRowLabels.h"
-#include "ChatInfoStore/ChatInfoStore.h"
+#include "ChatInfoStore/ChatInfoPort.h"
 #include "ChatPane/ChatPanels.h"
-
-#include <QCoro/QCoroTask>
 
 namespace qelt {
 
-namespace {
-
-QCoro::Task<void> shareAndReport(QPointer<ChatInfoStore> store, QPointer<ChatPanels> panels, ChatSummary target)
-{
-    if (!store)
-        co_return;
-    auto sharing = store->shareContact(std::move(target));
-    const QString said = co_await std::move(sharing);
-    if (panels)
-        panels->setToast(said);
-}
-
-} // namespace
-
-ChatInfoShareCard::ChatInfoShareCard(ChatInfoStore* store, ChatPanels* panels, QWidget* parent)
+ChatInfoShareCard::ChatInfoShareCard(ChatInfoPort* info, ChatPanels* panels, QWidget* parent)
     : InfoCard(std::nullopt, std::nullopt, parent)
-    , m_store(store)
-    , m_panels(panels)
+    , m_info(info)
 {
     m_row = new HoverRow(new InfoActionRow(QStringLiteral("square.and.arrow.up"), shareTitle), [this] { openSharing(); });
     m_row->setAccessibleName(shareTitle);
     addRow(m_row);
+    if (m_info && panels)
+        connect(m_info, &ChatInfoPort::contactShared, panels,
+                [panels](const QString& text) { panels->setToast(text); });
     // A person's chat only, as its route says.
-    setVisible(m_store && m_store->menu().shareContact);
+    setVisible(m_info && m_info->menu().shareContact);
 }
 
 void ChatInfoShareCard::openSharing()
 {
-    if (!m_store || m_sheet || !m_store->menu().shareContact)
+    if (!m_info || m_sheet || !m_info->menu().shareContact)
         return;
-    auto* sheet = new ChatPickerSheet(sheetTitle, m_store->shareTargets(),
+    auto* sheet = new ChatPickerSheet(sheetTitle, m_info->shareTargets(),
                                       [self = QPointer<ChatInfoShareCard>(this)](std::optional<ChatSummary> chosen) {
                                           if (self)
                                               self->finishSharing(std::move(chosen));
@@ -53,8 +39,8 @@ void ChatInfoShareCard::openSharing()
 void ChatInfoShareCard::finishSharing(std::optional<ChatSummary> chosen)
 {
     InfoParts::dismiss(m_sheet);
-    if (chosen)
-        shareAndReport(m_store, m_panels, std::move(*chosen));
+    if (chosen && m_info)
+        m_info->sendContact(std::move(*chosen));
 }
 
 } // namespace qelt

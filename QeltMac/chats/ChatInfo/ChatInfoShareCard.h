@@ -10,7 +10,7 @@
 
 namespace qelt {
 
-class ChatInfoStore;
+class ChatInfoPort;
 class ChatPanels;
 
 class ChatInfoShareCard : public InfoCard {
@@ -20,7 +20,7 @@ public:
     static inline const QString shareTitle = QStringLiteral("Поделиться контактом");
     static inline const QString sheetTitle = QStringLiteral("Отправить контакт в…");
 
-    ChatInfoShareCard(ChatInfoStore* store, ChatPanels* panels, QWidget* parent = nullptr);
+    ChatInfoShareCard(ChatInfoPort* info, ChatPanels* panels, QWidget* parent = nullptr);
 
     // The chat picker for the person's contact.
     void openSharing();
@@ -30,8 +30,7 @@ public:
     QDialog* sharingSheet() const { return m_sheet; }
 
 private:
-    QPointer<ChatInfoStore> m_store;
-    QPointer<ChatPanels> m_panels;
+    QPointer<ChatInfoPort> m_info;
     QPointer<QDialog> m_sheet;
     HoverRow* m_row = nullptr;
 };

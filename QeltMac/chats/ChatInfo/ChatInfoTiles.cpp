@@ -1,6 +1,6 @@
 #include "ChatInfo/ChatInfoTiles.h"
 
-#include "ChatInfoStore/ChatInfoStore.h"
+#include "ChatInfoStore/ChatInfoPort.h"
 #include "ChatPane/ChatPanels.h"
 #include "ChatPane/ChatSafetyFlows.h"
 #include "ChatRoom/ChatPaneRoom.h"
@@ -83,9 +83,9 @@ private:
 
 } // namespace
 
-ChatInfoTiles::ChatInfoTiles(ChatInfoStore* store, ChatPanels* panels, ChatPaneRoom* room, QWidget* parent)
+ChatInfoTiles::ChatInfoTiles(ChatInfoPort* info, ChatPanels* panels, ChatPaneRoom* room, QWidget* parent)
     : QWidget(parent)
-    , m_store(store)
+    , m_info(info)
     , m_panels(panels)
     , m_room(room)
 {
@@ -102,13 +102,13 @@ ChatInfoTiles::ChatInfoTiles(ChatInfoStore* store, ChatPanels* panels, ChatPaneR
     add(QStringLiteral("video"), QStringLiteral("Видео"), [this] { startCall(true); });
     add(QStringLiteral("person.badge.plus"), QStringLiteral("Добавить"), [this] { Q_EMIT addRequested(); });
     add(QStringLiteral("magnifyingglass"), QStringLiteral("Поиск"), [this] {
-        if (m_panels && m_store)
-            m_panels->searchModel(m_store->route(), m_room);
+        if (m_panels && m_info)
+            m_panels->searchModel(m_info->route(), m_room);
     });
-    if (m_store) {
+    if (m_info) {
         // The card's block mark dims the calls; the members' role decides the add tile.
-        for (auto changed : {&ChatInfoStore::cardChanged, &ChatInfoStore::membersChanged, &ChatInfoStore::summaryChanged})
-            connect(m_store, changed, this, &ChatInfoTiles::refresh);
+        for (auto changed : {&ChatInfoPort::cardChanged, &ChatInfoPort::membersChanged, &ChatInfoPort::summaryChanged})
+            connect(m_info, changed, this, &ChatInfoTiles::refresh);
     }
     refresh();
 }
@@ -124,11 +124,11 @@ void ChatInfoTiles::setSafety(ChatSafetyFlows* safety)
 
 bool ChatInfoTiles::peerBlocked() const
 {
-    if (!m_store || !m_store->route().peerId)
+    if (!m_info || !m_info->route().peerId)
         return false;
     if (m_safety)
-        return m_safety->isBlocked(*m_store->route().peerId);
-    const std::optional<PublicProfile>& card = m_store->card();
+        return m_safety->isBlocked(*m_info->route().peerId);
+    const std::optional<PublicProfile>& card = m_info->card();
     return card && card->blockedByMe.value_or(false);
 }
 
@@ -145,9 +145,9 @@ double ChatInfoTiles::tileOpacity(Tile which) const
 
 void ChatInfoTiles::refresh()
 {
-    if (!m_store)
+    if (!m_info)
         return;
-    const InfoMenu menu = m_store->menu();
+    const InfoMenu menu = m_info->menu();
     const double dim = peerBlocked() ? 0.4 : 1;
     tile(Tile::call)->setVisible(menu.call);
     tile(Tile::video)->setVisible(menu.video);
@@ -159,7 +159,7 @@ void ChatInfoTiles::refresh()
 
 void ChatInfoTiles::startCall(bool video)
 {
-    if (!m_store)
+    if (!m_info)
         return;
     // Dimmed tiles still answer: a blocked person is not called, and the user is told why.
     if (peerBlocked()) {
@@ -170,7 +170,7 @@ void ChatInfoTiles::startCall(bool video)
         toast(callsLaterText);
         return;
     }
-    const ChatRoute route = m_store->route();
+    const ChatRoute route = m_info->route();
     if (!route.peerId && m_room)
         m_room->willStartGroupCall();
     m_startCall(route, video);

@@ -15,7 +15,7 @@ class QAbstractButton;
 
 namespace qelt {
 
-class ChatInfoStore;
+class ChatInfoPort;
 class ChatPaneRoom;
 class ChatPanels;
 class ChatSafetyFlows;
@@ -32,7 +32,7 @@ public:
     // Starts a call of the chat; none: calls are not in this version yet.
     using StartCall = std::function<void(const ChatRoute& route, bool video)>;
 
-    ChatInfoTiles(ChatInfoStore* store, ChatPanels* panels, ChatPaneRoom* room, QWidget* parent = nullptr);
+    ChatInfoTiles(ChatInfoPort* info, ChatPanels* panels, ChatPaneRoom* room, QWidget* parent = nullptr);
 
     void setCallStarter(StartCall start) { m_startCall = std::move(start); }
     // The application's safety flows: "blocked" follows their block list.
@@ -54,7 +54,7 @@ private:
     void refresh();
     void toast(const QString& text);
 
-    QPointer<ChatInfoStore> m_store;
+    QPointer<ChatInfoPort> m_info;
     QPointer<ChatPanels> m_panels;
     QPointer<ChatPaneRoom> m_room;
     ChatSafetyFlows* m_safety = nullptr;

@@ -3,7 +3,7 @@
 #include "Api/AppConfig.h"
 #include "ChatInfo/ChatInfoRules.h"
 #include "ChatInfo/ChatGallery.h"
-#include "ChatInfoStore/ChatInfoStore.h"
+#include "ChatInfoStore/ChatInfoPort.h"
 #include "ChatInfo/InfoRows.h"
 #include "ChatInfo/MediaFavorites.h"
 #include "Dates/RuDateFormat.h"
@@ -105,10 +105,10 @@ std::optional<ChatMediaPanel::Tab> ChatMediaPanel::tabFromRawValue(QStringView r
     return std::nullopt;
 }
 
-ChatMediaPanel::ChatMediaPanel(ChatInfoStore* store, bool starred, ShowInChat showInChat,
+ChatMediaPanel::ChatMediaPanel(ChatInfoPort* info, bool starred, ShowInChat showInChat,
                                const ChatMediaContext* media, QWidget* parent)
     : QWidget(parent)
-    , m_store(store)
+    , m_info(info)
     , m_starred(starred)
     , m_showInChat(std::move(showInChat))
     , m_media(media)
@@ -139,9 +139,13 @@ ChatMediaPanel::ChatMediaPanel(ChatInfoStore* store, bool starred, ShowInChat sh
     }
     m_canvas = new ChatMediaCanvas(this);
     column->addWidget(m_canvas, 1);
-    if (m_store) {
-        connect(m_store, &ChatInfoStore::indexChanged, m_canvas, &ChatMediaCanvas::refresh);
-        connect(m_store, &ChatInfoStore::starredIdsChanged, m_canvas, &ChatMediaCanvas::refresh);
+    if (m_info) {
+        connect(m_info, &ChatInfoPort::indexChanged, m_canvas, &ChatMediaCanvas::refresh);
+        connect(m_info, &ChatInfoPort::starredIdsChanged, m_canvas, &ChatMediaCanvas::refresh);
+        connect(m_info, &ChatInfoPort::starFlipped, this, [this](const QString& messageId) {
+            if (m_flipping.removeOne(messageId) && m_media && m_media->favorites)
+                m_media->favorites->post();
+        });
     }
     connect(&ViewTheme::current(), &ViewTheme::changed, m_canvas, &ChatMediaCanvas::refresh);
     m_canvas->refresh();
@@ -169,17 +173,17 @@ QAbstractButton* ChatMediaPanel::segment(Tab tab) const
 
 ChatMediaIndex ChatMediaPanel::currentIndex() const
 {
-    if (!m_store)
+    if (!m_info)
         return {};
-    return m_starred ? m_store->starred() : m_store->index();
+    return m_starred ? m_info->starred() : m_info->index();
 }
 
 void ChatMediaPanel::openMedia(const ChatGalleryItem& item)
 {
-    if (m_media && m_media->openViewer && m_store) {
+    if (m_media && m_media->openViewer && m_info) {
         const MediaViewerHook& hook = m_media->openViewer;
         // The whole conversation's gallery, also from the favourites.
-        const std::vector<ChatGalleryItem> items = ChatGallery::collect(m_store->messages());
+        const std::vector<ChatGalleryItem> items = ChatGallery::collect(m_info->messages());
         hook(items, ChatGallery::index(items, item.message.id, item.attachment.url));
         return;
     }
@@ -189,19 +193,10 @@ void ChatMediaPanel::openMedia(const ChatGalleryItem& item)
 
 void ChatMediaPanel::toggleFavorite(const QString& messageId)
 {
-    if (!m_store)
+    if (!m_info)
         return;
-    QPointer<MediaFavoritesNotifier> notice(m_media ? m_media->favorites : nullptr);
-    const auto toggling = [](QPointer<ChatInfoStore> store, QPointer<MediaFavoritesNotifier> notice,
-                             QString id) -> QCoro::Task<void> {
-        if (store) {
-            auto flipping = store->toggleStar(std::move(id));
-            co_await std::move(flipping);
-        }
-        if (notice)
-            notice->post();
-    };
-    toggling(m_store, notice, messageId);
+    m_flipping.append(messageId);
+    m_info->flipStar(messageId);
 }
 
 void ChatMediaPanel::openLink(const LinkEntry& entry)
@@ -371,7 +366,7 @@ void ChatMediaCanvas::relayout()
     Layout layout;
     const double width = viewport()->width();
     layout.width = width;
-    const QTimeZone zone = m_panel->store() ? m_panel->store()->timeZone() : QTimeZone::utc();
+    const QTimeZone zone = m_panel->info() ? m_panel->info()->timeZone() : QTimeZone::utc();
     double y = 0;
     const auto note = [&](const QString& text) {
         layout.note = text;
@@ -527,7 +522,7 @@ std::vector<ChatMediaCanvas::MenuEntry> ChatMediaCanvas::menuFor(const Hit& hit)
                                if (panel)
                                    panel->showInChat(item);
                            }});
-        const bool starred = m_panel->store() && m_panel->store()->starredIds().contains(item.message.id);
+        const bool starred = m_panel->info() && m_panel->info()->starredIds().contains(item.message.id);
         entries.push_back({starred ? ChatGallery::Texts::favoriteRemove : ChatGallery::Texts::favoriteAdd,
                            [panel, id = item.message.id] {
                                if (panel)
@@ -561,9 +556,9 @@ std::vector<ChatMediaCanvas::MenuEntry> ChatMediaCanvas::menuFor(const Hit& hit)
 
 std::optional<QString> ChatMediaCanvas::toolTipFor(const Hit& hit) const
 {
-    if (hit.kind != Hit::Kind::media || !holds(hit) || !m_panel->store())
+    if (hit.kind != Hit::Kind::media || !holds(hit) || !m_panel->info())
         return std::nullopt;
-    return ChatMediaPanel::dateText(m_shown.media[size_t(hit.item)].message, m_panel->store()->timeZone());
+    return ChatMediaPanel::dateText(m_shown.media[size_t(hit.item)].message, m_panel->info()->timeZone());
 }
 
 void ChatMediaCanvas::activate(const Hit& hit)
@@ -753,7 +748,7 @@ void ChatMediaCanvas::paintEvent(QPaintEvent* event)
     const double top = verticalScrollBar()->value();
     const QRectF visible(0, top, viewport()->width(), viewport()->height());
     painter.translate(0, -top);
-    const QTimeZone zone = m_panel->store() ? m_panel->store()->timeZone() : QTimeZone::utc();
+    const QTimeZone zone = m_panel->info() ? m_panel->info()->timeZone() : QTimeZone::utc();
 
     if (m_layout.note) {
         painter.setFont(styleFont(KitTextStyle::body));

@@ -9,6 +9,7 @@
 #include "ChatInfo/ChatInfoValues.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QStringList>
 #include <QtCore/QUrl>
 #include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QWidget>
@@ -22,7 +23,7 @@ class QAbstractButton;
 
 namespace qelt {
 
-class ChatInfoStore;
+class ChatInfoPort;
 class ChatMediaCanvas;
 struct ChatMediaContext;
 struct MediaPictures;
@@ -51,7 +52,7 @@ public:
 
     // The media context (the container's, which outlives the panel) gives the viewer, the
     // starred notice and the pictures; without one the panel keeps to itself.
-    ChatMediaPanel(ChatInfoStore* store, bool starred, ShowInChat showInChat, const ChatMediaContext* media = nullptr,
+    ChatMediaPanel(ChatInfoPort* info, bool starred, ShowInChat showInChat, const ChatMediaContext* media = nullptr,
                    QWidget* parent = nullptr);
     ~ChatMediaPanel() override;
 
@@ -63,7 +64,7 @@ public:
     QWidget* picker() const { return m_picker; }
     QAbstractButton* segment(Tab tab) const;
     ChatMediaCanvas* canvas() const { return m_canvas; }
-    ChatInfoStore* store() const { return m_store; }
+    ChatInfoPort* info() const { return m_info; }
     const ChatMediaContext* media() const { return m_media; }
 
     // What the panel shows now: the favourites mode always shows the media.
@@ -102,7 +103,9 @@ public:
     static ChatGalleryItem itemForMessage(const ChatMessage& message);
 
 private:
-    QPointer<ChatInfoStore> m_store;
+    QPointer<ChatInfoPort> m_info;
+    // The stars flipped here, whose ends the app-wide notice tells.
+    QStringList m_flipping;
     bool m_starred;
     ShowInChat m_showInChat;
     const ChatMediaContext* m_media;

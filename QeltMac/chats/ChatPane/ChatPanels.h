@@ -3,7 +3,6 @@
 // user's card, the pane's toast and the in-chat search. The panels' own views attach
 // to these signals; the search bar shows while a search is open.
 
-#include "ChatSearch/MessageSearchStore.h"
 #include "Chats/ChatMessage.h"
 #include "Chats/ChatRoute.h"
 
@@ -17,6 +16,7 @@ namespace qelt {
 
 class ChatPaneRoom;
 class ChatSearchModel;
+class MessageSearchStore;
 
 class ChatPanels final : public QObject {
     Q_OBJECT

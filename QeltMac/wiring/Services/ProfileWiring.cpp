@@ -35,7 +35,7 @@ MyProfileContext ProfileWiring::context(AppServices& services, MainState& state)
             return new EditProfilePane(std::shared_ptr<ProfileEditStore>(profile->makeEditor()), std::move(saved),
                                        parent);
         if (screen == ProfileScreen::security)
-            return new SecurityPane(std::shared_ptr<SecurityStore>(profile->makeSecurity()), parent);
+            return new SecurityPane(std::make_shared<StoreSecurity>(profile->makeSecurity()), parent);
         if (screen == ProfileScreen::relatives) {
             AccountScope* account = container->accountScope();
             return new ProfileRelativesPage(account ? QPointer<KinTreePort>(&KinTreeModel::of(account->kinTree())) : nullptr,

@@ -83,7 +83,8 @@ QWidget* securityPage(AppServices& services, PaneNavigator& navigator)
     SecurityPage::Links links;
     links.loginLabel = [store] { return store->loginLabel(); };
     links.deletion = [s](QWidget* parent) { return deletionView(*s, parent); };
-    return new SecurityPage(std::move(store), std::move(devices), std::move(links), &navigator);
+    return new SecurityPage(std::make_shared<StoreSecurity>(std::move(store)), std::move(devices), std::move(links),
+                            &navigator);
 }
 
 QWidget* privacyPage(AppServices& services, PaneNavigator& navigator)

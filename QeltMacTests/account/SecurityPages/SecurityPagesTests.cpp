@@ -81,7 +81,8 @@ protected:
         SecurityPage::Links links;
         links.loginLabel = [store] { return store->loginLabel(); };
         links.deletion = [](QWidget* parent) { return new QLabel(QStringLiteral("удаление"), parent); };
-        auto shown = std::make_unique<SecurityPage>(store, devices, std::move(links), nullptr);
+        auto shown =
+            std::make_unique<SecurityPage>(std::make_shared<StoreSecurity>(store), devices, std::move(links), nullptr);
         shown->resize(700, 700);
         shown->show();
         return shown;
@@ -341,10 +342,10 @@ TEST_F(SecurityPagesTest, EverySessionIsAskedAboutAlikeTheCurrentOneIncluded)
 
 TEST_F(SecurityPagesTest, TheProfilesPaneListsSessionsReadOnlyAndEndsThemAllAfterAsking)
 {
-    SecurityPane pane(std::make_shared<SecurityStore>(*client, me));
+    SecurityPane pane(std::make_shared<StoreSecurity>(std::make_shared<SecurityStore>(*client, me)));
     pane.resize(600, 700);
     pane.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.store().sessions().value().has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.security().sessions().value().has_value(); }, 5000));
     QStringList titles;
     for (QLabel* label : pane.sessionList()->findChildren<QLabel*>(QStringLiteral("sessionTitle")))
         titles << label->text();
@@ -369,10 +370,10 @@ TEST_F(SecurityPagesTest, TheProfilesPaneListsSessionsReadOnlyAndEndsThemAllAfte
 // and the sessions' in the secondary text colour, on no coloured tile.
 TEST_F(SecurityPagesTest, ThePanesRowsShowPlainSymbolsOnNoTile)
 {
-    SecurityPane pane(std::make_shared<SecurityStore>(*client, me));
+    SecurityPane pane(std::make_shared<StoreSecurity>(std::make_shared<SecurityStore>(*client, me)));
     pane.resize(600, 700);
     pane.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.store().sessions().value().has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.security().sessions().value().has_value(); }, 5000));
     QCoreApplication::processEvents();
     const KitColors& colors = ViewTheme::current().colors();
     const auto near = [](const QColor& a, const QColor& b) {
@@ -409,7 +410,7 @@ TEST_F(SecurityPagesTest, ThePanesRowsShowPlainSymbolsOnNoTile)
 
 TEST_F(SecurityPagesTest, ThePanesLoginFormClosesBeforeItsRequest)
 {
-    SecurityPane pane(std::make_shared<SecurityStore>(*client, me));
+    SecurityPane pane(std::make_shared<StoreSecurity>(std::make_shared<SecurityStore>(*client, me)));
     pane.show();
     pane.editLogin();
     auto* sheet = qobject_cast<ChangeLoginSheet*>(pane.sheet());
