@@ -56,9 +56,9 @@ TEST(FeedPostCard, MenusFollowTheRightsAndTheMedia)
     const Case cases[] = {
         {"null", false, false, {copy, comments}, {}},
         {"null", true, true, {copy, comments, report, remove}, {report, remove}},
-        {R"([{"url": "/a.jpg"}])", false, true, {save, copy, comments, report}, {report}},
+        {R"([{"url": "/uploads/a.jpg"}])", false, true, {save, copy, comments, report}, {report}},
         // A video alone offers saving, though it makes no collage.
-        {R"([{"kind": "video", "url": "/v.mp4"}])", true, false, {save, copy, comments, remove}, {remove}},
+        {R"([{"kind": "video", "url": "/uploads/v.mp4"}])", true, false, {save, copy, comments, remove}, {remove}},
     };
     for (const Case& c : cases) {
         FeedPostCardInput input;
