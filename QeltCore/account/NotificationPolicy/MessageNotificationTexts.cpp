@@ -66,27 +66,17 @@ std::optional<QString> MessageNotificationTexts::visibleSenderTitle086(const JSO
 
 bool NotificationPreviewPrivacy064::isHidden(const JSONValue& payload)
 {
-    for (const QString& key : {QStringLiteral("hidePreview"), QStringLiteral("previewHidden"),
-                               QStringLiteral("privacyHidden")}) {
-        const JSONValue* value = payload.find(key);
-        if (!value)
-            continue;
-        switch (value->kind()) {
+    return NotificationAvatarSnapshot064::anyPreviewHidingKey(payload, [](const JSONValue& value) {
+        switch (value.kind()) {
         case JSONValue::Kind::Bool:
-        case JSONValue::Kind::Int:
-            if (value->boolValue() == true)
-                return true;
-            break;
+        case JSONValue::Kind::Int: return value.boolValue() == true;
         case JSONValue::Kind::String: {
-            const QString lower = value->stringValue()->toLower();
-            if (lower == u"true" || lower == u"1")
-                return true;
-            break;
+            const QString lower = value.stringValue()->toLower();
+            return lower == u"true" || lower == u"1";
         }
-        default: break;
+        default: return false;
         }
-    }
-    return false;
+    });
 }
 
 QString NotificationPreviewPrivacy064::title(const JSONValue& payload, const QString& fallback,

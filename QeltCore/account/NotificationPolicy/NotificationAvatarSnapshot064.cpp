@@ -52,29 +52,28 @@ const QSet<QString>& NotificationAvatarSnapshot064::genericAlertTitles()
     return titles;
 }
 
-bool NotificationAvatarSnapshot064::previewHidden(const JSONValue& payload)
+bool NotificationAvatarSnapshot064::anyPreviewHidingKey(const JSONValue& payload, bool (*hides)(const JSONValue& value))
 {
     for (const QString& key : hidingKeys()) {
-        const JSONValue* value = payload.find(key);
-        if (!value)
-            continue;
-        switch (value->kind()) {
-        case JSONValue::Kind::Bool:
-        case JSONValue::Kind::Int:
-            if (value->boolValue() == true)
-                return true;
-            continue;
-        case JSONValue::Kind::String: {
-            const QString lower = value->stringValue()->toLower();
-            if (lower == u"false" || lower == u"0")
-                continue;
+        if (const JSONValue* value = payload.find(key); value && hides(*value))
             return true;
-        }
-        default:
-            return true;
-        }
     }
     return false;
+}
+
+bool NotificationAvatarSnapshot064::previewHidden(const JSONValue& payload)
+{
+    return anyPreviewHidingKey(payload, [](const JSONValue& value) {
+        switch (value.kind()) {
+        case JSONValue::Kind::Bool:
+        case JSONValue::Kind::Int: return value.boolValue() == true;
+        case JSONValue::Kind::String: {
+            const QString lower = value.stringValue()->toLower();
+            return lower != u"false" && lower != u"0";
+        }
+        default: return true;
+        }
+    });
 }
 
 bool NotificationAvatarSnapshot064::isValidIdentifier(const std::optional<QString>& id)

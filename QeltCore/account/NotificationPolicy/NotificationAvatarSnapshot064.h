@@ -50,6 +50,9 @@ struct NotificationAvatarSnapshot064 {
     // One rule for every reader: a preview-hiding key with any value other than false,
     // 0, "false" or "0" (any case) hides the preview.
     static bool previewHidden(const JSONValue& payload);
+    // Whether any of the keys a payload hides its preview under holds a value `hides` says
+    // yes to; the text's privacy and the identity check read the same keys by their own rules.
+    static bool anyPreviewHidingKey(const JSONValue& payload, bool (*hides)(const JSONValue& value));
     static bool isAuthoredUserContent(const JSONValue& payload);
     static bool originalAlertIdentityVisible(const JSONValue& payload, const QString& title, const QString& body);
     // Not empty, within 256 UTF-8 bytes, no white space or control characters.
