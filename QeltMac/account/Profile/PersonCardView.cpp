@@ -435,16 +435,10 @@ void PersonCardView::write()
                   std::function<void(const ChatRoute&)> open, std::function<void()> refreshChats) -> QCoro::Task<void> {
         auto opening = store->openChat();
         const DirectChatOutcome outcome = co_await std::move(opening);
-        if (self) {
-            self->m_busy.reset();
-            self->rebuild();
-        }
-        if (const auto* failure = std::get_if<UserFacingError>(&outcome)) {
-            if (self)
-                self->m_toast->setMessage(failure->message());
+        const DirectChatTarget* target = settled(self, outcome);
+        if (!target)
             co_return;
-        }
-        ChatRoute route = directRoute(std::get<DirectChatTarget>(outcome));
+        ChatRoute route = directRoute(*target);
         if (self) {
             if (const std::optional<PublicProfile> profile = self->m_store->state().value())
                 route.avatarURL = profile->avatarUrl;
@@ -457,6 +451,20 @@ void PersonCardView::write()
             refreshChats();
     };
     run(QPointer<PersonCardView>(this), m_store.get(), m_close, m_links.openChat, m_links.refreshChats);
+}
+
+const DirectChatTarget* PersonCardView::settled(const QPointer<PersonCardView>& self, const DirectChatOutcome& outcome)
+{
+    if (self) {
+        self->m_busy.reset();
+        self->rebuild();
+    }
+    if (const auto* failure = std::get_if<UserFacingError>(&outcome)) {
+        if (self)
+            self->m_toast->setMessage(failure->message());
+        return nullptr;
+    }
+    return &std::get<DirectChatTarget>(outcome);
 }
 
 void PersonCardView::call()
@@ -473,18 +481,12 @@ void PersonCardView::call()
                   std::function<void(const ChatRoute&)> start) -> QCoro::Task<void> {
         auto opening = store->openCall();
         const DirectChatOutcome outcome = co_await std::move(opening);
-        if (self) {
-            self->m_busy.reset();
-            self->rebuild();
-        }
-        if (const auto* failure = std::get_if<UserFacingError>(&outcome)) {
-            if (self)
-                self->m_toast->setMessage(failure->message());
+        const DirectChatTarget* target = settled(self, outcome);
+        if (!target)
             co_return;
-        }
         if (close)
             close();
-        start(directRoute(std::get<DirectChatTarget>(outcome)));
+        start(directRoute(*target));
     };
     run(QPointer<PersonCardView>(this), m_store.get(), m_close, m_links.startCall);
 }

@@ -140,6 +140,8 @@ private:
     void reportPerson();
     void toggleBlock();
     QCoro::Task<void> loadOnce();
+    // The end of a write or a call: the buttons free again, a refusal said; the chat it found, if any.
+    static const DirectChatTarget* settled(const QPointer<PersonCardView>& self, const DirectChatOutcome& outcome);
 
     std::unique_ptr<UserCardStore> m_store;
     UserCardLinks m_links;
