@@ -10,6 +10,7 @@
 #include "ChatInfo/ChatInfoMembersCard.h"
 #include "ChatInfo/ChatInfoPanel.h"
 #include "ChatInfo/ChatInfoSide.h"
+#include "ChatInfoStore/ChatInfoStore.h"
 #include "ChatInfo/InfoRowLabels.h"
 #include "ChatInfo/InfoRows.h"
 #include "ChatInfo/MemberListView.h"
@@ -94,10 +95,11 @@ int main(int argc, char** argv)
                 pane.panels()->setSearchMaker([](const ChatRoute&) { return std::unique_ptr<MessageSearchStore>(); });
                 auto* side = new ChatInfoSide(
                     chat.route,
-                    [&session] {
+                    [&session, route = chat.route](std::optional<PeerPresence> presence,
+                                                   QObject* parent) -> ChatInfoPort* {
                         ChatInfoDependencies deps{session.db(), {}, QTimeZone::utc()};
                         deps.searchUsers = &samplePeople;
-                        return deps;
+                        return new ChatInfoStore(route, std::move(deps), std::move(presence), parent);
                     },
                     &room,
                     pane.panels(), {});

@@ -19,6 +19,10 @@ struct ChatExportFile {
     // file cannot be written; the name must be one plain file name. Blocking: call it
     // on a worker.
     static std::optional<QString> write(const QString& folder, const QString& fileName, const QString& text);
+
+    // Copies the prepared file over the destination in one step: an old file there is
+    // replaced only once the copy is whole. Blocking: run it on a worker.
+    static bool saveCopy(const QString& source, const QString& destination);
 };
 
 } // namespace qelt

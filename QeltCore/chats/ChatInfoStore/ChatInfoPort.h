@@ -1,9 +1,11 @@
 #pragma once
 // What the chat-info column's views see of one chat's info: its state, read by getters
 // and announced by a signal each; an operation returns at once and its outcome arrives as
-// state and a signal. `ChatInfoStore` serves it.
+// state and a signal. `ChatInfoStore` serves it; the chat pane's wiring makes one per
+// opening of the column.
 
 #include "Account/PublicProfile.h"
+#include "Account/User.h"
 #include "ChatInfo/ChatInfoValues.h"
 #include "Chats/ChatMessage.h"
 #include "Chats/ChatRoute.h"
@@ -14,10 +16,13 @@
 #include <QtCore/QSet>
 #include <QtCore/QTimeZone>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace qelt {
+
+class AddMembersStore;
 
 class ChatInfoPort : public QObject {
     Q_OBJECT
@@ -47,6 +52,52 @@ public:
     virtual bool cardLoading() const = 0;
     // The groups shared with the person; absent until settled.
     virtual std::optional<std::vector<CommonGroup>> common() const = 0;
+    InfoKind kind() const { return InfoMenu::kindOf(route()); }
+    // The signed-in user, asked at every use.
+    virtual std::optional<User> me() const = 0;
+    // The picture the header shows, and the first name its initials come from.
+    virtual std::optional<QString> avatarURL() const = 0;
+    virtual QString avatarFirstName() const = 0;
+    // One-to-one chats: the line of the peer's presence.
+    virtual std::optional<QString> presenceText() const = 0;
+    // A group's member list with the user's role; a request for it runs while none was known.
+    virtual const std::optional<ChatMembers>& members() const = 0;
+    virtual bool membersLoading() const = 0;
+    virtual int membersCount() const = 0;
+    // The user may change a plain group's photo; one upload runs at a time, with its progress.
+    virtual bool canChangeGroupAvatar() const = 0;
+    virtual bool avatarUploading() const = 0;
+    virtual const std::optional<double>& avatarProgress() const = 0;
+    virtual bool exporting() const = 0;
+    // A plain writable group may be left, as its route says; a leave runs.
+    virtual bool canLeave() const = 0;
+    virtual bool leaving() const = 0;
+
+    // Presence, card, common groups and members from the server, all at once.
+    virtual void fetch() = 0;
+    // The stored messages again, with the live ones the database does not hold yet.
+    virtual void showMessages(std::vector<ChatMessage> live) = 0;
+    virtual void rereadStarred() = 0;
+    virtual void refetchMembers() = 0;
+    // Uploads a new group photo. It runs to its end when the column closes meanwhile; its
+    // text goes to the pane, which outlives the column.
+    virtual void changeGroupAvatar(QString path) = 0;
+    // Leaves a plain group; leaving() holds meanwhile. It runs to its end when the column
+    // closes meanwhile: the chat closes once left, a refusal is told on the pane.
+    virtual void leave() = 0;
+    // The one-to-one chat with a member: `directOpened` or `directFailed`.
+    virtual void openDirectChat(ChatMember member) = 0;
+    // Writes the chat as a text file of the app's own; `exportPrepared` tells the file,
+    // empty when nothing was written. Nothing is told of an export turned away because one
+    // already runs.
+    virtual void prepareExport() = 0;
+    // Copies the prepared file to where the user chose, on a worker; `exportSaved` follows.
+    virtual void saveExport(QString source, QString destination) = 0;
+    // The add-members sheet's model: current members and the user are never offered.
+    virtual std::unique_ptr<AddMembersStore> makeAddMembers() = 0;
+    // Once closed, nothing running publishes or writes any more, but an upload or a leave
+    // on its way.
+    virtual void close() = 0;
 
     // Flips the star of one message; `starFlipped` tells when its write and the marks'
     // reread are done, whatever came of them.
@@ -80,6 +131,11 @@ Q_SIGNALS:
     // The text to show for a switch that did not go through.
     void switchFailed(const QString& text);
     void contactShared(const QString& text);
+    void leavingChanged();
+    void directOpened(const ChatRoute& route);
+    void directFailed(const QString& text);
+    void exportPrepared(const QString& file);
+    void exportSaved(bool saved);
 };
 
 } // namespace qelt

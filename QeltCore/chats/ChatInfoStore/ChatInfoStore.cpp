@@ -23,6 +23,7 @@
 
 #include "Api/APIError.h"
 #include "Support/AwaitOnWorker.h"
+#include "Support/SerialQueue.h"
 #include "Support/Error.h"
 
 #include <QtCore/QCoreApplication>
@@ -46,6 +47,13 @@ QCoro::Task<std::vector<UserSearchResult>> searchPeople(APIClient* client, QStri
     const UserSearchAPI people{*client};
     auto searching = people.search(std::move(query), boundTo(session));
     co_return co_await std::move(searching);
+}
+
+// Exports are written and copied here, one at a time, never on the main thread.
+SerialQueue& exportWorker()
+{
+    static SerialQueue worker(QStringLiteral("ru.soluvan.qelt.chat-export"), SerialQueue::Priority::utility);
+    return worker;
 }
 
 } // namespace
@@ -433,6 +441,26 @@ QCoro::Task<void> ChatInfoStore::loadMembers()
     co_await std::move(refreshing);
 }
 
+void ChatInfoStore::refetchMembers()
+{
+    loadMembers();
+}
+
+void ChatInfoStore::fetch()
+{
+    load();
+}
+
+void ChatInfoStore::showMessages(std::vector<ChatMessage> live)
+{
+    reloadMessages(std::move(live));
+}
+
+void ChatInfoStore::rereadStarred()
+{
+    reloadStarred();
+}
+
 void ChatInfoStore::setStarredIds(QSet<QString> ids)
 {
     if (ids == m_starredIds)
@@ -483,21 +511,29 @@ QCoro::Task<std::optional<QString>> ChatInfoStore::uploadGroupAvatar(QString pat
             },
             Qt::QueuedConnection);
     };
+    // What the photo's installing needs once it is up, held here: the store may have
+    // gone by then, the upload still finishes.
+    const std::function<bool()> holds = m_deps.sessionHolds;
+    const std::function<std::optional<User>()> whoIsIn = m_deps.me;
+    QPointer<ChatListStore> list = m_chatList;
+    const QString chatId = m_route.chatId;
     std::optional<QString> address;
     std::exception_ptr failure;
     try {
-        auto uploading = m_deps.api->members.uploadGroupAvatar(QString(m_route.chatId), path, std::move(progress),
+        auto uploading = m_deps.api->members.uploadGroupAvatar(QString(chatId), path, std::move(progress),
                                                                boundTo(m_deps.creationSession));
         address = co_await std::move(uploading);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
-        co_return std::nullopt;
+    const auto finish = [self] {
+        if (self)
+            self->finishUpload();
+    };
     // Signed out, or someone else signed in, while the file went up: nothing is installed.
-    const std::optional<User> after = me();
-    if (!after || after->id != user->id || !live()) {
-        finishUpload();
+    const std::optional<User> after = whoIsIn ? whoIsIn() : std::nullopt;
+    if (!after || after->id != user->id || (holds && !holds())) {
+        finish();
         co_return std::nullopt;
     }
     if (failure) {
@@ -508,27 +544,40 @@ QCoro::Task<std::optional<QString>> ChatInfoStore::uploadGroupAvatar(QString pat
             forbidden = error.status() == 403;
         } catch (...) {
         }
-        if (forbidden) {
+        if (forbidden && self && self->live()) {
             // The role may have changed: ask who may change the photo now.
-            auto reloading = loadMembers();
+            auto reloading = self->loadMembers();
             co_await std::move(reloading);
-            if (!self)
-                co_return std::nullopt;
         }
-        finishUpload();
+        finish();
         co_return ChatsErrorText::text(failure);
     }
-    ChatListStore* list = m_chatList;
     if (list) {
-        auto installing = list->updateAvatar(QString(m_route.chatId), address);
+        auto installing = list->updateAvatar(chatId, address);
         co_await std::move(installing);
         if (list)
             list->refreshSoon();
     }
-    if (!self)
-        co_return std::nullopt;
-    finishUpload();
-    co_return avatarUpdatedText;
+    finish();
+    co_return QString(avatarUpdatedText);
+}
+
+namespace {
+
+QCoro::Task<void> tellUploaded(std::function<void(const QString&)> tell, QCoro::Task<std::optional<QString>> uploading)
+{
+    const std::optional<QString> said = co_await std::move(uploading);
+    if (said && tell)
+        tell(*said);
+}
+
+} // namespace
+
+void ChatInfoStore::changeGroupAvatar(QString path)
+{
+    std::function<void(const QString&)> tell = m_deps.tell;
+    auto uploading = uploadGroupAvatar(std::move(path));
+    tellUploaded(std::move(tell), std::move(uploading));
 }
 
 namespace {
@@ -624,6 +673,28 @@ QCoro::Task<ChatActionResult> ChatInfoStore::openDirect(ChatMember member,
 
 namespace {
 
+QCoro::Task<void> tellOpened(QPointer<ChatInfoStore> store, QCoro::Task<ChatActionResult> opening)
+{
+    const ChatActionResult result = co_await std::move(opening);
+    if (!store)
+        co_return;
+    if (const auto* opened = std::get_if<ChatActionResult::Opened>(&result.value))
+        Q_EMIT store->directOpened(opened->route);
+    else if (const auto* failed = std::get_if<ChatActionResult::Failed>(&result.value))
+        Q_EMIT store->directFailed(failed->text);
+}
+
+} // namespace
+
+void ChatInfoStore::openDirectChat(ChatMember member)
+{
+    QPointer<ChatInfoStore> self(this);
+    auto opening = openDirect(std::move(member), std::nullopt);
+    tellOpened(self, std::move(opening));
+}
+
+namespace {
+
 bool refusesContacts(const ChatSummary& chat)
 {
     return chat.readOnly || chat.peerId == SystemAccount066::peerID;
@@ -653,6 +724,50 @@ QCoro::Task<ChatInfoStore::LeaveOutcome> ChatInfoStore::leaveGroup()
     if (list)
         list->refreshSoon(*session);
     co_return LeaveOutcome{LeaveOutcome::left, {}};
+}
+
+bool ChatInfoStore::canLeave() const
+{
+    return ChatLeaveRules093::eligible(m_route);
+}
+
+void ChatInfoStore::setLeaving(bool leaving)
+{
+    if (m_leaving == leaving)
+        return;
+    m_leaving = leaving;
+    Q_EMIT leavingChanged();
+}
+
+// The outcome reaches the pane and the window also when the store has gone meanwhile.
+QCoro::Task<void> ChatInfoStore::tellLeft(QPointer<ChatInfoStore> store, QCoro::Task<LeaveOutcome> leaving,
+                                          QString chatId, std::function<void(const QString&)> tell,
+                                          std::function<void(const QString&)> left)
+{
+    const ChatInfoStore::LeaveOutcome outcome = co_await std::move(leaving);
+    if (outcome.kind == ChatInfoStore::LeaveOutcome::left) {
+        if (left)
+            left(chatId);
+    } else if (outcome.kind == ChatInfoStore::LeaveOutcome::failed && tell) {
+        tell(outcome.text);
+    }
+    if (store)
+        store->setLeaving(false);
+}
+
+void ChatInfoStore::leave()
+{
+    // One leave at a time; the route alone decides whether a group may be left.
+    if (m_leaving || !ChatLeaveRules093::eligible(m_route))
+        return;
+    setLeaving(true);
+    // Taken before the request: the store may be gone by the time it returns.
+    QPointer<ChatInfoStore> self(this);
+    QString chatId = m_route.chatId;
+    std::function<void(const QString&)> tell = m_deps.tell;
+    std::function<void(const QString&)> left = m_deps.left;
+    auto leaving = leaveGroup();
+    tellLeft(self, std::move(leaving), std::move(chatId), std::move(tell), std::move(left));
 }
 
 std::vector<ChatSummary> ChatInfoStore::shareTargets() const
@@ -742,14 +857,47 @@ QCoro::Task<std::optional<QString>> ChatInfoStore::exportFile(QString directory)
     const Date at = now();
     QString text = ChatInfoRules::exportText(m_route.title, m_messages, myId, myName, m_deps.timeZone, at);
     QString name = ChatInfoRules::exportFileName(m_route.title, at, m_deps.timeZone);
-    static SerialQueue worker(QStringLiteral("ru.soluvan.qelt.chat-export"), SerialQueue::Priority::utility);
-    auto writing = awaitOnWorker(worker, [directory, name = std::move(name), text = std::move(text)] {
+    auto writing = awaitOnWorker(exportWorker(), [directory, name = std::move(name), text = std::move(text)] {
         return ChatExportFile::write(directory, name, text);
     });
     std::optional<QString> file = co_await std::move(writing);
     if (self)
         self->setExporting(false);
     co_return file;
+}
+
+namespace {
+
+QCoro::Task<void> tellPrepared(QPointer<ChatInfoStore> store, QCoro::Task<std::optional<QString>> preparing)
+{
+    const std::optional<QString> file = co_await std::move(preparing);
+    if (store)
+        Q_EMIT store->exportPrepared(file.value_or(QString()));
+}
+
+QCoro::Task<void> copyExport(QPointer<ChatInfoStore> store, QString source, QString destination)
+{
+    auto copying = awaitOnWorker(exportWorker(), [source = std::move(source), destination = std::move(destination)] {
+        return ChatExportFile::saveCopy(source, destination);
+    });
+    const bool saved = co_await std::move(copying);
+    if (store)
+        Q_EMIT store->exportSaved(saved);
+}
+
+} // namespace
+
+void ChatInfoStore::prepareExport()
+{
+    // One export at a time: the one running says its own outcome.
+    if (m_exporting || m_closed)
+        return;
+    tellPrepared(this, exportFile(ChatExportFile::folder()));
+}
+
+void ChatInfoStore::saveExport(QString source, QString destination)
+{
+    copyExport(this, std::move(source), std::move(destination));
 }
 
 namespace {

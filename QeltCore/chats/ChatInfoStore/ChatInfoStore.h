@@ -63,6 +63,10 @@ struct ChatInfoDependencies {
     std::function<Date()> now {};
     // The request session the store is made in; none: chats are never created.
     std::optional<APIRequestSession> creationSession {};
+    // Where an upload's or a leave's outcome is told, and who closes a chat once left: the
+    // pane and the window, which outlive the store. None: nobody is told.
+    std::function<void(const QString& text)> tell {};
+    std::function<void(const QString& chatId)> left {};
 
     // Bound to the client's request session of this moment, the people search too.
     static ChatInfoDependencies forClient(ChatStore& store, ChatsAPI& api, ChatListStore& chatList, QTimeZone timeZone,
@@ -101,38 +105,37 @@ public:
     bool favorite() const override { return m_favorite; }
     // The system account's fixed picture; else the latest avatar change (which may remove
     // it); else the chat list row's; else the route's.
-    std::optional<QString> avatarURL() const;
+    std::optional<QString> avatarURL() const override;
 
     // A group's (or family hub's) member list with the user's role; at first what the
     // session remembers, absent when nothing is.
-    const std::optional<ChatMembers>& members() const { return m_members; }
+    const std::optional<ChatMembers>& members() const override { return m_members; }
     // A member request runs and no list was known when it started.
-    bool membersLoading() const { return m_membersLoading; }
+    bool membersLoading() const override { return m_membersLoading; }
     // The member list's length; else the chat list row's count; else 0.
-    int membersCount() const;
+    int membersCount() const override;
     bool membersUnavailable() const { return !m_members && !m_membersLoading; }
 
     // The screen's layout and entries, from the route, the row and the user's role.
     InfoMenu menu() const override;
-    InfoKind kind() const { return InfoMenu::kindOf(m_route); }
-    std::optional<User> me() const;
+    std::optional<User> me() const override;
     qsizetype mediaCount() const override { return m_index.total(); }
 
     // One-to-one chats: the peer's presence and its line ("в сети", "был вчера в 23:59").
     const std::optional<PeerPresence>& presence() const { return m_presence; }
-    std::optional<QString> presenceText() const;
+    std::optional<QString> presenceText() const override;
     // The person's card; at first the one remembered for the session.
     const std::optional<PublicProfile>& card() const override { return m_card; }
     // A card request runs and no card was known when it started.
     bool cardLoading() const override { return m_cardLoading; }
     // The card's first name when it has one, else the route's title.
-    QString avatarFirstName() const;
+    QString avatarFirstName() const override;
     // The groups shared with the person: absent until settled (remembered, answered, or
     // failed); then the server's list with the user's own titles, else an estimate from
     // the local chats where the person wrote.
     std::optional<std::vector<CommonGroup>> common() const override;
     // An owner or admin of a plain group, the route brought up to date from the row.
-    bool canChangeGroupAvatar() const;
+    bool canChangeGroupAvatar() const override;
 
     // Presence, card, common groups and members from the server, all at once; returns
     // when all four are done. A failure keeps what is shown.
@@ -145,14 +148,18 @@ public:
     static inline const QString contactSentPrefix = QStringLiteral("Контакт отправлен: ");
 
     // A group's photo upload is running, with its progress (0 to 1) once reported.
-    bool avatarUploading() const { return m_avatarUploadId.has_value(); }
-    const std::optional<double>& avatarProgress() const { return m_avatarProgress; }
-    bool exporting() const { return m_exporting; }
+    bool avatarUploading() const override { return m_avatarUploadId.has_value(); }
+    const std::optional<double>& avatarProgress() const override { return m_avatarProgress; }
+    bool exporting() const override { return m_exporting; }
+    bool canLeave() const override;
+    bool leaving() const override { return m_leaving; }
 
     // Uploads a new group photo (one at a time, owners and admins only); the text to
     // show, none when there is nothing to say (refused, or the sign-in or user changed
-    // meanwhile: then nothing is installed).
+    // meanwhile: then nothing is installed). Runs to its end when the store is closed or
+    // goes meanwhile: the photo is installed in the chat list all the same.
     QCoro::Task<std::optional<QString>> uploadGroupAvatar(QString path);
+    void changeGroupAvatar(QString path) override;
     // Through the chat list's actions; none when done or nothing was to be done, else the
     // refusal or failure text.
     QCoro::Task<std::optional<QString>> setMuted(bool muted);
@@ -166,6 +173,7 @@ public:
     // store's); fails without a request, or without opening, once that sign-in is not
     // the current one.
     QCoro::Task<ChatActionResult> openDirect(ChatMember member, std::optional<APIRequestSession> expectedSession);
+    void openDirectChat(ChatMember member) override;
     // The chats the person's contact may be sent to, in the list's order.
     std::vector<ChatSummary> shareTargets() const override;
     // Sends the person's name, phone and login as a text message; the text to show.
@@ -175,6 +183,8 @@ public:
     // there are removed), on a worker; the file, none when nothing was written or one
     // export already runs.
     QCoro::Task<std::optional<QString>> exportFile(QString directory);
+    void prepareExport() override;
+    void saveExport(QString source, QString destination) override;
     // How a leave ended: left, refused with a text to show, or overtaken by a sign-out or
     // another sign-in (nothing to say then).
     struct LeaveOutcome {
@@ -186,14 +196,16 @@ public:
     // Leaves a plain group under the store's sign-in; once left, the chat list reloads
     // under that sign-in. Runs to its end when the store is closed or goes meanwhile.
     QCoro::Task<LeaveOutcome> leaveGroup();
-    // The add-members sheet's model: current members and the user are never offered.
-    std::unique_ptr<AddMembersStore> makeAddMembers();
+    void leave() override;
+    std::unique_ptr<AddMembersStore> makeAddMembers() override;
 
     // The stored messages of the chat plus those of `extra` the database does not hold yet
     // (live ones), sorted by time; a later call supersedes an earlier one still reading.
     QCoro::Task<void> reloadMessages(std::vector<ChatMessage> extra);
+    void showMessages(std::vector<ChatMessage> live) override;
     // The starred marks, read again (empty when the read fails).
     QCoro::Task<void> reloadStarred();
+    void rereadStarred() override;
     // Flips the mark of one message in one database write, then reads the marks again.
     // True when the message is now starred; false when it no longer is, when the write
     // failed, or when the store is closed or its sign-in ended (nothing is written then).
@@ -203,9 +215,12 @@ public:
     // request keeps the list shown; an answer that arrives after the sign-in ended is
     // dropped. The loading flag is always cleared.
     QCoro::Task<void> loadMembers();
+    void refetchMembers() override;
+    void fetch() override;
 
-    // Once closed, nothing running publishes or writes any more.
-    void close() { m_closed = true; }
+    // Once closed, nothing running publishes or writes any more, but an upload or a
+    // leave on its way.
+    void close() override { m_closed = true; }
     bool isClosed() const { return m_closed; }
 
 private:
@@ -228,6 +243,10 @@ private:
     void setAvatarProgress(QUuid upload, double fraction);
     void finishUpload();
     void setExporting(bool exporting);
+    void setLeaving(bool leaving);
+    static QCoro::Task<void> tellLeft(QPointer<ChatInfoStore> store, QCoro::Task<LeaveOutcome> leaving,
+                                      QString chatId, std::function<void(const QString&)> tell,
+                                      std::function<void(const QString&)> left);
 
     ChatRoute m_route;
     ChatInfoDependencies m_deps;
@@ -251,6 +270,7 @@ private:
     std::optional<QUuid> m_avatarUploadId;
     std::optional<double> m_avatarProgress;
     bool m_exporting = false;
+    bool m_leaving = false;
     bool m_closed = false;
 };
 

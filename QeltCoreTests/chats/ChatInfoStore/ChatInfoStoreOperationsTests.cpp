@@ -10,6 +10,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtTest/QTest>
 
 using namespace qelt;
 using namespace qelt::test;
@@ -398,4 +399,72 @@ TEST_F(ChatInfoStoreOperations, ALeaveRunsToItsEndWhenTheStoreGoesMeanwhile)
     };
     auto leaving = store->leaveGroup();
     EXPECT_EQ(runTask(std::move(leaving)).kind, ChatInfoStore::LeaveOutcome::left);
+}
+
+TEST_F(ChatInfoStoreOperations, ALeaveAskedOfThePortTellsThePaneAndTheWindowAlsoWhenTheStoreHasGone)
+{
+    publishList({{{"id", "c1"}, {"type", "group"}, {"title", "Семья"}}});
+    struct Case {
+        const char* name;
+        int status;
+        QByteArray body;
+        QStringList left;
+        QStringList told;
+    };
+    const Case cases[] = {
+        {"left", 200, R"({"ok": true, "left": true, "chatId": "c1"})", {u"c1"_qs}, {}},
+        {"refused", 409, R"({"code": "group_last_admin_required"})", {},
+         {u"В группе должен остаться администратор."_qs}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        status = c.status;
+        body = c.body;
+        answers[u"/chats/c1/leave"_qs] = c.body;
+        QStringList left, told;
+        ChatInfoDependencies d = deps();
+        d.left = [&](const QString& chatId) { left << chatId; };
+        d.tell = [&](const QString& text) { told << text; };
+        auto store = std::make_unique<ChatInfoStore>(group(), std::move(d));
+        bool leavingWhileOut = false;
+        // The column closes while the request is out, and its store goes; one leave at a time.
+        onRequest = [&] {
+            leavingWhileOut = store->leaving();
+            store->leave();
+            store->close();
+            store.reset();
+        };
+        store->leave();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !left.isEmpty() || !told.isEmpty(); }, 5000));
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(told, c.told);
+        EXPECT_TRUE(leavingWhileOut);
+        EXPECT_EQ(paths.count(u"/chats/c1/leave"_qs), 1);
+        onRequest = nullptr;
+        paths.clear();
+    }
+    status = 200;
+}
+
+TEST_F(ChatInfoStoreOperations, AnUploadAskedOfThePortInstallsThePhotoAndTellsThePaneWhenTheStoreWentMeanwhile)
+{
+    QStringList told;
+    publishList({{{"id", "c1"}, {"type", "group"}, {"title", "Семья"}, {"avatarUrl", "/old.png"}}});
+    ChatInfoDependencies d = deps();
+    d.tell = [&](const QString& text) { told << text; };
+    auto store = std::make_unique<ChatInfoStore>(group(), std::move(d));
+    runTask(store->loadMembers());
+    answers[u"/chats/c1/avatar"_qs] = R"({"id": "c1", "avatarUrl": "/new.png"})";
+    onSend = [&](const APIRequest& request) {
+        if (request.path != u"/chats/c1/avatar"_qs)
+            return;
+        store->close();
+        store.reset();
+    };
+    store->changeGroupAvatar(photo);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, 5000));
+    EXPECT_EQ(told, QStringList{ChatInfoStore::avatarUpdatedText});
+    const auto update = list->avatarUpdates().constFind(u"c1"_qs);
+    ASSERT_NE(update, list->avatarUpdates().cend());
+    EXPECT_EQ(update->avatarURL, u"/new.png"_qs);
 }

@@ -3,7 +3,7 @@
 #include "ChatInfo/ChatInfoRules.h"
 #include "ChatInfo/ImagePreviewSheet.h"
 #include "ChatInfo/InfoParts.h"
-#include "ChatInfoStore/ChatInfoStore.h"
+#include "ChatInfoStore/ChatInfoPort.h"
 #include "ChatPane/ChatPanels.h"
 #include "ViewKit/FilePanels.h"
 #include "ViewKit/UserAvatar.h"
@@ -16,7 +16,6 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
-#include <QCoro/QCoroTask>
 
 namespace qelt {
 
@@ -61,19 +60,9 @@ private:
     UserAvatar* m_avatar = nullptr;
 };
 
-QCoro::Task<void> uploadAndReport(QPointer<ChatInfoStore> store, QPointer<ChatPanels> panels, QString path)
-{
-    if (!store)
-        co_return;
-    auto uploading = store->uploadGroupAvatar(std::move(path));
-    const std::optional<QString> said = co_await std::move(uploading);
-    if (said && panels)
-        panels->setToast(*said);
-}
-
 } // namespace
 
-ChatInfoHeader::ChatInfoHeader(ChatInfoStore* store, ChatPanels* panels, QWidget* parent)
+ChatInfoHeader::ChatInfoHeader(ChatInfoPort* store, ChatPanels* panels, QWidget* parent)
     : QWidget(parent)
     , m_store(store)
     , m_panels(panels)
@@ -116,13 +105,13 @@ ChatInfoHeader::ChatInfoHeader(ChatInfoStore* store, ChatPanels* panels, QWidget
 
     connect(&ViewTheme::current(), &ViewTheme::changed, this, &ChatInfoHeader::refresh);
     if (m_store) {
-        connect(m_store, &ChatInfoStore::avatarChanged, this, &ChatInfoHeader::refreshAvatar);
-        connect(m_store, &ChatInfoStore::cardChanged, this, [this] {
+        connect(m_store, &ChatInfoPort::avatarChanged, this, &ChatInfoHeader::refreshAvatar);
+        connect(m_store, &ChatInfoPort::cardChanged, this, [this] {
             refreshAvatar();
             refresh();
         });
-        for (auto changed : {&ChatInfoStore::presenceChanged, &ChatInfoStore::membersChanged,
-                             &ChatInfoStore::summaryChanged, &ChatInfoStore::avatarUploadChanged})
+        for (auto changed : {&ChatInfoPort::presenceChanged, &ChatInfoPort::membersChanged,
+                             &ChatInfoPort::summaryChanged, &ChatInfoPort::avatarUploadChanged})
             connect(m_store, changed, this, &ChatInfoHeader::refresh);
     }
     refreshAvatar();
@@ -257,11 +246,10 @@ void ChatInfoHeader::changeGroupPhoto()
 {
     if (!m_store || !m_store->canChangeGroupAvatar() || m_store->avatarUploading())
         return;
-    QPointer<ChatInfoStore> store(m_store);
-    QPointer<ChatPanels> panels(m_panels);
-    const auto chosen = [store, panels](QString path) {
-        if (!path.isEmpty())
-            uploadAndReport(store, panels, std::move(path));
+    QPointer<ChatInfoPort> store(m_store);
+    const auto chosen = [store](QString path) {
+        if (!path.isEmpty() && store)
+            store->changeGroupAvatar(std::move(path));
     };
     if (m_pickPhoto) {
         m_pickPhoto(this, chosen);

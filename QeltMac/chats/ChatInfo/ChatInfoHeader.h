@@ -18,7 +18,7 @@ class QPushButton;
 
 namespace qelt {
 
-class ChatInfoStore;
+class ChatInfoPort;
 class ChatPanels;
 class UserAvatar;
 
@@ -33,7 +33,7 @@ public:
     // Asks for a picture and hands its path on; the default opens a file dialog.
     using PickPhoto = std::function<void(QWidget* over, std::function<void(QString path)> chosen)>;
 
-    ChatInfoHeader(ChatInfoStore* store, ChatPanels* panels, QWidget* parent = nullptr);
+    ChatInfoHeader(ChatInfoPort* store, ChatPanels* panels, QWidget* parent = nullptr);
 
     void setPhotoPicker(PickPhoto pick) { m_pickPhoto = std::move(pick); }
     // The contacts' names of people: a person's chat is named as the user knows them.
@@ -59,7 +59,7 @@ private:
     void refreshAvatar();
     void refresh();
 
-    QPointer<ChatInfoStore> m_store;
+    QPointer<ChatInfoPort> m_store;
     QPointer<ChatPanels> m_panels;
     PickPhoto m_pickPhoto;
     ConversationPeople::NameLookup m_names;

@@ -2,9 +2,8 @@
 
 #include "ChatInfo/InfoParts.h"
 #include "ChatInfo/InfoRowLabels.h"
-#include "ChatInfoStore/ChatInfoStore.h"
+#include "ChatInfoStore/ChatInfoPort.h"
 #include "ChatPane/ChatPanels.h"
-#include "ChatsApi/ChatMembershipAPI093.h"
 
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMessageBox>
@@ -12,7 +11,7 @@
 
 namespace qelt {
 
-ChatInfoLeaveCard::ChatInfoLeaveCard(ChatInfoStore* store, ChatPanels* panels, QWidget* parent)
+ChatInfoLeaveCard::ChatInfoLeaveCard(ChatInfoPort* store, ChatPanels* panels, QWidget* parent)
     : InfoCard(std::nullopt, std::nullopt, parent)
     , m_store(store)
     , m_panels(panels)
@@ -22,24 +21,24 @@ ChatInfoLeaveCard::ChatInfoLeaveCard(ChatInfoStore* store, ChatPanels* panels, Q
     m_row = new HoverRow(m_label, [this] { confirmLeave(); });
     m_row->setAccessibleName(leaveTitle);
     addRow(m_row);
+    if (m_store)
+        connect(m_store, &ChatInfoPort::leavingChanged, this, &ChatInfoLeaveCard::refresh);
     refresh();
 }
 
 void ChatInfoLeaveCard::refresh()
 {
     // The route alone decides whether a group may be left.
-    setVisible(m_store && ChatLeaveRules093::eligible(m_store->route()));
-    m_label->titleLabel()->setText(m_leaving ? leavingTitle : leaveTitle);
-    m_label->setBusy(m_leaving);
-    m_row->setEnabled(!m_leaving);
+    setVisible(m_store && m_store->canLeave());
+    const bool busy = leaving();
+    m_label->titleLabel()->setText(busy ? leavingTitle : leaveTitle);
+    m_label->setBusy(busy);
+    m_row->setEnabled(!busy);
 }
 
-void ChatInfoLeaveCard::setLeaving(bool leaving)
+bool ChatInfoLeaveCard::leaving() const
 {
-    if (m_leaving == leaving)
-        return;
-    m_leaving = leaving;
-    refresh();
+    return m_store && m_store->leaving();
 }
 
 QMessageBox* ChatInfoLeaveCard::alert() const
@@ -49,7 +48,7 @@ QMessageBox* ChatInfoLeaveCard::alert() const
 
 void ChatInfoLeaveCard::confirmLeave()
 {
-    if (!m_store || m_leaving || m_alert || !ChatLeaveRules093::eligible(m_store->route()))
+    if (!m_store || leaving() || m_alert || !m_store->canLeave())
         return;
     auto* alert = new QMessageBox(this);
     alert->setIcon(QMessageBox::Warning);
@@ -71,27 +70,8 @@ void ChatInfoLeaveCard::confirmLeave()
 
 void ChatInfoLeaveCard::leaveGroup()
 {
-    if (!m_store || m_leaving || !ChatLeaveRules093::eligible(m_store->route()))
-        return;
-    setLeaving(true);
-    runLeave(this, m_store, m_panels, m_leftChat);
-}
-
-QCoro::Task<void> ChatInfoLeaveCard::runLeave(QPointer<ChatInfoLeaveCard> self, QPointer<ChatInfoStore> store,
-                                              QPointer<ChatPanels> panels, LeftChat left)
-{
-    const QString chatId = store->route().chatId;
-    auto leaving = store->leaveGroup();
-    const ChatInfoStore::LeaveOutcome outcome = co_await std::move(leaving);
-    // The panel may have gone meanwhile; the outcome still reaches the pane and the window.
-    if (outcome.kind == ChatInfoStore::LeaveOutcome::left) {
-        if (left)
-            left(chatId);
-    } else if (outcome.kind == ChatInfoStore::LeaveOutcome::failed && panels) {
-        panels->setToast(outcome.text);
-    }
-    if (self)
-        self->setLeaving(false);
+    if (m_store)
+        m_store->leave();
 }
 
 } // namespace qelt

@@ -1,20 +1,18 @@
 #pragma once
 // Leaving a plain writable group from the chat-info panel: the row asks first ("Выйти"
 // destructive, "Отмена" the default, so that Return never leaves), then one leave runs at
-// a time; its outcome reaches the pane and the window also when the panel has gone.
+// a time; its outcome reaches the pane and the window also when the panel has gone (the
+// port tells them).
 
 #include "ChatInfo/InfoRows.h"
 
 #include <QtCore/QPointer>
-#include <QCoro/QCoroTask>
-
-#include <functional>
 
 class QMessageBox;
 
 namespace qelt {
 
-class ChatInfoStore;
+class ChatInfoPort;
 class ChatPanels;
 class InfoTintedRow;
 
@@ -29,17 +27,12 @@ public:
         QStringLiteral("Вы перестанете получать новые сообщения. Сохранённая история останется на этом компьютере.");
     static inline const QString leaveButtonTitle = QStringLiteral("Выйти");
 
-    // The chat was left: the main window closes it when it is the open one.
-    using LeftChat = std::function<void(const QString& chatId)>;
-
-    ChatInfoLeaveCard(ChatInfoStore* store, ChatPanels* panels, QWidget* parent = nullptr);
-
-    void setLeftChat(LeftChat left) { m_leftChat = std::move(left); }
+    ChatInfoLeaveCard(ChatInfoPort* store, ChatPanels* panels, QWidget* parent = nullptr);
 
     // The confirmation, and the leave it confirms (one request at a time).
     void confirmLeave();
     void leaveGroup();
-    bool leaving() const { return m_leaving; }
+    bool leaving() const;
 
     QMessageBox* alert() const;
     HoverRow* row() const { return m_row; }
@@ -47,14 +40,9 @@ public:
 
 private:
     void refresh();
-    void setLeaving(bool leaving);
-    static QCoro::Task<void> runLeave(QPointer<ChatInfoLeaveCard> self, QPointer<ChatInfoStore> store,
-                                      QPointer<ChatPanels> panels, LeftChat left);
 
-    QPointer<ChatInfoStore> m_store;
+    QPointer<ChatInfoPort> m_store;
     QPointer<ChatPanels> m_panels;
-    LeftChat m_leftChat;
-    bool m_leaving = false;
     QPointer<QMessageBox> m_alert;
     HoverRow* m_row = nullptr;
     InfoTintedRow* m_label = nullptr;

@@ -4,7 +4,7 @@
 #include "ChatInfo/InfoRowLabels.h"
 #include "ChatInfo/MemberListView.h"
 #include "ChatInfoStore/AddMembersStore.h"
-#include "ChatInfoStore/ChatInfoStore.h"
+#include "ChatInfoStore/ChatInfoPort.h"
 #include "ChatPane/ChatPanels.h"
 #include "ChatSearch/AddMembersSheet.h"
 #include "Chats/ChatRecordText.h"
@@ -19,44 +19,31 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
-#include <QCoro/QCoroTask>
 
 namespace qelt {
 
-namespace {
-
-// Finishes even when the panel has gone: the chat opens, or the failure is the pane's toast.
-QCoro::Task<void> openDirectAndReport(QPointer<ChatInfoStore> store, QPointer<ChatPanels> panels,
-                                      ChatInfoMembersCard::OpenChat open, ChatMember member)
-{
-    if (!store)
-        co_return;
-    auto opening = store->openDirect(std::move(member), std::nullopt);
-    const ChatActionResult result = co_await std::move(opening);
-    if (const auto* opened = std::get_if<ChatActionResult::Opened>(&result.value)) {
-        if (open)
-            open(opened->route);
-    } else if (const auto* failed = std::get_if<ChatActionResult::Failed>(&result.value)) {
-        if (panels)
-            panels->setToast(failed->text);
-    }
-}
-
-} // namespace
-
-ChatInfoMembersCard::ChatInfoMembersCard(ChatInfoStore* store, ChatPanels* panels, QWidget* parent)
+ChatInfoMembersCard::ChatInfoMembersCard(ChatInfoPort* store, ChatPanels* panels, QWidget* parent)
     : InfoCard(QString(), std::nullopt, parent)
     , m_store(store)
     , m_panels(panels)
 {
     addRow(makeList());
     if (m_store) {
-        connect(m_store, &ChatInfoStore::membersChanged, this, [this] {
+        connect(m_store, &ChatInfoPort::membersChanged, this, [this] {
             m_indexStale = true;
             refresh();
         });
         // The list's row counts the members until the list is known.
-        connect(m_store, &ChatInfoStore::summaryChanged, this, &ChatInfoMembersCard::refresh);
+        connect(m_store, &ChatInfoPort::summaryChanged, this, &ChatInfoMembersCard::refresh);
+        // A member's chat opens, or the failure is the pane's toast, while the card shows.
+        connect(m_store, &ChatInfoPort::directOpened, this, [this](const ChatRoute& route) {
+            if (m_openChat)
+                m_openChat(route);
+        });
+        connect(m_store, &ChatInfoPort::directFailed, this, [this](const QString& text) {
+            if (m_panels)
+                m_panels->setToast(text);
+        });
     }
     refresh();
 }
@@ -241,7 +228,8 @@ void ChatInfoMembersCard::showMemberMenu(const ChatMember& member, const QPoint&
 
 void ChatInfoMembersCard::openDirect(const ChatMember& member)
 {
-    openDirectAndReport(m_store, m_panels, m_openChat, member);
+    if (m_store)
+        m_store->openDirectChat(member);
 }
 
 void ChatInfoMembersCard::openProfile(const QString& userId)
@@ -276,7 +264,7 @@ void ChatInfoMembersCard::finishAddMembers(std::optional<int> added)
     if (m_panels)
         m_panels->setToast(addedPrefix + QString::number(*added));
     if (m_store)
-        m_store->loadMembers();
+        m_store->refetchMembers();
 }
 
 } // namespace qelt

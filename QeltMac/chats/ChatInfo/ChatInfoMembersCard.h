@@ -16,7 +16,7 @@ class QMessageBox;
 
 namespace qelt {
 
-class ChatInfoStore;
+class ChatInfoPort;
 class ChatPanels;
 class InfoNavigationRow;
 class KitSpinner;
@@ -63,7 +63,7 @@ public:
     // "Написать" and the first name, trimmed.
     static QString writeButtonTitle(const ChatMember& member);
 
-    ChatInfoMembersCard(ChatInfoStore* store, ChatPanels* panels, QWidget* parent = nullptr);
+    ChatInfoMembersCard(ChatInfoPort* store, ChatPanels* panels, QWidget* parent = nullptr);
 
     void setOpenChat(OpenChat open) { m_openChat = std::move(open); }
     // The contacts' names of the people the add-members sheet finds.
@@ -98,7 +98,7 @@ private:
     void refresh();
     void showMemberMenu(const ChatMember& member, const QPoint& globalPos);
 
-    QPointer<ChatInfoStore> m_store;
+    QPointer<ChatInfoPort> m_store;
     QPointer<ChatPanels> m_panels;
     OpenChat m_openChat;
     ConversationPeople::NameLookup m_names;

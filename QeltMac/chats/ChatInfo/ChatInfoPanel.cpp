@@ -6,7 +6,7 @@
 #include "ChatInfo/ChatInfoSettingsCard.h"
 #include "ChatInfo/ChatInfoShareCard.h"
 #include "ChatInfo/ChatSafetyRows.h"
-#include "ChatInfoStore/ChatInfoStore.h"
+#include "ChatInfoStore/ChatInfoPort.h"
 #include "ChatPane/ChatPanels.h"
 #include "ViewKit/FilePanels.h"
 #include "ViewKit/IconButton.h"
@@ -45,7 +45,7 @@ protected:
 
 } // namespace
 
-ChatInfoPanel::ChatInfoPanel(ChatInfoStore* store, ChatPanels* panels, ChatPaneRoom* room,
+ChatInfoPanel::ChatInfoPanel(ChatInfoPort* store, ChatPanels* panels, ChatPaneRoom* room,
                              ChatMediaPanel::ShowInChat showInChat, QWidget* parent)
     : QWidget(parent)
     , m_store(store)
@@ -86,7 +86,7 @@ ChatInfoPanel::ChatInfoPanel(ChatInfoStore* store, ChatPanels* panels, ChatPaneR
 
 ChatInfoPanel::~ChatInfoPanel() = default;
 
-ChatInfoStore* ChatInfoPanel::store() const
+ChatInfoPort* ChatInfoPanel::info() const
 {
     return m_store;
 }
@@ -189,11 +189,6 @@ void ChatInfoPanel::setOpenChat(ChatInfoCommonCard::OpenChat open)
 void ChatInfoPanel::setNewChatMaker(ChatInfoCommonCard::MakeNewChat make, ChatInfoCommonCard::RefreshChatList refresh)
 {
     m_common->setNewChatMaker(std::move(make), std::move(refresh));
-}
-
-void ChatInfoPanel::setLeftChat(ChatInfoLeaveCard::LeftChat left)
-{
-    m_leave->setLeftChat(std::move(left));
 }
 
 void ChatInfoPanel::setFamilyPage(ChatInfoFamilyCard::Page page)

@@ -31,7 +31,7 @@ class ChatInfoMediaCard;
 class ChatInfoMembersCard;
 class ChatInfoSettingsCard;
 class ChatInfoShareCard;
-class ChatInfoStore;
+class ChatInfoPort;
 class ChatPaneRoom;
 class ChatPanels;
 class ChatSafetyFlows;
@@ -64,8 +64,8 @@ public:
     static inline const QString groupTitle = QStringLiteral("О группе");
     static inline const QString sectionTitle = QStringLiteral("О разделе");
 
-    // The store outlives nothing of the panel's: its owner closes it with the panel.
-    ChatInfoPanel(ChatInfoStore* store, ChatPanels* panels, ChatPaneRoom* room,
+    // The port outlives nothing of the panel's: its owner closes it with the panel.
+    ChatInfoPanel(ChatInfoPort* store, ChatPanels* panels, ChatPaneRoom* room,
                   ChatMediaPanel::ShowInChat showInChat, QWidget* parent = nullptr);
     ~ChatInfoPanel() override;
 
@@ -75,7 +75,6 @@ public:
     // Opens another chat: a common group, a member's private chat, a new group.
     void setOpenChat(ChatInfoCommonCard::OpenChat open);
     void setNewChatMaker(ChatInfoCommonCard::MakeNewChat make, ChatInfoCommonCard::RefreshChatList refresh = {});
-    void setLeftChat(ChatInfoLeaveCard::LeftChat left);
     void setFamilyPage(ChatInfoFamilyCard::Page page);
     // The contacts' names of people: a person's chat is named as the user knows them, and
     // so are the people of the add-members sheet.
@@ -89,7 +88,7 @@ public:
 
     const Page& page() const { return m_page; }
     void setPage(Page page);
-    ChatInfoStore* store() const;
+    ChatInfoPort* info() const;
 
     // --- the bar, the pages and the parts ---
     IconButton* topButton() const { return m_topButton; }
@@ -121,7 +120,7 @@ private:
     QWidget* makeCards();
     void refreshTopBar();
 
-    QPointer<ChatInfoStore> m_store;
+    QPointer<ChatInfoPort> m_store;
     QPointer<ChatPanels> m_panels;
     ChatMediaPanel::ShowInChat m_showInChat;
     const ChatMediaContext* m_mediaContext = nullptr;

@@ -13,11 +13,11 @@
 
 namespace qelt {
 
-ChatInfoSide::ChatInfoSide(ChatRoute route, MakeDependencies dependencies, ChatPaneRoom* room, ChatPanels* panels,
+ChatInfoSide::ChatInfoSide(ChatRoute route, MakePort makePort, ChatPaneRoom* room, ChatPanels* panels,
                            ChatMediaPanel::ShowInChat showInChat, QWidget* parent)
     : QWidget(parent)
     , m_route(std::move(route))
-    , m_dependencies(std::move(dependencies))
+    , m_makePort(std::move(makePort))
     , m_room(room)
     , m_panels(panels)
     , m_showInChat(std::move(showInChat))
@@ -62,7 +62,7 @@ void ChatInfoSide::setMedia(const ChatMediaContext* media)
     if (m_media && m_media->favorites) {
         connect(m_media->favorites, &MediaFavoritesNotifier::mediaFavoritesChanged, this, [this] {
             if (m_store)
-                m_store->reloadStarred();
+                m_store->rereadStarred();
         });
     }
     if (m_panel)
@@ -88,15 +88,20 @@ void ChatInfoSide::setOpen(bool open)
     setMaximumWidth(QWIDGETSIZE_MAX);
     if (open) {
         const std::optional<PeerPresence> presence = m_room ? m_room->peerPresence() : std::nullopt;
-        m_store = new ChatInfoStore(m_route, m_dependencies ? m_dependencies() : ChatInfoDependencies{}, presence, this);
+        m_store = m_makePort ? m_makePort(presence, this) : nullptr;
+        if (!m_store) {
+            // Nothing to show: the panels hear that the column stays closed.
+            Q_EMIT openChanged(false);
+            return;
+        }
         const std::span<const ChatMessage> shown = m_room ? m_room->messages() : std::span<const ChatMessage>{};
-        m_store->reloadMessages({shown.begin(), shown.end()});
-        m_store->reloadStarred();
+        m_store->showMessages({shown.begin(), shown.end()});
+        m_store->rereadStarred();
         m_loaded = false;
         m_loads = 0;
         // The card the session remembers is no news of the server's.
         m_blockedSeen = m_store->card() ? m_store->card()->blockedByMe : std::nullopt;
-        connect(m_store, &ChatInfoStore::cardChanged, this, &ChatInfoSide::followCard);
+        connect(m_store, &ChatInfoPort::cardChanged, this, &ChatInfoSide::followCard);
         m_panel = new ChatInfoPanel(m_store, m_panels, m_room, m_showInChat, this);
         m_panel->setMedia(m_media);
         if (m_setup)
@@ -155,7 +160,7 @@ bool ChatInfoSide::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_panel && event->type() == QEvent::Show && !event->spontaneous() && !m_loaded && m_store) {
         m_loaded = true;
         ++m_loads;
-        m_store->load();
+        m_store->fetch();
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -189,7 +194,7 @@ void ChatInfoSide::scheduleReload()
         m_reloadPending = false;
         if (m_store) {
             const std::span<const ChatMessage> shown = m_room ? m_room->messages() : std::span<const ChatMessage>{};
-            m_store->reloadMessages({shown.begin(), shown.end()});
+            m_store->showMessages({shown.begin(), shown.end()});
         }
     });
 }

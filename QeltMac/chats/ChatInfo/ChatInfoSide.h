@@ -1,15 +1,16 @@
 #pragma once
 // The chat-info column of an open chat: the last column of the chat pane's row, which the
 // conversation makes room for, holding a hairline and the 350-wide panel. It follows the
-// pane's panels: open while their info flag is set. Each opening makes a new store (bound
-// to the sign-in of that moment) and a new panel that starts on its main page, and loads
-// the store once the panel is shown; closing lets both go. While open it keeps the store's
-// messages in step with the room, its starred marks with the app-wide notice, and the
-// person's block mark with what the server's card says.
+// pane's panels: open while their info flag is set. Each opening has the wiring make a new
+// port (bound to the sign-in of that moment) and makes a new panel that starts on its main
+// page, and fetches the port's state once the panel is shown; closing lets both go. While
+// open it keeps the port's messages in step with the room, its starred marks with the
+// app-wide notice, and the person's block mark with what the server's card says.
 
-#include "ChatInfoStore/ChatInfoStore.h"
+#include "ChatInfoStore/ChatInfoPort.h"
 #include "ChatInfo/ChatInfoPanel.h"
 #include "ChatInfo/ChatMediaPanel.h"
+#include "ChatsApi/PeerPresence.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
@@ -34,7 +35,8 @@ public:
     static inline const QString messageGoneText =
         QStringLiteral("Не удалось открыть это сообщение — возможно, его удалили");
 
-    using MakeDependencies = std::function<ChatInfoDependencies()>;
+    // A new port over the chat, with what the open chat knows of the peer's presence.
+    using MakePort = std::function<ChatInfoPort*(std::optional<PeerPresence> presence, QObject* parent)>;
     // What the server's card says of the peer (blocked or not), for the local block list.
     using NoteBlocked = std::function<void(const QString& peerId, bool blocked, const QString& name)>;
 
@@ -46,7 +48,7 @@ public:
     // then highlights it; the room tells when it cannot be found.
     static ChatMediaPanel::ShowInChat seekInRoom(ChatPaneRoom* room);
 
-    ChatInfoSide(ChatRoute route, MakeDependencies dependencies, ChatPaneRoom* room, ChatPanels* panels,
+    ChatInfoSide(ChatRoute route, MakePort makePort, ChatPaneRoom* room, ChatPanels* panels,
                  ChatMediaPanel::ShowInChat showInChat, QWidget* parent = nullptr);
     ~ChatInfoSide() override;
 
@@ -65,9 +67,9 @@ public:
     // opens the viewer and loads its pictures through it, and the starred marks follow its notice.
     void setMedia(const ChatMediaContext* media);
 
-    ChatInfoStore* store() const { return m_store; }
+    ChatInfoPort* info() const { return m_store; }
     ChatInfoPanel* panel() const { return m_panel; }
-    // How many times this opening's store was asked to load (once per opening).
+    // How many times this opening's port was asked to fetch (once per opening).
     int loads() const { return m_loads; }
 
 Q_SIGNALS:
@@ -82,14 +84,14 @@ private:
     void followCard();
 
     ChatRoute m_route;
-    MakeDependencies m_dependencies;
+    MakePort m_makePort;
     QPointer<ChatPaneRoom> m_room;
     QPointer<ChatPanels> m_panels;
     ChatMediaPanel::ShowInChat m_showInChat;
     std::function<void(ChatInfoPanel&)> m_setup;
     NoteBlocked m_noteBlocked;
     const ChatMediaContext* m_media = nullptr;
-    ChatInfoStore* m_store = nullptr;
+    ChatInfoPort* m_store = nullptr;
     ChatInfoPanel* m_panel = nullptr;
     QVariantAnimation* m_slide = nullptr;
     std::optional<bool> m_blockedSeen;

@@ -1,21 +1,16 @@
 #include "ChatInfo/ChatSafetyRows.h"
 
-#include "ChatInfo/ChatExportFile.h"
 #include "ChatInfo/InfoRowLabels.h"
 #include "ChatInfo/InfoRows.h"
-#include "ChatInfoStore/ChatInfoStore.h"
+#include "ChatInfoStore/ChatInfoPort.h"
 #include "ChatPane/ChatPanels.h"
 #include "ChatPane/ChatSafetyFlows.h"
 #include "SafetyStores/ReportRequest.h"
 #include "SafetyStores/SafetyTexts.h"
-#include "Support/AwaitOnWorker.h"
-#include "Support/SerialQueue.h"
 #include "ViewKit/FilePanels.h"
 #include "ViewKit/ViewTheme.h"
 
-#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QSaveFile>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
@@ -23,13 +18,6 @@
 namespace qelt {
 
 namespace {
-
-// Copies of exports run here, never on the main thread.
-SerialQueue& exportWorker()
-{
-    static SerialQueue worker(QStringLiteral("ru.soluvan.qelt.chat-export"));
-    return worker;
-}
 
 std::optional<QString> saveDialog(QWidget* over, const QString& proposedName)
 {
@@ -64,25 +52,7 @@ bool ChatSafetyRows::showsBlockCard(InfoKind kind, const std::optional<QString>&
     return kind == InfoKind::contact && peerId && !peerId->isEmpty() && (!myId || *myId != *peerId);
 }
 
-bool ChatSafetyRows::saveCopy(const QString& source, const QString& destination)
-{
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    QSaveFile out(destination);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(1 << 16);
-        if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
-            out.cancelWriting();
-            return false;
-        }
-    }
-    return out.commit();
-}
-
-ChatSafetyRows::ChatSafetyRows(ChatInfoStore* store, ChatPanels* panels, ChatSafetyFlows* safety, QWidget* parent)
+ChatSafetyRows::ChatSafetyRows(ChatInfoPort* store, ChatPanels* panels, ChatSafetyFlows* safety, QWidget* parent)
     : QWidget(parent), m_store(store), m_panels(panels), m_safety(safety), m_pick(&saveDialog)
 {
     setObjectName(QStringLiteral("chatSafetyRows"));
@@ -114,8 +84,12 @@ ChatSafetyRows::ChatSafetyRows(ChatInfoStore* store, ChatPanels* panels, ChatSaf
     column->addWidget(m_blockCard);
 
     if (m_store) {
-        connect(m_store, &ChatInfoStore::exportingChanged, this, &ChatSafetyRows::refresh);
-        connect(m_store, &ChatInfoStore::summaryChanged, this, &ChatSafetyRows::refresh);
+        connect(m_store, &ChatInfoPort::exportingChanged, this, &ChatSafetyRows::refresh);
+        connect(m_store, &ChatInfoPort::summaryChanged, this, &ChatSafetyRows::refresh);
+        // The outcomes show while the rows do.
+        connect(m_store, &ChatInfoPort::exportPrepared, this, &ChatSafetyRows::savePrepared);
+        connect(m_store, &ChatInfoPort::exportSaved, this,
+                [this](bool saved) { toast(saved ? savedText : saveFailedText); });
     }
     if (m_safety)
         m_safety->subscribeChanges(this, [this] { refresh(); });
@@ -185,32 +159,22 @@ void ChatSafetyRows::toast(const QString& text)
         m_panels->setToast(text);
 }
 
-QCoro::Task<void> ChatSafetyRows::exportChat()
+void ChatSafetyRows::exportChat()
 {
-    QPointer<ChatSafetyRows> self(this);
-    QPointer<ChatInfoStore> store(m_store);
-    if (!store)
-        co_return;
-    auto preparing = store->exportFile(ChatExportFile::folder());
-    const std::optional<QString> prepared = co_await std::move(preparing);
-    if (!self || !store)
-        co_return;
-    if (!prepared) {
-        // Another export still running turned this one away: it says its own outcome.
-        if (!store->exporting())
-            toast(prepareFailedText);
-        co_return;
+    if (m_store)
+        m_store->prepareExport();
+}
+
+void ChatSafetyRows::savePrepared(const QString& prepared)
+{
+    if (prepared.isEmpty()) {
+        toast(prepareFailedText);
+        return;
     }
-    const std::optional<QString> destination = m_pick ? m_pick(window(), QFileInfo(*prepared).fileName()) : std::nullopt;
-    if (!self || !destination || destination->isEmpty())
-        co_return;
-    const QString source = *prepared;
-    const QString target = *destination;
-    auto copying = awaitOnWorker(exportWorker(), [source, target] { return saveCopy(source, target); });
-    const bool saved = co_await std::move(copying);
-    if (!self)
-        co_return;
-    toast(saved ? savedText : saveFailedText);
+    const std::optional<QString> destination = m_pick ? m_pick(window(), QFileInfo(prepared).fileName()) : std::nullopt;
+    if (!destination || destination->isEmpty() || !m_store)
+        return;
+    m_store->saveExport(prepared, *destination);
 }
 
 } // namespace qelt

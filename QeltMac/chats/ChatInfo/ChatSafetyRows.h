@@ -10,14 +10,13 @@
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
-#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <optional>
 
 namespace qelt {
 
-class ChatInfoStore;
+class ChatInfoPort;
 class ChatPanels;
 class ChatSafetyFlows;
 class HoverRow;
@@ -43,17 +42,15 @@ public:
     static bool showsBlockCard(InfoKind kind, const std::optional<QString>& peerId,
                                const std::optional<QString>& myId);
 
-    // Copies the prepared file over the destination in one step: an old file there is
-    // replaced only once the copy is whole. Blocking: run it on a worker.
-    static bool saveCopy(const QString& source, const QString& destination);
-
-    ChatSafetyRows(ChatInfoStore* store, ChatPanels* panels, ChatSafetyFlows* safety, QWidget* parent = nullptr);
+    ChatSafetyRows(ChatInfoPort* store, ChatPanels* panels, ChatSafetyFlows* safety, QWidget* parent = nullptr);
 
     void setPickDestination(PickDestination pick) { m_pick = std::move(pick); }
     // The panel's peer is blocked, as the block list says.
     bool peerBlocked() const;
 
-    QCoro::Task<void> exportChat();
+    // Prepares the file, then asks where to save it and copies it there; each step's
+    // failure is the pane's toast.
+    void exportChat();
     void toggleBlock();
     void reportPeer();
 
@@ -71,8 +68,9 @@ public:
 private:
     void refresh();
     void toast(const QString& text);
+    void savePrepared(const QString& prepared);
 
-    QPointer<ChatInfoStore> m_store;
+    QPointer<ChatInfoPort> m_store;
     QPointer<ChatPanels> m_panels;
     ChatSafetyFlows* m_safety;
     PickDestination m_pick;

@@ -30,6 +30,7 @@
 #include "ChatVisuals/MacBubbleBirdView.h"
 #include "ChatFeed/VideoLinkCards.h"
 #include "ChatInfo/ChatInfoSide.h"
+#include "ChatInfoStore/ChatInfoStore.h"
 #include "ChatInfo/MediaFavorites.h"
 #include "ChatsApi/ChatsAPI.h"
 #include "ChatPane/ChatPane.h"
@@ -448,11 +449,25 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         // The card's source lives as long as the column that makes stores over it.
         auto profiles = std::make_shared<ProfileAPI>(ProfileAPI{container->api()});
         ChatPanels* panels = pane->panels();
+        // Each opening's port, bound to the sign-in of that moment. An upload's or a leave's
+        // outcome reaches the pane and the window also when the column has closed: a group
+        // left while its conversation is open closes it.
         auto* info = new ChatInfoSide(
             route,
-            [store, api, chatList, zone, profiles, auth] {
-                return ChatInfoDependencies::forClient(*store, *api, *chatList, zone, profiles.get(),
-                                                       [auth] { return auth->user(); });
+            [route, store, api, chatList, zone, profiles, auth, mainState,
+             toastOn = QPointer<ChatPanels>(panels)](std::optional<PeerPresence> presence,
+                                                     QObject* parent) -> ChatInfoPort* {
+                ChatInfoDependencies deps = ChatInfoDependencies::forClient(
+                    *store, *api, *chatList, zone, profiles.get(), [auth] { return auth->user(); });
+                deps.tell = [toastOn](const QString& text) {
+                    if (toastOn)
+                        toastOn->setToast(text);
+                };
+                deps.left = [mainState](const QString& chatId) {
+                    if (mainState->openChat() && mainState->openChat()->chatId == chatId)
+                        mainState->setOpenChat(std::nullopt);
+                };
+                return new ChatInfoStore(route, std::move(deps), std::move(presence), parent);
             },
             model, panels, ChatInfoSide::seekInRoom(model), pane);
         info->setMedia(&container->chatMedia());
@@ -485,11 +500,6 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
                         if (ChatListPort* list = container->chatList())
                             list->refreshSoon();
                 });
-            // A group left while its conversation is open closes it.
-            panel.setLeftChat([mainState](const QString& chatId) {
-                if (mainState->openChat() && mainState->openChat()->chatId == chatId)
-                    mainState->setOpenChat(std::nullopt);
-            });
             // The family's tree settings over the account's kin tree store, the family's tree
             // page and its subgroups.
             panel.setFamilyPage([container, mainState, families](ChatInfoFamilyCard::Screen screen,

@@ -33,9 +33,10 @@ protected:
         pane = std::make_unique<ChatPane>(route, &room);
         side = new ChatInfoSide(
             route,
-            [this] {
+            [this](std::optional<PeerPresence> presence, QObject* parent) -> ChatInfoPort* {
                 ++made;
-                return ChatInfoDependencies{db.get(), {}, QTimeZone::utc()};
+                return new ChatInfoStore(route, ChatInfoDependencies{db.get(), {}, QTimeZone::utc()},
+                                         std::move(presence), parent);
             },
             &room, pane->panels(), [this](const ChatGalleryItem& item) { shownInChat << item.id(); });
         side->setMedia(&mediaContext);
@@ -155,7 +156,7 @@ TEST_F(ChatInfoSideTest, TheMediaPageFollowsTheRoomAndTheFavouritesNotice)
     pane->panels()->setInfoOpen(false);
     runTask(db->chatRows().toggleMediaFavorite(u"m2"_qs));
     mediaFavorites.post();
-    EXPECT_EQ(side->store(), nullptr);
+    EXPECT_EQ(side->info(), nullptr);
     pane->panels()->setInfoOpen(true);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return side->panel()->mediaCard()->favoritesEntry()->valueLabel()->text() == u"2"_qs; }, 5000));

@@ -2,6 +2,8 @@
 
 #include "ChatInfo/ChatSafetyRows.h"
 
+#include "ChatInfo/ChatExportFile.h"
+
 #include "ChatFeed/FixedChatRoom.h"
 #include "ChatInfo/ChatInfoPanel.h"
 #include "ChatInfo/InfoRowLabels.h"
@@ -180,13 +182,15 @@ TEST_F(ChatSafetyRowsTest, AnExportIsSavedOverTheChosenFileAndCancellingSaysNoth
         proposed = name;
         return std::nullopt;
     });
-    runTask(r.exportChat());
+    r.exportChat();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !proposed.isEmpty(); }, 5000));
     EXPECT_TRUE(proposed.startsWith(u"VAMO — Борис — "_qs)) << proposed.toStdString();
     EXPECT_TRUE(proposed.endsWith(u".txt"_qs));
     EXPECT_EQ(panels.toast(), std::nullopt);
 
     r.setPickDestination([&](QWidget*, const QString&) -> std::optional<QString> { return chosen; });
-    runTask(r.exportChat());
+    r.exportChat();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panels.toast().has_value(); }, 5000));
     EXPECT_EQ(panels.toast(), u"Переписка сохранена"_qs);
     QFile saved(chosen);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
@@ -203,7 +207,8 @@ TEST_F(ChatSafetyRowsTest, AFailedSaveSaysSoAndKeepsTheFileThatWasThere)
     const QString folder = place.filePath(u"taken.txt"_qs);
     ASSERT_TRUE(QDir().mkpath(folder + u"/inside"_qs));
     r.setPickDestination([&](QWidget*, const QString&) -> std::optional<QString> { return folder; });
-    runTask(r.exportChat());
+    r.exportChat();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panels.toast().has_value(); }, 5000));
     EXPECT_EQ(panels.toast(), u"Не удалось сохранить файл"_qs);
     EXPECT_TRUE(QFileInfo(folder + u"/inside"_qs).isDir());
 
@@ -214,7 +219,7 @@ TEST_F(ChatSafetyRowsTest, AFailedSaveSaysSoAndKeepsTheFileThatWasThere)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("mine");
     }
-    EXPECT_FALSE(ChatSafetyRows::saveCopy(place.filePath(u"missing.txt"_qs), kept));
+    EXPECT_FALSE(ChatExportFile::saveCopy(place.filePath(u"missing.txt"_qs), kept));
     QFile file(kept);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("mine"));
@@ -228,14 +233,16 @@ TEST_F(ChatSafetyRowsTest, ASecondExportWhileOneIsPreparedIsTurnedAwayWithoutANo
         ++asked;
         return std::nullopt;
     });
-    auto first = r.exportChat();
+    r.exportChat();
     EXPECT_TRUE(store->exporting());
     EXPECT_FALSE(r.exportRow()->isEnabled());
     EXPECT_EQ(r.exportLabel()->titleLabel()->text(), u"Готовим файл…"_qs);
-    runTask(r.exportChat());
+    r.exportChat();
     EXPECT_EQ(panels.toast(), std::nullopt);
-    runTask(std::move(first));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked > 0; }, 5000));
+    QTest::qWait(50);
     EXPECT_EQ(asked, 1);
+    EXPECT_EQ(panels.toast(), std::nullopt);
     EXPECT_TRUE(r.exportRow()->isEnabled());
 }
 

@@ -7,6 +7,7 @@
 #include "ChatInfo/ChatInfoPanel.h"
 #include "ChatInfo/ChatPickerSheet.h"
 #include "ChatInfo/ChatInfoSide.h"
+#include "ChatInfoStore/ChatInfoStore.h"
 #include "ChatInfo/InfoRowLabels.h"
 #include "ChatInfo/InfoRows.h"
 #include "ChatInfoStore/AddMembersStore.h"
@@ -79,8 +80,8 @@ protected:
     {
         QStringList ids;
         auto* side = pane->findChild<ChatInfoSide*>();
-        if (side && side->store() && side->store()->members())
-            for (const ChatMember& m : side->store()->members()->members)
+        if (side && side->info() && side->info()->members())
+            for (const ChatMember& m : side->info()->members()->members)
                 ids << m.id;
         return ids;
     }
@@ -194,7 +195,7 @@ TEST_F(InfoActions, APersonsContactGoesToTheChatPickedAndIsTold)
     // The list knows the group to send to.
     auto* side = pane->findChild<ChatInfoSide*>();
     ASSERT_TRUE(eventually([&] {
-        for (const ChatSummary& chat : side->store()->shareTargets())
+        for (const ChatSummary& chat : side->info()->shareTargets())
             if (chat.id == u"g1"_qs)
                 return true;
         return false;

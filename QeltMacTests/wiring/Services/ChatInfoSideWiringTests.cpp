@@ -104,7 +104,7 @@ TEST(ChatInfoSideWiring, TheHeadersInfoActionOpensTheColumnWhoseMediaPageShowsAM
 
     // The store holds the open chat's messages.
     const auto stored = [&]() -> std::optional<ChatMessage> {
-        for (const ChatMessage& m : side->store() ? side->store()->messages() : std::vector<ChatMessage>{})
+        for (const ChatMessage& m : side->info() ? side->info()->messages() : std::vector<ChatMessage>{})
             if (m.text == QStringLiteral("До встречи"))
                 return m;
         return std::nullopt;
@@ -268,8 +268,8 @@ TEST(ChatInfoSideWiring, APersonsPanelShowsTheirCardAndTheGroupsSharedWithThemWh
     EXPECT_EQ(panel->header()->lines().front()->text(), values()[1]);
 
     // The groups shared with Boris, each opening its chat.
-    ASSERT_TRUE(eventually([&] { return side->store() && side->store()->common().has_value(); }));
-    const std::vector<CommonGroup> groups = *side->store()->common();
+    ASSERT_TRUE(eventually([&] { return side->info() && side->info()->common().has_value(); }));
+    const std::vector<CommonGroup> groups = *side->info()->common();
     ASSERT_FALSE(groups.empty());
     // The first row starts a new chat with him, then one row per group.
     ASSERT_TRUE(eventually([&] { return panel->commonCard()->rows().size() == qsizetype(groups.size()) + 1; }));
@@ -398,7 +398,7 @@ TEST(ChatInfoSideWiring, TheChatSettingsSwitchesShowWhatTheListHoldsAndARefusedM
 
     // Pinned through the list: the switch follows the list's row once it changed.
     QTest::mouseClick(pin, Qt::LeftButton);
-    ASSERT_TRUE(eventually([&] { return side->store()->pinned() && pin->isChecked(); }));
+    ASSERT_TRUE(eventually([&] { return side->info()->pinned() && pin->isChecked(); }));
 
     // A refused mute: the failure is the pane's toast, and the switch shows the chat as it is.
     chat.server->control("POST", QStringLiteral("/api/__chats/refuse"),
@@ -406,7 +406,7 @@ TEST(ChatInfoSideWiring, TheChatSettingsSwitchesShowWhatTheListHoldsAndARefusedM
                                      {"body", QJsonObject{{"message", "Сервер недоступен"}}}});
     QTest::mouseClick(notifications, Qt::LeftButton);
     ASSERT_TRUE(eventually([&] { return pane->panels()->toast().has_value(); }));
-    EXPECT_FALSE(side->store()->muted());
+    EXPECT_FALSE(side->info()->muted());
     EXPECT_TRUE(notifications->isChecked());
     EXPECT_EQ(panel->settingsCard()->notificationsRow()->icon()->systemImage(), QStringLiteral("bell"));
 }
