@@ -1,35 +1,9 @@
 #include "Announcements/Announcement.h"
 
-#include "Api/APIClient.h"
-#include "Api/APIPath.h"
-#include "Api/APIRequest.h"
 #include "CommunityKit/CommunityJSON.h"
 #include "Dates/RuDateFormat.h"
 
 namespace qelt {
-
-namespace {
-
-const QString announcementsPath = QStringLiteral("/announcements");
-
-APIClient::Query familyQuery(const std::optional<QString>& familyId)
-{
-    APIClient::Query query;
-    if (familyId)
-        query.insert(QStringLiteral("familyId"), *familyId);
-    return query;
-}
-
-QCoro::Task<void> post(APIClient* api, QString path, std::optional<JSONValue> body, TaskContext ctx)
-{
-    APIRequest request(HTTPMethod::Post, std::move(path), {},
-                       body ? APIRequest::Body::json(std::move(*body)) : APIRequest::Body::none(), true, std::nullopt,
-                       AnnouncementsAPI::timeout);
-    auto sending = api->send(std::move(request), std::move(ctx));
-    co_await std::move(sending);
-}
-
-} // namespace
 
 std::optional<Announcement> Announcement::fromJSON(const JSONValue& json, Date now)
 {
@@ -62,48 +36,6 @@ QList<Announcement> Announcement::list(const JSONValue& json)
 QString Announcement::dateText(const QTimeZone& timeZone) const
 {
     return RuDateFormat::format(createdAt, u"d MMM, HH:mm", timeZone);
-}
-
-QCoro::Task<QList<Announcement>> AnnouncementsAPI::list(std::optional<QString> familyId, TaskContext ctx) const
-{
-    auto fetching = m_api->get(announcementsPath, familyQuery(familyId), true, std::move(ctx));
-    co_return Announcement::list(co_await std::move(fetching));
-}
-
-std::optional<QList<Announcement>> AnnouncementsAPI::savedList(const std::optional<QString>& familyId,
-                                                               const TaskContext& ctx) const
-{
-    const std::optional<JSONValue> saved = m_api->remembered(announcementsPath, familyQuery(familyId), ctx);
-    return saved ? std::optional(Announcement::list(*saved)) : std::nullopt;
-}
-
-QCoro::Task<bool> AnnouncementsAPI::create(QString text, std::optional<QString> familyId, TaskContext ctx) const
-{
-    std::vector<JSONObject::Member> members;
-    members.emplace_back(QStringLiteral("text"), JSONValue(text));
-    if (familyId)
-        members.emplace_back(QStringLiteral("familyId"), JSONValue(*familyId));
-    APIClient* api = m_api;
-    APIRequest request(HTTPMethod::Post, announcementsPath, {},
-                       APIRequest::Body::json(JSONValue(JSONObject(std::move(members)))), true, std::nullopt, timeout);
-    auto sending = api->send(std::move(request), std::move(ctx));
-    const APIResponse answer = co_await std::move(sending);
-    const JSONValue json = answer.json();
-    if (!json.object())
-        co_return false;
-    const JSONValue* pending = json.find(u"pending");
-    const JSONValue* status = json.find(u"status");
-    co_return (pending && pending->isTrue()) || (status && status->stringValue() == QStringLiteral("pending"));
-}
-
-QCoro::Task<void> AnnouncementsAPI::approve(QString id, TaskContext ctx) const
-{
-    return post(m_api, APIPath::join({u"announcements", id, u"approve"}), std::nullopt, std::move(ctx));
-}
-
-QCoro::Task<void> AnnouncementsAPI::reject(QString id, TaskContext ctx) const
-{
-    return post(m_api, APIPath::join({u"announcements", id, u"reject"}), std::nullopt, std::move(ctx));
 }
 
 } // namespace qelt

@@ -1,21 +1,16 @@
 #pragma once
-// One announcement of a family or of the whole network, and the announcements' REST
-// calls: the list remembered per sign-in and family, publishing, and the administrator's
-// decisions (ids as one path segment).
+// One announcement of a family or of the whole network.
 
-#include "Api/TaskContext.h"
 #include "Values/Date.h"
 #include "Values/JSONValue.h"
 
+#include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QTimeZone>
-#include <QCoro/QCoroTask>
 
 #include <optional>
 
 namespace qelt {
-
-class APIClient;
 
 struct Announcement {
     QString id;
@@ -32,27 +27,6 @@ struct Announcement {
     // "5 мар., 14:07" in the zone.
     QString dateText(const QTimeZone& timeZone) const;
     friend bool operator==(const Announcement&, const Announcement&) = default;
-};
-
-class AnnouncementsAPI {
-public:
-    static constexpr double timeout = 20;
-
-    explicit AnnouncementsAPI(APIClient& api) : m_api(&api) {}
-    APIClient& client() const { return *m_api; }
-
-    QCoro::Task<QList<Announcement>> list(std::optional<QString> familyId, TaskContext ctx = {}) const;
-    std::optional<QList<Announcement>> savedList(const std::optional<QString>& familyId,
-                                                 const TaskContext& ctx = {}) const;
-    // {"text", "familyId" only when a family is given}.
-    // True when the answer says the announcement waits for a moderator ("pending": true, or
-    // "status": "pending"): it is not on the list yet.
-    QCoro::Task<bool> create(QString text, std::optional<QString> familyId, TaskContext ctx = {}) const;
-    QCoro::Task<void> approve(QString id, TaskContext ctx = {}) const;
-    QCoro::Task<void> reject(QString id, TaskContext ctx = {}) const;
-
-private:
-    APIClient* m_api;
 };
 
 } // namespace qelt

@@ -3,7 +3,7 @@
 // the announcements' remembered list, reloaded on reconnection while shown and on the
 // account's "announcements" change, with publishing and the section marked seen.
 
-#include "Announcements/Announcement.h"
+#include "Announcements/AnnouncementsAPI.h"
 #include "CommunityKit/RemoteListStore.h"
 
 namespace qelt {
