@@ -44,7 +44,7 @@ declare -A order_of=()
 
 # scripts/port-views.txt names the views that see what they show through a port and what
 # counts as a store or an API header; without it no view is held to that.
-port_views="" store_areas="" store_names="" store_headers="" allowed_views="" composition_widgets=""
+port_views="" store_areas="" store_names="" store_classes="" store_headers="" allowed_views="" composition_widgets=""
 ports_file="$root/scripts/port-views.txt"
 if [ -f "$ports_file" ]; then
   while read -r kind value _; do
@@ -53,6 +53,7 @@ if [ -f "$ports_file" ]; then
       view) port_views+="$value " ;;
       store-area) store_areas+="$value " ;;
       store-name) store_names+="${store_names:+|}$value" ;;
+      store-class) store_classes+="${store_classes:+|}$value" ;;
       store-header) store_headers+="$value " ;;
       allowed) allowed_views+="$value " ;;
       composition-widget) composition_widgets+="$value " ;;
@@ -245,7 +246,21 @@ is_store_header() {
   [ "$rest" != "$named" ] || return 1
   [[ " $store_areas " == *" ${rest%%/*} "* ]] && return 0
   [ -n "$store_names" ] && [[ "${rest##*/}" =~ ^($store_names)$ ]] && return 0
-  [[ " $store_headers " == *" $rest "* ]]
+  [[ " $store_headers " == *" $rest "* ]] && return 0
+  declares_store "$1"
+}
+
+# Whether a core header declares a store's or an API client's class beside its values
+# (a definition, not a forward declaration), whatever the header's own name.
+declare -A declares_store_of=()
+declares_store() {
+  [ -n "$store_classes" ] || return 1
+  if [ -z "${declares_store_of[$1]+x}" ]; then
+    declares_store_of[$1]=0
+    grep -Eq "^(class|struct) +($store_classes)( +final)?( *:.*| *\{.*)?\$" "$root/$1" 2>/dev/null &&
+      declares_store_of[$1]=1
+  fi
+  [ "${declares_store_of[$1]}" = 1 ]
 }
 
 # Whether the file reaches a store or API header through its includes: sets
