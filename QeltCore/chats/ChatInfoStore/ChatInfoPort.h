@@ -93,8 +93,9 @@ public:
     virtual void prepareExport() = 0;
     // Copies the prepared file to where the user chose, on a worker; `exportSaved` follows.
     virtual void saveExport(QString source, QString destination) = 0;
-    // The add-members sheet's model: current members and the user are never offered.
-    virtual std::unique_ptr<AddMembersStore> makeAddMembers() = 0;
+    // The add-members sheet's model: current members and the user are never offered. Shared,
+    // so that whoever holds it last ends it without knowing the model's type.
+    virtual std::shared_ptr<AddMembersStore> makeAddMembers() = 0;
     // Once closed, nothing running publishes or writes any more, but an upload or a leave
     // on its way.
     virtual void close() = 0;

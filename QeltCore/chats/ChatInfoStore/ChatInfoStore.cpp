@@ -913,7 +913,7 @@ QCoro::Task<void> addMembers(ChatsAPI* api, QString chatId, QStringList ids, std
 
 } // namespace
 
-std::unique_ptr<AddMembersStore> ChatInfoStore::makeAddMembers()
+std::shared_ptr<AddMembersStore> ChatInfoStore::makeAddMembers()
 {
     QSet<QString> exclude;
     if (m_members)
@@ -925,7 +925,7 @@ std::unique_ptr<AddMembersStore> ChatInfoStore::makeAddMembers()
                                 chatId = m_route.chatId](QStringList ids) {
         return addMembers(api, chatId, std::move(ids), session);
     };
-    return std::make_unique<AddMembersStore>(std::move(exclude), m_deps.searchUsers, std::move(add));
+    return std::make_shared<AddMembersStore>(std::move(exclude), m_deps.searchUsers, std::move(add));
 }
 
 } // namespace qelt

@@ -3,7 +3,6 @@
 #include "ChatInfo/InfoParts.h"
 #include "ChatInfo/InfoRowLabels.h"
 #include "ChatInfo/MemberListView.h"
-#include "ChatInfoStore/AddMembersStore.h"
 #include "ChatInfoStore/ChatInfoPort.h"
 #include "ChatPane/ChatPanels.h"
 #include "ChatSearch/AddMembersSheet.h"
@@ -243,15 +242,17 @@ void ChatInfoMembersCard::openAddMembers()
 {
     if (!m_store || m_addSheet || !m_store->menu().addMembers)
         return;
-    std::unique_ptr<AddMembersStore> adding = m_store->makeAddMembers();
+    std::shared_ptr<AddMembersStore> adding = m_store->makeAddMembers();
+    if (!adding)
+        return;
     auto* sheet = new AddMembersSheet(
         *adding, [self = QPointer<ChatInfoMembersCard>(this)](std::optional<int> added) {
             if (self)
                 self->finishAddMembers(added);
         },
         m_names, this);
-    // The sheet's model goes with it.
-    adding.release()->setParent(sheet);
+    // The sheet's model ends with it, once its rows have gone.
+    connect(sheet, &QObject::destroyed, [adding] {});
     m_addSheet = sheet;
     InfoParts::present(sheet);
 }

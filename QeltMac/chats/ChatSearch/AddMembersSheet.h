@@ -44,6 +44,7 @@ public:
     // The full name, else the login without "@", else "Без имени"; then the contacts' name.
     static QString nameLine(const UserSearchResult& user, const ConversationPeople::NameLookup& names);
 
+    AddMembersStore& store() const { return m_store; }
     SearchField* searchField() const { return m_search; }
     QPushButton* confirmButton() const { return m_confirm; }
     QLabel* errorLabel() const { return m_error; }
