@@ -4,7 +4,6 @@
 #include "ChatInfo/InfoParts.h"
 #include "ChatInfo/InfoRowLabels.h"
 #include "ChatSearch/NewChatSheet.h"
-#include "ChatSearch/NewChatStore.h"
 #include "Text/RussianPlural.h"
 
 #include <QtWidgets/QLabel>
@@ -100,17 +99,17 @@ void ChatInfoCommonCard::createGroupWithContact()
 {
     if (!m_info || !m_info->route().peerId || !m_makeNewChat || m_newGroupSheet)
         return;
-    std::unique_ptr<NewChatStore> creating = m_makeNewChat();
+    std::shared_ptr<NewChatStore> creating = m_makeNewChat(contactPerson(m_info->route(), m_info->card()));
     if (!creating)
         return;
-    creating->preselect(contactPerson(m_info->route(), m_info->card()));
     auto* sheet = new NewChatSheet(
         *creating, [self = QPointer<ChatInfoCommonCard>(this)](std::optional<ChatRoute> created) {
             if (self)
                 self->finishNewGroup(std::move(created));
         },
         m_refreshChatList, this);
-    creating.release()->setParent(sheet);
+    // The sheet's store ends with it, once its rows have gone.
+    connect(sheet, &QObject::destroyed, [creating] {});
     m_newGroupSheet = sheet;
     InfoParts::present(sheet);
 }

@@ -25,9 +25,10 @@ public:
 
     // Opens another chat in the main window.
     using OpenChat = std::function<void(const ChatRoute& route)>;
-    // A new chat store over the application's client, for the new chat sheet; none: the
-    // row that starts a chat with the person is not offered.
-    using MakeNewChat = std::function<std::unique_ptr<NewChatStore>()>;
+    // A new chat store over the application's client with the person picked, for the new
+    // chat sheet, shared so that the sheet's end ends it; none: the row that starts a chat
+    // with the person is not offered.
+    using MakeNewChat = std::function<std::shared_ptr<NewChatStore>(const UserSearchResult& picked)>;
     // Runs when a new chat sheet goes, so that the chat list shows what it made.
     using RefreshChatList = std::function<void()>;
 

@@ -1,4 +1,5 @@
 #include "ChatSearch/NewChatSheet.h"
+#include "ChatSearch/NewChatStore.h"
 
 #include "ChatSearch/SearchRows.h"
 #include "ViewKit/FormControls.h"

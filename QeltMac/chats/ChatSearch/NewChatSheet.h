@@ -4,11 +4,12 @@
 // store it is given; the sheet reports a created chat's route, or nothing when the
 // user cancels, through `done`, and never closes itself.
 
-#include "ChatSearch/NewChatStore.h"
+#include "Chats/ChatRoute.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QScrollArea>
+#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <optional>
@@ -19,6 +20,7 @@ class QVBoxLayout;
 
 namespace qelt {
 
+class NewChatStore;
 class PrimaryButton;
 class SearchField;
 class Toast;

@@ -490,10 +490,12 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
             panel.setOpenChat([mainState](const ChatRoute& chat) { mainState->open(chat); });
             // The new chat sheet's store, over the client of the sign-in current when it opens.
             panel.setNewChatMaker(
-                [container]() -> std::unique_ptr<NewChatStore> {
+                [container](const UserSearchResult& picked) -> std::shared_ptr<NewChatStore> {
                     if (!container)
                         return nullptr;
-                    return std::make_unique<NewChatStore>(false, container->api(), container->chatsAPI());
+                    auto store = std::make_shared<NewChatStore>(false, container->api(), container->chatsAPI());
+                    store->preselect(picked);
+                    return store;
                 },
                 [container] {
                     if (container)

@@ -3,6 +3,7 @@
 #include "ChatSearch/ChatSearchPresenter.h"
 #include "ChatSearch/ConversationPicker.h"
 #include "ChatSearch/NewChatSheet.h"
+#include "ChatSearch/NewChatStore.h"
 #include "ChatSearch/SearchRows.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/SearchField.h"

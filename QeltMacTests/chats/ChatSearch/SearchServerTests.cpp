@@ -8,6 +8,7 @@
 #include "ChatSearch/ConversationPicker.h"
 #include "ChatSearch/GlobalSearchDialog.h"
 #include "ChatSearch/NewChatSheet.h"
+#include "ChatSearch/NewChatStore.h"
 #include "ViewKit/SearchField.h"
 
 #include <QtWidgets/QAbstractButton>
