@@ -5,6 +5,7 @@
 
 #include "Services/CallsWiring.h"
 #include "Services/AppMediaAutoDownload090.h"
+#include "Account/LocalSettingsStore.h"
 #include "Account/SettingsTexts.h"
 #include "CallWindows/MiniCallView.h"
 #include "CallsLog/CallsSettingsPage.h"

@@ -5,7 +5,7 @@
 namespace qelt {
 
 LocalSettingsStore::LocalSettingsStore(LocalSettings& settings, QObject* parent)
-    : QObject(parent)
+    : LocalSettingsPort(parent)
     , m_settings(settings)
     , m_messageSound(settings.messageSound())
     , m_callReturnStyle(settings.callReturnStyle())

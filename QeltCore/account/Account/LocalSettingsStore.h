@@ -1,32 +1,15 @@
 #pragma once
-// The device-local preferences that screens observe. Each value is read from the
+// The device-local preferences, served to screens as their port. Each value is read from the
 // preference store when the store is made and by reload(); each setter writes
 // through to the preference store and then publishes. A signal fires only when the
 // published value changes. Main thread only.
 
-#include "Settings/LocalSettings.h"
-
-#include <QtCore/QObject>
+#include "Account/LocalSettingsPort.h"
 
 namespace qelt {
 
-class LocalSettingsStore final : public QObject {
+class LocalSettingsStore final : public LocalSettingsPort {
     Q_OBJECT
-    Q_PROPERTY(qelt::MessageSoundChoice messageSound READ messageSound WRITE setMessageSound NOTIFY messageSoundChanged)
-    Q_PROPERTY(qelt::CallReturnStyle callReturnStyle READ callReturnStyle WRITE setCallReturnStyle NOTIFY
-                   callReturnStyleChanged)
-    Q_PROPERTY(qelt::ChatWallpaperChoice chatWallpaperChoice READ chatWallpaperChoice WRITE setChatWallpaperChoice
-                   NOTIFY chatWallpaperChoiceChanged)
-    Q_PROPERTY(bool chatWallpaperMotion READ chatWallpaperMotion WRITE setChatWallpaperMotion NOTIFY
-                   chatWallpaperMotionChanged)
-    Q_PROPERTY(int chatWallpaperParallaxStrength READ chatWallpaperParallaxStrength WRITE
-                   setChatWallpaperParallaxStrength NOTIFY chatWallpaperParallaxStrengthChanged)
-    Q_PROPERTY(qelt::AutumnAppearance autumnAppearance READ autumnAppearance WRITE setAutumnAppearance NOTIFY
-                   autumnAppearanceChanged)
-    Q_PROPERTY(qint64 eventBadgeDays READ eventBadgeDays WRITE setEventBadgeDays NOTIFY eventBadgeDaysChanged)
-    Q_PROPERTY(bool weakNetMode READ weakNetMode WRITE setWeakNetMode NOTIFY weakNetModeChanged)
-    Q_PROPERTY(bool statusesMuted READ statusesMuted WRITE setStatusesMuted NOTIFY statusesMutedChanged)
-
 public:
     // Keeps the settings, which must outlive the store, and reads every value.
     explicit LocalSettingsStore(LocalSettings& settings, QObject* parent = nullptr);
@@ -37,50 +20,39 @@ public:
     // another process or an older object wrote the preference store.
     void reload();
 
-    MessageSoundChoice messageSound() const { return m_messageSound; }
-    void setMessageSound(MessageSoundChoice value);
+    MessageSoundChoice messageSound() const override { return m_messageSound; }
+    void setMessageSound(MessageSoundChoice value) override;
 
-    CallReturnStyle callReturnStyle() const { return m_callReturnStyle; }
+    CallReturnStyle callReturnStyle() const override { return m_callReturnStyle; }
     // Stored only when it differs from the stored style.
-    void setCallReturnStyle(CallReturnStyle value);
+    void setCallReturnStyle(CallReturnStyle value) override;
 
-    ChatWallpaperChoice chatWallpaperChoice() const { return m_chatWallpaperChoice; }
-    void setChatWallpaperChoice(ChatWallpaperChoice value);
+    ChatWallpaperChoice chatWallpaperChoice() const override { return m_chatWallpaperChoice; }
+    void setChatWallpaperChoice(ChatWallpaperChoice value) override;
 
     // True exactly when the strength is above 0.
-    bool chatWallpaperMotion() const { return m_chatWallpaperParallaxStrength > 0; }
+    bool chatWallpaperMotion() const override { return m_chatWallpaperParallaxStrength > 0; }
     // Off stores strength 0; on keeps the strength, or stores 60 when it is 0.
-    void setChatWallpaperMotion(bool value);
+    void setChatWallpaperMotion(bool value) override;
 
-    int chatWallpaperParallaxStrength() const { return m_chatWallpaperParallaxStrength; }
+    int chatWallpaperParallaxStrength() const override { return m_chatWallpaperParallaxStrength; }
     // Stored clamped to 0...100 with the motion flag; publishes the value read back.
-    void setChatWallpaperParallaxStrength(int value);
+    void setChatWallpaperParallaxStrength(int value) override;
 
-    AutumnAppearance autumnAppearance() const { return m_autumnAppearance; }
+    AutumnAppearance autumnAppearance() const override { return m_autumnAppearance; }
     // Publishes the appearance as read back, so out-of-range sliders show their defaults.
-    void setAutumnAppearance(const AutumnAppearance& value);
+    void setAutumnAppearance(const AutumnAppearance& value) override;
 
-    qint64 eventBadgeDays() const { return m_eventBadgeDays; }
+    qint64 eventBadgeDays() const override { return m_eventBadgeDays; }
     // Clamped to 1...60; stored as decimal text only when it differs from the stored value.
-    void setEventBadgeDays(qint64 value);
+    void setEventBadgeDays(qint64 value) override;
 
-    bool weakNetMode() const { return m_weakNetMode; }
+    bool weakNetMode() const override { return m_weakNetMode; }
     // Stored as "1" or "0" only when it differs from the stored value.
-    void setWeakNetMode(bool value);
+    void setWeakNetMode(bool value) override;
 
-    bool statusesMuted() const { return m_statusesMuted; }
-    void setStatusesMuted(bool value);
-
-Q_SIGNALS:
-    void messageSoundChanged(qelt::MessageSoundChoice value);
-    void callReturnStyleChanged(qelt::CallReturnStyle value);
-    void chatWallpaperChoiceChanged(qelt::ChatWallpaperChoice value);
-    void chatWallpaperMotionChanged(bool value);
-    void chatWallpaperParallaxStrengthChanged(int value);
-    void autumnAppearanceChanged(const qelt::AutumnAppearance& value);
-    void eventBadgeDaysChanged(qint64 value);
-    void weakNetModeChanged(bool value);
-    void statusesMutedChanged(bool value);
+    bool statusesMuted() const override { return m_statusesMuted; }
+    void setStatusesMuted(bool value) override;
 
 private:
     void publishMessageSound(MessageSoundChoice value);

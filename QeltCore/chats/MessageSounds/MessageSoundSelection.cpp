@@ -2,7 +2,7 @@
 
 namespace qelt {
 
-MessageSoundSelection::MessageSoundSelection(LocalSettingsStore& settings, QObject* parent)
+MessageSoundSelection::MessageSoundSelection(LocalSettingsPort& settings, QObject* parent)
     : QObject(parent), m_settings(settings), m_draft(settings.messageSound())
 {
 }

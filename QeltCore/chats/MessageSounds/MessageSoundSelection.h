@@ -2,7 +2,7 @@
 // The message sound being tried on a settings screen: a draft until it is saved or
 // cancelled. Main thread.
 
-#include "Account/LocalSettingsStore.h"
+#include "Account/LocalSettingsPort.h"
 #include "Settings/MessageSoundChoice.h"
 
 #include <QtCore/QObject>
@@ -12,10 +12,10 @@ namespace qelt {
 class MessageSoundSelection : public QObject {
     Q_OBJECT
 public:
-    explicit MessageSoundSelection(LocalSettingsStore& settings, QObject* parent = nullptr);
+    explicit MessageSoundSelection(LocalSettingsPort& settings, QObject* parent = nullptr);
 
     MessageSoundChoice draft() const { return m_draft; }
-    LocalSettingsStore& settings() const { return m_settings; }
+    LocalSettingsPort& settings() const { return m_settings; }
 
     // Nothing is stored.
     void pick(MessageSoundChoice choice);
@@ -29,7 +29,7 @@ Q_SIGNALS:
     void draftChanged(qelt::MessageSoundChoice draft);
 
 private:
-    LocalSettingsStore& m_settings;
+    LocalSettingsPort& m_settings;
     MessageSoundChoice m_draft;
 };
 

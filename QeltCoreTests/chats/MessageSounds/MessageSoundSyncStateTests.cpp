@@ -1,5 +1,6 @@
 // The server's answer about the sound, the settings draft and the registration queue.
 
+#include "Account/LocalSettingsStore.h"
 #include "MessageSounds/MessageSoundRegistrationQueue.h"
 #include "MessageSounds/MessageSoundSelection.h"
 #include "MessageSounds/MessageSoundSyncState.h"

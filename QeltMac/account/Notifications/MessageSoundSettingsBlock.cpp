@@ -1,6 +1,6 @@
 #include "Notifications/MessageSoundSettingsBlock.h"
 
-#include "Account/LocalSettingsStore.h"
+#include "Account/LocalSettingsPort.h"
 #include "MessageSounds/MessageSoundSelection.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -11,7 +11,7 @@
 
 namespace qelt {
 
-MessageSoundSettingsBlock::MessageSoundSettingsBlock(LocalSettingsStore& settings, MessageSoundSyncState sync,
+MessageSoundSettingsBlock::MessageSoundSettingsBlock(LocalSettingsPort& settings, MessageSoundSyncState sync,
                                                      Links links, QWidget* parent)
     : QWidget(parent), m_settings(settings), m_selection(new MessageSoundSelection(settings, this)),
       m_links(std::move(links))
@@ -39,7 +39,7 @@ MessageSoundSettingsBlock::MessageSoundSettingsBlock(LocalSettingsStore& setting
     showChoice(settings.messageSound());
     setSync(sync);
     connect(m_picker, &QComboBox::activated, this, &MessageSoundSettingsBlock::choose);
-    connect(&settings, &LocalSettingsStore::messageSoundChanged, this, &MessageSoundSettingsBlock::showChoice);
+    connect(&settings, &LocalSettingsPort::messageSoundChanged, this, &MessageSoundSettingsBlock::showChoice);
 }
 
 void MessageSoundSettingsBlock::showChoice(MessageSoundChoice choice)

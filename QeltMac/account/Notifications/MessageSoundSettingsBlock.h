@@ -16,7 +16,7 @@ class QLabel;
 
 namespace qelt {
 
-class LocalSettingsStore;
+class LocalSettingsPort;
 class MessageSoundSelection;
 
 class MessageSoundSettingsBlock final : public QWidget {
@@ -28,7 +28,7 @@ public:
         std::function<void()> registerPushToken;
     };
 
-    MessageSoundSettingsBlock(LocalSettingsStore& settings, MessageSoundSyncState sync, Links links,
+    MessageSoundSettingsBlock(LocalSettingsPort& settings, MessageSoundSyncState sync, Links links,
                               QWidget* parent = nullptr);
 
     QComboBox* picker() const { return m_picker; }
@@ -40,7 +40,7 @@ private:
     void choose(int index);
     void showChoice(MessageSoundChoice choice);
 
-    LocalSettingsStore& m_settings;
+    LocalSettingsPort& m_settings;
     // The choice as the block edits it: picked and saved at once.
     MessageSoundSelection* m_selection = nullptr;
     Links m_links;

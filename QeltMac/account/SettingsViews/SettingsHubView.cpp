@@ -1,7 +1,7 @@
 #include "SettingsViews/SettingsHubView.h"
 
 #include "Account/LegalTexts.h"
-#include "Account/LocalSettingsStore.h"
+#include "Account/LocalSettingsPort.h"
 #include "Account/SettingsHub.h"
 #include "Account/SettingsTexts.h"
 #include "Appearance/Palette.h"
@@ -363,7 +363,7 @@ void ProfileCard::paintEvent(QPaintEvent*)
 
 // MARK: SettingsHubView
 
-SettingsHubView::SettingsHubView(bool compact, SettingsHubLinks links, LocalSettingsStore& settings,
+SettingsHubView::SettingsHubView(bool compact, SettingsHubLinks links, LocalSettingsPort& settings,
                                  ThemeController& theme, QWidget* parent)
     : QWidget(parent), m_compact(compact), m_links(std::move(links)), m_settings(settings), m_theme(theme)
 {
@@ -373,8 +373,8 @@ SettingsHubView::SettingsHubView(bool compact, SettingsHubLinks links, LocalSett
         SettingsPages::title(SettingsPage::appearance));
     build();
     connect(&m_theme, &ThemeController::appearanceChanged, this, &SettingsHubView::refresh);
-    connect(&m_settings, &LocalSettingsStore::weakNetModeChanged, this, &SettingsHubView::refresh);
-    connect(&m_settings, &LocalSettingsStore::eventBadgeDaysChanged, this, &SettingsHubView::refresh);
+    connect(&m_settings, &LocalSettingsPort::weakNetModeChanged, this, &SettingsHubView::refresh);
+    connect(&m_settings, &LocalSettingsPort::eventBadgeDaysChanged, this, &SettingsHubView::refresh);
     m_links.follow(this, [this] { refresh(); });
     refresh();
 }

@@ -30,7 +30,7 @@ class QScrollArea;
 
 namespace qelt {
 
-class LocalSettingsStore;
+class LocalSettingsPort;
 class NetStatusLabel;
 class PaneNavigator;
 class ThemeController;
@@ -158,7 +158,7 @@ public:
         QStringLiteral("Переписка на этом компьютере будет стёрта. На телефоне ничего не изменится.");
 
     // The stores outlive the hub.
-    SettingsHubView(bool compact, SettingsHubLinks links, LocalSettingsStore& settings, ThemeController& theme,
+    SettingsHubView(bool compact, SettingsHubLinks links, LocalSettingsPort& settings, ThemeController& theme,
                     QWidget* parent = nullptr);
     ~SettingsHubView() override;
 
@@ -200,7 +200,7 @@ private:
 
     const bool m_compact;
     SettingsHubLinks m_links;
-    LocalSettingsStore& m_settings;
+    LocalSettingsPort& m_settings;
     ThemeController& m_theme;
     std::unique_ptr<PaneNavigator> m_navigator;
     SettingsPage m_page = SettingsPage::appearance;

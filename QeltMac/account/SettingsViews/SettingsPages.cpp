@@ -2,7 +2,7 @@
 
 #include "Account/LegalStore.h"
 #include "Account/LegalTexts.h"
-#include "Account/LocalSettingsStore.h"
+#include "Account/LocalSettingsPort.h"
 #include "Account/ServerSettingsStore.h"
 #include "Account/SettingsHub.h"
 #include "Account/SettingsTexts.h"
@@ -120,7 +120,7 @@ LegalLinksBlock::LegalLinksBlock(LegalStore& legal, OpenURL open, QWidget* paren
 
 // MARK: EventsSettingsPage
 
-EventsSettingsPage::EventsSettingsPage(LocalSettingsStore& settings, PaneNavigator* navigator, QWidget* parent)
+EventsSettingsPage::EventsSettingsPage(LocalSettingsPort& settings, PaneNavigator* navigator, QWidget* parent)
     : QWidget(parent), m_settings(settings)
 {
     auto* page = new HubPage(620);
@@ -138,7 +138,7 @@ EventsSettingsPage::EventsSettingsPage(LocalSettingsStore& settings, PaneNavigat
     frame(this, navigator, SettingsTexts::events, page);
     // Every step writes through: the value lives on this device.
     connect(m_slider, &QSlider::valueChanged, this, [this](int days) { m_settings.setEventBadgeDays(days); });
-    connect(&m_settings, &LocalSettingsStore::eventBadgeDaysChanged, this, &EventsSettingsPage::refresh);
+    connect(&m_settings, &LocalSettingsPort::eventBadgeDaysChanged, this, &EventsSettingsPage::refresh);
     refresh();
 }
 

@@ -23,7 +23,7 @@ class AppUpdater;
 class HubLinkRow;
 class HubRowLabel;
 class LegalStore;
-class LocalSettingsStore;
+class LocalSettingsPort;
 class PaneNavigator;
 class ServerSettingsStore;
 class Toast;
@@ -48,14 +48,14 @@ private:
 class EventsSettingsPage final : public QWidget {
     Q_OBJECT
 public:
-    EventsSettingsPage(LocalSettingsStore& settings, PaneNavigator* navigator, QWidget* parent = nullptr);
+    EventsSettingsPage(LocalSettingsPort& settings, PaneNavigator* navigator, QWidget* parent = nullptr);
     QSlider* slider() const { return m_slider; }
     QLabel* valueLabel() const;
 
 private:
     void refresh();
 
-    LocalSettingsStore& m_settings;
+    LocalSettingsPort& m_settings;
     HubRowLabel* m_row = nullptr;
     QSlider* m_slider = nullptr;
 };

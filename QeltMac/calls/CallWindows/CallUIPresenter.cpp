@@ -1,6 +1,6 @@
 #include "CallWindows/CallUIPresenter.h"
 
-#include "Account/LocalSettingsStore.h"
+#include "Account/LocalSettingsPort.h"
 #include "CallPorts/CallTexts.h"
 #include "CallScreen/CallColors.h"
 #include "CallWindows/CallAnnouncer.h"
@@ -41,7 +41,7 @@ CallUIPresenter::CallUIPresenter(std::shared_ptr<CallScreenState> call, Dependen
       m_ownReturnState(m_deps.returnState ? nullptr : std::make_unique<CallReturnState>())
 {
     if (m_deps.localSettings)
-        connect(m_deps.localSettings, &LocalSettingsStore::callReturnStyleChanged, this, &CallUIPresenter::refresh,
+        connect(m_deps.localSettings, &LocalSettingsPort::callReturnStyleChanged, this, &CallUIPresenter::refresh,
                 Qt::QueuedConnection);
     connect(m_call.get(), &CallScreenState::objectWillChange, this, &CallUIPresenter::callChanged,
             Qt::QueuedConnection);

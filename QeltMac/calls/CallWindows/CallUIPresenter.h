@@ -27,7 +27,7 @@ class CallPeopleSource;
 class CallWindow;
 class FloatingPanel;
 class IncomingCallAlert;
-class LocalSettingsStore;
+class LocalSettingsPort;
 class ViewTheme;
 
 // The callbacks of one call screen.
@@ -79,7 +79,7 @@ class CallUIPresenter final : public CallMenuTarget {
 public:
     struct Dependencies {
         ViewTheme* theme = nullptr;
-        LocalSettingsStore* localSettings = nullptr;
+        LocalSettingsPort* localSettings = nullptr;
         std::function<std::optional<QString>()> myId;
         std::function<std::optional<QString>(const QString&)> chatAvatar;
         std::shared_ptr<CallPeopleSource> people;

@@ -3,7 +3,7 @@
 #include "CallViews/CallAvatar.h"
 #include "CallViews/CallViewColors.h"
 
-#include "Account/LocalSettingsStore.h"
+#include "Account/LocalSettingsPort.h"
 #include "CallEngine/CallCoordinator.h"
 #include "CallMedia/CallVideoView.h"
 #include "CallPorts/CallLinkReport.h"
@@ -303,7 +303,7 @@ void MiniCallView::paintEvent(QPaintEvent*)
     painter.drawPath(shape);
 }
 
-CallReturnBar::CallReturnBar(CallReturnState& state, LocalSettingsStore& settings, std::function<Date()> now,
+CallReturnBar::CallReturnBar(CallReturnState& state, LocalSettingsPort& settings, std::function<Date()> now,
                              QWidget* parent)
     : QWidget(parent), m_state(state), m_settings(settings), m_now(std::move(now))
 {
@@ -351,7 +351,7 @@ CallReturnBar::CallReturnBar(CallReturnState& state, LocalSettingsStore& setting
                         &CallReturnState::ownHoldChanged, &CallReturnState::roomIdChanged,
                         &CallReturnState::talkStartedAtChanged, &CallReturnState::mutedChanged})
         connect(&state, signal, this, &CallReturnBar::refresh);
-    connect(&settings, &LocalSettingsStore::callReturnStyleChanged, this, &CallReturnBar::refresh);
+    connect(&settings, &LocalSettingsPort::callReturnStyleChanged, this, &CallReturnBar::refresh);
     m_tick.setInterval(1000);
     connect(&m_tick, &QTimer::timeout, this, &CallReturnBar::refreshElapsed);
     refresh();

@@ -23,7 +23,7 @@ struct CallReturnBarState;
 struct FloatingCallActions;
 
 class CallReturnState;
-class LocalSettingsStore;
+class LocalSettingsPort;
 class CallVideoView;
 
 // A round control of 34 points: the tint when given, else light while active.
@@ -101,7 +101,7 @@ class CallReturnBar final : public QWidget {
     Q_OBJECT
 public:
     // `now` reads the clock the elapsed time is counted on.
-    CallReturnBar(CallReturnState& state, LocalSettingsStore& settings, std::function<Date()> now,
+    CallReturnBar(CallReturnState& state, LocalSettingsPort& settings, std::function<Date()> now,
                   QWidget* parent = nullptr);
 
     static inline const QString returnText = QStringLiteral("Идёт звонок — вернуться");
@@ -128,7 +128,7 @@ private:
     void refreshElapsed();
 
     CallReturnState& m_state;
-    LocalSettingsStore& m_settings;
+    LocalSettingsPort& m_settings;
     const std::function<Date()> m_now;
     QAbstractButton* m_mic = nullptr;
     QAbstractButton* m_return = nullptr;

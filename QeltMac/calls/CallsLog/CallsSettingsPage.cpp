@@ -1,6 +1,6 @@
 #include "CallsLog/CallsSettingsPage.h"
 
-#include "Account/LocalSettingsStore.h"
+#include "Account/LocalSettingsPort.h"
 #include "Account/SettingsTexts.h"
 #include "PaneNavigation/PaneNavigator.h"
 #include "PaneNavigation/PaneScaffold.h"
@@ -44,12 +44,12 @@ void ReturnStyleRow::paintEvent(QPaintEvent*)
     }
 }
 
-CallsSettingsPage::CallsSettingsPage(LocalSettingsStore& settings, PaneNavigator* navigator, PageMaker diagnostics,
+CallsSettingsPage::CallsSettingsPage(LocalSettingsPort& settings, PaneNavigator* navigator, PageMaker diagnostics,
                                      QWidget* parent)
     : QWidget(parent), m_settings(settings)
 {
     auto* page = new HubPage(620);
-    LocalSettingsStore* store = &m_settings;
+    LocalSettingsPort* store = &m_settings;
 
     auto* weak = new HubSection(std::nullopt, SettingsTexts::weakNetHint, page);
     m_weakNet = new HubToggleRow(SettingsTexts::weakNet, std::nullopt,
@@ -95,8 +95,8 @@ CallsSettingsPage::CallsSettingsPage(LocalSettingsStore& settings, PaneNavigator
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(frame);
-    connect(&settings, &LocalSettingsStore::weakNetModeChanged, this, &CallsSettingsPage::refresh);
-    connect(&settings, &LocalSettingsStore::callReturnStyleChanged, this, &CallsSettingsPage::refresh);
+    connect(&settings, &LocalSettingsPort::weakNetModeChanged, this, &CallsSettingsPage::refresh);
+    connect(&settings, &LocalSettingsPort::callReturnStyleChanged, this, &CallsSettingsPage::refresh);
     refresh();
 }
 

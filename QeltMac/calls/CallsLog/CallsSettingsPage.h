@@ -16,7 +16,7 @@ namespace qelt {
 
 class HubLinkRow;
 class HubToggleRow;
-class LocalSettingsStore;
+class LocalSettingsPort;
 class PaneNavigator;
 
 // A row of the return styles: the style's title and, while it is chosen, a check mark.
@@ -44,7 +44,7 @@ public:
 
     // The store and the navigator outlive the page; without a navigator the records row
     // does nothing.
-    CallsSettingsPage(LocalSettingsStore& settings, PaneNavigator* navigator, PageMaker diagnostics,
+    CallsSettingsPage(LocalSettingsPort& settings, PaneNavigator* navigator, PageMaker diagnostics,
                       QWidget* parent = nullptr);
 
     HubToggleRow* weakNetRow() const { return m_weakNet; }
@@ -54,7 +54,7 @@ public:
 private:
     void refresh();
 
-    LocalSettingsStore& m_settings;
+    LocalSettingsPort& m_settings;
     HubToggleRow* m_weakNet = nullptr;
     std::vector<ReturnStyleRow*> m_styles;
     HubLinkRow* m_diagnostics = nullptr;

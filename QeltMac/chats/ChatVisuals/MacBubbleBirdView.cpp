@@ -1,6 +1,6 @@
 #include "ChatVisuals/MacBubbleBirdView.h"
 
-#include "Account/LocalSettingsStore.h"
+#include "Account/LocalSettingsPort.h"
 #include "ChatVisuals/MacBirdAssets.h"
 #include "ChatVisuals/WallpaperArt.h"
 #include "ViewKit/AvatarDecoration.h"
@@ -48,7 +48,7 @@ AutumnBirdRules::Configuration MacBubbleBirdView::configuration()
     return c;
 }
 
-MacBubbleBirdView::MacBubbleBirdView(LocalSettingsStore& settings, SparkleClock& motion, Environment environment,
+MacBubbleBirdView::MacBubbleBirdView(LocalSettingsPort& settings, SparkleClock& motion, Environment environment,
                                      QWidget* parent)
     : QWidget(parent)
     , m_settings(settings)
@@ -89,9 +89,9 @@ MacBubbleBirdView::MacBubbleBirdView(LocalSettingsStore& settings, SparkleClock&
         readSettings();
         refresh();
     };
-    connect(&m_settings, &LocalSettingsStore::chatWallpaperChoiceChanged, this, settingsChanged);
-    connect(&m_settings, &LocalSettingsStore::chatWallpaperParallaxStrengthChanged, this, settingsChanged);
-    connect(&m_settings, &LocalSettingsStore::chatWallpaperMotionChanged, this, settingsChanged);
+    connect(&m_settings, &LocalSettingsPort::chatWallpaperChoiceChanged, this, settingsChanged);
+    connect(&m_settings, &LocalSettingsPort::chatWallpaperParallaxStrengthChanged, this, settingsChanged);
+    connect(&m_settings, &LocalSettingsPort::chatWallpaperMotionChanged, this, settingsChanged);
     connect(&m_motion, &SparkleClock::motionChanged, this, settingsChanged);
     connect(&WallpaperArt::shared(), &WallpaperArt::ready, this, [this] {
         m_renderedPhase = AutumnPerchedBird::Phase::inactive;

@@ -22,7 +22,7 @@
 
 namespace qelt {
 
-class LocalSettingsStore;
+class LocalSettingsPort;
 class SparkleClock;
 
 class MacBubbleBirdView final : public QWidget {
@@ -42,7 +42,7 @@ public:
     static constexpr int interactionMs = 350;
 
     // Being in front, reduced motion and power saving come from `motion` (the kit's clock).
-    MacBubbleBirdView(LocalSettingsStore& settings, SparkleClock& motion, Environment environment,
+    MacBubbleBirdView(LocalSettingsPort& settings, SparkleClock& motion, Environment environment,
                       QWidget* parent = nullptr);
     ~MacBubbleBirdView() override;
 
@@ -91,7 +91,7 @@ private:
     void removeMonitor();
     double clock() const;
 
-    LocalSettingsStore& m_settings;
+    LocalSettingsPort& m_settings;
     SparkleClock& m_motion;
     Environment m_environment;
     QElapsedTimer m_uptime;

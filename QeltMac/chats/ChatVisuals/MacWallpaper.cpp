@@ -1,6 +1,6 @@
 #include "ChatVisuals/MacWallpaper.h"
 
-#include "Account/LocalSettingsStore.h"
+#include "Account/LocalSettingsPort.h"
 #include "Account/ServerSettingsStore.h"
 #include "Appearance/ChatWallpapers.h"
 #include "ChatVisuals/MacAutumnLandscapeScene.h"
@@ -63,12 +63,12 @@ QTransform MacWallpaper::layerTransform(const WallpaperParallax::Transform& t, Q
            * QTransform::fromTranslate(cx + t.x, cy + t.y);
 }
 
-MacWallpaper::MacWallpaper(LocalSettingsStore& settings, ServerSettingsStore* server, QWidget* parent)
+MacWallpaper::MacWallpaper(LocalSettingsPort& settings, ServerSettingsStore* server, QWidget* parent)
     : MacWallpaper(settings, server, SparkleClock::shared(), parent)
 {
 }
 
-MacWallpaper::MacWallpaper(LocalSettingsStore& settings, ServerSettingsStore* server, SparkleClock& motion,
+MacWallpaper::MacWallpaper(LocalSettingsPort& settings, ServerSettingsStore* server, SparkleClock& motion,
                            QWidget* parent)
     : QWidget(parent)
     , m_settings(settings)
@@ -103,9 +103,9 @@ MacWallpaper::MacWallpaper(LocalSettingsStore& settings, ServerSettingsStore* se
         update();
     });
 
-    connect(&settings, &LocalSettingsStore::chatWallpaperChoiceChanged, this, &MacWallpaper::applyChoice);
-    connect(&settings, &LocalSettingsStore::chatWallpaperParallaxStrengthChanged, this, &MacWallpaper::motionChanged);
-    connect(&settings, &LocalSettingsStore::autumnAppearanceChanged, this, &MacWallpaper::syncScene);
+    connect(&settings, &LocalSettingsPort::chatWallpaperChoiceChanged, this, &MacWallpaper::applyChoice);
+    connect(&settings, &LocalSettingsPort::chatWallpaperParallaxStrengthChanged, this, &MacWallpaper::motionChanged);
+    connect(&settings, &LocalSettingsPort::autumnAppearanceChanged, this, &MacWallpaper::syncScene);
     connect(&motion, &SparkleClock::motionChanged, this, &MacWallpaper::motionChanged);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) { setApplicationActive(state == Qt::ApplicationActive); });

@@ -20,7 +20,7 @@
 namespace qelt {
 
 class HeritageBackground;
-class LocalSettingsStore;
+class LocalSettingsPort;
 class MacAutumnLandscapeScene;
 class ServerSettingsStore;
 class SparkleClock;
@@ -38,8 +38,8 @@ public:
 
     // The stores and the motion outlive it. No server store: the administrators' picture
     // is never there. No motion: the view kit's (the desktop's reduced motion and power saving).
-    MacWallpaper(LocalSettingsStore& settings, ServerSettingsStore* server, QWidget* parent = nullptr);
-    MacWallpaper(LocalSettingsStore& settings, ServerSettingsStore* server, SparkleClock& motion,
+    MacWallpaper(LocalSettingsPort& settings, ServerSettingsStore* server, QWidget* parent = nullptr);
+    MacWallpaper(LocalSettingsPort& settings, ServerSettingsStore* server, SparkleClock& motion,
                  QWidget* parent = nullptr);
     ~MacWallpaper() override;
 
@@ -95,7 +95,7 @@ private:
     void buildLayers(qreal dpr);
     void paintLayers(QPainter& painter, const Layers& layers, bool dark) const;
 
-    LocalSettingsStore& m_settings;
+    LocalSettingsPort& m_settings;
     QPointer<ServerSettingsStore> m_server;
     SparkleClock& m_motion;
     ChatWallpaperChoice m_choice = ChatWallpaperChoice::theme;

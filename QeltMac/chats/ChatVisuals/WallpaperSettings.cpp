@@ -1,6 +1,6 @@
 #include "ChatVisuals/WallpaperSettings.h"
 
-#include "Account/LocalSettingsStore.h"
+#include "Account/LocalSettingsPort.h"
 #include "ChatVisuals/MacWallpaper.h"
 #include "Settings/ChatWallpaperChoice.h"
 #include "ViewKit/AvatarDecoration.h"
@@ -52,12 +52,12 @@ void showValue(QSlider* slider, int value)
 
 } // namespace
 
-WallpaperSettings::WallpaperSettings(LocalSettingsStore& settings, ServerSettingsStore* server, QWidget* parent)
+WallpaperSettings::WallpaperSettings(LocalSettingsPort& settings, ServerSettingsStore* server, QWidget* parent)
     : WallpaperSettings(settings, server, nullptr, parent)
 {
 }
 
-WallpaperSettings::WallpaperSettings(LocalSettingsStore& settings, ServerSettingsStore* server, SparkleClock* motion,
+WallpaperSettings::WallpaperSettings(LocalSettingsPort& settings, ServerSettingsStore* server, SparkleClock* motion,
                                      QWidget* parent)
     : QWidget(parent), m_settings(settings)
 {
@@ -131,9 +131,9 @@ WallpaperSettings::WallpaperSettings(LocalSettingsStore& settings, ServerSetting
     connect(m_defaults, &QPushButton::clicked, this,
             [this] { m_settings.setChatWallpaperParallaxStrength(WallpaperParallax::defaultStrength); });
 
-    connect(&settings, &LocalSettingsStore::chatWallpaperChoiceChanged, this, [this] { refresh(); });
-    connect(&settings, &LocalSettingsStore::chatWallpaperParallaxStrengthChanged, this, [this] { refresh(); });
-    connect(&settings, &LocalSettingsStore::autumnAppearanceChanged, this, [this] { refresh(); });
+    connect(&settings, &LocalSettingsPort::chatWallpaperChoiceChanged, this, [this] { refresh(); });
+    connect(&settings, &LocalSettingsPort::chatWallpaperParallaxStrengthChanged, this, [this] { refresh(); });
+    connect(&settings, &LocalSettingsPort::autumnAppearanceChanged, this, [this] { refresh(); });
     refresh();
 }
 
@@ -174,7 +174,7 @@ bool WallpaperSettings::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-QWidget* wallpaperSettingsPage(LocalSettingsStore& settings, ServerSettingsStore* server, QWidget* parent)
+QWidget* wallpaperSettingsPage(LocalSettingsPort& settings, ServerSettingsStore* server, QWidget* parent)
 {
     QScrollArea* scroll = plainScrollArea(parent);
     scroll->setObjectName(QStringLiteral("appearancePage"));

@@ -16,7 +16,7 @@ class QSlider;
 
 namespace qelt {
 
-class LocalSettingsStore;
+class LocalSettingsPort;
 class MacWallpaper;
 class ServerSettingsStore;
 class SparkleClock;
@@ -39,8 +39,8 @@ public:
     static constexpr int sliderSteps = 10;
 
     // The stores outlive it; no motion: the view kit's.
-    WallpaperSettings(LocalSettingsStore& settings, ServerSettingsStore* server, QWidget* parent = nullptr);
-    WallpaperSettings(LocalSettingsStore& settings, ServerSettingsStore* server, SparkleClock* motion,
+    WallpaperSettings(LocalSettingsPort& settings, ServerSettingsStore* server, QWidget* parent = nullptr);
+    WallpaperSettings(LocalSettingsPort& settings, ServerSettingsStore* server, SparkleClock* motion,
                       QWidget* parent = nullptr);
 
     QComboBox* picker() const { return m_picker; }
@@ -61,7 +61,7 @@ private:
     void refresh();
     void storeAutumn();
 
-    LocalSettingsStore& m_settings;
+    LocalSettingsPort& m_settings;
     QComboBox* m_picker = nullptr;
     MacWallpaper* m_preview = nullptr;
     QCheckBox* m_motion = nullptr;
@@ -76,6 +76,6 @@ private:
 
 // The appearance page of the settings window as it stands: the block under its section
 // heading, in a column that scrolls.
-QWidget* wallpaperSettingsPage(LocalSettingsStore& settings, ServerSettingsStore* server, QWidget* parent);
+QWidget* wallpaperSettingsPage(LocalSettingsPort& settings, ServerSettingsStore* server, QWidget* parent);
 
 } // namespace qelt

@@ -6,6 +6,7 @@
 #include "Services/DesktopNotifier.h"
 #include "Services/FeatureLinks.h"
 
+#include "Account/LocalSettingsStore.h"
 #include "Account/AuthSession.h"
 #include "Account/LegalStore.h"
 #include "Account/SettingsTexts.h"
