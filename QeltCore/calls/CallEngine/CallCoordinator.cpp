@@ -405,14 +405,21 @@ QCoro::Task<void> CallCoordinator::answerWaitingTask(Weak weak, quint64 generati
     }
     // Back to the call that was running; the new call's own words when it has them.
     self->showWaitingError(fresh->lastError().value_or(answerFailedText), key, attempt);
-    SharedTask leaving = fresh->leave();
     self.reset();
-    co_await leaving;
-    if (!current())
+    if (!co_await leaveAndForget(weak, fresh, generation))
         co_return;
-    self->forget(fresh);
-    self.reset();
     co_await returnToFirstCall(weak, old, generation);
+}
+
+QCoro::Task<bool> CallCoordinator::leaveAndForget(Weak weak, std::shared_ptr<CallEngine> engine, quint64 generation)
+{
+    SharedTask leaving = engine->leave();
+    co_await leaving;
+    const auto self = weak.lock();
+    if (!self || self->m_generation != generation || self->m_closing)
+        co_return false;
+    self->forget(engine);
+    co_return true;
 }
 
 QCoro::Task<bool> CallCoordinator::prepareHold(Weak weak, std::shared_ptr<CallEngine> engine, quint64 generation)
@@ -997,12 +1004,9 @@ QCoro::Task<void> CallCoordinator::callerMergeTask(Weak weak, quint64 generation
 
     if (committed) {
         self->m_heldEngine.reset();
-        SharedTask leaving = old->leave();
         self.reset();
-        co_await leaving;
-        if (!current())
+        if (!co_await leaveAndForget(weak, old, generation) || !current())
             co_return;
-        self->forget(old);
         if (self->m_ports.app)
             self->m_ports.app->openCallScreen(offer.targetRoom, video, title);
         finish();
@@ -1010,13 +1014,9 @@ QCoro::Task<void> CallCoordinator::callerMergeTask(Weak weak, quint64 generation
     }
 
     // Given up: out of the requester's room and back to the own call.
-    SharedTask leaving = fresh->leave();
     self.reset();
-    co_await leaving;
-    if (!current())
+    if (!co_await leaveAndForget(weak, fresh, generation))
         co_return;
-    self->forget(fresh);
-    self.reset();
     if (!co_await resumeHeld(weak, old, generation) || !current())
         co_return;
     self->showWaitingError(self->m_waitingError.value_or(mergeAbandonedText), std::nullopt, attempt);

@@ -155,6 +155,9 @@ private:
                                              CallMergeRequest offer, QString title, bool video, QUuid attempt);
     // The hold preparation of a parked engine; false when a newer operation took over meanwhile.
     static QCoro::Task<bool> prepareHold(Weak weak, std::shared_ptr<CallEngine> engine, quint64 generation);
+    // Leaves the engine's call and, while the coordinator is still at the generation, lets
+    // the engine go; false once it is not.
+    static QCoro::Task<bool> leaveAndForget(Weak weak, std::shared_ptr<CallEngine> engine, quint64 generation);
     // The running call set aside for another: its sending parked, then its hold prepared;
     // false when a newer operation took over meanwhile.
     static QCoro::Task<bool> parkForHold(Weak weak, std::shared_ptr<CallEngine> engine, quint64 generation);
