@@ -61,7 +61,7 @@ APIRequest heritageRequest(const QByteArray& bytes)
 } // namespace
 
 ServerSettingsStore::ServerSettingsStore(APIClient& api, RoutedEvents updates, QObject* parent)
-    : QObject(parent)
+    : ServerSettingsPort(parent)
     , m_api(api)
 {
     if (const std::optional<JSONValue> remembered = m_api.remembered(publicPath))

@@ -5,6 +5,7 @@
 // "settings:updated", and change through the administrators' calls below.
 // Main thread only.
 
+#include "Account/ServerSettingsPort.h"
 #include "Realtime/RealtimePorts.h"
 
 #include <QtCore/QObject>
@@ -18,7 +19,7 @@ namespace qelt {
 class APIClient;
 class JSONValue;
 
-class ServerSettingsStore final : public QObject {
+class ServerSettingsStore final : public ServerSettingsPort {
     Q_OBJECT
 
 public:
@@ -29,13 +30,10 @@ public:
     // (the router's settings family; none: it follows none).
     ServerSettingsStore(APIClient& api, RoutedEvents updates, QObject* parent = nullptr);
 
-    // The absolute address of the heritage picture, if one is set.
-    const std::optional<QString>& heritageImageURL() const { return m_heritageImageURL; }
-    // Seconds a photo status stays on screen.
-    qint64 statusPhotoSeconds() const { return m_statusPhotoSeconds; }
-    // Hours after which statuses disappear; 0 or less: never.
-    qint64 statusTtlHours() const { return m_statusTtlHours; }
-    QString statusTtlLabel() const;
+    const std::optional<QString>& heritageImageURL() const override { return m_heritageImageURL; }
+    qint64 statusPhotoSeconds() const override { return m_statusPhotoSeconds; }
+    qint64 statusTtlHours() const override { return m_statusTtlHours; }
+    QString statusTtlLabel() const override;
 
     // GET "/settings/public", remembered; a failure keeps the values.
     QCoro::Task<void> load();
@@ -52,13 +50,6 @@ public:
 
     // Applies the members that a settings object carries; others stay.
     void apply(const JSONValue& settings);
-
-Q_SIGNALS:
-    // Before or with every change of a published value.
-    void changed();
-    void heritageImageURLChanged();
-    void statusPhotoSecondsChanged();
-    void statusTtlHoursChanged();
 
 private:
     // Unchanged when it begins with "http", else after the API base address.

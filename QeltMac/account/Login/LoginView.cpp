@@ -3,7 +3,7 @@
 #include "Account/AuthSession.h"
 #include "Account/LegalTexts.h"
 #include "Account/QRLinkModel.h"
-#include "Account/ServerSettingsStore.h"
+#include "Account/ServerSettingsPort.h"
 #include "Login/QRCodeLibrary.h"
 #include "ViewKit/BraskLogo.h"
 #include "ViewKit/FormControls.h"
@@ -453,7 +453,7 @@ void QRLoginPanel::refresh()
 
 // MARK: - Login view
 
-LoginView::LoginView(AuthSession& auth, QRLinkModel::Make makeLink, ServerSettingsStore* settings, QWidget* parent)
+LoginView::LoginView(AuthSession& auth, QRLinkModel::Make makeLink, ServerSettingsPort* settings, QWidget* parent)
     : QWidget(parent), m_auth(auth), m_makeLink(std::move(makeLink))
 {
     setObjectName(QStringLiteral("loginView"));
@@ -461,7 +461,7 @@ LoginView::LoginView(AuthSession& auth, QRLinkModel::Make makeLink, ServerSettin
     if (settings) {
         // The picture follows the store's address from now on.
         background->setImageURL(settings->heritageImageURL());
-        connect(settings, &ServerSettingsStore::heritageImageURLChanged, background,
+        connect(settings, &ServerSettingsPort::heritageImageURLChanged, background,
                 [background, settings] { background->setImageURL(settings->heritageImageURL()); });
     }
     m_background = background;

@@ -29,7 +29,7 @@ class AuthSession;
 class FormField;
 class PrimaryButton;
 class QRCodeLibrary;
-class ServerSettingsStore;
+class ServerSettingsPort;
 class Toast;
 
 class PasswordLoginForm final : public QWidget {
@@ -108,7 +108,7 @@ public:
 
     // The services outlive the view; `makeLink` gives each QR panel its model. Without
     // settings the background stays plain.
-    LoginView(AuthSession& auth, QRLinkModel::Make makeLink, ServerSettingsStore* settings = nullptr,
+    LoginView(AuthSession& auth, QRLinkModel::Make makeLink, ServerSettingsPort* settings = nullptr,
               QWidget* parent = nullptr);
 
     Mode mode() const { return m_mode; }

@@ -1,7 +1,7 @@
 #include "ChatVisuals/MacWallpaper.h"
 
 #include "Account/LocalSettingsPort.h"
-#include "Account/ServerSettingsStore.h"
+#include "Account/ServerSettingsPort.h"
 #include "Appearance/ChatWallpapers.h"
 #include "ChatVisuals/MacAutumnLandscapeScene.h"
 #include "ChatVisuals/WallpaperArt.h"
@@ -63,12 +63,12 @@ QTransform MacWallpaper::layerTransform(const WallpaperParallax::Transform& t, Q
            * QTransform::fromTranslate(cx + t.x, cy + t.y);
 }
 
-MacWallpaper::MacWallpaper(LocalSettingsPort& settings, ServerSettingsStore* server, QWidget* parent)
+MacWallpaper::MacWallpaper(LocalSettingsPort& settings, ServerSettingsPort* server, QWidget* parent)
     : MacWallpaper(settings, server, SparkleClock::shared(), parent)
 {
 }
 
-MacWallpaper::MacWallpaper(LocalSettingsPort& settings, ServerSettingsStore* server, SparkleClock& motion,
+MacWallpaper::MacWallpaper(LocalSettingsPort& settings, ServerSettingsPort* server, SparkleClock& motion,
                            QWidget* parent)
     : QWidget(parent)
     , m_settings(settings)
@@ -159,7 +159,7 @@ void MacWallpaper::applyChoice()
             m_admin = new HeritageBackground(adminOpacity, true, this);
             if (m_server) {
                 m_admin->setImageURL(m_server->heritageImageURL());
-                connect(m_server, &ServerSettingsStore::heritageImageURLChanged, m_admin, [this] {
+                connect(m_server, &ServerSettingsPort::heritageImageURLChanged, m_admin, [this] {
                     if (m_server && m_admin)
                         m_admin->setImageURL(m_server->heritageImageURL());
                 });

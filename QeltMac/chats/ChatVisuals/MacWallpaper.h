@@ -22,7 +22,7 @@ namespace qelt {
 class HeritageBackground;
 class LocalSettingsPort;
 class MacAutumnLandscapeScene;
-class ServerSettingsStore;
+class ServerSettingsPort;
 class SparkleClock;
 
 class MacWallpaper final : public QWidget {
@@ -38,8 +38,8 @@ public:
 
     // The stores and the motion outlive it. No server store: the administrators' picture
     // is never there. No motion: the view kit's (the desktop's reduced motion and power saving).
-    MacWallpaper(LocalSettingsPort& settings, ServerSettingsStore* server, QWidget* parent = nullptr);
-    MacWallpaper(LocalSettingsPort& settings, ServerSettingsStore* server, SparkleClock& motion,
+    MacWallpaper(LocalSettingsPort& settings, ServerSettingsPort* server, QWidget* parent = nullptr);
+    MacWallpaper(LocalSettingsPort& settings, ServerSettingsPort* server, SparkleClock& motion,
                  QWidget* parent = nullptr);
     ~MacWallpaper() override;
 
@@ -96,7 +96,7 @@ private:
     void paintLayers(QPainter& painter, const Layers& layers, bool dark) const;
 
     LocalSettingsPort& m_settings;
-    QPointer<ServerSettingsStore> m_server;
+    QPointer<ServerSettingsPort> m_server;
     SparkleClock& m_motion;
     ChatWallpaperChoice m_choice = ChatWallpaperChoice::theme;
     bool m_active = false;

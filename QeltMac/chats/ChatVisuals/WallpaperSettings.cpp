@@ -52,12 +52,12 @@ void showValue(QSlider* slider, int value)
 
 } // namespace
 
-WallpaperSettings::WallpaperSettings(LocalSettingsPort& settings, ServerSettingsStore* server, QWidget* parent)
+WallpaperSettings::WallpaperSettings(LocalSettingsPort& settings, ServerSettingsPort* server, QWidget* parent)
     : WallpaperSettings(settings, server, nullptr, parent)
 {
 }
 
-WallpaperSettings::WallpaperSettings(LocalSettingsPort& settings, ServerSettingsStore* server, SparkleClock* motion,
+WallpaperSettings::WallpaperSettings(LocalSettingsPort& settings, ServerSettingsPort* server, SparkleClock* motion,
                                      QWidget* parent)
     : QWidget(parent), m_settings(settings)
 {
@@ -174,7 +174,7 @@ bool WallpaperSettings::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-QWidget* wallpaperSettingsPage(LocalSettingsPort& settings, ServerSettingsStore* server, QWidget* parent)
+QWidget* wallpaperSettingsPage(LocalSettingsPort& settings, ServerSettingsPort* server, QWidget* parent)
 {
     QScrollArea* scroll = plainScrollArea(parent);
     scroll->setObjectName(QStringLiteral("appearancePage"));

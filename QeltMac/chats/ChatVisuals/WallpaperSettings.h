@@ -18,7 +18,7 @@ namespace qelt {
 
 class LocalSettingsPort;
 class MacWallpaper;
-class ServerSettingsStore;
+class ServerSettingsPort;
 class SparkleClock;
 
 class WallpaperSettings final : public QWidget {
@@ -39,8 +39,8 @@ public:
     static constexpr int sliderSteps = 10;
 
     // The stores outlive it; no motion: the view kit's.
-    WallpaperSettings(LocalSettingsPort& settings, ServerSettingsStore* server, QWidget* parent = nullptr);
-    WallpaperSettings(LocalSettingsPort& settings, ServerSettingsStore* server, SparkleClock* motion,
+    WallpaperSettings(LocalSettingsPort& settings, ServerSettingsPort* server, QWidget* parent = nullptr);
+    WallpaperSettings(LocalSettingsPort& settings, ServerSettingsPort* server, SparkleClock* motion,
                       QWidget* parent = nullptr);
 
     QComboBox* picker() const { return m_picker; }
@@ -76,6 +76,6 @@ private:
 
 // The appearance page of the settings window as it stands: the block under its section
 // heading, in a column that scrolls.
-QWidget* wallpaperSettingsPage(LocalSettingsPort& settings, ServerSettingsStore* server, QWidget* parent);
+QWidget* wallpaperSettingsPage(LocalSettingsPort& settings, ServerSettingsPort* server, QWidget* parent);
 
 } // namespace qelt

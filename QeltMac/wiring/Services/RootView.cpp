@@ -27,6 +27,7 @@
 #include "Login/TermsGate.h"
 #include "SettingsViews/LegalViews.h"
 
+#include "Account/ServerSettingsStore.h"
 #include "Account/LegalStore.h"
 #include "Realtime/ConnectivityStatus.h"
 

@@ -7,6 +7,7 @@
 #include "Services/FeatureLinks.h"
 
 #include "Account/LocalSettingsStore.h"
+#include "Account/ServerSettingsStore.h"
 #include "Account/AuthSession.h"
 #include "Account/LegalStore.h"
 #include "Account/SettingsTexts.h"
