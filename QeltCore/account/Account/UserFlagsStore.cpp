@@ -7,7 +7,7 @@
 namespace qelt {
 
 UserFlagsStore::UserFlagsStore(UserFlagsSection section, APIClient& api, CurrentUserSource& session, QObject* parent)
-    : QObject(parent), m_section(section), m_api(api), m_session(session)
+    : UserFlagsPort(parent), m_section(section), m_api(api), m_session(session)
 {
     const std::optional<User> user = m_session.user();
     if (!user || !user->settings)

@@ -3,6 +3,7 @@
 // server-side settings in the background. Main thread only.
 
 #include "Account/CurrentUserSource.h"
+#include "Account/UserFlagsPort.h"
 #include "Account/UserFlagsSection.h"
 #include "Api/APIClient.h"
 
@@ -15,7 +16,7 @@
 
 namespace qelt {
 
-class UserFlagsStore final : public QObject {
+class UserFlagsStore final : public UserFlagsPort {
     Q_OBJECT
 
 public:
@@ -25,24 +26,14 @@ public:
     // that are Booleans. The client and the session must outlive the store.
     UserFlagsStore(UserFlagsSection section, APIClient& api, CurrentUserSource& session, QObject* parent = nullptr);
 
-    UserFlagsSection section() const { return m_section; }
-    // The stored flag; one never stored is off for privacy and on for notifications.
-    bool value(const QString& key) const;
-    // Stores the flag at once and schedules a save.
-    void set(const QString& key, bool on);
-    // Not "hideLastSeen"; visible while that flag was never stored.
-    bool lastSeenVisible() const;
-    // Privacy only: stores "hideLastSeen" as the opposite and schedules a save.
-    void setLastSeenVisible(bool visible);
+    UserFlagsSection section() const override { return m_section; }
+    bool value(const QString& key) const override;
+    void set(const QString& key, bool on) override;
+    bool lastSeenVisible() const override;
+    void setLastSeenVisible(bool visible) override;
 
-    bool isSaving() const { return m_saving; }
-    // The user's text of the last failed save; cleared by a successful one.
-    const std::optional<QString>& lastError() const { return m_lastError; }
-
-Q_SIGNALS:
-    void flagsChanged();
-    void lastErrorChanged();
-    void savingChanged();
+    bool isSaving() const override { return m_saving; }
+    const std::optional<QString>& lastError() const override { return m_lastError; }
 
 private:
     void scheduleSave();

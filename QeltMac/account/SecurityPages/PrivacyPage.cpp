@@ -1,7 +1,7 @@
 #include "SecurityPages/PrivacyPage.h"
 
 #include "Account/SettingsTexts.h"
-#include "Account/UserFlagsStore.h"
+#include "Account/UserFlagsPort.h"
 #include "PaneNavigation/PaneNavigator.h"
 #include "PaneNavigation/PaneScaffold.h"
 #include "SafetyStores/SafetyTexts.h"
@@ -13,11 +13,11 @@
 
 namespace qelt {
 
-PrivacyPage::PrivacyPage(std::unique_ptr<UserFlagsStore> store, Links links, PaneNavigator* navigator, QWidget* parent)
+PrivacyPage::PrivacyPage(std::unique_ptr<UserFlagsPort> store, Links links, PaneNavigator* navigator, QWidget* parent)
     : QWidget(parent), m_store(std::move(store)), m_links(std::move(links)), m_navigator(navigator)
 {
     setObjectName(QStringLiteral("privacyPage"));
-    UserFlagsStore* flags = m_store.get();
+    UserFlagsPort* flags = m_store.get();
     const UserFlagsSection section = flags->section();
     auto* page = new HubPage(620);
 
@@ -70,10 +70,10 @@ PrivacyPage::PrivacyPage(std::unique_ptr<UserFlagsStore> store, Links links, Pan
         for (HubToggleRow* row : m_fields)
             row->refresh();
     };
-    connect(flags, &UserFlagsStore::flagsChanged, this, refreshLastSeen);
+    connect(flags, &UserFlagsPort::flagsChanged, this, refreshLastSeen);
     refreshLastSeen();
     // Told on every failed save, the same text again included.
-    connect(flags, &UserFlagsStore::lastErrorChanged, this, [this, flags] {
+    connect(flags, &UserFlagsPort::lastErrorChanged, this, [this, flags] {
         if (flags->lastError())
             m_toast->setMessage(SettingsTexts::notSaved(*flags->lastError()));
     });

@@ -14,7 +14,7 @@ class HubLinkRow;
 class HubToggleRow;
 class PaneNavigator;
 class Toast;
-class UserFlagsStore;
+class UserFlagsPort;
 
 class PrivacyPage final : public QWidget {
     Q_OBJECT
@@ -33,11 +33,11 @@ public:
         std::function<void(PaneNavigator& navigator)> openBlocked;
     };
 
-    PrivacyPage(std::unique_ptr<UserFlagsStore> store, Links links, PaneNavigator* navigator,
+    PrivacyPage(std::unique_ptr<UserFlagsPort> store, Links links, PaneNavigator* navigator,
                 QWidget* parent = nullptr);
     ~PrivacyPage() override;
 
-    UserFlagsStore& store() const { return *m_store; }
+    UserFlagsPort& store() const { return *m_store; }
     HubLinkRow* blockedRow() const { return m_blocked; }
     HubToggleRow* lastSeenRow() const { return m_lastSeen; }
     const std::vector<HubToggleRow*>& fieldRows() const { return m_fields; }
@@ -46,7 +46,7 @@ public:
 private:
     void rebuildBlockedRow();
 
-    std::unique_ptr<UserFlagsStore> m_store;
+    std::unique_ptr<UserFlagsPort> m_store;
     Links m_links;
     PaneNavigator* m_navigator;
     QWidget* m_blockedHolder = nullptr;
