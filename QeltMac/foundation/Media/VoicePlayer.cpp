@@ -1,7 +1,6 @@
 #include "Media/VoicePlayer.h"
 
 #include "Account/SettingsTexts.h"
-#include "Chats/VoiceListeningStore.h"
 #include "MediaCache/MediaFiles.h"
 #include "Media/VoiceOutput.h"
 #include "Media/VoiceSource.h"
