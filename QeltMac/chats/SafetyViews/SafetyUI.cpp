@@ -20,6 +20,11 @@ SafetyUI::SafetyUI(QObject* parent) : QObject(parent)
 
 SafetyUI::~SafetyUI() = default;
 
+BlockListStore* SafetyUI::blocks() const
+{
+    return m_blocks;
+}
+
 void SafetyUI::setBlocks(BlockListStore* blocks)
 {
     if (blocks == m_blocks)

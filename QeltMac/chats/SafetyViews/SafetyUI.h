@@ -7,7 +7,7 @@
 // Main thread only; it outlives sign-ins.
 
 #include "ChatPane/ChatSafetyFlows.h"
-#include "SafetyStores/BlockListStore.h"
+#include "SafetyStores/BlockedUser.h"
 #include "SafetyStores/ReportRequest.h"
 
 #include <QtCore/QObject>
@@ -18,6 +18,8 @@
 #include <optional>
 
 namespace qelt {
+
+class BlockListStore;
 
 // The report a social pane asks for: set to open the sheet, cleared to close it.
 struct SocialReportItem {
@@ -42,7 +44,7 @@ public:
     // The signed-in account's block list, or none. Another list is another account:
     // the sheet, the alerts and what is on its way from the last one are dropped.
     void setBlocks(BlockListStore* blocks);
-    BlockListStore* blocks() const { return m_blocks; }
+    BlockListStore* blocks() const;
     void setReport(Report report) { m_report = std::move(report); }
     void setPause(Pause pause) { m_pause = std::move(pause); }
 
