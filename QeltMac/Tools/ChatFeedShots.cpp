@@ -22,6 +22,7 @@
 #include "ChatPane/ChatSearchBar.h"
 #include "ChatPane/ChatSearchModel.h"
 #include "ChatPane/MessageInfoSheet.h"
+#include "MessageInfo/MessageInfoStore.h"
 #include "Realtime/RealtimePorts.h"
 #include "SocketRouting/SocketEventRouter.h"
 #include "ViewKit/AvatarDecoration.h"

@@ -23,7 +23,7 @@ MessageInfoStore::Requests MessageInfoStore::Requests::over(ChatMessagesAPI& api
 MessageInfoStore::MessageInfoStore(Requests requests, ChatMessage message, bool direct, QString peerName,
                                    std::optional<QString> peerAvatar, SocketEventRouter* events,
                                    std::chrono::milliseconds reloadDelay, Sleep sleep, QObject* parent)
-    : QObject(parent)
+    : MessageInfoPort(parent)
     , m_requests(std::move(requests))
     , m_message(std::move(message))
     , m_direct(direct)

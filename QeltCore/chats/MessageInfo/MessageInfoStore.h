@@ -7,6 +7,7 @@
 #include "Chats/ChatMessage.h"
 #include "Chats/ChatReadState.h"
 #include "ChatsApi/ChatInfoValues.h"
+#include "MessageInfo/MessageInfoPort.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
@@ -21,7 +22,7 @@ namespace qelt {
 class ChatMessagesAPI;
 class SocketEventRouter;
 
-class MessageInfoStore final : public QObject {
+class MessageInfoStore final : public MessageInfoPort {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds defaultReloadDelay{400};
@@ -42,21 +43,18 @@ public:
                      std::chrono::milliseconds reloadDelay = defaultReloadDelay, Sleep sleep = {},
                      QObject* parent = nullptr);
 
-    const std::optional<MessageInfo>& info() const { return m_info; }
+    const std::optional<MessageInfo>& info() const override { return m_info; }
     // A load failed while nothing was shown.
-    bool failed() const { return m_failed; }
-    const ChatMessage& message() const { return m_message; }
-    bool reloadPending() const { return m_reloadPending; }
+    bool failed() const override { return m_failed; }
+    const ChatMessage& message() const override { return m_message; }
+    bool reloadPending() const override { return m_reloadPending; }
 
     // One attempt; a failure never replaces what is shown (but a 404 without a read state
     // replaces it with the approximation that has no times). Never fails.
     QCoro::Task<void> load();
+    void open() override { load(); }
     // No more reloads by events; a pending one does not run. A later load() still works.
-    void stop();
-
-Q_SIGNALS:
-    void infoChanged();
-    void failedChanged();
+    void stop() override;
 
 private:
     void scheduleReload();

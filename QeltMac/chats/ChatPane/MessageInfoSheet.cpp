@@ -157,7 +157,7 @@ QString MessageInfoSheet::deliveryLabel(ChatDelivery delivery)
     return {};
 }
 
-MessageInfoSheet::MessageInfoSheet(std::unique_ptr<MessageInfoStore> store, ChatDelivery fallbackDelivery,
+MessageInfoSheet::MessageInfoSheet(std::unique_ptr<MessageInfoPort> store, ChatDelivery fallbackDelivery,
                                    QWidget* parent, QTimeZone zone, std::function<Date()> now)
     : QDialog(parent), m_store(std::move(store)), m_fallback(fallbackDelivery), m_zone(std::move(zone)),
       m_now(now ? std::move(now) : std::function<Date()>([] { return Date::now(); }))
@@ -194,8 +194,8 @@ MessageInfoSheet::MessageInfoSheet(std::unique_ptr<MessageInfoStore> store, Chat
     body->addStretch(1);
     scroll->setWidget(content);
     column->addWidget(scroll, 1);
-    connect(m_store.get(), &MessageInfoStore::infoChanged, this, &MessageInfoSheet::rebuild);
-    connect(m_store.get(), &MessageInfoStore::failedChanged, this, &MessageInfoSheet::rebuild);
+    connect(m_store.get(), &MessageInfoPort::infoChanged, this, &MessageInfoSheet::rebuild);
+    connect(m_store.get(), &MessageInfoPort::failedChanged, this, &MessageInfoSheet::rebuild);
     rebuild();
 }
 
@@ -205,7 +205,7 @@ void MessageInfoSheet::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (!std::exchange(m_loadStarted, true))
-        m_store->load();
+        m_store->open();
 }
 
 void MessageInfoSheet::hideEvent(QHideEvent* event)

@@ -8,7 +8,7 @@
 
 #include "Chats/ChatDelivery.h"
 #include "Chats/ChatRoute.h"
-#include "MessageInfo/MessageInfoStore.h"
+#include "MessageInfo/MessageInfoPort.h"
 
 #include <QtCore/QTimeZone>
 #include <QtWidgets/QDialog>
@@ -37,11 +37,11 @@ public:
     static QString deliveryLabel(ChatDelivery delivery);
 
     // `zone` words the times; `now` answers the current time (none: the clock).
-    MessageInfoSheet(std::unique_ptr<MessageInfoStore> store, ChatDelivery fallbackDelivery, QWidget* parent = nullptr,
+    MessageInfoSheet(std::unique_ptr<MessageInfoPort> store, ChatDelivery fallbackDelivery, QWidget* parent = nullptr,
                      QTimeZone zone = QTimeZone::systemTimeZone(), std::function<Date()> now = {});
     ~MessageInfoSheet() override;
 
-    MessageInfoStore& store() const { return *m_store; }
+    MessageInfoPort& store() const { return *m_store; }
     QPushButton* doneButton() const { return m_done; }
     // The details as shown: the spinner, the notes, the section titles and the rows.
     QWidget* spinner() const { return m_spinner; }
@@ -59,7 +59,7 @@ private:
     void rebuild();
     QString worded(const std::optional<Date>& at) const;
 
-    std::unique_ptr<MessageInfoStore> m_store;
+    std::unique_ptr<MessageInfoPort> m_store;
     ChatDelivery m_fallback;
     QTimeZone m_zone;
     std::function<Date()> m_now;

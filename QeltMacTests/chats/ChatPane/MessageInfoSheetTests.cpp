@@ -1,4 +1,5 @@
 #include "ChatPane/MessageInfoSheet.h"
+#include "MessageInfo/MessageInfoStore.h"
 
 #include "Api/APIError.h"
 #include "MessageInfo/MessageInfoTexts.h"
@@ -110,7 +111,7 @@ TEST_F(MessageInfoSheetTest, AGroupListsReadDeliveredAndPendingMembers)
 
     // Nobody read, nobody pending: two sections and their notes.
     server.answer = R"({"members": [{"userId": "u3", "deliveredAt": "2024-03-10T09:30:00Z"}]})";
-    s->store().load();
+    s->store().open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return s->sectionTitles().size() == 2; }, 10000));
     EXPECT_EQ(s->sectionTitles(), (QStringList{QStringLiteral("Прочитано"), QStringLiteral("Доставлено")}));
     EXPECT_EQ(s->notes(), QStringList{MessageInfoTexts::nobodyRead});

@@ -3,6 +3,7 @@
 // chat's "chat:read" events while it is open.
 
 #include "ChatPane/MessageInfoSheet.h"
+#include "MessageInfo/MessageInfoStore.h"
 #include "ChatRoom/ChatMessageMenu.h"
 #include "MessageInfo/MessageInfoTexts.h"
 
