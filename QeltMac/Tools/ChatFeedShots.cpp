@@ -21,6 +21,7 @@
 #include "ChatPane/ChatSafetyFlows.h"
 #include "ChatPane/ChatSearchBar.h"
 #include "ChatPane/ChatSearchModel.h"
+#include "ChatSearch/MessageSearchStore.h"
 #include "ChatPane/MessageInfoSheet.h"
 #include "MessageInfo/MessageInfoStore.h"
 #include "Realtime/RealtimePorts.h"

@@ -47,7 +47,7 @@ QCoro::Task<MessageSearchPage> MessageSearchAPI::search(QString query, std::opti
 
 MessageSearchStore::MessageSearchStore(std::optional<QString> chatId, std::optional<QString> chatTitle,
                                        IsCurrent isCurrent, Fetch fetch, QObject* parent)
-    : QObject(parent)
+    : MessageSearchPort(parent)
     , m_chatId(std::move(chatId))
     , m_chatTitle(std::move(chatTitle))
     , m_isCurrent(std::move(isCurrent))

@@ -8,6 +8,7 @@
 #include "Api/APIRequestSession.h"
 #include "Api/CancelToken.h"
 #include "Api/TaskContext.h"
+#include "ChatSearch/MessageSearchPort.h"
 #include "Chats/MessageSearchHit.h"
 
 #include <QtCore/QObject>
@@ -50,7 +51,7 @@ struct MessageSearchAPI {
                                           APIRequestSession expectedSession, TaskContext ctx = {}) const;
 };
 
-class MessageSearchStore final : public QObject {
+class MessageSearchStore final : public MessageSearchPort {
     Q_OBJECT
 public:
     using IsCurrent = std::function<bool()>;
@@ -63,14 +64,6 @@ public:
     static inline const QString failureText =
         QStringLiteral("Не удалось выполнить поиск.\nПроверьте подключение к интернету.");
 
-    enum class PhaseKind { failed, nothingFound, searching, prompt, results };
-    struct Phase {
-        PhaseKind kind = PhaseKind::prompt;
-        // The error of `failed`, the query of `nothingFound`; empty otherwise.
-        QString text;
-        friend bool operator==(const Phase&, const Phase&) = default;
-    };
-
     MessageSearchStore(std::optional<QString> chatId, std::optional<QString> chatTitle, IsCurrent isCurrent,
                        Fetch fetch, QObject* parent = nullptr);
     // Searches through the client, for the request session current now only.
@@ -80,37 +73,27 @@ public:
 
     const std::optional<QString>& chatId() const { return m_chatId; }
     const std::optional<QString>& chatTitle() const { return m_chatTitle; }
-    const QString& text() const { return m_text; }
-    // The trimmed query of the hits listed (or the short text after it became too short).
-    const QString& query() const { return m_query; }
-    // First page first, older pages appended.
-    const std::vector<MessageSearchHit>& items() const { return m_items; }
+    const QString& text() const override { return m_text; }
+    const QString& query() const override { return m_query; }
+    const std::vector<MessageSearchHit>& items() const override { return m_items; }
     const std::optional<QString>& nextBefore() const { return m_nextBefore; }
-    bool hasMore() const { return m_nextBefore.has_value(); }
+    bool hasMore() const override { return m_nextBefore.has_value(); }
     bool loading() const { return m_loading; }
     bool loadingMore() const { return m_loadingMore; }
     bool searched() const { return m_searched; }
-    const std::optional<QString>& error() const { return m_error; }
-    Phase phase() const;
-    QString placeholder() const;
+    const std::optional<QString>& error() const override { return m_error; }
+    Phase phase() const override;
+    QString placeholder() const override;
     std::optional<QString> scopeBanner() const;
 
-    void textChanged(const QString& text);
-    // Searches the current text at once, without the typing pause.
-    void searchNow();
-    // The next older page, when there is one and nothing else runs.
-    void loadMore();
+    void textChanged(const QString& text) override;
+    void searchNow() override;
+    void loadMore() override;
     void clear() { textChanged(QString()); }
 
     // The typing pause; tests shorten it.
     QTimer& debounce() { return m_debounce; }
     static bool searchable(const QString& trimmed) { return trimmed.size() >= minQueryLength; }
-
-Q_SIGNALS:
-    // Any published value changed.
-    void changed();
-    // The hit list was replaced or grew (after `changed`).
-    void itemsChanged();
 
 private:
     MessageSearchStore(APIClient& api, const APIRequestSession& session, std::optional<QString> chatId,

@@ -42,7 +42,7 @@ void ChatPanels::searchModel(const ChatRoute& route, ChatPaneRoom* room)
     if (!m_search) {
         if (!m_searchMaker)
             return;
-        std::unique_ptr<MessageSearchStore> store = m_searchMaker(route);
+        std::unique_ptr<MessageSearchPort> store = m_searchMaker(route);
         if (!store)
             return;
         m_search = std::make_unique<ChatSearchModel>(route, room, std::move(store));

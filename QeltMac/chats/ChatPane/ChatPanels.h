@@ -16,7 +16,7 @@ namespace qelt {
 
 class ChatPaneRoom;
 class ChatSearchModel;
-class MessageSearchStore;
+class MessageSearchPort;
 
 class ChatPanels final : public QObject {
     Q_OBJECT
@@ -26,7 +26,7 @@ public:
         friend bool operator==(const UserCardRequest&, const UserCardRequest&) = default;
     };
     // A new search store of the chat, one per opened search.
-    using SearchMaker = std::function<std::unique_ptr<MessageSearchStore>(const ChatRoute& route)>;
+    using SearchMaker = std::function<std::unique_ptr<MessageSearchPort>(const ChatRoute& route)>;
 
     using QObject::QObject;
     ~ChatPanels() override;

@@ -129,28 +129,28 @@ void ChatSearchBar::refresh()
 {
     if (!m_search)
         return;
-    const MessageSearchStore& store = m_search->store();
+    const MessageSearchPort& store = m_search->store();
     if (m_field->text() != store.text())
         m_field->setText(store.text());
-    const MessageSearchStore::Phase phase = store.phase();
+    const MessageSearchPort::Phase phase = store.phase();
     QString status;
     QString tip;
     bool failed = false;
     switch (phase.kind) {
-    case MessageSearchStore::PhaseKind::failed:
+    case MessageSearchPort::PhaseKind::failed:
         status = failedText;
         tip = store.error().value_or(QString());
         failed = true;
         break;
-    case MessageSearchStore::PhaseKind::nothingFound: status = nothingFoundText; break;
-    case MessageSearchStore::PhaseKind::searching: break;
-    case MessageSearchStore::PhaseKind::prompt:
+    case MessageSearchPort::PhaseKind::nothingFound: status = nothingFoundText; break;
+    case MessageSearchPort::PhaseKind::searching: break;
+    case MessageSearchPort::PhaseKind::prompt:
         if (!store.text().isEmpty())
             status = tooShortText;
         break;
-    case MessageSearchStore::PhaseKind::results: status = m_search->counterText().value_or(QString()); break;
+    case MessageSearchPort::PhaseKind::results: status = m_search->counterText().value_or(QString()); break;
     }
-    const bool spin = phase.kind == MessageSearchStore::PhaseKind::searching;
+    const bool spin = phase.kind == MessageSearchPort::PhaseKind::searching;
     m_spinner->setVisible(spin);
     m_status->setVisible(!spin);
     if (m_status->text() != status) {

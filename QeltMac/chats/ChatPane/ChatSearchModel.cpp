@@ -6,7 +6,7 @@
 
 namespace qelt {
 
-ChatSearchModel::ChatSearchModel(ChatRoute route, ChatPaneRoom* room, std::unique_ptr<MessageSearchStore> store,
+ChatSearchModel::ChatSearchModel(ChatRoute route, ChatPaneRoom* room, std::unique_ptr<MessageSearchPort> store,
                                  QObject* parent)
     : QObject(parent)
     , m_route(std::move(route))
@@ -14,9 +14,9 @@ ChatSearchModel::ChatSearchModel(ChatRoute route, ChatPaneRoom* room, std::uniqu
     , m_store(std::move(store))
     , m_beep([] { QApplication::beep(); })
 {
-    connect(m_store.get(), &MessageSearchStore::changed, this, &ChatSearchModel::changed);
+    connect(m_store.get(), &MessageSearchPort::changed, this, &ChatSearchModel::changed);
     // On a later turn, once the new list is in place.
-    connect(m_store.get(), &MessageSearchStore::itemsChanged, this, &ChatSearchModel::handleResults,
+    connect(m_store.get(), &MessageSearchPort::itemsChanged, this, &ChatSearchModel::handleResults,
             Qt::QueuedConnection);
 }
 

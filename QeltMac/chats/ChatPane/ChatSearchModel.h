@@ -4,7 +4,7 @@
 // loaded one), the counter, and bringing each hit into the chat's window through the
 // room. The server search itself is the store's.
 
-#include "ChatSearch/MessageSearchStore.h"
+#include "ChatSearch/MessageSearchPort.h"
 #include "Chats/ChatRoute.h"
 
 #include <QtCore/QObject>
@@ -26,11 +26,11 @@ public:
         QStringLiteral("Не удалось открыть это сообщение — возможно, его удалили");
 
     // Holds the room weakly; while it is gone, hits are not revealed.
-    ChatSearchModel(ChatRoute route, ChatPaneRoom* room, std::unique_ptr<MessageSearchStore> store,
+    ChatSearchModel(ChatRoute route, ChatPaneRoom* room, std::unique_ptr<MessageSearchPort> store,
                     QObject* parent = nullptr);
     ~ChatSearchModel() override;
 
-    MessageSearchStore& store() const { return *m_store; }
+    MessageSearchPort& store() const { return *m_store; }
     const ChatRoute& route() const { return m_route; }
     // The index of the hit shown; higher is older. None until a query's first hits.
     const std::optional<int>& current() const { return m_current; }
@@ -68,7 +68,7 @@ private:
 
     ChatRoute m_route;
     QPointer<ChatPaneRoom> m_room;
-    std::unique_ptr<MessageSearchStore> m_store;
+    std::unique_ptr<MessageSearchPort> m_store;
     std::optional<int> m_current;
     QString m_highlightQuery;
     QString m_lastQuery;

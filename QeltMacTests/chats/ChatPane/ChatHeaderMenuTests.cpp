@@ -2,6 +2,7 @@
 // where each entry leads.
 
 #include "ChatPane/ChatHeader.h"
+#include "ChatSearch/MessageSearchStore.h"
 #include "ChatPane/ChatPane.h"
 #include "ChatPane/ChatSafetyFlows.h"
 #include "ChatPane/ChatSearchModel.h"

@@ -2,6 +2,7 @@
 // and the forwarding sheet over a fresh batch per presentation.
 
 #include "ChatPane/ChatMessageDialogs.h"
+#include "ChatSearch/MessageSearchStore.h"
 #include "ChatPane/ChatHeader.h"
 #include "ChatPane/ChatPane.h"
 #include "ChatPane/ChatPaneCommands.h"

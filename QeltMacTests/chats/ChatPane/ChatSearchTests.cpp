@@ -3,6 +3,7 @@
 // chat to show.
 
 #include "ChatPane/ChatCallViews.h"
+#include "ChatSearch/MessageSearchStore.h"
 #include "ChatPane/ChatHeader.h"
 #include "ChatPane/PinnedBar.h"
 #include "ChatPane/ChatPane.h"
@@ -198,7 +199,7 @@ TEST(ChatSearch, ReturnSearchesAtOnceWithoutAHitAndStepsOlderWithOne)
     ASSERT_NE(bar, nullptr);
     bar->field()->lineEdit()->setText(u"да"_qs);
     // Return before the typing pause is over sends the search at once.
-    p.search()->store().debounce().setInterval(60'000);
+    static_cast<MessageSearchStore&>(p.search()->store()).debounce().setInterval(60'000);
     p.search()->store().textChanged(u"дач"_qs);
     QTest::keyClick(bar->field()->lineEdit(), Qt::Key_Return);
     settle();
@@ -215,7 +216,7 @@ TEST(ChatSearch, TheStatusFollowsThePhase)
     EXPECT_EQ(p.bar()->status()->text(), ChatSearchBar::tooShortText);
     p.type(QString());
     EXPECT_EQ(p.bar()->status()->text(), QString());
-    p.search()->store().debounce().setInterval(60'000);
+    static_cast<MessageSearchStore&>(p.search()->store()).debounce().setInterval(60'000);
     p.search()->store().textChanged(u"дача"_qs);
     EXPECT_TRUE(p.bar()->spinning());
     p.search()->store().searchNow();
