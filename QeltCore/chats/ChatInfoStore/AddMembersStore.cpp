@@ -29,7 +29,7 @@ bool isOneCharacter(const QString& text)
 } // namespace
 
 AddMembersStore::AddMembersStore(QSet<QString> exclude, Search search, Add add, QObject* parent)
-    : QObject(parent)
+    : AddMembersPort(parent)
     , m_exclude(std::move(exclude))
     , m_search(std::move(search))
     , m_add(std::move(add))
@@ -139,6 +139,28 @@ QCoro::Task<bool> AddMembersStore::confirm()
         co_return false;
     }
     co_return true;
+}
+
+namespace {
+
+QCoro::Task<void> tellAdded(QPointer<AddMembersStore> store, int count, QCoro::Task<bool> adding)
+{
+    const bool added = co_await std::move(adding);
+    // A failure is error(); the picks stay.
+    if (added && store)
+        Q_EMIT store->added(count);
+}
+
+} // namespace
+
+void AddMembersStore::add()
+{
+    if (m_picked.empty() || m_saving)
+        return;
+    QPointer<AddMembersStore> self(this);
+    const int count = int(m_picked.size());
+    auto adding = confirm();
+    tellAdded(self, count, std::move(adding));
 }
 
 QString AddMembersStore::confirmTitle() const

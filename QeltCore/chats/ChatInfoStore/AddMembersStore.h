@@ -4,6 +4,7 @@
 // It knows nothing of chats or of who is signed in: its maker hands it who not to offer,
 // the search and the add. Main thread only.
 
+#include "ChatInfoStore/AddMembersPort.h"
 #include "ChatSearch/UserSearchResult.h"
 
 #include <QtCore/QObject>
@@ -19,7 +20,7 @@
 
 namespace qelt {
 
-class AddMembersStore final : public QObject {
+class AddMembersStore final : public AddMembersPort {
     Q_OBJECT
 
 public:
@@ -31,12 +32,11 @@ public:
 
     // The latest current search's people, in its order, without the excluded, read-only
     // people and the system account.
-    const std::vector<UserSearchResult>& results() const { return m_results; }
-    // In pick order, no two alike.
-    const std::vector<UserSearchResult>& picked() const { return m_picked; }
-    bool searching() const { return m_searching; }
-    bool saving() const { return m_saving; }
-    const std::optional<QString>& error() const { return m_error; }
+    const std::vector<UserSearchResult>& results() const override { return m_results; }
+    const std::vector<UserSearchResult>& picked() const override { return m_picked; }
+    bool searching() const override { return m_searching; }
+    bool saving() const override { return m_saving; }
+    const std::optional<QString>& error() const override { return m_error; }
     // The wait after an edit before its search starts, in seconds.
     double delay() const { return m_delay; }
     void setDelay(double seconds) { m_delay = seconds; }
@@ -44,22 +44,15 @@ public:
     // A query of one character searches nothing, ends the search under way and keeps
     // what was found; an empty one or one of two or more characters searches after the
     // delay (at once when asked). Without a search function nothing is ever searching.
-    void queryChanged(const QString& query, bool immediately = false);
-    bool isPicked(const QString& id) const;
+    void queryChanged(const QString& query, bool immediately = false) override;
+    bool isPicked(const QString& id) const override;
     // Picks or unpicks; never a read-only person or the system account.
-    void toggle(const UserSearchResult& person);
+    void toggle(const UserSearchResult& person) override;
     // Adds the picked people; false when nobody is picked, an add already runs, or it
     // failed (then error() says why and the picks stay).
     QCoro::Task<bool> confirm();
-    // "Добавить (3)".
-    QString confirmTitle() const;
-
-Q_SIGNALS:
-    void resultsChanged();
-    void pickedChanged();
-    void searchingChanged();
-    void savingChanged();
-    void errorChanged();
+    void add() override;
+    QString confirmTitle() const override;
 
 private:
     QCoro::Task<void> runSearch(QString query, quint64 generation);

@@ -22,7 +22,7 @@
 
 namespace qelt {
 
-class AddMembersStore;
+class AddMembersPort;
 
 class ChatInfoPort : public QObject {
     Q_OBJECT
@@ -95,7 +95,7 @@ public:
     virtual void saveExport(QString source, QString destination) = 0;
     // The add-members sheet's model: current members and the user are never offered. Shared,
     // so that whoever holds it last ends it without knowing the model's type.
-    virtual std::shared_ptr<AddMembersStore> makeAddMembers() = 0;
+    virtual std::shared_ptr<AddMembersPort> makeAddMembers() = 0;
     // Once closed, nothing running publishes or writes any more, but an upload or a leave
     // on its way.
     virtual void close() = 0;

@@ -913,7 +913,7 @@ QCoro::Task<void> addMembers(ChatsAPI* api, QString chatId, QStringList ids, std
 
 } // namespace
 
-std::shared_ptr<AddMembersStore> ChatInfoStore::makeAddMembers()
+std::shared_ptr<AddMembersPort> ChatInfoStore::makeAddMembers()
 {
     QSet<QString> exclude;
     if (m_members)

@@ -35,7 +35,6 @@
 namespace qelt {
 
 class APIClient;
-class AddMembersStore;
 class ChatListStore;
 class ChatStore;
 class ChatsAPI;
@@ -197,7 +196,7 @@ public:
     // under that sign-in. Runs to its end when the store is closed or goes meanwhile.
     QCoro::Task<LeaveOutcome> leaveGroup();
     void leave() override;
-    std::shared_ptr<AddMembersStore> makeAddMembers() override;
+    std::shared_ptr<AddMembersPort> makeAddMembers() override;
 
     // The stored messages of the chat plus those of `extra` the database does not hold yet
     // (live ones), sorted by time; a later call supersedes an earlier one still reading.

@@ -313,7 +313,7 @@ TEST_F(ChatInfoStoreOperations, TheAddSheetNeverOffersMembersOrTheUser)
     beforeMembers->queryChanged(QString(), true);
     afterMembers->queryChanged(QString(), true);
     QCoreApplication::processEvents();
-    const auto ids = [](const AddMembersStore& s) {
+    const auto ids = [](const AddMembersPort& s) {
         QStringList out;
         for (const UserSearchResult& p : s.results())
             out << p.id;
@@ -326,7 +326,11 @@ TEST_F(ChatInfoStoreOperations, TheAddSheetNeverOffersMembersOrTheUser)
     answers[u"/chats/c1/members"_qs] = "{}";
     afterMembers->toggle(afterMembers->results().front());
     paths.clear();
-    EXPECT_TRUE(runTask(afterMembers->confirm()));
+    std::optional<int> added;
+    QObject::connect(afterMembers.get(), &AddMembersPort::added, [&](int count) { added = count; });
+    afterMembers->add();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return added.has_value(); }, 5000));
+    EXPECT_EQ(added, 1);
     EXPECT_EQ(paths, QStringList {u"/chats/c1/members"_qs});
 }
 

@@ -242,7 +242,7 @@ void ChatInfoMembersCard::openAddMembers()
 {
     if (!m_store || m_addSheet || !m_store->menu().addMembers)
         return;
-    std::shared_ptr<AddMembersStore> adding = m_store->makeAddMembers();
+    std::shared_ptr<AddMembersPort> adding = m_store->makeAddMembers();
     if (!adding)
         return;
     auto* sheet = new AddMembersSheet(

@@ -1,6 +1,6 @@
 #include "ChatSearch/AddMembersSheet.h"
 
-#include "ChatInfoStore/AddMembersStore.h"
+#include "ChatInfoStore/AddMembersPort.h"
 #include "ChatSearch/AddMembersList.h"
 #include "ChatSearch/SearchRows.h"
 #include "ViewKit/SearchField.h"
@@ -20,7 +20,7 @@
 
 namespace qelt {
 
-AddMembersSheet::AddMembersSheet(AddMembersStore& store, Done done, ConversationPeople::NameLookup names,
+AddMembersSheet::AddMembersSheet(AddMembersPort& store, Done done, ConversationPeople::NameLookup names,
                                  QWidget* parent)
     : QDialog(parent), m_store(store), m_done(std::move(done)), m_names(std::move(names))
 {
@@ -80,14 +80,19 @@ AddMembersSheet::AddMembersSheet(AddMembersStore& store, Done done, Conversation
     m_scroll->setWidget(m_rowsBox);
     layout->addWidget(m_scroll, 1);
 
-    connect(&store, &AddMembersStore::resultsChanged, this, &AddMembersSheet::showPeople);
-    connect(&store, &AddMembersStore::pickedChanged, this, [this] {
+    connect(&store, &AddMembersPort::resultsChanged, this, &AddMembersSheet::showPeople);
+    connect(&store, &AddMembersPort::pickedChanged, this, [this] {
         syncMarks();
         syncState();
     });
-    connect(&store, &AddMembersStore::searchingChanged, this, &AddMembersSheet::syncState);
-    connect(&store, &AddMembersStore::savingChanged, this, &AddMembersSheet::syncState);
-    connect(&store, &AddMembersStore::errorChanged, this, &AddMembersSheet::syncState);
+    connect(&store, &AddMembersPort::searchingChanged, this, &AddMembersSheet::syncState);
+    connect(&store, &AddMembersPort::savingChanged, this, &AddMembersSheet::syncState);
+    connect(&store, &AddMembersPort::errorChanged, this, &AddMembersSheet::syncState);
+    // A failure is the store's error, shown above the list; the picks stay.
+    connect(&store, &AddMembersPort::added, this, [this](int count) {
+        if (m_done)
+            m_done(count);
+    });
     showPeople();
 }
 
@@ -126,7 +131,7 @@ bool AddMembersSheet::eventFilter(QObject* watched, QEvent* event)
 
 namespace {
 
-QSet<QString> pickedIds(const AddMembersStore& store)
+QSet<QString> pickedIds(const AddMembersPort& store)
 {
     QSet<QString> ids;
     for (const UserSearchResult& person : store.picked())
@@ -173,18 +178,7 @@ void AddMembersSheet::confirm()
 {
     if (m_store.picked().empty() || m_store.saving())
         return;
-    runConfirm(this, &m_store, m_done);
-}
-
-QCoro::Task<void> AddMembersSheet::runConfirm(QPointer<AddMembersSheet> self, QPointer<AddMembersStore> store,
-                                              Done done)
-{
-    const int count = int(store->picked().size());
-    auto adding = store->confirm();
-    const bool added = co_await std::move(adding);
-    // A failure is the store's error, shown above the list; the picks stay.
-    if (added && self && done)
-        done(count);
+    m_store.add();
 }
 
 void AddMembersSheet::reject()

@@ -8,7 +8,6 @@
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QDialog>
-#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <optional>
@@ -21,7 +20,7 @@ class QScrollArea;
 namespace qelt {
 
 class AddMembersList;
-class AddMembersStore;
+class AddMembersPort;
 class SearchField;
 
 class AddMembersSheet final : public QDialog {
@@ -38,13 +37,13 @@ public:
     static constexpr int kHeight = 520;
 
     // `names` gives the name the user's contacts know a person by (none: the server's).
-    AddMembersSheet(AddMembersStore& store, Done done, ConversationPeople::NameLookup names = {},
+    AddMembersSheet(AddMembersPort& store, Done done, ConversationPeople::NameLookup names = {},
                     QWidget* parent = nullptr);
 
     // The full name, else the login without "@", else "Без имени"; then the contacts' name.
     static QString nameLine(const UserSearchResult& user, const ConversationPeople::NameLookup& names);
 
-    AddMembersStore& store() const { return m_store; }
+    AddMembersPort& store() const { return m_store; }
     SearchField* searchField() const { return m_search; }
     QPushButton* confirmButton() const { return m_confirm; }
     QLabel* errorLabel() const { return m_error; }
@@ -67,9 +66,8 @@ private:
     void revealCurrent();
     void syncState();
     void confirm();
-    static QCoro::Task<void> runConfirm(QPointer<AddMembersSheet> self, QPointer<AddMembersStore> store, Done done);
 
-    AddMembersStore& m_store;
+    AddMembersPort& m_store;
     Done m_done;
     ConversationPeople::NameLookup m_names;
     bool m_started = false;

@@ -105,7 +105,7 @@ TEST_F(InfoActions, AMemberAddedThroughTheSheetIsToldAndListed)
     QTest::mouseClick(panel->tiles()->tile(ChatInfoTiles::Tile::add), Qt::LeftButton);
     auto* sheet = qobject_cast<AddMembersSheet*>(panel->membersCard()->addMembersSheet());
     ASSERT_TRUE(sheet);
-    AddMembersStore* adding = &sheet->store();
+    AddMembersPort* adding = &sheet->store();
     adding->queryChanged(u"вера"_qs, true);
     ASSERT_TRUE(eventually([&] { return !adding->results().empty(); }));
     ASSERT_EQ(adding->results().front().id, u"u3"_qs);
