@@ -12,6 +12,7 @@
 #include "CallViews/IncomingCallView.h"
 #include "CallHistory/IncomingCallModel.h"
 #include "CallViews/InviteScreen.h"
+#include "CallHistory/InviteCandidatesStore.h"
 #include "CallViews/LinkDiagramCard.h"
 #include "CallViews/LinkStripView.h"
 #include "CallViews/InviteScreenModel.h"

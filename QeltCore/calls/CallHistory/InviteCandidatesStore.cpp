@@ -84,7 +84,7 @@ QCoro::Task<InviteDirectory::Loaded> InviteDirectory::load(std::optional<QString
 }
 
 InviteCandidatesStore::InviteCandidatesStore(InviteDirectory directory, QObject* parent)
-    : QObject(parent)
+    : InviteCandidatesPort(parent)
     , m_directory(std::move(directory))
 {
 }

@@ -5,6 +5,7 @@
 #include "Api/AccountLifetime.h"
 #include "CallHistory/CallLogEntry.h"
 #include "CallHistory/InviteCandidate.h"
+#include "CallHistory/InviteCandidatesPort.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QObject>
@@ -39,28 +40,22 @@ struct InviteDirectory {
     QCoro::Task<Loaded> load(std::optional<QString> myId) const;
 };
 
-class InviteCandidatesStore final : public QObject {
+class InviteCandidatesStore final : public InviteCandidatesPort {
     Q_OBJECT
-    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
 
 public:
     explicit InviteCandidatesStore(InviteDirectory directory, QObject* parent = nullptr);
 
-    const std::vector<CallUI::InviteCandidate>& all() const { return m_all; }
-    const std::vector<CallUI::InviteCandidate>& recent() const { return m_recent; }
-    bool loading() const { return m_loading; }
-    const QSet<QString>& justInvited() const { return m_justInvited; }
+    const std::vector<CallUI::InviteCandidate>& all() const override { return m_all; }
+    const std::vector<CallUI::InviteCandidate>& recent() const override { return m_recent; }
+    bool loading() const override { return m_loading; }
+    const QSet<QString>& justInvited() const override { return m_justInvited; }
 
     // An answer that arrives under another sign-in than the one it was asked for is dropped.
     QCoro::Task<void> load(std::optional<QString> myId);
-    void markInvited(const QString& id);
-    CallUI::InviteSections sections(const QString& query) const;
-
-Q_SIGNALS:
-    void allChanged();
-    void recentChanged();
-    void loadingChanged(bool loading);
-    void justInvitedChanged();
+    void fetch(std::optional<QString> myId) override { load(std::move(myId)); }
+    void markInvited(const QString& id) override;
+    CallUI::InviteSections sections(const QString& query) const override;
 
 private:
     InviteDirectory m_directory;

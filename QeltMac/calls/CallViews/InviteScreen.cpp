@@ -330,11 +330,11 @@ InviteScreen::InviteScreen(std::unique_ptr<InviteScreenModel> model, QWidget* pa
     column->addWidget(m_error);
 
     connect(m_search, &SearchField::textChanged, this, &InviteScreen::refreshSections);
-    InviteCandidatesStore& store = m_model->store();
-    connect(&store, &InviteCandidatesStore::allChanged, this, &InviteScreen::refreshSections);
-    connect(&store, &InviteCandidatesStore::recentChanged, this, &InviteScreen::refreshSections);
-    connect(&store, &InviteCandidatesStore::loadingChanged, this, &InviteScreen::refreshSections);
-    connect(&store, &InviteCandidatesStore::justInvitedChanged, this, [this] { m_list->viewport()->update(); });
+    InviteCandidatesPort& store = m_model->store();
+    connect(&store, &InviteCandidatesPort::allChanged, this, &InviteScreen::refreshSections);
+    connect(&store, &InviteCandidatesPort::recentChanged, this, &InviteScreen::refreshSections);
+    connect(&store, &InviteCandidatesPort::loadingChanged, this, &InviteScreen::refreshSections);
+    connect(&store, &InviteCandidatesPort::justInvitedChanged, this, [this] { m_list->viewport()->update(); });
     connect(&m_model->call(), &CallScreenState::objectWillChange, this, &InviteScreen::refreshCall,
             Qt::QueuedConnection);
     connect(&ViewTheme::current(), &ViewTheme::changed, this, &InviteScreen::restyle);
@@ -372,7 +372,7 @@ void InviteScreen::restyle()
 
 void InviteScreen::refreshSections()
 {
-    const InviteCandidatesStore& store = m_model->store();
+    const InviteCandidatesPort& store = m_model->store();
     const CallUI::InviteSections sections = store.sections(m_search->text());
     m_loading->setVisible(store.loading());
     m_rows->setSections(sections);

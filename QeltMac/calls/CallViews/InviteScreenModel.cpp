@@ -1,14 +1,11 @@
 #include "CallViews/InviteScreenModel.h"
 
 #include "CallMedia/CallScreenState.h"
-#include "Support/SharedTask.h"
-
-#include <QtCore/QPointer>
 
 namespace qelt {
 
 InviteScreenModel::InviteScreenModel(std::shared_ptr<CallScreenState> call,
-                                     std::unique_ptr<InviteCandidatesStore> store, std::optional<QString> myId,
+                                     std::unique_ptr<InviteCandidatesPort> store, std::optional<QString> myId,
                                      std::function<void(const QString&)> showMessage,
                                      std::function<void(bool)> finish, QObject* parent)
     : QObject(parent), m_call(std::move(call)), m_store(std::move(store)), m_myId(std::move(myId)),
@@ -27,10 +24,7 @@ void InviteScreenModel::start()
     // Queued: the change is announced before it is made, and read after it.
     m_changes = connect(m_call.get(), &CallScreenState::objectWillChange, this, &InviteScreenModel::checkActive,
                         Qt::QueuedConnection);
-    startDetached([store = QPointer<InviteCandidatesStore>(m_store.get()), myId = m_myId]() -> QCoro::Task<void> {
-        if (store)
-            co_await store->load(myId);
-    });
+    m_store->fetch(m_myId);
 }
 
 void InviteScreenModel::checkActive()

@@ -4,7 +4,7 @@
 // candidates, invites through the call and ends exactly once through `finish`, telling
 // whether anybody was invited. Main thread only.
 
-#include "CallHistory/InviteCandidatesStore.h"
+#include "CallHistory/InviteCandidatesPort.h"
 
 #include <QtCore/QMetaObject>
 #include <QtCore/QObject>
@@ -20,13 +20,13 @@ class CallScreenState;
 class InviteScreenModel final : public QObject {
     Q_OBJECT
 public:
-    InviteScreenModel(std::shared_ptr<CallScreenState> call, std::unique_ptr<InviteCandidatesStore> store,
+    InviteScreenModel(std::shared_ptr<CallScreenState> call, std::unique_ptr<InviteCandidatesPort> store,
                       std::optional<QString> myId, std::function<void(const QString&)> showMessage,
                       std::function<void(bool)> finish, QObject* parent = nullptr);
     ~InviteScreenModel() override;
 
     CallScreenState& call() const { return *m_call; }
-    InviteCandidatesStore& store() const { return *m_store; }
+    InviteCandidatesPort& store() const { return *m_store; }
     bool invitedAny() const { return m_invitedAny; }
     bool isClosing() const { return m_closing; }
 
@@ -39,7 +39,7 @@ public:
 
 private:
     std::shared_ptr<CallScreenState> m_call;
-    std::unique_ptr<InviteCandidatesStore> m_store;
+    std::unique_ptr<InviteCandidatesPort> m_store;
     std::optional<QString> m_myId;
     std::function<void(const QString&)> m_showMessage;
     std::function<void(bool)> m_finish;

@@ -19,6 +19,7 @@
 #include "CallHistory/InviteCandidate.h"
 #include "CallViews/IncomingCallView.h"
 #include "CallViews/InviteScreen.h"
+#include "CallHistory/InviteCandidatesStore.h"
 #include "CallViews/InviteScreenModel.h"
 #include "CallWindows/CallCaptureRecipientHost.h"
 #include "CallWindows/CallSnapshot.h"

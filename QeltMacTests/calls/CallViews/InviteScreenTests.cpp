@@ -1,4 +1,6 @@
 #include "CallViews/InviteScreen.h"
+
+#include "CallHistory/InviteCandidatesStore.h"
 #include "CallViews/InviteScreenModel.h"
 
 #include "CallWindows/FixedCallState.h"
