@@ -45,8 +45,8 @@ public:
     static constexpr double debounce = 30;
     static constexpr double day = 86400;
     // A stored due time further ahead than this was written under a clock that has
-    // since gone back; it reads as now on adoption. No rule sets one further ahead
-    // than the longest back-off.
+    // since gone back (no rule sets one beyond the longest back-off, about an hour);
+    // it reads as now on adoption.
     static constexpr double maxHoldBack = 8 * day;
 
     enum class Outcome {
