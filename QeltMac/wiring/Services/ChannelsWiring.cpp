@@ -60,7 +60,7 @@ ChannelPaneContext ChannelsWiring::paneContext(AppServices& services, MainState&
     context.pictures = &publicImages(services);
     // A channel link opens its channel here; any other web address goes to the browser.
     context.openURL = [m](const QUrl& url) {
-        if (const std::optional<ChannelLinks::Destination> link = ChannelLinks::destination(url)) {
+        if (const std::optional<ChannelLinks::Destination> link = ChannelLinks::destination(url.toString(QUrl::FullyEncoded))) {
             m->openChannel(link->channelId, ChannelDestination{link->channelId, link->postId, link->commentId});
             return;
         }
