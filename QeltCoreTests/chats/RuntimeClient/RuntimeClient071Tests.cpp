@@ -63,6 +63,9 @@ TEST(RuntimeRecords, ASessionAnswerIsTakenOnlyWhenEveryMemberHolds)
         {"a result without an address",
          R"({"id":"u-1","offset":1048577,"chunkSize":262144,"expiresAt":"2030-01-01T00:00:00Z","result":{"name":"x"}})",
          "upload result", 1048577},
+        {"an address that is a number",
+         R"({"id":"u-1","offset":1048577,"chunkSize":262144,"expiresAt":"2030-01-01T00:00:00Z","result":{"url":5}})",
+         "upload result", 1048577},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
