@@ -532,7 +532,8 @@ QCoro::Task<JSONValue> RuntimeClient071::resumeUpload(Record record, QString key
             auto settling = settleSave();
             co_await std::move(settling);
         }
-        if (!(*record.result)[u"url"].nonEmptyString())
+        if (const JSONValue& url = (*record.result)[u"url"];
+            url.kind() != JSONValue::Kind::String || url.stringValue()->isEmpty())
             protocolFault("upload result");
         {
             auto saving = saveRecord(record, key);
