@@ -234,15 +234,17 @@ QCoro::Task<JSONValue> RuntimeClient071::legacyUpload(QString path, QString file
     const double startedAt = m_now();
     JSONValue answer;
     try {
-        auto sending = m_ports.legacy(path, file, fileName, mime, std::move(progress), std::move(ctx));
+        auto sending = m_ports.legacy(path, file, fileName, mime, std::move(progress), ctx);
         answer = co_await std::move(sending);
+        // A caller that gave up meanwhile gets the cancellation, not the answer.
+        if (!self)
+            throw CancellationError();
+        self->ensureCurrent(owner, generation, ctx.cancel);
     } catch (...) {
         if (self && self->isCurrent(owner, generation))
             self->sample(runtimeOutcome(std::current_exception()), startedAt, owner);
         throw;
     }
-    if (!self || !self->isCurrent(owner, generation))
-        throw CancellationError();
     sample(RuntimeSample071::Outcome::ok, startedAt, owner);
     co_return answer;
 }
