@@ -61,6 +61,7 @@ TEST(MyProfileSheet, PushesPagesGoesBackOnEscapeAndClosesAtTheRoot)
     EXPECT_TRUE(sheet.path().empty());
     EXPECT_EQ(sheet.currentPage(), sheet.root());
     EXPECT_FALSE(sheet.closeButton()->isHidden());
+    EXPECT_EQ(sheet.closeButton()->text(), QStringLiteral("Закрыть"));
     EXPECT_TRUE(sheet.backButton()->isHidden());
 
     sheet.open(ProfileScreen::security);
