@@ -203,6 +203,7 @@ ProfileSettingsRow::ProfileSettingsRow(std::function<MyProfileContext()> context
 QWidget* makeProfileSettingsPage(std::function<MyProfileContext()> context, QWidget* parent)
 {
     auto* page = new HubPage(640, parent);
+    page->alignColumnLeading();
     auto* group = new HubSection(SettingsTexts::profile, std::nullopt, page->column());
     group->addRow(new ProfileSettingsRow(std::move(context), group->card()));
     page->addBlock(group);
