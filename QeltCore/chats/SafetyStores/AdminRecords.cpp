@@ -1,6 +1,7 @@
 #include "SafetyStores/AdminRecords.h"
 
 #include "Account/User.h"
+#include "Dates/HumanDate.h"
 
 #include <QtCore/QHash>
 
@@ -222,8 +223,8 @@ std::optional<AdminUser> AdminUser::fromJSON(const JSONValue& json)
     u.avatarUrl = textAt(json, u"avatarUrl");
     u.isAdmin = json["isAdmin"].isTrue();
     u.isActive = json["isActive"].isTrue();
-    if (auto created = textAt(json, u"createdAt"))
-        u.createdAt = JSONValue::parseISODate(*created);
+    // A time without a zone is the device's local time, as the server's dates elsewhere.
+    u.createdAt = HumanDate::parseServerDate(json.find(u"createdAt"), QTimeZone::systemTimeZone());
     return u;
 }
 

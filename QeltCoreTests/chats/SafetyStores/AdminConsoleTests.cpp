@@ -45,6 +45,18 @@ TEST(AdminUser, ReadsAnAccountAndWordsItsRow)
               (std::pair<QString, qint64>{QStringLiteral("Пользователи"), 5}));
 }
 
+TEST(AdminUser, ASignUpTimeWithoutAZoneIsTheDevicesLocalTime)
+{
+    const auto local = AdminUser::fromJSON(JSONValue::fromData(R"({"id":"1","createdAt":"2024-01-05 09:07:00"})"));
+    ASSERT_TRUE(local && local->createdAt);
+    const QDateTime expected(QDate(2024, 1, 5), QTime(9, 7), QTimeZone::systemTimeZone());
+    EXPECT_EQ(local->createdAt->milliseconds(), expected.toMSecsSinceEpoch());
+    const auto zoned = AdminUser::fromJSON(JSONValue::fromData(R"({"id":"1","createdAt":"2024-01-05T09:07:00Z"})"));
+    ASSERT_TRUE(zoned && zoned->createdAt);
+    EXPECT_EQ(zoned->createdAt->milliseconds(), QDateTime(QDate(2024, 1, 5), QTime(9, 7), Qt::UTC).toMSecsSinceEpoch());
+    EXPECT_FALSE(AdminUser::fromJSON(JSONValue::fromData(R"({"id":"1","createdAt":"вчера"})"))->createdAt);
+}
+
 class AdminStoreTest : public ::testing::Test {
 protected:
     AdminStoreTest()
