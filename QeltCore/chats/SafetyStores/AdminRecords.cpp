@@ -1,6 +1,7 @@
 #include "SafetyStores/AdminRecords.h"
 
 #include "Account/User.h"
+#include "Chats/ChatRecordText.h"
 #include "Dates/HumanDate.h"
 
 #include <QtCore/QHash>
@@ -235,7 +236,9 @@ QString AdminUser::name() const
 
 QString AdminUser::initial() const
 {
-    return lastName && !lastName->isEmpty() ? lastName->left(1).toUpper() : QStringLiteral("?");
+    // The first character as the user sees it: a letter with its accent, an emoji whole.
+    return lastName && !lastName->isEmpty() ? ChatRecordText::firstCharacters(*lastName, 1).toUpper()
+                                            : QStringLiteral("?");
 }
 
 QString AdminUser::subtitle() const

@@ -41,6 +41,20 @@ TEST(AdminUser, ReadsAnAccountAndWordsItsRow)
     const auto bare = AdminUser::fromJSON(JSONValue::fromData(R"({"id":"x","isActive":true})"));
     EXPECT_EQ(bare->subtitle(), QStringLiteral("@"));
     EXPECT_EQ(bare->initial(), QStringLiteral("?"));
+    const struct {
+        const char16_t* lastName;
+        const char16_t* initial;
+    } initials[] = {
+        {u"иванова", u"И"},
+        {u"е\u0308лкина", u"Е\u0308"}, // ё typed as е and a combining diaeresis
+        {u"\U0001F333Дубов", u"\U0001F333"},
+    };
+    for (const auto& c : initials) {
+        AdminUser u;
+        u.id = QStringLiteral("1");
+        u.lastName = QString::fromUtf16(c.lastName);
+        EXPECT_EQ(u.initial(), QString::fromUtf16(c.initial)) << QString::fromUtf16(c.lastName).toStdString();
+    }
     EXPECT_EQ(AdminStats::fromJSON(JSONValue::fromData(R"({"users":5,"chats":"x"})")).tiles().front(),
               (std::pair<QString, qint64>{QStringLiteral("Пользователи"), 5}));
 }
