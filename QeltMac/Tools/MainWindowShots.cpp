@@ -10,13 +10,13 @@
 #include "Api/APIClient.h"
 #include "Api/HTTPExchangePort.h"
 #include "Cache/JSONDiskCache.h"
-#include "ChatListPane/ChatFilterPanel.h"
+#include "ChatListPane/MacChatFilterPanel.h"
 #include "ChatFeed/FixedChatRoom.h"
 #include "ChatListPane/ChatListPane.h"
 #include "ChatPane/ChatHeader.h"
 #include "ChatPane/ChatPane.h"
 #include "ChatSearch/DiscoverySearch.h"
-#include "ChatSearch/ConversationPicker.h"
+#include "ChatSearch/MacConversationPicker.h"
 #include "ChatSearch/GlobalSearchDialog.h"
 #include "ChatSearch/GlobalSearchRecents.h"
 #include "ChatSearch/NewChatStore.h"
@@ -200,7 +200,7 @@ int shootSearch(const QDir& folder, const char* name)
 
     // The new conversation's landing: a new group, the chat with oneself, the people.
     qelt::NewChatStore store(false, api, chats);
-    qelt::ConversationPicker picker(context, store, [](std::optional<qelt::ChatRoute>) {});
+    qelt::MacConversationPicker picker(context, store, [](std::optional<qelt::ChatRoute>) {});
     const QString landing = folder.filePath(QStringLiteral("picker-%1.png").arg(QLatin1String(name)));
     failures += !shoot(picker, landing);
     std::printf("%s\n", qPrintable(landing));
@@ -418,7 +418,7 @@ int main(int argc, char** argv)
             main.setChatListPane([&] { return new qelt::ChatListPane(context, paneState); });
             shot(QStringLiteral("empty"));
             context.list = &list;
-            qelt::ChatFilterPanel panel(context);
+            qelt::MacChatFilterPanel panel(context);
             const QString file = folder.filePath(QStringLiteral("chatfilters-%1.png").arg(QLatin1String(name)));
             panel.setAutoFillBackground(true);
             QPalette background = panel.palette();

@@ -1,6 +1,6 @@
 #include "ChatSearch/ChatSearchPresenter.h"
 
-#include "ChatSearch/ConversationPicker.h"
+#include "ChatSearch/MacConversationPicker.h"
 #include "ChatSearch/GlobalSearchDialog.h"
 #include "ChatSearch/NewChatStore.h"
 
@@ -48,7 +48,7 @@ void ChatSearchPresenter::openPicker()
     m_pickerStore = m_context.newChat(false);
     const SheetGate::Ticket ticket = m_pickerGate.present();
     QPointer<ChatSearchPresenter> self(this);
-    auto* picker = new ConversationPicker(m_context, *m_pickerStore,
+    auto* picker = new MacConversationPicker(m_context, *m_pickerStore,
                                           [self, ticket](std::optional<ChatRoute> route) {
                                               if (self)
                                                   self->pickerDone(ticket, std::move(route));

@@ -5,7 +5,7 @@
 // answer of a picker the user closed neither closes a newer picker nor opens a chat.
 
 #include "ChatSearch/ChatSearchContext.h"
-#include "ChatSearch/ConversationPicker.h"
+#include "ChatSearch/MacConversationPicker.h"
 #include "ChatSearch/GlobalSearchDialog.h"
 #include "ChatSearch/SheetGate.h"
 #include "MainState/MainState.h"
@@ -34,7 +34,7 @@ public:
     void closeAll();
 
     GlobalSearchDialog* searchWindow() const { return m_search; }
-    ConversationPicker* picker() const { return m_picker; }
+    MacConversationPicker* picker() const { return m_picker; }
     NewChatStore* pickerStore() const { return m_pickerStore.get(); }
 
 private:
@@ -45,7 +45,7 @@ private:
     ChatSearchContext m_context;
     QPointer<QWidget> m_host;
     QPointer<GlobalSearchDialog> m_search;
-    QPointer<ConversationPicker> m_picker;
+    QPointer<MacConversationPicker> m_picker;
     std::unique_ptr<NewChatStore> m_pickerStore;
     SheetGate m_pickerGate;
 };

@@ -2,7 +2,7 @@
 
 #include "Channels/ChannelCatalogSheet.h"
 #include "Channels/ChannelLinks.h"
-#include "Channels/ChannelPane.h"
+#include "Channels/MacChannelPane.h"
 #include "FeedApi/FeedAPI.h"
 #include "Feed/FeedForwardItem.h"
 #include "FeedStore/FeedForwardStore.h"
@@ -156,7 +156,7 @@ void ChannelsWiring::install(AppServices& services, MainState& state, MainView& 
     MainState* m = &state;
     QPointer<MainView> view(&main);
     main.setChannelPane([s, m, view](const QString& channelId) -> QWidget* {
-        return new ChannelPane(channelId, paneContext(*s, *m, view.data()));
+        return new MacChannelPane(channelId, paneContext(*s, *m, view.data()));
     });
     auto catalog = std::make_shared<QPointer<ChannelCatalogSheet>>();
     QObject::connect(&state, &MainState::showChannelCatalogChanged, &main, [s, m, view, catalog](bool shown) {

@@ -5,7 +5,7 @@
 #include "Harness/TestServer.h"
 
 #include "ChatSearch/ChatSearchPresenter.h"
-#include "ChatSearch/ConversationPicker.h"
+#include "ChatSearch/MacConversationPicker.h"
 #include "ChatSearch/GlobalSearchDialog.h"
 #include "ChatSearch/NewChatSheet.h"
 #include "ViewKit/SearchField.h"

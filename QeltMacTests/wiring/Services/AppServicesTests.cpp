@@ -30,7 +30,7 @@
 #include "Login/TermsGate.h"
 #include "ViewKit/FormControls.h"
 #include "Account/LegalTexts.h"
-#include "ChatSearch/ConversationPicker.h"
+#include "ChatSearch/MacConversationPicker.h"
 #include "ChatSearch/GlobalSearchDialog.h"
 #include "Services/TrayMenu.h"
 #include "Harness/LogCapture.h"
@@ -1816,7 +1816,7 @@ TEST_F(AppServicesTest, TheMainViewOpensTheSearchSheetsOnTheWindowsRequestsAndCl
     ASSERT_TRUE(context.contactsBlock);
     EXPECT_TRUE(qobject_cast<MacContactsButton*>(context.contactsBlock([](const QString&) {}, &holder)));
     state.send(MainState::Request::newChat);
-    QPointer<ConversationPicker> picker = view.findChild<ConversationPicker*>();
+    QPointer<MacConversationPicker> picker = view.findChild<MacConversationPicker*>();
     ASSERT_TRUE(picker);
     EXPECT_TRUE(picker->isVisible());
     // Escape from its search field, where the keys are, closes it.
@@ -1825,7 +1825,7 @@ TEST_F(AppServicesTest, TheMainViewOpensTheSearchSheetsOnTheWindowsRequestsAndCl
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_TRUE(!picker || !picker->isVisible());
     state.send(MainState::Request::newChat);
-    picker = view.findChild<ConversationPicker*>();
+    picker = view.findChild<MacConversationPicker*>();
     ASSERT_TRUE(picker);
 
     runTask(services->signOut());
