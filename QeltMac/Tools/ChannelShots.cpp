@@ -8,12 +8,12 @@
 #include "Api/APIClient.h"
 #include "Api/HTTPExchangePort.h"
 #include "Cache/JSONDiskCache.h"
-#include "Channels/ChannelCatalogSheet.h"
+#include "Channels/MacChannelsCatalog.h"
 #include "ChannelsStore/ChannelStore.h"
 #include "ChannelRooms/ChannelRooms.h"
 #include "Channels/ChannelComposerSheet.h"
 #include "Channels/MacChannelPane.h"
-#include "Channels/ChannelSettingsSheet.h"
+#include "Channels/MacChannelSettings.h"
 #include "ChannelsStore/ChannelsStore.h"
 #include "ChatPane/ChatHeader.h"
 #include "ChatVisuals/MacWallpaper.h"
@@ -201,7 +201,7 @@ int main(int argc, char** argv)
         }
         {
             StoreChannelCatalog port(list);
-            ChannelCatalogSheet catalog(port, state);
+            MacChannelsCatalog catalog(port, state);
             catalog.show();
             catalog.searchNow();
             settle([&] { return catalog.model()->channels().size() == 3; });
@@ -215,7 +215,7 @@ int main(int argc, char** argv)
             QCoro::waitFor(room->store()->refresh());
             if (owner)
                 QCoro::waitFor(room->store()->loadBots());
-            ChannelSettingsSheet sheet(pane.room(), [] {});
+            MacChannelSettings sheet(pane.room(), [] {});
             sheet.show();
             settle();
             ok = saveShot(sheet, folder.filePath(QStringLiteral("channel-settings-%1-%2.png")

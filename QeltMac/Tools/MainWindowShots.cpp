@@ -17,7 +17,7 @@
 #include "ChatPane/ChatPane.h"
 #include "ChatSearch/DiscoverySearch.h"
 #include "ChatSearch/MacConversationPicker.h"
-#include "ChatSearch/GlobalSearchDialog.h"
+#include "ChatSearch/MacGlobalSearch.h"
 #include "ChatSearch/GlobalSearchRecents.h"
 #include "ChatSearch/NewChatStore.h"
 #include "ChatsApi/ChatsAPI.h"
@@ -186,7 +186,7 @@ int shootSearch(const QDir& folder, const char* name)
     context.myId = [] { return std::optional<QString>(QStringLiteral("u1")); };
 
     int failures = 0;
-    qelt::GlobalSearchDialog window(context);
+    qelt::MacGlobalSearch window(context);
     window.messages().debounce().setInterval(0);
     const QString empty = folder.filePath(QStringLiteral("search-empty-%1.png").arg(QLatin1String(name)));
     failures += !shoot(window, empty);

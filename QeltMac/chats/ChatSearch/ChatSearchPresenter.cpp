@@ -1,7 +1,7 @@
 #include "ChatSearch/ChatSearchPresenter.h"
 
 #include "ChatSearch/MacConversationPicker.h"
-#include "ChatSearch/GlobalSearchDialog.h"
+#include "ChatSearch/MacGlobalSearch.h"
 #include "ChatSearch/NewChatStore.h"
 
 #include <QtWidgets/QLineEdit>
@@ -35,7 +35,7 @@ void ChatSearchPresenter::openSearch()
         m_search->field()->setFocus();
         return;
     }
-    auto* window = new GlobalSearchDialog(m_context, m_host);
+    auto* window = new MacGlobalSearch(m_context, m_host);
     window->setAttribute(Qt::WA_DeleteOnClose);
     m_search = window;
     window->open();

@@ -6,7 +6,7 @@
 
 #include "ChatSearch/ChatSearchContext.h"
 #include "ChatSearch/MacConversationPicker.h"
-#include "ChatSearch/GlobalSearchDialog.h"
+#include "ChatSearch/MacGlobalSearch.h"
 #include "ChatSearch/SheetGate.h"
 #include "MainState/MainState.h"
 
@@ -33,7 +33,7 @@ public:
     // Closes whatever is shown (the sign-in ended); late completions then count for nothing.
     void closeAll();
 
-    GlobalSearchDialog* searchWindow() const { return m_search; }
+    MacGlobalSearch* searchWindow() const { return m_search; }
     MacConversationPicker* picker() const { return m_picker; }
     NewChatStore* pickerStore() const { return m_pickerStore.get(); }
 
@@ -44,7 +44,7 @@ private:
 
     ChatSearchContext m_context;
     QPointer<QWidget> m_host;
-    QPointer<GlobalSearchDialog> m_search;
+    QPointer<MacGlobalSearch> m_search;
     QPointer<MacConversationPicker> m_picker;
     std::unique_ptr<NewChatStore> m_pickerStore;
     SheetGate m_pickerGate;

@@ -4,8 +4,8 @@
 #include "Channels/ChannelComposerSheet.h"
 #include "Channels/ChannelLinks.h"
 #include "Channels/ChannelRules.h"
-#include "Channels/ChannelSettingsSheet.h"
-#include "Channels/ChannelVideoSheet.h"
+#include "Channels/MacChannelSettings.h"
+#include "Channels/MacChannelVideo.h"
 #include "Channels/MacWeatherView.h"
 #include "ChatPane/ChatHeader.h"
 #include "Feed/FeedForwardItem.h"
@@ -407,7 +407,7 @@ void MacChannelPane::playVideo(const QUrl& url)
     std::unique_ptr<ChannelVideoLoad> load = m_room->loadVideo(url);
     if (!load)
         return;
-    auto* sheet = new ChannelVideoSheet(std::move(load), m_context.callInProgress, this);
+    auto* sheet = new MacChannelVideo(std::move(load), m_context.callInProgress, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
 }
@@ -554,7 +554,7 @@ void MacChannelPane::openSettings()
 {
     QPointer<MacChannelPane> self(this);
     MainState* state = m_context.state;
-    auto* sheet = new ChannelSettingsSheet(m_room, [state] {
+    auto* sheet = new MacChannelSettings(m_room, [state] {
         if (state)
             state->setOpenChannelID(std::nullopt);
     }, this);

@@ -1,6 +1,6 @@
 #include "Services/ChannelsWiring.h"
 
-#include "Channels/ChannelCatalogSheet.h"
+#include "Channels/MacChannelsCatalog.h"
 #include "Channels/ChannelLinks.h"
 #include "Channels/MacChannelPane.h"
 #include "FeedApi/FeedAPI.h"
@@ -158,7 +158,7 @@ void ChannelsWiring::install(AppServices& services, MainState& state, MainView& 
     main.setChannelPane([s, m, view](const QString& channelId) -> QWidget* {
         return new MacChannelPane(channelId, paneContext(*s, *m, view.data()));
     });
-    auto catalog = std::make_shared<QPointer<ChannelCatalogSheet>>();
+    auto catalog = std::make_shared<QPointer<MacChannelsCatalog>>();
     QObject::connect(&state, &MainState::showChannelCatalogChanged, &main, [s, m, view, catalog](bool shown) {
         if (!view)
             return;
@@ -171,7 +171,7 @@ void ChannelsWiring::install(AppServices& services, MainState& state, MainView& 
         if (*catalog || !account)
             return;
         auto* port = new StoreChannelCatalog(account->channels());
-        auto* sheet = new ChannelCatalogSheet(*port, *m, view->window());
+        auto* sheet = new MacChannelsCatalog(*port, *m, view->window());
         port->setParent(sheet);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         *catalog = sheet;

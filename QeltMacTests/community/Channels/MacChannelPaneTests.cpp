@@ -1,9 +1,9 @@
 #include "FeedApi/FeedFixture.h"
 
-#include "Channels/ChannelCatalogSheet.h"
+#include "Channels/MacChannelsCatalog.h"
 #include "Channels/ChannelComposerSheet.h"
 #include "Channels/MacChannelPane.h"
-#include "Channels/ChannelSettingsSheet.h"
+#include "Channels/MacChannelSettings.h"
 #include "Channels/MacWeatherView.h"
 #include "ChannelsStore/ChannelsStore.h"
 #include "ChatPane/ChatHeader.h"
@@ -310,7 +310,7 @@ TEST_F(MacChannelPaneTest, SettingsButtonsPerRoleAndTheTokenShownOnce)
 {
     show(member, posts(1, 1));
     {
-        ChannelSettingsSheet sheet(pane->room(), [] {});
+        MacChannelSettings sheet(pane->room(), [] {});
         sheet.show();
         EXPECT_EQ(sheet.subscribeButton()->text(), QStringLiteral("Покинуть канал"));
         EXPECT_TRUE(sheet.muteButton()->isVisible());
@@ -319,7 +319,7 @@ TEST_F(MacChannelPaneTest, SettingsButtonsPerRoleAndTheTokenShownOnce)
     pane.reset();
     show(owner, posts(1, 1));
     answer(QStringLiteral("/channels/ch/bots"), 200, "[]");
-    ChannelSettingsSheet sheet(pane->room(), [] {});
+    MacChannelSettings sheet(pane->room(), [] {});
     sheet.show();
     EXPECT_FALSE(sheet.subscribeButton()->isVisible());
     EXPECT_TRUE(sheet.ownerBlock()->isVisible());
@@ -334,7 +334,7 @@ TEST_F(MacChannelPaneTest, SettingsButtonsPerRoleAndTheTokenShownOnce)
     EXPECT_EQ(sheet.tokenField()->echoMode(), QLineEdit::Password);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("vamo-channel-bot.txt"));
-    QSignalSpy saved(&sheet, &ChannelSettingsSheet::tokenSaved);
+    QSignalSpy saved(&sheet, &MacChannelSettings::tokenSaved);
     sheet.saveToken(path);
     ASSERT_TRUE(eventually([&] { return saved.size() == 1; }));
     EXPECT_TRUE(saved.front().front().toBool());
@@ -356,7 +356,7 @@ TEST_F(MacChannelPaneTest, CatalogSearchesOnceAfterThePauseAndPagesAtTheEnd)
     page += "]";
     answer(QStringLiteral("/channels"), 200, page);
     StoreChannelCatalog catalog(*list);
-    ChannelCatalogSheet sheet(catalog, state);
+    MacChannelsCatalog sheet(catalog, state);
     sheet.resize(560, 600);
     sheet.show();
     EXPECT_TRUE(sheet.searchTimer().isActive());
@@ -435,7 +435,7 @@ TEST_F(MacChannelPaneTest, AChangeAskedFromThePaneLandsAfterThePaneCloses)
     EXPECT_EQ(exchange->cancelledWhileHeld(), 0);
 }
 
-#include "Channels/ChannelVideoSheet.h"
+#include "Channels/MacChannelVideo.h"
 #include "Media/ChannelMediaLoader.h"
 #include "../../foundation/Shell/HeldMultimediaModule.h"
 
@@ -444,13 +444,13 @@ TEST_F(MacChannelPaneTest, AVideoThatDoesNotLoadSaysSoAndLeavesNoCopy)
     QTemporaryDir folder;
     ChannelMediaLoader loader(folder.filePath(QStringLiteral("cache")), folder.filePath(QStringLiteral("copies")));
     // Plain http to this machine is allowed; nothing listens on port 9.
-    ChannelVideoSheet sheet(std::make_unique<LoaderVideoLoad>(QUrl(QStringLiteral("http://127.0.0.1:9/v.mp4")), loader),
+    MacChannelVideo sheet(std::make_unique<LoaderVideoLoad>(QUrl(QStringLiteral("http://127.0.0.1:9/v.mp4")), loader),
                             [] { return true; });
     sheet.show();
     QDeadlineTimer patience(10000);
     while (!patience.hasExpired() && !sheet.errorLabel()->isVisible())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(sheet.errorLabel()->text(), ChannelVideoSheet::failureText);
+    EXPECT_EQ(sheet.errorLabel()->text(), MacChannelVideo::failureText);
     EXPECT_FALSE(sheet.copy());
     sheet.reject();
     EXPECT_TRUE(QDir(folder.filePath(QStringLiteral("copies"))).entryList(QDir::Files).isEmpty());
@@ -466,7 +466,7 @@ TEST_F(MacChannelPaneTest, ClosingTheVideoSheetEndsItsDownloadBeforeItsLoaderGoe
     QTemporaryDir folder;
     auto loader = std::make_unique<ChannelMediaLoader>(folder.filePath(QStringLiteral("cache")),
                                                        folder.filePath(QStringLiteral("copies")));
-    auto sheet = std::make_unique<ChannelVideoSheet>(
+    auto sheet = std::make_unique<MacChannelVideo>(
         std::make_unique<LoaderVideoLoad>(QUrl(QStringLiteral("http://127.0.0.1:%1/v.mp4").arg(server.serverPort())),
                                           *loader),
         [] { return false; });
@@ -510,7 +510,7 @@ TEST_F(MacChannelPaneTest, SpacePlaysAndPausesTheVideoAndEscapeClosesTheSheet)
 {
     test::HeldMultimediaModule module;
     module.release();
-    ChannelVideoSheet sheet(std::make_unique<ReadyVideoLoad>(), [] { return false; }, nullptr, module.loader());
+    MacChannelVideo sheet(std::make_unique<ReadyVideoLoad>(), [] { return false; }, nullptr, module.loader());
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
     ASSERT_TRUE(QTest::qWaitFor([&] { return module.player != nullptr; }, 5000));
@@ -740,7 +740,7 @@ TEST_F(MacChannelPaneTest, TheMenuKeyOffersAPostsVideoWhoseSheetClosesBackOntoTh
     EXPECT_TRUE(menu->actions().at(2)->isSeparator());
     menu->close();
     watch->trigger();
-    QPointer<ChannelVideoSheet> sheet = pane->findChild<ChannelVideoSheet*>();
+    QPointer<MacChannelVideo> sheet = pane->findChild<MacChannelVideo*>();
     ASSERT_TRUE(sheet);
     // Activated as the window manager activates a new window.
     sheet->activateWindow();
@@ -813,7 +813,7 @@ TEST_F(MacChannelPaneTest, TheSubscriberCountKeepsOneNounForEveryNumber)
             + QByteArray::number(c.count) + "}}";
         show(channel.constData(), posts(1, 1));
         EXPECT_EQ(pane->subtitleLabel()->text(), QString::fromUtf8(c.header));
-        ChannelSettingsSheet sheet(pane->room(), [] {});
+        MacChannelSettings sheet(pane->room(), [] {});
         EXPECT_EQ(sheet.subscribersLabel()->text(), QString::fromUtf8(c.sheet));
         pane.reset();
     }

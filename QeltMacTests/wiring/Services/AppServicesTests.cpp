@@ -31,7 +31,7 @@
 #include "ViewKit/FormControls.h"
 #include "Account/LegalTexts.h"
 #include "ChatSearch/MacConversationPicker.h"
-#include "ChatSearch/GlobalSearchDialog.h"
+#include "ChatSearch/MacGlobalSearch.h"
 #include "Services/TrayMenu.h"
 #include "Harness/LogCapture.h"
 
@@ -1803,7 +1803,7 @@ TEST_F(AppServicesTest, TheMainViewOpensTheSearchSheetsOnTheWindowsRequestsAndCl
     ASSERT_TRUE(eventually([&] { return view.page() == RootPage::main; }));
 
     state.send(MainState::Request::focusSearch);
-    QPointer<GlobalSearchDialog> search = view.findChild<GlobalSearchDialog*>();
+    QPointer<MacGlobalSearch> search = view.findChild<MacGlobalSearch*>();
     ASSERT_TRUE(search);
     EXPECT_TRUE(search->isVisible());
     search->reject();
