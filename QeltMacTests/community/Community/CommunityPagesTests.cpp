@@ -662,14 +662,16 @@ TEST_F(CommunityPagesTest, VotesAndOwnAnswersGoOutAsTheServerWantsThem)
     EXPECT_EQ(sentTo("/polls/p1/vote"), 2);
 }
 
-// An option whose results show reads its share and votes after its name; one whose results
-// are hidden reads none.
+// An option whose results show reads its share, votes and voters after its name; one whose
+// results are hidden reads none.
 TEST_F(CommunityPagesTest, AScreenReaderHearsAnOptionsShareAndVotes)
 {
     answer("/polls", 200, R"([{"id": "p1", "question": "Куда?",
                                "options": [{"id": "o1", "text": "Лес"}, {"id": "o2", "text": "Море"}]},
                               {"id": "p2", "question": "Закрыт", "closed": true,
-                               "options": [{"id": "x", "text": "Да", "count": 3}, {"id": "y", "text": "Нет", "count": 1}],
+                               "options": [{"id": "x", "text": "Да", "count": 3,
+                                            "voters": [{"userId": "u2", "userName": "Анна"}, {"userId": "u3", "userName": "Борис"}]},
+                                           {"id": "y", "text": "Нет", "count": 1}],
                                "total": 4}])");
     show([this](PaneNavigator& nav) { return CommunityPages::pollsPage(viewContext(), QStringLiteral("f1"), nav); });
     auto* page = top<VotingView>();
@@ -688,7 +690,8 @@ TEST_F(CommunityPagesTest, AScreenReaderHearsAnOptionsShareAndVotes)
     QAccessibleInterface* yes = option(1, QStringLiteral("Да"));
     QAccessibleInterface* no = option(1, QStringLiteral("Нет"));
     ASSERT_TRUE(yes && no) << test::dumpAccessibleTree(column).toStdString();
-    EXPECT_EQ(yes->text(QAccessible::Value), QStringLiteral("75%, 3 голоса"));
+    // Who chose it follows the votes, when the server names them.
+    EXPECT_EQ(yes->text(QAccessible::Value), QStringLiteral("75%, 3 голоса; Анна, Борис"));
     EXPECT_EQ(no->text(QAccessible::Value), QStringLiteral("25%, 1 голос"));
     EXPECT_TRUE(yes->text(QAccessible::Description).startsWith(QStringLiteral("75%, 3 голоса")));
     QAccessibleInterface* forest = option(0, QStringLiteral("Лес"));
