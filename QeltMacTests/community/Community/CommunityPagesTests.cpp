@@ -16,6 +16,7 @@
 #include "PaneNavigation/PaneNavigator.h"
 #include "PaneNavigation/PaneStack.h"
 #include "SectionKit/SectionDateTimePicker.h"
+#include "SectionKit/SectionLayout.h"
 #include "SectionKit/SectionTextSheet.h"
 #include "Events/EventsText.h"
 #include "ViewKit/FormControls.h"
@@ -255,6 +256,15 @@ TEST_F(CommunityPagesTest, TheCalendarHintListsADaysEventsInStartOrderWithTimePl
                            noon + QStringLiteral(" — Пироги"), noon + QStringLiteral(" — Звонок")})
                   .join(QLatin1Char('\n')));
     EXPECT_EQ(page->dayColumn()->cardCount(), 3);
+    // The calendar's card takes the column's whole width, however wide the pane.
+    stack->resize(1400, 900);
+    spin(5);
+    QWidget* card = page->calendar()->parentWidget();
+    while (card && !qobject_cast<SectionCard*>(card))
+        card = card->parentWidget();
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->width(), card->parentWidget()->width() - 40);
+    EXPECT_GT(card->width(), 1000);
     // The day's heading is read as a heading, with its own text.
     auto* heading = page->findChild<QLabel*>(QStringLiteral("dayHeading"));
     ASSERT_TRUE(heading);
