@@ -404,6 +404,9 @@ TEST(ProfilePhotoSheet, ShowsThePictureOrSaysItCouldNotLoad)
         ProfilePhotoSheet sheet(QStringLiteral("https://example.org/a.jpg"));
         sheet.setAttribute(Qt::WA_DeleteOnClose, false);
         EXPECT_EQ(sheet.phase(), ProfilePhotoSheet::Phase::loading);
+        // A sheet of one size, not a window to stretch.
+        EXPECT_EQ(sheet.size(), QSize(520, 550));
+        EXPECT_EQ(sheet.minimumSize(), sheet.maximumSize());
         ASSERT_TRUE(images.pending);
         QImage picture(40, 20, QImage::Format_RGB32);
         picture.fill(Qt::red);
