@@ -153,14 +153,6 @@ bool CallAudioRoute::reported(const AudioRouteInfo& route)
     return availableBefore != m_btAvailable || bluetoothBefore != m_bluetoothOn;
 }
 
-bool CallAudioRoute::pollDue()
-{
-    if (++m_pollTick < CallTiming::audioPollTicks)
-        return false;
-    m_pollTick = 0;
-    return true;
-}
-
 void CallAudioRoute::forget()
 {
     m_speakerOn = false;
@@ -388,12 +380,6 @@ void CallAudioRoute::reapply()
         if (const auto self = weak.lock())
             co_await self->refresh();
     });
-}
-
-void CallAudioRoute::pollTick()
-{
-    if (pollDue())
-        pollNow();
 }
 
 void CallAudioRoute::pollNow()
