@@ -150,12 +150,27 @@ public:
                 std::fill(line, line + (x1 - x0), opaqueBlack);
             else
                 sampleSpan(reinterpret_cast<const quint32*>(m_picture.constScanLine(row)), x0, x1, line);
+            // The next block row's picture row is asked for while this one is written:
+            // rows far apart are not foreseen by the processor.
+            if (row >= 0 && (y - shift.y()) % 2 == 0 && y + 2 <= area.bottom())
+                prefetchRow(sampledRow(y + 2 - shift.y()), row);
             previous = row;
             previousLine = line;
         }
     }
 
 private:
+    void prefetchRow(int row, int current) const
+    {
+        if (row < 0 || row == current || m_count == 0)
+            return;
+        const char* line = reinterpret_cast<const char*>(m_picture.constScanLine(row));
+        const char* from = line + std::size_t(m_columns.front()) * 4;
+        const char* to = line + std::size_t(m_columns.back()) * 4;
+        for (const char* at = from; at <= to; at += 64)
+            __builtin_prefetch(at);
+    }
+
     // The picture's row that the frame's row `y` samples, or -1 where it is black.
     int sampledRow(int y) const
     {
