@@ -86,7 +86,7 @@ public:
             pollNow();
     }
     // The port still settles the last command, by the owner's clock.
-    bool settling() const { return settling(m_ports.clock->now()); }
+    bool settling() const { return m_commandAt && settling(m_ports.clock->now()); }
 
     static inline const QString receiver = QStringLiteral("receiver");
     static inline const QString speaker = QStringLiteral("speaker");
