@@ -15,6 +15,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QWidget>
 
+#include <QtCore/QPointer>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -358,6 +360,10 @@ TEST_F(AvatarDecorationTest, AnUnseenRingOpensTheStatusesAndAViewedOneAsksFirst)
     QTest::mouseClick(a, Qt::LeftButton, {}, centre);
     EXPECT_EQ(source.opened, std::vector<QString>{QStringLiteral("anna")});
     EXPECT_FALSE(a->openChoice());
+    ASSERT_TRUE(a->statusesSheet());
+    QPointer<QDialog> watched = a->statusesSheet();
+    watched->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !watched; }));
 
     source.set(QStringLiteral("anna"), {false, AvatarStoryState115::viewed});
     QTest::mouseClick(a, Qt::LeftButton, {}, centre);
@@ -388,6 +394,28 @@ TEST_F(AvatarDecorationTest, AnUnseenRingOpensTheStatusesAndAViewedOneAsksFirst)
     ASSERT_TRUE(a->openChoice());
     source.set(QStringLiteral("anna"), {false, AvatarStoryState115::none});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !a->openChoice() && !a->photoSheet(); }));
+}
+
+// The statuses open in one sheet, which a second press brings forward rather than
+// doubling, and which goes with the person's statuses.
+TEST_F(AvatarDecorationTest, TheRingsStatusesSheetIsOneAndGoesWithTheStatuses)
+{
+    source.states.insert(QStringLiteral("anna"), {false, AvatarStoryState115::unseen});
+    UserAvatar* a = avatar(QStringLiteral("anna"));
+    host.show();
+    const QPoint centre(25, 25);
+    QTest::mouseClick(a, Qt::LeftButton, {}, centre);
+    QPointer<QDialog> sheet = a->statusesSheet();
+    ASSERT_TRUE(sheet);
+    QTest::mouseClick(a, Qt::LeftButton, {}, centre);
+    EXPECT_EQ(a->statusesSheet(), sheet.data());
+    EXPECT_EQ(source.opened.size(), 1u);
+
+    source.set(QStringLiteral("anna"), {false, AvatarStoryState115::viewed});
+    EXPECT_TRUE(sheet);
+    source.set(QStringLiteral("anna"), {false, AvatarStoryState115::none});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet; }));
+    EXPECT_EQ(a->statusesSheet(), nullptr);
 }
 
 // A loaded photo shows; one that fails to load says so.
