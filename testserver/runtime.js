@@ -23,6 +23,7 @@
 //              "gone"          410 for every request of the upload (the upload is forgotten)
 //              "dropComplete"  the upload completes, then the connection is cut
 //              "noURL"         the completion answer has no "url"
+//              "numberURL"     the completion answer's "url" is a number
 //              "redirectChunk" the chunk is not stored but answered `status` (307 unless
 //                              given) with a Location of `to` (an address or a path)
 //                              followed by the rest of the chunk's path and its query;
@@ -211,6 +212,7 @@ function handler(req, res, url, state, body = Buffer.alloc(0)) {
     // Done with the bytes: a run of large uploads would otherwise keep them all.
     u.parts = [];
     if (takeFault(s, 'noURL')) { const { url: _, ...noURL } = u.result; reply(res, 200, noURL); return true; }
+    if (takeFault(s, 'numberURL')) { reply(res, 200, { ...u.result, url: 7 }); return true; }
     if (takeFault(s, 'dropComplete')) { cut(res); return true; }
     reply(res, 200, u.result);
     return true;

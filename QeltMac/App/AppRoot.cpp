@@ -582,7 +582,7 @@ void AppRoot::buildLinks()
     });
     auto handOver = [&linkRouting](const QStringList& arguments) {
         for (const QString& link : linkArguments(arguments))
-            if (!linkRouting.handOver(QUrl(link, QUrl::StrictMode)))
+            if (!linkRouting.handOver(link))
                 qCInfo(lcApp) << "a handed-over address is no channel link; ignored";
     };
     QObject::connect(&m_instance, &SingleInstance::activated, &window, [this, handOver](const QStringList& arguments) {

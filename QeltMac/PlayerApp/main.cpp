@@ -1,7 +1,7 @@
 // qelt-video-player <video id> <canonical address>: the application's video link player, a
 // program of its own so that the web engine's set-up never runs in the application.
 
-#include "LinkCards/Player/YouTubePlayerDialog.h"
+#include "LinkCards/Player/MacYouTubePlayer.h"
 
 #include <QtWidgets/QApplication>
 
@@ -26,7 +26,7 @@ int main(int argc, char** argv)
     const QStringList args = QApplication::arguments();
     if (args.size() != 3)
         return 2;
-    auto* sheet = qelt::YouTubePlayerDialog::present(args[1], QUrl(args[2], QUrl::StrictMode), nullptr);
+    auto* sheet = qelt::MacYouTubePlayer::present(args[1], QUrl(args[2], QUrl::StrictMode), nullptr);
     QObject::connect(sheet, &QDialog::finished, &app, &QApplication::quit);
     return app.exec();
 }

@@ -8,12 +8,12 @@
 #include "Api/APIClient.h"
 #include "Api/HTTPExchangePort.h"
 #include "Cache/JSONDiskCache.h"
-#include "Channels/ChannelCatalogSheet.h"
+#include "Channels/MacChannelsCatalog.h"
 #include "ChannelsStore/ChannelStore.h"
 #include "ChannelRooms/ChannelRooms.h"
 #include "Channels/ChannelComposerSheet.h"
-#include "Channels/ChannelPane.h"
-#include "Channels/ChannelSettingsSheet.h"
+#include "Channels/MacChannelPane.h"
+#include "Channels/MacChannelSettings.h"
 #include "ChannelsStore/ChannelsStore.h"
 #include "ChatPane/ChatHeader.h"
 #include "ChatVisuals/MacWallpaper.h"
@@ -182,7 +182,7 @@ int main(int argc, char** argv)
         // 320: the pane in the narrowest window, beside the rail.
         for (const int width : {900, 560, 320}) {
             server->owner = false;
-            ChannelPane pane(QStringLiteral("news"), context());
+            MacChannelPane pane(QStringLiteral("news"), context());
             pane.resize(width, 720);
             pane.show();
             pane.followDestination();
@@ -191,7 +191,7 @@ int main(int argc, char** argv)
             ok = saveShot(pane, folder.filePath(QStringLiteral("channel-pane-%1-%2.png").arg(tone).arg(width))) && ok;
         }
         {
-            ChannelPane weather(QStringLiteral("cmur58c2o00019jz3byyebdvp"), context());
+            MacChannelPane weather(QStringLiteral("cmur58c2o00019jz3byyebdvp"), context());
             weather.resize(900, 720);
             weather.show();
             weather.followDestination();
@@ -201,7 +201,7 @@ int main(int argc, char** argv)
         }
         {
             StoreChannelCatalog port(list);
-            ChannelCatalogSheet catalog(port, state);
+            MacChannelsCatalog catalog(port, state);
             catalog.show();
             catalog.searchNow();
             settle([&] { return catalog.model()->channels().size() == 3; });
@@ -209,13 +209,13 @@ int main(int argc, char** argv)
         }
         for (const bool owner : {false, true}) {
             server->owner = owner;
-            ChannelPane pane(QStringLiteral("news"), context());
+            MacChannelPane pane(QStringLiteral("news"), context());
             pane.resize(900, 720);
             auto* room = static_cast<StoreChannelRoom*>(pane.room().get());
             QCoro::waitFor(room->store()->refresh());
             if (owner)
                 QCoro::waitFor(room->store()->loadBots());
-            ChannelSettingsSheet sheet(pane.room(), [] {});
+            MacChannelSettings sheet(pane.room(), [] {});
             sheet.show();
             settle();
             ok = saveShot(sheet, folder.filePath(QStringLiteral("channel-settings-%1-%2.png")

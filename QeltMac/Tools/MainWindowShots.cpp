@@ -10,14 +10,14 @@
 #include "Api/APIClient.h"
 #include "Api/HTTPExchangePort.h"
 #include "Cache/JSONDiskCache.h"
-#include "ChatListPane/ChatFilterPanel.h"
+#include "ChatListPane/MacChatFilterPanel.h"
 #include "ChatFeed/FixedChatRoom.h"
 #include "ChatListPane/ChatListPane.h"
 #include "ChatPane/ChatHeader.h"
 #include "ChatPane/ChatPane.h"
 #include "ChatSearch/DiscoverySearch.h"
-#include "ChatSearch/ConversationPicker.h"
-#include "ChatSearch/GlobalSearchDialog.h"
+#include "ChatSearch/MacConversationPicker.h"
+#include "ChatSearch/MacGlobalSearch.h"
 #include "ChatSearch/GlobalSearchRecents.h"
 #include "ChatSearch/NewChatStore.h"
 #include "ChatsApi/ChatsAPI.h"
@@ -186,7 +186,7 @@ int shootSearch(const QDir& folder, const char* name)
     context.myId = [] { return std::optional<QString>(QStringLiteral("u1")); };
 
     int failures = 0;
-    qelt::GlobalSearchDialog window(context);
+    qelt::MacGlobalSearch window(context);
     window.messages().debounce().setInterval(0);
     const QString empty = folder.filePath(QStringLiteral("search-empty-%1.png").arg(QLatin1String(name)));
     failures += !shoot(window, empty);
@@ -200,7 +200,7 @@ int shootSearch(const QDir& folder, const char* name)
 
     // The new conversation's landing: a new group, the chat with oneself, the people.
     qelt::NewChatStore store(false, api, chats);
-    qelt::ConversationPicker picker(context, store, [](std::optional<qelt::ChatRoute>) {});
+    qelt::MacConversationPicker picker(context, store, [](std::optional<qelt::ChatRoute>) {});
     const QString landing = folder.filePath(QStringLiteral("picker-%1.png").arg(QLatin1String(name)));
     failures += !shoot(picker, landing);
     std::printf("%s\n", qPrintable(landing));
@@ -418,7 +418,7 @@ int main(int argc, char** argv)
             main.setChatListPane([&] { return new qelt::ChatListPane(context, paneState); });
             shot(QStringLiteral("empty"));
             context.list = &list;
-            qelt::ChatFilterPanel panel(context);
+            qelt::MacChatFilterPanel panel(context);
             const QString file = folder.filePath(QStringLiteral("chatfilters-%1.png").arg(QLatin1String(name)));
             panel.setAutoFillBackground(true);
             QPalette background = panel.palette();

@@ -206,7 +206,6 @@ QCoro::Task<ShareJob::File> ShareMediaPreparer::prepareVideo(ShareIncoming item,
     case VideoPreparation::Kind::tooLarge:
         throw ShareRejected(ShareTexts::videoTooBig(outcome.bytes.value_or(0)));
     case VideoPreparation::Kind::busySameOwner:
-        throw ShareRejected(QStringLiteral("Видео ещё готовится. Попробуйте ещё раз."));
     case VideoPreparation::Kind::busyOtherOwner:
     case VideoPreparation::Kind::cancelled:
         throw CancellationError();

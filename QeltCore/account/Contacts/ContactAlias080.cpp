@@ -127,6 +127,14 @@ ContactAliasEntry080 ContactAliasEntry080::fromUserId(const QString& userId, con
     return ContactAliasEntry080(userId, displayName);
 }
 
+bool operator==(const ContactAliasEntry080& a, const ContactAliasEntry080& b)
+{
+    const auto same = [](const QString& x, const QString& y) {
+        return x == y || x.normalized(QString::NormalizationForm_C) == y.normalized(QString::NormalizationForm_C);
+    };
+    return same(a.m_userId, b.m_userId) && same(a.m_displayName, b.m_displayName);
+}
+
 JSONValue ContactAliasEntry080::json() const
 {
     return JSONValue::object({{QStringLiteral("userId"), m_userId}, {QStringLiteral("displayName"), m_displayName}});

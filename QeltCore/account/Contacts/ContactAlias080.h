@@ -59,7 +59,8 @@ public:
     const QString& displayName() const { return m_displayName; }
     JSONValue json() const;
 
-    friend bool operator==(const ContactAliasEntry080&, const ContactAliasEntry080&) = default;
+    // Canonically equivalent texts are the same id and the same name.
+    friend bool operator==(const ContactAliasEntry080& a, const ContactAliasEntry080& b);
 
 private:
     ContactAliasEntry080(QString userId, QString displayName)

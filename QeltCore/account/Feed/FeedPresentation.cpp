@@ -99,9 +99,9 @@ FeedCollage::FeedCollage(const std::vector<PostPhoto>& photos, double width)
         double aspect = 4.0 / 3.0;
         if (photo.width && photo.height && *photo.width >= 1 && *photo.height >= 1)
             aspect = double(*photo.width) / double(*photo.height);
-        aspect = std::clamp(aspect, minAspect, maxAspect);
-        size = QSizeF(w, w / aspect);
-        tiles.push_back({0, QRectF(0, 0, w, w / aspect), 0});
+        const double h = std::min(w / aspect, maxHeight);
+        size = QSizeF(w, h);
+        tiles.push_back({0, QRectF(0, 0, w, h), 0});
         return;
     }
     const double h = w / 1.5;

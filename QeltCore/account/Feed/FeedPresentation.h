@@ -34,10 +34,9 @@ struct FeedCollage {
         int extraCount = 0;
         friend bool operator==(const Tile&, const Tile&) = default;
     };
-    // A single photo's aspect is held to this range, so a declared 1 x 100000 photo
-    // cannot make a card taller than any widget can be; it is drawn cropped inside.
-    static constexpr double minAspect = 1.0 / 3.0;
-    static constexpr double maxAspect = 3.0;
+    // A single photo's height is held to this, so a declared 1 x 100000 photo cannot
+    // make a card taller than any widget can be; it is drawn cropped inside.
+    static constexpr double maxHeight = 100000;
 
     QSizeF size{0, 0};
     std::vector<Tile> tiles;

@@ -1,16 +1,42 @@
 #include "NotificationPolicy/NotificationAvatar064.h"
 
 #include "Api/AppConfig.h"
-#include "Values/Trimming.h"
 
 namespace qelt {
+
+namespace {
+
+// Payload texts are trimmed of separators and line breaks only: a tab or a byte order mark at an end
+// stays and makes the value a control-carrying one, which is refused.
+bool isPayloadSpace(QChar c)
+{
+    const char16_t u = c.unicode();
+    if ((u >= 0x000A && u <= 0x000D) || u == 0x0085)
+        return true;
+    const QChar::Category category = c.category();
+    return category == QChar::Separator_Space || category == QChar::Separator_Line
+        || category == QChar::Separator_Paragraph;
+}
+
+QString payloadTrimmed(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isPayloadSpace(text[begin]))
+        ++begin;
+    while (end > begin && isPayloadSpace(text[end - 1]))
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+} // namespace
 
 std::optional<QString> NotificationAvatar064::textField(const JSONValue& payload, QStringView key)
 {
     const JSONValue* value = payload.find(key);
     if (!value || value->kind() != JSONValue::Kind::String)
         return std::nullopt;
-    const QString text = trimmed(*value->stringValue());
+    const QString text = payloadTrimmed(*value->stringValue());
     if (text.isEmpty() || text.toUtf8().size() > 4096 || containsControlCharacters(text))
         return std::nullopt;
     return text;

@@ -169,9 +169,9 @@ QCoro::Task<InstallationTransportResult077> InstallationAPI077::report(Installat
         co_return Result::cancelled();
     }
 
-    APIRequest metadata(HTTPMethod::Post, QStringLiteral("/app/installation-metadata"), {},
+    APIRequest metadata(HTTPMethod::Post, InstallationRequest077::path, {},
                         APIRequest::Body::data(request.body, QStringLiteral("application/json")), true, std::nullopt,
-                        5);
+                        request.timeout);
     metadata.options.noStore = true;
     metadata.options.retryAfter = APIRequest::RetryAfter::lax;
     std::optional<APIResponse> response;

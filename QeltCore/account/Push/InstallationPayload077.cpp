@@ -270,14 +270,18 @@ InstallationPayload077 InstallationPayload077::decodeBody(const QByteArray& byte
         snapshot.capabilities.append(QString::fromUtf8(capability));
     snapshot.validate();
 
-    InstallationPayload077 payload;
-    payload.installationID = requiredString(object.find(u"installationId"));
-    payload.reportSequence = jsonSafeInteger077(object.find(u"reportSequence"));
-    payload.snapshot = std::move(snapshot);
-    if (!isInstallationID077(payload.installationID) || payload.reportSequence < 1
-        || payload.reportSequence > maxSequence)
+    QString installationID = requiredString(object.find(u"installationId"));
+    const qint64 reportSequence = jsonSafeInteger077(object.find(u"reportSequence"));
+    return make(std::move(installationID), reportSequence, std::move(snapshot));
+}
+
+InstallationPayload077 InstallationPayload077::make(QString installationID, qint64 reportSequence,
+                                                    InstallationSnapshot077 snapshot)
+{
+    if (!isInstallationID077(installationID) || reportSequence < 1 || reportSequence > maxSequence)
         fail(V::Case::value);
-    return payload;
+    snapshot.validate();
+    return {std::move(installationID), reportSequence, std::move(snapshot)};
 }
 
 QByteArray InstallationPayload077::encoded() const

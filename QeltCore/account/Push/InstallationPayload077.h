@@ -58,6 +58,10 @@ struct InstallationPayload077 {
     qint64 reportSequence = 0;
     InstallationSnapshot077 snapshot;
 
+    // Throws InstallationValidation077 value unless the identifier is valid, the
+    // sequence lies in 1 ... maxSequence and the snapshot validates.
+    static InstallationPayload077 make(QString installationID, qint64 reportSequence,
+                                       InstallationSnapshot077 snapshot);
     // Strict parse of report bytes; throws InstallationValidation077 or JSONParseError.
     static InstallationPayload077 decodeBody(const QByteArray& bytes);
     // Compact JSON with the keys ascending; throws InstallationValidation077 bodySize

@@ -12,6 +12,8 @@
 namespace qelt {
 
 struct InstallationRequest077 {
+    static inline const QString path = QStringLiteral("/app/installation-metadata");
+
     InstallationSession077 session;
     // The encoded report (InstallationPayload077::encoded()).
     QByteArray body;

@@ -23,7 +23,6 @@ using Platform = InstallationSnapshot077::Platform;
 [[noreturn]] void invalid() { throw J(J::Case::invalid); }
 [[noreturn]] void fail(V::Case value) { throw V(value); }
 
-constexpr double maxRetryDelay = 7 * 86400.0;
 constexpr double defaultRetryDelay = 900.0;
 
 bool isLowercaseUUID(const QString& text)
@@ -126,17 +125,16 @@ double retryAfterDeadline077(const std::optional<QString>& header, double now)
         return fallback;
     const bool digits = std::all_of(header->begin(), header->end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     if (digits) {
-        // Beyond a double the number is simply huge; the cap keeps it to a week.
+        // Beyond a double the number is simply huge: the distant future.
         const double seconds = header->toDouble();
-        const double delay = std::isfinite(seconds) ? std::min(seconds, maxRetryDelay) : maxRetryDelay;
-        return std::min(now + delay, distantFutureSeconds077);
+        return std::isfinite(seconds) ? std::min(now + seconds, distantFutureSeconds077) : distantFutureSeconds077;
     }
     if (header->toUtf8().size() > 128)
         return fallback;
     const std::optional<qint64> date = exactHTTPDateSeconds(*header);
     if (!date)
         return fallback;
-    return std::max(std::min({double(*date), now + maxRetryDelay, distantFutureSeconds077}), now);
+    return std::max(std::min(double(*date), distantFutureSeconds077), now);
 }
 
 PushJournalDomain077 PushJournalDomain077::make(const InstallationSession077& session, const QString& loginEpoch,

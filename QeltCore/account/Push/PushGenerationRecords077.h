@@ -48,9 +48,8 @@ QString lowercaseUUIDText077(std::array<unsigned char, 16> bytes);
 QString randomLowercaseUUID077();
 
 // The deadline (seconds since 1970) that a Retry-After header sets: 900 s without one
-// or for one that is neither whole seconds nor an exact HTTP date; never further than
-// seven days ahead (one absurd header must not stop registration for good), never
-// before now, never after the distant future.
+// or for one that is neither whole seconds nor an exact HTTP date; never before now,
+// never after the distant future.
 double retryAfterDeadline077(const std::optional<QString>& header, double now);
 
 struct PushJournalDomain077 {

@@ -116,11 +116,11 @@ std::optional<InstallationReportState077> InstallationContainer077::loadReportSt
     const std::optional<PrivateFile::Status> found = PrivateFile::status(file);
     if (!found)
         return std::nullopt;
-    if (found->isRegular && found->size > maxReportStateBytes)
-        throw V(V::Case::bodySize);
     // protectItem opens without following a link, so a link planted here fails
     // before anything is changed on the file it points at.
     protect(file, false);
+    if (found->size > maxReportStateBytes)
+        throw V(V::Case::bodySize);
     QByteArray bytes;
     try {
         bytes = PrivateFile::read(file, maxReportStateBytes);

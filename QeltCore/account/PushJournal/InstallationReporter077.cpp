@@ -1,6 +1,7 @@
 #include "PushJournal/InstallationReporter077.h"
 
 #include "Api/HTTPDate.h"
+#include "Push/PushGenerationRecords077.h"
 #include "Support/AwaitOnWorker.h"
 
 #include <QtCore/QCryptographicHash>
@@ -29,8 +30,7 @@ bool appVersionChanged(const std::optional<InstallationSnapshot077>& from, const
 // A new report of the snapshot under the state's next sequence; throws the payload's errors.
 void issue(State& state, const InstallationSnapshot077& snapshot, double now)
 {
-    InstallationPayload077 payload{state.installationID, state.nextSequence, snapshot};
-    const QByteArray body = payload.encoded();
+    const QByteArray body = InstallationPayload077::make(state.installationID, state.nextSequence, snapshot).encoded();
     state.pending = State::Pending{body, state.nextSequence, snapshot, 0, std::nullopt};
     state.nextSequence += 1;
     state.dueAt = now;
@@ -107,12 +107,12 @@ double InstallationReporter077::retryAfterDelay(const std::optional<QString>& he
         bool ok = false;
         const double seconds = h.toDouble(&ok);
         if (ok && std::isfinite(seconds))
-            return std::min(seconds, maxRetryAfter);
+            return seconds;
     }
     // Exact HTTP dates only: a day name that does not fit its date, or any other
     // looseness, falls back to the plain interval.
     if (const std::optional<qint64> date = exactHTTPDateSeconds(h))
-        return std::min(std::max(double(*date) - now, 0.0), maxRetryAfter);
+        return std::max(double(*date) - now, 0.0);
     return interval;
 }
 
@@ -196,8 +196,6 @@ QCoro::Task<void> InstallationReporter077::adopt(std::optional<InstallationSessi
         if (std::isfinite(t)) {
             if (state.dueAt > t + maxHoldBack)
                 state.dueAt = t;
-            if (state.rateNotBefore > t + maxHoldBack)
-                state.rateNotBefore = t;
             if (state.unsupportedUntil > t + day)
                 state.unsupportedUntil = t + day;
         }
@@ -430,7 +428,9 @@ QCoro::Task<Outcome> InstallationReporter077::attempt(InstallationSession077 s, 
         } else if (status == 408 || (status >= 500 && status <= 599) || isIntermediaryAnswer(status)) {
             outcome = Outcome::retryScheduled;
         } else if (status == 429) {
-            next.rateNotBefore = std::max(next.dueAt, t2 + retryAfterDelay(http->retryAfter, t2));
+            // The server's wish holds, but no time of ours lies past the distant future.
+            next.rateNotBefore = std::min(std::max(next.dueAt, t2 + retryAfterDelay(http->retryAfter, t2)),
+                                          distantFutureSeconds077);
             outcome = Outcome::retryScheduled;
         } else {
             next.pending.reset();

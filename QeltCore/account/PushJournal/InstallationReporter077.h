@@ -44,13 +44,10 @@ public:
     static constexpr double interval = 900;
     static constexpr double debounce = 30;
     static constexpr double day = 86400;
-    // The longest a server's Retry-After holds reports back: one bad header must
-    // not stop them for good.
-    static constexpr double maxRetryAfter = 7 * 86400;
-    // A stored due or rate time further ahead than this was written under a clock
-    // that has since gone back; it reads as now on adoption. No rule sets one
-    // further ahead than the Retry-After cap and one window.
-    static constexpr double maxHoldBack = maxRetryAfter + day;
+    // A stored due time further ahead than this was written under a clock that has
+    // since gone back (no rule sets one beyond the longest back-off, about an hour);
+    // it reads as now on adoption.
+    static constexpr double maxHoldBack = 8 * day;
 
     enum class Outcome {
         disabled,
@@ -102,7 +99,7 @@ public:
     // which counts only within 0 ... 0.1 and not at all when it is not finite.
     static double retryDelay(int attempts, double jitter);
     // Seconds a 429 answer holds reports back: whole seconds, or an exact HTTP date
-    // (its distance from now, at least 0); 900 for anything else; at most maxRetryAfter.
+    // (its distance from now, at least 0); 900 for anything else.
     static double retryAfterDelay(const std::optional<QString>& header, double now);
 
 private:

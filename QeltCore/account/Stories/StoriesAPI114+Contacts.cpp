@@ -16,6 +16,29 @@ using Op = StoryWriteOperation114;
 
 [[noreturn]] void refuse() { throw StoryReadError114(StoryReadError114::Case::invalidContract); }
 
+// A signed 64-bit decimal: an optional sign, then digits (leading zeros allowed).
+std::optional<qint64> signedDecimal(const QString& text)
+{
+    QStringView digits(text);
+    const bool negative = digits.startsWith(u'-');
+    if (negative || digits.startsWith(u'+'))
+        digits = digits.mid(1);
+    if (digits.isEmpty())
+        return std::nullopt;
+    quint64 value = 0;
+    const quint64 bound = negative ? quint64(std::numeric_limits<qint64>::max()) + 1
+                                   : quint64(std::numeric_limits<qint64>::max());
+    for (QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        const quint64 digit = c.unicode() - u'0';
+        if (value > (bound - digit) / 10)
+            return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return negative ? qint64(0 - value) : qint64(value);
+}
+
 } // namespace
 
 QCoro::Task<StoryContract114::ContactSource> StoriesAPI114::contactSource(std::optional<APIRequestSession> expectedSession,
@@ -94,9 +117,8 @@ StoryContract114::ContactSource StoriesAPI114::acceptSource(const JSONValue& ans
     const std::optional<StoryContract114::ContactSource> source = StoryContract114::ContactSource::read(answer);
     if (!source)
         refuse();
-    // The base revision in the contract's own form (no sign, no leading zero).
     const std::optional<QString> baseText = story114::text(request.find(u"baseRevision"));
-    const std::optional<qint64> base = baseText ? story114::revision(*baseText) : std::nullopt;
+    const std::optional<qint64> base = baseText ? signedDecimal(*baseText) : std::nullopt;
     if (!base || *base == std::numeric_limits<qint64>::max() || source->revision != QString::number(*base + 1))
         refuse();
     if (!source->selected || !source->isCurrentSource || !source->canWrite)

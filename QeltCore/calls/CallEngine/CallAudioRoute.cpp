@@ -153,14 +153,6 @@ bool CallAudioRoute::reported(const AudioRouteInfo& route)
     return availableBefore != m_btAvailable || bluetoothBefore != m_bluetoothOn;
 }
 
-bool CallAudioRoute::pollDue()
-{
-    if (++m_pollTick < CallTiming::audioPollTicks)
-        return false;
-    m_pollTick = 0;
-    return true;
-}
-
 void CallAudioRoute::forget()
 {
     m_speakerOn = false;
@@ -390,16 +382,11 @@ void CallAudioRoute::reapply()
     });
 }
 
-void CallAudioRoute::pollTick()
-{
-    if (pollDue())
-        pollNow();
-}
-
 void CallAudioRoute::pollNow()
 {
     // No task while the port still settles a command: the refresh would read nothing.
-    if (!m_hooks.running() || settling())
+    // The settling is read first: it costs a clock read, the hook a call through a function.
+    if (settling() || !m_hooks.running())
         return;
     // Counted as running work until it ends, as track() counts it; a refresh that ended at
     // once (a list the port answered in place) needs no task around it. The refresh holds

@@ -11,6 +11,7 @@
 #include "Calls/CallAudioRouting.h"
 #include "CallPorts/CallClock.h"
 #include "CallPorts/CallMediaPorts.h"
+#include "CallPorts/CallTiming.h"
 #include "Support/SharedTask.h"
 #include "Values/Date.h"
 
@@ -77,10 +78,15 @@ public:
     void unfollow();
     // The current choice sent to the port again, once a link comes up.
     void reapply();
-    // Asked on every phase tick: every few, the device list is read again.
-    void pollTick();
+    // Asked on every phase tick: every few, the device list is read again. Inline: the
+    // ticks between two reads cost a count only.
+    void pollTick()
+    {
+        if (pollDue())
+            pollNow();
+    }
     // The port still settles the last command, by the owner's clock.
-    bool settling() const { return settling(m_ports.clock->now()); }
+    bool settling() const { return m_commandAt && settling(m_ports.clock->now()); }
 
     static inline const QString receiver = QStringLiteral("receiver");
     static inline const QString speaker = QStringLiteral("speaker");
@@ -119,7 +125,13 @@ public:
     void setBtAvailable(bool available) { m_btAvailable = available; }
     void setBluetoothOn(bool on) { m_bluetoothOn = on; }
     // Asked on every phase tick: true on every few, when the device list is read again.
-    bool pollDue();
+    bool pollDue()
+    {
+        if (++m_pollTick < CallTiming::audioPollTicks)
+            return false;
+        m_pollTick = 0;
+        return true;
+    }
     // A new call starts from the earpiece with no list; the headset's presence stays.
     void forget();
 

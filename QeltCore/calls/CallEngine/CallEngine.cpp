@@ -845,31 +845,14 @@ void CallEngine::confirmAutoHold()
 
 SharedTask CallEngine::parkTransmission()
 {
-    return setTransmission(false);
-}
-
-SharedTask CallEngine::resumeTransmission()
-{
-    return setTransmission(true);
-}
-
-SharedTask CallEngine::setTransmission(bool allowed)
-{
     const auto keep = shared_from_this();
-    m_hold.transmit(allowed);
-    // A park or a resume makes any hold of the call the user's.
+    m_hold.transmit(false);
+    // A park makes any hold of the call the user's.
     m_hold.confirmAuto();
-    holdChange(!allowed, false);
+    holdChange(true, false);
     applyLocalTrackState();
     publishChange();
     const std::shared_ptr<CallLocalStream> stream = m_localStream;
-    if (allowed) {
-        if (!stream)
-            return SharedTask::finished();
-        return SharedTask::run([](std::shared_ptr<CallLocalStream> stream) -> QCoro::Task<void> {
-            co_await stream->setCaptureSuspended(false);
-        }(stream));
-    }
     const std::function<SharedTask()> prepare = prepareForHold;
     if (!prepare && !stream)
         return SharedTask::finished();
@@ -886,6 +869,30 @@ SharedTask CallEngine::setTransmission(bool allowed)
         if (stream)
             co_await stream->setCaptureSuspended(true);
     }(weak_from_this(), prepare, m_hold.parkRevision()));
+}
+
+SharedTask CallEngine::resumeTransmission()
+{
+    const auto keep = shared_from_this();
+    if (!isJoinCurrent(m_join->generation()))
+        return SharedTask::finished();
+    m_hold.outdateParks();
+    // The capture runs again first; the call sends only when no park or new join came meanwhile.
+    return SharedTask::run([](Weak weak, std::shared_ptr<CallLocalStream> stream, quint64 revision,
+                              quint64 join) -> QCoro::Task<void> {
+        if (stream)
+            co_await stream->setCaptureSuspended(false);
+        const auto self = weak.lock();
+        if (!self || !self->isJoinCurrent(join) || !self->m_hold.parkCurrent(revision))
+            co_return;
+        self->m_hold.setTransmissionAllowed(true);
+        // A resume ends a hold of the call, whoever made it.
+        self->m_hold.confirmAuto();
+        self->holdChange(false, false);
+        self->applyLocalTrackState();
+        self->updateRingback();
+        self->publishChange();
+    }(weak_from_this(), m_localStream, m_hold.parkRevision(), m_join->generation()));
 }
 
 void CallEngine::setWaitingCall(std::optional<WaitingCall> call)

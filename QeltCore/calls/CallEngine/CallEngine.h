@@ -364,7 +364,6 @@ private:
     static QCoro::Task<void> renegotiate(Weak weak, QString id, std::shared_ptr<CallPeerConnection> pc);
     void applyVideoLimits();
     void holdChange(bool on, bool automatic);
-    SharedTask setTransmission(bool allowed);
 
     // Screen sharing: what a running share changes in the call, and its end.
     void handleScreenShareEvent(const CallScreenShareEvent& event);

@@ -56,7 +56,8 @@ public:
     void take(Poll& poll, PeerConn& peer, const CallStatsSample& sample, bool muted, bool screenOpen);
 
     bool localSpeaking() const { return m_localSpeaking; }
-    double localLevel() const { return m_localMeter.value(); }
+    // The meter shows only while the user is heard speaking; below the mark it stays still.
+    double localLevel() const { return m_localSpeaking ? m_localMeter.value() : 0; }
     // This user is silent at once (muted, on hold, out of the call).
     void clearLocal();
 

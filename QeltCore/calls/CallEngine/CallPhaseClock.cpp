@@ -158,10 +158,4 @@ CallPhaseClock::Limit CallPhaseClock::checkLimits(bool anyPeer, bool anyConnecte
     return Limit::none;
 }
 
-void CallPhaseClock::clearLimits()
-{
-    m_emptySince.reset();
-    m_allDeadSince.reset();
-}
-
 } // namespace qelt

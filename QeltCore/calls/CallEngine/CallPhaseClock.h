@@ -79,7 +79,11 @@ public:
     // With the peers as the tick found them; the times start at the first tick that finds
     // the case and end at the first that does not.
     Limit checkLimits(bool anyPeer, bool anyConnected, bool everJoined);
-    void clearLimits();
+    void clearLimits()
+    {
+        m_emptySince.reset();
+        m_allDeadSince.reset();
+    }
 
 private:
     const std::shared_ptr<CallClock> m_clock;

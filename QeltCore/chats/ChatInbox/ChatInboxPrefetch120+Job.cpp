@@ -150,25 +150,6 @@ QCoro::Task<ChatInboxPrefetch120::JobEnd> ChatInboxPrefetch120::run(Request requ
     if (const auto it = m_running.find(chatId); it != m_running.end())
         it->request.generation = request.generation;
 
-    // A target whose message a fresh stored window already holds needs no fetch.
-    if (request.messageId) {
-        bool stored = false;
-        try {
-            auto asking = database.isInboxWindowFresh120(chatId, clock.now(), std::nullopt, freshness);
-            const bool fresh = co_await std::move(asking);
-            if (fresh && admissible()) {
-                auto loading = database.loadMessages(chatId, targetLookup);
-                const std::vector<ChatMessage> messages = co_await std::move(loading);
-                stored = std::any_of(messages.begin(), messages.end(),
-                                     [&](const ChatMessage& m) { return m.id == *request.messageId; });
-            }
-        } catch (const std::exception& e) {
-            qCDebug(lcInbox) << "looking up a target failed:" << e.what();
-        }
-        if (!admissible() || stored)
-            co_return JobEnd::finished;
-    }
-
     m_states[chatId] = State::loading;
     // Messages the open chats queued for saving are in the database before the ticket.
     try {

@@ -100,7 +100,7 @@ bool ChatInboxPrefetch120::isAdmissible(const Request& request, const CancelToke
 
 bool ChatInboxPrefetch120::isQueued(const QString& chatId) const
 {
-    return pendingIndex(chatId) >= 0;
+    return pendingIndex(chatId) >= 0 || m_checking.contains(chatId);
 }
 
 std::optional<Date> ChatInboxPrefetch120::retryAfter(const QString& chatId) const
@@ -211,6 +211,77 @@ bool ChatInboxPrefetch120::enqueue(const PushTarget076& target, const QString& o
     if (!isWarmableId(request.chatId) || !isAdmissible(request))
         return false;
 
+    // A message a fresh stored window already holds needs no place at all. The database
+    // answers off this thread, so the target waits for the answer outside the queue,
+    // taking no place and displacing nothing meanwhile.
+    if (request.messageId && !isRunning(request.chatId) && pendingIndex(request.chatId) < 0
+        && !m_checking.contains(request.chatId)) {
+        if (!hasRoomFor(request))
+            return false;
+        m_checking.insert(request.chatId, request);
+        lookUpTarget(std::move(request));
+        return true;
+    }
+    return queue(std::move(request));
+}
+
+bool ChatInboxPrefetch120::hasRoomFor(const Request& request) const
+{
+    QSet<QString> held;
+    for (const Request& r : m_pending)
+        held.insert(r.chatId);
+    for (auto it = m_running.cbegin(); it != m_running.cend(); ++it)
+        held.insert(it.key());
+    if (held.size() < maxChats || held.contains(request.chatId))
+        return true;
+    if (!request.priority)
+        return false;
+    return std::any_of(m_pending.begin(), m_pending.end(),
+                       [&](const Request& r) { return !r.priority && !m_running.contains(r.chatId); });
+}
+
+QCoro::Task<void> ChatInboxPrefetch120::lookUpTarget(Request request)
+{
+    QPointer<ChatInboxPrefetch120> self(this);
+    ChatInboxDatabase120& database = m_database;
+    bool stored = false;
+    try {
+        auto asking = database.isInboxWindowFresh120(request.chatId, m_clock.now(), std::nullopt, freshness);
+        const bool fresh = co_await std::move(asking);
+        if (fresh && self && request.epoch == m_epoch) {
+            auto loading = database.loadMessages(request.chatId, targetLookup);
+            const std::vector<ChatMessage> messages = co_await std::move(loading);
+            stored = std::any_of(messages.begin(), messages.end(),
+                                 [&](const ChatMessage& m) { return m.id == *request.messageId; });
+        }
+    } catch (const std::exception& e) {
+        qCDebug(lcInbox) << "looking up a target failed:" << e.what();
+    }
+    // A reset forgot the target along with its epoch.
+    if (!self || request.epoch != m_epoch)
+        co_return;
+    m_checking.remove(request.chatId);
+    if (stored || !isAdmissible(request)) {
+        settled(request.chatId);
+        co_return;
+    }
+    // A newer request of the chat was queued meanwhile: it stands, with this one's priority.
+    if (const int at = pendingIndex(request.chatId); at >= 0) {
+        if (request.priority && !m_pending[std::size_t(at)].priority) {
+            Request waiting = m_pending[std::size_t(at)];
+            waiting.priority = true;
+            m_pending.erase(m_pending.begin() + at);
+            place(std::move(waiting), 0);
+        }
+        co_return;
+    }
+    const QString chatId = request.chatId;
+    if (!queue(std::move(request)) && self)
+        settled(chatId);
+}
+
+bool ChatInboxPrefetch120::queue(Request request)
+{
     if (const int at = pendingIndex(request.chatId); at >= 0) {
         request.priority = request.priority || m_pending[std::size_t(at)].priority;
         m_pending.erase(m_pending.begin() + at);
@@ -386,6 +457,9 @@ void ChatInboxPrefetch120::reset()
     m_states.clear();
     m_retryAfter.clear();
     m_warming.clear();
+    for (auto it = m_checking.cbegin(); it != m_checking.cend(); ++it)
+        touched.insert(it.key());
+    m_checking.clear();
     QPointer<ChatInboxPrefetch120> self(this);
     for (const QString& chatId : std::as_const(touched)) {
         settled(chatId);

@@ -83,8 +83,9 @@ public:
     // Queues the 8 most recently active chats whose stored window is not fresh.
     // Without a session, the client's current one.
     void warm(const std::vector<ChatSummary>& chats, std::optional<APIRequestSession> expectedSession) override;
-    // True when queued, already queued, covered by the chat's running job or (found by
-    // the job) already stored; false when refused.
+    // True when queued, already queued, covered by the chat's running job or already
+    // stored (a target of a chat without work waits, outside the queue, for the database
+    // to say so); false when refused.
     bool enqueue(const PushTarget076& target, const QString& owner, const APIRequestSession& expectedSession,
                  std::optional<QString> stamp, bool priority) override;
     // True only while no work for the chat waits or runs and its stored window is fresh.
@@ -120,6 +121,10 @@ private:
     };
     enum class JobEnd { finished, ticketRefused };
 
+    bool hasRoomFor(const Request& request) const;
+    QCoro::Task<void> lookUpTarget(Request request);
+    // Steps after the admission and the stored-target look-up: replace, cover, make room, place.
+    bool queue(Request request);
     bool isAdmissible(const Request& request, const CancelToken& cancel) const;
     bool isAdmissible(const Request& request) const { return isAdmissible(request, CancelToken()); }
     int pendingIndex(const QString& chatId) const;
@@ -151,6 +156,9 @@ private:
     // The chats warm-up passes of this epoch have still to look at (a pass reads each
     // chat's window before it queues the chat), with how many passes hold each.
     QHash<QString, int> m_warming;
+    // Message targets whose chat had no work, while the database is asked whether a
+    // fresh stored window already holds their message.
+    QHash<QString, Request> m_checking;
     // Finished at every chatSettled and whenever a warm-up pass is done with a chat,
     // for the waiters of settle().
     std::shared_ptr<QPromise<void>> m_change;

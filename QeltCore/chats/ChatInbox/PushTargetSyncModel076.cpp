@@ -281,7 +281,8 @@ QCoro::Task<void> PushTargetSyncModel076::drain(QPointer<PushTargetSyncModel076>
         // The first run of a request takes the generation of now; later runs must find it.
         if (!again->second.generation)
             again->second.generation = generation;
-        if (*again->second.generation != generation || generation < 0)
+        // None read (-1) matches none read: the store's account checks judge the write.
+        if (*again->second.generation != generation)
             continue;
         request = again->second;
 

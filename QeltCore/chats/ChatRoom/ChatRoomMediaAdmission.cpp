@@ -165,7 +165,7 @@ void ChatRoomMediaAdmission::updateReplySourceDemand(const QSet<QString>& visibl
             deps.chatList ? deps.chatList->pushTargetReadiness076() : std::nullopt,
             [self]() { return self ? self->replySourceDemand() : QSet<QString>(); },
             [self]() {
-                if (self && self->m_replyDemandActive && !self->m_room.isClosed())
+                if (self && self->m_replyDemandActive && !self->m_room.isClosed() && self->m_room.isCurrentSession())
                     Q_EMIT self->replySourcesChanged();
             });
     }

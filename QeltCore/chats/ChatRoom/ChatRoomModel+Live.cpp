@@ -16,9 +16,9 @@ void ChatRoomModel::appDidBecomeActive()
 void ChatRoomModel::catchUp()
 {
     m_window.trackOwn(&ChatRoomWindow::syncFromServer, false);
-    trackOwn(&ChatRoomModel::refreshPins);
     // The peer may have come or gone meanwhile.
     m_presence.startPeerPresenceRefresh();
+    trackOwn(&ChatRoomModel::refreshPins);
 }
 
 } // namespace qelt

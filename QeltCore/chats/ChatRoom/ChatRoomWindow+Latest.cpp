@@ -695,14 +695,14 @@ QCoro::Task<void> ChatRoomWindow::syncFromServer(bool force)
                                     scope.user, scope.generation);
     if (failure)
         m_lastSync.reset();
-    if (!m_room.isClosed()) {
+    if (!m_room.isClosed() && m_room.isCurrentSession()) {
         auto retrying = m_sending.retryPending(false);
         co_await std::move(retrying);
         if (!self)
             co_return;
     }
     m_refreshing = false;
-    if (m_refreshRequested && !m_room.isClosed()) {
+    if (m_refreshRequested && !m_room.isClosed() && m_room.isCurrentSession()) {
         m_refreshRequested = false;
         trackOwn(&ChatRoomWindow::syncFromServer, true);
     }

@@ -70,7 +70,7 @@ void ChatRoomWindow::setLoadingPushTarget(bool value)
 
 void ChatRoomWindow::pushTargetStatusChanged(std::optional<PushTargetStatus076> status)
 {
-    if (!status || m_room.isClosed())
+    if (!status || m_room.isClosed() || !m_room.isCurrentSession())
         return;
     setLoadingPushTarget(*status == PushTargetStatus076::loading);
     if (*status == PushTargetStatus076::loading) {
@@ -83,7 +83,8 @@ void ChatRoomWindow::pushTargetStatusChanged(std::optional<PushTargetStatus076> 
 
 void ChatRoomWindow::applyPushTargetPage(const std::vector<ChatMessage>& page)
 {
-    if (m_room.isClosed())
+    // A page of a sign-in that is over is not this window's.
+    if (m_room.isClosed() || !m_room.isCurrentSession())
         return;
     if (!page.empty()) {
         const Date first = page.front().createdAt;

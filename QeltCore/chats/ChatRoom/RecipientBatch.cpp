@@ -135,7 +135,7 @@ QString RecipientBatch::clientId(const QString& chatId, const QString& itemId)
     const QString key = chatId + QLatin1Char('|') + itemId;
     if (const auto it = m_clientIds.constFind(key); it != m_clientIds.cend())
         return *it;
-    const QString id = QStringLiteral("recipient-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString id = QStringLiteral("recipient-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     m_clientIds.insert(key, id);
     return id;
 }
@@ -158,19 +158,20 @@ QCoro::Task<bool> RecipientBatch::run(QStringList targets)
     if (!allowed())
         co_return refuse();
     if (m_targets.isEmpty()) {
-        QStringList chosen;
-        for (const QString& target : std::as_const(targets)) {
-            if (!target.isEmpty() && !chosen.contains(target))
-                chosen << target;
-        }
+        // Every chat given is asked, as given; the list kept is without blanks and repeats.
         m_sending = true;
-        for (const QString& target : std::as_const(chosen)) {
+        for (const QString& target : std::as_const(targets)) {
             auto asking = m_maySendTo(target);
             const bool mayReceive = co_await std::move(asking);
             if (!mayReceive || !allowed())
                 co_return refuse();
         }
         m_sending = false;
+        QStringList chosen;
+        for (const QString& target : std::as_const(targets)) {
+            if (!target.isEmpty() && !chosen.contains(target))
+                chosen << target;
+        }
         m_targets = chosen;
     }
     if (m_targets.isEmpty())

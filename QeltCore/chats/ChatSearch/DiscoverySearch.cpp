@@ -97,8 +97,9 @@ QCoro::Task<void> DiscoverySearch::fetchUsers(quint64 run, QString query, Cancel
         co_return;
     if (found) {
         m_users.phase = DiscoveryFetch<UserSearchResult>::Phase::loaded;
+        // The server finds the signed-in user too; writing to oneself is no result.
         for (UserSearchResult& user : *found)
-            if (user.isWritable())
+            if (user.isWritable() && user.id != session.scope.user)
                 m_users.items.push_back(std::move(user));
     } else {
         m_users.phase = DiscoveryFetch<UserSearchResult>::Phase::failed;

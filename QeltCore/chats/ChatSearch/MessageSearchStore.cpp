@@ -4,6 +4,7 @@
 #include "Api/APIError.h"
 #include "Api/APIResponse.h"
 #include "Values/JSONValue.h"
+#include "Values/Trimming.h"
 
 #include <QtCore/QPointer>
 
@@ -56,9 +57,9 @@ MessageSearchStore::MessageSearchStore(std::optional<QString> chatId, std::optio
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(typingPauseMs);
     connect(&m_debounce, &QTimer::timeout, this, [this] {
-        const QString trimmed = m_text.trimmed();
-        if (current() && searchable(trimmed))
-            runSearch(trimmed);
+        const QString query = trimmed(m_text);
+        if (current() && searchable(query))
+            runSearch(query);
     });
 }
 
@@ -93,7 +94,7 @@ MessageSearchStore::Phase MessageSearchStore::phase() const
         return {PhaseKind::failed, *m_error};
     if (m_loading)
         return {PhaseKind::searching, {}};
-    if (!searchable(m_text.trimmed()))
+    if (!searchable(trimmed(m_text)))
         return {PhaseKind::prompt, {}};
     if (m_searched && m_items.empty())
         return {PhaseKind::nothingFound, m_query};
@@ -117,8 +118,8 @@ void MessageSearchStore::textChanged(const QString& text)
 {
     m_text = text;
     m_debounce.stop();
-    const QString trimmed = text.trimmed();
-    if (searchable(trimmed)) {
+    const QString query = trimmed(text);
+    if (searchable(query)) {
         m_loading = true;
         m_error.reset();
         m_debounce.start();
@@ -127,7 +128,7 @@ void MessageSearchStore::textChanged(const QString& text)
     }
     // What is still on its way belongs to a search the user has left.
     ++m_requestId;
-    m_query = trimmed;
+    m_query = query;
     m_items.clear();
     m_nextBefore.reset();
     m_loading = false;
@@ -141,13 +142,13 @@ void MessageSearchStore::textChanged(const QString& text)
 void MessageSearchStore::searchNow()
 {
     m_debounce.stop();
-    const QString trimmed = m_text.trimmed();
-    if (!current() || !searchable(trimmed))
+    const QString query = trimmed(m_text);
+    if (!current() || !searchable(query))
         return;
     m_loading = true;
     m_error.reset();
     Q_EMIT changed();
-    runSearch(trimmed);
+    runSearch(query);
 }
 
 void MessageSearchStore::loadMore()

@@ -3,8 +3,11 @@
 #include "ChatSearch/SearchText.h"
 #include "Chats/SystemAccount066.h"
 
+#include <QtCore/QSet>
+
 #include <algorithm>
 #include <limits>
+#include <string>
 
 namespace qelt {
 
@@ -33,8 +36,18 @@ struct Ranked {
     qsizetype position;
     Date lastAt;
     QString title; // lower-cased
+    // The lower-cased title composed and as code points, the order titles sort in: a
+    // title typed with a combining accent sorts with its composed twin, and characters
+    // beyond the first plane after those within it.
+    std::u32string order;
     MyChatActivity activity;
 };
+
+std::u32string orderOf(const QString& lowered)
+{
+    const QList<uint> points = lowered.normalized(QString::NormalizationForm_C).toUcs4();
+    return std::u32string(points.begin(), points.end());
+}
 
 Date timeOf(const std::optional<Date>& date)
 {
@@ -52,7 +65,11 @@ ShareSections ShareRanking::sections(const std::vector<ChatSummary>& chats,
     kept.reserve(chats.size());
     for (const ChatSummary& chat : chats)
         if (!chat.systemKey && !chat.readOnly && !SystemAccount066::isSystemPeer(chat.peerId))
-            kept.push_back({&chat, qsizetype(kept.size()), timeOf(chat.lastAt), chat.title.value_or(QString()).toLower(), {}});
+        {
+            QString title = chat.title.value_or(QString()).toLower();
+            std::u32string order = orderOf(title);
+            kept.push_back({&chat, qsizetype(kept.size()), timeOf(chat.lastAt), std::move(title), std::move(order), {}});
+        }
     for (const Ranked& r : kept) {
         const auto found = activity.constFind(r.chat->id);
         if (found != activity.constEnd() && found->mine >= frequentMinMessages) {
@@ -74,14 +91,18 @@ ShareSections ShareRanking::sections(const std::vector<ChatSummary>& chats,
     if (candidates.size() > size_t(frequentMax))
         candidates.resize(frequentMax);
 
+    // By identifier: a chat listed twice is frequent or recent, never both.
+    QSet<QString> frequentIds;
+    for (const Ranked& c : candidates)
+        frequentIds.insert(c.chat->id);
     for (Ranked& r : kept)
-        if (std::none_of(candidates.begin(), candidates.end(), [&](const Ranked& c) { return c.position == r.position; }))
+        if (!frequentIds.contains(r.chat->id))
             rest.push_back(std::move(r));
     std::stable_sort(rest.begin(), rest.end(), [](const Ranked& a, const Ranked& b) {
         if (a.lastAt != b.lastAt)
             return a.lastAt > b.lastAt;
-        if (a.title != b.title)
-            return a.title < b.title;
+        if (a.order != b.order)
+            return a.order < b.order;
         return a.position < b.position;
     });
 

@@ -325,8 +325,13 @@ QCoro::Task<void> MediaAutoDownloadEngine090::run(QPointer<MediaAutoDownloadEngi
             self->m_available += *cap - received;
 
         if (!outcome.file) {
-            // One refused address (a deleted file answers 404 too) fails alone: the
-            // chat's other media are still wanted.
+            // A refusal (403 or 404) stops the chat's media for this owner: its other
+            // addresses would be refused the same way.
+            if (outcome.failure == Failure::forbidden) {
+                if (self->isCurrent(job))
+                    self->revoke(job.chat);
+                co_return;
+            }
             if (!retryable(outcome.failure) || !firstAttempt || !self->isCurrent(job))
                 co_return;
             auto waiting = self->m_pause(retryDelay);

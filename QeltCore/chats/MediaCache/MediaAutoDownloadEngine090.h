@@ -66,9 +66,12 @@ struct MediaAutoDownloadPrepared090 {
 
 // The one request of a transfer: the address and its bearer, nothing cached reused.
 struct MediaAutoDownloadRequest090 {
+    // Silence allowed between two answers' bytes, and the whole transfer's length.
     static constexpr int timeoutMs = 20'000;
+    static constexpr int resourceTimeoutMs = 60'000;
     QUrl url;
     QString bearer;
+    int wholeTimeoutMs = resourceTimeoutMs;
 };
 
 // The signed-in account the downloads belong to: built only for a non-empty user id

@@ -13,6 +13,7 @@
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
@@ -171,12 +172,15 @@ QCoro::Task<QString> MediaFileService::file(QUrl address)
 
 QCoro::Task<MediaFileService::Answer> MediaFileService::get(QNetworkRequest request, QUrl address,
                                                             std::shared_ptr<MediaFileCache::Part> part, qint64 limit,
-                                                            CancelToken cancel, bool wholeOnly)
+                                                            CancelToken cancel, bool wholeOnly, int deadlineMs)
 {
     QPointer<MediaFileService> self(this);
     SerialQueue& files = *m_files;
     std::unique_ptr<QNetworkReply, LaterDeleter> reply(m_network.get(request));
     QNetworkReply* raw = reply.get();
+    // Bound to the reply: it goes with it.
+    if (deadlineMs > 0)
+        QTimer::singleShot(deadlineMs, raw, [raw] { raw->abort(); });
     Answer answer;
     bool accepted = false;
     int lastPercent = -1;
@@ -359,7 +363,7 @@ QCoro::Task<MediaAutoDownloadTransfer090> MediaFileService::transfer(MediaAutoDo
     asked.setRawHeader("Authorization", "Bearer " + request.bearer.toUtf8());
     Answer answer;
     if (!cancel.isCancelled()) {
-        auto getting = get(asked, address, part, cap, cancel, true);
+        auto getting = get(asked, address, part, cap, cancel, true, request.wholeTimeoutMs);
         answer = co_await std::move(getting);
     } else {
         answer.cancelled = true;

@@ -100,8 +100,9 @@ private:
         QUrl address;
         std::shared_ptr<MediaFileCache::Part> part;
     };
+    // A deadline above 0 ends the exchange after that many milliseconds, as a network failure.
     QCoro::Task<Answer> get(QNetworkRequest request, QUrl address, std::shared_ptr<MediaFileCache::Part> part,
-                            qint64 limit, CancelToken cancel, bool wholeOnly);
+                            qint64 limit, CancelToken cancel, bool wholeOnly, int deadlineMs = 0);
     QCoro::Task<QString> download(QUrl address, AccountLifetime account);
 
     QNetworkAccessManager& m_network;

@@ -152,7 +152,8 @@ void RuntimeClient071::applySessionAnswer(const JSONValue& answer, Record& recor
     const JSONValue* result = answer.find(u"result");
     if (!result || result->isNull())
         return;
-    if (!(*result)[u"url"].nonEmptyString() || at != record.size)
+    const JSONValue& url = (*result)[u"url"];
+    if (url.kind() != JSONValue::Kind::String || url.stringValue()->isEmpty() || at != record.size)
         sessionFault("upload result");
     record.result = *result;
 }

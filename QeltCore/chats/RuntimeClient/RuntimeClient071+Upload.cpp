@@ -234,15 +234,17 @@ QCoro::Task<JSONValue> RuntimeClient071::legacyUpload(QString path, QString file
     const double startedAt = m_now();
     JSONValue answer;
     try {
-        auto sending = m_ports.legacy(path, file, fileName, mime, std::move(progress), std::move(ctx));
+        auto sending = m_ports.legacy(path, file, fileName, mime, std::move(progress), ctx);
         answer = co_await std::move(sending);
+        // A caller that gave up meanwhile gets the cancellation, not the answer.
+        if (!self)
+            throw CancellationError();
+        self->ensureCurrent(owner, generation, ctx.cancel);
     } catch (...) {
         if (self && self->isCurrent(owner, generation))
             self->sample(runtimeOutcome(std::current_exception()), startedAt, owner);
         throw;
     }
-    if (!self || !self->isCurrent(owner, generation))
-        throw CancellationError();
     sample(RuntimeSample071::Outcome::ok, startedAt, owner);
     co_return answer;
 }
@@ -532,7 +534,8 @@ QCoro::Task<JSONValue> RuntimeClient071::resumeUpload(Record record, QString key
             auto settling = settleSave();
             co_await std::move(settling);
         }
-        if (!(*record.result)[u"url"].nonEmptyString())
+        if (const JSONValue& url = (*record.result)[u"url"];
+            url.kind() != JSONValue::Kind::String || url.stringValue()->isEmpty())
             protocolFault("upload result");
         {
             auto saving = saveRecord(record, key);

@@ -1,6 +1,8 @@
 #include "SafetyStores/AdminRecords.h"
 
 #include "Account/User.h"
+#include "Chats/ChatRecordText.h"
+#include "Dates/HumanDate.h"
 
 #include <QtCore/QHash>
 
@@ -222,8 +224,8 @@ std::optional<AdminUser> AdminUser::fromJSON(const JSONValue& json)
     u.avatarUrl = textAt(json, u"avatarUrl");
     u.isAdmin = json["isAdmin"].isTrue();
     u.isActive = json["isActive"].isTrue();
-    if (auto created = textAt(json, u"createdAt"))
-        u.createdAt = JSONValue::parseISODate(*created);
+    // A time without a zone is the device's local time, as the server's dates elsewhere.
+    u.createdAt = HumanDate::parseServerDate(json.find(u"createdAt"), QTimeZone::systemTimeZone());
     return u;
 }
 
@@ -234,7 +236,9 @@ QString AdminUser::name() const
 
 QString AdminUser::initial() const
 {
-    return lastName && !lastName->isEmpty() ? lastName->left(1).toUpper() : QStringLiteral("?");
+    // The first character as the user sees it: a letter with its accent, an emoji whole.
+    return lastName && !lastName->isEmpty() ? ChatRecordText::firstCharacters(*lastName, 1).toUpper()
+                                            : QStringLiteral("?");
 }
 
 QString AdminUser::subtitle() const

@@ -41,6 +41,17 @@ std::optional<QString> thumbOf(const JSONValue& preview)
 
 } // namespace
 
+QString rawValue(AdminReportFilter filter)
+{
+    switch (filter) {
+    case AdminReportFilter::open: return QStringLiteral("open");
+    case AdminReportFilter::resolved: return QStringLiteral("resolved");
+    case AdminReportFilter::dismissed: return QStringLiteral("dismissed");
+    case AdminReportFilter::all: return QStringLiteral("all");
+    }
+    return {};
+}
+
 QString rawValue(AdminReportAction action)
 {
     switch (action) {

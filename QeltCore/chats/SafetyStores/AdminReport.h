@@ -15,6 +15,10 @@
 
 namespace qelt {
 
+// Which complaints a list request asks for: "open", "resolved", "dismissed", "all".
+enum class AdminReportFilter { open, resolved, dismissed, all };
+QString rawValue(AdminReportFilter filter);
+
 enum class AdminReportAction { dismiss, deleteContent, banUser };
 inline constexpr std::array<AdminReportAction, 3> allAdminReportActions{
     AdminReportAction::dismiss, AdminReportAction::deleteContent, AdminReportAction::banUser};

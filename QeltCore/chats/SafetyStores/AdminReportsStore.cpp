@@ -82,7 +82,7 @@ QCoro::Task<void> AdminReportsStore::load(CancelToken cancel)
     AdminReportsPage page;
     std::exception_ptr failure;
     try {
-        auto fetching = api.adminReports(std::nullopt, pageSize, ctx);
+        auto fetching = api.adminReports(AdminReportFilter::open, std::nullopt, pageSize, ctx);
         page = co_await std::move(fetching);
     } catch (...) {
         failure = std::current_exception();
@@ -118,7 +118,7 @@ QCoro::Task<void> AdminReportsStore::loadMore()
     AdminReportsPage page;
     std::exception_ptr failure;
     try {
-        auto fetching = api.adminReports(m_nextBefore, pageSize, ctx);
+        auto fetching = api.adminReports(AdminReportFilter::open, m_nextBefore, pageSize, ctx);
         page = co_await std::move(fetching);
     } catch (...) {
         failure = std::current_exception();

@@ -50,9 +50,10 @@ QCoro::Task<std::vector<BlockedUser>> SafetyAPI::myBlocks(TaskContext ctx) const
     co_return BlockedUser::list(answer.json());
 }
 
-QCoro::Task<AdminReportsPage> SafetyAPI::adminReports(std::optional<QString> before, int limit, TaskContext ctx) const
+QCoro::Task<AdminReportsPage> SafetyAPI::adminReports(AdminReportFilter status, std::optional<QString> before, int limit,
+                                                       TaskContext ctx) const
 {
-    QMap<QString, QString> query{{QStringLiteral("status"), QStringLiteral("open")},
+    QMap<QString, QString> query{{QStringLiteral("status"), rawValue(status)},
                                  {QStringLiteral("limit"), QString::number(limit)}};
     if (before)
         query.insert(QStringLiteral("before"), *before);

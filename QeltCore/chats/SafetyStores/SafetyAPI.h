@@ -38,7 +38,8 @@ public:
     QCoro::Task<std::vector<BlockedUser>> myBlocks(TaskContext ctx = {}) const;
 
     // GET "/admin/reports" with "status", "limit" and, given a cursor, "before".
-    QCoro::Task<AdminReportsPage> adminReports(std::optional<QString> before, int limit, TaskContext ctx = {}) const;
+    QCoro::Task<AdminReportsPage> adminReports(AdminReportFilter status, std::optional<QString> before, int limit,
+                                               TaskContext ctx = {}) const;
     // POST "/admin/reports/<id>/resolve" {"action"}; the answer's JSON, null when not JSON.
     QCoro::Task<JSONValue> resolve(QString reportId, AdminReportAction action, TaskContext ctx = {}) const;
 

@@ -42,23 +42,13 @@ std::optional<QList<Announcement>> AnnouncementsAPI::savedList(const std::option
     return saved ? std::optional(Announcement::list(*saved)) : std::nullopt;
 }
 
-QCoro::Task<bool> AnnouncementsAPI::create(QString text, std::optional<QString> familyId, TaskContext ctx) const
+QCoro::Task<void> AnnouncementsAPI::create(QString text, std::optional<QString> familyId, TaskContext ctx) const
 {
     std::vector<JSONObject::Member> members;
     members.emplace_back(QStringLiteral("text"), JSONValue(text));
     if (familyId)
         members.emplace_back(QStringLiteral("familyId"), JSONValue(*familyId));
-    APIClient* api = m_api;
-    APIRequest request(HTTPMethod::Post, announcementsPath, {},
-                       APIRequest::Body::json(JSONValue(JSONObject(std::move(members)))), true, std::nullopt, timeout);
-    auto sending = api->send(std::move(request), std::move(ctx));
-    const APIResponse answer = co_await std::move(sending);
-    const JSONValue json = answer.json();
-    if (!json.object())
-        co_return false;
-    const JSONValue* pending = json.find(u"pending");
-    const JSONValue* status = json.find(u"status");
-    co_return (pending && pending->isTrue()) || (status && status->stringValue() == QStringLiteral("pending"));
+    return post(m_api, announcementsPath, JSONValue(JSONObject(std::move(members))), std::move(ctx));
 }
 
 QCoro::Task<void> AnnouncementsAPI::approve(QString id, TaskContext ctx) const

@@ -24,10 +24,8 @@ public:
     QCoro::Task<QList<Announcement>> list(std::optional<QString> familyId, TaskContext ctx = {}) const;
     std::optional<QList<Announcement>> savedList(const std::optional<QString>& familyId,
                                                  const TaskContext& ctx = {}) const;
-    // {"text", "familyId" only when a family is given}.
-    // True when the answer says the announcement waits for a moderator ("pending": true, or
-    // "status": "pending"): it is not on the list yet.
-    QCoro::Task<bool> create(QString text, std::optional<QString> familyId, TaskContext ctx = {}) const;
+    // {"text", "familyId" only when a family is given}; the answer's body is not used.
+    QCoro::Task<void> create(QString text, std::optional<QString> familyId, TaskContext ctx = {}) const;
     QCoro::Task<void> approve(QString id, TaskContext ctx = {}) const;
     QCoro::Task<void> reject(QString id, TaskContext ctx = {}) const;
 

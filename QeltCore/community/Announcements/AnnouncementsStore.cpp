@@ -22,7 +22,7 @@ AnnouncementsStore::AnnouncementsStore(std::optional<QString> familyId, Announce
     reloadOn(context->bus(), [](const CommunityChange& change) { return change.is<CommunityChange::Announcements>(); });
 }
 
-QCoro::Task<bool> AnnouncementsStore::publish(QString text, bool* awaitsModeration)
+QCoro::Task<bool> AnnouncementsStore::publish(QString text)
 {
     const QString body = trimmed(text);
     if (body.isEmpty())
@@ -30,9 +30,7 @@ QCoro::Task<bool> AnnouncementsStore::publish(QString text, bool* awaitsModerati
     checkCurrent();
     QPointer<AnnouncementsStore> self(this);
     auto sending = m_api.create(body, m_familyId, requestContext());
-    const bool pending = co_await std::move(sending);
-    if (awaitsModeration)
-        *awaitsModeration = pending;
+    co_await std::move(sending);
     if (self)
         RemoteListStoreBase::publish(CommunityChange::announcements());
     co_return true;

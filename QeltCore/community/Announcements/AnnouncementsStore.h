@@ -18,9 +18,8 @@ public:
 
     const std::optional<QString>& familyId() const { return m_familyId; }
     // The text trimmed; false, with nothing sent, when nothing is left. The request's
-    // failure is thrown and nothing is told; on success every announcements list reloads,
-    // and `awaitsModeration` (when given) says whether it went to a moderator first.
-    QCoro::Task<bool> publish(QString text, bool* awaitsModeration = nullptr);
+    // failure is thrown and nothing is told; on success every announcements list reloads.
+    QCoro::Task<bool> publish(QString text);
     // Never fails; nothing without the section counters.
     QCoro::Task<void> markSeen();
 

@@ -2,6 +2,8 @@
 
 #include <QtCore/QStringList>
 
+#include <algorithm>
+
 #ifndef QELT_SHARE_HOST
 #define QELT_SHARE_HOST "qelt.soluvan.ru"
 #endif
@@ -12,10 +14,43 @@ namespace {
 
 const QString webPath = QStringLiteral("/api/channels/link/");
 
-bool plainParts(const QUrl& url)
+// The address split as written: host, path and query keep their escapes.
+struct Parts {
+    QString scheme;
+    QString host;
+    QString path;
+    std::optional<QString> query;
+};
+
+std::optional<Parts> plainParts(const QString& address)
 {
-    return url.isValid() && url.userName().isEmpty() && url.password().isEmpty() && url.port() == -1
-        && !url.hasFragment() && !url.host(QUrl::FullyEncoded).contains(u'%');
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative() || !url.userName().isEmpty() || !url.password().isEmpty()
+        || url.port() != -1 || url.hasFragment())
+        return std::nullopt;
+    const qsizetype colon = address.indexOf(u':');
+    Parts parts;
+    parts.scheme = address.left(colon).toLower();
+    QStringView rest = QStringView(address).mid(colon + 1);
+    if (rest.startsWith(u"//")) {
+        rest = rest.mid(2);
+        qsizetype end = rest.size();
+        for (QChar stop : {u'/', u'?', u'#'})
+            if (const qsizetype at = rest.indexOf(stop); at >= 0)
+                end = std::min(end, at);
+        QStringView authority = rest.left(end);
+        if (authority.contains(u'@') || authority.contains(u'%'))
+            return std::nullopt;
+        if (const qsizetype port = authority.lastIndexOf(u':'); port >= 0 && !authority.startsWith(u'['))
+            authority = authority.left(port);
+        parts.host = authority.toString().toLower();
+        rest = rest.mid(end);
+    }
+    const qsizetype question = rest.indexOf(u'?');
+    parts.path = (question < 0 ? rest : rest.left(question)).toString();
+    if (question >= 0)
+        parts.query = rest.mid(question + 1).toString();
+    return parts;
 }
 
 } // namespace
@@ -58,22 +93,20 @@ std::optional<QUrl> ChannelLinks::contentURL(const QString& channelId, const QSt
     return QUrl(text, QUrl::StrictMode);
 }
 
-std::optional<QString> ChannelLinks::channelID(const QUrl& url)
+std::optional<QString> ChannelLinks::channelID(const QString& address)
 {
-    if (!plainParts(url) || url.hasQuery())
+    const std::optional<Parts> parts = plainParts(address);
+    if (!parts || parts->query)
         return std::nullopt;
-    const QString scheme = url.scheme().toLower();
-    const QString host = url.host(QUrl::FullyEncoded).toLower();
-    const QString path = url.path(QUrl::FullyEncoded);
     QString candidate;
-    if (scheme == QLatin1String("https") && host == webHost().toLower()) {
-        if (!path.startsWith(webPath))
+    if (parts->scheme == QLatin1String("https") && parts->host == webHost().toLower()) {
+        if (!parts->path.startsWith(webPath))
             return std::nullopt;
-        candidate = path.mid(webPath.size());
-    } else if (scheme == QLatin1String("vamo") && host == QLatin1String("channel")) {
-        if (!path.startsWith(u'/'))
+        candidate = parts->path.mid(webPath.size());
+    } else if (parts->scheme == QLatin1String("vamo") && parts->host == QLatin1String("channel")) {
+        if (!parts->path.startsWith(u'/'))
             return std::nullopt;
-        candidate = path.mid(1);
+        candidate = parts->path.mid(1);
     } else {
         return std::nullopt;
     }
@@ -82,13 +115,14 @@ std::optional<QString> ChannelLinks::channelID(const QUrl& url)
     return candidate;
 }
 
-std::optional<ChannelLinks::Destination> ChannelLinks::destination(const QUrl& url)
+std::optional<ChannelLinks::Destination> ChannelLinks::destination(const QString& address)
 {
-    if (std::optional<QString> id = channelID(url))
+    if (std::optional<QString> id = channelID(address))
         return Destination{*id, std::nullopt, std::nullopt};
-    if (!plainParts(url) || !url.hasQuery())
+    const std::optional<Parts> parts = plainParts(address);
+    if (!parts || !parts->query)
         return std::nullopt;
-    const QStringList pieces = url.query(QUrl::FullyEncoded).split(u'&', Qt::KeepEmptyParts);
+    const QStringList pieces = parts->query->split(u'&', Qt::KeepEmptyParts);
     if (pieces.isEmpty() || pieces.size() > 2)
         return std::nullopt;
     std::optional<QString> post;
@@ -104,8 +138,8 @@ std::optional<ChannelLinks::Destination> ChannelLinks::destination(const QUrl& u
         else
             return std::nullopt;
     }
-    QUrl withoutQuery(url.toString(QUrl::FullyEncoded | QUrl::RemoveQuery), QUrl::StrictMode);
-    const std::optional<QString> channel = channelID(withoutQuery);
+    // The fragment is refused above, so the query runs to the end.
+    const std::optional<QString> channel = channelID(address.left(address.indexOf(u'?')));
     if (!channel || !post)
         return std::nullopt;
     return Destination{*channel, post, comment};

@@ -25,10 +25,12 @@ struct ChannelLinks {
     static std::optional<QUrl> shareURL(const QString& id);
     static std::optional<QUrl> contentURL(const QString& channelId, const QString& postId,
                                           const std::optional<QString>& commentId = std::nullopt);
+    // The readers take the link's text: a parsed QUrl has already decoded escapes of plain
+    // characters, and an escape in an identifier refuses the link.
     // The channel of a plain channel link (either form, no query).
-    static std::optional<QString> channelID(const QUrl& url);
+    static std::optional<QString> channelID(const QString& address);
     // The channel, post and comment of a channel, post or comment link.
-    static std::optional<Destination> destination(const QUrl& url);
+    static std::optional<Destination> destination(const QString& address);
 
     ChannelLinks() = delete;
 };

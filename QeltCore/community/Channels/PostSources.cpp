@@ -132,7 +132,7 @@ VamoLinkCards::VamoLinkCards(const QString& text)
             seen.insert(keyText);
             Card card;
             card.url = *url;
-            card.channelID = ChannelLinks::channelID(*url);
+            card.channelID = ChannelLinks::channelID(address);
             if (card.channelID)
                 card.title = channelTitle(all, at).value_or(QStringLiteral("Канал VAMO"));
             else

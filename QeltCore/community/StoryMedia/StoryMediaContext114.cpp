@@ -27,7 +27,7 @@ StoryMediaContext114::StoryMediaContext114(APIClient& api, StoryMediaTransport11
 std::optional<APIRequestSession> StoryMediaContext114::capture() const
 {
     const APIRequestSession session = m_api.requestSession();
-    if (!session.scope.user)
+    if (!session.scope.user || session.scope.user->isEmpty())
         return std::nullopt;
     return session;
 }

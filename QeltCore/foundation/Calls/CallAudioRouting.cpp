@@ -101,7 +101,14 @@ QString CallAudioDevice::title() const
         return QStringLiteral("Громкая связь");
     if (isWired())
         return QStringLiteral("Наушники");
-    const QString t = trimmed(name);
+    // White space only: a line break in a device's name is part of it here.
+    const auto space = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
+    qsizetype start = 0, end = name.size();
+    while (start < end && space(name[start]))
+        ++start;
+    while (end > start && space(name[end - 1]))
+        --end;
+    const QString t = name.mid(start, end - start);
     return t.isEmpty() ? QStringLiteral("Bluetooth-гарнитура") : t;
 }
 

@@ -108,6 +108,14 @@ TEST(ContactAliasValuesTest, Entries)
     };
     for (const Case& c : cases)
         EXPECT_EQ(refusal([&] { entry(c.id, c.name); }), c.refused) << c.id.toStdString() << " / " << c.name.toStdString();
+
+    // Canonically equivalent texts are equal: a composed and a decomposed "é".
+    const QString composed = QString::fromUtf16(u"Renée");
+    const QString decomposed = QString::fromUtf16(u"Renée");
+    EXPECT_EQ(entry(composed, composed), entry(decomposed, decomposed));
+    EXPECT_EQ(ContactAliasSnapshot080::fromRevision(revision("3"), {entry(composed, "x")}),
+              ContactAliasSnapshot080::fromRevision(revision("3"), {entry(decomposed, "x")}));
+    EXPECT_NE(entry(composed, "x"), entry(composed, "y"));
 }
 
 TEST(ContactAliasValuesTest, EntryLists)

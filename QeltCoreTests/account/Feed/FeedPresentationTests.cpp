@@ -131,7 +131,9 @@ TEST(FeedCollage, EmptyForNoPhotosOrNoWidthAndBoundedForExtremeShapes)
         EXPECT_TRUE(collage.tiles.empty());
     }
     EXPECT_TRUE(FeedCollage({}, 300).tiles.empty());
-    // A declared sliver of 1 x 100000 stays within three widths, a panorama within a third.
-    EXPECT_DOUBLE_EQ(FeedCollage({PostPhoto{QStringLiteral("/s"), 1, 100000}}, 300).size.height(), 900);
-    EXPECT_DOUBLE_EQ(FeedCollage({PostPhoto{QStringLiteral("/p"), 100000, 1}}, 300).size.height(), 100);
+    // A declared sliver of 1 x 100000 stays within what a widget can be; a tall
+    // screenshot and a panorama keep their own shapes.
+    EXPECT_DOUBLE_EQ(FeedCollage({PostPhoto{QStringLiteral("/s"), 1, 100000}}, 300).size.height(), FeedCollage::maxHeight);
+    EXPECT_DOUBLE_EQ(FeedCollage({PostPhoto{QStringLiteral("/t"), 1000, 5000}}, 300).size.height(), 1500);
+    EXPECT_DOUBLE_EQ(FeedCollage({PostPhoto{QStringLiteral("/p"), 6000, 1000}}, 300).size.height(), 50);
 }

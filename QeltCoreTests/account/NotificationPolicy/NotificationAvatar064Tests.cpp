@@ -85,6 +85,10 @@ TEST(NotificationAvatar064, TextFieldsWithinTheirLimits)
     EXPECT_EQ(Avatar::fromPayload(payload(QStringLiteral("c\t1"))).chatID, std::nullopt);
     EXPECT_EQ(Avatar::fromPayload(payload(QStringLiteral("c\u200B1"))).chatID, std::nullopt);
     EXPECT_EQ(Avatar::fromPayload(JSONValue::object({{"chatId", 7}})).chatID, std::nullopt);
+    // Only separators and line breaks are trimmed: a tab or a byte order mark at an end is a control.
+    EXPECT_EQ(Avatar::fromPayload(payload(QStringLiteral("\u3000c1\u2028\r"))).chatID, text("c1"));
+    EXPECT_EQ(Avatar::fromPayload(payload(QStringLiteral("\tc1"))).chatID, std::nullopt);
+    EXPECT_EQ(Avatar::fromPayload(payload(QStringLiteral("c1\uFEFF"))).chatID, std::nullopt);
 }
 
 TEST(NotificationAvatar064, WhatANoticeMayShow)

@@ -212,7 +212,6 @@ TEST(RandomUUID, IsALowercaseVersion4Text)
 TEST(RetryAfterDeadline, Rules)
 {
     const double now = 1767323045.5;
-    constexpr double week = 7 * 86400.0;
     EXPECT_EQ(retryAfterDeadline077(std::nullopt, now), now + 900);
     EXPECT_EQ(retryAfterDeadline077(QString(), now), now + 900);
     EXPECT_EQ(retryAfterDeadline077(QStringLiteral("120"), now), now + 120);
@@ -224,10 +223,11 @@ TEST(RetryAfterDeadline, Rules)
               1767326645.0);
     EXPECT_EQ(retryAfterDeadline077(QStringLiteral("Thu, 02 Jan 2025 04:04:05 GMT"), now), now);
     EXPECT_EQ(retryAfterDeadline077(QStringLiteral("Fri, 2 Jan 2026 04:04:05 GMT"), now), now + 900);
-    // One absurd header must not stop registration for years: a week at most.
-    EXPECT_EQ(retryAfterDeadline077(QString(400, u'9'), now), now + week);
-    EXPECT_EQ(retryAfterDeadline077(QStringLiteral("99999999999"), now), now + week);
-    EXPECT_EQ(retryAfterDeadline077(QStringLiteral("Fri, 01 Jan 2100 00:00:00 GMT"), now), now + week);
+    // However far the server puts it, up to the distant future.
+    EXPECT_EQ(retryAfterDeadline077(QString(400, u'9'), now), distantFutureSeconds077);
+    EXPECT_EQ(retryAfterDeadline077(QStringLiteral("9999999999"), now), now + 9999999999);
+    EXPECT_EQ(retryAfterDeadline077(QStringLiteral("99999999999"), now), distantFutureSeconds077);
+    EXPECT_EQ(retryAfterDeadline077(QStringLiteral("Fri, 01 Jan 2100 00:00:00 GMT"), now), 4102444800.0);
     EXPECT_EQ(retryAfterDeadline077(QStringLiteral("10"), distantFutureSeconds077 - 1), distantFutureSeconds077);
 }
 

@@ -183,8 +183,11 @@ TEST_F(InstallationContainerTest, ReportStateSizeLimitIsExact)
     put(InstallationContainer077::reportStateName, padded(65536));
     EXPECT_TRUE(container.loadReportState(id, binding));
     put(InstallationContainer077::reportStateName, padded(65537));
+    ::chmod(QFile::encodeName(file(InstallationContainer077::reportStateName)).constData(), 0644);
     EXPECT_EQ(refusal([&] { container.loadReportState(id, binding); }), V::Case::bodySize);
     EXPECT_TRUE(QFile::exists(file(InstallationContainer077::reportStateName)));
+    // Protected before its size is judged, so even a refused file is private again.
+    EXPECT_EQ(modeOf(file(InstallationContainer077::reportStateName)), 0600u);
 }
 
 TEST_F(InstallationContainerTest, InvalidStatesAreNeitherWrittenNorReturned)

@@ -1,6 +1,7 @@
 #include "PushJournal/InstallationReporter077.h"
 
 #include "Harness/TestTask.h"
+#include "Push/PushGenerationRecords077.h"
 #include "PushJournal/InstallationSnapshots.h"
 #include "Support/OneShot.h"
 
@@ -207,7 +208,7 @@ TEST_F(InstallationReporterTest, BackOffFollowsTheAttemptCountAndClampsTheJitter
         EXPECT_EQ(Reporter::retryDelay(c.attempts, c.jitter), c.delay) << c.attempts << " " << c.jitter;
 }
 
-TEST_F(InstallationReporterTest, RetryAfterIsReadStrictlyAndCapped)
+TEST_F(InstallationReporterTest, RetryAfterIsReadStrictly)
 {
     const double now = 1767323045; // Fri, 02 Jan 2026 03:04:05 GMT
     const struct {
@@ -224,10 +225,11 @@ TEST_F(InstallationReporterTest, RetryAfterIsReadStrictlyAndCapped)
         {QStringLiteral("Thu, 01 Jan 2026 03:04:05 GMT"), 0},
         {QStringLiteral("Mon, 02 Jan 2026 03:05:05 GMT"), 900},
         {QStringLiteral("Fri, 2 Jan 2026 03:05:05 GMT"), 900},
-        // One absurd header must not stop reports for good.
-        {QStringLiteral("99999999999"), 7 * 86400},
-        {QString(300, u'9'), 7 * 86400},
-        {QStringLiteral("Fri, 02 Jan 2099 03:05:05 GMT"), 7 * 86400},
+        // The server's wish holds however long it is.
+        {QStringLiteral("99999999999"), 99999999999},
+        {QString(300, u'9'), QString(300, u'9').toDouble()},
+        {QString(400, u'9'), 900},
+        {QStringLiteral("Fri, 02 Jan 2099 03:05:05 GMT"), 4071006305 - now},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Reporter::retryAfterDelay(c.header, now), c.delay) << c.header.value_or("none").toStdString();
@@ -244,6 +246,16 @@ TEST_F(InstallationReporterTest, RateLimitHoldsBackUntilRetryAfter)
     EXPECT_EQ(pass(), Outcome::throttled);
     clock = start + 5000;
     EXPECT_EQ(pass(), Outcome::acknowledged);
+}
+
+TEST_F(InstallationReporterTest, ARateLimitLongerThanAnyClockStopsAtTheDistantFuture)
+{
+    ready(alice);
+    queue();
+    script = {Result::http(429, {}, QString(300, u'9'))};
+    EXPECT_EQ(pass(), Outcome::retryScheduled);
+    EXPECT_EQ(state().rateNotBefore, distantFutureSeconds077);
+    EXPECT_EQ(stored()->rateNotBefore, distantFutureSeconds077);
 }
 
 TEST_F(InstallationReporterTest, FourAttemptsPerWindowThenANewSequence)
@@ -389,13 +401,35 @@ TEST_F(InstallationReporterTest, QueueAnswersInOrderOfItsChecks)
     EXPECT_EQ(state().nextSequence, 1);
 }
 
+TEST_F(InstallationReporterTest, AReportBeyondTheLastSequenceIsRefusedAndChangesNothing)
+{
+    ready(alice);
+    State last = state();
+    last.nextSequence = State::maxNextSequence;
+    {
+        std::lock_guard guard(InstallationContainer077::installationLock());
+        container->saveReportState(last);
+    }
+    reporter = make();
+    ready(alice);
+    try {
+        queue();
+        ADD_FAILURE() << "queued past the last sequence";
+    } catch (const InstallationValidation077& error) {
+        EXPECT_EQ(error.value(), InstallationValidation077::Case::value);
+    }
+    EXPECT_EQ(state().nextSequence, State::maxNextSequence);
+    EXPECT_FALSE(state().pending);
+    EXPECT_FALSE(state().latest);
+}
+
 TEST_F(InstallationReporterTest, TimesLeftByAClockThatWentBackDoNotHoldReportsBack)
 {
     ready(alice);
     queue();
     // Written while the clock stood ten years ahead.
     const double ahead = start + 10 * 365 * 86400.0;
-    script = {Result::http(429, {}, QStringLiteral("60"))};
+    script = {Result::http(500, {}, std::nullopt)};
     clock = ahead;
     EXPECT_EQ(pass(), Outcome::retryScheduled);
     EXPECT_GT(stored()->dueAt, ahead);

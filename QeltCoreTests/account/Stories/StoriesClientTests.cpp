@@ -854,8 +854,15 @@ TEST(StoryContactAnswerTest, APutOrSelectAnswerIsExactlyWhatTheRequestImplies)
         {"validity end with an offset", answer.setting("validUntil", "2026-05-01T15:00:00.000+03:00"), full, false},
         {"validity end without fraction", answer.setting("validUntil", "2026-05-01T12:00:00Z"), full, false},
         {"complete differs", answer.setting("complete", false), full, false},
-        {"signed base revision", answer,
-         JSONValue(full.object()->setting("baseRevision", "+41")), false},
+        // The base revision is read as any signed decimal; the answer's is the contract's form.
+        {"signed base revision", answer, JSONValue(full.object()->setting("baseRevision", "+41")), true},
+        {"base revision with a leading zero", answer, JSONValue(full.object()->setting("baseRevision", "041")), true},
+        {"base revision that is no number", answer, JSONValue(full.object()->setting("baseRevision", "4a")), false},
+        {"base revision of a bare sign", answer, JSONValue(full.object()->setting("baseRevision", "+")), false},
+        {"base revision past 64 bits", withdrawn.setting("revision", "0"),
+         JSONValue(selection.object()->setting("baseRevision", "-9223372036854775809")), false},
+        {"the largest base revision", withdrawn.setting("revision", "9223372036854775807"),
+         JSONValue(selection.object()->setting("baseRevision", "9223372036854775807")), false},
     };
     for (const Case& c : cases) {
         bool accepted = true;

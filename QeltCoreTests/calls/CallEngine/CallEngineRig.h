@@ -71,12 +71,14 @@ struct RigStream : CallLocalStream, CallScreenShareStream {
     }
     void switchCamera() override {}
     void stop() override { stopped = true; }
-    // Every capture suspension asked for, in order.
+    // Every capture suspension asked for, in order; a gate holds each open until finished.
     QList<bool> captureSuspensions;
+    std::optional<SharedTask> captureGate;
     QCoro::Task<void> setCaptureSuspended(bool suspended) override
     {
         captureSuspensions << suspended;
-        co_return;
+        if (captureGate)
+            co_await *captureGate;
     }
 };
 

@@ -1064,6 +1064,37 @@ TEST(CallEngineTests, AParkSuspendsTheCaptureAfterTheHoldPreparation)
     EXPECT_TRUE(p.a.engine->transmissionAllowed());
 }
 
+// A resume starts the capture first and only then lets the call send and lifts its hold;
+// a park that comes while the capture starts keeps the call parked and held.
+TEST(CallEngineTests, AResumeSendsOnlyOnceTheCaptureRunsUnlessAParkOvertookIt)
+{
+    VoicePair p;
+    p.a.engine->parkTransmission();
+    ASSERT_TRUE(p.a.engine->onHold());
+    const SharedTask capture;
+    p.camera().captureGate = capture;
+    const SharedTask resumed = p.a.engine->resumeTransmission();
+    EXPECT_FALSE(resumed.isDone());
+    EXPECT_FALSE(p.a.engine->transmissionAllowed()) << "nothing is sent before the capture runs";
+    EXPECT_TRUE(p.a.engine->onHold());
+    EXPECT_FALSE(p.camera().audioEnabled);
+
+    p.camera().captureGate.reset();
+    p.a.engine->parkTransmission();
+    capture.finish();
+    EXPECT_TRUE(resumed.isDone());
+    EXPECT_FALSE(p.a.engine->transmissionAllowed());
+    EXPECT_TRUE(p.a.engine->onHold());
+    EXPECT_EQ(p.link().calls.filter(QStringLiteral("remoteAudio")).last(), QStringLiteral("remoteAudio 0"));
+
+    // Not overtaken, it ends the hold and the call sends and plays again.
+    EXPECT_TRUE(p.a.engine->resumeTransmission().isDone());
+    EXPECT_TRUE(p.a.engine->transmissionAllowed());
+    EXPECT_FALSE(p.a.engine->onHold());
+    EXPECT_TRUE(p.camera().audioEnabled);
+    EXPECT_EQ(p.link().calls.filter(QStringLiteral("remoteAudio")).last(), QStringLiteral("remoteAudio 1"));
+}
+
 // A camera refused as blocked is tried again when asked, but only for the same join,
 // outside a hold and once the media port says the application is active and a camera is there.
 TEST(CallEngineTests, ABlockedCameraIsRetriedWhenTheMediaPortAllowsIt)

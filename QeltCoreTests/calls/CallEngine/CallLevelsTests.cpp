@@ -91,3 +91,20 @@ TEST(CallLevelsTests, TheUserSpeaksFromTheFirstConnectionWithAMicrophoneAndNever
     EXPECT_FALSE(levels.localSpeaking());
     EXPECT_EQ(levels.localLevel(), 0);
 }
+
+TEST(CallLevelsTests, TheLocalLevelStaysAtZeroUntilTheUserIsHeardSpeaking)
+{
+    PeerConn first(QStringLiteral("u2"), nullptr);
+    CallLevels levels;
+
+    // A meters-only poll moves the meter but decides nothing: not speaking yet, no level.
+    CallLevels::Poll meters{false};
+    levels.take(meters, first, sample(0.5, 0.5), false, true);
+    EXPECT_FALSE(levels.localSpeaking());
+    EXPECT_EQ(levels.localLevel(), 0);
+
+    CallLevels::Poll decision{true};
+    levels.take(decision, first, sample(0.5, 0.5), false, true);
+    ASSERT_TRUE(levels.localSpeaking());
+    EXPECT_GT(levels.localLevel(), 0);
+}

@@ -211,6 +211,41 @@ TEST_F(ChatInboxQueue, APriorityTargetForANinthChatDisplacesTheLastWaitingWarmUp
     EXPECT_EQ(prefetch->runningChats().size(), 2);
 }
 
+// A target whose message is already stored takes no place: it displaces no warm-up
+// and is not refused for want of room, and one that is not stored displaces only once
+// the database has said so.
+TEST_F(ChatInboxQueue, AStoredTargetForANinthChatDisplacesNothing)
+{
+    hold(QStringLiteral("c0"));
+    hold(QStringLiteral("c1"));
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE(target(QStringLiteral("c%1").arg(i), std::nullopt, false));
+    const QStringList waiting = pendingChats();
+    QStringList settledChats;
+    QObject::connect(prefetch.get(), &ChatInboxPrefetch120::chatSettled,
+                     [&](const QString& chatId) { settledChats << chatId; });
+
+    database.fresh[QStringLiteral("p1")] = true;
+    database.stored[QStringLiteral("p1")] = page(QStringLiteral("m"), 3, 0);
+    EXPECT_TRUE(target(QStringLiteral("p1"), QStringLiteral("m2")));
+    spin();
+    EXPECT_EQ(pendingChats(), waiting);
+    EXPECT_EQ(settledChats, QStringList{QStringLiteral("p1")});
+    EXPECT_FALSE(prefetch->isQueued(QStringLiteral("p1")));
+
+    database.freshnessGate = makeGate();
+    EXPECT_TRUE(target(QStringLiteral("p2"), QStringLiteral("m9")));
+    spin();
+    EXPECT_EQ(pendingChats(), waiting);
+    EXPECT_TRUE(prefetch->isQueued(QStringLiteral("p2")));
+    open(database.freshnessGate);
+    spin();
+    EXPECT_FALSE(pendingChats().contains(QStringLiteral("c7")));
+    EXPECT_EQ(pendingChats().first(), QStringLiteral("p2"));
+    for (const auto& call : network.calls)
+        EXPECT_NE(call.chatId, QStringLiteral("p1"));
+}
+
 TEST_F(ChatInboxQueue, TwoJobsRunAtOnceAndTheThirdStartsWhenOneEnds)
 {
     auto a = hold(QStringLiteral("a"));

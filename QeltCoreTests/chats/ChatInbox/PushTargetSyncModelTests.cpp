@@ -251,6 +251,18 @@ TEST_F(PushTargetSync, ARefusedWriteLeavesTheChatLoadingAndAnnouncesNothing)
     EXPECT_TRUE(updates.empty());
 }
 
+// A database without an account row answers no generation (-1) both when the push is
+// taken and when its run starts: the two match, and the run goes to the server.
+TEST_F(PushTargetSync, AChatDatabaseWithoutAGenerationStillRunsTheTarget)
+{
+    database.generation = -1;
+    answer(QStringLiteral("a"), page(QStringLiteral("m"), 3, 1000));
+    ASSERT_TRUE(push(QStringLiteral("a")));
+    settle();
+    EXPECT_EQ(pageCalls(QStringLiteral("a")), 1);
+    EXPECT_TRUE(status(QStringLiteral("a")).has_value());
+}
+
 TEST_F(PushTargetSync, AFullSetOfBusyChatsRefusesANewOneAndAnIdleOneMakesRoom)
 {
     auto gate = makeGate();

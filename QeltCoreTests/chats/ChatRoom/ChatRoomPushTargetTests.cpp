@@ -169,6 +169,20 @@ TEST_F(RoomPushTest, PushTargetStatusesDriveTheSpinnerAndAGapStartsOneForcedSync
     EXPECT_EQ(requestCount(pagePath), 1);
 }
 
+TEST_F(RoomPushTest, AfterASignOutPushTargetPagesAndStatusesChangeNothing)
+{
+    test::TestRoom& room = makeModel();
+    room.publish({serverMessage(QStringLiteral("a"), 10)});
+    room.open();
+    signOutNow();
+    Q_EMIT chatList.feed.pushTargetPage(QStringLiteral("c1"), {serverMessage(QStringLiteral("p"), 30)});
+    chatList.setStatus(QStringLiteral("c1"), PushTargetStatus076::loading);
+    runTask(room.settle());
+    EXPECT_EQ(idsOf(room.messages()), (std::vector<QString>{"a"}));
+    EXPECT_FALSE(room.window().pushWindowStart());
+    EXPECT_FALSE(room.window().loadingPushTarget());
+}
+
 TEST_F(RoomPushTest, ASyncAfterAPushTargetWindowFillsTheGapAndBringsTheWindowSetAsideBack)
 {
     // 130 on the server; the device holds the oldest 20, then a push-target page

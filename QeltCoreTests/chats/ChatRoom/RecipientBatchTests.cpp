@@ -10,6 +10,7 @@
 #include "Support/SharedTask.h"
 
 #include <QtCore/QJsonDocument>
+#include <QtCore/QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -30,13 +31,17 @@ struct Rig {
     std::function<void()> failure = [] { throw std::runtime_error("offline"); };
     bool maySend = true;
     QSet<QString> refusedChats;
+    QStringList asked;
     std::optional<SharedTask> gate;
 
     std::unique_ptr<RecipientBatch> batch(std::vector<Post> items)
     {
         return RecipientBatch::of<Post>(
             std::move(items), [](const Post& p) { return p.id; }, [this] { return maySend; },
-            [this](QString chat) -> QCoro::Task<bool> { co_return !refusedChats.contains(chat); },
+            [this](QString chat) -> QCoro::Task<bool> {
+                asked << chat;
+                co_return !refusedChats.contains(chat);
+            },
             [this](QString chat, Post post, QString clientId) -> QCoro::Task<void> {
                 if (gate)
                     co_await SharedTask(*gate);
@@ -61,13 +66,16 @@ TEST(RecipientBatch, TwoItemsGoToThreeChatsInListOrderAndCountUpToSix)
     });
     EXPECT_TRUE(runTask(batch->run({u"c3"_qs, u""_qs, u"c1"_qs, u"c3"_qs, u"c2"_qs})));
     EXPECT_EQ(batch->targetIds(), (QStringList{u"c3"_qs, u"c1"_qs, u"c2"_qs}));
+    // Every chat given is asked before anything goes out, the blank and the repeat too.
+    EXPECT_EQ(rig.asked.mid(0, 5), (QStringList{u"c3"_qs, u""_qs, u"c1"_qs, u"c3"_qs, u"c2"_qs}));
     EXPECT_EQ(rig.sent, (QStringList{u"c3|первый"_qs, u"c3|второй"_qs, u"c1|первый"_qs, u"c1|второй"_qs,
                                      u"c2|первый"_qs, u"c2|второй"_qs}));
     EXPECT_EQ(counts, (QList<int>{0, 1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(batch->totalCount(), 6);
     EXPECT_FALSE(batch->error());
+    const QRegularExpression form(u"^recipient-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"_qs);
     for (const QString& id : rig.clientIds)
-        EXPECT_TRUE(id.startsWith(u"recipient-")) << id.toStdString();
+        EXPECT_TRUE(form.match(id).hasMatch()) << id.toStdString();
 }
 
 TEST(RecipientBatch, AFailingChatIsSkippedAndTheRetrySendsOnlyWhatIsMissingWithTheSameClientIds)

@@ -18,10 +18,12 @@ TEST(DiscoverySearch, NormalisesLikeTheChannelSearch)
 
 class DiscoverySearchTest : public SearchFixture {};
 
+// The signed-in user (u1) is never among the people found, nor a read-only account.
 TEST_F(DiscoverySearchTest, LooksForPeopleFromTwoCharactersWithoutChannelsWhenNoneAreServed)
 {
     answer = [](const APIRequest&) {
-        return json(200, R"([{"id": "u2", "firstName": "Анна"}, {"id": "u3", "readOnly": true}])");
+        return json(200, R"([{"id": "u1", "firstName": "Анатолий"}, {"id": "u2", "firstName": "Анна"},
+                             {"id": "u3", "readOnly": true}])");
     };
     DiscoverySearch search(*client);
     search.debounce().setInterval(0);
@@ -31,6 +33,7 @@ TEST_F(DiscoverySearchTest, LooksForPeopleFromTwoCharactersWithoutChannelsWhenNo
     EXPECT_EQ(search.userResults().phase, DiscoveryFetch<UserSearchResult>::Phase::loading);
     ASSERT_TRUE(waitUntil([&] { return search.userResults().isLoaded(); }));
     ASSERT_EQ(search.userResults().items.size(), 1u);
+    EXPECT_EQ(search.userResults().items.front().id, u"u2"_qs);
     EXPECT_EQ(requests.back().query.value(u"q"_qs), u"ан"_qs);
     EXPECT_EQ(search.channelResults().phase, DiscoveryFetch<FoundChannel>::Phase::idle);
     search.resetSearch();

@@ -156,6 +156,10 @@ TEST(MessageSearchStore, TwoLettersSearchAfterThePauseAndOneLetterEmptiesTheHits
     h.store.textChanged(u"д"_qs);
     EXPECT_EQ(h.store.phase().kind, Kind::prompt);
     EXPECT_FALSE(h.store.debounce().isActive());
+    // A byte order mark pasted with the letter is white space too: still one letter.
+    h.store.textChanged(u"\uFEFFд"_qs);
+    EXPECT_EQ(h.store.phase().kind, Kind::prompt);
+    EXPECT_FALSE(h.store.debounce().isActive());
     h.store.textChanged(u"  да "_qs);
     EXPECT_EQ(h.store.phase().kind, Kind::searching);
     ASSERT_TRUE(waitUntil([&] { return h.pages.calls.size() == 1; }));

@@ -100,6 +100,39 @@ TEST(ShareRanking, FrequentByOwnMessagesThenRecentByTimeAndTitle)
     EXPECT_EQ(chatIds(ShareRanking::sections(chats, activity, u" АН\n"_qs).all()), (QStringList{u"b"_qs, u"e"_qs}));
 }
 
+TEST(ShareRanking, RecentTitlesSortByComposedCodePointsAndAFrequentChatIsNotListedAgain)
+{
+    const struct {
+        const char* what;
+        std::vector<ChatSummary> chats;
+        QStringList recent;
+    } cases[] = {
+        // "e" + combining acute is "é" composed: "éb" after "éa".
+        {"combining accent", {chat(u"1"_qs, QString::fromUtf16(u"e\u0301b")), chat(u"2"_qs, QString::fromUtf16(u"\u00E9a"))},
+         {u"2"_qs, u"1"_qs}},
+        // U+1F600 lies beyond U+FF01 although its first UTF-16 unit is smaller.
+        {"beyond the first plane", {chat(u"1"_qs, QString::fromUtf16(u"\U0001F600")), chat(u"2"_qs, QString::fromUtf16(u"\uFF01"))},
+         {u"2"_qs, u"1"_qs}},
+        {"same title keeps the input order", {chat(u"1"_qs, u"Анна"_qs), chat(u"2"_qs, u"анна"_qs)}, {u"1"_qs, u"2"_qs}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(chatIds(ShareRanking::sections(c.chats, {}, QString()).recent), c.recent) << c.what;
+
+    // The same chat twice in the list, its second entry beyond the five frequent ones:
+    // its identifier is frequent, so it is no recent one.
+    std::vector<ChatSummary> twice = {chat(u"a"_qs, u"Борис"_qs, 10), chat(u"z"_qs, u"Вера"_qs, 5)};
+    QHash<QString, MyChatActivity> activity;
+    activity.insert(u"a"_qs, {u"a"_qs, 2, std::nullopt});
+    for (const QString& id : {u"p"_qs, u"q"_qs, u"r"_qs, u"s"_qs}) {
+        twice.push_back(chat(id, id));
+        activity.insert(id, {id, 3, std::nullopt});
+    }
+    twice.push_back(chat(u"a"_qs, u"Борис"_qs, 10));
+    const ShareSections sections = ShareRanking::sections(twice, activity, QString());
+    EXPECT_EQ(chatIds(sections.frequent), (QStringList{u"p"_qs, u"q"_qs, u"r"_qs, u"s"_qs, u"a"_qs}));
+    EXPECT_EQ(chatIds(sections.recent), QStringList{u"z"_qs});
+}
+
 TEST(ConversationPeople, EachPersonOnceSearchFirstThenPhoneBookThenChatPeers)
 {
     UserSearchResult found;

@@ -332,22 +332,25 @@ TEST_F(AutoDownloadEngineTest, ADeclaredSizeOverWhatIsLeftEndsWithoutARequestAnd
     EXPECT_EQ(looked.size(), 1u);
 }
 
-TEST_F(AutoDownloadEngineTest, AForbiddenAnswerFailsThatItemAlone)
+TEST_F(AutoDownloadEngineTest, AForbiddenAnswerRevokesItsChatAndDropsWhatWaits)
 {
     answer = [](const Call& call) {
         return call.request.url.path() == u"/uploads/x.jpg" ? Transfer::failed(Failure::forbidden, 0)
                                                             : Transfer::downloaded(call.request.url.path(), 10);
     };
     auto engine = make();
-    // x (newest) is refused while y runs beside it and z waits: both still come.
+    // x (newest) is refused: y beside it and the waiting z of its chat end, and so does
+    // o of another chat, which a later enqueue offers again.
     engine->enqueue({photo(QStringLiteral("x"), 10, QStringLiteral("c")), photo(QStringLiteral("y"), 20, QStringLiteral("c")),
-                     photo(QStringLiteral("z"), 30, QStringLiteral("c"))},
+                     photo(QStringLiteral("z"), 30, QStringLiteral("c")), photo(QStringLiteral("o"), 40, QStringLiteral("d"))},
                     current);
     runTask(engine->settle());
-    engine->enqueue({photo(QStringLiteral("w"), 10, QStringLiteral("c"))}, current);
+    EXPECT_EQ(lookedPaths(), (QStringList{"/uploads/x.jpg"}));
+    engine->enqueue({photo(QStringLiteral("w"), 10, QStringLiteral("c")), photo(QStringLiteral("o"), 40, QStringLiteral("d"))},
+                    current);
     runTask(engine->settle());
-    EXPECT_EQ(lookedPaths(), (QStringList{"/uploads/x.jpg", "/uploads/y.jpg", "/uploads/z.jpg", "/uploads/w.jpg"}));
-    EXPECT_EQ(published, (QStringList{"/uploads/y.jpg", "/uploads/z.jpg", "/uploads/w.jpg"}));
+    EXPECT_EQ(lookedPaths(), (QStringList{"/uploads/x.jpg", "/uploads/o.jpg"}));
+    EXPECT_EQ(published, (QStringList{"/uploads/o.jpg"}));
 }
 
 TEST_F(AutoDownloadEngineTest, ARevokedChatIsFetchedNoMoreUntilTheOwnerChanges)

@@ -425,6 +425,16 @@ TEST_F(MediaFileServiceTest, ACappedTransferMapsEveryAnswerAndLeavesNoFileOnFail
         }
     }
     EXPECT_EQ(hits("/uploads/t/real.jpg"), 0); // the redirect is never followed
+
+    // A transfer that runs past its whole time ends as a network failure, to be tried again.
+    place("/uploads/t/slow.jpg", {{"bytes", 600}, {"noLength", true}, {"chunkBytes", 50}, {"chunkMs", 40}});
+    MediaAutoDownloadRequest090 slow{at("/uploads/t/slow.jpg"), "auto-token"};
+    EXPECT_EQ(slow.wholeTimeoutMs, 60'000);
+    slow.wholeTimeoutMs = 100;
+    const auto late = runTask(files->transfer(slow, 1000, {}));
+    EXPECT_FALSE(late.isDownloaded());
+    EXPECT_EQ(late.failure, Failure::transport);
+    EXPECT_TRUE(retryable(late.failure));
     EXPECT_TRUE(leftInCache().isEmpty()) << leftInCache().join(", ").toStdString();
 
     // A cap below 1 and a cancelled token send nothing.

@@ -8,6 +8,8 @@
 #include "Api/APIError.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QPromise>
+#include <QCoro/QCoroFuture>
 
 
 using namespace qelt;
@@ -62,6 +64,9 @@ TEST(RuntimeRecords, ASessionAnswerIsTakenOnlyWhenEveryMemberHolds)
         {"no date", R"({"id":"u-1","offset":0,"chunkSize":262144,"expiresAt":"soon"})", "upload session"},
         {"a result without an address",
          R"({"id":"u-1","offset":1048577,"chunkSize":262144,"expiresAt":"2030-01-01T00:00:00Z","result":{"name":"x"}})",
+         "upload result", 1048577},
+        {"an address that is a number",
+         R"({"id":"u-1","offset":1048577,"chunkSize":262144,"expiresAt":"2030-01-01T00:00:00Z","result":{"url":5}})",
          "upload result", 1048577},
     };
     for (const Case& c : cases) {
@@ -333,4 +338,38 @@ TEST_F(RuntimeGuards, ARecordOfAnotherPathIsNotResumed)
     runtime->saveRecordNow(planted, key);
     const JSONValue result = runTask(upload(file));
     EXPECT_EQ(result[u"sha256"].stringValue(), sha256Hex(bytes));
+}
+
+// The single request is answered just as its caller gives up: the caller gets the
+// cancellation, not the answer, and the one sample says so.
+TEST_F(RuntimeGuards, ACallerCancelledAsItsSingleRequestIsAnsweredGetsTheCancellation)
+{
+    features(false, true);
+    CancelToken cancel;
+    auto held = std::make_shared<QPromise<void>>();
+    held->start();
+    RuntimeClient071::Ports ports = RuntimeClient071::livePorts(*client);
+    ports.legacy = [live = ports.legacy, cancel](QString path, QString file, std::optional<QString> name,
+                                                 std::optional<QString> mime, APIRequest::Progress progress,
+                                                 TaskContext ctx) -> QCoro::Task<JSONValue> {
+        JSONValue answer = co_await live(path, file, name, mime, progress, ctx);
+        cancel.cancel();
+        co_return answer;
+    };
+    // The flush waits, so that the sample stays in the buffer to be seen.
+    ports.wait = [held](double) -> QCoro::Task<void> {
+        QFuture<void> future = held->future();
+        co_await future;
+    };
+    runtime = std::make_unique<RuntimeClient071>(ports, spool, 7, [this] { return clock; });
+    runtime->setAccount(QStringLiteral("u1"));
+    ASSERT_TRUE(runTask(runtime->refreshFeatures()).diagnostics);
+    const QString file = writeFile(folder.filePath(QStringLiteral("a.jpg")), patternBytes(1000));
+    const auto outcome = runTask(settle(upload(file, cancel)));
+    EXPECT_TRUE(outcome.cancelled());
+    ASSERT_EQ(runtime->bufferedSamples().size(), 1u);
+    EXPECT_EQ(runtime->bufferedSamples().front().outcome, RuntimeSample071::Outcome::cancelled);
+    runtime.reset();
+    held->finish();
+    QCoreApplication::processEvents();
 }

@@ -133,14 +133,20 @@ TEST_F(RuntimeUpload, AnUploadTheServerForgotStartsAgainFromTheStartOnce)
 TEST_F(RuntimeUpload, ACompletionWithoutAnAddressFailsAndTheNextCallCompletesAgain)
 {
     features(true, false);
-    const QString file = writeFile(folder.filePath(QStringLiteral("a.bin")), patternBytes(300000));
-    fault(QStringLiteral("noURL"));
-    const auto failed = runTask(settle(upload(file)));
-    const auto error = failed.errorAs<APIError>();
-    ASSERT_TRUE(error && error->as<APIError::Transport>());
-    EXPECT_EQ(error->as<APIError::Transport>()->description, QStringLiteral("upload result"));
-    EXPECT_TRUE(resultURL(runTask(upload(file))).startsWith(QStringLiteral("/uploads/")));
-    EXPECT_EQ(runtimeLog()[QStringLiteral("chunks")].toInt(), 2);
+    int chunks = 0;
+    // No "url", or one that is not a text.
+    for (const char* kind : {"noURL", "numberURL"}) {
+        SCOPED_TRACE(kind);
+        const QString file = writeFile(folder.filePath(QString::fromLatin1(kind)), patternBytes(300000, kind[0]));
+        fault(QString::fromLatin1(kind));
+        const auto failed = runTask(settle(upload(file)));
+        const auto error = failed.errorAs<APIError>();
+        ASSERT_TRUE(error && error->as<APIError::Transport>());
+        EXPECT_EQ(error->as<APIError::Transport>()->description, QStringLiteral("upload result"));
+        EXPECT_TRUE(resultURL(runTask(upload(file))).startsWith(QStringLiteral("/uploads/")));
+        chunks += 2;
+        EXPECT_EQ(runtimeLog()[QStringLiteral("chunks")].toInt(), chunks);
+    }
 }
 
 TEST_F(RuntimeUpload, WithoutTheServersFlagAFileGoesInOneRequestAndLeavesNoRecord)

@@ -41,8 +41,34 @@ TEST(AdminUser, ReadsAnAccountAndWordsItsRow)
     const auto bare = AdminUser::fromJSON(JSONValue::fromData(R"({"id":"x","isActive":true})"));
     EXPECT_EQ(bare->subtitle(), QStringLiteral("@"));
     EXPECT_EQ(bare->initial(), QStringLiteral("?"));
+    const struct {
+        const char16_t* lastName;
+        const char16_t* initial;
+    } initials[] = {
+        {u"иванова", u"И"},
+        {u"е\u0308лкина", u"Е\u0308"}, // ё typed as е and a combining diaeresis
+        {u"\U0001F333Дубов", u"\U0001F333"},
+    };
+    for (const auto& c : initials) {
+        AdminUser u;
+        u.id = QStringLiteral("1");
+        u.lastName = QString::fromUtf16(c.lastName);
+        EXPECT_EQ(u.initial(), QString::fromUtf16(c.initial)) << QString::fromUtf16(c.lastName).toStdString();
+    }
     EXPECT_EQ(AdminStats::fromJSON(JSONValue::fromData(R"({"users":5,"chats":"x"})")).tiles().front(),
               (std::pair<QString, qint64>{QStringLiteral("Пользователи"), 5}));
+}
+
+TEST(AdminUser, ASignUpTimeWithoutAZoneIsTheDevicesLocalTime)
+{
+    const auto local = AdminUser::fromJSON(JSONValue::fromData(R"({"id":"1","createdAt":"2024-01-05 09:07:00"})"));
+    ASSERT_TRUE(local && local->createdAt);
+    const QDateTime expected(QDate(2024, 1, 5), QTime(9, 7), QTimeZone::systemTimeZone());
+    EXPECT_EQ(local->createdAt->milliseconds(), expected.toMSecsSinceEpoch());
+    const auto zoned = AdminUser::fromJSON(JSONValue::fromData(R"({"id":"1","createdAt":"2024-01-05T09:07:00Z"})"));
+    ASSERT_TRUE(zoned && zoned->createdAt);
+    EXPECT_EQ(zoned->createdAt->milliseconds(), QDateTime(QDate(2024, 1, 5), QTime(9, 7), Qt::UTC).toMSecsSinceEpoch());
+    EXPECT_FALSE(AdminUser::fromJSON(JSONValue::fromData(R"({"id":"1","createdAt":"вчера"})"))->createdAt);
 }
 
 class AdminStoreTest : public ::testing::Test {

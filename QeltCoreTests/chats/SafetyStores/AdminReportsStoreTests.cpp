@@ -263,5 +263,30 @@ TEST_F(AdminReportsStoreTest, TheCountIsThePagesLengthWhateverTheAnswerSaysAndPa
     EXPECT_TRUE(sent.contains(QStringLiteral("POST /admin/reports/a%2Fb%3Fc/resolve")));
 }
 
+TEST_F(AdminReportsStoreTest, TheListRequestCarriesItsFilterAndAnEmptyCursorToo)
+{
+    QList<QMap<QString, QString>> queries;
+    answer = [&queries](const APIRequest& r) {
+        queries << r.query;
+        return APIResponse(200, "{}");
+    };
+    const SafetyAPI api(*client);
+    const struct {
+        AdminReportFilter filter;
+        std::optional<QString> before;
+        QMap<QString, QString> query;
+    } cases[] = {
+        {AdminReportFilter::open, std::nullopt, {{"status", "open"}, {"limit", "50"}}},
+        {AdminReportFilter::resolved, QString(), {{"status", "resolved"}, {"limit", "50"}, {"before", ""}}},
+        {AdminReportFilter::dismissed, QStringLiteral("c"), {{"status", "dismissed"}, {"limit", "50"}, {"before", "c"}}},
+        {AdminReportFilter::all, std::nullopt, {{"status", "all"}, {"limit", "50"}}},
+    };
+    for (const auto& c : cases) {
+        runTask(api.adminReports(c.filter, c.before, AdminReportsStore::pageSize));
+        ASSERT_FALSE(queries.isEmpty());
+        EXPECT_EQ(queries.takeLast(), c.query) << rawValue(c.filter).toStdString();
+    }
+}
+
 } // namespace
 } // namespace qelt

@@ -7,11 +7,6 @@ using namespace qelt;
 
 namespace {
 
-QUrl url(const QString& text)
-{
-    return QUrl(text, QUrl::StrictMode);
-}
-
 QString web(const char* rest)
 {
     return QStringLiteral("https://") + ChannelLinks::webHost() + QString::fromUtf8(rest);
@@ -57,19 +52,26 @@ TEST(ChannelLinks, Readers)
         {QStringLiteral("vamo://channel/news"), D{QStringLiteral("news"), none, none}},
         {QStringLiteral("vamo://channel/"), std::nullopt},
         {QStringLiteral("vamo://chat/news"), std::nullopt},
+        // An escape refuses the identifier even where it stands for a plain letter.
+        {web("/api/channels/link/ne%41ws"), std::nullopt},
+        {QStringLiteral("vamo://channel/ne%41ws"), std::nullopt},
+        {web("/api/channels/link/news?post=p%31"), std::nullopt},
+        {web("/api/channels/link/news?post=p1&comment=c%5F1"), std::nullopt},
+        {web("/api/channels/link/news?p%6Fst=p1"), std::nullopt},
     };
     for (const Case& test : cases)
-        EXPECT_EQ(ChannelLinks::destination(url(test.link)), test.destination) << test.link.toStdString();
-    EXPECT_FALSE(ChannelLinks::channelID(url(web("/api/channels/link/news?post=p1"))));
+        EXPECT_EQ(ChannelLinks::destination(test.link), test.destination) << test.link.toStdString();
+    EXPECT_FALSE(ChannelLinks::channelID(web("/api/channels/link/news?post=p1")));
+    EXPECT_FALSE(ChannelLinks::channelID(web("/api/channels/link/n%65ws")));
 }
 
 TEST(ChannelLinks, BuiltLinksReadBack)
 {
     const auto link = ChannelLinks::contentURL(QStringLiteral("news"), QStringLiteral("p-1"), QStringLiteral("c_2"));
     ASSERT_TRUE(link);
-    EXPECT_EQ(ChannelLinks::destination(*link),
+    EXPECT_EQ(ChannelLinks::destination(link->toString(QUrl::FullyEncoded)),
               (ChannelLinks::Destination{QStringLiteral("news"), QStringLiteral("p-1"), QStringLiteral("c_2")}));
-    EXPECT_EQ(ChannelLinks::channelID(*ChannelLinks::shareURL(QStringLiteral("news"))), QStringLiteral("news"));
+    EXPECT_EQ(ChannelLinks::channelID(ChannelLinks::shareURL(QStringLiteral("news"))->toString(QUrl::FullyEncoded)), QStringLiteral("news"));
 }
 
 TEST(ChannelChatTimeline, OrderAnchorAndOffset)

@@ -94,6 +94,8 @@ TEST(CallAudioRouting, TitlesRoutesAndProximity)
 {
     EXPECT_EQ(device("port:x", "  ", "bluetooth", false).title(), QStringLiteral("Bluetooth-гарнитура"));
     EXPECT_EQ(device("port:x", " AirPods ", "bluetooth", false).title(), QStringLiteral("AirPods"));
+    // The title trims white space only; the device list's names also lose line breaks.
+    EXPECT_EQ(device("port:x", "\u00A0Наушники\n\t", "bluetooth", false).title(), QStringLiteral("Наушники\n"));
     EXPECT_EQ(device("port:x", "X", "wired", false).title(), QStringLiteral("Наушники"));
     EXPECT_EQ(device("receiver", "Телефон", "receiver", false).title(), QStringLiteral("В ухо"));
     EXPECT_EQ(device("speaker", "Динамик", "speaker", false).title(), QStringLiteral("Громкая связь"));

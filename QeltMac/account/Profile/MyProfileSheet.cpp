@@ -2,6 +2,8 @@
 
 #include <QtCore/QPointer>
 
+#include <algorithm>
+
 #include "Account/ProfileTexts.h"
 #include "Account/SecurityTexts.h"
 #include "Account/SettingsTexts.h"
@@ -9,7 +11,7 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QCloseEvent>
-#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
@@ -28,29 +30,28 @@ MyProfileSheet::MyProfileSheet(MyProfileContext context, std::function<void()> c
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* bar = new QHBoxLayout;
+    auto* bar = new QGridLayout;
     bar->setContentsMargins(12, 10, 12, 6);
-    // The kit's header buttons, as on the panes: back on an inner page, close on the root.
+    // Back on an inner page, "Закрыть" on the root, as a navigation sheet has them.
     m_backButton = new IconButton(QStringLiteral("chevron.left"), backText + QStringLiteral(" (Esc)"), 16,
                                   std::nullopt, [this] { pop(); }, this);
     m_title = new QLabel(this);
     m_title->setFont(theme.styleFont(KitTextStyle::headline));
     m_title->setAlignment(Qt::AlignCenter);
-    m_closeButton = new IconButton(QStringLiteral("xmark"), closeText + QStringLiteral(" (Esc)"), 13, std::nullopt,
-                                   [this] {
-                                       if (m_close)
-                                           m_close();
-                                   },
-                                   this);
-    // A hidden button keeps its place, so that the title stays centred on every page.
-    for (IconButton* button : {m_backButton, m_closeButton}) {
-        QSizePolicy policy = button->sizePolicy();
-        policy.setRetainSizeWhenHidden(true);
-        button->setSizePolicy(policy);
-    }
-    bar->addWidget(m_backButton);
-    bar->addWidget(m_title, 1);
-    bar->addWidget(m_closeButton);
+    m_closeButton = new TextButton(closeText, TextButtonLook::secondary, this);
+    m_closeButton->setAutoDefault(false);
+    connect(m_closeButton, &QAbstractButton::clicked, this, [this] {
+        if (m_close)
+            m_close();
+    });
+    // Both sides as wide as the wider button, so that the title stays centred on every page.
+    const int side = std::max(m_backButton->sizeHint().width(), m_closeButton->sizeHint().width());
+    bar->setColumnMinimumWidth(0, side);
+    bar->setColumnMinimumWidth(2, side);
+    bar->setColumnStretch(1, 1);
+    bar->addWidget(m_backButton, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    bar->addWidget(m_title, 0, 1);
+    bar->addWidget(m_closeButton, 0, 2, Qt::AlignRight | Qt::AlignVCenter);
     column->addLayout(bar);
 
     m_stack = new QStackedWidget(this);
@@ -202,6 +203,7 @@ ProfileSettingsRow::ProfileSettingsRow(std::function<MyProfileContext()> context
 QWidget* makeProfileSettingsPage(std::function<MyProfileContext()> context, QWidget* parent)
 {
     auto* page = new HubPage(640, parent);
+    page->alignColumnLeading();
     auto* group = new HubSection(SettingsTexts::profile, std::nullopt, page->column());
     group->addRow(new ProfileSettingsRow(std::move(context), group->card()));
     page->addBlock(group);

@@ -7,6 +7,7 @@
 
 #include "Profile/MyProfileView.h"
 #include "Profile/ProfileRouter.h"
+#include "ViewKit/FormControls.h"
 #include "ViewKit/IconButton.h"
 
 #include <QtCore/QObject>
@@ -44,7 +45,7 @@ public:
 
     MyProfileView* root() const { return m_root; }
     QWidget* currentPage() const;
-    IconButton* closeButton() const { return m_closeButton; }
+    TextButton* closeButton() const { return m_closeButton; }
     IconButton* backButton() const { return m_backButton; }
     QLabel* titleLabel() const { return m_title; }
 
@@ -62,7 +63,7 @@ private:
     std::vector<ProfileScreen> m_path;
     QStackedWidget* m_stack = nullptr;
     MyProfileView* m_root = nullptr;
-    IconButton* m_closeButton = nullptr;
+    TextButton* m_closeButton = nullptr;
     IconButton* m_backButton = nullptr;
     QLabel* m_title = nullptr;
 };

@@ -40,7 +40,8 @@ PrivacyPage::PrivacyPage(std::unique_ptr<UserFlagsPort> store, Links links, Pane
     auto* cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(0, 0, 0, 0);
     cardColumn->setSpacing(6);
-    auto* footer = new HubFooter(explanation, card);
+    // The section's own explanation, as the flags store words it.
+    auto* footer = new HubFooter(explanation(section).value_or(QString()), card);
     footer->setContentsMargins(12, 0, 12, 0);
     cardColumn->addWidget(footer);
     auto* fields = new HubSection(std::nullopt, std::nullopt, card);

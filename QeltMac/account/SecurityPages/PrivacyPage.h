@@ -21,9 +21,6 @@ class PrivacyPage final : public QWidget {
 public:
     static inline const QString lastSeenShown = QStringLiteral("Собеседники видят «в сети» и когда вы заходили");
     static inline const QString lastSeenHidden = QStringLiteral("Скрыто: собеседники видят «был(а) недавно»");
-    static inline const QString explanation =
-        QStringLiteral("Отметьте, что смогут видеть другие участники в вашей карточке (по нажатию на ваше имя в "
-                       "чате). Имя, фамилия, второе имя и аватар видны всегда.");
 
     struct Links {
         // How many people are blocked, and a call on every change of that.

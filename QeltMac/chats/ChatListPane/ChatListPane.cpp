@@ -795,6 +795,18 @@ void ChatListPane::refillVisibleOrder(std::vector<ChatSummary>& order) const
             order.push_back(row->chat);
 }
 
+bool ChatListPane::orderHoldsRows(const std::vector<ChatSummary>& order) const
+{
+    if (qsizetype(order.size()) != m_chatRows)
+        return false;
+    size_t k = 0;
+    for (int i = 0; i < m_model->rowCount(); ++i)
+        if (const ChatListRow* row = m_model->row(i); row->kind == ChatListRow::Kind::chat)
+            if (k >= order.size() || order[k++].id != row->chat.id)
+                return false;
+    return k == order.size();
+}
+
 void ChatListPane::updateContent()
 {
     switch (m_content) {
@@ -816,9 +828,16 @@ void ChatListPane::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     ++m_showing;
+    if (m_context.state) {
+        // The order follows the rows while the pane is hidden too, and a start shows the pane
+        // right after its whole list was copied there: it is taken again only when someone
+        // else wrote it meanwhile (a sign-out clears it).
+        std::vector<ChatSummary>& order = m_context.state->visibleChatOrder;
+        flushChatOrder();
+        if (!orderHoldsRows(order))
+            refillVisibleOrder(order);
+    }
     m_orderEdits.clear();
-    if (m_context.state)
-        refillVisibleOrder(m_context.state->visibleChatOrder);
     if (m_context.channels) {
         m_context.channels->setVisible(true);
         m_context.channels->refreshSoon();

@@ -171,6 +171,8 @@ private:
     // The chats of the rows, in their order, written over the given order in the room it
     // already has: a start shows the pane over an order of its whole list just made.
     void refillVisibleOrder(std::vector<ChatSummary>& order) const;
+    // Whether the order names the rows' chats, in their order.
+    bool orderHoldsRows(const std::vector<ChatSummary>& order) const;
     void fillTitleMenu();
     void fillMoreMenu();
     void chooseMenuEntry(const HeaderMenuEntry& entry);

@@ -1,7 +1,7 @@
 #include "ChatSearch/ChatSearchPresenter.h"
 
-#include "ChatSearch/ConversationPicker.h"
-#include "ChatSearch/GlobalSearchDialog.h"
+#include "ChatSearch/MacConversationPicker.h"
+#include "ChatSearch/MacGlobalSearch.h"
 #include "ChatSearch/NewChatStore.h"
 
 #include <QtWidgets/QLineEdit>
@@ -35,7 +35,7 @@ void ChatSearchPresenter::openSearch()
         m_search->field()->setFocus();
         return;
     }
-    auto* window = new GlobalSearchDialog(m_context, m_host);
+    auto* window = new MacGlobalSearch(m_context, m_host);
     window->setAttribute(Qt::WA_DeleteOnClose);
     m_search = window;
     window->open();
@@ -48,7 +48,7 @@ void ChatSearchPresenter::openPicker()
     m_pickerStore = m_context.newChat(false);
     const SheetGate::Ticket ticket = m_pickerGate.present();
     QPointer<ChatSearchPresenter> self(this);
-    auto* picker = new ConversationPicker(m_context, *m_pickerStore,
+    auto* picker = new MacConversationPicker(m_context, *m_pickerStore,
                                           [self, ticket](std::optional<ChatRoute> route) {
                                               if (self)
                                                   self->pickerDone(ticket, std::move(route));

@@ -5,8 +5,8 @@
 // answer of a picker the user closed neither closes a newer picker nor opens a chat.
 
 #include "ChatSearch/ChatSearchContext.h"
-#include "ChatSearch/ConversationPicker.h"
-#include "ChatSearch/GlobalSearchDialog.h"
+#include "ChatSearch/MacConversationPicker.h"
+#include "ChatSearch/MacGlobalSearch.h"
 #include "ChatSearch/SheetGate.h"
 #include "MainState/MainState.h"
 
@@ -33,8 +33,8 @@ public:
     // Closes whatever is shown (the sign-in ended); late completions then count for nothing.
     void closeAll();
 
-    GlobalSearchDialog* searchWindow() const { return m_search; }
-    ConversationPicker* picker() const { return m_picker; }
+    MacGlobalSearch* searchWindow() const { return m_search; }
+    MacConversationPicker* picker() const { return m_picker; }
     NewChatStore* pickerStore() const { return m_pickerStore.get(); }
 
 private:
@@ -44,8 +44,8 @@ private:
 
     ChatSearchContext m_context;
     QPointer<QWidget> m_host;
-    QPointer<GlobalSearchDialog> m_search;
-    QPointer<ConversationPicker> m_picker;
+    QPointer<MacGlobalSearch> m_search;
+    QPointer<MacConversationPicker> m_picker;
     std::unique_ptr<NewChatStore> m_pickerStore;
     SheetGate m_pickerGate;
 };

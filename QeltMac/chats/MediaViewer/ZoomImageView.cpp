@@ -9,11 +9,14 @@
 #include <QtCore/QTimer>
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPaintEngine>
 #include <QtGui/QPainter>
 #include <QtGui/QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -103,8 +106,6 @@ public:
             m_columns.push_back(std::clamp(int((centre - shown.left()) * sx), 0, picture.width() - 1));
         }
         m_count = int(m_columns.size());
-        // The blocks written in pairs end before an odd last pixel.
-        m_paired = std::max(0, std::min(m_count, m_width / 2 - first));
         m_left = 2 * first;
         m_right = std::min(m_width, 2 * (first + m_count));
         m_alpha = picture.format() == QImage::Format_RGB32 ? 0 : opaqueBlack;
@@ -113,22 +114,18 @@ public:
     // The frame's rows from `top` (even) on, as many as `out` holds.
     void rows(int top, QImage& out) const
     {
-        const int w = m_width, ph = m_picture.height();
-        const double sy = double(ph) / m_shown.height();
+        const int w = m_width;
         int previous = -2;
         const quint32* previousLine = nullptr;
         for (int y = 0; y < out.height(); y += 2) {
             auto* line = reinterpret_cast<quint32*>(out.scanLine(y));
-            const double centre = std::min(top + y + 1.0, m_height - 0.5);
-            const int row = centre < m_shown.top() || centre >= m_shown.bottom() || m_count == 0
-                ? -1
-                : std::clamp(int((centre - m_shown.top()) * sy), 0, ph - 1);
+            const int row = sampledRow(top + y);
             if (row == previous && previousLine)
                 std::memcpy(line, previousLine, std::size_t(w) * 4);
             else if (row < 0)
                 std::fill(line, line + w, opaqueBlack);
             else
-                sampleRow(reinterpret_cast<const quint32*>(m_picture.constScanLine(row)), line);
+                sampleSpan(reinterpret_cast<const quint32*>(m_picture.constScanLine(row)), 0, w, line);
             if (y + 1 < out.height())
                 std::memcpy(out.scanLine(y + 1), line, std::size_t(w) * 4);
             previous = row;
@@ -136,37 +133,134 @@ public:
         }
     }
 
-private:
-    void sampleRow(const quint32* in, quint32* line) const
+    // The frame's pixels of `area` (in the device's pixels) written straight into the
+    // device's pixels, the frame's top-left corner lying at `shift` there.
+    void paint(uchar* bits, qsizetype bytesPerLine, const QRect& area, QPoint shift) const
     {
-        std::fill(line, line + m_left, opaqueBlack);
-        std::fill(line + m_right, line + m_width, opaqueBlack);
+        const int x0 = area.left() - shift.x(), x1 = area.right() + 1 - shift.x();
+        const std::size_t bytes = std::size_t(x1 - x0) * 4;
+        int previous = -2;
+        const quint32* previousLine = nullptr;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            auto* line = reinterpret_cast<quint32*>(bits + y * bytesPerLine) + area.left();
+            const int row = sampledRow(y - shift.y());
+            if (row == previous && previousLine)
+                std::memcpy(line, previousLine, bytes);
+            else if (row < 0)
+                std::fill(line, line + (x1 - x0), opaqueBlack);
+            else
+                sampleSpan(reinterpret_cast<const quint32*>(m_picture.constScanLine(row)), x0, x1, line);
+            // The next block row's picture row is asked for while this one is written:
+            // rows far apart are not foreseen by the processor.
+            if (row >= 0 && (y - shift.y()) % 2 == 0 && y + 2 <= area.bottom())
+                prefetchRow(sampledRow(y + 2 - shift.y()), row);
+            previous = row;
+            previousLine = line;
+        }
+    }
+
+private:
+    void prefetchRow(int row, int current) const
+    {
+        if (row < 0 || row == current || m_count == 0)
+            return;
+        const char* line = reinterpret_cast<const char*>(m_picture.constScanLine(row));
+        const char* from = line + std::size_t(m_columns.front()) * 4;
+        const char* to = line + std::size_t(m_columns.back()) * 4;
+        for (const char* at = from; at <= to; at += 64)
+            __builtin_prefetch(at);
+    }
+
+    // The picture's row that the frame's row `y` samples, or -1 where it is black.
+    int sampledRow(int y) const
+    {
+        const double centre = std::min(2.0 * (y / 2) + 1.0, m_height - 0.5);
+        if (centre < m_shown.top() || centre >= m_shown.bottom() || m_count == 0)
+            return -1;
+        const int ph = m_picture.height();
+        return std::clamp(int((centre - m_shown.top()) * (double(ph) / m_shown.height())), 0, ph - 1);
+    }
+
+    // The frame's columns [x0, x1) of a row sampling `in`, from `out` on.
+    void sampleSpan(const quint32* in, int x0, int x1, quint32* out) const
+    {
+        const int a = std::clamp(m_left, x0, x1), b = std::clamp(m_right, x0, x1);
+        std::fill(out, out + (a - x0), opaqueBlack);
+        std::fill(out + (b - x0), out + (x1 - x0), opaqueBlack);
+        if (a >= b)
+            return;
         const int* at = m_columns.data();
-        quint32* o = line + m_left;
         const quint32 alpha = m_alpha;
-        int k = 0;
+        quint32* o = out + (a - x0);
+        // A span that starts on a block's second column takes that one alone.
+        int k = (a - m_left) / 2;
+        if ((a - m_left) % 2 == 1)
+            *o++ = in[at[k++]] | alpha;
+        // Whole blocks, each written twice along the row; an odd column left at the end
+        // is the first of its block.
+        const int pairs = (b - m_left) / 2;
 #if defined(__SSE2__)
         const __m128i opaque = _mm_set1_epi32(int(alpha));
-        for (; k + 4 <= m_paired; k += 4) {
+        for (; k + 4 <= pairs; k += 4, o += 8) {
             const __m128i v = _mm_or_si128(
                 _mm_setr_epi32(int(in[at[k]]), int(in[at[k + 1]]), int(in[at[k + 2]]), int(in[at[k + 3]])), opaque);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * k), _mm_unpacklo_epi32(v, v));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * k + 4), _mm_unpackhi_epi32(v, v));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi32(v, v));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 4), _mm_unpackhi_epi32(v, v));
         }
 #endif
-        for (; k < m_paired; ++k)
-            o[2 * k] = o[2 * k + 1] = in[at[k]] | alpha;
-        if (m_paired < m_count)
-            o[2 * m_paired] = in[at[m_paired]] | alpha;
+        for (; k < pairs; ++k, o += 2)
+            o[0] = o[1] = in[at[k]] | alpha;
+        if ((b - m_left) % 2 == 1 && k == pairs)
+            *o = in[at[pairs]] | alpha;
     }
 
     const QImage& m_picture;
     QRectF m_shown;
     int m_width, m_height;
     std::vector<int> m_columns;
-    int m_count = 0, m_paired = 0, m_left = 0, m_right = 0;
+    int m_count = 0, m_left = 0, m_right = 0;
     quint32 m_alpha = 0;
 };
+
+// The pixels of a painter's device, when the frame can be written there as the painter
+// would draw it: a raster image of 32-bit opaque-capable pixels, the painter only moving
+// the frame by whole pixels at `ratio` device pixels per point, drawing opaquely, clipped
+// (beyond the clip the caller sets) to one rectangle at most.
+struct RasterTarget {
+    uchar* bits;
+    qsizetype bytesPerLine;
+    QRect clip;   // in the device's pixels
+    QPoint shift; // where the frame's top-left pixel lies in the device
+};
+
+std::optional<RasterTarget> rasterTarget(QPainter& painter, qreal ratio)
+{
+    QPaintEngine* engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || painter.hasClipping() || painter.opacity() < 1.0
+        || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return std::nullopt;
+    QPaintDevice* device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return std::nullopt;
+    auto* image = static_cast<QImage*>(device);
+    if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied)
+        return std::nullopt;
+    const QTransform& t = painter.deviceTransform();
+    const auto whole = [](qreal v) { return std::abs(v - std::round(v)) < 1e-6; };
+    if (t.type() > QTransform::TxScale || std::abs(t.m11() - ratio) > 1e-9 || std::abs(t.m22() - ratio) > 1e-9
+        || !whole(t.dx()) || !whole(t.dy()))
+        return std::nullopt;
+    QRect clip = image->rect();
+    const QRegion system = engine->systemClip();
+    if (!system.isEmpty()) {
+        if (system.rectCount() != 1)
+            return std::nullopt;
+        clip &= system.boundingRect();
+    }
+    // The engine writes these same bytes; the image is not detached under it.
+    return RasterTarget{const_cast<uchar*>(image->constBits()), image->bytesPerLine(), clip,
+                        QPoint(int(std::lround(t.dx())), int(std::lround(t.dy())))};
+}
 
 // Rows of a moving frame made and drawn at a time: small enough to stay in the
 // processor's cache between being written and being copied to the screen.
@@ -365,13 +459,27 @@ void ZoomImageView::paintEvent(QPaintEvent* event)
         return;
     }
     // Moving: one sample per two by two pixels, nearest (a quarter of the samples, no
-    // scaled draw), made a strip of rows at a time and copied; the smooth frame at rest
-    // replaces it.
+    // scaled draw), written straight into the device's pixels where the painter would
+    // only copy them there, else made a strip of rows at a time and drawn; the smooth
+    // frame at rest replaces it.
     const QSize full = (QSizeF(size()) * ratio).toSize();
     const QImage* picture = m_image.isNull() || m_magnification <= 0 ? nullptr : &coarseSource(ratio);
+    // Asked before the clip below is set: written straight, the frame keeps to the
+    // event's rectangle itself.
+    const std::optional<RasterTarget> target = rasterTarget(painter, ratio);
     painter.setClipRect(event->rect());
     if (picture && sampledDirectly(*picture)) {
         const CoarseFrame frame(*picture, QRectF(m_offset * ratio, pointSize() * m_magnification * ratio), full);
+        if (target) {
+            // The event's rectangle in the device as the painter's clip would map it.
+            const QRect area = painter.deviceTransform()
+                                   .mapRect(event->rect())
+                                   .intersected(QRect(target->shift, full))
+                                   .intersected(target->clip);
+            if (!area.isEmpty())
+                frame.paint(target->bits, target->bytesPerLine, area, target->shift);
+            return;
+        }
         if (m_strip.width() != full.width())
             m_strip = QImage(full.width(), stripRows, QImage::Format_RGB32);
         const QRect wanted = QRectF(QRectF(event->rect()).topLeft() * ratio, QSizeF(event->rect().size()) * ratio)

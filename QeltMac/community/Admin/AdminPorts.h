@@ -45,8 +45,7 @@ public:
 Q_SIGNALS:
     void stateChanged();
     void itemsChanged();
-    // It went to a moderator first when awaitsModeration.
-    void published(bool awaitsModeration);
+    void published();
     void publishFailed(const QString& text, const QString& failure);
 };
 

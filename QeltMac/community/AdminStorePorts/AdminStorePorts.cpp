@@ -51,9 +51,8 @@ void StoreAnnouncements::publish(QString text)
     std::shared_ptr<AnnouncementsStore> store = m_store;
     m_tasks.start([self, store, text](CancelToken cancel) -> QCoro::Task<void> {
         std::optional<QString> failure;
-        bool awaitsModeration = false;
         try {
-            auto publishing = store->publish(text, &awaitsModeration);
+            auto publishing = store->publish(text);
             co_await std::move(publishing);
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
@@ -65,7 +64,7 @@ void StoreAnnouncements::publish(QString text)
         if (failure)
             Q_EMIT self->publishFailed(text, *failure);
         else
-            Q_EMIT self->published(awaitsModeration);
+            Q_EMIT self->published();
     });
 }
 

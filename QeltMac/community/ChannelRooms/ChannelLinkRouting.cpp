@@ -6,9 +6,9 @@
 
 namespace qelt {
 
-bool PendingChannelLink::receive(const QUrl& url)
+bool PendingChannelLink::receive(const QString& address)
 {
-    const std::optional<ChannelLinks::Destination> destination = ChannelLinks::destination(url);
+    const std::optional<ChannelLinks::Destination> destination = ChannelLinks::destination(address);
     if (!destination)
         return false;
     m_pending = ChannelDestination{destination->channelId, destination->postId, destination->commentId};
@@ -33,9 +33,9 @@ ChannelLinkRouting::ChannelLinkRouting(PendingChannelLinkPort& links, MainState&
     connect(&m_links, &PendingChannelLinkPort::pendingChanged, this, &ChannelLinkRouting::routeIfReady);
 }
 
-bool ChannelLinkRouting::handOver(const QUrl& url)
+bool ChannelLinkRouting::handOver(const QString& address)
 {
-    if (!m_links.receive(url))
+    if (!m_links.receive(address))
         return false;
     if (m_window.show)
         m_window.show();
@@ -45,7 +45,7 @@ bool ChannelLinkRouting::handOver(const QUrl& url)
 
 bool ChannelLinkRouting::openInApp(const QUrl& url)
 {
-    return handOver(url);
+    return handOver(url.toString(QUrl::FullyEncoded));
 }
 
 void ChannelLinkRouting::routeIfReady()

@@ -23,8 +23,9 @@ class PendingChannelLinkPort : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    // True when the address is a channel link, which now waits in place of any earlier one.
-    virtual bool receive(const QUrl& url) = 0;
+    // True when the address (its text, escapes as written) is a channel link, which now
+    // waits in place of any earlier one.
+    virtual bool receive(const QString& address) = 0;
     // The waiting link, taken, once both hold; none otherwise, and nothing changes.
     virtual std::optional<ChannelDestination> takeDestinationIfReady(bool authenticated, bool navigationReady) = 0;
 
@@ -36,7 +37,7 @@ Q_SIGNALS:
 // No address is a channel link (a window without channels).
 class NoChannelLinks final : public PendingChannelLinkPort {
 public:
-    bool receive(const QUrl&) override { return false; }
+    bool receive(const QString&) override { return false; }
     std::optional<ChannelDestination> takeDestinationIfReady(bool, bool) override { return std::nullopt; }
 };
 
@@ -44,7 +45,7 @@ public:
 // link replaces one not taken yet.
 class PendingChannelLink final : public PendingChannelLinkPort {
 public:
-    bool receive(const QUrl& url) override;
+    bool receive(const QString& address) override;
     std::optional<ChannelDestination> takeDestinationIfReady(bool authenticated, bool navigationReady) override;
     const std::optional<ChannelDestination>& pendingDestination() const { return m_pending; }
 
@@ -68,7 +69,7 @@ public:
 
     // An address handed over from outside: a channel link brings the window forward
     // and is routed; anything else is ignored. Answers whether it was a channel link.
-    bool handOver(const QUrl& url);
+    bool handOver(const QString& address);
     // A link clicked inside a view: true when it was taken here, false when the
     // system's handler is to open it.
     bool openInApp(const QUrl& url);

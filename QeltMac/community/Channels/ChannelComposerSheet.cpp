@@ -1,6 +1,6 @@
 #include "Channels/ChannelComposerSheet.h"
 
-#include "Channels/ChannelPane.h"
+#include "Channels/MacChannelPane.h"
 #include "Channels/ChannelRules.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/ViewTheme.h"
@@ -13,7 +13,7 @@
 
 namespace qelt {
 
-ChannelComposerSheet::ChannelComposerSheet(ChannelPane& pane, QWidget* parent) : QDialog(parent), m_pane(pane)
+ChannelComposerSheet::ChannelComposerSheet(MacChannelPane& pane, QWidget* parent) : QDialog(parent), m_pane(pane)
 {
     setObjectName(QStringLiteral("channelComposer"));
     setWindowTitle(QStringLiteral("Новая публикация"));
@@ -57,8 +57,8 @@ ChannelComposerSheet::ChannelComposerSheet(ChannelPane& pane, QWidget* parent) :
     connect(m_pick, &QPushButton::clicked, this, &ChannelComposerSheet::pickMedia);
     // The draft stays with the pane.
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_publish, &QPushButton::clicked, &m_pane, &ChannelPane::publishDraft);
-    connect(&m_pane, &ChannelPane::draftChanged, this, &ChannelComposerSheet::follow);
+    connect(m_publish, &QPushButton::clicked, &m_pane, &MacChannelPane::publishDraft);
+    connect(&m_pane, &MacChannelPane::draftChanged, this, &ChannelComposerSheet::follow);
     connect(m_pane.room().get(), &ChannelRoom::stateChanged, this, &ChannelComposerSheet::follow);
 }
 

@@ -13,7 +13,7 @@ class QVBoxLayout;
 
 namespace qelt {
 
-class ChannelPane;
+class MacChannelPane;
 
 class ChannelComposerSheet final : public QDialog {
     Q_OBJECT
@@ -21,7 +21,7 @@ public:
     static inline const QString fileFilter =
         QStringLiteral("Фото и видео (*.jpg *.jpeg *.png *.heic *.webp *.gif *.mp4 *.mov *.m4v *.webm)");
 
-    ChannelComposerSheet(ChannelPane& pane, QWidget* parent = nullptr);
+    ChannelComposerSheet(MacChannelPane& pane, QWidget* parent = nullptr);
 
     QPlainTextEdit* textField() const { return m_text; }
     QPushButton* pickButton() const { return m_pick; }
@@ -35,7 +35,7 @@ protected:
 private:
     void follow();
 
-    ChannelPane& m_pane;
+    MacChannelPane& m_pane;
     QPlainTextEdit* m_text = nullptr;
     QVBoxLayout* m_items = nullptr;
     QProgressBar* m_busy = nullptr;

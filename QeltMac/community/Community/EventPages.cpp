@@ -96,7 +96,6 @@ EventsCalendarView::EventsCalendarView(CommunityViewContext context, std::shared
     auto* calendarCard = new SectionCard(0, holder);
     m_calendar = new MonthCalendarView(CalendarMonth::fromDay(m_selected), m_selected, calendarCard);
     calendarCard->content()->addWidget(m_calendar);
-    calendarCard->setMaximumWidth(int(SectionMetrics::columnMaxWidth - 40));
     column->addWidget(calendarCard);
     m_heading = plainLabel(QString(), KitTextStyle::body, QFont::DemiBold, colors.sectionTint, holder);
     m_heading->setObjectName(QStringLiteral("dayHeading"));

@@ -153,9 +153,12 @@ CardLayout PollCardModel::layout(int index, int width) const
         zone.enabled = !busy && !poll.closed;
         zone.selected = poll.isSelected(option);
         zone.accessibleName = option.text;
-        if (poll.showResults())
+        if (poll.showResults()) {
             zone.accessibleValue = poll.percentText(option) + QStringLiteral(", ")
                 + RussianPlural::count(option.count, RussianPlural::votes);
+            if (const std::optional<QString> voters = option.votersLine())
+                zone.accessibleValue += QStringLiteral("; ") + *voters;
+        }
         zone.tooltip = zone.enabled ? (zone.selected ? QStringLiteral("Ваш голос") : PollsText::vote) : QString();
         layout.zones.push_back(zone);
     }

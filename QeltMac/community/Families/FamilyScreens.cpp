@@ -642,7 +642,7 @@ FamilyDetailView::FamilyDetailView(std::shared_ptr<FamilyDetailPort> port, std::
     column->addWidget(crestBox, 0, Qt::AlignHCenter);
     column->addSpacing(12 - 4);
     m_name = plainLabel(QString(), KitTextStyle::title, std::nullopt, colors.text);
-    m_name->setFont(ViewTheme::current().sizeFont(24, QFont::Black));
+    m_name->setFont(ViewTheme::current().sizeFont(24, QFont::ExtraBold));
     m_name->setWordWrap(true);
     m_name->setAlignment(Qt::AlignCenter);
     column->addWidget(m_name);

@@ -196,6 +196,7 @@ public:
     FamilyCrest* crest() const { return m_crest; }
     FamilyHubStrip* strip() const { return m_strip; }
     QList<WideButton*> actions() const;
+    QLabel* nameLabel() const { return m_name; }
     QLabel* countsLabel() const { return m_counts; }
     QLabel* descriptionLabel() const { return m_description; }
     Toast* toast() const { return m_toast; }

@@ -133,8 +133,8 @@ qint64 FormalTreeCanvasView::bitmapBytes() const
 void FormalTreeCanvasView::updateLayout(const FormalTreeLayout& layout, const KitColors& colors)
 {
     CanvasDisplayList& list = displayList();
-    list.layers[parents].pen.setColor(kitColor(colors.palette.text.withAlpha(0.45)));
-    list.layers[spouses].pen.setColor(kitColor(colors.palette.primary.withAlpha(0.8)));
+    list.layers[parents].pen.setColor(kitColor(colors.palette.primary.withAlpha(0.55)));
+    list.layers[spouses].pen.setColor(kitColor(colors.palette.secondary.withAlpha(0.8)));
     bool changed = !m_layout || m_layout->canvasSize != layout.canvasSize;
     if (!changed) {
         // The same persons in the same places: a layout that moves them counts as new,

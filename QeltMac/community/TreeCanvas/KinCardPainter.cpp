@@ -210,7 +210,7 @@ const QFont& yearFont()
 
 const QFont& initialFont()
 {
-    static const QFont font = makeFont(18, QFont::Black);
+    static const QFont font = makeFont(18, QFont::ExtraBold);
     return font;
 }
 

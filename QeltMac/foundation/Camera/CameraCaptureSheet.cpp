@@ -104,10 +104,10 @@ CameraCaptureSheet::CameraCaptureSheet(CameraBackend& backend, std::function<boo
 
     for (QPushButton* button : {m_switch, m_photo, m_record, m_retake})
         button->setAutoDefault(false);
-    connect(m_switch, &QPushButton::clicked, &m_capture, &CameraCapture::switchCamera);
-    connect(m_photo, &QPushButton::clicked, &m_capture, &CameraCapture::takePhoto);
-    connect(m_record, &QPushButton::clicked, &m_capture, &CameraCapture::toggleRecording);
-    connect(m_retake, &QPushButton::clicked, &m_capture, &CameraCapture::retake);
+    connect(m_switch, &QPushButton::clicked, &m_capture, &MacCameraCapture::switchCamera);
+    connect(m_photo, &QPushButton::clicked, &m_capture, &MacCameraCapture::takePhoto);
+    connect(m_record, &QPushButton::clicked, &m_capture, &MacCameraCapture::toggleRecording);
+    connect(m_retake, &QPushButton::clicked, &m_capture, &MacCameraCapture::retake);
     connect(m_play, &QPushButton::clicked, this, [this] {
         if (!m_player)
             return;
@@ -120,7 +120,7 @@ CameraCaptureSheet::CameraCaptureSheet(CameraBackend& backend, std::function<boo
         if (m_capture.captured() && m_accept)
             m_accept(*m_capture.captured());
     });
-    connect(&m_capture, &CameraCapture::changed, this, &CameraCaptureSheet::refresh);
+    connect(&m_capture, &MacCameraCapture::changed, this, &CameraCaptureSheet::refresh);
     // Leaving the foreground ends the sheet: the camera is not left on behind the user's back.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive && isVisible()) {

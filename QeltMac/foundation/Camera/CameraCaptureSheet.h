@@ -4,7 +4,7 @@
 // presenter does, in `accept` (after copying the file, which goes when the sheet goes)
 // or in `cancel` (Escape, "Закрыть", or the program leaving the foreground).
 
-#include "Camera/CameraCapture.h"
+#include "Camera/MacCameraCapture.h"
 
 #include <QtWidgets/QDialog>
 
@@ -29,7 +29,7 @@ public:
                        std::function<void(QString file)> accept, std::function<void()> cancel,
                        QWidget* parent = nullptr);
 
-    CameraCapture& capture() { return m_capture; }
+    MacCameraCapture& capture() { return m_capture; }
     VideoSurface* preview() const { return m_preview; }
     QLabel* review() const { return m_review; }
     // A recorded movie's review: its picture and the player, made with the first movie;
@@ -55,7 +55,7 @@ private:
     void refresh();
     void refreshPlayButton();
 
-    CameraCapture m_capture;
+    MacCameraCapture m_capture;
     std::function<void(QString)> m_accept;
     std::function<void()> m_cancel;
     QStackedWidget* m_pages;

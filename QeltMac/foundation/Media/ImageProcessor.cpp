@@ -184,9 +184,11 @@ bool ImageProcessor::hasAlpha(const QImage& image)
         return false;
     const double pixels = double(image.width()) * image.height();
     const double scale = std::min(1.0, std::sqrt(4'000'000.0 / std::max(1.0, pixels)));
+    // Drawn smoothly: every pixel weighs in on the smaller sample, so one clear pixel
+    // of a large picture is not stepped over.
     QImage sample = scale < 1.0
         ? image.scaled(std::max(1, int(image.width() * scale)), std::max(1, int(image.height() * scale)),
-                       Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                       Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
         : image;
     sample = sample.convertToFormat(QImage::Format_ARGB32);
     if (sample.isNull())

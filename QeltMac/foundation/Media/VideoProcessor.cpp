@@ -26,7 +26,7 @@ QCoro::Task<T> onVideoWorker(std::function<T()> job)
 double percentOf(double fraction)
 {
     const double percent = fraction * 100;
-    return std::isfinite(percent) ? std::clamp(percent, 0.0, 100.0) : 0.0;
+    return std::isnan(percent) ? 0.0 : std::clamp(percent, 0.0, 100.0);
 }
 
 // Samples the work's share done into the job's bar while the pass runs.

@@ -26,6 +26,8 @@
 class QPainter;
 class QWidget;
 
+class QDialog;
+
 namespace qelt {
 
 struct AvatarDecorationState {
@@ -61,8 +63,14 @@ public:
     virtual AvatarDecorationState state(const QString& userID) const = 0;
     // Keep the presence of exactly these people current for the consumer.
     virtual void track(QSet<QString> userIDs, QUuid consumer) = 0;
-    // The ring's actions: the person's statuses, and the profile photo viewer's address.
-    virtual void openStatuses(const QString& userID) { Q_UNUSED(userID); }
+    // The ring's action: the person's statuses in a sheet over `over`'s window; the sheet
+    // (deleted on close), or none when there is nothing to show them with.
+    virtual QDialog* openStatuses(const QString& userID, QWidget* over)
+    {
+        Q_UNUSED(userID);
+        Q_UNUSED(over);
+        return nullptr;
+    }
 
     // The source the avatars in a widget wear: the one handed to it or to its nearest
     // ancestor (a window holds its sheets and dialogs); none: they are drawn bare and

@@ -75,11 +75,11 @@ HubPage::HubPage(int maxWidth, QWidget* parent)
     // No alignment on the blocks: an aligned layout takes its size hint's height, met at
     // its widest, and would squeeze wrapped text at narrow widths. The canvas already
     // gives the column, aligned at its top, the height its blocks need at its width.
-    auto* centre = new QHBoxLayout(m_canvas);
-    centre->setContentsMargins(0, 0, 0, 0);
-    centre->addStretch(1);
-    centre->addWidget(m_column, 0, Qt::AlignTop);
-    centre->addStretch(1);
+    m_centre = new QHBoxLayout(m_canvas);
+    m_centre->setContentsMargins(0, 0, 0, 0);
+    m_centre->addStretch(1);
+    m_centre->addWidget(m_column, 0, Qt::AlignTop);
+    m_centre->addStretch(1);
     setWidget(m_canvas);
     restyle();
     connect(&ViewTheme::current(), &ViewTheme::changed, this, &HubPage::restyle);
@@ -88,6 +88,12 @@ HubPage::HubPage(int maxWidth, QWidget* parent)
 void HubPage::addBlock(QWidget* block)
 {
     m_blocks->addWidget(block);
+}
+
+void HubPage::alignColumnLeading()
+{
+    m_centre->setStretch(0, 0);
+    m_blocks->setContentsMargins(24, 24, 24, 24);
 }
 
 void HubPage::restyle()

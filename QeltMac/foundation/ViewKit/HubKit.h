@@ -16,6 +16,7 @@
 class QCheckBox;
 class QLabel;
 class QPainter;
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace qelt {
@@ -48,6 +49,9 @@ public:
 
     // Stacks a block under the last one, 22 apart.
     void addBlock(QWidget* block);
+    // The column at the page's leading edge, inset 24 on every side (a settings page);
+    // otherwise it stands in the middle.
+    void alignColumnLeading();
     QWidget* column() const { return m_column; }
     int maxWidth() const { return m_maxWidth; }
 
@@ -62,6 +66,7 @@ private:
     QWidget* m_canvas;
     QWidget* m_column;
     QVBoxLayout* m_blocks;
+    QHBoxLayout* m_centre = nullptr;
 };
 
 class HubFooter : public QWidget {

@@ -60,8 +60,7 @@ ProfilePhotoSheet::ProfilePhotoSheet(const std::optional<QString>& url, QWidget*
     setWindowTitle(AvatarOpenChoice::photoText);
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
-    setMinimumSize(360, 360);
-    resize(520, 560);
+    setFixedSize(520, 550);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

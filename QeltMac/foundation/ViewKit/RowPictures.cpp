@@ -117,7 +117,21 @@ void RowPictures::paintDecorated(QPainter& p, const QRectF& circle, const UserAv
     }
     p.drawImage(centre - QPointF(half, half), *drawn);
     if (decoration.sparkles)
-        AvatarDecorationPainter::paintSparkles(p, centre, r, SparkleClock::shared().phase());
+        p.drawImage(centre - QPointF(half, half), sparklesAt(r, dpr, SparkleClock::shared().phase()));
+}
+
+// Drawn once per phase for a whole list of rows, and set where each disc was set.
+const QImage& RowPictures::sparklesAt(double radius, double dpr, double phase) const
+{
+    Sparkles& sparkles = m_sparkles[{radius, dpr}];
+    if (sparkles.image.isNull() || sparkles.phase != phase) {
+        const double half = radius + AvatarDecorationPainter::outset;
+        sparkles.image = PaintCache::render(QSizeF(2 * half, 2 * half), dpr, [&](QPainter& ip) {
+            AvatarDecorationPainter::paintSparkles(ip, QPointF(half, half), radius, phase);
+        });
+        sparkles.phase = phase;
+    }
+    return sparkles.image;
 }
 
 void RowPictures::paintLook(QPainter& p, const QRectF& circle, const AvatarLook& look) const

@@ -49,6 +49,7 @@ private:
     const AvatarLook& lookOf(const UserAvatarInput& input, const QString& key) const;
     void paintDecorated(QPainter& p, const QRectF& circle, const UserAvatarInput& input, const QString& key,
                         const AvatarDecorationLook& decoration, double dpr) const;
+    const QImage& sparklesAt(double radius, double dpr, double phase) const;
 
     // A look by its key and radius (its initials' size follows the radius), and a drawn
     // disc by those and the pixel ratio: a repaint formats no key.
@@ -74,6 +75,13 @@ private:
     mutable QHash<AvatarKey, AvatarLook> m_avatars;
     mutable QHash<AvatarKey, QImage> m_drawnAvatars;
     mutable QHash<DecoratedKey, QImage> m_decoratedAvatars;
+    // The sparkles turn together on every avatar: at each size and screen, the picture of
+    // them at the phase last painted.
+    struct Sparkles {
+        double phase = 0;
+        QImage image;
+    };
+    mutable QHash<std::pair<double, double>, Sparkles> m_sparkles;
     mutable RoundPhotos m_photos;
 };
 

@@ -159,7 +159,7 @@ UserAvatar::UserAvatar(UserAvatarInput input, QWidget* parent)
         if (ring == AvatarStoryState115::viewed)
             chooseOpening();
         else
-            m_source->openStatuses(*m_input.userID);
+            openStatuses();
     });
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(sizeHint());
@@ -263,6 +263,8 @@ void UserAvatar::readDecoration()
                 m_choice->close();
             if (m_photoSheet)
                 m_photoSheet->close();
+            if (m_statusesSheet)
+                m_statusesSheet->close();
         }
         followSparkles();
     }
@@ -280,8 +282,8 @@ void UserAvatar::chooseOpening()
                 self->openPhoto();
         },
         [self] {
-            if (self && self->m_source && self->m_input.userID)
-                self->m_source->openStatuses(*self->m_input.userID);
+            if (self)
+                self->openStatuses();
         },
         window());
     m_choice->open();
@@ -293,6 +295,19 @@ void UserAvatar::openPhoto()
         m_photoSheet->close();
     m_photoSheet = new ProfilePhotoSheet(m_input.url, window());
     m_photoSheet->open();
+}
+
+// One sheet of the person's statuses at a time: asked again, the open one comes forward.
+void UserAvatar::openStatuses()
+{
+    if (!m_source || !m_input.userID)
+        return;
+    if (m_statusesSheet) {
+        m_statusesSheet->raise();
+        m_statusesSheet->activateWindow();
+        return;
+    }
+    m_statusesSheet = m_source->openStatuses(*m_input.userID, this);
 }
 
 void UserAvatar::followSparkles()

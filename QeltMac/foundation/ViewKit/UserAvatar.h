@@ -113,18 +113,21 @@ public:
     // What a viewed ring asks and what it opens, while they are shown.
     QDialog* openChoice() const { return m_choice; }
     QDialog* photoSheet() const { return m_photoSheet; }
+    QDialog* statusesSheet() const { return m_statusesSheet; }
 
 private:
     void readDecoration();
     void followSparkles();
     void chooseOpening();
     void openPhoto();
+    void openStatuses();
     void paintCircle(QPainter& painter, const std::optional<AvatarLook>& look) const;
 
     UserAvatarInput m_input;
     QPointer<AvatarDecorationSource> m_source;
     QPointer<QDialog> m_choice;
     QPointer<QDialog> m_photoSheet;
+    QPointer<QDialog> m_statusesSheet;
     bool m_decorated = false;
     bool m_followsClock = false;
     bool m_onScreen = false;

@@ -1,8 +1,8 @@
 #include "Services/ChannelsWiring.h"
 
-#include "Channels/ChannelCatalogSheet.h"
+#include "Channels/MacChannelsCatalog.h"
 #include "Channels/ChannelLinks.h"
-#include "Channels/ChannelPane.h"
+#include "Channels/MacChannelPane.h"
 #include "FeedApi/FeedAPI.h"
 #include "Feed/FeedForwardItem.h"
 #include "FeedStore/FeedForwardStore.h"
@@ -60,7 +60,7 @@ ChannelPaneContext ChannelsWiring::paneContext(AppServices& services, MainState&
     context.pictures = &publicImages(services);
     // A channel link opens its channel here; any other web address goes to the browser.
     context.openURL = [m](const QUrl& url) {
-        if (const std::optional<ChannelLinks::Destination> link = ChannelLinks::destination(url)) {
+        if (const std::optional<ChannelLinks::Destination> link = ChannelLinks::destination(url.toString(QUrl::FullyEncoded))) {
             m->openChannel(link->channelId, ChannelDestination{link->channelId, link->postId, link->commentId});
             return;
         }
@@ -156,9 +156,9 @@ void ChannelsWiring::install(AppServices& services, MainState& state, MainView& 
     MainState* m = &state;
     QPointer<MainView> view(&main);
     main.setChannelPane([s, m, view](const QString& channelId) -> QWidget* {
-        return new ChannelPane(channelId, paneContext(*s, *m, view.data()));
+        return new MacChannelPane(channelId, paneContext(*s, *m, view.data()));
     });
-    auto catalog = std::make_shared<QPointer<ChannelCatalogSheet>>();
+    auto catalog = std::make_shared<QPointer<MacChannelsCatalog>>();
     QObject::connect(&state, &MainState::showChannelCatalogChanged, &main, [s, m, view, catalog](bool shown) {
         if (!view)
             return;
@@ -171,7 +171,7 @@ void ChannelsWiring::install(AppServices& services, MainState& state, MainView& 
         if (*catalog || !account)
             return;
         auto* port = new StoreChannelCatalog(account->channels());
-        auto* sheet = new ChannelCatalogSheet(*port, *m, view->window());
+        auto* sheet = new MacChannelsCatalog(*port, *m, view->window());
         port->setParent(sheet);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         *catalog = sheet;

@@ -4,7 +4,7 @@
 #include "ChatListActions/ChatListActions.h"
 #include "ChatListActions/ChatListStoreActions084.h"
 #include "ChatListActions/ChatsAPIListActions084.h"
-#include "ChatListPane/ChatFilterPanel.h"
+#include "ChatListPane/MacChatFilterPanel.h"
 #include "ChatListPane/ChatListPane.h"
 #include "ChatListSync/ChatsErrorText.h"
 #include "Contacts/MacContacts.h"
@@ -118,7 +118,7 @@ ChatListPaneServices::~ChatListPaneServices() = default;
 void ChatListPaneServices::install(MainView& view)
 {
     view.setChatListPane([this] { return new ChatListPane(m_context, *m_paneState); });
-    view.setChatFilterPanel([this] { return new ChatFilterPanel(m_context); });
+    view.setChatFilterPanel([this] { return new MacChatFilterPanel(m_context); });
 }
 
 } // namespace qelt

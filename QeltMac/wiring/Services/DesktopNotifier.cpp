@@ -19,7 +19,7 @@
 #include "Notifications/FreedesktopNotifications.h"
 #include "Notifications/MacNotificationAudio.h"
 #include "MessageSounds/PushDeviceRegistration.h"
-#include "Notifications/MessageSoundSettingsBlock.h"
+#include "Notifications/MacMessageSoundSettings.h"
 #include "Notifications/NotificationPermission.h"
 #include "Notifications/NotificationSettingsPage.h"
 #include "Notifications/PortalNotifications.h"
@@ -138,7 +138,7 @@ NotificationSettingsPage* DesktopNotifier::settingsPage(QWidget* parent)
     AppServices* s = m_services.data();
     if (!s || !m_permission || !m_devices)
         return nullptr;
-    MessageSoundSettingsBlock::Links soundLinks;
+    MacMessageSoundSettings::Links soundLinks;
     soundLinks.inCall = [s] { return s->account() && s->account()->hasActiveCall(); };
     soundLinks.preview = [s](MessageSoundChoice choice) { ChatPaneWiring::messageSound(*s).preview(choice); };
     QPointer<PushDeviceRegistration> devices = m_devices.get();
@@ -146,8 +146,8 @@ NotificationSettingsPage* DesktopNotifier::settingsPage(QWidget* parent)
         if (devices)
             devices->registerPushToken();
     };
-    auto* sound = new MessageSoundSettingsBlock(s->localSettings(), m_devices->sync(), std::move(soundLinks));
-    connect(m_devices.get(), &PushDeviceRegistration::syncChanged, sound, &MessageSoundSettingsBlock::setSync);
+    auto* sound = new MacMessageSoundSettings(s->localSettings(), m_devices->sync(), std::move(soundLinks));
+    connect(m_devices.get(), &PushDeviceRegistration::syncChanged, sound, &MacMessageSoundSettings::setSync);
     // Through the desktop preferences, so that the tray and the settings see each change.
     DesktopPrefs* prefs = &s->desktopPrefs();
     return new NotificationSettingsPage(

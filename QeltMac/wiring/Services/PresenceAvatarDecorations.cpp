@@ -34,10 +34,9 @@ void PresenceAvatarDecorations::track(QSet<QString> userIDs, QUuid consumer)
     m_presence.track(std::move(userIDs), consumer);
 }
 
-void PresenceAvatarDecorations::openStatuses(const QString& userID)
+QDialog* PresenceAvatarDecorations::openStatuses(const QString& userID, QWidget* over)
 {
-    if (m_openStatuses)
-        m_openStatuses(userID);
+    return m_openStatuses ? m_openStatuses(userID, over) : nullptr;
 }
 
 } // namespace qelt

@@ -25,14 +25,17 @@ public:
     // The account's store, or none at its end.
     void setStatuses(StatusesStore* statuses);
     // Where a ring's click takes its person: the statuses section.
-    void openStatuses(const QString& userID) override;
-    void setStatusesOpener(std::function<void(const QString& userID)> open) { m_openStatuses = std::move(open); }
+    QDialog* openStatuses(const QString& userID, QWidget* over) override;
+    void setStatusesOpener(std::function<QDialog*(const QString& userID, QWidget* over)> open)
+    {
+        m_openStatuses = std::move(open);
+    }
 
 private:
     PeerPresenceStore& m_presence;
     QPointer<StatusesStore> m_statuses;
     QMetaObject::Connection m_rings;
-    std::function<void(const QString&)> m_openStatuses;
+    std::function<QDialog*(const QString&, QWidget*)> m_openStatuses;
 };
 
 } // namespace qelt

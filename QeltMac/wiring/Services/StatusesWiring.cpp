@@ -57,11 +57,6 @@ struct Hidden {
 };
 
 // The pane on screen, and the person a ring asked for before it was made.
-struct Shown {
-    QPointer<StatusesPane> pane;
-    std::optional<QString> pending;
-};
-
 // The user's events of every family in a sheet over the pane, its pages (details, the form)
 // stacked in it.
 void openEvents(AppServices& services, MainState& state, QWidget* over)
@@ -94,125 +89,158 @@ void openEvents(AppServices& services, MainState& state, QWidget* over)
     sheet->open();
 }
 
+// The statuses pane over the account's statuses, opened at `initialAuthor`; none without
+// an account. Its section's jobs end with the pane, and at once when the account's store goes.
+StatusesPane* makeStatusesPane(QPointer<AppServices> container, MainState* mainState,
+                               std::optional<QString> initialAuthor)
+{
+    AccountScope* scope = container ? container->accountScope() : nullptr;
+    if (!scope)
+        return nullptr;
+    auto self = std::make_shared<QPointer<StatusesPane>>();
+    StatusesPaneLinks links;
+    links.user = [container]() -> std::optional<User> { return container ? container->auth().user() : std::nullopt; };
+    links.contactName = [](const QString& userId, const QString& fallback) {
+        return MacContacts::shared().name(userId, fallback);
+    };
+    links.lifetimeLabel = [container] { return container ? container->serverSettings().statusTtlLabel() : QString(); };
+    links.openFeed = [mainState] { mainState->setSection(MainState::Section::feed); };
+    links.openEvents = [container, mainState, self] {
+        if (container)
+            openEvents(*container, *mainState, *self);
+    };
+    links.openCard = [container](const QString& userId, QWidget*) {
+        if (container)
+            container->userCardRouter().setUserId(userId);
+    };
+    // System chats take no shares: a list of only those offers nothing to send to.
+    links.hasShareTargets = [container] {
+        ChatListPort* list = container ? container->chatList() : nullptr;
+        return list && !StatusRules::shareTargets(list->chats()).empty();
+    };
+    links.share = [container](const StatusItem& item, QWidget* over, std::function<void()> closed) {
+        if (!container) {
+            closed();
+            return;
+        }
+        // The sign-in current now is the one the batch sends under, while its account's scope lives.
+        const APIRequestSession session = container->api().requestSession();
+        const AccountScope* scope = container->accountScope();
+        const AccountLifetime account = scope ? scope->lifetime() : AccountLifetime();
+        std::unique_ptr<RecipientBatch> batch = RecipientBatch::ofStatus(
+            item, container->chatsAPI(), session, [account] { return account.alive(); });
+        ChatListPort* list = container->chatList();
+        auto* sheet = new MacRecipients054(std::move(batch), list ? list->chats() : std::vector<ChatSummary>(),
+                                          over ? over->window() : nullptr);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->setWindowModality(Qt::WindowModal);
+        QObject::connect(sheet, &QDialog::finished, sheet, [closed] { closed(); });
+        sheet->show();
+    };
+    links.makeCamera = []() -> std::unique_ptr<CameraBackend> { return std::make_unique<QtCameraBackend>(); };
+    links.callInProgress = [container] {
+        return container && container->account() && container->account()->hasActiveCall();
+    };
+    // A row plays its person beside the list, protected stories through the account's context.
+    links.makeViewer = [container](StatusesPane& pane) -> std::unique_ptr<StatusPaneViewer> {
+        AccountScope* account = container ? container->accountScope() : nullptr;
+        if (!account)
+            return nullptr;
+        return StatusViewerHost::make(pane, account->storyMedia());
+    };
+    auto hidden = std::make_shared<Hidden>();
+    links.safety.hides = [hidden](ReportTargetType type, const QString& id, const std::optional<QString>& authorId) {
+        return hidden->hides(type, id, authorId);
+    };
+    links.safety.onHiddenChanged = [container, hidden](QObject* context, std::function<void()> changed) {
+        if (!container)
+            return;
+        container->safety().subscribeIDs(context, [hidden, changed](const QSet<QString>& ids) {
+            hidden->blocked = ids;
+            changed();
+        });
+        container->safety().subscribeReported(context, [hidden, changed](const QSet<QString>& keys) {
+            hidden->reported = keys;
+            changed();
+        });
+    };
+    links.safety.report = [container](const ReportTarget& target, QWidget* over, StatusSafetyLinks::Submit submit,
+                                      std::function<void(bool)> closed) {
+        if (!container) {
+            closed(false);
+            return;
+        }
+        QPointer<AppServices> services = container;
+        if (!submit)
+            submit = [services, target](ReportReason reason, std::optional<QString> comment)
+                -> QCoro::Task<std::optional<QString>> {
+                if (!services)
+                    co_return SafetyTexts::offline;
+                co_return co_await services->safetyFlows().sendReport(target, reason, std::move(comment));
+            };
+        auto* sheet = new SocialReportSheet(target, std::move(submit), [closed](bool sent) { closed(sent); },
+                                      over ? over->window() : nullptr);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->setWindowModality(Qt::WindowModal);
+        sheet->show();
+    };
+    links.safety.openLink = [container](const QUrl& url) {
+        if (container)
+            container->featureLinks().open(url);
+    };
+    auto* section = new StatusesSectionModel(scope->statuses(), &scope->seenStatuses(), &container->localSettings());
+    auto* pane = new StatusesPane(*section, std::move(links), std::move(initialAuthor));
+    section->setParent(pane);
+    *self = pane;
+    return pane;
+}
+
+// A person's statuses in a sheet of their own over the window: "Готово" above the pane,
+// opened at that person.
+QDialog* openStatusesSheet(QPointer<AppServices> container, MainState* mainState, const QString& userId,
+                           QWidget* over)
+{
+    StatusesPane* pane = makeStatusesPane(container, mainState, userId);
+    if (!pane)
+        return nullptr;
+    auto* sheet = new QDialog(over ? over->window() : nullptr);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setWindowTitle(StatusesPaneTexts::title);
+    sheet->setMinimumSize(850, 650);
+    auto* column = new QVBoxLayout(sheet);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(10, 10, 10, 10);
+    bar->addStretch(1);
+    auto* done = new QPushButton(StatusesPaneTexts::done, sheet);
+    done->setObjectName(QStringLiteral("statusesSheetDone"));
+    QObject::connect(done, &QPushButton::clicked, sheet, &QDialog::accept);
+    bar->addWidget(done);
+    column->addLayout(bar);
+    pane->setParent(sheet);
+    column->addWidget(pane, 1);
+    sheet->open();
+    return sheet;
+}
+
 } // namespace
 
 void StatusesWiring::install(AppServices& services, MainState& state, MainView& main, PresenceAvatarDecorations* rings)
 {
     QPointer<AppServices> container(&services);
     MainState* mainState = &state;
-    auto shown = std::make_shared<Shown>();
     if (rings)
-        rings->setStatusesOpener([shown, mainState](const QString& userId) {
+        rings->setStatusesOpener([container, mainState](const QString& userId, QWidget* over) -> QDialog* {
             if (userId.isEmpty())
-                return;
-            if (shown->pane && mainState->section() == MainState::Section::statuses) {
-                shown->pane->showAuthor(userId);
-                return;
-            }
-            shown->pending = userId;
-            mainState->setSection(MainState::Section::statuses);
-        });
-    main.setSectionPane(MainState::Section::statuses, [container, mainState, shown]() -> QWidget* {
-        AccountScope* scope = container ? container->accountScope() : nullptr;
-        if (!scope)
-            return new QWidget;
-        StatusesPaneLinks links;
-        links.user = [container]() -> std::optional<User> { return container ? container->auth().user() : std::nullopt; };
-        links.contactName = [](const QString& userId, const QString& fallback) {
-            return MacContacts::shared().name(userId, fallback);
-        };
-        links.lifetimeLabel = [container] { return container ? container->serverSettings().statusTtlLabel() : QString(); };
-        links.openFeed = [mainState] { mainState->setSection(MainState::Section::feed); };
-        links.openEvents = [container, mainState, shown] {
-            if (container)
-                openEvents(*container, *mainState, shown->pane);
-        };
-        links.openCard = [container](const QString& userId, QWidget*) {
-            if (container)
-                container->userCardRouter().setUserId(userId);
-        };
-        // System chats take no shares: a list of only those offers nothing to send to.
-        links.hasShareTargets = [container] {
-            ChatListPort* list = container ? container->chatList() : nullptr;
-            return list && !StatusRules::shareTargets(list->chats()).empty();
-        };
-        links.share = [container](const StatusItem& item, QWidget* over, std::function<void()> closed) {
-            if (!container) {
-                closed();
-                return;
-            }
-            // The sign-in current now is the one the batch sends under, while its account's scope lives.
-            const APIRequestSession session = container->api().requestSession();
-            const AccountScope* scope = container->accountScope();
-            const AccountLifetime account = scope ? scope->lifetime() : AccountLifetime();
-            std::unique_ptr<RecipientBatch> batch = RecipientBatch::ofStatus(
-                item, container->chatsAPI(), session, [account] { return account.alive(); });
-            ChatListPort* list = container->chatList();
-            auto* sheet = new MacRecipients054(std::move(batch), list ? list->chats() : std::vector<ChatSummary>(),
-                                              over ? over->window() : nullptr);
-            sheet->setAttribute(Qt::WA_DeleteOnClose);
-            sheet->setWindowModality(Qt::WindowModal);
-            QObject::connect(sheet, &QDialog::finished, sheet, [closed] { closed(); });
-            sheet->show();
-        };
-        links.makeCamera = []() -> std::unique_ptr<CameraBackend> { return std::make_unique<QtCameraBackend>(); };
-        links.callInProgress = [container] {
-            return container && container->account() && container->account()->hasActiveCall();
-        };
-        // A row plays its person beside the list, protected stories through the account's context.
-        links.makeViewer = [container](StatusesPane& pane) -> std::unique_ptr<StatusPaneViewer> {
-            AccountScope* account = container ? container->accountScope() : nullptr;
-            if (!account)
                 return nullptr;
-            return StatusViewerHost::make(pane, account->storyMedia());
-        };
-        auto hidden = std::make_shared<Hidden>();
-        links.safety.hides = [hidden](ReportTargetType type, const QString& id, const std::optional<QString>& authorId) {
-            return hidden->hides(type, id, authorId);
-        };
-        links.safety.onHiddenChanged = [container, hidden](QObject* context, std::function<void()> changed) {
-            if (!container)
-                return;
-            container->safety().subscribeIDs(context, [hidden, changed](const QSet<QString>& ids) {
-                hidden->blocked = ids;
-                changed();
-            });
-            container->safety().subscribeReported(context, [hidden, changed](const QSet<QString>& keys) {
-                hidden->reported = keys;
-                changed();
-            });
-        };
-        links.safety.report = [container](const ReportTarget& target, QWidget* over, StatusSafetyLinks::Submit submit,
-                                          std::function<void(bool)> closed) {
-            if (!container) {
-                closed(false);
-                return;
-            }
-            QPointer<AppServices> services = container;
-            if (!submit)
-                submit = [services, target](ReportReason reason, std::optional<QString> comment)
-                    -> QCoro::Task<std::optional<QString>> {
-                    if (!services)
-                        co_return SafetyTexts::offline;
-                    co_return co_await services->safetyFlows().sendReport(target, reason, std::move(comment));
-                };
-            auto* sheet = new SocialReportSheet(target, std::move(submit), [closed](bool sent) { closed(sent); },
-                                          over ? over->window() : nullptr);
-            sheet->setAttribute(Qt::WA_DeleteOnClose);
-            sheet->setWindowModality(Qt::WindowModal);
-            sheet->show();
-        };
-        links.safety.openLink = [container](const QUrl& url) {
-            if (container)
-                container->featureLinks().open(url);
-        };
-        // The section's jobs end with the pane, and at once when the account's store goes.
-        auto* section =
-            new StatusesSectionModel(scope->statuses(), &scope->seenStatuses(), &container->localSettings());
-        auto* pane = new StatusesPane(*section, std::move(links), std::exchange(shown->pending, std::nullopt));
-        section->setParent(pane);
-        shown->pane = pane;
-        return pane;
+            return openStatusesSheet(container, mainState, userId, over);
+        });
+    main.setSectionPane(MainState::Section::statuses, [container, mainState]() -> QWidget* {
+        if (StatusesPane* pane = makeStatusesPane(container, mainState, std::nullopt))
+            return pane;
+        return new QWidget;
     });
 }
 

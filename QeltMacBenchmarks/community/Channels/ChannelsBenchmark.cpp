@@ -7,7 +7,7 @@
 #include "../../BareList.h"
 #include "../../PairedTimes.h"
 
-#include "Channels/ChannelCatalogSheet.h"
+#include "Channels/MacChannelsCatalog.h"
 #include "ChatListPane/ChatListRules.h"
 
 #include <QtCore/QStringListModel>

@@ -6,6 +6,7 @@
 #include "Media/TempMedia.h"
 #include "../../foundation/ViewKit/FilePanelDriver.h"
 #include "ViewKit/FilePanels.h"
+#include "ViewKit/HubKit.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/UserAvatar.h"
 
@@ -61,6 +62,7 @@ TEST(MyProfileSheet, PushesPagesGoesBackOnEscapeAndClosesAtTheRoot)
     EXPECT_TRUE(sheet.path().empty());
     EXPECT_EQ(sheet.currentPage(), sheet.root());
     EXPECT_FALSE(sheet.closeButton()->isHidden());
+    EXPECT_EQ(sheet.closeButton()->text(), QStringLiteral("Закрыть"));
     EXPECT_TRUE(sheet.backButton()->isHidden());
 
     sheet.open(ProfileScreen::security);
@@ -197,6 +199,12 @@ TEST(ProfileSettingsRow, PresentsItsOwnSheetOverTheSettingsWindow)
     settings.show();
     auto* row = page->findChild<ProfileSettingsRow*>();
     ASSERT_TRUE(row);
+    // The group stands at the page's leading edge, 24 in on every side, not in the middle
+    // of a page wider than its column.
+    QCoreApplication::processEvents();
+    auto* group = page->findChild<HubSection*>();
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->mapTo(page, QPoint(0, 0)), QPoint(24, 24));
     EXPECT_EQ(row->button()->titleLabel()->text(), QStringLiteral("Профиль"));
     EXPECT_EQ(row->button()->hintLabel()->text(), QStringLiteral("Личные данные, фото, логин и пароль"));
     row->button()->click();

@@ -294,6 +294,10 @@ TEST_F(SecurityPagesTest, PrivacySwitchesReadTheirDefaultsWriteTheFlagsAndEveryF
     ASSERT_NE(page.blockedRow()->label()->valueLabel(), nullptr);
     EXPECT_EQ(page.blockedRow()->label()->valueLabel()->text(), QStringLiteral("3"));
 
+    EXPECT_EQ(page.findChild<HubFooter*>()->label()->text(),
+              QStringLiteral("Отметьте, что смогут видеть другие участники в вашей карточке (при долгом нажатии на "
+                             "ваш ник в чате). Имя, фамилия, второе имя и аватар видны всегда."));
+
     // Never stored: the last-seen time is visible, the card fields hidden.
     EXPECT_TRUE(page.lastSeenRow()->toggle()->isChecked());
     EXPECT_EQ(page.lastSeenRow()->subtitleLabel()->text(), PrivacyPage::lastSeenShown);

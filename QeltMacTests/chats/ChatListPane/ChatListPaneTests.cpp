@@ -1,4 +1,4 @@
-#include "ChatListPane/ChatFilterPanel.h"
+#include "ChatListPane/MacChatFilterPanel.h"
 #include "ChatListPane/ChatListModel.h"
 #include "ChatListPane/ChatListPane.h"
 #include "ChatListPane/ChatRowDelegate.h"
@@ -1095,7 +1095,7 @@ TEST_F(PaneFixture, TheFilterPanelSetsTheFilterClosesAndCountsEveryUnreadChat)
     archived.unread = 5;
     list.setChats(std::vector<ChatSummary>{unread, archived});
     state.setShowChatFilters(true);
-    ChatFilterPanel panel(context);
+    MacChatFilterPanel panel(context);
     panel.show();
     EXPECT_EQ(panel.tiles().size(), 5u);
     EXPECT_TRUE(panel.tile(ChatFilter::all)->isChecked());

@@ -1,7 +1,7 @@
 #include "ViewFixture.h"
 
 #include "ChatSearch/ChatSearchPresenter.h"
-#include "ChatSearch/ConversationPicker.h"
+#include "ChatSearch/MacConversationPicker.h"
 #include "ChatSearch/NewChatSheet.h"
 #include "ChatSearch/NewChatStore.h"
 #include "ChatSearch/SearchRows.h"
@@ -110,13 +110,13 @@ protected:
                                             chatNamed(u"c8"_qs, u"Олег"_qs, u"u8"_qs)};
     }
     std::vector<std::optional<ChatRoute>> answers;
-    ConversationPicker::Done done = [this](std::optional<ChatRoute> route) { answers.push_back(std::move(route)); };
+    MacConversationPicker::Done done = [this](std::optional<ChatRoute> route) { answers.push_back(std::move(route)); };
 };
 
 TEST_F(PickerTest, APersonWithADirectChatOpensItWithoutARequestAndOthersAreAskedForOnce)
 {
     NewChatStore store(false, *client, *chats);
-    ConversationPicker picker(context(), store, done);
+    MacConversationPicker picker(context(), store, done);
     picker.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
     ASSERT_TRUE(picker.findChild<QWidget*>(u"section-А"_qs));
@@ -149,7 +149,7 @@ TEST_F(PickerTest, APersonWithADirectChatOpensItWithoutARequestAndOthersAreAsked
 TEST_F(PickerTest, DownFromTheFieldEntersTheRowsAndReturnOpensTheFocusedPerson)
 {
     NewChatStore store(false, *client, *chats);
-    ConversationPicker picker(context(), store, done);
+    MacConversationPicker picker(context(), store, done);
     picker.show();
     picker.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&picker));
@@ -175,7 +175,7 @@ TEST_F(PickerTest, DownFromTheFieldEntersTheRowsAndReturnOpensTheFocusedPerson)
 TEST_F(PickerTest, OneSelfMeansTheSelfChatAndAFailureShowsAToastOnlyForTheCurrentSignIn)
 {
     NewChatStore store(false, *client, *chats);
-    ConversationPicker picker(context(), store, done);
+    MacConversationPicker picker(context(), store, done);
     picker.show();
     picker.openPerson(u"u1"_qs, u"Я"_qs);
     ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 1; }));
@@ -206,7 +206,7 @@ TEST_F(PickerTest, TheRailShowsWithTwoSectionsAndScrollsToTheLetter)
     }
     chatList = many;
     NewChatStore store(false, *client, *chats);
-    ConversationPicker picker(context(), store, done);
+    MacConversationPicker picker(context(), store, done);
     picker.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
     EXPECT_TRUE(picker.rail()->isVisible());
@@ -223,7 +223,7 @@ TEST_F(PickerTest, TheRailShowsWithTwoSectionsAndScrollsToTheLetter)
 TEST_F(PickerTest, TheRailsLettersReachedByTabAreOutlinedInTheAccentNotRaisedAsUnderThePointer)
 {
     NewChatStore store(false, *client, *chats);
-    ConversationPicker picker(context(), store, done);
+    MacConversationPicker picker(context(), store, done);
     picker.show();
     picker.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&picker));
@@ -239,7 +239,7 @@ TEST_F(PickerTest, TheRailsLettersReachedByTabAreOutlinedInTheAccentNotRaisedAsU
 TEST_F(PickerTest, TheFrequentPeopleShowOnlyWhileNothingIsTyped)
 {
     NewChatStore store(false, *client, *chats);
-    ConversationPicker picker(context(), store, done);
+    MacConversationPicker picker(context(), store, done);
     QHash<QString, MyChatActivity> activity;
     activity.insert(u"c8"_qs, {u"c8"_qs, 5, std::nullopt});
     picker.setActivity(activity);
@@ -267,7 +267,7 @@ TEST_F(PickerTest, APhoneBookContactReadWhileTheSheetIsOpenJoinsTheLetters)
     };
     c.onContactsChanged = [&](QObject*, std::function<void()> run) { changed = std::move(run); };
     NewChatStore store(false, *client, *chats);
-    ConversationPicker picker(std::move(c), store, done);
+    MacConversationPicker picker(std::move(c), store, done);
     picker.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
     EXPECT_FALSE(picker.findChild<QWidget*>(u"personRow-u5"_qs));
@@ -299,7 +299,7 @@ TEST_F(PickerTest, ThePhoneBookBlockShowsWithNothingTypedAndOpensThePersonPicked
         return userId == u"u5" ? u"Оля Р"_qs : fallback;
     };
     NewChatStore store(false, *client, *chats);
-    ConversationPicker picker(std::move(c), store, done);
+    MacConversationPicker picker(std::move(c), store, done);
     picker.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
     ASSERT_TRUE(picker.contactsBlock());
@@ -337,7 +337,7 @@ TEST_F(PresenterTest, ALateAnswerOfAClosedPickerNeitherClosesTheNewOneNorOpensAC
 {
     ChatSearchPresenter presenter(context(), &host);
     state.send(MainState::Request::newChat);
-    QPointer<ConversationPicker> first = presenter.picker();
+    QPointer<MacConversationPicker> first = presenter.picker();
     ASSERT_TRUE(first);
     exchange->hold(u"/chats/direct"_qs);
     first->openPerson(u"u3"_qs, u"Борис"_qs);
@@ -345,7 +345,7 @@ TEST_F(PresenterTest, ALateAnswerOfAClosedPickerNeitherClosesTheNewOneNorOpensAC
     EXPECT_FALSE(presenter.picker());
 
     state.send(MainState::Request::newChat);
-    QPointer<ConversationPicker> second = presenter.picker();
+    QPointer<MacConversationPicker> second = presenter.picker();
     ASSERT_TRUE(second);
     exchange->release(u"/chats/direct"_qs);
     ASSERT_TRUE(QTest::qWaitFor([&] { return exchange->count(u"/chats/direct"_qs) == 1 && !first; }));
@@ -364,7 +364,7 @@ TEST_F(PresenterTest, AGroupCreatedAfterTheUserCancelledItOpensNothing)
 {
     ChatSearchPresenter presenter(context(), &host);
     state.send(MainState::Request::newChat);
-    ConversationPicker* picker = presenter.picker();
+    MacConversationPicker* picker = presenter.picker();
     ASSERT_TRUE(picker);
     picker->openGroup();
     NewChatSheet* sheet = picker->groupSheet();
@@ -387,7 +387,7 @@ TEST_F(PresenterTest, AGroupCreatedAfterTheUserCancelledItOpensNothing)
     // Created from a group sheet still shown (of a new picker: a store creates once): the
     // chat opens and both sheets close.
     state.send(MainState::Request::newChat);
-    ConversationPicker* again = presenter.picker();
+    MacConversationPicker* again = presenter.picker();
     ASSERT_TRUE(again && again != picker);
     again->openGroup();
     again->groupSheet()->store().toggle(anna);

@@ -3,7 +3,7 @@
 
 #include "ViewFixture.h"
 
-#include "ChatSearch/GlobalSearchDialog.h"
+#include "ChatSearch/MacGlobalSearch.h"
 #include "ChatSearch/SearchHitList.h"
 #include "ChatSearch/SearchHitRow.h"
 #include "ViewKit/ViewTheme.h"
@@ -167,13 +167,13 @@ protected:
             return json(200, R"({"scope": "chat-messages", "items": [)" + items + "], \"nextCursor\": "
                                  + (more ? QByteArray("null") : QByteArray("\"k2\"")) + "}");
         };
-        window = std::make_unique<GlobalSearchDialog>(context());
+        window = std::make_unique<MacGlobalSearch>(context());
         window->messages().debounce().setInterval(0);
         window->resize(480, 600);
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
-    std::unique_ptr<GlobalSearchDialog> window;
+    std::unique_ptr<MacGlobalSearch> window;
 };
 
 TEST_F(SearchHitListTest, OneViewAsTallAsItsRowsLoadsTheNextPageOnceTheLastHitIsInView)

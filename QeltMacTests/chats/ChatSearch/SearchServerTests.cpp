@@ -5,8 +5,8 @@
 #include "Harness/TestServer.h"
 
 #include "ChatSearch/ChatSearchPresenter.h"
-#include "ChatSearch/ConversationPicker.h"
-#include "ChatSearch/GlobalSearchDialog.h"
+#include "ChatSearch/MacConversationPicker.h"
+#include "ChatSearch/MacGlobalSearch.h"
 #include "ChatSearch/NewChatSheet.h"
 #include "ChatSearch/NewChatStore.h"
 #include "ViewKit/SearchField.h"
@@ -42,7 +42,7 @@ TEST_F(SearchServerTest, FindsAChatAPersonAndAMessage)
     runTask(client->post(u"/chats/g1/messages"_qs, JSONValue::object({{u"text"_qs, u"боровики нашлись у ручья"_qs}})));
     chatList = runTask(chats->list.myChats());
 
-    GlobalSearchDialog window(context());
+    MacGlobalSearch window(context());
     window.messages().debounce().setInterval(0);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

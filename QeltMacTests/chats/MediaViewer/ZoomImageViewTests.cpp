@@ -376,4 +376,52 @@ TEST(ZoomViewFrames, AMovingFrameShowsPicturesOfEveryPixelFormatOverBlack)
     }
 }
 
+TEST(ZoomViewFrames, AMovingFrameWrittenIntoAnImageIsTheOneAPainterDraws)
+{
+    // Every pixel different from its neighbours, so that a sample taken one pixel off shows.
+    QImage source(1000, 800, QImage::Format_ARGB32);
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x)
+            source.setPixel(x, y, qRgba(x % 251, y % 241, (x * 7 + y * 13) % 256, 128 + (x + y) % 128));
+    const QColor outside(255, 0, 255);
+    // Where the view is rendered into the image, through which part of it, at which scale:
+    // an RGB32 image takes the frame's pixels straight, an ARGB32 one through the painter.
+    struct Row {
+        QPoint offset;
+        QRegion clip;
+        qreal imageScale;
+    };
+    const Row rows[] = {
+        {{0, 0}, {}, 1},
+        {{7, 3}, QRegion(13, 9, 201, 77), 1},              // odd edges: spans start within blocks
+        {{-5, -4}, {}, 1},                                 // partly off the image
+        {{20, 10}, QRegion(290, 0, 11, 201), 1},           // the odd last column
+        {{3, 5}, QRegion(0, 0, 40, 40) + QRegion(100, 100, 60, 50), 1}, // two rectangles
+        {{2, 1}, {}, 2},                                   // the image scales the view
+    };
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+        ZoomImageView view;
+        holdMoving(view, {301, 201}, source.convertToFormat(format));
+        wheel(view, {120, 80}, {0, 120 * 3});
+        ASSERT_TRUE(view.isMoving());
+        for (const Row& row : rows) {
+            const QSize size = (QSizeF(340, 230) * row.imageScale).toSize();
+            QImage direct(size, QImage::Format_RGB32), painted(size, QImage::Format_ARGB32);
+            for (QImage* image : {&direct, &painted}) {
+                image->setDevicePixelRatio(row.imageScale);
+                image->fill(outside);
+                view.render(image, row.offset, row.clip);
+            }
+            int shown = 0;
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x) {
+                    ASSERT_EQ(direct.pixel(x, y), painted.pixel(x, y))
+                        << format << " offset " << row.offset.x() << "," << row.offset.y() << " at " << x << "," << y;
+                    shown += QColor(painted.pixel(x, y)) != outside && qGray(painted.pixel(x, y)) > 0 ? 1 : 0;
+                }
+            EXPECT_GT(shown, 100) << format << " offset " << row.offset.x() << "," << row.offset.y();
+        }
+    }
+}
+
 } // namespace qelt

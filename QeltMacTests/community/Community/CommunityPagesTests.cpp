@@ -16,6 +16,7 @@
 #include "PaneNavigation/PaneNavigator.h"
 #include "PaneNavigation/PaneStack.h"
 #include "SectionKit/SectionDateTimePicker.h"
+#include "SectionKit/SectionLayout.h"
 #include "SectionKit/SectionTextSheet.h"
 #include "Events/EventsText.h"
 #include "ViewKit/FormControls.h"
@@ -255,6 +256,15 @@ TEST_F(CommunityPagesTest, TheCalendarHintListsADaysEventsInStartOrderWithTimePl
                            noon + QStringLiteral(" — Пироги"), noon + QStringLiteral(" — Звонок")})
                   .join(QLatin1Char('\n')));
     EXPECT_EQ(page->dayColumn()->cardCount(), 3);
+    // The calendar's card takes the column's whole width, however wide the pane.
+    stack->resize(1400, 900);
+    spin(5);
+    QWidget* card = page->calendar()->parentWidget();
+    while (card && !qobject_cast<SectionCard*>(card))
+        card = card->parentWidget();
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->width(), card->parentWidget()->width() - 40);
+    EXPECT_GT(card->width(), 1000);
     // The day's heading is read as a heading, with its own text.
     auto* heading = page->findChild<QLabel*>(QStringLiteral("dayHeading"));
     ASSERT_TRUE(heading);
@@ -662,14 +672,16 @@ TEST_F(CommunityPagesTest, VotesAndOwnAnswersGoOutAsTheServerWantsThem)
     EXPECT_EQ(sentTo("/polls/p1/vote"), 2);
 }
 
-// An option whose results show reads its share and votes after its name; one whose results
-// are hidden reads none.
+// An option whose results show reads its share, votes and voters after its name; one whose
+// results are hidden reads none.
 TEST_F(CommunityPagesTest, AScreenReaderHearsAnOptionsShareAndVotes)
 {
     answer("/polls", 200, R"([{"id": "p1", "question": "Куда?",
                                "options": [{"id": "o1", "text": "Лес"}, {"id": "o2", "text": "Море"}]},
                               {"id": "p2", "question": "Закрыт", "closed": true,
-                               "options": [{"id": "x", "text": "Да", "count": 3}, {"id": "y", "text": "Нет", "count": 1}],
+                               "options": [{"id": "x", "text": "Да", "count": 3,
+                                            "voters": [{"userId": "u2", "userName": "Анна"}, {"userId": "u3", "userName": "Борис"}]},
+                                           {"id": "y", "text": "Нет", "count": 1}],
                                "total": 4}])");
     show([this](PaneNavigator& nav) { return CommunityPages::pollsPage(viewContext(), QStringLiteral("f1"), nav); });
     auto* page = top<VotingView>();
@@ -688,7 +700,8 @@ TEST_F(CommunityPagesTest, AScreenReaderHearsAnOptionsShareAndVotes)
     QAccessibleInterface* yes = option(1, QStringLiteral("Да"));
     QAccessibleInterface* no = option(1, QStringLiteral("Нет"));
     ASSERT_TRUE(yes && no) << test::dumpAccessibleTree(column).toStdString();
-    EXPECT_EQ(yes->text(QAccessible::Value), QStringLiteral("75%, 3 голоса"));
+    // Who chose it follows the votes, when the server names them.
+    EXPECT_EQ(yes->text(QAccessible::Value), QStringLiteral("75%, 3 голоса; Анна, Борис"));
     EXPECT_EQ(no->text(QAccessible::Value), QStringLiteral("25%, 1 голос"));
     EXPECT_TRUE(yes->text(QAccessible::Description).startsWith(QStringLiteral("75%, 3 голоса")));
     QAccessibleInterface* forest = option(0, QStringLiteral("Лес"));

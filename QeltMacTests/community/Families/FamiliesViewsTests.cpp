@@ -778,6 +778,9 @@ TEST_F(FamiliesViewsTest, AFamilysPageFollowsTheRoleTheChatListAndTheCrest)
         EXPECT_EQ(titles.contains(FamiliesText::moderationButton), r.moderation) << r.role;
         EXPECT_FALSE(titles.contains(FamiliesText::familyChat));
         EXPECT_EQ(view.countsLabel()->text(), "11 участников · 0 в древе");
+        // The name is heavy at 24 points, as the kit's heavy weight maps it.
+        EXPECT_EQ(view.nameLabel()->font().weight(), QFont::ExtraBold);
+        EXPECT_EQ(view.nameLabel()->font(), ViewTheme::current().sizeFont(24, QFont::ExtraBold));
         // Its help names the family; what a screen reader says is the button's own name.
         EXPECT_EQ(view.settingsButton()->toolTip(), "Настройки · Петровы");
         EXPECT_EQ(view.settingsButton()->accessibleName(), "Настройки");

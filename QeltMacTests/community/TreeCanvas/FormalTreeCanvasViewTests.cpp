@@ -79,6 +79,17 @@ TEST(FormalTreeCanvasView, PlacesTheCornerOnceAndKeepsBitmapsOfAnEqualLayout)
     EXPECT_GT(f.canvas.renderCount(), renders);
 }
 
+TEST(FormalTreeCanvasView, ParentLinesTakeThePrimaryColourAndSpouseLinesTheSecondOfEveryPalette)
+{
+    Fixture f;
+    for (const Palette* palette : {&Palette::lightDefault(), &Palette::darkDefault()}) {
+        f.canvas.updateLayout(FormalTreeLayout::compute(family(2)), KitColors::fromPalette(*palette));
+        const auto& layers = f.canvas.displayList().layers;
+        EXPECT_EQ(layers[FormalTreeCanvasView::parents].pen.color(), kitColor(palette->primary.withAlpha(0.55)));
+        EXPECT_EQ(layers[FormalTreeCanvasView::spouses].pen.color(), kitColor(palette->secondary.withAlpha(0.8)));
+    }
+}
+
 TEST(FormalTreeCanvasView, AMovedPersonTakesItsBitmapAlongAndItsCardFollowsTheLines)
 {
     Fixture f;

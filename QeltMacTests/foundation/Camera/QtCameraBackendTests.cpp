@@ -2,7 +2,7 @@
 // in Russian, and never starts; while the module loads on its worker the sheet waits for
 // the camera's answers with its empty picture.
 
-#include "Camera/CameraCapture.h"
+#include "Camera/MacCameraCapture.h"
 #include "Camera/QtCameraBackend.h"
 
 #include "Camera/CameraCaptureSheet.h"
@@ -28,7 +28,7 @@ TEST(QtCameraBackend, WithoutTheModuleTheCaptureSaysWhyAndNeverStarts)
         return loaded;
     });
     EXPECT_FALSE(backend.hasCamera());
-    CameraCapture capture(backend, {});
+    MacCameraCapture capture(backend, {});
     capture.start(nullptr);
     ASSERT_TRUE(capture.error());
     EXPECT_EQ(*capture.error(), QStringLiteral("Камера недоступна: не найден модуль мультимедиа "
@@ -62,7 +62,7 @@ TEST(QtCameraBackend, ACaptureStartedWhileTheModuleLoadsWaitsForTheCamerasListAn
         EXPECT_TRUE(backend.pending()) << c.name;
         EXPECT_FALSE(backend.hasCamera()) << c.name;
         EXPECT_TRUE(backend.unavailable().isEmpty()) << c.name;
-        CameraCapture capture(backend, {});
+        MacCameraCapture capture(backend, {});
         VideoSink preview;
         capture.start(&preview);
         EXPECT_TRUE(capture.waiting()) << c.name;

@@ -315,4 +315,11 @@ TEST(ImageProcessorAlpha, OnlyAPixelThatIsNotOpaqueCounts)
         p.fillRect(100, 100, 8, 8, Qt::transparent);
     }
     EXPECT_TRUE(ImageProcessor::hasAlpha(hole));
+    // One clear pixel of a picture over 4,000,000 pixels, in each of a few neighbouring
+    // columns: the smaller sample still shows it, wherever it lies.
+    for (int x = 200; x < 206; ++x) {
+        QImage dot = opaque;
+        dot.setPixel(x, 300, qRgba(0, 0, 0, 0));
+        EXPECT_TRUE(ImageProcessor::hasAlpha(dot)) << x;
+    }
 }

@@ -543,6 +543,11 @@ TEST_F(VideoPassTest, TheBarFollowsTheEncoderHeldWithinZeroToAHundred)
     ASSERT_TRUE(spinUntil([&] { return job.progress() == 0; }));
     transcoder->shown = 0.25;
     ASSERT_TRUE(spinUntil([&] { return job.progress() == 25; }));
+    // An endless share is above a hundred; only what is not a number counts as nothing.
+    transcoder->shown = std::numeric_limits<double>::infinity();
+    ASSERT_TRUE(spinUntil([&] { return job.progress() == 100; }));
+    transcoder->shown = std::numeric_limits<double>::quiet_NaN();
+    ASSERT_TRUE(spinUntil([&] { return job.progress() == 0; }));
     transcoder->gate->finish();
     runTask(std::move(task));
     EXPECT_EQ(job.progress(), 100);

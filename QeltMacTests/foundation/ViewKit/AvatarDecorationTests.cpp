@@ -15,6 +15,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QWidget>
 
+#include <QtCore/QPointer>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -358,6 +360,10 @@ TEST_F(AvatarDecorationTest, AnUnseenRingOpensTheStatusesAndAViewedOneAsksFirst)
     QTest::mouseClick(a, Qt::LeftButton, {}, centre);
     EXPECT_EQ(source.opened, std::vector<QString>{QStringLiteral("anna")});
     EXPECT_FALSE(a->openChoice());
+    ASSERT_TRUE(a->statusesSheet());
+    QPointer<QDialog> watched = a->statusesSheet();
+    watched->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !watched; }));
 
     source.set(QStringLiteral("anna"), {false, AvatarStoryState115::viewed});
     QTest::mouseClick(a, Qt::LeftButton, {}, centre);
@@ -390,6 +396,28 @@ TEST_F(AvatarDecorationTest, AnUnseenRingOpensTheStatusesAndAViewedOneAsksFirst)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !a->openChoice() && !a->photoSheet(); }));
 }
 
+// The statuses open in one sheet, which a second press brings forward rather than
+// doubling, and which goes with the person's statuses.
+TEST_F(AvatarDecorationTest, TheRingsStatusesSheetIsOneAndGoesWithTheStatuses)
+{
+    source.states.insert(QStringLiteral("anna"), {false, AvatarStoryState115::unseen});
+    UserAvatar* a = avatar(QStringLiteral("anna"));
+    host.show();
+    const QPoint centre(25, 25);
+    QTest::mouseClick(a, Qt::LeftButton, {}, centre);
+    QPointer<QDialog> sheet = a->statusesSheet();
+    ASSERT_TRUE(sheet);
+    QTest::mouseClick(a, Qt::LeftButton, {}, centre);
+    EXPECT_EQ(a->statusesSheet(), sheet.data());
+    EXPECT_EQ(source.opened.size(), 1u);
+
+    source.set(QStringLiteral("anna"), {false, AvatarStoryState115::viewed});
+    EXPECT_TRUE(sheet);
+    source.set(QStringLiteral("anna"), {false, AvatarStoryState115::none});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet; }));
+    EXPECT_EQ(a->statusesSheet(), nullptr);
+}
+
 // A loaded photo shows; one that fails to load says so.
 TEST(ProfilePhotoSheet, ShowsThePictureOrSaysItCouldNotLoad)
 {
@@ -404,6 +432,9 @@ TEST(ProfilePhotoSheet, ShowsThePictureOrSaysItCouldNotLoad)
         ProfilePhotoSheet sheet(QStringLiteral("https://example.org/a.jpg"));
         sheet.setAttribute(Qt::WA_DeleteOnClose, false);
         EXPECT_EQ(sheet.phase(), ProfilePhotoSheet::Phase::loading);
+        // A sheet of one size, not a window to stretch.
+        EXPECT_EQ(sheet.size(), QSize(520, 550));
+        EXPECT_EQ(sheet.minimumSize(), sheet.maximumSize());
         ASSERT_TRUE(images.pending);
         QImage picture(40, 20, QImage::Format_RGB32);
         picture.fill(Qt::red);

@@ -6,6 +6,7 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QSet>
+#include <QtWidgets/QDialog>
 
 #include <initializer_list>
 #include <QtCore/QString>
@@ -21,7 +22,15 @@ public:
         tracked.push_back(std::move(userIDs));
         consumers.insert(consumer);
     }
-    void openStatuses(const QString& userID) override { opened.push_back(userID); }
+    // A sheet over the avatar's window, as the application's opens one.
+    QDialog* openStatuses(const QString& userID, QWidget* over) override
+    {
+        opened.push_back(userID);
+        auto* sheet = new QDialog(over ? over->window() : nullptr);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->open();
+        return sheet;
+    }
     // Sets a person's state and tells the avatars.
     void set(const QString& userID, AvatarDecorationState state)
     {

@@ -1,10 +1,13 @@
 #include "ViewKit/RowAvatarDecorations.h"
+#include "ViewKit/RowPictures.h"
 
 #include "FakeAvatarDecorations.h"
 
 #include <QtCore/QScopeGuard>
 #include <QtCore/QStringListModel>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QScrollBar>
@@ -251,4 +254,51 @@ TEST_F(RowAvatarDecorationsTest, WithoutASourceNobodyIsTrackedOrDecorated)
     view->verticalScrollBar()->setValue(1);
     settle();
     EXPECT_EQ(decorations->visiblePeople(), people({"p0", "p1", "p2", "p5"}));
+}
+
+// A list of sparkling rows draws the sparkles once per phase, not once per row: each row
+// still shows them as if drawn over its own disc, and the next phase shows them moved.
+TEST(RowPicturesSparkles, EachRowShowsTheSparklesOfTheCurrentPhase)
+{
+    SparkleClock::shared().setActive(false); // at rest: the phase is 0
+    const auto restore = qScopeGuard([] {
+        SparkleClock::shared().setActive(QGuiApplication::applicationState() == Qt::ApplicationActive);
+    });
+    RowPictures pictures;
+    UserAvatarInput input;
+    input.firstName = QStringLiteral("Анна");
+    input.lastName = QStringLiteral("Иванова");
+    input.radius = 17;
+    input.userID = QStringLiteral("u1");
+    const QString key = QStringLiteral("u1|Анна|Иванова");
+    const AvatarDecorationLook sparkling = AvatarDecorationLook::of({true, S::unseen}, false);
+    AvatarDecorationLook still = sparkling;
+    still.sparkles = false;
+    ASSERT_TRUE(sparkling.sparkles);
+    for (const double dpr : {1.0, 2.0}) {
+        SCOPED_TRACE(dpr);
+        // Three rows in a column, as a list paints them.
+        const auto paint = [&](const AvatarDecorationLook& look, std::optional<double> directPhase) {
+            QImage image(QSize(50, 150) * dpr, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(dpr);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            for (int row = 0; row < 3; ++row) {
+                const QRectF frame(0, 50.0 * row, 50, 50);
+                pictures.paintAvatar(p, frame, input, key, look);
+                if (directPhase)
+                    AvatarDecorationPainter::paintSparkles(p, frame.center(), input.radius, *directPhase);
+            }
+            return image;
+        };
+        const QImage atRest = paint(sparkling, std::nullopt);
+        EXPECT_EQ(atRest, paint(still, 0.0));
+        EXPECT_NE(atRest, paint(still, std::nullopt));
+        SparkleClock::shared().setActive(true);
+        const QImage turned = paint(sparkling, std::nullopt);
+        EXPECT_NE(turned, atRest);
+        SparkleClock::shared().setActive(false);
+        EXPECT_EQ(paint(sparkling, std::nullopt), atRest);
+    }
 }

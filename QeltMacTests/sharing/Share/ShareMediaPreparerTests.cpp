@@ -186,10 +186,11 @@ TEST_F(ShareMediaPreparerTest, VideosGoThroughTheVideoProcessor)
         answer = VideoPreparation{kind, {}, false, {}};
         EXPECT_THROW(prepare(preparer, clip), CancellationError);
     }
-    // The process's own share video still winding down: asked once more, then worded.
+    // The process's own share video still winding down: asked once more, then the
+    // cancellation, as for any other video that is being compressed.
     calls.clear();
     answer = VideoPreparation{VideoPreparation::Kind::busySameOwner, {}, false, {}};
-    EXPECT_THROW(prepare(preparer, clip), ShareRejected);
+    EXPECT_THROW(prepare(preparer, clip), CancellationError);
     EXPECT_EQ(calls.size(), 2u);
 }
 

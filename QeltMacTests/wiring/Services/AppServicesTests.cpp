@@ -30,8 +30,8 @@
 #include "Login/TermsGate.h"
 #include "ViewKit/FormControls.h"
 #include "Account/LegalTexts.h"
-#include "ChatSearch/ConversationPicker.h"
-#include "ChatSearch/GlobalSearchDialog.h"
+#include "ChatSearch/MacConversationPicker.h"
+#include "ChatSearch/MacGlobalSearch.h"
 #include "Services/TrayMenu.h"
 #include "Harness/LogCapture.h"
 
@@ -1803,7 +1803,7 @@ TEST_F(AppServicesTest, TheMainViewOpensTheSearchSheetsOnTheWindowsRequestsAndCl
     ASSERT_TRUE(eventually([&] { return view.page() == RootPage::main; }));
 
     state.send(MainState::Request::focusSearch);
-    QPointer<GlobalSearchDialog> search = view.findChild<GlobalSearchDialog*>();
+    QPointer<MacGlobalSearch> search = view.findChild<MacGlobalSearch*>();
     ASSERT_TRUE(search);
     EXPECT_TRUE(search->isVisible());
     search->reject();
@@ -1816,7 +1816,7 @@ TEST_F(AppServicesTest, TheMainViewOpensTheSearchSheetsOnTheWindowsRequestsAndCl
     ASSERT_TRUE(context.contactsBlock);
     EXPECT_TRUE(qobject_cast<MacContactsButton*>(context.contactsBlock([](const QString&) {}, &holder)));
     state.send(MainState::Request::newChat);
-    QPointer<ConversationPicker> picker = view.findChild<ConversationPicker*>();
+    QPointer<MacConversationPicker> picker = view.findChild<MacConversationPicker*>();
     ASSERT_TRUE(picker);
     EXPECT_TRUE(picker->isVisible());
     // Escape from its search field, where the keys are, closes it.
@@ -1825,7 +1825,7 @@ TEST_F(AppServicesTest, TheMainViewOpensTheSearchSheetsOnTheWindowsRequestsAndCl
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_TRUE(!picker || !picker->isVisible());
     state.send(MainState::Request::newChat);
-    picker = view.findChild<ConversationPicker*>();
+    picker = view.findChild<MacConversationPicker*>();
     ASSERT_TRUE(picker);
 
     runTask(services->signOut());

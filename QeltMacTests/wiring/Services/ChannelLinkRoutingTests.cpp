@@ -11,8 +11,9 @@ namespace {
 // Takes "vamo://channel/<id>" (with "?post=<id>") as a channel link, as the channels will.
 class FakeChannelLinks final : public PendingChannelLinkPort {
 public:
-    bool receive(const QUrl& url) override
+    bool receive(const QString& address) override
     {
+        const QUrl url(address);
         if (url.scheme() != QLatin1String("vamo") || url.host() != QLatin1String("channel"))
             return false;
         ChannelDestination destination{url.path().mid(1), std::nullopt, std::nullopt};
@@ -50,7 +51,7 @@ TEST(ChannelLinkRouting, AChannelLinkOpensItsChannelAtOnceWhenSignedInWithAWindo
 {
     Fixture f;
     f.signedIn = f.windowReady = true;
-    EXPECT_TRUE(f.routing.handOver(QUrl(QStringLiteral("vamo://channel/news?post=p7"))));
+    EXPECT_TRUE(f.routing.handOver(QStringLiteral("vamo://channel/news?post=p7")));
     EXPECT_EQ(f.shown, 1);
     EXPECT_EQ(f.state.openChannelID(), QStringLiteral("news"));
     ASSERT_TRUE(f.state.channelDestination());
@@ -61,8 +62,8 @@ TEST(ChannelLinkRouting, AChannelLinkOpensItsChannelAtOnceWhenSignedInWithAWindo
 TEST(ChannelLinkRouting, ALinkBeforeSignInWaitsForTheMainView)
 {
     Fixture f;
-    EXPECT_TRUE(f.routing.handOver(QUrl(QStringLiteral("vamo://channel/old"))));
-    EXPECT_TRUE(f.routing.handOver(QUrl(QStringLiteral("vamo://channel/news"))));
+    EXPECT_TRUE(f.routing.handOver(QStringLiteral("vamo://channel/old")));
+    EXPECT_TRUE(f.routing.handOver(QStringLiteral("vamo://channel/news")));
     EXPECT_FALSE(f.state.openChannelID());
     f.signedIn = true;
     f.routing.routeIfReady(); // signed in, but no window to navigate yet
@@ -79,7 +80,7 @@ TEST(ChannelLinkRouting, OtherAddressesAreIgnoredFromOutsideAndLeftToTheSystemIn
 {
     Fixture f;
     f.signedIn = f.windowReady = true;
-    EXPECT_FALSE(f.routing.handOver(QUrl(QStringLiteral("https://example.org/page"))));
+    EXPECT_FALSE(f.routing.handOver(QStringLiteral("https://example.org/page")));
     EXPECT_FALSE(f.routing.openInApp(QUrl(QStringLiteral("https://example.org/page"))));
     EXPECT_EQ(f.shown, 0);
     EXPECT_FALSE(f.state.openChannelID());
@@ -92,6 +93,6 @@ TEST(ChannelLinkRouting, WithoutTheChannelsNoAddressIsAChannelLink)
     NoChannelLinks links;
     MainState state;
     ChannelLinkRouting routing(links, state, {[] { return true; }, [] { return true; }, [] {}});
-    EXPECT_FALSE(routing.handOver(QUrl(QStringLiteral("vamo://channel/c1"))));
+    EXPECT_FALSE(routing.handOver(QStringLiteral("vamo://channel/c1")));
     EXPECT_FALSE(state.openChannelID());
 }

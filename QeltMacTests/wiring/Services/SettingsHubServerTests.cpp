@@ -9,7 +9,9 @@
 
 #include "Account/LegalStore.h"
 #include "MainView/MainView.h"
+#include "SettingsViews/DesktopSettings.h"
 #include "SettingsViews/SettingsViews.h"
+#include "ViewKit/HubKit.h"
 
 #include <QtWidgets/QScrollArea>
 
@@ -107,6 +109,26 @@ TEST_F(SettingsHubServerTest, TheSettingsWindowShowsTheHubOnlyWhileSignedInPastT
     ASSERT_TRUE(runTask(app->services->legal().acceptTerms()));
     ASSERT_TRUE(waitUntil([&] { return window->hub() != nullptr; }, SignedInApp::patience));
     EXPECT_EQ(window->currentWidget(), window->hub());
+}
+
+// The notifications and the shortcuts pages stand at the leading edge of a wide pane,
+// 24 in on every side, as the profile page does.
+TEST_F(SettingsHubServerTest, TheNotificationsAndShortcutsPagesStandAtTheLeadingEdge)
+{
+    const auto firstBlockAt = [](QWidget* pane, QWidget* block) {
+        auto* page = pane->findChild<HubPage*>();
+        return page && block ? block->mapTo(page, QPoint(0, 0)) : QPoint(-1, -1);
+    };
+    std::unique_ptr<QWidget> notifications(
+        SettingsWiring::desktopPage(*app->services, nullptr, QStringLiteral("Уведомления"), nullptr));
+    std::unique_ptr<QWidget> shortcuts(SettingsWiring::shortcutsPage(*app->services, nullptr));
+    for (QWidget* pane : {notifications.get(), shortcuts.get()}) {
+        pane->resize(1100, 700);
+        pane->show();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(firstBlockAt(notifications.get(), notifications->findChild<DesktopSettingsSections*>()), QPoint(24, 24));
+    EXPECT_EQ(firstBlockAt(shortcuts.get(), shortcuts->findChild<SettingsGroup*>()), QPoint(24, 24));
 }
 
 } // namespace

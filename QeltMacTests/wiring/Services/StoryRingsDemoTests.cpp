@@ -5,7 +5,10 @@
 
 #include "ChatPaneServerFixture.h"
 
+#include "MainView/MainView.h"
 #include "MainView/SectionRail.h"
+#include "Services/PresenceAvatarDecorations.h"
+#include "Services/StatusesWiring.h"
 #include "StatusesPane/StatusesPane.h"
 #include "ViewKit/IconButton.h"
 
@@ -15,6 +18,9 @@
 #include "StatusesStore/StatusGroups.h"
 #include "StatusesStore/StatusesStore.h"
 
+#include <QtCore/QPointer>
+#include <QtWidgets/QDialog>
+#include <QtTest/QTest>
 #include <QtWidgets/QPushButton>
 
 #include <gtest/gtest.h>
@@ -125,6 +131,44 @@ TEST(StoryRingsDemo, SergeyAndMamaWearRingsForAnnaAndOnlyForHer)
     // A fresh store: nothing of anna's records, her own ring (she has no story) none.
     EXPECT_EQ(ringOf(services, "d1"), AvatarStoryState115::none);
     EXPECT_TRUE(waitUntil([&] { return ringOf(services, "d3") == AvatarStoryState115::unseen; }, patience));
+
+    app.reset();
+    EXPECT_TRUE(server.stop());
+}
+
+// A ring opens its person's statuses in a sheet of their own over the window, "Готово"
+// above the pane, at that person; the section behind stays as it was.
+TEST(StoryRingsDemo, ARingOpensItsPersonsStatusesInASheetAtThatPerson)
+{
+    TempHome home;
+    DemoServer server;
+    ASSERT_FALSE(server.base().isEmpty()) << server.error();
+
+    auto app = std::make_unique<SignedInApp>(server.base(), home.path());
+    ASSERT_TRUE(app->signIn(QStringLiteral("anna"), QStringLiteral("demo-parol")));
+    MainView* main = app->view->findChild<MainView*>();
+    ASSERT_NE(main, nullptr);
+    PresenceAvatarDecorations rings(app->services->peerPresence());
+    StatusesWiring::install(*app->services, app->state, *main, &rings);
+    const MainState::Section before = app->state.section();
+
+    QPointer<QDialog> sheet = rings.openStatuses(QStringLiteral("d2"), app->view.get());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->minimumSize(), QSize(850, 650));
+    EXPECT_EQ(sheet->parentWidget(), app->view->window());
+    auto* pane = sheet->findChild<StatusesPane*>();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return pane->viewer() && pane->viewer()->currentAuthorId() == QStringLiteral("d2"); },
+                          patience));
+    EXPECT_EQ(app->state.section(), before);
+    auto* done = sheet->findChild<QPushButton*>(QStringLiteral("statusesSheetDone"));
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(done->text(), QStringLiteral("Готово"));
+    done->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet; }, 5000));
+
+    // Without a sign-in there is nothing to show them with.
+    EXPECT_EQ(rings.openStatuses(QString(), app->view.get()), nullptr);
 
     app.reset();
     EXPECT_TRUE(server.stop());

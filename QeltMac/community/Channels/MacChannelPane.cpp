@@ -1,12 +1,12 @@
-#include "Channels/ChannelPane.h"
+#include "Channels/MacChannelPane.h"
 
 #include "Channels/ChannelChatTimeline.h"
 #include "Channels/ChannelComposerSheet.h"
 #include "Channels/ChannelLinks.h"
 #include "Channels/ChannelRules.h"
-#include "Channels/ChannelSettingsSheet.h"
-#include "Channels/ChannelVideoSheet.h"
-#include "Channels/WeatherView.h"
+#include "Channels/MacChannelSettings.h"
+#include "Channels/MacChannelVideo.h"
+#include "Channels/MacWeatherView.h"
 #include "ChatPane/ChatHeader.h"
 #include "Feed/FeedForwardItem.h"
 #include "Feed/PostChannel.h"
@@ -62,7 +62,7 @@ QWidget* forecastMissingPage(QWidget* parent, std::function<void()> retry)
 
 } // namespace
 
-ChannelPane::ChannelPane(QString channelId, ChannelPaneContext context, QWidget* parent)
+MacChannelPane::MacChannelPane(QString channelId, ChannelPaneContext context, QWidget* parent)
     : QWidget(parent), m_channelId(std::move(channelId)), m_context(std::move(context)),
       m_room(m_context.open(m_channelId))
 {
@@ -121,9 +121,9 @@ ChannelPane::ChannelPane(QString channelId, ChannelPaneContext context, QWidget*
     titleColumn->addWidget(m_subtitle);
     titleButton->setMinimumHeight(40);
     titleButton->setMinimumWidth(160);
-    connect(titleButton, &QPushButton::clicked, this, &ChannelPane::openSettings);
+    connect(titleButton, &QPushButton::clicked, this, &MacChannelPane::openSettings);
     head->addWidget(titleButton, 1);
-    QPointer<ChannelPane> self(this);
+    QPointer<MacChannelPane> self(this);
     if (const std::optional<QUrl> share = ChannelLinks::shareURL(m_channelId)) {
         const QUrl link = *share;
         m_share = new IconButton(QStringLiteral("square.and.arrow.up"), QStringLiteral("Поделиться"), 16, std::nullopt,
@@ -188,12 +188,12 @@ ChannelPane::ChannelPane(QString channelId, ChannelPaneContext context, QWidget*
     m_toast = new Toast(this);
 
     connect(m_posts, &ChannelPostsView::loadOlderRequested, room, &ChannelRoom::loadMore);
-    connect(m_posts, &ChannelPostsView::reactionMenuRequested, this, &ChannelPane::showReactionMenu);
+    connect(m_posts, &ChannelPostsView::reactionMenuRequested, this, &MacChannelPane::showReactionMenu);
     connect(m_posts, &ChannelPostsView::commentsRequested, this, [this](const QString& postId) {
         if (const std::optional<Post> post = postById(postId))
             showComments(*post);
     });
-    connect(m_posts, &ChannelPostsView::videoRequested, this, &ChannelPane::playVideo);
+    connect(m_posts, &ChannelPostsView::videoRequested, this, &MacChannelPane::playVideo);
     connect(m_posts, &ChannelPostsView::linkActivated, this, [this](const QUrl& url) {
         if (m_context.openURL)
             m_context.openURL(url);
@@ -218,11 +218,11 @@ ChannelPane::ChannelPane(QString channelId, ChannelPaneContext context, QWidget*
         if (isVisible() && m_room->weatherWidgetOnly() && !m_weatherRefresh.isActive())
             m_weatherRefresh.start();
     });
-    connect(room, &ChannelRoom::stateChanged, this, &ChannelPane::follow);
+    connect(room, &ChannelRoom::stateChanged, this, &MacChannelPane::follow);
     connect(room, &ChannelRoom::toast, this, [this](const QString& text) { setToast(text); });
-    connect(room, &ChannelRoom::linkedPost, this, &ChannelPane::showLinkedPost);
-    connect(room, &ChannelRoom::ended, this, &ChannelPane::changeEnded);
-    connect(room, &ChannelRoom::uploadingChanged, this, &ChannelPane::draftChanged);
+    connect(room, &ChannelRoom::linkedPost, this, &MacChannelPane::showLinkedPost);
+    connect(room, &ChannelRoom::ended, this, &MacChannelPane::changeEnded);
+    connect(room, &ChannelRoom::uploadingChanged, this, &MacChannelPane::draftChanged);
     connect(room, &ChannelRoom::mediaUploaded, this, [this](const ChannelMedia& media) {
         draftMedia.push_back(media);
         Q_EMIT draftChanged();
@@ -236,7 +236,7 @@ ChannelPane::ChannelPane(QString channelId, ChannelPaneContext context, QWidget*
     follow();
 }
 
-ChannelPane::~ChannelPane()
+MacChannelPane::~MacChannelPane()
 {
     // The sheets may hold the port a moment longer: the channel is off screen now.
     disconnect(m_room.get(), nullptr, this, nullptr);
@@ -244,7 +244,7 @@ ChannelPane::~ChannelPane()
     m_room->forgetSecret();
 }
 
-std::vector<Post> ChannelPane::visiblePosts() const
+std::vector<Post> MacChannelPane::visiblePosts() const
 {
     std::vector<Post> posts = m_room->posts();
     if (m_linkedPost
@@ -253,7 +253,7 @@ std::vector<Post> ChannelPane::visiblePosts() const
     return ChannelChatTimeline::byCreation(std::move(posts));
 }
 
-std::optional<Post> ChannelPane::postById(const QString& postId) const
+std::optional<Post> MacChannelPane::postById(const QString& postId) const
 {
     for (const Post& post : visiblePosts()) {
         if (post.id == postId)
@@ -262,12 +262,12 @@ std::optional<Post> ChannelPane::postById(const QString& postId) const
     return std::nullopt;
 }
 
-bool ChannelPane::isPostShown(const QString& postId) const
+bool MacChannelPane::isPostShown(const QString& postId) const
 {
     return m_room->isVisible() && postById(postId).has_value();
 }
 
-void ChannelPane::follow()
+void MacChannelPane::follow()
 {
     const std::optional<VamoChannel> channel = m_room->channel();
     const QString name = channel ? channel->name : QStringLiteral("Канал");
@@ -292,7 +292,7 @@ void ChannelPane::follow()
             if (!m_weather || !(m_weather->weather() == *weather)) {
                 if (m_weather)
                     m_weather->deleteLater();
-                m_weather = new WeatherView(*weather, m_context.openURL, {}, m_content);
+                m_weather = new MacWeatherView(*weather, m_context.openURL, {}, m_content);
                 m_content->addWidget(m_weather);
             }
             m_content->setCurrentWidget(m_weather);
@@ -318,7 +318,7 @@ void ChannelPane::follow()
     followPosts();
 }
 
-void ChannelPane::followPosts()
+void MacChannelPane::followPosts()
 {
     std::vector<Post> posts = visiblePosts();
     const bool changedShape = posts.size() != m_posts->posts().size()
@@ -336,13 +336,13 @@ void ChannelPane::followPosts()
     }
 }
 
-void ChannelPane::showEvent(QShowEvent* event)
+void MacChannelPane::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     followDestination();
 }
 
-void ChannelPane::hideEvent(QHideEvent* event)
+void MacChannelPane::hideEvent(QHideEvent* event)
 {
     m_weatherRefresh.stop();
     m_room->setVisible(false);
@@ -350,7 +350,7 @@ void ChannelPane::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
 }
 
-void ChannelPane::followDestination()
+void MacChannelPane::followDestination()
 {
     const std::optional<ChannelDestination> destination =
         m_context.state ? m_context.state->channelDestination() : std::nullopt;
@@ -359,7 +359,7 @@ void ChannelPane::followDestination()
     m_room->showAt(here ? destination->postId : std::nullopt);
 }
 
-void ChannelPane::showLinkedPost(const Post& post)
+void MacChannelPane::showLinkedPost(const Post& post)
 {
     m_linkedPost = post;
     followPosts();
@@ -368,7 +368,7 @@ void ChannelPane::showLinkedPost(const Post& post)
         showComments(*m_linkedPost);
 }
 
-void ChannelPane::changeEnded(ChannelChange change, bool done)
+void MacChannelPane::changeEnded(ChannelChange change, bool done)
 {
     if (change == ChannelChange::react && done)
         setToast(std::nullopt);
@@ -383,17 +383,17 @@ void ChannelPane::changeEnded(ChannelChange change, bool done)
     followPosts();
 }
 
-void ChannelPane::setToast(std::optional<QString> text)
+void MacChannelPane::setToast(std::optional<QString> text)
 {
     m_toast->setMessage(text);
 }
 
-void ChannelPane::react(const QString& postId, FeedReaction type)
+void MacChannelPane::react(const QString& postId, FeedReaction type)
 {
     m_room->react(postId, type);
 }
 
-void ChannelPane::showReactionMenu(const QString& postId, QPoint globalPos)
+void MacChannelPane::showReactionMenu(const QString& postId, QPoint globalPos)
 {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -402,24 +402,24 @@ void ChannelPane::showReactionMenu(const QString& postId, QPoint globalPos)
     menu->popup(globalPos);
 }
 
-void ChannelPane::playVideo(const QUrl& url)
+void MacChannelPane::playVideo(const QUrl& url)
 {
     std::unique_ptr<ChannelVideoLoad> load = m_room->loadVideo(url);
     if (!load)
         return;
-    auto* sheet = new ChannelVideoSheet(std::move(load), m_context.callInProgress, this);
+    auto* sheet = new MacChannelVideo(std::move(load), m_context.callInProgress, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
 }
 
-QMenu* ChannelPane::postMenu(const QString& postId)
+QMenu* MacChannelPane::postMenu(const QString& postId)
 {
     const std::optional<Post> found = postById(postId);
     if (!found)
         return nullptr;
     const Post post = *found;
     auto* menu = new QMenu(this);
-    QPointer<ChannelPane> self(this);
+    QPointer<MacChannelPane> self(this);
     menu->addAction(QStringLiteral("Комментарии"), this, [this, post] { showComments(post); });
     menu->addAction(QStringLiteral("Скопировать текст"), this,
                     [post] { QGuiApplication::clipboard()->setText(post.text); });
@@ -457,7 +457,7 @@ QMenu* ChannelPane::postMenu(const QString& postId)
     return menu;
 }
 
-QMenu* ChannelPane::keyboardMenu(const QString& postId)
+QMenu* MacChannelPane::keyboardMenu(const QString& postId)
 {
     QMenu* menu = postMenu(postId);
     if (!menu)
@@ -479,7 +479,7 @@ QMenu* ChannelPane::keyboardMenu(const QString& postId)
     return menu;
 }
 
-void ChannelPane::showComments(const Post& post)
+void MacChannelPane::showComments(const Post& post)
 {
     m_commentsPost = post;
     m_comments = m_room->openComments(post);
@@ -489,7 +489,7 @@ void ChannelPane::showComments(const Post& post)
         m_context.state ? m_context.state->channelDestination() : std::nullopt;
     const std::optional<QString> target =
         destination && destination->postId == post.id ? destination->commentId : std::nullopt;
-    QPointer<ChannelPane> self(this);
+    QPointer<MacChannelPane> self(this);
     auto* column = new FeedCommentsColumn(m_comments, post, m_context.views, [self] {
         if (self)
             self->closeComments();
@@ -502,7 +502,7 @@ void ChannelPane::showComments(const Post& post)
     column->show();
 }
 
-void ChannelPane::closeComments()
+void MacChannelPane::closeComments()
 {
     // The thread is not told: the pane only lets go of it. The keys that were in it go back to
     // the posts.
@@ -519,7 +519,7 @@ void ChannelPane::closeComments()
         m_posts->setFocus(RowKeys::lastPressByKeyboard() ? Qt::ShortcutFocusReason : Qt::OtherFocusReason);
 }
 
-void ChannelPane::placeComments()
+void MacChannelPane::placeComments()
 {
     const bool alone = m_commentsColumn && width() < commentsAloneBelow;
     m_mainColumn->setVisible(!alone);
@@ -533,13 +533,13 @@ void ChannelPane::placeComments()
     }
 }
 
-void ChannelPane::resizeEvent(QResizeEvent* event)
+void MacChannelPane::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeComments();
 }
 
-void ChannelPane::focusInEvent(QFocusEvent* event)
+void MacChannelPane::focusInEvent(QFocusEvent* event)
 {
     // The keys given to the pane (a channel opened from the list) go to its posts, else to
     // its first control. Not a focus proxy: Tab would then skip the header's buttons.
@@ -550,11 +550,11 @@ void ChannelPane::focusInEvent(QFocusEvent* event)
         focusNextChild();
 }
 
-void ChannelPane::openSettings()
+void MacChannelPane::openSettings()
 {
-    QPointer<ChannelPane> self(this);
+    QPointer<MacChannelPane> self(this);
     MainState* state = m_context.state;
-    auto* sheet = new ChannelSettingsSheet(m_room, [state] {
+    auto* sheet = new MacChannelSettings(m_room, [state] {
         if (state)
             state->setOpenChannelID(std::nullopt);
     }, this);
@@ -562,7 +562,7 @@ void ChannelPane::openSettings()
     sheet->open();
 }
 
-void ChannelPane::openComposer()
+void MacChannelPane::openComposer()
 {
     if (!m_composer) {
         m_composer = new ChannelComposerSheet(*this, this);
@@ -570,7 +570,7 @@ void ChannelPane::openComposer()
     m_composer->open();
 }
 
-QStringList ChannelPane::pickFiles(QWidget* parent)
+QStringList MacChannelPane::pickFiles(QWidget* parent)
 {
     if (m_context.pickFiles)
         return m_context.pickFiles(parent);
@@ -578,7 +578,7 @@ QStringList ChannelPane::pickFiles(QWidget* parent)
                                          ChannelComposerSheet::fileFilter);
 }
 
-void ChannelPane::uploadPicked(QStringList files)
+void MacChannelPane::uploadPicked(QStringList files)
 {
     const int room = std::max(0, ChannelRules::mediaLimit - int(draftMedia.size()));
     if (files.size() > room)
@@ -586,7 +586,7 @@ void ChannelPane::uploadPicked(QStringList files)
     m_room->upload(std::move(files));
 }
 
-void ChannelPane::publishDraft()
+void MacChannelPane::publishDraft()
 {
     m_room->publish(draftText, draftMedia);
 }

@@ -1,4 +1,4 @@
-#include "Camera/CameraCapture.h"
+#include "Camera/MacCameraCapture.h"
 
 #include "Camera/CameraBackend.h"
 #include "Media/TempMedia.h"
@@ -10,7 +10,7 @@
 
 namespace qelt {
 
-CameraCapture::CameraCapture(CameraBackend& backend, std::function<bool()> callInProgress, QObject* parent)
+MacCameraCapture::MacCameraCapture(CameraBackend& backend, std::function<bool()> callInProgress, QObject* parent)
     : QObject(parent)
     , m_backend(&backend)
     , m_callInProgress(std::move(callInProgress))
@@ -27,7 +27,7 @@ CameraCapture::CameraCapture(CameraBackend& backend, std::function<bool()> callI
         m_recording = false;
         fail(reason);
     });
-    connect(&backend, &CameraBackend::photoTaken, this, &CameraCapture::savePhoto);
+    connect(&backend, &CameraBackend::photoTaken, this, &MacCameraCapture::savePhoto);
     connect(&backend, &CameraBackend::recorded, this, [this](const QString& path) {
         if (m_closed) {
             std::function<bool()> removal = [path] {
@@ -44,15 +44,15 @@ CameraCapture::CameraCapture(CameraBackend& backend, std::function<bool()> callI
     });
 }
 
-CameraCapture::~CameraCapture() { close(); }
+MacCameraCapture::~MacCameraCapture() { close(); }
 
-void CameraCapture::fail(const QString& text)
+void MacCameraCapture::fail(const QString& text)
 {
     m_error = text;
     Q_EMIT changed();
 }
 
-void CameraCapture::start(VideoSink* preview)
+void MacCameraCapture::start(VideoSink* preview)
 {
     if (m_closed)
         return;
@@ -77,7 +77,7 @@ void CameraCapture::start(VideoSink* preview)
     m_backend->start(preview);
 }
 
-void CameraCapture::takePhoto()
+void MacCameraCapture::takePhoto()
 {
     if (m_closed || !m_ready || m_recording || m_saving || m_captured)
         return;
@@ -86,16 +86,16 @@ void CameraCapture::takePhoto()
         m_backend->takePhoto();
 }
 
-void CameraCapture::savePhoto(const QImage& photo)
+void MacCameraCapture::savePhoto(const QImage& photo)
 {
     m_saving = false;
     if (m_closed || photo.isNull())
         return;
-    QPointer<CameraCapture> self(this);
+    QPointer<MacCameraCapture> self(this);
     const QString path = tempMediaURL(QStringLiteral("camera"), QStringLiteral("jpg")).toLocalFile();
     m_files << path;
     // Captureless: a coroutine's captures would die with the lambda object, its parameters live in its frame.
-    auto write = [](QPointer<CameraCapture> self, QImage photo, QString path) -> QCoro::Task<void> {
+    auto write = [](QPointer<MacCameraCapture> self, QImage photo, QString path) -> QCoro::Task<void> {
         std::function<bool()> job = [photo, path] {
             if (tempMediaDirectory().isEmpty())
                 return false;
@@ -120,7 +120,7 @@ void CameraCapture::savePhoto(const QImage& photo)
     write(self, photo, path);
 }
 
-void CameraCapture::toggleRecording()
+void MacCameraCapture::toggleRecording()
 {
     if (m_closed || !m_ready)
         return;
@@ -137,8 +137,8 @@ void CameraCapture::toggleRecording()
     m_files << path;
     m_recording = true;
     Q_EMIT changed();
-    QPointer<CameraCapture> self(this);
-    auto begin = [](QPointer<CameraCapture> self, QString path) -> QCoro::Task<void> {
+    QPointer<MacCameraCapture> self(this);
+    auto begin = [](QPointer<MacCameraCapture> self, QString path) -> QCoro::Task<void> {
         std::function<bool()> folder = [] { return !tempMediaDirectory().isEmpty(); };
         const bool made = co_await onChatMediaWorker(std::move(folder));
         if (!self || self->m_closed || !self->m_recording)
@@ -153,13 +153,13 @@ void CameraCapture::toggleRecording()
     begin(self, path);
 }
 
-void CameraCapture::switchCamera()
+void MacCameraCapture::switchCamera()
 {
     if (!m_closed && !m_recording && m_backend)
         m_backend->switchCamera();
 }
 
-void CameraCapture::retake()
+void MacCameraCapture::retake()
 {
     if (!m_captured)
         return;
@@ -167,7 +167,7 @@ void CameraCapture::retake()
     Q_EMIT changed();
 }
 
-void CameraCapture::close()
+void MacCameraCapture::close()
 {
     if (m_closed)
         return;

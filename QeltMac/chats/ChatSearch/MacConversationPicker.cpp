@@ -1,4 +1,4 @@
-#include "ChatSearch/ConversationPicker.h"
+#include "ChatSearch/MacConversationPicker.h"
 
 #include "Api/APIError.h"
 #include "ChatSearch/ConversationPeople.h"
@@ -30,7 +30,7 @@ const QString networkText = QStringLiteral("Ошибка сети. Провер�
 
 } // namespace
 
-ConversationPicker::ConversationPicker(ChatSearchContext context, NewChatStore& groupStore, Done done, QWidget* parent)
+MacConversationPicker::MacConversationPicker(ChatSearchContext context, NewChatStore& groupStore, Done done, QWidget* parent)
     : QDialog(parent), m_context(std::move(context)), m_store(groupStore), m_done(std::move(done))
 {
     const ViewTheme& theme = ViewTheme::current();
@@ -50,7 +50,7 @@ ConversationPicker::ConversationPicker(ChatSearchContext context, NewChatStore& 
     auto* close = new TextButton(QStringLiteral("Закрыть"), TextButtonLook::secondary, this);
     close->setObjectName(QStringLiteral("closeButton"));
     close->setAutoDefault(false);
-    connect(close, &QPushButton::clicked, this, &ConversationPicker::reject);
+    connect(close, &QPushButton::clicked, this, &MacConversationPicker::reject);
     header->addWidget(close);
     layout->addLayout(header);
 
@@ -101,30 +101,30 @@ ConversationPicker::ConversationPicker(ChatSearchContext context, NewChatStore& 
     layout->addWidget(indicator, 0, Qt::AlignHCenter);
     m_toast = new Toast(this);
 
-    connect(&m_store, &NewChatStore::resultsChanged, this, &ConversationPicker::rebuild);
-    connect(&m_store, &NewChatStore::searchingChanged, this, &ConversationPicker::rebuild);
+    connect(&m_store, &NewChatStore::resultsChanged, this, &MacConversationPicker::rebuild);
+    connect(&m_store, &NewChatStore::searchingChanged, this, &MacConversationPicker::rebuild);
     // The phone book is often read after the sheet opens: its people join then.
     if (m_context.onContactsChanged)
         m_context.onContactsChanged(this, [this] { rebuild(); });
     rebuild();
 }
 
-ConversationPicker::~ConversationPicker() = default;
+MacConversationPicker::~MacConversationPicker() = default;
 
-void ConversationPicker::showEvent(QShowEvent* event)
+void MacConversationPicker::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     m_field->setFocus();
     loadActivity();
 }
 
-void ConversationPicker::reject()
+void MacConversationPicker::reject()
 {
     if (m_done)
         m_done(std::nullopt);
 }
 
-std::vector<NewChatLanding093Person> ConversationPicker::people() const
+std::vector<NewChatLanding093Person> MacConversationPicker::people() const
 {
     const std::vector<ContactMatch> matches = m_context.contactMatches ? m_context.contactMatches()
                                                                        : std::vector<ContactMatch>{};
@@ -134,28 +134,28 @@ std::vector<NewChatLanding093Person> ConversationPicker::people() const
     return ConversationPeople::build(m_store.results(), matches, m_context.loadedChats(), names);
 }
 
-std::vector<NewChatLanding093Section> ConversationPicker::sections() const
+std::vector<NewChatLanding093Section> MacConversationPicker::sections() const
 {
     return NewChatLanding093Ranking::sections(people(), m_context.me(), m_query);
 }
 
-std::vector<NewChatLanding093Person> ConversationPicker::frequentPeople() const
+std::vector<NewChatLanding093Person> MacConversationPicker::frequentPeople() const
 {
     return NewChatLanding093Ranking::frequent(people(), m_context.loadedChats().value_or(std::vector<ChatSummary>{}),
                                               m_activity, m_context.me());
 }
 
-void ConversationPicker::setActivity(QHash<QString, MyChatActivity> activity)
+void MacConversationPicker::setActivity(QHash<QString, MyChatActivity> activity)
 {
     m_activity = std::move(activity);
     rebuild();
 }
 
-QCoro::Task<void> ConversationPicker::loadActivity()
+QCoro::Task<void> MacConversationPicker::loadActivity()
 {
     if (!m_context.activity)
         co_return;
-    QPointer<ConversationPicker> self(this);
+    QPointer<MacConversationPicker> self(this);
     const Date since = Date::fromMicroseconds(Date::now().microsecondsSinceEpoch - ShareRanking::activityWindow * 1'000'000);
     auto reading = m_context.activity(m_context.me(), since);
     QHash<QString, MyChatActivity> activity = co_await std::move(reading);
@@ -163,11 +163,11 @@ QCoro::Task<void> ConversationPicker::loadActivity()
         setActivity(std::move(activity));
 }
 
-void ConversationPicker::openGroup()
+void MacConversationPicker::openGroup()
 {
     if (m_groupSheet)
         return;
-    QPointer<ConversationPicker> self(this);
+    QPointer<MacConversationPicker> self(this);
     const SheetGate::Ticket ticket = m_groupGate.present();
     auto* sheet = new NewChatSheet(
         m_store,
@@ -189,7 +189,7 @@ void ConversationPicker::openGroup()
     sheet->open();
 }
 
-void ConversationPicker::openPerson(const QString& userId, const QString& name)
+void MacConversationPicker::openPerson(const QString& userId, const QString& name)
 {
     if (m_busy)
         return;
@@ -208,7 +208,7 @@ void ConversationPicker::openPerson(const QString& userId, const QString& name)
     runOpen(userId, m_context.nameFor(userId, name));
 }
 
-void ConversationPicker::failed(const std::exception_ptr& error)
+void MacConversationPicker::failed(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
@@ -219,9 +219,9 @@ void ConversationPicker::failed(const std::exception_ptr& error)
     }
 }
 
-QCoro::Task<void> ConversationPicker::runRoute(AskRoute ask)
+QCoro::Task<void> MacConversationPicker::runRoute(AskRoute ask)
 {
-    QPointer<ConversationPicker> self(this);
+    QPointer<MacConversationPicker> self(this);
     // The store goes with its picker; a request that outlives both counts for nobody.
     const QPointer<NewChatStore> store(&m_store);
     const APIRequestSession session = store->currentSession();
@@ -247,7 +247,7 @@ QCoro::Task<void> ConversationPicker::runRoute(AskRoute ask)
     rebuild();
 }
 
-QCoro::Task<void> ConversationPicker::runOpen(QString userId, QString title)
+QCoro::Task<void> MacConversationPicker::runOpen(QString userId, QString title)
 {
     AskRoute ask = [userId, title](const NewChatStore& store, APIRequestSession session) {
         return store.openDirectChat(userId, title, session);
@@ -256,7 +256,7 @@ QCoro::Task<void> ConversationPicker::runOpen(QString userId, QString title)
     co_await std::move(running);
 }
 
-void ConversationPicker::openSelfChat()
+void MacConversationPicker::openSelfChat()
 {
     if (m_busy)
         return;
@@ -265,20 +265,20 @@ void ConversationPicker::openSelfChat()
     runSelfChat();
 }
 
-QCoro::Task<void> ConversationPicker::runSelfChat()
+QCoro::Task<void> MacConversationPicker::runSelfChat()
 {
     AskRoute ask = [](const NewChatStore& store, APIRequestSession session) { return store.openSelfChat(session); };
     auto running = runRoute(std::move(ask));
     co_await std::move(running);
 }
 
-void ConversationPicker::scrollToSection(const QString& id)
+void MacConversationPicker::scrollToSection(const QString& id)
 {
     if (QWidget* header = m_headers.value(id))
         m_scroll->verticalScrollBar()->setValue(header->y());
 }
 
-void ConversationPicker::rebuild()
+void MacConversationPicker::rebuild()
 {
     const ViewTheme& theme = ViewTheme::current();
     const int scrolled = m_scroll->verticalScrollBar()->value();
@@ -293,7 +293,7 @@ void ConversationPicker::rebuild()
     group->setAutoDefault(false);
     group->setIcon(KitIcons::drawnIcon(QStringLiteral("person.2.badge.plus"), 15, QSizeF(18, 18), theme.colors().text));
     group->setIconSize(QSize(18, 18));
-    connect(group, &QPushButton::clicked, this, &ConversationPicker::openGroup);
+    connect(group, &QPushButton::clicked, this, &MacConversationPicker::openGroup);
     // 8 above and below it.
     auto* groupBox = new QWidget(m_content);
     auto* groupRow = new QHBoxLayout(groupBox);
@@ -307,7 +307,7 @@ void ConversationPicker::rebuild()
     me.avatarURL = m_context.myAvatarURL ? m_context.myAvatarURL() : std::nullopt;
     auto* self = SearchRows::person(me, QStringLiteral("Я (Вы)"), QStringLiteral("Сообщение для себя"), 20, m_content);
     self->setObjectName(QStringLiteral("selfRow"));
-    connect(self, &QAbstractButton::clicked, this, &ConversationPicker::openSelfChat);
+    connect(self, &QAbstractButton::clicked, this, &MacConversationPicker::openSelfChat);
     m_rows->addWidget(self);
 
     auto addPerson = [&](const NewChatLanding093Person& person, const QString& prefix) {

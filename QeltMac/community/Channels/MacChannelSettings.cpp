@@ -1,4 +1,4 @@
-#include "Channels/ChannelSettingsSheet.h"
+#include "Channels/MacChannelSettings.h"
 
 #include "Channels/ChannelRules.h"
 #include "ViewKit/FormControls.h"
@@ -46,7 +46,7 @@ bool defaultConfirm(QWidget* parent, const QString& title, const QString& action
 
 } // namespace
 
-ChannelSettingsSheet::ChannelSettingsSheet(std::shared_ptr<ChannelRoom> room, std::function<void()> channelDeleted,
+MacChannelSettings::MacChannelSettings(std::shared_ptr<ChannelRoom> room, std::function<void()> channelDeleted,
                                            QWidget* parent, SavePath savePath, Confirm confirm)
     : QDialog(parent), m_room(std::move(room)), m_channelDeleted(std::move(channelDeleted)),
       m_savePath(savePath ? std::move(savePath) : SavePath(&defaultSavePath)),
@@ -160,7 +160,7 @@ ChannelSettingsSheet::ChannelSettingsSheet(std::shared_ptr<ChannelRoom> room, st
         port->saveSettings(m_nameField->text(), m_descriptionField->toPlainText(), m_likes->isChecked(),
                            m_comments->isChecked());
     });
-    connect(m_botName, &QLineEdit::textChanged, this, &ChannelSettingsSheet::follow);
+    connect(m_botName, &QLineEdit::textChanged, this, &MacChannelSettings::follow);
     connect(m_createBot, &QPushButton::clicked, this, [this, port] { port->createBot(m_botName->text()); });
     connect(saveToken, &QPushButton::clicked, this, [this] {
         const QString path = m_savePath(this);
@@ -173,19 +173,19 @@ ChannelSettingsSheet::ChannelSettingsSheet(std::shared_ptr<ChannelRoom> room, st
             return;
         port->deleteChannel();
     });
-    connect(port, &ChannelRoom::ended, this, &ChannelSettingsSheet::changeEnded);
-    connect(port, &ChannelRoom::stateChanged, this, &ChannelSettingsSheet::follow);
+    connect(port, &ChannelRoom::ended, this, &MacChannelSettings::changeEnded);
+    connect(port, &ChannelRoom::stateChanged, this, &MacChannelSettings::follow);
     follow();
 }
 
-ChannelSettingsSheet::~ChannelSettingsSheet() = default;
+MacChannelSettings::~MacChannelSettings() = default;
 
-void ChannelSettingsSheet::saveToken(QString path)
+void MacChannelSettings::saveToken(QString path)
 {
     m_room->saveBotToken(std::move(path));
 }
 
-void ChannelSettingsSheet::changeEnded(ChannelChange change, bool done)
+void MacChannelSettings::changeEnded(ChannelChange change, bool done)
 {
     switch (change) {
     case ChannelChange::subscribe:
@@ -214,7 +214,7 @@ void ChannelSettingsSheet::changeEnded(ChannelChange change, bool done)
     }
 }
 
-void ChannelSettingsSheet::showEvent(QShowEvent* event)
+void MacChannelSettings::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     const std::optional<VamoChannel> channel = m_room->channel();
@@ -226,13 +226,13 @@ void ChannelSettingsSheet::showEvent(QShowEvent* event)
         m_room->loadBots();
 }
 
-void ChannelSettingsSheet::hideEvent(QHideEvent* event)
+void MacChannelSettings::hideEvent(QHideEvent* event)
 {
     m_room->forgetSecret();
     QDialog::hideEvent(event);
 }
 
-void ChannelSettingsSheet::follow()
+void MacChannelSettings::follow()
 {
     const std::optional<VamoChannel> channel = m_room->channel();
     const bool busy = m_room->busy();
@@ -262,7 +262,7 @@ void ChannelSettingsSheet::follow()
     rebuildBots();
 }
 
-void ChannelSettingsSheet::rebuildBots()
+void MacChannelSettings::rebuildBots()
 {
     while (QLayoutItem* item = m_bots->takeAt(0)) {
         if (QWidget* w = item->widget())

@@ -1,10 +1,10 @@
 #include "FeedApi/FeedFixture.h"
 
-#include "Channels/ChannelCatalogSheet.h"
+#include "Channels/MacChannelsCatalog.h"
 #include "Channels/ChannelComposerSheet.h"
-#include "Channels/ChannelPane.h"
-#include "Channels/ChannelSettingsSheet.h"
-#include "Channels/WeatherView.h"
+#include "Channels/MacChannelPane.h"
+#include "Channels/MacChannelSettings.h"
+#include "Channels/MacWeatherView.h"
 #include "ChannelsStore/ChannelsStore.h"
 #include "ChatPane/ChatHeader.h"
 #include "FeedParts/FeedCommentsColumn.h"
@@ -66,7 +66,7 @@ QStringList entries(QMenu* menu)
     return out;
 }
 
-class ChannelPaneTest : public FeedTest {
+class MacChannelPaneTest : public FeedTest {
 protected:
     void SetUp() override
     {
@@ -108,7 +108,7 @@ protected:
     {
         answer(QStringLiteral("/channels/ch"), 200, channel);
         answer(QStringLiteral("/channels/ch/posts"), 200, std::move(page));
-        pane = std::make_unique<ChannelPane>(QStringLiteral("ch"), context());
+        pane = std::make_unique<MacChannelPane>(QStringLiteral("ch"), context());
         pane->resize(700, 500);
         // Showing the pane runs its link task once.
         pane->show();
@@ -134,7 +134,7 @@ protected:
     std::unique_ptr<ChannelsStore> list;
     // The store of the channel the pane opened last.
     std::shared_ptr<ChannelStore> opened;
-    std::unique_ptr<ChannelPane> pane;
+    std::unique_ptr<MacChannelPane> pane;
     QStringList fetched;
     LinkedPostAnswer linked;
     // The videos' loader; none unless a test gives one.
@@ -146,7 +146,7 @@ const char* const owner = R"({"id": "ch", "name": "Новости семьи", "
 
 } // namespace
 
-TEST_F(ChannelPaneTest, OldestFirstScrolledToTheLatestOnce)
+TEST_F(MacChannelPaneTest, OldestFirstScrolledToTheLatestOnce)
 {
     show(member, posts(1, 20));
     const std::vector<QString> ids = shownIds();
@@ -164,7 +164,7 @@ TEST_F(ChannelPaneTest, OldestFirstScrolledToTheLatestOnce)
     EXPECT_TRUE(fetched.isEmpty());
 }
 
-TEST_F(ChannelPaneTest, OlderPostsLoadWithoutAJump)
+TEST_F(MacChannelPaneTest, OlderPostsLoadWithoutAJump)
 {
     show(member, posts(1, 20));
     QScrollBar* bar = pane->postsView()->verticalScrollBar();
@@ -179,10 +179,10 @@ TEST_F(ChannelPaneTest, OlderPostsLoadWithoutAJump)
     EXPECT_FALSE(pane->postsView()->loadOlderRect());
 }
 
-TEST_F(ChannelPaneTest, AChannelNotYetLoadedAndTheActions)
+TEST_F(MacChannelPaneTest, AChannelNotYetLoadedAndTheActions)
 {
     answer(QStringLiteral("/channels/ch"), 500, R"({"message": "сбой"})");
-    pane = std::make_unique<ChannelPane>(QStringLiteral("ch"), context());
+    pane = std::make_unique<MacChannelPane>(QStringLiteral("ch"), context());
     pane->resize(700, 500);
     pane->show();
     settle();
@@ -199,7 +199,7 @@ TEST_F(ChannelPaneTest, AChannelNotYetLoadedAndTheActions)
     EXPECT_EQ(pane->bottomAction()->text(), QStringLiteral("Новая публикация"));
 }
 
-TEST_F(ChannelPaneTest, ALinkedPostIsAddedOnceAndCentred)
+TEST_F(MacChannelPaneTest, ALinkedPostIsAddedOnceAndCentred)
 {
     Post old;
     old.id = QStringLiteral("old");
@@ -219,7 +219,7 @@ TEST_F(ChannelPaneTest, ALinkedPostIsAddedOnceAndCentred)
     EXPECT_NEAR(middle, pane->postsView()->viewport()->height() / 2, card.height() / 2 + 20);
 }
 
-TEST_F(ChannelPaneTest, LinkedPostsThatAreNotShown)
+TEST_F(MacChannelPaneTest, LinkedPostsThatAreNotShown)
 {
     struct Case {
         const char* name;
@@ -251,7 +251,7 @@ TEST_F(ChannelPaneTest, LinkedPostsThatAreNotShown)
     }
 }
 
-TEST_F(ChannelPaneTest, PostMenuEntries)
+TEST_F(MacChannelPaneTest, PostMenuEntries)
 {
     show(member, posts(1, 1, R"(, "media": [{"kind": "image", "url": "/uploads/a.png"}])"));
     QMenu* menu = pane->postMenu(QStringLiteral("p1"));
@@ -268,7 +268,7 @@ TEST_F(ChannelPaneTest, PostMenuEntries)
                                           QStringLiteral("Удалить")}));
 }
 
-TEST_F(ChannelPaneTest, TheDraftStaysAndPhotosUploadInOrder)
+TEST_F(MacChannelPaneTest, TheDraftStaysAndPhotosUploadInOrder)
 {
     show(owner, posts(1, 1));
     QTemporaryDir folder;
@@ -306,11 +306,11 @@ TEST_F(ChannelPaneTest, TheDraftStaysAndPhotosUploadInOrder)
     EXPECT_EQ(body["media"].array()->size(), 10u);
 }
 
-TEST_F(ChannelPaneTest, SettingsButtonsPerRoleAndTheTokenShownOnce)
+TEST_F(MacChannelPaneTest, SettingsButtonsPerRoleAndTheTokenShownOnce)
 {
     show(member, posts(1, 1));
     {
-        ChannelSettingsSheet sheet(pane->room(), [] {});
+        MacChannelSettings sheet(pane->room(), [] {});
         sheet.show();
         EXPECT_EQ(sheet.subscribeButton()->text(), QStringLiteral("Покинуть канал"));
         EXPECT_TRUE(sheet.muteButton()->isVisible());
@@ -319,7 +319,7 @@ TEST_F(ChannelPaneTest, SettingsButtonsPerRoleAndTheTokenShownOnce)
     pane.reset();
     show(owner, posts(1, 1));
     answer(QStringLiteral("/channels/ch/bots"), 200, "[]");
-    ChannelSettingsSheet sheet(pane->room(), [] {});
+    MacChannelSettings sheet(pane->room(), [] {});
     sheet.show();
     EXPECT_FALSE(sheet.subscribeButton()->isVisible());
     EXPECT_TRUE(sheet.ownerBlock()->isVisible());
@@ -334,7 +334,7 @@ TEST_F(ChannelPaneTest, SettingsButtonsPerRoleAndTheTokenShownOnce)
     EXPECT_EQ(sheet.tokenField()->echoMode(), QLineEdit::Password);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("vamo-channel-bot.txt"));
-    QSignalSpy saved(&sheet, &ChannelSettingsSheet::tokenSaved);
+    QSignalSpy saved(&sheet, &MacChannelSettings::tokenSaved);
     sheet.saveToken(path);
     ASSERT_TRUE(eventually([&] { return saved.size() == 1; }));
     EXPECT_TRUE(saved.front().front().toBool());
@@ -347,7 +347,7 @@ TEST_F(ChannelPaneTest, SettingsButtonsPerRoleAndTheTokenShownOnce)
     EXPECT_FALSE(sheet.tokenBlock()->isVisibleTo(&sheet));
 }
 
-TEST_F(ChannelPaneTest, CatalogSearchesOnceAfterThePauseAndPagesAtTheEnd)
+TEST_F(MacChannelPaneTest, CatalogSearchesOnceAfterThePauseAndPagesAtTheEnd)
 {
     QByteArray page = "[";
     for (int i = 0; i < 30; ++i)
@@ -356,7 +356,7 @@ TEST_F(ChannelPaneTest, CatalogSearchesOnceAfterThePauseAndPagesAtTheEnd)
     page += "]";
     answer(QStringLiteral("/channels"), 200, page);
     StoreChannelCatalog catalog(*list);
-    ChannelCatalogSheet sheet(catalog, state);
+    MacChannelsCatalog sheet(catalog, state);
     sheet.resize(560, 600);
     sheet.show();
     EXPECT_TRUE(sheet.searchTimer().isActive());
@@ -384,7 +384,7 @@ TEST_F(ChannelPaneTest, CatalogSearchesOnceAfterThePauseAndPagesAtTheEnd)
     EXPECT_TRUE(sheet.createButton()->isEnabled());
 }
 
-TEST_F(ChannelPaneTest, TheWeatherChannelShowsItsForecastOrSaysItIsMissing)
+TEST_F(MacChannelPaneTest, TheWeatherChannelShowsItsForecastOrSaysItIsMissing)
 {
     const QByteArray updated = ISODate::string(Date::fromMilliseconds(Date::now().milliseconds() - 600'000)).toUtf8();
     const QByteArray weather = R"({"id": "ch", "slug": "vladikavkaz_weather", "subscribed": true, "weather": {
@@ -406,7 +406,7 @@ TEST_F(ChannelPaneTest, TheWeatherChannelShowsItsForecastOrSaysItIsMissing)
     EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const Sent& s) { return s.path == u"/channels/ch/posts"; }), 0);
 }
 
-TEST_F(ChannelPaneTest, AForwardIsAllowedOnlyWhileThePostIsShown)
+TEST_F(MacChannelPaneTest, AForwardIsAllowedOnlyWhileThePostIsShown)
 {
     show(owner, posts(1, 2, R"(, "canDeletePost": true)"));
     EXPECT_TRUE(pane->isPostShown(QStringLiteral("p1")));
@@ -418,7 +418,7 @@ TEST_F(ChannelPaneTest, AForwardIsAllowedOnlyWhileThePostIsShown)
     EXPECT_FALSE(pane->isPostShown(QStringLiteral("p2")));
 }
 
-TEST_F(ChannelPaneTest, AChangeAskedFromThePaneLandsAfterThePaneCloses)
+TEST_F(MacChannelPaneTest, AChangeAskedFromThePaneLandsAfterThePaneCloses)
 {
     show(owner, posts(1, 2, R"(, "canDeletePost": true)"));
     answer(QStringLiteral("/posts/p1"), 200, R"({"ok": true})");
@@ -435,28 +435,28 @@ TEST_F(ChannelPaneTest, AChangeAskedFromThePaneLandsAfterThePaneCloses)
     EXPECT_EQ(exchange->cancelledWhileHeld(), 0);
 }
 
-#include "Channels/ChannelVideoSheet.h"
+#include "Channels/MacChannelVideo.h"
 #include "Media/ChannelMediaLoader.h"
 #include "../../foundation/Shell/HeldMultimediaModule.h"
 
-TEST_F(ChannelPaneTest, AVideoThatDoesNotLoadSaysSoAndLeavesNoCopy)
+TEST_F(MacChannelPaneTest, AVideoThatDoesNotLoadSaysSoAndLeavesNoCopy)
 {
     QTemporaryDir folder;
     ChannelMediaLoader loader(folder.filePath(QStringLiteral("cache")), folder.filePath(QStringLiteral("copies")));
     // Plain http to this machine is allowed; nothing listens on port 9.
-    ChannelVideoSheet sheet(std::make_unique<LoaderVideoLoad>(QUrl(QStringLiteral("http://127.0.0.1:9/v.mp4")), loader),
+    MacChannelVideo sheet(std::make_unique<LoaderVideoLoad>(QUrl(QStringLiteral("http://127.0.0.1:9/v.mp4")), loader),
                             [] { return true; });
     sheet.show();
     QDeadlineTimer patience(10000);
     while (!patience.hasExpired() && !sheet.errorLabel()->isVisible())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(sheet.errorLabel()->text(), ChannelVideoSheet::failureText);
+    EXPECT_EQ(sheet.errorLabel()->text(), MacChannelVideo::failureText);
     EXPECT_FALSE(sheet.copy());
     sheet.reject();
     EXPECT_TRUE(QDir(folder.filePath(QStringLiteral("copies"))).entryList(QDir::Files).isEmpty());
 }
 
-TEST_F(ChannelPaneTest, ClosingTheVideoSheetEndsItsDownloadBeforeItsLoaderGoes)
+TEST_F(MacChannelPaneTest, ClosingTheVideoSheetEndsItsDownloadBeforeItsLoaderGoes)
 {
     // A server that takes the request and never answers.
     QTcpServer server;
@@ -466,7 +466,7 @@ TEST_F(ChannelPaneTest, ClosingTheVideoSheetEndsItsDownloadBeforeItsLoaderGoes)
     QTemporaryDir folder;
     auto loader = std::make_unique<ChannelMediaLoader>(folder.filePath(QStringLiteral("cache")),
                                                        folder.filePath(QStringLiteral("copies")));
-    auto sheet = std::make_unique<ChannelVideoSheet>(
+    auto sheet = std::make_unique<MacChannelVideo>(
         std::make_unique<LoaderVideoLoad>(QUrl(QStringLiteral("http://127.0.0.1:%1/v.mp4").arg(server.serverPort())),
                                           *loader),
         [] { return false; });
@@ -506,11 +506,11 @@ private:
 
 // With the keys alone: Space plays and pauses though «Закрыть» has the keys (its own Space
 // would close the sheet), and Escape closes it.
-TEST_F(ChannelPaneTest, SpacePlaysAndPausesTheVideoAndEscapeClosesTheSheet)
+TEST_F(MacChannelPaneTest, SpacePlaysAndPausesTheVideoAndEscapeClosesTheSheet)
 {
     test::HeldMultimediaModule module;
     module.release();
-    ChannelVideoSheet sheet(std::make_unique<ReadyVideoLoad>(), [] { return false; }, nullptr, module.loader());
+    MacChannelVideo sheet(std::make_unique<ReadyVideoLoad>(), [] { return false; }, nullptr, module.loader());
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
     ASSERT_TRUE(QTest::qWaitFor([&] { return module.player != nullptr; }, 5000));
@@ -527,7 +527,7 @@ TEST_F(ChannelPaneTest, SpacePlaysAndPausesTheVideoAndEscapeClosesTheSheet)
     EXPECT_EQ(sheet.result(), QDialog::Rejected);
 }
 
-TEST_F(ChannelPaneTest, TheHeaderWearsTheChannelsPictureAndThePostsLieOnTheWallpaper)
+TEST_F(MacChannelPaneTest, TheHeaderWearsTheChannelsPictureAndThePostsLieOnTheWallpaper)
 {
     // With a wallpaper (the container's in the app), the posts let it show.
     wallpaper = [] {
@@ -551,7 +551,7 @@ TEST_F(ChannelPaneTest, TheHeaderWearsTheChannelsPictureAndThePostsLieOnTheWallp
     EXPECT_EQ(pane->background()->geometry(), pane->postsView()->geometry());
 }
 
-TEST_F(ChannelPaneTest, WithoutAWallpaperThePostsPaintTheirBackground)
+TEST_F(MacChannelPaneTest, WithoutAWallpaperThePostsPaintTheirBackground)
 {
     show(member, posts(1, 3));
     EXPECT_FALSE(pane->background()->wallpaper());
@@ -581,7 +581,7 @@ private:
 
 } // namespace
 
-TEST_F(ChannelPaneTest, CatalogRowsWearTheChannelsPictureOrTheInitial)
+TEST_F(MacChannelPaneTest, CatalogRowsWearTheChannelsPictureOrTheInitial)
 {
     RedPictures pictures;
     KitImageSource* before = KitImageSource::current();
@@ -619,7 +619,7 @@ TEST_F(ChannelPaneTest, CatalogRowsWearTheChannelsPictureOrTheInitial)
 
 // Each text of a row is drawn in the row's own font: the size of the view's font must
 // change nothing, or the texts overflow what was measured for them.
-TEST_F(ChannelPaneTest, CatalogRowsDrawTheirTextsInTheirOwnFontsWhateverTheViewsFont)
+TEST_F(MacChannelPaneTest, CatalogRowsDrawTheirTextsInTheirOwnFontsWhateverTheViewsFont)
 {
     ChannelListModel model;
     VamoChannel channel;
@@ -650,7 +650,7 @@ TEST_F(ChannelPaneTest, CatalogRowsDrawTheirTextsInTheirOwnFontsWhateverTheViews
     EXPECT_EQ(a, b);
 }
 
-TEST_F(ChannelPaneTest, TheHeartOnACardOpensTheReactionsAndAChoiceReactsToThePost)
+TEST_F(MacChannelPaneTest, TheHeartOnACardOpensTheReactionsAndAChoiceReactsToThePost)
 {
     for (const char* channel : {member, owner}) {
         SCOPED_TRACE(channel);
@@ -675,7 +675,7 @@ TEST_F(ChannelPaneTest, TheHeartOnACardOpensTheReactionsAndAChoiceReactsToThePos
     }
 }
 
-TEST_F(ChannelPaneTest, TheMenuKeyOnAPostOffersTheReactionsBeforeItsMenuAndAChoiceReactsToThePost)
+TEST_F(MacChannelPaneTest, TheMenuKeyOnAPostOffersTheReactionsBeforeItsMenuAndAChoiceReactsToThePost)
 {
     show(member, posts(1, 1, R"(, "canReact": true, "_count": {"reactions": 0, "comments": 0})"));
     answer(QStringLiteral("/posts/p1/react"), 200, R"({"count": 1, "myReaction": "love"})");
@@ -706,7 +706,7 @@ TEST_F(ChannelPaneTest, TheMenuKeyOnAPostOffersTheReactionsBeforeItsMenuAndAChoi
 
 // The keys given to the pane, as a channel opened from the list with them gets them, go to
 // its posts, which start on the newest.
-TEST_F(ChannelPaneTest, TheKeysGivenToThePaneGoToItsPostsOnTheNewest)
+TEST_F(MacChannelPaneTest, TheKeysGivenToThePaneGoToItsPostsOnTheNewest)
 {
     show(member, posts(1, 3));
     pane->activateWindow();
@@ -718,7 +718,7 @@ TEST_F(ChannelPaneTest, TheKeysGivenToThePaneGoToItsPostsOnTheNewest)
 
 // With the keys alone: the menu key on a post with a video offers to watch it after the
 // reactions; the sheet it opens closes with Escape, and the keys are on the post again.
-TEST_F(ChannelPaneTest, TheMenuKeyOffersAPostsVideoWhoseSheetClosesBackOntoThePost)
+TEST_F(MacChannelPaneTest, TheMenuKeyOffersAPostsVideoWhoseSheetClosesBackOntoThePost)
 {
     QTemporaryDir folder;
     ChannelMediaLoader loader(folder.filePath(QStringLiteral("cache")), folder.filePath(QStringLiteral("copies")));
@@ -736,11 +736,11 @@ TEST_F(ChannelPaneTest, TheMenuKeyOffersAPostsVideoWhoseSheetClosesBackOntoThePo
     ASSERT_GE(menu->actions().size(), 3);
     EXPECT_EQ(menu->actions().at(0)->text(), QStringLiteral("Реакции"));
     QAction* watch = menu->actions().at(1);
-    EXPECT_EQ(watch->text(), ChannelPane::watchVideoText);
+    EXPECT_EQ(watch->text(), MacChannelPane::watchVideoText);
     EXPECT_TRUE(menu->actions().at(2)->isSeparator());
     menu->close();
     watch->trigger();
-    QPointer<ChannelVideoSheet> sheet = pane->findChild<ChannelVideoSheet*>();
+    QPointer<MacChannelVideo> sheet = pane->findChild<MacChannelVideo*>();
     ASSERT_TRUE(sheet);
     // Activated as the window manager activates a new window.
     sheet->activateWindow();
@@ -754,7 +754,7 @@ TEST_F(ChannelPaneTest, TheMenuKeyOffersAPostsVideoWhoseSheetClosesBackOntoThePo
     pane.reset();
 }
 
-TEST_F(ChannelPaneTest, APostsCommentsStandBesideThePostsWhenWideAndInTheirPlaceWhenNarrowAndGiveTheKeysBack)
+TEST_F(MacChannelPaneTest, APostsCommentsStandBesideThePostsWhenWideAndInTheirPlaceWhenNarrowAndGiveTheKeysBack)
 {
     const struct {
         int width;
@@ -774,7 +774,7 @@ TEST_F(ChannelPaneTest, APostsCommentsStandBesideThePostsWhenWideAndInTheirPlace
         ASSERT_TRUE(column);
         EXPECT_EQ(view->isVisible(), c.postsShown);
         if (c.postsShown) {
-            EXPECT_EQ(column->width(), ChannelPane::commentsWidth);
+            EXPECT_EQ(column->width(), MacChannelPane::commentsWidth);
             EXPECT_EQ(view->mapTo(pane.get(), QPoint(view->width(), 0)).x(), column->x());
         } else {
             // The whole pane, nothing cut at its edge.
@@ -797,7 +797,7 @@ TEST_F(ChannelPaneTest, APostsCommentsStandBesideThePostsWhenWideAndInTheirPlace
 }
 
 // The header and the sheet say the count with one noun, whatever the number.
-TEST_F(ChannelPaneTest, TheSubscriberCountKeepsOneNounForEveryNumber)
+TEST_F(MacChannelPaneTest, TheSubscriberCountKeepsOneNounForEveryNumber)
 {
     const struct {
         int count;
@@ -813,7 +813,7 @@ TEST_F(ChannelPaneTest, TheSubscriberCountKeepsOneNounForEveryNumber)
             + QByteArray::number(c.count) + "}}";
         show(channel.constData(), posts(1, 1));
         EXPECT_EQ(pane->subtitleLabel()->text(), QString::fromUtf8(c.header));
-        ChannelSettingsSheet sheet(pane->room(), [] {});
+        MacChannelSettings sheet(pane->room(), [] {});
         EXPECT_EQ(sheet.subscribersLabel()->text(), QString::fromUtf8(c.sheet));
         pane.reset();
     }
@@ -821,7 +821,7 @@ TEST_F(ChannelPaneTest, TheSubscriberCountKeepsOneNounForEveryNumber)
 
 // In the narrowest window the header cuts the name and the count with «…» where they do not
 // fit; a screen reader hears them whole, and the pointer's tooltip shows them.
-TEST_F(ChannelPaneTest, TheHeaderCutsTheNameAndCountWithAnEllipsisWhenNarrowAndTheyAreHeardWhole)
+TEST_F(MacChannelPaneTest, TheHeaderCutsTheNameAndCountWithAnEllipsisWhenNarrowAndTheyAreHeardWhole)
 {
     show(R"({"id": "ch", "name": "Новости большой семьи Смирновых и Петровых", "slug": "family_news", "subscribed": true, "_count": {"members": 5}})",
          posts(1, 1));
@@ -854,7 +854,7 @@ TEST_F(ChannelPaneTest, TheHeaderCutsTheNameAndCountWithAnEllipsisWhenNarrowAndT
 
 // A channel without a picture wears the avatar of a chat that is not a person's, as the
 // channel's header does, not its initial on the accent.
-TEST_F(ChannelPaneTest, ACatalogRowWithoutAPictureShowsTheAvatarOfAGroupChat)
+TEST_F(MacChannelPaneTest, ACatalogRowWithoutAPictureShowsTheAvatarOfAGroupChat)
 {
     VamoChannel channel;
     channel.id = QStringLiteral("c1");
@@ -878,7 +878,7 @@ TEST_F(ChannelPaneTest, ACatalogRowWithoutAPictureShowsTheAvatarOfAGroupChat)
 }
 
 // While a next page loads, the row under the list is a small spinner, not a word.
-TEST_F(ChannelPaneTest, TheCatalogsNextPageShowsASpinnerUnderTheRows)
+TEST_F(MacChannelPaneTest, TheCatalogsNextPageShowsASpinnerUnderTheRows)
 {
     VamoChannel channel;
     channel.id = QStringLiteral("c1");
@@ -908,7 +908,7 @@ TEST_F(ChannelPaneTest, TheCatalogsNextPageShowsASpinnerUnderTheRows)
 }
 
 // A catalog row draws the channel alone: one the user follows looks like any other.
-TEST_F(ChannelPaneTest, CatalogRowsOfFollowedChannelsLookLikeTheOthers)
+TEST_F(MacChannelPaneTest, CatalogRowsOfFollowedChannelsLookLikeTheOthers)
 {
     VamoChannel followed;
     followed.id = QStringLiteral("c1");
@@ -936,7 +936,7 @@ TEST_F(ChannelPaneTest, CatalogRowsOfFollowedChannelsLookLikeTheOthers)
 
 // Only the first page scrolls the list to the newest post: a post published later joins it
 // where the reader left it.
-TEST_F(ChannelPaneTest, APostJustPublishedJoinsTheListWhereTheReaderLeftIt)
+TEST_F(MacChannelPaneTest, APostJustPublishedJoinsTheListWhereTheReaderLeftIt)
 {
     show(owner, posts(1, 20));
     QScrollBar* bar = pane->postsView()->verticalScrollBar();
@@ -953,7 +953,7 @@ TEST_F(ChannelPaneTest, APostJustPublishedJoinsTheListWhereTheReaderLeftIt)
 }
 
 // Each attached item is one caption line that names its kind; no picture stands beside it.
-TEST_F(ChannelPaneTest, TheComposerListsEachAttachedItemByItsKind)
+TEST_F(MacChannelPaneTest, TheComposerListsEachAttachedItemByItsKind)
 {
     show(owner, posts(1, 1));
     pane->draftText = QStringLiteral("С дачи");

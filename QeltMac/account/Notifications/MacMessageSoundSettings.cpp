@@ -1,4 +1,4 @@
-#include "Notifications/MessageSoundSettingsBlock.h"
+#include "Notifications/MacMessageSoundSettings.h"
 
 #include "Account/LocalSettingsPort.h"
 #include "MessageSounds/MessageSoundSelection.h"
@@ -11,7 +11,7 @@
 
 namespace qelt {
 
-MessageSoundSettingsBlock::MessageSoundSettingsBlock(LocalSettingsPort& settings, MessageSoundSyncState sync,
+MacMessageSoundSettings::MacMessageSoundSettings(LocalSettingsPort& settings, MessageSoundSyncState sync,
                                                      Links links, QWidget* parent)
     : QWidget(parent), m_settings(settings), m_selection(new MessageSoundSelection(settings, this)),
       m_links(std::move(links))
@@ -38,17 +38,17 @@ MessageSoundSettingsBlock::MessageSoundSettingsBlock(LocalSettingsPort& settings
 
     showChoice(settings.messageSound());
     setSync(sync);
-    connect(m_picker, &QComboBox::activated, this, &MessageSoundSettingsBlock::choose);
-    connect(&settings, &LocalSettingsPort::messageSoundChanged, this, &MessageSoundSettingsBlock::showChoice);
+    connect(m_picker, &QComboBox::activated, this, &MacMessageSoundSettings::choose);
+    connect(&settings, &LocalSettingsPort::messageSoundChanged, this, &MacMessageSoundSettings::showChoice);
 }
 
-void MessageSoundSettingsBlock::showChoice(MessageSoundChoice choice)
+void MacMessageSoundSettings::showChoice(MessageSoundChoice choice)
 {
     const QSignalBlocker quiet(m_picker);
     m_picker->setCurrentIndex(m_picker->findData(rawValue(choice)));
 }
 
-void MessageSoundSettingsBlock::setSync(MessageSoundSyncState state)
+void MacMessageSoundSettings::setSync(MessageSoundSyncState state)
 {
     const std::optional<QString> text = explanation(state);
     // The note speaks of this device, not of a phone.
@@ -57,7 +57,7 @@ void MessageSoundSettingsBlock::setSync(MessageSoundSyncState state)
     m_note->setVisible(text.has_value());
 }
 
-void MessageSoundSettingsBlock::choose(int index)
+void MacMessageSoundSettings::choose(int index)
 {
     const std::optional<MessageSoundChoice> choice =
         fromRawValue<MessageSoundChoice>(m_picker->itemData(index).toString());

@@ -1,6 +1,6 @@
 // The message sound block of the notification settings.
 
-#include "Notifications/MessageSoundSettingsBlock.h"
+#include "Notifications/MacMessageSoundSettings.h"
 
 #include "Account/LocalSettingsStore.h"
 #include "Settings/LocalSettings.h"
@@ -21,18 +21,18 @@ struct Fixture {
     std::unique_ptr<LocalSettingsStore> store;
     bool inCall = false;
     QStringList log;
-    std::unique_ptr<MessageSoundSettingsBlock> block;
+    std::unique_ptr<MacMessageSoundSettings> block;
 
     explicit Fixture(const char* stored = nullptr)
     {
         if (stored)
             defaults.set(LocalSettings::Key::messageSound, QString::fromUtf8(stored));
         store = std::make_unique<LocalSettingsStore>(settings);
-        MessageSoundSettingsBlock::Links links;
+        MacMessageSoundSettings::Links links;
         links.inCall = [this] { return inCall; };
         links.preview = [this](MessageSoundChoice c) { log << u"preview "_qs + rawValue(c); };
         links.registerPushToken = [this] { log << QStringLiteral("register"); };
-        block = std::make_unique<MessageSoundSettingsBlock>(*store, State::local, links);
+        block = std::make_unique<MacMessageSoundSettings>(*store, State::local, links);
     }
     void pick(MessageSoundChoice choice)
     {
@@ -44,7 +44,7 @@ struct Fixture {
 
 } // namespace
 
-TEST(MessageSoundSettingsBlock, ListsTheSixChoicesAndShowsTheStoredOne)
+TEST(MacMessageSoundSettings, ListsTheSixChoicesAndShowsTheStoredOne)
 {
     Fixture f("vamo_pulse_103.wav");
     ASSERT_EQ(f.block->picker()->count(), 6);
@@ -54,7 +54,7 @@ TEST(MessageSoundSettingsBlock, ListsTheSixChoicesAndShowsTheStoredOne)
     EXPECT_EQ(Fixture("whatever.wav").block->picker()->currentText(), QStringLiteral("Системный по умолчанию"));
 }
 
-TEST(MessageSoundSettingsBlock, AChoiceStoresPreviewsAndRegisters)
+TEST(MacMessageSoundSettings, AChoiceStoresPreviewsAndRegisters)
 {
     struct Row {
         MessageSoundChoice choice;
@@ -76,7 +76,7 @@ TEST(MessageSoundSettingsBlock, AChoiceStoresPreviewsAndRegisters)
     }
 }
 
-TEST(MessageSoundSettingsBlock, TheNoteFollowsTheSyncState)
+TEST(MacMessageSoundSettings, TheNoteFollowsTheSyncState)
 {
     Fixture f;
     for (State state : allCases<State>) {

@@ -1,7 +1,7 @@
 // The video player's sheet: the navigation rules as one table, the sheet's own page
 // load, the outside link, and the teardown that replaces the page with an empty one.
 
-#include "LinkCards/Player/YouTubePlayerDialog.h"
+#include "LinkCards/Player/MacYouTubePlayer.h"
 
 #include "Harness/TestTask.h"
 
@@ -64,13 +64,13 @@ TEST(YouTubeNavigation, EachNavigationIsDecidedByTheFirstRuleThatMatches)
     EXPECT_EQ(YouTubeNavigation::origin(u"Ru.Soluvan.Qelt"_qs), QUrl(u"https://ru.soluvan.qelt/"_qs));
 }
 
-TEST(YouTubePlayerDialog, LoadsItsPageOpensTheVideoOutsideAndEndsWithAnEmptyPage)
+TEST(MacYouTubePlayer, LoadsItsPageOpensTheVideoOutsideAndEndsWithAnEmptyPage)
 {
     QList<QUrl> opened;
     const QUrl canonical(u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_qs);
-    auto* dialog = new YouTubePlayerDialog(u"dQw4w9WgXcQ"_qs, canonical, nullptr,
+    auto* dialog = new MacYouTubePlayer(u"dQw4w9WgXcQ"_qs, canonical, nullptr,
                                            [&](const QUrl& url) { opened << url; });
-    QPointer<YouTubePlayerDialog> alive(dialog);
+    QPointer<MacYouTubePlayer> alive(dialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
     EXPECT_TRUE(dialog->hasPage());
@@ -94,11 +94,11 @@ TEST(YouTubePlayerDialog, LoadsItsPageOpensTheVideoOutsideAndEndsWithAnEmptyPage
     EXPECT_FALSE(alive);
 }
 
-TEST(YouTubePlayerDialog, AnotherProgramTakingTheFocusEndsThePlayback)
+TEST(MacYouTubePlayer, AnotherProgramTakingTheFocusEndsThePlayback)
 {
-    auto* dialog = new YouTubePlayerDialog(u"dQw4w9WgXcQ"_qs, QUrl(u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_qs),
+    auto* dialog = new MacYouTubePlayer(u"dQw4w9WgXcQ"_qs, QUrl(u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_qs),
                                            nullptr, [](const QUrl&) {});
-    QPointer<YouTubePlayerDialog> alive(dialog);
+    QPointer<MacYouTubePlayer> alive(dialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QSignalSpy finished(dialog, &QDialog::finished);
     dialog->show();
@@ -115,11 +115,11 @@ TEST(YouTubePlayerDialog, AnotherProgramTakingTheFocusEndsThePlayback)
     EXPECT_FALSE(alive);
 }
 
-TEST(YouTubePlayerDialog, AnUnknownVideoLeavesTheViewEmptyButTheLinkRowWorks)
+TEST(MacYouTubePlayer, AnUnknownVideoLeavesTheViewEmptyButTheLinkRowWorks)
 {
     QList<QUrl> opened;
     const QUrl canonical(u"https://www.youtube.com/watch?v=bad"_qs);
-    YouTubePlayerDialog dialog(u"bad"_qs, canonical, nullptr, [&](const QUrl& url) { opened << url; });
+    MacYouTubePlayer dialog(u"bad"_qs, canonical, nullptr, [&](const QUrl& url) { opened << url; });
     EXPECT_FALSE(dialog.hasPage());
     dialog.findChild<QPushButton*>(u"openInYouTube"_qs)->click();
     EXPECT_EQ(opened.size(), 1);

@@ -32,14 +32,14 @@ bool isStale(Date updatedAt, Date now);
 bool isOpenable(const QUrl& url);
 } // namespace WeatherTexts
 
-class WeatherView : public QScrollArea {
+class MacWeatherView : public QScrollArea {
     Q_OBJECT
 public:
     using OpenURL = std::function<void(const QUrl&)>;
 
     // The clock and the opener are the caller's (the open-address action of the window
     // and the system's clock unless given).
-    explicit WeatherView(ChannelWeather weather, OpenURL open = {}, std::function<Date()> now = {},
+    explicit MacWeatherView(ChannelWeather weather, OpenURL open = {}, std::function<Date()> now = {},
                          QWidget* parent = nullptr);
 
     const ChannelWeather& weather() const { return m_weather; }

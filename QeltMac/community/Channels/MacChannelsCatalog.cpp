@@ -1,4 +1,4 @@
-#include "Channels/ChannelCatalogSheet.h"
+#include "Channels/MacChannelsCatalog.h"
 
 #include "Channels/ChannelPorts.h"
 #include "Channels/ChannelRules.h"
@@ -228,7 +228,7 @@ void ChannelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->restore();
 }
 
-ChannelCatalogSheet::ChannelCatalogSheet(ChannelCatalog& catalog, MainState& state, QWidget* parent)
+MacChannelsCatalog::MacChannelsCatalog(ChannelCatalog& catalog, MainState& state, QWidget* parent)
     : QDialog(parent), m_catalog(catalog), m_state(state)
 {
     setObjectName(QStringLiteral("channelCatalog"));
@@ -284,7 +284,7 @@ ChannelCatalogSheet::ChannelCatalogSheet(ChannelCatalog& catalog, MainState& sta
 
     m_timer.setSingleShot(true);
     m_timer.setInterval(searchDelayMs);
-    connect(&m_timer, &QTimer::timeout, this, &ChannelCatalogSheet::searchNow);
+    connect(&m_timer, &QTimer::timeout, this, &MacChannelsCatalog::searchNow);
     connect(m_search, &QLineEdit::textChanged, this, [this] { m_timer.start(); });
     connect(toggle, &QPushButton::clicked, this, [this] { m_form->setVisible(!m_form->isVisible()); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
@@ -307,25 +307,25 @@ ChannelCatalogSheet::ChannelCatalogSheet(ChannelCatalog& catalog, MainState& sta
         m_state.openChannel(value.value<VamoChannel>().id);
         accept();
     });
-    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &ChannelCatalogSheet::checkLastRow);
-    connect(&m_catalog, &ChannelCatalog::stateChanged, this, &ChannelCatalogSheet::follow);
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &MacChannelsCatalog::checkLastRow);
+    connect(&m_catalog, &ChannelCatalog::stateChanged, this, &MacChannelsCatalog::follow);
     follow();
 }
 
-void ChannelCatalogSheet::showEvent(QShowEvent* event)
+void MacChannelsCatalog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     // The first load comes when the sheet shows, as a search of the text in the field.
     m_timer.start();
 }
 
-void ChannelCatalogSheet::searchNow()
+void MacChannelsCatalog::searchNow()
 {
     m_timer.stop();
     m_catalog.search(m_search->text());
 }
 
-void ChannelCatalogSheet::follow()
+void MacChannelsCatalog::follow()
 {
     m_model->setChannels(m_catalog.channels(), m_catalog.loadingMore());
     const std::optional<QString> error = m_catalog.error();
@@ -333,7 +333,7 @@ void ChannelCatalogSheet::follow()
     m_error->setText(error.value_or(QString()));
 }
 
-void ChannelCatalogSheet::checkLastRow()
+void MacChannelsCatalog::checkLastRow()
 {
     const int rows = int(m_model->channels().size());
     if (rows == 0 || m_catalog.reachedEnd() || m_catalog.loadingMore())

@@ -1,4 +1,4 @@
-#include "ChatSearch/GlobalSearchDialog.h"
+#include "ChatSearch/MacGlobalSearch.h"
 
 #include "ChatListPane/ChatListModel.h"
 #include "ChatListPane/ChatRowDelegate.h"
@@ -86,7 +86,7 @@ QProgressBar* spinner(QWidget* parent, const QString& name)
 
 } // namespace
 
-GlobalSearchDialog::GlobalSearchDialog(ChatSearchContext context, QWidget* parent)
+MacGlobalSearch::MacGlobalSearch(ChatSearchContext context, QWidget* parent)
     : QDialog(parent), m_context(std::move(context))
 {
     setWindowTitle(QStringLiteral("Поиск"));
@@ -179,7 +179,7 @@ GlobalSearchDialog::GlobalSearchDialog(ChatSearchContext context, QWidget* paren
     m_chatRows->hide();
     m_hitRows = new SearchHitList(m_content);
     m_hitRows->setObjectName(QStringLiteral("hitRows"));
-    connect(m_hitRows, &SearchHitList::chosen, this, &GlobalSearchDialog::openHit);
+    connect(m_hitRows, &SearchHitList::chosen, this, &MacGlobalSearch::openHit);
     m_hitRows->hide();
     connect(m_chatRows->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { keepInView(m_chatRows, current); });
@@ -187,17 +187,17 @@ GlobalSearchDialog::GlobalSearchDialog(ChatSearchContext context, QWidget* paren
             [this](const QModelIndex& current) { keepInView(m_hitRows, current); });
     SearchRows::focusResultsOnDown(m_field, m_content);
 
-    connect(m_field, &QLineEdit::textEdited, this, &GlobalSearchDialog::edited);
-    connect(m_field, &QLineEdit::returnPressed, this, &GlobalSearchDialog::submit);
-    connect(m_messages.get(), &GlobalSearchStore093::changed, this, &GlobalSearchDialog::scheduleRebuild);
+    connect(m_field, &QLineEdit::textEdited, this, &MacGlobalSearch::edited);
+    connect(m_field, &QLineEdit::returnPressed, this, &MacGlobalSearch::submit);
+    connect(m_messages.get(), &GlobalSearchStore093::changed, this, &MacGlobalSearch::scheduleRebuild);
     if (m_context.discovery)
-        connect(m_context.discovery, &DiscoverySearch::changed, this, &GlobalSearchDialog::scheduleRebuild);
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &GlobalSearchDialog::checkLastHit);
-    connect(this, &QDialog::finished, this, &GlobalSearchDialog::closedDown);
+        connect(m_context.discovery, &DiscoverySearch::changed, this, &MacGlobalSearch::scheduleRebuild);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &MacGlobalSearch::checkLastHit);
+    connect(this, &QDialog::finished, this, &MacGlobalSearch::closedDown);
     rebuild();
 }
 
-GlobalSearchDialog::~GlobalSearchDialog()
+MacGlobalSearch::~MacGlobalSearch()
 {
     // Nothing is redrawn while the window goes.
     m_messages->disconnect(this);
@@ -206,7 +206,7 @@ GlobalSearchDialog::~GlobalSearchDialog()
     closedDown();
 }
 
-void GlobalSearchDialog::closedDown()
+void MacGlobalSearch::closedDown()
 {
     if (m_closed)
         return;
@@ -216,7 +216,7 @@ void GlobalSearchDialog::closedDown()
         m_context.discovery->resetSearch();
 }
 
-void GlobalSearchDialog::showEvent(QShowEvent* event)
+void MacGlobalSearch::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     m_field->setFocus();
@@ -224,7 +224,7 @@ void GlobalSearchDialog::showEvent(QShowEvent* event)
     rebuild();
 }
 
-void GlobalSearchDialog::orderResults()
+void MacGlobalSearch::orderResults()
 {
     // The rows are made at each change, after the lists: Tab follows the order shown.
     QWidget* previous = m_chips.back().second;
@@ -243,7 +243,7 @@ void GlobalSearchDialog::orderResults()
     }
 }
 
-void GlobalSearchDialog::keepInView(QAbstractItemView* list, const QModelIndex& current)
+void MacGlobalSearch::keepInView(QAbstractItemView* list, const QModelIndex& current)
 {
     if (!current.isValid() || !list->isVisible())
         return;
@@ -253,7 +253,7 @@ void GlobalSearchDialog::keepInView(QAbstractItemView* list, const QModelIndex& 
     m_scroll->ensureVisible(centre.x(), centre.y(), 0, row.height() / 2 + 8);
 }
 
-GlobalSearchBlocks GlobalSearchDialog::blocks() const
+GlobalSearchBlocks MacGlobalSearch::blocks() const
 {
     GlobalSearchBlocks::Input in;
     in.text = m_messages->text();
@@ -272,7 +272,7 @@ GlobalSearchBlocks GlobalSearchDialog::blocks() const
     return GlobalSearchBlocks::compose(in);
 }
 
-void GlobalSearchDialog::edited(const QString& text)
+void MacGlobalSearch::edited(const QString& text)
 {
     m_messages->textChanged(text);
     if (m_context.discovery)
@@ -286,14 +286,14 @@ void GlobalSearchDialog::edited(const QString& text)
     rebuild();
 }
 
-void GlobalSearchDialog::submit()
+void MacGlobalSearch::submit()
 {
     m_messages->searchNow();
     rememberQuery();
     rebuild();
 }
 
-void GlobalSearchDialog::clearField()
+void MacGlobalSearch::clearField()
 {
     m_messages->textChanged(QString());
     if (m_context.discovery)
@@ -302,7 +302,7 @@ void GlobalSearchDialog::clearField()
     rebuild();
 }
 
-void GlobalSearchDialog::chooseRecent(const QString& query)
+void MacGlobalSearch::chooseRecent(const QString& query)
 {
     m_messages->textChanged(query);
     if (m_context.discovery)
@@ -311,33 +311,33 @@ void GlobalSearchDialog::chooseRecent(const QString& query)
     rebuild();
 }
 
-void GlobalSearchDialog::rememberQuery()
+void MacGlobalSearch::rememberQuery()
 {
     m_recents = GlobalSearchRecents::remember(*m_context.cache, m_recents, m_messages->text());
 }
 
-void GlobalSearchDialog::openChat(const ChatSummary& chat)
+void MacGlobalSearch::openChat(const ChatSummary& chat)
 {
     rememberQuery();
     m_context.state->open(ChatRoute::fromChat(chat));
     accept();
 }
 
-void GlobalSearchDialog::openChannel(const FoundChannel& channel)
+void MacGlobalSearch::openChannel(const FoundChannel& channel)
 {
     rememberQuery();
     m_context.state->openChannel(channel.id);
     accept();
 }
 
-void GlobalSearchDialog::openHit(const MessageSearchHit& item)
+void MacGlobalSearch::openHit(const MessageSearchHit& item)
 {
     rememberQuery();
     openMessageFromSearch(*m_context.state, ChatRoute::fromHit(item));
     accept();
 }
 
-void GlobalSearchDialog::showPerson(const UserSearchResult& user, const QString& name)
+void MacGlobalSearch::showPerson(const UserSearchResult& user, const QString& name)
 {
     m_person = user.id;
     if (m_card)
@@ -366,12 +366,12 @@ void GlobalSearchDialog::showPerson(const UserSearchResult& user, const QString&
     card->open();
 }
 
-void GlobalSearchDialog::scheduleRebuild()
+void MacGlobalSearch::scheduleRebuild()
 {
     rebuild();
 }
 
-void GlobalSearchDialog::restyleChips()
+void MacGlobalSearch::restyleChips()
 {
     const KitColors& colors = ViewTheme::current().colors();
     for (const auto& [category, chip] : m_chips) {
@@ -385,7 +385,7 @@ void GlobalSearchDialog::restyleChips()
     }
 }
 
-void GlobalSearchDialog::rebuild()
+void MacGlobalSearch::rebuild()
 {
     restyleChips();
     const int scrolled = m_scroll->verticalScrollBar()->value();
@@ -478,10 +478,10 @@ void GlobalSearchDialog::rebuild()
     orderResults();
     m_scroll->verticalScrollBar()->setValue(scrolled);
     if (!b.hits.empty())
-        QTimer::singleShot(0, this, &GlobalSearchDialog::checkLastHit);
+        QTimer::singleShot(0, this, &MacGlobalSearch::checkLastHit);
 }
 
-QStringList GlobalSearchDialog::chatRowIds() const
+QStringList MacGlobalSearch::chatRowIds() const
 {
     QStringList ids;
     for (int i = 0; i < m_chatModel->rowCount(); ++i)
@@ -489,7 +489,7 @@ QStringList GlobalSearchDialog::chatRowIds() const
     return ids;
 }
 
-void GlobalSearchDialog::checkLastHit()
+void MacGlobalSearch::checkLastHit()
 {
     // A list just filled is shown (and placed) only once the event loop has run.
     if (!isVisible() || !m_hitRows->isVisible() || m_hitRows->model().rowCount() == 0)

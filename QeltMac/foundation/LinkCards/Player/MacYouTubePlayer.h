@@ -42,7 +42,7 @@ struct YouTubeNavigation {
     static std::optional<QUrl> origin(const QString& appId = applicationId);
 };
 
-class YouTubePlayerDialog final : public QDialog {
+class MacYouTubePlayer final : public QDialog {
     Q_OBJECT
 public:
     static inline const QString openText = QStringLiteral("Открыть в YouTube");
@@ -51,16 +51,16 @@ public:
     static constexpr int smallestHeight = 380;
 
     // Outside addresses go through `openOutside`, the desktop's browser by default.
-    YouTubePlayerDialog(const QString& videoId, const QUrl& canonicalURL, QWidget* parent = nullptr,
+    MacYouTubePlayer(const QString& videoId, const QUrl& canonicalURL, QWidget* parent = nullptr,
                         std::function<void(const QUrl&)> openOutside = {});
-    ~YouTubePlayerDialog() override;
+    ~MacYouTubePlayer() override;
 
     QWebEngineView* view() const { return m_view; }
     // The page loaded: none when there is no origin or no page for the video.
     bool hasPage() const { return m_hasPage; }
 
     // Presents a sheet for the video over `over`'s window; one at a time per window.
-    static YouTubePlayerDialog* present(const QString& videoId, const QUrl& canonicalURL, QWidget* over);
+    static MacYouTubePlayer* present(const QString& videoId, const QUrl& canonicalURL, QWidget* over);
 
 public Q_SLOTS:
     void done(int result) override;

@@ -38,7 +38,7 @@ class IconButton;
 class MainState;
 class PublicPictures;
 class Toast;
-class WeatherView;
+class MacWeatherView;
 
 struct ChannelPaneContext {
     // The port of the channel the pane shows, which the pane owns.
@@ -61,7 +61,7 @@ struct ChannelPaneContext {
     std::function<QWidget*()> wallpaper;
 };
 
-class ChannelPane final : public QWidget {
+class MacChannelPane final : public QWidget {
     Q_OBJECT
 public:
     // A thread's comments stand beside the posts at this width, and below it in their place.
@@ -69,8 +69,8 @@ public:
     static constexpr int commentsAloneBelow = 760;
     // The keyboard menu's entry that plays a video of the post.
     static inline const QString watchVideoText = QStringLiteral("Смотреть видео");
-    ChannelPane(QString channelId, ChannelPaneContext context, QWidget* parent = nullptr);
-    ~ChannelPane() override;
+    MacChannelPane(QString channelId, ChannelPaneContext context, QWidget* parent = nullptr);
+    ~MacChannelPane() override;
 
     const std::shared_ptr<ChannelRoom>& room() const { return m_room; }
     // What the list shows: the channel's posts and a linked post it does not hold, oldest first.
@@ -85,7 +85,7 @@ public:
     QPushButton* bottomAction() const { return m_action; }
     QLabel* errorLabel() const { return m_error; }
     Toast* toast() const { return m_toast; }
-    WeatherView* weatherView() const { return m_weather; }
+    MacWeatherView* weatherView() const { return m_weather; }
     // The side column of the open thread; null while none is open.
     QWidget* commentsColumn() const { return m_commentsColumn; }
     const std::shared_ptr<FeedThread>& comments() const { return m_comments; }
@@ -148,7 +148,7 @@ private:
     QStackedWidget* m_content = nullptr;
     ChannelPostsView* m_posts = nullptr;
     QWidget* m_forecastMissing = nullptr;
-    WeatherView* m_weather = nullptr;
+    MacWeatherView* m_weather = nullptr;
     QPushButton* m_action = nullptr;
     QWidget* m_mainColumn = nullptr;
     QWidget* m_commentsColumn = nullptr;

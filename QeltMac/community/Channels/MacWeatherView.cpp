@@ -1,4 +1,4 @@
-#include "Channels/WeatherView.h"
+#include "Channels/MacWeatherView.h"
 
 #include "ViewKit/ViewTheme.h"
 
@@ -63,7 +63,7 @@ bool WeatherTexts::isOpenable(const QUrl& url)
     return url.isValid() && (scheme == u"https" || scheme == u"http") && !url.host().isEmpty();
 }
 
-WeatherView::WeatherView(ChannelWeather weather, OpenURL open, std::function<Date()> now, QWidget* parent)
+MacWeatherView::MacWeatherView(ChannelWeather weather, OpenURL open, std::function<Date()> now, QWidget* parent)
     : QScrollArea(parent), m_weather(std::move(weather)),
       m_open(open ? std::move(open) : OpenURL([](const QUrl& url) { QDesktopServices::openUrl(url); }))
 {
@@ -134,7 +134,7 @@ WeatherView::WeatherView(ChannelWeather weather, OpenURL open, std::function<Dat
     setWidget(content);
 }
 
-QLabel* WeatherView::link(const QString& title, const QUrl& url, QWidget* parent)
+QLabel* MacWeatherView::link(const QString& title, const QUrl& url, QWidget* parent)
 {
     const ViewTheme& theme = ViewTheme::current();
     auto* label = new QLabel(parent);
@@ -154,12 +154,12 @@ QLabel* WeatherView::link(const QString& title, const QUrl& url, QWidget* parent
     return label;
 }
 
-bool WeatherView::showsStaleNote() const
+bool MacWeatherView::showsStaleNote() const
 {
     return m_stale != nullptr;
 }
 
-void WeatherView::paintEvent(QPaintEvent* event)
+void MacWeatherView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
     QLinearGradient gradient(0, 0, 0, viewport()->height());

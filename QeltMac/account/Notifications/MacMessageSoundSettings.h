@@ -19,7 +19,7 @@ namespace qelt {
 class LocalSettingsPort;
 class MessageSoundSelection;
 
-class MessageSoundSettingsBlock final : public QWidget {
+class MacMessageSoundSettings final : public QWidget {
     Q_OBJECT
 public:
     struct Links {
@@ -28,7 +28,7 @@ public:
         std::function<void()> registerPushToken;
     };
 
-    MessageSoundSettingsBlock(LocalSettingsPort& settings, MessageSoundSyncState sync, Links links,
+    MacMessageSoundSettings(LocalSettingsPort& settings, MessageSoundSyncState sync, Links links,
                               QWidget* parent = nullptr);
 
     QComboBox* picker() const { return m_picker; }

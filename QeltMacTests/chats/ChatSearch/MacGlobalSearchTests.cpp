@@ -2,7 +2,7 @@
 
 #include "ChatListPane/ChatRowDelegate.h"
 #include "ChatSearch/ChatSearchPresenter.h"
-#include "ChatSearch/GlobalSearchDialog.h"
+#include "ChatSearch/MacGlobalSearch.h"
 #include "ChatSearch/GlobalSearchRecents.h"
 #include "Harness/KitButtons.h"
 #include "ViewKit/ViewTheme.h"
@@ -71,9 +71,9 @@ TEST(GlobalSearchBlocks, WhatTheResultsShowUnderWhichCondition)
     EXPECT_FALSE(GlobalSearchBlocks::compose(none).notFound);
 }
 
-class GlobalSearchDialogTest : public ViewFixture {
+class MacGlobalSearchTest : public ViewFixture {
 protected:
-    GlobalSearchDialogTest()
+    MacGlobalSearchTest()
     {
         exchange->answer = [](const APIRequest& request) {
             if (request.path == u"/users/search")
@@ -85,7 +85,7 @@ protected:
             return json(404, "{}");
         };
         chatList = std::vector<ChatSummary>{chatNamed(u"c1"_qs, u"Дача"_qs), chatNamed(u"c2"_qs, u"Работа"_qs)};
-        window = std::make_unique<GlobalSearchDialog>(context());
+        window = std::make_unique<MacGlobalSearch>(context());
         window->messages().debounce().setInterval(0);
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -96,10 +96,10 @@ protected:
         return window->findChild<T*>(name);
     }
 
-    std::unique_ptr<GlobalSearchDialog> window;
+    std::unique_ptr<MacGlobalSearch> window;
 };
 
-TEST_F(GlobalSearchDialogTest, OneQueryFindsAChatAPersonAndAMessageAndAHitOpensAtTheMessage)
+TEST_F(MacGlobalSearchTest, OneQueryFindsAChatAPersonAndAMessageAndAHitOpensAtTheMessage)
 {
     typeText(window->field(), u"да"_qs);
     ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -118,7 +118,7 @@ TEST_F(GlobalSearchDialogTest, OneQueryFindsAChatAPersonAndAMessageAndAHitOpensA
     EXPECT_TRUE(discovery->query().isEmpty());
 }
 
-TEST_F(GlobalSearchDialogTest, FoundChatsAreOneListPaintedAsTheChatListAndAClickOpensTheChat)
+TEST_F(MacGlobalSearchTest, FoundChatsAreOneListPaintedAsTheChatListAndAClickOpensTheChat)
 {
     // Most of a long list matches: still one view, not a widget per chat.
     std::vector<ChatSummary> many;
@@ -147,7 +147,7 @@ TEST_F(GlobalSearchDialogTest, FoundChatsAreOneListPaintedAsTheChatListAndAClick
     EXPECT_FALSE(window->isVisible());
 }
 
-TEST_F(GlobalSearchDialogTest, ReturnSearchesAndRemembersWithoutPressingAnyButton)
+TEST_F(MacGlobalSearchTest, ReturnSearchesAndRemembersWithoutPressingAnyButton)
 {
     GlobalSearchRecents::remember(*cache, {}, u"старое"_qs);
     window->hide();
@@ -161,7 +161,7 @@ TEST_F(GlobalSearchDialogTest, ReturnSearchesAndRemembersWithoutPressingAnyButto
     EXPECT_EQ(GlobalSearchRecents::load(*cache), (QStringList{u"дача"_qs, u"старое"_qs}));
 }
 
-TEST_F(GlobalSearchDialogTest, APersonOpensTheApplicationsCardAndLeavesTheWindowOpen)
+TEST_F(MacGlobalSearchTest, APersonOpensTheApplicationsCardAndLeavesTheWindowOpen)
 {
     typeText(window->field(), u"да"_qs);
     ASSERT_TRUE(QTest::qWaitFor([&] { return find<QWidget>(u"personRow-u2"_qs) != nullptr; }));
@@ -176,7 +176,7 @@ TEST_F(GlobalSearchDialogTest, APersonOpensTheApplicationsCardAndLeavesTheWindow
     EXPECT_FALSE(window->person());
 }
 
-TEST_F(GlobalSearchDialogTest, ChipsTintTheChosenCategoryAndSearchAtOnce)
+TEST_F(MacGlobalSearchTest, ChipsTintTheChosenCategoryAndSearchAtOnce)
 {
     QTest::mouseClick(find<QToolButton>(u"chip-video"_qs), Qt::LeftButton);
     EXPECT_EQ(window->messages().category(), GlobalSearchCategory093::video);
@@ -192,7 +192,7 @@ TEST_F(GlobalSearchDialogTest, ChipsTintTheChosenCategoryAndSearchAtOnce)
 
 // The chips need not all fit the window's width: the last one, cut at the edge, comes into
 // view with the wheel of a mouse that has no sideways wheel, and with the keys.
-TEST_F(GlobalSearchDialogTest, TheWheelAndTheKeysBringTheLastChipIntoView)
+TEST_F(MacGlobalSearchTest, TheWheelAndTheKeysBringTheLastChipIntoView)
 {
     auto* strip = find<QScrollArea>(u"chipStrip"_qs);
     ASSERT_TRUE(strip);
@@ -230,7 +230,7 @@ TEST_F(GlobalSearchDialogTest, TheWheelAndTheKeysBringTheLastChipIntoView)
     EXPECT_TRUE(shown());
 }
 
-TEST_F(GlobalSearchDialogTest, TypingAfterTheSignInEndedClosesTheWindow)
+TEST_F(MacGlobalSearchTest, TypingAfterTheSignInEndedClosesTheWindow)
 {
     signOut();
     typeText(window->field(), u"д"_qs);
@@ -238,7 +238,7 @@ TEST_F(GlobalSearchDialogTest, TypingAfterTheSignInEndedClosesTheWindow)
     EXPECT_EQ(exchange->count(u"/chats/search-global"_qs), 0);
 }
 
-TEST_F(GlobalSearchDialogTest, EscClosesAndTheCtrlFRequestOpensOneWindow)
+TEST_F(MacGlobalSearchTest, EscClosesAndTheCtrlFRequestOpensOneWindow)
 {
     QTest::keyClick(window->field(), Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
@@ -247,13 +247,13 @@ TEST_F(GlobalSearchDialogTest, EscClosesAndTheCtrlFRequestOpensOneWindow)
     host.show();
     ChatSearchPresenter presenter(context(), &host);
     state.send(MainState::Request::focusSearch);
-    GlobalSearchDialog* first = presenter.searchWindow();
+    MacGlobalSearch* first = presenter.searchWindow();
     ASSERT_TRUE(first);
     state.send(MainState::Request::focusSearch);
     EXPECT_EQ(presenter.searchWindow(), first);
 }
 
-TEST_F(GlobalSearchDialogTest, ScrollingToTheLastHitLoadsTheNextPageOnce)
+TEST_F(MacGlobalSearchTest, ScrollingToTheLastHitLoadsTheNextPageOnce)
 {
     exchange->answer = [](const APIRequest& request) {
         if (request.path != u"/chats/search-global")
@@ -304,7 +304,7 @@ QColor leftEdgeOf(QAbstractItemView& list, int row)
                             * image.devicePixelRatio());
 }
 
-TEST_F(GlobalSearchDialogTest, TabGoesThroughTheResultsInTheOrderShownAndOnlyThroughStopsThatShow)
+TEST_F(MacGlobalSearchTest, TabGoesThroughTheResultsInTheOrderShownAndOnlyThroughStopsThatShow)
 {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -321,7 +321,7 @@ TEST_F(GlobalSearchDialogTest, TabGoesThroughTheResultsInTheOrderShownAndOnlyThr
     EXPECT_EQ(tabStops(*window, window->field()), expected);
 }
 
-TEST_F(GlobalSearchDialogTest, DownFromTheFieldReachesTheFirstFoundChatWhichShowsItsFocusUntilAClick)
+TEST_F(MacGlobalSearchTest, DownFromTheFieldReachesTheFirstFoundChatWhichShowsItsFocusUntilAClick)
 {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -341,7 +341,7 @@ TEST_F(GlobalSearchDialogTest, DownFromTheFieldReachesTheFirstFoundChatWhichShow
     EXPECT_EQ(leftEdgeOf(*rows, 0), unfocused);
 }
 
-TEST_F(GlobalSearchDialogTest, AResultRowShowsTheKeyboardsFocusAsAnOutlineApartFromTheHoverFill)
+TEST_F(MacGlobalSearchTest, AResultRowShowsTheKeyboardsFocusAsAnOutlineApartFromTheHoverFill)
 {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -380,7 +380,7 @@ TEST_F(GlobalSearchDialogTest, AResultRowShowsTheKeyboardsFocusAsAnOutlineApartF
     EXPECT_EQ(plainEdge, plainInside);
 }
 
-TEST_F(GlobalSearchDialogTest, ReturnOrSpaceOpensTheFocusedChatPersonOrMessage)
+TEST_F(MacGlobalSearchTest, ReturnOrSpaceOpensTheFocusedChatPersonOrMessage)
 {
     enum class Target { chat, person, message };
     const struct {
@@ -395,7 +395,7 @@ TEST_F(GlobalSearchDialogTest, ReturnOrSpaceOpensTheFocusedChatPersonOrMessage)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "key " << c.key << ", target " << int(c.target));
         state.open(ChatRoute::fromChat(chatNamed(u"c0"_qs, u"Другой"_qs)));
-        GlobalSearchDialog search(context());
+        MacGlobalSearch search(context());
         search.messages().debounce().setInterval(0);
         search.show();
         search.activateWindow();
@@ -434,7 +434,7 @@ TEST_F(GlobalSearchDialogTest, ReturnOrSpaceOpensTheFocusedChatPersonOrMessage)
     }
 }
 
-TEST_F(GlobalSearchDialogTest, ClearingTheRecentQueriesEmptiesTheStoredList)
+TEST_F(MacGlobalSearchTest, ClearingTheRecentQueriesEmptiesTheStoredList)
 {
     GlobalSearchRecents::remember(*cache, {}, u"старое"_qs);
     window->hide();

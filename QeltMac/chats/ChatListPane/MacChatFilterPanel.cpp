@@ -1,4 +1,4 @@
-#include "ChatListPane/ChatFilterPanel.h"
+#include "ChatListPane/MacChatFilterPanel.h"
 
 #include "ChatListPane/ChatListRules.h"
 #include "MainState/MainState.h"
@@ -112,7 +112,7 @@ void FilterTile::paintEvent(QPaintEvent*)
     }
 }
 
-ChatFilterPanel::ChatFilterPanel(const ChatListContext& context, QWidget* parent)
+MacChatFilterPanel::MacChatFilterPanel(const ChatListContext& context, QWidget* parent)
     : QWidget(parent), m_context(context)
 {
     setObjectName(QStringLiteral("chatFilterPanel"));
@@ -139,13 +139,13 @@ ChatFilterPanel::ChatFilterPanel(const ChatListContext& context, QWidget* parent
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
     if (m_context.state)
-        connect(m_context.state, &MainState::chatFilterChanged, this, &ChatFilterPanel::refresh);
+        connect(m_context.state, &MainState::chatFilterChanged, this, &MacChatFilterPanel::refresh);
     if (m_context.list)
-        connect(m_context.list, &ChatListSource::chatsChanged, this, &ChatFilterPanel::refresh);
+        connect(m_context.list, &ChatListSource::chatsChanged, this, &MacChatFilterPanel::refresh);
     refresh();
 }
 
-FilterTile* ChatFilterPanel::tile(ChatFilter filter) const
+FilterTile* MacChatFilterPanel::tile(ChatFilter filter) const
 {
     for (FilterTile* tile : m_tiles)
         if (tile->filter() == filter)
@@ -153,7 +153,7 @@ FilterTile* ChatFilterPanel::tile(ChatFilter filter) const
     return nullptr;
 }
 
-void ChatFilterPanel::refresh()
+void MacChatFilterPanel::refresh()
 {
     const ChatFilter current = m_context.state ? m_context.state->chatFilter() : ChatFilter::all;
     const std::optional<std::vector<ChatSummary>> none;

@@ -1,4 +1,4 @@
-#include "Channels/WeatherView.h"
+#include "Channels/MacWeatherView.h"
 
 #include "Harness/AccessibleTree.h"
 
@@ -66,10 +66,10 @@ TEST(WeatherTexts, StaleOnlyPastThreeHours)
     EXPECT_FALSE(WeatherTexts::isStale(ago(-60'000), now));
 }
 
-TEST(WeatherView, ShowsTheForecastAndOpensOnlyWebLinks)
+TEST(MacWeatherView, ShowsTheForecastAndOpensOnlyWebLinks)
 {
     std::vector<QUrl> opened;
-    WeatherView view(forecast(10'801), [&](const QUrl& url) { opened.push_back(url); }, [] { return now; });
+    MacWeatherView view(forecast(10'801), [&](const QUrl& url) { opened.push_back(url); }, [] { return now; });
     view.resize(400, 800);
     EXPECT_TRUE(view.showsStaleNote());
     const QStringList shown = texts(view);
@@ -88,10 +88,10 @@ TEST(WeatherView, ShowsTheForecastAndOpensOnlyWebLinks)
     EXPECT_FALSE(WeatherTexts::isOpenable(QUrl(QStringLiteral("javascript:alert(1)"))));
     test::expectReadable(&view);
 
-    WeatherView fresh(forecast(10'800), {}, [] { return now; });
+    MacWeatherView fresh(forecast(10'800), {}, [] { return now; });
     EXPECT_FALSE(fresh.showsStaleNote());
     ChannelWeather described = forecast(0);
     described.description = QString();
-    WeatherView empty(described, {}, [] { return now; });
+    MacWeatherView empty(described, {}, [] { return now; });
     EXPECT_FALSE(texts(empty).contains(WeatherTexts::modelForecast));
 }

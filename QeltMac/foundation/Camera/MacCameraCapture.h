@@ -28,12 +28,12 @@ struct CameraTexts {
     static inline const QString photoNotSaved = startFailedPrefix + QStringLiteral("снимок не удалось записать на диск.");
 };
 
-class CameraCapture : public QObject {
+class MacCameraCapture : public QObject {
     Q_OBJECT
 public:
     // `callInProgress`: whether a call holds the camera now; none answers no.
-    CameraCapture(CameraBackend& backend, std::function<bool()> callInProgress, QObject* parent = nullptr);
-    ~CameraCapture() override;
+    MacCameraCapture(CameraBackend& backend, std::function<bool()> callInProgress, QObject* parent = nullptr);
+    ~MacCameraCapture() override;
 
     bool ready() const { return m_ready; }
     // Started while the camera's answers were still to come, and waiting for them.

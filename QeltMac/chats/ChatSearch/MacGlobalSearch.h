@@ -64,14 +64,14 @@ struct GlobalSearchBlocks {
     static GlobalSearchBlocks compose(const Input& input);
 };
 
-class GlobalSearchDialog final : public QDialog {
+class MacGlobalSearch final : public QDialog {
     Q_OBJECT
 public:
     static inline const QString placeholder = QStringLiteral("Поиск в VAMO");
 
     // Takes the client's request session now: the message search answers for it only.
-    GlobalSearchDialog(ChatSearchContext context, QWidget* parent = nullptr);
-    ~GlobalSearchDialog() override;
+    MacGlobalSearch(ChatSearchContext context, QWidget* parent = nullptr);
+    ~MacGlobalSearch() override;
 
     GlobalSearchStore093& messages() { return *m_messages; }
     const QStringList& recents() const { return m_recents; }

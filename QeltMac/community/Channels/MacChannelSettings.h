@@ -22,7 +22,7 @@ class QVBoxLayout;
 namespace qelt {
 
 
-class ChannelSettingsSheet final : public QDialog {
+class MacChannelSettings final : public QDialog {
     Q_OBJECT
 public:
     // Asks where to save the token; empty when the owner cancelled.
@@ -30,9 +30,9 @@ public:
     // Asks a destructive question; true when confirmed.
     using Confirm = std::function<bool(QWidget* parent, const QString& title, const QString& action)>;
 
-    ChannelSettingsSheet(std::shared_ptr<ChannelRoom> room, std::function<void()> channelDeleted,
+    MacChannelSettings(std::shared_ptr<ChannelRoom> room, std::function<void()> channelDeleted,
                          QWidget* parent = nullptr, SavePath savePath = {}, Confirm confirm = {});
-    ~ChannelSettingsSheet() override;
+    ~MacChannelSettings() override;
 
     QLabel* subscribersLabel() const { return m_subscribers; }
     TextButton* subscribeButton() const { return m_subscribe; }

@@ -20,15 +20,15 @@ namespace qelt {
 
 class LocalVideoPlayer;
 
-class ChannelVideoSheet final : public QDialog {
+class MacChannelVideo final : public QDialog {
     Q_OBJECT
 public:
     static inline const QString failureText = QStringLiteral("Не удалось загрузить видео");
 
     // `module` answers the multimedia module for the player (shared() unless a test gives another).
-    ChannelVideoSheet(std::unique_ptr<ChannelVideoLoad> load, std::function<bool()> callInProgress,
+    MacChannelVideo(std::unique_ptr<ChannelVideoLoad> load, std::function<bool()> callInProgress,
                       QWidget* parent = nullptr, MultimediaModule::Loader module = {});
-    ~ChannelVideoSheet() override;
+    ~MacChannelVideo() override;
 
     // The copy the sheet plays, once it is there.
     std::optional<QString> copy() const;

@@ -32,10 +32,10 @@ private:
     qint64 m_count = 0;
 };
 
-class ChatFilterPanel final : public QWidget {
+class MacChatFilterPanel final : public QWidget {
     Q_OBJECT
 public:
-    explicit ChatFilterPanel(const ChatListContext& context, QWidget* parent = nullptr);
+    explicit MacChatFilterPanel(const ChatListContext& context, QWidget* parent = nullptr);
     const std::vector<FilterTile*>& tiles() const { return m_tiles; }
     FilterTile* tile(ChatFilter filter) const;
 

@@ -1,4 +1,4 @@
-#include "LinkCards/Player/YouTubePlayerDialog.h"
+#include "LinkCards/Player/MacYouTubePlayer.h"
 
 #include "Embed/YouTubeEmbed113.h"
 
@@ -80,7 +80,7 @@ private:
 
 } // namespace
 
-YouTubePlayerDialog::YouTubePlayerDialog(const QString& videoId, const QUrl& canonicalURL, QWidget* parent,
+MacYouTubePlayer::MacYouTubePlayer(const QString& videoId, const QUrl& canonicalURL, QWidget* parent,
                                          std::function<void(const QUrl&)> openOutside)
     : QDialog(parent)
     , m_openOutside(openOutside ? std::move(openOutside) : [](const QUrl& url) { QDesktopServices::openUrl(url); })
@@ -126,9 +126,9 @@ YouTubePlayerDialog::YouTubePlayerDialog(const QString& videoId, const QUrl& can
     }
 }
 
-YouTubePlayerDialog::~YouTubePlayerDialog() { dismantle(); }
+MacYouTubePlayer::~MacYouTubePlayer() { dismantle(); }
 
-void YouTubePlayerDialog::dismantle()
+void MacYouTubePlayer::dismantle()
 {
     if (m_dismantled)
         return;
@@ -147,20 +147,20 @@ void YouTubePlayerDialog::dismantle()
     m_page = nullptr;
 }
 
-void YouTubePlayerDialog::done(int result)
+void MacYouTubePlayer::done(int result)
 {
     dismantle();
     QDialog::done(result);
 }
 
-YouTubePlayerDialog* YouTubePlayerDialog::present(const QString& videoId, const QUrl& canonicalURL, QWidget* over)
+MacYouTubePlayer* MacYouTubePlayer::present(const QString& videoId, const QUrl& canonicalURL, QWidget* over)
 {
     QWidget* window = over ? over->window() : nullptr;
     if (window) {
-        if (auto* open = window->findChild<YouTubePlayerDialog*>(QString(), Qt::FindDirectChildrenOnly))
+        if (auto* open = window->findChild<MacYouTubePlayer*>(QString(), Qt::FindDirectChildrenOnly))
             open->reject();
     }
-    auto* dialog = new YouTubePlayerDialog(videoId, canonicalURL, window);
+    auto* dialog = new MacYouTubePlayer(videoId, canonicalURL, window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     if (window) {
@@ -171,7 +171,7 @@ YouTubePlayerDialog* YouTubePlayerDialog::present(const QString& videoId, const 
     return dialog;
 }
 
-bool YouTubePlayerDialog::eventFilter(QObject* watched, QEvent* event)
+bool MacYouTubePlayer::eventFilter(QObject* watched, QEvent* event)
 {
     // The window behind it minimised, hidden or closed ends the playback.
     if (watched == m_watchedWindow && isVisible()) {
@@ -183,7 +183,7 @@ bool YouTubePlayerDialog::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void YouTubePlayerDialog::changeEvent(QEvent* event)
+void MacYouTubePlayer::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::WindowStateChange && isMinimized())
         reject();

@@ -28,15 +28,15 @@ namespace qelt {
 
 class Toast;
 
-class ConversationPicker final : public QDialog {
+class MacConversationPicker final : public QDialog {
     Q_OBJECT
 public:
     using Done = std::function<void(std::optional<ChatRoute> route)>;
     static inline const QString placeholder = QStringLiteral("Имя, номер, @имя_пользователя");
 
     // The store searches people for the picker and backs its new group sheet.
-    ConversationPicker(ChatSearchContext context, NewChatStore& groupStore, Done done, QWidget* parent = nullptr);
-    ~ConversationPicker() override;
+    MacConversationPicker(ChatSearchContext context, NewChatStore& groupStore, Done done, QWidget* parent = nullptr);
+    ~MacConversationPicker() override;
 
     // What the list is built from, now.
     std::vector<NewChatLanding093Person> people() const;

@@ -90,12 +90,12 @@ private:
     int m_spinStep = 0;
 };
 
-class ChannelCatalogSheet final : public QDialog {
+class MacChannelsCatalog final : public QDialog {
     Q_OBJECT
 public:
     static constexpr int searchDelayMs = 350;
 
-    ChannelCatalogSheet(ChannelCatalog& catalog, MainState& state, QWidget* parent = nullptr);
+    MacChannelsCatalog(ChannelCatalog& catalog, MainState& state, QWidget* parent = nullptr);
 
     QLineEdit* searchField() const { return m_search; }
     QTimer& searchTimer() { return m_timer; }

@@ -1,4 +1,4 @@
-#include "Channels/ChannelVideoSheet.h"
+#include "Channels/MacChannelVideo.h"
 
 #include "VideoKit/LocalVideoPlayer.h"
 #include "VideoKit/MediaPlayer.h"
@@ -13,7 +13,7 @@
 
 namespace qelt {
 
-ChannelVideoSheet::ChannelVideoSheet(std::unique_ptr<ChannelVideoLoad> load, std::function<bool()> callInProgress,
+MacChannelVideo::MacChannelVideo(std::unique_ptr<ChannelVideoLoad> load, std::function<bool()> callInProgress,
                                      QWidget* parent, MultimediaModule::Loader module)
     : QDialog(parent), m_load(std::move(load)), m_callInProgress(std::move(callInProgress))
 {
@@ -38,21 +38,21 @@ ChannelVideoSheet::ChannelVideoSheet(std::unique_ptr<ChannelVideoLoad> load, std
     // Before the focused button's own Space: «Закрыть» has the keys at the opening.
     auto* space = new QShortcut(QKeySequence(Qt::Key_Space), this);
     connect(space, &QShortcut::activated, m_player, &LocalVideoPlayer::togglePlay);
-    connect(m_load.get(), &ChannelVideoLoad::changed, this, &ChannelVideoSheet::follow);
+    connect(m_load.get(), &ChannelVideoLoad::changed, this, &MacChannelVideo::follow);
 }
 
-ChannelVideoSheet::~ChannelVideoSheet()
+MacChannelVideo::~MacChannelVideo()
 {
     release();
 }
 
-void ChannelVideoSheet::showEvent(QShowEvent* event)
+void MacChannelVideo::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     load();
 }
 
-void ChannelVideoSheet::load()
+void MacChannelVideo::load()
 {
     if (m_started)
         return;
@@ -62,12 +62,12 @@ void ChannelVideoSheet::load()
     m_load->start();
 }
 
-std::optional<QString> ChannelVideoSheet::copy() const
+std::optional<QString> MacChannelVideo::copy() const
 {
     return m_load->path();
 }
 
-void ChannelVideoSheet::follow()
+void MacChannelVideo::follow()
 {
     if (m_load->failed()) {
         m_error->setText(failureText);
@@ -82,14 +82,14 @@ void ChannelVideoSheet::follow()
         player->setMuted(m_muted);
 }
 
-void ChannelVideoSheet::release()
+void MacChannelVideo::release()
 {
     if (m_player)
         m_player->release();
     m_load->release();
 }
 
-void ChannelVideoSheet::done(int result)
+void MacChannelVideo::done(int result)
 {
     release();
     QDialog::done(result);
