@@ -196,7 +196,7 @@ void InstallationSnapshot077::validate() const
         fail(V::Case::value);
 }
 
-InstallationPayload077 InstallationPayload077::decodeBody(const QByteArray& bytes)
+InstallationPayload077 InstallationPayload077::decode(const QByteArray& bytes)
 {
     const JSONObject object = decodeJSONObject077(bytes, maxBodyBytes);
     requireExactKeys077(object,

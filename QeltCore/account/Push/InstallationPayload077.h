@@ -63,7 +63,7 @@ struct InstallationPayload077 {
     static InstallationPayload077 make(QString installationID, qint64 reportSequence,
                                        InstallationSnapshot077 snapshot);
     // Strict parse of report bytes; throws InstallationValidation077 or JSONParseError.
-    static InstallationPayload077 decodeBody(const QByteArray& bytes);
+    static InstallationPayload077 decode(const QByteArray& bytes);
     // Compact JSON with the keys ascending; throws InstallationValidation077 bodySize
     // when it exceeds maxBodyBytes.
     QByteArray encoded() const;

@@ -129,7 +129,7 @@ void State::validate() const
     if (lastAttemptSnapshot)
         lastAttemptSnapshot->validate();
     if (pending) {
-        const InstallationPayload077 payload = InstallationPayload077::decodeBody(pending->body);
+        const InstallationPayload077 payload = InstallationPayload077::decode(pending->body);
         if (payload.installationID != installationID || payload.reportSequence != pending->sequence
             || payload.snapshot != pending->snapshot || pending->sequence >= nextSequence || pending->attempts < 0
             || pending->attempts > maxAttempts || !isFinite(pending->windowStart))
