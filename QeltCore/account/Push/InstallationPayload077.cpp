@@ -275,10 +275,17 @@ InstallationPayload077 InstallationPayload077::decode(const QByteArray& bytes)
     return make(std::move(installationID), reportSequence, std::move(snapshot));
 }
 
+bool InstallationPayload077::validID(const QString& text)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("\\A[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\\z"));
+    return pattern.match(text).hasMatch();
+}
+
 InstallationPayload077 InstallationPayload077::make(QString installationID, qint64 reportSequence,
                                                     InstallationSnapshot077 snapshot)
 {
-    if (!isInstallationID077(installationID) || reportSequence < 1 || reportSequence > maxSequence)
+    if (!InstallationPayload077::validID(installationID) || reportSequence < 1 || reportSequence > maxSequence)
         fail(V::Case::value);
     snapshot.validate();
     return {std::move(installationID), reportSequence, std::move(snapshot)};

@@ -117,7 +117,7 @@ State State::fresh(QString installationID, QString bindingKey)
 void State::validate() const
 {
     static const QRegularExpression bindingPattern(QStringLiteral("^[0-9a-f]{64}$"));
-    if (!isInstallationID077(installationID) || !matchesWholePattern077(bindingKey, bindingPattern))
+    if (!InstallationPayload077::validID(installationID) || !matchesWholePattern077(bindingKey, bindingPattern))
         fail(V::Case::value);
     if (nextSequence < 1 || nextSequence > maxNextSequence)
         fail(V::Case::value);
