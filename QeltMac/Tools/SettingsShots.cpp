@@ -29,7 +29,7 @@
 #include "SettingsViews/SettingsHubView.h"
 #include "Shell/DesktopPrefs.h"
 #include "SettingsViews/SettingsViews.h"
-#include "Login/TermsGate.h"
+#include "Login/TermsGateView.h"
 #include "Services/StoreTermsGate.h"
 #include "Tools/ShotFolder.h"
 #include "Tools/ShotTheme.h"
@@ -254,7 +254,7 @@ int main(int argc, char** argv)
         }
         {
             // The rules gate at the window's least size and at the narrow one: both ways out in sight.
-            TermsGate gate(std::make_unique<StoreTermsGate>(f.offline.legal), nullptr, [] {});
+            TermsGateView gate(std::make_unique<StoreTermsGate>(f.offline.legal), nullptr, [] {});
             for (const auto& [size, name] : {std::pair{QSize(900, 700), QStringLiteral("terms-gate")},
                                              std::pair{QSize(420, 600), QStringLiteral("terms-gate-narrow")}}) {
                 gate.resize(size);

@@ -9,7 +9,7 @@
 #include "Extension/ShareIncomingLoader.h"
 #include "Extension/ShareMediaPreparer.h"
 #include "Extension/ShareViewController.h"
-#include "Extension/ShareWindow.h"
+#include "Extension/ShareWindowView.h"
 #include "Share/ShareJobStore.h"
 #include "Shell/AppNames.h"
 #include "Shell/FontsAhead.h"

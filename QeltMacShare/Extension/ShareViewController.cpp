@@ -1,7 +1,7 @@
 #include "Extension/ShareViewController.h"
 
 #include "Share/ShareRules.h"
-#include "Extension/ShareWindow.h"
+#include "Extension/ShareWindowView.h"
 #include "Shell/InstanceClient.h"
 #include "Support/AwaitOnWorker.h"
 
@@ -75,7 +75,7 @@ void ShareViewController::load(ShareInputs inputs)
     deps.handOff = m_setup.handOff;
     deps.now = m_setup.now;
     m_model = std::make_unique<MacShareModel>(std::move(deps));
-    m_window = std::make_unique<ShareWindow>(*m_model, m_setup.images, m_setup.dark);
+    m_window = std::make_unique<ShareWindowView>(*m_model, m_setup.images, m_setup.dark);
     connect(m_model.get(), &MacShareModel::closingChanged, this, [this] {
         if (const std::optional<MacShareModel::Closing> closing = m_model->closing())
             Q_EMIT finished(*closing);

@@ -19,7 +19,7 @@ namespace qelt {
 
 class KitImageSource;
 class ShareMediaPreparing;
-class ShareWindow;
+class ShareWindowView;
 
 struct ShareWake {
     static inline const QString argument = QStringLiteral("--share-job");
@@ -63,7 +63,7 @@ public:
     static int exitCode(MacShareModel::Closing closing) { return closing == MacShareModel::Closing::handedOff ? 0 : 1; }
 
     MacShareModel* model() const { return m_model.get(); }
-    ShareWindow* window() const { return m_window.get(); }
+    ShareWindowView* window() const { return m_window.get(); }
     // The load of the shared items has been handed to the model.
     bool isLoaded() const { return m_loaded; }
 
@@ -83,7 +83,7 @@ private:
     // What was dropped on the window before it knew who is signed in.
     std::vector<ShareInput> m_heldDrops;
     std::unique_ptr<MacShareModel> m_model;
-    std::unique_ptr<ShareWindow> m_window;
+    std::unique_ptr<ShareWindowView> m_window;
     // What every load so far gave, so that a drop adds to it.
     ShareIncomingLoader::Loaded m_sofar;
     bool m_loaded = false;

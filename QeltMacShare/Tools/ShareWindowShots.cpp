@@ -4,7 +4,7 @@
 // Runs under any platform; QT_QPA_PLATFORM=offscreen is set when none is given.
 
 #include "Appearance/Palette.h"
-#include "Extension/ShareWindow.h"
+#include "Extension/ShareWindowView.h"
 #include "Share/ShareJobStore.h"
 #include "Share/ShareRules.h"
 #include "Share/ShareSnapshot.h"
@@ -99,7 +99,7 @@ int main(int argc, char** argv)
         auto isDark = [dark] { return dark; };
         {
             auto model = open(true);
-            ShareWindow window(*model, nullptr, isDark);
+            ShareWindowView window(*model, nullptr, isDark);
             ok &= save(window, folder, QStringLiteral("share-chats-") + look);
             window.search()->setText(QStringLiteral("бабу"));
             ok &= save(window, folder, QStringLiteral("share-search-") + look);
@@ -118,12 +118,12 @@ int main(int argc, char** argv)
             if (QMessageBox* alert = window.alert())
                 ok &= save(*alert, folder, QStringLiteral("share-failure-") + look);
             model->setError(std::nullopt);
-            window.resize(ShareWindow::minWidth, ShareWindow::minHeight);
+            window.resize(ShareWindowView::minWidth, ShareWindowView::minHeight);
             ok &= save(window, folder, QStringLiteral("share-smallest-") + look);
         }
         {
             auto model = open(false);
-            ShareWindow window(*model, nullptr, isDark);
+            ShareWindowView window(*model, nullptr, isDark);
             ok &= save(window, folder, QStringLiteral("share-signed-out-") + look);
         }
     }

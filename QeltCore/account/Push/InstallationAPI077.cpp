@@ -152,7 +152,7 @@ QCoro::Task<InstallationTransportResult077> InstallationAPI077::report(Installat
         co_return Result::cancelled();
     std::optional<InstallationPayload077> payload;
     try {
-        payload = InstallationPayload077::decodeBody(request.body);
+        payload = InstallationPayload077::decode(request.body);
     } catch (...) {
         co_return Result::cancelled();
     }

@@ -67,7 +67,7 @@ QString requiredString(const JSONValue* value)
 }
 
 // RFC 3339 UTC time with "Z"; a calendar value that would roll over is refused.
-Date parseReportTime(const QString& text)
+Date parseReportTime077(const QString& text)
 {
     static const QRegularExpression pattern(QStringLiteral(
         "\\A([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})(?:\\.([0-9]{1,9}))?Z\\z"));
@@ -196,7 +196,7 @@ void InstallationSnapshot077::validate() const
         fail(V::Case::value);
 }
 
-InstallationPayload077 InstallationPayload077::decodeBody(const QByteArray& bytes)
+InstallationPayload077 InstallationPayload077::decode(const QByteArray& bytes)
 {
     const JSONObject object = decodeJSONObject077(bytes, maxBodyBytes);
     requireExactKeys077(object,
@@ -275,10 +275,17 @@ InstallationPayload077 InstallationPayload077::decodeBody(const QByteArray& byte
     return make(std::move(installationID), reportSequence, std::move(snapshot));
 }
 
+bool InstallationPayload077::validID(const QString& text)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("\\A[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\\z"));
+    return pattern.match(text).hasMatch();
+}
+
 InstallationPayload077 InstallationPayload077::make(QString installationID, qint64 reportSequence,
                                                     InstallationSnapshot077 snapshot)
 {
-    if (!isInstallationID077(installationID) || reportSequence < 1 || reportSequence > maxSequence)
+    if (!InstallationPayload077::validID(installationID) || reportSequence < 1 || reportSequence > maxSequence)
         fail(V::Case::value);
     snapshot.validate();
     return {std::move(installationID), reportSequence, std::move(snapshot)};
@@ -326,8 +333,8 @@ InstallationACK077 InstallationACK077::decode(const QByteArray& bytes, qint64 ex
     const qint64 accepted = jsonSafeInteger077(object.find(u"acceptedSequence"));
     if (accepted != expectedSequence || expectedSequence < 1 || expectedSequence > InstallationPayload077::maxSequence)
         fail(V::Case::acknowledgment);
-    const Date reportedAt = parseReportTime(requiredString(object.find(u"metadataReportedAt")));
-    const Date freshUntil = parseReportTime(requiredString(object.find(u"freshUntil")));
+    const Date reportedAt = parseReportTime077(requiredString(object.find(u"metadataReportedAt")));
+    const Date freshUntil = parseReportTime077(requiredString(object.find(u"freshUntil")));
     const qint64 difference = freshUntil.microsecondsSinceEpoch - reportedAt.microsecondsSinceEpoch;
     if (std::llabs(difference - qint64(86400) * 1000000) >= 1000)
         fail(V::Case::acknowledgment);

@@ -62,8 +62,10 @@ struct InstallationPayload077 {
     // sequence lies in 1 ... maxSequence and the snapshot validates.
     static InstallationPayload077 make(QString installationID, qint64 reportSequence,
                                        InstallationSnapshot077 snapshot);
+    // A lower-case version-4 UUID text, as a whole.
+    static bool validID(const QString& text);
     // Strict parse of report bytes; throws InstallationValidation077 or JSONParseError.
-    static InstallationPayload077 decodeBody(const QByteArray& bytes);
+    static InstallationPayload077 decode(const QByteArray& bytes);
     // Compact JSON with the keys ascending; throws InstallationValidation077 bodySize
     // when it exceeds maxBodyBytes.
     QByteArray encoded() const;

@@ -117,7 +117,7 @@ State State::fresh(QString installationID, QString bindingKey)
 void State::validate() const
 {
     static const QRegularExpression bindingPattern(QStringLiteral("^[0-9a-f]{64}$"));
-    if (!isInstallationID077(installationID) || !matchesWholePattern077(bindingKey, bindingPattern))
+    if (!InstallationPayload077::validID(installationID) || !matchesWholePattern077(bindingKey, bindingPattern))
         fail(V::Case::value);
     if (nextSequence < 1 || nextSequence > maxNextSequence)
         fail(V::Case::value);
@@ -129,7 +129,7 @@ void State::validate() const
     if (lastAttemptSnapshot)
         lastAttemptSnapshot->validate();
     if (pending) {
-        const InstallationPayload077 payload = InstallationPayload077::decodeBody(pending->body);
+        const InstallationPayload077 payload = InstallationPayload077::decode(pending->body);
         if (payload.installationID != installationID || payload.reportSequence != pending->sequence
             || payload.snapshot != pending->snapshot || pending->sequence >= nextSequence || pending->attempts < 0
             || pending->attempts > maxAttempts || !isFinite(pending->windowStart))

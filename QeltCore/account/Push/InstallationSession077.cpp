@@ -1,7 +1,8 @@
 #include "Push/InstallationSession077.h"
 
+#include "Push/InstallationPayload077.h"
+
 #include <QtCore/QCryptographicHash>
-#include <QtCore/QRegularExpression>
 
 namespace qelt {
 
@@ -43,17 +44,10 @@ InstallationSession077 InstallationSession077::sessionKey(const QString& ownerID
     return {ownerID, bindingKeyOf(ownerID, signedSessionID), authenticationRevision, ownershipRevision};
 }
 
-bool isInstallationID077(const QString& text)
-{
-    static const QRegularExpression pattern(
-        QStringLiteral("\\A[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\\z"));
-    return pattern.match(text).hasMatch();
-}
-
 PushAcknowledgedBinding077 PushAcknowledgedBinding077::fromSession(InstallationSession077 session,
                                                                    QString installationID)
 {
-    if (!isInstallationID077(installationID))
+    if (!InstallationPayload077::validID(installationID))
         throw InstallationValidation077(InstallationValidation077::Case::value);
     return {std::move(session), std::move(installationID)};
 }

@@ -40,9 +40,6 @@ struct InstallationSession077 {
     friend bool operator==(const InstallationSession077&, const InstallationSession077&) = default;
 };
 
-// A lower-case version-4 UUID text, as a whole.
-bool isInstallationID077(const QString& text);
-
 struct PushAcknowledgedBinding077 {
     InstallationSession077 session;
     QString installationID;

@@ -46,7 +46,7 @@ QString requiredText(const JSONValue* value)
 }
 
 // A present member must be text; a JSON null is not text.
-std::optional<QString> optionalText(const JSONObject& object, QStringView key)
+std::optional<QString> optionalStringMember077(const JSONObject& object, QStringView key)
 {
     const JSONValue* value = object.find(key);
     if (!value)
@@ -241,7 +241,7 @@ PushGenerationRequest077 PushGenerationRequest077::decode(const QByteArray& body
     if (!platform)
         invalid();
     std::optional<MessageSoundChoice> sound;
-    if (const std::optional<QString> text = optionalText(object, u"messageSound"))
+    if (const std::optional<QString> text = optionalStringMember077(object, u"messageSound"))
         sound = soundNamed(*text);
     PushGenerationRequest077 request;
     request.installationID = requiredText(object.find(u"installationId"));
@@ -250,8 +250,8 @@ PushGenerationRequest077 PushGenerationRequest077::decode(const QByteArray& body
     request.provider.revision = providerRevision;
     request.provider.platform = *platform;
     request.provider.fcmToken = requiredText(object.find(u"fcmToken"));
-    request.provider.apnsToken = optionalText(object, u"apnsToken");
-    request.provider.voipToken = optionalText(object, u"voipToken");
+    request.provider.apnsToken = optionalStringMember077(object, u"apnsToken");
+    request.provider.voipToken = optionalStringMember077(object, u"voipToken");
     request.provider.messageSound = sound;
     return make(request.installationID, request.registrationID, request.sequence, request.provider);
 }

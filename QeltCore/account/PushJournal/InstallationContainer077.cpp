@@ -79,7 +79,7 @@ QString InstallationContainer077::readIdentifier() const
     const QByteArray bytes = PrivateFile::read(file, identifierBytes);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(bytes);
-    if (utf8.hasError() || !isInstallationID077(text))
+    if (utf8.hasError() || !InstallationPayload077::validID(text))
         throw V(V::Case::value);
     return text;
 }

@@ -484,7 +484,7 @@ QCoro::Task<std::optional<PushAcknowledgedBinding077>> InstallationReporter077::
         const auto [id, stored] = co_await std::move(reading);
         if (!id || *id != memory.installationID || !stored || stored->installationID != *id
             || stored->bindingKey != s.bindingKey || stored->configurationKey != memory.configurationKey
-            || stored->block || stored->ack != memory.ack || !isInstallationID077(*id))
+            || stored->block || stored->ack != memory.ack || !InstallationPayload077::validID(*id))
             co_return std::nullopt;
         co_return PushAcknowledgedBinding077{s, *id};
     } catch (...) {

@@ -86,15 +86,14 @@ std::optional<JSONValue> ChatListCache::remembered(const TaskContext& ctx)
     if (!m_frame.api().holds(session, ctx))
         return std::nullopt;
     JSONDiskCache& cache = m_frame.api().cache();
-    const std::optional<JSONDiskCache::Snapshot> snapshot =
-        cache.readSnapshot(APIClient::cacheKey(key, {}), session.scope);
+    const std::optional<JSONDiskCache::ChatsSnapshot114> snapshot = cache.readChatsSnapshot114(session.scope);
     if (!snapshot)
         return std::nullopt;
     std::optional<JSONValue> list = trimmedIfFlagged(snapshot->value);
     try {
         const auto lease = m_frame.leaseFor(session, ctx);
         if (list)
-            cache.writeSnapshot(*list, *snapshot, m_frame.commitFor(session));
+            cache.writeChatsSnapshot114(*list, *snapshot, m_frame.commitFor(session));
     } catch (const CancellationError&) {
         return std::nullopt;
     }

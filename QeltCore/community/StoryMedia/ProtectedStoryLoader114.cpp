@@ -73,7 +73,7 @@ ProtectedStoryLoader114::ProtectedStoryLoader114(StatusItem item, bool thumbnail
     m_expiry.setSingleShot(true);
     connect(&m_expiry, &QTimer::timeout, this, [this] {
         if (expired())
-            revoke();
+            reset();
         else
             armExpiry();
     });
@@ -105,7 +105,7 @@ StoryCacheKey115 ProtectedStoryLoader114::cacheKey(bool thumbnail, const APIRequ
 
 void ProtectedStoryLoader114::invalidated115()
 {
-    revoke();
+    reset();
     setFailed(true);
 }
 
@@ -267,7 +267,7 @@ void ProtectedStoryLoader114::armExpiry()
     m_expiry.start(int(std::clamp<qint64>(left, 0, longestTimerMs)));
 }
 
-void ProtectedStoryLoader114::resume()
+void ProtectedStoryLoader114::start()
 {
     const std::optional<QString> media = protectedPath(m_item.videoUrl, m_item.id, false);
     const bool badThumb = m_item.thumbUrl && !protectedPath(*m_item.thumbUrl, m_item.id, true);
@@ -423,7 +423,7 @@ void ProtectedStoryLoader114::loadFailed(quint64 epoch, const std::exception_ptr
     } catch (...) {
     }
     if (cancelled || !m_admission || !m_admission()) {
-        revoke();
+        reset();
         return;
     }
     // Refused while still admitted: failed for good until a revocation clears it.
@@ -436,7 +436,7 @@ void ProtectedStoryLoader114::loadFailed(quint64 epoch, const std::exception_ptr
     setFailed(true);
 }
 
-void ProtectedStoryLoader114::revoke()
+void ProtectedStoryLoader114::reset()
 {
     ++*m_epoch;
     m_cancel.cancel();

@@ -58,9 +58,9 @@ void StoryMediaContext114::setVisible(bool visible)
         if (!loader)
             continue;
         if (loader->localActive && m_visible)
-            loader->resume();
+            loader->start();
         else
-            loader->revoke();
+            loader->reset();
     }
     Q_EMIT changed();
 }
@@ -101,7 +101,7 @@ bool StoryMediaContext114::admit(StoryMediaLoader114* loader, bool thumbnailOnly
         m_admitted.erase(giving);
         if (out) {
             out->localActive = false;
-            out->revoke();
+            out->reset();
         }
     }
     m_admitted.push_back({loader, thumbnailOnly});
@@ -120,7 +120,7 @@ void StoryMediaContext114::handleInvalidation(const std::optional<StoryCacheKey1
         if (!loader)
             continue;
         if (!key) {
-            loader->revoke();
+            loader->reset();
             continue;
         }
         // Only the loaders of that story under that sign-in; they fail until shown again.

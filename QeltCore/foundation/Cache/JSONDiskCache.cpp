@@ -985,28 +985,28 @@ bool JSONDiskCache::writeRevisioned(const std::optional<JSONValue>& value, const
     return true;
 }
 
-std::optional<JSONDiskCache::Snapshot> JSONDiskCache::readSnapshot(const QString& key, const Scope& scope)
+std::optional<JSONDiskCache::ChatsSnapshot114> JSONDiskCache::readChatsSnapshot114(const Scope& scope)
 {
     bool unreadable = false;
-    std::optional<Snapshot> snapshot;
+    std::optional<ChatsSnapshot114> snapshot;
     {
         std::lock_guard guard(m_lock);
         if (!isCurrentLocked(scope))
             return std::nullopt;
-        const std::optional<QString> file = entryFileLocked(key, scope);
+        const std::optional<QString> file = entryFileLocked(chatsKey, scope);
         if (!file)
             return std::nullopt;
         unreadable = m_unreadable.remove(*file);
         if (const auto it = m_memory.constFind(*file); it != m_memory.constEnd())
-            snapshot = Snapshot{key, *it, *file, scope, versionLocked(*file)};
+            snapshot = ChatsSnapshot114{*it, *file, scope, versionLocked(*file)};
     }
     if (unreadable)
-        logUnreadable(key);
+        logUnreadable(chatsKey);
     return snapshot;
 }
 
-void JSONDiskCache::writeSnapshot(const JSONValue& value, const Snapshot& snapshot,
-                                  std::optional<CapturedAuthCommit084> commit)
+void JSONDiskCache::writeChatsSnapshot114(const JSONValue& value, const ChatsSnapshot114& snapshot,
+                                          std::optional<CapturedAuthCommit084> commit)
 {
     DiskWrite write;
     {
@@ -1023,7 +1023,7 @@ void JSONDiskCache::writeSnapshot(const JSONValue& value, const Snapshot& snapsh
         // Memory keeps the old list until the file is written (updateMemoryAfter).
         write = DiskWrite{.value = value, .file = snapshot.file, .commit = std::move(commit),
                           .generation = snapshot.scope.generation, .owner = *snapshot.scope.user, .version = version,
-                          .updateMemoryAfter = true, .maxFiles = m_maxFiles, .key = snapshot.key};
+                          .updateMemoryAfter = true, .maxFiles = m_maxFiles, .key = chatsKey};
     }
     submitDiskWrite(std::move(write));
 }

@@ -59,15 +59,16 @@ public:
         friend bool operator==(const EntryRevision121&, const EntryRevision121&) = default;
     };
 
-    // A remembered entry with the version it was read at.
-    struct Snapshot {
-        QString key;
+    // The remembered chat list with the version it was read at.
+    struct ChatsSnapshot114 {
         JSONValue value;
         QString file;
         Scope scope;
         quint64 version = 0;
-        friend bool operator==(const Snapshot&, const Snapshot&) = default;
+        friend bool operator==(const ChatsSnapshot114&, const ChatsSnapshot114&) = default;
     };
+    // The key of the remembered chat list, as its GET stores it.
+    static inline const QString chatsKey = QStringLiteral("/chats");
 
     // Answers true when the calling work has been cancelled.
     using CancellationCheck = std::function<bool()>;
@@ -129,12 +130,12 @@ public:
                          std::optional<CapturedAuthCommit084> commit = std::nullopt,
                          const CancellationCheck& isCancelled = {});
 
-    // The remembered entry of a key with its current version; memory only, like read().
-    std::optional<Snapshot> readSnapshot(const QString& key, const Scope& scope);
+    // The remembered chat list with its current version; memory only, like read().
+    std::optional<ChatsSnapshot114> readChatsSnapshot114(const Scope& scope);
     // Rewrites the entry only when nobody changed it since the snapshot was read.
     // The in-memory copy keeps the old value until the file has been written.
-    void writeSnapshot(const JSONValue& value, const Snapshot& snapshot,
-                       std::optional<CapturedAuthCommit084> commit = std::nullopt);
+    void writeChatsSnapshot114(const JSONValue& value, const ChatsSnapshot114& snapshot,
+                               std::optional<CapturedAuthCommit084> commit = std::nullopt);
 
     // Blocks until every write queued so far has run: the application calls it at
     // shutdown (the destructor does too), tests before they look at the files.

@@ -109,7 +109,7 @@ TEST(InstallationValuesTest, SignedSessionIdentifiers)
 TEST(InstallationValuesTest, PayloadDecoding)
 {
     const InstallationPayload077 p = payload();
-    EXPECT_EQ(InstallationPayload077::decodeBody(p.encoded()), p);
+    EXPECT_EQ(InstallationPayload077::decode(p.encoded()), p);
     const auto body = [&](const std::function<QJsonObject(QJsonObject)>& edit) {
         return QJsonDocument(edit(QJsonDocument::fromJson(p.encoded()).object())).toJson(QJsonDocument::Compact);
     };
@@ -150,12 +150,12 @@ TEST(InstallationValuesTest, PayloadDecoding)
         {"too big", QByteArray(8193, ' '), V::Case::bodySize},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(refusal([&] { InstallationPayload077::decodeBody(c.bytes); }), c.refused) << c.name;
-    EXPECT_EQ(InstallationPayload077::decodeBody(caps({"pushRegistration.v1", "clientVersion.v1"})).snapshot.capabilities,
+        EXPECT_EQ(refusal([&] { InstallationPayload077::decode(c.bytes); }), c.refused) << c.name;
+    EXPECT_EQ(InstallationPayload077::decode(caps({"pushRegistration.v1", "clientVersion.v1"})).snapshot.capabilities,
               (QStringList{"clientVersion.v1", "pushRegistration.v1"}));
-    EXPECT_THROW(InstallationPayload077::decodeBody("12"), JSONParseError);
+    EXPECT_THROW(InstallationPayload077::decode("12"), JSONParseError);
     const QByteArray noModel = body([](QJsonObject o) { o.remove("deviceModel"); return o; });
-    EXPECT_TRUE(InstallationPayload077::decodeBody(noModel).encoded().contains("\"deviceModel\":null"));
+    EXPECT_TRUE(InstallationPayload077::decode(noModel).encoded().contains("\"deviceModel\":null"));
 }
 
 TEST(InstallationValuesTest, AcknowledgementDecoding)

@@ -205,7 +205,7 @@ TEST(PushJournalDomain, DerivesTheOwnerHash)
 TEST(RandomUUID, IsALowercaseVersion4Text)
 {
     const QString a = randomLowercaseUUID077();
-    EXPECT_TRUE(isInstallationID077(a)) << a.toStdString();
+    EXPECT_TRUE(InstallationPayload077::validID(a)) << a.toStdString();
     EXPECT_NE(a, randomLowercaseUUID077());
 }
 

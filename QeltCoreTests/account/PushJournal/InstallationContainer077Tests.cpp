@@ -53,7 +53,7 @@ std::optional<V::Case> refusal(const std::function<void()>& work)
 TEST_F(InstallationContainerTest, MakesOnePrivateIdentifierAndKeepsIt)
 {
     const QString first = container.installationID();
-    EXPECT_TRUE(isInstallationID077(first)) << first.toStdString();
+    EXPECT_TRUE(InstallationPayload077::validID(first)) << first.toStdString();
     EXPECT_EQ(container.installationID(), first);
     EXPECT_EQ(InstallationContainer077(root).installationID(), first);
     EXPECT_EQ(QFile(file(InstallationContainer077::identifierName)).size(), 36);
@@ -72,7 +72,7 @@ TEST_F(InstallationContainerTest, IdentifierBitsFollowVersionFourWhateverTheRand
             return true;
         };
         const QString id = InstallationContainer077::newIdentifier(random);
-        EXPECT_TRUE(isInstallationID077(id)) << id.toStdString();
+        EXPECT_TRUE(InstallationPayload077::validID(id)) << id.toStdString();
     }
 }
 

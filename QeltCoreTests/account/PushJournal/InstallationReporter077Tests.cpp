@@ -51,7 +51,7 @@ QByteArray ackBody(qint64 sequence, double at)
 std::optional<qint64> sequenceIn(const QByteArray& body)
 {
     try {
-        return InstallationPayload077::decodeBody(body).reportSequence;
+        return InstallationPayload077::decode(body).reportSequence;
     } catch (...) {
         return std::nullopt;
     }

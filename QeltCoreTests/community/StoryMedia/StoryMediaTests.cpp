@@ -306,7 +306,7 @@ TEST_F(ProtectedStoryLoaderTest, APhotoStoryShowsItsThumbnailThenItsBoundedPictu
     });
     QObject::connect(&loader, &StoryMediaLoader114::imageChanged, [&] { heard << "image"; });
     loader.localActive = true;
-    loader.resume();
+    loader.start();
     EXPECT_EQ(loader.admitted(), true);
     ASSERT_TRUE(eventually([&] { return !loader.image().isNull(); }));
     EXPECT_EQ(heard, (QStringList{"thumbnail", "image"}));
@@ -315,13 +315,13 @@ TEST_F(ProtectedStoryLoaderTest, APhotoStoryShowsItsThumbnailThenItsBoundedPictu
     EXPECT_FALSE(loader.failed());
     EXPECT_EQ(gets("/api/statuses/stories/media/p1/original"), 1);
     // Admitted and loaded: resuming again fetches nothing.
-    loader.resume();
+    loader.start();
     QCoreApplication::processEvents();
     EXPECT_EQ(gets("/api/statuses/stories/media/p1/original"), 1);
 
     bool revoked = false;
     loader.onRevoked = [&] { revoked = true; };
-    loader.revoke();
+    loader.reset();
     EXPECT_TRUE(revoked);
     EXPECT_TRUE(loader.image().isNull());
     EXPECT_EQ(loader.admitted(), std::nullopt);
@@ -332,11 +332,11 @@ TEST_F(ProtectedStoryLoaderTest, AVideoStoryIsWrittenToAPrivateFileThatGoesWithT
 {
     ProtectedStoryLoader114 loader(story("v1", false, false), false, context.get());
     loader.localActive = true;
-    loader.resume();
+    loader.start();
     ASSERT_TRUE(eventually([&] { return !loader.videoPath().isEmpty(); }));
     const QString path = loader.videoPath();
     EXPECT_EQ(modeOf(path), 0600u);
-    loader.revoke();
+    loader.reset();
     EXPECT_TRUE(loader.videoPath().isEmpty());
     // Kept by the context's cache for the next showing, until the cache lets it go.
     EXPECT_TRUE(QFile::exists(path));
@@ -351,7 +351,7 @@ TEST_F(ProtectedStoryLoaderTest, AVideoThatDoesNotPlayFailsItsStoryLeavesNoFileA
     {
         ProtectedStoryLoader114 loader(story("v1", false, false), false, context.get());
         loader.localActive = true;
-        loader.resume();
+        loader.start();
         ASSERT_TRUE(eventually([&] { return loader.failed(); }));
         EXPECT_TRUE(loader.videoPath().isEmpty());
         ASSERT_EQ(checked.size(), 1);
@@ -362,7 +362,7 @@ TEST_F(ProtectedStoryLoaderTest, AVideoThatDoesNotPlayFailsItsStoryLeavesNoFileA
     plays = true;
     ProtectedStoryLoader114 again(story("v1", false, false), false, context.get());
     again.localActive = true;
-    again.resume();
+    again.start();
     ASSERT_TRUE(eventually([&] { return !again.videoPath().isEmpty(); }));
     EXPECT_EQ(checked.size(), 2);
     EXPECT_EQ(checked.last(), again.videoPath());
@@ -373,7 +373,7 @@ TEST_F(ProtectedStoryLoaderTest, AVideoThatDoesNotPlayFailsItsStoryLeavesNoFileA
     unchecked.setVisible(true);
     ProtectedStoryLoader114 blind(story("v1", false, false), false, &unchecked);
     blind.localActive = true;
-    blind.resume();
+    blind.start();
     ASSERT_TRUE(eventually([&] { return blind.failed(); }));
     EXPECT_TRUE(blind.videoPath().isEmpty());
 }
@@ -393,7 +393,7 @@ TEST_F(ProtectedStoryLoaderTest, MediaShownBeforeIsShownAgainAfterOneServerCheck
         };
         auto first = std::make_unique<ProtectedStoryLoader114>(story(c.id, c.photo, c.photo), false, context.get());
         first->localActive = true;
-        first->resume();
+        first->start();
         ASSERT_TRUE(eventually([&] { return shown(*first); }));
         const QString firstPath = first->videoPath();
         first.reset();
@@ -406,7 +406,7 @@ TEST_F(ProtectedStoryLoaderTest, MediaShownBeforeIsShownAgainAfterOneServerCheck
                 heard << "thumbnail";
         });
         again.localActive = true;
-        again.resume();
+        again.start();
         ASSERT_TRUE(eventually([&] { return shown(again); }));
         EXPECT_EQ(gets(original), 0);
         EXPECT_EQ(server->requests(original).size(), 1);
@@ -426,7 +426,7 @@ TEST_F(ProtectedStoryLoaderTest, ACheckTheServerRefusesDropsThatStoryFromTheCach
     for (const char* id : {"p1", "v1"}) {
         ProtectedStoryLoader114 loader(story(id, QString(id) == u"p1", false), false, context.get());
         loader.localActive = true;
-        loader.resume();
+        loader.start();
         ASSERT_TRUE(eventually([&] { return !loader.image().isNull() || !loader.videoPath().isEmpty(); }));
     }
     ASSERT_EQ(context->cache115().count(), 2);
@@ -437,7 +437,7 @@ TEST_F(ProtectedStoryLoaderTest, ACheckTheServerRefusesDropsThatStoryFromTheCach
     server->clearRequests();
     ProtectedStoryLoader114 refused(story("p1", true, false), false, context.get());
     refused.localActive = true;
-    refused.resume();
+    refused.start();
     ASSERT_TRUE(eventually([&] { return refused.failed(); }));
     EXPECT_TRUE(refused.image().isNull());
     EXPECT_EQ(gets("/api/statuses/stories/media/p1/original"), 0);
@@ -455,14 +455,14 @@ TEST_F(ProtectedStoryLoaderTest, WhatIsRefusedOrComesAfterARevocationIsNeverShow
     StatusItem forged = story("p1", true, false);
     forged.videoUrl = QStringLiteral("/api/statuses/stories/media/v1/original");
     ProtectedStoryLoader114 wrong(forged, false, context.get());
-    wrong.resume();
+    wrong.start();
     EXPECT_TRUE(wrong.failed());
 
     // An expired story fails at once.
     StatusItem old = story("p1", true, false);
     old.expiresAt114 = Date::fromMicroseconds(Date::now().microsecondsSinceEpoch - 1000000);
     ProtectedStoryLoader114 expired(old, false, context.get());
-    expired.resume();
+    expired.start();
     EXPECT_TRUE(expired.failed());
     EXPECT_EQ(gets("/api/statuses/stories/media/p1/original"), 0);
 
@@ -473,15 +473,15 @@ TEST_F(ProtectedStoryLoaderTest, WhatIsRefusedOrComesAfterARevocationIsNeverShow
                                       {"Vary", "Authorization"}, {"X-Content-Type-Options", "nosniff"}},
                                      400));
     ProtectedStoryLoader114 late(story("p1", true, false), false, context.get());
-    late.resume();
-    late.revoke();
+    late.start();
+    late.reset();
     QTest::qWait(700);
     EXPECT_TRUE(late.image().isNull());
 
     // A sign-in change revokes every loader of the context while it is shown.
     ProtectedStoryLoader114 shown(story("p1", true, false), false, context.get());
     shown.localActive = true;
-    shown.resume();
+    shown.start();
     ASSERT_TRUE(eventually([&] { return !shown.image().isNull(); }));
     signIn(QStringLiteral("u1"));
     ASSERT_TRUE(eventually([&] { return shown.image().isNull(); }));
@@ -498,13 +498,13 @@ TEST_F(ProtectedStoryLoaderTest, MediaTheServerRefusesFailsTheStoryAndShowsNothi
         runTask(client->transport().send(request));
         ProtectedStoryLoader114 loader(story("p1", true, true), false, context.get());
         loader.localActive = true;
-        loader.resume();
+        loader.start();
         ASSERT_TRUE(eventually([&] { return loader.failed(); }));
         EXPECT_TRUE(loader.image().isNull());
         EXPECT_TRUE(loader.thumbnail().isNull());
         // Refused while still admitted: it stays failed until it is revoked.
         EXPECT_EQ(loader.admitted(), true);
-        loader.revoke();
+        loader.reset();
         EXPECT_FALSE(loader.failed());
     }
 }

@@ -550,7 +550,7 @@ TEST_F(JSONDiskCacheTest, ReadsNeverOpenAFile)
         });
     }
     EXPECT_EQ(cache->read(feed), std::nullopt);
-    EXPECT_EQ(cache->readSnapshot(chats, cache->scope()), std::nullopt);
+    EXPECT_EQ(cache->readChatsSnapshot114(cache->scope()), std::nullopt);
     EXPECT_EQ(cache->readPublic(config), std::nullopt);
     // Lets the writers go: a reader that opens without waiting.
     std::vector<int> readers;
@@ -1069,7 +1069,7 @@ TEST(JSONDiskCacheDisabled, RemembersNothing)
     cache.writePublic(key, JSONValue(1));
     EXPECT_EQ(cache.read(key), std::nullopt);
     EXPECT_EQ(cache.readPublic(key), std::nullopt);
-    EXPECT_EQ(cache.readSnapshot(QStringLiteral("/chats"), cache.scope()), std::nullopt);
+    EXPECT_EQ(cache.readChatsSnapshot114(cache.scope()), std::nullopt);
     const auto revision = cache.readRevisioned(key, cache.scope());
     ASSERT_TRUE(revision);
     EXPECT_TRUE(cache.writeRevisioned(JSONValue(1), *revision));
@@ -1234,9 +1234,9 @@ TEST_F(JSONDiskCacheTest, AWriteOvertakenWhileOnDiskLeavesTheNewestValue)
         {"plain write", [&](JSONDiskCache& c) { c.write(chats, JSONValue(1), c.scope()); }},
         {"snapshot rewrite",
          [&](JSONDiskCache& c) {
-             const auto snapshot = c.readSnapshot(chats, c.scope());
+             const auto snapshot = c.readChatsSnapshot114(c.scope());
              ASSERT_TRUE(snapshot);
-             c.writeSnapshot(JSONValue(1), *snapshot);
+             c.writeChatsSnapshot114(JSONValue(1), *snapshot);
          }},
     };
     for (const Case& c : cases) {
@@ -1275,7 +1275,7 @@ TEST_F(JSONDiskCacheTest, WhileAWipeIsPendingReadsDoNotBringBackItsFiles)
     ASSERT_TRUE(QFileInfo::exists(entry(*u1, key))); // not deleted yet
     EXPECT_EQ(cache->read(key), std::nullopt);
     EXPECT_EQ(cache->readPublic(key), std::nullopt);
-    EXPECT_EQ(cache->readSnapshot(QStringLiteral("/chats"), cache->scope()), std::nullopt);
+    EXPECT_EQ(cache->readChatsSnapshot114(cache->scope()), std::nullopt);
     cache->write(QStringLiteral("/new"), JSONValue(2), cache->scope());
     EXPECT_EQ(cache->read(QStringLiteral("/new")), JSONValue(2));
     EXPECT_TRUE(hold.release());
@@ -1422,10 +1422,10 @@ TEST_F(JSONDiskCacheTest, NoSnapshotWithoutAChatListAfterItsRemovalOrForAStaleSc
 {
     const QString chats = QStringLiteral("/chats");
     cache->setUser(u1);
-    EXPECT_EQ(cache->readSnapshot(QStringLiteral("/chats"), cache->scope()), std::nullopt);
+    EXPECT_EQ(cache->readChatsSnapshot114(cache->scope()), std::nullopt);
     cache->write(chats, JSONValue::array({JSONValue(1)}), cache->scope());
     const Scope before = cache->scope();
-    const auto snapshot = cache->readSnapshot(QStringLiteral("/chats"), before);
+    const auto snapshot = cache->readChatsSnapshot114(before);
     ASSERT_TRUE(snapshot);
     EXPECT_EQ(snapshot->value, JSONValue::array({JSONValue(1)}));
     EXPECT_EQ(snapshot->file, entry(*u1, chats));
@@ -1433,10 +1433,10 @@ TEST_F(JSONDiskCacheTest, NoSnapshotWithoutAChatListAfterItsRemovalOrForAStaleSc
     EXPECT_EQ(snapshot->version, cache->readRevisioned(chats, before)->version);
 
     cache->remove(chats);
-    EXPECT_EQ(cache->readSnapshot(QStringLiteral("/chats"), before), std::nullopt);
+    EXPECT_EQ(cache->readChatsSnapshot114(before), std::nullopt);
     cache->write(chats, JSONValue::array({}), before);
     cache->setUser(u2);
-    EXPECT_EQ(cache->readSnapshot(QStringLiteral("/chats"), before), std::nullopt);
+    EXPECT_EQ(cache->readChatsSnapshot114(before), std::nullopt);
 }
 
 TEST_F(JSONDiskCacheTest, TheChatListIsReadFromDiskIntoASnapshot)
@@ -1448,7 +1448,7 @@ TEST_F(JSONDiskCacheTest, TheChatListIsReadFromDiskIntoASnapshot)
     JSONDiskCache relaunched(root(), 3);
     relaunched.setUser(u1);
     relaunched.whenLoaded().waitForFinished();
-    const auto snapshot = relaunched.readSnapshot(QStringLiteral("/chats"), relaunched.scope());
+    const auto snapshot = relaunched.readChatsSnapshot114(relaunched.scope());
     ASSERT_TRUE(snapshot);
     EXPECT_EQ(snapshot->value, JSONValue::array({JSONValue(1)}));
     EXPECT_EQ(snapshot->version, 0u);
@@ -1463,15 +1463,15 @@ TEST_F(JSONDiskCacheTest, ASnapshotRewriteKeepsTheOldValueUntilWrittenAndGoesAhe
     cache->setUser(u1);
     cache->write(chats, old, cache->scope());
     cache->drain();
-    const auto snapshot = cache->readSnapshot(QStringLiteral("/chats"), cache->scope());
+    const auto snapshot = cache->readChatsSnapshot114(cache->scope());
     ASSERT_TRUE(snapshot);
 
     QueueGate gate;
     gate.block(*cache);
-    cache->writeSnapshot(first, *snapshot);
-    cache->writeSnapshot(second, *snapshot); // same version: does nothing
+    cache->writeChatsSnapshot114(first, *snapshot);
+    cache->writeChatsSnapshot114(second, *snapshot); // same version: does nothing
     EXPECT_EQ(cache->read(chats), old);
-    const auto newer = cache->readSnapshot(QStringLiteral("/chats"), cache->scope());
+    const auto newer = cache->readChatsSnapshot114(cache->scope());
     ASSERT_TRUE(newer);
     EXPECT_EQ(newer->value, old);
     EXPECT_GT(newer->version, snapshot->version);
@@ -1489,12 +1489,12 @@ TEST_F(JSONDiskCacheTest, ASecondSnapshotRewriteSupersedesAQueuedOne)
     cache->write(chats, old, cache->scope());
     QueueGate gate;
     gate.block(*cache);
-    const auto first = cache->readSnapshot(QStringLiteral("/chats"), cache->scope());
+    const auto first = cache->readChatsSnapshot114(cache->scope());
     ASSERT_TRUE(first);
-    cache->writeSnapshot(JSONValue(1), *first);
-    const auto second = cache->readSnapshot(QStringLiteral("/chats"), cache->scope());
+    cache->writeChatsSnapshot114(JSONValue(1), *first);
+    const auto second = cache->readChatsSnapshot114(cache->scope());
     ASSERT_TRUE(second);
-    cache->writeSnapshot(JSONValue(2), *second);
+    cache->writeChatsSnapshot114(JSONValue(2), *second);
     gate.open();
     cache->drain();
     EXPECT_EQ(cache->read(chats), JSONValue(2));
@@ -1508,9 +1508,9 @@ TEST_F(JSONDiskCacheTest, ASnapshotRewriteWithARefusedCommitKeepsTheOldList)
     cache->setUser(u1);
     cache->write(chats, old, cache->scope());
     cache->drain();
-    const auto snapshot = cache->readSnapshot(QStringLiteral("/chats"), cache->scope());
+    const auto snapshot = cache->readChatsSnapshot114(cache->scope());
     ASSERT_TRUE(snapshot);
-    cache->writeSnapshot(JSONValue(2), *snapshot, refusingCommit());
+    cache->writeChatsSnapshot114(JSONValue(2), *snapshot, refusingCommit());
     cache->drain();
     EXPECT_EQ(cache->read(chats), old);
     EXPECT_EQ(fileValue(entry(*u1, chats)), old);
@@ -1521,10 +1521,10 @@ TEST_F(JSONDiskCacheTest, ASnapshotWhoseValueNoLongerMatchesIsRefused)
     const QString chats = QStringLiteral("/chats");
     cache->setUser(u1);
     cache->write(chats, JSONValue(1), cache->scope());
-    auto snapshot = cache->readSnapshot(QStringLiteral("/chats"), cache->scope());
+    auto snapshot = cache->readChatsSnapshot114(cache->scope());
     ASSERT_TRUE(snapshot);
     snapshot->value = JSONValue(99);
-    cache->writeSnapshot(JSONValue(2), *snapshot);
+    cache->writeChatsSnapshot114(JSONValue(2), *snapshot);
     cache->drain();
     EXPECT_EQ(cache->read(chats), JSONValue(1));
 }
@@ -1552,8 +1552,8 @@ TEST_F(JSONDiskCacheTest, ConcurrentWritersDoNotCorruptTheCache)
                         (void)shared->writeRevisioned(value, *r);
                     break;
                 case 5:
-                    if (auto s = shared->readSnapshot(QStringLiteral("/chats"), shared->scope()))
-                        shared->writeSnapshot(value, *s);
+                    if (auto s = shared->readChatsSnapshot114(shared->scope()))
+                        shared->writeChatsSnapshot114(value, *s);
                     else
                         shared->write(QStringLiteral("/chats"), value, shared->scope());
                     break;
@@ -1580,7 +1580,7 @@ TEST_F(JSONDiskCacheTest, ConcurrentWritersDoNotCorruptTheCache)
 }
 
 } // namespace
-TEST_F(JSONDiskCacheTest, SnapshotsBelongToTheirOwnKey)
+TEST_F(JSONDiskCacheTest, AChatListRewriteTouchesNoOtherEntry)
 {
     const QString chats = QStringLiteral("/chats");
     const QString other = QStringLiteral("/feed?limit=30");
@@ -1589,20 +1589,22 @@ TEST_F(JSONDiskCacheTest, SnapshotsBelongToTheirOwnKey)
     cache->write(other, JSONValue::array({JSONValue(2)}), cache->scope());
     cache->drain();
 
-    const auto snapshot = cache->readSnapshot(other, cache->scope());
-    ASSERT_TRUE(snapshot);
-    EXPECT_EQ(snapshot->key, other);
-    EXPECT_EQ(snapshot->value, JSONValue::array({JSONValue(2)}));
-    cache->writeSnapshot(JSONValue::array({JSONValue(3)}), *snapshot);
-    cache->drain();
-    EXPECT_EQ(cache->read(other), JSONValue::array({JSONValue(3)}));
-    EXPECT_EQ(cache->read(chats), JSONValue::array({JSONValue(1)}));
-    // The other key's rewrite left the chat list's snapshot valid.
-    const auto list = cache->readSnapshot(chats, cache->scope());
+    const auto list = cache->readChatsSnapshot114(cache->scope());
     ASSERT_TRUE(list);
-    cache->writeSnapshot(JSONValue::array({}), *list);
+    EXPECT_EQ(list->value, JSONValue::array({JSONValue(1)}));
+    cache->writeChatsSnapshot114(JSONValue::array({JSONValue(3)}), *list);
+    cache->drain();
+    EXPECT_EQ(cache->read(chats), JSONValue::array({JSONValue(3)}));
+    EXPECT_EQ(cache->read(other), JSONValue::array({JSONValue(2)}));
+    // A write of the other entry leaves the chat list's next snapshot valid.
+    cache->write(other, JSONValue::array({JSONValue(4)}), cache->scope());
+    const auto next = cache->readChatsSnapshot114(cache->scope());
+    ASSERT_TRUE(next);
+    cache->write(other, JSONValue::array({JSONValue(5)}), cache->scope());
+    cache->writeChatsSnapshot114(JSONValue::array({}), *next);
     cache->drain();
     EXPECT_EQ(cache->read(chats), JSONValue::array({}));
+    EXPECT_EQ(cache->read(other), JSONValue::array({JSONValue(5)}));
 }
 
 } // namespace qelt

@@ -168,7 +168,7 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
     connect(m_jump, &QAbstractButton::clicked, this, [this] { scrollToBottom(true); });
     // A video's title comes once per video and may change its card's height.
     if (m_options.videoCards)
-        connect(m_options.videoCards, &VideoCardMetadata::cardArrived, this, [this] { rebuild(); });
+        connect(m_options.videoCards, &MacYouTubeMetadata::cardArrived, this, [this] { rebuild(); });
 
     m_scrollAnimation = new QVariantAnimation(this);
     m_scrollAnimation->setDuration(300);

@@ -54,7 +54,7 @@ class MacChatAnimation116;
 class SparkleClock;
 class UploadProgress;
 class UploadRingProgress;
-class VideoCardMetadata;
+class MacYouTubeMetadata;
 
 // The viewport's view of the stack of rows, in the viewport's coordinates (0 is its top).
 struct ChatFeedViewport {
@@ -95,7 +95,7 @@ struct ChatFeedOptions {
     // message being sent turn without progress.
     UploadProgress* uploads = nullptr;
     // The titles and thumbnails of video cards, the container's; none: placeholders only.
-    VideoCardMetadata* videoCards = nullptr;
+    MacYouTubeMetadata* videoCards = nullptr;
     // The contacts of vCard files, the container's; none: such files show as files.
     FeedContactCards* contactCards = nullptr;
     // A wallpaper lies under the feed: the feed paints no background of its own and its

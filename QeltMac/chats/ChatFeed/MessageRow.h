@@ -100,7 +100,7 @@ struct MessageRowInput {
     // One per attachment while a voice player is there; empty otherwise.
     std::vector<VoiceTileState> voices;
     // The titles and thumbnails of the text's video cards; none: every card its placeholder.
-    VideoCardMetadata* videoCards = nullptr;
+    MacYouTubeMetadata* videoCards = nullptr;
     // The contacts of vCard files; none: such a file shows as a file.
     FeedContactCards* contactCards = nullptr;
 };

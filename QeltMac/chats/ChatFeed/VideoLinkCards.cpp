@@ -26,24 +26,24 @@ std::vector<VideoLink> extract(const QString& text)
 } // namespace VideoLinks
 
 
-void VideoCardMetadata::setSource(Source source)
+void MacYouTubeMetadata::setSource(Source source)
 {
     m_source = std::move(source);
     forget();
 }
 
-const VideoCard* VideoCardMetadata::card(const VideoLink& link)
+const VideoCard* MacYouTubeMetadata::card(const VideoLink& link)
 {
     if (const auto it = m_cards.constFind(link.videoID); it != m_cards.cend())
         return &*it;
     if (m_source && !m_asked.contains(link.videoID)) {
         m_asked.insert(link.videoID);
-        load(QPointer<VideoCardMetadata>(this), m_source, link, m_generation);
+        load(QPointer<MacYouTubeMetadata>(this), m_source, link, m_generation);
     }
     return nullptr;
 }
 
-QImage VideoCardMetadata::thumbnail(const QString& videoID)
+QImage MacYouTubeMetadata::thumbnail(const QString& videoID)
 {
     if (const auto it = m_thumbnails.constFind(videoID); it != m_thumbnails.cend())
         return *it;
@@ -56,7 +56,7 @@ QImage VideoCardMetadata::thumbnail(const QString& videoID)
     return image;
 }
 
-void VideoCardMetadata::forget()
+void MacYouTubeMetadata::forget()
 {
     ++m_generation;
     m_cards.clear();
@@ -64,7 +64,7 @@ void VideoCardMetadata::forget()
     m_asked.clear();
 }
 
-QCoro::Task<void> VideoCardMetadata::load(QPointer<VideoCardMetadata> self, Source source, VideoLink link,
+QCoro::Task<void> MacYouTubeMetadata::load(QPointer<MacYouTubeMetadata> self, Source source, VideoLink link,
                                           quint64 generation)
 {
     std::optional<VideoCard> card;

@@ -53,7 +53,7 @@ std::vector<VideoLink> extract(const QString& text);
 // of the source when its card is laid out, one load at a time; an empty answer leaves it
 // unknown, to be asked again, and an answer that comes after forget() (a sign-out, another
 // account) is dropped. Main thread only.
-class VideoCardMetadata final : public QObject {
+class MacYouTubeMetadata final : public QObject {
     Q_OBJECT
 public:
     using Source = std::function<QCoro::Task<std::optional<VideoCard>>(VideoLink)>;
@@ -71,7 +71,7 @@ Q_SIGNALS:
     void cardArrived(const QString& videoID);
 
 private:
-    static QCoro::Task<void> load(QPointer<VideoCardMetadata> self, Source source, VideoLink link, quint64 generation);
+    static QCoro::Task<void> load(QPointer<MacYouTubeMetadata> self, Source source, VideoLink link, quint64 generation);
 
     Source m_source;
     QHash<QString, VideoCard> m_cards;

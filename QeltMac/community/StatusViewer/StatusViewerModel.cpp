@@ -117,21 +117,21 @@ void StatusViewerModel::applyActivity(StoryMediaLoader114* loader, bool wanted)
         return;
     loader->localActive = wanted;
     if (wanted && m_context && m_context->isVisible())
-        loader->resume();
+        loader->start();
     else
-        loader->revoke();
+        loader->reset();
 }
 
 void StatusViewerModel::stopCurrent()
 {
     if (m_warmLoader) {
         m_warmLoader->localActive = false;
-        m_warmLoader->revoke();
+        m_warmLoader->reset();
         m_warmLoader.reset();
     }
     if (m_protectedLoader) {
         m_protectedLoader->localActive = false;
-        m_protectedLoader->revoke();
+        m_protectedLoader->reset();
         m_protectedLoader.reset();
     }
     for (const QMetaObject::Connection& connection : m_gateBag)

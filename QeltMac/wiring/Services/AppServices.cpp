@@ -98,7 +98,7 @@ AppServices::AppServices(Options options, QObject* parent)
 {
     Q_ASSERT(QThread::currentThread() == thread());
     Q_ASSERT(m_options.defaults);
-    m_videoCardMetadata = std::make_unique<VideoCardMetadata>();
+    m_videoCardMetadata = std::make_unique<MacYouTubeMetadata>();
 
     if (!m_n.delivery) {
         // Made once the chats API and the socket exist, when the container first

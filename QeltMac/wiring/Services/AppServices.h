@@ -69,7 +69,7 @@ class UserSettingsWriter;
 class TokenStore;
 class UploadProgress;
 class UserDefaults;
-class VideoCardMetadata;
+class MacYouTubeMetadata;
 class VoiceAudioInput;
 class VoiceRecorder;
 class ShareBridgePort;
@@ -262,7 +262,7 @@ public:
     ChatAnimationSource& chatAnimations();
     // The video cards' titles and thumbnails of the chat feeds, from the signed-in
     // account's card cache; nothing of one account reaches the next.
-    VideoCardMetadata& videoCardMetadata() const { return *m_videoCardMetadata; }
+    MacYouTubeMetadata& videoCardMetadata() const { return *m_videoCardMetadata; }
 
     // MARK: Problems the user is told about
 
@@ -464,7 +464,7 @@ private:
     std::vector<QPointer<QObject>> m_endingVoicePlayers;
     MediaFiles* m_voiceFiles = nullptr;
     // Outlives the account, whose end takes its source back.
-    std::unique_ptr<VideoCardMetadata> m_videoCardMetadata;
+    std::unique_ptr<MacYouTubeMetadata> m_videoCardMetadata;
     // Made at sign-in with the account's chat list and scope, destroyed at sign-out,
     // before the database and the lane they use.
     std::unique_ptr<AccountSession> m_account;

@@ -24,7 +24,7 @@
 #include "Services/StoreChatList.h"
 #include "Services/StoreTermsGate.h"
 #include "Services/FamiliesWiring.h"
-#include "Login/TermsGate.h"
+#include "Login/TermsGateView.h"
 #include "SettingsViews/LegalViews.h"
 
 #include "Account/ServerSettingsStore.h"
@@ -260,7 +260,7 @@ void RootView::updateGate()
         QWidget* main = pageWidget(RootPage::main);
         // Its "Выйти" is the application's one sign-out.
         auto legal = std::make_unique<StoreTermsGate>(m_services.legal());
-        m_gate = new TermsGate(std::move(legal), main, [services = QPointer<AppServices>(&m_services)] {
+        m_gate = new TermsGateView(std::move(legal), main, [services = QPointer<AppServices>(&m_services)] {
             if (services)
                 [](QPointer<AppServices> services) -> QCoro::Task<void> {
                     co_await services->signOut();

@@ -23,7 +23,7 @@ class AppServices;
 class ChatDrafts;
 class LoginView;
 class MainState;
-class TermsGate;
+class TermsGateView;
 
 enum class RootPage { waiting, signIn, blocked, main, startProblem };
 
@@ -48,7 +48,7 @@ public:
     // The problems shown above the page; empty when there are none.
     QString problemText() const;
     // Over the main interface while the current rules are not accepted; null before.
-    TermsGate* termsGate() const { return m_gate; }
+    TermsGateView* termsGate() const { return m_gate; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -87,7 +87,7 @@ private:
     // The sign-in's method and identifier, kept for its next page.
     bool m_loginByQR = false;
     QString m_identifier;
-    TermsGate* m_gate = nullptr;
+    TermsGateView* m_gate = nullptr;
     QWidget* m_pages[5] = {};
     RootPage m_page = RootPage::waiting;
 };

@@ -5,7 +5,7 @@
 // scripts/bench-startup measures that, since a process start is most of either side.
 // Ratios are the median of per-iteration pairs, as the machine's load drifts.
 
-#include "Extension/ShareWindow.h"
+#include "Extension/ShareWindowView.h"
 #include "Share/ShareJobStore.h"
 #include "Share/ShareSnapshot.h"
 
@@ -69,7 +69,7 @@ void ShareWindowScrollPaint(benchmark::State& state)
     Chats chats;
     NoMedia media;
     auto model = chats.model(media);
-    ShareWindow window(*model, nullptr, [] { return false; });
+    ShareWindowView window(*model, nullptr, [] { return false; });
     window.show();
     QListView bare;
     QStringListModel titles(chats.titles);
@@ -104,7 +104,7 @@ void ShareWindowFirstPaint(benchmark::State& state)
         const auto a = Clock::now();
         {
             auto model = chats.model(media);
-            ShareWindow window(*model, nullptr, [] { return false; });
+            ShareWindowView window(*model, nullptr, [] { return false; });
             window.show();
             window.repaint();
         }

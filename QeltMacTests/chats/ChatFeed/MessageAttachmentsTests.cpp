@@ -1437,9 +1437,9 @@ TEST(ChatFeedView, ThePressedVideoCardLeavingTheScreenSaysSoOnce)
     EXPECT_EQ(left.count(), 2);
 }
 
-TEST(VideoCardMetadata, AKnownVideoIsNotAskedAgainAFailedOneIsAskedWhenLaidOutAgainAndALateAnswerIsDropped)
+TEST(MacYouTubeMetadata, AKnownVideoIsNotAskedAgainAFailedOneIsAskedWhenLaidOutAgainAndALateAnswerIsDropped)
 {
-    VideoCardMetadata metadata;
+    MacYouTubeMetadata metadata;
     QStringList asked;
     std::optional<SharedTask> gate;
     metadata.setSource([&](VideoLink link) -> QCoro::Task<std::optional<VideoCard>> {

@@ -1,5 +1,5 @@
 #include "Extension/ShareViewController.h"
-#include "Extension/ShareWindow.h"
+#include "Extension/ShareWindowView.h"
 #include "Shell/SingleInstance.h"
 
 #include "Harness/TestTask.h"

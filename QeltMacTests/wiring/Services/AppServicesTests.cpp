@@ -27,7 +27,7 @@
 #include "ViewKit/Toast.h"
 #include "ViewKit/UserAvatar.h"
 #include "MainView/SectionRail.h"
-#include "Login/TermsGate.h"
+#include "Login/TermsGateView.h"
 #include "ViewKit/FormControls.h"
 #include "Account/LegalTexts.h"
 #include "ChatSearch/MacConversationPicker.h"
@@ -372,7 +372,7 @@ protected:
 
     // Alice, who has accepted no rules yet, signed in on `view` shown at `size`: the
     // gate that covers it, or null when it never shows.
-    TermsGate* signInToTheRulesGate(RootView& view, QSize size)
+    TermsGateView* signInToTheRulesGate(RootView& view, QSize size)
     {
         view.resize(size);
         view.show();
@@ -1657,11 +1657,11 @@ TEST_F(AppServicesTest, TheRulesGateCoversTheMainViewUntilTheRulesAreAccepted)
     // The seeded user has accepted no rules yet.
     ASSERT_NE(signInToTheRulesGate(view, QSize(900, 700)), nullptr);
     EXPECT_EQ(view.page(), RootPage::main);
-    TermsGate* gate = view.termsGate();
+    TermsGateView* gate = view.termsGate();
     EXPECT_EQ(test::systemStyledButtons(*gate), QStringList{});
     EXPECT_EQ(gate->geometry(), gate->parentWidget()->rect());
     // A sheet of at most 560 square with the five points of the rules.
-    EXPECT_EQ(gate->sheet()->size(), QSize(TermsGate::kSheetSide, TermsGate::kSheetSide));
+    EXPECT_EQ(gate->sheet()->size(), QSize(TermsGateView::kSheetSide, TermsGateView::kSheetSide));
     ASSERT_EQ(gate->pointLabels().size(), 5u);
     EXPECT_EQ(gate->pointLabels()[4]->text(), LegalTexts::rulesPoints[4].text);
 
@@ -1695,7 +1695,7 @@ TEST_F(AppServicesTest, TheRulesGateSignsOutThroughTheApplicationsSignOut)
     ASSERT_NE(qobject_cast<TextButton*>(out), nullptr);
     EXPECT_EQ(qobject_cast<TextButton*>(out)->look(), TextButtonLook::quiet);
     const AccountLifetime account = services->accountScope()->lifetime();
-    QPointer<TermsGate> gate = view.termsGate();
+    QPointer<TermsGateView> gate = view.termsGate();
     // Escape closes nothing: the gate has only its two ways out.
     QTest::keyClick(gate.data(), Qt::Key_Escape);
     EXPECT_TRUE(gate->isVisible());
@@ -1719,7 +1719,7 @@ TEST_F(AppServicesTest, TheRulesGateShowsItsWholeTextFromTheWindowsMinimumWidthU
     build();
     RootView view(*services, state);
     ASSERT_NE(signInToTheRulesGate(view, MainWindow::kMinimumSize), nullptr);
-    TermsGate* gate = view.termsGate();
+    TermsGateView* gate = view.termsGate();
     server.force(QStringLiteral("/api/users/me/accept-terms"),
                  TestServer::Answer(500, R"({"message":"Не удалось сохранить согласие с правилами, попробуйте ещё раз позже"})"));
     gate->acceptButton()->click();
@@ -1738,8 +1738,8 @@ TEST_F(AppServicesTest, TheRulesGatesLinksShareOneLineOnTheFullSheet)
     build();
     RootView view(*services, state);
     ASSERT_NE(signInToTheRulesGate(view, QSize(900, 700)), nullptr);
-    TermsGate* gate = view.termsGate();
-    ASSERT_EQ(gate->sheet()->size(), QSize(TermsGate::kSheetSide, TermsGate::kSheetSide));
+    TermsGateView* gate = view.termsGate();
+    ASSERT_EQ(gate->sheet()->size(), QSize(TermsGateView::kSheetSide, TermsGateView::kSheetSide));
     QCoreApplication::processEvents();
     for (QLabel* link : {gate->termsLink(), gate->privacyLink()}) {
         SCOPED_TRACE(link->text().toStdString());
@@ -1759,7 +1759,7 @@ TEST_F(AppServicesTest, TheRulesGatesWaysOutScrollWithTheRules)
     build();
     RootView view(*services, state);
     ASSERT_NE(signInToTheRulesGate(view, QSize(900, 700)), nullptr);
-    TermsGate* gate = view.termsGate();
+    TermsGateView* gate = view.termsGate();
     auto* scroll = gate->sheet()->findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);
     ASSERT_NE(gate->signOutButton(), nullptr);

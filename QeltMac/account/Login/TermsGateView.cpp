@@ -1,4 +1,4 @@
-#include "Login/TermsGate.h"
+#include "Login/TermsGateView.h"
 
 #include "Account/LegalTexts.h"
 #include "ViewKit/BraskLogo.h"
@@ -70,7 +70,7 @@ public:
 
 } // namespace
 
-TermsGate::TermsGate(std::unique_ptr<TermsGatePort> legal, QWidget* parent, std::function<void()> signOut)
+TermsGateView::TermsGateView(std::unique_ptr<TermsGatePort> legal, QWidget* parent, std::function<void()> signOut)
     : QWidget(parent), m_port(std::move(legal)), m_legal(*m_port)
 {
     setObjectName(QStringLiteral("termsGate"));
@@ -159,13 +159,13 @@ TermsGate::TermsGate(std::unique_ptr<TermsGatePort> legal, QWidget* parent, std:
     column->addStretch(1);
     scroll->setWidget(content);
 
-    connect(&m_legal, &TermsGatePort::changed, this, &TermsGate::refresh);
+    connect(&m_legal, &TermsGatePort::changed, this, &TermsGateView::refresh);
     restyle();
-    connect(&ViewTheme::current(), &ViewTheme::changed, this, &TermsGate::restyle);
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, &TermsGateView::restyle);
     refresh();
 }
 
-void TermsGate::refresh()
+void TermsGateView::refresh()
 {
     const bool accepting = m_legal.accepting();
     m_accept->setLoading(accepting);
@@ -178,7 +178,7 @@ void TermsGate::refresh()
     m_error->setVisible(m_legal.acceptError().has_value());
 }
 
-void TermsGate::restyle()
+void TermsGateView::restyle()
 {
     const ViewTheme& theme = ViewTheme::current();
     m_title->setFont(theme.styleFont(KitTextStyle::title, QFont::Bold));
@@ -198,7 +198,7 @@ void TermsGate::restyle()
     update();
 }
 
-void TermsGate::place()
+void TermsGateView::place()
 {
     // At most 560 square, inside the window with a margin when it is smaller.
     const int side = kSheetSide;
@@ -207,19 +207,19 @@ void TermsGate::place()
     m_sheet->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
 }
 
-void TermsGate::resizeEvent(QResizeEvent* event)
+void TermsGateView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     place();
 }
 
-void TermsGate::keyPressEvent(QKeyEvent* event)
+void TermsGateView::keyPressEvent(QKeyEvent* event)
 {
     // Escape closes nothing here: the gate has only its two ways out.
     event->accept();
 }
 
-void TermsGate::paintEvent(QPaintEvent*)
+void TermsGateView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const KitColors& colors = ViewTheme::current().colors();

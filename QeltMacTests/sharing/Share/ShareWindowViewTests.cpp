@@ -1,5 +1,5 @@
 #include "Extension/ShareComponents.h"
-#include "Extension/ShareWindow.h"
+#include "Extension/ShareWindowView.h"
 #include "Share/ShareRules.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitSpinner.h"
@@ -26,7 +26,7 @@ using namespace qelt::test;
 
 namespace {
 
-QStringList rowTexts(const ShareWindow& window)
+QStringList rowTexts(const ShareWindowView& window)
 {
     QStringList out;
     for (const ShareListRow& row : window.listModel()->rows())
@@ -34,7 +34,7 @@ QStringList rowTexts(const ShareWindow& window)
     return out;
 }
 
-bool hasKind(const ShareWindow& window, ShareListRow::Kind kind)
+bool hasKind(const ShareWindowView& window, ShareListRow::Kind kind)
 {
     for (const ShareListRow& row : window.listModel()->rows())
         if (row.kind == kind)
@@ -42,7 +42,7 @@ bool hasKind(const ShareWindow& window, ShareListRow::Kind kind)
     return false;
 }
 
-class ShareWindowTest : public ::testing::Test {
+class ShareWindowViewTest : public ::testing::Test {
 protected:
     void open(std::vector<ChatSummary> chats, std::vector<MyChatActivity> activity = {}, bool signedIn = true)
     {
@@ -50,7 +50,7 @@ protected:
             folder.signIn(QStringLiteral("u1"), std::move(chats), std::move(activity));
         model = std::make_unique<MacShareModel>(folder.deps(media, &handOffs));
         model->start(folder.snapshot());
-        window = std::make_unique<ShareWindow>(*model, nullptr, [] { return false; });
+        window = std::make_unique<ShareWindowView>(*model, nullptr, [] { return false; });
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
@@ -66,7 +66,7 @@ protected:
     FakePreparer media;
     int handOffs = 0;
     std::unique_ptr<MacShareModel> model;
-    std::unique_ptr<ShareWindow> window;
+    std::unique_ptr<ShareWindowView> window;
 };
 
 } // namespace
@@ -90,7 +90,7 @@ TEST(ShareChatAvatar, InitialsTakeWholeLettersOfTheFirstTwoWords)
         EXPECT_EQ(ShareChatAvatar::initials(c.title), c.initials) << c.title.toStdString();
 }
 
-TEST_F(ShareWindowTest, TheListShowsLoadingNoMatchAndSections)
+TEST_F(ShareWindowViewTest, TheListShowsLoadingNoMatchAndSections)
 {
     open({});
     EXPECT_EQ(rowTexts(*window), QStringList{ShareTexts::loadingChats});
@@ -120,20 +120,20 @@ TEST_F(ShareWindowTest, TheListShowsLoadingNoMatchAndSections)
 // The lines above the chats (problems, the copying line) and a choice change their own rows:
 // the chats are not laid out again, the list stays where it was scrolled, and the rows are
 // those of a window opened afresh over the same model.
-TEST_F(ShareWindowTest, ProblemsTheCopyingLineAndAChoiceLeaveTheChatsWhereTheyAre)
+TEST_F(ShareWindowViewTest, ProblemsTheCopyingLineAndAChoiceLeaveTheChatsWhereTheyAre)
 {
     std::vector<ChatSummary> chats;
     for (int i = 0; i < 40; ++i)
         chats.push_back(shareChat(QStringLiteral("c%1").arg(i), QStringLiteral("Чат %1").arg(i, 2, 10, QChar(u'0'))));
     open(chats);
-    auto rowsOf = [](const ShareWindow& w) {
+    auto rowsOf = [](const ShareWindowView& w) {
         QStringList out;
         for (const ShareListRow& row : w.listModel()->rows())
             out << QStringLiteral("%1 %2%3").arg(int(row.kind)).arg(row.text, row.selected ? QStringLiteral(" ✓") : QString());
         return out;
     };
     auto asFresh = [&] {
-        ShareWindow fresh(*model, nullptr, [] { return false; });
+        ShareWindowView fresh(*model, nullptr, [] { return false; });
         return rowsOf(fresh);
     };
     QCoreApplication::processEvents();
@@ -172,7 +172,7 @@ TEST_F(ShareWindowTest, ProblemsTheCopyingLineAndAChoiceLeaveTheChatsWhereTheyAr
     EXPECT_EQ(resets.size(), 1);
 }
 
-TEST_F(ShareWindowTest, ALongProblemLineWrapsToTheListsWidth)
+TEST_F(ShareWindowViewTest, ALongProblemLineWrapsToTheListsWidth)
 {
     open({shareChat(QStringLiteral("a"), QStringLiteral("Анна"))});
     const QString name = QStringLiteral("очень длинное имя файла из отпуска на море прошлым летом с друзьями.iso");
@@ -195,7 +195,7 @@ TEST_F(ShareWindowTest, ALongProblemLineWrapsToTheListsWidth)
     EXPECT_LT(height(), narrow);
 }
 
-TEST_F(ShareWindowTest, ChoosingChatsFillsTheNamesLineAndEnablesSend)
+TEST_F(ShareWindowViewTest, ChoosingChatsFillsTheNamesLineAndEnablesSend)
 {
     open({shareChat(QStringLiteral("a"), QStringLiteral("Анна"), QStringLiteral("direct")),
           shareChat(QStringLiteral("b"), QStringLiteral("Семья"))});
@@ -227,7 +227,7 @@ TEST_F(ShareWindowTest, ChoosingChatsFillsTheNamesLineAndEnablesSend)
     shot(QStringLiteral("selection"));
 }
 
-TEST_F(ShareWindowTest, SignedOutShowsThePanelAndReturnCloses)
+TEST_F(ShareWindowViewTest, SignedOutShowsThePanelAndReturnCloses)
 {
     open({}, {}, false);
     EXPECT_FALSE(window->showsList());
@@ -243,7 +243,7 @@ TEST_F(ShareWindowTest, SignedOutShowsThePanelAndReturnCloses)
     EXPECT_EQ(model->closing(), MacShareModel::Closing::cancelled);
 }
 
-TEST_F(ShareWindowTest, TheOverlayCoversASendAndEscapeCancelsItWithoutClosing)
+TEST_F(ShareWindowViewTest, TheOverlayCoversASendAndEscapeCancelsItWithoutClosing)
 {
     open({shareChat(QStringLiteral("a"), QStringLiteral("Анна"))});
     model->setProgress(ShareProgress{-0.2, QStringLiteral("Готовим…")});
@@ -265,7 +265,7 @@ TEST_F(ShareWindowTest, TheOverlayCoversASendAndEscapeCancelsItWithoutClosing)
     EXPECT_EQ(model->closing(), MacShareModel::Closing::cancelled);
 }
 
-TEST_F(ShareWindowTest, TheSendingCardsShadowSpreadsEvenlyAllRound)
+TEST_F(ShareWindowViewTest, TheSendingCardsShadowSpreadsEvenlyAllRound)
 {
     open({shareChat(QStringLiteral("a"), QStringLiteral("Анна"))});
     model->setProgress(ShareProgress{0.5, QStringLiteral("Готовим…")});
@@ -287,7 +287,7 @@ TEST_F(ShareWindowTest, TheSendingCardsShadowSpreadsEvenlyAllRound)
     EXPECT_EQ(lightness(x, c.top() - 14), lightness(x, c.top() - 30));
 }
 
-TEST_F(ShareWindowTest, AFailureAlertClosesTheShareOnlyWhenItMust)
+TEST_F(ShareWindowViewTest, AFailureAlertClosesTheShareOnlyWhenItMust)
 {
     open({shareChat(QStringLiteral("a"), QStringLiteral("Анна"))});
     model->toggle(QStringLiteral("a"));
@@ -309,7 +309,7 @@ TEST_F(ShareWindowTest, AFailureAlertClosesTheShareOnlyWhenItMust)
     EXPECT_FALSE(QDir(*staging).exists());
 }
 
-TEST_F(ShareWindowTest, TheWindowNeverGetsSmallerThanItsMinimum)
+TEST_F(ShareWindowViewTest, TheWindowNeverGetsSmallerThanItsMinimum)
 {
     open({shareChat(QStringLiteral("a"), QStringLiteral("Анна"))});
     EXPECT_EQ(window->size(), QSize(440, 580));

@@ -18,13 +18,13 @@ namespace qelt {
 
 class PrimaryButton;
 
-class TermsGate final : public QWidget {
+class TermsGateView final : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kSheetSide = 560;
 
     // `signOut` starts the application's sign-out; without it the gate has no "Выйти".
-    explicit TermsGate(std::unique_ptr<TermsGatePort> legal, QWidget* parent = nullptr,
+    explicit TermsGateView(std::unique_ptr<TermsGatePort> legal, QWidget* parent = nullptr,
                        std::function<void()> signOut = {});
 
     PrimaryButton* acceptButton() const { return m_accept; }

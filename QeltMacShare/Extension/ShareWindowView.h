@@ -70,7 +70,7 @@ private:
     QPushButton* m_cancel;
 };
 
-class ShareWindow final : public QWidget {
+class ShareWindowView final : public QWidget {
     Q_OBJECT
 public:
     static constexpr int minWidth = 440;
@@ -84,8 +84,9 @@ public:
     static inline const QString sendText = QStringLiteral("Отправить");
 
     // `dark` tells the desktop's look at the moment it is asked.
-    ShareWindow(MacShareModel& model, KitImageSource* images, std::function<bool()> dark, QWidget* parent = nullptr);
-    ~ShareWindow() override;
+    ShareWindowView(MacShareModel& model, KitImageSource* images, std::function<bool()> dark,
+                    QWidget* parent = nullptr);
+    ~ShareWindowView() override;
 
     // Dropped or pasted items: the program loads them into the same staging folder.
     std::function<void(const QMimeData&)> onDrop;

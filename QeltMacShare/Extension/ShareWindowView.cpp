@@ -1,4 +1,4 @@
-#include "Extension/ShareWindow.h"
+#include "Extension/ShareWindowView.h"
 
 #include "Extension/ShareComponents.h"
 #include "Share/ShareRules.h"
@@ -194,7 +194,8 @@ void ShareSendingOverlay::paintEvent(QPaintEvent*)
     p.fillPath(path, colors().background);
 }
 
-ShareWindow::ShareWindow(MacShareModel& model, KitImageSource* images, std::function<bool()> dark, QWidget* parent)
+ShareWindowView::ShareWindowView(MacShareModel& model, KitImageSource* images, std::function<bool()> dark,
+                                 QWidget* parent)
     : QWidget(parent), m_model(model), m_dark(std::move(dark))
 {
     setWindowTitle(windowTitleText);
@@ -336,19 +337,19 @@ ShareWindow::ShareWindow(MacShareModel& model, KitImageSource* images, std::func
     }
     auto* pasting = new QShortcut(QKeySequence::Paste, this);
     pasting->setContext(Qt::WindowShortcut);
-    connect(pasting, &QShortcut::activated, this, &ShareWindow::paste);
+    connect(pasting, &QShortcut::activated, this, &ShareWindowView::paste);
 
-    connect(&m_model, &MacShareModel::accessChanged, this, &ShareWindow::refreshAccess);
+    connect(&m_model, &MacShareModel::accessChanged, this, &ShareWindowView::refreshAccess);
     for (auto signal : {&MacShareModel::chatsChanged, &MacShareModel::queryChanged})
-        connect(&m_model, signal, this, &ShareWindow::refreshChats);
+        connect(&m_model, signal, this, &ShareWindowView::refreshChats);
     connect(&m_model, &MacShareModel::selectedChanged, this, [this] { m_rows->setSelected(m_model.selected()); });
     for (auto signal : {&MacShareModel::problemsChanged, &MacShareModel::copyingChanged})
-        connect(&m_model, signal, this, &ShareWindow::refreshHead);
+        connect(&m_model, signal, this, &ShareWindowView::refreshHead);
     for (auto signal : {&MacShareModel::selectedChanged, &MacShareModel::itemsChanged, &MacShareModel::copyingChanged,
                         &MacShareModel::captionChanged, &MacShareModel::progressChanged, &MacShareModel::chatsChanged})
-        connect(&m_model, signal, this, &ShareWindow::refreshBar);
-    connect(&m_model, &MacShareModel::progressChanged, this, &ShareWindow::refreshProgress);
-    connect(&m_model, &MacShareModel::errorChanged, this, &ShareWindow::refreshError);
+        connect(&m_model, signal, this, &ShareWindowView::refreshBar);
+    connect(&m_model, &MacShareModel::progressChanged, this, &ShareWindowView::refreshProgress);
+    connect(&m_model, &MacShareModel::errorChanged, this, &ShareWindowView::refreshError);
     connect(&m_model, &MacShareModel::queryChanged, this, [this] {
         if (m_search->text() != m_model.query())
             m_search->setText(m_model.query());
@@ -361,9 +362,9 @@ ShareWindow::ShareWindow(MacShareModel& model, KitImageSource* images, std::func
     refreshError();
 }
 
-ShareWindow::~ShareWindow() = default;
+ShareWindowView::~ShareWindowView() = default;
 
-void ShareWindow::buildSignIn()
+void ShareWindowView::buildSignIn()
 {
     m_signIn = new QWidget(m_pages);
     auto* signInColumn = new QVBoxLayout(m_signIn);
@@ -390,12 +391,12 @@ void ShareWindow::buildSignIn()
     m_pages->addWidget(m_signIn);
 }
 
-bool ShareWindow::showsList() const
+bool ShareWindowView::showsList() const
 {
     return m_pages->currentIndex() == 0;
 }
 
-void ShareWindow::refreshAccess()
+void ShareWindowView::refreshAccess()
 {
     const bool out = m_model.isSignedOut();
     // Made only for someone signed out: its wrapped lines cost a start its fonts and layouts.
@@ -407,7 +408,7 @@ void ShareWindow::refreshAccess()
         m_signInOk->setDefault(true);
 }
 
-void ShareWindow::refreshHead()
+void ShareWindowView::refreshHead()
 {
     std::vector<ShareListRow> head;
     for (const QString& problem : m_model.problems())
@@ -418,7 +419,7 @@ void ShareWindow::refreshHead()
     placeSpinner();
 }
 
-void ShareWindow::refreshChats()
+void ShareWindowView::refreshChats()
 {
     std::vector<ShareListRow> rows;
     const ShareSections& sections = m_model.sections();
@@ -440,7 +441,7 @@ void ShareWindow::refreshChats()
     placeSpinner();
 }
 
-void ShareWindow::placeSpinner()
+void ShareWindowView::placeSpinner()
 {
     if (!m_model.copying()) {
         if (m_spinner)
@@ -463,7 +464,7 @@ void ShareWindow::placeSpinner()
     });
 }
 
-void ShareWindow::refreshBar()
+void ShareWindowView::refreshBar()
 {
     const QStringList names = m_model.selectedTitles();
     m_names->setText(names.isEmpty() ? QStringLiteral(" ") : ShareTexts::names(names));
@@ -474,7 +475,7 @@ void ShareWindow::refreshBar()
         m_caption->setPlainText(m_model.caption());
 }
 
-void ShareWindow::refreshProgress()
+void ShareWindowView::refreshProgress()
 {
     if (const std::optional<ShareProgress>& progress = m_model.progress())
         m_overlay->show(*progress);
@@ -482,7 +483,7 @@ void ShareWindow::refreshProgress()
         m_overlay->hide();
 }
 
-void ShareWindow::refreshError()
+void ShareWindowView::refreshError()
 {
     if (!m_model.error()) {
         if (m_alert) {
@@ -509,20 +510,20 @@ void ShareWindow::refreshError()
     m_alert->open();
 }
 
-void ShareWindow::resizeEvent(QResizeEvent* event)
+void ShareWindowView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeSpinner();
 }
 
-void ShareWindow::dragEnterEvent(QDragEnterEvent* event)
+void ShareWindowView::dragEnterEvent(QDragEnterEvent* event)
 {
     const QMimeData* data = event->mimeData();
     if (!m_model.isSignedOut() && !m_model.progress() && (data->hasUrls() || data->hasImage() || data->hasText()))
         event->acceptProposedAction();
 }
 
-void ShareWindow::dropEvent(QDropEvent* event)
+void ShareWindowView::dropEvent(QDropEvent* event)
 {
     if (onDrop && !m_model.isSignedOut() && !m_model.progress()) {
         onDrop(*event->mimeData());
@@ -530,7 +531,7 @@ void ShareWindow::dropEvent(QDropEvent* event)
     }
 }
 
-void ShareWindow::paste()
+void ShareWindowView::paste()
 {
     // Into the caption when it has the keyboard; files and pictures become items.
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
@@ -547,12 +548,12 @@ void ShareWindow::paste()
         onDrop(*data);
 }
 
-void ShareWindow::keyPressEvent(QKeyEvent* event)
+void ShareWindowView::keyPressEvent(QKeyEvent* event)
 {
     QWidget::keyPressEvent(event);
 }
 
-void ShareWindow::closeEvent(QCloseEvent* event)
+void ShareWindowView::closeEvent(QCloseEvent* event)
 {
     // The window manager's close is the close button's.
     if (!m_model.closing())
