@@ -256,7 +256,7 @@ const ChatRowDelegate::Looks& ChatRowDelegate::looks() const
     l.typing = theme.styleFont(KitTextStyle::callout, QFont::DemiBold);
     l.stamp = theme.styleFont(KitTextStyle::caption);
     l.stampUnread = theme.styleFont(KitTextStyle::caption, QFont::DemiBold);
-    l.badge = KitFonts::font(11 * theme.textScale(), QFont::DemiBold);
+    l.badge = CountBadge::fontFor(11);
     l.countRegular = theme.styleFont(KitTextStyle::subheadline);
     l.countBold = theme.styleFont(KitTextStyle::subheadline, QFont::Bold);
     const QFontMetricsF name(l.name);

@@ -11,6 +11,9 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QGridLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace qelt {
 
 FilterTile::FilterTile(ChatFilter filter, QWidget* parent) : QAbstractButton(parent), m_filter(filter)
@@ -41,14 +44,61 @@ void FilterTile::setCount(qint64 count)
     if (m_count == count)
         return;
     m_count = count;
+    // The number takes room from the label, which may wrap.
+    updateGeometry();
     update();
 }
 
 QSize FilterTile::sizeHint() const
 {
-    const QFontMetrics metrics(font());
-    // Two lines of the label at most.
-    return {140, std::max(44, 2 * metrics.height() + 12)};
+    return {140, heightForWidth(width() > 0 ? width() : 140)};
+}
+
+int FilterTile::heightForWidth(int width) const
+{
+    const double lines = std::max<qsizetype>(1, labelLines(width).size()) * QFontMetricsF(font()).height();
+    return std::max(44, int(std::ceil(lines)));
+}
+
+QString FilterTile::countText() const
+{
+    return m_filter == ChatFilter::unread && m_count > 0 ? QString::number(m_count) : QString();
+}
+
+QFont FilterTile::countFont() const
+{
+    QFont countFont = font();
+    countFont.setBold(true);
+    countFont.setPointSizeF(std::max(7.0, font().pointSizeF() - 1.5));
+    return countFont;
+}
+
+double FilterTile::iconSide() const
+{
+    return KitIcons::boxFor(font().pointSizeF() > 0 ? font().pointSizeF() * 1.3 : 16);
+}
+
+QStringList FilterTile::labelLines(double width) const
+{
+    const QString count = countText();
+    const double countWidth = count.isEmpty() ? 0 : QFontMetricsF(countFont()).horizontalAdvance(count) + 8;
+    const double available = width - 16 - iconSide() - 8 - countWidth;
+    const QFontMetricsF metrics(font());
+    QStringList lines;
+    QTextLayout layout(text(), font());
+    layout.beginLayout();
+    for (int i = 0; i < 2; ++i) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(available);
+        QString part = text().mid(line.textStart(), line.textLength());
+        if (i == 1 && line.textStart() + line.textLength() < text().size())
+            part = metrics.elidedText(text().mid(line.textStart()), Qt::ElideRight, available);
+        lines << part.trimmed();
+    }
+    layout.endLayout();
+    return lines;
 }
 
 void FilterTile::paintEvent(QPaintEvent*)
@@ -65,40 +115,19 @@ void FilterTile::paintEvent(QPaintEvent*)
         p.drawPath(shape);
     }
     const QFontMetricsF metrics(font());
-    const double iconSide = KitIcons::boxFor(font().pointSizeF() > 0 ? font().pointSizeF() * 1.3 : 16);
-    QString countText;
-    QFont countFont = font();
-    countFont.setBold(true);
-    countFont.setPointSizeF(std::max(7.0, font().pointSizeF() - 1.5));
-    if (m_filter == ChatFilter::unread && m_count > 0)
-        countText = QString::number(m_count);
-    const double countWidth = countText.isEmpty() ? 0 : QFontMetricsF(countFont).horizontalAdvance(countText) + 8;
-    const double available = width() - 16 - iconSide - 8 - countWidth;
-    // The label in at most two lines, cut after the second.
-    QStringList lines;
-    {
-        QTextLayout layout(text(), font());
-        layout.beginLayout();
-        for (int i = 0; i < 2; ++i) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(available);
-            QString part = text().mid(line.textStart(), line.textLength());
-            if (i == 1 && line.textStart() + line.textLength() < text().size())
-                part = metrics.elidedText(text().mid(line.textStart()), Qt::ElideRight, available);
-            lines << part.trimmed();
-        }
-        layout.endLayout();
-    }
+    const double side = iconSide();
+    const QString count = countText();
+    const QFont countFace = countFont();
+    const double countWidth = count.isEmpty() ? 0 : QFontMetricsF(countFace).horizontalAdvance(count) + 8;
+    const QStringList lines = labelLines(width());
     double labelWidth = 0;
     for (const QString& line : lines)
         labelWidth = std::max(labelWidth, metrics.horizontalAdvance(line));
-    const double total = iconSide + 8 + labelWidth + countWidth;
+    const double total = side + 8 + labelWidth + countWidth;
     double x = (width() - total) / 2;
     const double cy = height() / 2.0;
-    KitIcons::paint(p, symbol(m_filter), QRectF(x, cy - iconSide / 2, iconSide, iconSide), colors.text);
-    x += iconSide + 8;
+    KitIcons::paint(p, symbol(m_filter), QRectF(x, cy - side / 2, side, side), colors.text);
+    x += side + 8;
     p.setFont(font());
     p.setPen(colors.text);
     double y = cy - lines.size() * metrics.height() / 2 + metrics.ascent();
@@ -106,9 +135,9 @@ void FilterTile::paintEvent(QPaintEvent*)
         p.drawText(QPointF(x, y), line);
         y += metrics.height();
     }
-    if (!countText.isEmpty()) {
-        p.setFont(countFont);
-        p.drawText(QPointF(x + labelWidth + 8, cy + QFontMetricsF(countFont).ascent() / 2 - 1), countText);
+    if (!count.isEmpty()) {
+        p.setFont(countFace);
+        p.drawText(QPointF(x + labelWidth + 8, cy + QFontMetricsF(countFace).ascent() / 2 - 1), count);
     }
 }
 

@@ -23,11 +23,20 @@ public:
     void setCount(qint64 count);
     qint64 count() const { return m_count; }
     QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    // At least 44, taller only for a label that takes two lines at this width.
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QString countText() const;
+    QFont countFont() const;
+    double iconSide() const;
+    // The label in at most two lines at a tile's width, cut after the second.
+    QStringList labelLines(double width) const;
+
     ChatFilter m_filter;
     qint64 m_count = 0;
 };

@@ -111,12 +111,15 @@ QWidget* defaultFallback(const QString& title)
 
 } // namespace
 
-EmptyChatPane::EmptyChatPane(QWidget* parent)
+EmptyChatPane::EmptyChatPane(const std::optional<QString>& heritageURL, QWidget* parent)
     : QWidget(parent)
+    , m_heritage(new HeritageBackground(0.1, false, this))
 {
     setObjectName(QStringLiteral("emptyChatPane"));
     // Its paint covers it: nothing under it is drawn.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    m_heritage->lower();
+    m_heritage->setImageURL(heritageURL);
     const KitColors& colors = ViewTheme::current().colors();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(40, 40, 40, 40);
@@ -134,6 +137,12 @@ EmptyChatPane::EmptyChatPane(QWidget* parent)
 void EmptyChatPane::paintEvent(QPaintEvent*)
 {
     QPainter(this).fillRect(rect(), ViewTheme::current().colors().background);
+}
+
+void EmptyChatPane::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_heritage->setGeometry(rect());
 }
 
 MainView::MainView(MainState& state, QWidget* parent)
@@ -303,13 +312,20 @@ void MainView::paintEvent(QPaintEvent*)
     QPainter(this).fillRect(rect(), ViewTheme::current().colors().background);
 }
 
+void MainView::setHeritageImageURL(const std::optional<QString>& url)
+{
+    m_heritageURL = url;
+    if (auto* empty = qobject_cast<EmptyChatPane*>(m_detail.data()))
+        empty->setHeritageImageURL(url);
+}
+
 QWidget* MainView::makeDetail(bool singlePane)
 {
     if (const auto& channel = m_state.openChannelID())
         return m_channelPane ? m_channelPane(*channel) : m_fallback(QStringLiteral("Канал"));
     if (const auto& route = m_state.openChat())
         return m_chatPane ? m_chatPane(*route, singlePane) : m_fallback(route->title);
-    return new EmptyChatPane;
+    return new EmptyChatPane(m_heritageURL);
 }
 
 QWidget* MainView::makeSection(MainState::Section section)

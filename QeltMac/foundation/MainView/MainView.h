@@ -9,6 +9,7 @@
 
 #include "Chats/ChatRoute.h"
 #include "MainState/MainState.h"
+#include "ViewKit/HeritageBackground.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QHBoxLayout>
@@ -34,10 +35,18 @@ public:
     static inline const QString kHint = QStringLiteral("Выберите чат слева, чтобы начать переписку.");
     static inline const QString kShortcuts =
         QStringLiteral("Ctrl+N — новый чат  ·  Ctrl+F — поиск  ·  Ctrl+↑ / Ctrl+↓ — соседний чат");
-    explicit EmptyChatPane(QWidget* parent = nullptr);
+    // The community's heritage picture lies faint behind it while the server has one.
+    explicit EmptyChatPane(const std::optional<QString>& heritageURL = std::nullopt, QWidget* parent = nullptr);
+
+    void setHeritageImageURL(const std::optional<QString>& url) { m_heritage->setImageURL(url); }
+    HeritageBackground* heritage() const { return m_heritage; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    HeritageBackground* m_heritage;
 };
 
 class MainView final : public QWidget {
@@ -62,6 +71,8 @@ public:
     QWidget* chatFilterPopup() const { return m_filterPopup; }
     // The page of a section whose pane is not built yet.
     void setFallbackPage(std::function<QWidget*(const QString& title)> factory);
+    // The server's heritage picture, for the empty chat pane; told again on every change.
+    void setHeritageImageURL(const std::optional<QString>& url);
 
     // For tests: what is shown now, built first as the first showing builds it.
     QWidget* content() const { return built().m_content; }
@@ -96,6 +107,7 @@ private:
     QHBoxLayout* m_row = nullptr;
     std::map<MainState::Section, PaneFactory> m_panes;
     PaneFactory m_listPane;
+    std::optional<QString> m_heritageURL;
     ChatPaneFactory m_chatPane;
     ChannelPaneFactory m_channelPane;
     std::function<QWidget*(const QString&)> m_fallback;

@@ -286,6 +286,9 @@ HubRowLabel::HubRowLabel(HubRowContent content, QWidget* parent)
     m_title->setWordWrap(true);
     m_title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     row->addWidget(m_title, 1, Qt::AlignVCenter);
+    // The flexible gap of at least 6 stands between two of the row's 12-point spacings: a
+    // spacer takes none of the layout's spacing, so it holds all 18 that follow the title.
+    row->addSpacing(12 + 6);
     if (m_content.value && !m_content.value->isEmpty()) {
         m_value = plainLabel(*m_content.value, this);
         m_value->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);

@@ -50,7 +50,12 @@ QSizeF CountBadge::sizeFor(const QString& text, const QFont& font)
 
 QFont CountBadge::badgeFont() const
 {
-    return ViewTheme::current().sizeFont(m_size, QFont::Bold);
+    return fontFor(m_size);
+}
+
+QFont CountBadge::fontFor(double size)
+{
+    return ViewTheme::current().sizeFont(size, QFont::Bold);
 }
 
 QColor CountBadge::fillColor() const

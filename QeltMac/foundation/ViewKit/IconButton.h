@@ -29,6 +29,9 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
     QFont badgeFont() const;
+    // The face of a badge of `size`: bold, at the text scale. Rows that paint a counter of
+    // their own take it from here.
+    static QFont fontFor(double size);
     QColor fillColor() const;
     QColor textColor() const;
 

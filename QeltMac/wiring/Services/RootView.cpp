@@ -1,4 +1,6 @@
 #include "Services/RootView.h"
+
+#include "Account/ServerSettingsStore.h"
 #include "ChatStore/ChatRows.h"
 
 #include "PaneNavigation/PaneNavigator.h"
@@ -329,6 +331,12 @@ QWidget* RootView::buildStartProblem()
 QWidget* RootView::buildMain()
 {
     auto* main = new MainView(m_state);
+    {
+        ServerSettingsStore* settings = &m_services.serverSettings();
+        main->setHeritageImageURL(settings->heritageImageURL());
+        connect(settings, &ServerSettingsStore::heritageImageURLChanged, main,
+                [main, settings] { main->setHeritageImageURL(settings->heritageImageURL()); });
+    }
     // The rail's avatar shows who is signed in and opens the own profile.
     {
         SectionRail* rail = main->rail();

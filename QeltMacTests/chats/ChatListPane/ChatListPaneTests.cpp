@@ -1086,6 +1086,45 @@ TEST_F(PaneFixture, RowsTellScreenReadersWhatTheyShow)
     EXPECT_EQ(pane->model()->index(1).data(Qt::AccessibleTextRole).toString(), "Анна, печатает…");
 }
 
+// How much of a counter's face is in its digits' colour: the pixels on the line from the
+// capsule's fill to the digits' ink, each counted by how far along it lies.
+static double counterInk(const QImage& image, QColor fill, QColor ink, int fromX)
+{
+    const double fr = fill.red(), fg = fill.green(), fb = fill.blue();
+    const double dr = ink.red() - fr, dg = ink.green() - fg, db = ink.blue() - fb;
+    const double span = dr * dr + dg * dg + db * db;
+    double total = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = fromX; x < image.width(); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            const double pr = p.red() - fr, pg = p.green() - fg, pb = p.blue() - fb;
+            const double t = (pr * dr + pg * dg + pb * db) / span;
+            const double er = pr - t * dr, eg = pg - t * dg, eb = pb - t * db;
+            if (t > -0.05 && t < 1.05 && er * er + eg * eg + eb * eb < 100)
+                total += std::clamp(t, 0.0, 1.0);
+        }
+    return total;
+}
+
+// The unread counter is the kit's count badge of 11: the same capsule and bold digits.
+TEST_F(PaneFixture, TheUnreadCounterIsTheKitsCountBadgeWithItsBoldDigits)
+{
+    ChatSummary shown = chat(QStringLiteral("a"), 1);
+    shown.unread = 250;
+    list.setChats(std::vector<ChatSummary>{shown});
+    makePane();
+    QCoreApplication::processEvents();
+    QListView* view = pane->listView();
+    const QImage row = view->viewport()->grab(view->visualRect(pane->model()->index(0))).toImage();
+    const KitColors& colors = ViewTheme::current().colors();
+    CountBadge badge(QStringLiteral("250"), 11, colors.primary, colors.onPrimary);
+    badge.resize(badge.sizeHint());
+    const QImage face = badge.grab().toImage();
+    const double expected = counterInk(face, colors.primary, colors.onPrimary, 0);
+    ASSERT_GT(expected, 20);
+    EXPECT_NEAR(counterInk(row, colors.primary, colors.onPrimary, row.width() - 80), expected, 0.04 * expected);
+}
+
 TEST_F(PaneFixture, TheFilterPanelSetsTheFilterClosesAndCountsEveryUnreadChat)
 {
     ChatSummary unread = chat("u", 1);
@@ -1119,6 +1158,28 @@ TEST_F(PaneFixture, TheFilterPanelSetsTheFilterClosesAndCountsEveryUnreadChat)
     EXPECT_EQ(panel.tile(ChatFilter::unread)->count(), 3);
     list.setChats(std::nullopt);
     EXPECT_EQ(panel.tile(ChatFilter::unread)->count(), 0);
+}
+
+// A tile is at least 44 high and otherwise as high as its label's lines, one for each of
+// the five one-word labels: no room is kept for a second line.
+TEST_F(PaneFixture, AFilterTileIsFortyFourHighOrAsHighAsItsLabel)
+{
+    MacChatFilterPanel panel(context);
+    panel.show();
+    for (int pixels : {0, 40}) {
+        SCOPED_TRACE(pixels);
+        if (pixels) {
+            QFont large = panel.font();
+            large.setPixelSize(pixels);
+            panel.setFont(large);
+        }
+        panel.adjustSize();
+        QCoreApplication::processEvents();
+        for (FilterTile* tile : panel.tiles()) {
+            const int line = int(std::ceil(QFontMetricsF(tile->font()).height()));
+            EXPECT_EQ(tile->height(), std::max(44, line)) << tile->text().toStdString();
+        }
+    }
 }
 
 TEST_F(PaneFixture, TheOpenChatIsTheListsSelectionAndTheStatusLineTakesTheTitlesPlace)

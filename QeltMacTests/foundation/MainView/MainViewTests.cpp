@@ -1,5 +1,6 @@
 #include "MainView/MainView.h"
 #include "MainView/SectionRail.h"
+#include "ViewKit/HeritageBackground.h"
 
 #include "ViewKit/IconButton.h"
 #include "ViewKit/ViewTheme.h"
@@ -80,6 +81,25 @@ TEST_F(MainViewTest, SplitsFromAContentWidthOf720)
     state.setOpenChat(ChatRoute::fromChat(row("a")));
     state.setOpenChannelID(QStringLiteral("c1"));
     EXPECT_EQ(textOf(view.content()), QStringLiteral("channel c1"));
+}
+
+// The empty chat pane wears the community's heritage picture, faint, over its whole area,
+// and follows the server's changes of it; without one it draws nothing of it.
+TEST_F(MainViewTest, TheEmptyChatPaneLaysTheHeritagePictureBehindItsTexts)
+{
+    view.setHeritageImageURL(QStringLiteral("https://example.org/heritage.jpg"));
+    state.setOpenChat(ChatRoute::fromChat(row(QStringLiteral("a"))));
+    state.setOpenChat(std::nullopt);
+    QCoreApplication::processEvents();
+    auto* empty = qobject_cast<EmptyChatPane*>(view.detail());
+    ASSERT_NE(empty, nullptr);
+    HeritageBackground* heritage = empty->heritage();
+    EXPECT_TRUE(heritage->drawsAnything());
+    EXPECT_EQ(heritage->geometry(), empty->rect());
+    // Behind the mark and the texts.
+    EXPECT_EQ(empty->children().indexOf(heritage), 0);
+    view.setHeritageImageURL(std::nullopt);
+    EXPECT_FALSE(heritage->drawsAnything());
 }
 
 TEST_F(MainViewTest, AnotherChatBuildsANewPaneTheSameChatKeepsIt)

@@ -544,6 +544,24 @@ TEST(HubRowLabel, OptionalPartsAppearOnlyWhenGiven)
     EXPECT_GE(full.minimumHeight(), 40);
 }
 
+// Between the title and what follows it: the row's spacing, a gap of at least 6 and the
+// spacing again; with nothing after it, the title ends 18 before the row's trailing edge.
+TEST(HubRowLabel, TheTitleKeepsItsGapOfThirtyBeforeTheValueAndEighteenBeforeTheEdge)
+{
+    const QString longTitle = u"Очень длинное название строки настроек, которое не помещается в одну строку"_qs;
+    HubRowLabel withValue({longTitle, std::nullopt, HubTint::blue(), u"Русский"_qs, 0, false, std::nullopt});
+    withValue.resize(320, 60);
+    withValue.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(withValue.valueLabel()->geometry().left() - withValue.titleLabel()->geometry().right() - 1, 30);
+
+    HubRowLabel alone({longTitle, std::nullopt, HubTint::blue(), std::nullopt, 0, false, std::nullopt});
+    alone.resize(320, 60);
+    alone.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(alone.width() - alone.titleLabel()->geometry().right() - 1, 18);
+}
+
 TEST(HubToggleRow, OneClickAnywhereFlipsOnce)
 {
     bool on = false;
