@@ -81,6 +81,8 @@ public:
     // whether a session still is the current one.
     APIRequestSession currentSession() const;
     bool isCurrent(const APIRequestSession& session) const;
+    // The same check, kept apart from the store: a request may end after its store went.
+    std::function<bool(const APIRequestSession&)> currentCheck() const { return m_functions.creationCurrent084; }
 
     // The route to the direct chat with the person under the title, or to the user's own
     // chat, asked under the session (CancellationError once it has ended, or for a store

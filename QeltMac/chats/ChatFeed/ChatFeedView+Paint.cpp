@@ -69,9 +69,13 @@ void ChatFeedView::paintEvent(QPaintEvent* event)
                 continue;
             switch (it.kind) {
             case ItemKind::older:
-                if (olderRowSpinning())
+                if (olderRowSpinning()) {
                     FeedGlyphs::spinner(p, QRectF(row.center().x() - 8, row.center().y() - 8, 16, 16),
                                         m_style.colors.textSecondary, m_spinnerPhase);
+                    // Scrolled back into view: it turns again.
+                    if (!m_spinnerTimer->isActive() && !m_detached)
+                        m_spinnerTimer->start();
+                }
                 break;
             case ItemKind::dayChip:
                 DayChip::paint(p, row, DayChip::label(m_sections[it.section].day, m_options.now(), m_facts.zone), m_style);

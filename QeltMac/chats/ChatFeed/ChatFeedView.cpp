@@ -574,7 +574,9 @@ bool ChatFeedView::showsOlderRow() const
 
 bool ChatFeedView::olderRowSpinning() const
 {
-    return showsOlderRow() && (m_loadingOlder || (m_room && m_room->loadingOlder()));
+    // The row above the history turns whenever more of it exists, loading or not; only
+    // while it is on screen does it cost a repaint.
+    return showsOlderRow() && viewport()->height() > 0 && verticalScrollBar()->value() < olderRowHeight;
 }
 
 bool ChatFeedView::spinnerTurning() const

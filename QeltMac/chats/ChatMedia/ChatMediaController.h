@@ -56,10 +56,9 @@ public:
     static inline const QString videoBusyElsewhereText =
         QStringLiteral("Компьютер сейчас готовит другое видео — попробуйте, пожалуйста, через минуту");
     static inline const QString microphoneTitle = QStringLiteral("Нужен доступ к микрофону");
-    // The desktop asks nobody for the microphone and has no settings page to offer.
+    // The desktop has no settings page to link to: the alert names the way there.
     static inline const QString microphoneText = QStringLiteral(
-        "Не удалось получить доступ к микрофону. Проверьте, что микрофон подключён и разрешён в настройках звука "
-        "системы.");
+        "Разрешите VAMO доступ к микрофону: настройки рабочего стола → Конфиденциальность и безопасность → Микрофон.");
     static inline const QString recordFailedText = QStringLiteral("Ошибка: не удалось начать запись");
     // A recording that reached the longest one is sent as it stands.
     static inline const QString recordingLimitText = QStringLiteral("Достигнута максимальная длина записи");

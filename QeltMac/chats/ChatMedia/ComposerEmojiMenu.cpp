@@ -2,6 +2,7 @@
 
 #include "ViewKit/FormControls.h"
 #include "ViewKit/KitToolButton.h"
+#include "ViewKit/ViewTheme.h"
 
 #include "ChatMedia/ChatMediaController.h"
 
@@ -37,9 +38,7 @@ ComposerEmojiMenu::ComposerEmojiMenu(ChatMediaController& media, QWidget* window
 
     if (insert) {
         auto* heading = new QLabel(emojiTitle, this);
-        QFont bold = heading->font();
-        bold.setBold(true);
-        heading->setFont(bold);
+        heading->setFont(ViewTheme::current().styleFont(KitTextStyle::headline));
         column->addWidget(heading, 0, Qt::AlignLeft);
         auto* grid = new QGridLayout;
         grid->setSpacing(2);
@@ -75,9 +74,8 @@ ComposerEmojiMenu::ComposerEmojiMenu(ChatMediaController& media, QWidget* window
     m_gif = gif;
 
     auto* title = new QLabel(stickersTitle, this);
-    QFont headline = title->font();
-    headline.setBold(true);
-    title->setFont(headline);
+    title->setObjectName(QStringLiteral("stickersTitle"));
+    title->setFont(ViewTheme::current().styleFont(KitTextStyle::headline));
     column->addWidget(title, 0, Qt::AlignLeft);
 
     auto* row = new QHBoxLayout;

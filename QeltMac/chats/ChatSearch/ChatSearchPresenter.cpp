@@ -60,10 +60,10 @@ void ChatSearchPresenter::openPicker()
 
 void ChatSearchPresenter::pickerDone(SheetGate::Ticket ticket, std::optional<ChatRoute> route)
 {
-    // The answer of a picker no longer presented: closed, cancelled or replaced.
-    if (!m_pickerGate.complete(ticket))
-        return;
-    dropPicker();
+    // A picker no longer presented (closed, cancelled or replaced) closes nothing, but the
+    // chat it asked for before it went still opens.
+    if (m_pickerGate.complete(ticket))
+        dropPicker();
     if (route)
         m_context.state->open(*route);
 }

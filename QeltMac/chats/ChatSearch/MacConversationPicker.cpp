@@ -172,11 +172,11 @@ void MacConversationPicker::openGroup()
     auto* sheet = new NewChatSheet(
         m_store,
         [self, ticket](std::optional<ChatRoute> route) {
-            // Only the first answer of the sheet still shown: a creation that ends after
-            // the user cancelled opens nothing.
-            if (!self || !self->m_groupGate.complete(ticket))
+            if (!self)
                 return;
-            if (self->m_groupSheet) {
+            // Only the sheet still shown is closed; a chat created after the user cancelled
+            // still opens.
+            if (self->m_groupGate.complete(ticket) && self->m_groupSheet) {
                 self->m_groupSheet->hide();
                 self->m_groupSheet->deleteLater();
                 self->m_groupSheet.clear();
@@ -222,21 +222,20 @@ void MacConversationPicker::failed(const std::exception_ptr& error)
 QCoro::Task<void> MacConversationPicker::runRoute(AskRoute ask)
 {
     QPointer<MacConversationPicker> self(this);
-    // The store goes with its picker; a request that outlives both counts for nobody.
-    const QPointer<NewChatStore> store(&m_store);
-    const APIRequestSession session = store->currentSession();
-    // The completion outlives the picker: a closed picker's answer still reaches its
-    // presenter, which decides whether it counts.
+    const APIRequestSession session = m_store.currentSession();
+    // The completion and the session check outlive the picker and its store: a chat asked
+    // for before the picker closed still opens, while its sign-in lasts.
+    const auto isCurrent = m_store.currentCheck();
     const Done done = m_done;
     std::optional<ChatRoute> route;
     std::exception_ptr error;
     try {
-        auto asking = ask(*store, session);
+        auto asking = ask(m_store, session);
         route = co_await std::move(asking);
     } catch (...) {
         error = std::current_exception();
     }
-    const bool current = store && store->isCurrent(session);
+    const bool current = isCurrent && isCurrent(session);
     if (route && current && done)
         done(*route);
     if (!self)

@@ -277,12 +277,10 @@ void MacGlobalSearch::edited(const QString& text)
     m_messages->textChanged(text);
     if (m_context.discovery)
         m_context.discovery->search(text);
-    if (m_messages->text() != text) {
-        // The sign-in this window searched for has ended: rather than a field that takes
-        // no typing, the window goes.
-        reject();
-        return;
-    }
+    // Once the sign-in this window searched for has ended the store takes no edits: the
+    // field shows what the store holds.
+    if (m_messages->text() != text)
+        m_field->setText(m_messages->text());
     rebuild();
 }
 

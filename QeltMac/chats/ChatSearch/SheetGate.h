@@ -1,7 +1,7 @@
 #pragma once
 // Which presented sheet a completion belongs to. Every presentation takes a ticket; a
-// completion counts only for the sheet that is still presented, once, so a late answer
-// of a sheet that was closed or replaced neither closes the new one nor opens a chat.
+// completion closes only the sheet that is still presented, once, so a late answer of a
+// sheet that was closed or replaced does not close the new one.
 
 #include <QtCore/QtGlobal>
 

@@ -189,9 +189,10 @@ double ComposerTextView::lineHeight() const { return m_lineHeight; }
 
 double ComposerTextView::heightFor(double contentHeight, double lineHeight)
 {
-    // The insets lie inside the frame: one to eight lines of text plus them.
+    // The text with its insets, but never under one line nor over eight lines: past that
+    // the text scrolls.
     const double insets = 2.0 * kInsetY;
-    return std::clamp(contentHeight + insets, lineHeight + insets, kMaxLines * lineHeight + insets);
+    return std::min(kMaxLines * lineHeight, std::max(lineHeight, contentHeight + insets));
 }
 
 void ComposerTextView::measureHeight()

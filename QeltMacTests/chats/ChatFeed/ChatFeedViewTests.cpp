@@ -598,7 +598,7 @@ TEST(ChatFeedView, AHistoryThatFitsEndsAnOlderLoadAtTheBottom)
     EXPECT_TRUE(h.feed->isAtBottom());
 }
 
-TEST(ChatFeedView, AFailedOlderLoadAsksAgainAfterThePauseWithoutSpinning)
+TEST(ChatFeedView, AFailedOlderLoadAsksAgainAfterThePause)
 {
     Harness h(FeedSamples::history(120, kNow));
     // The room starts a load that fails: its flag goes up and down and nothing is added.
@@ -612,7 +612,8 @@ TEST(ChatFeedView, AFailedOlderLoadAsksAgainAfterThePauseWithoutSpinning)
     settle();
     ASSERT_EQ(h.room.olderRequests, 1);
     EXPECT_FALSE(h.feed->isLoadingOlder());
-    EXPECT_FALSE(h.feed->olderRowSpinning());
+    // More history exists: the row at the top keeps its indicator, loading or not.
+    EXPECT_TRUE(h.feed->olderRowSpinning());
     // The user rests at the top: nothing scrolls, yet the retry comes after the pause.
     ASSERT_EQ(h.clock.pending.size(), 1u);
     EXPECT_GE(h.clock.delays.back(), 5000);

@@ -230,12 +230,16 @@ TEST_F(MacGlobalSearchTest, TheWheelAndTheKeysBringTheLastChipIntoView)
     EXPECT_TRUE(shown());
 }
 
-TEST_F(MacGlobalSearchTest, TypingAfterTheSignInEndedClosesTheWindow)
+TEST_F(MacGlobalSearchTest, TypingAfterTheSignInEndedIsNotTakenAndFetchesNothing)
 {
-    signOut();
     typeText(window->field(), u"д"_qs);
-    EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(exchange->count(u"/chats/search-global"_qs), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exchange->count(u"/chats/search-global"_qs) == 1; }));
+    signOut();
+    typeText(window->field(), u"а"_qs);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->field()->text(), u"д"_qs);
+    QTest::qWait(20);
+    EXPECT_EQ(exchange->count(u"/chats/search-global"_qs), 1);
 }
 
 TEST_F(MacGlobalSearchTest, EscClosesAndTheCtrlFRequestOpensOneWindow)

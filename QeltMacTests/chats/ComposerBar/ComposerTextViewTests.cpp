@@ -141,9 +141,12 @@ TEST(ComposerTextView, TheHostsSelectionIsAppliedOnlyWithinTheNewText)
 TEST(ComposerTextView, TheHeightFollowsTheTextFromOneToEightLines)
 {
     const double line = 17;
-    EXPECT_DOUBLE_EQ(ComposerTextView::heightFor(0, line), line + 2);
+    // The text's height with its two insets, between one line and eight lines.
+    EXPECT_DOUBLE_EQ(ComposerTextView::heightFor(0, line), line);
+    EXPECT_DOUBLE_EQ(ComposerTextView::heightFor(line, line), line + 2);
     EXPECT_DOUBLE_EQ(ComposerTextView::heightFor(3 * line, line), 3 * line + 2);
-    EXPECT_DOUBLE_EQ(ComposerTextView::heightFor(20 * line, line), 8 * line + 2);
+    EXPECT_DOUBLE_EQ(ComposerTextView::heightFor(8 * line, line), 8 * line);
+    EXPECT_DOUBLE_EQ(ComposerTextView::heightFor(20 * line, line), 8 * line);
 
     View v;
     settle();
@@ -162,7 +165,7 @@ TEST(ComposerTextView, TheHeightFollowsTheTextFromOneToEightLines)
     EXPECT_DOUBLE_EQ(v.view.wantedHeight(), ComposerTextView::heightFor(1e6, v.view.lineHeight()));
     EXPECT_GT(v.view.verticalScrollBar()->maximum(), 0) << "the rest scrolls";
     v.view.verticalScrollBar()->setValue(v.view.verticalScrollBar()->maximum());
-    // Eight whole lines in the frame: scrolled to the end, the eighth from the end is the top one.
+    // Eight lines in the frame, less its insets: scrolled to the end, the eighth from the end is the top one.
     EXPECT_EQ(v.view.cursorForPosition(QPoint(2, 2)).block().text(), u"13"_qs);
 
     v.state.setText(QString());
