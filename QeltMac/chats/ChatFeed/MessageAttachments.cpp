@@ -142,7 +142,7 @@ QString extensionLabel(const std::optional<QString>& name)
 QString fileName(const Attachment& a)
 {
     if (a.name && !a.name->trimmed().isEmpty())
-        return a.name->left(255);
+        return *a.name;
     return fileTitle;
 }
 
@@ -271,11 +271,11 @@ VoiceTileParts VoiceTileParts::of(const QRectF& r, const VoiceTileState& state, 
     const double left = parts.play.right() + 8;
     // The speed's room stays kept while the message is not the player's, so the bars do
     // not move when it starts.
-    const double speedWidth = feedTextWidth(QStringLiteral("1,5×"), style.captionSemibold) + 5;
+    const double speedWidth = feedTextWidth(QStringLiteral("1,5×"), voiceSpeedFont(style)) + 5;
     // The speed lies over the row's end, which stops short of the block's.
     const double rowRight = std::max(left + 20 + speedWidth + 4, r.right() - voiceTrailing);
     if (state.playback.current) {
-        const double w = std::max(speedWidth, feedTextWidth(title(state.playback.speed), style.captionSemibold) + 5);
+        const double w = std::max(speedWidth, feedTextWidth(title(state.playback.speed), voiceSpeedFont(style)) + 5);
         parts.speed = QRectF(rowRight - w, r.top(), w, r.height());
     }
     const double lineHeight = feedLineHeight(style.caption);
@@ -299,6 +299,13 @@ QString VoiceTileParts::toolTipAt(const QPointF& point, const VoiceTileState& st
     if (failed && failed->adjusted(-2, -2, 2, 2).contains(point))
         return voiceFailedTip;
     return {};
+}
+
+QFont voiceSpeedFont(const FeedStyle& style)
+{
+    QFont f = style.caption;
+    f.setWeight(QFont::Bold);
+    return f;
 }
 
 QFont fileNameFont(const FeedStyle& style)
@@ -909,7 +916,7 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
             }
             if (parts.speed) {
                 p.setPen(accent);
-                p.setFont(style.captionSemibold);
+                p.setFont(voiceSpeedFont(style));
                 p.drawText(*parts.speed, Qt::AlignRight | Qt::AlignVCenter, title(playing.speed));
             }
             break;

@@ -34,8 +34,9 @@ namespace qelt {
 
 namespace {
 
-constexpr int topBarHeight = 56, arrowSide = 44, arrowInset = 14, controlsHeight = 44;
-constexpr int captionGap = 8, captionMaxWidth = 720, captionLines = 3, fadeMs = 150;
+// The bar is 52 high; the media start 56 down, below it.
+constexpr int topBarHeight = 52, mediaTop = 56, arrowSide = 44, arrowInset = 14, controlsHeight = 44;
+constexpr int captionGap = 8, captionLines = 3, fadeMs = 150;
 
 enum FileAction { copyAction, saveAction, revealAction };
 
@@ -68,8 +69,8 @@ ViewerLayout ViewerLayout::of(QSize size, bool video, int captionHeight)
     ViewerLayout out;
     out.topBar = QRect(0, 0, w, topBarHeight);
     const int bottom = (video ? controlsHeight + 12 : 12) + (captionHeight > 0 ? captionHeight + captionGap : 0);
-    out.stage = QRect(0, topBarHeight, w, std::max(0, h - topBarHeight - bottom));
-    const int arrowY = topBarHeight + (out.stage.height() - arrowSide) / 2;
+    out.stage = QRect(0, mediaTop, w, std::max(0, h - mediaTop - bottom));
+    const int arrowY = mediaTop + (out.stage.height() - arrowSide) / 2;
     out.previous = QRect(arrowInset, arrowY, arrowSide, arrowSide);
     out.next = QRect(w - arrowInset - arrowSide, arrowY, arrowSide, arrowSide);
     out.controls = video ? QRect(12, h - controlsHeight - 6, std::max(0, w - 24), controlsHeight) : QRect();
@@ -118,7 +119,8 @@ MediaViewerView::MediaViewerView(ViewerState& state, MediaFiles& files, std::fun
 
     m_topBar = new QWidget(this);
     auto* bar = new QHBoxLayout(m_topBar);
-    bar->setContentsMargins(14, 6, 10, 6);
+    bar->setContentsMargins(14, 6, 14, 6);
+    bar->setSpacing(14);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
     m_author = whiteLabel(m_topBar, 13);
@@ -128,7 +130,8 @@ MediaViewerView::MediaViewerView(ViewerState& state, MediaFiles& files, std::fun
     bar->addLayout(titles);
     // The position stands midway between the author and the buttons.
     bar->addStretch(1);
-    m_position = whiteLabel(m_topBar, 12, 220);
+    m_position = whiteLabel(m_topBar, 12, 191);
+    m_position->setFont(ViewTheme::current().styleFont(KitTextStyle::callout));
     bar->addWidget(m_position);
     bar->addStretch(1);
     m_favorite = new ViewerButton(QStringLiteral("star"), ChatGallery::Texts::favoriteAdd, 15, false, m_topBar);
@@ -157,8 +160,8 @@ MediaViewerView::MediaViewerView(ViewerState& state, MediaFiles& files, std::fun
     });
     bar->addWidget(m_closeButton);
 
-    m_previous = new ViewerButton(QStringLiteral("chevron.left"), QStringLiteral("Назад (←)"), 17, true, this);
-    m_next = new ViewerButton(QStringLiteral("chevron.right"), QStringLiteral("Вперёд (→)"), 17, true, this);
+    m_previous = new ViewerButton(QStringLiteral("chevron.left"), QStringLiteral("Назад (←)"), 20, true, this);
+    m_next = new ViewerButton(QStringLiteral("chevron.right"), QStringLiteral("Вперёд (→)"), 20, true, this);
     // Hidden until the pointer comes over the view.
     const auto fade = [this](QWidget* arrow, QGraphicsOpacityEffect*& effect, QPropertyAnimation*& animation) {
         effect = new QGraphicsOpacityEffect(arrow);
@@ -500,7 +503,7 @@ void MediaViewerView::place()
     // The stage ends above the caption as laid out, however many lines it takes.
     int captionWidth = 0, captionHeight = 0;
     if (captioned) {
-        const int width = std::min(captionMaxWidth, std::max(0, this->width() - 48));
+        const int width = std::max(0, this->width() - 48);
         const int most = m_caption->fontMetrics().lineSpacing() * captionLines + 16;
         captionWidth = std::min(width, m_caption->fontMetrics().horizontalAdvance(m_caption->text()) + 34);
         captionHeight = std::min(most, m_caption->heightForWidth(captionWidth));

@@ -20,6 +20,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeDatabase>
 
+#include <algorithm>
+
 namespace qelt {
 
 namespace {
@@ -329,7 +331,13 @@ void StoreChannelRoom::saveMedia(const Post& post, QWidget* over)
     QPointer<StoreChannelRoom> self(this);
     auto save = m_links.saveMedia;
     m_tasks.start([self, save, post, over](CancelToken cancel) -> QCoro::Task<void> {
-        auto saving = save(post, over);
+        const auto shown = [self, cancel, id = post.id] {
+            if (cancel.isCancelled() || !self)
+                return false;
+            const std::vector<Post> posts = self->posts();
+            return std::any_of(posts.begin(), posts.end(), [&](const Post& p) { return p.id == id; });
+        };
+        auto saving = save(post, over, shown);
         const std::optional<QString> message = co_await std::move(saving);
         if (!cancel.isCancelled() && self && message)
             Q_EMIT self->toast(*message);

@@ -38,7 +38,9 @@ public:
         // GET /posts/<id> under the sign-in taken before the request.
         std::function<QCoro::Task<LinkedPostAnswer>(QString postId)> fetchPost;
         // Saving a post's photos and videos; answers the toast.
-        std::function<QCoro::Task<std::optional<QString>>(Post post, QWidget* over)> saveMedia;
+        // `stillWanted`: the room still shows the post.
+        std::function<QCoro::Task<std::optional<QString>>(Post post, QWidget* over, std::function<bool()> stillWanted)>
+            saveMedia;
         // The window's public media loader of the posts' videos; none plays no video.
         ChannelMediaLoader* media = nullptr;
     };

@@ -523,7 +523,10 @@ public:
             const bool recording = !std::exchange(m_recording, QString()).isEmpty();
             failOnce(recording ? QStringLiteral("Не удалось записать видео.") : startFailedText);
         });
-        useCamera(0);
+        // The desktop's default camera first, as the system would pick it.
+        const QList<QCameraDevice> cameras = QMediaDevices::videoInputs();
+        const auto preferred = std::find(cameras.begin(), cameras.end(), QMediaDevices::defaultVideoInput());
+        useCamera(preferred == cameras.end() ? 0 : int(preferred - cameras.begin()));
     }
 
     void stop() override
@@ -561,7 +564,16 @@ public:
             m_recorder->stop();
     }
 
-    void switchCamera() override { useCamera(m_index + 1); }
+    void switchCamera() override
+    {
+        QList<QByteArray> ids;
+        for (const QCameraDevice& camera : QMediaDevices::videoInputs())
+            ids << camera.id();
+        const std::optional<QByteArray> current =
+            m_camera ? std::optional<QByteArray>(m_camera->cameraDevice().id()) : std::nullopt;
+        if (const int next = nextCameraIndex(ids, current); next >= 0)
+            useCamera(next);
+    }
 
 private:
     void fail(const QString& text)

@@ -8,6 +8,7 @@
 // back on the main thread.
 
 #include <QtCore/QByteArray>
+#include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
@@ -103,6 +104,16 @@ public:
     // Frames are converted and handed over only while wanted.
     virtual void setFramesWanted(bool wanted) = 0;
 };
+
+// The camera a switch moves to among the listed ids: the first that is not the current one
+// (with none current, the first); -1 when there is no other, so a lone camera stays as it is.
+inline int nextCameraIndex(const QList<QByteArray>& ids, const std::optional<QByteArray>& current)
+{
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        if (!current || ids[i] != *current)
+            return int(i);
+    return -1;
+}
 
 // The computer's cameras with a still capture and a recorder (QMediaCaptureSession).
 class CameraPort {

@@ -104,9 +104,14 @@ ChannelPaneContext ChannelsWiring::paneContext(AppServices& services, MainState&
     context.report = [s](const Post& post, QWidget*) {
         s->safetyFlows().report(ReportTarget{ReportTargetType::post, post.id, post.author.id, post.author.name()});
     };
-    links.saveMedia = [](Post post, QWidget* over) { return FeedWiring::saveMedia(std::move(post), over); };
+    links.saveMedia = [held = QPointer<AppServices>(s)](Post post, QWidget* over, std::function<bool()> stillWanted) {
+        return FeedWiring::saveMedia(std::move(post), over, held, std::move(stillWanted));
+    };
     context.savesMedia = true;
-    context.views.saveMedia = &FeedWiring::saveMediaTold;
+    context.views.saveMedia = [held = QPointer<AppServices>(s)](Post post, QWidget* over,
+                                                                std::function<void(std::optional<QString>)> told) {
+        FeedWiring::saveMediaTold(std::move(post), over, held, std::move(told));
+    };
     // The account's catalog opens the channel; a pane made while nobody is signed in gets
     // a store of its own that no list follows.
     context.open = [s, links](const QString& id) -> std::shared_ptr<ChannelRoom> {

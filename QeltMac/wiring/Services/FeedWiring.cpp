@@ -5,6 +5,7 @@
 #include "Services/PublicImages.h"
 
 #include "Account/AuthSession.h"
+#include "Api/APIClient.h"
 #include "AccountScope/AccountScope.h"
 #include "Services/ServicePorts.h"
 #include "FeedApi/FeedAPI.h"
@@ -27,9 +28,11 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QMimeDatabase>
 #include <QtCore/QPointer>
 #include <QtCore/QSaveFile>
 #include <QtCore/QSet>
+#include <QtCore/QUuid>
 #include <QtWidgets/QFileDialog>
 
 namespace qelt {
@@ -90,64 +93,90 @@ QString savedNotice(int saved, int total)
     return QStringLiteral("Сохранено %1 из %2. Остальные файлы не сохранены.").arg(saved).arg(total);
 }
 
-QCoro::Task<std::optional<QString>> saveMediaInFolder(Post post, QWidget* over)
+QCoro::Task<std::optional<QString>> saveMediaInFolder(Post post, QWidget* over, QPointer<AppServices> services,
+                                                     std::function<bool()> stillWanted)
 {
-    const std::vector<std::pair<ChannelMedia, QUrl>> media = FeedForwardItem::media(post);
-    if (media.empty())
+    std::vector<std::pair<ChannelMedia, QUrl>> media = FeedForwardItem::media(post);
+    if (media.empty() || (stillWanted && !stillWanted()))
         co_return QStringLiteral("Нет доступных фото или видео");
-    QPointer<QWidget> parent(over);
     QFileDialog dialog(over, QStringLiteral("Сохранить фото и видео"));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Сохранить здесь"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         co_return std::nullopt;
-    const QString folder = dialog.selectedFiles().constFirst();
-    static SerialQueue disk(QStringLiteral("feed-media-save"), SerialQueue::Priority::utility);
-    int saved = 0;
-    int index = 0;
-    for (const auto& [item, url] : media) {
-        ++index;
-        const bool video = item.kind == QStringLiteral("video");
-        QByteArray data;
-        try {
-            data = co_await ChannelMediaLoader::fetch(url, video ? ChannelMediaLoader::Kind::video
-                                                                 : ChannelMediaLoader::Kind::image,
-                                                      video ? ChannelMediaLoader::videoLimit
-                                                            : ChannelMediaLoader::imageLimit);
-        } catch (...) {
-            continue;
-        }
-        // The name comes from the address's last segment, never a path of its own.
-        QString name = QFileInfo(url.path()).fileName();
-        if (name.isEmpty() || name.startsWith(u'.'))
-            name = QStringLiteral("media-%1%2").arg(index).arg(video ? QStringLiteral(".mp4") : QStringLiteral(".jpg"));
-        const bool ok = co_await awaitOnWorker(disk, [folder, name, data]() {
-            QDir dir(folder);
-            QString path = dir.filePath(name);
-            for (int n = 1; QFileInfo::exists(path); ++n)
-                path = dir.filePath(QFileInfo(name).completeBaseName() + QStringLiteral(" (%1).").arg(n)
-                                    + QFileInfo(name).suffix());
-            QSaveFile file(path);
-            return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
-        });
-        if (ok)
-            ++saved;
-    }
-    co_return savedNotice(saved, int(media.size()));
+    FeedWiring::MediaSaving saving;
+    saving.fetch = [](QUrl url, bool video) {
+        return ChannelMediaLoader::fetch(std::move(url),
+                                         video ? ChannelMediaLoader::Kind::video : ChannelMediaLoader::Kind::image,
+                                         video ? ChannelMediaLoader::videoLimit : ChannelMediaLoader::imageLimit);
+    };
+    // Saving for whoever was signed in when it began: a sign-out stops it.
+    const std::optional<APIRequestSession> session =
+        services ? std::optional<APIRequestSession>(services->api().requestSession()) : std::nullopt;
+    saving.stillWanted = [services, session, stillWanted] {
+        return services && session && services->api().isCurrent(*session) && (!stillWanted || stillWanted());
+    };
+    auto running = FeedWiring::saveMediaItems(std::move(media), dialog.selectedFiles().constFirst(), std::move(saving));
+    co_return co_await std::move(running);
 }
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> FeedWiring::saveMedia(Post post, QWidget* over)
+QCoro::Task<QString> FeedWiring::saveMediaItems(std::vector<std::pair<ChannelMedia, QUrl>> media, QString folder,
+                                                MediaSaving saving)
 {
-    return saveMediaInFolder(std::move(post), over);
+    static SerialQueue disk(QStringLiteral("feed-media-save"), SerialQueue::Priority::utility);
+    const auto wanted = [&saving] { return !saving.stillWanted || saving.stillWanted(); };
+    const int total = int(media.size());
+    int saved = 0;
+    // One after another; the first failure, or the saving no longer wanted, stops the rest.
+    for (const auto& [item, url] : media) {
+        if (!wanted())
+            break;
+        const bool video = item.kind == QStringLiteral("video");
+        QByteArray data;
+        try {
+            auto fetching = saving.fetch(url, video);
+            data = co_await std::move(fetching);
+        } catch (...) {
+            break;
+        }
+        QString extension = QStringLiteral("mp4");
+        if (!video) {
+            // Named by what the bytes are, not by the address.
+            const QMimeType type = QMimeDatabase().mimeTypeForData(data);
+            extension = type.name().startsWith(QLatin1String("image/")) ? type.preferredSuffix() : QString();
+            if (extension.isEmpty())
+                break;
+        }
+        if (!wanted())
+            break;
+        const QString path = QDir(folder).filePath(QStringLiteral("VAMO-")
+                                                   + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+                                                   + QLatin1Char('.') + extension);
+        auto writing = awaitOnWorker(disk, [path, data]() {
+            QSaveFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
+        });
+        if (!co_await std::move(writing))
+            break;
+        ++saved;
+    }
+    co_return savedNotice(saved, total);
 }
 
-void FeedWiring::saveMediaTold(Post post, QWidget* over, std::function<void(std::optional<QString>)> told)
+QCoro::Task<std::optional<QString>> FeedWiring::saveMedia(Post post, QWidget* over, QPointer<AppServices> services,
+                                                          std::function<bool()> stillWanted)
 {
-    startDetached([post = std::move(post), over, told = std::move(told)]() -> QCoro::Task<void> {
-        auto saving = saveMediaInFolder(post, over);
+    return saveMediaInFolder(std::move(post), over, std::move(services), std::move(stillWanted));
+}
+
+void FeedWiring::saveMediaTold(Post post, QWidget* over, QPointer<AppServices> services,
+                               std::function<void(std::optional<QString>)> told)
+{
+    startDetached([post = std::move(post), over, services, told = std::move(told)]() -> QCoro::Task<void> {
+        auto saving = saveMediaInFolder(post, over, services, {});
         const std::optional<QString> notice = co_await std::move(saving);
         if (told)
             told(notice);
@@ -246,7 +275,9 @@ void FeedWiring::install(AppServices& services, MainState& state, MainView& main
                              [closed](int result) { closed(result == QDialog::Accepted); });
             sheet->show();
         };
-        views.saveMedia = &FeedWiring::saveMediaTold;
+        views.saveMedia = [container](Post post, QWidget* over, std::function<void(std::optional<QString>)> told) {
+            FeedWiring::saveMediaTold(std::move(post), over, container, std::move(told));
+        };
         views.openLink = [container](const QUrl& url) {
             if (container)
                 container->featureLinks().open(url);

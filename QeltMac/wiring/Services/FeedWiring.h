@@ -4,11 +4,16 @@
 // picker, the folder for saving a post's media).
 
 #include "Feed/Post.h"
+#include "Feed/PostChannel.h"
 
 #include <QCoro/QCoroTask>
+#include <QtCore/QPointer>
+#include <QtCore/QUrl>
 
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QWidget;
 
@@ -20,10 +25,24 @@ class MainView;
 
 namespace FeedWiring {
 void install(AppServices& services, MainState& state, MainView& main);
-// Asks for a folder and saves a post's photos and videos there (the channel pane's too).
-QCoro::Task<std::optional<QString>> saveMedia(Post post, QWidget* over);
+// Asks for a folder and saves a post's photos and videos there (the channel pane's too),
+// for the session signed in when the folder was chosen and while `stillWanted` (when given) says so.
+QCoro::Task<std::optional<QString>> saveMedia(Post post, QWidget* over, QPointer<AppServices> services,
+                                              std::function<bool()> stillWanted = {});
 // The same for the feed's views: `told` gets the notice (none when cancelled).
-void saveMediaTold(Post post, QWidget* over, std::function<void(std::optional<QString>)> told);
+void saveMediaTold(Post post, QWidget* over, QPointer<AppServices> services,
+                   std::function<void(std::optional<QString>)> told);
+
+// How the items are had and whether the saving still goes on, asked before each item and
+// after each download.
+struct MediaSaving {
+    std::function<QCoro::Task<QByteArray>(QUrl url, bool video)> fetch;
+    std::function<bool()> stillWanted;
+};
+// Writes each item into `folder` as "VAMO-<UUID>.<extension>": a photo's extension from its
+// bytes, a video's "mp4". Stops at the first failure; the notice says how many were saved.
+QCoro::Task<QString> saveMediaItems(std::vector<std::pair<ChannelMedia, QUrl>> media, QString folder,
+                                    MediaSaving saving);
 } // namespace FeedWiring
 
 } // namespace qelt

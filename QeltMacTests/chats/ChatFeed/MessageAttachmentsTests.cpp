@@ -592,6 +592,9 @@ TEST(MessageAttachmentsLayout, AFileRowShowsItsNameOnUpToTwoLinesShortenedInTheM
     EXPECT_TRUE(shown.endsWith(u".pdf"_qs));
     EXPECT_EQ(shown.count(u'…'), 1);
     EXPECT_NEAR(two.tiles()[0].rect.height() - oneLine, feedLineHeight(fileNameFont(style)), 0.01);
+    // However long the name, it is cut in the middle only: its end still shows.
+    const MessageAttachmentsLayout huge({file(QString(300, u'д') + u"-конец.pdf"_qs, 10)}, {}, style, 500);
+    EXPECT_TRUE(huge.tiles()[0].lines.join(u' ').endsWith(u"-конец.pdf"_qs));
 }
 
 namespace {

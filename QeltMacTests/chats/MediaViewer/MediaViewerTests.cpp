@@ -211,7 +211,8 @@ TEST(ViewerOpening, TakesTheChatsPhotosAndVideosAndTrustsOnlyTheUsersOwnStagedFi
 TEST(ViewerLayout, LeavesRoomForTheBarsAndCentresTheArrows)
 {
     const ViewerLayout photoLayout = ViewerLayout::of({1000, 600}, false);
-    EXPECT_EQ(photoLayout.topBar, QRect(0, 0, 1000, 56));
+    // The bar is 52 high; the media start 56 down.
+    EXPECT_EQ(photoLayout.topBar, QRect(0, 0, 1000, 52));
     EXPECT_EQ(photoLayout.stage, QRect(0, 56, 1000, 532));
     EXPECT_EQ(photoLayout.previous, QRect(14, 300, 44, 44));
     EXPECT_EQ(photoLayout.next, QRect(942, 300, 44, 44));

@@ -91,7 +91,9 @@ protected:
                 fetched << postId;
                 co_return linked;
             };
-            links.saveMedia = [](Post, QWidget*) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+            links.saveMedia = [](Post, QWidget*, std::function<bool()>) -> QCoro::Task<std::optional<QString>> {
+                co_return std::nullopt;
+            };
             links.media = media;
             opened = list->open(id);
             return std::make_shared<StoreChannelRoom>(opened, links);

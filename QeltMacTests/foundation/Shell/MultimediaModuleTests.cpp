@@ -387,3 +387,26 @@ TEST(MultimediaModule, ACameraThatFailsSaysWhetherTheCameraOrTheVideoFailed)
         camera->stop();
     }
 }
+
+TEST(CameraSwitch, MovesToTheFirstListedCameraThatIsNotTheCurrentOne)
+{
+    const QList<QByteArray> three{"A", "B", "C"};
+    struct Case {
+        const char* name;
+        QList<QByteArray> ids;
+        std::optional<QByteArray> current;
+        int next;
+    };
+    const Case cases[] = {
+        {"the last current: back to the first", three, "C", 0},
+        {"the first current: the second", three, "A", 1},
+        {"the second current: the first again", three, "B", 0},
+        {"none current: the first", three, std::nullopt, 0},
+        {"a lone camera stays", {"A"}, "A", -1},
+        {"no cameras", {}, std::nullopt, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(nextCameraIndex(c.ids, c.current), c.next);
+    }
+}
