@@ -367,7 +367,7 @@ TEST(ScreenSharePrompts, ReturnTakesTheProminentButtonAndEscapeTheCancel)
     }
 }
 
-TEST(CallMoreMenu, AWideRowWidensTheMenuInsteadOfBeingCut)
+TEST(CallMoreMenu, TheMenuKeepsItsWidthAtAnyTextScale)
 {
     FixedCallScreenControls controls;
     ViewTheme& theme = ViewTheme::current();
@@ -376,9 +376,9 @@ TEST(CallMoreMenu, AWideRowWidensTheMenuInsteadOfBeingCut)
         theme.setTextScale(scale);
         CallMoreMenu menu(controls);
         menu.adjustSize();
-        EXPECT_GE(menu.width(), 300);
+        EXPECT_EQ(menu.width(), 300) << scale;
         for (MenuRow* row : menu.shownRows())
-            EXPECT_GE(menu.width(), row->sizeHint().width()) << row->text().toStdString();
+            EXPECT_LE(row->geometry().right(), menu.width()) << row->text().toStdString();
     }
     theme.setTextScale(before);
 }
