@@ -1,6 +1,7 @@
 #include "ChatInfo/ChatSafetyRows.h"
 
 #include "ChatInfo/ChatExportFile.h"
+#include "ChatInfo/ChatInfoShareCard.h"
 #include "ChatInfo/InfoRowLabels.h"
 #include "ChatInfo/InfoRows.h"
 #include "ChatInfoStore/ChatInfoStore.h"
@@ -122,6 +123,15 @@ ChatSafetyRows::ChatSafetyRows(ChatInfoStore* store, ChatPanels* panels, ChatSaf
     refresh();
 }
 
+void ChatSafetyRows::placeExportIn(ChatInfoShareCard& card)
+{
+    if (m_exportHost)
+        return;
+    m_exportHost = &card;
+    card.takeExportRow(m_exportRow);
+    refresh();
+}
+
 bool ChatSafetyRows::peerBlocked() const
 {
     if (!m_store || !m_safety)
@@ -133,7 +143,10 @@ bool ChatSafetyRows::peerBlocked() const
 void ChatSafetyRows::refresh()
 {
     const bool exporting = m_store && m_store->exporting();
-    m_exportCard->setVisible(m_store && m_store->menu().exportChat);
+    const bool exports = m_store && m_store->menu().exportChat;
+    m_exportCard->setVisible(exports && !m_exportHost);
+    if (m_exportHost)
+        m_exportHost->setExportShown(exports);
     m_exportLabel->titleLabel()->setText(exporting ? exportingTitle : exportTitle);
     m_exportLabel->setBusy(exporting);
     m_exportRow->setEnabled(!exporting);

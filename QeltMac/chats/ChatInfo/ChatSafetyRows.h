@@ -17,6 +17,7 @@
 
 namespace qelt {
 
+class ChatInfoShareCard;
 class ChatInfoStore;
 class ChatPanels;
 class ChatSafetyFlows;
@@ -53,6 +54,9 @@ public:
     // The panel's peer is blocked, as the block list says.
     bool peerBlocked() const;
 
+    // The export row moves into the share card, which then shows it; its own card stays empty.
+    void placeExportIn(ChatInfoShareCard& card);
+
     QCoro::Task<void> exportChat();
     void toggleBlock();
     void reportPeer();
@@ -78,6 +82,7 @@ private:
     PickDestination m_pick;
     InfoCard* m_exportCard = nullptr;
     HoverRow* m_exportRow = nullptr;
+    QPointer<ChatInfoShareCard> m_exportHost;
     InfoActionRow* m_exportLabel = nullptr;
     QWidget* m_blockHost = nullptr;
     InfoCard* m_blockCard = nullptr;
