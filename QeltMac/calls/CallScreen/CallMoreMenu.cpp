@@ -60,8 +60,8 @@ CallMoreMenu::CallMoreMenu(CallScreenControls& controls, QWidget* parent) : QWid
     add(snapshotToChat, "photo.badge.arrow.down", QStringLiteral("Скриншот — в чат"),
         [](CallScreenControls& c) { c.captureSnapshot(true); });
     add(link, "chart.bar.fill", CallUI::CallScreen::linkRow, [](CallScreenControls& c) { c.setDiagramOpen(true); });
-    // A row's text too long for it at a large text scale is shortened, the menu keeps its width.
-    setFixedWidth(300);
+    // 300 wide, or wider when a row's text needs it.
+    setMinimumWidth(300);
 
     connect(&controls, &CallScreenControls::changed, this, &CallMoreMenu::refresh);
     connect(&controls.call(), &CallScreenState::objectWillChange, this, &CallMoreMenu::refresh);

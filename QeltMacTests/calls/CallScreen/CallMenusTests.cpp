@@ -367,7 +367,7 @@ TEST(ScreenSharePrompts, ReturnTakesTheProminentButtonAndEscapeTheCancel)
     }
 }
 
-TEST(CallMoreMenu, TheMenuKeepsItsWidthAtAnyTextScale)
+TEST(CallMoreMenu, AWideRowWidensTheMenuInsteadOfBeingCut)
 {
     FixedCallScreenControls controls;
     ViewTheme& theme = ViewTheme::current();
@@ -376,9 +376,9 @@ TEST(CallMoreMenu, TheMenuKeepsItsWidthAtAnyTextScale)
         theme.setTextScale(scale);
         CallMoreMenu menu(controls);
         menu.adjustSize();
-        EXPECT_EQ(menu.width(), 300) << scale;
+        EXPECT_GE(menu.width(), 300);
         for (MenuRow* row : menu.shownRows())
-            EXPECT_LE(row->geometry().right(), menu.width()) << row->text().toStdString();
+            EXPECT_GE(menu.width(), row->sizeHint().width()) << row->text().toStdString();
     }
     theme.setTextScale(before);
 }
