@@ -578,7 +578,7 @@ void AppRoot::buildLinks()
     ChannelLinkRouting& linkRouting = *m_linkRouting;
     QObject::connect(root, &RootView::pageChanged, &linkRouting, [&linkRouting](RootPage page) {
         if (page == RootPage::main)
-            linkRouting.routeIfReady();
+            linkRouting.routePendingChannelLinkIfReady();
     });
     auto handOver = [&linkRouting](const QStringList& arguments) {
         for (const QString& link : linkArguments(arguments))

@@ -478,7 +478,8 @@ LoginView::LoginView(AuthSession& auth, QRLinkModel::Make makeLink, ServerSettin
     auto* page = new CardPage;
     m_page = page;
     page->setAutoFillBackground(false);
-    page->setMinimumHeight(560 + 80);
+    // At least 560 high with the card's margins; a taller card makes it taller.
+    page->setMinimumHeight(560);
     auto* centre = new QVBoxLayout(page);
     centre->setContentsMargins(40, 40, 40, 40);
     m_card = new LoginCard(page);

@@ -269,15 +269,14 @@ MyProfileView::MyProfileView(MyProfileContext context, std::function<void(Profil
     // so it scrolls only when the rows really overflow.
     content->setMinimumHeight(1);
     auto* column = new QVBoxLayout(content);
-    // At the default text size the whole page fits the sheet without scrolling.
-    column->setContentsMargins(24, 12, 24, 16);
+    column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(18);
     scroll->setWidget(content);
 
     // The header.
     auto* header = new QVBoxLayout;
     header->setSpacing(0);
-    header->setContentsMargins(0, 0, 0, 0);
+    header->setContentsMargins(0, 8, 0, 0);
     m_dropTarget = new AvatarDropTarget(*this, content);
     m_picker = new ProfileAvatarPicker(avatarRadius, m_dropTarget);
     auto* dropLayout = new QHBoxLayout(m_dropTarget);

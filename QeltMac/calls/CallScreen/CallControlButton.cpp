@@ -48,8 +48,9 @@ void CallControlButton::setLook(const Look& look)
     setText(look.label);
     setChecked(look.active);
     setEnabled(look.enabled);
-    // Named by the caption a sighted user reads; the state («микрофон выключен») follows it.
-    setAccessibleName(look.label);
+    // The spoken name may say more than the caption («Звук» is the whole device menu);
+    // the state («микрофон выключен») follows it.
+    setAccessibleName(look.spokenLabel.value_or(look.label));
     setAccessibleDescription(look.value.value_or(QString()));
     setToolTip(look.help ? *look.help : look.spokenLabel.value_or(look.label));
     if (resized)

@@ -202,8 +202,7 @@ CallTextBlock CallScreenHeader::statusBlock() const
 {
     const int lines = statusLines(m_values.status, m_values.error);
     return {m_values.status, ViewTheme::current().sizeFont(17, QFont::Medium),
-            m_values.error ? colors().statusError : colors().textSecondary, lines, Qt::AlignHCenter,
-            lines == 1 ? 0.75 : 1.0};
+            m_values.error ? colors().statusError : colors().textSecondary, lines, Qt::AlignHCenter, 0.75};
 }
 
 QRectF CallScreenHeader::titleColumn() const

@@ -11,7 +11,7 @@ namespace qelt {
 
 QFont CallTextBlock::fittedFont(double width) const
 {
-    if (maxLines != 1 || minScale >= 1.0)
+    if (minScale >= 1.0)
         return font;
     const double base = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF();
     QFont candidate = font;
@@ -20,7 +20,10 @@ QFont CallTextBlock::fittedFont(double width) const
             candidate.setPixelSize(std::max(1, int(std::round(base * scale))));
         else
             candidate.setPointSizeF(base * scale);
-        if (QFontMetricsF(candidate).horizontalAdvance(text) <= width)
+        // One line fits by its advance; several fit when the wrapped text needs no cut.
+        const bool fits = maxLines == 1 ? QFontMetricsF(candidate).horizontalAdvance(text) <= width
+                                        : !WrappedLines::of(text, candidate, width, maxLines).cut;
+        if (fits)
             return candidate;
     }
     return candidate;

@@ -1,7 +1,7 @@
 #pragma once
 // One text of a painted call view: its font, colour and line limit. It measures the
 // height it needs at a width (wrapping at word breaks) and paints itself there; a
-// one-line text may shrink to a share of its size before it is cut with "…".
+// text may shrink to a share of its size before it is cut with "…".
 
 #include <QtCore/QRectF>
 #include <QtCore/QString>
@@ -19,10 +19,10 @@ struct CallTextBlock {
     // 0: as many lines as the text needs.
     int maxLines = 0;
     Qt::Alignment alignment = Qt::AlignLeft;
-    // A one-line text shrinks down to this share of its size before it is cut.
+    // The text shrinks down to this share of its size before it is cut.
     double minScale = 1.0;
 
-    // The font a one-line text is painted in at `width`.
+    // The font the text is painted in at `width`.
     QFont fittedFont(double width) const;
     // The lines at `width`, the last one cut with "…" past the limit.
     QStringList lines(double width) const;

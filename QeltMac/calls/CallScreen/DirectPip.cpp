@@ -59,6 +59,16 @@ namespace {
 const CallViewColors& colors() { return CallViewColors::shared(); }
 
 constexpr int handleSide = 30;
+
+// The snap to a corner moves as a critically damped spring of half a second's response:
+// fast at first, settling without overshoot; 0.6 s takes it to within half a percent.
+constexpr double snapSeconds = 0.6;
+qreal snapSpring(qreal progress)
+{
+    const double omega = 2 * M_PI / 0.5;
+    const auto at = [omega](double t) { return 1 - (1 + omega * t) * std::exp(-omega * t); };
+    return at(progress * snapSeconds) / at(snapSeconds);
+}
 constexpr double cornerRadius = 12;
 
 // The outline over the picture.
@@ -209,8 +219,10 @@ DirectPip::DirectPip(Content content, double bottomInset, std::function<void()> 
     m_handles[0] = new PipHandle(Rules::Handle::bottomLeft, *this);
     m_handles[1] = new PipHandle(Rules::Handle::topRight, *this);
     m_snap = new QVariantAnimation(this);
-    m_snap->setDuration(300);
-    m_snap->setEasingCurve(QEasingCurve::OutCubic);
+    m_snap->setDuration(int(snapSeconds * 1000));
+    QEasingCurve spring;
+    spring.setCustomType(snapSpring);
+    m_snap->setEasingCurve(spring);
     connect(m_snap, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_shown = value.toRectF();
         place();

@@ -4,6 +4,7 @@
 #include "ChatRoom/RecipientBatch.h"
 #include "Media/TempMedia.h"
 #include "Support/Error.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
@@ -77,6 +78,7 @@ void CallCaptureRecipientHost::requestChanged()
     if (auto* layout = qobject_cast<QBoxLayout*>(sheet->layout())) {
         auto* caption = new QLabel(noChatText, sheet);
         caption->setWordWrap(true);
+        caption->setFont(ViewTheme::current().styleFont(KitTextStyle::caption));
         layout->insertWidget(0, caption);
     }
     const QUuid id = request->id;

@@ -230,8 +230,9 @@ QCoro::Task<void> CallSnapshots::sendCallSnapshotToChat(QUrl file, ChatSummary c
                                               std::nullopt});
     std::vector<OutgoingMedia> batch{media};
     co_await room->sendMedia(std::move(batch));
-    // The room ends with its account, when the sign-out starts.
-    if (!self || !room)
+    // The room ends with its account, when the sign-out starts; another account's
+    // sign-in meanwhile is no success of this one's either.
+    if (!self || !room || !m_ports.isCurrent(session))
         throw CancellationError();
     // The picture counts as queued only when its own message is there: the room's first
     // page may have arrived meanwhile, and older messages are no proof of a send.

@@ -207,6 +207,7 @@ void ChatInfoPanel::setSafety(ChatSafetyFlows* safety)
     if (m_safetyRows || !safety)
         return;
     m_safetyRows = new ChatSafetyRows(m_store, m_panels, safety, this);
+    m_safetyRows->placeExportIn(*m_share);
     m_cardsColumn->addWidget(m_safetyRows);
     m_tiles->setSafety(safety);
 }

@@ -18,8 +18,37 @@ ChatInfoShareCard::ChatInfoShareCard(ChatInfoPort* info, ChatPanels* panels, QWi
     if (m_info && panels)
         connect(m_info, &ChatInfoPort::contactShared, panels,
                 [panels](const QString& text) { panels->setToast(text); });
-    // A person's chat only, as its route says.
-    setVisible(m_info && m_info->menu().shareContact);
+    refreshShown();
+}
+
+void ChatInfoShareCard::takeExportRow(QWidget* row)
+{
+    if (m_export || !row)
+        return;
+    m_exportDivider = new InfoDivider(14);
+    addRow(m_exportDivider);
+    addRow(row);
+    m_export = row;
+    refreshShown();
+}
+
+void ChatInfoShareCard::setExportShown(bool shown)
+{
+    m_exportShown = shown;
+    refreshShown();
+}
+
+void ChatInfoShareCard::refreshShown()
+{
+    // The share row for a person's chat only, as its route says.
+    const bool share = m_info && m_info->menu().shareContact;
+    const bool exports = m_export && m_exportShown;
+    m_row->setVisible(share);
+    if (m_export) {
+        m_exportDivider->setVisible(share && exports);
+        m_export->setVisible(exports);
+    }
+    setVisible(share || exports);
 }
 
 void ChatInfoShareCard::openSharing()

@@ -1,5 +1,6 @@
 #include "ChatInfo/ChatSafetyRows.h"
 
+#include "ChatInfo/ChatInfoShareCard.h"
 #include "ChatInfo/InfoRowLabels.h"
 #include "ChatInfo/InfoRows.h"
 #include "ChatInfoStore/ChatInfoPort.h"
@@ -96,6 +97,15 @@ ChatSafetyRows::ChatSafetyRows(ChatInfoPort* store, ChatPanels* panels, ChatSafe
     refresh();
 }
 
+void ChatSafetyRows::placeExportIn(ChatInfoShareCard& card)
+{
+    if (m_exportHost)
+        return;
+    m_exportHost = &card;
+    card.takeExportRow(m_exportRow);
+    refresh();
+}
+
 bool ChatSafetyRows::peerBlocked() const
 {
     if (!m_store || !m_safety)
@@ -107,7 +117,10 @@ bool ChatSafetyRows::peerBlocked() const
 void ChatSafetyRows::refresh()
 {
     const bool exporting = m_store && m_store->exporting();
-    m_exportCard->setVisible(m_store && m_store->menu().exportChat);
+    const bool exports = m_store && m_store->menu().exportChat;
+    m_exportCard->setVisible(exports && !m_exportHost);
+    if (m_exportHost)
+        m_exportHost->setExportShown(exports);
     m_exportLabel->titleLabel()->setText(exporting ? exportingTitle : exportTitle);
     m_exportLabel->setBusy(exporting);
     m_exportRow->setEnabled(!exporting);

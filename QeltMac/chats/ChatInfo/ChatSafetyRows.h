@@ -17,6 +17,7 @@
 namespace qelt {
 
 class ChatInfoPort;
+class ChatInfoShareCard;
 class ChatPanels;
 class ChatSafetyFlows;
 class HoverRow;
@@ -48,6 +49,9 @@ public:
     // The panel's peer is blocked, as the block list says.
     bool peerBlocked() const;
 
+    // The export row moves into the share card, which then shows it; its own card stays empty.
+    void placeExportIn(ChatInfoShareCard& card);
+
     // Prepares the file, then asks where to save it and copies it there; each step's
     // failure is the pane's toast.
     void exportChat();
@@ -76,6 +80,7 @@ private:
     PickDestination m_pick;
     InfoCard* m_exportCard = nullptr;
     HoverRow* m_exportRow = nullptr;
+    QPointer<ChatInfoShareCard> m_exportHost;
     InfoActionRow* m_exportLabel = nullptr;
     QWidget* m_blockHost = nullptr;
     InfoCard* m_blockCard = nullptr;

@@ -30,7 +30,7 @@ ChannelLinkRouting::ChannelLinkRouting(PendingChannelLinkPort& links, MainState&
     : QObject(parent), m_links(links), m_state(state), m_window(std::move(window))
 {
     // Every change of the waiting link is a chance to route it.
-    connect(&m_links, &PendingChannelLinkPort::pendingChanged, this, &ChannelLinkRouting::routeIfReady);
+    connect(&m_links, &PendingChannelLinkPort::pendingChanged, this, &ChannelLinkRouting::routePendingChannelLinkIfReady);
 }
 
 bool ChannelLinkRouting::handOver(const QString& address)
@@ -39,7 +39,7 @@ bool ChannelLinkRouting::handOver(const QString& address)
         return false;
     if (m_window.show)
         m_window.show();
-    routeIfReady();
+    routePendingChannelLinkIfReady();
     return true;
 }
 
@@ -48,7 +48,7 @@ bool ChannelLinkRouting::openInApp(const QUrl& url)
     return handOver(url.toString(QUrl::FullyEncoded));
 }
 
-void ChannelLinkRouting::routeIfReady()
+void ChannelLinkRouting::routePendingChannelLinkIfReady()
 {
     const bool authenticated = m_window.signedIn && m_window.signedIn();
     const bool ready = m_window.navigationReady && m_window.navigationReady();

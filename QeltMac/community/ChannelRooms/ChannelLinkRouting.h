@@ -75,7 +75,7 @@ public:
     bool openInApp(const QUrl& url);
     // Opens the waiting link's channel when a user is signed in and the window can
     // navigate; otherwise it keeps waiting. Also run when the main view appears.
-    void routeIfReady();
+    void routePendingChannelLinkIfReady();
 
 private:
     PendingChannelLinkPort& m_links;

@@ -320,10 +320,10 @@ void PrimaryButton::paintEvent(QPaintEvent* event)
         TextButton::paintEvent(event);
         return;
     }
-    // A small spinner of twelve spokes in place of the title, in the ink of the fill.
+    // A small spinner of twelve spokes in place of the title, in the primary ink on either fill.
     QPainter painter(this);
-    const QColor ink = paintFace(painter);
-    paintSpinner(painter, QRectF(rect()).center(), 3.5, 7, 1.6, m_spinStep, ink);
+    paintFace(painter);
+    paintSpinner(painter, QRectF(rect()).center(), 3.5, 7, 1.6, m_spinStep, ViewTheme::current().colors().onPrimary);
 }
 
 } // namespace qelt

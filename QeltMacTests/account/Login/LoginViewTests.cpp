@@ -20,6 +20,9 @@
 #include <QtWidgets/QPushButton>
 #include <QtTest/QSpontaneKeyEvent>
 
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -144,6 +147,22 @@ TEST_F(LoginViewTest, TheCardWidthIsACapThatANarrowWindowGoesBelow)
         QTest::qWait(50);
         EXPECT_LE(view->card()->width(), c.widest);
         EXPECT_GE(view->card()->width(), c.narrowest);
+    }
+}
+
+// The page is at least 560 high, margins included: a window as high as the card and its
+// 40 margins needs no scrolling, one lower than that scrolls.
+TEST_F(LoginViewTest, AWindowAsHighAsTheCardAndItsMarginsDoesNotScroll)
+{
+    auto view = makeView();
+    auto* scroll = view->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    const int fits = std::max(560, view->card()->sizeHint().height() + 80);
+    ASSERT_LT(fits, 640) << "the card alone decides here";
+    for (const auto& [height, scrolls] : {std::pair{fits, false}, std::pair{fits - 40, true}}) {
+        view->resize(1000, height);
+        QTest::qWait(50);
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, scrolls) << height;
     }
 }
 

@@ -112,8 +112,9 @@ TEST(CallControlsView, TooltipsFallBackToTheCaption)
 }
 
 // A screen reader meets push buttons named by their captions, the state after the name,
-// lit as selected, and a press that is the click.
-TEST(CallControlsView, AScreenReaderReadsButtonsByTheirCaptions)
+// lit as selected, and a press that is the click; a spoken label names a button in place
+// of its caption.
+TEST(CallControlsView, AScreenReaderReadsButtonsByTheirSpokenLabels)
 {
     FixedCallScreenControls controls;
     controls.state.values.talkStartedAt = Date::fromMilliseconds(1000000);
@@ -127,8 +128,8 @@ TEST(CallControlsView, AScreenReaderReadsButtonsByTheirCaptions)
     };
     const Case cases[] = {
         {CallControlsView::camera, QStringLiteral("Видео")},
-        {CallControlsView::microphone, QStringLiteral("Микрофон")},
-        {CallControlsView::sound, QStringLiteral("Звук")},
+        {CallControlsView::microphone, QStringLiteral("Отключить звук")},
+        {CallControlsView::sound, QStringLiteral("Микрофон, динамик и камера")},
         {CallControlsView::hold, QStringLiteral("Удержание")},
         {CallControlsView::more, QStringLiteral("Ещё")},
         {CallControlsView::end, QStringLiteral("Завершить")},

@@ -2,6 +2,7 @@
 
 #include "CallScreen/CallChrome.h"
 #include "CallScreen/CallSymbolButton.h"
+#include "CallScreen/CallTextBlock.h"
 #include "CallViews/CallViewColors.h"
 #include "CallViews/LinkStripView.h"
 #include "CallViews/StatusWithStrip.h"
@@ -123,4 +124,33 @@ TEST(CallScreenHeader, PutsTheStripBesideTheStatusWhenItFitsAndUnderItOtherwise)
     EXPECT_TRUE(header.strip()->isOpen());
     QTest::mouseClick(header.strip(), Qt::LeftButton);
     EXPECT_FALSE(controls.diagram);
+}
+
+// A status of two lines shrinks to three quarters of its size before it is cut, as one of
+// one line does.
+TEST(CallScreenHeader, ATwoLineStatusShrinksBeforeItIsCut)
+{
+    FixedStageControls controls;
+    controls.oneToOne = true;
+    controls.state.values.statusText = QStringLiteral("Соединение потеряно, пытаемся восстановить связь с собеседником");
+    controls.state.values.lastError = QStringLiteral("Нет связи");
+    controls.callChanged();
+    CallScreenHeader header(controls);
+    QCoreApplication::processEvents();
+    const CallTextBlock status = header.statusBlock();
+    ASSERT_EQ(status.maxLines, 2);
+    const double full = QFontMetricsF(status.font).horizontalAdvance(status.text);
+    struct Row {
+        double share; // of the text's whole advance on one line, at full size
+        bool smaller, whole;
+    };
+    const Row rows[] = {{0.8, false, true}, {0.45, true, true}, {0.2, true, false}};
+    for (const Row& row : rows) {
+        const double width = full * row.share;
+        const QFont fitted = status.fittedFont(width);
+        EXPECT_EQ(fitted.pointSizeF() < status.font.pointSizeF() || (fitted.pixelSize() > 0 && fitted.pixelSize() < status.font.pixelSize()),
+                  row.smaller)
+            << row.share;
+        EXPECT_EQ(!status.lines(width).join(QString()).contains(QStringLiteral("…")), row.whole) << row.share;
+    }
 }

@@ -191,6 +191,20 @@ TEST(CallSnapshot, ThePictureCountsAsQueuedOnlyWhenItsOwnMessageIsThere)
     }
 }
 
+TEST(CallSnapshot, ASignOutWhileTheChatTakesThePictureIsNoSuccess)
+{
+    SnapshotRig rig;
+    rig.roomGate = SharedTask();
+    auto taking = rig.take(true);
+    ASSERT_TRUE(waitUntil([&] { return rig.roomsOpened == 1; }));
+    rig.signedIn = false;
+    rig.roomGate->finish();
+    runTask(std::move(taking));
+    EXPECT_EQ(rig.toasts, QStringList{CallSnapshots::queueFailedText});
+    for (const QString& name : QDir(tempMediaDirectory()).entryList({QStringLiteral("vamo-call_*.png")}))
+        QFile::remove(QDir(tempMediaDirectory()).filePath(name));
+}
+
 TEST(CallSnapshot, AChatThatMayNotTakeItGoesToThePicker)
 {
     SnapshotRig rig;

@@ -1,6 +1,7 @@
 // The export row and the block and report card at the end of the chat-info panel.
 
 #include "ChatInfo/ChatSafetyRows.h"
+#include "ChatInfo/ChatInfoShareCard.h"
 
 #include "ChatInfo/ChatExportFile.h"
 
@@ -257,6 +258,34 @@ TEST_F(ChatSafetyRowsTest, ThePanelEndsWithTheRowsAndItsBlockMarkFollowsTheList)
     EXPECT_FALSE(panel.tiles()->peerBlocked());
     flows.set({u"u2"_qs});
     EXPECT_TRUE(panel.tiles()->peerBlocked());
+}
+
+// Sharing and export are one card: a person's chat shows both rows under a divider, a
+// group's only the export row, without the divider.
+TEST_F(ChatSafetyRowsTest, ShareAndExportStandInOneCard)
+{
+    struct Case {
+        const char* name;
+        ChatRoute route;
+        bool share;
+    };
+    const Case cases[] = {{"a person", direct, true},
+                          {"a group", ChatRoute::make(u"g1"_qs, u"Дача"_qs, std::nullopt, u"group"_qs), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store = std::make_unique<ChatInfoStore>(c.route, ChatInfoDependencies{db.get(), {}, QTimeZone::utc()});
+        FixedChatRoom room;
+        ChatInfoPanel panel(store.get(), &panels, &room, [](const ChatGalleryItem&) {});
+        panel.setSafety(&flows);
+        ASSERT_TRUE(store->menu().exportChat);
+        ChatInfoShareCard* card = panel.shareCard();
+        ASSERT_TRUE(card->isAncestorOf(panel.safetyRows()->exportRow()));
+        EXPECT_FALSE(card->isHidden());
+        EXPECT_EQ(!card->row()->isHidden(), c.share);
+        EXPECT_FALSE(panel.safetyRows()->exportRow()->isHidden());
+        EXPECT_EQ(!card->exportDivider()->isHidden(), c.share);
+        EXPECT_TRUE(panel.safetyRows()->exportCard()->isHidden());
+    }
 }
 
 } // namespace qelt

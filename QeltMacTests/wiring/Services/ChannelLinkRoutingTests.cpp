@@ -66,13 +66,13 @@ TEST(ChannelLinkRouting, ALinkBeforeSignInWaitsForTheMainView)
     EXPECT_TRUE(f.routing.handOver(QStringLiteral("vamo://channel/news")));
     EXPECT_FALSE(f.state.openChannelID());
     f.signedIn = true;
-    f.routing.routeIfReady(); // signed in, but no window to navigate yet
+    f.routing.routePendingChannelLinkIfReady(); // signed in, but no window to navigate yet
     EXPECT_FALSE(f.state.openChannelID());
     f.windowReady = true;
-    f.routing.routeIfReady(); // the main view appeared
+    f.routing.routePendingChannelLinkIfReady(); // the main view appeared
     EXPECT_EQ(f.state.openChannelID(), QStringLiteral("news")); // the newer link won
     f.state.setOpenChannelID(std::nullopt);
-    f.routing.routeIfReady(); // handed out once only
+    f.routing.routePendingChannelLinkIfReady(); // handed out once only
     EXPECT_FALSE(f.state.openChannelID());
 }
 
