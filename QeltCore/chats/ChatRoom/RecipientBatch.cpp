@@ -116,7 +116,7 @@ std::unique_ptr<RecipientBatch> RecipientBatch::ofText(QString text, ChatsAPI& a
 }
 
 std::unique_ptr<RecipientBatch> RecipientBatch::ofStatus(StatusItem status, ChatsAPI& api, APIRequestSession session,
-                                                         MaySend maySend)
+                                                         MaySend maySend, MaySendTo maySendTo)
 {
     ChatsAPI* chats = &api;
     MaySend current = whileCurrent(*chats, session, std::move(maySend));
@@ -126,8 +126,8 @@ std::unique_ptr<RecipientBatch> RecipientBatch::ofStatus(StatusItem status, Chat
                                             std::nullopt, std::nullopt, clientId, TaskContext(session, CancelToken()));
         co_await std::move(sending);
     };
-    return std::make_unique<RecipientBatch>(QStringList{status.id}, std::move(current), everyChat(),
-                                            std::move(send));
+    return std::make_unique<RecipientBatch>(QStringList{status.id}, std::move(current),
+                                            maySendTo ? std::move(maySendTo) : everyChat(), std::move(send));
 }
 
 QString RecipientBatch::clientId(const QString& chatId, const QString& itemId)

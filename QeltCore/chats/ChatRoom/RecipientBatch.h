@@ -76,9 +76,9 @@ public:
     static std::unique_ptr<RecipientBatch> ofText(QString text, ChatsAPI& api, APIRequestSession session,
                                                   MaySend maySend);
     // One status to every chosen chat, as its caption and its photo or video, under the
-    // given request session.
+    // given request session, to the chats `maySendTo` lets take it (none: every chat).
     static std::unique_ptr<RecipientBatch> ofStatus(StatusItem status, ChatsAPI& api, APIRequestSession session,
-                                                    MaySend maySend);
+                                                    MaySend maySend, MaySendTo maySendTo = {});
     // True when a message holds an attachment that is a file on this machine only.
     static bool holdsLocalFile(const ChatMessage& message);
 

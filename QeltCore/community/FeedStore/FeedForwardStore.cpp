@@ -91,7 +91,8 @@ QCoro::Task<bool> FeedForwardStore::forward(std::vector<FeedForwardItem> items, 
     co_return true;
 }
 
-std::unique_ptr<RecipientBatch> FeedForwardStore::recipientBatch(std::vector<FeedForwardItem> items) const
+std::unique_ptr<RecipientBatch> FeedForwardStore::recipientBatch(std::vector<FeedForwardItem> items,
+                                                                 std::function<QCoro::Task<bool>(QString chatId)> maySendTo) const
 {
     QStringList ids;
     QHash<QString, FeedForwardItem> byId;
@@ -104,13 +105,14 @@ std::unique_ptr<RecipientBatch> FeedForwardStore::recipientBatch(std::vector<Fee
         }
     }
     MaySend maySend = [maySend = m_maySend, anyEmpty] { return !anyEmpty && maySend(); };
-    RecipientBatch::MaySendTo everyChat = [](QString) -> QCoro::Task<bool> { co_return true; };
+    if (!maySendTo)
+        maySendTo = [](QString) -> QCoro::Task<bool> { co_return true; };
     RecipientBatch::SendItem send = [send = m_send, byId](QString chatId, QString itemId,
                                                           QString clientId) -> QCoro::Task<void> {
         auto sending = send(chatId, byId.value(itemId), clientId);
         co_await std::move(sending);
     };
-    return std::make_unique<RecipientBatch>(ids, std::move(maySend), std::move(everyChat), std::move(send));
+    return std::make_unique<RecipientBatch>(ids, std::move(maySend), std::move(maySendTo), std::move(send));
 }
 
 void FeedForwardStore::reset()

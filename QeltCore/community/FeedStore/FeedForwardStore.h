@@ -38,7 +38,10 @@ public:
 
     // True when every item is in the chat.
     QCoro::Task<bool> forward(std::vector<FeedForwardItem> items, QString chatId);
-    std::unique_ptr<RecipientBatch> recipientBatch(std::vector<FeedForwardItem> items) const;
+    // The batch of the recipients picker; a chat is sent to only when `maySendTo` says it
+    // may take it (the chat list's test); none: every chat.
+    std::unique_ptr<RecipientBatch> recipientBatch(std::vector<FeedForwardItem> items,
+                                                   std::function<QCoro::Task<bool>(QString chatId)> maySendTo = {}) const;
     void reset();
 
     bool isSending() const { return m_sending; }

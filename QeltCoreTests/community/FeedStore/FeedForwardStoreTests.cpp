@@ -124,3 +124,22 @@ TEST_F(FeedForwardStoreTest, ABatchSendsEveryItemToEveryChatOnce)
     EXPECT_FALSE(runTask(refused->run({QStringLiteral("c1")})));
     EXPECT_EQ(refused->error(), RecipientBatch::unavailableText);
 }
+
+// The picker's own test of each chat stands before anything is sent: a chat it refuses
+// leaves every chat of the run without the items.
+TEST_F(FeedForwardStoreTest, ABatchSendsNothingWhenTheChatTestRefusesAChat)
+{
+    std::vector<QString> asked;
+    std::unique_ptr<RecipientBatch> batch =
+        store.recipientBatch({item("a")}, [&asked](QString chatId) -> QCoro::Task<bool> {
+            asked.push_back(chatId);
+            co_return chatId != QStringLiteral("read-only");
+        });
+    EXPECT_FALSE(runTask(batch->run({QStringLiteral("c1"), QStringLiteral("read-only")})));
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(batch->error(), RecipientBatch::unavailableText);
+    EXPECT_EQ(asked, (std::vector<QString>{QStringLiteral("c1"), QStringLiteral("read-only")}));
+    EXPECT_TRUE(runTask(store.recipientBatch({item("a")}, [](QString) -> QCoro::Task<bool> { co_return true; })
+                            ->run({QStringLiteral("c1")})));
+    EXPECT_EQ(sent.size(), 1u);
+}

@@ -18,6 +18,7 @@
 #include "Services/FeedWiring.h"
 #include "Services/PublicImages.h"
 #include "Services/ServicePorts.h"
+#include "Services/SystemRecipient066.h"
 #include "Support/Error.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -37,6 +38,13 @@ public:
     explicit ChannelMediaHolder(QObject* parent) : QObject(parent) {}
     ChannelMediaLoader loader;
 };
+
+// The picker sends only to the chats of the list that may take it, as the list is when asked.
+RecipientBatch::MaySendTo sendable(AppServices* s)
+{
+    return SystemRecipient066::sendableIn(
+        [s] { return s->chatList() ? s->chatList()->chats() : std::vector<ChatSummary>(); });
+}
 
 } // namespace
 
@@ -94,7 +102,7 @@ ChannelPaneContext ChannelsWiring::paneContext(AppServices& services, MainState&
         std::shared_ptr<FeedForwardStore> store =
             FeedForwardStore::overChats(s->chatsAPI(), s->api().requestSession(), std::move(maySend));
         std::vector<ChatSummary> targets = s->chatList() ? s->chatList()->chats() : std::vector<ChatSummary>();
-        auto* sheet = new MacRecipients054(store->recipientBatch({FeedForwardItem::fromPost(post, link)}), std::move(targets),
+        auto* sheet = new MacRecipients054(store->recipientBatch({FeedForwardItem::fromPost(post, link)}, sendable(s)), std::move(targets),
                                           over);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         QObject::connect(sheet, &QObject::destroyed, [store] { store->reset(); });
@@ -133,7 +141,7 @@ ChannelPaneContext ChannelsWiring::paneContext(AppServices& services, MainState&
         std::shared_ptr<FeedForwardStore> store =
             FeedForwardStore::overChats(s->chatsAPI(), s->api().requestSession(), std::move(maySend));
         std::vector<ChatSummary> targets = s->chatList() ? s->chatList()->chats() : std::vector<ChatSummary>();
-        auto* sheet = new MacRecipients054(store->recipientBatch(std::move(items)), std::move(targets),
+        auto* sheet = new MacRecipients054(store->recipientBatch(std::move(items), sendable(s)), std::move(targets),
                                           over ? over->window() : nullptr);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         QObject::connect(sheet, &QDialog::finished, sheet, [closed, store](int result) {

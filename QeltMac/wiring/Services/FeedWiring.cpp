@@ -8,6 +8,7 @@
 #include "Api/APIClient.h"
 #include "AccountScope/AccountScope.h"
 #include "Services/ServicePorts.h"
+#include "Services/SystemRecipient066.h"
 #include "FeedApi/FeedAPI.h"
 #include "FeedPane/FeedPane.h"
 #include "FeedStore/FeedForwardStore.h"
@@ -265,7 +266,10 @@ void FeedWiring::install(AppServices& services, MainState& state, MainView& main
             // The sign-in current now is the one the batch may send under.
             std::unique_ptr<FeedForwardStore> store =
                 FeedForwardStore::overChats(container->chatsAPI(), container->api().requestSession(), std::move(maySend));
-            std::unique_ptr<RecipientBatch> batch = store->recipientBatch(std::move(items));
+            std::unique_ptr<RecipientBatch> batch = store->recipientBatch(
+                std::move(items), SystemRecipient066::sendableIn([container] {
+                    return container && container->chatList() ? container->chatList()->chats() : std::vector<ChatSummary>();
+                }));
             ChatListPort* list = container->chatList();
             auto* sheet = new MacRecipients054(std::move(batch), list ? list->chats() : std::vector<ChatSummary>(),
                                               over ? over->window() : nullptr);

@@ -16,6 +16,7 @@
 #include "Camera/QtCameraBackend.h"
 #include "ChatRoom/RecipientBatch.h"
 #include "Services/CallCenter.h"
+#include "Services/SystemRecipient066.h"
 #include "Contacts/MacContacts.h"
 #include "MainState/MainState.h"
 #include "MainView/MainView.h"
@@ -128,7 +129,10 @@ StatusesPane* makeStatusesPane(QPointer<AppServices> container, MainState* mainS
         const AccountScope* scope = container->accountScope();
         const AccountLifetime account = scope ? scope->lifetime() : AccountLifetime();
         std::unique_ptr<RecipientBatch> batch = RecipientBatch::ofStatus(
-            item, container->chatsAPI(), session, [account] { return account.alive(); });
+            item, container->chatsAPI(), session, [account] { return account.alive(); },
+            SystemRecipient066::sendableIn([container] {
+                return container && container->chatList() ? container->chatList()->chats() : std::vector<ChatSummary>();
+            }));
         ChatListPort* list = container->chatList();
         auto* sheet = new MacRecipients054(std::move(batch), list ? list->chats() : std::vector<ChatSummary>(),
                                           over ? over->window() : nullptr);

@@ -52,4 +52,11 @@ bool SystemRecipient066::canSend(const QStringList& chatIds, const std::vector<C
     return true;
 }
 
+RecipientBatch::MaySendTo SystemRecipient066::sendableIn(std::function<std::vector<ChatSummary>()> chats)
+{
+    return [chats = std::move(chats)](QString chatId) -> QCoro::Task<bool> {
+        co_return chats && canSend(QStringList{chatId}, chats());
+    };
+}
+
 } // namespace qelt

@@ -3,6 +3,7 @@
 #include "Services/TrayMenu.h"
 
 #include "Api/AppConfig.h"
+#include "Harness/TestTask.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,15 @@ TEST(SystemRecipient066, SendingNeedsEveryChatExactlyOnceAndWritable)
     EXPECT_FALSE(SystemRecipient066::canSend({"b"}, list));
     EXPECT_FALSE(SystemRecipient066::canSend({"a", "r"}, list));
     EXPECT_FALSE(SystemRecipient066::canSend({"s"}, list));
+
+    // The pickers' test of one chat reads the list as it is when asked.
+    std::vector<ChatSummary> now = list;
+    const RecipientBatch::MaySendTo sendable = SystemRecipient066::sendableIn([&now] { return now; });
+    EXPECT_TRUE(test::runTask(sendable(QStringLiteral("a"))));
+    EXPECT_FALSE(test::runTask(sendable(QStringLiteral("r"))));
+    EXPECT_FALSE(test::runTask(sendable(QStringLiteral("s"))));
+    now.clear();
+    EXPECT_FALSE(test::runTask(sendable(QStringLiteral("a"))));
 }
 
 TEST(MediaImageRequest, ThePreviewUnlessTheFullPictureIsOnDisk)
