@@ -106,9 +106,7 @@ VoiceRecordingBar::VoiceRecordingBar(ChatMediaController& media, QWidget* parent
     m_wave->setColor(colors.textSecondary);
     m_state = new QLabel(recordingText, this);
     m_state->setTextFormat(Qt::PlainText);
-    QFont caption = m_state->font();
-    caption.setPointSizeF(caption.pointSizeF() * 0.85);
-    m_state->setFont(caption);
+    m_state->setFont(ViewTheme::current().styleFont(KitTextStyle::caption));
     top->addWidget(m_time);
     top->addWidget(m_wave, 1);
     top->addWidget(m_state);
