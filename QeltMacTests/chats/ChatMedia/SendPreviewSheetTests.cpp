@@ -197,6 +197,20 @@ TEST_F(SendPreview, TheRecipientLineIsInTheHeadlineStyleAtTheUsersTextScale)
     EXPECT_EQ(shown.weight(), headline.weight());
 }
 
+TEST_F(SendPreview, TheToolsTextButtonsAreInTheCalloutStyleAtTheUsersTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(1.5);
+    media.stage({photo("a.png")}, {}, {});
+    ASSERT_TRUE(sheet());
+    const QFont shown = sheet()->photoTools()->viewResetButton()->font();
+    const QFont callout = theme.styleFont(KitTextStyle::callout, QFont::Medium);
+    theme.setTextScale(before);
+    EXPECT_DOUBLE_EQ(shown.pointSizeF(), callout.pointSizeF());
+    EXPECT_EQ(shown.weight(), QFont::Medium);
+}
+
 TEST_F(SendPreview, ManyItemsShowTheirCountAndTheStripFollowsTheDraft)
 {
     media.stage({photo("a.png")}, {file("clip.mp4", 10)}, {file("Счёт.pdf", 20)});
