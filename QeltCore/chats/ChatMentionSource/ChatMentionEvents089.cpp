@@ -4,7 +4,7 @@
 
 namespace qelt {
 
-ChatMentionEvents089::Reaction ChatMentionEvents089::reaction(const RoutedEvent& routed, const QString& chatID,
+ChatMentionEvents089::Reaction ChatMentionEvents089::reaction(const RoutedEvent& routed,
                                                               const APIRequestSession& session, bool sessionCurrent)
 {
     const SocketEvent& event = routed.event;
@@ -34,10 +34,7 @@ ChatMentionEvents089::Reaction ChatMentionEvents089::reaction(const RoutedEvent&
     case ChatEvent::Kind::blockUpdated:
         return Reaction::none;
     }
-    // Member events of every chat the user is in arrive here; only this chat's count.
-    // An event that names no chat is taken as this chat's, as before.
-    if (chat->chatId && *chat->chatId != chatID)
-        return Reaction::none;
+    // The event's chat is not read: a member change anywhere reloads this chat's roster.
     return chat->kind == ChatEvent::Kind::memberRemoved ? Reaction::invalidateThenRefresh : Reaction::refresh;
 }
 
@@ -75,7 +72,7 @@ void ChatMentionSourceBinding089::react(const RoutedEvent& routed)
     if (!m_source)
         return;
     const bool current = m_isCurrent && m_isCurrent(m_session);
-    ChatMentionEvents089::apply(ChatMentionEvents089::reaction(routed, m_source->chatID(), m_session, current), *m_source);
+    ChatMentionEvents089::apply(ChatMentionEvents089::reaction(routed, m_session, current), *m_source);
 }
 
 } // namespace qelt

@@ -1,7 +1,7 @@
 #pragma once
 // How the open chat's realtime events steer its mention source: a lost connection
-// drops the roster, a new one reloads it, and a change of this chat's members reloads
-// it. Events of another sign-in, and member events of other chats, leave it alone.
+// drops the roster, a new one reloads it, and a member change reloads it (the event's
+// chat is not read: members of any chat). Events of another sign-in leave it alone.
 
 #include "Api/APIRequestSession.h"
 #include "ChatMentionSource/ChatMentionSource089.h"
@@ -23,8 +23,7 @@ struct ChatMentionEvents089 {
     // `session` is the request session taken when the source was made; `sessionCurrent`
     // whether the API client still holds it. The connection family and the chat
     // family's member events steer; nothing else does.
-    static Reaction reaction(const RoutedEvent& routed, const QString& chatID, const APIRequestSession& session,
-                             bool sessionCurrent);
+    static Reaction reaction(const RoutedEvent& routed, const APIRequestSession& session, bool sessionCurrent);
     static void apply(Reaction reaction, ChatMentionSource089& source);
 
     ChatMentionEvents089() = delete;

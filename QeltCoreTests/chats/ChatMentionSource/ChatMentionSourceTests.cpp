@@ -269,7 +269,7 @@ SocketEvent event(const QString& name, JSONValue data, std::optional<APIRequestS
     return SocketEvent{name, std::move(data), std::move(session)};
 }
 
-TEST(ChatMentionEvents, EachEventOfTheSignInSteersOnlyItsOwnChat)
+TEST(ChatMentionEvents, EachMemberEventOfTheSignInSteersTheBoundChat)
 {
     using R = ChatMentionEvents089::Reaction;
     const APIRequestSession mine = sessionOf("u1");
@@ -289,8 +289,9 @@ TEST(ChatMentionEvents, EachEventOfTheSignInSteersOnlyItsOwnChat)
         {"member removed here", event(QStringLiteral("chat:member:removed"), here, mine), true,
          R::invalidateThenRefresh},
         {"member event naming no chat", event(QStringLiteral("chat:member:added"), nullptr, mine), true, R::refresh},
-        {"member updated elsewhere", event(QStringLiteral("chat:member-updated"), there, mine), true, R::none},
-        {"member removed elsewhere", event(QStringLiteral("chat:member:removed"), there, mine), true, R::none},
+        {"member updated elsewhere", event(QStringLiteral("chat:member-updated"), there, mine), true, R::refresh},
+        {"member removed elsewhere", event(QStringLiteral("chat:member:removed"), there, mine), true,
+         R::invalidateThenRefresh},
         {"other event", event(QStringLiteral("message:new"), here, mine), true, R::none},
         {"other chat event here", event(QStringLiteral("chat:updated"), here, mine), true, R::none},
         {"refused connection", event(SocketEvent::refused, nullptr, mine), true, R::none},
@@ -301,12 +302,12 @@ TEST(ChatMentionEvents, EachEventOfTheSignInSteersOnlyItsOwnChat)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ChatMentionEvents089::reaction(RoutedEvent::parse(c.event), QStringLiteral("c1"), mine, c.current),
+        EXPECT_EQ(ChatMentionEvents089::reaction(RoutedEvent::parse(c.event), mine, c.current),
                   c.expected);
     }
 }
 
-TEST_F(MentionSourceTest, MemberEventsOfOtherChatsNeitherReloadNorBlankTheRoster)
+TEST_F(MentionSourceTest, AMemberRemovedInAnotherChatDropsAndReloadsTheRoster)
 {
     FakeEvents socket;
     SocketEventRouter events(socket);
@@ -314,18 +315,17 @@ TEST_F(MentionSourceTest, MemberEventsOfOtherChatsNeitherReloadNorBlankTheRoster
     ChatMentionSourceBinding089 binding(*source, events, mine, [](const APIRequestSession&) { return true; });
     source->refresh();
     finish(0, roster({"me"}));
+    ASSERT_TRUE(source->currentContext());
     changes = 0;
 
     socket.send(event(QStringLiteral("chat:member:removed"), JSONValue::object({{"chatId", "c9"}}), mine));
-    socket.send(event(QStringLiteral("chat:member-updated"), JSONValue::object({{"chatId", "c9"}}), mine));
-    EXPECT_EQ(loads.size(), 1u);
-    EXPECT_TRUE(source->currentContext());
-    EXPECT_EQ(changes, 0);
-
-    socket.send(event(QStringLiteral("chat:member:removed"), JSONValue::object({{"chatId", "c1"}}), mine));
     EXPECT_EQ(loads.size(), 2u);
     EXPECT_FALSE(source->currentContext());
     EXPECT_EQ(changes, 2); // emptied by the invalidation, then by the refresh
+
+    finish(1, roster({"me"}));
+    socket.send(event(QStringLiteral("chat:member-updated"), JSONValue::object({{"chatId", "c9"}}), mine));
+    EXPECT_EQ(loads.size(), 3u);
 }
 
 TEST_F(MentionSourceTest, ABindingIgnoresEventsOnceItsSignInIsGone)

@@ -432,7 +432,7 @@ void MessageRowLayout::layoutBubble(const MessageRowInput& input, const FeedStyl
         const QFont titleFont = videoTitleFont(style);
         QStringList lines = videoTitleLines(title, titleFont, cardWidth - 2 * VideoLinks::textPadding);
         const double height = VideoLinks::thumbnailHeight + VideoLinks::spacing
-            + lines.size() * feedLineHeight(titleFont) + VideoLinks::spacing + feedLineHeight(style.caption)
+            + lines.size() * feedLineHeight(titleFont) + VideoLinks::spacing + feedLineHeight(videoCaptionFont())
             + VideoLinks::textPadding;
         m_videoCards.push_back({link, QRectF()});
         m_videoTitles.push_back(std::move(lines));
@@ -547,11 +547,15 @@ std::optional<VideoLink> MessageRowLayout::videoAt(const QPointF& point) const
     return std::nullopt;
 }
 
-QFont MessageRowLayout::videoTitleFont(const FeedStyle& style)
+// The video card keeps the system's own sizes: the user's text scale does not reach it.
+QFont MessageRowLayout::videoTitleFont(const FeedStyle&)
 {
-    QFont font = style.body;
-    font.setWeight(QFont::DemiBold);
-    return font;
+    return KitFonts::font(KitFonts::baseSize(KitTextStyle::headline), KitFonts::defaultWeight(KitTextStyle::headline));
+}
+
+QFont MessageRowLayout::videoCaptionFont()
+{
+    return KitFonts::font(KitFonts::baseSize(KitTextStyle::caption), KitFonts::defaultWeight(KitTextStyle::caption));
 }
 
 QStringList MessageRowLayout::videoTitleLines(const QString& title, const QFont& font, double width)
@@ -623,9 +627,10 @@ void MessageRowLayout::paintVideoCard(QPainter& painter, const QImage& thumbnail
         y += titleLine;
     }
     y += VideoLinks::spacing;
-    painter.setFont(style.caption);
+    const QFont captionFont = videoCaptionFont();
+    painter.setFont(captionFont);
     painter.setPen(kit.textSecondary);
-    painter.drawText(QRectF(x, y, textWidth, feedLineHeight(style.caption)), Qt::AlignLeft | Qt::AlignVCenter,
+    painter.drawText(QRectF(x, y, textWidth, feedLineHeight(captionFont)), Qt::AlignLeft | Qt::AlignVCenter,
                      VideoLinks::caption);
     painter.restore();
 }

@@ -220,6 +220,7 @@ public:
     // The lines of each video card's title, as painted.
     const std::vector<QStringList>& videoTitles() const { return m_videoTitles; }
     static QFont videoTitleFont(const FeedStyle& style);
+    static QFont videoCaptionFont();
     // At most two lines, the second elided.
     static QStringList videoTitleLines(const QString& title, const QFont& font, double width);
 

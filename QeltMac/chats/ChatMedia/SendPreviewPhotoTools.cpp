@@ -26,6 +26,7 @@ QPushButton* textButton(const QString& title, QWidget* parent, const QString& ti
     button->setFlat(true);
     button->setAutoDefault(false);
     button->setToolTip(tip.isEmpty() ? title : tip);
+    button->setFont(ViewTheme::current().styleFont(KitTextStyle::callout, QFont::Medium));
     return button;
 }
 
@@ -34,8 +35,9 @@ QPushButton* doneButton(QWidget* parent)
     QPushButton* button = textButton(PhotoEditorTexts::done, parent);
     button->setFlat(false);
     button->setFixedHeight(32);
+    button->setFont(ViewTheme::current().styleFont(KitTextStyle::callout, QFont::DemiBold));
     button->setStyleSheet(QStringLiteral("QPushButton { background: #21C063; color: black; border-radius: 16px; "
-                                         "padding: 0 16px; font-weight: 600; }"));
+                                         "padding: 0 16px; }"));
     return button;
 }
 

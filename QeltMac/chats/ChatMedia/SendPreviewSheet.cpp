@@ -35,6 +35,26 @@ namespace {
 
 // The photos' quality switch over the dark stage: its white name, then a small switch;
 // the whole of it takes the click and the focus.
+// The sheet's close button: the symbol on a circle of white at 12 %.
+class CloseButton final : public IconButton {
+public:
+    using IconButton::IconButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor::fromRgbF(1, 1, 1, 0.12f));
+            const double side = std::min(width(), height());
+            p.drawEllipse(QRectF((width() - side) / 2, (height() - side) / 2, side, side));
+        }
+        IconButton::paintEvent(event);
+    }
+};
+
 class HDSwitch : public QAbstractButton {
 public:
     HDSwitch(const QString& title, QWidget* parent)
@@ -97,10 +117,10 @@ void SendPreviewStage::resizeEvent(QResizeEvent*)
 
 int SendPreviewStage::infoHeight() const
 {
-    QFont headline = font();
-    headline.setPointSizeF(headline.pointSizeF() * 1.15);
-    headline.setWeight(QFont::DemiBold);
-    return QFontMetrics(headline).height() * 2 + (m_lines.size() > 1 ? 2 + QFontMetrics(font()).height() : 0);
+    const ViewTheme& theme = ViewTheme::current();
+    const QFont headline = theme.styleFont(KitTextStyle::headline);
+    const QFont callout = theme.styleFont(KitTextStyle::callout);
+    return QFontMetrics(headline).height() * 2 + (m_lines.size() > 1 ? 2 + QFontMetrics(callout).height() : 0);
 }
 
 QRect SendPreviewStage::videoPlace() const
@@ -177,10 +197,10 @@ void SendPreviewStage::paintEvent(QPaintEvent*)
     p.fillRect(rect(), Qt::black);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setRenderHint(QPainter::Antialiasing);
-    QFont headline = font();
-    headline.setPointSizeF(headline.pointSizeF() * 1.15);
-    headline.setWeight(QFont::DemiBold);
-    const QFont callout = font();
+    // The name in the headline style, the size and the warning in the callout style.
+    const ViewTheme& theme = ViewTheme::current();
+    const QFont headline = theme.styleFont(KitTextStyle::headline);
+    const QFont callout = theme.styleFont(KitTextStyle::callout);
     const int headlineHeight = QFontMetrics(headline).height();
     const int calloutHeight = QFontMetrics(callout).height();
     const QRect box = rect().adjusted(24, 0, -24, 0);
@@ -231,7 +251,7 @@ void SendPreviewStage::paintEvent(QPaintEvent*)
     }
     if (!m_lines.isEmpty()) {
         // The broken-photo note, centred.
-        p.setFont(font());
+        p.setFont(theme.styleFont(KitTextStyle::body));
         p.setPen(QColor(255, 255, 255, 204));
         p.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, m_lines.front());
     }
@@ -268,13 +288,11 @@ SendPreviewSheet::SendPreviewSheet(SendDraft& draft, QString recipient, ChatMedi
     top->setContentsMargins(16, 0, 16, 0);
     top->setSpacing(12);
     auto* closeButton =
-        new IconButton(QStringLiteral("xmark"), closeTip, 14, std::nullopt, [this] { requestClose(); }, this);
+        new CloseButton(QStringLiteral("xmark"), closeTip, 14, std::nullopt, [this] { requestClose(); }, this);
     closeButton->setSymbolColor(QColor(Qt::white));
     m_recipient = new QLabel(recipientText(recipient), this);
     m_recipient->setTextFormat(Qt::PlainText);
-    QFont headline = m_recipient->font();
-    headline.setWeight(QFont::DemiBold);
-    m_recipient->setFont(headline);
+    m_recipient->setFont(ViewTheme::current().styleFont(KitTextStyle::headline));
     m_hd = new HDSwitch(hdText, this);
     connect(m_hd, &QAbstractButton::toggled, this, [this](bool on) {
         if (m_draft)

@@ -174,8 +174,8 @@ void SendPreviewStrip::paintEvent(QPaintEvent* event)
         if (tile.item.as<SendDraft::Video>()) {
             const double mark = KitIcons::boxFor(20);
             const QRectF markBox(box.center() - QPointF(mark / 2, mark / 2), QSizeF(mark, mark));
-            // A soft shadow, so the mark reads on a white picture too.
-            KitIcons::paint(p, QStringLiteral("play.circle.fill"), markBox.translated(0, 0.5).adjusted(-1, -1, 1, 1),
+            // A soft shadow all round (no offset), so the mark reads on a white picture too.
+            KitIcons::paint(p, QStringLiteral("play.circle.fill"), markBox.adjusted(-1, -1, 1, 1),
                             QColor(0, 0, 0, 84));
             KitIcons::paint(p, QStringLiteral("play.circle.fill"), markBox, Qt::white);
         }

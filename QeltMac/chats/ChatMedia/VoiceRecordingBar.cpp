@@ -68,9 +68,34 @@ void LiveWave::paintEvent(QPaintEvent*)
 
 namespace {
 
+// The bar's buttons are bordered: a neutral plate under the symbol, as the kit's
+// secondary buttons have, darker under the pointer and when pressed.
+class BorderedIconButton final : public IconButton {
+public:
+    using IconButton::IconButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        {
+            const KitColors& colors = ViewTheme::current().colors();
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            if (!isEnabled())
+                p.setOpacity(0.45);
+            QPainterPath plate;
+            plate.addRoundedRect(QRectF(rect()), 8, 8);
+            p.fillPath(plate, withOpacity(colors.text, 0.08));
+            if (isEnabled() && (isDown() || underMouse()))
+                p.fillPath(plate, withOpacity(colors.text, isDown() ? 0.16 : 0.06));
+        }
+        IconButton::paintEvent(event);
+    }
+};
+
 IconButton* barButton(const QString& symbol, const QString& tip, std::function<void()> action, QWidget* parent)
 {
-    auto* button = new IconButton(symbol, tip, 16, std::nullopt, std::move(action), parent);
+    auto* button = new BorderedIconButton(symbol, tip, 16, std::nullopt, std::move(action), parent);
     button->setFixedSize(40, 36);
     return button;
 }
@@ -106,9 +131,7 @@ VoiceRecordingBar::VoiceRecordingBar(ChatMediaController& media, QWidget* parent
     m_wave->setColor(colors.textSecondary);
     m_state = new QLabel(recordingText, this);
     m_state->setTextFormat(Qt::PlainText);
-    QFont caption = m_state->font();
-    caption.setPointSizeF(caption.pointSizeF() * 0.85);
-    m_state->setFont(caption);
+    m_state->setFont(ViewTheme::current().styleFont(KitTextStyle::caption));
     top->addWidget(m_time);
     top->addWidget(m_wave, 1);
     top->addWidget(m_state);

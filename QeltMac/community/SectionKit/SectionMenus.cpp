@@ -33,28 +33,17 @@ SectionMenuItem SectionMenuItem::make(QString title, QString systemImage, bool d
 QMenu* sectionMenu(const std::vector<SectionMenuItem>& items, QWidget* parent)
 {
     auto* menu = new QMenu(parent);
-    const QColor danger = ViewTheme::current().colors().danger;
+    const KitColors& colors = ViewTheme::current().colors();
     for (const SectionMenuItem& item : items) {
         QAction* action = menu->addAction(item.title);
         action->setProperty(destructiveProperty, item.destructive);
-        if (item.destructive) {
-            // A plain menu has no destructive role: the row's text is drawn in danger.
-            QFont font = action->font();
-            action->setFont(font);
-            action->setData(danger);
-        }
+        // The entry's symbol beside its title; a plain menu has no destructive role, so
+        // such an entry's symbol is drawn in the danger colour.
+        if (!item.systemImage.isEmpty())
+            action->setIcon(KitIcons::drawnIcon(item.systemImage, 13, QSizeF(16, 16),
+                                                item.destructive ? colors.danger : colors.text));
         QObject::connect(action, &QAction::triggered, menu, [run = item.action] { if (run) run(); });
     }
-    // Danger rows in their colour: the menu's palette per row is not available, so the
-    // menu draws destructive rows through its style sheet on the property.
-    menu->setStyleSheet(QStringLiteral("QMenu::item:disabled {}"));
-    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, danger] {
-        for (QAction* action : menu->actions()) {
-            if (isDestructiveEntry(action))
-                action->setIconVisibleInMenu(false);
-        }
-        Q_UNUSED(danger);
-    });
     return menu;
 }
 

@@ -4,7 +4,9 @@
 #include "ChatFeed/FixedChatRoom.h"
 #include "ChatFeed/MessageAttachments.h"
 #include "Media/PlaceholderWaveform.h"
+#include "ChatFeed/FeedStyle.h"
 #include "ChatFeed/MessageRow.h"
+#include "ViewKit/ViewTheme.h"
 #include "Chats/VoiceListeningStore.h"
 #include "ChatFeed/UploadRing.h"
 #include "ChatsApi/UploadProgress.h"
@@ -1394,6 +1396,25 @@ TEST(ChatFeedView, AVideoLinkGetsACardThatOpensTheVideo)
     ASSERT_EQ(opened.count(), 1);
     EXPECT_EQ(opened.at(0).at(0).value<VideoLink>().videoID, u"dQw4w9WgXcQ"_qs);
     EXPECT_EQ(links.count(), 0);
+}
+
+TEST(ChatFeedView, AVideoCardKeepsTheSystemsTextSizesWhateverTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(1.0);
+    const QFont title = MessageRowLayout::videoTitleFont(FeedStyle::from(theme));
+    const QFont caption = MessageRowLayout::videoCaptionFont();
+    theme.setTextScale(1.6);
+    const QFont scaledTitle = MessageRowLayout::videoTitleFont(FeedStyle::from(theme));
+    const QFont scaledCaption = MessageRowLayout::videoCaptionFont();
+    const QFont body = FeedStyle::from(theme).body;
+    theme.setTextScale(before);
+    EXPECT_EQ(scaledTitle, title);
+    EXPECT_EQ(scaledCaption, caption);
+    EXPECT_EQ(title.weight(), QFont::DemiBold);
+    EXPECT_NE(body.pixelSize() > 0 ? body.pixelSize() : body.pointSizeF(),
+              title.pixelSize() > 0 ? title.pixelSize() : title.pointSizeF());
 }
 
 // The pressed card's player goes with the card: once it is scrolled out of sight, and when

@@ -3,6 +3,7 @@
 #include "../../foundation/Media/FakeVoiceInput.h"
 #include "ChatMedia/ChatMediaBinder.h"
 #include "ChatMedia/VoiceRecordingBar.h"
+#include "ViewKit/ViewTheme.h"
 #include "Harness/AccessibleTree.h"
 #include "Harness/SignalWait.h"
 #include "Harness/TempHome.h"
@@ -227,6 +228,19 @@ TEST_F(ChatMediaVoice, TheRecordingBarFollowsTheMicrophoneAndActsOnTheController
     bar.sendButton()->click();
     settle();
     EXPECT_EQ(room.voices.size(), 1u);
+}
+
+TEST_F(ChatMediaVoice, TheRecordingBarsStateIsInTheCaptionStyleAtTheUsersTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(1.5);
+    VoiceRecordingBar bar(media);
+    const QFont shown = bar.stateLabel()->font();
+    const QFont caption = theme.styleFont(KitTextStyle::caption);
+    theme.setTextScale(before);
+    EXPECT_DOUBLE_EQ(shown.pointSizeF(), caption.pointSizeF());
+    EXPECT_EQ(shown.family(), caption.family());
 }
 
 TEST_F(ChatMediaVoice, TheRecordingBarPausesAndResumesTheRecording)

@@ -183,6 +183,34 @@ TEST_F(SendPreview, AVideoPlaysInPlaceKeepsItsPlayerOnRedrawsAndStopsWhenAnother
     EXPECT_FALSE(player->player());
 }
 
+TEST_F(SendPreview, TheRecipientLineIsInTheHeadlineStyleAtTheUsersTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(1.5);
+    media.stage({}, {}, {file("Счёт.pdf", 20)});
+    ASSERT_TRUE(sheet());
+    const QFont shown = sheet()->recipientLabel()->font();
+    const QFont headline = theme.styleFont(KitTextStyle::headline);
+    theme.setTextScale(before);
+    EXPECT_DOUBLE_EQ(shown.pointSizeF(), headline.pointSizeF());
+    EXPECT_EQ(shown.weight(), headline.weight());
+}
+
+TEST_F(SendPreview, TheToolsTextButtonsAreInTheCalloutStyleAtTheUsersTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(1.5);
+    media.stage({photo("a.png")}, {}, {});
+    ASSERT_TRUE(sheet());
+    const QFont shown = sheet()->photoTools()->viewResetButton()->font();
+    const QFont callout = theme.styleFont(KitTextStyle::callout, QFont::Medium);
+    theme.setTextScale(before);
+    EXPECT_DOUBLE_EQ(shown.pointSizeF(), callout.pointSizeF());
+    EXPECT_EQ(shown.weight(), QFont::Medium);
+}
+
 TEST_F(SendPreview, ManyItemsShowTheirCountAndTheStripFollowsTheDraft)
 {
     media.stage({photo("a.png")}, {file("clip.mp4", 10)}, {file("Счёт.pdf", 20)});

@@ -114,6 +114,22 @@ TEST(SectionMenus, BothMenusListTheEntriesInOrderWithTheDestructiveOnesMarked)
     for (QAction* a : entries)
         titles << a->text() + (isDestructiveEntry(a) ? QStringLiteral("!") : QString());
     EXPECT_EQ(titles, (QStringList{"Подробнее", "В архив", "Удалить навсегда!"}));
+    // Each entry shows its symbol; the destructive one's is in the danger colour.
+    const auto inked = [](const QAction* a) {
+        const QImage drawn = a->icon().pixmap(QSize(16, 16)).toImage();
+        // The most opaque pixel: inside the symbol, away from its smoothed edge.
+        std::optional<QColor> ink;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (const QColor c = drawn.pixelColor(x, y); c.alpha() > 0 && (!ink || c.alpha() > ink->alpha()))
+                    ink = c;
+        return ink;
+    };
+    const KitColors& colors = ViewTheme::current().colors();
+    for (QAction* a : entries)
+        ASSERT_TRUE(inked(a)) << a->text().toStdString();
+    EXPECT_EQ(inked(entries[0])->rgb(), colors.text.rgb());
+    EXPECT_EQ(inked(entries[2])->rgb(), colors.danger.rgb());
     entries[2]->trigger();
     EXPECT_EQ(ran, QStringList{"delete"});
 
