@@ -306,6 +306,38 @@ TEST_F(MacChannelPaneTest, TheDraftStaysAndPhotosUploadInOrder)
     EXPECT_EQ(body["media"].array()->size(), 10u);
 }
 
+TEST_F(MacChannelPaneTest, AFailedUploadSaysWhyAndSkipsTheRestOfThePick)
+{
+    QTemporaryDir folder;
+    QStringList files;
+    for (int i = 0; i < 2; ++i) {
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::darkBlue);
+        files << folder.filePath(QStringLiteral("q%1.png").arg(i));
+        ASSERT_TRUE(image.save(files.back()));
+    }
+    struct Case {
+        const char* name;
+        int status;
+        const char* body;
+        QString toast;
+    };
+    const Case cases[] = {
+        {"no address", 200, R"({"thumbUrl": "/t.jpg"})", QStringLiteral("Ошибка сети. Проверьте подключение.")},
+        {"an empty address", 200, R"({"url": ""})", QStringLiteral("Ошибка сети. Проверьте подключение.")},
+        {"the server's own words", 413, R"({"message": "Файл слишком большой"})", QStringLiteral("Файл слишком большой")},
+    };
+    for (const Case& c : cases) {
+        show(owner, posts(1, 1));
+        answer(QStringLiteral("/chats/upload"), c.status, c.body);
+        pane->uploadPicked(files);
+        EXPECT_TRUE(eventually([&] { return !pane->uploading(); })) << c.name;
+        EXPECT_TRUE(pane->draftMedia.empty()) << c.name;
+        EXPECT_EQ(pane->toast()->message(), c.toast) << c.name;
+        pane.reset();
+    }
+}
+
 TEST_F(MacChannelPaneTest, SettingsButtonsPerRoleAndTheTokenShownOnce)
 {
     show(member, posts(1, 1));
