@@ -338,6 +338,34 @@ TEST_F(MacChannelPaneTest, AFailedUploadSaysWhyAndSkipsTheRestOfThePick)
     }
 }
 
+TEST_F(MacChannelPaneTest, WhileTheStoreIsBusyOnlyTheFiveActionButtonsWait)
+{
+    show(owner, posts(1, 1));
+    answer(QStringLiteral("/channels/ch/bots"), 200, R"([{"id": "b1", "name": "Публикатор"}])");
+    MacChannelSettings sheet(pane->room(), [] {});
+    sheet.show();
+    ASSERT_TRUE(eventually([&] { return !opened->bots().empty(); }));
+    sheet.botNameField()->setText(QStringLiteral("Второй"));
+    QPushButton* revoke = nullptr;
+    for (QPushButton* button : sheet.findChildren<QPushButton*>())
+        if (button->accessibleName() == QStringLiteral("Отозвать Публикатор"))
+            revoke = button;
+    ASSERT_TRUE(revoke);
+    bool checked = false;
+    during[QStringLiteral("/channels/ch")] = [&] {
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(opened->busy());
+        EXPECT_FALSE(sheet.createBotButton()->isEnabled());
+        EXPECT_FALSE(sheet.muteButton()->isEnabled());
+        EXPECT_TRUE(revoke->isEnabled());
+        EXPECT_TRUE(sheet.botNameField()->isEnabled());
+        checked = true;
+    };
+    answer(QStringLiteral("/channels/ch"), 200, owner);
+    ASSERT_TRUE(runTask(opened->saveSettings(QStringLiteral("Новости"), QString(), true, true)));
+    EXPECT_TRUE(checked);
+}
+
 TEST_F(MacChannelPaneTest, SettingsButtonsPerRoleAndTheTokenShownOnce)
 {
     show(member, posts(1, 1));
