@@ -4,7 +4,6 @@
 #include "Channels/ChannelWeatherReader.h"
 #include "ChatsApi/FileUploadAPI.h"
 #include "Support/Error.h"
-#include "Values/DecodingError.h"
 #include "Values/Trimming.h"
 
 namespace qelt {
@@ -165,11 +164,8 @@ QCoro::Task<ChannelMedia> ChannelsAPI::upload(QString file, QString name, QStrin
     FileUploadAPI uploads(*m_api);
     const JSONValue answer = co_await uploads.upload(QStringLiteral("/chats/upload"), file, name, mime, {}, ctx);
     const JSONValue& url = answer["url"];
-    // Not the server's refusal: the composer words an answer without an address as a
-    // network failure, not as a server error.
     if (url.kind() != JSONValue::Kind::String || url.stringValue()->isEmpty())
-        throw DecodingError(DecodingError::Kind::valueNotFound, {QStringLiteral("url")},
-                            QStringLiteral("The upload answer holds no address."));
+        throw malformed();
     ChannelMedia media;
     media.kind = kind;
     media.url = *url.stringValue();

@@ -346,18 +346,28 @@ TEST_F(MacChannelPaneTest, WhileTheStoreIsBusyOnlyTheFiveActionButtonsWait)
     sheet.show();
     ASSERT_TRUE(eventually([&] { return !opened->bots().empty(); }));
     sheet.botNameField()->setText(QStringLiteral("Второй"));
-    QPushButton* revoke = nullptr;
-    for (QPushButton* button : sheet.findChildren<QPushButton*>())
-        if (button->accessibleName() == QStringLiteral("Отозвать Публикатор"))
-            revoke = button;
-    ASSERT_TRUE(revoke);
+    // The bot rows are made afresh with every change of the store: look the button up each time.
+    const auto revoke = [&]() -> QPushButton* {
+        for (QPushButton* button : sheet.findChildren<QPushButton*>())
+            if (button->accessibleName() == QStringLiteral("Отозвать Публикатор") && !button->isHidden())
+                return button;
+        return nullptr;
+    };
+    ASSERT_TRUE(revoke());
     bool checked = false;
     during[QStringLiteral("/channels/ch")] = [&] {
         QCoreApplication::processEvents();
         EXPECT_TRUE(opened->busy());
         EXPECT_FALSE(sheet.createBotButton()->isEnabled());
         EXPECT_FALSE(sheet.muteButton()->isEnabled());
-        EXPECT_TRUE(revoke->isEnabled());
+        const QList<QPushButton*> buttons = sheet.findChildren<QPushButton*>();
+        int rows = 0;
+        for (QPushButton* button : buttons)
+            if (button->accessibleName() == QStringLiteral("Отозвать Публикатор")) {
+                ++rows;
+                EXPECT_TRUE(button->isEnabled());
+            }
+        EXPECT_GE(rows, 1);
         EXPECT_TRUE(sheet.botNameField()->isEnabled());
         checked = true;
     };
