@@ -940,11 +940,16 @@ TEST_F(MacChannelPaneTest, ACatalogRowWithoutAPictureShowsTheAvatarOfAGroupChat)
     QCoreApplication::processEvents();
     const QRect rect = view.visualRect(model.index(0));
     const QImage shot = view.viewport()->grab(rect).toImage();
-    const QRect row = QRect(QPoint(0, 0), rect.size()).adjusted(8, 4, -8, -4);
+    const QRect row = QRect(QPoint(0, 0), rect.size()).adjusted(0, 4, 0, -4);
     const QColor disc = UserAvatar::look(chatAvatarInput({std::nullopt, channel.name, std::nullopt, false, 24, std::nullopt}),
                                          ViewTheme::current().colors().palette)
                             .disc;
-    EXPECT_EQ(shot.pixelColor(row.left() + 4 + 8, row.center().y()).rgb(), disc.rgb());
+    EXPECT_EQ(shot.pixelColor(row.left() + 8 + 8, row.center().y()).rgb(), disc.rgb());
+    // Padded 8 inside its ground, rows 8 apart: 48 for the avatar, 16 of padding, 8 between.
+    EXPECT_EQ(rect.height(), 48 + 16 + 8);
+    // The avatar starts 8 inside the row.
+    EXPECT_EQ(shot.pixelColor(row.left() + 10, row.center().y()).rgb(), disc.rgb());
+    EXPECT_NE(shot.pixelColor(row.left() + 5, row.center().y()).rgb(), disc.rgb());
 }
 
 // While a next page loads, the row under the list is a small spinner, not a word.
@@ -965,7 +970,7 @@ TEST_F(MacChannelPaneTest, TheCatalogsNextPageShowsASpinnerUnderTheRows)
     const QRect rect = view.visualRect(model.index(1));
     const QImage shot = view.viewport()->grab(rect).toImage();
     const QRgb ground = shot.pixel(2, 2);
-    const QPoint centre = QRect(QPoint(0, 0), rect.size()).adjusted(8, 4, -8, -4).center();
+    const QPoint centre = QRect(QPoint(0, 0), rect.size()).adjusted(0, 4, 0, -4).center();
     int drawn = 0;
     for (int y = 0; y < shot.height(); ++y)
         for (int x = 0; x < shot.width(); ++x)
