@@ -253,6 +253,8 @@ MacChannelsCatalog::MacChannelsCatalog(ChannelCatalog& catalog, MainState& state
     m_form = new QWidget(this);
     auto* form = new QVBoxLayout(m_form);
     form->setContentsMargins(0, 0, 0, 0);
+    // The form's fields are parts of the sheet's column: its 12 points apart.
+    form->setSpacing(12);
     m_name = new QLineEdit(m_form);
     m_name->setPlaceholderText(QStringLiteral("Название"));
     m_name->setAccessibleName(QStringLiteral("Название"));
