@@ -88,7 +88,7 @@ void ChannelComposerSheet::follow()
     // One caption line per attached item, its kind.
     for (const ChannelMedia& item : m_pane.draftMedia) {
         const QString kind = item.kind == QLatin1String("video") ? QStringLiteral("Видео") : QStringLiteral("Фото");
-        QLabel* line = kitLabel(kind, KitTextStyle::caption, std::nullopt, ViewTheme::current().colors().textSecondary, this);
+        QLabel* line = kitLabel(kind, KitTextStyle::caption, std::nullopt, ViewTheme::current().colors().text, this);
         line->setObjectName(QStringLiteral("draftItem"));
         m_items->addWidget(line);
     }

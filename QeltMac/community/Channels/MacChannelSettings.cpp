@@ -85,7 +85,7 @@ MacChannelSettings::MacChannelSettings(std::shared_ptr<ChannelRoom> room, std::f
     m_owner = new QWidget(card);
     auto* owner = new QVBoxLayout(m_owner);
     owner->setContentsMargins(0, 0, 0, 0);
-    owner->setSpacing(12);
+    owner->setSpacing(16);
     owner->addWidget(divider(m_owner));
     m_nameField = new QLineEdit(m_owner);
     m_nameField->setPlaceholderText(QStringLiteral("Название"));
@@ -278,7 +278,7 @@ void MacChannelSettings::rebuildBots()
         line->addStretch();
         auto* revoke = new TextButton(QStringLiteral("Отозвать"), TextButtonLook::destructive, row);
         revoke->setAccessibleName(QStringLiteral("Отозвать ") + bot.name);
-        revoke->setEnabled(!m_room->busy());
+        // Revoking does not wait for the store: only the five action buttons do.
         const QString botId = bot.id;
         connect(revoke, &QPushButton::clicked, this, [this, room, botId] {
             if (!m_confirm(this, QStringLiteral("Отозвать токен бота?"), QStringLiteral("Отозвать")))

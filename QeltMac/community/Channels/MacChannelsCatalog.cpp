@@ -115,8 +115,9 @@ QString ChannelRowDelegate::stamp(const VamoChannel& channel, Date now)
 QSize ChannelRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     Q_UNUSED(index);
-    const int text = m_fonts.nameMetrics.height() + m_fonts.previewMetrics.height();
-    return QSize(option.rect.width(), std::max(48, text) + 16);
+    // Padded 8 inside its rounded ground, the rows 8 apart (half of it above, half below).
+    const int text = m_fonts.nameMetrics.height() + kLineGap + m_fonts.previewMetrics.height();
+    return QSize(option.rect.width(), std::max(48, text) + 2 * kPadding + 8);
 }
 
 const ChannelRowDelegate::RowTexts& ChannelRowDelegate::textsOf(const VamoChannel& channel, const QString& time,
@@ -168,7 +169,7 @@ void ChannelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const KitColors& colors = ViewTheme::current().colors();
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QRect row = option.rect.adjusted(8, 4, -8, -4);
+    const QRect row = option.rect.adjusted(0, 4, 0, -4);
     // The row's channel read in place: no copy per paint.
     const auto* model = qobject_cast<const ChannelListModel*>(index.model());
     if (!model || index.row() >= int(model->channels().size())) {
@@ -187,7 +188,7 @@ void ChannelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     }
     // Avatar: the channel's picture, else the avatar of a chat that is not a person's; the
     // megaphone badge at the bottom left.
-    const QRect avatar(row.left() + 4, row.center().y() - 24, 48, 48);
+    const QRect avatar(row.left() + kPadding, row.center().y() - 24, 48, 48);
     const UserAvatarInput input =
         chatAvatarInput({std::nullopt, channel.name, channel.avatarUrl, false, kAvatarRadius, std::nullopt});
     // Every disc without a photo is the same picture; a channel's photo is kept by its address.
@@ -197,13 +198,13 @@ void ChannelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
     const QString& time = model->stampAt(index.row());
     const int timeWidth = m_fonts.captionMetrics.horizontalAdvance(time);
-    const int right = row.right() - 4;
+    const int right = row.right() - kPadding;
     const int textLeft = avatar.right() + 12;
     const int marksWidth = (channel.pinned ? 16 : 0) + (channel.muted ? 16 : 0);
     const int textRight = right - std::max({timeWidth, marksWidth, 36}) - 4;
     const int nameHeight = m_fonts.nameMetrics.height();
     const int previewHeight = m_fonts.previewMetrics.height();
-    const int top = row.center().y() - (nameHeight + previewHeight) / 2;
+    const int top = row.center().y() - (nameHeight + kLineGap + previewHeight) / 2;
     const RowTexts& texts = textsOf(channel, time, textRight - textLeft);
     // A static text is drawn in the painter's font: one unlike its own lays it out again,
     // in the wrong font, on every paint.
@@ -212,12 +213,12 @@ void ChannelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->drawStaticText(QPointF(textLeft, top), texts.nameText);
     painter->setPen(colors.textSecondary);
     painter->setFont(m_fonts.preview);
-    painter->drawStaticText(QPointF(textLeft, top + nameHeight), texts.previewText);
+    painter->drawStaticText(QPointF(textLeft, top + nameHeight + kLineGap), texts.previewText);
     painter->setFont(m_fonts.caption);
     painter->drawStaticText(QPointF(right - timeWidth, top + (nameHeight - m_fonts.captionMetrics.height()) / 2.0),
                             texts.timeText);
     int markRight = right;
-    const int markTop = top + nameHeight + 2;
+    const int markTop = top + nameHeight + kLineGap;
     if (channel.pinned) {
         m_pictures.paintIcon(*painter, QStringLiteral("pin.fill"), QRectF(markRight - 12, markTop, 12, 12), colors.primary);
         markRight -= 16;
@@ -252,6 +253,8 @@ MacChannelsCatalog::MacChannelsCatalog(ChannelCatalog& catalog, MainState& state
     m_form = new QWidget(this);
     auto* form = new QVBoxLayout(m_form);
     form->setContentsMargins(0, 0, 0, 0);
+    // The form's fields are parts of the sheet's column: its 12 points apart.
+    form->setSpacing(12);
     m_name = new QLineEdit(m_form);
     m_name->setPlaceholderText(QStringLiteral("Название"));
     m_name->setAccessibleName(QStringLiteral("Название"));

@@ -55,6 +55,7 @@ class ChannelRowDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:
     static constexpr double kAvatarRadius = 24;
+    static constexpr int kPadding = 8, kLineGap = 4;
     // Rows whose laid-out texts are kept before they are made again from the start.
     static constexpr int kKeptRows = 4096;
 

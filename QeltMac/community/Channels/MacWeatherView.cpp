@@ -89,7 +89,7 @@ MacWeatherView::MacWeatherView(ChannelWeather weather, OpenURL open, std::functi
                               std::nullopt, colors.text, content));
     stack->addWidget(kitLabel(WeatherTexts::wind(m_weather.wind), KitTextStyle::body, std::nullopt, colors.text, content));
     stack->addWidget(kitLabel(QStringLiteral("Обновлено: ") + localStamp(m_weather.updatedAt, QLocale::ShortFormat, false),
-                              KitTextStyle::caption, std::nullopt, colors.textSecondary, content));
+                              KitTextStyle::caption, std::nullopt, colors.text, content));
     if (WeatherTexts::isStale(m_weather.updatedAt, at)) {
         m_stale = kitLabel(WeatherTexts::staleNote, KitTextStyle::body, std::nullopt, QColor(255, 149, 0), content);
         stack->addWidget(m_stale);
@@ -108,8 +108,8 @@ MacWeatherView::MacWeatherView(ChannelWeather weather, OpenURL open, std::functi
     for (const ChannelWeather::Hour& hour : m_weather.hourly) {
         auto* entry = new QVBoxLayout;
         entry->setAlignment(Qt::AlignHCenter);
-        entry->addWidget(kitLabel(localStamp(hour.time, QLocale::ShortFormat, true), KitTextStyle::caption, std::nullopt,
-                                  colors.textSecondary, strip), 0, Qt::AlignHCenter);
+        entry->addWidget(kitLabel(localStamp(hour.time, QLocale::ShortFormat, true), KitTextStyle::body, std::nullopt,
+                                  colors.text, strip), 0, Qt::AlignHCenter);
         entry->addWidget(kitLabel(WeatherTexts::temperature(hour.temperature), KitTextStyle::body, std::nullopt,
                                   colors.text, strip), 0, Qt::AlignHCenter);
         row->addLayout(entry);
@@ -125,7 +125,7 @@ MacWeatherView::MacWeatherView(ChannelWeather weather, OpenURL open, std::functi
         line->addWidget(kitLabel(WeatherTexts::range(day), KitTextStyle::body, std::nullopt, colors.text, content));
         stack->addLayout(line);
     }
-    stack->addWidget(kitLabel(WeatherTexts::modelNote, KitTextStyle::caption, std::nullopt, colors.textSecondary, content));
+    stack->addWidget(kitLabel(WeatherTexts::modelNote, KitTextStyle::caption, std::nullopt, colors.text, content));
     auto* links = new QHBoxLayout;
     links->addWidget(link(QStringLiteral("MET Norway"), m_weather.sourceURL, content));
     links->addWidget(link(QStringLiteral("CC BY 4.0"), m_weather.licenseURL, content));

@@ -49,7 +49,7 @@ struct Geometry {
         Geometry g;
         const int inner = std::max(0, width - 2 * M::padding);
         const QFontMetrics day(f.day), month(f.month);
-        const int badgeHeight = 4 + day.height() + month.height() + 4;
+        const int badgeHeight = M::badgePadding + day.height() + month.height() + M::badgePadding;
         g.badge = QRect(M::padding, M::padding, M::badgeWidth, badgeHeight);
         const int textLeft = g.badge.right() + 1 + 12;
         const int textWidth = std::max(0, width - M::padding - textLeft - (admin ? M::menuSide + 8 : 0));
@@ -212,10 +212,10 @@ void EventCardView::paint(int index, QPainter& painter, const QRect& card, const
     painter.setPen(colors.sectionTint);
     painter.setFont(f.day);
     const int dayHeight = QFontMetrics(f.day).height();
-    painter.drawText(QRect(g.badge.left(), g.badge.top() + 4, g.badge.width(), dayHeight), Qt::AlignCenter,
+    painter.drawText(QRect(g.badge.left(), g.badge.top() + M::badgePadding, g.badge.width(), dayHeight), Qt::AlignCenter,
                      event.dayText(m_zone));
     painter.setFont(f.month);
-    painter.drawText(QRect(g.badge.left(), g.badge.top() + 4 + dayHeight, g.badge.width(),
+    painter.drawText(QRect(g.badge.left(), g.badge.top() + M::badgePadding + dayHeight, g.badge.width(),
                            QFontMetrics(f.month).height()),
                      Qt::AlignCenter, event.monthText(m_zone));
 
@@ -257,7 +257,7 @@ void EventCardView::paint(int index, QPainter& painter, const QRect& card, const
         const QRectF box = QRectF(g.rsvpButton(i)).adjusted(0.5, 0.5, -0.5, -0.5);
         const double radius = box.height() / 2;
         if (selected) {
-            painter.setPen(Qt::NoPen);
+            painter.setPen(QPen(colors.primary, 1));
             painter.setBrush(colors.primary);
         } else {
             painter.setPen(QPen(colors.inputBorder, 1));

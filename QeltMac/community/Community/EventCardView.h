@@ -22,7 +22,7 @@ class Toast;
 class EventCardView final : public CardColumnModel {
 public:
     struct Metrics {
-        static constexpr int padding = 14, gap = 10, badgeWidth = 48, menuSide = 28, rsvpMaxWidth = 480,
+        static constexpr int padding = 14, gap = 10, badgeWidth = 48, badgePadding = 6, menuSide = 28, rsvpMaxWidth = 480,
                              rsvpHeight = 32, rsvpSpacing = 8;
     };
     static QString rsvpZone(EventRSVP rsvp) { return QStringLiteral("rsvp:") + rawValue(rsvp); }

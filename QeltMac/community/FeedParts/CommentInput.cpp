@@ -30,7 +30,7 @@ GrowingTextEdit::GrowingTextEdit(QWidget* parent) : QPlainTextEdit(parent)
     setTabChangesFocus(true);
     const KitColors& colors = ViewTheme::current().colors();
     setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; "
-                                 "border-radius: 10px; padding: 5px 8px; }")
+                                 "border-radius: 10px; padding: 2px 5px; }")
                       .arg(colors.background.name(QColor::HexArgb), colors.text.name(QColor::HexArgb),
                            colors.inputBorder.name(QColor::HexArgb)));
     connect(document(), &QTextDocument::contentsChanged, this, &GrowingTextEdit::fit);
@@ -46,7 +46,9 @@ int GrowingTextEdit::shownLines() const
 void GrowingTextEdit::fit()
 {
     const double line = QFontMetricsF(font()).lineSpacing();
-    const int frame = 2 * (int(document()->documentMargin()) + 6);
+    // The text sits 7 from the top and bottom edges and 10 from the sides: the border,
+    // the padding and the document's own margin together.
+    const int frame = 2 * (int(document()->documentMargin()) + 3);
     setFixedHeight(int(std::ceil(shownLines() * line)) + frame);
     setVerticalScrollBarPolicy(std::ceil(document()->size().height()) > maxLines ? Qt::ScrollBarAsNeeded
                                                                                  : Qt::ScrollBarAlwaysOff);

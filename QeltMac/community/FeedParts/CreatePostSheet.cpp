@@ -69,9 +69,11 @@ CreatePostSheet::CreatePostSheet(std::shared_ptr<PostComposer> composer, std::op
     // Qt does not read a multi-line field's hint as its name.
     m_editor->setAccessibleName(FeedTexts::postHint);
     m_editor->setMinimumHeight(220);
+    // With the border and the document's margin, the text (and its hint) starts 8 from the
+    // top and 13 from the side.
     m_editor->setFont(ViewTheme::current().styleFont(KitTextStyle::body));
     m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; "
-                                           "border-radius: 12px; padding: 8px; }")
+                                           "border-radius: 12px; padding: 3px 8px; }")
                                 .arg(colors.surface.name(QColor::HexArgb), colors.text.name(QColor::HexArgb),
                                      colors.inputBorder.name(QColor::HexArgb)));
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {

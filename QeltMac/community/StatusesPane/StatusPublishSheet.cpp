@@ -9,6 +9,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
+#include <QtGui/QAbstractTextDocumentLayout>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
 #include <QtGui/QPainter>
@@ -20,6 +21,9 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace qelt {
 
@@ -195,8 +199,16 @@ StatusPublishSheet::StatusPublishSheet(QString photoHint, Done done, std::option
     m_caption->setPlaceholderText(StatusTexts::captionHint);
     m_caption->setTabChangesFocus(true);
     m_caption->setFont(styled(KitTextStyle::body));
-    const double line = QFontMetricsF(m_caption->font()).lineSpacing();
-    m_caption->setFixedHeight(int(std::ceil(3 * line)) + 14);
+    // One line to start with, growing with the text up to three.
+    const auto fitCaption = [this] {
+        const double line = QFontMetricsF(m_caption->font()).lineSpacing();
+        const int lines = int(std::ceil(m_caption->document()->documentLayout()->documentSize().height()));
+        const int height = int(std::ceil(std::clamp(lines, 1, 3) * line)) + 14;
+        if (m_caption->height() != height || m_caption->minimumHeight() != height)
+            m_caption->setFixedHeight(height);
+    };
+    fitCaption();
+    connect(m_caption->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, fitCaption);
     connect(m_caption, &QPlainTextEdit::textChanged, this, [this] {
         // Cut on every edit or paste: what is kept is what the server takes.
         const QString text = m_caption->toPlainText();
@@ -355,7 +367,7 @@ void StatusPublishSheet::publish()
     const StatusFileKind kind = *m_kind;
     refresh();
     QPointer<StatusPublishSheet> self(this);
-    MacStatusMedia::prepareLater(file, kind, longestVideoMs, m_probe, this,
+    MacStatusMedia::prepareLater(file, kind, this,
                                  [self, kind, caption, audience](MacStatusMedia::Prepared prepared) {
                                      if (!self) {
                                          MacStatusMedia::discardLater(prepared.file);

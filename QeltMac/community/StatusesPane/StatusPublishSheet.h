@@ -1,9 +1,9 @@
 #pragma once
 // The sheet of a new status: one photo or video (dropped, chosen or handed in), its
 // caption and who sees it. It publishes nothing: it prepares a file of its own in the
-// temporary media folder (a photo scaled to 1600 as JPEG, a video copied once its length
-// is known to fit) and hands the request to its host, which closes it and publishes.
-// Decoding, probing and copying run on the media worker; the sheet never waits on them.
+// temporary media folder (a photo scaled to 1600 as JPEG, a video copied) and hands the
+// request to its host, which closes it and publishes. Decoding and copying run on the
+// media worker; the sheet never waits on them.
 
 #include "Media/MacStatusMedia.h"
 #include "Statuses/StatusFileKind.h"
@@ -86,10 +86,6 @@ class StatusPublishSheet final : public QDialog {
     Q_OBJECT
 public:
     static constexpr int width = 520;
-    // Longer videos are refused before anything is copied (30 s and the server's tolerance).
-    static constexpr qint64 longestVideoMs = 32000;
-    // A picked photo larger than this is not read.
-
     using Done = std::function<void(std::optional<StatusPublishRequest> request)>;
     // `done` runs once: with the request, or with none on "Отмена", Escape or the window closed.
     StatusPublishSheet(QString photoHint, Done done, std::optional<QString> file = std::nullopt,
@@ -121,10 +117,6 @@ public:
 
     void reject() override;
 
-    // How long a video is, in milliseconds; the transcoder's probe by default.
-    using DurationProbe = MacStatusMedia::DurationProbe;
-    void setDurationProbe(DurationProbe probe) { m_probe = std::move(probe); }
-
 private:
     void setError(std::optional<QString> text);
     void loadPreview();
@@ -133,7 +125,6 @@ private:
 
     QString m_photoHint;
     Done m_done;
-    DurationProbe m_probe;
     std::optional<QString> m_file;
     std::optional<StatusFileKind> m_kind;
     bool m_busy = false;

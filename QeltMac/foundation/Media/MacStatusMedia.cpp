@@ -2,7 +2,6 @@
 
 #include "Media/HeifPicture.h"
 #include "Media/TempMedia.h"
-#include "Media/VideoProcessor.h"
 #include "Media/VideoTranscoder.h"
 #include "Statuses/StatusTexts.h"
 #include "Support/SharedTask.h"
@@ -198,43 +197,18 @@ void MacStatusMedia::previewLater(const QString& path, StatusFileKind kind, QObj
     });
 }
 
-void MacStatusMedia::prepareLater(const QString& path, StatusFileKind kind, qint64 longestMs, DurationProbe probe,
-                                  QObject* context, std::function<void(Prepared)> done)
+void MacStatusMedia::prepareLater(const QString& path, StatusFileKind kind, QObject* context,
+                                  std::function<void(Prepared)> done)
 {
-    if (!probe)
-        probe = [](QString file) -> QCoro::Task<std::optional<qint64>> {
-            auto probing = VideoProcessor::probeOnWorker(QUrl::fromLocalFile(file));
-            const std::optional<MediaRules::VideoInfo> info = co_await std::move(probing);
-            co_return info ? info->durationMs : std::nullopt;
-        };
     QPointer<QObject> owner(context);
-    startDetached([owner, path, kind, longestMs, probe, done]() -> QCoro::Task<void> {
+    startDetached([owner, path, kind, done]() -> QCoro::Task<void> {
         Prepared prepared;
-        if (kind == StatusFileKind::video) {
-            std::optional<qint64> durationMs;
-            try {
-                auto probing = probe(path);
-                durationMs = co_await std::move(probing);
-            } catch (...) {
-            }
-            if (!owner)
-                co_return;
-            if (!durationMs || *durationMs <= 0) {
-                prepared.failure = StatusTexts::statusBroken;
-            } else if (*durationMs > longestMs) {
-                prepared.failure = StatusTexts::videoTooLong;
-            } else {
-                auto copying = onWorker([path] { return stageVideo(path); });
-                prepared.file = co_await std::move(copying);
-                if (!prepared.file)
-                    prepared.failure = StatusTexts::statusBroken;
-            }
-        } else {
-            auto preparing = onWorker([path] { return preparePhoto(path); });
-            prepared.file = co_await std::move(preparing);
-            if (!prepared.file)
-                prepared.failure = StatusTexts::photoBroken;
-        }
+        // The length of a video is the store's to judge when it publishes.
+        auto preparing = onWorker([path, kind] { return kind == StatusFileKind::video ? stageVideo(path) : preparePhoto(path); });
+        prepared.file = co_await std::move(preparing);
+        // One text for a photo and a video that could not be made ready.
+        if (!prepared.file)
+            prepared.failure = StatusTexts::photoBroken;
         if (!owner) {
             // Gone meanwhile: nobody takes the file.
             discardLater(prepared.file);

@@ -64,8 +64,6 @@ public:
     // Deletes everything in the folder: at sign-out and at start nothing staged is kept.
     static void empty();
 
-    // How long a video is, in milliseconds; the transcoder's probe by default.
-    using DurationProbe = std::function<QCoro::Task<std::optional<qint64>>(QString file)>;
     // A file made ready to publish, or the text of why it cannot be.
     struct Prepared {
         std::optional<QString> file;
@@ -74,10 +72,9 @@ public:
     // The sheet's preview on the media worker; null when it cannot be made.
     static void previewLater(const QString& path, StatusFileKind kind, QObject* context,
                              std::function<void(QImage)> done);
-    // A photo reduced, or a video copied once its length is known to be at most longestMs
-    // (a long recording never fills the disk). Without the context any copy is discarded.
-    static void prepareLater(const QString& path, StatusFileKind kind, qint64 longestMs, DurationProbe probe,
-                             QObject* context, std::function<void(Prepared)> done);
+    // A photo reduced, or a video copied. Without the context any copy is discarded.
+    static void prepareLater(const QString& path, StatusFileKind kind, QObject* context,
+                             std::function<void(Prepared)> done);
     // A camera's take staged; none when it could not be. Without the context it is discarded.
     static void stageShotLater(const QString& path, QObject* context, std::function<void(std::optional<QString>)> done);
 

@@ -308,6 +308,76 @@ TEST_F(MacChannelPaneTest, TheDraftStaysAndPhotosUploadInOrder)
     EXPECT_EQ(body["media"].array()->size(), 10u);
 }
 
+TEST_F(MacChannelPaneTest, AFailedUploadSaysWhyAndSkipsTheRestOfThePick)
+{
+    QTemporaryDir folder;
+    QStringList files;
+    for (int i = 0; i < 2; ++i) {
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::darkBlue);
+        files << folder.filePath(QStringLiteral("q%1.png").arg(i));
+        ASSERT_TRUE(image.save(files.back()));
+    }
+    struct Case {
+        const char* name;
+        int status;
+        const char* body;
+        QString toast;
+    };
+    const Case cases[] = {
+        {"no address", 200, R"({"thumbUrl": "/t.jpg"})", QStringLiteral("Ошибка сети. Проверьте подключение.")},
+        {"an empty address", 200, R"({"url": ""})", QStringLiteral("Ошибка сети. Проверьте подключение.")},
+        {"the server's own words", 413, R"({"message": "Файл слишком большой"})", QStringLiteral("Файл слишком большой")},
+    };
+    for (const Case& c : cases) {
+        show(owner, posts(1, 1));
+        answer(QStringLiteral("/chats/upload"), c.status, c.body);
+        pane->uploadPicked(files);
+        EXPECT_TRUE(eventually([&] { return !pane->uploading(); })) << c.name;
+        EXPECT_TRUE(pane->draftMedia.empty()) << c.name;
+        EXPECT_EQ(pane->toast()->message(), c.toast) << c.name;
+        pane.reset();
+    }
+}
+
+TEST_F(MacChannelPaneTest, WhileTheStoreIsBusyOnlyTheFiveActionButtonsWait)
+{
+    show(owner, posts(1, 1));
+    answer(QStringLiteral("/channels/ch/bots"), 200, R"([{"id": "b1", "name": "Публикатор"}])");
+    MacChannelSettings sheet(pane->room(), [] {});
+    sheet.show();
+    ASSERT_TRUE(eventually([&] { return !opened->bots().empty(); }));
+    sheet.botNameField()->setText(QStringLiteral("Второй"));
+    // The bot rows are made afresh with every change of the store: look the button up each time.
+    const auto revoke = [&]() -> QPushButton* {
+        for (QPushButton* button : sheet.findChildren<QPushButton*>())
+            if (button->accessibleName() == QStringLiteral("Отозвать Публикатор") && !button->isHidden())
+                return button;
+        return nullptr;
+    };
+    ASSERT_TRUE(revoke());
+    bool checked = false;
+    during[QStringLiteral("/channels/ch")] = [&] {
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(opened->busy());
+        EXPECT_FALSE(sheet.createBotButton()->isEnabled());
+        EXPECT_FALSE(sheet.muteButton()->isEnabled());
+        const QList<QPushButton*> buttons = sheet.findChildren<QPushButton*>();
+        int rows = 0;
+        for (QPushButton* button : buttons)
+            if (button->accessibleName() == QStringLiteral("Отозвать Публикатор")) {
+                ++rows;
+                EXPECT_TRUE(button->isEnabled());
+            }
+        EXPECT_GE(rows, 1);
+        EXPECT_TRUE(sheet.botNameField()->isEnabled());
+        checked = true;
+    };
+    answer(QStringLiteral("/channels/ch"), 200, owner);
+    ASSERT_TRUE(runTask(opened->saveSettings(QStringLiteral("Новости"), QString(), true, true)));
+    EXPECT_TRUE(checked);
+}
+
 TEST_F(MacChannelPaneTest, SettingsButtonsPerRoleAndTheTokenShownOnce)
 {
     show(member, posts(1, 1));
@@ -872,11 +942,16 @@ TEST_F(MacChannelPaneTest, ACatalogRowWithoutAPictureShowsTheAvatarOfAGroupChat)
     QCoreApplication::processEvents();
     const QRect rect = view.visualRect(model.index(0));
     const QImage shot = view.viewport()->grab(rect).toImage();
-    const QRect row = QRect(QPoint(0, 0), rect.size()).adjusted(8, 4, -8, -4);
+    const QRect row = QRect(QPoint(0, 0), rect.size()).adjusted(0, 4, 0, -4);
     const QColor disc = UserAvatar::look(chatAvatarInput({std::nullopt, channel.name, std::nullopt, false, 24, std::nullopt}),
                                          ViewTheme::current().colors().palette)
                             .disc;
-    EXPECT_EQ(shot.pixelColor(row.left() + 4 + 8, row.center().y()).rgb(), disc.rgb());
+    EXPECT_EQ(shot.pixelColor(row.left() + 8 + 8, row.center().y()).rgb(), disc.rgb());
+    // Padded 8 inside its ground, rows 8 apart: 48 for the avatar, 16 of padding, 8 between.
+    EXPECT_EQ(rect.height(), 48 + 16 + 8);
+    // The avatar starts 8 inside the row.
+    EXPECT_EQ(shot.pixelColor(row.left() + 10, row.center().y()).rgb(), disc.rgb());
+    EXPECT_NE(shot.pixelColor(row.left() + 5, row.center().y()).rgb(), disc.rgb());
 }
 
 // While a next page loads, the row under the list is a small spinner, not a word.
@@ -897,7 +972,7 @@ TEST_F(MacChannelPaneTest, TheCatalogsNextPageShowsASpinnerUnderTheRows)
     const QRect rect = view.visualRect(model.index(1));
     const QImage shot = view.viewport()->grab(rect).toImage();
     const QRgb ground = shot.pixel(2, 2);
-    const QPoint centre = QRect(QPoint(0, 0), rect.size()).adjusted(8, 4, -8, -4).center();
+    const QPoint centre = QRect(QPoint(0, 0), rect.size()).adjusted(0, 4, 0, -4).center();
     int drawn = 0;
     for (int y = 0; y < shot.height(); ++y)
         for (int x = 0; x < shot.width(); ++x)

@@ -22,6 +22,7 @@
 #include "ViewKit/FormControls.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/Toast.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
@@ -152,6 +153,25 @@ TEST(EventCardModelTest, ZonesFollowTheAnswerTheAdminAndTheDescription)
         EXPECT_LE(declined.right(), 500);
         EXPECT_GE(going.height(), 32);
     }
+}
+
+TEST(EventCardModelTest, TheDateBadgeKeepsSixPointsAboveAndBelowItsTwoLines)
+{
+    // A short event whose badge is taller than its text column: the answers start one gap
+    // under the badge, so the card's height follows the badge's padding.
+    FamilyEvent event;
+    event.id = QStringLiteral("e");
+    event.title = QStringLiteral("Сбор");
+    EventCardView model;
+    model.setEvents({event});
+    const CardLayout layout = model.layout(0, 500);
+    const ViewTheme& theme = ViewTheme::current();
+    const int day = QFontMetrics(theme.sizeFont(18, QFont::Bold)).height();
+    const int month = QFontMetrics(theme.sizeFont(12, QFont::Medium)).height();
+    const int text = QFontMetrics(theme.sizeFont(15, QFont::Bold)).height() + 3
+                     + QFontMetrics(theme.styleFont(KitTextStyle::subheadline)).height();
+    ASSERT_LT(text, 6 + day + month + 6);
+    EXPECT_EQ(layout.zone("rsvp:going")->rect.top(), 14 + 6 + day + month + 6 + 10);
 }
 
 TEST_F(CommunityPagesTest, AColumnLaysOutOnceAndWalksItsZonesByKeyboard)

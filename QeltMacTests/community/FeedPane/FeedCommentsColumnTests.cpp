@@ -437,6 +437,20 @@ TEST(GrowingTextEdit, GrowsToFourLinesThenScrollsAndShiftReturnBreaksTheLine)
     EXPECT_EQ(field.toPlainText(), QStringLiteral("a\nb"));
 }
 
+TEST(GrowingTextEdit, TheTextSitsSevenFromTheTopAndTenFromTheSide)
+{
+    GrowingTextEdit field;
+    field.resize(300, field.height());
+    field.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&field));
+    const QRect caret = field.cursorRect();
+    const QPoint topLeft = field.viewport()->mapTo(&field, caret.topLeft());
+    EXPECT_NEAR(topLeft.x(), 10, 1);
+    EXPECT_NEAR(topLeft.y(), 7, 1);
+    // One line high, with the same inset under it.
+    EXPECT_NEAR(field.height() - (topLeft.y() + QFontMetricsF(field.font()).lineSpacing()), 7, 1.5);
+}
+
 // The field's hint goes once typing starts, and the send button is a painted circle:
 // a screen reader needs both named.
 TEST_F(CommentsColumnTest, TheCommentFieldAndItsSendButtonAreNamed)

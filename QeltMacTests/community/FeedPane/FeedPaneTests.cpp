@@ -410,6 +410,10 @@ TEST_F(FeedPaneTest, ThePostSheetsPillsAndFailure)
     EXPECT_EQ(sheet.editor()->accessibleName(), FeedTexts::postHint);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(sheet.pills()[0])->role(), QAccessible::RadioButton);
     expectReadable(&sheet);
+    // The text and its hint start 8 from the top of the field and 13 from its side.
+    const QPoint start = sheet.editor()->viewport()->mapTo(sheet.editor(), sheet.editor()->cursorRect().topLeft());
+    EXPECT_NEAR(start.x(), 13, 1);
+    EXPECT_NEAR(start.y(), 8, 1);
     answer(QStringLiteral("/posts"), 500, R"({"message": "сбой"})");
     sheet.editor()->setPlainText(QStringLiteral("Текст"));
     sheet.publish();

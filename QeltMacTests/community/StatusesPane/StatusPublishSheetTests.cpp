@@ -53,7 +53,6 @@ protected:
                 handed = std::move(request);
             },
             std::move(file));
-        sheet->setDurationProbe([this](QString) -> QCoro::Task<std::optional<qint64>> { co_return duration; });
         sheet->show();
     }
     // Files in the temporary media folder now.
@@ -74,7 +73,6 @@ protected:
     std::unique_ptr<StatusPublishSheet> sheet;
     int doneCalls = 0;
     std::optional<StatusPublishRequest> handed;
-    std::optional<qint64> duration = 5000;
 };
 
 TEST_F(StatusPublishSheetTest, ItTakesPhotosAndVideosOnlyAndKeepsTheEarlierFile)
@@ -134,6 +132,24 @@ TEST_F(StatusPublishSheetTest, TheCaptionKeepsThreeHundredUnitsOfWholeCharacters
     EXPECT_FALSE(sheet->caption().back().isHighSurrogate());
 }
 
+TEST_F(StatusPublishSheetTest, TheCaptionFieldGrowsFromOneLineToThree)
+{
+    makeSheet(photo);
+    QPlainTextEdit* field = sheet->captionField();
+    const int one = field->height();
+    struct {
+        const char* text;
+        int lines;
+    } cases[] = {{"а\nб", 2}, {"а\nб\nв", 3}, {"а\nб\nв\nг\nд", 3}, {"", 1}};
+    const double line = QFontMetricsF(field->font()).lineSpacing();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        sheet->setCaption(QString::fromUtf8(c.text));
+        QCoreApplication::processEvents();
+        EXPECT_NEAR(field->height() - one, (c.lines - 1) * line, 1.5);
+    }
+}
+
 TEST_F(StatusPublishSheetTest, CancelAndEscapeHandOverNothingOnce)
 {
     makeSheet(photo);
@@ -169,50 +185,33 @@ TEST_F(StatusPublishSheetTest, APhotoIsPreparedAsAScaledJpegWithTheCaptionAsType
     ASSERT_TRUE(test::settled([&] { return !QFileInfo::exists(handed->file); }));
 }
 
-TEST_F(StatusPublishSheetTest, AVideoIsCopiedOnlyWhenItsLengthFits)
+TEST_F(StatusPublishSheetTest, AVideoIsCopiedWhateverItsLengthTheStoreJudgesThat)
 {
-    const struct {
-        std::optional<qint64> durationMs;
-        std::optional<QString> error;
-    } cases[] = {
-        {45000, StatusTexts::videoTooLong},
-        {32001, StatusTexts::videoTooLong},
-        {std::nullopt, StatusTexts::statusBroken},
-        {32000, std::nullopt},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.durationMs.value_or(-1));
-        duration = c.durationMs;
-        doneCalls = 0;
-        handed.reset();
-        makeSheet(video);
-        sheet->publish();
-        ASSERT_TRUE(test::settled([&] { return !sheet->isBusy(); }));
-        EXPECT_EQ(sheet->error(), c.error);
-        if (c.error) {
-            // Nothing copied, nothing handed over, the sheet still open for another try.
-            EXPECT_EQ(doneCalls, 0);
-            EXPECT_EQ(stagedFiles(), 0);
-            EXPECT_TRUE(sheet->publishButton()->isEnabled());
-        } else {
-            ASSERT_TRUE(handed);
-            EXPECT_EQ(handed->kind, StatusFileKind::video);
-            EXPECT_TRUE(isInsideTempMedia(handed->file));
-            EXPECT_EQ(QFileInfo(handed->file).size(), 4096);
-            MacStatusMedia::discard(handed->file);
-            ASSERT_TRUE(test::settled([&] { return stagedFiles() == 0; }));
-        }
-    }
+    // A file no probe can read (and so of no known length) is copied and handed over too.
+    makeSheet(video);
+    sheet->publish();
+    ASSERT_TRUE(test::settled([&] { return !sheet->isBusy(); }));
+    EXPECT_EQ(sheet->error(), std::nullopt);
+    ASSERT_TRUE(handed);
+    EXPECT_EQ(handed->kind, StatusFileKind::video);
+    EXPECT_TRUE(isInsideTempMedia(handed->file));
+    EXPECT_EQ(QFileInfo(handed->file).size(), 4096);
+    MacStatusMedia::discard(handed->file);
+    ASSERT_TRUE(test::settled([&] { return stagedFiles() == 0; }));
 }
 
-TEST_F(StatusPublishSheetTest, AVideoThatCannotBeCopiedSaysTheStatusDoesNotOpen)
+TEST_F(StatusPublishSheetTest, AVideoThatCannotBeCopiedSaysThePhotoDoesNotOpen)
 {
     makeSheet(video);
+    sheet->setCaption(QStringLiteral("Море"));
     ASSERT_TRUE(QFile::remove(video));
     sheet->publish();
     ASSERT_TRUE(test::settled([&] { return !sheet->isBusy(); }));
-    EXPECT_EQ(sheet->error(), StatusTexts::statusBroken);
+    EXPECT_EQ(sheet->error(), StatusTexts::photoBroken);
     EXPECT_EQ(doneCalls, 0);
+    // The sheet stays with what was typed, for another try.
+    EXPECT_EQ(sheet->caption(), QStringLiteral("Море"));
+    EXPECT_TRUE(sheet->publishButton()->isEnabled());
 }
 
 TEST(StatusFileKindTest, TheExtensionInAnyCaseDecides)
