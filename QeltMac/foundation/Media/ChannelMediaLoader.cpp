@@ -106,8 +106,8 @@ void ChannelMediaFile::removeFile()
 }
 
 ChannelMediaLoader::ChannelMediaLoader(QString cacheFolder, QString temporaryFolder)
-    : m_cache(cacheFolder.isEmpty() ? AppPaths::cachesDirectory() + QStringLiteral("/channel-public-v1")
-                                    : std::move(cacheFolder),
+    : m_cache(cacheFolder.isEmpty() ? AppPaths::cachesDirectory() + QStringLiteral("/vamo-channel-public-v1")
+                                    : cacheFolder,
               videoCacheBound)
     , m_temporaryFolder(temporaryFolder.isEmpty() ? AppPaths::cachesDirectory() + QStringLiteral("/channel-media-copies")
                                                   : std::move(temporaryFolder))
@@ -116,6 +116,14 @@ ChannelMediaLoader::ChannelMediaLoader(QString cacheFolder, QString temporaryFol
     // Copies older than this process were left by one that crashed or was killed: a
     // copy is deleted only when its last user lets it go.
     static const QDateTime started = QDateTime::currentDateTimeUtc();
+    // The cache's folder of earlier versions holds videos nobody reads any more: once per process.
+    static std::once_flag earlierFolder;
+    if (cacheFolder.isEmpty())
+        std::call_once(earlierFolder, [this] {
+            m_files->submit([folder = AppPaths::cachesDirectory() + QStringLiteral("/channel-public-v1")] {
+                QDir(folder).removeRecursively();
+            });
+        });
     static std::mutex swept;
     static QSet<QString> folders;
     {

@@ -1,6 +1,7 @@
 #include "Media/ChannelMediaLoader.h"
 
 #include "Harness/TestTask.h"
+#include "Support/AppPaths.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
@@ -320,3 +321,18 @@ TEST(ChannelMediaLoader, TheFirstLoaderOfAFolderSweepsCopiesLeftByAnEarlierProce
     { ChannelMediaLoader second(dir.filePath(QStringLiteral("cache")), folder); }
     EXPECT_TRUE(QFileInfo::exists(again));
 }
+
+// The cache lives in "vamo-channel-public-v1"; the folder of earlier versions goes with
+// what it held, once the first loader of the caches folder is made.
+TEST(ChannelMediaLoader, TheEarlierVersionsCacheFolderIsRemoved)
+{
+    const QString earlier = qelt::AppPaths::cachesDirectory() + QStringLiteral("/channel-public-v1");
+    ASSERT_TRUE(QDir().mkpath(earlier + QStringLiteral("/videos")));
+    QFile old(earlier + QStringLiteral("/videos/a.mp4"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    qelt::ChannelMediaLoader loader;
+    EXPECT_TRUE(qelt::test::waitUntil([&] { return !QDir(earlier).exists(); }, std::chrono::seconds(5)));
+}
+
