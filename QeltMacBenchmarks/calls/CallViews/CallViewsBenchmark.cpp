@@ -11,6 +11,7 @@
 #include "CallViews/CallTileView.h"
 #include "CallViews/PendingHalo.h"
 #include "CallViews/InviteScreen.h"
+#include "CallHistory/InviteCandidatesStore.h"
 #include "CallViews/InviteScreenModel.h"
 #include "CallViews/VoiceWave.h"
 #include "CallWindows/FixedCallState.h"
