@@ -440,7 +440,7 @@ PollArchiveView::PollArchiveView(CommunityViewContext context, std::shared_ptr<P
 // One poll's votes.
 
 PollDetailsView::PollDetailsView(std::shared_ptr<PollDetailsPort> port, PaneNavigator* navigator, QWidget* parent)
-    : DetailsPage(port, Look{QStringLiteral("chart.bar.fill"), PollsText::noVotes, 8}, navigator, parent),
+    : DetailsPage(port, Look{QStringLiteral("chart.bar.fill"), PollsText::noVotes, 10}, navigator, parent),
       m_port(std::move(port))
 {
     setObjectName(QStringLiteral("pollDetails"));
