@@ -352,6 +352,16 @@ CreateFormPage::CreateFormPage(PaneNavigator* navigator, QWidget* parent) : QWid
     m_scroll = scroll;
 }
 
+QVBoxLayout* CreateFormPage::block(int spacing)
+{
+    auto* group = new QWidget(m_form);
+    auto* lines = new QVBoxLayout(group);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(spacing);
+    m_column->addWidget(group);
+    return lines;
+}
+
 void CreateFormPage::finish(const QString& title, const QString& submitText, const QString& submitTip)
 {
     m_column->addSpacing(6);

@@ -415,16 +415,10 @@ CreateEventView::CreateEventView(std::shared_ptr<EventsPort> port, std::shared_p
     column->addWidget(new FormField(EventsText::placeLabel, QStringLiteral("mappin.and.ellipse"), m_place, form));
     connect(m_place, &QLineEdit::textChanged, this, [this](const QString& text) { m_draft.location = text; });
 
-    // A label sits 5 points above its box, closer than the rows of the column.
     const auto labelled = [&](const QString& label, QWidget* box) {
-        auto* pair = new QWidget(form);
-        auto* lines = new QVBoxLayout(pair);
-        lines->setContentsMargins(0, 0, 0, 0);
-        lines->setSpacing(5);
-        lines->addWidget(plainLabel(label, KitTextStyle::subheadline, std::nullopt, colors.textSecondary, pair));
-        box->setParent(pair);
+        QVBoxLayout* lines = block(5);
+        lines->addWidget(plainLabel(label, KitTextStyle::subheadline, std::nullopt, colors.textSecondary, form));
         lines->addWidget(box);
-        column->addWidget(pair);
     };
     auto* dateRow = new InputBox(form);
     dateRow->setMinimumHeight(38);

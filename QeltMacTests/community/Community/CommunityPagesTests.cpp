@@ -750,6 +750,15 @@ TEST_F(CommunityPagesTest, ThePollFormKeepsItsRowsAndTheDraftTogether)
     spin(10);
     auto* form = top<CreatePollView>();
     ASSERT_TRUE(form);
+    // The options' header is read as a heading.
+    QLabel* header = nullptr;
+    for (QLabel* label : form->findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("Варианты"))
+            header = label;
+    ASSERT_TRUE(header);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(header);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->role(), QAccessible::Heading);
     EXPECT_EQ(form->optionFields().size(), 2);
     EXPECT_FALSE(form->removeButtons()[0]->isVisibleTo(form));
     form->advance(1);
