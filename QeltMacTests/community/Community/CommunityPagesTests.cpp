@@ -859,9 +859,10 @@ TEST(MonthCalendarViewTest, MovesWithinTheRangeAndEscapesItsTooltips)
         lines << QStringLiteral("<b>%1</b>").arg(i);
     calendar.setTitles({{today, lines}});
     const QStringList shown = calendar.tooltip(today).split('\n');
-    EXPECT_EQ(shown.size(), 1 + 10 + 1);
+    // Every line of the day follows its date, however many there are.
+    EXPECT_EQ(shown.size(), 1 + 12);
     EXPECT_EQ(shown.first(), QStringLiteral("четверг, 5 марта 2026\u202Fг."));
-    EXPECT_EQ(shown.last(), "…");
+    EXPECT_EQ(shown.last(), "<b>11</b>");
 
     std::optional<CalendarMonth::Day> picked;
     QObject::connect(&calendar, &MonthCalendarView::daySelected, [&picked](const CalendarMonth::Day& d) { picked = d; });
