@@ -76,7 +76,7 @@ int wrappedTextHeight(const QFont& font, int width, const QString& text)
 }
 
 namespace {
-constexpr int rowPadding = 12, rowMenu = 28;
+constexpr int rowPadding = 12, rowMenu = 28, rowLineGap = 3;
 QFont rowTitleFont() { return ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold); }
 QFont rowLineFont() { return ViewTheme::current().styleFont(KitTextStyle::subheadline); }
 } // namespace
@@ -93,7 +93,7 @@ CardLayout ArchiveRowModel::layout(int index, int width) const
 {
     const Row& row = m_rows[index];
     const int textWidth = std::max(0, width - 2 * rowPadding - rowMenu - 8 - 24);
-    const int height = wrappedTextHeight(rowTitleFont(), textWidth, row.title) + 2
+    const int height = wrappedTextHeight(rowTitleFont(), textWidth, row.title) + rowLineGap
                      + QFontMetrics(rowLineFont()).height();
     CardLayout layout;
     layout.height = std::max(height, rowMenu) + 2 * rowPadding;
@@ -117,14 +117,14 @@ void ArchiveRowModel::paint(int index, QPainter& painter, const QRect& card, con
     painter.translate(card.topLeft());
     const int textWidth = std::max(0, card.width() - 2 * rowPadding - rowMenu - 8 - 24);
     const int titleHeight = wrappedTextHeight(rowTitleFont(), textWidth, row.title);
-    const int contentHeight = titleHeight + 2 + QFontMetrics(rowLineFont()).height();
+    const int contentHeight = titleHeight + rowLineGap + QFontMetrics(rowLineFont()).height();
     const int top = (card.height() - contentHeight) / 2;
     painter.setPen(colors.text);
     painter.setFont(rowTitleFont());
     painter.drawText(QRect(rowPadding, top, textWidth, titleHeight), Qt::TextWordWrap, row.title);
     painter.setPen(colors.textSecondary);
     painter.setFont(rowLineFont());
-    painter.drawText(QRect(rowPadding, top + titleHeight + 2, textWidth, QFontMetrics(rowLineFont()).height()),
+    painter.drawText(QRect(rowPadding, top + titleHeight + rowLineGap, textWidth, QFontMetrics(rowLineFont()).height()),
                      Qt::AlignLeft | Qt::AlignVCenter, row.line);
     const CardZone* menu = layout.zone(menuZone);
     if (!menu)
@@ -280,7 +280,7 @@ DetailsPage::DetailsPage(std::shared_ptr<CommunityDetailsPort> port, Look look, 
     scroll->setWidgetResizable(true);
     auto* outer = new QWidget;
     auto* centring = new QHBoxLayout(outer);
-    centring->setContentsMargins(20, 14, 20, 24);
+    centring->setContentsMargins(20, 14, 20, 72);
     m_body = new QWidget(outer);
     m_body->setMaximumWidth(680);
     m_rows = new QVBoxLayout(m_body);
@@ -350,6 +350,16 @@ CreateFormPage::CreateFormPage(PaneNavigator* navigator, QWidget* parent) : QWid
     centring->addWidget(m_form);
     scroll->setWidget(outer);
     m_scroll = scroll;
+}
+
+QVBoxLayout* CreateFormPage::block(int spacing)
+{
+    auto* group = new QWidget(m_form);
+    auto* lines = new QVBoxLayout(group);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(spacing);
+    m_column->addWidget(group);
+    return lines;
 }
 
 void CreateFormPage::finish(const QString& title, const QString& submitText, const QString& submitTip)

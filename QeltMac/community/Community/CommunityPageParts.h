@@ -190,6 +190,8 @@ protected:
     CreateFormPage(PaneNavigator* navigator, QWidget* parent);
     QWidget* form() const { return m_form; }
     QVBoxLayout* column() const { return m_column; }
+    // A group of the column whose items stand closer together than the column's own.
+    QVBoxLayout* block(int spacing);
     // Under the fields, once they are in: the submit button, and the page framed.
     void finish(const QString& title, const QString& submitText, const QString& submitTip);
     // The request has started: busy until ended() is told.

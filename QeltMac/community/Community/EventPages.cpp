@@ -276,7 +276,7 @@ void EventsListView::showEvent(QShowEvent* event)
 // One event's details.
 
 EventDetailsView::EventDetailsView(std::shared_ptr<EventDetailsPort> port, PaneNavigator* navigator, QWidget* parent)
-    : DetailsPage(port, Look{QStringLiteral("calendar"), EventsText::empty, 6}, navigator, parent),
+    : DetailsPage(port, Look{QStringLiteral("calendar"), EventsText::empty, 10}, navigator, parent),
       m_port(std::move(port))
 {
     setObjectName(QStringLiteral("eventDetails"));
@@ -295,19 +295,25 @@ void EventDetailsView::fillRows()
         label->setAccessibleName(label->text());
         return label;
     };
-    QLabel* title = heading(plainLabel(details->title, KitTextStyle::body, QFont::Bold, colors.text, body(), true));
+    // The details stand closer together than the column's items.
+    auto* block = new QWidget(body());
+    auto* blockRows = new QVBoxLayout(block);
+    blockRows->setContentsMargins(0, 0, 0, 0);
+    blockRows->setSpacing(6);
+    rows()->addWidget(block);
+    QLabel* title = heading(plainLabel(details->title, KitTextStyle::body, QFont::Bold, colors.text, block, true));
     title->setFont(ViewTheme::current().sizeFont(19, QFont::Bold));
     title->setObjectName(QStringLiteral("detailsTitle"));
     title->setContentsMargins(0, 0, 0, 4);
-    rows()->addWidget(title);
+    blockRows->addWidget(title);
     const auto infoRow = [&](const QString& symbol, const QString& text) {
-        auto* row = new QWidget(body());
+        auto* row = new QWidget(block);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 1, 0, 1);
         line->setSpacing(10);
         line->addWidget(new SymbolMark(symbol, colors.sectionTint, 20, 14, row), 0, Qt::AlignTop);
         line->addWidget(plainLabel(text, KitTextStyle::body, std::nullopt, colors.text, row, true), 1);
-        rows()->addWidget(row);
+        blockRows->addWidget(row);
     };
     infoRow(QStringLiteral("calendar"), details->startsText(tz));
     if (const auto ends = details->endsText(tz))
@@ -320,15 +326,18 @@ void EventDetailsView::fillRows()
     if (const auto created = details->createdText(tz))
         infoRow(QStringLiteral("plus.circle"), *created);
     if (const auto description = details->visibleDescription()) {
-        QLabel* text = plainLabel(*description, KitTextStyle::body, std::nullopt, colors.text, body(), true);
+        QLabel* text = plainLabel(*description, KitTextStyle::body, std::nullopt, colors.text, block, true);
         text->setContentsMargins(0, 8, 0, 0);
-        rows()->addWidget(text);
+        blockRows->addWidget(text);
     }
-    rows()->addSpacing(6);
     auto* divider = new QFrame(body());
     divider->setFrameShape(QFrame::HLine);
-    rows()->addWidget(divider);
-    rows()->addSpacing(6);
+    auto* ruled = new QWidget(body());
+    auto* ruledLine = new QVBoxLayout(ruled);
+    ruledLine->setContentsMargins(0, 6, 0, 6);
+    divider->setParent(ruled);
+    ruledLine->addWidget(divider);
+    rows()->addWidget(ruled);
     // The header counts every participant, those with an unknown answer too.
     rows()->addWidget(heading(plainLabel(details->answersHeader(), KitTextStyle::body, QFont::Bold, colors.sectionTint,
                                          body())));
@@ -358,18 +367,22 @@ void EventDetailsView::fillRows()
     for (const EventDetails::Group& group : details->groups()) {
         QColor header = colors.text;
         header.setAlphaF(0.8);
+        auto* section = new QWidget(body());
+        auto* sectionRows = new QVBoxLayout(section);
+        sectionRows->setContentsMargins(0, 6, 0, 0);
+        sectionRows->setSpacing(5);
+        rows()->addWidget(section);
         QLabel* groupHeader = heading(plainLabel(EventDetails::groupHeader(group.rsvp, group.people.size()),
-                                                 KitTextStyle::body, QFont::DemiBold, header, body()));
-        groupHeader->setContentsMargins(0, 6, 0, 0);
-        rows()->addWidget(groupHeader);
+                                                 KitTextStyle::body, QFont::DemiBold, header, section));
+        sectionRows->addWidget(groupHeader);
         for (const EventParticipantInfo& person : group.people) {
-            auto* row = new QWidget(body());
+            auto* row = new QWidget(section);
             auto* line = new QHBoxLayout(row);
             line->setContentsMargins(0, 1, 0, 1);
             line->setSpacing(10);
             line->addWidget(new SymbolMark(answerSymbol(group.rsvp), answerColor(group.rsvp), 20, 14, row));
             line->addWidget(plainLabel(person.name, KitTextStyle::body, std::nullopt, colors.text, row), 1);
-            rows()->addWidget(row);
+            sectionRows->addWidget(row);
         }
     }
     rows()->addStretch(1);
@@ -402,7 +415,11 @@ CreateEventView::CreateEventView(std::shared_ptr<EventsPort> port, std::shared_p
     column->addWidget(new FormField(EventsText::placeLabel, QStringLiteral("mappin.and.ellipse"), m_place, form));
     connect(m_place, &QLineEdit::textChanged, this, [this](const QString& text) { m_draft.location = text; });
 
-    column->addWidget(plainLabel(EventsText::dateTimeLabel, KitTextStyle::subheadline, std::nullopt, colors.textSecondary, form));
+    const auto labelled = [&](const QString& label, QWidget* box) {
+        QVBoxLayout* lines = block(5);
+        lines->addWidget(plainLabel(label, KitTextStyle::subheadline, std::nullopt, colors.textSecondary, form));
+        lines->addWidget(box);
+    };
     auto* dateRow = new InputBox(form);
     dateRow->setMinimumHeight(38);
     auto* dateLine = new QHBoxLayout(dateRow);
@@ -419,7 +436,7 @@ CreateEventView::CreateEventView(std::shared_ptr<EventsPort> port, std::shared_p
     auto* pick = new QPushButton(EventsText::pick, dateRow);
     pick->setToolTip(QStringLiteral("Выбрать в календаре"));
     dateLine->addWidget(pick);
-    column->addWidget(dateRow);
+    labelled(EventsText::dateTimeLabel, dateRow);
     // The field takes what is typed whole, once the typing ends, and brings it into the allowed range
     // then: held to the range while typing, the first digit of a day made a date before it and was refused.
     m_start->setKeyboardTracking(false);
@@ -434,7 +451,7 @@ CreateEventView::CreateEventView(std::shared_ptr<EventsPort> port, std::shared_p
     connect(pick, &QPushButton::clicked, this, [this, pick] {
         const auto [low, high] = EventDraft::pickerRange(Date::now());
         const auto toQt = [](Date d) { return QDateTime::fromMSecsSinceEpoch(d.microsecondsSinceEpoch / 1000, zone()); };
-        openDateTimePicker(EventsText::dateTimeLabel, toQt(low), toQt(high), toQt(std::max(m_draft.startsAt, low)), pick,
+        openDateTimePicker(EventsText::dateTimeLabel, toQt(low), toQt(high), toQt(std::clamp(m_draft.startsAt, low, high)), pick,
                            [this](const QDateTime& value) {
                                setStart(EventDraft::combine(Date{value.toMSecsSinceEpoch() * 1000}, value.time().hour(),
                                                             value.time().minute(), zone()));
@@ -453,13 +470,11 @@ CreateEventView::CreateEventView(std::shared_ptr<EventsPort> port, std::shared_p
         connect(m_community.get(), &CommunityPagesPort::familiesChanged, this, &CreateEventView::rebuildFamilies);
     rebuildFamilies();
 
-    column->addWidget(plainLabel(EventsText::descriptionLabel, KitTextStyle::subheadline, std::nullopt,
-                                 colors.textSecondary, form));
     m_description = new QPlainTextEdit(m_draft.description, form);
     m_description->setAccessibleName(EventsText::descriptionLabel);
     QWidget* descriptionBox = InputBox::holding(m_description, QMargins(6, 6, 6, 6), form);
     descriptionBox->setFixedHeight(120);
-    column->addWidget(descriptionBox);
+    labelled(EventsText::descriptionLabel, descriptionBox);
     connect(m_description, &QPlainTextEdit::textChanged, this,
             [this] { m_draft.description = m_description->toPlainText(); });
     finish(EventsText::createTitle, EventsText::submit, QStringLiteral("Создать мероприятие (Ctrl+Enter)"));
@@ -543,10 +558,6 @@ void CreateEventView::showEvent(QShowEvent* event)
         return;
     if (m_community)
         m_community->loadFamilies();
-    // A start already past opens the range at now.
-    if (m_draft.startsAt < Date::now())
-        m_draft.startsAt = Date::now();
-    syncStart();
 }
 
 // The archive.

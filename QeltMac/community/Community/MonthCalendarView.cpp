@@ -226,11 +226,7 @@ QString MonthCalendarView::tooltip(const CalendarMonth::Day& day) const
 {
     QStringList lines{dateLine(day)};
     const QStringList titles = m_titles.value(day);
-    // A day with many events keeps its tooltip short.
-    for (qsizetype i = 0; i < titles.size() && i < maxTooltipLines; ++i)
-        lines << titles[i];
-    if (titles.size() > maxTooltipLines)
-        lines << QStringLiteral("…");
+    lines << titles;
     return lines.join(QLatin1Char('\n'));
 }
 

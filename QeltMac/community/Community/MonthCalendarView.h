@@ -36,7 +36,7 @@ inline size_t qHash(const CalendarMonth::Day& day, size_t seed = 0) noexcept
 class MonthCalendarView final : public QWidget, private PaintedListRows {
     Q_OBJECT
 public:
-    static constexpr int durationMs = 250, reducedDurationMs = 150, maxDots = 4, maxTooltipLines = 10;
+    static constexpr int durationMs = 250, reducedDurationMs = 150, maxDots = 4;
 
     MonthCalendarView(CalendarMonth month, CalendarMonth::Day today, QWidget* parent = nullptr);
 

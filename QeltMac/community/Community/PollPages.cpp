@@ -189,18 +189,23 @@ CreatePollView::CreatePollView(std::shared_ptr<PollsPort> port, PollDraft draft,
     QWidget* form = this->form();
     QVBoxLayout* column = this->column();
 
-    column->addWidget(plainLabel(PollsText::questionLabel, KitTextStyle::subheadline, std::nullopt, colors.textSecondary, form));
+    QVBoxLayout* questionBlock = block(5);
+    questionBlock->addWidget(plainLabel(PollsText::questionLabel, KitTextStyle::subheadline, std::nullopt, colors.textSecondary, form));
     m_question = new QPlainTextEdit(m_draft.question, form);
     m_question->setAccessibleName(PollsText::questionLabel);
     connect(m_question, &QPlainTextEdit::textChanged, this, [this] { m_draft.question = m_question->toPlainText(); });
     QWidget* questionBox = InputBox::holding(m_question, QMargins(6, 6, 6, 6), form);
     questionBox->setFixedHeight(70);
-    column->addWidget(questionBox);
+    questionBlock->addWidget(questionBox);
 
-    column->addWidget(plainLabel(PollsText::optionsHeader, KitTextStyle::body, QFont::DemiBold, colors.sectionTint, form));
+    QVBoxLayout* optionsBlock = block(8);
+    QLabel* optionsHeader = plainLabel(PollsText::optionsHeader, KitTextStyle::body, QFont::DemiBold, colors.sectionTint, form);
+    setAccessibleLeaf(optionsHeader, QAccessible::Heading);
+    optionsHeader->setAccessibleName(optionsHeader->text());
+    optionsBlock->addWidget(optionsHeader);
     m_optionRows = new QVBoxLayout;
-    m_optionRows->setSpacing(6);
-    column->addLayout(m_optionRows);
+    m_optionRows->setSpacing(8);
+    optionsBlock->addLayout(m_optionRows);
     for (qsizetype i = 0; i < m_draft.options.size(); ++i)
         m_optionKeys << QUuid::createUuid();
     rebuildOptions();
@@ -214,18 +219,19 @@ CreatePollView::CreatePollView(std::shared_ptr<PollsPort> port, PollDraft draft,
     addInk.setColor(QPalette::ButtonText, colors.sectionTint);
     add->setPalette(addInk);
     connect(add, &QPushButton::clicked, this, [this] { advance(std::nullopt); });
-    column->addWidget(add, 0, Qt::AlignLeft);
+    optionsBlock->addWidget(add, 0, Qt::AlignLeft);
 
     auto* divider = new QFrame(form);
     divider->setFrameShape(QFrame::HLine);
     divider->setContentsMargins(0, 2, 0, 2);
     column->addWidget(divider);
-    column->addWidget(new HubToggleRow(PollsText::votesPublicTitle, PollsText::votesPublicSubtitle, std::nullopt,
+    QVBoxLayout* switches = block(12);
+    switches->addWidget(new HubToggleRow(PollsText::votesPublicTitle, PollsText::votesPublicSubtitle, std::nullopt,
                                        colors.primary,
                                        HubBinding{[this] { return m_draft.votesPublic; },
                                                   [this](bool on) { m_draft.votesPublic = on; }},
                                        form));
-    column->addWidget(new HubToggleRow(PollsText::allowCustomTitle, PollsText::allowCustomSubtitle, std::nullopt,
+    switches->addWidget(new HubToggleRow(PollsText::allowCustomTitle, PollsText::allowCustomSubtitle, std::nullopt,
                                        colors.primary,
                                        HubBinding{[this] { return m_draft.allowCustom; },
                                                   [this](bool on) { m_draft.allowCustom = on; }},
@@ -239,6 +245,7 @@ CreatePollView::CreatePollView(std::shared_ptr<PollsPort> port, PollDraft draft,
     deadlineLine->setSpacing(10);
     deadlineLine->addWidget(new SymbolMark(QStringLiteral("clock"), colors.textSecondary, 18, 15, deadlineRow));
     auto* deadlineText = new QVBoxLayout;
+    deadlineText->setSpacing(2);
     deadlineText->addWidget(plainLabel(PollsText::deadlineTitle, KitTextStyle::body, std::nullopt, colors.text, deadlineRow));
     m_deadline = plainLabel(m_draft.deadlineText(zone()), KitTextStyle::subheadline, std::nullopt, colors.textSecondary, deadlineRow);
     m_deadline->setObjectName(QStringLiteral("deadlineText"));
@@ -440,7 +447,7 @@ PollArchiveView::PollArchiveView(CommunityViewContext context, std::shared_ptr<P
 // One poll's votes.
 
 PollDetailsView::PollDetailsView(std::shared_ptr<PollDetailsPort> port, PaneNavigator* navigator, QWidget* parent)
-    : DetailsPage(port, Look{QStringLiteral("chart.bar.fill"), PollsText::noVotes, 8}, navigator, parent),
+    : DetailsPage(port, Look{QStringLiteral("chart.bar.fill"), PollsText::noVotes, 10}, navigator, parent),
       m_port(std::move(port))
 {
     setObjectName(QStringLiteral("pollDetails"));

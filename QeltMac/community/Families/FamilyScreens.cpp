@@ -240,7 +240,8 @@ FindFamilyView::FindFamilyView(std::shared_ptr<FindFamilyPort> port, PaneNavigat
     m_list->setItemDelegate(new FamilyResultDelegate(m_list, [this](int row) { join(row); }));
     auto* listBox = new QWidget;
     auto* listRow = new QHBoxLayout(listBox);
-    listRow->setContentsMargins(16, 16, 16, 0);
+    // Each row carries its 8 of spacing below it: 8 more make the column's 16.
+    listRow->setContentsMargins(16, 16, 16, 8);
     listRow->addStretch(1);
     m_list->setMaximumWidth(620);
     listRow->addWidget(m_list, 100);

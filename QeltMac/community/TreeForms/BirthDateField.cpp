@@ -5,6 +5,7 @@
 #include "ViewKit/FormControls.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtWidgets/QAbstractItemView>
 #include <QtCore/QStringListModel>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
@@ -185,7 +186,10 @@ BirthDatePopover::BirthDatePopover(const QString& title, qint64 firstYear, const
         if (m_calendar->selectedDate() != date)
             m_calendar->setSelectedDate(date);
     });
+    // Return in the calendar confirms as "ОК" does; a double click only chooses the day.
     connect(m_calendar, &QCalendarWidget::activated, this, [this] { confirm(); });
+    if (auto* days = m_calendar->findChild<QAbstractItemView*>())
+        days->viewport()->installEventFilter(this);
     connect(m_cancel, &QPushButton::clicked, this, &QWidget::close);
     connect(m_ok, &QPushButton::clicked, this, &BirthDatePopover::confirm);
     // Opens at the day its owner passes now, not at the last one picked.
@@ -211,6 +215,13 @@ void BirthDatePopover::confirm()
     if (onPick)
         onPick(day);
     close();
+}
+
+bool BirthDatePopover::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick)
+        return true;
+    return QFrame::eventFilter(watched, event);
 }
 
 void BirthDatePopover::keyPressEvent(QKeyEvent* event)

@@ -283,12 +283,17 @@ KinSheetView::KinSheetView(std::shared_ptr<KinPersonSheetModel> model, std::func
     }
     rows->addWidget(visibility);
 
-    m_progress = new QProgressBar(form);
+    // The bar sits 4 points clear of the rows around it.
+    m_progressRow = new QWidget(form);
+    auto* progressLine = new QVBoxLayout(m_progressRow);
+    progressLine->setContentsMargins(0, 4, 0, 4);
+    m_progress = new QProgressBar(m_progressRow);
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(4);
     m_progress->setAccessibleName(TreeText::foundInApp);
-    rows->addWidget(m_progress);
+    progressLine->addWidget(m_progress);
+    rows->addWidget(m_progressRow);
 
     m_matchesBlock = new QWidget(form);
     {
@@ -403,7 +408,7 @@ void KinSheetView::refresh()
     for (int i = 0; i < m_visibility->count(); ++i)
         if (m_visibility->itemData(i) == wanted && m_visibility->currentIndex() != i)
             m_visibility->setCurrentIndex(i);
-    m_progress->setVisible(m_model->isSearching());
+    m_progressRow->setVisible(m_model->isSearching());
     for (KinMatchRow* row : m_matchRows)
         row->setChecked(m_model->isPicked(row->match()));
 }

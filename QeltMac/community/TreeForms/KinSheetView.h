@@ -138,6 +138,7 @@ private:
     HubSwitch* m_showInTree = nullptr;
     QComboBox* m_visibility = nullptr;
     QProgressBar* m_progress = nullptr;
+    QWidget* m_progressRow = nullptr;
     QWidget* m_matchesBlock = nullptr;
     QVBoxLayout* m_matchesColumn = nullptr;
     std::vector<KinMatchRow*> m_matchRows;

@@ -657,6 +657,39 @@ TEST_F(CommunityPagesTest, TheEventsStartIsTypedIntoItsFieldAndKeptInTheAllowedR
     EXPECT_LE(form->draft().startsAt.microsecondsSinceEpoch, Date::now().microsecondsSinceEpoch);
 }
 
+SectionDateTimePicker* openPicker(QWidget* form);
+
+// A form left open past its start keeps that start until the user picks another; only the
+// calendar offers the nearest moment of the range.
+TEST_F(CommunityPagesTest, AnEventStartOutsideTheRangeStaysAndThePickerOpensAtTheNearestEnd)
+{
+    auto store = viewContext().community->events(QStringLiteral("f1"));
+    const qint64 day = 86'400'000'000;
+    struct Case {
+        const char* name;
+        qint64 offset;
+        qint64 pickerFromNow;
+    };
+    const Case cases[] = {{"a day ago", -day, 0}, {"4000 days ahead", 4000 * day, 3650 * day}};
+    for (const Case& c : cases) {
+        EventDraft draft = EventDraft::make(QStringLiteral("Сбор"), QStringLiteral("f1"), Date::now());
+        draft.startsAt = Date{Date::now().microsecondsSinceEpoch + c.offset};
+        const Date start = draft.startsAt;
+        show([store, draft](PaneNavigator& nav) -> QWidget* { return new CreateEventView(store, nullptr, draft, &nav); });
+        auto* form = top<CreateEventView>();
+        ASSERT_TRUE(form) << c.name;
+        EXPECT_EQ(form->draft().startsAt, start) << c.name;
+        QPointer<SectionDateTimePicker> picker = openPicker(form);
+        ASSERT_TRUE(picker) << c.name;
+        EXPECT_NEAR(double(picker->value().toMSecsSinceEpoch() * 1000 - Date::now().microsecondsSinceEpoch),
+                    double(c.pickerFromNow), 60e6)
+            << c.name;
+        QTest::keyClick(picker, Qt::Key_Escape);
+        spin(5);
+        EXPECT_EQ(form->draft().startsAt, start) << c.name;
+    }
+}
+
 TEST_F(CommunityPagesTest, VotesAndOwnAnswersGoOutAsTheServerWantsThem)
 {
     answer("/polls", 200, R"([{"id": "p1", "question": "Куда?", "allowCustom": true,
@@ -737,6 +770,15 @@ TEST_F(CommunityPagesTest, ThePollFormKeepsItsRowsAndTheDraftTogether)
     spin(10);
     auto* form = top<CreatePollView>();
     ASSERT_TRUE(form);
+    // The options' header is read as a heading.
+    QLabel* header = nullptr;
+    for (QLabel* label : form->findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("Варианты"))
+            header = label;
+    ASSERT_TRUE(header);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(header);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->role(), QAccessible::Heading);
     EXPECT_EQ(form->optionFields().size(), 2);
     EXPECT_FALSE(form->removeButtons()[0]->isVisibleTo(form));
     form->advance(1);
@@ -837,9 +879,10 @@ TEST(MonthCalendarViewTest, MovesWithinTheRangeAndEscapesItsTooltips)
         lines << QStringLiteral("<b>%1</b>").arg(i);
     calendar.setTitles({{today, lines}});
     const QStringList shown = calendar.tooltip(today).split('\n');
-    EXPECT_EQ(shown.size(), 1 + 10 + 1);
+    // Every line of the day follows its date, however many there are.
+    EXPECT_EQ(shown.size(), 1 + 12);
     EXPECT_EQ(shown.first(), QStringLiteral("четверг, 5 марта 2026\u202Fг."));
-    EXPECT_EQ(shown.last(), "…");
+    EXPECT_EQ(shown.last(), "<b>11</b>");
 
     std::optional<CalendarMonth::Day> picked;
     QObject::connect(&calendar, &MonthCalendarView::daySelected, [&picked](const CalendarMonth::Day& d) { picked = d; });

@@ -7,6 +7,7 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QDateEdit>
 #include <QtWidgets/QLabel>
@@ -96,6 +97,17 @@ TEST(BirthDateField, TheCalendarReachesFromTheFirstYearToTodayAndOkReportsTheDay
     QTest::keyClick(popover, Qt::Key_Return);
     ASSERT_EQ(picks.days.size(), 2u);
     EXPECT_EQ(picks.days[1], Day::fromYearMonthDay(1990, 7, 12));
+
+    // A double click in the calendar only chooses a day: nothing is reported without "ОК".
+    field->openDatePopover();
+    popover = field->datePopover();
+    ASSERT_TRUE(popover);
+    auto* days = popover->calendar()->findChild<QAbstractItemView*>();
+    ASSERT_TRUE(days);
+    const QPoint middle = days->viewport()->rect().center();
+    QTest::mouseDClick(days->viewport(), Qt::LeftButton, {}, middle);
+    QTest::qWait(1);
+    EXPECT_EQ(picks.days.size(), 2u);
 }
 
 TEST(BirthDateField, CancellingTheCalendarReportsNothingAndItReopensAtTheOwnersDay)
