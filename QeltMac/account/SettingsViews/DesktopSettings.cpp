@@ -59,7 +59,7 @@ std::vector<std::pair<QString, QString>> ShortcutsList::rows(bool tray)
         {QStringLiteral("Ctrl+V"), QStringLiteral("Вставить текст или картинку")},
         {QStringLiteral("Ctrl+,"), QStringLiteral("Окно «Настройки»")},
         {QStringLiteral("Ctrl+W"),
-         tray ? QStringLiteral("Закрыть окно (VAMO продолжает работать в трее)") : QStringLiteral("Закрыть окно")},
+         tray ? QStringLiteral("Закрыть окно (VAMO остаётся в трее)") : QStringLiteral("Закрыть окно")},
         {QStringLiteral("Ctrl+Q"), QStringLiteral("Выйти из VAMO")},
     };
 }

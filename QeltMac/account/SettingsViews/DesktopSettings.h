@@ -48,9 +48,9 @@ private:
 class DesktopSettingsSections final : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString launchTitle = QStringLiteral("Запускать VAMO при входе в систему");
+    static inline const QString launchTitle = QStringLiteral("Открывать VAMO при входе в систему");
     static inline const QString openFolderTitle = QStringLiteral("Открыть папку…");
-    static inline const QString trayTitle = QStringLiteral("Показывать значок VAMO в трее");
+    static inline const QString trayTitle = QStringLiteral("Показывать VAMO в трее");
     static inline const QString trayHelp = QStringLiteral(
         "Значок в области уведомлений панели: непрочитанное и «Открыть VAMO». В GNOME нужен модуль AppIndicator.");
     static inline const QString& blockedTitle = SafetyTexts::blockedTitle;

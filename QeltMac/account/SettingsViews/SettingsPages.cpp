@@ -396,7 +396,7 @@ void AboutPage::refresh()
 void AboutPage::restyle()
 {
     const ViewTheme& theme = ViewTheme::current();
-    QFont name = theme.sizeFont(28, QFont::Black);
+    QFont name = theme.sizeFont(28, QFont::ExtraBold);
     name.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     m_name->setFont(name);
     setTextColor(m_name, theme.colors().text);

@@ -4,6 +4,7 @@
 #include "Account/SettingsTexts.h"
 #include "PaneNavigation/PaneNavigator.h"
 #include "PaneNavigation/PaneScaffold.h"
+#include "PaneNavigation/PendingScreen.h"
 #include "ViewKit/HubKit.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
@@ -61,8 +62,6 @@ CallsSettingsPage::CallsSettingsPage(LocalSettingsPort& settings, PaneNavigator*
 
     auto* collapsed = new HubSection(collapsedHeader, std::nullopt, page);
     for (const CallReturnStyle style : allCases<CallReturnStyle>) {
-        if (!m_styles.empty())
-            collapsed->addRow(new HubDivider(12, collapsed));
         auto* row = new ReturnStyleRow(style, collapsed);
         // Chosen again when already chosen: the store keeps it, and the mark stays.
         connect(row, &QAbstractButton::clicked, this, [this, store, style] {
@@ -82,10 +81,17 @@ CallsSettingsPage::CallsSettingsPage(LocalSettingsPort& settings, PaneNavigator*
     link.chevron = true;
     m_diagnostics = new HubLinkRow(link,
                                    [navigator, diagnostics = std::move(diagnostics)] {
-                                       if (!navigator || !diagnostics)
+                                       if (!navigator)
                                            return;
-                                       navigator->push([diagnostics](PaneNavigator&) { return diagnostics(nullptr); },
-                                                       SettingsTexts::callDiagnostics);
+                                       navigator->push(
+                                           [diagnostics](PaneNavigator& nav) -> QWidget* {
+                                               // Without the records page wired in, its placeholder.
+                                               if (!diagnostics)
+                                                   return new PendingScreen(SettingsTexts::callDiagnostics, nullptr,
+                                                                            &nav);
+                                               return diagnostics(nullptr);
+                                           },
+                                           SettingsTexts::callDiagnostics);
                                    },
                                    records);
     records->addRow(m_diagnostics);

@@ -41,7 +41,7 @@ void BlockGate::makeBanner()
     m_line->setAutoFillBackground(true);
     outer->addWidget(m_line);
     auto* column = new QVBoxLayout;
-    column->setContentsMargins(16, 12, 16, 12);
+    column->setContentsMargins(0, 12, 0, 12);
     column->setSpacing(4);
     outer->addLayout(column);
     m_text = new QLabel(SafetyTexts::blockedBar, m_banner);

@@ -155,7 +155,7 @@ TEST(ShortcutsList, FifteenRowsKeysKeepTheirSizeAndTheWindowRowNamesTheTray)
         keys << row.first;
     EXPECT_EQ(keys.removeDuplicates(), 0);
     EXPECT_EQ(rows[12].second, QStringLiteral("Окно «Настройки»"));
-    EXPECT_EQ(rows[13].second, QStringLiteral("Закрыть окно (VAMO продолжает работать в трее)"));
+    EXPECT_EQ(rows[13].second, QStringLiteral("Закрыть окно (VAMO остаётся в трее)"));
     EXPECT_EQ(ShortcutsList::rows(false)[13].second, QStringLiteral("Закрыть окно"));
     EXPECT_EQ(rows[14], std::pair(QStringLiteral("Ctrl+Q"), QStringLiteral("Выйти из VAMO")));
 

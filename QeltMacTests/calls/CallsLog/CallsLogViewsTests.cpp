@@ -6,6 +6,7 @@
 #include "Account/SettingsTexts.h"
 #include "PaneNavigation/PaneNavigator.h"
 #include "PaneNavigation/PaneStack.h"
+#include "PaneNavigation/PendingScreen.h"
 #include "Settings/LocalSettings.h"
 #include "Settings/UserDefaults.h"
 #include "ViewKit/HubKit.h"
@@ -79,6 +80,36 @@ TEST(CallDiagnosticsView, WithoutAFolderSaysSoAndCopiesNothing)
     EXPECT_EQ(view.pathLabel()->text(), CallDiagnosticsStore::noFile);
     EXPECT_EQ(view.tailLabel()->text(), CallDiagnosticsStore::empty);
     EXPECT_FALSE(view.copyButton()->isEnabled());
+}
+
+// Before the records page is wired in, the row still leads somewhere: its placeholder
+// under the records' title; outside a pane it does nothing.
+TEST(CallsSettingsPage, WithoutTheRecordsPageTheRowOpensItsPlaceholder)
+{
+    UserDefaults defaults{UserDefaults::inMemory};
+    LocalSettings settings{defaults};
+    LocalSettingsStore store{settings};
+    CallsSettingsPage* page = nullptr;
+    PaneNavigator navigator(
+        [&](PaneNavigator& nav) -> QWidget* {
+            page = new CallsSettingsPage(store, &nav, {});
+            return page;
+        },
+        SettingsTexts::calls);
+    PaneStack stack(navigator);
+    stack.show();
+    ASSERT_NE(page, nullptr);
+    page->diagnosticsRow()->click();
+    ASSERT_EQ(navigator.stack().size(), 2u);
+    EXPECT_EQ(navigator.current().title, QStringLiteral("Технические записи о звонках"));
+    auto* pending = stack.page()->findChild<PendingScreen*>();
+    if (!pending)
+        pending = qobject_cast<PendingScreen*>(stack.page());
+    ASSERT_NE(pending, nullptr);
+    EXPECT_EQ(pending->title(), QStringLiteral("Технические записи о звонках"));
+
+    CallsSettingsPage outside(store, nullptr, {});
+    outside.diagnosticsRow()->click();
 }
 
 TEST(CallsSettingsPage, WritesTheDevicesCallSettingsAndOpensTheRecordsOnItsNavigator)
