@@ -197,7 +197,8 @@ double ComposerTextView::heightFor(double contentHeight, double lineHeight)
 
 void ComposerTextView::measureHeight()
 {
-    const double wanted = heightFor(document()->size().height(), lineHeight());
+    // An empty field is one line high: its one empty block is no line of text.
+    const double wanted = heightFor(document()->isEmpty() ? 0.0 : document()->size().height(), lineHeight());
     const double current = m_pendingHeight >= 0 ? m_pendingHeight : m_height;
     if (std::abs(wanted - current) <= 0.5)
         return;

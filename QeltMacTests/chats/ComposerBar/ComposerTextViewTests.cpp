@@ -150,6 +150,10 @@ TEST(ComposerTextView, TheHeightFollowsTheTextFromOneToEightLines)
 
     View v;
     settle();
+    // An empty composer reports one line's height; a typed line adds the two insets.
+    EXPECT_DOUBLE_EQ(v.view.wantedHeight(), v.view.lineHeight());
+    v.state.setText(u"1"_qs);
+    settle();
     const double one = v.view.wantedHeight();
     EXPECT_DOUBLE_EQ(one, v.view.lineHeight() + 2);
     v.state.setText(u"1\n2\n3"_qs);
@@ -170,7 +174,7 @@ TEST(ComposerTextView, TheHeightFollowsTheTextFromOneToEightLines)
 
     v.state.setText(QString());
     settle();
-    EXPECT_DOUBLE_EQ(v.view.wantedHeight(), one);
+    EXPECT_DOUBLE_EQ(v.view.wantedHeight(), v.view.lineHeight()) << "emptied, one line again";
 }
 
 TEST(ComposerTextView, EachNewFocusRequestTakesTheFocusOnceWithTheCaretAtTheEnd)
@@ -291,7 +295,7 @@ TEST(ComposerTextView, AChangeOfTheTextScaleChangesTheFont)
     theme.setTextScale(1.5);
     EXPECT_NEAR(v.view.lineHeight() / line, 1.5, 0.15);
     settle();
-    EXPECT_NEAR(v.view.wantedHeight(), v.view.lineHeight() + 2, 0.5) << "and the height with it";
+    EXPECT_NEAR(v.view.wantedHeight(), v.view.lineHeight(), 0.5) << "and the height with it";
     theme.setTextScale(before);
 }
 

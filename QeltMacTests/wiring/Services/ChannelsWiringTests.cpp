@@ -16,7 +16,7 @@ TEST(ChannelsWiring, TheWindowsPanesShareOneMediaLoaderWhateverElseTheWindowHold
     new QWidget(&window);
     ChannelMediaLoader& loader = ChannelsWiring::mediaLoader(&window);
     EXPECT_TRUE(loader.temporaryFolder().endsWith(QLatin1String("/channel-media-copies")));
-    EXPECT_TRUE(loader.cache().root().endsWith(QLatin1String("/channel-public-v1")));
+    EXPECT_TRUE(loader.cache().root().endsWith(QLatin1String("/vamo-channel-public-v1")));
     EXPECT_EQ(&ChannelsWiring::mediaLoader(&window), &loader);
     QWidget other;
     EXPECT_NE(&ChannelsWiring::mediaLoader(&other), &loader);
