@@ -619,7 +619,6 @@ void AppRoot::buildShell()
     if (StartMode::showsWindowWithoutTray(QApplication::arguments(), m_tray->isShown()))
         showAtStart();
     QObject::connect(m_tray.get(), &TrayIcon::openRequested, &window, [this] { showMainWindow(); });
-    QObject::connect(m_tray.get(), &TrayIcon::chatRequested, &window, [this] { showMainWindow(); });
     // Without a tray icon nothing on the desktop could bring a closed window back; the icon
     // comes and goes with its switch, so it is asked at each close.
     TrayIcon* tray = m_tray.get();

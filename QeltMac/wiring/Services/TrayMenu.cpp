@@ -1,5 +1,6 @@
 #include "Services/TrayMenu.h"
 
+#include "Chats/ChatRoute.h"
 #include "Shell/DesktopPrefs.h"
 
 #include "Services/AppServices.h"
@@ -128,6 +129,19 @@ void TrayIcon::follow(bool shown)
     refresh();
 }
 
+void TrayIcon::openChat(const QString& chatId)
+{
+    Q_EMIT openRequested();
+    const ChatListPort* list = m_services.chatList();
+    if (!list)
+        return;
+    for (const ChatSummary& chat : list->chats())
+        if (chat.id == chatId) {
+            m_services.mainState().open(ChatRoute::fromChat(chat));
+            return;
+        }
+}
+
 bool TrayIcon::isShown() const
 {
     return m_icon && m_icon->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
@@ -151,7 +165,7 @@ void TrayIcon::refresh()
             break;
         case Kind::chat: {
             const QString id = entry.chatId;
-            m_menu->addAction(entry.title, this, [this, id] { Q_EMIT chatRequested(id); });
+            m_menu->addAction(entry.title, this, [this, id] { openChat(id); });
             break;
         }
         case Kind::open:

@@ -56,10 +56,11 @@ public:
     // Rebuilds the menu and the tooltip from the current list and session.
     void refresh();
     QMenu* menu() const { return m_menu.get(); }
+    // A chat of the menu: the window comes forward, then shows that chat.
+    void openChat(const QString& chatId);
 
 Q_SIGNALS:
     void openRequested();
-    void chatRequested(const QString& chatId);
 
 private:
     void follow(bool shown);

@@ -138,7 +138,7 @@ public:
     }
     void reset() override { *m_journal << QStringLiteral("chatList.reset"); }
     void setAccountInbox120(ChatInboxSync120* bound) override { inbox = bound; }
-    std::vector<ChatSummary> chats() const override { return {}; }
+    std::vector<ChatSummary> chats() const override { return listed; }
     std::optional<qint64> appBadgeCount() const override { return badge; }
     bool chatsLoaded() const override { return loaded; }
     void publish(std::optional<qint64> count)
@@ -147,6 +147,7 @@ public:
         Q_EMIT chatsChanged();
     }
     std::optional<qint64> badge;
+    std::vector<ChatSummary> listed;
     bool loaded = true;
     QPointer<ChatInboxSync120> inbox;
     ChatInboxSync120* inboxAtStart = nullptr;
@@ -244,6 +245,7 @@ struct SpyRuntime final : RuntimeClientPort {
 struct SpyMainState final : MainStatePort {
     Journal j;
     void reset() override { *j << QStringLiteral("mainState.reset"); }
+    void open(const ChatRoute& route) override { *j << QStringLiteral("mainState.open ") + route.chatId; }
 };
 struct SpyBadge final : LauncherBadgePort {
     Journal j;
@@ -545,6 +547,38 @@ TEST_F(AppServicesTest, TheServicesAreSwitchedOnUnderTheScopeAndOffOnceItIsGone)
     ASSERT_TRUE(eventually([&] { return journal->contains("chatList.warmInbox"); }));
     runTask(services->signOut());
     EXPECT_EQ(seen, (QStringList{"scope", "none"}));
+}
+
+TEST_F(AppServicesTest, AChatChosenInTheTrayMenuBringsTheWindowForwardAndOpensThatChat)
+{
+    build();
+    startSignedOut();
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(eventually([&] { return journal->contains("chatList.warmInbox"); }));
+    ChatSummary first;
+    first.id = QStringLiteral("c1");
+    first.unread = 2;
+    ChatSummary second;
+    second.id = QStringLiteral("c2");
+    second.title = QStringLiteral("Работа");
+    second.unread = 3;
+    chatList->listed = {first, second};
+    TrayIcon tray(*services);
+    tray.refresh();
+    int forward = 0;
+    QObject::connect(&tray, &TrayIcon::openRequested, [&] {
+        EXPECT_FALSE(journal->contains("mainState.open c2")) << "the window comes forward first";
+        ++forward;
+    });
+    QAction* chosen = nullptr;
+    for (QAction* action : tray.menu()->actions())
+        if (action->text() == QStringLiteral("Работа — 3"))
+            chosen = action;
+    ASSERT_NE(chosen, nullptr);
+    chosen->trigger();
+    EXPECT_EQ(forward, 1);
+    EXPECT_EQ(journal->count("mainState.open c2"), 1);
+    EXPECT_FALSE(journal->contains("mainState.open c1"));
 }
 
 TEST_F(AppServicesTest, EachAccountRecordsWithItsOwnRecorderAndARecordingGoesWithItsSignOut)
