@@ -257,7 +257,7 @@ void ChatInfoHeader::changeGroupPhoto()
     }
     QFileDialog* dialog = makeOpenPanel(window(), changePhotoTitle, FileFolder::pictures);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilter(pictureNameFilter());
+    dialog->setNameFilter(groupPhotoNameFilter);
     connect(dialog, &QFileDialog::fileSelected, this, chosen);
     dialog->open();
 }

@@ -28,6 +28,9 @@ class ChatInfoHeader : public QWidget {
 public:
     static inline const QString openPhotoHelp = QStringLiteral("Открыть фото");
     static inline const QString changePhotoTitle = QStringLiteral("Изменить фото группы");
+    // A group's picture is one of the formats every member's client shows.
+    static inline const QString groupPhotoNameFilter =
+        QStringLiteral("Изображения (*.jpg *.jpeg *.png *.webp *.gif)");
     static inline const QString uploadingPhotoTitle = QStringLiteral("Загружаем фото…");
 
     // Asks for a picture and hands its path on; the default opens a file dialog.

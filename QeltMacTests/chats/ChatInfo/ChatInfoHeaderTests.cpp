@@ -7,6 +7,7 @@
 #include "ChatPane/ChatSearchModel.h"
 #include "MediaPanelFixture.h"
 
+#include <QtCore/QDir>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QPushButton>
@@ -61,6 +62,26 @@ TEST_F(ChatInfoHeaderTest, TheAvatarOpensItsPreviewWhoseDoneButtonClosesIt)
     auto bare = headerOf(ChatRoute::make(u"g2"_qs, u"Дача"_qs, std::nullopt, u"group"_qs));
     bare->showAvatar();
     EXPECT_FALSE(bare->avatarSheet());
+}
+
+TEST(ChatInfoHeaderPhoto, TheGroupPhotoPanelListsOnlyJpegPngWebpAndGif)
+{
+    // The panel's patterns, as the file dialog reads them from the filter.
+    const QString filter = ChatInfoHeader::groupPhotoNameFilter;
+    const qsizetype open = filter.indexOf(u'(');
+    const qsizetype close = filter.lastIndexOf(u')');
+    ASSERT_TRUE(open > 0 && close > open);
+    const QStringList patterns = filter.mid(open + 1, close - open - 1).split(u' ', Qt::SkipEmptyParts);
+    const struct {
+        const char* name;
+        bool listed;
+    } cases[] = {
+        {"photo.jpg", true},  {"photo.JPEG", true}, {"photo.png", true},  {"photo.webp", true},
+        {"photo.gif", true},  {"photo.bmp", false}, {"photo.tiff", false}, {"photo.ico", false},
+        {"photo.svg", false}, {"photo.xpm", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QDir::match(patterns, QString::fromUtf8(c.name)), c.listed) << c.name;
 }
 
 } // namespace qelt
