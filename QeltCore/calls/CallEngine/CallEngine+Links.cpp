@@ -60,6 +60,8 @@ void CallEngine::connectionChanged(const QString& id, const std::shared_ptr<Call
             // The speaking decision's reading feeds it: one statistics request a second per link.
             peer->monitor->attachFed();
         }
+        // Limits set while the link was still coming up may not have reached its sender.
+        applyVideoLimits();
         break;
     }
     case CallConnectionState::disconnected:

@@ -65,7 +65,12 @@ qsizetype ChatGallery::index(const std::vector<ChatGalleryItem>& items, const QS
 
 QString ChatGallery::fileName(const ChatGalleryItem& item, const QTimeZone& zone)
 {
-    const QString path = item.attachment.url.section(u'?', 0, 0);
+    // The first non-empty piece before a "?", read as a file path: a trailing "/" ends
+    // no component of its own.
+    const QStringList pieces = item.attachment.url.split(u'?', Qt::SkipEmptyParts);
+    QString path = pieces.isEmpty() ? QString() : pieces.front();
+    while (path.endsWith(u'/'))
+        path.chop(1);
     const qsizetype slash = path.lastIndexOf(u'/');
     const qsizetype dot = path.lastIndexOf(u'.');
     QString extension = dot > slash ? path.mid(dot + 1).toLower() : QString();

@@ -851,6 +851,22 @@ TEST(CallEngineTests, TheLastPeerLeavingAHeldCallReleasesTheHold)
     EXPECT_TRUE(rig.media->streams[0]->audioEnabled == false);
 }
 
+TEST(CallEngineTests, AConnectionThatComesUpInACappedGroupGetsTheLimitsAgain)
+{
+    EngineRig rig(QStringLiteral("u1"));
+    rig.engine->join(kGroup, true, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
+    rig.roster(kGroup);
+    for (const char* id : {"u2", "u3"})
+        rig.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kGroup}, {"userId", id}}));
+    ASSERT_TRUE(rig.engine->videoCapped());
+    // Limits set before the link was up may not have reached its sender.
+    const auto before = rig.media->made[0]->calls.filter(QStringLiteral("video ")).size();
+    rig.media->made[0]->reportState(CallConnectionState::connected);
+    const QStringList after = rig.media->made[0]->calls.filter(QStringLiteral("video "));
+    ASSERT_EQ(after.size(), before + 1);
+    EXPECT_EQ(after.last(), QStringLiteral("video 180000 15 2"));
+}
+
 TEST(CallEngineTests, GroupVideoIsCappedFromTwoPeersAndRestoredAtOne)
 {
     auto joined = [](EngineRig& r, const char* id) {

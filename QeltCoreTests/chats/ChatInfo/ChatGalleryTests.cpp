@@ -126,6 +126,8 @@ TEST(ChatGallery, SavedNamesIgnoreDotsOfFoldersQueriesAndLongExtensions)
         {"image", "/dir.d/noext", "VAMO_2024-03-05_09-07.jpg"},
         {"image", "/x/../../etc/passwd.sh?x=/a.b", "VAMO_2024-03-05_09-07.sh"},
         {"image", "?only=query", "VAMO_2024-03-05_09-07.jpg"},
+        {"image", "?pic.png", "VAMO_2024-03-05_09-07.png"},
+        {"image", "/uploads/a.gif/", "VAMO_2024-03-05_09-07.gif"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
