@@ -109,6 +109,40 @@ TEST(StoryImageDecoding, PicturesAreFittedAndWhatIsNotAWholePictureWithinBoundsI
         EXPECT_THROW(StoryImageDecoding::decode(bytes, 2048), StoryImageDecodeError) << name;
 }
 
+// A JPEG whose EXIF block says the camera was held sideways (orientation 6: turn 90° clockwise).
+QByteArray jpegTakenSideways(int width, int height)
+{
+    QByteArray jpeg = encoded(filled(width, height), "JPEG");
+    const QByteArray exif("\xFF\xE1\x00\x22"
+                          "Exif\x00\x00"
+                          "MM\x00\x2A\x00\x00\x00\x08"
+                          "\x00\x01"
+                          "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00"
+                          "\x00\x00\x00\x00",
+                          36);
+    jpeg.insert(2, exif);
+    return jpeg;
+}
+
+TEST(StoryImageDecoding, TheLongerSideIsBoundedAndASidewaysPhotoComesBackUpright)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int side;
+        QSize expected;
+    };
+    const std::vector<Case> cases = {
+        {"photo for the viewer", encoded(filled(4000, 3000), "JPEG"), StoryImageDecoding::photoSide, QSize(2048, 1536)},
+        {"photo as a thumbnail", encoded(filled(4000, 3000), "JPEG"), StoryImageDecoding::thumbnailSide, QSize(512, 384)},
+        {"portrait PNG as a thumbnail", encoded(filled(300, 1200), "PNG"), StoryImageDecoding::thumbnailSide, QSize(128, 512)},
+        {"sideways, within the bound", jpegTakenSideways(400, 300), StoryImageDecoding::photoSide, QSize(300, 400)},
+        {"sideways, fitted", jpegTakenSideways(800, 600), 400, QSize(300, 400)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StoryImageDecoding::decode(c.bytes, c.side).size(), c.expected) << c.name;
+}
+
 TEST(StoryVideoFile, TheTopBoxesMustCoverTheBytesExactly)
 {
     const QByteArray whole = box("ftyp", 16) + box("moov", 40) + box("mdat", 100);
