@@ -38,7 +38,7 @@ std::optional<QString> protectedPath(const QString& address, const QString& id, 
 
 QCoro::Task<QImage> decodeOnWorker(QByteArray bytes, int side)
 {
-    std::function<QImage()> job = [bytes, side] { return StoryImageDecoding::decode(bytes, side); };
+    std::function<QImage()> job = [bytes, side] { return decodeStoryImage(bytes, side); };
     auto decoding = awaitOnWorker(decodeWorker(), std::move(job));
     co_return co_await std::move(decoding);
 }

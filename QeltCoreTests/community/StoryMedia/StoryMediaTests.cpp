@@ -89,9 +89,9 @@ mode_t modeOf(const QString& path)
 
 TEST(StoryImageDecoding, PicturesAreFittedAndWhatIsNotAWholePictureWithinBoundsIsRefused)
 {
-    const QImage wide = StoryImageDecoding::decode(encoded(filled(4000, 3000), "JPEG"), 512);
+    const QImage wide = decodeStoryImage(encoded(filled(4000, 3000), "JPEG"), 512);
     EXPECT_EQ(wide.size(), QSize(512, 384));
-    EXPECT_EQ(StoryImageDecoding::decode(encoded(filled(600, 100), "PNG"), 2048).size(), QSize(600, 100));
+    EXPECT_EQ(decodeStoryImage(encoded(filled(600, 100), "PNG"), 2048).size(), QSize(600, 100));
 
     const QByteArray huge = pngDeclaring(30000, 30000); // past the pixel bound, within the side bound
     const QByteArray tall = pngDeclaring(10, 40000);      // past the side bound
@@ -106,7 +106,7 @@ TEST(StoryImageDecoding, PicturesAreFittedAndWhatIsNotAWholePictureWithinBoundsI
         {"too tall", tall},
     };
     for (const auto& [name, bytes] : refused)
-        EXPECT_THROW(StoryImageDecoding::decode(bytes, 2048), StoryImageDecodeError) << name;
+        EXPECT_THROW(decodeStoryImage(bytes, 2048), StoryImageDecodeError) << name;
 }
 
 // A JPEG whose EXIF block says the camera was held sideways (orientation 6: turn 90° clockwise).
@@ -140,7 +140,7 @@ TEST(StoryImageDecoding, TheLongerSideIsBoundedAndASidewaysPhotoComesBackUpright
         {"sideways, fitted", jpegTakenSideways(800, 600), 400, QSize(300, 400)},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(StoryImageDecoding::decode(c.bytes, c.side).size(), c.expected) << c.name;
+        EXPECT_EQ(decodeStoryImage(c.bytes, c.side).size(), c.expected) << c.name;
 }
 
 TEST(StoryVideoFile, TheTopBoxesMustCoverTheBytesExactly)
