@@ -186,7 +186,7 @@ QCoro::Task<bool> ProtectedStoryLoader114::loadFromCache(bool thumbnail, APIRequ
             refused = std::current_exception();
         }
         if (transfers)
-            transfers->release();
+            transfers->handOff();
     }
     if (refused) {
         try {
@@ -333,7 +333,7 @@ QCoro::Task<void> ProtectedStoryLoader114::load(quint64 epoch, APIRequestSession
             failure = std::current_exception();
         }
         if (transfers)
-            transfers->release();
+            transfers->handOff();
         if (failure)
             std::rethrow_exception(failure);
         co_return bytes;

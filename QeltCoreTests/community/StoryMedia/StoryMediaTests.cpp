@@ -233,14 +233,14 @@ TEST(StoryMediaQueue, OneRunsTwentyFourWaitInOrderAndCancelledOnesNeverRun)
     for (int i = 1; i < 25; ++i) {
         if (i == 3 || i == 4)
             continue;
-        run.queue.release();
+        run.queue.handOff();
         ASSERT_TRUE(QTest::qWaitFor([&] { return run.ran.size() == expected.size() + 1; }, 2000)) << i;
         expected << QString::number(i);
     }
     EXPECT_EQ(run.ran, expected);
     EXPECT_TRUE(run.refused.contains("3 cancelled"));
     EXPECT_TRUE(run.refused.contains("4 cancelled"));
-    run.queue.release();
+    run.queue.handOff();
     EXPECT_FALSE(run.queue.isBusy());
     // Cancelled before asking: refused without taking the slot.
     CancelToken gone;
@@ -258,14 +258,14 @@ TEST(StoryMediaQueue, AWaiterCancelledAsTheSlotComesPassesItOn)
         run.job(QString::number(i), tokens[size_t(i)]);
     ASSERT_EQ(run.ran, QStringList{"0"});
     // The slot is handed to 1, which is cancelled before it gets to run.
-    run.queue.release();
+    run.queue.handOff();
     tokens[1].cancel();
     ASSERT_TRUE(QTest::qWaitFor([&] { return run.ran.size() == 2; }, 2000));
     EXPECT_EQ(run.ran, (QStringList{"0", "2"})) << "the cancelled waiter never runs and does not keep the slot";
     EXPECT_TRUE(run.refused.contains("1 cancelled"));
     EXPECT_EQ(run.queue.waiting(), 0);
     EXPECT_TRUE(run.queue.isBusy()) << "2 holds it";
-    run.queue.release();
+    run.queue.handOff();
     EXPECT_FALSE(run.queue.isBusy());
 }
 
