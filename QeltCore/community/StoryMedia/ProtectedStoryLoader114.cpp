@@ -45,12 +45,12 @@ QCoro::Task<QImage> decodeOnWorker(QByteArray bytes, int side)
 
 QCoro::Task<std::shared_ptr<StoryVideoFile114>> writeOnWorker(QByteArray bytes, StoryVideoFile114::PlayableCheck check)
 {
-    // Its boxes are walked as it is written, then the file is asked whether it plays: the
-    // check that lets the viewer show it and the cache keep it. One that does not play goes.
+    // Written, then its boxes walked and the file asked whether it plays: the check that
+    // lets the viewer show it and the cache keep it. One that does not play goes.
     std::function<std::shared_ptr<StoryVideoFile114>()> job = [bytes, check] {
         std::shared_ptr<StoryVideoFile114> file = StoryVideoFile114::write(bytes);
         try {
-            file->verifyPlayable(check);
+            file->verifyPlayable(bytes, check);
         } catch (...) {
             file->remove();
             throw;

@@ -190,7 +190,28 @@ TEST(StoryVideoFile, AVideoIsPrivateAndGoesWithItsLastHolderOrItsRemovalOnce)
     EXPECT_FALSE(QFileInfo::exists(second));
 
     EXPECT_THROW(StoryVideoFile114::write(QByteArray()), std::runtime_error);
-    EXPECT_THROW(StoryVideoFile114::write(whole + "x"), std::runtime_error);
+    EXPECT_THROW(StoryVideoFile114::write(QByteArray(StoryVideoFile114::maxBytes + 1, '\0')), std::runtime_error);
+    EXPECT_NO_THROW(StoryVideoFile114::write(QByteArray(StoryVideoFile114::maxBytes, '\0')));
+}
+
+// Any bytes of an allowed size are written; the walk and the play check come after, and
+// a file that fails them stays for its caller to remove.
+TEST(StoryVideoFile, BytesThatAreNoWholeVideoAreWrittenAndFailTheirCheckLeavingTheFile)
+{
+    const QByteArray whole = box("ftyp", 16) + box("moov", 40) + box("mdat", 100);
+    const auto plays = [](const QString&) { return true; };
+    const std::shared_ptr<StoryVideoFile114> broken = StoryVideoFile114::write(whole + "abcd");
+    EXPECT_THROW(broken->verifyPlayable(whole + "abcd", plays), std::runtime_error);
+    EXPECT_FALSE(broken->validatedAsset115());
+    EXPECT_TRUE(QFile::exists(broken->path()));
+
+    const std::shared_ptr<StoryVideoFile114> silent = StoryVideoFile114::write(whole);
+    EXPECT_THROW(silent->verifyPlayable(whole, [](const QString&) { return false; }), std::runtime_error);
+    EXPECT_FALSE(silent->validatedAsset115());
+
+    const std::shared_ptr<StoryVideoFile114> good = StoryVideoFile114::write(whole);
+    good->verifyPlayable(whole, plays);
+    EXPECT_TRUE(good->validatedAsset115());
 }
 
 // Each job takes the slot, notes its number and holds the slot until the test lets it go.
