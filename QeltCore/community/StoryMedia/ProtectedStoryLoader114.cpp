@@ -38,19 +38,19 @@ std::optional<QString> protectedPath(const QString& address, const QString& id, 
 
 QCoro::Task<QImage> decodeOnWorker(QByteArray bytes, int side)
 {
-    std::function<QImage()> job = [bytes, side] { return StoryImageDecoding::decode(bytes, side); };
+    std::function<QImage()> job = [bytes, side] { return decodeStoryImage(bytes, side); };
     auto decoding = awaitOnWorker(decodeWorker(), std::move(job));
     co_return co_await std::move(decoding);
 }
 
 QCoro::Task<std::shared_ptr<StoryVideoFile114>> writeOnWorker(QByteArray bytes, StoryVideoFile114::PlayableCheck check)
 {
-    // Its boxes are walked as it is written, then the file is asked whether it plays: the
-    // check that lets the viewer show it and the cache keep it. One that does not play goes.
+    // Written, then its boxes walked and the file asked whether it plays: the check that
+    // lets the viewer show it and the cache keep it. One that does not play goes.
     std::function<std::shared_ptr<StoryVideoFile114>()> job = [bytes, check] {
         std::shared_ptr<StoryVideoFile114> file = StoryVideoFile114::write(bytes);
         try {
-            file->verifyPlayable(check);
+            file->verifyPlayable(bytes, check);
         } catch (...) {
             file->remove();
             throw;
@@ -186,7 +186,7 @@ QCoro::Task<bool> ProtectedStoryLoader114::loadFromCache(bool thumbnail, APIRequ
             refused = std::current_exception();
         }
         if (transfers)
-            transfers->release();
+            transfers->handOff();
     }
     if (refused) {
         try {
@@ -333,7 +333,7 @@ QCoro::Task<void> ProtectedStoryLoader114::load(quint64 epoch, APIRequestSession
             failure = std::current_exception();
         }
         if (transfers)
-            transfers->release();
+            transfers->handOff();
         if (failure)
             std::rethrow_exception(failure);
         co_return bytes;

@@ -20,7 +20,7 @@ bool hasWholeScan(const QByteArray& bytes)
 
 } // namespace
 
-QImage StoryImageDecoding::decode(const QByteArray& bytes, int maxPixelSize)
+QImage decodeStoryImage(const QByteArray& bytes, int maxPixelSize)
 {
     if (bytes.isEmpty() || maxPixelSize < 1)
         throw StoryImageDecodeError();
@@ -33,8 +33,8 @@ QImage StoryImageDecoding::decode(const QByteArray& bytes, int maxPixelSize)
     if (reader.format() == "jpeg" && !hasWholeScan(bytes))
         throw StoryImageDecodeError();
     const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty() || size.width() > maxSide || size.height() > maxSide
-        || qint64(size.width()) * size.height() > maxPixels)
+    if (!size.isValid() || size.isEmpty() || size.width() > StoryImageDecoding::maxSide || size.height() > StoryImageDecoding::maxSide
+        || qint64(size.width()) * size.height() > StoryImageDecoding::maxPixels)
         throw StoryImageDecodeError();
     if (std::max(size.width(), size.height()) > maxPixelSize)
         reader.setScaledSize(size.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio));

@@ -20,9 +20,9 @@ struct StoryImageDecoding {
     static constexpr int maxSide = 30000;
     static constexpr int thumbnailSide = 512;
     static constexpr int photoSide = 2048;
-
-    // Throws StoryImageDecodeError for anything that is not a whole picture within bounds.
-    static QImage decode(const QByteArray& bytes, int maxPixelSize);
 };
+
+// Throws StoryImageDecodeError for anything that is not a whole picture within bounds.
+QImage decodeStoryImage(const QByteArray& bytes, int maxPixelSize);
 
 } // namespace qelt

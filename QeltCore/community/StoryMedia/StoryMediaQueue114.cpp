@@ -33,7 +33,7 @@ QCoro::Task<void> StoryMediaQueue114::acquire(CancelToken cancel)
             self.data(),
             [self, id] {
                 if (self)
-                    self->leave(id);
+                    self->cancelWaiter(id);
             },
             Qt::QueuedConnection);
     });
@@ -44,12 +44,12 @@ QCoro::Task<void> StoryMediaQueue114::acquire(CancelToken cancel)
     // Cancelled between being handed the slot and taking it: the next in line gets it.
     if (cancel.isCancelled()) {
         if (self)
-            self->release();
+            self->handOff();
         throw CancellationError();
     }
 }
 
-void StoryMediaQueue114::release()
+void StoryMediaQueue114::handOff()
 {
     while (!m_waiting.empty()) {
         const Waiter next = m_waiting.front();
@@ -60,7 +60,7 @@ void StoryMediaQueue114::release()
     m_busy = false;
 }
 
-void StoryMediaQueue114::leave(quint64 id)
+void StoryMediaQueue114::cancelWaiter(quint64 id)
 {
     const auto found = std::find_if(m_waiting.begin(), m_waiting.end(), [id](const Waiter& w) { return w.id == id; });
     if (found == m_waiting.end())

@@ -34,7 +34,7 @@ public:
     // CancellationError when the token is cancelled before the slot came.
     QCoro::Task<void> acquire(CancelToken cancel);
     // Hands the slot to the first waiter still in line, or frees it.
-    void release();
+    void handOff();
 
     bool isBusy() const { return m_busy; }
     int waiting() const { return int(m_waiting.size()); }
@@ -44,7 +44,7 @@ private:
         quint64 id = 0;
         std::shared_ptr<OneShot<bool>> granted;
     };
-    void leave(quint64 id);
+    void cancelWaiter(quint64 id);
 
     bool m_busy = false;
     std::deque<Waiter> m_waiting;

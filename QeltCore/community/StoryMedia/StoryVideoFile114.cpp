@@ -60,8 +60,8 @@ bool StoryVideoFile114::hasPlayableBoxes(const QByteArray& bytes)
 
 std::shared_ptr<StoryVideoFile114> StoryVideoFile114::write(const QByteArray& bytes)
 {
-    if (bytes.isEmpty() || bytes.size() > maxBytes || !hasPlayableBoxes(bytes))
-        throw std::runtime_error("not a whole story video");
+    if (bytes.isEmpty() || bytes.size() > maxBytes)
+        throw std::runtime_error("story video of no size or too large");
     const QString folder = QDir(parentFolder()).filePath(
         QStringLiteral("story114-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
     // mkdir with 0700 itself: no umask widening, and an existing name (or link) fails.
@@ -102,9 +102,9 @@ bool StoryVideoFile114::removed() const
     return m_removed;
 }
 
-void StoryVideoFile114::verifyPlayable(const PlayableCheck& check)
+void StoryVideoFile114::verifyPlayable(const QByteArray& bytes, const PlayableCheck& check)
 {
-    if (!check || !check(m_path))
+    if (!hasPlayableBoxes(bytes) || !check || !check(m_path))
         throw std::runtime_error("story video does not play");
     markValidated115();
 }

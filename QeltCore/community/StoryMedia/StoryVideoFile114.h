@@ -1,8 +1,8 @@
 #pragma once
 // The video of a protected story written where only this user can read it: a folder of
 // its own (0700) under the private temporary folder, the file created exclusively (0600,
-// never through a link). Its top-level MP4 boxes are walked as it is written, and the
-// file is checked as a playable video before anyone plays or keeps it. The folder goes
+// never through a link). Before anyone plays or keeps it, its top-level MP4 boxes are
+// walked and the file is checked as a playable video. The folder goes
 // with the last holder, or at remove(), once. Writing and checking block: call on a worker.
 
 #include <QtCore/QByteArray>
@@ -23,8 +23,8 @@ public:
     // than zero and holds a video track that can be decoded (the desktop asks its codecs).
     using PlayableCheck = std::function<bool(const QString& path)>;
 
-    // Throws std::runtime_error when the bytes are empty, too many, not a whole MP4 or
-    // cannot be written; nothing is left behind then.
+    // Throws std::runtime_error when the bytes are empty, too many or cannot be written;
+    // nothing is left behind then.
     static std::shared_ptr<StoryVideoFile114> write(const QByteArray& bytes);
     // Whether the top-level boxes cover the bytes exactly and hold non-empty ftyp, moov
     // and mdat boxes.
@@ -42,10 +42,10 @@ public:
     // Deletes the file and its folder; a second call does nothing.
     void remove();
     bool removed() const;
-    // Asks the check of the written file; marks it validated when it plays, else throws
-    // std::runtime_error and leaves the file to its caller. Without a check it fails too:
-    // a file nobody checked is never played.
-    void verifyPlayable(const PlayableCheck& check);
+    // Walks the boxes of the bytes written, then asks the check of the file; marks it
+    // validated when it plays, else throws std::runtime_error and leaves the file to its
+    // caller. Without a check it fails too: a file nobody checked is never played.
+    void verifyPlayable(const QByteArray& bytes, const PlayableCheck& check);
     // Marked once the file was checked as a playable video; only such files are cached.
     void markValidated115();
     bool validatedAsset115() const;

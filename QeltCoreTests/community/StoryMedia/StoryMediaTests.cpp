@@ -89,9 +89,9 @@ mode_t modeOf(const QString& path)
 
 TEST(StoryImageDecoding, PicturesAreFittedAndWhatIsNotAWholePictureWithinBoundsIsRefused)
 {
-    const QImage wide = StoryImageDecoding::decode(encoded(filled(4000, 3000), "JPEG"), 512);
+    const QImage wide = decodeStoryImage(encoded(filled(4000, 3000), "JPEG"), 512);
     EXPECT_EQ(wide.size(), QSize(512, 384));
-    EXPECT_EQ(StoryImageDecoding::decode(encoded(filled(600, 100), "PNG"), 2048).size(), QSize(600, 100));
+    EXPECT_EQ(decodeStoryImage(encoded(filled(600, 100), "PNG"), 2048).size(), QSize(600, 100));
 
     const QByteArray huge = pngDeclaring(30000, 30000); // past the pixel bound, within the side bound
     const QByteArray tall = pngDeclaring(10, 40000);      // past the side bound
@@ -106,7 +106,41 @@ TEST(StoryImageDecoding, PicturesAreFittedAndWhatIsNotAWholePictureWithinBoundsI
         {"too tall", tall},
     };
     for (const auto& [name, bytes] : refused)
-        EXPECT_THROW(StoryImageDecoding::decode(bytes, 2048), StoryImageDecodeError) << name;
+        EXPECT_THROW(decodeStoryImage(bytes, 2048), StoryImageDecodeError) << name;
+}
+
+// A JPEG whose EXIF block says the camera was held sideways (orientation 6: turn 90° clockwise).
+QByteArray jpegTakenSideways(int width, int height)
+{
+    QByteArray jpeg = encoded(filled(width, height), "JPEG");
+    const QByteArray exif("\xFF\xE1\x00\x22"
+                          "Exif\x00\x00"
+                          "MM\x00\x2A\x00\x00\x00\x08"
+                          "\x00\x01"
+                          "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00"
+                          "\x00\x00\x00\x00",
+                          36);
+    jpeg.insert(2, exif);
+    return jpeg;
+}
+
+TEST(StoryImageDecoding, TheLongerSideIsBoundedAndASidewaysPhotoComesBackUpright)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int side;
+        QSize expected;
+    };
+    const std::vector<Case> cases = {
+        {"photo for the viewer", encoded(filled(4000, 3000), "JPEG"), StoryImageDecoding::photoSide, QSize(2048, 1536)},
+        {"photo as a thumbnail", encoded(filled(4000, 3000), "JPEG"), StoryImageDecoding::thumbnailSide, QSize(512, 384)},
+        {"portrait PNG as a thumbnail", encoded(filled(300, 1200), "PNG"), StoryImageDecoding::thumbnailSide, QSize(128, 512)},
+        {"sideways, within the bound", jpegTakenSideways(400, 300), StoryImageDecoding::photoSide, QSize(300, 400)},
+        {"sideways, fitted", jpegTakenSideways(800, 600), 400, QSize(300, 400)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(decodeStoryImage(c.bytes, c.side).size(), c.expected) << c.name;
 }
 
 TEST(StoryVideoFile, TheTopBoxesMustCoverTheBytesExactly)
@@ -156,7 +190,28 @@ TEST(StoryVideoFile, AVideoIsPrivateAndGoesWithItsLastHolderOrItsRemovalOnce)
     EXPECT_FALSE(QFileInfo::exists(second));
 
     EXPECT_THROW(StoryVideoFile114::write(QByteArray()), std::runtime_error);
-    EXPECT_THROW(StoryVideoFile114::write(whole + "x"), std::runtime_error);
+    EXPECT_THROW(StoryVideoFile114::write(QByteArray(StoryVideoFile114::maxBytes + 1, '\0')), std::runtime_error);
+    EXPECT_NO_THROW(StoryVideoFile114::write(QByteArray(StoryVideoFile114::maxBytes, '\0')));
+}
+
+// Any bytes of an allowed size are written; the walk and the play check come after, and
+// a file that fails them stays for its caller to remove.
+TEST(StoryVideoFile, BytesThatAreNoWholeVideoAreWrittenAndFailTheirCheckLeavingTheFile)
+{
+    const QByteArray whole = box("ftyp", 16) + box("moov", 40) + box("mdat", 100);
+    const auto plays = [](const QString&) { return true; };
+    const std::shared_ptr<StoryVideoFile114> broken = StoryVideoFile114::write(whole + "abcd");
+    EXPECT_THROW(broken->verifyPlayable(whole + "abcd", plays), std::runtime_error);
+    EXPECT_FALSE(broken->validatedAsset115());
+    EXPECT_TRUE(QFile::exists(broken->path()));
+
+    const std::shared_ptr<StoryVideoFile114> silent = StoryVideoFile114::write(whole);
+    EXPECT_THROW(silent->verifyPlayable(whole, [](const QString&) { return false; }), std::runtime_error);
+    EXPECT_FALSE(silent->validatedAsset115());
+
+    const std::shared_ptr<StoryVideoFile114> good = StoryVideoFile114::write(whole);
+    good->verifyPlayable(whole, plays);
+    EXPECT_TRUE(good->validatedAsset115());
 }
 
 // Each job takes the slot, notes its number and holds the slot until the test lets it go.
@@ -199,14 +254,14 @@ TEST(StoryMediaQueue, OneRunsTwentyFourWaitInOrderAndCancelledOnesNeverRun)
     for (int i = 1; i < 25; ++i) {
         if (i == 3 || i == 4)
             continue;
-        run.queue.release();
+        run.queue.handOff();
         ASSERT_TRUE(QTest::qWaitFor([&] { return run.ran.size() == expected.size() + 1; }, 2000)) << i;
         expected << QString::number(i);
     }
     EXPECT_EQ(run.ran, expected);
     EXPECT_TRUE(run.refused.contains("3 cancelled"));
     EXPECT_TRUE(run.refused.contains("4 cancelled"));
-    run.queue.release();
+    run.queue.handOff();
     EXPECT_FALSE(run.queue.isBusy());
     // Cancelled before asking: refused without taking the slot.
     CancelToken gone;
@@ -224,14 +279,14 @@ TEST(StoryMediaQueue, AWaiterCancelledAsTheSlotComesPassesItOn)
         run.job(QString::number(i), tokens[size_t(i)]);
     ASSERT_EQ(run.ran, QStringList{"0"});
     // The slot is handed to 1, which is cancelled before it gets to run.
-    run.queue.release();
+    run.queue.handOff();
     tokens[1].cancel();
     ASSERT_TRUE(QTest::qWaitFor([&] { return run.ran.size() == 2; }, 2000));
     EXPECT_EQ(run.ran, (QStringList{"0", "2"})) << "the cancelled waiter never runs and does not keep the slot";
     EXPECT_TRUE(run.refused.contains("1 cancelled"));
     EXPECT_EQ(run.queue.waiting(), 0);
     EXPECT_TRUE(run.queue.isBusy()) << "2 holds it";
-    run.queue.release();
+    run.queue.handOff();
     EXPECT_FALSE(run.queue.isBusy());
 }
 

@@ -225,7 +225,6 @@ void CommentRowLayout::paint(QPainter& painter, QPointF origin, const KitColors&
         const QFont& caption = m_captionFont;
         const double line = QFontMetricsF(caption).height();
         painter.setFont(caption);
-        painter.setPen(colors.textSecondary);
         for (const QString& text : m_quoteLines) {
             painter.drawText(QRectF(m_quote.left() + 7, y, m_quote.width() - 14, line), Qt::AlignLeft | Qt::AlignVCenter,
                              text);
@@ -244,7 +243,8 @@ void CommentRowLayout::paint(QPainter& painter, QPointF origin, const KitColors&
         m_timeMinute = minute;
     }
     drawLaid(painter, m_footer, m_timeText, false);
-    painter.setPen(colors.primary);
+    // A plain button: the label keeps the text colour, untinted.
+    painter.setPen(colors.text);
     drawLaid(painter, m_reply, m_replyText, true);
     painter.setFont(m_calloutFont);
     painter.setPen(colors.textSecondary);

@@ -11,6 +11,7 @@
 
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QPaintEvent>
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -559,4 +560,48 @@ TEST_F(CommentsColumnTest, EscapeFromTheFieldOrTheListDropsTheReplyThenClosesThe
     column->list()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(column->list(), Qt::Key_Escape);
     EXPECT_EQ(closes, 2);
+}
+
+// The quote's text and the plain «Ответить» button keep the text colour: neither is tinted nor
+// dimmed to the secondary colour, which the row keeps for the age.
+TEST(CommentRowLayout, TheQuoteTextAndTheReplyButtonAreDrawnInTheTextColour)
+{
+    FeedComment comment;
+    comment.id = QStringLiteral("c1");
+    comment.author.id = QStringLiteral("u1");
+    comment.author.firstName = QStringLiteral("Анна");
+    comment.text = QStringLiteral("Согласна");
+    FeedCommentQuote quote;
+    quote.id = QStringLiteral("c0");
+    quote.authorName = QStringLiteral("Борис");
+    quote.text = QStringLiteral("ШШШШШШШШШШШШ ШШШШШШШШШШ");
+    const CommentRowLayout row({comment, quote}, 360);
+
+    KitColors colors = ViewTheme::current().colors();
+    colors.text = QColor(255, 0, 0);
+    colors.textSecondary = QColor(0, 255, 0);
+    colors.primary = QColor(0, 0, 255);
+    colors.background = QColor(255, 255, 255);
+    QImage image(QSize(360, int(row.height()) + 1), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    row.paint(painter, QPointF(0, 0), colors, {}, Date::now());
+    painter.end();
+
+    // Below the quote's author name: the lines of its text.
+    const QRectF quoteText = row.quoteRect().adjusted(0, row.quoteRect().height() / 2, 0, 0);
+    for (const auto& [name, box] : std::vector<std::pair<const char*, QRectF>>{
+             {"quote text", quoteText}, {"reply button", row.replyRect()}}) {
+        int text = 0, other = 0;
+        for (int y = int(box.top()); y < int(box.bottom()); ++y)
+            for (int x = int(box.left()); x < int(box.right()); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 200 && c.green() < 120 && c.blue() < 120)
+                    ++text;
+                else if ((c.green() > 200 || c.blue() > 200) && c.red() < 120)
+                    ++other;
+            }
+        EXPECT_GT(text, 0) << name;
+        EXPECT_EQ(other, 0) << name;
+    }
 }
