@@ -27,6 +27,8 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
+#include <QtGui/QHelpEvent>
+#include <QtWidgets/QToolTip>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
@@ -302,6 +304,31 @@ TEST_F(AdminPanelScreenTest, TheRowPaintsThePersonsPhotoAndTheActionsButton)
     ASSERT_NE(menu, nullptr);
     EXPECT_NE(item(*menu, QStringLiteral("Написать")), nullptr);
     menu->close();
+}
+
+// The row's items stand 12 apart, with at least 6 more after the texts; the "⋯" button tells
+// what it is under the pointer, and nothing else on the row does.
+TEST_F(AdminPanelScreenTest, TheBadgeAndTheTextsKeepTheirGapsAndTheButtonNamesItself)
+{
+    auto panel = loaded();
+    QListView* list = panel->users();
+    const QRect row = list->visualRect(panel->model()->index(0)); // Дмитрий, an administrator
+    const QRect button = AdminUserRow::actionsRect(row);
+    const AdminUserRow::Places admin = AdminUserRow::places(row, true);
+    EXPECT_EQ(int(admin.badge.right()), button.left() - 12);
+    EXPECT_EQ(admin.textRight, int(admin.badge.left()) - 30);
+    EXPECT_EQ(AdminUserRow::places(row, false).textRight, button.left() - 30);
+    EXPECT_TRUE(AdminUserRow::places(row, false).badge.isEmpty());
+
+    const auto tipAt = [&](QPoint at) {
+        QToolTip::hideText();
+        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tipAt(row.center() - QPoint(100, 0)), QString());
+    EXPECT_EQ(tipAt(button.center()), QStringLiteral("Действия"));
+    QToolTip::hideText();
 }
 
 // The plate of every admin list lights up under the pointer, border included.
