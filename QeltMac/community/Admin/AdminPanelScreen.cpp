@@ -146,7 +146,24 @@ AdminUserRow::Places AdminUserRow::places(const QRect& row, bool isAdmin)
 
 // --- delegate ---
 
-AdminUserDelegate::AdminUserDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+AdminUserDelegate::AdminUserDelegate(QObject* parent) : QStyledItemDelegate(parent)
+{
+    m_spin.setInterval(80);
+    connect(&m_spin, &QTimer::timeout, this, [this] {
+        m_spinStep = (m_spinStep + 1) % 12;
+        Q_EMIT spun();
+    });
+}
+
+void AdminUserDelegate::setSpinning(bool spinning)
+{
+    if (spinning == m_spin.isActive())
+        return;
+    if (spinning)
+        m_spin.start();
+    else
+        m_spin.stop();
+}
 
 int AdminUserDelegate::rowHeight()
 {
@@ -216,8 +233,8 @@ void AdminUserDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     p->setOpacity(1.0);
     const QRect actions = AdminUserRow::actionsRect(r);
     if (model->isBusy(index.row())) {
-        p->setPen(QPen(colors.textSecondary, 2));
-        p->drawArc(QRectF(actions.center().x() - 7, actions.center().y() - 7, 14, 14), 0, 270 * 16);
+        // The small spinner, 16 across, centred in the control.
+        paintSpinner(*p, QRectF(actions).center(), 4, 7, 1.6, m_spinStep, colors.textSecondary);
     } else {
         p->setOpacity(hover ? 1.0 : 0.35);
         const double icon = KitIcons::boxFor(16);
@@ -565,6 +582,9 @@ AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminConsolePort> console, Li
     auto* delegate = new AdminUserDelegate(this);
     m_users->setItemDelegate(delegate);
     connect(&delegate->pictures(), &RowPictures::photoArrived, m_users->viewport(), qOverload<>(&QWidget::update));
+    connect(delegate, &AdminUserDelegate::spun, m_users->viewport(), qOverload<>(&QWidget::update));
+    connect(m_console.get(), &AdminConsolePort::busyChanged, delegate,
+            [delegate, console = m_console.get()] { delegate->setSpinning(!console->busyUsers().isEmpty()); });
     list->addRow(m_users);
     peopleColumn->addWidget(list);
     page->addBlock(people);

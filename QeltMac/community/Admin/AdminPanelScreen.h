@@ -11,6 +11,7 @@
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QPointer>
 #include <QtCore/QRectF>
+#include <QtCore/QTimer>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStyledItemDelegate>
@@ -95,12 +96,20 @@ public:
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
 
+    // Busy rows' spinners turn while `spinning`; each step asks for a repaint.
+    void setSpinning(bool spinning);
+    bool isSpinning() const { return m_spin.isActive(); }
+    int spinStep() const { return m_spinStep; }
+
 Q_SIGNALS:
     // A click on the row's "⋯" button.
     void actionsPressed(int row);
+    void spun();
 
 private:
     RowPictures m_pictures;
+    QTimer m_spin;
+    int m_spinStep = 0;
 };
 
 // The six figures as tiles, in as many columns of at least 150 as the width holds.

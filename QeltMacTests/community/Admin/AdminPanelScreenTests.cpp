@@ -331,6 +331,26 @@ TEST_F(AdminPanelScreenTest, TheBadgeAndTheTextsKeepTheirGapsAndTheButtonNamesIt
     QToolTip::hideText();
 }
 
+// While an account is being worked on its row's spinner turns; it stops when the work ends.
+TEST_F(AdminPanelScreenTest, ABusyRowsSpinnerTurnsUntilTheWorkEnds)
+{
+    auto panel = loaded();
+    auto* delegate = qobject_cast<AdminUserDelegate*>(panel->users()->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    EXPECT_FALSE(delegate->isSpinning());
+    // Seen as the work starts, after the screen's own answer to it.
+    std::vector<bool> spinningWhileBusy;
+    QObject::connect(&panel->console(), &AdminConsolePort::busyChanged, delegate, [&] {
+        if (panel->model()->isBusy(1))
+            spinningWhileBusy.push_back(delegate->isSpinning());
+    });
+    panel->act(*panel->model()->user(1), AdminUserRow::Action::toggleAdmin);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !spinningWhileBusy.empty(); }, 10000));
+    EXPECT_EQ(spinningWhileBusy, std::vector<bool>{true});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->busyUsers().isEmpty(); }, 10000));
+    EXPECT_FALSE(delegate->isSpinning());
+}
+
 // The plate of every admin list lights up under the pointer, border included.
 TEST(AdminHoverCard, TheFillAndTheBorderFollowThePointer)
 {
