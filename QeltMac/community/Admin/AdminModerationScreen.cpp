@@ -5,6 +5,7 @@
 #include "CommunityKit/CommunityText.h"
 #include "Moderation/ModerationText.h"
 #include "PaneNavigation/PaneScaffold.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/RowKeys.h"
@@ -23,6 +24,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolTip>
+
+#include <cmath>
 #include <QtWidgets/QVBoxLayout>
 
 namespace qelt {
@@ -50,18 +53,6 @@ QRect column(const QRect& row)
 {
     const int width = std::min(row.width(), kMaxColumn + 2 * kInset);
     return QRect(row.left() + (row.width() - width) / 2, row.top(), width, row.height());
-}
-
-QString symbolText(const ModerationRow& row)
-{
-    if (row.family())
-        return QStringLiteral("👪");
-    switch (row.content()->kind) {
-    case PendingContent::Kind::event: return QStringLiteral("📅");
-    case PendingContent::Kind::announcement: return QStringLiteral("📣");
-    case PendingContent::Kind::poll: return QStringLiteral("☑");
-    }
-    return {};
 }
 
 // A family's and a content's ids come from different tables and may be equal.
@@ -163,6 +154,18 @@ QVariant ModerationQueueModel::data(const QModelIndex& index, int role) const
 
 // --- card ---
 
+QString ModerationCard::symbol(const ModerationRow& row)
+{
+    if (row.family())
+        return QStringLiteral("person.3.fill");
+    switch (row.content()->kind) {
+    case PendingContent::Kind::event: return QStringLiteral("calendar");
+    case PendingContent::Kind::announcement: return QStringLiteral("megaphone");
+    case PendingContent::Kind::poll: return QStringLiteral("checkmark.square");
+    }
+    return {};
+}
+
 ModerationCard ModerationCard::layout(const ModerationRow& row, int width)
 {
     ModerationCard card;
@@ -241,9 +244,10 @@ void ModerationDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
         p->setPen(Qt::NoPen);
         p->setBrush(withOpacity(colors.primary, 0.15));
         p->drawRoundedRect(QRectF(left, y, 40, 40), 10, 10);
+        const double mark = KitIcons::boxFor(styleFont(KitTextStyle::body).pointSizeF());
+        KitIcons::paint(*p, ModerationCard::symbol(*row), QRectF(left + (40 - mark) / 2, y + (40 - mark) / 2, mark, mark),
+                        colors.text);
         p->setPen(colors.text);
-        p->setFont(styleFont(KitTextStyle::title3));
-        p->drawText(QRect(left, y, 40, 40), Qt::AlignCenter, symbolText(*row));
         QFont name = styleFont(KitTextStyle::body, QFont::Bold);
         p->setFont(name);
         const int textLeft = left + 52;
@@ -267,8 +271,10 @@ void ModerationDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
         p->setFont(small);
         p->setPen(colors.textSecondary);
         const int lineH = QFontMetrics(small).height();
-        p->drawText(QRect(left, y, inner, lineH), Qt::AlignLeft | Qt::AlignVCenter,
-                    symbolText(*row) + QStringLiteral("  ") + card.subtitle);
+        const double mark = KitIcons::boxFor(small.pointSizeF());
+        KitIcons::paint(*p, ModerationCard::symbol(*row), QRectF(left, y + (lineH - mark) / 2, mark, mark), colors.text);
+        const int textLeft = left + int(std::ceil(mark)) + 8;
+        p->drawText(QRect(textLeft, y, inner - (textLeft - left), lineH), Qt::AlignLeft | Qt::AlignVCenter, card.subtitle);
         y += lineH + 8;
         const QFont titleFont = styleFont(KitTextStyle::subheadline, QFont::DemiBold);
         p->setFont(titleFont);

@@ -60,6 +60,8 @@ struct ModerationCard {
     QRect approveButton;
     int height = 0;
     static ModerationCard layout(const ModerationRow& row, int width);
+    // The symbol of a request's kind, beside its name or header line.
+    static QString symbol(const ModerationRow& row);
 };
 
 class ModerationDelegate final : public QStyledItemDelegate {

@@ -9,6 +9,7 @@
 #include "Harness/TestTask.h"
 
 #include "Api/APIClient.h"
+#include "ViewKit/KitIcons.h"
 #include "Cache/JSONDiskCache.h"
 #include "CommunityKit/CommunityContext.h"
 #include "Secrets/InMemorySecureStore.h"
@@ -86,6 +87,28 @@ protected:
     };
     QStringList sent;
 };
+
+// Every kind of request is marked by its symbol, drawn from the icon set, never a character.
+TEST(ModerationRowTest, EachKindHasItsDrawnSymbol)
+{
+    PendingFamily family;
+    family.id = "f";
+    family.name = "Ивановы";
+    const struct {
+        ModerationRow row;
+        const char* symbol;
+    } cases[] = {
+        {ModerationRow::rows({family}, {})[1], "person.3.fill"},
+        {ModerationRow::rows({}, {{"e", PendingContent::Kind::event, "Сбор", "Петровы"}})[1], "calendar"},
+        {ModerationRow::rows({}, {{"a", PendingContent::Kind::announcement, "Новость", "Петровы"}})[1], "megaphone"},
+        {ModerationRow::rows({}, {{"p", PendingContent::Kind::poll, "Куда?", "Петровы"}})[1], "checkmark.square"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        EXPECT_EQ(ModerationCard::symbol(c.row), QString::fromUtf8(c.symbol));
+        EXPECT_TRUE(KitIcons::resourceFor(ModerationCard::symbol(c.row)).has_value());
+    }
+}
 
 TEST(ModerationRowTest, SectionsOnlyWhenTheyHaveRequestsAndTheSecondSpaced)
 {
