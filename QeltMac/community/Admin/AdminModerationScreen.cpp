@@ -188,7 +188,7 @@ ModerationCard ModerationCard::layout(const ModerationRow& row, int width)
         card.title = content->title;
         card.subtitle = content->headerText();
         y += QFontMetrics(styleFont(KitTextStyle::footnote)).height();
-        const QFont titleFont = styleFont(KitTextStyle::subheadline, QFont::DemiBold);
+        const QFont titleFont = ViewTheme::current().sizeFont(15, QFont::DemiBold);
         const int lines = std::min(kTitleLines * QFontMetrics(titleFont).lineSpacing(),
                                    textHeight(titleFont, card.title, inner));
         y += 8 + lines;
@@ -248,7 +248,7 @@ void ModerationDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
         KitIcons::paint(*p, ModerationCard::symbol(*row), QRectF(left + (40 - mark) / 2, y + (40 - mark) / 2, mark, mark),
                         colors.text);
         p->setPen(colors.text);
-        QFont name = styleFont(KitTextStyle::body, QFont::Bold);
+        QFont name = ViewTheme::current().sizeFont(16, QFont::Bold);
         p->setFont(name);
         const int textLeft = left + 52;
         const int lineH = QFontMetrics(name).height();
@@ -276,7 +276,7 @@ void ModerationDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
         const int textLeft = left + int(std::ceil(mark)) + 8;
         p->drawText(QRect(textLeft, y, inner - (textLeft - left), lineH), Qt::AlignLeft | Qt::AlignVCenter, card.subtitle);
         y += lineH + 8;
-        const QFont titleFont = styleFont(KitTextStyle::subheadline, QFont::DemiBold);
+        const QFont titleFont = ViewTheme::current().sizeFont(15, QFont::DemiBold);
         p->setFont(titleFont);
         p->setPen(colors.text);
         // At most three lines, the last ending in an ellipsis when more would follow.
