@@ -6,6 +6,7 @@
 #include "Moderation/ModerationText.h"
 #include "PaneNavigation/PaneScaffold.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/FormControls.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/RowKeys.h"
@@ -203,6 +204,25 @@ ModerationCard ModerationCard::layout(const ModerationRow& row, int width)
     return card;
 }
 
+ModerationDelegate::ModerationDelegate(QObject* parent) : QStyledItemDelegate(parent)
+{
+    m_spin.setInterval(80);
+    connect(&m_spin, &QTimer::timeout, this, [this] {
+        m_spinStep = (m_spinStep + 1) % 12;
+        Q_EMIT spun();
+    });
+}
+
+void ModerationDelegate::setSpinning(bool spinning)
+{
+    if (spinning == m_spin.isActive())
+        return;
+    if (spinning)
+        m_spin.start();
+    else
+        m_spin.stop();
+}
+
 QSize ModerationDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const auto* model = qobject_cast<const ModerationQueueModel*>(index.model());
@@ -288,10 +308,10 @@ void ModerationDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
     }
     const bool busy = model->isBusy(index.row());
     if (busy) {
-        p->setPen(colors.textSecondary);
-        p->setFont(styleFont(KitTextStyle::subheadline));
-        p->drawText(card.rejectButton.united(card.approveButton), Qt::AlignLeft | Qt::AlignVCenter,
-                    QStringLiteral("…"));
+        // The buttons give way to a spinner while the decision is on its way.
+        const QRect place = card.rejectButton;
+        paintSpinner(*p, QPointF(place.left() + 8, place.center().y() + 0.5), 4, 8, 1.6, m_spinStep,
+                     colors.textSecondary);
     } else {
         p->setFont(styleFont(KitTextStyle::subheadline, QFont::DemiBold));
         p->setPen(QPen(withOpacity(colors.danger, 0.7), 1.2));
@@ -353,6 +373,13 @@ AdminModerationScreen::AdminModerationScreen(std::unique_ptr<ModerationPort> que
 
     m_model = new ModerationQueueModel(*m_store, this);
     auto* delegate = new ModerationDelegate(this);
+    connect(delegate, &ModerationDelegate::spun, this, [this] { m_list->viewport()->update(); });
+    connect(m_store.get(), &ModerationPort::busyIdsChanged, delegate, [this, delegate] {
+        bool any = false;
+        for (int row = 0; row < m_model->rowCount() && !any; ++row)
+            any = m_model->isBusy(row);
+        delegate->setSpinning(any);
+    });
     addList(QStringLiteral("moderationList"), ModerationText::title, m_model, delegate);
     connect(delegate, &ModerationDelegate::decisionPressed, this, &AdminModerationScreen::act);
     AdminCardKeys::install(m_list, [this](int row, AdminCardKeys::Key key) {

@@ -132,6 +132,27 @@ TEST(ModerationRowTest, SectionsOnlyWhenTheyHaveRequestsAndTheSecondSpaced)
     EXPECT_FALSE(ModerationCard::layout(both[1], 600).description);
 }
 
+// While a decision is on its way the card's spinner turns; it stops once the decision is in.
+TEST_F(AdminModerationScreenTest, ABusyCardsSpinnerTurnsUntilTheDecisionIsIn)
+{
+    AdminModerationScreen screen(std::make_unique<StoreModeration>(store()), nullptr);
+    screen.resize(700, 800);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 2; }, 5000));
+    auto* delegate = qobject_cast<ModerationDelegate*>(screen.list()->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    EXPECT_FALSE(delegate->isSpinning());
+    std::vector<bool> spinningWhileBusy;
+    QObject::connect(&screen.queue(), &ModerationPort::busyIdsChanged, delegate, [&] {
+        if (screen.model()->isBusy(1))
+            spinningWhileBusy.push_back(delegate->isSpinning());
+    });
+    screen.act(1, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.toast()->message().has_value(); }, 5000));
+    EXPECT_EQ(spinningWhileBusy, std::vector<bool>{true});
+    EXPECT_FALSE(delegate->isSpinning());
+}
+
 TEST_F(AdminModerationScreenTest, ShowsTheQueueAndApprovesAtOnceWithItsNotice)
 {
     AdminModerationScreen screen(std::make_unique<StoreModeration>(store()), nullptr);
