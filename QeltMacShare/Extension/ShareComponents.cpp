@@ -138,11 +138,24 @@ ShareChatRowDelegate::ShareChatRowDelegate(KitImageSource* images, std::function
 {
 }
 
+QRect ShareChatRowDelegate::content(const QRect& rect, int row, int count)
+{
+    return rect.adjusted(0, row == 0 ? listPadding : 0, 0, row == count - 1 ? -listPadding : 0);
+}
+
 QSize ShareChatRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const auto* model = qobject_cast<const ShareListModel*>(index.model());
     if (!model)
         return QStyledItemDelegate::sizeHint(option, index);
+    const int count = int(model->rows().size());
+    const int padding = (index.row() == 0 ? listPadding : 0) + (index.row() == count - 1 ? listPadding : 0);
+    return rowSize(option, index) + QSize(0, padding);
+}
+
+QSize ShareChatRowDelegate::rowSize(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* model = static_cast<const ShareListModel*>(index.model());
     const ShareListRow& row = model->rows()[size_t(index.row())];
     const int width = option.rect.width();
     // Asked of every row at each layout of the list: a chat's row needs no font.
@@ -179,7 +192,7 @@ void ShareChatRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     QPainter& p = *painter;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const QRect r = option.rect;
+    const QRect r = content(option.rect, index.row(), int(model->rows().size()));
     const QFont sub = ViewTheme::current().styleFont(KitTextStyle::subheadline);
     switch (row.kind) {
     case ShareListRow::Kind::problem:

@@ -65,6 +65,10 @@ class ShareChatRowDelegate final : public QStyledItemDelegate {
 public:
     static constexpr int rowHeight = 54;
     static constexpr int avatarSide = 40;
+    // Blank above the first row and below the last; it scrolls with the rows.
+    static constexpr int listPadding = 6;
+    // The part of a row's rect its drawing takes, without the list's padding.
+    static QRect content(const QRect& rect, int row, int count);
     // `images` loads avatars of visible rows; none: initials and group marks only.
     ShareChatRowDelegate(KitImageSource* images, std::function<bool()> dark, QObject* parent = nullptr);
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -75,6 +79,7 @@ Q_SIGNALS:
     void imageArrived();
 
 private:
+    QSize rowSize(const QStyleOptionViewItem& option, const QModelIndex& index) const;
     void paintChat(QPainter& p, const QRect& r, const ShareListRow& row, bool hover) const;
     KitImageSource* m_images;
     std::function<bool()> m_dark;

@@ -458,7 +458,9 @@ void ShareWindowView::placeSpinner()
         m_spinnerDue = false;
         if (!m_model.copying() || !m_spinner)
             return;
-        const QRect r = m_list->visualRect(m_rows->index(int(m_model.problems().size())));
+        const int at = int(m_model.problems().size());
+        const QRect r = ShareChatRowDelegate::content(m_list->visualRect(m_rows->index(at)), at,
+                                                      int(m_rows->rows().size()));
         m_spinner->move(16, r.center().y() - m_spinner->height() / 2);
         m_spinner->show();
     });

@@ -5,6 +5,8 @@
 #include "CommunityKit/CommunityText.h"
 #include "Moderation/ModerationText.h"
 #include "PaneNavigation/PaneScaffold.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/FormControls.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/RowKeys.h"
@@ -23,6 +25,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolTip>
+
+#include <cmath>
 #include <QtWidgets/QVBoxLayout>
 
 namespace qelt {
@@ -50,18 +54,6 @@ QRect column(const QRect& row)
 {
     const int width = std::min(row.width(), kMaxColumn + 2 * kInset);
     return QRect(row.left() + (row.width() - width) / 2, row.top(), width, row.height());
-}
-
-QString symbolText(const ModerationRow& row)
-{
-    if (row.family())
-        return QStringLiteral("👪");
-    switch (row.content()->kind) {
-    case PendingContent::Kind::event: return QStringLiteral("📅");
-    case PendingContent::Kind::announcement: return QStringLiteral("📣");
-    case PendingContent::Kind::poll: return QStringLiteral("☑");
-    }
-    return {};
 }
 
 // A family's and a content's ids come from different tables and may be equal.
@@ -163,6 +155,18 @@ QVariant ModerationQueueModel::data(const QModelIndex& index, int role) const
 
 // --- card ---
 
+QString ModerationCard::symbol(const ModerationRow& row)
+{
+    if (row.family())
+        return QStringLiteral("person.3.fill");
+    switch (row.content()->kind) {
+    case PendingContent::Kind::event: return QStringLiteral("calendar");
+    case PendingContent::Kind::announcement: return QStringLiteral("megaphone");
+    case PendingContent::Kind::poll: return QStringLiteral("checkmark.square");
+    }
+    return {};
+}
+
 ModerationCard ModerationCard::layout(const ModerationRow& row, int width)
 {
     ModerationCard card;
@@ -185,7 +189,7 @@ ModerationCard ModerationCard::layout(const ModerationRow& row, int width)
         card.title = content->title;
         card.subtitle = content->headerText();
         y += QFontMetrics(styleFont(KitTextStyle::footnote)).height();
-        const QFont titleFont = styleFont(KitTextStyle::subheadline, QFont::DemiBold);
+        const QFont titleFont = ViewTheme::current().sizeFont(15, QFont::DemiBold);
         const int lines = std::min(kTitleLines * QFontMetrics(titleFont).lineSpacing(),
                                    textHeight(titleFont, card.title, inner));
         y += 8 + lines;
@@ -198,6 +202,25 @@ ModerationCard ModerationCard::layout(const ModerationRow& row, int width)
     card.approveButton = QRect(left + rejectWidth + 8, y, approveWidth, kButtonHeight);
     card.height = y + kButtonHeight + kPad + kInset;
     return card;
+}
+
+ModerationDelegate::ModerationDelegate(QObject* parent) : QStyledItemDelegate(parent)
+{
+    m_spin.setInterval(80);
+    connect(&m_spin, &QTimer::timeout, this, [this] {
+        m_spinStep = (m_spinStep + 1) % 12;
+        Q_EMIT spun();
+    });
+}
+
+void ModerationDelegate::setSpinning(bool spinning)
+{
+    if (spinning == m_spin.isActive())
+        return;
+    if (spinning)
+        m_spin.start();
+    else
+        m_spin.stop();
 }
 
 QSize ModerationDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -241,10 +264,11 @@ void ModerationDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
         p->setPen(Qt::NoPen);
         p->setBrush(withOpacity(colors.primary, 0.15));
         p->drawRoundedRect(QRectF(left, y, 40, 40), 10, 10);
+        const double mark = KitIcons::boxFor(styleFont(KitTextStyle::body).pointSizeF());
+        KitIcons::paint(*p, ModerationCard::symbol(*row), QRectF(left + (40 - mark) / 2, y + (40 - mark) / 2, mark, mark),
+                        colors.text);
         p->setPen(colors.text);
-        p->setFont(styleFont(KitTextStyle::title3));
-        p->drawText(QRect(left, y, 40, 40), Qt::AlignCenter, symbolText(*row));
-        QFont name = styleFont(KitTextStyle::body, QFont::Bold);
+        QFont name = ViewTheme::current().sizeFont(16, QFont::Bold);
         p->setFont(name);
         const int textLeft = left + 52;
         const int lineH = QFontMetrics(name).height();
@@ -267,10 +291,12 @@ void ModerationDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
         p->setFont(small);
         p->setPen(colors.textSecondary);
         const int lineH = QFontMetrics(small).height();
-        p->drawText(QRect(left, y, inner, lineH), Qt::AlignLeft | Qt::AlignVCenter,
-                    symbolText(*row) + QStringLiteral("  ") + card.subtitle);
+        const double mark = KitIcons::boxFor(small.pointSizeF());
+        KitIcons::paint(*p, ModerationCard::symbol(*row), QRectF(left, y + (lineH - mark) / 2, mark, mark), colors.text);
+        const int textLeft = left + int(std::ceil(mark)) + 8;
+        p->drawText(QRect(textLeft, y, inner - (textLeft - left), lineH), Qt::AlignLeft | Qt::AlignVCenter, card.subtitle);
         y += lineH + 8;
-        const QFont titleFont = styleFont(KitTextStyle::subheadline, QFont::DemiBold);
+        const QFont titleFont = ViewTheme::current().sizeFont(15, QFont::DemiBold);
         p->setFont(titleFont);
         p->setPen(colors.text);
         // At most three lines, the last ending in an ellipsis when more would follow.
@@ -282,10 +308,10 @@ void ModerationDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
     }
     const bool busy = model->isBusy(index.row());
     if (busy) {
-        p->setPen(colors.textSecondary);
-        p->setFont(styleFont(KitTextStyle::subheadline));
-        p->drawText(card.rejectButton.united(card.approveButton), Qt::AlignLeft | Qt::AlignVCenter,
-                    QStringLiteral("…"));
+        // The buttons give way to a spinner while the decision is on its way.
+        const QRect place = card.rejectButton;
+        paintSpinner(*p, QPointF(place.left() + 8, place.center().y() + 0.5), 4, 8, 1.6, m_spinStep,
+                     colors.textSecondary);
     } else {
         p->setFont(styleFont(KitTextStyle::subheadline, QFont::DemiBold));
         p->setPen(QPen(withOpacity(colors.danger, 0.7), 1.2));
@@ -347,6 +373,13 @@ AdminModerationScreen::AdminModerationScreen(std::unique_ptr<ModerationPort> que
 
     m_model = new ModerationQueueModel(*m_store, this);
     auto* delegate = new ModerationDelegate(this);
+    connect(delegate, &ModerationDelegate::spun, this, [this] { m_list->viewport()->update(); });
+    connect(m_store.get(), &ModerationPort::busyIdsChanged, delegate, [this, delegate] {
+        bool any = false;
+        for (int row = 0; row < m_model->rowCount() && !any; ++row)
+            any = m_model->isBusy(row);
+        delegate->setSpinning(any);
+    });
     addList(QStringLiteral("moderationList"), ModerationText::title, m_model, delegate);
     connect(delegate, &ModerationDelegate::decisionPressed, this, &AdminModerationScreen::act);
     AdminCardKeys::install(m_list, [this](int row, AdminCardKeys::Key key) {

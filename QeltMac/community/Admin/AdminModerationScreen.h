@@ -9,6 +9,7 @@
 #include "Admin/AdminShared.h"
 
 #include <QtCore/QAbstractListModel>
+#include <QtCore/QTimer>
 #include <QtWidgets/QStyledItemDelegate>
 
 #include <memory>
@@ -60,12 +61,14 @@ struct ModerationCard {
     QRect approveButton;
     int height = 0;
     static ModerationCard layout(const ModerationRow& row, int width);
+    // The symbol of a request's kind, beside its name or header line.
+    static QString symbol(const ModerationRow& row);
 };
 
 class ModerationDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit ModerationDelegate(QObject* parent = nullptr);
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
@@ -73,8 +76,17 @@ public:
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
 
+    // Busy cards' spinners turn while `spinning`; each step asks for a repaint.
+    void setSpinning(bool spinning);
+    bool isSpinning() const { return m_spin.isActive(); }
+
 Q_SIGNALS:
     void decisionPressed(int row, bool approve);
+    void spun();
+
+private:
+    QTimer m_spin;
+    int m_spinStep = 0;
 };
 
 // A screen reader reads the headers as headings and each card with its two buttons and menu.

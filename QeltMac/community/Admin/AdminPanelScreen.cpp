@@ -18,6 +18,7 @@
 #include "ViewKit/UserAvatar.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QHelpEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -28,6 +29,7 @@
 #include <QtWidgets/QListView>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolTip>
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
@@ -126,9 +128,42 @@ QRect AdminUserRow::actionsRect(const QRect& row)
                  actionsSide, actionsSide);
 }
 
+AdminUserRow::Places AdminUserRow::places(const QRect& row, bool isAdmin)
+{
+    const QRect actions = actionsRect(row);
+    Places places;
+    int next = actions.left();
+    if (isAdmin) {
+        const QFontMetrics metrics(ViewTheme::current().styleFont(KitTextStyle::caption));
+        const int w = metrics.horizontalAdvance(AdminTexts::adminBadge) + 16;
+        const int h = metrics.height() + 6;
+        places.badge = QRectF(next - gap - w, row.center().y() + 1 - h / 2.0, w, h);
+        next = int(places.badge.left());
+    }
+    places.textRight = next - gap - minSpace - gap;
+    return places;
+}
+
 // --- delegate ---
 
-AdminUserDelegate::AdminUserDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+AdminUserDelegate::AdminUserDelegate(QObject* parent) : QStyledItemDelegate(parent)
+{
+    m_spin.setInterval(80);
+    connect(&m_spin, &QTimer::timeout, this, [this] {
+        m_spinStep = (m_spinStep + 1) % 12;
+        Q_EMIT spun();
+    });
+}
+
+void AdminUserDelegate::setSpinning(bool spinning)
+{
+    if (spinning == m_spin.isActive())
+        return;
+    if (spinning)
+        m_spin.start();
+    else
+        m_spin.stop();
+}
 
 int AdminUserDelegate::rowHeight()
 {
@@ -147,6 +182,17 @@ bool AdminUserDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QS
     if (mouse->button() != Qt::LeftButton || !AdminUserRow::actionsRect(option.rect).contains(mouse->position().toPoint()))
         return false;
     Q_EMIT actionsPressed(index.row());
+    return true;
+}
+
+bool AdminUserDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index)
+{
+    const auto* model = qobject_cast<const AdminUsersModel*>(index.model());
+    if (event->type() != QEvent::ToolTip || !model || model->isBusy(index.row())
+        || !AdminUserRow::actionsRect(option.rect).contains(event->pos()))
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    QToolTip::showText(event->globalPos(), AdminUserRow::actionsHelp, view->viewport(), AdminUserRow::actionsRect(option.rect));
     return true;
 }
 
@@ -187,8 +233,8 @@ void AdminUserDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     p->setOpacity(1.0);
     const QRect actions = AdminUserRow::actionsRect(r);
     if (model->isBusy(index.row())) {
-        p->setPen(QPen(colors.textSecondary, 2));
-        p->drawArc(QRectF(actions.center().x() - 7, actions.center().y() - 7, 14, 14), 0, 270 * 16);
+        // The small spinner, 16 across, centred in the control.
+        paintSpinner(*p, QRectF(actions).center(), 4, 7, 1.6, m_spinStep, colors.textSecondary);
     } else {
         p->setOpacity(hover ? 1.0 : 0.35);
         const double icon = KitIcons::boxFor(16);
@@ -198,21 +244,17 @@ void AdminUserDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
                              withOpacity(colors.text, 0.85));
         p->setOpacity(1.0);
     }
-    const int x = left + int(side) + 12;
-    int right = actions.left() - 6;
+    const int x = left + int(side) + AdminUserRow::gap;
+    const AdminUserRow::Places places = AdminUserRow::places(r, user->isAdmin);
+    const int right = places.textRight;
     if (user->isAdmin) {
-        const QFont caption = theme.styleFont(KitTextStyle::caption);
-        const QFontMetrics metrics(caption);
-        const int w = metrics.horizontalAdvance(AdminTexts::adminBadge) + 16;
-        const int h = metrics.height() + 6;
-        const QRectF badge(right - w, r.center().y() + 1 - h / 2.0, w, h);
+        const QRectF& badge = places.badge;
         p->setPen(Qt::NoPen);
         p->setBrush(withOpacity(colors.primary, 0.15));
         p->drawRoundedRect(badge, 8, 8);
         p->setPen(colors.text);
-        p->setFont(caption);
+        p->setFont(theme.styleFont(KitTextStyle::caption));
         p->drawText(badge, Qt::AlignCenter, AdminTexts::adminBadge);
-        right = int(badge.left()) - 6;
     }
     const QFont name = theme.styleFont(KitTextStyle::body, QFont::DemiBold);
     const QFont footnote = theme.styleFont(KitTextStyle::footnote);
@@ -540,6 +582,9 @@ AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminConsolePort> console, Li
     auto* delegate = new AdminUserDelegate(this);
     m_users->setItemDelegate(delegate);
     connect(&delegate->pictures(), &RowPictures::photoArrived, m_users->viewport(), qOverload<>(&QWidget::update));
+    connect(delegate, &AdminUserDelegate::spun, m_users->viewport(), qOverload<>(&QWidget::update));
+    connect(m_console.get(), &AdminConsolePort::busyChanged, delegate,
+            [delegate, console = m_console.get()] { delegate->setSpinning(!console->busyUsers().isEmpty()); });
     list->addRow(m_users);
     peopleColumn->addWidget(list);
     page->addBlock(people);

@@ -10,6 +10,8 @@
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QPointer>
+#include <QtCore/QRectF>
+#include <QtCore/QTimer>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStyledItemDelegate>
@@ -47,6 +49,16 @@ struct AdminUserRow {
     static QString displayName(const AdminUser& user);
     // Where the "⋯" button sits in a row's rectangle.
     static QRect actionsRect(const QRect& row);
+    // The "⋯" button's tooltip.
+    static inline const QString actionsHelp = QStringLiteral("Действия");
+    // The items stand 12 apart, with at least 6 more between the texts and what follows them.
+    static constexpr int gap = 12;
+    static constexpr int minSpace = 6;
+    struct Places {
+        QRectF badge; // empty without the "admin" badge
+        int textRight = 0;
+    };
+    static Places places(const QRect& row, bool isAdmin);
 };
 
 class AdminUsersModel final : public QAbstractListModel {
@@ -81,13 +93,23 @@ public:
     RowPictures& pictures() { return m_pictures; }
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+    // Busy rows' spinners turn while `spinning`; each step asks for a repaint.
+    void setSpinning(bool spinning);
+    bool isSpinning() const { return m_spin.isActive(); }
+    int spinStep() const { return m_spinStep; }
 
 Q_SIGNALS:
     // A click on the row's "⋯" button.
     void actionsPressed(int row);
+    void spun();
 
 private:
     RowPictures m_pictures;
+    QTimer m_spin;
+    int m_spinStep = 0;
 };
 
 // The six figures as tiles, in as many columns of at least 150 as the width holds.

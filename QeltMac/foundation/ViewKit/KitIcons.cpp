@@ -129,6 +129,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("photo"), QStringLiteral("qelt-photo")},
         {QStringLiteral("gift"), QStringLiteral("qelt-gift")},
         {QStringLiteral("person.3"), QStringLiteral("users")},
+        {QStringLiteral("person.3.fill"), QStringLiteral("users")},
         // The person card's details.
         {QStringLiteral("person.crop.square"), QStringLiteral("user")},
         // A contact card quoted in a reply.

@@ -9,6 +9,7 @@
 #include "Harness/TestTask.h"
 
 #include "Api/APIClient.h"
+#include "ViewKit/KitIcons.h"
 #include "Cache/JSONDiskCache.h"
 #include "CommunityKit/CommunityContext.h"
 #include "Secrets/InMemorySecureStore.h"
@@ -87,6 +88,28 @@ protected:
     QStringList sent;
 };
 
+// Every kind of request is marked by its symbol, drawn from the icon set, never a character.
+TEST(ModerationRowTest, EachKindHasItsDrawnSymbol)
+{
+    PendingFamily family;
+    family.id = "f";
+    family.name = "Ивановы";
+    const struct {
+        ModerationRow row;
+        const char* symbol;
+    } cases[] = {
+        {ModerationRow::rows({family}, {})[1], "person.3.fill"},
+        {ModerationRow::rows({}, {{"e", PendingContent::Kind::event, "Сбор", "Петровы"}})[1], "calendar"},
+        {ModerationRow::rows({}, {{"a", PendingContent::Kind::announcement, "Новость", "Петровы"}})[1], "megaphone"},
+        {ModerationRow::rows({}, {{"p", PendingContent::Kind::poll, "Куда?", "Петровы"}})[1], "checkmark.square"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        EXPECT_EQ(ModerationCard::symbol(c.row), QString::fromUtf8(c.symbol));
+        EXPECT_TRUE(KitIcons::resourceFor(ModerationCard::symbol(c.row)).has_value());
+    }
+}
+
 TEST(ModerationRowTest, SectionsOnlyWhenTheyHaveRequestsAndTheSecondSpaced)
 {
     PendingFamily family;
@@ -107,6 +130,27 @@ TEST(ModerationRowTest, SectionsOnlyWhenTheyHaveRequestsAndTheSecondSpaced)
     EXPECT_EQ(AdminModerationScreen::rejectTitle(both[3]), "Голосование · Петровы\nКуда?");
     // A family without a description has no description line.
     EXPECT_FALSE(ModerationCard::layout(both[1], 600).description);
+}
+
+// While a decision is on its way the card's spinner turns; it stops once the decision is in.
+TEST_F(AdminModerationScreenTest, ABusyCardsSpinnerTurnsUntilTheDecisionIsIn)
+{
+    AdminModerationScreen screen(std::make_unique<StoreModeration>(store()), nullptr);
+    screen.resize(700, 800);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 2; }, 5000));
+    auto* delegate = qobject_cast<ModerationDelegate*>(screen.list()->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    EXPECT_FALSE(delegate->isSpinning());
+    std::vector<bool> spinningWhileBusy;
+    QObject::connect(&screen.queue(), &ModerationPort::busyIdsChanged, delegate, [&] {
+        if (screen.model()->isBusy(1))
+            spinningWhileBusy.push_back(delegate->isSpinning());
+    });
+    screen.act(1, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.toast()->message().has_value(); }, 5000));
+    EXPECT_EQ(spinningWhileBusy, std::vector<bool>{true});
+    EXPECT_FALSE(delegate->isSpinning());
 }
 
 TEST_F(AdminModerationScreenTest, ShowsTheQueueAndApprovesAtOnceWithItsNotice)

@@ -27,6 +27,8 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
+#include <QtGui/QHelpEvent>
+#include <QtWidgets/QToolTip>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
@@ -302,6 +304,51 @@ TEST_F(AdminPanelScreenTest, TheRowPaintsThePersonsPhotoAndTheActionsButton)
     ASSERT_NE(menu, nullptr);
     EXPECT_NE(item(*menu, QStringLiteral("Написать")), nullptr);
     menu->close();
+}
+
+// The row's items stand 12 apart, with at least 6 more after the texts; the "⋯" button tells
+// what it is under the pointer, and nothing else on the row does.
+TEST_F(AdminPanelScreenTest, TheBadgeAndTheTextsKeepTheirGapsAndTheButtonNamesItself)
+{
+    auto panel = loaded();
+    QListView* list = panel->users();
+    const QRect row = list->visualRect(panel->model()->index(0)); // Дмитрий, an administrator
+    const QRect button = AdminUserRow::actionsRect(row);
+    const AdminUserRow::Places admin = AdminUserRow::places(row, true);
+    EXPECT_EQ(int(admin.badge.right()), button.left() - 12);
+    EXPECT_EQ(admin.textRight, int(admin.badge.left()) - 30);
+    EXPECT_EQ(AdminUserRow::places(row, false).textRight, button.left() - 30);
+    EXPECT_TRUE(AdminUserRow::places(row, false).badge.isEmpty());
+
+    const auto tipAt = [&](QPoint at) {
+        QToolTip::hideText();
+        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tipAt(row.center() - QPoint(100, 0)), QString());
+    EXPECT_EQ(tipAt(button.center()), QStringLiteral("Действия"));
+    QToolTip::hideText();
+}
+
+// While an account is being worked on its row's spinner turns; it stops when the work ends.
+TEST_F(AdminPanelScreenTest, ABusyRowsSpinnerTurnsUntilTheWorkEnds)
+{
+    auto panel = loaded();
+    auto* delegate = qobject_cast<AdminUserDelegate*>(panel->users()->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    EXPECT_FALSE(delegate->isSpinning());
+    // Seen as the work starts, after the screen's own answer to it.
+    std::vector<bool> spinningWhileBusy;
+    QObject::connect(&panel->console(), &AdminConsolePort::busyChanged, delegate, [&] {
+        if (panel->model()->isBusy(1))
+            spinningWhileBusy.push_back(delegate->isSpinning());
+    });
+    panel->act(*panel->model()->user(1), AdminUserRow::Action::toggleAdmin);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !spinningWhileBusy.empty(); }, 10000));
+    EXPECT_EQ(spinningWhileBusy, std::vector<bool>{true});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->busyUsers().isEmpty(); }, 10000));
+    EXPECT_FALSE(delegate->isSpinning());
 }
 
 // The plate of every admin list lights up under the pointer, border included.

@@ -195,6 +195,27 @@ TEST_F(ShareWindowViewTest, ALongProblemLineWrapsToTheListsWidth)
     EXPECT_LT(height(), narrow);
 }
 
+// The list has 6 blank points above its first row and below its last, inside what scrolls.
+TEST_F(ShareWindowViewTest, TheListIsPaddedAboveItsFirstRowAndBelowItsLast)
+{
+    open({shareChat(QStringLiteral("a"), QStringLiteral("Анна")), shareChat(QStringLiteral("b"), QStringLiteral("Семья")),
+          shareChat(QStringLiteral("c"), QStringLiteral("Работа"))});
+    QListView* list = window->list();
+    const int count = window->listModel()->rowCount();
+    ASSERT_EQ(count, 4); // heading, then three chats
+    const auto rect = [&](int row) { return list->visualRect(window->listModel()->index(row)); };
+    const QFontMetrics metrics(ViewTheme::current().styleFont(KitTextStyle::subheadline));
+    EXPECT_EQ(rect(0).top(), 0);
+    EXPECT_EQ(rect(0).height(), metrics.height() + 14 + 6);
+    EXPECT_EQ(rect(1).height(), ShareChatRowDelegate::rowHeight);
+    EXPECT_EQ(rect(count - 1).height(), ShareChatRowDelegate::rowHeight + 6);
+    EXPECT_EQ(ShareChatRowDelegate::content(rect(0), 0, count), rect(0).adjusted(0, 6, 0, 0));
+    EXPECT_EQ(ShareChatRowDelegate::content(rect(count - 1), count - 1, count), rect(count - 1).adjusted(0, 0, 0, -6));
+    // A lone row takes both.
+    window->search()->setText(QStringLiteral("зз"));
+    EXPECT_EQ(rect(0).height(), metrics.height() + 48 + 12);
+}
+
 TEST_F(ShareWindowViewTest, ChoosingChatsFillsTheNamesLineAndEnablesSend)
 {
     open({shareChat(QStringLiteral("a"), QStringLiteral("Анна"), QStringLiteral("direct")),
