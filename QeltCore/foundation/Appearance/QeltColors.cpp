@@ -67,14 +67,14 @@ FontWeight TextStyles::defaultWeight(TextStyle style)
     return style == TextStyle::headline ? FontWeight::semibold : FontWeight::regular;
 }
 
-FontSpec TextStyles::font(TextStyle style, const TextScale& scale, std::optional<FontWeight> weight, FontDesign design)
+FontChoice TextStyles::font(TextStyle style, const TextScale& scale, std::optional<FontWeight> weight, FontDesign design)
 {
-    return FontSpec{baseSize(style) * scale.value, weight.value_or(defaultWeight(style)), design};
+    return FontChoice{baseSize(style) * scale.value, weight.value_or(defaultWeight(style)), design};
 }
 
-FontSpec sizedFont(double size, const TextScale& scale, FontWeight weight, FontDesign design)
+FontChoice sizedFont(double size, const TextScale& scale, FontWeight weight, FontDesign design)
 {
-    return FontSpec{size * scale.value, weight, design};
+    return FontChoice{size * scale.value, weight, design};
 }
 
 } // namespace qelt

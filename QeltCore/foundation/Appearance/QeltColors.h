@@ -45,24 +45,24 @@ enum class TextStyle {
     largeTitle, title, title2, title3, headline, subheadline, body, callout, footnote, caption, caption2
 };
 
-struct FontSpec {
+struct FontChoice {
     double size = 14; // logical pixels
     FontWeight weight = FontWeight::regular;
     FontDesign design = FontDesign::standard;
 
-    friend bool operator==(const FontSpec&, const FontSpec&) = default;
+    friend bool operator==(const FontChoice&, const FontChoice&) = default;
 };
 
 namespace TextStyles {
 double baseSize(TextStyle style);
 FontWeight defaultWeight(TextStyle style);
 // The style's base size times the scale; a given weight is used for every style.
-FontSpec font(TextStyle style, const TextScale& scale, std::optional<FontWeight> weight = std::nullopt,
+FontChoice font(TextStyle style, const TextScale& scale, std::optional<FontWeight> weight = std::nullopt,
               FontDesign design = FontDesign::standard);
 } // namespace TextStyles
 
 // A fixed size times the scale.
-FontSpec sizedFont(double size, const TextScale& scale, FontWeight weight = FontWeight::regular,
+FontChoice sizedFont(double size, const TextScale& scale, FontWeight weight = FontWeight::regular,
                    FontDesign design = FontDesign::standard);
 
 } // namespace qelt

@@ -41,7 +41,7 @@ QFont::Weight qtWeight(FontWeight weight)
 
 } // namespace
 
-QFont qeltFont(const FontSpec& wanted)
+QFont qeltFont(const FontChoice& wanted)
 {
     QFont font;
     const QString emoji = QStringLiteral("Noto Color Emoji");

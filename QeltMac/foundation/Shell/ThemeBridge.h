@@ -19,7 +19,7 @@ class ThemeController;
 
 QColor toQColor(const RGBAColor& color);
 // Noto Sans (with colour emoji after it); sizes are logical pixels.
-QFont qeltFont(const FontSpec& wanted);
+QFont qeltFont(const FontChoice& wanted);
 // The widget palette of a colour set; the tint stands in for the highlight.
 QPalette qeltPalette(const QeltColors& colors);
 

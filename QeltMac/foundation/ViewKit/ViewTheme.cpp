@@ -85,7 +85,7 @@ QFont::Weight defaultWeight(KitTextStyle style)
 QFont font(double pixelSize, QFont::Weight weight)
 {
     // The shell's font, with the weight the kit asks for.
-    QFont f = qeltFont(FontSpec{pixelSize, FontWeight::regular, FontDesign::standard});
+    QFont f = qeltFont(FontChoice{pixelSize, FontWeight::regular, FontDesign::standard});
     f.setWeight(weight);
     return f;
 }
