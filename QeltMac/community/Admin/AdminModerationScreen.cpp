@@ -206,21 +206,12 @@ ModerationCard ModerationCard::layout(const ModerationRow& row, int width)
 
 ModerationDelegate::ModerationDelegate(QObject* parent) : QStyledItemDelegate(parent)
 {
-    m_spin.setInterval(80);
-    connect(&m_spin, &QTimer::timeout, this, [this] {
-        m_spinStep = (m_spinStep + 1) % 12;
-        Q_EMIT spun();
-    });
+    connect(&m_spin, &SpinnerSteps::stepped, this, &ModerationDelegate::spun);
 }
 
 void ModerationDelegate::setSpinning(bool spinning)
 {
-    if (spinning == m_spin.isActive())
-        return;
-    if (spinning)
-        m_spin.start();
-    else
-        m_spin.stop();
+    m_spin.setTurning(spinning);
 }
 
 QSize ModerationDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -310,7 +301,7 @@ void ModerationDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
     if (busy) {
         // The buttons give way to a spinner while the decision is on its way.
         const QRect place = card.rejectButton;
-        paintSpinner(*p, QPointF(place.left() + 8, place.center().y() + 0.5), 4, 8, 1.6, m_spinStep,
+        paintSpinner(*p, QPointF(place.left() + 8, place.center().y() + 0.5), 4, 8, 1.6, m_spin.step(),
                      colors.textSecondary);
     } else {
         p->setFont(styleFont(KitTextStyle::subheadline, QFont::DemiBold));

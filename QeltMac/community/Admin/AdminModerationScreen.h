@@ -7,6 +7,7 @@
 #include "Admin/AdminPorts.h"
 #include "Admin/AdminQueueScreen.h"
 #include "Admin/AdminShared.h"
+#include "ViewKit/FormControls.h"
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QTimer>
@@ -78,15 +79,14 @@ public:
 
     // Busy cards' spinners turn while `spinning`; each step asks for a repaint.
     void setSpinning(bool spinning);
-    bool isSpinning() const { return m_spin.isActive(); }
+    bool isSpinning() const { return m_spin.isTurning(); }
 
 Q_SIGNALS:
     void decisionPressed(int row, bool approve);
     void spun();
 
 private:
-    QTimer m_spin;
-    int m_spinStep = 0;
+    SpinnerSteps m_spin;
 };
 
 // A screen reader reads the headers as headings and each card with its two buttons and menu.

@@ -148,21 +148,12 @@ AdminUserRow::Places AdminUserRow::places(const QRect& row, bool isAdmin)
 
 AdminUserDelegate::AdminUserDelegate(QObject* parent) : QStyledItemDelegate(parent)
 {
-    m_spin.setInterval(80);
-    connect(&m_spin, &QTimer::timeout, this, [this] {
-        m_spinStep = (m_spinStep + 1) % 12;
-        Q_EMIT spun();
-    });
+    connect(&m_spin, &SpinnerSteps::stepped, this, &AdminUserDelegate::spun);
 }
 
 void AdminUserDelegate::setSpinning(bool spinning)
 {
-    if (spinning == m_spin.isActive())
-        return;
-    if (spinning)
-        m_spin.start();
-    else
-        m_spin.stop();
+    m_spin.setTurning(spinning);
 }
 
 int AdminUserDelegate::rowHeight()
@@ -234,7 +225,7 @@ void AdminUserDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     const QRect actions = AdminUserRow::actionsRect(r);
     if (model->isBusy(index.row())) {
         // The small spinner, 16 across, centred in the control.
-        paintSpinner(*p, QRectF(actions).center(), 4, 7, 1.6, m_spinStep, colors.textSecondary);
+        paintSpinner(*p, QRectF(actions).center(), 4, 7, 1.6, m_spin.step(), colors.textSecondary);
     } else {
         p->setOpacity(hover ? 1.0 : 0.35);
         const double icon = KitIcons::boxFor(16);

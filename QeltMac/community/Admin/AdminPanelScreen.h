@@ -6,6 +6,7 @@
 
 #include "Admin/AdminPorts.h"
 #include "Admin/AdminShared.h"
+#include "ViewKit/FormControls.h"
 #include "ViewKit/RowPictures.h"
 
 #include <QtCore/QAbstractListModel>
@@ -98,8 +99,8 @@ public:
 
     // Busy rows' spinners turn while `spinning`; each step asks for a repaint.
     void setSpinning(bool spinning);
-    bool isSpinning() const { return m_spin.isActive(); }
-    int spinStep() const { return m_spinStep; }
+    bool isSpinning() const { return m_spin.isTurning(); }
+    int spinStep() const { return m_spin.step(); }
 
 Q_SIGNALS:
     // A click on the row's "⋯" button.
@@ -108,8 +109,7 @@ Q_SIGNALS:
 
 private:
     RowPictures m_pictures;
-    QTimer m_spin;
-    int m_spinStep = 0;
+    SpinnerSteps m_spin;
 };
 
 // The six figures as tiles, in as many columns of at least 150 as the width holds.

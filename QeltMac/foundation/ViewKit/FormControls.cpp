@@ -301,6 +301,25 @@ void PrimaryButton::keyPressEvent(QKeyEvent* event)
         QPushButton::keyPressEvent(event);
 }
 
+SpinnerSteps::SpinnerSteps(QObject* parent) : QObject(parent)
+{
+    m_timer.setInterval(80);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        m_step = (m_step + 1) % 12;
+        Q_EMIT stepped();
+    });
+}
+
+void SpinnerSteps::setTurning(bool turning)
+{
+    if (turning == m_timer.isActive())
+        return;
+    if (turning)
+        m_timer.start();
+    else
+        m_timer.stop();
+}
+
 void paintSpinner(QPainter& painter, const QPointF& centre, double inner, double outer, double width, int step,
                   const QColor& color)
 {

@@ -2,6 +2,7 @@
 // The labelled input box with an optional symbol and an error line, the kit's painted
 // text button, and the full-width filled button with a busy state, of the application's forms.
 
+#include <QtCore/QTimer>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QWidget>
@@ -25,6 +26,24 @@ bool clickOnReturn(QAbstractButton& button, QKeyEvent* event);
 // most opaque; a timer steps it to spin.
 void paintSpinner(QPainter& painter, const QPointF& centre, double inner, double outer, double width, int step,
                   const QColor& color);
+
+// The step of painted spinners (rows and cards of a list that draws them): it moves on every
+// 80 ms while they turn, and says so, so that their view paints again.
+class SpinnerSteps final : public QObject {
+    Q_OBJECT
+public:
+    explicit SpinnerSteps(QObject* parent = nullptr);
+    void setTurning(bool turning);
+    bool isTurning() const { return m_timer.isActive(); }
+    int step() const { return m_step; }
+
+Q_SIGNALS:
+    void stepped();
+
+private:
+    QTimer m_timer;
+    int m_step = 0;
+};
 
 // The rounded box an input sits in: the surface behind, a one-pixel border (red with an
 // error), an optional symbol at its leading edge.
