@@ -1909,18 +1909,22 @@ TEST_F(AppServicesTest, TheTrayMenuFollowsTheSessionAndStaysOffWithoutATrayHost)
     EXPECT_EQ(titles(), (QStringList{"Непрочитанных: 2", "Открыть VAMO", "Не беспокоить", "Выйти из VAMO"}));
 }
 
+// The tray menu's count of unread messages as it reads; empty without one.
+QString unreadEntry(TrayIcon& tray)
+{
+    for (QAction* action : tray.menu()->actions())
+        if (action->text().startsWith(QStringLiteral("Непрочитанных")))
+            return action->text();
+    return QString();
+}
+
 // While the window paints its first frame the tray waits: it takes the list once the frame
 // is out, and each change after that at once, in order.
 TEST_F(AppServicesTest, TheTrayTakesTheListAfterTheFirstFrameAndEachLaterChangeAtOnce)
 {
     build();
     TrayIcon tray(*services);
-    auto unread = [&] {
-        for (QAction* action : tray.menu()->actions())
-            if (action->text().startsWith(QStringLiteral("Непрочитанных")))
-                return action->text();
-        return QString();
-    };
+    auto unread = [&] { return unreadEntry(tray); };
     services->firstFrame().hold();
     startSignedOut();
     ASSERT_TRUE(signIn());
@@ -1957,12 +1961,7 @@ TEST_F(AppServicesTest, TheTrayTakesAListKeptFromTheLastRunAfterTheFirstFrame)
     build();
     badgeAtStart = 4;
     TrayIcon tray(*services);
-    auto unread = [&] {
-        for (QAction* action : tray.menu()->actions())
-            if (action->text().startsWith(QStringLiteral("Непрочитанных")))
-                return action->text();
-        return QString();
-    };
+    auto unread = [&] { return unreadEntry(tray); };
     services->firstFrame().hold();
     startSignedOut();
     ASSERT_TRUE(signIn());
@@ -2024,12 +2023,7 @@ TEST_F(AppServicesTest, TheBadgeAndTheTrayFollowEachSignInsOwnList)
 {
     build();
     TrayIcon tray(*services);
-    auto unread = [&] {
-        for (QAction* action : tray.menu()->actions())
-            if (action->text().startsWith(QStringLiteral("Непрочитанных")))
-                return action->text();
-        return QString();
-    };
+    auto unread = [&] { return unreadEntry(tray); };
     startSignedOut();
     ASSERT_TRUE(signIn());
     const QPointer<SpyChatList> first = chatList;
