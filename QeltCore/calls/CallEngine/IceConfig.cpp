@@ -92,13 +92,36 @@ QList<CallIceServer> IceConfig::fallbackFrom(const std::optional<QString>& envir
     for (const auto& candidate : {environment, preference}) {
         if (!candidate || trimmed(*candidate).isEmpty())
             continue;
+        std::optional<QString> turnHost, turnsHost, stunHost, username, credential;
         try {
-            if (auto entries = readEntries(JSONValue::fromData(candidate->toUtf8())))
-                return std::move(entries->servers);
+            const JSONValue config = JSONValue::fromData(candidate->toUtf8());
+            const auto member = [&config](const char16_t* key) -> std::optional<QString> {
+                auto value = text(config.object() ? config.find(key) : nullptr);
+                if (!value || trimmed(*value).isEmpty())
+                    return std::nullopt;
+                return value;
+            };
+            turnHost = member(u"turnHost");
+            turnsHost = member(u"turnsHost");
+            stunHost = member(u"stunHost");
+            username = member(u"username");
+            credential = member(u"credential");
         } catch (const JSONParseError&) {
         }
-        qCWarning(lcIce, "fallback ICE servers: the configured list is unreadable; none are used");
-        return {};
+        if (!turnHost || !turnsHost || !stunHost || !username || !credential) {
+            qCWarning(lcIce, "fallback ICE servers: the configured hosts or account are unreadable; none are used");
+            return {};
+        }
+        return {
+            {{QStringLiteral("stun:") + *turnHost + QStringLiteral(":3478")}, std::nullopt, std::nullopt},
+            {{QStringLiteral("stun:") + *stunHost + QStringLiteral(":19302")}, std::nullopt, std::nullopt},
+            {{QStringLiteral("turn:") + *turnHost + QStringLiteral(":3478?transport=udp"),
+              QStringLiteral("turn:") + *turnHost + QStringLiteral(":3478?transport=tcp"),
+              QStringLiteral("turns:") + *turnHost + QStringLiteral(":5349"),
+              QStringLiteral("turns:") + *turnsHost + QStringLiteral(":443?transport=tcp")},
+             username,
+             credential},
+        };
     }
     return {};
 }

@@ -72,18 +72,30 @@ TEST(IceConfigTests, UsableAnswersKeepOrderAndCredentialsOfTurnEntriesOnly)
     EXPECT_EQ(*single, (QList<CallIceServer>{{{QStringLiteral("turns:t:443")}, QStringLiteral("u"), QStringLiteral("p")}}));
 }
 
-TEST(IceConfigTests, FallbackIsConfiguredOrEmpty)
+TEST(IceConfigTests, FallbackIsBuiltFromTheConfiguredHostsAndAccount)
 {
-    const QString local = QStringLiteral(R"({"iceServers":[{"urls":"stun:127.0.0.1:3478"}]})");
-    const QList<CallIceServer> localList{{{QStringLiteral("stun:127.0.0.1:3478")}, std::nullopt, std::nullopt}};
+    const QString config = QStringLiteral(
+        R"({"turnHost":"turn.example.org","turnsHost":"edge.example.org","stunHost":"stun.example.net",)"
+        R"("username":"abcdefgh","credential":"0123456789ab"})");
+    const QList<CallIceServer> expected{
+        {{QStringLiteral("stun:turn.example.org:3478")}, std::nullopt, std::nullopt},
+        {{QStringLiteral("stun:stun.example.net:19302")}, std::nullopt, std::nullopt},
+        {{QStringLiteral("turn:turn.example.org:3478?transport=udp"),
+          QStringLiteral("turn:turn.example.org:3478?transport=tcp"), QStringLiteral("turns:turn.example.org:5349"),
+          QStringLiteral("turns:edge.example.org:443?transport=tcp")},
+         QStringLiteral("abcdefgh"),
+         QStringLiteral("0123456789ab")},
+    };
+    EXPECT_EQ(IceConfig::fallbackFrom(config, std::nullopt), expected);
+    EXPECT_EQ(IceConfig::fallbackFrom(QStringLiteral(" "), config), expected);
     EXPECT_TRUE(IceConfig::fallbackFrom(std::nullopt, std::nullopt).isEmpty());
-    EXPECT_TRUE(IceConfig::fallbackFrom(QStringLiteral("  "), QString()).isEmpty());
-    // A local STUN server alone is a usable fallback, unlike a server's answer.
-    EXPECT_EQ(IceConfig::fallbackFrom(local, std::nullopt), localList);
-    EXPECT_EQ(IceConfig::fallbackFrom(QStringLiteral(" "), local), localList);
-    // The environment wins over the preference; an unreadable one gives nothing rather than the preference.
-    EXPECT_TRUE(IceConfig::fallbackFrom(QStringLiteral("{not json"), local).isEmpty());
-    EXPECT_TRUE(IceConfig::fallbackFrom(QStringLiteral(R"({"iceServers":[{"urls":"turn:t"}]})"), local).isEmpty());
+    // The environment wins over the preference; an unreadable one or one short of a member gives
+    // nothing rather than the preference.
+    EXPECT_TRUE(IceConfig::fallbackFrom(QStringLiteral("{not json"), config).isEmpty());
+    EXPECT_TRUE(IceConfig::fallbackFrom(QStringLiteral(R"({"turnHost":"t","turnsHost":"e","stunHost":"s",)"
+                                                       R"("username":"abcdefgh","credential":" "})"),
+                                        config)
+                    .isEmpty());
     // Tests configure nothing: the shared list contacts nobody.
     EXPECT_TRUE(IceConfig::fallback().isEmpty());
     EXPECT_EQ(&IceConfig::fallback(), &IceConfig::fallback());
