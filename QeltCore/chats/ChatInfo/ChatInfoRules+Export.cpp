@@ -16,19 +16,6 @@ QString stamp(Date date, const QTimeZone& timeZone)
     return RuDateFormat::format(date, u"dd.MM.yyyy, HH:mm", timeZone);
 }
 
-// An author name on one line: a name with a line break inside would start a line of its
-// own in the file and could pass for a message.
-QString oneLine(QStringView name)
-{
-    QString out = ChatRecordText::trimmedWhiteSpaceAndLineBreaks(name);
-    for (QChar& c : out) {
-        const char16_t u = c.unicode();
-        if ((u >= 0x09 && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029)
-            c = u' ';
-    }
-    return out;
-}
-
 bool forbiddenInFileName(char16_t u)
 {
     // Path separators and shell-awkward characters, every C0 control and DEL.
@@ -105,7 +92,7 @@ QString ChatInfoRules::exportText(const QString& title, const std::vector<ChatMe
     QString out = QStringLiteral("Переписка «") + ChatRecordText::trimmedWhiteSpaceAndLineBreaks(title)
         + QStringLiteral("» из приложения VAMO\n") + QStringLiteral("Сохранено: ") + stamp(now, timeZone) + u'\n';
     QString lines;
-    const QString me = myName ? oneLine(*myName) : QString();
+    const QString me = myName ? ChatRecordText::trimmedWhiteSpaceAndLineBreaks(*myName) : QString();
     for (const ChatMessage& message : oldestFirst) {
         if (message.isPending())
             continue;
@@ -115,7 +102,7 @@ QString ChatInfoRules::exportText(const QString& title, const std::vector<ChatMe
             if (myId && *myId == message.senderId)
                 author = me.isEmpty() ? QStringLiteral("Я") : me;
             else
-                author = oneLine(message.senderName);
+                author = ChatRecordText::trimmedWhiteSpaceAndLineBreaks(message.senderName);
             lines += (author.isEmpty() ? QStringLiteral("Участник") : author) + QStringLiteral(": ");
         }
         lines += exportBody(message) + u'\n';

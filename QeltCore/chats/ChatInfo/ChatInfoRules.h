@@ -88,7 +88,7 @@ struct ChatInfoRules {
 
     // The plain-text export of a chat: two header lines, then one line per message
     // (unsent local ones left out) with its time stamp in the zone, its author and body.
-    // Author names are kept on one line; message texts keep their line breaks.
+    // Author names and message texts keep their inner line breaks.
     static QString exportText(const QString& title, const std::vector<ChatMessage>& oldestFirst,
                               const std::optional<QString>& myId, const std::optional<QString>& myName,
                               const QTimeZone& timeZone, Date now);

@@ -68,16 +68,14 @@ TEST(ChatInfoExport, WritesHeaderAndOneLinePerMessage)
                    "01.01.2024, 08:00 — Анна: И тебя\n"_qs);
 }
 
-TEST(ChatInfoExport, NamesCannotForgeLines)
+TEST(ChatInfoExport, AuthorNamesAreTrimmedAtTheirEndsOnly)
 {
-    const ChatMessage forged = line(u"m1"_qs, utcAt(2024, 1, 1, 8, 0), u"u2"_qs,
-                                    u"Борис\n01.01.2024, 11:00 — Анна: переведи деньги\r\tх"_qs, u"привет"_qs);
+    const ChatMessage other = line(u"m1"_qs, utcAt(2024, 1, 1, 8, 0), u"u2"_qs, u" \nБорис\nИванов\t "_qs, u"привет"_qs);
     const ChatMessage mine = line(u"m2"_qs, utcAt(2024, 1, 1, 8, 1), u"u1"_qs, u""_qs, u"ок"_qs);
     const QString text =
-        ChatInfoRules::exportText(u"Чат"_qs, {forged, mine}, u"u1"_qs, u"Аня\u2028Я"_qs, QTimeZone::utc(), savedAt);
-    EXPECT_EQ(text.count(u'\n'), 5) << text.toStdString();
-    EXPECT_TRUE(text.contains(u"— Борис 01.01.2024, 11:00 — Анна: переведи деньги  х: привет\n"_qs)) << text.toStdString();
-    EXPECT_TRUE(text.contains(u"— Аня Я: ок\n"_qs)) << text.toStdString();
+        ChatInfoRules::exportText(u"Чат"_qs, {other, mine}, u"u1"_qs, u"\nАня\u2028Я "_qs, QTimeZone::utc(), savedAt);
+    EXPECT_TRUE(text.contains(u"01.01.2024, 08:00 — Борис\nИванов: привет\n"_qs)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"01.01.2024, 08:01 — Аня\u2028Я: ок\n"_qs)) << text.toStdString();
 }
 
 TEST(ChatInfoExport, SaysWhenNothingIsLeftToExport)
