@@ -118,6 +118,19 @@ def resident_kib(pid):
     return 0
 
 
+def threads(pid):
+    """The names of a process's threads, by how many bear each."""
+    names = {}
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/comm") as comm:
+                name = comm.read().strip()
+        except OSError:  # ended meanwhile
+            continue
+        names[name] = names.get(name, 0) + 1
+    return names
+
+
 def resident_parts(pid):
     """The resident KiB of a process by what holds it: the heap and other anonymous
     memory (which includes the threads' stacks), the program and its libraries, fonts,
@@ -208,6 +221,7 @@ def main():
         sign_in(port, env)
         signed_in = measure({"app": (app_program, list_painted), "bare": (bare_program, painted)}, env)
         child, _ = launch(app_program, env, until=list_painted)
+        at_list = threads(child.pid)
         time.sleep(LIST_IDLE_SECONDS)
         memory["signed in"] = resident_kib(child.pid)
         signed_in_parts, signed_in_files = resident_parts(child.pid)
@@ -238,6 +252,8 @@ def main():
     print(f"  idle memory {LIST_IDLE_SECONDS} s after the list {memory['signed in'] / 1024:6.1f} MiB, "
           f"the bare window's {memory['bare later'] / 1024:6.1f} MiB: "
           f"{memory['signed in'] / memory['bare later']:.2f}x (target at most 2x)")
+    named = ", ".join(f"{name} {count}" if count > 1 else name for name, count in sorted(at_list.items()))
+    print(f"  threads when the list is painted: {sum(at_list.values())} ({named})")
     print("  resident MiB by what holds it (signed out, signed in, bare):")
     for part in signed_in_parts:
         print(f"    {part:12} {signed_out_parts['app'][part] / 1024:6.1f} {signed_in_parts[part] / 1024:6.1f}"

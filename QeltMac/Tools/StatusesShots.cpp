@@ -1,7 +1,7 @@
 // Renders the statuses section (the people list, the empty and the failed list, the comments
 // panel beside the viewer, the viewer playing a protected photo beside the list and alone at the
-// narrow width) and the publish sheet (empty, a photo, a refused
-// file), light and dark: StatusesShots <folder>.
+// narrow width), the publish sheet (empty, a photo, a refused
+// file) and a person's statuses in the sheet their ring opens, light and dark: StatusesShots <folder>.
 // The server is a made-up one in this program; nothing is fetched. Runs under any platform;
 // QT_QPA_PLATFORM=offscreen is set when none is given.
 
@@ -23,6 +23,7 @@
 #include "StatusesStore/StatusesStore.h"
 #include "Tools/ShotFolder.h"
 #include "Tools/ShotTheme.h"
+#include "ViewKit/DoneSheet.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDeadlineTimer>
@@ -74,6 +75,10 @@ public:
             list += "," + status("s4", "d4", "Дмитрий", "Петров", 300) + "," + status("s5", "d5", "Ольга", "Петрова", 600);
             co_return APIResponse(200, list + "]");
         }
+        // Sergey's own, as his ring opens them.
+        if (request.path == u"/statuses/by/d2")
+            co_return APIResponse(200, "[" + status("s1", "d2", "Сергей", "Смирнов", 20) + ","
+                + status("s2", "d2", "Сергей", "Смирнов", 12) + "]");
         if (request.path == u"/statuses/s1/comments")
             co_return APIResponse(200, R"([{"id": "c1", "text": "Какая красота! Где это?", "createdAt": ")" + at(15)
                 + R"(", "author": {"id": "d3", "firstName": "Мария Ивановна", "lastName": "Петрова"}},
@@ -184,18 +189,21 @@ int main(int argc, char** argv)
             // Mama's status was seen already.
             store.markLocallyViewed075(QStringLiteral("s4"));
             store.markLocallyViewed075(QStringLiteral("s5"));
-            StatusesPaneLinks links;
-            links.user = [&anna] { return anna.user(); };
-            links.lifetimeLabel = [] { return QStringLiteral("Сутки"); };
-            links.makeViewer = [&](StatusesPane& owner) {
-                return StatusViewerHost::make(owner, storyMedia,
-                                              [](const StatusItem& item, bool) -> std::unique_ptr<StoryMediaLoader114> {
-                                                  return std::make_unique<DrawnLoader>(
-                                                      drawn(QSize(1080, 1920), item.id == u"s1" ? 200 : 25));
-                                              });
+            const auto makeLinks = [&] {
+                StatusesPaneLinks links;
+                links.user = [&anna] { return anna.user(); };
+                links.lifetimeLabel = [] { return QStringLiteral("Сутки"); };
+                links.makeViewer = [&](StatusesPane& owner) {
+                    return StatusViewerHost::make(owner, storyMedia,
+                                                  [](const StatusItem& item, bool) -> std::unique_ptr<StoryMediaLoader114> {
+                                                      return std::make_unique<DrawnLoader>(
+                                                          drawn(QSize(1080, 1920), item.id == u"s1" ? 200 : 25));
+                                                  });
+                };
+                return links;
             };
             StatusesSectionModel section(store, &seen, nullptr);
-            StatusesPane pane(section, std::move(links));
+            StatusesPane pane(section, makeLinks());
             pane.resize(1100, 720);
             pane.show();
             settle([&] { return !store.state().isLoading() && !std::holds_alternative<StatusesStore::State::Idle>(store.state().state); });
@@ -251,6 +259,15 @@ int main(int argc, char** argv)
             save(chosen, QStringLiteral("statuses-publish-photo-%1.png").arg(look));
             chosen.accept(scratch.filePath(QStringLiteral("notes.pdf")));
             save(chosen, QStringLiteral("statuses-publish-refused-%1.png").arg(look));
+
+            // A person's statuses opened from their ring: the pane at that person in a sheet.
+            auto* ringPane = new StatusesPane(section, makeLinks(), QStringLiteral("d2"));
+            DoneSheet ring(StatusesPaneTexts::title, {QSize(850, 650), 10, 0}, nullptr);
+            ring.setContent(ringPane);
+            ring.resize(850, 650);
+            ring.show();
+            settle([&] { return ringPane->viewer() && ringPane->viewer()->isOpen(); });
+            save(ring, QStringLiteral("statuses-ring-sheet-%1.png").arg(look));
         }
     }
     return failures == 0 ? 0 : 1;

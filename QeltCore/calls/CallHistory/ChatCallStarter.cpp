@@ -45,22 +45,11 @@ QCoro::Task<ChatCallOutcome> ChatCallStarter::start(ChatCallRequest request)
         co_return ChatCallOutcome::notCallable;
     if (request.route && !request.group && isBlocked(request.peerId))
         co_return ChatCallOutcome::blocked;
-    if (m_asking->contains(request.chatId))
-        co_return ChatCallOutcome::alreadyAsked;
-
-    const std::shared_ptr<QSet<QString>> asking = m_asking;
+    // Each press asks on its own: the call center opens or raises the one call window.
     const std::shared_ptr<ChatCallMedia> media = m_ports.media;
     const auto isCurrent = m_ports.isCurrent;
     const auto startCall = m_ports.startCall;
     const ChatCallMedia::Refusals refused = media ? media->refusals(request.video) : ChatCallMedia::Refusals{};
-    asking->insert(request.chatId);
-    // The chat is free again however the wait ends.
-    struct Release {
-        std::shared_ptr<QSet<QString>> set;
-        QString chatId;
-        ~Release() { set->remove(chatId); }
-    } release{asking, request.chatId};
-
     bool granted = true;
     if (media) {
         auto access = media->requestAccess(request.video);

@@ -10,7 +10,6 @@
 #include "Chats/ChatRoute.h"
 
 #include <QCoro/QCoroTask>
-#include <QtCore/QSet>
 #include <QtCore/QString>
 
 #include <functional>
@@ -23,7 +22,6 @@ enum class ChatCallOutcome {
     started,       // handed to the call center, which may still refuse it silently
     notCallable,   // the system or feedback account, the user's own chat, a read-only chat
     blocked,       // the user blocked the peer of a private chat
-    alreadyAsked,  // a press of this chat still waits for the media
     noPermission,  // the microphone or the camera may not be used
     signInChanged, // the sign-in moved while the media was asked for
 };
@@ -87,16 +85,11 @@ public:
     bool callable(const ChatRoute& route) const;
     bool callable(const QString& chatId, const std::optional<QString>& peerId) const;
     bool isBlocked(const std::optional<QString>& userId) const;
-    // A press of the chat waits for the media now.
-    bool asking(const QString& chatId) const { return m_asking->contains(chatId); }
-
     // Everything up to the media wait runs before the first suspension.
     QCoro::Task<ChatCallOutcome> start(ChatCallRequest request);
 
 private:
     Ports m_ports;
-    // Shared with the tasks, which may outlive the starter.
-    std::shared_ptr<QSet<QString>> m_asking = std::make_shared<QSet<QString>>();
 };
 
 } // namespace qelt

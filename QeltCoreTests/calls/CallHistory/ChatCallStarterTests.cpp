@@ -196,21 +196,15 @@ TEST(ChatCallStarter, RefusalsEndWithoutACall)
     }
 }
 
-TEST(ChatCallStarter, ASecondPressWhileTheFirstWaitsDoesNothing)
+// Presses are not merged: a second press while the first still waits for the media asks on
+// its own, and each granted one goes to the call center, which opens or raises the one window.
+TEST(ChatCallStarter, ASecondPressWhileTheFirstWaitsIsItsOwnRequest)
 {
     Rig rig;
     const ChatCallRequest press = ChatCallRequest::fromRoute(route(QStringLiteral("dm"), QStringLiteral("d2")), false, false);
     QCoro::Task<ChatCallOutcome> first = rig.starter->start(press);
-    EXPECT_TRUE(rig.starter->asking(QStringLiteral("dm")));
-    EXPECT_EQ(runTask(rig.starter->start(press)), ChatCallOutcome::alreadyAsked);
-    // Another chat is not held up.
-    EXPECT_EQ(runTask(rig.starter->start(ChatCallRequest::fromRoute(route(QStringLiteral("dm2"), QStringLiteral("d3")),
-                                                                    false, false))),
-              ChatCallOutcome::started);
-    EXPECT_EQ(runTask(std::move(first)), ChatCallOutcome::started);
-    EXPECT_EQ(rig.calls.size(), 2u);
-    // Once the first has ended, the chat takes a press again.
-    EXPECT_FALSE(rig.starter->asking(QStringLiteral("dm")));
     EXPECT_EQ(runTask(rig.starter->start(press)), ChatCallOutcome::started);
-    EXPECT_EQ(rig.calls.size(), 3u);
+    EXPECT_EQ(runTask(std::move(first)), ChatCallOutcome::started);
+    ASSERT_EQ(rig.calls.size(), 2u);
+    EXPECT_EQ(rig.calls[0].chatId, rig.calls[1].chatId);
 }

@@ -23,6 +23,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
+#include <cmath>
+
 namespace qelt {
 
 namespace {
@@ -57,6 +59,11 @@ public:
         fit();
     }
     QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+    // As wide as the whole line: cut only where the row leaves less.
+    QSize sizeHint() const override
+    {
+        return {fontMetrics().horizontalAdvance(m_full) + 1, QLabel::sizeHint().height()};
+    }
 
 protected:
     void resizeEvent(QResizeEvent* event) override
@@ -308,7 +315,7 @@ CallReturnBar::CallReturnBar(CallReturnState& state, LocalSettingsPort& settings
     : QWidget(parent), m_state(state), m_settings(settings), m_now(std::move(now))
 {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 4, 8, 4);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     auto command = [this](void (CallMenuTarget::*operation)()) {
         return [this, operation] {
@@ -326,16 +333,24 @@ CallReturnBar::CallReturnBar(CallReturnState& state, LocalSettingsPort& settings
     // The bar's buttons have no text of their own: a screen reader reads their names.
     m_return->setAccessibleName(CallUI::CallScreen::returnButtonLabel);
     m_return->setFixedHeight(30);
+    // The symbol, the texts and the clock in one line in the middle of the plate.
     auto* label = new QHBoxLayout(m_return);
-    // Room on the left for the phone or pause symbol.
-    label->setContentsMargins(30, 0, 10, 0);
+    label->setContentsMargins(0, 0, 0, 0);
     label->setSpacing(8);
+    m_symbol = new QWidget(m_return);
+    m_symbol->setAttribute(Qt::WA_TransparentForMouseEvents);
+    const int box = int(std::ceil(KitIcons::boxFor(12)));
+    m_symbol->setFixedSize(box, box);
     m_label = plainLabel(m_return);
     m_titleLabel = passiveLabel(m_return);
+    m_titleLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_elapsed = plainLabel(m_return);
+    label->addStretch(1);
+    label->addWidget(m_symbol);
     label->addWidget(m_label);
-    label->addWidget(m_titleLabel, 1);
+    label->addWidget(m_titleLabel);
     label->addWidget(m_elapsed);
+    label->addStretch(1);
     connect(m_return, &QAbstractButton::clicked, this, command(&CallMenuTarget::returnToCall));
     row->addWidget(m_return, 1);
 
@@ -432,10 +447,7 @@ void CallReturnBar::paintEvent(QPaintEvent*)
     const bool held = m_state.onHold();
     // The system orange, or its green at 80 %.
     painter.fillRect(rect(), held ? QColor(255, 149, 0) : QColor(52, 199, 89, 204));
-    const QRectF label = m_return->geometry();
-    QPainterPath plate;
-    plate.addRoundedRect(label, 8, 8);
-    painter.fillPath(plate, held ? QColor(194, 94, 12) : kitColor(CallUI::CallColors::returnButton));
+    painter.fillRect(m_return->geometry(), held ? QColor(194, 94, 12) : kitColor(CallUI::CallColors::returnButton));
     const double box = KitIcons::boxFor(16);
     auto icon = [&](QAbstractButton* button, const QString& symbol, const QColor& color) {
         const QRectF at = button->geometry();
@@ -445,9 +457,8 @@ void CallReturnBar::paintEvent(QPaintEvent*)
     icon(m_mic, m_state.muted() ? QStringLiteral("mic.slash.fill") : QStringLiteral("mic.fill"),
          m_mic->isEnabled() ? QColor(Qt::white) : QColor(255, 255, 255, 110));
     icon(m_end, QStringLiteral("phone.down.fill"), QColor(255, 59, 48));
-    const double small = KitIcons::boxFor(12);
     KitIcons::paint(painter, held ? QStringLiteral("pause.fill") : QStringLiteral("phone.fill"),
-                    QRectF(label.x() + 10, label.center().y() - small / 2, small, small), Qt::white);
+                    QRectF(m_symbol->geometry().translated(m_return->pos())), Qt::white);
 }
 
 } // namespace qelt

@@ -133,6 +133,7 @@ private:
     QAbstractButton* m_mic = nullptr;
     QAbstractButton* m_return = nullptr;
     QAbstractButton* m_end = nullptr;
+    QWidget* m_symbol = nullptr;
     QLabel* m_label = nullptr;
     QLabel* m_titleLabel = nullptr;
     QLabel* m_elapsed = nullptr;

@@ -192,6 +192,12 @@ void ChatInfoMembersCard::refresh()
     }
 }
 
+void ChatInfoMembersCard::setNames(ConversationPeople::NameLookup names)
+{
+    m_names = names;
+    m_list->setNames(std::move(names));
+}
+
 QMessageBox* ChatInfoMembersCard::memberDialog() const
 {
     return m_memberDialog;

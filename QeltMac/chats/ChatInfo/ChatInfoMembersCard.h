@@ -67,7 +67,7 @@ public:
 
     void setOpenChat(OpenChat open) { m_openChat = std::move(open); }
     // The contacts' names of the people the add-members sheet finds.
-    void setNames(ConversationPeople::NameLookup names) { m_names = std::move(names); }
+    void setNames(ConversationPeople::NameLookup names);
 
     // The member's actions, from the dialog and the context menu.
     void showMemberDialog(const ChatMember& member);

@@ -36,7 +36,7 @@ public:
         if (row < 0 || row >= int(m_model->members().size()))
             return;
         const bool own = m_model->isOwn(row);
-        const MemberListView::Row look = MemberListView::rowOf(m_model->members()[std::size_t(row)], own);
+        const MemberListView::Row look = MemberListView::rowOf(m_model->members()[std::size_t(row)], own, m_model->names());
         const ViewTheme& theme = ViewTheme::current();
         const KitColors& colors = theme.colors();
         const QRectF band(option.rect);
@@ -113,6 +113,13 @@ void MemberListModel::setMembers(std::vector<ChatMember> members, std::optional<
     endResetModel();
 }
 
+void MemberListModel::setNames(ConversationPeople::NameLookup names)
+{
+    m_names = std::move(names);
+    if (!m_members.empty())
+        Q_EMIT dataChanged(index(0), index(int(m_members.size()) - 1));
+}
+
 bool MemberListModel::isOwn(int row) const
 {
     return m_myId && row >= 0 && row < int(m_members.size()) && m_members[std::size_t(row)].id == *m_myId;
@@ -128,7 +135,7 @@ QVariant MemberListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= int(m_members.size()))
         return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-        return MemberListView::rowOf(m_members[std::size_t(index.row())], isOwn(index.row())).title;
+        return MemberListView::rowOf(m_members[std::size_t(index.row())], isOwn(index.row()), m_names).title;
     return {};
 }
 
@@ -208,10 +215,10 @@ QRectF MemberListView::avatarCircle(const QRectF& row)
     return {row.left() + 10, row.center().y() - r, 2 * r, 2 * r};
 }
 
-MemberListView::Row MemberListView::rowOf(const ChatMember& member, bool own)
+MemberListView::Row MemberListView::rowOf(const ChatMember& member, bool own, const ConversationPeople::NameLookup& names)
 {
     Row row;
-    row.title = own ? ownTitle : member.name;
+    row.title = own ? ownTitle : names ? names(member.id, member.name) : member.name;
     if (member.login)
         row.subtitle = QStringLiteral("@") + *member.login;
     if (member.isChatAdmin())

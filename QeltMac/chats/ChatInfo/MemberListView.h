@@ -4,6 +4,7 @@
 // "@login", "Админ"); the user's own row is titled "Вы" and takes neither the pointer nor
 // clicks. The view is as tall as its rows and never scrolls: the panel's page scrolls it.
 
+#include "ChatSearch/ConversationPeople.h"
 #include "ChatsApi/ChatInfoValues.h"
 
 #include <QtCore/QAbstractListModel>
@@ -28,6 +29,9 @@ public:
     const std::optional<QString>& myId() const { return m_myId; }
     bool dividerFirst() const { return m_dividerFirst; }
     bool isOwn(int row) const;
+    // The phone book's name of a member; none: the server's.
+    void setNames(ConversationPeople::NameLookup names);
+    const ConversationPeople::NameLookup& names() const { return m_names; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -37,6 +41,7 @@ private:
     std::vector<ChatMember> m_members;
     std::optional<QString> m_myId;
     bool m_dividerFirst = false;
+    ConversationPeople::NameLookup m_names;
 };
 
 class MemberListView : public QListView {
@@ -49,6 +54,7 @@ public:
     explicit MemberListView(QWidget* parent = nullptr);
     MemberListModel* members() const { return m_model; }
     void setMembers(std::vector<ChatMember> members, std::optional<QString> myId, bool dividerFirst);
+    void setNames(ConversationPeople::NameLookup names) { m_model->setNames(std::move(names)); }
 
     // The look of one member's row: title, subtitle, badge and avatar as drawn.
     struct Row {
@@ -60,7 +66,8 @@ public:
         std::optional<QString> avatarURL;
         std::optional<QString> userID;
     };
-    static Row rowOf(const ChatMember& member, bool own);
+    // Another member is titled by the phone book's name for them when `names` has one.
+    static Row rowOf(const ChatMember& member, bool own, const ConversationPeople::NameLookup& names = {});
     // Where a row paints its avatar: radius 17 after the 10 of padding.
     static QRectF avatarCircle(const QRectF& row);
 

@@ -170,12 +170,14 @@ void ChatMediaController::pickGIF(QWidget* window)
     QFileDialog* dialog = makeOpenPanel(window, QStringLiteral("GIF"), FileFolder::pictures, chooseGIFPrompt);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilter(QStringLiteral("GIF (*.gif *.GIF)"));
+    // A panel of its own beside the window, not a sheet over it: the chat stays usable.
+    dialog->setWindowModality(Qt::NonModal);
     QPointer<ChatMediaController> self(this);
     onChosen(dialog, this, [self](const QList<QUrl>& urls) {
         if (self && urls.size() == 1)
             self->stageGIF(urls.front());
     });
-    dialog->open();
+    dialog->show();
 }
 
 QCoro::Task<void> ChatMediaController::stageGIF(QUrl url)

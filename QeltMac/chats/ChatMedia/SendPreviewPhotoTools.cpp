@@ -126,6 +126,16 @@ private:
     static constexpr int gap = 4;
 };
 
+// Between the colours and the widths: a hairline 22 high in white at 30 %.
+class ToolsDivider final : public QWidget {
+public:
+    static inline const QColor color{255, 255, 255, 77};
+    explicit ToolsDivider(QWidget* parent) : QWidget(parent) { setFixedSize(1, 22); }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), color); }
+};
+
 // A filled circle of `diameter` inside a square of `side`, with an optional ring.
 QIcon circleIcon(const QColor& fill, double diameter, int side, std::optional<double> ring)
 {
@@ -218,9 +228,8 @@ SendPreviewPhotoTools::SendPreviewPhotoTools(PhotoEditorSession& session, PhotoS
         drawing->addWidget(swatch);
         m_swatches.push_back(swatch);
     }
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::VLine);
-    divider->setFixedHeight(22);
+    auto* divider = new ToolsDivider(this);
+    divider->setObjectName(QStringLiteral("brushDivider"));
     drawing->addWidget(divider);
     for (std::size_t i = 0; i < PhotoEditorPalette::brushWidths.size(); ++i) {
         const double width = PhotoEditorPalette::brushWidths[i];

@@ -3,6 +3,7 @@
 #include "Chats/TickColors.h"
 #include "Dates/RuDateFormat.h"
 #include "MessageInfo/MessageInfoTexts.h"
+#include "ViewKit/ElidedLabel.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/HubKit.h"
 #include "ViewKit/KitIcons.h"
@@ -354,8 +355,10 @@ void MessageInfoSheet::rebuild()
             auto* texts = new QVBoxLayout;
             texts->setSpacing(2);
             const QString name = m.name.isEmpty() ? MessageInfoTexts::unnamed : m.name;
-            auto* nameLabel = kitLabel(name, KitTextStyle::body, std::nullopt, colors.text, row);
-            nameLabel->setTextFormat(Qt::PlainText);
+            // One line, cut where the card ends.
+            auto* nameLabel = new ElidedLabel(name, row);
+            nameLabel->setFont(ViewTheme::current().styleFont(KitTextStyle::body));
+            setTextColor(nameLabel, colors.text);
             texts->addWidget(nameLabel);
             QString value;
             if (time && m.*time) {

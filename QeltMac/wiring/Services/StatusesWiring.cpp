@@ -31,13 +31,12 @@
 #include "StatusesPane/StatusesPane.h"
 #include "StatusesPane/StatusViewerHost.h"
 #include "StatusesStore/StatusesSectionModel.h"
+#include "ViewKit/DoneSheet.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtWidgets/QDialog>
-#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QVBoxLayout>
 
 namespace qelt {
 
@@ -62,20 +61,7 @@ struct Hidden {
 // stacked in it.
 void openEvents(AppServices& services, MainState& state, QWidget* over)
 {
-    auto* sheet = new QDialog(over ? over->window() : nullptr);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowModality(Qt::WindowModal);
-    sheet->setWindowTitle(StatusesPaneTexts::events);
-    sheet->setMinimumSize(650, 600);
-    auto* column = new QVBoxLayout(sheet);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(12, 12, 12, 12);
-    bar->addStretch(1);
-    auto* done = new QPushButton(StatusesPaneTexts::done, sheet);
-    QObject::connect(done, &QPushButton::clicked, sheet, &QDialog::accept);
-    bar->addWidget(done);
-    column->addLayout(bar);
+    auto* sheet = new DoneSheet(StatusesPaneTexts::events, {QSize(650, 600), 12, -1}, over);
     QPointer<QDialog> held(sheet);
     const CommunityViewContext community{std::make_shared<CommunityPagesPort>(services.community().current(), &services.auth()),
                                          &state};
@@ -86,7 +72,7 @@ void openEvents(AppServices& services, MainState& state, QWidget* over)
                                         });
     // The pages (children of the sheet) go before the navigator whose closures made them.
     QObject::connect(sheet, &QObject::destroyed, [navigator] { delete navigator; });
-    column->addWidget(new PaneStack(*navigator, sheet), 1);
+    sheet->setContent(new PaneStack(*navigator, sheet));
     sheet->open();
 }
 
@@ -207,24 +193,9 @@ QDialog* openStatusesSheet(QPointer<AppServices> container, MainState* mainState
     StatusesPane* pane = makeStatusesPane(container, mainState, userId);
     if (!pane)
         return nullptr;
-    auto* sheet = new QDialog(over ? over->window() : nullptr);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowModality(Qt::WindowModal);
-    sheet->setWindowTitle(StatusesPaneTexts::title);
-    sheet->setMinimumSize(850, 650);
-    auto* column = new QVBoxLayout(sheet);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(10, 10, 10, 10);
-    bar->addStretch(1);
-    auto* done = new QPushButton(StatusesPaneTexts::done, sheet);
-    done->setObjectName(QStringLiteral("statusesSheetDone"));
-    QObject::connect(done, &QPushButton::clicked, sheet, &QDialog::accept);
-    bar->addWidget(done);
-    column->addLayout(bar);
-    pane->setParent(sheet);
-    column->addWidget(pane, 1);
+    auto* sheet = new DoneSheet(StatusesPaneTexts::title, {QSize(850, 650), 10, 0}, over);
+    sheet->doneButton()->setObjectName(QStringLiteral("statusesSheetDone"));
+    sheet->setContent(pane);
     sheet->open();
     return sheet;
 }

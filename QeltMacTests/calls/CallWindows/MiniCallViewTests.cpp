@@ -188,6 +188,40 @@ TEST(CallReturnBar, ShowsOnlyForAMinimisedCallUnderTheBannerStyle)
     bar.endButton()->click();
 }
 
+// The bar is the row of its three controls edge to edge; the way back's symbol, texts and
+// clock sit together in the middle of its plate.
+TEST(CallReturnBar, TheWayBackFillsTheRowWithItsLineInTheMiddle)
+{
+    UserDefaults defaults{UserDefaults::inMemory};
+    LocalSettings settings{defaults};
+    LocalSettingsStore store(settings);
+    CallReturnState state;
+    const Date now{10'000'000'000};
+    CallReturnBar bar(state, store, [&] { return now; });
+    state.setActive(true);
+    state.setRoomId(QStringLiteral("dm-1"));
+    state.setMinimized(true);
+    state.setTitle(QStringLiteral("Папа"));
+    state.setTalkStartedAt(Date{now.microsecondsSinceEpoch - 75'000'000});
+    bar.resize(900, bar.sizeHint().height());
+    bar.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar.height(), 32);
+    EXPECT_EQ(bar.micButton()->geometry(), QRect(0, 0, 36, 32));
+    EXPECT_EQ(bar.endButton()->geometry().right(), 899);
+    const QRect plate = bar.returnButton()->geometry();
+    EXPECT_EQ(plate.left(), 44);
+    EXPECT_EQ(plate.right(), bar.endButton()->x() - 9);
+    QRect line;
+    for (QWidget* part : bar.returnButton()->findChildren<QWidget*>())
+        if (part->isVisible())
+            line |= part->geometry();
+    const int before = line.left();
+    const int after = plate.width() - 1 - line.right();
+    EXPECT_GT(before, 100);
+    EXPECT_LE(std::abs(before - after), 1) << before << " " << after;
+}
+
 namespace {
 
 class OneImageSource final : public KitImageSource {

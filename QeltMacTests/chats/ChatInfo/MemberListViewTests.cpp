@@ -76,6 +76,11 @@ TEST(MemberListView, EachRowShowsItsLoginAndRoleAndTheOwnRowIsOnlySeen)
         std::optional<QString> subtitle;
         std::optional<QString> badge;
         QString avatarFirstName;
+        // Titled through the phone book, which knows u1 and u2.
+        bool phoneBook = false;
+    };
+    const ConversationPeople::NameLookup phoneBook = [](const QString& id, const QString& fallback) {
+        return id == u"u1" ? u"Я сама"_qs : id == u"u2" ? u"Боря (брат)"_qs : fallback;
     };
     const Case cases[] = {
         {member(u"u1"_qs, u"Алиса"_qs, u"alice"_qs, u"owner"_qs, u"Алиса"_qs), true, u"Вы"_qs, u"@alice"_qs,
@@ -85,9 +90,18 @@ TEST(MemberListView, EachRowShowsItsLoginAndRoleAndTheOwnRowIsOnlySeen)
          u"Борис"_qs},
         {member(u"u3"_qs, u"Вера"_qs, std::nullopt, u"Admin"_qs), false, u"Вера"_qs, std::nullopt, std::nullopt,
          u"Вера"_qs},
+        // The phone book's name titles another member, and stands for a missing first name
+        // on the avatar; the own row stays "Вы".
+        {member(u"u2"_qs, u"Борис"_qs, u"boris"_qs, u"admin"_qs), false, u"Боря (брат)"_qs, u"@boris"_qs,
+         u"Админ"_qs, u"Боря (брат)"_qs, true},
+        {member(u"u2"_qs, u"Борис"_qs, std::nullopt, u"member"_qs, u"Борис"_qs), false, u"Боря (брат)"_qs,
+         std::nullopt, std::nullopt, u"Борис"_qs, true},
+        {member(u"u1"_qs, u"Алиса"_qs, std::nullopt), true, u"Вы"_qs, std::nullopt, std::nullopt, u"Вы"_qs, true},
+        {member(u"u3"_qs, u"Вера"_qs, std::nullopt), false, u"Вера"_qs, std::nullopt, std::nullopt, u"Вера"_qs, true},
     };
     for (const Case& c : cases) {
-        const MemberListView::Row row = MemberListView::rowOf(c.member, c.own);
+        const MemberListView::Row row
+            = MemberListView::rowOf(c.member, c.own, c.phoneBook ? phoneBook : ConversationPeople::NameLookup());
         EXPECT_EQ(row.title, c.title);
         EXPECT_EQ(row.subtitle, c.subtitle);
         EXPECT_EQ(row.badge, c.badge);

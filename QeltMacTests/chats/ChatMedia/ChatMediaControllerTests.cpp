@@ -416,6 +416,9 @@ TEST_F(MediaIntake, ThePanelsOfferTheirKindsAndHandTheChoiceToTheIntake)
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
     EXPECT_EQ(dialog->labelText(QFileDialog::Accept), ChatMediaController::chooseGIFPrompt);
+    // Free-standing: the window behind it takes input meanwhile.
+    EXPECT_EQ(dialog->windowModality(), Qt::NonModal);
+    EXPECT_FALSE(QApplication::activeModalWidget());
     const std::size_t before = media.draft()->items().size();
     chooseInPanel(*dialog.data(), {gif}, PanelChoice::typedPathAndEnter);
     SendDraft* draft = media.draft();

@@ -399,6 +399,27 @@ TEST_F(SendPreview, ACropDragRepaintsNoBrushButtonAndABrushChangeRepaintsThem)
         EXPECT_NE(after[i], before[i]) << i;
 }
 
+// The colours and the widths are parted by a faint hairline, 22 high: white at 30 % over
+// the bar's dark, not a full white line.
+TEST_F(SendPreview, TheBrushsColoursAndWidthsArePartedByAFaintHairline)
+{
+    media.stage({photo("a.png")}, {}, {});
+    ASSERT_TRUE(sheet());
+    SendPreviewPhotoTools* tools = sheet()->photoTools();
+    tools->startDrawing();
+    QCoreApplication::processEvents();
+    auto* divider = tools->findChild<QWidget*>(QStringLiteral("brushDivider"));
+    ASSERT_TRUE(divider);
+    ASSERT_TRUE(divider->isVisible());
+    EXPECT_EQ(divider->height(), 22);
+    const QImage shot = sheet()->grab().toImage();
+    const QPoint middle = divider->mapTo(sheet(), QPoint(0, 11));
+    const int line = qGray(shot.pixel(middle));
+    const int beside = qGray(shot.pixel(middle + QPoint(3, 0)));
+    EXPECT_GT(line, beside + 30) << "lighter than the bar";
+    EXPECT_LT(line, 150) << "but far from white";
+}
+
 TEST_F(SendPreview, TheBrushsSwatchesAndWidthsReachedByTabAreOutlinedInTheAccentNotRaisedAsUnderThePointer)
 {
     media.stage({photo("a.png")}, {}, {});

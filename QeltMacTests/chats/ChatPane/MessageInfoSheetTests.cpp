@@ -9,7 +9,10 @@
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +118,29 @@ TEST_F(MessageInfoSheetTest, AGroupListsReadDeliveredAndPendingMembers)
     ASSERT_TRUE(QTest::qWaitFor([&] { return s->sectionTitles().size() == 2; }, 10000));
     EXPECT_EQ(s->sectionTitles(), (QStringList{QStringLiteral("Прочитано"), QStringLiteral("Доставлено")}));
     EXPECT_EQ(s->notes(), QStringList{MessageInfoTexts::nobodyRead});
+}
+
+// A member's name keeps to one line, cut where the card ends: the sheet never scrolls sideways.
+TEST_F(MessageInfoSheetTest, ALongNameIsCutOnItsLineAndTheSheetKeepsItsWidth)
+{
+    server.answer = R"({"members": [{"userId": "u3", "name": "Вера Константиновна Преображенская-Рождественская )"
+                    R"(из Великого Новгорода и Нижнего Тагила", "deliveredAt": "2024-03-10T09:30:00Z"}]})";
+    auto s = sheet(false);
+    open(*s);
+    QCoreApplication::processEvents();
+    auto* scroll = s->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
+    EXPECT_EQ(s->QWidget::width(), MessageInfoSheet::width);
+    QLabel* name = nullptr;
+    for (QLabel* label : s->findChildren<QLabel*>())
+        if (label->text().startsWith(QStringLiteral("Вера")))
+            name = label;
+    ASSERT_TRUE(name);
+    EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text().toStdString();
+    const QRect onScreen(name->mapTo(scroll->viewport(), QPoint()), name->size());
+    EXPECT_LE(onScreen.right(), scroll->viewport()->width() - 16 - 12);
 }
 
 TEST_F(MessageInfoSheetTest, AOneToOneChatShowsItsCardAndSaysWhenTimesAreApproximate)

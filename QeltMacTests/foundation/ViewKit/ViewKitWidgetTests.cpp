@@ -1,4 +1,5 @@
 #include "ViewKit/BraskLogo.h"
+#include "ViewKit/DoneSheet.h"
 #include "ViewKit/Gallery.h"
 #include "ViewKit/HeritageBackground.h"
 #include "ViewKit/HubKit.h"
@@ -23,6 +24,7 @@
 #include <QtWidgets/QGraphicsEffect>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 #include <QtGui/QAccessible>
@@ -53,6 +55,31 @@ QColor pixelAt(QWidget& widget, QPoint at)
 } // namespace
 
 // What people typed is shown as typed: markup in a name or a message is not applied.
+// "Готово" and Esc both close the sheet, which goes with its content; the content sits
+// below the bar and fills the rest.
+TEST(DoneSheet, GoesWithItsContentOnDoneAndOnEscape)
+{
+    for (const bool escape : {false, true}) {
+        QWidget window;
+        window.resize(900, 700);
+        window.show();
+        QPointer<DoneSheet> sheet = new DoneSheet(QStringLiteral("Статус"), {QSize(400, 300), 10, 0}, &window);
+        QPointer<QWidget> content = new QWidget;
+        sheet->setContent(content);
+        sheet->open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        EXPECT_EQ(sheet->parentWidget(), &window);
+        EXPECT_EQ(sheet->doneButton()->text(), QStringLiteral("Готово"));
+        EXPECT_GE(content->geometry().top(), sheet->doneButton()->geometry().bottom());
+        EXPECT_EQ(content->width(), sheet->width());
+        if (escape)
+            QTest::keyClick(sheet, Qt::Key_Escape);
+        else
+            QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull() && content.isNull(); })) << escape;
+    }
+}
+
 TEST(KitLabel, ShowsMarkupAsText)
 {
     const QString name = QStringLiteral("Борис");
