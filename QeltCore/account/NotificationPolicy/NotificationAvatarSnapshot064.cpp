@@ -43,9 +43,9 @@ const QSet<QString>& NotificationAvatarSnapshot064::authoredContentTypes()
 
 const QSet<QString>& NotificationAvatarSnapshot064::genericAlertTitles()
 {
-    // Both brand names stay: alerts written under either name nothing about a sender.
+    // Titles that name no sender: a server alert titled so says nothing about who wrote.
     static const QSet<QString> titles{QStringLiteral("VAMO"),        QStringLiteral("КЕЛТ"),
-                                      QStringLiteral("Qelt"),        QStringLiteral("Сообщение"),
+                                      QStringLiteral("Сообщение"),
                                       QStringLiteral("Новое сообщение"), QStringLiteral("Уведомление"),
                                       QStringLiteral("Новое уведомление"), QStringLiteral("Звонок"),
                                       QStringLiteral("Пропущенный звонок")};

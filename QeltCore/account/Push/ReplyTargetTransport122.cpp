@@ -199,8 +199,8 @@ QString ReplyTargetTransport122::Failure::description() const
     return QStringLiteral("reply target failure");
 }
 
-QCoro::Task<QByteArray> ReplyTargetTransport122::fetch(QUrl url, QString bearer, Configuration configuration,
-                                                       Current current, CancelToken cancel)
+QCoro::Task<QByteArray> ReplyTargetTransport122::read(QUrl url, QString bearer, Configuration configuration,
+                                                      Current current, CancelToken cancel)
 {
     auto receiver = std::make_shared<Receiver>(url, std::move(current));
 

@@ -52,8 +52,8 @@ public:
     // The body bytes. Throws Failure, CancellationError (`cancel` fired or `current`
     // answered false) or APIError.transport when no usable answer came (a
     // time-out is code -1001). Main thread only; `cancel` may fire from any thread.
-    static QCoro::Task<QByteArray> fetch(QUrl url, QString bearer, Configuration configuration, Current current,
-                                         CancelToken cancel = CancelToken());
+    static QCoro::Task<QByteArray> read(QUrl url, QString bearer, Configuration configuration, Current current,
+                                        CancelToken cancel = CancelToken());
 };
 
 } // namespace qelt

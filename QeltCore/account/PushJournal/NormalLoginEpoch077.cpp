@@ -39,7 +39,7 @@ void protect(const QString& path, bool isDirectory)
         throw PrivateFileError(QStringLiteral("protect"), error);
 }
 
-std::optional<Record> readRecord(const QString& file)
+std::optional<Record> readEpochRecord(const QString& file)
 {
     const std::optional<PrivateFile::Status> found = PrivateFile::status(file);
     if (!found)
@@ -263,7 +263,7 @@ std::optional<NormalLoginEpoch077> NormalLoginEpochStore077::admit(const NormalL
     verify();
     const QString file = filePath();
     const Record written = withEpochFile(cancel, [&] {
-        const std::optional<Record> existing = readRecord(file);
+        const std::optional<Record> existing = readEpochRecord(file);
         verify();
         Record epoch;
         try {
@@ -273,7 +273,7 @@ std::optional<NormalLoginEpoch077> NormalLoginEpochStore077::admit(const NormalL
         }
         const QByteArray bytes = encoded(epoch);
         if (existing) {
-            if (readRecord(file) != existing)
+            if (readEpochRecord(file) != existing)
                 fail(E::Case::notCurrent);
             PrivateFile::remove(file);
         }
@@ -288,14 +288,14 @@ std::optional<NormalLoginEpoch077> NormalLoginEpochStore077::admit(const NormalL
             PrivateFile::write(file, bytes);
             protect(file, false);
             m_afterWrite();
-            if (readRecord(file) != epoch || PrivateFile::read(file, maxRecordBytes) != bytes)
+            if (readEpochRecord(file) != epoch || PrivateFile::read(file, maxRecordBytes) != bytes)
                 fail(E::Case::storageFailure);
             verify();
             if (!isEnabled())
                 fail(E::Case::notCurrent);
         } catch (...) {
             // Roll back only our own record; a failure here replaces the first one.
-            if (readRecord(file) == epoch)
+            if (readEpochRecord(file) == epoch)
                 PrivateFile::remove(file);
             throw;
         }
@@ -314,7 +314,7 @@ std::optional<NormalLoginEpoch077> NormalLoginEpochStore077::read(const NormalLo
     authority.verifyCurrent(c.session, c.fence, false, cancel);
     const QString file = filePath();
     std::optional<Record> result = withEpochFile(cancel, [&]() -> std::optional<Record> {
-        const std::optional<Record> record = readRecord(file);
+        const std::optional<Record> record = readEpochRecord(file);
         m_afterRead();
         authority.verifyCurrent(c.session, c.fence, false, cancel);
         if (!isEnabled())
@@ -335,12 +335,12 @@ bool NormalLoginEpochStore077::clear(const NormalLoginEpoch077& x, const CancelT
     return withEpochFile(cancel, [&] {
         if (cancel.isCancelled())
             fail(E::Case::cancelled);
-        if (readRecord(file) != x)
+        if (readEpochRecord(file) != x)
             return false;
         m_afterRead();
         if (!isEnabled() || cancel.isCancelled())
             fail(E::Case::cancelled);
-        if (readRecord(file) != x)
+        if (readEpochRecord(file) != x)
             return false;
         PrivateFile::remove(file);
         return true;

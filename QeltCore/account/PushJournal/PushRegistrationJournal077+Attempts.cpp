@@ -18,13 +18,13 @@ using Code = PushGenerationErrorCode077;
 
 // Process-wide, under journalLock077: the attempt in flight per journal file, and
 // the attempt whose transport has started sending.
-QHash<QString, QString>& claims()
+QHash<QString, QString>& journalClaims077()
 {
     static QHash<QString, QString> table;
     return table;
 }
 
-QHash<QString, QString>& transportStarts()
+QHash<QString, QString>& journalTransportStarts077()
 {
     static QHash<QString, QString> table;
     return table;
@@ -54,15 +54,15 @@ double capped(double t)
 void PushRegistrationJournal077::releaseJournalClaim077(const PushGenerationAttempt077& attempt)
 {
     std::lock_guard guard(journalLock077());
-    if (claims().value(attempt.path) == attempt.attemptID) {
-        claims().remove(attempt.path);
-        transportStarts().remove(attempt.path);
+    if (journalClaims077().value(attempt.path) == attempt.attemptID) {
+        journalClaims077().remove(attempt.path);
+        journalTransportStarts077().remove(attempt.path);
     }
 }
 
 bool PushRegistrationJournal077::registrationInFlight077(const QString& path)
 {
-    return transportStarts().contains(path);
+    return journalTransportStarts077().contains(path);
 }
 
 QCoro::Task<PushGenerationAdmission077> PushRegistrationJournal077::beginAttempt(PushJournalDomain077 domain,
@@ -82,7 +82,7 @@ QCoro::Task<PushGenerationAdmission077> PushRegistrationJournal077::beginAttempt
             std::optional<State> state = m_disk.read(path);
             if (!state || state->domain != d)
                 fail(J::Case::domainChanged);
-            if (claims().contains(path))
+            if (journalClaims077().contains(path))
                 return blocked(Status::busy);
             refreshConfigurationKey(*state, readiness);
             if (state->block == State::Block::auth)
@@ -121,7 +121,7 @@ QCoro::Task<PushGenerationAdmission077> PushRegistrationJournal077::beginAttempt
             entry.attemptID = randomLowercaseUUID077();
             m_disk.write(*state, path);
             const PushGenerationRequest077 request = PushGenerationRequest077::decode(entry.body, entry.revision);
-            claims().insert(path, *entry.attemptID);
+            journalClaims077().insert(path, *entry.attemptID);
             return Admission{PushGenerationAttempt077{d, b, request, entry.body, *entry.attemptID, entry.attempts, path,
                                                       epoch, this, delay, entry.dueAt}};
         });
@@ -148,7 +148,7 @@ QCoro::Task<bool> PushRegistrationJournal077::readback(PushGenerationAttempt077 
         co_return false;
     auto work = [this, a = std::move(attempt)] {
         return locked([&](const QString& path) {
-            if (path != a.path || claims().value(path) != a.attemptID)
+            if (path != a.path || journalClaims077().value(path) != a.attemptID)
                 return false;
             const std::optional<State> state = m_disk.read(path);
             return state && state->domain == a.domain && !state->block && attemptIsLive(a, *state);
@@ -167,12 +167,13 @@ QCoro::Task<bool> PushRegistrationJournal077::markTransportStarted(PushGeneratio
         co_return false;
     auto work = [this, a = std::move(attempt)] {
         return locked([&](const QString& path) {
-            if (path != a.path || claims().value(path) != a.attemptID || transportStarts().contains(path))
+            if (path != a.path || journalClaims077().value(path) != a.attemptID
+                || journalTransportStarts077().contains(path))
                 return false;
             const std::optional<State> state = m_disk.read(path);
             if (!state || state->domain != a.domain || state->block || !attemptIsLive(a, *state))
                 return false;
-            transportStarts().insert(path, a.attemptID);
+            journalTransportStarts077().insert(path, a.attemptID);
             return true;
         });
     };
@@ -207,7 +208,8 @@ QCoro::Task<PushJournalStatus077> PushRegistrationJournal077::complete(PushGener
         if (a.domain != d || a.binding != b)
             return Status::stale;
         return locked([&](const QString& path) -> Status {
-            if (path != a.path || claims().value(path) != a.attemptID || transportStarts().value(path) != a.attemptID)
+            if (path != a.path || journalClaims077().value(path) != a.attemptID
+                || journalTransportStarts077().value(path) != a.attemptID)
                 return Status::stale;
             std::optional<State> state = m_disk.read(path);
             if (!state || state->domain != d)

@@ -56,8 +56,8 @@ QCoro::Task<JSONValue> ReplySourceAPI122::fetch(QString chatId, QString messageI
     auto reading = api.broker().accessAsync(session.authenticationRevision);
     const QString token = co_await std::move(reading);
     checkpoint();
-    const QByteArray data = co_await ReplyTargetTransport122::fetch(url, token, defaultSessionConfiguration(api),
-                                                                    std::move(stillWanted), ctx.cancel);
+    const QByteArray data = co_await ReplyTargetTransport122::read(url, token, defaultSessionConfiguration(api),
+                                                                   std::move(stillWanted), ctx.cancel);
     checkpoint();
     co_return JSONValue::fromData(data);
 }

@@ -11,7 +11,7 @@ bool leaseHolds(const UserDefaults& defaults, Date now)
     if (!defaults.boolValue(MessageSoundSnapshot::callKey))
         return false;
     const double left = defaults.doubleValue(MessageSoundSnapshot::callUntilKey) - secondsSinceEpoch(now);
-    return left > 0 && left <= MessageSoundSnapshot::callLeaseSeconds;
+    return left > 0 && left <= MessageSoundSnapshot::callLease;
 }
 
 } // namespace
@@ -21,7 +21,7 @@ void MessageSoundSnapshot::writeCall(UserDefaults* defaults, bool active, Date n
     if (!defaults)
         return;
     if (active)
-        defaults->set(callUntilKey, secondsSinceEpoch(now) + callLeaseSeconds);
+        defaults->set(callUntilKey, secondsSinceEpoch(now) + callLease);
     else
         defaults->set(callUntilKey, qint64(0));
     defaults->set(callKey, active);

@@ -23,7 +23,7 @@ struct MessageSoundSnapshot {
     static inline const QString callUntilKey = QStringLiteral("qelt.messageSound.callUntil");
     // An in-call mark counts while its end lies more than 0 and at most this far ahead,
     // so a clock set back does not keep it alive.
-    static constexpr double callLeaseSeconds = 60;
+    static constexpr double callLease = 60;
 
     static void writeCall(UserDefaults* defaults, bool active, Date now);
     static bool callActive(const UserDefaults* defaults, Date now);

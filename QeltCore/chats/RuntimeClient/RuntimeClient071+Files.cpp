@@ -177,7 +177,7 @@ std::optional<QString> RuntimeClient071::recordPath(const QString& key) const
     return *m_directory + u'/' + key + QStringLiteral(".json");
 }
 
-void RuntimeClient071::saveRecordNow(const Record& record, const QString& key) const
+void RuntimeClient071::saveUploadRecordNow(const Record& record, const QString& key) const
 {
     const std::optional<QString> path = recordPath(key);
     if (!path)
@@ -205,7 +205,7 @@ std::optional<RuntimeClient071::Record> readRecord(const QString& path)
 
 } // namespace
 
-void RuntimeClient071::pruneRecordsNow(const std::optional<QString>& keeping) const
+void RuntimeClient071::pruneRecords(const std::optional<QString>& keeping) const
 {
     if (!m_directory)
         return;

@@ -61,10 +61,10 @@ std::optional<RuntimeClient071::Record> loadRecord(const QString& path)
 
 } // namespace
 
-QCoro::Task<void> RuntimeClient071::saveRecord(Record record, QString key)
+QCoro::Task<void> RuntimeClient071::saveUploadRecord(Record record, QString key)
 {
     auto saving = awaitOnWorker(*m_files, [this, record = std::move(record), key = std::move(key)] {
-        saveRecordNow(record, key);
+        saveUploadRecordNow(record, key);
     });
     co_await std::move(saving);
 }
@@ -166,7 +166,7 @@ QCoro::Task<JSONValue> RuntimeClient071::uploadOnce(QString path, QString file, 
                     record = Record{freshKey(), *owner, file, name, type, size, sha256, kind, std::nullopt, 0,
                                     std::nullopt};
                 }
-                auto saving = saveRecord(*record, key);
+                auto saving = saveUploadRecord(*record, key);
                 co_await std::move(saving);
                 if (!self)
                     throw CancellationError();
@@ -287,29 +287,19 @@ QCoro::Task<JSONValue> RuntimeClient071::resumeUpload(Record record, QString key
             if (!answer) {
                 check();
                 resetRecord(record);
-                auto saving = saveRecord(record, key);
+                auto saving = saveUploadRecord(record, key);
                 co_await std::move(saving);
             }
         }
         if (!answer) {
             check();
-            if (m_build < 1)
-                protocolFault("runtime build unavailable");
-            APIRequest create(HTTPMethod::Post, QStringLiteral("/runtime/uploads"), {},
-                              APIRequest::Body::json(JSONValue::object({{QStringLiteral("clientKey"), record.clientKey},
-                                                                        {QStringLiteral("name"), record.name},
-                                                                        {QStringLiteral("mime"), record.mime},
-                                                                        {QStringLiteral("size"), record.size},
-                                                                        {QStringLiteral("sha256"), record.sha256},
-                                                                        {QStringLiteral("purpose"), record.purpose}})),
-                              true, m_build, 20);
-            auto creating = send(std::move(create));
+            auto creating = createUpload(record);
             answer = co_await std::move(creating);
         }
         check();
         applySessionAnswer(*answer, record);
         {
-            auto saving = saveRecord(record, key);
+            auto saving = saveUploadRecord(record, key);
             co_await std::move(saving);
         }
         check();
@@ -364,7 +354,7 @@ QCoro::Task<JSONValue> RuntimeClient071::resumeUpload(Record record, QString key
             }
             if (unsaved) {
                 unsaved = false;
-                auto saving = saveRecord(record, key);
+                auto saving = saveUploadRecord(record, key);
                 co_await std::move(saving);
             }
         };
@@ -379,7 +369,7 @@ QCoro::Task<JSONValue> RuntimeClient071::resumeUpload(Record record, QString key
                 co_await std::move(saved);
             }
             unsaved = false;
-            pendingSave = saveRecord(record, key);
+            pendingSave = saveUploadRecord(record, key);
         };
         struct Behind {
             qint64 from = 0;
@@ -482,7 +472,7 @@ QCoro::Task<JSONValue> RuntimeClient071::resumeUpload(Record record, QString key
                     auto settling = settleSave();
                     co_await std::move(settling);
                     check();
-                    auto saving = saveRecord(record, key);
+                    auto saving = saveUploadRecord(record, key);
                     co_await std::move(saving);
                     check();
                     if (record.offset <= from && !record.result)
@@ -538,7 +528,7 @@ QCoro::Task<JSONValue> RuntimeClient071::resumeUpload(Record record, QString key
             url.kind() != JSONValue::Kind::String || url.stringValue()->isEmpty())
             protocolFault("upload result");
         {
-            auto saving = saveRecord(record, key);
+            auto saving = saveUploadRecord(record, key);
             co_await std::move(saving);
         }
         check();
@@ -559,13 +549,29 @@ QCoro::Task<JSONValue> RuntimeClient071::resumeUpload(Record record, QString key
     const std::optional<qint64> code = httpStatusOf(failure);
     if (!retried && record.id && (code == 404 || code == 410)) {
         resetRecord(record);
-        auto saving = saveRecord(record, key);
+        auto saving = saveUploadRecord(record, key);
         co_await std::move(saving);
         auto again = resumeUpload(std::move(record), std::move(key), generation, std::move(progress), true, cancel);
         co_return co_await std::move(again);
     }
     sample(runtimeOutcome(failure), startedAt, owner);
     std::rethrow_exception(failure);
+}
+
+QCoro::Task<JSONValue> RuntimeClient071::createUpload(Record record)
+{
+    if (m_build < 1)
+        protocolFault("runtime build unavailable");
+    APIRequest create(HTTPMethod::Post, QStringLiteral("/runtime/uploads"), {},
+                      APIRequest::Body::json(JSONValue::object({{QStringLiteral("clientKey"), record.clientKey},
+                                                                {QStringLiteral("name"), record.name},
+                                                                {QStringLiteral("mime"), record.mime},
+                                                                {QStringLiteral("size"), record.size},
+                                                                {QStringLiteral("sha256"), record.sha256},
+                                                                {QStringLiteral("purpose"), record.purpose}})),
+                      true, m_build, 20);
+    auto creating = send(std::move(create));
+    co_return co_await std::move(creating);
 }
 
 QCoro::Task<void> RuntimeClient071::abandonUpload(QString key, QString owner, qint64 generation)

@@ -320,7 +320,7 @@ void RuntimeClient071::setAccount(std::optional<QString> account)
     m_files->submit([this, previous, keeping] {
         if (previous)
             removeRecordsOfNow(*previous);
-        pruneRecordsNow(keeping);
+        pruneRecords(keeping);
     });
 }
 
@@ -333,7 +333,7 @@ void RuntimeClient071::logout()
 {
     setAccount(std::nullopt);
     if (m_directory)
-        m_files->submit([this] { pruneRecordsNow(std::nullopt); });
+        m_files->submit([this] { pruneRecords(std::nullopt); });
 }
 
 bool RuntimeClient071::logout(quint64 expectedOwnershipRevision)

@@ -160,8 +160,8 @@ public:
 
     // The spool, blocking (for the worker and for tests).
     std::optional<QString> recordPath(const QString& key) const;
-    void saveRecordNow(const Record& record, const QString& key) const;
-    void pruneRecordsNow(const std::optional<QString>& keeping) const;
+    void saveUploadRecordNow(const Record& record, const QString& key) const;
+    void pruneRecords(const std::optional<QString>& keeping) const;
     void removeRecordsOfNow(const QString& account) const;
     // Blocks until the spool work queued so far has run.
     void drainFiles() const;
@@ -187,7 +187,9 @@ private:
                                        QString key, qint64 generation, APIRequest::Progress progress);
     QCoro::Task<void> abandonUpload(QString key, QString owner, qint64 generation);
     QCoro::Task<JSONValue> send(APIRequest request);
-    QCoro::Task<void> saveRecord(Record record, QString key);
+    // The create request of a record; "runtime build unavailable" without a build.
+    QCoro::Task<JSONValue> createUpload(Record record);
+    QCoro::Task<void> saveUploadRecord(Record record, QString key);
     void sample(RuntimeSample071::Outcome outcome, double startedAt, const QString& owner);
     void cancelAll();
     // Starts the delayed flush unless one is pending.

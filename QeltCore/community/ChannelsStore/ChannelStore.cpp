@@ -1,6 +1,7 @@
 #include "ChannelsStore/ChannelStore.h"
 
 #include "Channels/ChannelRules.h"
+#include "Feed/FeedForwardItem.h"
 #include "Support/Cancellation.h"
 #include "Support/Error.h"
 #include "Values/Trimming.h"
@@ -21,6 +22,20 @@ bool isGone(const std::exception_ptr& failure)
     } catch (...) {
         return false;
     }
+}
+
+// A refused reaction: the feed's words for a bad request and a missing post, the
+// channel's for everything else.
+QString reactionFailureText(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const APIError& error) {
+        if (const APIError::Http* http = error.as<APIError::Http>(); http && (http->status == 400 || http->status == 404))
+            return FeedInteractionFailure::message(failure);
+    } catch (...) {
+    }
+    return ChannelRules::error(failure);
 }
 
 } // namespace
@@ -389,7 +404,7 @@ QCoro::Task<bool> ChannelStore::react(QString postId, FeedReaction type)
     m_likesInFlight.remove(postId);
     if (failure) {
         if (!isCancellation(failure))
-            m_error = ChannelRules::error(failure);
+            m_error = reactionFailureText(failure);
         changed();
         co_return false;
     }
@@ -410,13 +425,21 @@ std::shared_ptr<FeedCommentsStore> ChannelStore::openComments(const Post& post)
     std::erase_if(m_comments, [](const QPointer<FeedCommentsStore>& t) { return t.isNull(); });
     QPointer<ChannelStore> self(this);
     auto thread = std::make_shared<FeedCommentsStore>(
-        post.id, m_feed, post, m_id, [self] { return self && self->m_active; },
+        post.id, m_feed, post, m_id,
+        // Asked when the post does not say: subscribers of a channel open to comments.
+        [self] { return self && self->m_active && self->m_channel && self->m_channel->canComment(); },
+        // A comment left the thread: the post keeps its place, its count follows the
+        // remembered copy (or drops by one).
         [self](const QString& postId) {
             if (!self || !self->m_active)
                 return;
-            std::vector<Post> rest = self->posts();
-            std::erase_if(rest, [&](const Post& p) { return p.id == postId; });
-            self->setPosts(std::move(rest));
+            const std::optional<Post> saved = self->m_feed.savedPost(postId);
+            std::vector<Post> list = self->posts();
+            for (Post& p : list) {
+                if (p.id == postId)
+                    p.commentsCount = saved ? saved->commentsCount : std::max<qint64>(0, p.commentsCount - 1);
+            }
+            self->setPosts(std::move(list));
             self->changed();
         },
         [self](const Post& changedPost) {
@@ -424,12 +447,8 @@ std::shared_ptr<FeedCommentsStore> ChannelStore::openComments(const Post& post)
                 return;
             std::vector<Post> list = self->posts();
             for (Post& p : list) {
-                if (p.id == changedPost.id) {
-                    p.reactionsCount = changedPost.reactionsCount;
-                    p.reactionGroups = changedPost.reactionGroups;
-                    p.myReaction = changedPost.myReaction;
-                    p.commentsCount = changedPost.commentsCount;
-                }
+                if (p.id == changedPost.id)
+                    p = changedPost;
             }
             self->setPosts(std::move(list));
             self->changed();

@@ -74,8 +74,8 @@ protected:
     {
         if (!current)
             current = [] { return true; };
-        return ReplyTargetTransport122::fetch(std::move(url), QStringLiteral("tok-1"), {}, std::move(current),
-                                              std::move(cancel));
+        return ReplyTargetTransport122::read(std::move(url), QStringLiteral("tok-1"), {}, std::move(current),
+                                             std::move(cancel));
     }
     QCoro::Task<QByteArray> read() { return read(server.url(path)); }
 

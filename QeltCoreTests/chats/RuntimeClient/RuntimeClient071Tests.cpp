@@ -335,7 +335,7 @@ TEST_F(RuntimeGuards, ARecordOfAnotherPathIsNotResumed)
     RuntimeClient071::Record planted{QStringLiteral("k"), QStringLiteral("u1"), secret, QStringLiteral("photo.jpg"),
                                      QStringLiteral("image/jpeg"), bytes.size(), sha256Hex(bytes),
                                      QStringLiteral("chat"), std::nullopt, 0, std::nullopt};
-    runtime->saveRecordNow(planted, key);
+    runtime->saveUploadRecordNow(planted, key);
     const JSONValue result = runTask(upload(file));
     EXPECT_EQ(result[u"sha256"].stringValue(), sha256Hex(bytes));
 }

@@ -376,3 +376,56 @@ TEST_F(ChannelStoreTest, OpenTwiceAndResetInvalidatesEvery)
     EXPECT_FALSE(one->isActive() || two->isActive());
     EXPECT_TRUE(list->openStores().empty());
 }
+
+// A comment leaving an open thread keeps its post listed; the count follows the thread.
+TEST_F(ChannelStoreTest, ACommentLeavingAThreadKeepsThePostAndItsCount)
+{
+    auto store = opened(member, posts(1, 2, R"(, "_count": {"comments": 2}, "channel": {"id": "ch"})"));
+    const std::shared_ptr<FeedCommentsStore> thread = store->openComments(store->posts()[0]);
+    FeedComment comment;
+    comment.id = QStringLiteral("c9");
+    comment.text = QStringLiteral("Привет");
+    thread->applyAdded(comment);
+    EXPECT_EQ(store->posts()[0].commentsCount, 3);
+    thread->applyRemoved(QStringLiteral("c9"));
+    ASSERT_EQ(ids(store->posts()), (std::vector<QString>{QStringLiteral("p1"), QStringLiteral("p2")}));
+    EXPECT_EQ(store->posts()[0].commentsCount, 2);
+}
+
+// Where the post does not say, only a subscriber of a channel open to comments may send.
+TEST_F(ChannelStoreTest, AThreadMaySendOnlyForASubscriberOfAChannelOpenToComments)
+{
+    const struct {
+        const char* channel;
+        bool maySend;
+    } rows[] = {
+        {member, true},
+        {R"({"id": "ch", "slug": "news"})", false},
+        {R"({"id": "ch", "slug": "news", "subscribed": true, "commentsEnabled": false})", false},
+    };
+    for (const auto& row : rows) {
+        auto store = opened(row.channel, posts(1, 1, R"(, "channel": {"id": "ch"})"));
+        const std::shared_ptr<FeedCommentsStore> thread = store->openComments(store->posts()[0]);
+        EXPECT_EQ(thread->canSend(), row.maySend) << row.channel;
+    }
+}
+
+// A refused reaction says what the feed says for a bad request and a missing post.
+TEST_F(ChannelStoreTest, ARefusedReactionIsWordedByItsStatus)
+{
+    const struct {
+        int status;
+        QString text;
+    } rows[] = {
+        {400, QStringLiteral("Сервер отклонил действие. Обновите запись и попробуйте снова.")},
+        {404, QStringLiteral("Действие недоступно: запись удалена или сервер ещё не поддерживает эту функцию. Обновите запись.")},
+        {403, QStringLiteral("Нельзя")},
+    };
+    for (const auto& row : rows) {
+        auto store = opened(member, posts(1, 1));
+        answer(QStringLiteral("/posts/p1/react"), row.status, R"({"message": "Нельзя"})");
+        EXPECT_FALSE(runTask(store->react(QStringLiteral("p1"), FeedReaction::like)));
+        EXPECT_EQ(store->error(), row.text) << row.status;
+        EXPECT_TRUE(store->likesInFlight().isEmpty());
+    }
+}
