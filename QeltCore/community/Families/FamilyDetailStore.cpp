@@ -2,9 +2,11 @@
 
 #include "Account/PictureUpload.h"
 #include "Api/APIError.h"
+#include "ChatsApi/MultipartFile.h"
 #include "SocketRouting/RoutedEvent.h"
 #include "SocketRouting/SocketEventRouter.h"
 
+#include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtCore/QUuid>
 
@@ -63,7 +65,11 @@ QCoro::Task<void> FamilyDetailStore::uploadCrest(QString filePath)
         if (!file.ok)
             throw APIError::transport(URLErrorCode::noPermissionsToReadFile, file.error);
         const QByteArray boundary = "qelt-" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
-        auto sending = m_api.uploadCrest(m_familyId, multipartFile(boundary, "file", "crest.jpg", "image/jpeg", file.bytes),
+        // The part carries the picture's own name and the type of its extension.
+        const QString name = QFileInfo(filePath).fileName();
+        const QByteArray part = multipartFile(boundary, "file", MultipartFile::safeName(name).toUtf8(),
+                                              MultipartFile::mimeType(QFileInfo(name).suffix()).toUtf8(), file.bytes);
+        auto sending = m_api.uploadCrest(m_familyId, part,
                                          QStringLiteral("multipart/form-data; boundary=") + QString::fromLatin1(boundary),
                                          ctx);
         family = co_await std::move(sending);

@@ -390,64 +390,35 @@ void FeedAPI::forgetPost(const QString& id, const JSONDiskCache::Scope& scope)
     APIClient& api = *m_api;
     if (!(scopeOf(api) == scope))
         return;
-    QSet<QString> listed;
-    if (const std::optional<JSONValue> stored = api.cache().read(deletedPostsKey, scope)) {
-        if (const JSONArray* array = stored->array()) {
-            for (const JSONValue& element : *array) {
-                if (std::optional<QString> text = feedIdText(element))
-                    listed.insert(*text);
-            }
-        }
-    }
+    QSet<QString> deleted = locallyDeletedPosts(scope);
+    deleted.insert(id);
+    QStringList ids(deleted.begin(), deleted.end());
+    std::sort(ids.begin(), ids.end());
+    JSONArray items;
+    items.reserve(ids.size());
+    for (const QString& each : std::as_const(ids))
+        items.push_back(JSONValue(each));
+    api.cache().write(deletedPostsKey, JSONValue(std::move(items)), scope);
+
     FeedCacheRevision& registry = *m_revisions;
     registry.bump(id, api, scope, true);
     registry.commit(id, scope, std::nullopt, api);
 
     QSet<QString> keys = registry.feeds(api, scope);
     keys.insert(QStringLiteral("/feed"));
-    // Every remembered page loses the post; a page is rewritten only when it held it.
-    QSet<QString> stillRemembered;
     for (const QString& key : std::as_const(keys)) {
-        const std::optional<JSONValue> page = api.cache().read(key, scope);
+        const std::optional<JSONValue> page = api.cache().read(key, scopeOf(api));
         if (!page || !page->array())
             continue;
         JSONArray kept;
         kept.reserve(page->array()->size());
-        bool removed = false;
         for (const JSONValue& element : *page->array()) {
-            const std::optional<QString> elementId = element.object() ? feedIdText(element["id"]) : std::nullopt;
-            if (elementId == id) {
-                removed = true;
+            if (element.object() && feedIdText(element["id"]) == id)
                 continue;
-            }
-            if (elementId)
-                stillRemembered.insert(*elementId);
             kept.push_back(element);
         }
-        if (removed)
-            api.cache().write(key, JSONValue(std::move(kept)), scope);
+        api.cache().write(key, JSONValue(std::move(kept)), scope);
     }
-
-    if (listed.contains(id))
-        return; // the file already says so
-    listed.insert(id);
-    QStringList ids(listed.begin(), listed.end());
-    if (ids.size() > deletedPostsBound) {
-        // Ids no remembered page holds cannot come back from the caches.
-        ids.removeIf([&](const QString& each) { return each != id && !stillRemembered.contains(each); });
-    }
-    std::sort(ids.begin(), ids.end());
-    if (ids.size() > deletedPostsBound) {
-        ids.removeOne(id);
-        ids = ids.mid(ids.size() - (deletedPostsBound - 1));
-        ids.append(id);
-        std::sort(ids.begin(), ids.end());
-    }
-    JSONArray items;
-    items.reserve(ids.size());
-    for (const QString& each : std::as_const(ids))
-        items.push_back(JSONValue(each));
-    api.cache().write(deletedPostsKey, JSONValue(std::move(items)), scope);
 }
 
 bool FeedAPI::rememberUnder(const QString& key, const JSONValue& json, const JSONDiskCache::Scope& scope,

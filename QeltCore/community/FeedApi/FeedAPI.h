@@ -83,8 +83,6 @@ public:
 
     // The deleted-posts list keeps at most this many ids: past it, ids that no
     // remembered page holds any longer go first.
-    static constexpr int deletedPostsBound = 5000;
-
 private:
     APIRequestSession chosenSession(const std::optional<APIRequestSession>& expected, const TaskContext& ctx) const;
     // A post's or its comments' answer, dropped when the sign-in, the cache's account or the

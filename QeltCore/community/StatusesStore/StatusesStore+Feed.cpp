@@ -266,15 +266,10 @@ QCoro::Task<void> StatusesStore::loadMore()
                     QSet<QString> ids;
                     for (const StatusItem& item : before)
                         ids.insert(item.id);
-                    const std::size_t had = loaded->size();
                     for (const StatusItem& item : page) {
                         if (!ids.contains(item.id))
                             loaded->push_back(item);
                     }
-                    // A page of statuses already listed brings nothing after it either: asking
-                    // again would repeat it for ever.
-                    if (loaded->size() == had)
-                        self->m_reachedEnd = true;
                     self->setState(State::loaded(std::move(*loaded)));
                     self->recordAvatarFeed115(page, session, mutation, false);
                 }

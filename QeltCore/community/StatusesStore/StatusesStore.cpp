@@ -421,19 +421,18 @@ std::unique_ptr<StatusPlaybackGate> StatusesStore::makePlaybackGate(const Status
         return StatusRules::photoSeconds(self->m_settings->statusPhotoSeconds());
     };
     auto gate = std::make_unique<StatusPlaybackGate>(item, std::move(photoSeconds), std::move(clock), true);
-    const std::optional<User> user = m_session.user();
-    const std::optional<QString> userID = user ? std::optional<QString>(user->id) : std::nullopt;
+    // Brings the viewed bookkeeping onto the account signed in now.
+    viewedIDs075();
     const JSONDiskCache::Scope scope = m_api.ownership075();
-    const quint64 generation = m_generation;
     const quint64 viewGeneration = m_viewAccountGeneration075;
     const APIRequestSession session = m_api.api().requestSession();
-    const auto stillSame = [self, userID, scope, generation, viewGeneration, session](const QString& id) {
-        if (!self)
+    // A gate made for one sign-in never marks anything for the next.
+    const auto stillSame = [self, scope, viewGeneration, session](const QString& id) {
+        if (!self || !scope.user || scope.user->isEmpty())
             return false;
         const std::optional<User> now = self->m_session.user();
-        const std::optional<QString> nowID = now ? std::optional<QString>(now->id) : std::nullopt;
-        return nowID == userID && self->m_api.ownership075() == scope && self->m_generation == generation
-            && self->m_viewAccountGeneration075 == viewGeneration && self->m_api.api().requestSession() == session
+        return now && now->id == *scope.user && self->m_viewAccountGeneration075 == viewGeneration
+            && self->m_api.ownership075() == scope && self->m_api.api().isCurrent(session)
             && !self->m_avatarDeniedStoryIDs115.contains(id);
     };
     gate->onLocallyViewed = [self, stillSame](const QString& id) {
@@ -442,8 +441,8 @@ std::unique_ptr<StatusPlaybackGate> StatusesStore::makePlaybackGate(const Status
     };
     const bool mine = item.mine;
     const QString authorID = item.author.id;
-    gate->onViewed = [self, stillSame, mine, authorID, userID](const QString& id) {
-        if (!mine && authorID != userID && stillSame(id))
+    gate->onViewed = [self, stillSame, mine, authorID, scope](const QString& id) {
+        if (!mine && authorID != scope.user && stillSame(id))
             self->markViewed(id);
     };
     return gate;
@@ -482,35 +481,15 @@ void StatusesStore::markViewed(const QString& id)
     }(QPointer<StatusesStore>(this), id, scope, viewGeneration, session);
 }
 
-void StatusesStore::boundViewed(QSet<QString>& ids, const QString& keep) const
-{
-    if (ids.size() <= viewedBound075)
-        return;
-    QSet<QString> held;
-    for (const StatusItem& item : items())
-        held.insert(item.id);
-    if (m_viewerItems075) {
-        for (const StatusItem& item : *m_viewerItems075)
-            held.insert(item.id);
-    }
-    for (auto it = ids.begin(); it != ids.end() && ids.size() > viewedBound075;) {
-        if (*it != keep && !held.contains(*it) && !m_avatarItems115.contains(*it))
-            it = ids.erase(it);
-        else
-            ++it;
-    }
-}
-
 void StatusesStore::markLocallyViewed075(const QString& id)
 {
     QSet<QString> viewed = viewedIDs075();
-    if (!m_viewedScope075 || viewed.contains(id))
+    if (!m_viewedScope075)
         return;
     const JSONDiskCache::Scope scope = m_api.ownership075();
     if (!(scope == *m_viewedScope075))
         return;
     viewed.insert(id);
-    boundViewed(viewed, id);
     m_viewedMemory075 = viewed;
     m_api.saveViewed075(viewed, scope);
     ++m_viewedRevision075;

@@ -48,9 +48,6 @@ public:
     static constexpr int avatarItemsBound115 = 2000;
     static constexpr int avatarPageLimit115 = 30;
     static constexpr int authorCompleteBelow115 = 100;
-    // The viewed set keeps at most this many ids: past it, ids of statuses the store no
-    // longer holds go first.
-    static constexpr int viewedBound075 = 5000;
     static constexpr int watchIntervalMs115 = 200;
 
     // The settings, user source, stories client, contact source and router outlive the
@@ -250,7 +247,6 @@ private:
     QCoro::Task<void> refreshBody115(APIRequestSession session, QUuid identity, quint64 mutation, CancelToken cancel);
     QCoro::Task<std::vector<StatusItem>> fetchAuthor(QString authorID, APIRequestSession session);
     void setViewerList(std::vector<StatusItem> items);
-    void boundViewed(QSet<QString>& ids, const QString& keep) const;
     void applyLike(const QString& id, bool liked, qint64 likes);
     void showSavedFeed();
     QCoro::Task<std::vector<StatusItem>> fetchFirstPage(quint64 generation);

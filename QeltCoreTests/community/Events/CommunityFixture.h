@@ -28,6 +28,7 @@ struct SentRequest {
     QString path;
     QMap<QString, QString> query;
     std::optional<JSONValue> body;
+    std::optional<QByteArray> data; // a raw body, as a multipart upload sends it
 };
 
 class CommunityTest : public ::testing::Test {
@@ -40,8 +41,10 @@ public:
             if (request.path == u"/auth/refresh")
                 return APIResponse(200, R"({"accessToken": "a2", "refreshToken": "r2"})");
             const auto* body = request.body.as<APIRequest::Body::JSON>();
+            const auto* data = request.body.as<APIRequest::Body::Data>();
             sent.push_back({request.method, request.path, request.query,
-                            body ? std::optional<JSONValue>(body->value) : std::nullopt});
+                            body ? std::optional<JSONValue>(body->value) : std::nullopt,
+                            data ? std::optional<QByteArray>(data->bytes) : std::nullopt});
             if (const auto hook = during.find(request.path); hook != during.end()) {
                 const std::function<void()> run = hook->second;
                 during.erase(hook);

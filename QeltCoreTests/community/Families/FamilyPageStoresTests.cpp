@@ -130,11 +130,11 @@ TEST_F(FamilyPageTest, AfterTheSignInEndsNothingLoadsAndLateAnswersAreDropped)
 
 TEST_F(FamilyPageTest, TheCrestUploadReplacesTheCrestAndTellsTheBus)
 {
-    const QString picture = folder.filePath(QStringLiteral("crest.jpg"));
+    const QString picture = folder.filePath(QStringLiteral("crest-picked.png"));
     {
         QFile file(picture);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("jpeg-bytes");
+        file.write("png-bytes");
     }
     int families = 0;
     QObject watcher;
@@ -148,6 +148,14 @@ TEST_F(FamilyPageTest, TheCrestUploadReplacesTheCrestAndTellsTheBus)
     runTask(store.uploadCrest(picture));
     EXPECT_FALSE(store.detail());
     EXPECT_EQ(families, 1);
+    // The picture goes under "file" with its own name and the type of its extension.
+    const auto upload = std::find_if(sent.rbegin(), sent.rend(),
+                                     [](const SentRequest& r) { return r.path == u"/families/f1/avatar"; });
+    ASSERT_NE(upload, sent.rend());
+    ASSERT_TRUE(upload->data);
+    EXPECT_TRUE(upload->data->contains(
+        "Content-Disposition: form-data; name=\"file\"; filename=\"crest-picked.png\"\r\nContent-Type: image/png"));
+    EXPECT_TRUE(upload->data->contains("png-bytes"));
     EXPECT_EQ(uploading, (std::vector<bool>{true, false}));
     answer("/families/f1", 200, card);
     runTask(store.refresh());

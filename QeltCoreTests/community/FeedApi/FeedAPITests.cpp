@@ -100,6 +100,24 @@ TEST_F(FeedAPITest, ForgettingAPostCleansEveryRememberedPageOnce)
     EXPECT_EQ(api->locallyDeletedPosts(cache->scope()), (QSet<QString>{"true", "7", "1"}));
 }
 
+TEST_F(FeedAPITest, TheDeletedListKeepsEveryIdItEverHeld)
+{
+    // Ids no remembered page holds any more still stay: a later answer may bring them back.
+    const JSONDiskCache::Scope scope = cache->scope();
+    JSONArray held;
+    for (int i = 0; i < 5000; ++i)
+        held.push_back(JSONValue(QStringLiteral("old-%1").arg(i, 4, 10, QLatin1Char('0'))));
+    cache->write(FeedAPI::deletedPostsKey, JSONValue(std::move(held)), scope);
+
+    api->forgetPost(QStringLiteral("new"), scope);
+    const std::optional<JSONValue> stored = cache->read(FeedAPI::deletedPostsKey, scope);
+    ASSERT_TRUE(stored && stored->array());
+    ASSERT_EQ(stored->array()->size(), 5001u);
+    EXPECT_EQ(stored->array()->front(), JSONValue(QStringLiteral("new")));
+    EXPECT_EQ(stored->array()->back(), JSONValue(QStringLiteral("old-4999")));
+    EXPECT_EQ(api->locallyDeletedPosts(scope).size(), 5001);
+}
+
 TEST_F(FeedAPITest, SinglePostsAreRememberedUnlessInvalidatedOrGone)
 {
     answer(QStringLiteral("/posts/p1"), 200, R"({"id": "p1", "text": "x"})");

@@ -79,7 +79,7 @@ TEST_F(StatusesFeedTest, ClassicPagesAppendWithoutRepeatsUntilAnEmptyOne)
     EXPECT_EQ(server->requests(QStringLiteral("/api/statuses")).size(), asked);
 }
 
-TEST_F(StatusesFeedTest, AClassicPageOfStatusesAlreadyListedEndsThePaging)
+TEST_F(StatusesFeedTest, AClassicPageOfStatusesAlreadyListedAddsNothingAndKeepsThePagingOpen)
 {
     QJsonArray seeded;
     for (int i = 0; i < 12; ++i)
@@ -87,14 +87,16 @@ TEST_F(StatusesFeedTest, AClassicPageOfStatusesAlreadyListedEndsThePaging)
     seedClassic(seeded);
     runTask(store->load());
     ASSERT_EQ(store->items().size(), 10u);
-    // A server that answers every cursor with the first page again.
+    // A server that answers every cursor with the first page again: the repeats are
+    // skipped, and only an empty page ends the feed.
     switchClassic(QJsonObject{{"repeatPage", true}});
     runTask(store->loadMore());
     EXPECT_EQ(store->items().size(), 10u);
-    EXPECT_TRUE(store->reachedEnd());
+    EXPECT_FALSE(store->reachedEnd());
+    EXPECT_FALSE(store->isLoadingMore());
     const qsizetype asked = server->requests(QStringLiteral("/api/statuses")).size();
     runTask(store->loadMore());
-    EXPECT_EQ(server->requests(QStringLiteral("/api/statuses")).size(), asked);
+    EXPECT_EQ(server->requests(QStringLiteral("/api/statuses")).size(), asked + 1);
 }
 
 TEST_F(StatusesFeedTest, AnEmptyClassicFeedIsLoadedAndAsksForNoMore)

@@ -166,20 +166,24 @@ TEST_F(StatusesStoreTest, TheViewedSetBelongsToOneSignIn)
     EXPECT_TRUE(store->viewedIDs075().isEmpty());
 }
 
-TEST_F(StatusesStoreTest, TheViewedSetKeepsItsBoundDroppingStatusesNoLongerHeld)
+TEST_F(StatusesStoreTest, TheViewedSetKeepsEveryIdItWasGiven)
 {
     QSet<QString> many;
-    for (int i = 0; i < StatusesStore::viewedBound075; ++i)
+    for (int i = 0; i < 5000; ++i)
         many.insert(QString("gone%1").arg(i));
     store->api().saveViewed075(many, store->api().ownership075());
     makeStore();
-    store->setState(StatusesStore::State::loaded({status("held", "u2")}));
-    store->markLocallyViewed075("held");
     store->markLocallyViewed075("new");
     const QSet<QString> viewed = store->viewedIDs075();
-    EXPECT_LE(viewed.size(), StatusesStore::viewedBound075);
-    EXPECT_TRUE(viewed.contains("held"));
+    EXPECT_EQ(viewed.size(), 5001);
+    EXPECT_TRUE(viewed.contains("gone0"));
     EXPECT_TRUE(viewed.contains("new"));
+    EXPECT_EQ(store->api().viewed075().size(), 5001);
+
+    // Seen again, the status is recorded again and the rings hear of it.
+    const auto revision = store->viewedRevision075();
+    store->markLocallyViewed075("new");
+    EXPECT_EQ(store->viewedRevision075(), revision + 1);
 }
 
 TEST_F(StatusesStoreTest, TheSignOutResetsRingsViewerAndSavesAnEmptyViewedSet)
@@ -220,6 +224,16 @@ TEST_F(StatusesStoreTest, AGateCountsViewsOnlyForTheSignInItWasMadeIn)
     signIn(QStringLiteral("u1"));
     stale->onLocallyViewed("h");
     EXPECT_FALSE(store->viewedIDs075().contains("h"));
+}
+
+TEST_F(StatusesStoreTest, AGateMadeBeforeAFeedReloadStillCountsItsStatus)
+{
+    std::unique_ptr<StatusPlaybackGate> gate = store->makePlaybackGate(status("g", "u2"));
+    runTask(store->refresh());
+    gate->onLocallyViewed("g");
+    EXPECT_TRUE(store->viewedIDs075().contains("g"));
+    gate->onViewed("g");
+    EXPECT_TRUE(eventually([&] { return server->requests(QStringLiteral("/api/statuses/g/view")).size() == 1; }));
 }
 
 TEST_F(StatusesStoreTest, WithoutAContactSourceTheContactsAudienceIsUnsupported)

@@ -2,6 +2,7 @@
 
 #include "Services/AppServices.h"
 #include "Services/CallCenter.h"
+#include "Services/StatusesWiring.h"
 
 #include "Account/LegalStore.h"
 #include "Account/SectionUnreadStore.h"
@@ -108,6 +109,7 @@ void AccountSession::switchOn()
     m_voice.player->setAccount(userId);
     s.safety().setBlocks(&m_scope.blocks());
     s.safety().followAccount(account);
+    StatusesWiring::attachSafety(s.safety(), m_scope.statuses());
     s.safetyFlows().setBlocks(&m_scope.blocks());
     // The account's names for people, refreshed at once.
     m_host.setContactNames(&m_scope.contactNames());

@@ -35,6 +35,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
+#include <QtCore/QTimer>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QPushButton>
 
@@ -201,6 +202,34 @@ QDialog* openStatusesSheet(QPointer<AppServices> container, MainState* mainState
 }
 
 } // namespace
+
+void StatusesWiring::attachSafety(SafetyPort& safety, StatusesStore& store)
+{
+    QPointer<StatusesStore> held(&store);
+    QPointer<QObject> centre(dynamic_cast<QObject*>(&safety));
+    SafetyPort* port = &safety;
+    auto scheduled = std::make_shared<bool>(false);
+    // One pass after the change has settled, however many changes came together.
+    auto schedule = [held, centre, port, scheduled] {
+        if (!held || *scheduled)
+            return;
+        *scheduled = true;
+        QTimer::singleShot(0, held.data(), [held, centre, port, scheduled] {
+            *scheduled = false;
+            if (!held || !centre || !held->state().value())
+                return;
+            QSet<QString> gone;
+            for (const StatusItem& item : held->items())
+                if (port->hides(ReportTargetType::status, item.id, item.author.id))
+                    gone.insert(item.id);
+            if (!gone.isEmpty())
+                held->removeLocal(gone);
+        });
+    };
+    safety.subscribeIDs(&store, [schedule](const QSet<QString>&) { schedule(); });
+    safety.subscribeReported(&store, [schedule](const QSet<QString>&) { schedule(); });
+    QObject::connect(&store, &StatusesStore::changed, &store, schedule);
+}
 
 void StatusesWiring::install(AppServices& services, MainState& state, MainView& main, PresenceAvatarDecorations* rings)
 {

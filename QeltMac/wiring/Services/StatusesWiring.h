@@ -9,9 +9,14 @@ class AppServices;
 class MainState;
 class MainView;
 class PresenceAvatarDecorations;
+class SafetyPort;
+class StatusesStore;
 
 namespace StatusesWiring {
 void install(AppServices& services, MainState& state, MainView& main, PresenceAvatarDecorations* rings);
+// Keeps the statuses the user reported, or whose authors they blocked or reported, out of
+// the account's statuses store (its feed, its viewer and its rings), as long as the store lives.
+void attachSafety(SafetyPort& safety, StatusesStore& store);
 } // namespace StatusesWiring
 
 } // namespace qelt
