@@ -19,6 +19,7 @@
 #include "SectionKit/SectionLayout.h"
 #include "SectionKit/SectionTextSheet.h"
 #include "Events/EventsText.h"
+#include "Polls/PollsText.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/Toast.h"
@@ -779,6 +780,19 @@ TEST_F(CommunityPagesTest, ThePollFormKeepsItsRowsAndTheDraftTogether)
     QAccessibleInterface* read = QAccessible::queryAccessibleInterface(header);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->role(), QAccessible::Heading);
+    // The divider keeps 2 of its own above and below, over the column's 14.
+    QFrame* line = nullptr;
+    QPushButton* add = nullptr;
+    for (QFrame* frame : form->findChildren<QFrame*>())
+        if (frame->frameShape() == QFrame::HLine)
+            line = frame;
+    for (QPushButton* button : form->findChildren<QPushButton*>())
+        if (button->text() == PollsText::addOption)
+            add = button;
+    ASSERT_TRUE(line && add);
+    const QRect lineBox(line->mapTo(form, QPoint()), line->size());
+    const QRect addBox(add->mapTo(form, QPoint()), add->size());
+    EXPECT_EQ(lineBox.top() - addBox.bottom() - 1, 14 + 2);
     EXPECT_EQ(form->optionFields().size(), 2);
     EXPECT_FALSE(form->removeButtons()[0]->isVisibleTo(form));
     form->advance(1);
