@@ -45,6 +45,7 @@
 #include "Realtime/ConnectivityStatus.h"
 #include "SettingsViews/SettingsViews.h"
 #include "ViewKit/HubKit.h"
+#include "ViewKit/SettingsGroup.h"
 
 #include <QtCore/QFile>
 #include <QtGui/QDesktopServices>
