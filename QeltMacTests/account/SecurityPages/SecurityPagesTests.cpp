@@ -167,7 +167,16 @@ TEST_F(SecurityPagesTest, SigningOutEverywhereThatFailsSaysWhyAndStillReloads)
 {
     auto shown = page();
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown->devices().devices().value().has_value(); }, 5000));
-    EXPECT_EQ(shown->deviceList()->findChildren<QWidget*>(QStringLiteral("deviceRow")).size(), 2);
+    const QList<QWidget*> rows = shown->deviceList()->findChildren<QWidget*>(QStringLiteral("deviceRow"));
+    ASSERT_EQ(rows.size(), 2);
+    // A row's tile stands at the card's 12, its title 36 in, where the divider begins.
+    QWidget* card = shown->deviceList()->parentWidget();
+    auto* icon = rows[0]->findChild<HubIcon*>();
+    auto* title = rows[0]->findChild<QLabel*>(QStringLiteral("deviceTitle"));
+    ASSERT_TRUE(icon && title);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return title->x() > 0; }, 2000));
+    EXPECT_EQ(icon->mapTo(card, QPoint()).x(), 12);
+    EXPECT_EQ(title->mapTo(card, QPoint()).x(), 12 + 36);
     const int loads = count(QStringLiteral("GET /users/me/sessions"));
 
     // Cancelled: nothing is sent.
