@@ -225,9 +225,7 @@ CreatePollView::CreatePollView(std::shared_ptr<PollsPort> port, PollDraft draft,
     auto* dividerBox = new QWidget(form);
     auto* dividerPadding = new QVBoxLayout(dividerBox);
     dividerPadding->setContentsMargins(0, 2, 0, 2);
-    auto* divider = new QFrame(dividerBox);
-    divider->setFrameShape(QFrame::HLine);
-    dividerPadding->addWidget(divider);
+    dividerPadding->addWidget(new HubDivider(0, dividerBox));
     column->addWidget(dividerBox);
     QVBoxLayout* switches = block(12);
     switches->addWidget(new HubToggleRow(PollsText::votesPublicTitle, PollsText::votesPublicSubtitle, std::nullopt,

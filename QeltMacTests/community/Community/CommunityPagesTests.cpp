@@ -21,6 +21,7 @@
 #include "Events/EventsText.h"
 #include "Polls/PollsText.h"
 #include "ViewKit/FormControls.h"
+#include "ViewKit/HubKit.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
@@ -781,11 +782,8 @@ TEST_F(CommunityPagesTest, ThePollFormKeepsItsRowsAndTheDraftTogether)
     ASSERT_TRUE(read);
     EXPECT_EQ(read->role(), QAccessible::Heading);
     // The divider keeps 2 of its own above and below, over the column's 14.
-    QFrame* line = nullptr;
+    auto* line = form->findChild<HubDivider*>();
     QPushButton* add = nullptr;
-    for (QFrame* frame : form->findChildren<QFrame*>())
-        if (frame->frameShape() == QFrame::HLine)
-            line = frame;
     for (QPushButton* button : form->findChildren<QPushButton*>())
         if (button->text() == PollsText::addOption)
             add = button;
