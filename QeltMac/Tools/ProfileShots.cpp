@@ -163,6 +163,11 @@ int main(int argc, char** argv)
             window.resize(width, 320);
             save(window, QStringLiteral("profile-settings-%1-%2.png").arg(size, look));
         }
+        for (const auto& [size, width] : {std::pair{QStringLiteral("narrow"), 420}, std::pair{QStringLiteral("wide"), 900}}) {
+            SecurityPane pane(std::make_shared<StoreSecurity>(profile.makeSecurity()));
+            pane.resize(width, 560);
+            save(pane, QStringLiteral("security-pane-%1-%2.png").arg(size, look));
+        }
 
         // The person card: loaded, failed and blocked.
         struct Card {

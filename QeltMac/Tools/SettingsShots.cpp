@@ -34,6 +34,7 @@
 #include "Tools/ShotFolder.h"
 #include "Tools/ShotTheme.h"
 #include "ViewKit/HubKit.h"
+#include "ViewKit/SettingsGroup.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>

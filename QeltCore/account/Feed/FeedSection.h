@@ -13,6 +13,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QSet>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -40,8 +41,8 @@ public:
     // The remembered first page, then a load; only from idle.
     virtual void start() = 0;
     virtual void load() = 0;
-    // A failure is told (notice).
-    virtual void refresh() = 0;
+    // A failure is told (notice); `then` runs once the refresh has ended, either way.
+    virtual void refresh(std::function<void()> then) = 0;
     virtual void loadMore() = 0;
     // The like of a card: what it says back is not told.
     virtual void like(const Post& post) = 0;

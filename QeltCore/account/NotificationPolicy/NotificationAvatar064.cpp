@@ -18,7 +18,9 @@ bool isPayloadSpace(QChar c)
         || category == QChar::Separator_Paragraph;
 }
 
-QString payloadTrimmed(const QString& text)
+} // namespace
+
+QString NotificationAvatar064::payloadTrimmed(const QString& text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -28,8 +30,6 @@ QString payloadTrimmed(const QString& text)
         --end;
     return text.sliced(begin, end - begin);
 }
-
-} // namespace
 
 std::optional<QString> NotificationAvatar064::textField(const JSONValue& payload, QStringView key)
 {

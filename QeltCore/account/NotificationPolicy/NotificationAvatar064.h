@@ -50,6 +50,8 @@ struct NotificationAvatar064 {
     // A text member of the payload as the reading counts it: a JSON string, trimmed,
     // not empty, within 4,096 UTF-8 bytes and free of control characters.
     static std::optional<QString> textField(const JSONValue& payload, QStringView key);
+    // Trimmed of separators (category Z) and line breaks only; a tab or a byte order mark stays.
+    static QString payloadTrimmed(const QString& text);
 
     std::optional<Presentation> presentation(const Access& access, const NotificationAvatar064URLPolicy& urlPolicy) const;
 };

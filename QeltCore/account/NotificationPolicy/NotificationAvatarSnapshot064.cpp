@@ -85,7 +85,7 @@ bool NotificationAvatarSnapshot064::isAuthoredUserContent(const JSONValue& paylo
 {
     const JSONValue* type = payload.find(u"type");
     return payload.object() && type && type->kind() == JSONValue::Kind::String
-           && authoredContentTypes().contains(trimmed(*type->stringValue()));
+           && authoredContentTypes().contains(NotificationAvatar064::payloadTrimmed(*type->stringValue()));
 }
 
 bool NotificationAvatarSnapshot064::originalAlertIdentityVisible(const JSONValue& payload, const QString& title,

@@ -872,21 +872,17 @@ void ChatRoomWindow::noteLiveTaken(const QString& id)
 
 bool ChatRoomWindow::markLive(const QString& id)
 {
+    // Past the limit the set starts afresh; a reload then keeps what the database holds.
+    if (m_liveIds.size() > liveIdLimit) {
+        m_liveIds.clear();
+        // The rows of those that a window holds may no longer show: looked at all again.
+        m_agreedWindow.reset();
+    }
     // One look-up for both the question and the insertion.
     const qsizetype known = m_liveIds.size();
     m_liveIds.insert(id);
     if (m_liveIds.size() == known)
         return false;
-    // Trimmed rather than emptied: a reload still keeps the newer live messages.
-    if (qsizetype(m_liveOrder.size()) >= liveIdLimit) {
-        const size_t drop = m_liveOrder.size() - size_t(liveIdLimit) / 2;
-        for (size_t i = 0; i < drop; ++i)
-            m_liveIds.remove(m_liveOrder[i]);
-        m_liveOrder.erase(m_liveOrder.begin(), m_liveOrder.begin() + qsizetype(drop));
-        // The rows of those that a window holds may no longer show: looked at all again.
-        m_agreedWindow.reset();
-    }
-    m_liveOrder.push_back(id);
     if (m_agreedWindow)
         m_agreedWindow->markedLive.push_back(id);
     return true;

@@ -62,7 +62,7 @@ public:
     // How many stored messages the first paint shows, and how many a reload reads.
     static constexpr int firstPaintLimit = 60;
     static constexpr int reloadLimit = 1000;
-    // Past this many, the oldest identifiers seen live are forgotten.
+    // Past this many, the identifiers seen live are all forgotten before the next.
     static constexpr int liveIdLimit = 2000;
     static constexpr int historyBeforePushLimit = 1000;
     static constexpr int seekAttempts = 15;
@@ -313,8 +313,6 @@ private:
     // The live messages.
     QSet<QString> m_deletedLiveIds;
     QSet<QString> m_liveIds;
-    // In the order seen, for trimming the oldest.
-    std::vector<QString> m_liveOrder;
     // The ids of the live changes taken, in order (the oldest let go past a bound, counted):
     // what a window applied over awaits must not take back.
     std::vector<QString> m_liveTaken;

@@ -78,17 +78,21 @@ void FeedSectionModel::load()
     });
 }
 
-void FeedSectionModel::refresh()
+void FeedSectionModel::refresh(std::function<void()> then)
 {
     QPointer<FeedSectionModel> self(this);
     QPointer<FeedStore> store(&m_store);
-    m_tasks.start([self, store](CancelToken token) -> QCoro::Task<void> {
+    m_tasks.start([self, store, then = std::move(then)](CancelToken token) -> QCoro::Task<void> {
         if (!store)
             co_return;
         auto refreshing = store->refresh();
         const std::optional<QString> text = co_await std::move(refreshing);
-        if (!token.isCancelled() && self && text)
+        if (token.isCancelled() || !self)
+            co_return;
+        if (text)
             Q_EMIT self->notice(text);
+        if (then)
+            then();
     });
 }
 

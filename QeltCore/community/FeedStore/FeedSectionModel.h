@@ -31,7 +31,7 @@ public:
 
     void start() override;
     void load() override;
-    void refresh() override;
+    void refresh(std::function<void()> then) override;
     void loadMore() override;
     void like(const Post& post) override;
     void react(const Post& post, FeedReaction reaction) override;

@@ -89,6 +89,10 @@ TEST(NotificationAvatarSnapshot064, IdentifiersAndAuthoredContent)
     EXPECT_FALSE(Snapshot::isValidIdentifier(QString(257, QLatin1Char('a'))));
     EXPECT_FALSE(Snapshot::isValidIdentifier(QStringLiteral("a\nb")));
     EXPECT_TRUE(Snapshot::isAuthoredUserContent(JSONValue::fromData(R"({"type":" status_reply "})")));
+    EXPECT_TRUE(Snapshot::isAuthoredUserContent(JSONValue::fromData("{\"type\":\"\u2003post\\n\"}")));
+    // Only separators and line breaks are trimmed: a tab or a byte order mark stays on the kind.
+    EXPECT_FALSE(Snapshot::isAuthoredUserContent(JSONValue::fromData(R"({"type":"post\t"})")));
+    EXPECT_FALSE(Snapshot::isAuthoredUserContent(JSONValue::fromData(R"({"type":"\ufeffpost"})")));
     EXPECT_FALSE(Snapshot::isAuthoredUserContent(JSONValue::fromData(R"({"type":"Post"})")));
     EXPECT_FALSE(Snapshot::isAuthoredUserContent(JSONValue::fromData(R"(["post"])")));
 }

@@ -219,17 +219,19 @@ TEST_F(RoomTest, RememberedPinsAreShownWithoutARequest)
     EXPECT_EQ(requestCount(QStringLiteral("/api/chats/c1/pins")), 0);
 }
 
-TEST_F(RoomTest, LiveIdsAreTrimmedNotEmptied)
+TEST_F(RoomTest, LiveIdsStartAfreshPastTheirLimit)
 {
     signInAs(QStringLiteral("u1"));
     test::TestRoom& room = makeModel();
-    for (int i = 0; i <= ChatRoomWindow::liveIdLimit + 1; ++i)
+    // Up to one past the limit they are all kept.
+    for (int i = 0; i <= ChatRoomWindow::liveIdLimit; ++i)
         room.markLive(QStringLiteral("m%1").arg(i));
-    // The newest ones survive the limit.
-    EXPECT_TRUE(room.window().liveIds().contains(QStringLiteral("m%1").arg(ChatRoomWindow::liveIdLimit + 1)));
-    EXPECT_TRUE(room.window().liveIds().contains(QStringLiteral("m%1").arg(ChatRoomWindow::liveIdLimit)));
-    EXPECT_FALSE(room.window().liveIds().contains(QStringLiteral("m0")));
-    EXPECT_LE(room.window().liveIds().size(), ChatRoomWindow::liveIdLimit);
+    EXPECT_EQ(room.window().liveIds().size(), ChatRoomWindow::liveIdLimit + 1);
+    // The next one, even one already there, finds the set emptied first.
+    room.markLive(QStringLiteral("m5"));
+    EXPECT_EQ(room.window().liveIds(), QSet<QString>{QStringLiteral("m5")});
+    room.markLive(QStringLiteral("new"));
+    EXPECT_EQ(room.window().liveIds().size(), 2);
 }
 
 } // namespace

@@ -142,7 +142,7 @@ void SecurityPage::rebuildDevices()
     if (const auto message = state.errorMessage()) {
         QLabel* failure = Parts::label(*message, KitTextStyle::body, colors.text, m_list);
         failure->setWordWrap(true);
-        failure->setContentsMargins(12, 12, 12, 12);
+        failure->setContentsMargins(0, 12, 0, 12);
         m_rows->addWidget(failure);
         return;
     }
@@ -158,7 +158,7 @@ void SecurityPage::rebuildDevices()
     if (loaded->value.empty()) {
         QLabel* none = Parts::label(noDevices, KitTextStyle::body, withOpacity(colors.text, 0.75), m_list);
         none->setObjectName(QStringLiteral("noDevices"));
-        none->setContentsMargins(12, 12, 12, 12);
+        none->setContentsMargins(0, 12, 0, 12);
         m_rows->addWidget(none);
         return;
     }
@@ -169,7 +169,8 @@ void SecurityPage::rebuildDevices()
         auto* row = new QWidget(m_list);
         row->setObjectName(QStringLiteral("deviceRow"));
         auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(12, 8, 12, 8);
+        // The card already insets its rows 12 at the sides; the divider's 36 then meets the text.
+        h->setContentsMargins(0, 8, 0, 8);
         h->setSpacing(12);
         h->addWidget(new HubIcon(device.systemImage(), kindTile(device), 24, row));
         auto* texts = new QVBoxLayout;

@@ -8,10 +8,12 @@
 #include "ViewKit/HubKit.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
+#include "ViewKit/SettingsGroup.h"
 #include "ViewKit/SymbolMark.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -23,6 +25,23 @@ namespace qelt {
 namespace {
 
 using Parts = SecurityPageParts;
+
+// The sessions' card: filled with the card colour, outlined 1 in the divider's.
+class SessionCard final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const KitColors& colors = ViewTheme::current().colors();
+        p.setPen(QPen(colors.divider, 1));
+        p.setBrush(colors.card);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    }
+};
 
 QString sessionTitle(const UserSession& session)
 {
@@ -40,15 +59,18 @@ SecurityPane::SecurityPane(std::shared_ptr<SecurityPort> security, QWidget* pare
 {
     setObjectName(QStringLiteral("securityPane"));
     const KitColors& colors = ViewTheme::current().colors();
-    auto* page = new HubPage(620, this);
+    // One column as wide as the pane, inset 24, the account's group 18 above the sessions.
+    auto* page = new HubPage(QWIDGETSIZE_MAX, this);
+    page->alignColumnLeading();
+    page->setBlockSpacing(18);
 
     // The login and the password, each with its action.
-    auto* account = new HubSection(SecurityTexts::title, std::nullopt, page->column());
+    auto* account = new SettingsGroup(SecurityTexts::title, page->column());
     const auto row = [&](const QString& icon, const QString& title, const QString& value, const QString& action,
                          QLabel** valueLabel) {
         auto* line = new QWidget(account->card());
         auto* h = new QHBoxLayout(line);
-        h->setContentsMargins(12, 8, 12, 8);
+        h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(12);
         // A plain symbol in the primary colour, not a row kit tile.
         h->addWidget(new SymbolMark(icon, colors.primary, 22, KitIcons::boxFor(17), line));
@@ -57,8 +79,7 @@ SecurityPane::SecurityPane(std::shared_ptr<SecurityPort> security, QWidget* pare
         texts->addWidget(Parts::label(title, KitTextStyle::body, colors.text, line));
         QLabel* shown = Parts::label(value, KitTextStyle::footnote, colors.textSecondary, line);
         texts->addWidget(shown);
-        if (valueLabel)
-            *valueLabel = shown;
+        *valueLabel = shown;
         h->addLayout(texts, 1);
         auto* button = new QPushButton(action, line);
         h->addWidget(button);
@@ -69,12 +90,18 @@ SecurityPane::SecurityPane(std::shared_ptr<SecurityPort> security, QWidget* pare
     m_loginButton = row(QStringLiteral("at"), SecurityTexts::login, m_security->loginLabel(), editTitle, &m_loginValue);
     m_loginButton->setObjectName(QStringLiteral("editLogin"));
     connect(m_loginButton, &QPushButton::clicked, this, &SecurityPane::editLogin);
-    account->addRow(new HubDivider(46, account->card()));
+    account->addRow(new HubDivider(0, account->card()));
     m_passwordButton = row(QStringLiteral("lock"), SecurityTexts::password, SecurityTexts::changePasswordHint,
-                           SecurityTexts::change, nullptr);
+                           SecurityTexts::change, &m_passwordValue);
     m_passwordButton->setObjectName(QStringLiteral("editPassword"));
     connect(m_passwordButton, &QPushButton::clicked, this, &SecurityPane::editPassword);
     page->addBlock(account);
+    // The group paints every label of its card in the text colour on a theme change;
+    // the two values stay secondary.
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
+        for (QLabel* value : {m_loginValue, m_passwordValue})
+            setTextColor(value, ViewTheme::current().colors().textSecondary);
+    });
 
     // The sessions, read-only, and the one action that ends them all.
     auto* block = new QWidget(page->column());
@@ -82,7 +109,7 @@ SecurityPane::SecurityPane(std::shared_ptr<SecurityPort> security, QWidget* pare
     blockColumn->setContentsMargins(0, 0, 0, 0);
     blockColumn->setSpacing(10);
     auto* header = new QHBoxLayout;
-    header->setContentsMargins(12, 0, 12, 0);
+    header->setContentsMargins(0, 0, 0, 0);
     header->addWidget(Parts::label(SecurityTexts::activeSessions, KitTextStyle::subheadline, colors.textSecondary,
                                    block, QFont::DemiBold));
     header->addStretch(1);
@@ -90,13 +117,16 @@ SecurityPane::SecurityPane(std::shared_ptr<SecurityPort> security, QWidget* pare
     connect(m_everywhere, &QPushButton::clicked, this, &SecurityPane::confirmEverywhere);
     header->addWidget(m_everywhere);
     blockColumn->addLayout(header);
-    auto* card = new HubSection(std::nullopt, std::nullopt, block);
-    m_list = new QWidget(card->card());
+    // The card, padded 14 on a rounded 10, holds the list.
+    auto* card = new SessionCard(block);
+    auto* cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(14, 14, 14, 14);
+    m_list = new QWidget(card);
     m_list->setObjectName(QStringLiteral("sessionList"));
     m_rows = new QVBoxLayout(m_list);
-    m_rows->setContentsMargins(14, 14, 14, 14);
+    m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(10);
-    card->addRow(m_list);
+    cardLayout->addWidget(m_list);
     blockColumn->addWidget(card);
     page->addBlock(block);
 

@@ -46,6 +46,7 @@ private:
 
     std::shared_ptr<SecurityPort> m_security;
     QLabel* m_loginValue = nullptr;
+    QLabel* m_passwordValue = nullptr;
     QPushButton* m_loginButton = nullptr;
     QPushButton* m_passwordButton = nullptr;
     QPushButton* m_everywhere = nullptr;

@@ -5,6 +5,7 @@
 #include "SettingsViews/SettingsViews.h"
 #include "Shell/DesktopPrefs.h"
 #include "ViewKit/FormControls.h"
+#include "ViewKit/SettingsGroup.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtWidgets/QCheckBox>

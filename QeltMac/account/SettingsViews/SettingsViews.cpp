@@ -5,6 +5,7 @@
 #include "Shell/TextScaleSetting.h"
 #include "Shell/ThemeController.h"
 #include "ViewKit/HubKit.h"
+#include "ViewKit/SettingsGroup.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QPainter>
@@ -18,67 +19,6 @@
 #include <cmath>
 
 namespace qelt {
-
-namespace {
-
-// The card behind a group's rows.
-class GroupCard final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KitColors& colors = ViewTheme::current().colors();
-        p.setPen(QPen(colors.divider, 1));
-        p.setBrush(colors.card);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    }
-};
-
-} // namespace
-
-// MARK: SettingsGroup
-
-SettingsGroup::SettingsGroup(const QString& title, QWidget* parent) : QWidget(parent)
-{
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
-    m_title = new QLabel(title, this);
-    column->addWidget(m_title);
-    m_card = new GroupCard(this);
-    m_rows = new QVBoxLayout(m_card);
-    m_rows->setContentsMargins(14, 14, 14, 14);
-    m_rows->setSpacing(10);
-    column->addWidget(m_card);
-    restyle();
-    connect(&ViewTheme::current(), &ViewTheme::changed, this, &SettingsGroup::restyle);
-}
-
-void SettingsGroup::addRow(QWidget* row)
-{
-    row->setParent(m_card);
-    row->setFont(ViewTheme::current().styleFont(KitTextStyle::body));
-    m_rows->addWidget(row);
-}
-
-void SettingsGroup::addRow(QLayout* row)
-{
-    m_rows->addLayout(row);
-}
-
-void SettingsGroup::restyle()
-{
-    m_title->setFont(ViewTheme::current().styleFont(KitTextStyle::subheadline, QFont::DemiBold));
-    setTextColor(m_title, ViewTheme::current().colors().textSecondary);
-    m_card->setFont(ViewTheme::current().styleFont(KitTextStyle::body));
-    for (QLabel* label : m_card->findChildren<QLabel*>())
-        setTextColor(label, ViewTheme::current().colors().text);
-    m_card->update();
-}
 
 // MARK: AppearanceSection
 

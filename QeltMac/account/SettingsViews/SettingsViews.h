@@ -1,7 +1,7 @@
 #pragma once
 // The frames of the settings: the settings window's content (the compact hub while signed
-// in, else the appearance group), the main window's settings pane, the appearance group
-// and the titled card that groups rows. Main thread only.
+// in, else the appearance group), the main window's settings pane and the appearance group.
+// Main thread only.
 
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QWidget>
@@ -17,25 +17,6 @@ namespace qelt {
 
 class TextScaleSetting;
 class ThemeController;
-
-// A title over a rounded card of rows.
-class SettingsGroup final : public QWidget {
-    Q_OBJECT
-public:
-    explicit SettingsGroup(const QString& title, QWidget* parent = nullptr);
-
-    void addRow(QWidget* row);
-    void addRow(QLayout* row);
-    QLabel* titleLabel() const { return m_title; }
-    QWidget* card() const { return m_card; }
-
-private:
-    void restyle();
-
-    QLabel* m_title;
-    QWidget* m_card;
-    QVBoxLayout* m_rows;
-};
 
 // The theme mode and the text size, for the settings window while nobody is signed in.
 class AppearanceSection final : public QWidget {

@@ -7,6 +7,8 @@
 #include "ChatRoom/ChatPaneRoom.h"
 #include "Media/VoiceRecorder.h"
 
+#include <QtCore/QDebug>
+
 namespace qelt {
 
 void ChatMediaController::setVoiceRecorder(VoiceRecorder* recorder)
@@ -72,8 +74,10 @@ QCoro::Task<void> ChatMediaController::runStartRecording(QPointer<ChatPaneRoom> 
         break;
     case VoiceRecorder::StartResult::failed: {
         setRecording(false);
-        const QString why = recorder ? recorder->inputFailure() : QString();
-        setToast(why.isEmpty() ? recordFailedText : recordFailedText + QStringLiteral(": ") + why);
+        // The notice stays the user's one sentence; the input's reason goes to the log.
+        if (const QString why = recorder ? recorder->inputFailure() : QString(); !why.isEmpty())
+            qWarning("voice recording did not start: %s", qUtf8Printable(why));
+        setToast(recordFailedText);
         break;
     }
     case VoiceRecorder::StartResult::busy:

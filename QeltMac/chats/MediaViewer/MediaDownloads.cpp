@@ -85,12 +85,12 @@ QString MediaDownloads::suggestedName(const Attachment& attachment, const std::o
     const bool named = attachment.name && !attachment.name->trimmed().isEmpty();
     const bool document = attachment.kind == QLatin1String("file") || attachment.kind == QLatin1String("audio");
     if (named && (document || !message))
-        return stagingName(*attachment.name);
+        return safeFileName(*attachment.name);
     if (message)
         return ChatGallery::fileName(ChatGalleryItem{*message, attachment}, zone);
     const QString extension = QFileInfo(attachment.url.section(u'?', 0, 0)).suffix();
     if (!extension.isEmpty())
-        return stagingName(QStringLiteral("VAMO.") + extension);
+        return safeFileName(QStringLiteral("VAMO.") + extension);
     return attachment.kind == QLatin1String("video") ? QStringLiteral("VAMO.mp4") : QStringLiteral("VAMO.jpg");
 }
 

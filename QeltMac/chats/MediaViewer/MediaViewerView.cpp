@@ -34,9 +34,9 @@ namespace qelt {
 
 namespace {
 
-// The bar is 52 high; the media start 56 down, below it.
+// The bar is 52 high; the media start 56 down, below it, and end 56 up under a caption, else 12.
 constexpr int topBarHeight = 52, mediaTop = 56, arrowSide = 44, arrowInset = 14, controlsHeight = 44;
-constexpr int captionGap = 8, captionLines = 3, fadeMs = 150;
+constexpr int captionedBottom = 56, plainBottom = 12, captionLines = 3, fadeMs = 150;
 
 enum FileAction { copyAction, saveAction, revealAction };
 
@@ -63,18 +63,21 @@ QLabel* whiteLabel(QWidget* parent, qreal pointSize, int alpha = 255)
 
 } // namespace
 
-ViewerLayout ViewerLayout::of(QSize size, bool video, int captionHeight)
+ViewerLayout ViewerLayout::of(QSize size, bool video, bool captioned)
 {
     const int w = size.width(), h = size.height();
     ViewerLayout out;
     out.topBar = QRect(0, 0, w, topBarHeight);
-    const int bottom = (video ? controlsHeight + 12 : 12) + (captionHeight > 0 ? captionHeight + captionGap : 0);
-    out.stage = QRect(0, mediaTop, w, std::max(0, h - mediaTop - bottom));
-    const int arrowY = mediaTop + (out.stage.height() - arrowSide) / 2;
+    const QRect media(0, mediaTop, w, std::max(0, h - mediaTop - (captioned ? captionedBottom : plainBottom)));
+    // A video's controls are part of its media, along the lower edge.
+    out.controls = video ? QRect(12, media.bottom() + 1 - controlsHeight, std::max(0, w - 24), controlsHeight)
+                         : QRect();
+    out.stage = video ? media.adjusted(0, 0, 0, -std::min(media.height(), controlsHeight + 6)) : media;
+    // The arrows' row is centred on the whole screen, whatever the media's insets.
+    const int arrowY = (h - arrowSide) / 2;
     out.previous = QRect(arrowInset, arrowY, arrowSide, arrowSide);
     out.next = QRect(w - arrowInset - arrowSide, arrowY, arrowSide, arrowSide);
-    out.controls = video ? QRect(12, h - controlsHeight - 6, std::max(0, w - 24), controlsHeight) : QRect();
-    out.captionBottom = video ? out.controls.top() - 6 : h - 12;
+    out.captionBottom = h - 12;
     return out;
 }
 
@@ -500,7 +503,6 @@ void MediaViewerView::place()
 {
     const bool video = m_shows == Shows::video;
     const bool captioned = !m_caption->text().isEmpty();
-    // The stage ends above the caption as laid out, however many lines it takes.
     int captionWidth = 0, captionHeight = 0;
     if (captioned) {
         const int width = std::max(0, this->width() - 48);
@@ -508,7 +510,7 @@ void MediaViewerView::place()
         captionWidth = std::min(width, m_caption->fontMetrics().horizontalAdvance(m_caption->text()) + 34);
         captionHeight = std::min(most, m_caption->heightForWidth(captionWidth));
     }
-    const ViewerLayout layout = ViewerLayout::of(size(), video, captionHeight);
+    const ViewerLayout layout = ViewerLayout::of(size(), video, captioned);
     m_topBar->setGeometry(layout.topBar);
     m_picture->setGeometry(layout.stage);
     m_surface->setGeometry(layout.stage);

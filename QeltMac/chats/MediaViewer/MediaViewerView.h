@@ -37,10 +37,10 @@ class KitSpinner;
 // Where the screen's parts go in a view of `size`.
 struct ViewerLayout {
     QRect topBar, stage, previous, next, controls;
-    // The caption's lower edge: 12 above the window's, or above the video's controls.
+    // The caption's lower edge: 12 above the window's.
     int captionBottom = 0;
-    // With a caption of that height (0: none) the stage ends 8 above it.
-    static ViewerLayout of(QSize size, bool video, int captionHeight = 0);
+    // With a caption the media end 56 above the window's lower edge, else 12.
+    static ViewerLayout of(QSize size, bool video, bool captioned = false);
     friend bool operator==(const ViewerLayout&, const ViewerLayout&) = default;
 };
 

@@ -2,9 +2,12 @@
 
 #include "Admin/AdminShared.h"
 
+#include "Account/ProfileTexts.h"
+#include "Account/UserCardTexts.h"
 #include "Api/AppConfig.h"
 #include "Appearance/Palette.h"
 #include "Dates/HumanDate.h"
+#include "PaneNavigation/PaneNavigator.h"
 #include "PaneNavigation/PaneScaffold.h"
 #include "ViewKit/CenteredNote.h"
 #include "ViewKit/ElidedLabel.h"
@@ -635,8 +638,18 @@ bool AdminReportDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, 
 
 AdminReportsScreen::AdminReportsScreen(std::unique_ptr<AdminReportsPort> queue, PaneNavigator* navigator,
                                        QWidget* parent)
-    : AdminQueueScreen(QStringLiteral("adminReports"), parent), m_store(std::move(queue))
+    : AdminReportsScreen(std::move(queue), Links{}, navigator, parent)
 {
+}
+
+AdminReportsScreen::AdminReportsScreen(std::unique_ptr<AdminReportsPort> queue, Links links, PaneNavigator* navigator,
+                                       QWidget* parent)
+    : AdminQueueScreen(QStringLiteral("adminReports"), parent)
+    , m_store(std::move(queue))
+    , m_links(std::move(links))
+    , m_navigator(navigator)
+{
+    m_chats = new DirectChatPort(m_links.people.directChat, this);
 
     auto* failurePage = new QWidget(m_stack);
     auto* fl = new QVBoxLayout(failurePage);
@@ -716,6 +729,7 @@ AdminReportsScreen::AdminReportsScreen(std::unique_ptr<AdminReportsPort> queue, 
     IconButton* refresh = AdminRefreshButton::make(this, [port] { port->refresh(); });
     connect(port, &AdminReportsPort::refreshEnded, refresh, [refresh] { AdminRefreshButton::ended(refresh); });
     connect(port, &AdminReportsPort::resolved, this, [this](const QString& notice) { m_toast->setMessage(notice); });
+    connect(m_chats, &DirectChatPort::failed, this, [this](const QString& text) { m_toast->setMessage(text); });
     addHeader(navigator, AdminReportsTexts::title, refresh);
 
     connect(port, &AdminReportsPort::stateChanged, this, &AdminReportsScreen::refreshState);
@@ -902,11 +916,38 @@ std::unique_ptr<QMenu> AdminReportsScreen::cardMenu(int row)
     for (AdminReportAction action : report.actions()) {
         menu->addAction(qelt::title(action), this, [this, report, action] { act(report, action); });
     }
+    if (report.ownerId && !report.ownerDeleted) {
+        menu->addSeparator();
+        const std::optional<QString> me = m_links.me ? m_links.me() : std::nullopt;
+        if (me != report.ownerId)
+            menu->addAction(UserCardTexts::write, this, [this, report] { writeToAuthor(report); });
+        menu->addAction(ProfileTexts::title, this, [this, report] { openAuthor(report); });
+    }
     if (reportPictureAddress(report)) {
         menu->addSeparator();
         menu->addAction(ReportMediaSheet::openLarge, this, [this, report] { viewPicture(report); });
     }
     return menu;
+}
+
+void AdminReportsScreen::writeToAuthor(const AdminReport& report)
+{
+    if (!report.ownerId)
+        return;
+    if (m_chats->available())
+        openAdminDirectChat(*m_chats, *report.ownerId, report.ownerName.value_or(QString()), m_navigator);
+    else
+        m_toast->setMessage(QStringLiteral("Экран в разработке"));
+}
+
+void AdminReportsScreen::openAuthor(const AdminReport& report)
+{
+    if (!report.ownerId)
+        return;
+    if (m_links.people.openUserCard && m_links.people.openUserCard(*report.ownerId, m_navigator))
+        m_toast->setMessage(std::nullopt);
+    else
+        m_toast->setMessage(QStringLiteral("Экран в разработке"));
 }
 
 void AdminReportsScreen::viewPicture(const AdminReport& report)

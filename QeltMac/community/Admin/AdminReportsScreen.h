@@ -214,7 +214,15 @@ class AdminReportsScreen final : public AdminQueueScreen {
 public:
     static inline const QString& refreshHelp = AdminRefreshButton::help;
 
+    struct Links {
+        // The signed-in user's id; none while nobody is.
+        std::function<std::optional<QString>()> me;
+        AdminPeopleLinks people;
+    };
+
     AdminReportsScreen(std::unique_ptr<AdminReportsPort> queue, PaneNavigator* navigator, QWidget* parent = nullptr);
+    AdminReportsScreen(std::unique_ptr<AdminReportsPort> queue, Links links, PaneNavigator* navigator,
+                       QWidget* parent = nullptr);
     ~AdminReportsScreen() override;
 
     AdminReportsModel* model() const { return m_model; }
@@ -224,8 +232,12 @@ public:
     void act(const AdminReport& report, AdminReportAction action);
     // Opens the complaint's picture large; nothing without a picture address.
     void viewPicture(const AdminReport& report);
-    // The card's menu: its resolutions and "Открыть крупно"; empty while it is resolved.
+    // The card's menu: its resolutions, the author's "Написать" and "Профиль", and
+    // "Открыть крупно"; empty while it is resolved.
     std::unique_ptr<QMenu> cardMenu(int row);
+    // The author's private chat, and the author's card.
+    void writeToAuthor(const AdminReport& report);
+    void openAuthor(const AdminReport& report);
     // The characters selected in a card's reported text; empty when none are.
     QString selectedText() const;
     // Where the sheet sends an address (the default browser by default).
@@ -251,6 +263,9 @@ private:
     bool selectWithPointer(QEvent* event);
 
     std::unique_ptr<AdminReportsPort> m_store;
+    Links m_links;
+    QPointer<PaneNavigator> m_navigator;
+    DirectChatPort* m_chats = nullptr;
     QLabel* m_failure = nullptr;
     AdminReportsModel* m_model = nullptr;
     QPointer<ReportMediaSheet> m_sheet;

@@ -221,10 +221,12 @@ CreatePollView::CreatePollView(std::shared_ptr<PollsPort> port, PollDraft draft,
     connect(add, &QPushButton::clicked, this, [this] { advance(std::nullopt); });
     optionsBlock->addWidget(add, 0, Qt::AlignLeft);
 
-    auto* divider = new QFrame(form);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setContentsMargins(0, 2, 0, 2);
-    column->addWidget(divider);
+    // The line keeps 2 of its own above and below, over the column's spacing.
+    auto* dividerBox = new QWidget(form);
+    auto* dividerPadding = new QVBoxLayout(dividerBox);
+    dividerPadding->setContentsMargins(0, 2, 0, 2);
+    dividerPadding->addWidget(new HubDivider(0, dividerBox));
+    column->addWidget(dividerBox);
     QVBoxLayout* switches = block(12);
     switches->addWidget(new HubToggleRow(PollsText::votesPublicTitle, PollsText::votesPublicSubtitle, std::nullopt,
                                        colors.primary,

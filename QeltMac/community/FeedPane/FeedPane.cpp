@@ -303,11 +303,8 @@ void FeedColumns::storeChanged()
 
 void FeedColumns::updateColumn()
 {
-    // The thread's post left the list (deleted live, or hidden): the column closes.
-    if (m_comments && m_openPost && !postOf(*m_openPost)) {
-        closeComments();
-        return;
-    }
+    // The thread's post left the list (deleted live, or hidden): the column hides, kept
+    // open, until the post is back.
     place();
 }
 
@@ -355,7 +352,9 @@ void FeedColumns::place()
 {
     const int w = width(), h = height();
     const bool narrow = w < narrowBelow;
-    const bool open = m_column != nullptr;
+    const bool open = m_column && m_openPost && postOf(*m_openPost);
+    if (m_column)
+        m_column->setVisible(open);
     m_postsColumn->setVisible(!(narrow && open));
     m_divider->setVisible(open);
     if (!open) {
@@ -476,9 +475,16 @@ void FeedColumns::openComposer()
 
 void FeedColumns::refresh()
 {
+    // The families reload once the feed's refresh has ended, whatever it said.
+    QPointer<FeedPaneModel> model(&m_model);
+    const auto families = [model] {
+        if (model)
+            model->loadFamilies();
+    };
     if (m_store)
-        m_store->refresh();
-    m_model.loadFamilies();
+        m_store->refresh(families);
+    else
+        families();
 }
 
 void FeedColumns::setToast(std::optional<QString> text)

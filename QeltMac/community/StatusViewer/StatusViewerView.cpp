@@ -40,7 +40,20 @@ constexpr int headerTop = 12;
 constexpr int barHeight = 3;
 constexpr int barSpacing = 4;
 constexpr int rowHeight = 36;
-constexpr int bottomHeight = 150;
+// The bottom block's insets: 36 above the caption (or the pills), 18 below the pills.
+constexpr int bottomTopInset = 36, bottomBottomInset = 18, pillHeight = 32;
+
+QImage verticalShade(int width, int height, int fromAlpha, int toAlpha)
+{
+    QImage strip(std::max(1, width), std::max(1, height), QImage::Format_ARGB32_Premultiplied);
+    strip.fill(Qt::transparent);
+    QPainter p(&strip);
+    QLinearGradient g(0, 0, 0, strip.height());
+    g.setColorAt(0, QColor(0, 0, 0, fromAlpha));
+    g.setColorAt(1, QColor(0, 0, 0, toAlpha));
+    p.fillRect(strip.rect(), g);
+    return strip;
+}
 constexpr int arrowSide = 38;
 
 QString countText(qint64 count)
@@ -409,7 +422,7 @@ void StatusViewerView::layoutChildren()
     const QString views = countText(m_model.currentItem() ? m_model.currentItem()->views : 0);
     const int viewsWidth = showsViews() ? 22 + 24 + metrics.horizontalAdvance(views) : 0;
     const int rowWidth = like.width() + 22 + comments.width() + viewsWidth;
-    const int rowY = h - 18 - 32;
+    const int rowY = h - bottomBottomInset - pillHeight;
     int x = (w - rowWidth) / 2;
     m_like->setGeometry(x, rowY, like.width(), 32);
     x += like.width() + 22;
@@ -423,6 +436,13 @@ void StatusViewerView::layoutChildren()
         m_caption->setGeometry((w - captionWidth) / 2, rowY - 12 - captionHeight, captionWidth, captionHeight);
     }
     invalidateChrome();
+}
+
+int StatusViewerView::bottomBlockTop() const
+{
+    const int pillsTop = height() - bottomBottomInset - pillHeight;
+    const int contentTop = m_caption && !m_caption->isHidden() ? m_caption->y() : pillsTop;
+    return std::max(0, contentTop - bottomTopInset);
 }
 
 std::vector<QWidget*> StatusViewerView::chromeWidgets() const
@@ -453,10 +473,10 @@ void StatusViewerView::buildChrome()
     m_chromeDirty = false;
     const QRect area = rect();
     const int headerHeight = headerTop + barHeight + 10 + rowHeight + 24;
-    int bottomTop = area.height() - bottomHeight;
-    if (m_caption && m_caption->isVisible())
-        bottomTop = std::min(bottomTop, m_caption->y());
-    bottomTop = std::max(0, bottomTop);
+    const int bottomTop = bottomBlockTop();
+    // The bottom shade runs over the whole block, from clear at its top to black at .65.
+    if (m_shades.second.size() != QSize(area.width(), area.height() - bottomTop))
+        m_shades.second = verticalShade(area.width(), area.height() - bottomTop, 0, 166);
     const auto strip = [&](int top, int height, const QImage& shade, bool shadeAtBottom) {
         QImage image(area.width(), std::max(1, height), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
@@ -563,19 +583,8 @@ void StatusViewerView::paintOverlay(QPainter& painter)
     }
     // The header's and the bottom's shades, drawn once per width.
     const int headerHeight = headerTop + barHeight + 10 + rowHeight + 24;
-    if (m_shades.first.width() != area.width()) {
-        const auto shade = [&](int height, int fromAlpha, int toAlpha) {
-            QImage strip(area.width(), height, QImage::Format_ARGB32_Premultiplied);
-            strip.fill(Qt::transparent);
-            QPainter p(&strip);
-            QLinearGradient g(0, 0, 0, height);
-            g.setColorAt(0, QColor(0, 0, 0, fromAlpha));
-            g.setColorAt(1, QColor(0, 0, 0, toAlpha));
-            p.fillRect(strip.rect(), g);
-            return strip;
-        };
-        m_shades = {shade(headerHeight, 140, 0), shade(bottomHeight, 0, 166)};
-    }
+    if (m_shades.first.width() != area.width())
+        m_shades.first = verticalShade(area.width(), headerHeight, 140, 0);
     if (m_chromeDirty || m_chromeTop.width() != area.width() || m_chromeBottom.isNull())
         buildChrome();
     painter.drawImage(QPoint(0, 0), m_chromeTop);

@@ -66,6 +66,8 @@ public:
     QWidget* nextArrow() const;
     // What lies over the media: the shades, the bars, the centre glyph and the views.
     void paintOverlay(QPainter& painter);
+    // Where the bottom block (and its shade) begins: 36 above the caption, or the pills.
+    int bottomBlockTop() const;
 
     static inline const QString viewsHelp = QStringLiteral("Просмотры");
 

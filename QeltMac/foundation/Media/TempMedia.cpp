@@ -60,7 +60,7 @@ QString tempMediaDirectory()
     return folder;
 }
 
-bool isInsideTempMedia(const QString& path)
+bool isInTempMedia(const QString& path)
 {
     const QString folder = QFileInfo(tempMediaPath()).canonicalFilePath();
     if (folder.isEmpty())
@@ -75,7 +75,7 @@ QUrl tempMediaURL(const QString& prefix, const QString& ext)
                                + QLatin1Char('.') + ext);
 }
 
-QString stagingName(const QString& name)
+QString safeFileName(const QString& name)
 {
     QString out = name;
     out.replace(QLatin1Char('/'), QLatin1Char('_'));
@@ -104,7 +104,7 @@ QUrl stagingURL(const QString& name)
     const QString folder = (root.isEmpty() ? tempMediaPath() : root) + QLatin1Char('/') + newUuid();
     if (!root.isEmpty() && ::mkdir(native(folder).constData(), 0700) == 0)
         ::chmod(native(folder).constData(), 0700);
-    return QUrl::fromLocalFile(folder + QLatin1Char('/') + stagingName(name));
+    return QUrl::fromLocalFile(folder + QLatin1Char('/') + safeFileName(name));
 }
 
 void removeTempMedia(const std::optional<QUrl>& url)

@@ -29,13 +29,13 @@ QString tempMediaPath();
 // path, or an empty text when it cannot be made or is not safely the user's own.
 QString tempMediaDirectory();
 // Whether a path (its symbolic links resolved) lies inside the folder.
-bool isInsideTempMedia(const QString& path);
+bool isInTempMedia(const QString& path);
 
 // "<prefix>_<uuid>.<ext>" in the folder; nothing is created.
 QUrl tempMediaURL(const QString& prefix, const QString& ext);
 // The name of a picked file as it is staged: "/" and ":" become "_", white space at
 // both ends and leading dots go, nothing left gives "file"; at most 255 bytes.
-QString stagingName(const QString& name);
+QString safeFileName(const QString& name);
 // A fresh folder named by a new UUID inside the folder, and the staged name in it; the
 // file is not created. A folder that cannot be made is left to fail the later write.
 QUrl stagingURL(const QString& name);

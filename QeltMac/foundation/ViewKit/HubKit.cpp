@@ -90,6 +90,11 @@ void HubPage::addBlock(QWidget* block)
     m_blocks->addWidget(block);
 }
 
+void HubPage::setBlockSpacing(int spacing)
+{
+    m_blocks->setSpacing(spacing);
+}
+
 void HubPage::alignColumnLeading()
 {
     m_centre->setStretch(0, 0);

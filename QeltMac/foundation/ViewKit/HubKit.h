@@ -47,8 +47,9 @@ class HubPage : public QScrollArea {
 public:
     explicit HubPage(int maxWidth, QWidget* parent = nullptr);
 
-    // Stacks a block under the last one, 22 apart.
+    // Stacks a block under the last one, 22 apart unless told otherwise.
     void addBlock(QWidget* block);
+    void setBlockSpacing(int spacing);
     // The column at the page's leading edge, inset 24 on every side (a settings page);
     // otherwise it stands in the middle.
     void alignColumnLeading();

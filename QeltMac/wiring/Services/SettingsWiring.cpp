@@ -45,6 +45,7 @@
 #include "Realtime/ConnectivityStatus.h"
 #include "SettingsViews/SettingsViews.h"
 #include "ViewKit/HubKit.h"
+#include "ViewKit/SettingsGroup.h"
 
 #include <QtCore/QFile>
 #include <QtGui/QDesktopServices>
@@ -213,8 +214,16 @@ QWidget* SettingsWiring::page(AppServices& services, SettingsPage page, PaneNavi
     case SettingsPage::reports:
         if (hooks.reportsPage || !services.safety().adminReports())
             return hooked(hooks.reportsPage);
+    {
+        AdminReportsScreen::Links links;
+        links.me = [s = &services]() -> std::optional<QString> {
+            const auto user = s->auth().user();
+            return user ? std::optional<QString>(user->id) : std::nullopt;
+        };
+        links.people = adminPeople(services);
         return new AdminReportsScreen(std::make_unique<StoreAdminReports>(*services.safety().adminReports()),
-                                      &navigator);
+                                      std::move(links), &navigator);
+    }
     case SettingsPage::adminPanel:
         if (hooks.adminPanelPage)
             return hooked(hooks.adminPanelPage);

@@ -6,6 +6,7 @@
 #include "SecurityPages/SecurityForms.h"
 #include "SecurityPages/SecurityPage.h"
 #include "SecurityPages/SecurityPane.h"
+#include "ViewKit/SettingsGroup.h"
 
 #include "Api/FakeExchange.h"
 #include "Harness/TestTask.h"
@@ -166,7 +167,16 @@ TEST_F(SecurityPagesTest, SigningOutEverywhereThatFailsSaysWhyAndStillReloads)
 {
     auto shown = page();
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown->devices().devices().value().has_value(); }, 5000));
-    EXPECT_EQ(shown->deviceList()->findChildren<QWidget*>(QStringLiteral("deviceRow")).size(), 2);
+    const QList<QWidget*> rows = shown->deviceList()->findChildren<QWidget*>(QStringLiteral("deviceRow"));
+    ASSERT_EQ(rows.size(), 2);
+    // A row's tile stands at the card's 12, its title 36 in, where the divider begins.
+    QWidget* card = shown->deviceList()->parentWidget();
+    auto* icon = rows[0]->findChild<HubIcon*>();
+    auto* title = rows[0]->findChild<QLabel*>(QStringLiteral("deviceTitle"));
+    ASSERT_TRUE(icon && title);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return title->x() > 0; }, 2000));
+    EXPECT_EQ(icon->mapTo(card, QPoint()).x(), 12);
+    EXPECT_EQ(title->mapTo(card, QPoint()).x(), 12 + 36);
     const int loads = count(QStringLiteral("GET /users/me/sessions"));
 
     // Cancelled: nothing is sent.
@@ -368,6 +378,36 @@ TEST_F(SecurityPagesTest, TheProfilesPaneListsSessionsReadOnlyAndEndsThemAllAfte
     pane.dialog()->findChild<QPushButton*>(QStringLiteral("confirmYes"))->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane.toast()->message().has_value(); }, 5000));
     EXPECT_EQ(count(QStringLiteral("DELETE /users/me/sessions")), 1);
+}
+
+// One column inset 24, as wide as the pane: the account's group, and 18 below it the
+// sessions' header and, 10 below that, their card with the list 14 inside.
+TEST_F(SecurityPagesTest, ThePaneStacksTheGroupAndTheSessionsInOneInsetColumn)
+{
+    SecurityPane pane(std::make_shared<StoreSecurity>(std::make_shared<SecurityStore>(*client, me)));
+    for (const int width : {420, 900}) {
+        pane.resize(width, 700);
+        pane.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pane.security().sessions().value().has_value(); }, 5000));
+        QCoreApplication::processEvents();
+        const auto box = [&](QWidget* w) { return QRect(w->mapTo(&pane, QPoint()), w->size()); };
+        auto* group = pane.findChild<SettingsGroup*>();
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->titleLabel()->text(), QStringLiteral("Безопасность"));
+        EXPECT_EQ(box(group).topLeft(), QPoint(24, 24)) << width;
+        EXPECT_EQ(box(group).width(), width - 48) << width;
+        QWidget* card = pane.sessionList()->parentWidget();
+        QWidget* block = card->parentWidget();
+        EXPECT_EQ(box(block).top() - box(group).bottom() - 1, 18) << width;
+        EXPECT_EQ(box(block).width(), width - 48) << width;
+        // The header row is as high as its taller item.
+        QRect header = box(pane.everywhereButton());
+        for (QLabel* label : block->findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("Активные сессии"))
+                header |= box(label);
+        EXPECT_EQ(box(card).top() - header.bottom() - 1, 10) << width;
+        EXPECT_EQ(box(pane.sessionList()), box(card).adjusted(14, 14, -14, -14)) << width;
+    }
 }
 
 // The pane's rows carry plain symbols, the login's and the password's in the primary colour

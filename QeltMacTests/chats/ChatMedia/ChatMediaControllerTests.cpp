@@ -126,7 +126,7 @@ TEST_F(MediaIntake, PicturesAreCopiedWhileVideosFilesGIFsAndOurStickersAreRefere
 
     // The photos are private copies; the user's own files are untouched.
     for (const EditorPhoto& p : media.draft()->session().photos()) {
-        EXPECT_TRUE(isInsideTempMedia(p.source.toLocalFile()));
+        EXPECT_TRUE(isInTempMedia(p.source.toLocalFile()));
         struct stat info {};
         ::stat(QFile::encodeName(p.source.toLocalFile()).constData(), &info);
         EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -424,7 +424,7 @@ TEST_F(MediaIntake, ThePanelsOfferTheirKindsAndHandTheChoiceToTheIntake)
     SendDraft* draft = media.draft();
     ASSERT_TRUE(waitUntil(draft, &SendDraft::itemsChanged, [&] { return draft->items().size() == before + 1; }));
     const QString staged = kindsOf(*draft).files.back();
-    EXPECT_TRUE(isInsideTempMedia(staged));
+    EXPECT_TRUE(isInTempMedia(staged));
     EXPECT_TRUE(staged.endsWith("/fun.gif"));
 
     // Cancelling adds nothing and says nothing.
@@ -468,7 +468,7 @@ TEST_F(MediaIntake, TheGalleryImportsItsItemsOneAfterAnotherWithItsProgress)
     EXPECT_EQ(read(videos[0]), "first");
     EXPECT_EQ(read(videos[1]), "third");
     for (const QString& copy : videos) {
-        EXPECT_TRUE(isInsideTempMedia(copy)) << copy.toStdString();
+        EXPECT_TRUE(isInTempMedia(copy)) << copy.toStdString();
         EXPECT_TRUE(copy.endsWith(u".mp4"));
     }
     // The user's own files stay where they were.

@@ -115,6 +115,13 @@ TEST_F(ChatMediaVoice, StartsThatEndWithoutARecording)
          true},
         {"input fails", [](ChatMediaVoice& t) { t.input->opens = false; }, ChatMediaController::recordFailedText,
          false},
+        // The input's own reason is not added to the notice.
+        {"input fails saying why",
+         [](ChatMediaVoice& t) {
+             t.input->opens = false;
+             t.input->why = QStringLiteral("нет модуля записи");
+         },
+         QStringLiteral("Ошибка: не удалось начать запись"), false},
         {"no outbox", [](ChatMediaVoice& t) { t.room.outbox.clear(); }, ChatMediaController::recordFailedText, false},
     };
     for (const Case& c : cases) {
@@ -138,6 +145,7 @@ TEST_F(ChatMediaVoice, StartsThatEndWithoutARecording)
         room.outbox = outbox;
         input->access = VoiceAudioInput::Access::granted;
         input->opens = true;
+        input->why.clear();
     }
 }
 

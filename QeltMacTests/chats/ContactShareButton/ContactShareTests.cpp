@@ -82,7 +82,7 @@ TEST_F(ContactSharing, AConfirmedPersonIsWrittenAsANewPrivateCardEachTime)
     ASSERT_NE(accepted[0], accepted[1]) << "the same person twice gives two files";
     for (const QUrl& url : accepted) {
         const QFileInfo file(url.toLocalFile());
-        EXPECT_TRUE(isInsideTempMedia(file.filePath()));
+        EXPECT_TRUE(isInTempMedia(file.filePath()));
         EXPECT_TRUE(file.fileName().startsWith("contact_"));
         EXPECT_EQ(file.suffix(), "vcf");
         struct stat st {};

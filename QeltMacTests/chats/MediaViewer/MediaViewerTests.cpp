@@ -213,15 +213,35 @@ TEST(ViewerLayout, LeavesRoomForTheBarsAndCentresTheArrows)
     const ViewerLayout photoLayout = ViewerLayout::of({1000, 600}, false);
     // The bar is 52 high; the media start 56 down.
     EXPECT_EQ(photoLayout.topBar, QRect(0, 0, 1000, 52));
-    EXPECT_EQ(photoLayout.stage, QRect(0, 56, 1000, 532));
-    EXPECT_EQ(photoLayout.previous, QRect(14, 300, 44, 44));
-    EXPECT_EQ(photoLayout.next, QRect(942, 300, 44, 44));
+    EXPECT_EQ(photoLayout.previous, QRect(14, 278, 44, 44));
+    EXPECT_EQ(photoLayout.next, QRect(942, 278, 44, 44));
     EXPECT_TRUE(photoLayout.controls.isNull());
-    const ViewerLayout videoLayout = ViewerLayout::of({1000, 600}, true);
-    EXPECT_EQ(videoLayout.stage, QRect(0, 56, 1000, 488));
-    EXPECT_EQ(videoLayout.controls, QRect(12, 550, 976, 44));
+    EXPECT_EQ(photoLayout.captionBottom, 588);
     EXPECT_EQ(viewerPositionText(2, 12), "3 из 12");
     EXPECT_EQ(viewerPositionText(0, 1), "");
+}
+
+TEST(ViewerLayout, ACaptionMovesTheMediaUpTo56WhateverItsHeight)
+{
+    struct Row {
+        bool video, captioned;
+        QRect stage, controls;
+    };
+    const Row rows[] = {
+        {false, false, QRect(0, 56, 1000, 532), QRect()},
+        {false, true, QRect(0, 56, 1000, 488), QRect()},
+        // The controls sit along the media's lower edge, the picture above them.
+        {true, false, QRect(0, 56, 1000, 482), QRect(12, 544, 976, 44)},
+        {true, true, QRect(0, 56, 1000, 438), QRect(12, 500, 976, 44)},
+    };
+    for (const Row& row : rows) {
+        const ViewerLayout layout = ViewerLayout::of({1000, 600}, row.video, row.captioned);
+        EXPECT_EQ(layout.stage, row.stage) << row.video << row.captioned;
+        EXPECT_EQ(layout.controls, row.controls) << row.video << row.captioned;
+        // The arrows and the caption do not follow the media's insets.
+        EXPECT_EQ(layout.previous.y(), 278);
+        EXPECT_EQ(layout.captionBottom, 588);
+    }
 }
 
 TEST(MediaViewerWindow, IsCentredAtMostOfTheScreen)
@@ -576,7 +596,7 @@ TEST_F(ViewerFiles, AFolderThatCannotBeShownEndsInTheGallerysText)
     EXPECT_EQ(state.toast(), u"Не удалось подготовить файл. Проверьте интернет и попробуйте ещё раз."_qs);
 }
 
-TEST_F(ViewerScreen, TheCaptionShowsTheMessagesTextAndLiftsThePictureAboveItsLines)
+TEST_F(ViewerScreen, TheCaptionShowsTheMessagesTextAndLiftsThePictureTo56)
 {
     ViewerItem captioned = photo(QStringLiteral("/uploads/0.jpg"));
     captioned.message->text = u"  Закат на море\n"_qs;
@@ -587,9 +607,9 @@ TEST_F(ViewerScreen, TheCaptionShowsTheMessagesTextAndLiftsThePictureAboveItsLin
     EXPECT_TRUE(view.caption()->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
     const int oneLine = view.caption()->height();
     for (int step = 0; step < 2; ++step) {
-        // One line and several: the picture ends above the caption's first line.
-        EXPECT_LE(view.picture()->geometry().bottom() + 1 + 8, view.caption()->geometry().top()) << step;
-        EXPECT_LE(view.caption()->geometry().bottom() + 1, 600 - 12) << step;
+        // One line and several: the picture ends 56 above the edge, the caption 12.
+        EXPECT_EQ(view.picture()->geometry().bottom() + 1, 600 - 56) << step;
+        EXPECT_EQ(view.caption()->geometry().bottom() + 1, 600 - 12) << step;
         state.step(1);
     }
     state.step(-1);

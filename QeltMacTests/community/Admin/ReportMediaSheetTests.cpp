@@ -2,6 +2,7 @@
 // and the resolution buttons lit under the pointer.
 
 #include "Admin/AdminReportsScreen.h"
+#include "ViewKit/Toast.h"
 #include "AdminStorePorts/AdminStorePorts.h"
 
 #include "Api/FakeExchange.h"
@@ -343,7 +344,8 @@ TEST_F(ReportMediaScreenTest, TheCardMenuOffersTheResolutionsAndThePictureOnlyWh
     };
     std::unique_ptr<QMenu> photo = screen.cardMenu(0);
     EXPECT_EQ(titles(*photo), (QStringList{QStringLiteral("Оставить"), QStringLiteral("Удалить содержимое"),
-                                           QStringLiteral("Заблокировать автора"), ReportMediaSheet::openLarge}));
+                                           QStringLiteral("Заблокировать автора"), QStringLiteral("Написать"),
+                                           QStringLiteral("Профиль"), ReportMediaSheet::openLarge}));
     std::unique_ptr<QMenu> text = screen.cardMenu(1);
     EXPECT_FALSE(titles(*text).contains(ReportMediaSheet::openLarge));
 
@@ -358,6 +360,38 @@ TEST_F(ReportMediaScreenTest, TheCardMenuOffersTheResolutionsAndThePictureOnlyWh
     duringPost = [&] { emptyWhileResolved = screen.cardMenu(1)->isEmpty(); };
     runTask(store->resolve(*screen.model()->report(1), AdminReportAction::dismiss));
     EXPECT_EQ(emptyWhileResolved, true);
+}
+
+TEST_F(ReportMediaScreenTest, TheCardMenuOffersTheAuthorsChatAndCardButNoChatWithOneself)
+{
+    std::vector<QString> cards;
+    AdminReportsScreen::Links links;
+    links.me = [] { return std::optional<QString>(QStringLiteral("u2")); };
+    links.people.openUserCard = [&](const QString& userId, PaneNavigator*) {
+        cards.push_back(userId);
+        return true;
+    };
+    AdminReportsScreen screen(std::make_unique<StoreAdminReports>(*store), std::move(links), nullptr);
+    screen.resize(700, 800);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 3; }, 10000));
+    const auto find = [](QMenu& menu, const QString& title) -> QAction* {
+        for (QAction* action : menu.actions())
+            if (action->text() == title)
+                return action;
+        return nullptr;
+    };
+    // The administrator's own content: the card, no chat.
+    std::unique_ptr<QMenu> own = screen.cardMenu(0);
+    EXPECT_EQ(find(*own, QStringLiteral("Написать")), nullptr);
+    ASSERT_NE(find(*own, QStringLiteral("Профиль")), nullptr);
+    std::unique_ptr<QMenu> other = screen.cardMenu(1);
+    ASSERT_NE(find(*other, QStringLiteral("Написать")), nullptr);
+    find(*other, QStringLiteral("Профиль"))->trigger();
+    EXPECT_EQ(cards, std::vector<QString>{QStringLiteral("u3")});
+    // Without a way to open a chat the page says the screen is not there yet.
+    find(*other, QStringLiteral("Написать"))->trigger();
+    EXPECT_EQ(screen.toast()->message(), std::optional<QString>(QStringLiteral("Экран в разработке")));
 }
 
 TEST_F(ReportMediaScreenTest, ThePointerLightsTheButtonUnderItAndLeavingPutsItOut)

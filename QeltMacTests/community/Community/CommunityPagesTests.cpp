@@ -19,7 +19,9 @@
 #include "SectionKit/SectionLayout.h"
 #include "SectionKit/SectionTextSheet.h"
 #include "Events/EventsText.h"
+#include "Polls/PollsText.h"
 #include "ViewKit/FormControls.h"
+#include "ViewKit/HubKit.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
@@ -779,6 +781,16 @@ TEST_F(CommunityPagesTest, ThePollFormKeepsItsRowsAndTheDraftTogether)
     QAccessibleInterface* read = QAccessible::queryAccessibleInterface(header);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->role(), QAccessible::Heading);
+    // The divider keeps 2 of its own above and below, over the column's 14.
+    auto* line = form->findChild<HubDivider*>();
+    QPushButton* add = nullptr;
+    for (QPushButton* button : form->findChildren<QPushButton*>())
+        if (button->text() == PollsText::addOption)
+            add = button;
+    ASSERT_TRUE(line && add);
+    const QRect lineBox(line->mapTo(form, QPoint()), line->size());
+    const QRect addBox(add->mapTo(form, QPoint()), add->size());
+    EXPECT_EQ(lineBox.top() - addBox.bottom() - 1, 14 + 2);
     EXPECT_EQ(form->optionFields().size(), 2);
     EXPECT_FALSE(form->removeButtons()[0]->isVisibleTo(form));
     form->advance(1);

@@ -300,6 +300,34 @@ TEST_F(FeedPaneTest, DeletingTheOpenPostClosesItsThreadOnlyWhenTheServerAgrees)
     }
 }
 
+TEST_F(FeedPaneTest, AThreadWhosePostLeftTheListHidesUntilThePostIsBack)
+{
+    FeedColumns& columns = show();
+    columns.toggleComments(QStringLiteral("p1"));
+    ASSERT_NE(columns.commentsColumn(), nullptr);
+    columns.store().removeLocal({QStringLiteral("p1")});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(columns.openPost(), std::optional<QString>(QStringLiteral("p1")));
+    ASSERT_NE(columns.commentsColumn(), nullptr);
+    EXPECT_FALSE(columns.commentsColumn()->isVisibleTo(&columns));
+    EXPECT_EQ(columns.postsColumn()->width(), 1000);
+    columns.refresh();
+    ASSERT_TRUE(settle([&] { return columns.commentsColumn()->isVisibleTo(&columns); }));
+    EXPECT_EQ(columns.openPost(), std::optional<QString>(QStringLiteral("p1")));
+}
+
+TEST_F(FeedPaneTest, RefreshLoadsTheFamiliesOnlyOnceTheFeedHasAnswered)
+{
+    FeedColumns& columns = show();
+    const int before = sentTo(QStringLiteral("/families/mine"), HTTPMethod::Get);
+    exchange->hold(QStringLiteral("/feed"));
+    columns.refresh();
+    QTest::qWait(50);
+    EXPECT_EQ(sentTo(QStringLiteral("/families/mine"), HTTPMethod::Get), before);
+    exchange->release();
+    ASSERT_TRUE(settle([&] { return sentTo(QStringLiteral("/families/mine"), HTTPMethod::Get) > before; }));
+}
+
 TEST_F(FeedPaneTest, ReportingTheOpenPostClosesItsThreadOnceSent)
 {
     FeedColumns& columns = show();

@@ -18,6 +18,7 @@
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QToolTip>
 
 #include <cstddef>
@@ -262,6 +263,27 @@ TEST_F(StatusViewerViewTest, ThePillsTellTheirCounts)
     store->setState(StatusesStore::State::loaded({liked}));
     EXPECT_EQ(view->likePill()->accessibleName(), QStringLiteral("Нравится: 3"));
     EXPECT_EQ(view->commentsPill()->accessibleName(), QStringLiteral("Комментарии: 2"));
+}
+
+// The bottom shade covers the block: 36 above the pills, or above the caption when there is one.
+TEST_F(StatusViewerViewTest, TheBottomShadeStarts36AboveWhatTheBlockHolds)
+{
+    EXPECT_EQ(view->bottomBlockTop(), 600 - 18 - 32 - 36);
+    StatusGroup group;
+    group.author.id = QStringLiteral("u3");
+    StatusItem captioned = storyEnding(QStringLiteral("c0"), QStringLiteral("u3"), 3600);
+    captioned.videoUrl = QStringLiteral("/api/statuses/stories/media/c0/original");
+    captioned.caption = QStringLiteral("Закат на море");
+    group.items.push_back(captioned);
+    model->open({group}, QStringLiteral("u3"));
+    QCoreApplication::processEvents();
+    QWidget* caption = nullptr;
+    for (QLabel* child : view->findChildren<QLabel*>())
+        if (child->text().contains(QStringLiteral("Закат на море")) && !child->isHidden())
+            caption = child;
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(view->bottomBlockTop(), caption->y() - 36);
+    EXPECT_EQ(caption->geometry().bottom() + 1 + 12, view->likePill()->y());
 }
 
 // White pixels in a part of a picture: the glyphs and counts drawn over the dark media.

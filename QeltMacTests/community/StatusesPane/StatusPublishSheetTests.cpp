@@ -175,7 +175,7 @@ TEST_F(StatusPublishSheetTest, APhotoIsPreparedAsAScaledJpegWithTheCaptionAsType
     EXPECT_EQ(handed->kind, StatusFileKind::photo);
     EXPECT_EQ(handed->caption, "  Утро  ");
     EXPECT_EQ(handed->audience, StoryContract114::Audience::public_);
-    EXPECT_TRUE(isInsideTempMedia(handed->file));
+    EXPECT_TRUE(isInTempMedia(handed->file));
     QImageReader reader(handed->file);
     EXPECT_EQ(reader.format(), "jpeg");
     EXPECT_EQ(reader.size(), QSize(1600, 900));
@@ -194,7 +194,7 @@ TEST_F(StatusPublishSheetTest, AVideoIsCopiedWhateverItsLengthTheStoreJudgesThat
     EXPECT_EQ(sheet->error(), std::nullopt);
     ASSERT_TRUE(handed);
     EXPECT_EQ(handed->kind, StatusFileKind::video);
-    EXPECT_TRUE(isInsideTempMedia(handed->file));
+    EXPECT_TRUE(isInTempMedia(handed->file));
     EXPECT_EQ(QFileInfo(handed->file).size(), 4096);
     MacStatusMedia::discard(handed->file);
     ASSERT_TRUE(test::settled([&] { return stagedFiles() == 0; }));

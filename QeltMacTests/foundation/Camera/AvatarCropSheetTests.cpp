@@ -60,7 +60,7 @@ TEST_F(AvatarSheet, ALargePhotoBecomesASquareJPEGOfAThousandPixelsOnReturn)
     QTest::keyClick(sheet.get(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !results.empty(); }, 10000));
     ASSERT_TRUE(results[0]);
-    EXPECT_TRUE(isInsideTempMedia(*results[0])) << results[0]->toStdString();
+    EXPECT_TRUE(isInTempMedia(*results[0])) << results[0]->toStdString();
     const QImage cut(*results[0]);
     EXPECT_EQ(cut.size(), QSize(1000, 1000));
     EXPECT_EQ(QImageReader(*results[0]).format(), "jpeg");

@@ -204,7 +204,7 @@ TEST(CameraPresenter, UseHandsOverACopyAndEndsTheSheetWithItsTakes)
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 5000));
     ASSERT_EQ(used.size(), 1);
     EXPECT_NE(used[0], take);
-    EXPECT_TRUE(isInsideTempMedia(used[0]));
+    EXPECT_TRUE(isInTempMedia(used[0]));
     EXPECT_EQ(QImage(used[0]).pixelColor(10, 10).red(), 255);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(take); }, 5000));
 

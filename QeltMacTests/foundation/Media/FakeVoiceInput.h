@@ -19,6 +19,8 @@ class FakeVoiceInput final : public VoiceAudioInput {
 public:
     Access access = Access::granted;
     bool opens = true;
+    // What failure() says when the input does not open.
+    QString why;
     int rate = 24'000;
     // While set, requestAccess() waits for answer().
     bool holdAccess = false;
@@ -50,6 +52,7 @@ public:
         running = false;
     }
     int sampleRate() const override { return rate; }
+    QString failure() const override { return opens ? QString() : why; }
 
     void answer()
     {

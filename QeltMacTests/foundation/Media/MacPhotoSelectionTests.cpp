@@ -24,7 +24,7 @@ TEST(MacPhotoSelection, APickedItemBecomesAPrivateCopyUnderANewName)
     const std::optional<MacPhotoSelection> copy = MacPhotoSelection::importFile(QUrl::fromLocalFile(picked));
     ASSERT_TRUE(copy);
     const QString path = copy->url.toLocalFile();
-    EXPECT_TRUE(isInsideTempMedia(path));
+    EXPECT_TRUE(isInTempMedia(path));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f-]{36}\\.HEIC$")).match(QFileInfo(path).fileName()).hasMatch())
         << path.toStdString();
     QFile read(path);

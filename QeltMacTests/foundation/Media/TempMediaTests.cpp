@@ -162,10 +162,10 @@ TEST(TempMediaNames, StagingNamesAreSanitised)
         {"Отпуск 2024.jpg", "Отпуск 2024.jpg"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(stagingName(c.given), c.staged) << c.given.toStdString();
+        EXPECT_EQ(safeFileName(c.given), c.staged) << c.given.toStdString();
 
     const QString longName = QString(200, QChar(u'я')) + ".jpeg";
-    const QString cut = stagingName(longName);
+    const QString cut = safeFileName(longName);
     EXPECT_LE(QFile::encodeName(cut).size(), 255);
     EXPECT_TRUE(cut.endsWith(".jpeg"));
 }

@@ -12,6 +12,7 @@
 #include "SettingsViews/DesktopSettings.h"
 #include "SettingsViews/SettingsViews.h"
 #include "ViewKit/HubKit.h"
+#include "ViewKit/SettingsGroup.h"
 
 #include <QtWidgets/QScrollArea>
 
