@@ -37,8 +37,6 @@ QCoro::Task<APIResponse> pushPerform(APIClient* api, APIRequest request, PushGen
         throw CancellationError();
     request.options.noStore = true;
     request.options.refuseRedirects = true;
-    if (request.path == u"/devices/installation-registration")
-        request.options.retryAfter = APIRequest::RetryAfter::strict;
     co_return co_await api->transport().send(std::move(request), credentials.bearer, ctx.cancel);
 }
 
@@ -173,7 +171,6 @@ QCoro::Task<InstallationTransportResult077> InstallationAPI077::report(Installat
                         APIRequest::Body::data(request.body, QStringLiteral("application/json")), true, std::nullopt,
                         request.timeout);
     metadata.options.noStore = true;
-    metadata.options.retryAfter = APIRequest::RetryAfter::lax;
     std::optional<APIResponse> response;
     std::exception_ptr failure;
     try {
