@@ -49,17 +49,12 @@ struct APIRequest {
     // (bytes sent so far, bytes expected in total); may be called from any thread.
     using Progress = std::function<void(qint64 sent, qint64 expected)>;
 
-    // How the answer's "Retry-After" header reaches the caller: not at all, or
-    // kept after a strict or a lax reading (HTTPTransport::retryAfterValue).
-    enum class RetryAfter { ignored, strict, lax };
-
     // What the transport does differently for this request.
     struct Options {
         // Sends "Cache-Control: no-store".
         bool noStore = false;
         // Answers a redirect as it is instead of following it.
         bool refuseRedirects = false;
-        RetryAfter retryAfter = RetryAfter::ignored;
         friend bool operator==(const Options&, const Options&) = default;
     };
 

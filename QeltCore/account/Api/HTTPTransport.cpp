@@ -254,8 +254,8 @@ QCoro::Task<APIResponse> exchange(HTTPTransport transport, APIRequest request,
     if (bearer)
         authorization = "Bearer " + bearer->toUtf8();
     std::vector<std::pair<QByteArray, QByteArray>> marking;
-    if (request.method == HTTPMethod::Post && request.authorized && request.runtimeUploadBuild
-        && *request.runtimeUploadBuild > 0) {
+    if (request.method == HTTPMethod::Post && request.authorized && request.path == u"/runtime/uploads"
+        && request.runtimeUploadBuild && *request.runtimeUploadBuild > 0) {
         marking.push_back({"X-VAMO-Platform", "ios"});
         marking.push_back({"X-VAMO-Build", QByteArray::number(*request.runtimeUploadBuild)});
     }
@@ -393,13 +393,15 @@ QCoro::Task<APIResponse> exchange(HTTPTransport transport, APIRequest request,
             }
         }
 
+        // Only the two installation paths hand the server's delay on; the registration
+        // reads it strictly.
         std::optional<QString> retryAfter;
-        if (request.options.retryAfter != APIRequest::RetryAfter::ignored) {
+        const bool strictDelay = request.path == u"/devices/installation-registration";
+        if (strictDelay || request.path == u"/app/installation-metadata") {
             std::optional<QByteArray> raw;
             if (r->hasRawHeader("Retry-After"))
                 raw = r->rawHeader("Retry-After");
-            const bool strict = request.options.retryAfter == APIRequest::RetryAfter::strict;
-            retryAfter = HTTPTransport::retryAfterValue(raw, strict);
+            retryAfter = HTTPTransport::retryAfterValue(raw, strictDelay);
         }
         co_return APIResponse(status, r->readAll(), std::move(retryAfter));
     }

@@ -83,9 +83,10 @@ public:
     // network request at once. The returned task owns copies of everything it
     // needs, so the transport may go away while it runs.
     //
-    // The request alone says what is special about it (no-store, refused
-    // redirects, the kept "Retry-After", the runtime upload marking); the
-    // transport knows no endpoint.
+    // The request's options ask for no-store and refused redirects. Two answers
+    // keep their "Retry-After" (strict for "/devices/installation-registration",
+    // lax for "/app/installation-metadata"), and an authorised POST of
+    // "/runtime/uploads" with a build above 0 carries the platform and build.
     QCoro::Task<APIResponse> send(APIRequest request, std::optional<QString> bearer = std::nullopt,
                                   CancelToken cancel = CancelToken()) const;
 
@@ -95,7 +96,7 @@ public:
     std::optional<QUrl> address(const APIRequest& request) const;
 
     // The kept text of a "Retry-After" header (none: no header), read strictly or
-    // laxly as the request's options ask.
+    // laxly.
     static std::optional<QString> retryAfterValue(const std::optional<QByteArray>& raw, bool strict);
 };
 

@@ -139,7 +139,7 @@ bool isTextOrNull(const JSONValue* value)
 
 } // namespace
 
-QCoro::Task<std::optional<ContactAliasSession080>> ContactAliasAPI080::session(TaskContext ctx) const
+QCoro::Task<std::optional<ContactAliasSession080>> ContactAliasAPI080::contactAliasSession080(TaskContext ctx) const
 {
     if (ctx.isCancelled())
         co_return std::nullopt;
@@ -150,7 +150,7 @@ QCoro::Task<std::optional<ContactAliasSession080>> ContactAliasAPI080::session(T
     co_return ContactAliasSession080{owner->ownerID, owner->authenticationRevision, owner->ownershipRevision};
 }
 
-ContactAliasTransport080 ContactAliasAPI080::transport(PhoneBookAccessCheck currentAccess) const
+ContactAliasTransport080 ContactAliasAPI080::contactAliasTransport080(PhoneBookAccessCheck currentAccess) const
 {
     APIClient* client = &m_api;
     ContactAliasTransport080 transport;
@@ -171,8 +171,8 @@ ContactAliasTransport080 ContactAliasAPI080::transport(PhoneBookAccessCheck curr
     return transport;
 }
 
-QCoro::Task<ContactAliasSourceState080> ContactAliasAPI080::getSource(ContactAliasSession080 session,
-                                                                      TaskContext ctx) const
+QCoro::Task<ContactAliasSourceState080> ContactAliasAPI080::getContactAliasSource080(ContactAliasSession080 session,
+                                                                                     TaskContext ctx) const
 {
     APIClient& api = m_api;
     const Response response =
@@ -182,9 +182,9 @@ QCoro::Task<ContactAliasSourceState080> ContactAliasAPI080::getSource(ContactAli
     co_return ContactAliasSourceState080::fromJSON(response.body);
 }
 
-QCoro::Task<ContactAliasSnapshot080> ContactAliasAPI080::selectSource(ContactAliasRevision080 baseRevision,
-                                                                      ContactAliasSession080 session,
-                                                                      TaskContext ctx) const
+QCoro::Task<ContactAliasSnapshot080>
+ContactAliasAPI080::selectContactAliasSource080(ContactAliasRevision080 baseRevision, ContactAliasSession080 session,
+                                                TaskContext ctx) const
 {
     APIClient& api = m_api;
     if (baseRevision.decimal() == ContactAliasRevision080::maximumDecimal)
@@ -197,10 +197,10 @@ QCoro::Task<ContactAliasSnapshot080> ContactAliasAPI080::selectSource(ContactAli
     co_return ContactAliasSnapshot080::fromJSON(response.body);
 }
 
-QCoro::Task<std::vector<ContactMatch>> ContactAliasAPI080::matchContacts(QStringList phones,
-                                                                         ContactAliasSession080 session,
-                                                                         PhoneBookAccessCheck currentAccess,
-                                                                         TaskContext ctx) const
+QCoro::Task<std::vector<ContactMatch>> ContactAliasAPI080::matchContacts080(QStringList phones,
+                                                                            ContactAliasSession080 session,
+                                                                            PhoneBookAccessCheck currentAccess,
+                                                                            TaskContext ctx) const
 {
     APIClient& api = m_api;
     requireGranted(currentAccess);

@@ -30,25 +30,27 @@ public:
     explicit ContactAliasAPI080(APIClient& api) : m_api(api) {}
 
     // The owner session of the present sign-in; none when signed out or cancelled.
-    QCoro::Task<std::optional<ContactAliasSession080>> session(TaskContext ctx = {}) const;
+    QCoro::Task<std::optional<ContactAliasSession080>> contactAliasSession080(TaskContext ctx = {}) const;
 
     // get, put, getSource and selectSource bound to the client; put and selectSource
     // also to the access check. Each answers every status; throws CancellationError
     // for a stale session, ContactAliasValidation080 permission around a write
     // without granted access, APIError.transport for an answer over 8 MiB.
-    ContactAliasTransport080 transport(PhoneBookAccessCheck currentAccess) const;
+    ContactAliasTransport080 contactAliasTransport080(PhoneBookAccessCheck currentAccess) const;
 
     // GET "/users/me/contact-aliases/source": 200 parsed, any other status APIError.http.
-    QCoro::Task<ContactAliasSourceState080> getSource(ContactAliasSession080 session, TaskContext ctx = {}) const;
+    QCoro::Task<ContactAliasSourceState080> getContactAliasSource080(ContactAliasSession080 session,
+                                                                     TaskContext ctx = {}) const;
     // POST "/users/me/contact-aliases/source": 200 or 201 parsed as a snapshot.
-    QCoro::Task<ContactAliasSnapshot080> selectSource(ContactAliasRevision080 baseRevision,
-                                                      ContactAliasSession080 session, TaskContext ctx = {}) const;
+    QCoro::Task<ContactAliasSnapshot080> selectContactAliasSource080(ContactAliasRevision080 baseRevision,
+                                                                     ContactAliasSession080 session,
+                                                                     TaskContext ctx = {}) const;
     // POST "/users/match-contacts" in batches of 2000 phones, in order; the matches
     // in the order received. Throws ContactAliasValidation080 (permission, entries,
     // duplicate, userID), APIError.http, CancellationError, or what the transport throws.
-    QCoro::Task<std::vector<ContactMatch>> matchContacts(QStringList phones, ContactAliasSession080 session,
-                                                         PhoneBookAccessCheck currentAccess,
-                                                         TaskContext ctx = {}) const;
+    QCoro::Task<std::vector<ContactMatch>> matchContacts080(QStringList phones, ContactAliasSession080 session,
+                                                            PhoneBookAccessCheck currentAccess,
+                                                            TaskContext ctx = {}) const;
 
 private:
     APIClient& m_api;

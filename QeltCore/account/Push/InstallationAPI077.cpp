@@ -23,7 +23,7 @@ QCoro::Task<PushGenerationCredentials077> pushCredentials(APIClient* api,
                                                           TaskContext ctx)
 {
     const APIRequestSession context = api->requestSession();
-    auto taking = InstallationAPI077(*api).credentials(std::move(expected), ctx);
+    auto taking = InstallationAPI077(*api).installationCredentials077(std::move(expected), ctx);
     InstallationCredentials077 credentials = co_await std::move(taking);
     if (!api->isCurrent(context))
         throw CancellationError();
@@ -37,8 +37,6 @@ QCoro::Task<APIResponse> pushPerform(APIClient* api, APIRequest request, PushGen
         throw CancellationError();
     request.options.noStore = true;
     request.options.refuseRedirects = true;
-    if (request.path == u"/devices/installation-registration")
-        request.options.retryAfter = APIRequest::RetryAfter::strict;
     co_return co_await api->transport().send(std::move(request), credentials.bearer, ctx.cancel);
 }
 
@@ -102,8 +100,8 @@ std::optional<QString> signedSessionID(QStringView access, QStringView ownerID)
     return text;
 }
 
-QCoro::Task<InstallationCredentials077> InstallationAPI077::credentials(std::optional<InstallationSession077> expected,
-                                                                        TaskContext ctx) const
+QCoro::Task<InstallationCredentials077>
+InstallationAPI077::installationCredentials077(std::optional<InstallationSession077> expected, TaskContext ctx) const
 {
     APIClient& api = m_api;
     const JSONDiskCache::Scope first = api.cache().scope();
@@ -132,10 +130,10 @@ QCoro::Task<InstallationCredentials077> InstallationAPI077::credentials(std::opt
     co_return InstallationCredentials077{std::move(session), bearer->access};
 }
 
-QCoro::Task<std::optional<InstallationSession077>> InstallationAPI077::session(TaskContext ctx) const
+QCoro::Task<std::optional<InstallationSession077>> InstallationAPI077::installationSession077(TaskContext ctx) const
 {
     try {
-        auto taking = credentials(std::nullopt, std::move(ctx));
+        auto taking = installationCredentials077(std::nullopt, std::move(ctx));
         InstallationCredentials077 taken = co_await std::move(taking);
         co_return std::move(taken.session);
     } catch (...) {
@@ -143,8 +141,8 @@ QCoro::Task<std::optional<InstallationSession077>> InstallationAPI077::session(T
     }
 }
 
-QCoro::Task<InstallationTransportResult077> InstallationAPI077::report(InstallationRequest077 request,
-                                                                       TaskContext ctx) const
+QCoro::Task<InstallationTransportResult077> InstallationAPI077::reportInstallation077(InstallationRequest077 request,
+                                                                                      TaskContext ctx) const
 {
     APIClient& api = m_api;
     using Result = InstallationTransportResult077;
@@ -163,7 +161,7 @@ QCoro::Task<InstallationTransportResult077> InstallationAPI077::report(Installat
 
     std::optional<InstallationCredentials077> credentials;
     try {
-        auto taking = InstallationAPI077(api).credentials(request.session, ctx);
+        auto taking = InstallationAPI077(api).installationCredentials077(request.session, ctx);
         credentials = co_await std::move(taking);
     } catch (...) {
         co_return Result::cancelled();
@@ -173,7 +171,6 @@ QCoro::Task<InstallationTransportResult077> InstallationAPI077::report(Installat
                         APIRequest::Body::data(request.body, QStringLiteral("application/json")), true, std::nullopt,
                         request.timeout);
     metadata.options.noStore = true;
-    metadata.options.retryAfter = APIRequest::RetryAfter::lax;
     std::optional<APIResponse> response;
     std::exception_ptr failure;
     try {
@@ -183,7 +180,7 @@ QCoro::Task<InstallationTransportResult077> InstallationAPI077::report(Installat
     }
 
     try {
-        auto retaking = InstallationAPI077(api).credentials(request.session, ctx);
+        auto retaking = InstallationAPI077(api).installationCredentials077(request.session, ctx);
         co_await std::move(retaking);
     } catch (...) {
         co_return Result::cancelled();

@@ -51,21 +51,22 @@ public:
     // The session and bearer of the signed-in owner, equal in all four values to
     // `expected` when given. Throws CancellationError (signed out, owner or
     // generation moved, no usable token) or the broker's failure.
-    QCoro::Task<InstallationCredentials077> credentials(std::optional<InstallationSession077> expected,
-                                                        TaskContext ctx = {}) const;
+    QCoro::Task<InstallationCredentials077> installationCredentials077(std::optional<InstallationSession077> expected,
+                                                                       TaskContext ctx = {}) const;
     // The current installation session; none on any failure.
-    QCoro::Task<std::optional<InstallationSession077>> session(TaskContext ctx = {}) const;
+    QCoro::Task<std::optional<InstallationSession077>> installationSession077(TaskContext ctx = {}) const;
 
     // POST "/app/installation-metadata" of a report of this client's own platform;
     // never throws.
-    QCoro::Task<InstallationTransportResult077> report(InstallationRequest077 request, TaskContext ctx = {}) const;
+    QCoro::Task<InstallationTransportResult077> reportInstallation077(InstallationRequest077 request,
+                                                                      TaskContext ctx = {}) const;
 
-    // The push-generation transport's credentials: those of `credentials`, with the
+    // The push-generation transport's credentials: those of `installationCredentials077`, with the
     // request session they were taken under; CancellationError once it moved.
     QCoro::Task<PushGenerationCredentials077> pushCredentials(std::optional<InstallationSession077> expected,
                                                               TaskContext ctx = {}) const;
     // Sends one request with the credentials' bearer, "no-store", redirects refused
-    // (the registration path keeps its Retry-After strictly). CancellationError before
+    // (the transport keeps the registration path's Retry-After strictly). CancellationError before
     // sending when cancelled or, unless ignoresSessionChange, when the client's request
     // session is no longer the credentials' one.
     QCoro::Task<APIResponse> pushPerform(APIRequest request, PushGenerationCredentials077 credentials,

@@ -82,8 +82,10 @@ InstallationServices::InstallationServices(APIClient& client, Config config)
     APIClient* api = &client;
     m_reporter = std::make_unique<InstallationReporter077>(
         std::make_shared<InstallationContainer077>(m_config.installationRoot),
-        [api] { return InstallationAPI077(*api).session(); },
-        [api](InstallationRequest077 request) { return InstallationAPI077(*api).report(std::move(request)); },
+        [api] { return InstallationAPI077(*api).installationSession077(); },
+        [api](InstallationRequest077 request) {
+            return InstallationAPI077(*api).reportInstallation077(std::move(request));
+        },
         m_config.now, m_config.jitter);
     m_authority = NormalLoginEpochAuthority077::make();
     m_epochs = std::make_unique<NormalLoginEpochStore077>(m_config.epochRoot);
@@ -130,7 +132,7 @@ QCoro::Task<InstallationServices::Start> InstallationServices::start()
 
 QCoro::Task<InstallationServices::Start> InstallationServices::runStart()
 {
-    auto reading = InstallationAPI077(m_client).session();
+    auto reading = InstallationAPI077(m_client).installationSession077();
     const std::optional<InstallationSession077> session = co_await std::move(reading);
     if (!session || m_ended)
         co_return Start::noSession;

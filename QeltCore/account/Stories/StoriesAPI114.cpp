@@ -44,8 +44,8 @@ QCoro::Task<JSONValue> StoriesAPI114::perform(StoryWriteOperation114 operation, 
     guard(expectedSession, admission, ctx);
     JSONValue answer;
     try {
-        answer = co_await StoryEndpoints114(*api).write(std::move(operation), expectedSession, admission,
-                                                        configuration, ctx);
+        answer = co_await StoryEndpoints114(*api).storiesJSONWrite114(std::move(operation), expectedSession, admission,
+                                                                      configuration, ctx);
     } catch (...) {
         // Once the caller or the sign-in is gone, whatever failed reads as a cancellation.
         guard(expectedSession, admission, ctx);
@@ -175,8 +175,8 @@ QCoro::Task<StoriesAPI114::PrivateAsset> StoriesAPI114::upload(QByteArray data, 
     const qint64 size = data.size();
     JSONValue answer;
     try {
-        answer = co_await StoryEndpoints114(*api).upload(std::move(data), expectedSession, admission, configuration,
-                                                         ctx);
+        answer = co_await StoryEndpoints114(*api).storiesMediaUpload114(std::move(data), expectedSession, admission,
+                                                                        configuration, ctx);
     } catch (...) {
         guard(expectedSession, admission, ctx);
         throw;
@@ -252,8 +252,8 @@ QCoro::Task<JSONValue> StoriesAPI114::readJSON(QString path, QMap<QString, QStri
     guard(expectedSession, {}, ctx);
     JSONValue answer;
     try {
-        answer = co_await StoryEndpoints114(*api).read(std::move(path), std::move(query), expectedSession,
-                                                       configuration, ctx);
+        answer = co_await StoryEndpoints114(*api).storiesJSONRead114(std::move(path), std::move(query), expectedSession,
+                                                                     configuration, ctx);
     } catch (...) {
         guard(expectedSession, {}, ctx);
         throw;

@@ -41,16 +41,18 @@ QByteArray StoryEndpoints114::uploadBody(const QByteArray& media, const QByteArr
     return body;
 }
 
-QCoro::Task<JSONValue> StoryEndpoints114::upload(QByteArray media, APIRequestSession expectedSession,
-                                                 StoryMediaTransport114::Configuration configuration, TaskContext ctx)
+QCoro::Task<JSONValue> StoryEndpoints114::storiesMediaUpload114(QByteArray media, APIRequestSession expectedSession,
+                                                                StoryMediaTransport114::Configuration configuration,
+                                                                TaskContext ctx)
 {
     return uploadWith(m_api, std::move(media), std::move(expectedSession), nullptr, std::move(configuration),
                       std::move(ctx));
 }
 
-QCoro::Task<JSONValue> StoryEndpoints114::upload(QByteArray media, APIRequestSession expectedSession,
-                                                 StoryMediaTransport114::Admission admission,
-                                                 StoryMediaTransport114::Configuration configuration, TaskContext ctx)
+QCoro::Task<JSONValue> StoryEndpoints114::storiesMediaUpload114(QByteArray media, APIRequestSession expectedSession,
+                                                                StoryMediaTransport114::Admission admission,
+                                                                StoryMediaTransport114::Configuration configuration,
+                                                                TaskContext ctx)
 {
     return uploadWith(m_api, std::move(media), std::move(expectedSession), std::move(admission),
                       std::move(configuration), std::move(ctx));

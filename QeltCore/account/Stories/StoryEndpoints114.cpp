@@ -82,16 +82,17 @@ WriteLimits writeLimits(Case operation, HTTPMethod method)
 
 } // namespace
 
-QCoro::Task<JSONValue> StoryEndpoints114::read(QString path, QMap<QString, QString> query,
-                                               APIRequestSession expectedSession, TaskContext ctx)
+QCoro::Task<JSONValue> StoryEndpoints114::storiesJSONRead114(QString path, QMap<QString, QString> query,
+                                                             APIRequestSession expectedSession, TaskContext ctx)
 {
     return readWith(m_api, std::move(path), std::move(query), std::move(expectedSession),
                     StoryMediaTransport114::ephemeral(), std::move(ctx));
 }
 
-QCoro::Task<JSONValue> StoryEndpoints114::read(QString path, QMap<QString, QString> query,
-                                               APIRequestSession expectedSession,
-                                               StoryMediaTransport114::Configuration configuration, TaskContext ctx)
+QCoro::Task<JSONValue> StoryEndpoints114::storiesJSONRead114(QString path, QMap<QString, QString> query,
+                                                             APIRequestSession expectedSession,
+                                                             StoryMediaTransport114::Configuration configuration,
+                                                             TaskContext ctx)
 {
     return readWith(m_api, std::move(path), std::move(query), std::move(expectedSession), std::move(configuration),
                     std::move(ctx));
@@ -131,16 +132,20 @@ QCoro::Task<JSONValue> StoryEndpoints114::readWith(APIClient& api, QString path,
     co_return value;
 }
 
-QCoro::Task<JSONValue> StoryEndpoints114::write(StoryWriteOperation114 operation, APIRequestSession expectedSession,
-                                                StoryMediaTransport114::Configuration configuration, TaskContext ctx)
+QCoro::Task<JSONValue> StoryEndpoints114::storiesJSONWrite114(StoryWriteOperation114 operation,
+                                                              APIRequestSession expectedSession,
+                                                              StoryMediaTransport114::Configuration configuration,
+                                                              TaskContext ctx)
 {
     return writeWith(m_api, std::move(operation), std::move(expectedSession), nullptr, std::move(configuration),
                      std::move(ctx));
 }
 
-QCoro::Task<JSONValue> StoryEndpoints114::write(StoryWriteOperation114 operation, APIRequestSession expectedSession,
-                                                StoryMediaTransport114::Admission admission,
-                                                StoryMediaTransport114::Configuration configuration, TaskContext ctx)
+QCoro::Task<JSONValue> StoryEndpoints114::storiesJSONWrite114(StoryWriteOperation114 operation,
+                                                              APIRequestSession expectedSession,
+                                                              StoryMediaTransport114::Admission admission,
+                                                              StoryMediaTransport114::Configuration configuration,
+                                                              TaskContext ctx)
 {
     return writeWith(m_api, std::move(operation), std::move(expectedSession), std::move(admission),
                      std::move(configuration), std::move(ctx));

@@ -30,26 +30,32 @@ public:
     // and "/statuses/stories/contacts/source" (no query). Throws
     // StoryMediaTransport114::Failure (invalidPath before anything else), the broker's
     // failures, JSONParseError, APIError.transport, or CancellationError.
-    QCoro::Task<JSONValue> read(QString path, QMap<QString, QString> query, APIRequestSession expectedSession,
-                                TaskContext ctx = {});
-    QCoro::Task<JSONValue> read(QString path, QMap<QString, QString> query, APIRequestSession expectedSession,
-                                StoryMediaTransport114::Configuration configuration, TaskContext ctx = {});
+    QCoro::Task<JSONValue> storiesJSONRead114(QString path, QMap<QString, QString> query,
+                                              APIRequestSession expectedSession, TaskContext ctx = {});
+    QCoro::Task<JSONValue> storiesJSONRead114(QString path, QMap<QString, QString> query,
+                                              APIRequestSession expectedSession,
+                                              StoryMediaTransport114::Configuration configuration,
+                                              TaskContext ctx = {});
 
     // Carries out one write and answers the server's JSON. The overload without an
     // admission admits whenever the session is current.
-    QCoro::Task<JSONValue> write(StoryWriteOperation114 operation, APIRequestSession expectedSession,
-                                 StoryMediaTransport114::Admission admission,
-                                 StoryMediaTransport114::Configuration configuration, TaskContext ctx = {});
-    QCoro::Task<JSONValue> write(StoryWriteOperation114 operation, APIRequestSession expectedSession,
-                                 StoryMediaTransport114::Configuration configuration, TaskContext ctx = {});
+    QCoro::Task<JSONValue> storiesJSONWrite114(StoryWriteOperation114 operation, APIRequestSession expectedSession,
+                                               StoryMediaTransport114::Admission admission,
+                                               StoryMediaTransport114::Configuration configuration,
+                                               TaskContext ctx = {});
+    QCoro::Task<JSONValue> storiesJSONWrite114(StoryWriteOperation114 operation, APIRequestSession expectedSession,
+                                               StoryMediaTransport114::Configuration configuration,
+                                               TaskContext ctx = {});
 
     // Uploads one photo or video (1 to StoryContract114::maxUploadBytes bytes) as a
     // single multipart part "file" named "media.bin" to "/statuses/stories/upload".
-    QCoro::Task<JSONValue> upload(QByteArray media, APIRequestSession expectedSession,
-                                  StoryMediaTransport114::Admission admission,
-                                  StoryMediaTransport114::Configuration configuration, TaskContext ctx = {});
-    QCoro::Task<JSONValue> upload(QByteArray media, APIRequestSession expectedSession,
-                                  StoryMediaTransport114::Configuration configuration, TaskContext ctx = {});
+    QCoro::Task<JSONValue> storiesMediaUpload114(QByteArray media, APIRequestSession expectedSession,
+                                                 StoryMediaTransport114::Admission admission,
+                                                 StoryMediaTransport114::Configuration configuration,
+                                                 TaskContext ctx = {});
+    QCoro::Task<JSONValue> storiesMediaUpload114(QByteArray media, APIRequestSession expectedSession,
+                                                 StoryMediaTransport114::Configuration configuration,
+                                                 TaskContext ctx = {});
 
     // The multipart body of an upload with boundary B (exposed for tests).
     static QByteArray uploadBody(const QByteArray& media, const QByteArray& boundary);

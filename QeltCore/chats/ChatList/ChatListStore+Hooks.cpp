@@ -1,6 +1,7 @@
 #include "ChatList/ChatListStore.h"
 
 #include "Api/APIClient.h"
+#include "ChatStore/ChatInboxWindow120.h"
 #include "ChatStore/ChatMessageRows.h"
 #include "ChatStore/ChatStore.h"
 
@@ -44,8 +45,16 @@ QCoro::Task<bool> ChatListStore::preloadMessage120(PushTarget076 target, QString
     const qint64 generation = co_await std::move(generationRead);
     if (!self || !client().isCurrent(expectedSession))
         co_return false;
-    auto beforeRead = m_store.messageRows().loadMessages(target.chatId, ChatStore::keepPerChat);
-    const std::vector<ChatMessage> before = co_await std::move(beforeRead);
+    // The chat's cached window before and after; absent when it could not be read.
+    const auto windowMessages = [this](const QString& chatId) -> QCoro::Task<std::optional<std::vector<ChatMessage>>> {
+        auto reading = m_store.inbox().cachedWindow120(chatId, ChatStore::keepPerChat);
+        std::optional<CachedWindow120> window = co_await std::move(reading);
+        if (!window)
+            co_return std::nullopt;
+        co_return std::move(window->messages);
+    };
+    auto beforeRead = windowMessages(target.chatId);
+    const std::optional<std::vector<ChatMessage>> before = co_await std::move(beforeRead);
     if (!self || !client().isCurrent(expectedSession))
         co_return false;
     if (!enqueueMessage120(target, owner, expectedSession))
@@ -66,8 +75,8 @@ QCoro::Task<bool> ChatListStore::preloadMessage120(PushTarget076 target, QString
     const qint64 generationNow = co_await std::move(generationAgain);
     if (!self || !client().isCurrent(expectedSession) || generationNow != generation)
         co_return false;
-    auto afterRead = m_store.messageRows().loadMessages(target.chatId, ChatStore::keepPerChat);
-    const std::vector<ChatMessage> after = co_await std::move(afterRead);
+    auto afterRead = windowMessages(target.chatId);
+    const std::optional<std::vector<ChatMessage>> after = co_await std::move(afterRead);
     if (!self || !client().isCurrent(expectedSession))
         co_return false;
     co_return before != after;

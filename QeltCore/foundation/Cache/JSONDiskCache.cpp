@@ -334,6 +334,12 @@ void JSONDiskCache::readFile(FolderFile& file)
     if (handle.error() != QFileDevice::NoError)
         return;
     handle.close();
+    // An entry is always written as a whole document: an empty file is a write cut
+    // short, not a remembered null.
+    if (bytes.isEmpty()) {
+        file.read = FolderFile::Read::broken;
+        return;
+    }
     try {
         file.value = JSONValue::fromData(bytes);
         file.read = FolderFile::Read::parsed;

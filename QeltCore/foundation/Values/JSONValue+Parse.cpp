@@ -1062,7 +1062,6 @@ ThreadState& threadState()
 
 JSONValue readBytes(const QByteArray& data)
 {
-    // Zero bytes are no more a document than white space alone is.
     if (data.isEmpty())
         fail(simdjson::EMPTY);
     ThreadState& state = threadState();
@@ -1164,6 +1163,10 @@ std::optional<QByteArray> withLoneSurrogatesReplaced(std::string_view text)
 
 JSONValue JSONValue::fromData(const QByteArray& data)
 {
+    // Zero bytes are null without parsing (an answer or a file with no body at all);
+    // white space alone is still no document.
+    if (data.isEmpty())
+        return JSONValue();
     try {
         return readBytes(data);
     } catch (const ReaderFailure& failure) {

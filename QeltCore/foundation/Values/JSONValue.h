@@ -133,9 +133,9 @@ public:
     static JSONValue array(std::initializer_list<JSONValue> items) { return JSONValue(JSONArray(items)); }
     static JSONValue object(std::initializer_list<JSONObject::Member> members) { return JSONValue(JSONObject(members)); }
 
-    // One JSON document, top-level scalars allowed. Throws JSONParseError on malformed
-    // input, zero bytes and white space alone included (callers for which an empty body
-    // means null say so themselves). Escapes of lone surrogates read as U+FFFD.
+    // Zero bytes give null without parsing; other bytes are one JSON document, top-level
+    // scalars allowed. Throws JSONParseError on malformed input, white space alone
+    // included. Escapes of lone surrogates read as U+FFFD.
     static JSONValue fromData(const QByteArray& data);
     // Untyped values from platform libraries (socket arguments, stored data, push payloads).
     static JSONValue fromVariant(const QVariant& value);

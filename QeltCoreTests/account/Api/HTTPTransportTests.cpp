@@ -196,10 +196,12 @@ TEST_F(HTTPTransportTest, RuntimeUploadMarking)
     r = upload;
     r.method = HTTPMethod::Put;
     EXPECT_EQ(marked(r), std::nullopt);
-    // The request's build decides, whatever its path: the transport knows no endpoint.
-    r = upload;
-    r.path = "/echo";
-    EXPECT_EQ(marked(r), std::pair(QString("ios"), QString("12")));
+    // Only that path, written with its leading "/", is marked.
+    for (const char* path : {"runtime/uploads", "/echo"}) {
+        r = upload;
+        r.path = path;
+        EXPECT_EQ(marked(r), std::nullopt) << path;
+    }
 }
 
 TEST_F(HTTPTransportTest, ErrorStatusesAreResponsesWithTheirBodies)
@@ -220,32 +222,39 @@ TEST_F(HTTPTransportTest, ErrorStatusesAreResponsesWithTheirBodies)
     EXPECT_EQ(send(APIRequest(HTTPMethod::Get, "/status/204", {{"body", "empty"}})).data(), QByteArray());
 }
 
-TEST_F(HTTPTransportTest, RetryAfterIsKeptOnlyWhenTheRequestAsksForIt)
+// The registration reads the header strictly, the metadata report laxly; every other
+// path drops it.
+TEST_F(HTTPTransportTest, RetryAfterIsKeptOnlyForTheTwoInstallationPaths)
 {
-    using Reading = APIRequest::RetryAfter;
+    const QString registration = "/devices/installation-registration";
+    const QString metadata = "/app/installation-metadata";
     struct Case {
-        Reading reading;
+        QString path;
         int status;
         QString header;
         std::optional<QString> kept;
     };
     const Case cases[] = {
-        {Reading::strict, 429, " 120 ", QString("120")},
-        {Reading::lax, 429, "120", QString("120")},
-        {Reading::lax, 429, QString(200, u'1'), std::nullopt},
-        {Reading::strict, 429, QString(200, u'1'), QString(128, u'9')},
-        {Reading::ignored, 429, "120", std::nullopt},
-        {Reading::lax, 200, "", std::nullopt},
+        {registration, 429, " 120 ", QString("120")},
+        {metadata, 429, " 120 ", QString("120")},
+        {metadata, 429, "120", QString("120")},
+        {metadata, 429, QString(200, u'1'), std::nullopt},
+        {registration, 429, QString(200, u'1'), QString(128, u'9')},
+        {registration, 503, "Wed, 21 Oct 2015 07:28:00 GMT", QString("Wed, 21 Oct 2015 07:28:00 GMT")},
+        {"/echo", 429, "120", std::nullopt},
+        {"devices/installation-registration", 429, "120", std::nullopt},
+        {metadata, 200, "", std::nullopt},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE((c.header.left(10) + " " + QString::number(int(c.reading))).toStdString());
+        SCOPED_TRACE((c.path + " " + c.header.left(10)).toStdString());
         const TestServer::Answer answer = c.header.isEmpty()
             ? TestServer::Answer(c.status)
             : TestServer::Answer(c.status, QByteArray(), {{"Retry-After", c.header}});
-        server->force("/api/echo", answer);
-        APIRequest request(HTTPMethod::Post, "/echo");
-        request.options.retryAfter = c.reading;
-        const APIResponse response = send(request);
+        QString forced = c.path;
+        if (!forced.startsWith(u'/'))
+            forced.prepend(u'/');
+        server->force("/api" + forced, answer);
+        const APIResponse response = send(APIRequest(HTTPMethod::Post, c.path));
         EXPECT_EQ(response.status(), c.status);
         EXPECT_EQ(response.retryAfter(), c.kept);
     }

@@ -15,7 +15,7 @@ class ContactAliasEndpointsTest : public EndpointTest {
 protected:
     ContactAliasSession080 session()
     {
-        const auto s = runTask(ContactAliasAPI080(*client).session());
+        const auto s = runTask(ContactAliasAPI080(*client).contactAliasSession080());
         EXPECT_TRUE(s.has_value());
         return s.value_or(ContactAliasSession080{});
     }
@@ -43,13 +43,13 @@ bool apiCancelled(const Settled<T>& settled)
 
 TEST_F(ContactAliasEndpointsTest, SessionAndTransportRoundTrip)
 {
-    EXPECT_FALSE(runTask(ContactAliasAPI080(*client).session()));
+    EXPECT_FALSE(runTask(ContactAliasAPI080(*client).contactAliasSession080()));
     signIn(QStringLiteral("u1"));
     const ContactAliasSession080 s = session();
     EXPECT_EQ(s.ownerID, "u1");
     EXPECT_EQ(s.ownershipRevision, cache->scope().generation);
 
-    const ContactAliasTransport080 transport = ContactAliasAPI080(*client).transport(accessCheck());
+    const ContactAliasTransport080 transport = ContactAliasAPI080(*client).contactAliasTransport080(accessCheck());
     const auto got = runTask(transport.get(s, {}));
     EXPECT_EQ(got.status, 200);
     const auto snapshot = ContactAliasSnapshot080::fromJSON(got.body);
@@ -67,9 +67,9 @@ TEST_F(ContactAliasEndpointsTest, SessionAndTransportRoundTrip)
     EXPECT_EQ(headers["cache-control"].toString(), "no-store");
     EXPECT_EQ(log[1].toObject()["body"].toObject()["baseRevision"].toString(), "0");
 
-    const auto source = runTask(ContactAliasAPI080(*client).getSource(s));
+    const auto source = runTask(ContactAliasAPI080(*client).getContactAliasSource080(s));
     EXPECT_FALSE(source.selected);
-    const auto selected = runTask(ContactAliasAPI080(*client).selectSource(source.revision, s));
+    const auto selected = runTask(ContactAliasAPI080(*client).selectContactAliasSource080(source.revision, s));
     EXPECT_EQ(selected.entries().size(), 1u);
 }
 
@@ -77,7 +77,7 @@ TEST_F(ContactAliasEndpointsTest, StatusesAndSizes)
 {
     signIn(QStringLiteral("u1"));
     const ContactAliasSession080 s = session();
-    const ContactAliasTransport080 transport = ContactAliasAPI080(*client).transport(accessCheck());
+    const ContactAliasTransport080 transport = ContactAliasAPI080(*client).contactAliasTransport080(accessCheck());
 
     server->force("/api/users/me/contact-aliases", answer(500, "<html>oops</html>"));
     const auto html = runTask(transport.get(s, {}));
@@ -95,16 +95,16 @@ TEST_F(ContactAliasEndpointsTest, StatusesAndSizes)
 
     server->force("/api/users/me/contact-aliases/source",
                   answer(201, R"({"schemaVersion":1,"revision":"0","selected":false,"isCurrentSource":false,"canWrite":false})"));
-    EXPECT_EQ(runTask(settle(ContactAliasAPI080(*client).getSource(s))).httpStatus(), 201);
+    EXPECT_EQ(runTask(settle(ContactAliasAPI080(*client).getContactAliasSource080(s))).httpStatus(), 201);
 
     server->clearRequests();
-    const auto maximum = runTask(settle(ContactAliasAPI080(*client).selectSource(
+    const auto maximum = runTask(settle(ContactAliasAPI080(*client).selectContactAliasSource080(
         ContactAliasRevision080::fromDecimal("9223372036854775807"), s)));
     EXPECT_EQ(validation(maximum), V::Case::revision);
     EXPECT_EQ(server->requests().size(), 0);
 
     server->force("/api/users/me/contact-aliases/source", answer(409, R"({"message":"revision"})"));
-    const auto conflict = runTask(settle(ContactAliasAPI080(*client).selectSource(ContactAliasRevision080::fromDecimal("0"), s)));
+    const auto conflict = runTask(settle(ContactAliasAPI080(*client).selectContactAliasSource080(ContactAliasRevision080::fromDecimal("0"), s)));
     EXPECT_EQ(conflict.httpStatus(), 409);
 }
 
@@ -112,14 +112,14 @@ TEST_F(ContactAliasEndpointsTest, PhoneBookAccessGuardsWrites)
 {
     signIn(QStringLiteral("u1"));
     const ContactAliasSession080 s = session();
-    const ContactAliasTransport080 transport = ContactAliasAPI080(*client).transport(accessCheck());
+    const ContactAliasTransport080 transport = ContactAliasAPI080(*client).contactAliasTransport080(accessCheck());
     const auto write = ContactAliasWrite080::fromBaseRevision(ContactAliasRevision080::fromDecimal("0"), {});
 
     for (PhoneBookAccess refused : {PhoneBookAccess::limited, PhoneBookAccess::denied}) {
         access = refused;
         server->clearRequests();
         EXPECT_EQ(validation(runTask(settle(transport.put(write, s, {})))), V::Case::permission);
-        EXPECT_EQ(validation(runTask(settle(ContactAliasAPI080(*client).matchContacts({"+79990001234"}, s, accessCheck())))),
+        EXPECT_EQ(validation(runTask(settle(ContactAliasAPI080(*client).matchContacts080({"+79990001234"}, s, accessCheck())))),
                   V::Case::permission);
         EXPECT_EQ(server->requests().size(), 0);
     }
@@ -137,7 +137,7 @@ TEST_F(ContactAliasEndpointsTest, StaleSessionsAreCancelledWithoutTraffic)
 {
     signIn(QStringLiteral("u1"));
     const ContactAliasSession080 s = session();
-    const ContactAliasTransport080 transport = ContactAliasAPI080(*client).transport(accessCheck());
+    const ContactAliasTransport080 transport = ContactAliasAPI080(*client).contactAliasTransport080(accessCheck());
 
     ContactAliasSession080 otherOwner = s;
     otherOwner.ownerID = "u2";
@@ -148,7 +148,7 @@ TEST_F(ContactAliasEndpointsTest, StaleSessionsAreCancelledWithoutTraffic)
     for (const auto& stale : {otherOwner, oldToken, noOwner}) {
         server->clearRequests();
         EXPECT_TRUE(apiCancelled(runTask(settle(transport.get(stale, {})))));
-        EXPECT_TRUE(apiCancelled(runTask(settle(ContactAliasAPI080(*client).getSource(stale)))));
+        EXPECT_TRUE(apiCancelled(runTask(settle(ContactAliasAPI080(*client).getContactAliasSource080(stale)))));
         EXPECT_EQ(server->requests().size(), 0);
     }
 
@@ -170,7 +170,7 @@ TEST_F(ContactAliasEndpointsTest, MatchSendsBatchesOf2000InOrder)
     phones[0] = "8 (999) 000-00-01";
     phones[2000] = "+79990000002";
     phones[4000] = "9990000003";
-    const auto matches = runTask(ContactAliasAPI080(*client).matchContacts(phones, s, accessCheck()));
+    const auto matches = runTask(ContactAliasAPI080(*client).matchContacts080(phones, s, accessCheck()));
     ASSERT_EQ(matches.size(), 3u);
     EXPECT_EQ(matches[0].id, "p0001");
     EXPECT_EQ(matches[0].login, std::optional<QString>("user0001"));
@@ -185,7 +185,7 @@ TEST_F(ContactAliasEndpointsTest, MatchSendsBatchesOf2000InOrder)
     EXPECT_EQ(batches[1].toObject()["first"].toString(), "+79990000002");
     EXPECT_EQ(batches[2].toObject()["first"].toString(), "9990000003");
 
-    EXPECT_TRUE(runTask(ContactAliasAPI080(*client).matchContacts({}, s, accessCheck())).empty());
+    EXPECT_TRUE(runTask(ContactAliasAPI080(*client).matchContacts080({}, s, accessCheck())).empty());
 }
 
 TEST_F(ContactAliasEndpointsTest, MatchAnswerValidation)
@@ -215,7 +215,7 @@ TEST_F(ContactAliasEndpointsTest, MatchAnswerValidation)
     };
     for (const Case& c : cases) {
         server->force("/api/users/match-contacts", answer(c.status.value_or(200), c.answer));
-        const auto settled = runTask(settle(ContactAliasAPI080(*client).matchContacts(phones, s, accessCheck())));
+        const auto settled = runTask(settle(ContactAliasAPI080(*client).matchContacts080(phones, s, accessCheck())));
         EXPECT_EQ(validation(settled), c.refused) << c.name;
         if (c.status) {
             EXPECT_EQ(settled.httpStatus(), c.status) << c.name;
@@ -224,8 +224,8 @@ TEST_F(ContactAliasEndpointsTest, MatchAnswerValidation)
         }
     }
     server->force("/api/users/match-contacts", answer(201, R"([{"id":"a","phone":"+79990001111"}])"));
-    EXPECT_EQ(runTask(ContactAliasAPI080(*client).matchContacts(phones, s, accessCheck())).size(), 1u);
-    EXPECT_EQ(validation(runTask(settle(ContactAliasAPI080(*client).matchContacts({"+7", "нет"}, s, accessCheck())))), V::Case::entries);
+    EXPECT_EQ(runTask(ContactAliasAPI080(*client).matchContacts080(phones, s, accessCheck())).size(), 1u);
+    EXPECT_EQ(validation(runTask(settle(ContactAliasAPI080(*client).matchContacts080({"+7", "нет"}, s, accessCheck())))), V::Case::entries);
 
     // The same user in two batches.
     QStringList many;
@@ -233,5 +233,5 @@ TEST_F(ContactAliasEndpointsTest, MatchAnswerValidation)
         many << QStringLiteral("+7912%1").arg(i, 7, 10, QLatin1Char('0'));
     many[0] = "+79990004444";
     many[2000] = "+7 999 000 4444";
-    EXPECT_EQ(validation(runTask(settle(ContactAliasAPI080(*client).matchContacts(many, s, accessCheck())))), V::Case::duplicate);
+    EXPECT_EQ(validation(runTask(settle(ContactAliasAPI080(*client).matchContacts080(many, s, accessCheck())))), V::Case::duplicate);
 }

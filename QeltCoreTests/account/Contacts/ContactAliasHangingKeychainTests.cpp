@@ -11,12 +11,12 @@ TEST_F(HangingKeychainTest, ContactAliasCallsNeverBlockTheMainLoop)
                                        cache->scope().generation};
     const PhoneBookAccessCheck granted = [] { return PhoneBookAccess::granted; };
     expectEachAnswersWhileTheMainLoopRuns({
-        {"session", [&] { return outcomeOf(ContactAliasAPI080(*client).session()); }, CallOutcome::none},
-        {"source", [&] { return answeredBy(ContactAliasAPI080(*client).getSource(owner)); },
+        {"session", [&] { return outcomeOf(ContactAliasAPI080(*client).contactAliasSession080()); }, CallOutcome::none},
+        {"source", [&] { return answeredBy(ContactAliasAPI080(*client).getContactAliasSource080(owner)); },
          CallOutcome::keychainLocked},
         {"matches",
          [&] {
-             return answeredBy(ContactAliasAPI080(*client).matchContacts({QStringLiteral("+79990001234")}, owner,
+             return answeredBy(ContactAliasAPI080(*client).matchContacts080({QStringLiteral("+79990001234")}, owner,
                                                                          granted));
          },
          CallOutcome::keychainLocked},

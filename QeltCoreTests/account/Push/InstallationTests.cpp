@@ -37,13 +37,13 @@ protected:
     InstallationSession077 signInWithSession(const QString& user = "u1", const QString& sid = "sess-1")
     {
         signInAs(user, tokenFor(user, sid));
-        const auto s = runTask(InstallationAPI077(*client).session());
+        const auto s = runTask(InstallationAPI077(*client).installationSession077());
         EXPECT_TRUE(s.has_value());
         return s.value_or(InstallationSession077{});
     }
     Result report(const InstallationSession077& session, const InstallationPayload077& p)
     {
-        return runTask(InstallationAPI077(*client).report(InstallationRequest077{session, p.encoded(), p.reportSequence}));
+        return runTask(InstallationAPI077(*client).reportInstallation077(InstallationRequest077{session, p.encoded(), p.reportSequence}));
     }
 };
 
@@ -197,7 +197,7 @@ TEST(InstallationValuesTest, AcknowledgementDecoding)
 
 TEST_F(InstallationTest, SessionNeedsTheOwnersSignedSession)
 {
-    EXPECT_FALSE(runTask(InstallationAPI077(*client).session()));
+    EXPECT_FALSE(runTask(InstallationAPI077(*client).installationSession077()));
     const InstallationSession077 s = signInWithSession();
     EXPECT_EQ(s.ownerID, "u1");
     EXPECT_EQ(s.bindingKey, InstallationSession077::bindingKeyOf("u1", "sess-1"));
@@ -205,11 +205,11 @@ TEST_F(InstallationTest, SessionNeedsTheOwnersSignedSession)
     EXPECT_EQ(s.ownershipRevision, cache->scope().generation);
 
     signInAs("u1", jwt(R"({"alg":"NONE"})", R"({"sub":"u1","sid":"s"})"));
-    EXPECT_FALSE(runTask(InstallationAPI077(*client).session()));
+    EXPECT_FALSE(runTask(InstallationAPI077(*client).installationSession077()));
     signInAs("u1", tokenFor("u2", "s"));
-    EXPECT_FALSE(runTask(InstallationAPI077(*client).session()));
+    EXPECT_FALSE(runTask(InstallationAPI077(*client).installationSession077()));
     const auto creds = runTask(settle([&]() -> QCoro::Task<bool> {
-        auto taking = InstallationAPI077(*client).credentials(std::nullopt);
+        auto taking = InstallationAPI077(*client).installationCredentials077(std::nullopt);
         co_await std::move(taking);
         co_return true;
     }()));
@@ -243,8 +243,8 @@ TEST_F(InstallationTest, ReportsRefusedBeforeSending)
     EXPECT_EQ(report(s, ios), Result::cancelled());
     EXPECT_EQ(report(s, push), Result::cancelled());
     const InstallationPayload077 p = payload(2);
-    EXPECT_EQ(runTask(InstallationAPI077(*client).report({s, p.encoded(), 3})), Result::cancelled());
-    EXPECT_EQ(runTask(InstallationAPI077(*client).report({s, QByteArray(8193, ' '), 2})), Result::cancelled());
+    EXPECT_EQ(runTask(InstallationAPI077(*client).reportInstallation077({s, p.encoded(), 3})), Result::cancelled());
+    EXPECT_EQ(runTask(InstallationAPI077(*client).reportInstallation077({s, QByteArray(8193, ' '), 2})), Result::cancelled());
     InstallationSession077 other = s;
     other.bindingKey = InstallationSession077::bindingKeyOf("u1", "other");
     EXPECT_EQ(report(other, p), Result::cancelled());
@@ -264,7 +264,7 @@ TEST_F(InstallationTest, AnswersAreClassified)
     EXPECT_EQ(report(s, payload(1)), Result::http(429, {}, QStringLiteral("120")));
 
     server->force("/api/app/installation-metadata", answer(200, "{}", 400));
-    auto reporting = InstallationAPI077(*client).report({s, payload(1).encoded(), 1});
+    auto reporting = InstallationAPI077(*client).reportInstallation077({s, payload(1).encoded(), 1});
     auto settled = settle(std::move(reporting));
     ASSERT_TRUE(waitUntil([&] { return requestCount("/api/app/installation-metadata") == 3; }));
     signOut();
@@ -273,9 +273,9 @@ TEST_F(InstallationTest, AnswersAreClassified)
     const InstallationSession077 again = signInWithSession();
     APIClient unreachable(QUrl("http://127.0.0.1:1/api"), tokens, nullptr, *cache);
     EXPECT_TRUE(runTask(unreachable.didSaveTokens(tokens.accessToken().value_or(QString()))));
-    const auto s2 = runTask(InstallationAPI077(unreachable).session());
+    const auto s2 = runTask(InstallationAPI077(unreachable).installationSession077());
     ASSERT_TRUE(s2);
-    EXPECT_EQ(runTask(InstallationAPI077(unreachable).report({*s2, payload(1).encoded(), 1})), Result::networkFailure());
+    EXPECT_EQ(runTask(InstallationAPI077(unreachable).reportInstallation077({*s2, payload(1).encoded(), 1})), Result::networkFailure());
     (void)again;
 }
 

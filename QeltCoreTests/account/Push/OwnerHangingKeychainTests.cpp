@@ -23,10 +23,10 @@ TEST_F(HangingKeychainTest, OwnerBoundRequestsNeverBlockTheMainLoop)
          CallOutcome::keychainLocked},
         {"runtime request", [&] { return answeredBy(OwnerRequests(*client).optionalRuntimeRequest071(runtime)); },
          CallOutcome::cancelled},
-        {"installation session", [&] { return outcomeOf(InstallationAPI077(*client).session()); },
+        {"installation session", [&] { return outcomeOf(InstallationAPI077(*client).installationSession077()); },
          CallOutcome::none},
         {"installation credentials",
-         [&] { return answeredBy(InstallationAPI077(*client).credentials(std::nullopt)); },
+         [&] { return answeredBy(InstallationAPI077(*client).installationCredentials077(std::nullopt)); },
          CallOutcome::keychainLocked},
     });
     EXPECT_EQ(requestCount(QStringLiteral("/api/app/client-version")), 0);

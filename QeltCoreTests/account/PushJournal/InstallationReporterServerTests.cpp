@@ -20,14 +20,14 @@ protected:
         std::make_shared<InstallationContainer077>(folder.filePath(QStringLiteral("Installation077")));
     double offset = 0;
     InstallationReporter077 reporter{
-        container, [this] { return InstallationAPI077(*client).session(); },
-        [this](InstallationRequest077 request) { return InstallationAPI077(*client).report(std::move(request)); },
+        container, [this] { return InstallationAPI077(*client).installationSession077(); },
+        [this](InstallationRequest077 request) { return InstallationAPI077(*client).reportInstallation077(std::move(request)); },
         [this] { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 + offset; }, [] { return 0.0; }};
 
     InstallationSession077 signInAndAdopt()
     {
         signInAs(QStringLiteral("u1"), tokenFor(QStringLiteral("u1"), QStringLiteral("sess-1")));
-        const std::optional<InstallationSession077> session = runTask(InstallationAPI077(*client).session());
+        const std::optional<InstallationSession077> session = runTask(InstallationAPI077(*client).installationSession077());
         EXPECT_TRUE(session);
         runTask(reporter.setReadiness(
             InstallationReadiness077::fromReferences(QStringLiteral("live"), QStringLiteral("accept"))));

@@ -43,8 +43,8 @@ protected:
     std::shared_ptr<InstallationContainer077> container =
         std::make_shared<InstallationContainer077>(folder.filePath(QStringLiteral("Installation077")));
     InstallationReporter077 reporter{
-        container, [this] { return InstallationAPI077(*client).session(); },
-        [this](InstallationRequest077 request) { return InstallationAPI077(*client).report(std::move(request)); },
+        container, [this] { return InstallationAPI077(*client).installationSession077(); },
+        [this](InstallationRequest077 request) { return InstallationAPI077(*client).reportInstallation077(std::move(request)); },
         [] { return wallClock(); }, [] { return 0.0; }};
     // Later than any back-off the journal wrote: the clock of the next start.
     double journalOffset = 0;
@@ -92,7 +92,7 @@ protected:
     PushAcknowledgedBinding077 signInAndBind(const QString& user, const QString& sid)
     {
         signInAs(user, tokenFor(user, sid));
-        current = runTask(InstallationAPI077(*client).session());
+        current = runTask(InstallationAPI077(*client).installationSession077());
         EXPECT_TRUE(current);
         runTask(reporter.setReadiness(
             InstallationReadiness077::fromReferences(QStringLiteral("live"), QStringLiteral("accept"))));

@@ -16,12 +16,13 @@ class StoriesEndpointsTest : public EndpointTest {
 protected:
     QCoro::Task<JSONValue> read(QString path, QMap<QString, QString> query = {})
     {
-        return StoryEndpoints114(*client).read(std::move(path), std::move(query), client->requestSession());
+        return StoryEndpoints114(*client).storiesJSONRead114(std::move(path), std::move(query),
+                                                             client->requestSession());
     }
     QCoro::Task<JSONValue> write(Op op, StoryMediaTransport114::Admission admission = {})
     {
-        return StoryEndpoints114(*client).write(std::move(op), client->requestSession(), std::move(admission),
-                                   StoryMediaTransport114::ephemeral());
+        return StoryEndpoints114(*client).storiesJSONWrite114(
+            std::move(op), client->requestSession(), std::move(admission), StoryMediaTransport114::ephemeral());
     }
     QJsonObject lastRequest(const QString& path)
     {
@@ -172,7 +173,8 @@ TEST_F(StoriesEndpointsTest, ReadWithoutSessionUserEndsCancelledWithoutRequest)
     APIRequestSession session = client->requestSession();
     session.scope.user = QString();
     const auto settled =
-        runTask(settle(StoryEndpoints114(*client).read(QStringLiteral("/statuses/stories"), {}, session)));
+        runTask(settle(StoryEndpoints114(*client).storiesJSONRead114(QStringLiteral("/statuses/stories"), {},
+                                                                     session)));
     EXPECT_TRUE(settled.cancelled());
     EXPECT_EQ(server->requests().size(), 0);
 }
@@ -214,8 +216,8 @@ TEST_F(StoriesEndpointsTest, CancellingTheTaskStopsTheExchange)
     signIn(QStringLiteral("u1"));
     server->force("/api/statuses/stories", storyAnswer(200, R"({"items":[]})", {}, 5000));
     TaskContext ctx;
-    auto reading = settle(StoryEndpoints114(*client).read(QStringLiteral("/statuses/stories"), {},
-                                             client->requestSession(), ctx));
+    auto reading = settle(StoryEndpoints114(*client).storiesJSONRead114(QStringLiteral("/statuses/stories"), {},
+                                                                        client->requestSession(), ctx));
     ASSERT_TRUE(waitUntil([&] { return requestCount("/api/statuses/stories") == 1; }));
     ctx.cancel.cancel();
     EXPECT_TRUE(runTask(std::move(reading), std::chrono::seconds(3)).cancelled());
@@ -339,14 +341,14 @@ TEST_F(StoriesEndpointsTest, UploadSendsOneExactMultipartPart)
 {
     signIn(QStringLiteral("u1"));
     QByteArray media(StoryContract114::maxUploadBytes, 'm');
-    const JSONValue first = runTask(StoryEndpoints114(*client).upload(media, client->requestSession(),
-                                                          StoryMediaTransport114::ephemeral()),
+    const JSONValue first = runTask(StoryEndpoints114(*client).storiesMediaUpload114(
+                                        media, client->requestSession(), StoryMediaTransport114::ephemeral()),
                                     std::chrono::seconds(60));
     EXPECT_EQ(first[u"media"][u"size"].intValue(), std::optional<qint64>(StoryContract114::maxUploadBytes));
     EXPECT_EQ(first[u"media"][u"bodyLength"].intValue(), std::optional<qint64>(StoryContract114::maxUploadBytes + 215));
 
-    const JSONValue second = runTask(StoryEndpoints114(*client).upload(QByteArray("\r\n--x\r\n"), client->requestSession(),
-                                                           StoryMediaTransport114::ephemeral()));
+    const JSONValue second = runTask(StoryEndpoints114(*client).storiesMediaUpload114(
+        QByteArray("\r\n--x\r\n"), client->requestSession(), StoryMediaTransport114::ephemeral()));
     EXPECT_EQ(second[u"media"][u"size"].intValue(), std::optional<qint64>(7));
     EXPECT_NE(first[u"media"][u"boundary"], second[u"media"][u"boundary"]);
     EXPECT_TRUE(first[u"media"][u"boundary"].stringValue()->startsWith("Stories114-"));
@@ -367,8 +369,8 @@ TEST_F(StoriesEndpointsTest, UploadRefusals)
 {
     signIn(QStringLiteral("u1"));
     const auto upload = [&](QByteArray media) {
-        return runTask(settle(StoryEndpoints114(*client).upload(std::move(media), client->requestSession(),
-                                                    StoryMediaTransport114::ephemeral())),
+        return runTask(settle(StoryEndpoints114(*client).storiesMediaUpload114(
+                           std::move(media), client->requestSession(), StoryMediaTransport114::ephemeral())),
                        std::chrono::seconds(60));
     };
     EXPECT_EQ(failureOf(upload({})), Failure(Failure::Case::oversized));
@@ -382,8 +384,8 @@ TEST_F(StoriesEndpointsTest, UploadRefusals)
         EXPECT_EQ(failureOf(upload("x")), Failure::statusOf(status));
     }
 
-    EXPECT_TRUE(runTask(settle(StoryEndpoints114(*client).upload("x", client->requestSession(), [] { return false; },
-                                                     StoryMediaTransport114::ephemeral())))
+    EXPECT_TRUE(runTask(settle(StoryEndpoints114(*client).storiesMediaUpload114(
+                            "x", client->requestSession(), [] { return false; }, StoryMediaTransport114::ephemeral())))
                     .cancelled());
     signInAs(QStringLiteral("bad user"), QStringLiteral("token-bad"));
     server->clearRequests();

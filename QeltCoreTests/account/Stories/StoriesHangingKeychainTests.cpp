@@ -11,7 +11,8 @@ TEST_F(HangingKeychainTest, StoryReadsNeverBlockTheMainLoop)
         {"read",
          [&] {
              return answeredBy(
-                 StoryEndpoints114(*client).read(QStringLiteral("/statuses/stories"), {}, client->requestSession()));
+                 StoryEndpoints114(*client).storiesJSONRead114(QStringLiteral("/statuses/stories"), {},
+                                                               client->requestSession()));
          },
          CallOutcome::keychainLocked},
     });

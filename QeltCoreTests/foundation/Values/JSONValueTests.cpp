@@ -43,11 +43,14 @@ void expectSame(const JSONValue& actual, const JSONValue& expected, const std::s
 
 // MARK: - Reading bytes
 
-// Zero bytes are no document, as white space alone is not; only "null" reads as null.
-TEST(JSONValueParse, EmptyAndBlankBytesAreNotADocument)
+// Zero bytes are null without parsing; white space alone is no document.
+TEST(JSONValueParse, ZeroBytesAreNullAndBlankBytesAreNotADocument)
 {
-    EXPECT_THROW(JSONValue::fromData(QByteArray()), JSONParseError);
-    const char* cases[] = {"", " ", "\n", "\t\r\n  "};
+    EXPECT_TRUE(JSONValue::fromData(QByteArray()).isNull());
+    EXPECT_TRUE(JSONValue::fromData(QByteArray("")).isNull());
+    const QByteArray slice("null");
+    EXPECT_TRUE(JSONValue::fromData(QByteArray::fromRawData(slice.constData(), 0)).isNull());
+    const char* cases[] = {" ", "\n", "\t\r\n  "};
     for (const char* blank : cases) {
         EXPECT_THROW(parse(blank), JSONParseError) << '"' << blank << '"';
         // The same bytes read from a slice of a larger buffer.

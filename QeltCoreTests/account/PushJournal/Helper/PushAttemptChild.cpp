@@ -36,7 +36,7 @@ void fail(const char* what)
 QCoro::Task<void> attempt(APIClient& client, std::shared_ptr<PushRegistrationJournal077> journal,
                           QString installation, QString loginEpoch)
 {
-    auto reading = InstallationAPI077(client).session();
+    auto reading = InstallationAPI077(client).installationSession077();
     const std::optional<InstallationSession077> session = co_await std::move(reading);
     if (!session) {
         fail("no session");
