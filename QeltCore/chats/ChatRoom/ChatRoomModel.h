@@ -117,7 +117,7 @@ public:
     bool highlightOn() const override { return m_window.highlightOn(); }
     const QSet<QString>& selected() const override { return m_selected; }
     std::vector<PinnedMessage> pins() const override;
-    qint64 pinIndex() const override { return m_pinIndexRaw; }
+    qint64 pinIndex() const override;
 
     bool sendText(const QString& text) override { return m_sending.send(text); }
     void requestOlder() override;
