@@ -119,7 +119,7 @@ QCoro::Task<void> ChatRoomModel::handleRouted(RoutedEvent routed)
             // A read mark may be tried again on the new connection.
             m_reading.forgetAttempt();
             ChatStageTiming{ChatStageTiming::Stage::socketConnected, 0, 0}.log();
-            catchUp();
+            catchUp(CatchUpOrder::pinsFirst);
         }
         co_return;
     }
