@@ -700,7 +700,7 @@ QCoro::Task<void> ChatRoomSending::sendMedia(std::vector<OutgoingMedia> media)
 
 void ChatRoomSending::markFailed(const QSet<QString>& ids)
 {
-    if (m_room.isClosed())
+    if (m_room.isClosed() || !m_room.isCurrentSession())
         return;
     std::vector<ChatMessage> next = m_room.shown().copy();
     for (ChatMessage& m : next) {
