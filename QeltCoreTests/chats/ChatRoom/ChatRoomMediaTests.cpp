@@ -340,6 +340,10 @@ TEST_F(RoomMediaTest, AFileThatCannotBeReadIsReportedAndNotSent)
     ASSERT_EQ(seen.effects.size(), 1u);
     EXPECT_EQ(seen.effects[0], ChatRoomEffect::toast(ChatRoomMediaAdmission::unreadableFileText, false));
     EXPECT_TRUE(room.messages().empty());
+    // Once the sign-in ended nobody is told.
+    signOutNow();
+    runTask(room.sendFile(picked + QStringLiteral("/missing.txt")));
+    EXPECT_EQ(seen.effects.size(), 1u);
 }
 
 TEST_F(RoomMediaTest, VoiceVideoAndImagesMakeTheirAttachments)
