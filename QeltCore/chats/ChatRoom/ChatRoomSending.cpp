@@ -404,7 +404,7 @@ QCoro::Task<void> ChatRoomSending::drainOutbox()
     co_await std::move(flushing);
     if (!self)
         co_return;
-    if (!m_room.isClosed()) {
+    if (!m_room.isClosed() && m_room.isCurrentSession()) {
         auto reading = m_room.dependencies().store->pendingRows().pendingMessages(m_room.config().chatId);
         const std::vector<ChatMessage> pending = co_await std::move(reading);
         if (!self)
