@@ -66,7 +66,7 @@ QCoro::Task<bool> ChatRoomMediaAdmission::admitFileSizes(QStringList paths, bool
         if (!size) {
             if (!reportUnreadable)
                 continue; // measured again from the copy; sent as the copy allows
-            if (!m_room.isClosed())
+            if (!m_room.isClosed() && m_room.isCurrentSession())
                 Q_EMIT effect(ChatRoomEffect::toast(unreadableFileText, false));
             co_return false;
         }

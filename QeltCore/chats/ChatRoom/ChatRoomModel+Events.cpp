@@ -119,7 +119,7 @@ QCoro::Task<void> ChatRoomModel::handleRouted(RoutedEvent routed)
             // A read mark may be tried again on the new connection.
             m_reading.forgetAttempt();
             ChatStageTiming{ChatStageTiming::Stage::socketConnected, 0, 0}.log();
-            catchUp();
+            catchUp(CatchUpOrder::pinsFirst);
         }
         co_return;
     }
@@ -133,8 +133,11 @@ QCoro::Task<void> ChatRoomModel::handleRouted(RoutedEvent routed)
             m_presence.applyCall(*call);
         co_return;
     }
+    // An event no connection's sign-in carries counts only while nobody is signed in.
+    const bool eventCurrent = event.originalSession084
+                              || (!m_requestSession.scope.user && !m_deps.api->frame.api().cache().scope().user);
     if (auto* message = std::get_if<MessageEvent>(&routed.value)) {
-        if (message->chatId != m_config.chatId)
+        if (message->chatId != m_config.chatId || !eventCurrent)
             co_return;
         auto handling = handleMessageEvent(std::move(routed.event), std::move(message->value));
         co_await std::move(handling);
@@ -144,7 +147,7 @@ QCoro::Task<void> ChatRoomModel::handleRouted(RoutedEvent routed)
     const std::optional<QString> myId = me ? std::optional<QString>(me->id) : std::nullopt;
     if (const auto* chat = std::get_if<ChatEvent>(&routed.value)) {
         // Only a read that names another reader moves the ticks.
-        if (chat->kind == ChatEvent::Kind::read && chat->chatId == m_config.chatId && chat->userId
+        if (chat->kind == ChatEvent::Kind::read && eventCurrent && chat->chatId == m_config.chatId && chat->userId
             && chat->userId != myId)
             m_reading.scheduleReadStateRefresh();
         co_return;

@@ -10,15 +10,18 @@ void ChatRoomModel::appDidBecomeActive()
     m_reading.forgetAttempt();
     if (m_deps.socket)
         m_deps.socket->ensureConnected();
-    catchUp();
+    catchUp(CatchUpOrder::presenceFirst);
 }
 
-void ChatRoomModel::catchUp()
+void ChatRoomModel::catchUp(CatchUpOrder order)
 {
     m_window.trackOwn(&ChatRoomWindow::syncFromServer, false);
     // The peer may have come or gone meanwhile.
-    m_presence.startPeerPresenceRefresh();
+    if (order == CatchUpOrder::presenceFirst)
+        m_presence.startPeerPresenceRefresh();
     trackOwn(&ChatRoomModel::refreshPins);
+    if (order == CatchUpOrder::pinsFirst)
+        m_presence.startPeerPresenceRefresh();
 }
 
 } // namespace qelt

@@ -83,7 +83,19 @@ void ChatRoomModel::prunePins()
 
 std::vector<PinnedMessage> ChatRoomModel::pins() const
 {
-    return ChatPins::normalize(m_pinsRaw, m_deps.now());
+    std::vector<PinnedMessage> live = ChatPins::normalize(visiblePins(m_pinsRaw), m_deps.now());
+    // The bar shows a message as the window has it now, an edit included.
+    for (PinnedMessage& pin : live) {
+        if (const std::optional<qsizetype> at = m_window.indexOfMessage(pin.message.id))
+            pin.message = m_window.shown().rows()[size_t(*at)];
+    }
+    return live;
+}
+
+qint64 ChatRoomModel::pinIndex() const
+{
+    // A pin that ran out since leaves the index past the pins still shown.
+    return ChatPins::clampIndex(m_pinIndexRaw, qint64(pins().size()));
 }
 
 void ChatRoomModel::pinnedBarTapped()

@@ -117,7 +117,7 @@ public:
     bool highlightOn() const override { return m_window.highlightOn(); }
     const QSet<QString>& selected() const override { return m_selected; }
     std::vector<PinnedMessage> pins() const override;
-    qint64 pinIndex() const override { return m_pinIndexRaw; }
+    qint64 pinIndex() const override;
 
     bool sendText(const QString& text) override { return m_sending.send(text); }
     void requestOlder() override;
@@ -359,8 +359,9 @@ protected:
     // One event as the router read it; the subscriptions of open() hand each one here.
     QCoro::Task<void> handleRouted(RoutedEvent routed);
     // Syncs the newest page and the pins and asks the peer's presence again, after an
-    // activation or a new connection.
-    void catchUp();
+    // activation (the presence before the pins) or a new connection (the pins first).
+    enum class CatchUpOrder { presenceFirst, pinsFirst };
+    void catchUp(CatchUpOrder order);
     // An operation of the header, run under the admission it was started with; it
     // checks the admission again after each wait and stops when the token is cancelled.
     using HeaderOperation = std::function<QCoro::Task<void>(HeaderAdmission121, CancelToken)>;

@@ -74,8 +74,6 @@ void ChatRoomPresence::applyTyping(const TypingEvent& typing, const std::optiona
         return;
     // A typer without a user id is known by its name.
     const ChatTyper typer = ChatTyper::make(userId, trimmed(typing.name.value_or(QString())));
-    if (typer.id.isEmpty())
-        return;
     const quint64 serial = ++m_typingSerials[typer.id];
     std::vector<ChatTyper> next = m_typers;
     const auto found = std::find_if(next.begin(), next.end(), [&](const ChatTyper& t) { return t.id == typer.id; });

@@ -404,7 +404,7 @@ QCoro::Task<void> ChatRoomSending::drainOutbox()
     co_await std::move(flushing);
     if (!self)
         co_return;
-    if (!m_room.isClosed()) {
+    if (!m_room.isClosed() && m_room.isCurrentSession()) {
         auto reading = m_room.dependencies().store->pendingRows().pendingMessages(m_room.config().chatId);
         const std::vector<ChatMessage> pending = co_await std::move(reading);
         if (!self)
@@ -700,7 +700,7 @@ QCoro::Task<void> ChatRoomSending::sendMedia(std::vector<OutgoingMedia> media)
 
 void ChatRoomSending::markFailed(const QSet<QString>& ids)
 {
-    if (m_room.isClosed())
+    if (m_room.isClosed() || !m_room.isCurrentSession())
         return;
     std::vector<ChatMessage> next = m_room.shown().copy();
     for (ChatMessage& m : next) {
@@ -753,11 +753,11 @@ QCoro::Task<bool> ChatRoomSending::mayReceive(QString chatId)
 QCoro::Task<bool> ChatRoomSending::admitsForward(ChatSummary chat)
 {
     QPointer<ChatRoomSending> self(this);
-    if (m_room.isClosed() || refusesForwards(chat))
+    if (m_room.isClosed() || !m_room.isCurrentSession() || refusesForwards(chat))
         co_return false;
     auto asking = mayReceive(chat.id);
     const bool allowed = co_await std::move(asking);
-    co_return self && allowed && !m_room.isClosed();
+    co_return self && allowed && !m_room.isClosed() && m_room.isCurrentSession();
 }
 
 QCoro::Task<void> ChatRoomSending::forward(ChatMessage message, ChatSummary chat)
@@ -775,7 +775,7 @@ QCoro::Task<void> ChatRoomSending::forward(ChatMessage message, ChatSummary chat
             m_room.reportFailure(std::current_exception());
         co_return;
     }
-    if (self && !m_room.isClosed())
+    if (self && !m_room.isClosed() && m_room.isCurrentSession())
         Q_EMIT effect(ChatRoomEffect::toast(QStringLiteral("Переслано: ") + chatTitle(chat), false));
 }
 

@@ -108,6 +108,8 @@ QCoro::Task<void> ChatRoomWindow::load()
     const double startedAt = uptimeSeconds();
     ChatStore& store = *m_room.dependencies().store;
     const QString chatId = m_room.config().chatId;
+    // The peer's presence is asked whatever becomes of the page.
+    m_presence.startPeerPresenceRefresh();
 
     const auto finish = [self]() {
         if (!self)
@@ -139,7 +141,6 @@ QCoro::Task<void> ChatRoomWindow::load()
                 co_return;
             m_reading.startReadStateRefresh();
             m_host.reloadPins();
-            m_presence.startPeerPresenceRefresh();
             m_sending.startRetry(false);
             finish();
             co_return;
@@ -291,7 +292,6 @@ QCoro::Task<void> ChatRoomWindow::load()
     }
     if (succeeded || (overtaken && !m_room.isClosed())) {
         m_host.reloadPins();
-        m_presence.startPeerPresenceRefresh();
         m_reading.startReadStateRefresh();
     }
     if (!succeeded) {

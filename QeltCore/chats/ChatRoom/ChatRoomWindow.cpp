@@ -118,6 +118,9 @@ void ChatRoomWindow::publish(const std::vector<ChatMessage>& candidates, std::op
 QCoro::Task<void> ChatRoomWindow::paintStored()
 {
     QPointer<ChatRoomWindow> self(this);
+    // A sign-in that changed since the room was made paints nothing of the old one.
+    if (!m_room.isCurrentSession())
+        co_return;
     auto windowRead = m_room.dependencies().store->inbox().cachedWindow120(m_room.config().chatId, firstPaintLimit);
     const std::optional<CachedWindow120> window = co_await std::move(windowRead);
     if (!self || !window || m_room.isClosed())

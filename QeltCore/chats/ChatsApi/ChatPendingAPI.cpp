@@ -34,11 +34,6 @@ struct ChatPendingAPI::Capture {
 
 namespace {
 
-double clamped(double fraction)
-{
-    return std::clamp(fraction, 0.0, 1.0);
-}
-
 void logTiming(ChatStageTiming::Stage stage, const QElapsedTimer& clock, qint64 since, qint64 count)
 {
     ChatStageTiming{stage, double(clock.elapsed() - since), count}.log();
@@ -254,7 +249,7 @@ QCoro::Task<std::optional<std::vector<Attachment>>> ChatPendingAPI::attachmentsT
 
     UploadProgress& progress = m_frame.progress();
     const QString progressKey = c.message.id;
-    const double n = double(attachments.size());
+    const qint64 count = qint64(attachments.size());
     // Only for the sign-in it was made under; a forget meanwhile has emptied the map.
     const auto keep = [&] {
         if (!c.localPaths.isEmpty() && m_frame.m_sessionGeneration == c.uploadGeneration)
@@ -280,14 +275,12 @@ QCoro::Task<std::optional<std::vector<Attachment>>> ChatPendingAPI::attachmentsT
                 progress.clear(progressKey);
                 co_return std::nullopt;
             }
-            progress.set(progressKey, clamped(double(i) / n));
-            const double index = double(i);
+            progress.set(progressKey, UploadProgress::combined(qint64(i), count, 0));
+            const qint64 index = qint64(i);
             UploadProgress* hub = &progress;
-            ChatsFrame::Progress onProgress = [hub, progressKey, index, n](qint64 sent, qint64 expected) {
-                if (expected <= 0)
-                    return;
-                const double f = clamped(double(sent) / double(expected));
-                hub->set(progressKey, clamped((f + index) / n));
+            ChatsFrame::Progress onProgress = [hub, progressKey, index, count](qint64 sent, qint64 expected) {
+                if (const std::optional<double> f = UploadProgress::fraction(sent, expected))
+                    hub->set(progressKey, UploadProgress::combined(index, count, *f));
             };
             auto uploading = m_uploads.uploadAttachment(attachment, *path, std::move(onProgress), c.ctx);
             fresh.push_back(co_await std::move(uploading));

@@ -35,11 +35,26 @@ void UploadProgress::clear(const QString& key)
     publish(Change{key, std::nullopt});
 }
 
-std::optional<double> UploadProgress::value(const QString& key) const
+std::optional<double> UploadProgress::fraction(const QString& key) const
 {
     std::lock_guard guard(m_lock);
     const auto it = m_values.constFind(key);
     return it == m_values.constEnd() ? std::nullopt : std::optional<double>(*it);
+}
+
+std::optional<double> UploadProgress::fraction(qint64 sent, qint64 total)
+{
+    if (total <= 0)
+        return std::nullopt;
+    return std::clamp(double(sent) / double(total), 0.0, 1.0);
+}
+
+double UploadProgress::combined(qint64 index, qint64 count, double fraction)
+{
+    if (count <= 0)
+        return fraction;
+    const double current = std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);
+    return std::clamp((double(index) + current) / double(count), 0.0, 1.0);
 }
 
 void UploadProgress::publish(Change change)

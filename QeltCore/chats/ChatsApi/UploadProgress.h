@@ -28,7 +28,13 @@ public:
     void set(const QString& key, double fraction);
     // Removes the key; publishes only when it was held.
     void clear(const QString& key);
-    std::optional<double> value(const QString& key) const;
+    std::optional<double> fraction(const QString& key) const;
+
+    // Sent of total, clamped to 0...1; none for a total of 0 or less.
+    static std::optional<double> fraction(qint64 sent, qint64 total);
+    // The progress over `count` items sent one after another, `index` of them done and
+    // the current one `fraction` of the way; with no items the fraction as it is.
+    static double combined(qint64 index, qint64 count, double fraction);
 
 Q_SIGNALS:
     // Always on the main thread.

@@ -113,9 +113,10 @@ qint64 MediaRules::totalBitrate(qint64 sizeBytes, qint64 durationMs)
 
 bool MediaRules::needsCompression(const VideoInfo& info, qint64 limitBytes)
 {
-    // An unknown size skips only the tests that need it: a file of the wrong codec,
-    // container or frame still goes through the encoder.
-    if (info.sizeBytes && *info.sizeBytes > limitBytes)
+    // Nothing is known of a file whose size is unknown; the caller decides for it.
+    if (!info.sizeBytes)
+        return false;
+    if (*info.sizeBytes > limitBytes)
         return true;
     if (info.width <= 0 || info.height <= 0)
         return true;
@@ -129,8 +130,6 @@ bool MediaRules::needsCompression(const VideoInfo& info, qint64 limitBytes)
         return true;
     if (shouldDropFrames(info.fps))
         return true;
-    if (!info.sizeBytes)
-        return false;
     const auto [w, h] = videoOutputSize(info.width, info.height, 720);
     const double budget = double(videoBitrate(w, h, info.fps) + videoAudioBitrate) * 1.15;
     return double(totalBitrate(*info.sizeBytes, *info.durationMs)) > budget;

@@ -208,12 +208,14 @@ TEST_F(RoomLiveTest, TypingEventsAddReplaceAndRemoveTypers)
     event(QStringLiteral("u3"), QStringLiteral("Вера"), JSONValue(QStringLiteral("false")));
     // No user id: known by the trimmed name.
     event(std::nullopt, QStringLiteral("  Гость "), JSONValue(true));
+    // Neither a user id nor a name: somebody nameless types all the same.
     event(QString(), QString(), JSONValue(true));
-    EXPECT_EQ(ids(), (QStringList{"u2=Борис", "u3=Вера", "Гость=Гость"}));
+    EXPECT_EQ(ids(), (QStringList{"u2=Борис", "u3=Вера", "Гость=Гость", "="}));
     // A new notice replaces the typer where it stands.
     event(QStringLiteral("u2"), QStringLiteral("Боря"), JSONValue(true));
-    EXPECT_EQ(ids(), (QStringList{"u2=Боря", "u3=Вера", "Гость=Гость"}));
+    EXPECT_EQ(ids(), (QStringList{"u2=Боря", "u3=Вера", "Гость=Гость", "="}));
     event(QStringLiteral("u3"), QStringLiteral("Вера"), JSONValue(false));
+    event(QString(), QString(), JSONValue(false));
     event(QStringLiteral("u1"), QStringLiteral("Алиса"), JSONValue(true)); // the user's own
     EXPECT_EQ(ids(), (QStringList{"u2=Боря", "Гость=Гость"}));
     clock.advance(5.0);

@@ -88,6 +88,8 @@ TEST_F(RoomLoadingTest, ARefusedPageEndsTheSpinnersWithoutAnotherRequest)
         EXPECT_FALSE(room.window().loading());
         EXPECT_FALSE(room.window().lastSync());
         EXPECT_EQ(requestCount(pagePath), status == 500 ? 2 : 1);
+        // The peer's presence is asked all the same.
+        EXPECT_EQ(requestCount(QStringLiteral("/api/users/u2/presence")), 1);
     }
 }
 

@@ -340,6 +340,10 @@ TEST_F(RoomMediaTest, AFileThatCannotBeReadIsReportedAndNotSent)
     ASSERT_EQ(seen.effects.size(), 1u);
     EXPECT_EQ(seen.effects[0], ChatRoomEffect::toast(ChatRoomMediaAdmission::unreadableFileText, false));
     EXPECT_TRUE(room.messages().empty());
+    // Once the sign-in ended nobody is told.
+    signOutNow();
+    runTask(room.sendFile(picked + QStringLiteral("/missing.txt")));
+    EXPECT_EQ(seen.effects.size(), 1u);
 }
 
 TEST_F(RoomMediaTest, VoiceVideoAndImagesMakeTheirAttachments)
@@ -460,6 +464,29 @@ TEST_F(RoomMediaTest, WhenDeliverySaysStopTheRestOfTheBatchFailsWithoutANote)
     EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
                             [](const ChatMessage& m) { return m.status == ChatMessage::Status::failed; }),
               3);
+}
+
+TEST_F(RoomMediaTest, ABatchStoppedByASignOutLeavesTheRestAsItWas)
+{
+    test::TestRoom& room = makeModel();
+    server->control("POST", QStringLiteral("/api/__room/delay"),
+                    QJsonObject{{"path", "/api/chats/upload"}, {"method", "POST"}, {"ms", 300}});
+    std::vector<OutgoingMedia> batch;
+    for (int i = 0; i < 3; ++i) {
+        OutgoingMedia item;
+        item.files = {photo(file(QStringLiteral("s%1.jpg").arg(i)), std::nullopt)};
+        batch.push_back(item);
+    }
+    auto sending = room.sendMedia(batch);
+    ASSERT_TRUE(waitUntil([&] { return !server->requests(QStringLiteral("/api/chats/upload")).isEmpty(); }));
+    signOutNow();
+    runTask(std::move(sending));
+    ASSERT_EQ(room.messages().size(), 3u);
+    // Another sign-in's window is not marked on the old one's behalf.
+    for (int i = 1; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(room.messages()[size_t(i)].status, ChatMessage::Status::sending);
+    }
 }
 
 TEST_F(RoomMediaTest, AClosedChatStoresTheBatchAsPendingWithoutSendingIt)

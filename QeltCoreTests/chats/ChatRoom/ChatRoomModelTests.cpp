@@ -99,6 +99,21 @@ TEST_F(RoomTest, TheFirstPaintShowsTheStoredWindowUnlessTheRouteSeeksAMessage)
     EXPECT_TRUE(other.window().loading());
 }
 
+TEST_F(RoomTest, TheFirstPaintShowsNothingOnceTheSignedInUserChanged)
+{
+    signInAs(QStringLiteral("u1"));
+    runTask(store->prepareAccount(QStringLiteral("u1")));
+    runTask(store->messageRows().saveMessages(QStringLiteral("c1"), {serverMessage(QStringLiteral("m1"), 1)}, {}, false,
+                                              std::nullopt));
+    test::TestRoom& room = makeModel(ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Чат"), QStringLiteral("u2"),
+                                                     QStringLiteral("direct")),
+                                     false);
+    signedIn = QStringLiteral("u3");
+    runTask(room.prepare());
+    EXPECT_TRUE(room.messages().empty());
+    EXPECT_TRUE(room.window().loading());
+}
+
 TEST_F(RoomTest, TheGuardFailsForGoodAfterASignOutOrAnAccountSwitch)
 {
     signInAs(QStringLiteral("u1"));

@@ -120,6 +120,41 @@ TEST_F(RoomPinsTest, AMessageWhosePinRanOutIsOfferedForPinningAgain)
     EXPECT_EQ(room.pinAction(target), ChatMessageAction::of(ChatMessageAction::Kind::pin));
 }
 
+TEST_F(RoomPinsTest, TheBarShowsTheWindowsCopyAndItsIndexStaysWithinThePinsStillShown)
+{
+    test::TestRoom& room = loaded();
+    room.open();
+    const auto pinOf = [&](const ChatMessage& m, qint64 secondsAgo, std::optional<Date> until) {
+        JSONObject pin{{QStringLiteral("id"), JSONValue(m.id)},
+                       {QStringLiteral("chatId"), JSONValue(QStringLiteral("c1"))},
+                       {QStringLiteral("senderId"), JSONValue(m.senderId)},
+                       {QStringLiteral("text"), JSONValue(QStringLiteral("as it was pinned"))},
+                       {QStringLiteral("createdAt"), JSONValue(ISODate::string(m.createdAt))},
+                       {QStringLiteral("pinnedAt"),
+                        JSONValue(ISODate::string(Date{clockNow.microsecondsSinceEpoch - secondsAgo * 1'000'000}))}};
+        if (until)
+            pin = pin.setting(QStringLiteral("pinnedUntil"), JSONValue(ISODate::string(*until)));
+        return JSONValue(pin);
+    };
+    const Date soon{clockNow.microsecondsSinceEpoch + 1'000'000};
+    socket.deliver(QStringLiteral("message:pinned"),
+                   JSONValue(JSONObject{{QStringLiteral("chatId"), JSONValue(QStringLiteral("c1"))},
+                                        {QStringLiteral("pins"),
+                                         JSONValue(JSONArray{pinOf(room.messages()[0], 3, std::nullopt),
+                                                             pinOf(room.messages()[1], 2, std::nullopt),
+                                                             pinOf(room.messages()[2], 1, soon)})}}));
+    runTask(room.settle());
+    ASSERT_EQ(room.pins().size(), 3u);
+    EXPECT_EQ(room.pins()[1].message.text, room.messages()[1].text);
+    room.pinnedBarTapped();
+    room.pinnedBarTapped();
+    EXPECT_EQ(room.pinIndex(), 2);
+    // The newest pin runs out: the last of the two left is shown, not nothing.
+    clockNow.microsecondsSinceEpoch += 2'000'000;
+    ASSERT_EQ(room.pins().size(), 2u);
+    EXPECT_EQ(room.pinIndex(), 1);
+}
+
 TEST_F(RoomPinsTest, NobodyPinsInAChatTheyMayNotWriteIn)
 {
     ChatRoute route = ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Чат"), QStringLiteral("u2"),

@@ -315,6 +315,32 @@ TEST_F(RoomPushTest, ComingToTheForegroundReconnectsAndSyncsAtMostOncePerWindow)
     EXPECT_EQ(room.messages().size(), 2u);
 }
 
+TEST_F(RoomPushTest, TheForegroundAsksThePresenceBeforeThePinsAndANewConnectionThePinsFirst)
+{
+    seed(2, t0);
+    test::TestRoom& room = makeModel();
+    runTask(room.load());
+    room.open();
+    runTask(room.settle());
+    const auto order = [&] {
+        QStringList asked;
+        for (const QJsonValue& request : server->requests()) {
+            const QString path = request.toObject().value(QStringLiteral("path")).toString();
+            if (path == u"/api/chats/c1/pins" || path == u"/api/users/u2/presence")
+                asked.push_back(path);
+        }
+        server->clearRequests();
+        return asked;
+    };
+    order();
+    room.appDidBecomeActive();
+    runTask(room.settle());
+    EXPECT_EQ(order(), (QStringList{"/api/users/u2/presence", "/api/chats/c1/pins"}));
+    socket.deliver(QStringLiteral("socket:connected"), JSONValue(JSONObject{}));
+    runTask(room.settle());
+    EXPECT_EQ(order(), (QStringList{"/api/chats/c1/pins", "/api/users/u2/presence"}));
+}
+
 TEST_F(RoomPushTest, CallEventsSetTheFlags)
 {
     test::TestRoom& room = makeModel();

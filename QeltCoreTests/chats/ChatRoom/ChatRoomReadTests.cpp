@@ -145,6 +145,10 @@ TEST_F(RoomReadTest, OnlyAReadEventNamingAnotherReaderRefreshesTheReadState)
     socket.deliver(QStringLiteral("chat:read"), JSONValue(JSONObject{{QStringLiteral("chatId"), JSONValue(QStringLiteral("c1"))}}));
     socket.deliver(QStringLiteral("chat:read"), JSONValue(JSONObject{{QStringLiteral("chatId"), JSONValue(QStringLiteral("c1"))},
                                                                      {QStringLiteral("userId"), JSONValue(QStringLiteral("u1"))}}));
+    // Nor one that no sign-in's connection carried while somebody is signed in.
+    socket.currentSession = nullptr;
+    socket.deliver(QStringLiteral("chat:read"), JSONValue(JSONObject{{QStringLiteral("chatId"), JSONValue(QStringLiteral("c1"))},
+                                                                     {QStringLiteral("userId"), JSONValue(QStringLiteral("u2"))}}));
     runTask(room.settle());
     clock.advance(0.6);
     runTask(room.settle());

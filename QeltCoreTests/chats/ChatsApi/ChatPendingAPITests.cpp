@@ -336,7 +336,7 @@ TEST_F(ChatPendingTest, ARetryAfterAFailedUploadUploadsOnlyTheFilesStillMissing)
     ASSERT_TRUE(recorded);
     ASSERT_EQ(recorded->size(), 1u);
     EXPECT_FALSE(recorded->front().isLocal());
-    EXPECT_EQ(alice->progress.value(m.id), std::nullopt);
+    EXPECT_EQ(alice->progress.fraction(m.id), std::nullopt);
 
     failUploads(0);
     const PendingResult result = runTask(send(m));
@@ -403,7 +403,7 @@ TEST_F(ChatPendingTest, AnUploadRecordTheDatabaseCannotWriteStopsThePost)
     EXPECT_FALSE(apiError(result.error));
     EXPECT_FALSE(isCancellation(result.error));
     EXPECT_EQ(posts(), 0);
-    EXPECT_EQ(alice->progress.value(m.id), std::nullopt);
+    EXPECT_EQ(alice->progress.fraction(m.id), std::nullopt);
 }
 
 TEST_F(ChatPendingTest, AMissingFileEndsTheSendBeforeAnythingIsPosted)
@@ -430,7 +430,7 @@ TEST_F(ChatPendingTest, AMissingFileEndsTheSendBeforeAnythingIsPosted)
         // Only what was uploaded before the missing file is on record.
         const std::optional<std::vector<Attachment>> recorded = runTask(store->pendingRows().uploadedAttachments(m));
         EXPECT_EQ(recorded ? recorded->size() : 0u, attachments.size() - 1);
-        EXPECT_EQ(alice->progress.value(m.id), std::nullopt);
+        EXPECT_EQ(alice->progress.fraction(m.id), std::nullopt);
     }
     EXPECT_EQ(posts(), 0);
     EXPECT_EQ(uploads().size(), 1); // the first file, uploaded before the second was missed
@@ -464,7 +464,7 @@ TEST_F(ChatPendingTest, AnotherSignInOrDatabaseGenerationEndsTheSend)
                   TestServer::Answer(200, R"({"url": "/uploads/chat/late.jpg"})", {}, 300));
     const ChatMessage m = queued(QStringLiteral("local_4"), QStringLiteral("x"), {localFile(QStringLiteral("d.jpg"))});
     auto a = send(m);
-    ASSERT_TRUE(waitUntil([&] { return alice->progress.value(m.id).has_value(); })); // the upload is out
+    ASSERT_TRUE(waitUntil([&] { return alice->progress.fraction(m.id).has_value(); })); // the upload is out
     auto b = send(m);
     runTask(store->sessionGeneration()); // the database has answered b's write check: b has joined
     alice->chats.frame.forgetUploads();
@@ -472,7 +472,7 @@ TEST_F(ChatPendingTest, AnotherSignInOrDatabaseGenerationEndsTheSend)
     const auto endB = attempt(std::move(b));
     EXPECT_TRUE(isCancellation(endA.error)) << describe(endA);
     EXPECT_TRUE(isCancellation(endB.error)) << describe(endB);
-    EXPECT_EQ(alice->progress.value(m.id), std::nullopt);
+    EXPECT_EQ(alice->progress.fraction(m.id), std::nullopt);
 
     // A wipe of the local data while the post is out: the send's answer is not stored.
     server->clearRequests();

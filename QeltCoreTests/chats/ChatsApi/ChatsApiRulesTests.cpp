@@ -558,7 +558,25 @@ TEST(UploadProgressTest, PublishesWholePercentChangesAndTheEnd)
     const std::vector<UploadProgress::Change> expected{
         {QStringLiteral("k"), 0.101}, {QStringLiteral("k"), 1.0}, {QStringLiteral("k"), std::nullopt}};
     EXPECT_EQ(changes, expected);
-    EXPECT_EQ(hub.value(QStringLiteral("k")), std::nullopt);
+    EXPECT_EQ(hub.fraction(QStringLiteral("k")), std::nullopt);
+}
+
+TEST(UploadProgressTest, FractionsOfBytesAndOfSeveralItems)
+{
+    EXPECT_EQ(UploadProgress::fraction(5, 0), std::nullopt);
+    EXPECT_EQ(UploadProgress::fraction(5, -1), std::nullopt);
+    EXPECT_EQ(UploadProgress::fraction(15, 10), 1.0);
+    EXPECT_EQ(UploadProgress::fraction(-3, 10), 0.0);
+    EXPECT_EQ(UploadProgress::fraction(1, 4), 0.25);
+    const struct {
+        qint64 index, count;
+        double fraction, combined;
+    } cases[] = {
+        {2, 4, 0.5, 0.625}, {0, 0, 1.7, 1.7}, {0, -2, -0.5, -0.5}, {3, 4, 7, 1.0}, {1, 2, -1, 0.5}, {5, 4, 0.5, 1.0},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(UploadProgress::combined(c.index, c.count, c.fraction), c.combined)
+            << c.index << " of " << c.count << " at " << c.fraction;
 }
 
 TEST(UploadProgressTest, AFractionThatIsNotANumberCountsAsNothingDone)
@@ -570,5 +588,5 @@ TEST(UploadProgressTest, AFractionThatIsNotANumberCountsAsNothingDone)
     hub.set(QStringLiteral("k"), 0.004); // the same whole percent as nothing done
     const std::vector<UploadProgress::Change> expected{{QStringLiteral("k"), 0.0}};
     EXPECT_EQ(changes, expected);
-    EXPECT_EQ(hub.value(QStringLiteral("k")), 0.0);
+    EXPECT_EQ(hub.fraction(QStringLiteral("k")), 0.0);
 }

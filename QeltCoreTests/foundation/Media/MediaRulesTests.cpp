@@ -133,10 +133,10 @@ TEST(MediaRules, NeedsCompressionDecidesInOrder)
         {"not H.264", with([](V& v) { v.isH264 = false; }), true},
         {"not MP4", with([](V& v) { v.isMP4 = false; }), true},
         {"unknown size", with([](V& v) { v.sizeBytes = std::nullopt; }), false},
-        // An unknown size still sends a file of another codec or container through the encoder.
-        {"unknown size, HEVC", with([](V& v) { v.sizeBytes = std::nullopt; v.isH264 = false; }), true},
-        {"unknown size, QuickTime", with([](V& v) { v.sizeBytes = std::nullopt; v.isMP4 = false; }), true},
-        {"unknown size, 1080p", with([](V& v) { v.sizeBytes = std::nullopt; v.width = 1920; v.height = 1080; }), true},
+        // An unknown size answers no at once, whatever else the file is.
+        {"unknown size, HEVC", with([](V& v) { v.sizeBytes = std::nullopt; v.isH264 = false; }), false},
+        {"unknown size, QuickTime", with([](V& v) { v.sizeBytes = std::nullopt; v.isMP4 = false; }), false},
+        {"unknown size, 1080p", with([](V& v) { v.sizeBytes = std::nullopt; v.width = 1920; v.height = 1080; }), false},
         // 2,000,000 + 96,000 times 1.15 is 2,410,400 bits per second: equal is not above.
         {"exactly at the budget", with([](V& v) { v.sizeBytes = 18'078'000; }), false},
         {"just above the budget", with([](V& v) { v.sizeBytes = 18'078'008; }), true},
@@ -207,8 +207,8 @@ TEST(MediaRules, AVideoNeedsWorkOverTheLimitOrWhenNotAlreadyFitForSending)
     } cases[] = {
         {"bit rate above the budget", [](MediaRules::VideoInfo& i) { i.sizeBytes = 30'000'000; }, true},
         {"60 fps", [](MediaRules::VideoInfo& i) { i.fps = 60; }, true},
-        // An unknown size skips only the byte and bit-rate tests: a file that is not H.264 still needs work.
-        {"size unknown, not H.264", [](MediaRules::VideoInfo& i) { i.sizeBytes.reset(); i.isH264 = false; }, true},
+        // An unknown size answers no before any other test.
+        {"size unknown, not H.264", [](MediaRules::VideoInfo& i) { i.sizeBytes.reset(); i.isH264 = false; }, false},
         {"size unknown, fit", [](MediaRules::VideoInfo& i) { i.sizeBytes.reset(); }, false},
         {"1080 lines", [](MediaRules::VideoInfo& i) { i.width = 1920; i.height = 1080; }, true},
         {"over the limit", [](MediaRules::VideoInfo& i) { i.sizeBytes = limit + 1; }, true},

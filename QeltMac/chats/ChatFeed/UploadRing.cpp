@@ -123,7 +123,7 @@ void UploadRing::paint(QPainter& p, const QRectF& frame, std::optional<double> f
 }
 
 UploadRingProgress::UploadRingProgress(UploadProgress& progress, QString key, QObject* parent)
-    : QObject(parent), m_key(std::move(key)), m_fraction(progress.value(m_key)), m_from(m_fraction.value_or(0))
+    : QObject(parent), m_key(std::move(key)), m_fraction(progress.fraction(m_key)), m_from(m_fraction.value_or(0))
 {
     m_shown.start();
     m_changed.start();

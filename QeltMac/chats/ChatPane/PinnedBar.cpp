@@ -95,8 +95,11 @@ void PinnedBar::follow(ChatPaneRoom* room)
     if (m_room)
         disconnect(m_room, nullptr, this, nullptr);
     m_room = room;
-    if (room)
+    if (room) {
         connect(room, &ChatPaneRoom::pinsChanged, this, &PinnedBar::reload);
+        // The bar shows the window's copy of its message: an edit shows at once.
+        connect(room, &ChatPaneRoom::messagesChanged, this, &PinnedBar::reload);
+    }
     reload();
 }
 
