@@ -69,7 +69,6 @@ std::shared_ptr<CallPeerConnection> CallEngine::ensurePeer(const QString& id, st
     peer->remoteHold = early.hold.value_or(false);
     pc->setRemoteAudioEnabled(m_hold.live());
     m_peers.add(peer);
-    applyVideoLimits();
 
     Weak weak = weak_from_this();
     std::weak_ptr<CallPeerConnection> weakPc = pc;
@@ -129,6 +128,8 @@ std::shared_ptr<CallPeerConnection> CallEngine::ensurePeer(const QString& id, st
     }
     log(QStringLiteral("peer[") + callLogText(id) + QStringLiteral("] создан (")
         + (peer->name ? callLogText(*peer->name) : QStringLiteral("без имени")) + u')');
+    // Once the local tracks are on the connection, so that its own senders take the limits.
+    applyVideoLimits();
     sendMediaState(id);
     sendNetState(id);
     if (m_hold.onHold())

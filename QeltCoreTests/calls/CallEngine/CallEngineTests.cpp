@@ -901,6 +901,24 @@ TEST(CallEngineTests, GroupVideoIsCappedFromTwoPeersAndRestoredAtOne)
         EXPECT_TRUE(pc->calls.filter(QStringLiteral("video ")).isEmpty());
 }
 
+// The newcomer who makes the call a group gets the group limits on the senders of the
+// local tracks just put on its connection, not on a connection still without them.
+TEST(CallEngineTests, TheNewcomersConnectionTakesTheLimitsAfterTheLocalTracks)
+{
+    EngineRig rig(QStringLiteral("u1"));
+    rig.engine->join(kGroup, true, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
+    rig.roster(kGroup);
+    for (const char* id : {"u2", "u3"})
+        rig.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kGroup}, {"userId", id}}));
+    ASSERT_EQ(rig.media->made.size(), 2u);
+    const QStringList& calls = rig.media->made[1]->calls;
+    const qsizetype attached = calls.indexOf(QStringLiteral("attachLocalStream"));
+    const qsizetype limited = calls.indexOf(QStringLiteral("video 180000 15 2"));
+    ASSERT_GE(attached, 0);
+    ASSERT_GE(limited, 0);
+    EXPECT_LT(attached, limited) << calls.join(u", ").toStdString();
+}
+
 TEST(CallEngineTests, CameraAndMicrophoneTogglesTellThePeersButNotOnHold)
 {
     Pair pair;
