@@ -213,11 +213,6 @@ void CallEngine::handleSignal(const QString& from, const CallSignal& signal)
             m_early.setMedia(media->muted, media->cameraOff, media->screenSharing, from);
             return;
         }
-        // A state the record holds already (sent again after a renegotiation) moves no phase input
-        // and wakes no listener.
-        if (record->remoteMuted == media->muted && record->remoteCameraOff == media->cameraOff
-            && record->remoteScreenSharing == media->screenSharing && !(media->muted && record->speaking))
-            return;
         const bool wasMuted = record->remoteMuted;
         m_peers.touch();
         record->remoteMuted = media->muted;

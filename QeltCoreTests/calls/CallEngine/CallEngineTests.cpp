@@ -1303,8 +1303,8 @@ TEST(CallEngineTests, OneStatisticsReadingASecondServesTheSpeakingCheckAndTheLin
     }
 }
 
-// A peer's media state is told again after a renegotiation: only a change reaches the record's listeners.
-TEST(CallEngineTests, OnlyAChangedMediaStateOfAPeerWakesTheListeners)
+// A peer's media state told again (after a renegotiation) is published like a changed one.
+TEST(CallEngineTests, EveryMediaStateOfAPeerWakesTheListeners)
 {
     TalkingToOne rig;
     const auto peer = rig.engine->peers().value(QStringLiteral("u2"));
@@ -1312,11 +1312,10 @@ TEST(CallEngineTests, OnlyAChangedMediaStateOfAPeerWakesTheListeners)
     QObject::connect(rig.engine.get(), &CallEngine::changed, [&] { ++changes; });
     struct Row {
         bool muted, cameraOff, sharing;
-        bool wakes;
     };
-    const std::vector<Row> rows{{true, false, false, true},  {true, false, false, false}, {true, true, false, true},
-                                {true, true, false, false},  {true, true, true, true},    {false, true, true, true},
-                                {false, true, true, false},  {false, false, false, true}, {false, false, false, false}};
+    const std::vector<Row> rows{{true, false, false}, {true, false, false}, {true, true, false},
+                                {true, true, false},  {true, true, true},   {false, true, true},
+                                {false, true, true},  {false, false, false}, {false, false, false}};
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Row& row = rows[i];
         const int before = changes;
@@ -1324,7 +1323,7 @@ TEST(CallEngineTests, OnlyAChangedMediaStateOfAPeerWakesTheListeners)
                  JSONValue::object({{"room", kGroup},
                                     {"from", "u2"},
                                     {"data", CallSignal::mediaData(row.muted, row.cameraOff, row.sharing)}}));
-        EXPECT_EQ(changes > before, row.wakes) << "state " << i;
+        EXPECT_GT(changes, before) << "state " << i;
         EXPECT_EQ(peer->remoteMuted, row.muted) << "state " << i;
         EXPECT_EQ(peer->remoteCameraOff, row.cameraOff) << "state " << i;
         EXPECT_EQ(peer->remoteScreenSharing, row.sharing) << "state " << i;
