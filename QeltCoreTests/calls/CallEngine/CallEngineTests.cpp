@@ -678,6 +678,32 @@ TEST(CallEngineTests, ConnectionsAreMadeWithTheServersIceListOnceFetched)
     }
 }
 
+// In a group call the screen's new senders take the group limits, and their offers are
+// those of any new sender: a failed one is dropped without a word.
+TEST(CallEngineTests, AScreenTrackInAGroupIsLimitedAndOfferedLikeANewSender)
+{
+    EngineRig rig(QStringLiteral("u1"));
+    rig.engine->join(kGroup, true, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
+    rig.roster(kGroup);
+    for (const char* id : {"u2", "u3"})
+        rig.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kGroup}, {"userId", id}}));
+    ASSERT_EQ(rig.media->made.size(), 2u);
+    rig.media->made[0]->closed = true; // its next offer fails
+    const auto stream = rig.media->streams.back();
+    ASSERT_TRUE(rig.engine->prepareScreenShare());
+    stream->report(CallScreenShareEvent{CallScreenShareEvent::Started{true}});
+    ASSERT_TRUE(rig.engine->screenSharing());
+    for (const auto& pc : rig.media->made) {
+        const qsizetype attached = pc->calls.lastIndexOf(QStringLiteral("attachLocalVideo"));
+        const qsizetype limited = pc->calls.lastIndexOf(QStringLiteral("video 180000 15 2"));
+        ASSERT_GE(attached, 0);
+        EXPECT_GT(limited, attached) << pc->calls.join(u", ").toStdString();
+    }
+    EXPECT_TRUE(rig.lines->filter(QStringLiteral("offer новичку")).isEmpty()) << rig.lines->join(u'\n').toStdString();
+    EXPECT_TRUE(rig.lines->filter(QStringLiteral("показ экрана")).isEmpty());
+    EXPECT_EQ(rig.engine->inFlight(), 0);
+}
+
 TEST(CallEngineTests, ScreenShareRefusalsAndItsEndOnHold)
 {
     EngineRig rig(QStringLiteral("u1"));
