@@ -348,18 +348,24 @@ TEST(CallCoordinatorTests, TheWaitingCallersCancellationEndsTheMerge)
     EXPECT_FALSE(o.me.coordinator->waitingError()) << "no error about a call that is over";
 }
 
-TEST(CallCoordinatorTests, AMergeCommittedAfterTheRingTimeStillSucceeds)
+// No answer claim protects an invitation during a merge: its expiry ends the merge, and
+// a verdict that comes after it finds no request.
+TEST(CallCoordinatorTests, TheInvitationsExpiryEndsTheMerge)
 {
     MergeOffice o;
     o.clock->advance(CallWaitingInvitation::ringSeconds - 5);
     const SharedTask merge = o.me.coordinator->mergeWaiting();
-    o.clock->advance(10); // the invitation runs out while the server moves the caller
+    const JSONValue committed = o.result(QStringLiteral("committed"));
+    o.clock->advance(10);
     EXPECT_FALSE(o.me.coordinator->invitation());
-    EXPECT_FALSE(merge.isDone());
-    o.answer(o.result(QStringLiteral("committed")));
     EXPECT_TRUE(merge.isDone());
-    EXPECT_FALSE(o.me.coordinator->waitingError()) << "a committed merge is no failure";
     EXPECT_FALSE(o.me.coordinator->waitingTransition());
+    EXPECT_FALSE(o.me.coordinator->mergeRequest());
+    EXPECT_FALSE(o.me.coordinator->waitingError()) << "no error about a call that is over";
+    EXPECT_TRUE(o.me.current().active()) << "the running call goes on";
+    o.answer(committed);
+    EXPECT_FALSE(o.me.coordinator->waitingTransition());
+    EXPECT_FALSE(o.me.coordinator->waitingError());
 }
 
 TEST(CallCoordinatorTests, AMergeIsRefusedWithoutTheProtocolOrACallId)
