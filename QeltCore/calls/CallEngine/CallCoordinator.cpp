@@ -751,7 +751,8 @@ QCoro::Task<void> CallCoordinator::promotedAnswerTask(Weak weak, quint64 generat
         co_return;
     }
     self->dropInvitation(key.room, key.callId, false);
-    if (const std::optional<SharedTask> teardown = engine->mediaTeardownTask()) {
+    // The engine's last call finishes with the platform first, as for any incoming call.
+    if (const std::optional<SharedTask> teardown = engine->callTeardownTask()) {
         self.reset();
         co_await *teardown;
         if (!current())

@@ -650,6 +650,27 @@ TEST(CallCoordinatorTests, APromotedCallIsTakenThroughTheSystemOrTheOwnWindow)
     }
 }
 
+// The promoted call is accepted only once the ended call is through with the platform,
+// its hang-up tone's time included.
+TEST(CallCoordinatorTests, APromotedCallWaitsForTheEndedCallsTeardown)
+{
+    Office o;
+    o.threeCalls();
+    ASSERT_TRUE(o.me.coordinator->invitation());
+    o.me.current().hangupToneGrace = 1;
+    o.me.coordinator->leave();
+    ASSERT_TRUE(o.me.coordinator->incomingCall());
+    const WaitingCall call = *o.me.coordinator->incomingCall();
+    const std::size_t before = o.me.socket->sentNamed(QStringLiteral("call:accepted")).size();
+    o.me.coordinator->acceptPromotedIncoming(call);
+    EXPECT_EQ(o.me.socket->sentNamed(QStringLiteral("call:accepted")).size(), before) << "not while the tone plays";
+    o.clock->advance(1);
+    const auto accepted = o.me.socket->sentNamed(QStringLiteral("call:accepted"));
+    ASSERT_EQ(accepted.size(), before + 1);
+    EXPECT_EQ(accepted.back().data, JSONValue::object({{"room", "dm-3"}}));
+    EXPECT_TRUE(o.me.voip->calls.contains(QStringLiteral("finishRoom dm-2")));
+}
+
 TEST(CallCoordinatorTests, APromotedCallIsDeclinedOnlyAsItself)
 {
     CoordinatorRig rig(QStringLiteral("u1"));
