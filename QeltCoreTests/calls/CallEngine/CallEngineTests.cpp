@@ -1606,6 +1606,23 @@ struct Inviter : EngineRig {
 
 } // namespace
 
+// Any admitted event lets invitations that ran out go first, also one the room check then
+// drops: the call screen hears of the unanswered person without waiting for a timer.
+TEST(CallEngineTests, AnyAdmittedEventExpiresTheInvitationsFirst)
+{
+    Inviter rig;
+    ASSERT_EQ(rig.engine->invite({person("u5")}), CallEngine::InviteResult::sent);
+    int changes = 0;
+    QObject::connect(rig.engine.get(), &CallEngine::changed, [&] { ++changes; });
+    rig.clock->jump(CallTiming::inviteWait + 1);
+    rig.push(QStringLiteral("call:peer-left"), JSONValue::object({{"room", "another-room"}, {"userId", "u9"}}));
+    EXPECT_EQ(changes, 1) << "the expiry published, the other room's event did nothing";
+    rig.clock->jump(10);
+    rig.push(QStringLiteral("call:peer-left"), JSONValue::object({{"room", "another-room"}, {"userId", "u9"}}));
+    EXPECT_EQ(changes, 2) << "and the removal five seconds after it";
+    EXPECT_TRUE(rig.states().isEmpty());
+}
+
 TEST(CallEngineTests, InvitingAsksOnceForEachPersonNotRingingAlready)
 {
     Inviter rig;
