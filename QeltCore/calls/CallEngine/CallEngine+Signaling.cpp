@@ -51,8 +51,8 @@ std::shared_ptr<CallPeerConnection> CallEngine::ensurePeer(const QString& id, st
 {
     // Someone in the call is no longer invited.
     expireInvitations116();
-    if (m_invites.joined(id))
-        publishChange();
+    m_invites.joined(id);
+    publishChange();
     if (const auto existing = m_peers.value(id))
         return existing->pc;
     const std::shared_ptr<CallPeerConnection> pc = m_ports.media->makePeerConnection(m_ice->forConnections());

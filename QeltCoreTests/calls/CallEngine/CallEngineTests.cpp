@@ -1329,6 +1329,19 @@ TEST(CallEngineTests, OneStatisticsReadingASecondServesTheSpeakingCheckAndTheLin
     }
 }
 
+// An offer of a peer the call already holds still goes through the peer's making step,
+// which drops its invitation and tells the observers.
+TEST(CallEngineTests, AnOfferOfAKnownPeerIsPublished)
+{
+    TalkingToOne rig;
+    int changes = 0;
+    QObject::connect(rig.engine.get(), &CallEngine::changed, [&] { ++changes; });
+    rig.push(QStringLiteral("call:signal"),
+             JSONValue::object({{"room", kGroup}, {"from", "u2"}, {"data", CallSignal::offerData(QStringLiteral("v=0"))}}));
+    EXPECT_GE(changes, 1);
+    EXPECT_EQ(rig.media->made.size(), 1u) << "the known connection takes the offer";
+}
+
 // A peer's media state told again (after a renegotiation) is published like a changed one.
 TEST(CallEngineTests, EveryMediaStateOfAPeerWakesTheListeners)
 {
