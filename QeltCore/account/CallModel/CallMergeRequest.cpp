@@ -54,8 +54,10 @@ bool CallMergeRequest::matches(const JSONValue& payload) const
 {
     const auto fields = fieldsOf(*this);
     for (std::size_t i = 0; i < keys().size(); ++i) {
+        // Compared as JSON values: the own data holds texts, so a number with the same digits is
+        // another value.
         const JSONValue* value = payload.find(keys()[i]);
-        if (!value || value->stringValue() != *fields[i])
+        if (!value || *value != JSONValue(*fields[i]))
             return false;
     }
     return true;

@@ -5,7 +5,6 @@
 #include "CallModel/CallPayload.h"
 #include "Values/Trimming.h"
 
-#include <algorithm>
 
 namespace qelt {
 
@@ -68,10 +67,9 @@ std::vector<InvitedPeer> invitedPeers(const JSONValue* json)
         if (peer.name.isEmpty())
             peer.name = QStringLiteral("Участник");
         if (const JSONValue* remaining = members->find(u"remainingMs")) {
-            // Longer times are cut to the most an invitation rings rather than shown as run out.
-            peer.remainingMs = remaining->kind() == JSONValue::Kind::Int
-                ? std::clamp(*remaining->intValue(), qint64(0), InvitedPeer::maxRemainingMs)
-                : 0;
+            // Only a time an invitation can still have left is taken; anything else reads as run out.
+            const std::optional<qint64> ms = remaining->kind() == JSONValue::Kind::Int ? remaining->intValue() : std::nullopt;
+            peer.remainingMs = ms && *ms >= 0 && *ms <= InvitedPeer::maxRemainingMs ? *ms : 0;
         }
         peer.avatarUrl = item[u"avatarUrl"].stringValue();
         out.push_back(std::move(peer));

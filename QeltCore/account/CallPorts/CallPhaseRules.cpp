@@ -22,16 +22,6 @@ CallPhase CallPhaseRules::compute(const std::vector<CallPhasePeer>& peers, bool 
     return CallPhase::connecting;
 }
 
-QString callClockText(qint64 seconds)
-{
-    seconds = std::max<qint64>(seconds, 0);
-    const auto two = [](qint64 value) { return QString::number(value).rightJustified(2, QLatin1Char('0')); };
-    const QString minutesAndSeconds = two(seconds / 60 % 60) + QLatin1Char(':') + two(seconds % 60);
-    if (seconds < 3600)
-        return minutesAndSeconds;
-    return QString::number(seconds / 3600) + QLatin1Char(':') + minutesAndSeconds;
-}
-
 QString CallPhaseRules::text(CallPhase phase, bool initiator)
 {
     switch (phase) {

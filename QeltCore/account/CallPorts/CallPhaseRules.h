@@ -47,8 +47,4 @@ inline double secondsBetween(Date since, Date now)
     return double(now.microsecondsSinceEpoch - since.microsecondsSinceEpoch) / 1e6;
 }
 
-// The running call clock: "01:15" below an hour, "1:02:05" from an hour on; whole
-// seconds, negative counts as 0.
-QString callClockText(qint64 seconds);
-
 } // namespace qelt

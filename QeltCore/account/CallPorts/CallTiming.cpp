@@ -6,9 +6,9 @@ namespace qelt {
 
 double CallVideoLimits::scaleDown(std::optional<double> width)
 {
-    if (!width || !std::isfinite(*width) || *width <= 0)
+    if (!width || !std::isfinite(*width) || *width <= groupWidth)
         return 2.0;
-    return *width > groupWidth ? *width / groupWidth : 1.0;
+    return *width / groupWidth;
 }
 
 } // namespace qelt

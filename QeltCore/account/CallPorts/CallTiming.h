@@ -53,9 +53,8 @@ struct CallVideoLimits {
 
     // The group limits apply from two other peers on.
     static constexpr bool shouldCap(int peerCount) { return peerCount >= 2; }
-    // The factor that brings the sent video to groupWidth: the width over it divided by
-    // it, 1 for a width already within it (never enlarged, never halved), and 2 when the
-    // width is unknown.
+    // The factor that brings the sent video to groupWidth: a width over it divided by it;
+    // 2 for a width within it and when the width is unknown (or not a finite number).
     static double scaleDown(std::optional<double> width);
 };
 

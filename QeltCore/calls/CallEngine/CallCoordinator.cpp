@@ -592,13 +592,11 @@ void CallCoordinator::armInvitationExpiry()
 
 void CallCoordinator::expireInvitation(const QUuid& token)
 {
-    // An answer holding the claim owns the invitation. A merge in flight outlives it: the
-    // server may still commit the caller, so its verdict or the merge limit ends the wait.
+    // An answer holding the claim owns the invitation; nothing else does, a merge included.
     if (!m_invitation || m_invitation->token != token || m_answerClaimToken == token)
         return;
     dropInvitation(m_invitation->call.roomId, m_invitation->call.callId, true);
-    if (m_waitingTransition != WaitingTransition::merging)
-        finishCompletion(false, std::nullopt, std::nullopt);
+    finishCompletion(false, std::nullopt, std::nullopt);
 }
 
 bool CallCoordinator::claimAnswer(const CallWaitingInvitation& invitation)
@@ -753,7 +751,8 @@ QCoro::Task<void> CallCoordinator::promotedAnswerTask(Weak weak, quint64 generat
         co_return;
     }
     self->dropInvitation(key.room, key.callId, false);
-    if (const std::optional<SharedTask> teardown = engine->mediaTeardownTask()) {
+    // The engine's last call finishes with the platform first, as for any incoming call.
+    if (const std::optional<SharedTask> teardown = engine->callTeardownTask()) {
         self.reset();
         co_await *teardown;
         if (!current())

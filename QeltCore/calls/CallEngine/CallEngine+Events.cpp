@@ -169,6 +169,8 @@ void CallEngine::receive(const SocketEvent& event, const CallEvent& call)
         return;
     if (m_ports.requestSession116 && event.originalSession084 != m_join->session())
         return;
+    // Every admitted event first lets invitations that ran out go, whatever it turns out to be.
+    expireInvitations116();
 
     switch (call.kind) {
     case CallEvent::Kind::disconnected:
@@ -276,7 +278,6 @@ void CallEngine::handleServerEvent(const SocketEvent& event, const CallEvent& ca
                && call.kind != CallEvent::Kind::cancelled) {
         return;
     }
-    expireInvitations116();
 
     std::visit(
         [&](const auto& e) {

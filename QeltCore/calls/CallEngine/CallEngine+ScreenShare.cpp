@@ -63,8 +63,7 @@ void CallEngine::handleScreenShareEvent(const CallScreenShareEvent& event)
         std::vector<std::pair<QString, std::shared_ptr<CallPeerConnection>>> targets;
         for (const auto& peer : peers)
             targets.emplace_back(peer->id, peer->pc);
-        track([weak, negotiation = std::weak_ptr<CallNegotiation>(m_negotiation), session, stream,
-               targets]() -> QCoro::Task<void> {
+        track([weak, session, stream, targets]() -> QCoro::Task<void> {
             for (const auto& [id, pc] : targets) {
                 {
                     const auto self = weak.lock();
@@ -72,11 +71,13 @@ void CallEngine::handleScreenShareEvent(const CallScreenShareEvent& event)
                         || !self->m_screenShare.isCurrent(session) || !self->m_hold.live())
                         co_return;
                 }
-                co_await CallNegotiation::offerTo(negotiation, id, pc, QStringLiteral(" (показ экрана)"));
+                co_await renegotiate(weak, id, pc);
             }
         });
     }
     applyLocalTrackState();
+    // The screen's senders are new: they take the group limits as well.
+    applyVideoLimits();
     sendMediaState();
     publishChange();
 }

@@ -51,8 +51,8 @@ std::shared_ptr<CallPeerConnection> CallEngine::ensurePeer(const QString& id, st
 {
     // Someone in the call is no longer invited.
     expireInvitations116();
-    if (m_invites.joined(id))
-        publishChange();
+    m_invites.joined(id);
+    publishChange();
     if (const auto existing = m_peers.value(id))
         return existing->pc;
     const std::shared_ptr<CallPeerConnection> pc = m_ports.media->makePeerConnection(m_ice->forConnections());
@@ -69,7 +69,6 @@ std::shared_ptr<CallPeerConnection> CallEngine::ensurePeer(const QString& id, st
     peer->remoteHold = early.hold.value_or(false);
     pc->setRemoteAudioEnabled(m_hold.live());
     m_peers.add(peer);
-    applyVideoLimits();
 
     Weak weak = weak_from_this();
     std::weak_ptr<CallPeerConnection> weakPc = pc;
@@ -129,6 +128,8 @@ std::shared_ptr<CallPeerConnection> CallEngine::ensurePeer(const QString& id, st
     }
     log(QStringLiteral("peer[") + callLogText(id) + QStringLiteral("] создан (")
         + (peer->name ? callLogText(*peer->name) : QStringLiteral("без имени")) + u')');
+    // Once the local tracks are on the connection, so that its own senders take the limits.
+    applyVideoLimits();
     sendMediaState(id);
     sendNetState(id);
     if (m_hold.onHold())
@@ -212,11 +213,6 @@ void CallEngine::handleSignal(const QString& from, const CallSignal& signal)
             m_early.setMedia(media->muted, media->cameraOff, media->screenSharing, from);
             return;
         }
-        // A state the record holds already (sent again after a renegotiation) moves no phase input
-        // and wakes no listener.
-        if (record->remoteMuted == media->muted && record->remoteCameraOff == media->cameraOff
-            && record->remoteScreenSharing == media->screenSharing && !(media->muted && record->speaking))
-            return;
         const bool wasMuted = record->remoteMuted;
         m_peers.touch();
         record->remoteMuted = media->muted;

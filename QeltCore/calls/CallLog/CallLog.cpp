@@ -111,7 +111,7 @@ public:
                 entry.job(*this);
                 continue;
             }
-            QString line = timestamp(entry.time, zone) + QLatin1Char(' ') + escapedLineText(entry.text);
+            QString line = timestamp(entry.time, zone) + QLatin1Char(' ') + entry.text;
             if (m_systemLog)
                 m_systemLog(line);
             m_buffer.push_back(std::move(line));
@@ -385,35 +385,6 @@ QString CallLog::lastLines(const QString& text, int maxLines)
     const QStringList pieces = text.split(QLatin1Char('\n'));
     const qsizetype keep = std::min<qsizetype>(pieces.size(), maxLines);
     return trimmed(pieces.mid(pieces.size() - keep).join(QLatin1Char('\n')));
-}
-
-QString CallLog::escapedLineText(const QString& text)
-{
-    // A tab starts no line: it stays.
-    const auto needsEscape = [](char16_t c) {
-        return (c < 0x20 && c != u'\t') || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0x2028 || c == 0x2029;
-    };
-    qsizetype first = 0;
-    while (first < text.size() && !needsEscape(text[first].unicode()))
-        ++first;
-    if (first == text.size())
-        return text;
-    QString out = text.left(first);
-    out.reserve(text.size() + 16);
-    for (qsizetype i = first; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (!needsEscape(c)) {
-            out += QChar(c);
-            continue;
-        }
-        switch (c) {
-        case u'\n': out += QLatin1String("\\n"); break;
-        case u'\r': out += QLatin1String("\\r"); break;
-        default:
-            out += QLatin1String("\\u") + QString::number(uint(c), 16).toUpper().rightJustified(4, QLatin1Char('0'));
-        }
-    }
-    return out;
 }
 
 } // namespace qelt

@@ -79,9 +79,6 @@ public:
     static QString timestamp(Date time, const QTimeZone& timeZone);
     // The last max(maxLines, 0) pieces of the text split at U+000A, trimmed.
     static QString lastLines(const QString& text, int maxLines);
-    // The text with control and line-separator characters written as escapes, so a
-    // text from the server cannot start a line of its own in the file.
-    static QString escapedLineText(const QString& text);
 
 private:
     class Writer;

@@ -1,6 +1,7 @@
 #include "CallScreen/CallReturnBarState.h"
 
 #include "CallPorts/CallPhaseRules.h"
+#include "CallPorts/CallTexts.h"
 #include "Values/Trimming.h"
 
 namespace qelt {
@@ -13,8 +14,7 @@ CallReturnBarState CallReturnBarState::make(const Input& input)
     const QString title = input.title ? trimmed(*input.title) : QString();
     bar.title = title.isEmpty() ? fallbackTitle : title;
     if (input.startedAt) {
-        const qint64 elapsed = (input.now.microsecondsSinceEpoch - input.startedAt->microsecondsSinceEpoch) / 1000000;
-        const QString clock = callClockText(elapsed);
+        const QString clock = CallTexts::clock(secondsBetween(*input.startedAt, input.now));
         bar.detail = input.held ? heldText + QStringLiteral(" · ") + clock : clock;
     } else {
         bar.detail = input.held ? heldText : CallPhaseRules::text(input.phase, input.initiator);

@@ -62,14 +62,6 @@ struct CallAcceptFlow::State {
         pendingAccept.reset();
     }
 
-    // The caller hears the call as not answered instead of waiting for one that will
-    // never connect.
-    void withdraw(const Call& c, const QString& why) const
-    {
-        write(why + c.roomId);
-        send(QStringLiteral("call:decline"), CallOutgoing::decline(c.roomId, false, std::nullopt));
-    }
-
     void tryOpen()
     {
         if (!pending)
@@ -116,6 +108,7 @@ QCoro::Task<void> enter(std::shared_ptr<CallAcceptFlow::State> s, Call c)
         }
         if (!s->alive)
             co_return;
+        // Only the accept still pending is settled here; the "call:accepted" already sent stands.
         if (s->pending == c) {
             if (ok) {
                 s->holdAccepted(c);
@@ -124,11 +117,6 @@ QCoro::Task<void> enter(std::shared_ptr<CallAcceptFlow::State> s, Call c)
                 s->pending.reset();
             }
         }
-        // A later accept of the same room is in charge of it now.
-        const bool roomTaken =
-            (s->pending && s->pending->roomId == c.roomId && !(*s->pending == c)) || s->acceptedRoom == c.roomId;
-        if (!ok && !roomTaken)
-            s->withdraw(c, QStringLiteral("VoIP: звонок не принят, приём отозван: комната "));
         co_return;
     }
 
@@ -154,15 +142,7 @@ QCoro::Task<void> enter(std::shared_ptr<CallAcceptFlow::State> s, Call c)
             if (!s->alive)
                 co_return;
         }
-        if (s->active()) {
-            // Joining now would leave two calls holding the microphone and camera.
-            if (s->pending) {
-                if (s->pending == c)
-                    s->pending.reset();
-                s->withdraw(c, QStringLiteral("VoIP: прежний разговор не завершился, новый не принят: комната "));
-            }
-            co_return;
-        }
+        // After the last pause the new call is joined whether or not the old one has ended.
         s->write(QStringLiteral("VoIP: прежний разговор завершён, входим в новый"));
         if (!s->pending)
             co_return; // withdrawn while we waited

@@ -5,11 +5,6 @@
 // callbacks its owner sets. It ends a conversation still active before joining a new
 // one, keeps an accept or a decline that arrives before the owner is ready and hands it
 // over later, and remembers the hold state agreed with the system.
-//
-// An accept whose join fails is withdrawn with a decline without a reason (the form of
-// a call that was not answered), so that the caller is not left waiting for a call that
-// never connects; a new call whose predecessor is still active after the wait is not
-// joined, so that two calls never hold the devices at once.
 
 #include "Values/JSONValue.h"
 

@@ -71,11 +71,12 @@ const JSONObject& objectOf(const JSONValue& value, const char* key)
     return *value.object();
 }
 
-QHash<QString, Date> timestamps(const JSONValue& json, const char* key, bool upperKeys)
+// The file's values are taken as they are: only the initialisers normalise.
+QHash<QString, Date> timestamps(const JSONValue& json, const char* key)
 {
     QHash<QString, Date> result;
     for (const auto& [name, value] : objectOf(member(json, key), key))
-        result.insert(upperKeys ? name.toUpper() : name, timestamp(value, key));
+        result.insert(name, timestamp(value, key));
     return result;
 }
 
@@ -113,7 +114,7 @@ void readShared(const JSONValue& json, const char* key, Record& r)
 {
     objectOf(json, key);
     r.callId = text(json, "callId");
-    r.callKitId = text(json, "callKitId").toUpper();
+    r.callKitId = text(json, "callKitId");
     r.callerAvatarUrl = optionalText(json, "callerAvatarUrl");
     r.callerId = optionalText(json, "callerId");
     r.callerName = text(json, "callerName");
@@ -442,8 +443,8 @@ CallKitLedger CallKitLedger::fromJSON(const JSONValue& json)
         throw DecodingError::mismatch({QStringLiteral("calls")}, "Array<Any>", list);
     for (const JSONValue& item : *list.array())
         ledger.calls.append(Call::fromJSON(item));
-    ledger.cancelled = timestamps(json, "cancelled", false);
-    ledger.reported = timestamps(json, "reported", true);
+    ledger.cancelled = timestamps(json, "cancelled");
+    ledger.reported = timestamps(json, "reported");
     return ledger;
 }
 

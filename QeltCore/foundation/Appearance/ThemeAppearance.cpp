@@ -76,10 +76,13 @@ std::optional<int> decimal(QStringView text)
     for (qsizetype j = i; j < text.size(); ++j)
         if (text[j] < u'0' || text[j] > u'9')
             return std::nullopt;
-    // Long runs of digits are out of range either way.
-    if (text.size() - i > 4)
+    // Leading zeros add nothing; past them a long run of digits is out of range either way.
+    qsizetype first = i;
+    while (first + 1 < text.size() && text[first] == u'0')
+        ++first;
+    if (text.size() - first > 4)
         return std::nullopt;
-    const int value = text.mid(i).toInt();
+    const int value = text.mid(first).toInt();
     return text[0] == u'-' ? -value : value;
 }
 

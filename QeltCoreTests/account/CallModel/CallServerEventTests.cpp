@@ -155,15 +155,16 @@ TEST(CallServerEventTests, InvitedPeopleFollowTheirRules)
     EXPECT_EQ(CallServerEvent::invitedFrom(&doubles), std::vector<InvitedPeer>{invited("a", "Участник", 0)});
 }
 
-// The server may name a longer ringing time than an invitation lasts; it is cut to the
-// most an invitation rings, not taken for one that has already run out.
-TEST(CallServerEventTests, LongerRemainingTimesAreCutToTheInvitationLength)
+// A time longer than an invitation can ring is no time left, not one cut to the longest.
+TEST(CallServerEventTests, RemainingTimesBeyondTheInvitationLengthReadAsNone)
 {
-    const JSONValue value = json("[{\"userId\":\"a\",\"remainingMs\":45001},{\"userId\":\"b\",\"remainingMs\":60000}]");
+    const JSONValue value = json("[{\"userId\":\"a\",\"remainingMs\":45001},{\"userId\":\"b\",\"remainingMs\":60000},"
+                                 "{\"userId\":\"c\",\"remainingMs\":0}]");
     const std::vector<InvitedPeer> peers = CallServerEvent::invitedFrom(&value);
-    ASSERT_EQ(peers.size(), 2u);
-    EXPECT_EQ(peers[0].remainingMs, 45000);
-    EXPECT_EQ(peers[1].remainingMs, 45000);
+    ASSERT_EQ(peers.size(), 3u);
+    EXPECT_EQ(peers[0].remainingMs, 0);
+    EXPECT_EQ(peers[1].remainingMs, 0);
+    EXPECT_EQ(peers[2].remainingMs, 0);
 }
 
 TEST(CallServerEventTests, RoomIsThatOfTheRoomEventsOnly)

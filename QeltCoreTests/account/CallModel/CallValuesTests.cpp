@@ -119,17 +119,20 @@ TEST(CallValuesTests, MergeAnswersMatchTheirRequest)
     EXPECT_FALSE(request.matches(json("[]")));
 }
 
-// A server that sends its identifiers as numbers: the request read from its offer holds
-// their text, and its later answer with the same numbers still belongs to the request.
-TEST(CallValuesTests, NumericIdentifiersStillMatchTheirRequest)
+// A request read from numeric identifiers holds their text; an answer must carry that text,
+// and the same numbers again do not name it.
+TEST(CallValuesTests, NumericIdentifiersMatchOnlyAsTheirText)
 {
     const char* offer = "{\"requestId\":7,\"sourceRoom\":1,\"sourceCallId\":2,\"targetRoom\":3,\"targetCallId\":4,\"callerId\":42}";
     const std::optional<CallMergeRequest> request = CallMergeRequest::fromData(json(offer));
     ASSERT_TRUE(request);
-    EXPECT_TRUE(request->matches(json(offer)));
+    EXPECT_EQ(request->callerId, QStringLiteral("42"));
+    EXPECT_FALSE(request->matches(json(offer)));
     EXPECT_TRUE(request->matches(request->data()));
-    EXPECT_FALSE(request->matches(json("{\"requestId\":7,\"sourceRoom\":1,\"sourceCallId\":2,\"targetRoom\":3,"
-                                       "\"targetCallId\":4,\"callerId\":43}")));
+    EXPECT_TRUE(request->matches(json("{\"requestId\":\"7\",\"sourceRoom\":\"1\",\"sourceCallId\":\"2\",\"targetRoom\":\"3\","
+                                      "\"targetCallId\":\"4\",\"callerId\":\"42\"}")));
+    EXPECT_FALSE(request->matches(json("{\"requestId\":\"7\",\"sourceRoom\":\"1\",\"sourceCallId\":\"2\",\"targetRoom\":\"3\","
+                                       "\"targetCallId\":\"4\",\"callerId\":42}")));
 }
 
 TEST(CallValuesTests, WebRTCValuesCompareByContent)

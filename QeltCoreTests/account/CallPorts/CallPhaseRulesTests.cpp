@@ -130,11 +130,14 @@ TEST(CallPhaseRulesTests, VideoLimits)
     EXPECT_EQ(CallTiming::icePrefetchDelays, (std::array<double, 3>{0, 20, 120}));
 }
 
-// A capture already within the group width is sent as it is, not halved below it.
-TEST(CallPhaseRulesTests, NarrowCapturesAreNotHalved)
+// A capture within the group width takes the same factor as one of unknown width; an
+// infinite width gives no infinite factor.
+TEST(CallPhaseRulesTests, NarrowCapturesTakeTheFactorOfAnUnknownWidth)
 {
-    EXPECT_DOUBLE_EQ(CallVideoLimits::scaleDown(320), 1.0);
-    EXPECT_DOUBLE_EQ(CallVideoLimits::scaleDown(240), 1.0);
+    EXPECT_DOUBLE_EQ(CallVideoLimits::scaleDown(320), 2.0);
+    EXPECT_DOUBLE_EQ(CallVideoLimits::scaleDown(240), 2.0);
+    EXPECT_DOUBLE_EQ(CallVideoLimits::scaleDown(320.5), 320.5 / 320);
+    EXPECT_DOUBLE_EQ(CallVideoLimits::scaleDown(std::numeric_limits<double>::infinity()), 2.0);
 }
 
 } // namespace

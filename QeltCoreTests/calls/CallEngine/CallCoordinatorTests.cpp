@@ -348,18 +348,24 @@ TEST(CallCoordinatorTests, TheWaitingCallersCancellationEndsTheMerge)
     EXPECT_FALSE(o.me.coordinator->waitingError()) << "no error about a call that is over";
 }
 
-TEST(CallCoordinatorTests, AMergeCommittedAfterTheRingTimeStillSucceeds)
+// No answer claim protects an invitation during a merge: its expiry ends the merge, and
+// a verdict that comes after it finds no request.
+TEST(CallCoordinatorTests, TheInvitationsExpiryEndsTheMerge)
 {
     MergeOffice o;
     o.clock->advance(CallWaitingInvitation::ringSeconds - 5);
     const SharedTask merge = o.me.coordinator->mergeWaiting();
-    o.clock->advance(10); // the invitation runs out while the server moves the caller
+    const JSONValue committed = o.result(QStringLiteral("committed"));
+    o.clock->advance(10);
     EXPECT_FALSE(o.me.coordinator->invitation());
-    EXPECT_FALSE(merge.isDone());
-    o.answer(o.result(QStringLiteral("committed")));
     EXPECT_TRUE(merge.isDone());
-    EXPECT_FALSE(o.me.coordinator->waitingError()) << "a committed merge is no failure";
     EXPECT_FALSE(o.me.coordinator->waitingTransition());
+    EXPECT_FALSE(o.me.coordinator->mergeRequest());
+    EXPECT_FALSE(o.me.coordinator->waitingError()) << "no error about a call that is over";
+    EXPECT_TRUE(o.me.current().active()) << "the running call goes on";
+    o.answer(committed);
+    EXPECT_FALSE(o.me.coordinator->waitingTransition());
+    EXPECT_FALSE(o.me.coordinator->waitingError());
 }
 
 TEST(CallCoordinatorTests, AMergeIsRefusedWithoutTheProtocolOrACallId)
@@ -642,6 +648,27 @@ TEST(CallCoordinatorTests, APromotedCallIsTakenThroughTheSystemOrTheOwnWindow)
             EXPECT_FALSE(rig.coordinator->waitingError()) << "its error went with it";
         }
     }
+}
+
+// The promoted call is accepted only once the ended call is through with the platform,
+// its hang-up tone's time included.
+TEST(CallCoordinatorTests, APromotedCallWaitsForTheEndedCallsTeardown)
+{
+    Office o;
+    o.threeCalls();
+    ASSERT_TRUE(o.me.coordinator->invitation());
+    o.me.current().hangupToneGrace = 1;
+    o.me.coordinator->leave();
+    ASSERT_TRUE(o.me.coordinator->incomingCall());
+    const WaitingCall call = *o.me.coordinator->incomingCall();
+    const std::size_t before = o.me.socket->sentNamed(QStringLiteral("call:accepted")).size();
+    o.me.coordinator->acceptPromotedIncoming(call);
+    EXPECT_EQ(o.me.socket->sentNamed(QStringLiteral("call:accepted")).size(), before) << "not while the tone plays";
+    o.clock->advance(1);
+    const auto accepted = o.me.socket->sentNamed(QStringLiteral("call:accepted"));
+    ASSERT_EQ(accepted.size(), before + 1);
+    EXPECT_EQ(accepted.back().data, JSONValue::object({{"room", "dm-3"}}));
+    EXPECT_TRUE(o.me.voip->calls.contains(QStringLiteral("finishRoom dm-2")));
 }
 
 TEST(CallCoordinatorTests, APromotedCallIsDeclinedOnlyAsItself)

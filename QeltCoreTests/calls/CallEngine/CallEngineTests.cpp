@@ -678,6 +678,32 @@ TEST(CallEngineTests, ConnectionsAreMadeWithTheServersIceListOnceFetched)
     }
 }
 
+// In a group call the screen's new senders take the group limits, and their offers are
+// those of any new sender: a failed one is dropped without a word.
+TEST(CallEngineTests, AScreenTrackInAGroupIsLimitedAndOfferedLikeANewSender)
+{
+    EngineRig rig(QStringLiteral("u1"));
+    rig.engine->join(kGroup, true, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
+    rig.roster(kGroup);
+    for (const char* id : {"u2", "u3"})
+        rig.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kGroup}, {"userId", id}}));
+    ASSERT_EQ(rig.media->made.size(), 2u);
+    rig.media->made[0]->closed = true; // its next offer fails
+    const auto stream = rig.media->streams.back();
+    ASSERT_TRUE(rig.engine->prepareScreenShare());
+    stream->report(CallScreenShareEvent{CallScreenShareEvent::Started{true}});
+    ASSERT_TRUE(rig.engine->screenSharing());
+    for (const auto& pc : rig.media->made) {
+        const qsizetype attached = pc->calls.lastIndexOf(QStringLiteral("attachLocalVideo"));
+        const qsizetype limited = pc->calls.lastIndexOf(QStringLiteral("video 180000 15 2"));
+        ASSERT_GE(attached, 0);
+        EXPECT_GT(limited, attached) << pc->calls.join(u", ").toStdString();
+    }
+    EXPECT_TRUE(rig.lines->filter(QStringLiteral("offer новичку")).isEmpty()) << rig.lines->join(u'\n').toStdString();
+    EXPECT_TRUE(rig.lines->filter(QStringLiteral("показ экрана")).isEmpty());
+    EXPECT_EQ(rig.engine->inFlight(), 0);
+}
+
 TEST(CallEngineTests, ScreenShareRefusalsAndItsEndOnHold)
 {
     EngineRig rig(QStringLiteral("u1"));
@@ -899,6 +925,24 @@ TEST(CallEngineTests, GroupVideoIsCappedFromTwoPeersAndRestoredAtOne)
     EXPECT_FALSE(direct.engine->videoCapped());
     for (const auto& pc : direct.media->made)
         EXPECT_TRUE(pc->calls.filter(QStringLiteral("video ")).isEmpty());
+}
+
+// The newcomer who makes the call a group gets the group limits on the senders of the
+// local tracks just put on its connection, not on a connection still without them.
+TEST(CallEngineTests, TheNewcomersConnectionTakesTheLimitsAfterTheLocalTracks)
+{
+    EngineRig rig(QStringLiteral("u1"));
+    rig.engine->join(kGroup, true, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
+    rig.roster(kGroup);
+    for (const char* id : {"u2", "u3"})
+        rig.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kGroup}, {"userId", id}}));
+    ASSERT_EQ(rig.media->made.size(), 2u);
+    const QStringList& calls = rig.media->made[1]->calls;
+    const qsizetype attached = calls.indexOf(QStringLiteral("attachLocalStream"));
+    const qsizetype limited = calls.indexOf(QStringLiteral("video 180000 15 2"));
+    ASSERT_GE(attached, 0);
+    ASSERT_GE(limited, 0);
+    EXPECT_LT(attached, limited) << calls.join(u", ").toStdString();
 }
 
 TEST(CallEngineTests, CameraAndMicrophoneTogglesTellThePeersButNotOnHold)
@@ -1285,8 +1329,21 @@ TEST(CallEngineTests, OneStatisticsReadingASecondServesTheSpeakingCheckAndTheLin
     }
 }
 
-// A peer's media state is told again after a renegotiation: only a change reaches the record's listeners.
-TEST(CallEngineTests, OnlyAChangedMediaStateOfAPeerWakesTheListeners)
+// An offer of a peer the call already holds still goes through the peer's making step,
+// which drops its invitation and tells the observers.
+TEST(CallEngineTests, AnOfferOfAKnownPeerIsPublished)
+{
+    TalkingToOne rig;
+    int changes = 0;
+    QObject::connect(rig.engine.get(), &CallEngine::changed, [&] { ++changes; });
+    rig.push(QStringLiteral("call:signal"),
+             JSONValue::object({{"room", kGroup}, {"from", "u2"}, {"data", CallSignal::offerData(QStringLiteral("v=0"))}}));
+    EXPECT_GE(changes, 1);
+    EXPECT_EQ(rig.media->made.size(), 1u) << "the known connection takes the offer";
+}
+
+// A peer's media state told again (after a renegotiation) is published like a changed one.
+TEST(CallEngineTests, EveryMediaStateOfAPeerWakesTheListeners)
 {
     TalkingToOne rig;
     const auto peer = rig.engine->peers().value(QStringLiteral("u2"));
@@ -1294,11 +1351,10 @@ TEST(CallEngineTests, OnlyAChangedMediaStateOfAPeerWakesTheListeners)
     QObject::connect(rig.engine.get(), &CallEngine::changed, [&] { ++changes; });
     struct Row {
         bool muted, cameraOff, sharing;
-        bool wakes;
     };
-    const std::vector<Row> rows{{true, false, false, true},  {true, false, false, false}, {true, true, false, true},
-                                {true, true, false, false},  {true, true, true, true},    {false, true, true, true},
-                                {false, true, true, false},  {false, false, false, true}, {false, false, false, false}};
+    const std::vector<Row> rows{{true, false, false}, {true, false, false}, {true, true, false},
+                                {true, true, false},  {true, true, true},   {false, true, true},
+                                {false, true, true},  {false, false, false}, {false, false, false}};
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Row& row = rows[i];
         const int before = changes;
@@ -1306,7 +1362,7 @@ TEST(CallEngineTests, OnlyAChangedMediaStateOfAPeerWakesTheListeners)
                  JSONValue::object({{"room", kGroup},
                                     {"from", "u2"},
                                     {"data", CallSignal::mediaData(row.muted, row.cameraOff, row.sharing)}}));
-        EXPECT_EQ(changes > before, row.wakes) << "state " << i;
+        EXPECT_GT(changes, before) << "state " << i;
         EXPECT_EQ(peer->remoteMuted, row.muted) << "state " << i;
         EXPECT_EQ(peer->remoteCameraOff, row.cameraOff) << "state " << i;
         EXPECT_EQ(peer->remoteScreenSharing, row.sharing) << "state " << i;
@@ -1562,6 +1618,23 @@ struct Inviter : EngineRig {
 };
 
 } // namespace
+
+// Any admitted event lets invitations that ran out go first, also one the room check then
+// drops: the call screen hears of the unanswered person without waiting for a timer.
+TEST(CallEngineTests, AnyAdmittedEventExpiresTheInvitationsFirst)
+{
+    Inviter rig;
+    ASSERT_EQ(rig.engine->invite({person("u5")}), CallEngine::InviteResult::sent);
+    int changes = 0;
+    QObject::connect(rig.engine.get(), &CallEngine::changed, [&] { ++changes; });
+    rig.clock->jump(CallTiming::inviteWait + 1);
+    rig.push(QStringLiteral("call:peer-left"), JSONValue::object({{"room", "another-room"}, {"userId", "u9"}}));
+    EXPECT_EQ(changes, 1) << "the expiry published, the other room's event did nothing";
+    rig.clock->jump(10);
+    rig.push(QStringLiteral("call:peer-left"), JSONValue::object({{"room", "another-room"}, {"userId", "u9"}}));
+    EXPECT_EQ(changes, 2) << "and the removal five seconds after it";
+    EXPECT_TRUE(rig.states().isEmpty());
+}
 
 TEST(CallEngineTests, InvitingAsksOnceForEachPersonNotRingingAlready)
 {

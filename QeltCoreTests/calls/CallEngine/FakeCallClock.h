@@ -53,6 +53,9 @@ public:
         m_now = Date::fromMicroseconds(std::max(target, m_now.microsecondsSinceEpoch));
     }
 
+    // Moves time forward and runs no timer: the moment a late timer has not yet seen.
+    void jump(double seconds) { m_now = Date::fromMicroseconds(m_now.microsecondsSinceEpoch + micros(seconds)); }
+
     // Timers still to fire (cancelled ones and those of a destroyed context excluded).
     qsizetype pending() const
     {

@@ -106,24 +106,7 @@ TEST(CallLogText, LastLinesKeepsPiecesAfterTheFinalLineFeed)
     EXPECT_EQ(CallLog::lastLines(QStringLiteral("\n\na\n\nb\n\n"), 10), QStringLiteral("a\n\nb"));
 }
 
-TEST(CallLogText, ServerTextCannotStartALineOfItsOwn)
-{
-    struct Case {
-        QString in;
-        QString out;
-    } cases[] = {
-        {QStringLiteral("call:peers room=r1"), QStringLiteral("call:peers room=r1")},
-        {QStringLiteral("name=x\n12:00:00.000 forged"), QStringLiteral("name=x\\n12:00:00.000 forged")},
-        {QStringLiteral("a\rb"), QStringLiteral("a\\rb")},
-        {QStringLiteral("a\tb"), QStringLiteral("a\tb")},
-        {QStringView(u"a\u0000b\u001b[2Jc\u007f", 9).toString(), QStringLiteral("a\\u0000b\\u001B[2Jc\\u007F")},
-        {QString::fromUtf16(u"a\u2028b\u0085c"), QStringLiteral("a\\u2028b\\u0085c")},
-        {QStringLiteral("Имя"), QStringLiteral("Имя")},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(CallLog::escapedLineText(c.in), c.out) << c.in.toStdString();
-}
-
+// A text is written unchanged: one that holds a line feed spans two lines of the file.
 TEST_F(CallLogTest, LinesAddedBeforeAFlushAreInTheFileAsOneBatch)
 {
     QStringList systemLines;
@@ -135,10 +118,10 @@ TEST_F(CallLogTest, LinesAddedBeforeAFlushAreInTheFileAsOneBatch)
                 });
     log.add(QStringLiteral("one"));
     log.add(QStringLiteral("two"));
-    log.add(QStringLiteral("three\nforged"));
+    log.add(QStringLiteral("three\nand on"));
     EXPECT_FALSE(QFile::exists(logPath())); // nothing before the batch
     runTask(log.flush());
-    const QString expected = QStringLiteral("03:00:00.001 one\n03:00:00.001 two\n03:00:00.001 three\\nforged\n");
+    const QString expected = QStringLiteral("03:00:00.001 one\n03:00:00.001 two\n03:00:00.001 three\nand on\n");
     EXPECT_EQ(readAll(logPath()), expected);
     std::lock_guard guard(systemLock);
     EXPECT_EQ(systemLines.join(QLatin1Char('\n')) + QLatin1Char('\n'), expected);

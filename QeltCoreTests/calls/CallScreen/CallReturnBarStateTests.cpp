@@ -108,10 +108,14 @@ TEST(CallReturnBarState, MicrophoneIsOffOnlyUnderTheUsersOwnHold)
     EXPECT_FALSE(CallReturnBarState::make(input).microphoneEnabled);
 }
 
-TEST(CallClockText, PadsMinutesAndNotHours)
+// The running clock is the call clock: minutes padded, hours not.
+TEST(CallReturnBarState, TheRunningClockPadsMinutesAndNotHours)
 {
     const std::pair<qint64, const char*> rows[] = {
         {0, "00:00"}, {75, "01:15"}, {3599, "59:59"}, {3725, "1:02:05"}, {36000 + 61, "10:01:01"}, {-5, "00:00"}};
-    for (const auto& [seconds, text] : rows)
-        EXPECT_EQ(callClockText(seconds), QString::fromUtf8(text)) << seconds;
+    for (const auto& [seconds, text] : rows) {
+        auto input = running();
+        input.startedAt = ago(seconds);
+        EXPECT_EQ(CallReturnBarState::make(input).detail, QString::fromUtf8(text)) << seconds;
+    }
 }

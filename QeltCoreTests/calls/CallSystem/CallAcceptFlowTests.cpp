@@ -204,19 +204,18 @@ TEST(CallAcceptFlowTest, EndActiveCallIsAwaitedInsteadOfOnEnded)
                                      t("screen room-b")}));
 }
 
-// A previous call that never ends within the wait: the new one is not joined over it,
-// and its caller hears it as not answered.
-TEST(CallAcceptFlowTest, PreviousCallThatDoesNotEndKeepsTheNewOneOut)
+// A previous call that never ends within the wait does not keep the new one out: after
+// the last pause it is joined anyway.
+TEST(CallAcceptFlowTest, PreviousCallThatDoesNotEndIsJoinedOverAfterTheWait)
 {
     Fixture f;
     f.inCall(callA);
     runTask(accept(f.flow, callB));
     EXPECT_EQ(f.sleeps, CallAcceptFlow::endPollLimit);
-    EXPECT_EQ(f.events, (QStringList{t("ended room-a"), t("call:decline {\"room\":\"room-b\"}")}));
-    EXPECT_FALSE(f.flow.pending());
-    EXPECT_FALSE(f.flow.pendingAccept());
-    EXPECT_EQ(f.flow.acceptedRoom(), t("room-a"));
-    EXPECT_FALSE(f.logs.contains(t("VoIP: прежний разговор завершён, входим в новый")));
+    EXPECT_EQ(f.events, (QStringList{t("ended room-a"), t("call:accepted {\"room\":\"room-b\"}"), t("accept room-b video Борис"),
+                                     t("screen room-b")}));
+    EXPECT_EQ(f.flow.acceptedRoom(), t("room-b"));
+    EXPECT_TRUE(f.logs.contains(t("VoIP: прежний разговор завершён, входим в новый")));
 }
 
 TEST(CallAcceptFlowTest, AcceptWithdrawnWhileWaitingIsNotJoined)
@@ -258,15 +257,15 @@ TEST(CallAcceptFlowTest, AsyncAcceptThatSucceedsHoldsTheCall)
     EXPECT_EQ(f.flow.acceptedCallKitId(), t("KIT-A"));
 }
 
-// A join that fails is withdrawn: the caller is told, the call is not kept as accepted.
-TEST(CallAcceptFlowTest, AsyncAcceptThatFailsIsWithdrawn)
+// A join that fails only drops the pending accept: the "call:accepted" already sent is
+// not taken back, and the call is not kept as accepted.
+TEST(CallAcceptFlowTest, AsyncAcceptThatFailsOnlyDropsThePendingCall)
 {
     Fixture f;
     f.recordScreen();
     f.flow.setOnAcceptCall([](const Call&) -> QCoro::Task<bool> { co_return false; });
     runTask(accept(f.flow, callA));
-    EXPECT_EQ(f.events,
-              (QStringList{t("call:accepted {\"room\":\"room-a\"}"), t("call:decline {\"room\":\"room-a\"}")}));
+    EXPECT_EQ(f.events, QStringList{t("call:accepted {\"room\":\"room-a\"}")});
     EXPECT_FALSE(f.flow.pending());
     EXPECT_FALSE(f.flow.acceptedRoom());
 
@@ -277,8 +276,8 @@ TEST(CallAcceptFlowTest, AsyncAcceptThatFailsIsWithdrawn)
         co_return true;
     });
     runTask(accept(f.flow, callB));
-    EXPECT_EQ(f.events,
-              (QStringList{t("call:accepted {\"room\":\"room-b\"}"), t("call:decline {\"room\":\"room-b\"}")}));
+    EXPECT_EQ(f.events, QStringList{t("call:accepted {\"room\":\"room-b\"}")});
+    EXPECT_FALSE(f.flow.pending());
 }
 
 TEST(CallAcceptFlowTest, AsyncAnswerAfterTheCallEndedChangesNothing)

@@ -1,5 +1,5 @@
 // The accept flow's messages against the fake server: an accept whose join fails
-// reaches the caller as a call that was not answered.
+// is not taken back; the caller is told of no decline.
 
 #include "CallModel/CallServerEvent.h"
 #include "CallModel/CallSignal.h"
@@ -32,7 +32,7 @@ QJsonArray verdicts(TestServer& server)
     return server.control("GET", QStringLiteral("/__test/calls/verdicts"))["verdicts"].toArray();
 }
 
-TEST(CallAcceptFlowWireTest, FailedJoinIsWithdrawnToTheCaller)
+TEST(CallAcceptFlowWireTest, FailedJoinLeavesTheAcceptStanding)
 {
     qputenv("QELT_TEST_PING_INTERVAL_MS", "300");
     qputenv("QELT_TEST_PING_TIMEOUT_MS", "20000");
@@ -51,11 +51,8 @@ TEST(CallAcceptFlowWireTest, FailedJoinIsWithdrawnToTheCaller)
     flow.setOnAcceptCall([](const CallAcceptFlow::Call&) -> QCoro::Task<bool> { co_return false; });
     runTask(flow.accepted(CallAcceptFlow::Call(room, t("Алиса"), false, t("KIT-1"))));
 
-    ASSERT_TRUE(waitUntil([&] { return alice.recorder.count(t("call:declined")) == 1; }));
-    const SocketEvent declined = alice.recorder.named(t("call:declined")).front();
-    EXPECT_EQ(CallServerEvent::parse(declined.name, declined.data),
-              (CallServerEvent{CallServerEvent::Declined{room, t("u2")}}));
-
+    // A later decline by hand is the next thing the server hears: nothing came between.
+    flow.declined(room, std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return verdicts(*server).size() == 3; }));
     const QJsonArray all = verdicts(*server);
     QStringList events;
@@ -64,6 +61,9 @@ TEST(CallAcceptFlowWireTest, FailedJoinIsWithdrawnToTheCaller)
         EXPECT_TRUE(verdict.toObject()["ok"].toBool()) << QJsonDocument(verdict.toObject()).toJson().constData();
     }
     EXPECT_EQ(events, (QStringList{t("call:join"), t("call:accepted"), t("call:decline")}));
+    EXPECT_EQ(all[2].toObject()["body"].toObject()["reason"].toString(), t("declined"));
+    EXPECT_FALSE(flow.pending());
+    EXPECT_FALSE(flow.acceptedRoom());
 }
 
 } // namespace

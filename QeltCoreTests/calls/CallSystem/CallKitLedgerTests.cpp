@@ -263,7 +263,9 @@ TEST_F(CallKitLedgerFileTest, BadFilesLoadEmptyAndStay)
     }
 }
 
-TEST_F(CallKitLedgerFileTest, IdentifiersStoredInLowerCaseAreFoundAfterLoading)
+// Loading takes the stored texts as they are; only the initialisers upper-case an
+// identifier, so a lower-case one in the file is not the upper-case one looked up.
+TEST_F(CallKitLedgerFileTest, StoredIdentifiersAreLoadedAsTheyAre)
 {
     write(R"({"calls":[{"answered":true,"callId":"s","callKitId":"ab-cd","callerName":"Аня","roomId":"r",)"
           R"("shownAt":1700000000000,"video":false}],"cancelled":{"s":1700000000000},)"
@@ -271,15 +273,18 @@ TEST_F(CallKitLedgerFileTest, IdentifiersStoredInLowerCaseAreFoundAfterLoading)
           R"("callKitId":"ab-cd","callerName":"Аня","roomId":"r","video":true}})");
     const L ledger = file.load();
     ASSERT_EQ(ledger.calls.size(), 1);
-    EXPECT_TRUE(ledger.call(u"ab-cd"_qs));
-    EXPECT_TRUE(ledger.isOurs(u"ef-01"_qs));
-    EXPECT_TRUE(ledger.cancelled.contains(u"s"_qs));
-    const auto resume = ledger.resumeCandidate({L::SystemCall::make(u"ab-cd"_qs, true, false)}, t0);
+    EXPECT_EQ(ledger.calls[0].callKitId, u"ab-cd"_qs);
+    ASSERT_TRUE(ledger.acceptedCall);
+    EXPECT_EQ(ledger.acceptedCall->callKitId, u"ab-cd"_qs);
+    EXPECT_TRUE(ledger.reported.contains(u"ef-01"_qs));
+    EXPECT_FALSE(ledger.call(u"ab-cd"_qs));
+    EXPECT_FALSE(ledger.isOurs(u"ef-01"_qs));
+    // The accepted call is matched as the system call carries its identifier.
+    const auto resume = ledger.resumeCandidate({L::SystemCall{u"ab-cd"_qs, true, false}}, t0);
     ASSERT_TRUE(resume);
-    EXPECT_EQ(resume->callKitId, u"AB-CD"_qs);
-    L copy = ledger;
-    EXPECT_TRUE(copy.remove(u"AB-CD"_qs));
-    EXPECT_FALSE(copy.acceptedCall);
+    EXPECT_EQ(resume->callKitId, u"ab-cd"_qs);
+    file.save(ledger);
+    EXPECT_EQ(file.load(), ledger);
 }
 
 TEST(CallKitLedgerFile, DefaultDirectoryIsPrivateUnderTheStateFolder)

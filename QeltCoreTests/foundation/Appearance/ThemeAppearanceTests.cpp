@@ -80,9 +80,9 @@ TEST(DayTime, ClampsParsesAndFormats)
     EXPECT_EQ((DayTime{7, 5}).text(), QStringLiteral("07:05"));
     EXPECT_EQ((DayTime{0, 0}).text(), QStringLiteral("00:00"));
     EXPECT_LT((DayTime{6, 59}), (DayTime{7, 0}));
-    for (const char* text : {" 7:05 ", "7:5", "+7:05", "07:05", "\t7:05"})
+    for (const char* text : {" 7:05 ", "7:5", "+7:05", "07:05", "\t7:05", "0000007:000005"})
         EXPECT_EQ(DayTime::parse(QString::fromUtf8(text)), (DayTime{7, 5})) << text;
-    for (const char* text : {"07:60", "24:00", "7:", ":30", "7::30", "07:30:00", "07 : 30", "", "7", "a:b", "7:05\n"})
+    for (const char* text : {"07:60", "24:00", "7:", ":30", "7::30", "07:30:00", "07 : 30", "", "7", "a:b", "7:05\n", "0000024:00", "7:0000060"})
         EXPECT_EQ(DayTime::parse(QString::fromUtf8(text)), std::nullopt) << text;
     EXPECT_EQ(DayTime::parse(std::nullopt), std::nullopt);
 }
