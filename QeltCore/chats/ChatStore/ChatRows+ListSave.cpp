@@ -169,7 +169,7 @@ QCoro::Task<std::optional<std::vector<ChatSummary>>> ChatRows::saveChangedChats(
 
 QCoro::Task<bool> ChatRows::updateChats(std::vector<ChatSummary> chats, Expected expected)
 {
-    auto body = [this, chats = std::move(chats)](Database& db, const Expected& e) {
+    auto body = [this, chats = std::move(chats)](Database& db, const Expected& e) mutable {
         if (!m_store.accountChecks(db, e, ChatStore::OwnerCheck::relaxed))
             return std::make_pair(false, false);
         // While the table is as the last save left it, a row it holds is written through
@@ -186,7 +186,7 @@ QCoro::Task<bool> ChatRows::updateChats(std::vector<ChatSummary> chats, Expected
         if (chats.size() >= EncodedAhead::worthFrom)
             forms.emplace(m_store.encoder(), chats.size(), [&chats](size_t i) { return chats[i].storedEncoded(); });
         for (size_t i = 0; i < chats.size(); ++i) {
-            const ChatSummary& chat = chats[i];
+            ChatSummary& chat = chats[i];
             QByteArray encoded = forms ? forms->take(i) : chat.storedEncoded();
             const auto at = lastSaveHolds ? savedChats.positions.constFind(chat.id) : savedChats.positions.cend();
             if (at == savedChats.positions.cend()) {
@@ -196,7 +196,8 @@ QCoro::Task<bool> ChatRows::updateChats(std::vector<ChatSummary> chats, Expected
             }
             byRowid.reset();
             byRowid.bindAll(encoded, savedChats.rowids[*at]).run();
-            savedChats.rows[*at] = chat;
+            // The row is the save's now; the helper encodes only the rows after it.
+            savedChats.rows[*at] = std::move(chat);
         }
         if (lastSaveHolds)
             savedChats.serial = db.writeSerial(chatTable);

@@ -88,17 +88,7 @@ void MacAutumnLandscapeScene::takeArt()
     m_landscape = art.image(WallpaperArt::Picture::landscape);
     m_atlas = art.image(WallpaperArt::Picture::leaves);
     m_bird = art.image(WallpaperArt::Picture::flightBird);
-    m_shades.clear();
-    if (!m_atlas.isNull()) {
-        for (int i = 0; i < atlasColumns * atlasRows; ++i) {
-            QImage shade = m_atlas.copy(cellOf(m_atlas, i));
-            QPainter p(&shade);
-            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            p.fillRect(shade.rect(), Qt::black);
-            p.end();
-            m_shades.push_back(std::move(shade));
-        }
-    }
+    m_shades = leafShades(m_atlas);
     m_appliedLightening.reset();
     rebuildLeaves();
     applyLightening(m_palette.isDark());
@@ -371,6 +361,56 @@ void MacAutumnLandscapeScene::veilPictures()
     m_drawn = {};
 }
 
+std::vector<QImage> MacAutumnLandscapeScene::leafShades(const QImage& atlas)
+{
+    std::vector<QImage> shades;
+    if (atlas.isNull())
+        return shades;
+    for (int i = 0; i < atlasColumns * atlasRows; ++i) {
+        QImage shade = atlas.copy(cellOf(atlas, i));
+        QPainter p(&shade);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(shade.rect(), Qt::black);
+        p.end();
+        shades.push_back(std::move(shade));
+    }
+    return shades;
+}
+
+int MacAutumnLandscapeScene::shadeLevel(double shade)
+{
+    // A shade too faint to see is not drawn.
+    if (!(shade >= 0.01))
+        return 0;
+    return std::clamp(int(std::lround(std::min(shade, 1.0) * shadeLevels)), 1, shadeLevels);
+}
+
+QImage MacAutumnLandscapeScene::shadedAtlas(const QImage& atlas, const std::vector<QImage>& shades, double opacity)
+{
+    QImage out = atlas.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setOpacity(opacity);
+    for (int i = 0; i < atlasColumns * atlasRows && size_t(i) < shades.size(); ++i)
+        p.drawImage(QRectF(cellOf(out, i)), shades[size_t(i)]);
+    return out;
+}
+
+const QImage& MacAutumnLandscapeScene::drawnAtlas(bool far, int level)
+{
+    const bool own = far && m_drawn.farAtlas.cacheKey() != m_drawn.nearAtlas.cacheKey();
+    const QImage& plain = own ? m_drawn.farAtlas : m_drawn.nearAtlas;
+    if (level <= 0 || m_drawn.shades.size() < size_t(atlasColumns * atlasRows))
+        return plain;
+    std::vector<QImage>& shaded = own ? m_drawn.farShaded : m_drawn.nearShaded;
+    if (shaded.empty())
+        shaded.resize(size_t(shadeLevels));
+    QImage& made = shaded[size_t(std::min(level, shadeLevels) - 1)];
+    if (made.isNull())
+        made = shadedAtlas(plain, m_drawn.shades, double(level) / shadeLevels);
+    return made;
+}
+
 void MacAutumnLandscapeScene::prepareDrawnLeaves(qreal dpr)
 {
     m_drawn = {};
@@ -478,17 +518,11 @@ void MacAutumnLandscapeScene::paintEvent(QPaintEvent*)
         if (m_drawn.dpr != dpr)
             prepareDrawnLeaves(dpr);
         for (const Sprite& s : sprites()) {
-            const QImage& atlas = s.far ? m_drawn.farAtlas : m_drawn.nearAtlas;
+            const QImage& atlas = drawnAtlas(s.far, shadeLevel(s.shade));
             const QRect cell = cellOf(atlas, s.atlasIndex);
             const QRectF bounds = placed(cell.size(), QRectF(QPointF(0, 0), s.size), Qt::KeepAspectRatio);
             p.setTransform(s.transform);
             p.drawImage(bounds, atlas, cell);
-            // A shade too faint to see is not drawn.
-            if (s.shade >= 0.01 && size_t(s.atlasIndex) < m_drawn.shades.size()) {
-                p.setOpacity(std::min(s.shade, 1.0));
-                p.drawImage(bounds, m_drawn.shades[size_t(s.atlasIndex)]);
-                p.setOpacity(1);
-            }
         }
         p.resetTransform();
     }

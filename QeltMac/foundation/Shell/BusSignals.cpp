@@ -25,9 +25,22 @@ std::shared_ptr<BusSignals> BusSignals::follow(QObject& follower, std::function<
     Q_ASSERT(follower.thread() == QThread::currentThread());
     std::shared_ptr<BusSignals> relay(new BusSignals(follower, std::move(take), std::move(ready)),
                                       [](BusSignals* gone) { gone->deleteLater(); });
-    QThreadPool::globalInstance()->start(
-        [relay, bus = std::move(bus), matches = std::move(matches)] { relay->subscribe(bus(), matches); });
+    lane().start([relay, bus = std::move(bus), matches = std::move(matches)] { relay->subscribe(bus(), matches); });
     return relay;
+}
+
+QThreadPool& BusSignals::lane()
+{
+    // One thread for every follower: the followers of a start come together, and each
+    // subscription waits on the one bus connection anyway; a thread more per follower only
+    // adds to what a start makes. Never destroyed: a subscription may still run at exit.
+    static QThreadPool* const pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(1);
+        made->setObjectName(QStringLiteral("bus-signals"));
+        return made;
+    }();
+    return *pool;
 }
 
 void BusSignals::subscribe(QDBusConnection bus, const std::vector<Match>& matches)

@@ -11,6 +11,8 @@
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
 
+class QThreadPool;
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -39,6 +41,7 @@ private Q_SLOTS:
     void deliver(const QDBusMessage& message);
 
 private:
+    static QThreadPool& lane();
     BusSignals(QObject& follower, Take take, Ready ready);
     void subscribe(QDBusConnection bus, const std::vector<Match>& matches);
 

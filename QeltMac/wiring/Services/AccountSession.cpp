@@ -117,8 +117,9 @@ void AccountSession::switchOn()
     s.peerPresence().setSession(userId);
     s.peerPresence().setActive(s.appIsActive());
     // Statuses are measured, compressed and previewed by the desktop's media code; what an
-    // earlier run staged for a status is gone first.
-    chatMediaWorker().submit([] { MacStatusMedia::empty(); });
+    // earlier run staged for a status is gone first (on the worker every staging runs on,
+    // after the first frame, before anything can be staged).
+    s.firstFrame().deferring(&s, [] { chatMediaWorker().submit([] { MacStatusMedia::empty(); }); })();
     m_scope.statuses().setMedia(std::make_shared<MacStatusMedia>());
     // A protected story's video plays only once the codecs have read it as a video.
     m_scope.storyMedia().setPlayableCheck(&VideoTranscoder::isPlayable);

@@ -29,6 +29,7 @@
 #include "Support/Error.h"
 
 #include <QtCore/QPointer>
+#include <QCoro/QCoroFuture>
 #include <QtCore/QTimer>
 
 namespace qelt {
@@ -79,7 +80,19 @@ CallCenter::CallCenter(AppServices& services, ChatListPort& chatList, VoicePlaye
     ports.clock = m_media.clock;
     ports.log = m_media.log ? m_media.log : [](const QString& line) { CallLog::shared().add(line); };
     APIClient* api = &services.api();
-    ports.fetchIce = [api]() -> QCoro::Task<JSONValue> { return api->get(QStringLiteral("/calls/ice")); };
+    // Asked once the window's first frame is out: no call of a start waits for it, and its
+    // answer is the first line of the call log, whose writer is a thread of its own.
+    ports.fetchIce = [api, gate = QPointer<FirstFrameGate>(&services.firstFrame())] {
+        return [](APIClient* api, QPointer<FirstFrameGate> gate) -> QCoro::Task<JSONValue> {
+            if (gate && !gate->isOpen()) {
+                co_await gate->opened();
+                // The gate goes with the container, and the client with it.
+                if (!gate)
+                    throw CancellationError();
+            }
+            co_return co_await api->get(QStringLiteral("/calls/ice"));
+        }(api, gate);
+    };
     ports.prefetchIce = true;
     ports.requestSession116 = [api] { return api->requestSession(); };
     ports.isCurrentSession116 = [api](const APIRequestSession& session) { return api->isCurrent(session); };

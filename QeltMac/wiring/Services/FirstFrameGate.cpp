@@ -1,5 +1,7 @@
 #include "Services/FirstFrameGate.h"
 
+#include <QtCore/QPromise>
+
 namespace qelt {
 
 void FirstFrameGate::hold()
@@ -36,6 +38,16 @@ std::function<void()> FirstFrameGate::deferring(QObject* context, std::function<
         }
         self->enqueue(guard.data(), run, queued);
     };
+}
+
+QFuture<void> FirstFrameGate::opened()
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> future = promise->future();
+    // The promise goes unfinished with the gate, which cancels the future.
+    deferring(this, [promise] { promise->finish(); })();
+    return future;
 }
 
 void FirstFrameGate::enqueue(QObject* context, std::function<void()> run, std::shared_ptr<bool> queued)

@@ -3,6 +3,7 @@
 // is about to paint its first frame the work waits until just after it; at any other
 // time it runs at once.
 
+#include <QtCore/QFuture>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 
@@ -26,6 +27,8 @@ public:
     // call runs `run` at once while the gate is open; while it is held, one run after it
     // opens stands for every call meanwhile. Nothing runs once `context` is gone.
     std::function<void()> deferring(QObject* context, std::function<void()> run);
+    // Finished once the gate is open (at once while it is); cancelled when the gate goes first.
+    QFuture<void> opened();
 
 private:
     struct Waiting {

@@ -79,6 +79,10 @@ ShareHub::Links linksOf(AppServices& services)
         } catch (const CancellationError&) {
         }
     };
+    links.afterFirstFrame = [container](QObject* context, std::function<void()> run) {
+        if (container)
+            container->firstFrame().deferring(context, std::move(run))();
+    };
     return links;
 }
 
@@ -188,7 +192,12 @@ void ShareHub::statusDelivered(AuthSession::Status status)
         return;
     case AuthSession::Status::authenticated:
         m_bridge->start();
-        kick();
+        // The import reads the share folder on a worker of its own, which the first frame
+        // need not wait for.
+        if (m_links.afterFirstFrame)
+            m_links.afterFirstFrame(this, [this] { kick(); });
+        else
+            kick();
         startTimer();
         return;
     case AuthSession::Status::unauthenticated:

@@ -59,6 +59,8 @@ public:
         std::function<void(const ChatMessage&)> queuedMessageAvailable;
         // A forced drain of the outbox.
         std::function<QCoro::Task<void>()> drain;
+        // Runs `run` once the window's first frame is out (at once without one); none: at once.
+        std::function<void(QObject* context, std::function<void()> run)> afterFirstFrame;
     };
 
     // One at a time: builds the hub over the bridge `makeBridge` gives (none: no share

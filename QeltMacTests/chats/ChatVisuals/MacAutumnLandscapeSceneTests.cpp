@@ -4,9 +4,13 @@
 #include "ChatVisuals/MacAutumnLandscapeScene.h"
 #include "ChatVisuals/WallpaperArt.h"
 
+#include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 using namespace qelt;
 
@@ -226,4 +230,80 @@ TEST(MacAutumnLandscapeScene, NeverTakesThePointer)
 {
     Scene s;
     EXPECT_TRUE(s.view.testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+// A leaf drawn once from the atlas shaded at its step looks as the leaf drawn and its
+// shade laid over it at the exact opacity, turned, scaled and moved as the falls pose it,
+// over the falls' shades (0.04 to 0.34): the step is at most 1/48 of black off (5 of
+// 255), and the leaf's edge, sampled once rather than twice, a few levels more.
+TEST(MacAutumnLandscapeScene, ALeafFromTheShadedAtlasIsTheLeafWithItsShadeLaidOver)
+{
+    WallpaperArt::shared().loadNow();
+    const QImage atlas = WallpaperArt::shared()
+                             .image(WallpaperArt::Picture::leaves)
+                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_FALSE(atlas.isNull());
+    const std::vector<QImage> shades = MacAutumnLandscapeScene::leafShades(atlas);
+    ASSERT_EQ(shades.size(), 12u);
+    const QSize cellSize(atlas.width() / 3, atlas.height() / 4);
+    struct Case {
+        double shade;
+        double degrees;
+        double scale;
+    };
+    const Case cases[] = {{0.04, 0, 1}, {0.17, 33, 0.6}, {0.34, -70, 0.35}, {0.3, 12, 1.4}};
+    for (const Case& c : cases) {
+        const int level = MacAutumnLandscapeScene::shadeLevel(c.shade);
+        ASSERT_GE(level, 1);
+        const QImage shaded =
+            MacAutumnLandscapeScene::shadedAtlas(atlas, shades, double(level) / MacAutumnLandscapeScene::shadeLevels);
+        for (const int index : {0, 5, 11}) {
+            SCOPED_TRACE(testing::Message() << "shade " << c.shade << ", cell " << index);
+            const QRect cell((index % 3) * cellSize.width(), (index / 3) * cellSize.height(), cellSize.width(),
+                             cellSize.height());
+            QTransform pose;
+            pose.translate(70, 60).rotate(c.degrees).scale(c.scale, c.scale);
+            pose.translate(-cell.width() / 2.0, -cell.height() / 2.0);
+            const QRectF bounds(QPointF(), QSizeF(cell.size()));
+            const auto frame = [&](auto draw) {
+                QImage out(160, 140, QImage::Format_ARGB32_Premultiplied);
+                out.fill(QColor(200, 180, 120));
+                QPainter p(&out);
+                p.setRenderHint(QPainter::SmoothPixmapTransform);
+                p.setTransform(pose);
+                draw(p);
+                return out;
+            };
+            const QImage twice = frame([&](QPainter& p) {
+                p.drawImage(bounds, atlas, cell);
+                p.setOpacity(c.shade);
+                p.drawImage(bounds, shades[size_t(index)]);
+            });
+            const QImage once = frame([&](QPainter& p) { p.drawImage(bounds, shaded, cell); });
+            int worst = 0;
+            double sum = 0;
+            for (int y = 0; y < twice.height(); ++y)
+                for (int x = 0; x < twice.width(); ++x) {
+                    const QRgb a = twice.pixel(x, y), b = once.pixel(x, y);
+                    const int apart = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                                std::abs(qBlue(a) - qBlue(b))});
+                    worst = std::max(worst, apart);
+                    sum += apart;
+                }
+            const double mean = sum / (twice.width() * twice.height());
+            EXPECT_LE(worst, 12);
+            EXPECT_LE(mean, 2.5);
+        }
+    }
+}
+
+TEST(MacAutumnLandscapeScene, AShadeTooFaintIsNoStepAndEachOtherRoundsToTheNearest)
+{
+    struct Case {
+        double shade;
+        int level;
+    };
+    const Case cases[] = {{0, 0}, {0.009, 0}, {0.01, 1}, {0.06, 1}, {0.065, 2}, {0.5, 12}, {1, 24}, {3, 24}};
+    for (const Case& c : cases)
+        EXPECT_EQ(MacAutumnLandscapeScene::shadeLevel(c.shade), c.level) << c.shade;
 }

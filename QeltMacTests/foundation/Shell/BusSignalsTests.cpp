@@ -4,6 +4,7 @@
 #include "Shell/BusSignals.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QThread>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
 #include <QtTest/QTest>
@@ -91,4 +92,31 @@ TEST(BusSignals, AFollowerGoneBeforeTheSubscriptionGetsNothingAndItsRelayGoes)
 
     bus.unregisterService(senderName);
     QDBusConnection::disconnectFromBus(QStringLiteral("bus-signals-sender"));
+}
+
+// A start's followers come together: each is subscribed in turn on the one worker, none
+// on the follower's thread.
+TEST(BusSignals, FollowersAskedTogetherAreSubscribedOnOneWorker)
+{
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "no session bus";
+    QObject follower;
+    std::vector<QThread*> asked(3, nullptr);
+    int ready = 0;
+    std::vector<std::shared_ptr<BusSignals>> follows;
+    for (QThread*& thread : asked)
+        follows.push_back(BusSignals::follow(
+            follower,
+            [&thread] {
+                thread = QThread::currentThread();
+                // A slow bus: a second worker would take the next follower meanwhile.
+                QThread::msleep(50);
+                return QDBusConnection::sessionBus();
+            },
+            {{senderName, path, interface, QStringLiteral("Ping")}}, [](const QDBusMessage&) {},
+            [&ready](QDBusConnection) { ++ready; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready == 3; }, 10000));
+    EXPECT_NE(asked[0], QThread::currentThread());
+    EXPECT_EQ(asked[1], asked[0]);
+    EXPECT_EQ(asked[2], asked[0]);
 }

@@ -52,3 +52,24 @@ TEST(FirstFrameGate, NothingRunsForAContextThatIsGone)
     listener();
     EXPECT_EQ(runs, 0);
 }
+
+// What waits for the frame: done once the gate opens, at once when it is open, and
+// cancelled, never left waiting, when the gate goes held.
+TEST(FirstFrameGate, OpenedIsDoneWhenTheGateOpensAndCancelledWhenItGoesHeld)
+{
+    auto gate = std::make_unique<FirstFrameGate>();
+    EXPECT_TRUE(gate->opened().isFinished());
+    gate->hold();
+    const QFuture<void> waiting = gate->opened();
+    EXPECT_FALSE(waiting.isFinished());
+    gate->open();
+    EXPECT_TRUE(waiting.isFinished());
+    EXPECT_FALSE(waiting.isCanceled());
+
+    auto held = std::make_unique<FirstFrameGate>();
+    held->hold();
+    const QFuture<void> orphaned = held->opened();
+    held.reset();
+    EXPECT_TRUE(orphaned.isFinished());
+    EXPECT_TRUE(orphaned.isCanceled());
+}

@@ -1,5 +1,7 @@
 #include "Services/ShareHub.h"
 
+#include "Services/FirstFrameGate.h"
+
 #include "Harness/SignalWait.h"
 
 #include <QtCore/QFuture>
@@ -68,6 +70,9 @@ public:
             ++drains;
             co_return;
         };
+        links.afterFirstFrame = [this](QObject* context, std::function<void()> run) {
+            gate.deferring(context, std::move(run))();
+        };
         hub = std::make_unique<ShareHub>(std::move(made), std::move(links));
         QObject::connect(hub.get(), &ShareHub::runEnded, [this] { ++ended; });
     }
@@ -88,6 +93,7 @@ public:
     QStringList announced;
     int drains = 0;
     FakeBridge* bridge = nullptr;
+    FirstFrameGate gate;
     std::unique_ptr<ShareHub> hub;
 };
 
@@ -107,6 +113,21 @@ TEST_F(ShareHubTest, MadeWhileSignedInStartsTheBridgeARunAndTheTimerAtOnce)
     finishRun();
     EXPECT_FALSE(hub->isCollecting());
     EXPECT_EQ(drains, 0);
+}
+
+TEST_F(ShareHubTest, ASignInBeforeTheFirstFrameImportsOnceTheFrameIsOut)
+{
+    gate.hold();
+    status = Status::authenticated;
+    user = QStringLiteral("anna");
+    hub->installWakeUps(nullptr);
+    EXPECT_EQ(bridge->starts, 1);
+    EXPECT_TRUE(hub->hasTimer());
+    EXPECT_EQ(bridge->collects, 0);
+    gate.open();
+    EXPECT_EQ(bridge->collects, 1);
+    bridge->answer(0);
+    finishRun();
 }
 
 TEST_F(ShareHubTest, EqualStatusesCountOnceAndUnknownTouchesNoTimer)
