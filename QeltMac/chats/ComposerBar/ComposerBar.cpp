@@ -261,7 +261,8 @@ void ComposerBar::buildInputRow()
     }, m_field);
     // No taller than one line of text, so that the field keeps its height.
     m_emoji->setFixedSize(26, 20);
-    fieldLayout->addWidget(m_emoji, 0, Qt::AlignBottom);
+    // Centred on the field's height, also when the text grows to several lines.
+    fieldLayout->addWidget(m_emoji, 0, Qt::AlignVCenter);
     row->addWidget(m_field, 1, Qt::AlignBottom);
 
     m_camera = new ComposerRoundButton(ComposerRoundButton::Look::round, QSize(34, 34), 15, inputRow);

@@ -413,6 +413,22 @@ TEST(ComposerBar, TheEmojiButtonsRingFitsTheButtonInsideTheField)
     }
 }
 
+TEST(ComposerBar, TheEmojiButtonStaysCentredOnTheFieldAsTheTextGrows)
+{
+    FakeChatRoom room;
+    Bar b(room, true);
+    QAbstractButton* emoji = b.bar.emojiButton();
+    QWidget* field = emoji->parentWidget();
+    for (const QString& text : {u"Привет"_qs, u"раз\nдва\nтри\nчетыре"_qs}) {
+        SCOPED_TRACE(text.toStdString());
+        b.state.setText(text);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        EXPECT_NEAR(emoji->geometry().center().y(), field->rect().center().y(), 1);
+    }
+    EXPECT_GT(field->height(), 60) << "four lines make the field taller";
+}
+
 TEST(ComposerBar, AFocusRequestReachesTheTextOnlyWhileTheBarShows)
 {
     FakeChatRoom room;
