@@ -1,9 +1,9 @@
 #include "ChatMedia/ChatSticker116.h"
 
 #include "Media/ChatGIFDecoder116.h"
+#include "Media/ImageProcessor.h"
 #include "Media/TempMedia.h"
 
-#include <QtCore/QBuffer>
 #include <QtCore/QSet>
 #include <QtGui/QColor>
 #include <QtGui/QPainter>
@@ -127,11 +127,8 @@ ProcessedImage ChatStickers116::pngFile(ChatSticker116 sticker)
     const QImage image = render(sticker);
     if (image.isNull())
         throw ChatGIFDecoder116::Error(ChatGIFDecoder116::Failure::invalid);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
-        throw ChatGIFDecoder116::Error(ChatGIFDecoder116::Failure::invalid);
+    // The encoder's own failure goes on to the caller.
+    const QByteArray png = ImageProcessor::encode(image, ImageFileFormat::png, 1);
     const QUrl url = stagingURL(filePrefix + rawValue(sticker) + QStringLiteral(".png"));
     errno = 0;
     if (!writePrivateFile(url.toLocalFile(), png)) {

@@ -9,6 +9,8 @@
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QGraphicsOpacityEffect>
 
+#include <cmath>
+
 namespace qelt {
 
 DropZone::DropZone(QWidget* parent)
@@ -53,6 +55,10 @@ bool DropZone::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
+QFont DropZone::titleFont() { return ViewTheme::current().styleFont(KitTextStyle::title3, QFont::DemiBold); }
+
+QFont DropZone::subtitleFont() { return ViewTheme::current().styleFont(KitTextStyle::callout); }
+
 void DropZone::paintEvent(QPaintEvent*)
 {
     const KitColors& colors = ViewTheme::current().colors();
@@ -68,16 +74,15 @@ void DropZone::paintEvent(QPaintEvent*)
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(rect()).adjusted(15.5, 15.5, -15.5, -15.5), 14.5, 14.5);
 
-    QFont title = font();
-    title.setPointSizeF(title.pointSizeF() * 1.25);
-    title.setWeight(QFont::DemiBold);
-    QFont subtitle = font();
+    const QFont title = titleFont();
+    const QFont subtitle = subtitleFont();
     const int titleH = QFontMetrics(title).height(), subH = QFontMetrics(subtitle).height();
-    const int total = 44 + 10 + titleH + 10 + subH;
+    const double symbol = KitIcons::boxFor(44);
+    const int total = int(std::ceil(symbol)) + 10 + titleH + 10 + subH;
     int y = (height() - total) / 2;
-    KitIcons::paint(p, QStringLiteral("square.and.arrow.down.on.square"), QRectF((width() - 44) / 2.0, y, 44, 44),
+    KitIcons::paint(p, QStringLiteral("square.and.arrow.down.on.square"), QRectF((width() - symbol) / 2.0, y, symbol, symbol),
                     colors.primary);
-    y += 44 + 10;
+    y += int(std::ceil(symbol)) + 10;
     p.setPen(colors.text);
     p.setFont(title);
     p.drawText(QRect(0, y, width(), titleH), Qt::AlignCenter, titleText);

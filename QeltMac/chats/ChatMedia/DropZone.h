@@ -20,6 +20,9 @@ public:
     // Shown or hidden with a short fade; the zone covers its parent.
     void setShown(bool shown);
     bool shown() const { return m_shown; }
+    // The kit's scaled styles: title 3 semibold, and callout.
+    static QFont titleFont();
+    static QFont subtitleFont();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+#include <QtGui/QFontDatabase>
+
 namespace qelt {
 
 VideoPrepSheet::VideoPrepSheet(VideoPreparationJob& job, QWidget* parent)
@@ -30,15 +32,19 @@ VideoPrepSheet::VideoPrepSheet(VideoPreparationJob& job, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(22, 22, 22, 22);
     column->setSpacing(14);
+    const ViewTheme& theme = ViewTheme::current();
     auto* title = new QLabel(titleText, this);
+    title->setObjectName(QStringLiteral("videoPrepTitle"));
     title->setTextFormat(Qt::PlainText);
-    QFont titleFont = title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
-    titleFont.setWeight(QFont::DemiBold);
-    title->setFont(titleFont);
+    title->setFont(theme.styleFont(KitTextStyle::title3, QFont::DemiBold));
+    QPalette ink = title->palette();
+    ink.setColor(QPalette::WindowText, colors.text);
+    title->setPalette(ink);
     auto* explanation = new QLabel(explanationText, this);
+    explanation->setObjectName(QStringLiteral("videoPrepExplanation"));
     explanation->setTextFormat(Qt::PlainText);
     explanation->setWordWrap(true);
+    explanation->setFont(theme.styleFont(KitTextStyle::body));
     QPalette secondary = explanation->palette();
     secondary.setColor(QPalette::WindowText, colors.textSecondary);
     explanation->setPalette(secondary);
@@ -52,6 +58,11 @@ VideoPrepSheet::VideoPrepSheet(VideoPreparationJob& job, QWidget* parent)
     m_percent = new QLabel(this);
     m_percent->setTextFormat(Qt::PlainText);
     m_percent->setPalette(secondary);
+    // Digits of one width, so that the text does not jitter as it counts.
+    QFont digits = theme.styleFont(KitTextStyle::callout);
+    digits.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
+    digits.setStyleHint(QFont::Monospace);
+    m_percent->setFont(digits);
     m_cancel = new TextButton(cancelText, TextButtonLook::secondary, this);
     m_cancel->setAutoDefault(false);
     connect(m_cancel, &QPushButton::clicked, this, &VideoPrepSheet::cancel);

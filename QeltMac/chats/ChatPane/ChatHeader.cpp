@@ -55,7 +55,7 @@ void ShrinkingTitle::setText(const QString& text)
 
 QFont ShrinkingTitle::baseFont() const
 {
-    return ViewTheme::current().styleFont(KitTextStyle::headline, QFont::Normal);
+    return ViewTheme::current().styleFont(KitTextStyle::headline);
 }
 
 double ShrinkingTitle::shownScale() const

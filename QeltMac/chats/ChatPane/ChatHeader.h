@@ -38,6 +38,7 @@ public:
     // As drawn at the current width.
     double shownScale() const;
     QString shownText() const;
+    QFont shownFont() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -47,7 +48,6 @@ protected:
 
 private:
     QFont baseFont() const;
-    QFont shownFont() const;
 
     QString m_text;
 };

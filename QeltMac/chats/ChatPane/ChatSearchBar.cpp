@@ -46,7 +46,8 @@ ChatSearchBar::ChatSearchBar(ChatSearchModel* search, std::function<void()> clos
 {
     setObjectName(QStringLiteral("chatSearchBar"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 7, 12, 8); // the bottom point is the divider's
+    // The divider lies over the last point of the bottom padding.
+    row->setContentsMargins(12, 7, 12, 7);
     row->setSpacing(8);
 
     m_field = new SearchField(search->store().placeholder(), [this] {
@@ -61,15 +62,23 @@ ChatSearchBar::ChatSearchBar(ChatSearchModel* search, std::function<void()> clos
     });
     row->addWidget(m_field, 1);
 
-    m_status = new QLabel(this);
+    // The text and the spinner take turns in one slot of at least 70, at its trailing edge,
+    // so that nothing beside it moves while a search runs.
+    m_statusSlot = new QWidget(this);
+    m_statusSlot->setMinimumWidth(70);
+    auto* slot = new QHBoxLayout(m_statusSlot);
+    slot->setContentsMargins(0, 0, 0, 0);
+    slot->setSpacing(0);
+    slot->addStretch(1);
+    m_status = new QLabel(m_statusSlot);
     m_status->setObjectName(QStringLiteral("chatSearchStatus"));
     m_status->setTextFormat(Qt::PlainText);
-    m_status->setMinimumWidth(70);
     m_status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    row->addWidget(m_status);
-    m_spinner = new KitSpinner(13, this);
+    slot->addWidget(m_status);
+    m_spinner = new KitSpinner(13, m_statusSlot);
     m_spinner->hide();
-    row->addWidget(m_spinner, 0, Qt::AlignVCenter);
+    slot->addWidget(m_spinner, 0, Qt::AlignVCenter);
+    row->addWidget(m_statusSlot);
 
     m_older = new IconButton(QStringLiteral("chevron.up"), olderHelp(), 13, std::nullopt, [this] {
         if (m_search)

@@ -36,6 +36,8 @@ public:
     ChatSearchModel* search() const { return m_search; }
     SearchField* field() const { return m_field; }
     QLabel* status() const { return m_status; }
+    // Where the status and the spinner show.
+    QWidget* statusSlot() const { return m_statusSlot; }
     // Whether the spinner of a running search shows.
     bool spinning() const;
     IconButton* olderButton() const { return m_older; }
@@ -61,6 +63,7 @@ private:
     QPointer<ChatSearchModel> m_search;
     std::function<void()> m_close;
     SearchField* m_field = nullptr;
+    QWidget* m_statusSlot = nullptr;
     QLabel* m_status = nullptr;
     QWidget* m_spinner = nullptr;
     IconButton* m_older = nullptr;

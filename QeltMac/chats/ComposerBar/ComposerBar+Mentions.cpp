@@ -130,7 +130,7 @@ void ComposerBar::updateMentions()
         ids << member.id;
     // The chips act on the query they were drawn for.
     m_chipQuery = query;
-    if (candidates.empty() && !m_mentionRow)
+    if (!query && !m_mentionRow)
         return;
     makeMentionRow();
     if (ids != m_chipIds) {
@@ -148,7 +148,8 @@ void ComposerBar::updateMentions()
             m_chipRow->insertWidget(index++, chip);
         }
     }
-    m_mentionRow->setVisible(!candidates.empty());
+    // A query shows the row, also when no member matches it yet.
+    m_mentionRow->setVisible(query.has_value());
 }
 
 void ComposerBar::makeMentionRow()

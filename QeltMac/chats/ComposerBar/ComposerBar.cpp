@@ -1,5 +1,7 @@
 #include "ComposerBar/ComposerBar.h"
 
+#include "ViewKit/ElidedLabel.h"
+
 #include "ChatCompanions/ChatTexts.h"
 #include "ChatFeed/MacQuoteAttachment122.h"
 #include "ChatRoom/ChatPaneRoom.h"
@@ -26,6 +28,15 @@ namespace {
 
 // "Regular material": the surface, a little see-through, without the blur.
 QColor material(const KitColors& colors) { return withOpacity(colors.surface, 0.85); }
+
+// The strip's preview keeps to one line: the breaks of a text read as spaces.
+QString oneLine(QString text)
+{
+    for (QChar& c : text)
+        if (c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029))
+            c = u' ';
+    return text;
+}
 
 // The input field's rounded frame around the text view.
 class FieldFrame final : public QWidget {
@@ -200,10 +211,8 @@ void ComposerBar::buildStrip()
     texts->setSpacing(1);
     m_stripTitle = new QLabel(m_strip);
     m_stripTitle->setTextFormat(Qt::PlainText);
-    m_stripPreview = new QLabel(m_strip);
-    m_stripPreview->setTextFormat(Qt::PlainText);
     // One line: a long text ends in an ellipsis, not in a wider bar.
-    m_stripPreview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_stripPreview = new ElidedLabel(QString(), m_strip);
     m_stripTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(m_stripTitle);
     texts->addWidget(m_stripPreview);
@@ -261,7 +270,8 @@ void ComposerBar::buildInputRow()
     }, m_field);
     // No taller than one line of text, so that the field keeps its height.
     m_emoji->setFixedSize(26, 20);
-    fieldLayout->addWidget(m_emoji, 0, Qt::AlignBottom);
+    // Centred on the field's height, also when the text grows to several lines.
+    fieldLayout->addWidget(m_emoji, 0, Qt::AlignVCenter);
     row->addWidget(m_field, 1, Qt::AlignBottom);
 
     m_camera = new ComposerRoundButton(ComposerRoundButton::Look::round, QSize(34, 34), 15, inputRow);
@@ -493,11 +503,11 @@ void ComposerBar::updateStrip()
     if (reply) {
         mark->setSymbol(QStringLiteral("arrowshape.turn.up.left"));
         m_stripTitle->setText(ChatTexts::replyTitle(*reply));
-        m_stripPreview->setText(ChatTexts::replyPreview(*reply));
+        m_stripPreview->setFullText(oneLine(ChatTexts::replyPreview(*reply)));
     } else if (edited) {
         mark->setSymbol(QStringLiteral("pencil"));
         m_stripTitle->setText(editTitle);
-        m_stripPreview->setText(edited->text.value_or(QString()));
+        m_stripPreview->setFullText(oneLine(edited->text.value_or(QString())));
     }
     // Only a reply shows what it answers; an edit keeps its attachments as they are.
     m_stripAttachment->setMessage(reply);

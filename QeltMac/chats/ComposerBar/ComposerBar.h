@@ -26,6 +26,7 @@ namespace qelt {
 
 class ChatPaneRoom;
 class ComposerState;
+class ElidedLabel;
 class IconButton;
 class MacQuoteAttachment122;
 class MacMentions089;
@@ -143,7 +144,7 @@ public:
     QWidget* replyStrip() const { return m_strip; }
     QWidget* column() const { return m_column; }
     QLabel* stripTitle() const { return m_stripTitle; }
-    QLabel* stripPreview() const { return m_stripPreview; }
+    ElidedLabel* stripPreview() const { return m_stripPreview; }
     // The replied message's first attachment, beside the strip's texts.
     MacQuoteAttachment122* stripAttachment() const { return m_stripAttachment; }
     IconButton* stripCancel() const { return m_stripCancel; }
@@ -192,7 +193,7 @@ private:
     QLabel* m_stripIcon = nullptr;
     QWidget* m_stripBar = nullptr;
     QLabel* m_stripTitle = nullptr;
-    QLabel* m_stripPreview = nullptr;
+    ElidedLabel* m_stripPreview = nullptr;
     MacQuoteAttachment122* m_stripAttachment = nullptr;
     IconButton* m_stripCancel = nullptr;
     QScrollArea* m_mentionRow = nullptr;

@@ -101,13 +101,15 @@ void ContactShare::confirm(const ContactCard& card)
     box->addButton(cancelText, QMessageBox::RejectRole);
     box->setDefaultButton(go);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(m_window ? Qt::WindowModal : Qt::ApplicationModal);
+    // The question holds the whole application, not only the chat's window.
+    box->setWindowModality(Qt::ApplicationModal);
     m_confirmation = box;
     connect(box, &QMessageBox::buttonClicked, this, [this, box, go, card](QAbstractButton* button) {
         if (button == go && box == m_confirmation)
             share(card);
     });
-    box->open();
+    // Shown, not opened: open() would make it modal to its window only.
+    box->show();
 }
 
 QCoro::Task<std::optional<QUrl>> ContactShare::writeCard(ContactCard card)
@@ -138,9 +140,9 @@ QCoro::Task<void> ContactShare::share(ContactCard card)
     }
     auto* box = new QMessageBox(QMessageBox::Warning, QString(), failedText, QMessageBox::Ok, m_window);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(m_window ? Qt::WindowModal : Qt::ApplicationModal);
+    box->setWindowModality(Qt::ApplicationModal);
     m_failure = box;
-    box->open();
+    box->show();
 }
 
 } // namespace qelt

@@ -3,6 +3,7 @@
 #include "PaneNavigation/PaneScaffold.h"
 #include "Settings/MediaAutoDownloadSettings090.h"
 #include "ViewKit/HubKit.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QSignalBlocker>
 #include <QtWidgets/QComboBox>
@@ -95,7 +96,21 @@ MediaDownloadSettings::MediaDownloadSettings(MediaAutoDownloadSettings090& setti
         m_toggles.insert(m_toggles.end(), {enabled, photos, voice});
         m_limits.push_back(picker);
     }
-    page->addBlock(new HubFooter(kNote, page));
+    // The note under the sections: caption, in the secondary colour.
+    auto* note = new QLabel(kNote, page);
+    note->setObjectName(QStringLiteral("mediaDownloadNote"));
+    note->setTextFormat(Qt::PlainText);
+    note->setWordWrap(true);
+    const auto restyleNote = [note] {
+        const ViewTheme& theme = ViewTheme::current();
+        note->setFont(theme.styleFont(KitTextStyle::caption));
+        QPalette ink = note->palette();
+        ink.setColor(QPalette::WindowText, theme.colors().textSecondary);
+        note->setPalette(ink);
+    };
+    restyleNote();
+    connect(&ViewTheme::current(), &ViewTheme::changed, note, restyleNote);
+    page->addBlock(note);
 
     auto* frame = new PaneScaffold(nullptr, kTitle, std::nullopt, nullptr, page, this);
     auto* layout = new QVBoxLayout(this);

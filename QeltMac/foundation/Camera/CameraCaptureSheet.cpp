@@ -1,6 +1,7 @@
 #include "Camera/CameraCaptureSheet.h"
 
 #include "ViewKit/FormControls.h"
+#include "ViewKit/ViewTheme.h"
 
 #include "Media/TempMedia.h"
 #include "VideoKit/MediaPlayer.h"
@@ -34,9 +35,8 @@ CameraCaptureSheet::CameraCaptureSheet(CameraBackend& backend, std::function<boo
 
     auto* header = new QHBoxLayout;
     auto* title = new QLabel(QStringLiteral("Камера"), this);
-    QFont font = title->font();
-    font.setBold(true);
-    title->setFont(font);
+    title->setObjectName(QStringLiteral("cameraTitle"));
+    title->setFont(ViewTheme::current().styleFont(KitTextStyle::headline));
     auto* close = new TextButton(QStringLiteral("Закрыть"), TextButtonLook::secondary, this);
     close->setAutoDefault(false);
     connect(close, &QPushButton::clicked, this, &CameraCaptureSheet::reject);
@@ -49,6 +49,8 @@ CameraCaptureSheet::CameraCaptureSheet(CameraBackend& backend, std::function<boo
     auto* live = new QWidget(m_pages);
     auto* liveColumn = new QVBoxLayout(live);
     liveColumn->setContentsMargins(0, 0, 0, 0);
+    // The picture and its buttons are parts of the sheet's column, 12 apart as the rest.
+    liveColumn->setSpacing(12);
     m_preview = new VideoSurface(live);
     m_preview->setFit(VideoSurface::Fit::aspectFill);
     m_preview->setCornerRadius(16);
@@ -70,6 +72,7 @@ CameraCaptureSheet::CameraCaptureSheet(CameraBackend& backend, std::function<boo
     auto* review = new QWidget(m_pages);
     auto* reviewColumn = new QVBoxLayout(review);
     reviewColumn->setContentsMargins(0, 0, 0, 0);
+    reviewColumn->setSpacing(12);
     m_review = new QLabel(review);
     m_review->setAlignment(Qt::AlignCenter);
     m_review->setFixedHeight(pictureHeight);

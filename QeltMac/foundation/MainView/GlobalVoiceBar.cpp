@@ -1,5 +1,6 @@
 #include "MainView/GlobalVoiceBar.h"
 
+#include "ViewKit/ElidedLabel.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
@@ -20,6 +21,8 @@ namespace qelt {
 namespace {
 constexpr int kRowHeight = 44;
 constexpr int kLine = 2;
+// The stack's default spacing.
+constexpr int kSenderSpacing = 8;
 } // namespace
 
 bool GlobalVoiceBar::shows(const std::optional<VoicePlaybackOrigin069>& origin,
@@ -62,15 +65,19 @@ GlobalVoiceBar::GlobalVoiceBar(GlobalVoicePlayer& player, MainState& state, QWid
     m_sender->setCursor(Qt::PointingHandCursor);
     auto* label = new QHBoxLayout(m_sender);
     label->setContentsMargins(0, 0, 0, 0);
-    m_name = new QLabel(m_sender);
-    m_name->setTextFormat(Qt::PlainText);
+    label->setSpacing(kSenderSpacing);
+    // One line: a long name is cut with «…» before anything of the row is pushed out.
+    m_name = new ElidedLabel(QString(), m_sender);
+    // Its whole text where there is room, down to nothing where there is not.
+    m_name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_mic = new QLabel(m_sender);
     m_mic->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->addWidget(m_name);
     label->addWidget(m_mic);
     connect(m_sender, &QPushButton::clicked, this, &GlobalVoiceBar::openChat);
-    row->addWidget(m_sender);
+    // Up to its whole width, the rest of the row to the spacer.
+    row->addWidget(m_sender, 1);
     row->addStretch(1);
 
     m_time = new QLabel(this);
@@ -118,7 +125,7 @@ void GlobalVoiceBar::refresh()
     m_play->setToolTip(playHelp);
     m_play->setAccessibleName(playHelp);
     const QString name = m_names ? m_names(origin->senderID, origin->senderName) : origin->senderName;
-    m_name->setText(name);
+    m_name->setFullText(name);
     m_sender->setAccessibleName(name);
     // The avatar is made again only for another sender.
     const QString avatarKey = origin->senderID.value_or(QString()) + QLatin1Char('\n')
@@ -132,7 +139,13 @@ void GlobalVoiceBar::refresh()
         static_cast<QHBoxLayout*>(m_sender->layout())->insertWidget(0, m_avatar);
         m_avatarFor = avatarKey;
     }
-    m_sender->setMinimumWidth(m_sender->layout()->sizeHint().width());
+    // The avatar and the symbol always; the name up to its whole width.
+    const int fixed = m_avatar->sizeHint().width() + m_mic->sizeHint().width() + 2 * kSenderSpacing;
+    m_sender->setMinimumWidth(fixed);
+    m_sender->setMaximumWidth(fixed + m_name->sizeHint().width());
+    // Cut now, at the width the row gives it, so that what shows is the name set.
+    layout()->activate();
+    m_sender->layout()->activate();
     m_time->setText(durationText(now->positionMs));
     m_speed->setText(speedTitle(m_player.speed()));
     m_progress = std::clamp(double(now->positionMs) / double(progressTotal(now->durationMs)), 0.0, 1.0);

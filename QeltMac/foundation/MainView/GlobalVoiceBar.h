@@ -19,6 +19,7 @@ class QPushButton;
 
 namespace qelt {
 
+class ElidedLabel;
 class IconButton;
 class UserAvatar;
 
@@ -77,7 +78,7 @@ public:
 
     IconButton* playButton() const { return m_play; }
     QPushButton* senderButton() const { return m_sender; }
-    QLabel* senderName() const { return m_name; }
+    ElidedLabel* senderName() const { return m_name; }
     QLabel* timeLabel() const { return m_time; }
     QPushButton* speedButton() const { return m_speed; }
     IconButton* closeButton() const { return m_close; }
@@ -96,7 +97,7 @@ private:
     IconButton* m_play = nullptr;
     QPushButton* m_sender = nullptr;
     UserAvatar* m_avatar = nullptr;
-    QLabel* m_name = nullptr;
+    ElidedLabel* m_name = nullptr;
     QLabel* m_mic = nullptr;
     QLabel* m_time = nullptr;
     QPushButton* m_speed = nullptr;

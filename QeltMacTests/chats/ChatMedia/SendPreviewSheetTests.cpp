@@ -596,6 +596,19 @@ TEST_F(SendPreview, AMediaDragShowsTheDropZoneUnderTheToastAndLetsThePointerThro
     EXPECT_FALSE(zone->shown());
 }
 
+TEST(DropZone, ItsTextsTakeTheKitsStylesAndFollowTheTextScale)
+{
+    const auto size = [](const QFont& f) { return f.pixelSize() > 0 ? double(f.pixelSize()) : f.pointSizeF(); };
+    EXPECT_EQ(DropZone::titleFont().weight(), QFont::DemiBold);
+    // Title 3 is 16 and callout 13.5 in the kit, whatever the unit.
+    const double title = size(DropZone::titleFont()), subtitle = size(DropZone::subtitleFont());
+    EXPECT_NEAR(title / subtitle, 16 / 13.5, 0.01);
+    ViewTheme::current().setTextScale(1.5);
+    EXPECT_NEAR(size(DropZone::titleFont()), 1.5 * title, 0.01);
+    EXPECT_NEAR(size(DropZone::subtitleFont()), 1.5 * subtitle, 0.01);
+    ViewTheme::current().setTextScale(1.0);
+}
+
 TEST_F(SendPreview, AnAlertOffersTheSettingsOnlyWithALinkAndUnderstoodAlways)
 {
     media.setAlert(MediaAlert{QUuid::createUuid(), "Файл слишком большой", "текст", std::nullopt});

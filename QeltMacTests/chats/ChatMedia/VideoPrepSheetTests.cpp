@@ -4,6 +4,7 @@
 #include "ChatMedia/ChatMediaController.h"
 #include "Media/VideoProcessor.h"
 #include "ViewKit/FormControls.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -26,6 +27,23 @@ TEST(VideoPrepSheet, ThePercentRoundsHalfAwayFromZero)
                                                      {99.5, "100%"}, {std::nan(""), "0%"}};
     for (const auto& [value, text] : cases)
         EXPECT_EQ(VideoPrepSheet::percentText(value), text) << value;
+}
+
+TEST(VideoPrepSheet, ItsTextsTakeTheKitsStyles)
+{
+    VideoPreparationJob job("chat-A");
+    VideoPrepSheet sheet(job);
+    const ViewTheme& theme = ViewTheme::current();
+    const QLabel* title = sheet.findChild<QLabel*>("videoPrepTitle");
+    const QLabel* explanation = sheet.findChild<QLabel*>("videoPrepExplanation");
+    ASSERT_TRUE(title && explanation);
+    EXPECT_EQ(title->font().weight(), QFont::DemiBold);
+    EXPECT_EQ(QFontInfo(title->font()).pixelSize(), QFontInfo(theme.styleFont(KitTextStyle::title3)).pixelSize());
+    EXPECT_EQ(title->palette().color(QPalette::WindowText), theme.colors().text);
+    EXPECT_EQ(QFontInfo(explanation->font()).pixelSize(), QFontInfo(theme.styleFont(KitTextStyle::body)).pixelSize());
+    EXPECT_EQ(QFontInfo(sheet.percentLabel()->font()).pixelSize(),
+              QFontInfo(theme.styleFont(KitTextStyle::callout)).pixelSize());
+    EXPECT_TRUE(QFontInfo(sheet.percentLabel()->font()).fixedPitch()) << "digits of one width";
 }
 
 TEST(VideoPrepSheet, TheBarFollowsEachPassFromEmptyToFull)

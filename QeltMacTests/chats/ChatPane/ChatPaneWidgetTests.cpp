@@ -238,6 +238,9 @@ TEST(ChatHeader, ALongTitleShrinksThenElidesOnOneLine)
     Shown other(shortHeader, 420);
     EXPECT_DOUBLE_EQ(shortHeader->title()->shownScale(), 1.0);
     EXPECT_EQ(shortHeader->title()->shownText(), u"Дача"_qs);
+    // The headline's own weight, semibold, as the chat list's titles.
+    EXPECT_EQ(shortHeader->title()->shownFont().weight(), QFont::DemiBold);
+    EXPECT_EQ(title->shownFont().weight(), QFont::DemiBold);
 }
 
 TEST(ChatHeader, CallButtonsAskForTheirCall)

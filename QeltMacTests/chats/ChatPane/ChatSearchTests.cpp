@@ -217,8 +217,19 @@ TEST(ChatSearch, TheStatusFollowsThePhase)
     p.type(QString());
     EXPECT_EQ(p.bar()->status()->text(), QString());
     static_cast<MessageSearchStore&>(p.search()->store()).debounce().setInterval(60'000);
+    const QRect fieldBefore = p.bar()->field()->geometry();
+    // 7 above and below the row; the bottom line lies over the padding and adds nothing.
+    int tallest = 0;
+    for (QWidget* part : {static_cast<QWidget*>(p.bar()->field()), p.bar()->statusSlot(),
+                          static_cast<QWidget*>(p.bar()->olderButton()), static_cast<QWidget*>(p.bar()->doneButton())})
+        tallest = std::max(tallest, part->height());
+    EXPECT_EQ(p.bar()->height(), tallest + 14);
     p.search()->store().textChanged(u"дача"_qs);
+    settle();
     EXPECT_TRUE(p.bar()->spinning());
+    // The spinner stands in the status's slot of at least 70: the field keeps its width.
+    EXPECT_GE(p.bar()->statusSlot()->width(), 70);
+    EXPECT_EQ(p.bar()->field()->geometry(), fieldBefore);
     p.search()->store().searchNow();
     settle();
     EXPECT_FALSE(p.bar()->spinning());

@@ -1,6 +1,7 @@
 #include "ComposerBar/ComposerBar.h"
 #include "ChatFeed/MacQuoteAttachment122.h"
 #include "ComposerBar/ComposerState.h"
+#include "ViewKit/ElidedLabel.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -146,10 +147,10 @@ TEST(ComposerBar, TheStripShowsTheReplyBeforeTheEditAndItsCancelKeepsOrDropsTheT
     room.startEdit(mine(u"m2"_qs, u"В семь"_qs));
     EXPECT_TRUE(b.bar.replyStrip()->isVisible());
     EXPECT_EQ(b.bar.stripTitle()->text(), ComposerBar::editTitle);
-    EXPECT_EQ(b.bar.stripPreview()->text(), u"В семь"_qs);
+    EXPECT_EQ(b.bar.stripPreview()->fullText(), u"В семь"_qs);
     room.startReply(asked);
     EXPECT_EQ(b.bar.stripTitle()->text(), u"Ответ Аня"_qs) << "a reply wins";
-    EXPECT_EQ(b.bar.stripPreview()->text(), u"Когда встречаемся?"_qs);
+    EXPECT_EQ(b.bar.stripPreview()->fullText(), u"Когда встречаемся?"_qs);
     EXPECT_EQ(b.bar.stripCancel()->toolTip(), ComposerBar::cancelTip);
 
     b.state.setText(u"Мой ответ"_qs);
@@ -162,6 +163,20 @@ TEST(ComposerBar, TheStripShowsTheReplyBeforeTheEditAndItsCancelKeepsOrDropsTheT
     EXPECT_FALSE(room.editing());
     EXPECT_TRUE(b.state.text().isEmpty()) << "cancelling an edit empties the field";
     EXPECT_FALSE(b.bar.replyStrip()->isVisible());
+}
+
+TEST(ComposerBar, TheStripsPreviewKeepsToOneLine)
+{
+    FakeChatRoom room;
+    Bar b(room);
+    room.startEdit(mine(u"m2"_qs, u"Список покупок:\nмолоко\nхлеб\n"_qs + QString(u"и ещё много всего "_qs).repeated(12)));
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    ElidedLabel* preview = b.bar.stripPreview();
+    EXPECT_FALSE(preview->text().contains(u'\n'));
+    EXPECT_TRUE(preview->text().startsWith(u"Список покупок: молоко хлеб"_qs)) << preview->text().toStdString();
+    EXPECT_TRUE(preview->text().endsWith(QChar(0x2026)));
+    EXPECT_LE(preview->height(), QFontMetrics(preview->font()).height() + 1) << "one line high";
 }
 
 Attachment attachment(const QString& kind, const QString& url, std::optional<QString> thumb = std::nullopt,
@@ -411,6 +426,22 @@ TEST(ComposerBar, TheEmojiButtonsRingFitsTheButtonInsideTheField)
         SCOPED_TRACE(testing::Message() << at.x() << "," << at.y());
         EXPECT_EQ(image.pixelColor(at * image.devicePixelRatio()), accent);
     }
+}
+
+TEST(ComposerBar, TheEmojiButtonStaysCentredOnTheFieldAsTheTextGrows)
+{
+    FakeChatRoom room;
+    Bar b(room, true);
+    QAbstractButton* emoji = b.bar.emojiButton();
+    QWidget* field = emoji->parentWidget();
+    for (const QString& text : {u"Привет"_qs, u"раз\nдва\nтри\nчетыре"_qs}) {
+        SCOPED_TRACE(text.toStdString());
+        b.state.setText(text);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        EXPECT_NEAR(emoji->geometry().center().y(), field->rect().center().y(), 1);
+    }
+    EXPECT_GT(field->height(), 60) << "four lines make the field taller";
 }
 
 TEST(ComposerBar, AFocusRequestReachesTheTextOnlyWhileTheBarShows)

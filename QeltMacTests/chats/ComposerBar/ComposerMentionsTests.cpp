@@ -137,6 +137,13 @@ TEST(ComposerMentions, TypingAtOffersTheMembersAndAChipWritesTheLogin)
     EXPECT_EQ(m.bar.mentionChips()[0]->name(), u"Анна"_qs);
     EXPECT_EQ(m.bar.mentionChips()[0]->handle(), u"@anna"_qs);
 
+    // A query nobody matches keeps the row, empty.
+    test::typeText(m.bar.textView(), u"щщ"_qs);
+    EXPECT_TRUE(m.bar.mentionRow()->isVisible());
+    EXPECT_TRUE(m.bar.mentionChips().empty());
+    QTest::keyClick(m.bar.textView(), Qt::Key_Backspace);
+    QTest::keyClick(m.bar.textView(), Qt::Key_Backspace);
+
     test::typeText(m.bar.textView(), u"ант"_qs);
     ASSERT_EQ(m.bar.mentionChips().size(), 1u);
     EXPECT_EQ(m.bar.mentionChips()[0]->name(), u"Антон"_qs);

@@ -74,6 +74,7 @@ TEST_F(ContactSharing, AConfirmedPersonIsWrittenAsANewPrivateCardEachTime)
         QMessageBox* box = choose(u"Анна"_qs, u" Петрова "_qs, u"+7 900 123-45-67"_qs, u"anna@example.org"_qs);
         ASSERT_TRUE(box);
         EXPECT_EQ(box->text(), ContactShare::confirmTitle);
+        EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
         EXPECT_EQ(box->informativeText(), u"Анна Петрова\n+7 900 123-45-67\nanna@example.org"_qs);
         EXPECT_TRUE(buttonOf(box, ContactShare::cancelText));
         buttonOf(box, ContactShare::continueText)->click();
@@ -146,6 +147,7 @@ TEST_F(ContactSharing, ACardThatCannotBeWrittenShowsTheFailureAndHandsNothing)
     buttonOf(box, ContactShare::continueText)->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return share.failure() != nullptr; }));
     EXPECT_EQ(share.failure()->text(), ContactShare::failedText);
+    EXPECT_EQ(share.failure()->windowModality(), Qt::ApplicationModal);
     EXPECT_TRUE(accepted.isEmpty());
     EXPECT_TRUE(QDir(home.path() + "/elsewhere").isEmpty());
 }

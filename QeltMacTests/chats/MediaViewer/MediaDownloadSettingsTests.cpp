@@ -1,4 +1,5 @@
 #include "MediaViewer/MediaDownloadSettings.h"
+#include "ViewKit/ViewTheme.h"
 
 #include "Settings/MediaAutoDownloadSettings090.h"
 #include "Settings/UserDefaults.h"
@@ -52,6 +53,13 @@ TEST(MediaDownloadSettings, ShowsEachProfilesRuleWithTheFixedTexts)
     EXPECT_FALSE(Page::isOn(p.toggle(Profile::roaming, 0)));
     EXPECT_EQ(p.limit(Profile::wifi)->currentText(), QStringLiteral("10 МиБ"));
     EXPECT_EQ(p.limit(Profile::mobile)->currentText(), QStringLiteral("5 МиБ"));
+    // The note under the sections: caption in the secondary colour.
+    const QLabel* note = p.page.findChild<QLabel*>("mediaDownloadNote");
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->text(), MediaDownloadSettings::kNote);
+    const ViewTheme& theme = ViewTheme::current();
+    EXPECT_EQ(QFontInfo(note->font()).pixelSize(), QFontInfo(theme.styleFont(KitTextStyle::caption)).pixelSize());
+    EXPECT_EQ(note->palette().color(QPalette::WindowText), theme.colors().textSecondary);
 }
 
 TEST(MediaDownloadSettings, EachControlWritesOnlyItsFieldOfItsProfilesRule)

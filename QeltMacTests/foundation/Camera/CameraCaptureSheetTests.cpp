@@ -1,4 +1,5 @@
 #include "Camera/CameraCaptureSheet.h"
+#include "ViewKit/ViewTheme.h"
 #include "Media/TempMedia.h"
 #include "VideoKit/VideoSurface.h"
 
@@ -14,6 +15,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
@@ -115,6 +117,21 @@ TEST_F(CameraSheet, ShowsTheCameraTakesAPhotoReviewsItAndHandsTheFileOver)
     sheet->hide();
     ASSERT_TRUE(QTest::qWaitFor([&] { return tempFiles().isEmpty(); }, 5000)) << tempFiles().join(", ").toStdString();
     EXPECT_GE(camera.stops, 1);
+}
+
+TEST_F(CameraSheet, TheTitleIsAHeadlineAndThePartsStand12Apart)
+{
+    open();
+    QApplication::processEvents();
+    const QLabel* title = sheet->findChild<QLabel*>("cameraTitle");
+    ASSERT_TRUE(title);
+    const QFont headline = ViewTheme::current().styleFont(KitTextStyle::headline);
+    EXPECT_EQ(title->font().weight(), headline.weight());
+    EXPECT_EQ(QFontInfo(title->font()).pixelSize(), QFontInfo(headline).pixelSize());
+    const QWidget* preview = sheet->preview();
+    const QWidget* photo = sheet->photoButton();
+    const int previewBottom = preview->mapTo(sheet.get(), QPoint(0, preview->height())).y();
+    EXPECT_EQ(photo->mapTo(sheet.get(), QPoint(0, 0)).y() - previewBottom, 12);
 }
 
 TEST_F(CameraSheet, RecordsAMovieAndStopsWithTheSameButton)

@@ -3,6 +3,7 @@
 
 #include "MainView/GlobalVoiceBar.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/ElidedLabel.h"
 #include "ViewKit/FormControls.h"
 
 #include <QtTest/QTest>
@@ -105,6 +106,8 @@ struct Shown {
     Shown()
     {
         window.resize(600, 46);
+        // Across the window, as the main view lays it out.
+        bar.resize(600, bar.height());
         window.show();
     }
     MainState state;
@@ -149,6 +152,29 @@ TEST(GlobalVoiceBar, FollowsThePlayerAndTheWindowAndTheNames)
     EXPECT_EQ(bar.timeLabel()->text(), u"0:03"_qs);
     EXPECT_DOUBLE_EQ(bar.progress(), 1.0);
     EXPECT_EQ(GlobalVoiceBar::progressTotal(0), 1);
+}
+
+TEST(GlobalVoiceBar, ALongNameIsCutOnOneLineAndPushesNothingOut)
+{
+    Shown shown;
+    auto& [state, player, window, bar] = shown;
+    VoicePlaybackOrigin069 origin = fromChat(u"a"_qs);
+    origin.senderName = QString(u"Анна-Мария Константинопольская "_qs).repeated(6);
+    window.resize(420, 46);
+    player.set(playing(5'000, 10'000), origin);
+    bar.resize(420, bar.height());
+    QApplication::processEvents();
+    EXPECT_TRUE(bar.senderName()->text().endsWith(QChar(0x2026))) << bar.senderName()->text().toStdString();
+    EXPECT_EQ(bar.senderName()->fullText(), origin.senderName);
+    EXPECT_LE(bar.closeButton()->geometry().right(), bar.width() - 12);
+    EXPECT_GE(bar.speedButton()->x(), bar.senderName()->mapTo(&bar, QPoint(bar.senderName()->width(), 0)).x());
+
+    // A short one is shown whole, and the spacer keeps the time at the trailing side.
+    origin.senderName = u"Анна"_qs;
+    player.set(playing(5'000, 10'000), origin);
+    QApplication::processEvents();
+    EXPECT_EQ(bar.senderName()->text(), u"Анна"_qs);
+    EXPECT_GT(bar.timeLabel()->x() - bar.senderName()->mapTo(&bar, QPoint(bar.senderName()->width(), 0)).x(), 60);
 }
 
 TEST(GlobalVoiceBar, TheButtonsPauseResumeCycleTheSpeedOpenTheChatAndClose)
