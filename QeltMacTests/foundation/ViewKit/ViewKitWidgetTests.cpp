@@ -5,6 +5,7 @@
 #include "ViewKit/HubKit.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitAccessible.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/NetStatusLine.h"
 #include "ViewKit/PaintCache.h"
 #include "ViewKit/SearchField.h"
@@ -874,6 +875,50 @@ TEST(IconButton, BadgeSticksOutPastTheCornerAndGoesWithTheButton)
 } // namespace qelt
 
 namespace qelt {
+
+// The no-internet mark is the semibold symbol; the cloud marks keep the regular one.
+TEST(NetStatusLabel, TheNoInternetMarkIsSemiboldTheOthersRegular)
+{
+    const auto alphaOf = [](const QImage& image) {
+        double sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                sum += qAlpha(image.pixel(x, y));
+        return sum;
+    };
+    const struct {
+        NetStatus status;
+        const char* symbol;
+        double least, most;
+    } cases[] = {
+        {NetStatus::noInternet, "wifi.slash", 1.15, 2.0},
+        {NetStatus::serviceUnavailable, "exclamationmark.icloud", 0.98, 1.02},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        NetStatusLabel label(c.status, KitTextStyle::footnote, std::nullopt);
+        label.resize(300, 30);
+        QWidget* mark = nullptr;
+        for (QWidget* child : label.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!qobject_cast<QLabel*>(child))
+                mark = child;
+        ASSERT_TRUE(mark);
+        QImage drawn(mark->size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        mark->render(&drawn, {}, {}, QWidget::DrawChildren);
+        QImage regular(mark->size(), QImage::Format_ARGB32_Premultiplied);
+        regular.fill(Qt::transparent);
+        {
+            QPainter p(&regular);
+            KitIcons::paint(p, QString::fromLatin1(c.symbol), QRectF(regular.rect()),
+                            ViewTheme::current().colors().textSecondary);
+        }
+        ASSERT_GT(alphaOf(regular), 0);
+        const double ratio = alphaOf(drawn) / alphaOf(regular);
+        EXPECT_GE(ratio, c.least);
+        EXPECT_LE(ratio, c.most);
+    }
+}
 
 TEST(NetStatusLabel, ALongTextStaysOnOneLineShortenedAtTheEnd)
 {
