@@ -258,7 +258,8 @@ void HubIcon::paintEvent(QPaintEvent*)
     const double r = cornerRadius(m_size);
     p.drawRoundedRect(QRectF(0, 0, m_size, m_size), r, r);
     const double box = KitIcons::boxFor(symbolSize(m_size));
-    KitIcons::paint(p, m_systemImage, QRectF((m_size - box) / 2, (m_size - box) / 2, box, box), Qt::white);
+    KitIcons::paint(p, m_systemImage, QRectF((m_size - box) / 2, (m_size - box) / 2, box, box), Qt::white,
+                    KitIcons::Weight::semibold);
 }
 
 QString hubLinkAccessibleValue(const std::optional<QString>& value, int badge)

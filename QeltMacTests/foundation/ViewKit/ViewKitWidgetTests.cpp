@@ -876,6 +876,31 @@ TEST(IconButton, BadgeSticksOutPastTheCornerAndGoesWithTheButton)
 
 namespace qelt {
 
+// A hub tile's white symbol is semibold: wider strokes than the regular symbol on the same tile.
+TEST(HubIcon, TheTilesSymbolIsSemibold)
+{
+    const auto whiteOf = [](const QImage& image) {
+        double sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                sum += qRed(image.pixel(x, y)); // the tile is blue: red is the symbol's white
+        return sum;
+    };
+    HubIcon tile(QStringLiteral("gearshape"), QColor(0, 0, 255), 24);
+    QImage drawn(tile.size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(QColor(0, 0, 255));
+    tile.render(&drawn, {}, {}, QWidget::DrawChildren);
+    QImage regular(tile.size(), QImage::Format_ARGB32_Premultiplied);
+    regular.fill(QColor(0, 0, 255));
+    {
+        QPainter p(&regular);
+        const double box = KitIcons::boxFor(HubIcon::symbolSize(24));
+        KitIcons::paint(p, QStringLiteral("gearshape"), QRectF((24 - box) / 2, (24 - box) / 2, box, box), Qt::white);
+    }
+    ASSERT_GT(whiteOf(regular), 0);
+    EXPECT_GT(whiteOf(drawn), 1.15 * whiteOf(regular));
+}
+
 // The no-internet mark is the semibold symbol; the cloud marks keep the regular one.
 TEST(NetStatusLabel, TheNoInternetMarkIsSemiboldTheOthersRegular)
 {
