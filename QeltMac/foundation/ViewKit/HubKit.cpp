@@ -5,6 +5,7 @@
 #include "ViewKit/KitAccessible.h"
 #include "ViewKit/RowKeys.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/WrappedLines.h"
 
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -30,7 +31,7 @@ QLabel* plainLabel(const QString& text, QWidget* parent)
     return label;
 }
 
-// The trailing chevron: a fixed 12 pt symbol in text at 75 %.
+// The trailing chevron: a fixed 12 pt semibold symbol in text at 75 %.
 class Chevron : public QWidget {
 public:
     explicit Chevron(QWidget* parent)
@@ -46,7 +47,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         KitIcons::paint(p, QStringLiteral("chevron.right"), QRectF(rect()),
-                        withOpacity(ViewTheme::current().colors().text, 0.75));
+                        withOpacity(ViewTheme::current().colors().text, 0.75), KitIcons::Weight::semibold);
     }
 };
 
@@ -272,10 +273,52 @@ QString hubLinkAccessibleValue(const std::optional<QString>& value, int badge)
     return parts.join(QStringLiteral(", "));
 }
 
+HubTitleLabel::HubTitleLabel(const QString& text, QWidget* parent)
+    : QLabel(text, parent)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    // Inside a button a label would take the button's text role and lose its colour.
+    setForegroundRole(QPalette::WindowText);
+}
+
+QStringList HubTitleLabel::shownLines() const
+{
+    return WrappedLines::of(text(), font(), std::max(1, contentsRect().width()), maxLines).lines;
+}
+
+int HubTitleLabel::heightForWidth(int width) const
+{
+    const int lines = int(WrappedLines::of(text(), font(), std::max(1, width), maxLines).lines.size());
+    return std::max(1, lines) * QFontMetrics(font()).lineSpacing();
+}
+
+QSize HubTitleLabel::sizeHint() const
+{
+    const QSize hint = QLabel::sizeHint();
+    return {hint.width(), std::min(hint.height(), maxLines * QFontMetrics(font()).lineSpacing())};
+}
+
+void HubTitleLabel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(palette().color(foregroundRole()));
+    const QStringList lines = shownLines();
+    const int step = QFontMetrics(font()).lineSpacing();
+    const QRect box = contentsRect();
+    // Centred in its height as a label's text is.
+    int y = box.top() + std::max(0, (box.height() - int(lines.size()) * step) / 2);
+    for (const QString& line : lines) {
+        p.drawText(QRect(box.left(), y, box.width(), step), Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += step;
+    }
+}
+
 HubRowLabel::HubRowLabel(HubRowContent content, QWidget* parent)
     : QWidget(parent)
     , m_content(std::move(content))
-    , m_title(plainLabel(m_content.title, this))
+    , m_title(new HubTitleLabel(m_content.title, this))
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -284,7 +327,6 @@ HubRowLabel::HubRowLabel(HubRowContent content, QWidget* parent)
         m_tile = new HubIcon(*m_content.systemImage, m_content.color, 24, this);
         row->addWidget(m_tile, 0, Qt::AlignVCenter);
     }
-    m_title->setWordWrap(true);
     m_title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     row->addWidget(m_title, 1, Qt::AlignVCenter);
     // The flexible gap of at least 6 stands between two of the row's 12-point spacings: a
@@ -315,8 +357,6 @@ void HubRowLabel::restyle()
     const QFont body = theme.styleFont(KitTextStyle::body);
     m_title->setFont(body);
     setTextColor(m_title, m_content.titleColor.value_or(theme.colors().text));
-    // At most two lines: the label is capped at two line heights, the rest cut off.
-    m_title->setMaximumHeight(2 * QFontMetrics(body).lineSpacing());
     if (m_value) {
         m_value->setFont(body);
         setTextColor(m_value, withOpacity(theme.colors().text, 0.75));

@@ -7,6 +7,7 @@
 
 #include <QtGui/QColor>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QWidget>
 
@@ -140,6 +141,24 @@ struct HubRowContent {
 // The accessibility value of a link row: the value and the new-messages phrase of the
 // badge, those present and not empty, joined with ", ".
 QString hubLinkAccessibleValue(const std::optional<QString>& value, int badge);
+
+// A row's title: wrapped onto at most two lines, a longer one ending with «…» on the
+// second. text() stays the whole title, which a screen reader hears.
+class HubTitleLabel final : public QLabel {
+    Q_OBJECT
+public:
+    static constexpr int maxLines = 2;
+    explicit HubTitleLabel(const QString& text, QWidget* parent = nullptr);
+
+    // The lines it draws at its present width.
+    QStringList shownLines() const;
+
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
 
 class HubRowLabel : public QWidget {
     Q_OBJECT

@@ -590,6 +590,30 @@ TEST(HubRowLabel, TheTitleKeepsItsGapOfThirtyBeforeTheValueAndEighteenBeforeTheE
     EXPECT_EQ(alone.width() - alone.titleLabel()->geometry().right() - 1, 18);
 }
 
+// A title longer than two lines ends its second line with «…»; the label still holds the
+// whole title. A short one shows as it is.
+TEST(HubRowLabel, ALongTitleEndsItsSecondLineWithAnEllipsis)
+{
+    const QString longTitle =
+        u"Очень длинное название строки настроек, которое не помещается ни в одну, ни в две строки этой узкой карточки"_qs;
+    HubRowLabel row({longTitle, std::nullopt, HubTint::blue(), std::nullopt, 0, false, std::nullopt});
+    row.resize(220, 60);
+    row.show();
+    QCoreApplication::processEvents();
+    auto* title = static_cast<HubTitleLabel*>(row.titleLabel());
+    const QStringList lines = title->shownLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.last().endsWith(u"…"_qs)) << lines.last().toStdString();
+    EXPECT_EQ(title->text(), longTitle);
+    EXPECT_LE(title->height(), 2 * QFontMetrics(title->font()).lineSpacing() + 1);
+
+    HubRowLabel shortRow({u"Язык"_qs, std::nullopt, HubTint::blue(), std::nullopt, 0, false, std::nullopt});
+    shortRow.resize(220, 60);
+    shortRow.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(static_cast<HubTitleLabel*>(shortRow.titleLabel())->shownLines(), QStringList{u"Язык"_qs});
+}
+
 TEST(HubToggleRow, OneClickAnywhereFlipsOnce)
 {
     bool on = false;
