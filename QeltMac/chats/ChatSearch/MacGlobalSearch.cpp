@@ -440,8 +440,14 @@ void MacGlobalSearch::rebuild()
             m_results->addWidget(row);
         }
     }
-    if (b.loading)
-        m_results->addWidget(spinner(m_content, QStringLiteral("loading")), 0, Qt::AlignHCenter);
+    if (b.loading) {
+        // At the column's leading edge with 12 around it, as every block stands there.
+        auto* padded = new QWidget(m_content);
+        auto* around = new QHBoxLayout(padded);
+        around->setContentsMargins(12, 12, 12, 12);
+        around->addWidget(spinner(padded, QStringLiteral("loading")));
+        m_results->addWidget(padded, 0, Qt::AlignLeft);
+    }
     if (b.error) {
         auto* text = new QLabel(*b.error, m_content);
         text->setObjectName(QStringLiteral("errorText"));
@@ -458,7 +464,7 @@ void MacGlobalSearch::rebuild()
     if (!b.hits.empty())
         m_results->addWidget(m_hitRows);
     if (b.loadingMore)
-        m_results->addWidget(spinner(m_content, QStringLiteral("loadingMore")), 0, Qt::AlignHCenter);
+        m_results->addWidget(spinner(m_content, QStringLiteral("loadingMore")), 0, Qt::AlignLeft);
     if (b.continueSearch) {
         auto* more = plainButton(QStringLiteral("Продолжить поиск"), m_content, QStringLiteral("continueButton"));
         connect(more, &QPushButton::clicked, this, [this] { m_messages->loadMore(); });

@@ -11,6 +11,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListView>
+#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
@@ -255,6 +256,25 @@ TEST_F(MacGlobalSearchTest, EscClosesAndTheCtrlFRequestOpensOneWindow)
     ASSERT_TRUE(first);
     state.send(MainState::Request::focusSearch);
     EXPECT_EQ(presenter.searchWindow(), first);
+}
+
+// The first page's indicator stands at the results' leading edge with 12 around it, the next
+// page's at the same edge without.
+TEST_F(MacGlobalSearchTest, TheSearchIndicatorStandsAtTheLeadingEdgePaddedTwelve)
+{
+    exchange->hold(u"/chats/search-global"_qs);
+    typeText(window->field(), u"да"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find<QProgressBar>(u"loading"_qs) != nullptr; }));
+    QProgressBar* loading = find<QProgressBar>(u"loading"_qs);
+    QTest::qWait(0);
+    QWidget* results = find<QScrollArea>(u"results"_qs)->widget();
+    const QRect at(loading->mapTo(results, QPoint(0, 0)), loading->size());
+    const QRect around(loading->parentWidget()->mapTo(results, QPoint(0, 0)), loading->parentWidget()->size());
+    EXPECT_EQ(around.left(), 8);
+    EXPECT_EQ(at.left(), 8 + 12);
+    EXPECT_EQ(at.top() - around.top(), (around.height() - at.height()) / 2);
+    EXPECT_GE(around.height(), at.height() + 24);
+    exchange->release(u"/chats/search-global"_qs);
 }
 
 TEST_F(MacGlobalSearchTest, ScrollingToTheLastHitLoadsTheNextPageOnce)
