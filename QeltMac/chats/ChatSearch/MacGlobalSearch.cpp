@@ -435,7 +435,8 @@ void MacGlobalSearch::rebuild()
         m_results->addWidget(SearchRows::header(QStringLiteral("Пользователи"), m_content));
         for (const UserSearchResult& user : b.people) {
             const QString name = m_context.nameFor(user.id, user.fullName());
-            auto* row = SearchRows::person(user, name, user.loginLine(), 20, m_content);
+            // At the column's leading edge, as its header; the platform's default gap.
+            auto* row = SearchRows::person(user, name, user.loginLine(), 20, m_content, {0, 8});
             connect(row, &QAbstractButton::clicked, this, [this, user, name] { showPerson(user, name); });
             m_results->addWidget(row);
         }

@@ -217,9 +217,11 @@ RowButton* channel(const FoundChannel& channel, QWidget* parent)
 }
 
 RowButton* person(const UserSearchResult& user, const QString& name, const std::optional<QString>& caption,
-                  double radius, QWidget* parent)
+                  double radius, QWidget* parent, PersonRowSpacing spacing)
 {
     auto* row = new RowButton(parent);
+    row->row()->setContentsMargins(spacing.sides, 6, spacing.sides, 6);
+    row->row()->setSpacing(spacing.gap);
     row->setObjectName(QStringLiteral("personRow-") + user.id);
     auto* avatar = new UserAvatar({user.avatarURL, user.firstName, user.lastName, radius, std::nullopt, std::nullopt,
                                    user.id, std::nullopt},

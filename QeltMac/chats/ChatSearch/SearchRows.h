@@ -62,9 +62,14 @@ namespace SearchRows {
 // The theme's colours on a sheet and on the controls inside it.
 void applySheetColors(QWidget* sheet);
 RowButton* channel(const FoundChannel& channel, QWidget* parent);
+// How a person row stands in its list: its side padding and the gap after the avatar.
+struct PersonRowSpacing {
+    int sides = 8;
+    int gap = 12;
+};
 // Avatar of radius `radius`, the name, and the caption when given.
 RowButton* person(const UserSearchResult& user, const QString& name, const std::optional<QString>& caption,
-                  double radius, QWidget* parent);
+                  double radius, QWidget* parent, PersonRowSpacing spacing = {});
 // Empties the layout (and the layouts in it). Its widgets are hidden, lose their names,
 // so that a look-up by name finds only the new rows, and are deleted later: the row
 // whose click led here may still be on the stack. The widgets to keep are only taken out.

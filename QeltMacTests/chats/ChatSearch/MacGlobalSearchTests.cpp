@@ -5,6 +5,7 @@
 #include "ChatSearch/MacGlobalSearch.h"
 #include "ChatSearch/GlobalSearchRecents.h"
 #include "Harness/KitButtons.h"
+#include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtWidgets/QApplication>
@@ -117,6 +118,23 @@ TEST_F(MacGlobalSearchTest, OneQueryFindsAChatAPersonAndAMessageAndAHitOpensAtTh
     EXPECT_EQ(GlobalSearchRecents::load(*cache), QStringList{u"да"_qs});
     // Closing reset the shared discovery search.
     EXPECT_TRUE(discovery->query().isEmpty());
+}
+
+// A found person's avatar stands at the results' leading edge, under its header.
+TEST_F(MacGlobalSearchTest, AFoundPersonStandsAtTheLeadingEdgeUnderItsHeader)
+{
+    typeText(window->field(), u"да"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find<QWidget>(u"personRow-u2"_qs) != nullptr; }));
+    QTest::qWait(0);
+    QWidget* results = find<QScrollArea>(u"results"_qs)->widget();
+    const QWidget* row = find<QWidget>(u"personRow-u2"_qs);
+    const QWidget* avatar = row->findChild<UserAvatar*>();
+    const QLabel* header = nullptr;
+    for (const QLabel* label : results->findChildren<QLabel*>())
+        if (label->text() == u"Пользователи"_qs && label->isVisible())
+            header = label;
+    ASSERT_TRUE(avatar && header);
+    EXPECT_EQ(avatar->mapTo(results, QPoint(0, 0)).x(), header->mapTo(results, QPoint(0, 0)).x());
 }
 
 TEST_F(MacGlobalSearchTest, FoundChatsAreOneListPaintedAsTheChatListAndAClickOpensTheChat)
@@ -377,12 +395,13 @@ TEST_F(MacGlobalSearchTest, AResultRowShowsTheKeyboardsFocusAsAnOutlineApartFrom
     QTest::qWait(0);
     auto* row = find<QAbstractButton>(u"personRow-u2"_qs);
     ASSERT_NE(row, nullptr);
-    // Just inside the row's left edge, where the outline runs, and a little further in.
+    // Just inside the row's right edge, where the outline runs past the empty end of the
+    // row, and a little further in (the avatar stands at the left edge).
     const auto pixels = [&] {
         const QImage image = row->grab().toImage();
         const int y = row->height() / 2;
-        return std::pair{image.pixelColor(QPoint(1, y) * image.devicePixelRatio()),
-                         image.pixelColor(QPoint(5, y) * image.devicePixelRatio())};
+        return std::pair{image.pixelColor(QPoint(row->width() - 2, y) * image.devicePixelRatio()),
+                         image.pixelColor(QPoint(row->width() - 6, y) * image.devicePixelRatio())};
     };
     const auto [plainEdge, plainInside] = pixels();
     const KitColors& colors = ViewTheme::current().colors();

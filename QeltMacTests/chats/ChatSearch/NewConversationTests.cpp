@@ -1,4 +1,5 @@
 #include "ViewFixture.h"
+#include "ViewKit/UserAvatar.h"
 
 #include "ChatSearch/ChatSearchPresenter.h"
 #include "ChatSearch/MacConversationPicker.h"
@@ -144,6 +145,27 @@ TEST_F(PickerTest, APersonWithADirectChatOpensItWithoutARequestAndOthersAreAsked
     EXPECT_EQ(exchange->count(u"/chats/direct"_qs), 1);
     EXPECT_EQ(exchange->count(u"/chats/self"_qs), 0);
     EXPECT_FALSE(picker.busy());
+}
+
+// The self row and the person rows stand at the list's leading edge, under the group button
+// and their letters, their avatars not pushed in by a padding of their own.
+TEST_F(PickerTest, TheRowsAvatarsStandAtTheListsLeadingEdge)
+{
+    NewChatStore store(false, *client, *chats);
+    MacConversationPicker picker(context(), store, done);
+    picker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+    QWidget* list = picker.findChild<QScrollArea*>(u"pickerList"_qs)->widget();
+    const auto leftOf = [&](const QWidget* w) { return w->mapTo(list, QPoint(0, 0)).x(); };
+    const auto avatarOf = [](const QWidget* row) { return row->findChild<UserAvatar*>(); };
+    const QWidget* group = picker.findChild<QWidget*>(u"newGroupButton"_qs);
+    const QWidget* self = picker.findChild<QWidget*>(u"selfRow"_qs);
+    const QWidget* person = picker.findChild<QWidget*>(u"personRow-u2"_qs);
+    const QWidget* letter = picker.findChild<QWidget*>(u"section-А"_qs);
+    ASSERT_TRUE(group && self && person && letter && avatarOf(self) && avatarOf(person));
+    EXPECT_EQ(leftOf(avatarOf(self)), leftOf(group));
+    EXPECT_EQ(leftOf(avatarOf(person)), leftOf(letter));
+    EXPECT_EQ(leftOf(avatarOf(person)), 8);
 }
 
 TEST_F(PickerTest, DownFromTheFieldEntersTheRowsAndReturnOpensTheFocusedPerson)
