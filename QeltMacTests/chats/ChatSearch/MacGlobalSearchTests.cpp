@@ -137,6 +137,27 @@ TEST_F(MacGlobalSearchTest, AFoundPersonStandsAtTheLeadingEdgeUnderItsHeader)
     EXPECT_EQ(avatar->mapTo(results, QPoint(0, 0)).x(), header->mapTo(results, QPoint(0, 0)).x());
 }
 
+// A found chat's row stands at the results' edges as the other results do: its avatar is its
+// own padding of 8 in from the header's edge (the chat list's side margin is the list's).
+TEST_F(MacGlobalSearchTest, AFoundChatsRowStandsAtTheResultsEdges)
+{
+    typeText(window->field(), u"да"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->chatRowIds().contains(u"c1"_qs); }));
+    QTest::qWait(0);
+    QWidget* results = find<QScrollArea>(u"results"_qs)->widget();
+    QListView* rows = window->chatRows();
+    const QLabel* header = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (const QLabel* label : results->findChildren<QLabel*>())
+            if (label->text() == u"Чаты"_qs && label->isVisible())
+                header = label;
+        return header != nullptr;
+    }));
+    const QRectF circle = ChatRowDelegate::avatarCircle(rows->visualRect(rows->model()->index(0, 0)));
+    const double circleLeft = rows->viewport()->mapTo(results, QPoint(0, 0)).x() + circle.left();
+    EXPECT_DOUBLE_EQ(circleLeft, header->mapTo(results, QPoint(0, 0)).x() + 8 + (52 - 48) / 2);
+}
+
 TEST_F(MacGlobalSearchTest, FoundChatsAreOneListPaintedAsTheChatListAndAClickOpensTheChat)
 {
     // Most of a long list matches: still one view, not a widget per chat.
