@@ -5,7 +5,6 @@
 #include "ViewKit/KitAccessible.h"
 #include "ViewKit/RowKeys.h"
 #include "ViewKit/KitIcons.h"
-#include "ViewKit/WrappedLines.h"
 
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -273,52 +272,10 @@ QString hubLinkAccessibleValue(const std::optional<QString>& value, int badge)
     return parts.join(QStringLiteral(", "));
 }
 
-HubTitleLabel::HubTitleLabel(const QString& text, QWidget* parent)
-    : QLabel(text, parent)
-{
-    setTextFormat(Qt::PlainText);
-    setWordWrap(true);
-    // Inside a button a label would take the button's text role and lose its colour.
-    setForegroundRole(QPalette::WindowText);
-}
-
-QStringList HubTitleLabel::shownLines() const
-{
-    return WrappedLines::of(text(), font(), std::max(1, contentsRect().width()), maxLines).lines;
-}
-
-int HubTitleLabel::heightForWidth(int width) const
-{
-    const int lines = int(WrappedLines::of(text(), font(), std::max(1, width), maxLines).lines.size());
-    return std::max(1, lines) * QFontMetrics(font()).lineSpacing();
-}
-
-QSize HubTitleLabel::sizeHint() const
-{
-    const QSize hint = QLabel::sizeHint();
-    return {hint.width(), std::min(hint.height(), maxLines * QFontMetrics(font()).lineSpacing())};
-}
-
-void HubTitleLabel::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setFont(font());
-    p.setPen(palette().color(foregroundRole()));
-    const QStringList lines = shownLines();
-    const int step = QFontMetrics(font()).lineSpacing();
-    const QRect box = contentsRect();
-    // Centred in its height as a label's text is.
-    int y = box.top() + std::max(0, (box.height() - int(lines.size()) * step) / 2);
-    for (const QString& line : lines) {
-        p.drawText(QRect(box.left(), y, box.width(), step), Qt::AlignLeft | Qt::AlignVCenter, line);
-        y += step;
-    }
-}
-
 HubRowLabel::HubRowLabel(HubRowContent content, QWidget* parent)
     : QWidget(parent)
     , m_content(std::move(content))
-    , m_title(new HubTitleLabel(m_content.title, this))
+    , m_title(new LineLimitedLabel(m_content.title, 2, this))
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

@@ -3,6 +3,7 @@
 // header, a rounded card of rows and a note; the divider, the icon tile and its tints;
 // and the three rows that fill the cards.
 
+#include "ViewKit/LineLimitedLabel.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QColor>
@@ -141,24 +142,6 @@ struct HubRowContent {
 // The accessibility value of a link row: the value and the new-messages phrase of the
 // badge, those present and not empty, joined with ", ".
 QString hubLinkAccessibleValue(const std::optional<QString>& value, int badge);
-
-// A row's title: wrapped onto at most two lines, a longer one ending with «…» on the
-// second. text() stays the whole title, which a screen reader hears.
-class HubTitleLabel final : public QLabel {
-    Q_OBJECT
-public:
-    static constexpr int maxLines = 2;
-    explicit HubTitleLabel(const QString& text, QWidget* parent = nullptr);
-
-    // The lines it draws at its present width.
-    QStringList shownLines() const;
-
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-};
 
 class HubRowLabel : public QWidget {
     Q_OBJECT

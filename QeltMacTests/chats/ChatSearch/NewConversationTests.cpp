@@ -1,4 +1,6 @@
 #include "ViewFixture.h"
+#include <QtWidgets/QLabel>
+#include "ViewKit/LineLimitedLabel.h"
 #include "ViewKit/UserAvatar.h"
 
 #include "ChatSearch/ChatSearchPresenter.h"
@@ -79,6 +81,27 @@ TEST_F(NewChatSheetTest, ChoosingPeopleMakesChipsAndCreatingAnswersTheRoute)
     EXPECT_EQ(refreshes, 0);
     sheet.hide();
     EXPECT_EQ(refreshes, 1);
+}
+
+// A found person's line under the name is in the callout style, and the name may take two lines.
+TEST_F(NewChatSheetTest, AFoundPersonsLoginIsInTheCalloutStyleAndTheNameTakesTwoLines)
+{
+    NewChatSheet sheet(store, done, [] {});
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    typeText(sheet.searchField()->lineEdit(), u"ан"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.findChild<QAbstractButton*>(u"personRow-u2"_qs) != nullptr; }));
+    const QAbstractButton* row = sheet.findChild<QAbstractButton*>(u"personRow-u2"_qs);
+    const QList<QLabel*> labels = row->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 2);
+    auto* name = qobject_cast<LineLimitedLabel*>(labels[0]);
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->font(), ViewTheme::current().styleFont(KitTextStyle::body));
+    EXPECT_EQ(labels[1]->font(), ViewTheme::current().styleFont(KitTextStyle::callout));
+    name->setText(u"Анна Константиновна Преображенская-Воскресенская из соседнего подъезда третьего дома"_qs);
+    name->resize(160, name->heightForWidth(160));
+    EXPECT_EQ(name->shownLines().size(), 2);
+    EXPECT_TRUE(name->shownLines().last().endsWith(u"…"_qs));
 }
 
 TEST_F(NewChatSheetTest, EscapeAnswersNothingAndLeavesTheSheetToItsPresenter)

@@ -600,7 +600,7 @@ TEST(HubRowLabel, ALongTitleEndsItsSecondLineWithAnEllipsis)
     row.resize(220, 60);
     row.show();
     QCoreApplication::processEvents();
-    auto* title = static_cast<HubTitleLabel*>(row.titleLabel());
+    auto* title = static_cast<LineLimitedLabel*>(row.titleLabel());
     const QStringList lines = title->shownLines();
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines.last().endsWith(u"…"_qs)) << lines.last().toStdString();
@@ -611,7 +611,7 @@ TEST(HubRowLabel, ALongTitleEndsItsSecondLineWithAnEllipsis)
     shortRow.resize(220, 60);
     shortRow.show();
     QCoreApplication::processEvents();
-    EXPECT_EQ(static_cast<HubTitleLabel*>(shortRow.titleLabel())->shownLines(), QStringList{u"Язык"_qs});
+    EXPECT_EQ(static_cast<LineLimitedLabel*>(shortRow.titleLabel())->shownLines(), QStringList{u"Язык"_qs});
 }
 
 TEST(HubToggleRow, OneClickAnywhereFlipsOnce)
