@@ -56,10 +56,7 @@ void CallRecordBubble::paint(QPainter& painter, const QPointF& topLeft, const Fe
     painter.drawEllipse(icon);
     const QColor ink = m_look.danger ? c.danger : c.primary;
     const QRectF glyph(icon.center().x() - 8, icon.center().y() - 8, 16, 16);
-    if (m_look.video)
-        FeedGlyphs::videoCamera(painter, glyph, ink);
-    else
-        KitIcons::paint(painter, QStringLiteral("phone"), glyph, ink);
+    KitIcons::paint(painter, m_look.video ? QStringLiteral("video.fill") : QStringLiteral("phone.fill"), glyph, ink);
     const double x = icon.right() + spacing;
     const double textsHeight = m_titleHeight + 1 + m_detailHeight;
     double y = midY - textsHeight / 2;

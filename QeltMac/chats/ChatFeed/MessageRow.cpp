@@ -24,8 +24,8 @@ MessageBubbleColors colors(const KitColors& c, bool mine, bool emojiOnly)
     MessageBubbleColors out;
     out.fill = emojiOnly ? QColor(Qt::transparent) : (mine ? c.primary : c.surface);
     out.ink = mine ? c.onPrimary : c.text;
-    // The system tint of the design: the platform's link blue, lighter on dark themes.
-    out.link = mine ? c.onPrimary : (c.palette.isDark() ? QColor(0x0A, 0x84, 0xFF) : QColor(0x00, 0x7A, 0xFF));
+    // Others' links take the theme's tint: its primary moved to read on the background.
+    out.link = mine ? c.onPrimary : kitColor(c.palette.systemTint());
     out.outline = mine || emojiOnly ? QColor(Qt::transparent) : withOpacity(c.primary, 0.18);
     return out;
 }

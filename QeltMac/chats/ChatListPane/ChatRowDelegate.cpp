@@ -52,6 +52,15 @@ int ChatRowMetrics::rowHeight(double scale)
     return int(std::ceil(std::max<double>(kAvatarFrame, text))) + 2 * kPadY;
 }
 
+int ChatRowMetrics::archiveRowHeight()
+{
+    const ViewTheme& theme = ViewTheme::current();
+    const double name = QFontMetricsF(theme.styleFont(KitTextStyle::body, QFont::DemiBold)).height();
+    const double count = QFontMetricsF(theme.styleFont(KitTextStyle::subheadline, QFont::Bold)).height();
+    const double symbol = KitIcons::boxFor(kArchiveSymbol);
+    return int(std::ceil(std::max({symbol, name, count}))) + 2 * kArchivePadY;
+}
+
 QString ChatRowMetrics::iconSymbol(PreviewIcon icon)
 {
     switch (icon) {
@@ -161,7 +170,8 @@ void ChatRowDelegate::prepareView(QListView* view)
     makeChatListAccessible(view);
     RowKeys::install(view);
     view->setFrameShape(QFrame::NoFrame);
-    view->setUniformItemSizes(true);
+    // Not uniform: the archive row is lower than the chats' rows.
+    view->setUniformItemSizes(false);
     view->setSelectionMode(QAbstractItemView::NoSelection);
     view->setMouseTracking(true);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -265,6 +275,8 @@ const ChatRowDelegate::Looks& ChatRowDelegate::looks() const
     l.nameAscent = name.ascent();
     l.lineHeight = line.height();
     l.lineAscent = line.ascent();
+    l.rowHeight = ChatRowMetrics::rowHeight(theme.textScale());
+    l.archiveRowHeight = ChatRowMetrics::archiveRowHeight();
     m_looks = l;
     return *m_looks;
 }
@@ -288,9 +300,11 @@ std::shared_ptr<const ChatRowDelegate::WorkerLooks> ChatRowDelegate::workerLooks
     return m_workerLooks;
 }
 
-QSize ChatRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+QSize ChatRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    return {option.rect.width(), ChatRowMetrics::rowHeight(ViewTheme::current().textScale())};
+    // Asked for every row at each layout of the list: the heights are the looks'.
+    const bool archive = index.data(ChatListModel::kindRole).toInt() == int(ChatListRow::Kind::archive);
+    return {option.rect.width(), archive ? looks().archiveRowHeight : looks().rowHeight};
 }
 
 QString ChatRowDelegate::stampText(const std::optional<Date>& at) const
@@ -1332,7 +1346,8 @@ void ChatRowDelegate::paintArchive(QPainter& p, const QRectF& box, const ChatLis
 {
     const KitColors& colors = ViewTheme::current().colors();
     const Looks& l = looks();
-    const QRectF inner = box.adjusted(ChatRowMetrics::kPadX, 10, -ChatRowMetrics::kPadX, -10);
+    const QRectF inner = box.adjusted(ChatRowMetrics::kPadX, ChatRowMetrics::kArchivePadY, -ChatRowMetrics::kPadX,
+                                      -ChatRowMetrics::kArchivePadY);
     const double side = KitIcons::boxFor(ChatRowMetrics::kArchiveSymbol);
     const QRectF frame(inner.left(), inner.top(), ChatRowMetrics::kAvatarFrame, inner.height());
     paintIcon(p, QStringLiteral("archivebox"),

@@ -38,6 +38,7 @@ struct ChatRowMetrics {
     static constexpr int kSpacing = 11;
     static constexpr double kCorner = 9;
     static constexpr int kArchiveSymbol = 18; // not scaled
+    static constexpr int kArchivePadY = 10;
 
     // The frame of the ticks: 11 or 15 wide by 8.5, times the text scale.
     static QSizeF tickFrame(LastTicks ticks, double scale);
@@ -45,6 +46,9 @@ struct ChatRowMetrics {
     static double markSize(double scale) { return 11 * scale; }
     // The row's height for the text scale.
     static int rowHeight(double scale);
+    // The archive row's: its symbol, name and count with 10 above and below. It has no
+    // avatar, so it is lower than a chat's row.
+    static int archiveRowHeight();
     static QString iconSymbol(PreviewIcon icon);
 };
 
@@ -183,6 +187,7 @@ private:
         QColor meta, accent;
         QFont name, line, lineBold, typing, stamp, stampUnread, badge, countRegular, countBold;
         double nameHeight = 0, nameAscent = 0, lineHeight = 0, lineAscent = 0;
+        int rowHeight = 0, archiveRowHeight = 0;
     };
     const Looks& looks() const;
     // The looks with fonts of their own and the theme's colours the row's texts take, for

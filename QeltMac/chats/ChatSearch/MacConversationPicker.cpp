@@ -304,7 +304,9 @@ void MacConversationPicker::rebuild()
     me.id = m_context.me();
     me.firstName = QStringLiteral("Я");
     me.avatarURL = m_context.myAvatarURL ? m_context.myAvatarURL() : std::nullopt;
-    auto* self = SearchRows::person(me, QStringLiteral("Я (Вы)"), QStringLiteral("Сообщение для себя"), 20, m_content);
+    // The rows stand at the list's leading edge, as its headers and the group button do.
+    auto* self = SearchRows::person(me, QStringLiteral("Я (Вы)"), QStringLiteral("Сообщение для себя"), 20, m_content,
+                                    {0, 8});
     self->setObjectName(QStringLiteral("selfRow"));
     connect(self, &QAbstractButton::clicked, this, &MacConversationPicker::openSelfChat);
     m_rows->addWidget(self);
@@ -313,7 +315,7 @@ void MacConversationPicker::rebuild()
         const std::optional<QString> login = person.user.login && !person.user.login->isEmpty()
                                                  ? std::optional<QString>(u'@' + *person.user.login)
                                                  : std::nullopt;
-        auto* row = SearchRows::person(person.user, person.name, login, 20, m_content);
+        auto* row = SearchRows::person(person.user, person.name, login, 20, m_content, {0, 12});
         row->setObjectName(prefix + person.user.id);
         const QString id = person.user.id;
         const QString name = person.name;

@@ -74,6 +74,28 @@ QPushButton* plainButton(const QString& title, QWidget* parent, const QString& n
     return button;
 }
 
+// Holds the found chats' list wider than itself by the chat list's own side margin, which
+// the list's rows keep: here the rows stand at the column's edges, as the other results.
+class ChatRowsBox final : public QWidget {
+public:
+    ChatRowsBox(QWidget* parent) : QWidget(parent) {}
+    void hold(QWidget* list)
+    {
+        m_list = list;
+        list->setParent(this);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        if (m_list)
+            m_list->setGeometry(-ChatRowMetrics::kMarginX, 0, width() + 2 * ChatRowMetrics::kMarginX, height());
+    }
+
+private:
+    QWidget* m_list = nullptr;
+};
+
 QProgressBar* spinner(QWidget* parent, const QString& name)
 {
     auto* bar = new QProgressBar(parent);
@@ -160,7 +182,10 @@ MacGlobalSearch::MacGlobalSearch(ChatSearchContext context, QWidget* parent)
         const QString name = names(userId, QString());
         return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
     };
-    m_chatRows = new QListView(m_content);
+    auto* chatBox = new ChatRowsBox(m_content);
+    m_chatBox = chatBox;
+    m_chatRows = new QListView(chatBox);
+    chatBox->hold(m_chatRows);
     m_chatRows->setObjectName(QStringLiteral("chatRows"));
     ChatRowDelegate::prepareView(m_chatRows);
     m_chatRows->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -176,7 +201,7 @@ MacGlobalSearch::MacGlobalSearch(ChatSearchContext context, QWidget* parent)
     };
     connect(m_chatRows, &QListView::clicked, this, openRow);
     connect(m_chatRows, &QListView::activated, this, openRow);
-    m_chatRows->hide();
+    m_chatBox->hide();
     m_hitRows = new SearchHitList(m_content);
     m_hitRows->setObjectName(QStringLiteral("hitRows"));
     connect(m_hitRows, &SearchHitList::chosen, this, &MacGlobalSearch::openHit);
@@ -387,7 +412,7 @@ void MacGlobalSearch::rebuild()
 {
     restyleChips();
     const int scrolled = m_scroll->verticalScrollBar()->value();
-    SearchRows::clearRows(m_results, {m_chatRows, m_hitRows});
+    SearchRows::clearRows(m_results, {m_chatBox, m_hitRows});
 
     const GlobalSearchBlocks b = blocks();
     if (b.recents) {
@@ -416,12 +441,12 @@ void MacGlobalSearch::rebuild()
     for (const ChatSummary& chat : b.chats)
         chatRefs.push_back(ChatListRowRef::ofChat(chat));
     m_chatModel->setRows(chatRefs);
-    m_chatRows->setVisible(!b.chats.empty());
+    m_chatBox->setVisible(!b.chats.empty());
     if (!b.chats.empty()) {
         m_results->addWidget(SearchRows::header(QStringLiteral("Чаты"), m_content));
         // As tall as its rows: the results area scrolls, the list does not.
-        m_chatRows->setFixedHeight(int(b.chats.size()) * ChatRowMetrics::rowHeight(ViewTheme::current().textScale()));
-        m_results->addWidget(m_chatRows);
+        m_chatBox->setFixedHeight(int(b.chats.size()) * ChatRowMetrics::rowHeight(ViewTheme::current().textScale()));
+        m_results->addWidget(m_chatBox);
     }
     if (!b.channels.empty()) {
         m_results->addWidget(SearchRows::header(QStringLiteral("Каналы"), m_content));
@@ -435,13 +460,20 @@ void MacGlobalSearch::rebuild()
         m_results->addWidget(SearchRows::header(QStringLiteral("Пользователи"), m_content));
         for (const UserSearchResult& user : b.people) {
             const QString name = m_context.nameFor(user.id, user.fullName());
-            auto* row = SearchRows::person(user, name, user.loginLine(), 20, m_content);
+            // At the column's leading edge, as its header; the platform's default gap.
+            auto* row = SearchRows::person(user, name, user.loginLine(), 20, m_content, {0, 8});
             connect(row, &QAbstractButton::clicked, this, [this, user, name] { showPerson(user, name); });
             m_results->addWidget(row);
         }
     }
-    if (b.loading)
-        m_results->addWidget(spinner(m_content, QStringLiteral("loading")), 0, Qt::AlignHCenter);
+    if (b.loading) {
+        // At the column's leading edge with 12 around it, as every block stands there.
+        auto* padded = new QWidget(m_content);
+        auto* around = new QHBoxLayout(padded);
+        around->setContentsMargins(12, 12, 12, 12);
+        around->addWidget(spinner(padded, QStringLiteral("loading")));
+        m_results->addWidget(padded, 0, Qt::AlignLeft);
+    }
     if (b.error) {
         auto* text = new QLabel(*b.error, m_content);
         text->setObjectName(QStringLiteral("errorText"));
@@ -458,7 +490,7 @@ void MacGlobalSearch::rebuild()
     if (!b.hits.empty())
         m_results->addWidget(m_hitRows);
     if (b.loadingMore)
-        m_results->addWidget(spinner(m_content, QStringLiteral("loadingMore")), 0, Qt::AlignHCenter);
+        m_results->addWidget(spinner(m_content, QStringLiteral("loadingMore")), 0, Qt::AlignLeft);
     if (b.continueSearch) {
         auto* more = plainButton(QStringLiteral("Продолжить поиск"), m_content, QStringLiteral("continueButton"));
         connect(more, &QPushButton::clicked, this, [this] { m_messages->loadMore(); });

@@ -121,6 +121,7 @@ private:
     ChatListModel* m_chatModel = nullptr;
     ChatRowDelegate* m_chatDelegate = nullptr;
     QListView* m_chatRows = nullptr;
+    QWidget* m_chatBox = nullptr; // holds m_chatRows
     std::vector<std::pair<std::optional<GlobalSearchCategory093>, QToolButton*>> m_chips;
     SearchHitList* m_hitRows = nullptr;
     QPointer<QDialog> m_card;

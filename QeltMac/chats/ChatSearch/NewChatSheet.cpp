@@ -245,7 +245,8 @@ void NewChatSheet::rebuildResults()
     SearchRows::clearRows(m_results);
     const KitColors& colors = ViewTheme::current().colors();
     for (const UserSearchResult& person : m_store.results()) {
-        auto* row = SearchRows::person(person, person.fullName(), person.loginLine(), 18, m_resultsBox);
+        auto* row = SearchRows::person(person, person.fullName(), person.loginLine(), 18, m_resultsBox,
+                                       {8, 12, 2, KitTextStyle::callout});
         const bool chosen = m_store.isSelected(person.id);
         auto* mark = new SymbolView(chosen ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
                                     chosen ? colors.primary : colors.textSecondary, 20, row);

@@ -4,6 +4,7 @@
 #include "ChatListSync/ChatsTabLayout.h"
 #include "ChatSearch/DiscoverySearch.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/LineLimitedLabel.h"
 #include "ViewKit/RowKeys.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
@@ -28,15 +29,15 @@ RowButton::RowButton(QWidget* parent) : QAbstractButton(parent), m_row(new QHBox
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-QLabel* RowButton::addLines(const QString& title, const std::optional<QString>& caption, int titleLines)
+QLabel* RowButton::addLines(const QString& title, const std::optional<QString>& caption, int titleLines,
+                            KitTextStyle captionStyle)
 {
     const ViewTheme& theme = ViewTheme::current();
     auto* column = new QVBoxLayout;
     column->setSpacing(1);
-    auto* name = new QLabel(title, this);
+    QLabel* name = titleLines > 1 ? new LineLimitedLabel(title, titleLines, this) : new QLabel(title, this);
     name->setTextFormat(Qt::PlainText);
     name->setFont(theme.styleFont(KitTextStyle::body));
-    name->setWordWrap(titleLines > 1);
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
     QPalette text = name->palette();
     text.setColor(QPalette::WindowText, theme.colors().text);
@@ -45,7 +46,7 @@ QLabel* RowButton::addLines(const QString& title, const std::optional<QString>& 
     if (caption) {
         auto* line = new QLabel(*caption, this);
         line->setTextFormat(Qt::PlainText);
-        line->setFont(theme.styleFont(KitTextStyle::caption));
+        line->setFont(theme.styleFont(captionStyle));
         line->setAttribute(Qt::WA_TransparentForMouseEvents);
         QPalette secondary = line->palette();
         secondary.setColor(QPalette::WindowText, theme.colors().textSecondary);
@@ -217,16 +218,18 @@ RowButton* channel(const FoundChannel& channel, QWidget* parent)
 }
 
 RowButton* person(const UserSearchResult& user, const QString& name, const std::optional<QString>& caption,
-                  double radius, QWidget* parent)
+                  double radius, QWidget* parent, PersonRowLook look)
 {
     auto* row = new RowButton(parent);
+    row->row()->setContentsMargins(look.sides, 6, look.sides, 6);
+    row->row()->setSpacing(look.gap);
     row->setObjectName(QStringLiteral("personRow-") + user.id);
     auto* avatar = new UserAvatar({user.avatarURL, user.firstName, user.lastName, radius, std::nullopt, std::nullopt,
                                    user.id, std::nullopt},
                                   row);
     avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->row()->addWidget(avatar);
-    row->addLines(name, caption);
+    row->addLines(name, caption, look.titleLines, look.captionStyle);
     row->setAccessibleName(name);
     return row;
 }

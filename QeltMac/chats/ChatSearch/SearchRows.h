@@ -6,6 +6,7 @@
 
 #include "ChatSearch/UserSearchResult.h"
 #include "Chats/ChatSummary.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtWidgets/QAbstractButton>
 
@@ -27,7 +28,8 @@ public:
     explicit RowButton(QWidget* parent = nullptr);
     QHBoxLayout* row() const { return m_row; }
     // Adds a line pair (text over an optional caption) that stretches.
-    QLabel* addLines(const QString& title, const std::optional<QString>& caption, int titleLines = 1);
+    QLabel* addLines(const QString& title, const std::optional<QString>& caption, int titleLines = 1,
+                     KitTextStyle captionStyle = KitTextStyle::caption);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -62,9 +64,17 @@ namespace SearchRows {
 // The theme's colours on a sheet and on the controls inside it.
 void applySheetColors(QWidget* sheet);
 RowButton* channel(const FoundChannel& channel, QWidget* parent);
+// How a person row stands in its list: its side padding, the gap after the avatar, the
+// name's most lines and the style of the line under it.
+struct PersonRowLook {
+    int sides = 8;
+    int gap = 12;
+    int titleLines = 1;
+    KitTextStyle captionStyle = KitTextStyle::caption;
+};
 // Avatar of radius `radius`, the name, and the caption when given.
 RowButton* person(const UserSearchResult& user, const QString& name, const std::optional<QString>& caption,
-                  double radius, QWidget* parent);
+                  double radius, QWidget* parent, PersonRowLook look = {});
 // Empties the layout (and the layouts in it). Its widgets are hidden, lose their names,
 // so that a look-up by name finds only the new rows, and are deleted later: the row
 // whose click led here may still be on the stack. The widgets to keep are only taken out.

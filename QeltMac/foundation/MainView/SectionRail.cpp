@@ -149,6 +149,11 @@ QRectF SectionButton::iconBox() const
     return {(width() - side) / 2, (height() - side) / 2, side, side};
 }
 
+KitIcons::Weight SectionButton::iconWeight() const
+{
+    return m_selected ? KitIcons::Weight::semibold : KitIcons::Weight::regular;
+}
+
 QColor SectionButton::ink() const
 {
     const KitColors& colors = ViewTheme::current().colors();
@@ -157,7 +162,7 @@ QColor SectionButton::ink() const
 
 KitIcons::Ahead SectionButton::iconAhead() const
 {
-    return {symbolName(m_section), iconBox().size(), ink(), devicePixelRatioF()};
+    return {symbolName(m_section), iconBox().size(), ink(), devicePixelRatioF(), iconWeight()};
 }
 
 void SectionButton::paintFace(QPainter& painter)
@@ -178,7 +183,7 @@ void SectionButton::paintFace(QPainter& painter)
                         path.addRoundedRect(QRectF(rect()), 10, 10);
                         p.fillPath(path, colors.selection);
                     }
-                    KitIcons::paint(p, symbolName(m_section), icon, ink);
+                    KitIcons::paint(p, symbolName(m_section), icon, ink, iconWeight());
                 });
     if (RowKeys::showsFocus(*this))
         RowKeys::paintFocus(painter, QRectF(geometry()), 10);

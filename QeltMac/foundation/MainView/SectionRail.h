@@ -54,6 +54,8 @@ private:
     void placeBadge();
     QRectF iconBox() const;
     QColor ink() const;
+    // Semibold while selected, as the selected section stands out.
+    KitIcons::Weight iconWeight() const;
 
     struct Face {
         bool selected;

@@ -1,6 +1,7 @@
 #include "PaneNavigation/PaneScaffold.h"
 
 #include "PaneNavigation/PaneNavigator.h"
+#include "ViewKit/ElidedLabel.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -16,12 +17,11 @@ namespace {
 
 QLabel* line(const QString& text, KitTextStyle style, const QColor& color, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
+    // One line: a long text ends with «…» at the room the header leaves it, never wraps.
+    auto* label = new ElidedLabel(QString(), parent);
     label->setFont(ViewTheme::current().styleFont(style));
     setTextColor(label, color);
-    // One line: a long text is cut, never wrapped.
-    label->setText(QFontMetrics(label->font()).elidedText(text, Qt::ElideRight, 2000));
+    label->setFullText(text);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;
 }
@@ -60,7 +60,9 @@ PaneScaffold::PaneScaffold(PaneNavigator* navigator, const QString& title, const
         titles->addWidget(m_subtitle);
     }
     row->addWidget(m_titleBlock, 1);
-    row->addSpacing(8);
+    // The row's 8 to the flexible space and its least 8; the row adds its own 8 after a
+    // spacer item only, where something follows it.
+    row->addSpacing(8 + 8);
     if (trailing)
         row->addWidget(trailing);
     if (canClose) {

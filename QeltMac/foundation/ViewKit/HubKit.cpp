@@ -30,7 +30,7 @@ QLabel* plainLabel(const QString& text, QWidget* parent)
     return label;
 }
 
-// The trailing chevron: a fixed 12 pt symbol in text at 75 %.
+// The trailing chevron: a fixed 12 pt semibold symbol in text at 75 %.
 class Chevron : public QWidget {
 public:
     explicit Chevron(QWidget* parent)
@@ -46,7 +46,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         KitIcons::paint(p, QStringLiteral("chevron.right"), QRectF(rect()),
-                        withOpacity(ViewTheme::current().colors().text, 0.75));
+                        withOpacity(ViewTheme::current().colors().text, 0.75), KitIcons::Weight::semibold);
     }
 };
 
@@ -263,7 +263,8 @@ void HubIcon::paintEvent(QPaintEvent*)
     const double r = cornerRadius(m_size);
     p.drawRoundedRect(QRectF(0, 0, m_size, m_size), r, r);
     const double box = KitIcons::boxFor(symbolSize(m_size));
-    KitIcons::paint(p, m_systemImage, QRectF((m_size - box) / 2, (m_size - box) / 2, box, box), Qt::white);
+    KitIcons::paint(p, m_systemImage, QRectF((m_size - box) / 2, (m_size - box) / 2, box, box), Qt::white,
+                    KitIcons::Weight::semibold);
 }
 
 QString hubLinkAccessibleValue(const std::optional<QString>& value, int badge)
@@ -279,7 +280,7 @@ QString hubLinkAccessibleValue(const std::optional<QString>& value, int badge)
 HubRowLabel::HubRowLabel(HubRowContent content, QWidget* parent)
     : QWidget(parent)
     , m_content(std::move(content))
-    , m_title(plainLabel(m_content.title, this))
+    , m_title(new LineLimitedLabel(m_content.title, 2, this))
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -288,7 +289,6 @@ HubRowLabel::HubRowLabel(HubRowContent content, QWidget* parent)
         m_tile = new HubIcon(*m_content.systemImage, m_content.color, 24, this);
         row->addWidget(m_tile, 0, Qt::AlignVCenter);
     }
-    m_title->setWordWrap(true);
     m_title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     row->addWidget(m_title, 1, Qt::AlignVCenter);
     // The flexible gap of at least 6 stands between two of the row's 12-point spacings: a
@@ -319,8 +319,6 @@ void HubRowLabel::restyle()
     const QFont body = theme.styleFont(KitTextStyle::body);
     m_title->setFont(body);
     setTextColor(m_title, m_content.titleColor.value_or(theme.colors().text));
-    // At most two lines: the label is capped at two line heights, the rest cut off.
-    m_title->setMaximumHeight(2 * QFontMetrics(body).lineSpacing());
     if (m_value) {
         m_value->setFont(body);
         setTextColor(m_value, withOpacity(theme.colors().text, 0.75));

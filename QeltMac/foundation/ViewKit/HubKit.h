@@ -3,10 +3,12 @@
 // header, a rounded card of rows and a note; the divider, the icon tile and its tints;
 // and the three rows that fill the cards.
 
+#include "ViewKit/LineLimitedLabel.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QColor>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QWidget>
 

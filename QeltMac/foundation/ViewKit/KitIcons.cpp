@@ -3,6 +3,7 @@
 #include "Support/SerialQueue.h"
 
 #include <QtCore/QCache>
+#include <QtCore/QFile>
 #include <QtCore/QHash>
 #include <QtCore/QPromise>
 #include <QtGui/QIconEngine>
@@ -243,14 +244,31 @@ const QHash<QString, QString>& table()
     return names;
 }
 
-QSvgRenderer* rendererFor(const QString& path)
+// The icon's SVG, its 2-unit strokes widened to 2.5 for semibold; filled icons have none.
+void loadInto(QSvgRenderer& renderer, const QString& path, Weight weight)
+{
+    if (weight == Weight::regular) {
+        renderer.load(path);
+        return;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    renderer.load(file.readAll().replace("stroke-width=\"2\"", "stroke-width=\"2.5\""));
+}
+
+QSvgRenderer* rendererFor(const QString& path, Weight weight)
 {
     static const bool registered = (initKitIconResources(), true);
     Q_UNUSED(registered);
     static QHash<QString, QSvgRenderer*> cache;
-    auto it = cache.find(path);
-    if (it == cache.end())
-        it = cache.insert(path, new QSvgRenderer(path));
+    const QString key = weight == Weight::regular ? path : path + QStringLiteral("|semibold");
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        auto* renderer = new QSvgRenderer;
+        loadInto(*renderer, path, weight);
+        it = cache.insert(key, renderer);
+    }
     return it.value();
 }
 
@@ -279,14 +297,15 @@ QSize pixelsFor(const QSizeF& box, qreal dpr)
     return {int(std::ceil(box.width() * dpr)), int(std::ceil(box.height() * dpr))};
 }
 
-QString tintedKey(const QString& path, const QSize& pixels, const QColor& color, qreal dpr)
+QString tintedKey(const QString& path, const QSize& pixels, const QColor& color, qreal dpr, Weight weight)
 {
-    return QStringLiteral("%1|%2x%3|%4|%5")
+    return QStringLiteral("%1|%2x%3|%4|%5|%6")
         .arg(path)
         .arg(pixels.width())
         .arg(pixels.height())
         .arg(color.rgba64().toArgb32(), 0, 16)
-        .arg(dpr);
+        .arg(dpr)
+        .arg(int(weight));
 }
 
 // QImage and the renderer only: this runs on the icons' worker too.
@@ -331,7 +350,7 @@ SerialQueue& iconWorker()
 
 } // namespace
 
-void paint(QPainter& painter, const QString& symbolName, const QRectF& box, const QColor& color)
+void paint(QPainter& painter, const QString& symbolName, const QRectF& box, const QColor& color, Weight weight)
 {
     const auto path = resourceFor(symbolName);
     if (!path || box.isEmpty())
@@ -340,14 +359,14 @@ void paint(QPainter& painter, const QString& symbolName, const QRectF& box, cons
     const QSize pixels = pixelsFor(box.size(), dpr);
     // Rendering the SVG is most of a repaint; each tinted size is drawn once.
     static QCache<QString, QImage> tinted(256);
-    const QString key = tintedKey(*path, pixels, color, dpr);
+    const QString key = tintedKey(*path, pixels, color, dpr, weight);
     if (const QImage* cached = tinted.object(key)) {
         painter.drawImage(box.topLeft(), *cached);
         return;
     }
     QImage image = takeDrawnAhead(key);
     if (image.isNull()) {
-        QSvgRenderer* renderer = rendererFor(*path);
+        QSvgRenderer* renderer = rendererFor(*path, weight);
         if (!renderer->isValid())
             return;
         image = drawTinted(*renderer, pixels, color, dpr);
@@ -363,11 +382,12 @@ QFuture<void> drawAhead(const std::vector<Ahead>& icons)
         QSize pixels;
         QColor color;
         qreal dpr;
+        Weight weight;
     };
     std::vector<Job> jobs;
     for (const Ahead& icon : icons)
         if (const auto path = resourceFor(icon.symbol); path && !icon.box.isEmpty())
-            jobs.push_back({*path, pixelsFor(icon.box, icon.dpr), icon.color, icon.dpr});
+            jobs.push_back({*path, pixelsFor(icon.box, icon.dpr), icon.color, icon.dpr, icon.weight});
     // Made before the worker, so that it outlives the worker's last job at exit.
     drawnAhead();
     auto promise = std::make_shared<QPromise<void>>();
@@ -376,13 +396,14 @@ QFuture<void> drawAhead(const std::vector<Ahead>& icons)
     iconWorker().submit([jobs = std::move(jobs), promise] {
         for (const Job& job : jobs) {
             // A renderer of the worker's own: the paint's renderers are the GUI thread's.
-            QSvgRenderer renderer(job.path);
+            QSvgRenderer renderer;
+            loadInto(renderer, job.path, job.weight);
             if (!renderer.isValid())
                 continue;
             QImage image = drawTinted(renderer, job.pixels, job.color, job.dpr);
             Drawn& drawn = drawnAhead();
             const std::lock_guard lock(drawn.mutex);
-            drawn.images.insert(tintedKey(job.path, job.pixels, job.color, job.dpr), std::move(image));
+            drawn.images.insert(tintedKey(job.path, job.pixels, job.color, job.dpr, job.weight), std::move(image));
         }
         promise->finish();
     });

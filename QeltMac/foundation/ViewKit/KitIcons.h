@@ -22,9 +22,14 @@ std::optional<QString> resourceFor(const QString& symbolName);
 // Box side in pixels that makes an icon look like a system symbol of `pointSize`.
 double boxFor(double pointSize);
 
+// A symbol's stroke weight. Semibold draws the outline icons' strokes a quarter wider, as
+// a semibold system symbol stands beside a regular one.
+enum class Weight { regular, semibold };
+
 // Paints the icon centred in `box`, every visible pixel in `color`. Nothing for an
 // unknown name.
-void paint(QPainter& painter, const QString& symbolName, const QRectF& box, const QColor& color);
+void paint(QPainter& painter, const QString& symbolName, const QRectF& box, const QColor& color,
+           Weight weight = Weight::regular);
 
 // An icon a paint is about to ask for: what `paint` is given, and its device's pixel ratio.
 struct Ahead {
@@ -32,6 +37,7 @@ struct Ahead {
     QSizeF box;
     QColor color;
     qreal dpr = 1;
+    Weight weight = Weight::regular;
 };
 // Draws them on a worker, for the paints to come: a paint that finds its icon drawn takes
 // it; one that comes first draws it itself, as without this. Done when all are drawn.

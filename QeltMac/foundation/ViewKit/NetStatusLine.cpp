@@ -70,9 +70,10 @@ public:
             update();
         });
     }
-    void setMark(const QString& mark)
+    void setMark(const QString& mark, std::optional<QFont::Weight> weight)
     {
         m_mark = mark;
+        m_weight = weight && *weight >= QFont::DemiBold ? KitIcons::Weight::semibold : KitIcons::Weight::regular;
         const int side = mark.isEmpty() ? 0 : mark == QStringLiteral("spinner") ? 13 : int(std::ceil(KitIcons::boxFor(12)));
         setFixedSize(side, side);
         setVisible(!mark.isEmpty());
@@ -96,11 +97,12 @@ protected:
             p.drawArc(box, -m_angle * 16, 270 * 16);
             return;
         }
-        KitIcons::paint(p, m_mark, QRectF(rect()), color);
+        KitIcons::paint(p, m_mark, QRectF(rect()), color, m_weight);
     }
 
 private:
     QString m_mark;
+    KitIcons::Weight m_weight = KitIcons::Weight::regular;
     QTimer m_spin;
     int m_angle = 0;
 };
@@ -143,7 +145,7 @@ void NetStatusLabel::restyle()
 {
     const ViewTheme& theme = ViewTheme::current();
     const NetStatusLook look = netStatusLook(m_status);
-    static_cast<StatusMark*>(m_mark)->setMark(look.mark);
+    static_cast<StatusMark*>(m_mark)->setMark(look.mark, look.markWeight);
     m_text->setFont(theme.styleFont(m_style, m_weight));
     m_fullText = look.text;
     m_text->setText(m_fullText);

@@ -1,6 +1,8 @@
 #include "ChatCompanions/ChatStatusColors.h"
 #include "ChatFeed/BubbleLayout.h"
 #include "ChatFeed/CallRecordBubble.h"
+#include <QtGui/QPainterPath>
+#include "ViewKit/KitIcons.h"
 #include "ChatFeed/DayChip.h"
 #include "ChatFeed/DeliveryTicks.h"
 #include "ChatFeed/ReactionsRow.h"
@@ -447,6 +449,46 @@ TEST(CallRecordBubble, WhatTheCardSaysByCase)
         if (c.call)
             m.call = JSONValue::fromData(QByteArray(c.call));
         EXPECT_EQ(CallRecordBubble::look(m, c.mine), c.look) << (c.call ? c.call : "none");
+    }
+}
+
+// The card's symbol is the filled phone or the filled camera, in the ring at its leading edge.
+TEST(CallRecordBubble, TheSymbolIsTheFilledPhoneOrCamera)
+{
+    const FeedStyle style = FeedStyle::light();
+    for (const bool video : {false, true}) {
+        SCOPED_TRACE(video);
+        ChatMessage m;
+        m.type = u"call"_qs;
+        m.call = JSONValue::fromData(video ? QByteArray(R"({"status":"ended","video":true,"durationSec":5})")
+                                           : QByteArray(R"({"status":"ended","video":false,"durationSec":5})"));
+        const CallRecordBubble card(m, false, u"10:00"_qs, style);
+        QImage drawn(card.size().toSize() + QSize(2, 2), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::white);
+        {
+            QPainter p(&drawn);
+            card.paint(p, QPointF(0, 0), style);
+        }
+        const double midY = card.size().height() / 2;
+        const QRectF glyph(10 + 15 - 8, midY - 8, 16, 16);
+        QImage expected = drawn.copy(glyph.toAlignedRect());
+        {
+            // The ring's fill under the glyph, then the filled symbol in the card's ink.
+            QImage under(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+            under.fill(Qt::white);
+            QPainter p(&under);
+            p.setRenderHint(QPainter::Antialiasing);
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(QPointF(0, 0), card.size()), 12, 12);
+            p.fillPath(shape, style.colors.surface);
+            p.setPen(Qt::NoPen);
+            p.setBrush(feedOver(withOpacity(style.colors.primary, 0.12), style.colors.surface));
+            p.drawEllipse(QRectF(10, midY - 15, 30, 30));
+            KitIcons::paint(p, video ? u"video.fill"_qs : u"phone.fill"_qs, glyph, style.colors.primary);
+            p.end();
+            expected = under.copy(glyph.toAlignedRect());
+        }
+        EXPECT_EQ(drawn.copy(glyph.toAlignedRect()), expected);
     }
 }
 

@@ -83,6 +83,12 @@ TEST(MessageRowRules, ColoursByOwnershipAndEmojiOnly)
     const MessageBubbleColors emoji = MessageRowRules::colors(c, false, true);
     EXPECT_EQ(emoji.fill.alpha(), 0);
     EXPECT_EQ(emoji.outline.alpha(), 0);
+    // Links: the ink on own bubbles, the theme's tint on others', in a light and a dark theme.
+    EXPECT_EQ(mine.link, c.onPrimary);
+    for (const Palette& palette : {Palette::lightDefault(), Palette::darkDefault()}) {
+        const KitColors theme = KitColors::fromPalette(palette);
+        EXPECT_EQ(MessageRowRules::colors(theme, false, false).link, kitColor(palette.systemTint()));
+    }
 }
 
 TEST(MessageRowRules, InsetsEmojiHueAndPadding)

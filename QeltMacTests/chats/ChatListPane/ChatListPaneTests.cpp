@@ -5,6 +5,7 @@
 #include "MainState/MainState.h"
 #include "MainView/MainView.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/NetStatusLine.h"
 #include "ViewKit/RowKeys.h"
 #include "ViewKit/Toast.h"
@@ -526,6 +527,28 @@ TEST_F(PaneFixture, AOneToOneChatsAvatarWearsItsPeersDecorationAndOthersNone)
     const QPointF centre = ChatRowDelegate::avatarCircle(view->visualRect(pane->model()->index(0))).center();
     const QColor gone = after.pixelColor((QPointF(centre.x() - r - 2, centre.y()) * after.devicePixelRatio()).toPoint());
     EXPECT_LT(std::abs((gone.green() - gone.red()) - (plain.green() - plain.red())), 8) << gone.name().toStdString();
+}
+
+// The archive row has no avatar: its symbol, name and count with 10 above and below, lower
+// than a chat's row, and the chats follow right under it.
+TEST_F(PaneFixture, TheArchiveRowIsItsLineWithTenAboveAndBelow)
+{
+    ChatSummary archived = chat("arch", 9);
+    archived.archived = true;
+    list.setChats(std::vector<ChatSummary>{chat("a", 1), chat("b", 2), archived});
+    makePane();
+    QListView* view = pane->listView();
+    ASSERT_EQ(rowIds().value(0), QStringLiteral("archive"));
+    const QRect archive = view->visualRect(pane->model()->index(0));
+    const QRect first = view->visualRect(pane->model()->index(1));
+    const ViewTheme& theme = ViewTheme::current();
+    const double line = std::max({KitIcons::boxFor(18),
+                                  QFontMetricsF(theme.styleFont(KitTextStyle::body, QFont::DemiBold)).height(),
+                                  QFontMetricsF(theme.styleFont(KitTextStyle::subheadline, QFont::Bold)).height()});
+    EXPECT_EQ(archive.height(), int(std::ceil(line)) + 20);
+    EXPECT_EQ(first.height(), ChatRowMetrics::rowHeight(theme.textScale()));
+    EXPECT_LT(archive.height(), first.height());
+    EXPECT_EQ(first.top(), archive.bottom() + 1);
 }
 
 TEST_F(PaneFixture, EveryRowIsOneButtonNamedByItsTextAndTheOpenChatIsSelected)

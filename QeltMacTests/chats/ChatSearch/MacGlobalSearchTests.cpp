@@ -5,12 +5,14 @@
 #include "ChatSearch/MacGlobalSearch.h"
 #include "ChatSearch/GlobalSearchRecents.h"
 #include "Harness/KitButtons.h"
+#include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListView>
+#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
@@ -116,6 +118,44 @@ TEST_F(MacGlobalSearchTest, OneQueryFindsAChatAPersonAndAMessageAndAHitOpensAtTh
     EXPECT_EQ(GlobalSearchRecents::load(*cache), QStringList{u"да"_qs});
     // Closing reset the shared discovery search.
     EXPECT_TRUE(discovery->query().isEmpty());
+}
+
+// A found person's avatar stands at the results' leading edge, under its header.
+TEST_F(MacGlobalSearchTest, AFoundPersonStandsAtTheLeadingEdgeUnderItsHeader)
+{
+    typeText(window->field(), u"да"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find<QWidget>(u"personRow-u2"_qs) != nullptr; }));
+    QTest::qWait(0);
+    QWidget* results = find<QScrollArea>(u"results"_qs)->widget();
+    const QWidget* row = find<QWidget>(u"personRow-u2"_qs);
+    const QWidget* avatar = row->findChild<UserAvatar*>();
+    const QLabel* header = nullptr;
+    for (const QLabel* label : results->findChildren<QLabel*>())
+        if (label->text() == u"Пользователи"_qs && label->isVisible())
+            header = label;
+    ASSERT_TRUE(avatar && header);
+    EXPECT_EQ(avatar->mapTo(results, QPoint(0, 0)).x(), header->mapTo(results, QPoint(0, 0)).x());
+}
+
+// A found chat's row stands at the results' edges as the other results do: its avatar is its
+// own padding of 8 in from the header's edge (the chat list's side margin is the list's).
+TEST_F(MacGlobalSearchTest, AFoundChatsRowStandsAtTheResultsEdges)
+{
+    typeText(window->field(), u"да"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->chatRowIds().contains(u"c1"_qs); }));
+    QTest::qWait(0);
+    QWidget* results = find<QScrollArea>(u"results"_qs)->widget();
+    QListView* rows = window->chatRows();
+    const QLabel* header = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (const QLabel* label : results->findChildren<QLabel*>())
+            if (label->text() == u"Чаты"_qs && label->isVisible())
+                header = label;
+        return header != nullptr;
+    }));
+    const QRectF circle = ChatRowDelegate::avatarCircle(rows->visualRect(rows->model()->index(0, 0)));
+    const double circleLeft = rows->viewport()->mapTo(results, QPoint(0, 0)).x() + circle.left();
+    EXPECT_DOUBLE_EQ(circleLeft, header->mapTo(results, QPoint(0, 0)).x() + 8 + (52 - 48) / 2);
 }
 
 TEST_F(MacGlobalSearchTest, FoundChatsAreOneListPaintedAsTheChatListAndAClickOpensTheChat)
@@ -257,6 +297,25 @@ TEST_F(MacGlobalSearchTest, EscClosesAndTheCtrlFRequestOpensOneWindow)
     EXPECT_EQ(presenter.searchWindow(), first);
 }
 
+// The first page's indicator stands at the results' leading edge with 12 around it, the next
+// page's at the same edge without.
+TEST_F(MacGlobalSearchTest, TheSearchIndicatorStandsAtTheLeadingEdgePaddedTwelve)
+{
+    exchange->hold(u"/chats/search-global"_qs);
+    typeText(window->field(), u"да"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find<QProgressBar>(u"loading"_qs) != nullptr; }));
+    QProgressBar* loading = find<QProgressBar>(u"loading"_qs);
+    QTest::qWait(0);
+    QWidget* results = find<QScrollArea>(u"results"_qs)->widget();
+    const QRect at(loading->mapTo(results, QPoint(0, 0)), loading->size());
+    const QRect around(loading->parentWidget()->mapTo(results, QPoint(0, 0)), loading->parentWidget()->size());
+    EXPECT_EQ(around.left(), 8);
+    EXPECT_EQ(at.left(), 8 + 12);
+    EXPECT_EQ(at.top() - around.top(), (around.height() - at.height()) / 2);
+    EXPECT_GE(around.height(), at.height() + 24);
+    exchange->release(u"/chats/search-global"_qs);
+}
+
 TEST_F(MacGlobalSearchTest, ScrollingToTheLastHitLoadsTheNextPageOnce)
 {
     exchange->answer = [](const APIRequest& request) {
@@ -357,12 +416,13 @@ TEST_F(MacGlobalSearchTest, AResultRowShowsTheKeyboardsFocusAsAnOutlineApartFrom
     QTest::qWait(0);
     auto* row = find<QAbstractButton>(u"personRow-u2"_qs);
     ASSERT_NE(row, nullptr);
-    // Just inside the row's left edge, where the outline runs, and a little further in.
+    // Just inside the row's right edge, where the outline runs past the empty end of the
+    // row, and a little further in (the avatar stands at the left edge).
     const auto pixels = [&] {
         const QImage image = row->grab().toImage();
         const int y = row->height() / 2;
-        return std::pair{image.pixelColor(QPoint(1, y) * image.devicePixelRatio()),
-                         image.pixelColor(QPoint(5, y) * image.devicePixelRatio())};
+        return std::pair{image.pixelColor(QPoint(row->width() - 2, y) * image.devicePixelRatio()),
+                         image.pixelColor(QPoint(row->width() - 6, y) * image.devicePixelRatio())};
     };
     const auto [plainEdge, plainInside] = pixels();
     const KitColors& colors = ViewTheme::current().colors();

@@ -1,4 +1,7 @@
 #include "ViewFixture.h"
+#include <QtWidgets/QLabel>
+#include "ViewKit/LineLimitedLabel.h"
+#include "ViewKit/UserAvatar.h"
 
 #include "ChatSearch/ChatSearchPresenter.h"
 #include "ChatSearch/MacConversationPicker.h"
@@ -80,6 +83,27 @@ TEST_F(NewChatSheetTest, ChoosingPeopleMakesChipsAndCreatingAnswersTheRoute)
     EXPECT_EQ(refreshes, 1);
 }
 
+// A found person's line under the name is in the callout style, and the name may take two lines.
+TEST_F(NewChatSheetTest, AFoundPersonsLoginIsInTheCalloutStyleAndTheNameTakesTwoLines)
+{
+    NewChatSheet sheet(store, done, [] {});
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    typeText(sheet.searchField()->lineEdit(), u"ан"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.findChild<QAbstractButton*>(u"personRow-u2"_qs) != nullptr; }));
+    const QAbstractButton* row = sheet.findChild<QAbstractButton*>(u"personRow-u2"_qs);
+    const QList<QLabel*> labels = row->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 2);
+    auto* name = qobject_cast<LineLimitedLabel*>(labels[0]);
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->font(), ViewTheme::current().styleFont(KitTextStyle::body));
+    EXPECT_EQ(labels[1]->font(), ViewTheme::current().styleFont(KitTextStyle::callout));
+    name->setText(u"Анна Константиновна Преображенская-Воскресенская из соседнего подъезда третьего дома"_qs);
+    name->resize(160, name->heightForWidth(160));
+    EXPECT_EQ(name->shownLines().size(), 2);
+    EXPECT_TRUE(name->shownLines().last().endsWith(u"…"_qs));
+}
+
 TEST_F(NewChatSheetTest, EscapeAnswersNothingAndLeavesTheSheetToItsPresenter)
 {
     NewChatSheet sheet(store, done, {});
@@ -144,6 +168,27 @@ TEST_F(PickerTest, APersonWithADirectChatOpensItWithoutARequestAndOthersAreAsked
     EXPECT_EQ(exchange->count(u"/chats/direct"_qs), 1);
     EXPECT_EQ(exchange->count(u"/chats/self"_qs), 0);
     EXPECT_FALSE(picker.busy());
+}
+
+// The self row and the person rows stand at the list's leading edge, under the group button
+// and their letters, their avatars not pushed in by a padding of their own.
+TEST_F(PickerTest, TheRowsAvatarsStandAtTheListsLeadingEdge)
+{
+    NewChatStore store(false, *client, *chats);
+    MacConversationPicker picker(context(), store, done);
+    picker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+    QWidget* list = picker.findChild<QScrollArea*>(u"pickerList"_qs)->widget();
+    const auto leftOf = [&](const QWidget* w) { return w->mapTo(list, QPoint(0, 0)).x(); };
+    const auto avatarOf = [](const QWidget* row) { return row->findChild<UserAvatar*>(); };
+    const QWidget* group = picker.findChild<QWidget*>(u"newGroupButton"_qs);
+    const QWidget* self = picker.findChild<QWidget*>(u"selfRow"_qs);
+    const QWidget* person = picker.findChild<QWidget*>(u"personRow-u2"_qs);
+    const QWidget* letter = picker.findChild<QWidget*>(u"section-А"_qs);
+    ASSERT_TRUE(group && self && person && letter && avatarOf(self) && avatarOf(person));
+    EXPECT_EQ(leftOf(avatarOf(self)), leftOf(group));
+    EXPECT_EQ(leftOf(avatarOf(person)), leftOf(letter));
+    EXPECT_EQ(leftOf(avatarOf(person)), 8);
 }
 
 TEST_F(PickerTest, DownFromTheFieldEntersTheRowsAndReturnOpensTheFocusedPerson)

@@ -10,6 +10,8 @@
 #include "Harness/TextFit.h"
 
 #include <QtCore/QPointer>
+
+#include <algorithm>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -483,6 +485,39 @@ TEST_F(MainViewTest, TheRailDrawsEveryIconAndThePlateOnlyUnderTheSelectedSection
     const QImage second = drawn();
     EXPECT_EQ(plateAt(second, MainState::Section::chats), fill);
     EXPECT_EQ(plateAt(second, MainState::Section::feed), plate);
+}
+
+// The selected section's symbol is semibold, the others regular: its strokes cover more of
+// the button, measured as ink laid over each button's own ground.
+TEST_F(MainViewTest, TheSelectedSectionsIconIsDrawnHeavierThanTheOthers)
+{
+    SectionRail* rail = view.rail();
+    const KitColors& colors = ViewTheme::current().colors();
+    const auto inkOf = [&](MainState::Section section, QColor ink) {
+        QImage image(rail->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        rail->render(&image);
+        const QRect box = rail->button(section)->geometry().adjusted(8, 8, -8, -8);
+        const QColor ground = image.pixelColor(box.topLeft());
+        const double dr = ink.redF() - ground.redF(), dg = ink.greenF() - ground.greenF(),
+                     db = ink.blueF() - ground.blueF();
+        const double span = dr * dr + dg * dg + db * db;
+        double mass = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                const double t = ((c.redF() - ground.redF()) * dr + (c.greenF() - ground.greenF()) * dg
+                                  + (c.blueF() - ground.blueF()) * db) / span;
+                mass += std::clamp(t, 0.0, 1.0);
+            }
+        return mass;
+    };
+    state.setSection(MainState::Section::chats);
+    const double selected = inkOf(MainState::Section::chats, colors.text);
+    state.setSection(MainState::Section::feed);
+    const double regular = inkOf(MainState::Section::chats, colors.textSecondary);
+    EXPECT_GT(regular, 20);
+    EXPECT_GT(selected, regular * 1.15);
 }
 
 // A theme changed while no chat is open: the empty pane's texts take the new theme's

@@ -1,5 +1,6 @@
 #include "PaneNavigation/PaneNavigator.h"
 #include "PaneNavigation/PaneScaffold.h"
+#include "ViewKit/ElidedLabel.h"
 #include "PaneNavigation/PaneSheet.h"
 #include "PaneNavigation/PaneStack.h"
 
@@ -123,6 +124,35 @@ TEST(PaneSheet, EscapeOnAPushedPageGoesBackOnePageThenCloses)
         EXPECT_FALSE(sheet.isVisible());
         EXPECT_EQ(sheet.result(), QDialog::Rejected);
     }
+}
+
+// A title longer than its room stays on one line ending with «…», 24 before the trailing view
+// (the row's 8, the flexible space's 8 and the row's 8 again); a short one shows whole.
+TEST(PaneScaffold, ALongTitleEndsWithAnEllipsisTwentyFourBeforeTheTrailingView)
+{
+    const QString title = u"Очень длинный заголовок страницы, который не помещается в шапку"_qs;
+    auto* trailing = new QLabel(u"Ещё"_qs);
+    PaneScaffold scaffold(nullptr, title, u"И подзаголовок, тоже слишком длинный для этой шапки"_qs, trailing, nullptr);
+    scaffold.resize(260, 200);
+    scaffold.show();
+    QCoreApplication::processEvents();
+    const QList<ElidedLabel*> lines = scaffold.titleBlock()->findChildren<ElidedLabel*>();
+    ASSERT_EQ(lines.size(), 2);
+    for (ElidedLabel* line : lines) {
+        EXPECT_TRUE(line->text().endsWith(u"…"_qs)) << line->text().toStdString();
+        EXPECT_LE(QFontMetrics(line->font()).horizontalAdvance(line->text()), line->width());
+    }
+    EXPECT_EQ(lines[0]->fullText(), title);
+    const int blockRight = scaffold.titleBlock()->geometry().right();
+    EXPECT_EQ(trailing->geometry().left() - blockRight - 1, 24);
+
+    PaneScaffold shortOne(nullptr, u"Звонки"_qs, std::nullopt, nullptr, nullptr);
+    shortOne.resize(260, 200);
+    shortOne.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shortOne.titleBlock()->findChild<ElidedLabel*>()->text(), u"Звонки"_qs);
+    // With nothing after it, the title block ends 16 before the row's padding of 10.
+    EXPECT_EQ(shortOne.width() - 10 - shortOne.titleBlock()->geometry().right() - 1, 16);
 }
 
 TEST(PaneScaffold, WithoutANavigatorThereAreNoButtons)

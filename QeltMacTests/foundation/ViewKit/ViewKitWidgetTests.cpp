@@ -5,6 +5,7 @@
 #include "ViewKit/HubKit.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitAccessible.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/NetStatusLine.h"
 #include "ViewKit/PaintCache.h"
 #include "ViewKit/SearchField.h"
@@ -589,6 +590,30 @@ TEST(HubRowLabel, TheTitleKeepsItsGapOfThirtyBeforeTheValueAndEighteenBeforeTheE
     EXPECT_EQ(alone.width() - alone.titleLabel()->geometry().right() - 1, 18);
 }
 
+// A title longer than two lines ends its second line with «…»; the label still holds the
+// whole title. A short one shows as it is.
+TEST(HubRowLabel, ALongTitleEndsItsSecondLineWithAnEllipsis)
+{
+    const QString longTitle =
+        u"Очень длинное название строки настроек, которое не помещается ни в одну, ни в две строки этой узкой карточки"_qs;
+    HubRowLabel row({longTitle, std::nullopt, HubTint::blue(), std::nullopt, 0, false, std::nullopt});
+    row.resize(220, 60);
+    row.show();
+    QCoreApplication::processEvents();
+    auto* title = static_cast<LineLimitedLabel*>(row.titleLabel());
+    const QStringList lines = title->shownLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.last().endsWith(u"…"_qs)) << lines.last().toStdString();
+    EXPECT_EQ(title->text(), longTitle);
+    EXPECT_LE(title->height(), 2 * QFontMetrics(title->font()).lineSpacing() + 1);
+
+    HubRowLabel shortRow({u"Язык"_qs, std::nullopt, HubTint::blue(), std::nullopt, 0, false, std::nullopt});
+    shortRow.resize(220, 60);
+    shortRow.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(static_cast<LineLimitedLabel*>(shortRow.titleLabel())->shownLines(), QStringList{u"Язык"_qs});
+}
+
 TEST(HubToggleRow, OneClickAnywhereFlipsOnce)
 {
     bool on = false;
@@ -874,6 +899,75 @@ TEST(IconButton, BadgeSticksOutPastTheCornerAndGoesWithTheButton)
 } // namespace qelt
 
 namespace qelt {
+
+// A hub tile's white symbol is semibold: wider strokes than the regular symbol on the same tile.
+TEST(HubIcon, TheTilesSymbolIsSemibold)
+{
+    const auto whiteOf = [](const QImage& image) {
+        double sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                sum += qRed(image.pixel(x, y)); // the tile is blue: red is the symbol's white
+        return sum;
+    };
+    HubIcon tile(QStringLiteral("gearshape"), QColor(0, 0, 255), 24);
+    QImage drawn(tile.size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(QColor(0, 0, 255));
+    tile.render(&drawn, {}, {}, QWidget::DrawChildren);
+    QImage regular(tile.size(), QImage::Format_ARGB32_Premultiplied);
+    regular.fill(QColor(0, 0, 255));
+    {
+        QPainter p(&regular);
+        const double box = KitIcons::boxFor(HubIcon::symbolSize(24));
+        KitIcons::paint(p, QStringLiteral("gearshape"), QRectF((24 - box) / 2, (24 - box) / 2, box, box), Qt::white);
+    }
+    ASSERT_GT(whiteOf(regular), 0);
+    EXPECT_GT(whiteOf(drawn), 1.15 * whiteOf(regular));
+}
+
+// The no-internet mark is the semibold symbol; the cloud marks keep the regular one.
+TEST(NetStatusLabel, TheNoInternetMarkIsSemiboldTheOthersRegular)
+{
+    const auto alphaOf = [](const QImage& image) {
+        double sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                sum += qAlpha(image.pixel(x, y));
+        return sum;
+    };
+    const struct {
+        NetStatus status;
+        const char* symbol;
+        double least, most;
+    } cases[] = {
+        {NetStatus::noInternet, "wifi.slash", 1.15, 2.0},
+        {NetStatus::serviceUnavailable, "exclamationmark.icloud", 0.98, 1.02},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        NetStatusLabel label(c.status, KitTextStyle::footnote, std::nullopt);
+        label.resize(300, 30);
+        QWidget* mark = nullptr;
+        for (QWidget* child : label.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!qobject_cast<QLabel*>(child))
+                mark = child;
+        ASSERT_TRUE(mark);
+        QImage drawn(mark->size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        mark->render(&drawn, {}, {}, QWidget::DrawChildren);
+        QImage regular(mark->size(), QImage::Format_ARGB32_Premultiplied);
+        regular.fill(Qt::transparent);
+        {
+            QPainter p(&regular);
+            KitIcons::paint(p, QString::fromLatin1(c.symbol), QRectF(regular.rect()),
+                            ViewTheme::current().colors().textSecondary);
+        }
+        ASSERT_GT(alphaOf(regular), 0);
+        const double ratio = alphaOf(drawn) / alphaOf(regular);
+        EXPECT_GE(ratio, c.least);
+        EXPECT_LE(ratio, c.most);
+    }
+}
 
 TEST(NetStatusLabel, ALongTextStaysOnOneLineShortenedAtTheEnd)
 {
