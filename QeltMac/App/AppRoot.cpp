@@ -495,13 +495,6 @@ void AppRoot::buildMenus()
     AppUpdater& updater = *m_updater;
     QMenu* help = window.menuBar()->addMenu(QStringLiteral("Справка"));
     help->addAction(makeCheckForUpdatesAction(updater, help));
-    help->addAction(QStringLiteral("Обновление"), &window, [&updater, &window] {
-        auto* page = new UpdateSettingsPage(updater, QStringLiteral(QELT_APP_VERSION), QStringLiteral(QELT_APP_BUILD),
-                                            &window);
-        page->setWindowFlag(Qt::Window);
-        page->setAttribute(Qt::WA_DeleteOnClose);
-        page->show();
-    });
     m_commands = std::make_unique<QeltCommands>(m_mainState, services->auth(),
                                                 [services] { return services->legal().links(); });
     m_commands->attach(window, *window.menuBar());

@@ -159,7 +159,7 @@ TEST_F(QeltCommandsTest, HelpComesLastAfterTheMenusTheShellMadeFirst)
     // The shell fills its own "Справка" before the commands are attached.
     QMainWindow shell;
     QMenu* shellHelp = shell.menuBar()->addMenu(QStringLiteral("Справка"));
-    shellHelp->addAction(QStringLiteral("Обновление"));
+    shellHelp->addAction(QStringLiteral("Проверить обновления…"));
     QeltCommands other(state, *session, {}, [](const QUrl&) {}, [] {});
     other.attach(shell, *shell.menuBar());
     QStringList menus;
@@ -169,7 +169,7 @@ TEST_F(QeltCommandsTest, HelpComesLastAfterTheMenusTheShellMadeFirst)
     EXPECT_EQ(itemsOf(shell.menuBar()->actions()[0]->menu()),
               (QStringList{"Новый чат Ctrl+N", "Закрыть окно Ctrl+W", "-", "Выйти Ctrl+Q"}));
     EXPECT_EQ(itemsOf(shellHelp),
-              (QStringList{"Правила VAMO", "Политика конфиденциальности", "Поддержка", "-", "Обновление"}));
+              (QStringList{"Правила VAMO", "Политика конфиденциальности", "Поддержка", "-", "Проверить обновления…"}));
 }
 
 TEST_F(QeltCommandsTest, CtrlQQuitsSignedOutAndSignedIn)
