@@ -167,6 +167,24 @@ QString ModerationCard::symbol(const ModerationRow& row)
     return {};
 }
 
+namespace {
+
+// The family's head: the 40-point mark beside the name and the creator line, both
+// wrapping as far as they need, centred against each other.
+int familyTextHeight(const ModerationCard& card, int inner)
+{
+    const int room = std::max(1, inner - 52);
+    return textHeight(ViewTheme::current().sizeFont(16, QFont::Bold), card.title, room) + 2
+           + textHeight(styleFont(KitTextStyle::footnote), card.subtitle, room);
+}
+
+int familyHeadHeight(const ModerationCard& card, int inner)
+{
+    return std::max(40, familyTextHeight(card, inner));
+}
+
+} // namespace
+
 ModerationCard ModerationCard::layout(const ModerationRow& row, int width)
 {
     ModerationCard card;
@@ -182,7 +200,7 @@ ModerationCard ModerationCard::layout(const ModerationRow& row, int width)
         card.title = family->name;
         card.subtitle = family->creatorText();
         card.description = family->visibleDescription();
-        y += 40;
+        y += familyHeadHeight(card, inner);
         if (card.description)
             y += 8 + textHeight(styleFont(KitTextStyle::subheadline), *card.description, inner);
     } else if (const PendingContent* content = row.content()) {
@@ -252,24 +270,29 @@ void ModerationDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
     const int inner = r.width() - 2 * kInset - 2 * kPad;
     int y = kInset + kPad;
     if (row->family()) {
+        const int head = familyHeadHeight(card, inner);
+        const int markTop = y + (head - 40) / 2;
         p->setPen(Qt::NoPen);
         p->setBrush(withOpacity(colors.primary, 0.15));
-        p->drawRoundedRect(QRectF(left, y, 40, 40), 10, 10);
+        p->drawRoundedRect(QRectF(left, markTop, 40, 40), 10, 10);
         const double mark = KitIcons::boxFor(styleFont(KitTextStyle::body).pointSizeF());
-        KitIcons::paint(*p, ModerationCard::symbol(*row), QRectF(left + (40 - mark) / 2, y + (40 - mark) / 2, mark, mark),
-                        colors.text);
-        p->setPen(colors.text);
-        QFont name = ViewTheme::current().sizeFont(16, QFont::Bold);
-        p->setFont(name);
+        KitIcons::paint(*p, ModerationCard::symbol(*row),
+                        QRectF(left + (40 - mark) / 2, markTop + (40 - mark) / 2, mark, mark), colors.text);
+        // The name and the creator line wrap rather than being cut.
+        const QFont name = ViewTheme::current().sizeFont(16, QFont::Bold);
+        const QFont creator = styleFont(KitTextStyle::footnote);
         const int textLeft = left + 52;
-        const int lineH = QFontMetrics(name).height();
-        p->drawText(QRect(textLeft, y + 2, inner - 52, lineH), Qt::AlignLeft | Qt::AlignVCenter,
-                    QFontMetrics(name).elidedText(card.title, Qt::ElideRight, inner - 52));
-        p->setFont(styleFont(KitTextStyle::footnote));
+        const int room = std::max(1, inner - 52);
+        const int nameH = textHeight(name, card.title, room);
+        const int textTop = y + (head - familyTextHeight(card, inner)) / 2;
+        p->setPen(colors.text);
+        p->setFont(name);
+        p->drawText(QRect(textLeft, textTop, room, nameH), Qt::TextWordWrap, card.title);
+        p->setFont(creator);
         p->setPen(colors.textSecondary);
-        p->drawText(QRect(textLeft, y + 2 + lineH + 2, inner - 52, 40 - lineH), Qt::AlignLeft | Qt::AlignTop,
-                    card.subtitle);
-        y += 40;
+        p->drawText(QRect(textLeft, textTop + nameH + 2, room, textHeight(creator, card.subtitle, room)),
+                    Qt::TextWordWrap, card.subtitle);
+        y += head;
         if (card.description) {
             const QFont body = styleFont(KitTextStyle::subheadline);
             p->setFont(body);

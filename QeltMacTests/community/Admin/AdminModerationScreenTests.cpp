@@ -29,6 +29,9 @@
 
 #include <QtWidgets/QLabel>
 
+#include "ViewKit/ViewTheme.h"
+
+#include <QtGui/QFontMetrics>
 #include <gtest/gtest.h>
 
 namespace qelt {
@@ -130,6 +133,20 @@ TEST(ModerationRowTest, SectionsOnlyWhenTheyHaveRequestsAndTheSecondSpaced)
     EXPECT_EQ(AdminModerationScreen::rejectTitle(both[3]), "Голосование · Петровы\nКуда?");
     // A family without a description has no description line.
     EXPECT_FALSE(ModerationCard::layout(both[1], 600).description);
+}
+
+// A long family name wraps onto further lines, and the card grows with it, rather than being cut.
+TEST(ModerationRowTest, ALongFamilyNameWrapsAndTheCardGrows)
+{
+    PendingFamily shortName;
+    shortName.id = "f";
+    shortName.name = "Ивановы";
+    PendingFamily longName = shortName;
+    longName.name = QStringLiteral("Ивановы-Петровы-Сидоровы из деревни Большие Ключи Тверской губернии, ветвь старшая");
+    const int width = 420;
+    const int one = ModerationCard::layout(ModerationRow::rows({shortName}, {})[1], width).height;
+    const int many = ModerationCard::layout(ModerationRow::rows({longName}, {})[1], width).height;
+    EXPECT_GT(many, one + QFontMetrics(ViewTheme::current().sizeFont(16, QFont::Bold)).lineSpacing() / 2);
 }
 
 // While a decision is on its way the card's spinner turns; it stops once the decision is in.
