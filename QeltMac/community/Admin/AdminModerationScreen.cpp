@@ -34,7 +34,10 @@ namespace qelt {
 namespace {
 
 constexpr int kPad = AdminHoverCard::padding;
-constexpr int kInset = 8;
+// The list's column: 24 at each side inside at most 680, 10 between its items, 18 above and below.
+constexpr int kSide = 24;
+constexpr int kHalfGap = 5;
+constexpr int kListEdge = 18;
 constexpr int kButtonHeight = 30;
 constexpr int kMaxColumn = 680;
 constexpr int kTitleLines = 3;
@@ -49,10 +52,10 @@ int textHeight(const QFont& f, const QString& text, int width)
     return adminTextHeight(f, text, width);
 }
 
-// The column at most 680 wide, centred in the row.
+// The column at most 680 wide, its side padding included, centred in the row.
 QRect column(const QRect& row)
 {
-    const int width = std::min(row.width(), kMaxColumn + 2 * kInset);
+    const int width = std::min(row.width(), kMaxColumn);
     return QRect(row.left() + (row.width() - width) / 2, row.top(), width, row.height());
 }
 
@@ -88,6 +91,10 @@ std::vector<ModerationRow> ModerationRow::rows(const QList<PendingFamily>& famil
         rows.push_back({Header{ModerationText::contentHeader(content.size()), !families.isEmpty()}});
         for (const PendingContent& item : content)
             rows.push_back({item});
+    }
+    if (!rows.empty()) {
+        rows.front().leadIn = kListEdge - kHalfGap;
+        rows.back().leadOut = kListEdge - kHalfGap;
     }
     return rows;
 }
@@ -190,12 +197,16 @@ ModerationCard ModerationCard::layout(const ModerationRow& row, int width)
     ModerationCard card;
     if (const auto* header = std::get_if<ModerationRow::Header>(&row.value)) {
         card.title = header->text;
-        card.height = (header->spaced ? 10 : 0) + textHeight(styleFont(KitTextStyle::body, QFont::Bold), card.title, width) + 12;
+        card.height = row.leadIn + kHalfGap + (header->spaced ? 10 : 0)
+                      + textHeight(styleFont(KitTextStyle::body, QFont::Bold), card.title,
+                                   std::max(1, std::min(width, kMaxColumn) - 2 * kSide))
+                      + kHalfGap + row.leadOut;
         return card;
     }
-    const int inner = std::max(60, std::min(width, kMaxColumn + 2 * kInset) - 2 * kInset - 2 * kPad);
-    const int left = kInset + kPad;
-    int y = kInset + kPad;
+    const int inner = std::max(60, std::min(width, kMaxColumn) - 2 * kSide - 2 * kPad);
+    const int left = kSide + kPad;
+    const int top = row.leadIn + kHalfGap;
+    int y = top + kPad;
     if (const PendingFamily* family = row.family()) {
         card.title = family->name;
         card.subtitle = family->creatorText();
@@ -218,7 +229,9 @@ ModerationCard ModerationCard::layout(const ModerationRow& row, int width)
     const int approveWidth = buttons.horizontalAdvance(CommunityText::approve) + 28;
     card.rejectButton = QRect(left, y, rejectWidth, kButtonHeight);
     card.approveButton = QRect(left + rejectWidth + 8, y, approveWidth, kButtonHeight);
-    card.height = y + kButtonHeight + kPad + kInset;
+    card.height = y + kButtonHeight + kPad + kHalfGap + row.leadOut;
+    card.box = QRectF(kSide + 0.5, top + 0.5, std::min(width, kMaxColumn) - 2 * kSide - 1,
+                      y + kButtonHeight + kPad - top - 1);
     return card;
 }
 
@@ -258,17 +271,17 @@ void ModerationDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
     if (const auto* header = std::get_if<ModerationRow::Header>(&row->value)) {
         p->setFont(styleFont(KitTextStyle::body, QFont::Bold));
         p->setPen(colors.text);
-        p->drawText(QRect(kInset, header->spaced ? 14 : 4, r.width() - 2 * kInset, card.height), Qt::TextWordWrap,
-                    card.title);
+        p->drawText(QRect(kSide, row->leadIn + kHalfGap + (header->spaced ? 10 : 0), r.width() - 2 * kSide,
+                          card.height),
+                    Qt::TextWordWrap, card.title);
         p->restore();
         return;
     }
-    const QRectF box(kInset + 0.5, kInset + 0.5, r.width() - 2 * kInset - 1, card.height - 2 * kInset - 1);
-    AdminHoverCard::paint(*p, box, option.state & QStyle::State_MouseOver, RowKeys::showsFocus(option), colors);
+    AdminHoverCard::paint(*p, card.box, option.state & QStyle::State_MouseOver, RowKeys::showsFocus(option), colors);
 
-    const int left = kInset + kPad;
-    const int inner = r.width() - 2 * kInset - 2 * kPad;
-    int y = kInset + kPad;
+    const int left = kSide + kPad;
+    const int inner = r.width() - 2 * kSide - 2 * kPad;
+    int y = row->leadIn + kHalfGap + kPad;
     if (row->family()) {
         const int head = familyHeadHeight(card, inner);
         const int markTop = y + (head - 40) / 2;
