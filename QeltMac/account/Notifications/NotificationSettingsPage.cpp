@@ -1,10 +1,12 @@
 #include "Notifications/NotificationSettingsPage.h"
 
 #include "ViewKit/FormControls.h"
+#include "ViewKit/ViewTheme.h"
 
 #include "Notifications/NotificationPermission.h"
 
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
@@ -37,6 +39,7 @@ NotificationSettingsPage::NotificationSettingsPage(NotificationPermission& permi
     if (sound) {
         sound->setParent(this);
         column->addWidget(sound);
+        m_sound = sound;
     }
 
     m_notices->setChecked(notices.read && notices.read());
@@ -77,9 +80,35 @@ void NotificationSettingsPage::addDoNotDisturb(Switch doNotDisturb)
 
 void NotificationSettingsPage::setGrouped()
 {
+    if (m_permissionRow)
+        return;
     m_heading->hide();
-    layout()->setContentsMargins(0, 0, 0, 0);
-    static_cast<QVBoxLayout*>(layout())->setSpacing(10);
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    // In the group: the sound first, then the switches, then why notices do not show.
+    if (m_sound) {
+        column->removeWidget(m_sound);
+        column->insertWidget(0, m_sound);
+    }
+    column->removeWidget(m_problem);
+    column->removeWidget(m_allow);
+    m_permissionRow = new QWidget(this);
+    auto* row = new QHBoxLayout(m_permissionRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    m_problem->setParent(m_permissionRow);
+    m_problem->setFont(ViewTheme::current().styleFont(KitTextStyle::footnote));
+    setTextColor(m_problem, ViewTheme::current().colors().textSecondary);
+    m_allow->setParent(m_permissionRow);
+    if (auto* button = qobject_cast<TextButton*>(m_allow)) {
+        button->setLook(TextButtonLook::link);
+        button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    }
+    row->addWidget(m_problem, 1);
+    row->addWidget(m_allow, 0, Qt::AlignVCenter);
+    column->addWidget(m_permissionRow);
+    refresh();
 }
 
 void NotificationSettingsPage::reread()
@@ -104,6 +133,8 @@ void NotificationSettingsPage::refresh()
     // Allowing helps only where a service is there to show them.
     m_allow->setVisible(problem && m_permission.state() != NotificationPermission::State::authorized
                         && problem != NotificationPermission::noServiceText);
+    if (m_permissionRow)
+        m_permissionRow->setVisible(problem.has_value());
 }
 
 } // namespace qelt

@@ -41,6 +41,7 @@ public:
     QLabel* heading() const { return m_heading; }
     QCheckBox* doNotDisturbSwitch() const { return m_doNotDisturb; }
     QLabel* problem() const { return m_problem; }
+    QWidget* permissionRow() const { return m_permissionRow; }
     QPushButton* allowButton() const { return m_allow; }
     QCheckBox* noticesSwitch() const { return m_notices; }
     QCheckBox* previewSwitch() const { return m_preview; }
@@ -56,6 +57,9 @@ private:
     QCheckBox* m_doNotDisturb = nullptr;
     QLabel* m_problem = nullptr;
     QPushButton* m_allow = nullptr;
+    QWidget* m_sound = nullptr;
+    // Grouped: the reason and "Разрешить…" side by side, under the switches.
+    QWidget* m_permissionRow = nullptr;
     QCheckBox* m_notices = nullptr;
     QCheckBox* m_preview = nullptr;
 };

@@ -274,7 +274,9 @@ void EditProfilePane::openDate()
     m_popover = popover;
     m_calendar = calendar;
     popover->adjustSize();
-    popover->move(m_dateButton->mapToGlobal(QPoint(0, m_dateButton->height())));
+    // Below the button and centred on it, where a popover's arrow points.
+    popover->move(m_dateButton->mapToGlobal(QPoint((m_dateButton->width() - popover->width()) / 2,
+                                                   m_dateButton->height())));
     popover->show();
 }
 

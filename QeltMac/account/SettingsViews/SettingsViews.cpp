@@ -42,15 +42,19 @@ AppearanceSection::AppearanceSection(ThemeController& theme, TextScaleSetting& t
     column->addWidget(group);
     column->addStretch(1);
 
-    auto* modeRow = new QHBoxLayout;
-    auto* modeLabel = new QLabel(themeLabel, group->card());
-    m_modes = new QComboBox(group->card());
-    m_modes->setMaximumWidth(320);
+    // The labelled menu as one control, at most 320 wide, label included.
+    auto* picker = new QWidget(group->card());
+    picker->setObjectName(QStringLiteral("themePicker"));
+    picker->setMaximumWidth(320);
+    auto* modeRow = new QHBoxLayout(picker);
+    modeRow->setContentsMargins(0, 0, 0, 0);
+    auto* modeLabel = new QLabel(themeLabel, picker);
+    m_modes = new QComboBox(picker);
     for (int i = 0; i < int(allThemeModes.size()); ++i)
         m_modes->addItem(modeItem(i));
     modeRow->addWidget(modeLabel);
     modeRow->addWidget(m_modes, 1);
-    group->addRow(modeRow);
+    group->addRow(picker);
     connect(m_modes, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && index < int(allThemeModes.size()))
             m_theme.setAppearanceKind(allThemeModes[std::size_t(index)]);

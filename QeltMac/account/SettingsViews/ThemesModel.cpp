@@ -43,8 +43,11 @@ QCoro::Task<void> ThemesModel::load()
         failed = true;
         failure = QStringLiteral("Ошибка сети. Проверьте подключение.");
     }
-    // Gone, or overtaken by a later load: that one decides.
-    if (!self || generation != m_generation)
+    if (!self)
+        co_return;
+    // Overtaken by a later load: that one decides, but a list is shown rather than none
+    // while it runs (and its failure then stays silent).
+    if (generation != m_generation && (failed || m_loadedOnce))
         co_return;
     if (!failed) {
         m_loadedOnce = true;

@@ -218,8 +218,15 @@ void CallsLogView::project()
         CallHistoryGroup098::project(m_store->items(), m_links.zone.value_or(QTimeZone::systemTimeZone())));
     auto titles = std::make_shared<CallsLogModel::Titles>();
     titles->reserve(groups->size());
-    for (const CallHistoryGroup098& group : *groups)
-        titles->push_back(CallLogRowFacts::titleOf(group.newest(), m_links.names));
+    CallsLogModel::Titles searchNames;
+    searchNames.reserve(groups->size());
+    for (const CallHistoryGroup098& group : *groups) {
+        const CallLogEntry& newest = group.newest();
+        titles->push_back(CallLogRowFacts::titleOf(newest, m_links.names));
+        searchNames.push_back(m_links.names ? m_links.names(newest.peerId, newest.displayTitle())
+                                            : newest.displayTitle());
+    }
+    m_searchNames = std::move(searchNames);
     m_groups = std::move(groups);
     m_titles = std::move(titles);
     refilter();
@@ -227,7 +234,7 @@ void CallsLogView::project()
 
 void CallsLogView::refilter()
 {
-    m_model->reset(m_groups, m_titles, CallsLogModel::matching(*m_titles, m_search->text()),
+    m_model->reset(m_groups, m_titles, CallsLogModel::matching(m_searchNames, m_search->text()),
                    m_store->nextBefore().has_value());
     placeProgress();
     showState();
@@ -423,7 +430,7 @@ void CallsLogView::dayChanged()
 {
     m_delegate->invalidate();
     // Rows of another day may have another height too.
-    m_model->reset(m_groups, m_titles, CallsLogModel::matching(*m_titles, m_search->text()),
+    m_model->reset(m_groups, m_titles, CallsLogModel::matching(m_searchNames, m_search->text()),
                    m_store->nextBefore().has_value());
     placeProgress();
     armMidnight();

@@ -173,6 +173,8 @@ private:
     std::optional<QString> m_toastText;
     std::shared_ptr<const CallsLogModel::Groups> m_groups = std::make_shared<CallsLogModel::Groups>();
     std::shared_ptr<const CallsLogModel::Titles> m_titles = std::make_shared<CallsLogModel::Titles>();
+    // What the search matches: the phone book's name of the newest call's peer, for every kind of chat.
+    CallsLogModel::Titles m_searchNames;
     int m_shownState = -1;
     std::optional<CallLogEntry> m_prompt;
     std::optional<bool> m_videoOverride;

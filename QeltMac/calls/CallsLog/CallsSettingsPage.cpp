@@ -22,6 +22,12 @@ ReturnStyleRow::ReturnStyleRow(CallReturnStyle style, QWidget* parent) : QAbstra
     setFocusPolicy(Qt::StrongFocus);
 }
 
+QColor ReturnStyleRow::markColor(bool dark)
+{
+    // The system's teal, not the hub's icon teal.
+    return dark ? QColor(64, 200, 224) : QColor(48, 176, 199);
+}
+
 QSize ReturnStyleRow::sizeHint() const
 {
     const QFontMetrics metrics(ViewTheme::current().styleFont(KitTextStyle::body));
@@ -41,7 +47,8 @@ void ReturnStyleRow::paintEvent(QPaintEvent*)
     if (isChecked()) {
         const double box = KitIcons::boxFor(17);
         KitIcons::paint(painter, QStringLiteral("checkmark"),
-                        QRectF(inside.right() - box, inside.center().y() - box / 2, box, box), HubTint::teal());
+                        QRectF(inside.right() - box, inside.center().y() - box / 2, box, box),
+                        markColor(theme.colors().palette.isDark()));
     }
 }
 

@@ -26,6 +26,8 @@ public:
     ReturnStyleRow(CallReturnStyle style, QWidget* parent = nullptr);
     CallReturnStyle style() const { return m_style; }
     QSize sizeHint() const override;
+    // The chosen row's check mark.
+    static QColor markColor(bool dark);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

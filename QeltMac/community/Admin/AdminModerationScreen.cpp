@@ -34,7 +34,10 @@ namespace qelt {
 namespace {
 
 constexpr int kPad = AdminHoverCard::padding;
-constexpr int kInset = 8;
+// The list's column: 24 at each side inside at most 680, 10 between its items, 18 above and below.
+constexpr int kSide = 24;
+constexpr int kHalfGap = 5;
+constexpr int kListEdge = 18;
 constexpr int kButtonHeight = 30;
 constexpr int kMaxColumn = 680;
 constexpr int kTitleLines = 3;
@@ -49,10 +52,10 @@ int textHeight(const QFont& f, const QString& text, int width)
     return adminTextHeight(f, text, width);
 }
 
-// The column at most 680 wide, centred in the row.
+// The column at most 680 wide, its side padding included, centred in the row.
 QRect column(const QRect& row)
 {
-    const int width = std::min(row.width(), kMaxColumn + 2 * kInset);
+    const int width = std::min(row.width(), kMaxColumn);
     return QRect(row.left() + (row.width() - width) / 2, row.top(), width, row.height());
 }
 
@@ -88,6 +91,10 @@ std::vector<ModerationRow> ModerationRow::rows(const QList<PendingFamily>& famil
         rows.push_back({Header{ModerationText::contentHeader(content.size()), !families.isEmpty()}});
         for (const PendingContent& item : content)
             rows.push_back({item});
+    }
+    if (!rows.empty()) {
+        rows.front().leadIn = kListEdge - kHalfGap;
+        rows.back().leadOut = kListEdge - kHalfGap;
     }
     return rows;
 }
@@ -167,22 +174,44 @@ QString ModerationCard::symbol(const ModerationRow& row)
     return {};
 }
 
+namespace {
+
+// The family's head: the 40-point mark beside the name and the creator line, both
+// wrapping as far as they need, centred against each other.
+int familyTextHeight(const ModerationCard& card, int inner)
+{
+    const int room = std::max(1, inner - 52);
+    return textHeight(ViewTheme::current().sizeFont(16, QFont::Bold), card.title, room) + 2
+           + textHeight(styleFont(KitTextStyle::footnote), card.subtitle, room);
+}
+
+int familyHeadHeight(const ModerationCard& card, int inner)
+{
+    return std::max(40, familyTextHeight(card, inner));
+}
+
+} // namespace
+
 ModerationCard ModerationCard::layout(const ModerationRow& row, int width)
 {
     ModerationCard card;
     if (const auto* header = std::get_if<ModerationRow::Header>(&row.value)) {
         card.title = header->text;
-        card.height = (header->spaced ? 10 : 0) + textHeight(styleFont(KitTextStyle::body, QFont::Bold), card.title, width) + 12;
+        card.height = row.leadIn + kHalfGap + (header->spaced ? 10 : 0)
+                      + textHeight(styleFont(KitTextStyle::body, QFont::Bold), card.title,
+                                   std::max(1, std::min(width, kMaxColumn) - 2 * kSide))
+                      + kHalfGap + row.leadOut;
         return card;
     }
-    const int inner = std::max(60, std::min(width, kMaxColumn + 2 * kInset) - 2 * kInset - 2 * kPad);
-    const int left = kInset + kPad;
-    int y = kInset + kPad;
+    const int inner = std::max(60, std::min(width, kMaxColumn) - 2 * kSide - 2 * kPad);
+    const int left = kSide + kPad;
+    const int top = row.leadIn + kHalfGap;
+    int y = top + kPad;
     if (const PendingFamily* family = row.family()) {
         card.title = family->name;
         card.subtitle = family->creatorText();
         card.description = family->visibleDescription();
-        y += 40;
+        y += familyHeadHeight(card, inner);
         if (card.description)
             y += 8 + textHeight(styleFont(KitTextStyle::subheadline), *card.description, inner);
     } else if (const PendingContent* content = row.content()) {
@@ -200,7 +229,9 @@ ModerationCard ModerationCard::layout(const ModerationRow& row, int width)
     const int approveWidth = buttons.horizontalAdvance(CommunityText::approve) + 28;
     card.rejectButton = QRect(left, y, rejectWidth, kButtonHeight);
     card.approveButton = QRect(left + rejectWidth + 8, y, approveWidth, kButtonHeight);
-    card.height = y + kButtonHeight + kPad + kInset;
+    card.height = y + kButtonHeight + kPad + kHalfGap + row.leadOut;
+    card.box = QRectF(kSide + 0.5, top + 0.5, std::min(width, kMaxColumn) - 2 * kSide - 1,
+                      y + kButtonHeight + kPad - top - 1);
     return card;
 }
 
@@ -240,36 +271,41 @@ void ModerationDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
     if (const auto* header = std::get_if<ModerationRow::Header>(&row->value)) {
         p->setFont(styleFont(KitTextStyle::body, QFont::Bold));
         p->setPen(colors.text);
-        p->drawText(QRect(kInset, header->spaced ? 14 : 4, r.width() - 2 * kInset, card.height), Qt::TextWordWrap,
-                    card.title);
+        p->drawText(QRect(kSide, row->leadIn + kHalfGap + (header->spaced ? 10 : 0), r.width() - 2 * kSide,
+                          card.height),
+                    Qt::TextWordWrap, card.title);
         p->restore();
         return;
     }
-    const QRectF box(kInset + 0.5, kInset + 0.5, r.width() - 2 * kInset - 1, card.height - 2 * kInset - 1);
-    AdminHoverCard::paint(*p, box, option.state & QStyle::State_MouseOver, RowKeys::showsFocus(option), colors);
+    AdminHoverCard::paint(*p, card.box, option.state & QStyle::State_MouseOver, RowKeys::showsFocus(option), colors);
 
-    const int left = kInset + kPad;
-    const int inner = r.width() - 2 * kInset - 2 * kPad;
-    int y = kInset + kPad;
+    const int left = kSide + kPad;
+    const int inner = r.width() - 2 * kSide - 2 * kPad;
+    int y = row->leadIn + kHalfGap + kPad;
     if (row->family()) {
+        const int head = familyHeadHeight(card, inner);
+        const int markTop = y + (head - 40) / 2;
         p->setPen(Qt::NoPen);
         p->setBrush(withOpacity(colors.primary, 0.15));
-        p->drawRoundedRect(QRectF(left, y, 40, 40), 10, 10);
+        p->drawRoundedRect(QRectF(left, markTop, 40, 40), 10, 10);
         const double mark = KitIcons::boxFor(styleFont(KitTextStyle::body).pointSizeF());
-        KitIcons::paint(*p, ModerationCard::symbol(*row), QRectF(left + (40 - mark) / 2, y + (40 - mark) / 2, mark, mark),
-                        colors.text);
-        p->setPen(colors.text);
-        QFont name = ViewTheme::current().sizeFont(16, QFont::Bold);
-        p->setFont(name);
+        KitIcons::paint(*p, ModerationCard::symbol(*row),
+                        QRectF(left + (40 - mark) / 2, markTop + (40 - mark) / 2, mark, mark), colors.text);
+        // The name and the creator line wrap rather than being cut.
+        const QFont name = ViewTheme::current().sizeFont(16, QFont::Bold);
+        const QFont creator = styleFont(KitTextStyle::footnote);
         const int textLeft = left + 52;
-        const int lineH = QFontMetrics(name).height();
-        p->drawText(QRect(textLeft, y + 2, inner - 52, lineH), Qt::AlignLeft | Qt::AlignVCenter,
-                    QFontMetrics(name).elidedText(card.title, Qt::ElideRight, inner - 52));
-        p->setFont(styleFont(KitTextStyle::footnote));
+        const int room = std::max(1, inner - 52);
+        const int nameH = textHeight(name, card.title, room);
+        const int textTop = y + (head - familyTextHeight(card, inner)) / 2;
+        p->setPen(colors.text);
+        p->setFont(name);
+        p->drawText(QRect(textLeft, textTop, room, nameH), Qt::TextWordWrap, card.title);
+        p->setFont(creator);
         p->setPen(colors.textSecondary);
-        p->drawText(QRect(textLeft, y + 2 + lineH + 2, inner - 52, 40 - lineH), Qt::AlignLeft | Qt::AlignTop,
-                    card.subtitle);
-        y += 40;
+        p->drawText(QRect(textLeft, textTop + nameH + 2, room, textHeight(creator, card.subtitle, room)),
+                    Qt::TextWordWrap, card.subtitle);
+        y += head;
         if (card.description) {
             const QFont body = styleFont(KitTextStyle::subheadline);
             p->setFont(body);

@@ -27,6 +27,9 @@ struct ModerationRow {
         bool spaced = false;
     };
     std::variant<Header, PendingFamily, PendingContent> value;
+    // The list's own padding above the first row and below the last, beyond the gap between rows.
+    int leadIn = 0;
+    int leadOut = 0;
 
     const PendingFamily* family() const { return std::get_if<PendingFamily>(&value); }
     const PendingContent* content() const { return std::get_if<PendingContent>(&value); }
@@ -61,6 +64,8 @@ struct ModerationCard {
     QRect rejectButton;
     QRect approveButton;
     int height = 0;
+    // The card's outline within its row.
+    QRectF box;
     static ModerationCard layout(const ModerationRow& row, int width);
     // The symbol of a request's kind, beside its name or header line.
     static QString symbol(const ModerationRow& row);

@@ -38,6 +38,10 @@ QListView* AdminQueueScreen::addList(const QString& objectName, const QString& a
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // The indicator always shown: the rows, as wide as the viewport, keep that width when the
+    // list grows past the page, instead of spilling past it under a sideways scroll bar.
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setMouseTracking(true);
     m_list->setResizeMode(QListView::Adjust);
     m_list->setUniformItemSizes(false);

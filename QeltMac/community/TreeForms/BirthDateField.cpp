@@ -403,8 +403,8 @@ CalendarMonth::Day BirthDateField::today()
 void BirthDateField::place(QFrame* popover, QWidget* anchor)
 {
     popover->adjustSize();
-    // Below the chip, its trailing edge under the chip's, kept on the screen.
-    QPoint at = anchor->mapToGlobal(QPoint(anchor->width() - popover->width(), anchor->height() + 4));
+    // Below the chip and centred on it, as a popover's arrow points at its anchor; kept on the screen.
+    QPoint at = anchor->mapToGlobal(QPoint((anchor->width() - popover->width()) / 2, anchor->height() + 4));
     if (const QScreen* screen = anchor->screen()) {
         const QRect area = screen->availableGeometry();
         at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - popover->width())));

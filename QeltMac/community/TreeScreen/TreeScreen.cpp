@@ -161,7 +161,7 @@ TreeScreen::TreeScreen(QString familyId, QString familyName, KinTreeSource& kin,
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto* switchRow = new QHBoxLayout;
-    switchRow->setContentsMargins(12, 8, 12, 8);
+    switchRow->setContentsMargins(0, 8, 0, 8);
     auto* segments = new QWidget(content);
     segments->setMaximumWidth(320);
     segments->setAccessibleName(TreeText::title(m_familyName));

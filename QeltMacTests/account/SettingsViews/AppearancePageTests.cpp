@@ -120,6 +120,22 @@ TEST(ThemesModel, ALaterLoadWinsAndAFailedReloadKeepsTheList)
     EXPECT_EQ(model.state().phase, ThemesModel::Phase::loaded); // a reload's failure is silent
 }
 
+// Two first loads: the older one's list shows while the later one runs, whose failure is then a reload's.
+TEST(ThemesModel, AnOvertakenFirstListShowsAndTheLaterFailureKeepsIt)
+{
+    ScriptedThemes api;
+    ThemesModel model(api);
+    auto first = model.load();
+    auto second = model.load();
+    ASSERT_EQ(api.fetches.size(), 2u);
+    api.answer(0, twoFamilies);
+    EXPECT_EQ(model.state().phase, ThemesModel::Phase::loaded);
+    EXPECT_EQ(model.state().themes.size(), 4);
+    api.answer(1, std::nullopt);
+    EXPECT_EQ(model.state().phase, ThemesModel::Phase::loaded);
+    EXPECT_EQ(model.state().themes.size(), 4);
+}
+
 TEST(ThemesModel, AFirstLoadsFailureIsWordedAndARememberedListShowsAtOnce)
 {
     ScriptedThemes api;

@@ -112,6 +112,11 @@ TEST_F(EditProfilePaneTest, TheCalendarChangesTheDayOnlyWhenConfirmed)
 
     pane->dateButton()->click();
     ASSERT_TRUE(pane->calendar());
+    // The popover hangs below the button, centred on it.
+    const QRect button(pane->dateButton()->mapToGlobal(QPoint(0, 0)), pane->dateButton()->size());
+    const QRect popover = pane->datePopover()->frameGeometry();
+    EXPECT_LE(std::abs(popover.center().x() - button.center().x()), 3); // the offscreen system nudges popups a little
+    EXPECT_GE(popover.top(), button.bottom());
     pane->calendar()->setSelectedDate(QDate(1985, 3, 7));
     pane->confirmDate();
     EXPECT_EQ(pane->dateButton()->text(), QStringLiteral("07.03.1985"));

@@ -556,6 +556,15 @@ TEST_F(HubTest, TheAppearanceGroupSetsTheModeAndTheTextSize)
     section.modeMenu()->setCurrentIndex(2);
     Q_EMIT section.modeMenu()->activated(2);
     EXPECT_EQ(theme.appearance().mode, ThemeMode::dark);
+    // "Тема" and its menu together are at most 320 wide, however wide the window.
+    section.resize(900, 400);
+    section.show();
+    QCoreApplication::processEvents();
+    QWidget* picker = section.modeMenu()->parentWidget();
+    EXPECT_LE(picker->width(), 320);
+    EXPECT_LE(section.modeMenu()->geometry().right(), 320);
+    EXPECT_GT(section.modeMenu()->width(), 320 / 2);
+    section.hide();
 
     const std::tuple<int, double, const char*> steps[] = {{0, 0.9, "Мелкий"}, {4, 1.5, "Огромный"}, {1, 1.0, "Обычный"}};
     for (const auto& [index, value, label] : steps) {

@@ -284,12 +284,12 @@ TEST(CallsLogView, ARememberedPageShowsAtOnceAndStaysWhenTheLoadFails)
     EXPECT_EQ(view->model().groupCount(), 3);
 }
 
-TEST(CallsLogView, SearchesTheNamesTheRowsShow)
+TEST(CallsLogView, SearchesThePhoneBookNameOfEveryEntrysPeer)
 {
     Rig rig;
     rig.names.insert(QStringLiteral("d2"), QStringLiteral("Сосед Серёжа"));
     std::vector<Entry> entries = family;
-    // A group entry that carries a peer is not searched under that person's name.
+    // A group entry is searched under its peer's name in the phone book too, a name its row does not show.
     entries.push_back({QStringLiteral("6"), QStringLiteral("club"), QStringLiteral("group"), QStringLiteral("Клуб"),
                        QStringLiteral("d2"), false, false, true, std::nullopt, {}, 70});
     rig.server.saved = pageJSON(entries);
@@ -299,9 +299,9 @@ TEST(CallsLogView, SearchesTheNamesTheRowsShow)
         std::vector<QString> shown;
     };
     const std::vector<Case> cases{
-        {QStringLiteral("СОС"), {QStringLiteral("Соседи"), QStringLiteral("Сосед Серёжа")}},
-        {QStringLiteral("клуб"), {QStringLiteral("Клуб")}},
-        {QStringLiteral(" "), {QStringLiteral("Сосед Серёжа")}},
+        {QStringLiteral("СОС"), {QStringLiteral("Соседи"), QStringLiteral("Сосед Серёжа"), QStringLiteral("Клуб")}},
+        {QStringLiteral("серёж"), {QStringLiteral("Сосед Серёжа"), QStringLiteral("Клуб")}},
+        {QStringLiteral(" "), {QStringLiteral("Сосед Серёжа"), QStringLiteral("Клуб")}},
         {QStringLiteral("Сергей"), {}},
         {QString(), {QStringLiteral("Соседи"), QStringLiteral("Сосед Серёжа"), QStringLiteral("Поддержка"),
                      QStringLiteral("Клуб")}},

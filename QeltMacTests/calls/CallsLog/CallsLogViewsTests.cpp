@@ -11,11 +11,13 @@
 #include "Settings/UserDefaults.h"
 #include "ViewKit/HubKit.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimeZone>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
@@ -110,6 +112,33 @@ TEST(CallsSettingsPage, WithoutTheRecordsPageTheRowOpensItsPlaceholder)
 
     CallsSettingsPage outside(store, nullptr, {});
     outside.diagnosticsRow()->click();
+}
+
+// The chosen style's check is drawn in the system's teal, on the trailing side; the other row has none.
+TEST(CallsSettingsPage, TheChosenStyleIsCheckedInTheSystemTeal)
+{
+    const auto count = [](const QImage& image, const QColor& colour) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixelColor(x, y).rgb() == colour.rgb() ? 1 : 0;
+        return n;
+    };
+    const QColor teal = ReturnStyleRow::markColor(ViewTheme::current().colors().palette.isDark());
+    EXPECT_EQ(ReturnStyleRow::markColor(false), QColor(48, 176, 199));
+    EXPECT_EQ(ReturnStyleRow::markColor(true), QColor(64, 200, 224));
+    ReturnStyleRow row(CallReturnStyle::banner);
+    row.resize(300, 44);
+    row.setChecked(true);
+    QImage image(row.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    row.render(&image);
+    EXPECT_GT(count(image.copy(150, 0, 150, 44), teal), 0);
+    EXPECT_EQ(count(image.copy(0, 0, 150, 44), teal), 0);
+    row.setChecked(false);
+    image.fill(Qt::white);
+    row.render(&image);
+    EXPECT_EQ(count(image, teal), 0);
 }
 
 TEST(CallsSettingsPage, WritesTheDevicesCallSettingsAndOpensTheRecordsOnItsNavigator)

@@ -29,6 +29,11 @@
 
 #include <QtWidgets/QLabel>
 
+#include "ViewKit/ViewTheme.h"
+
+#include <QtGui/QFontMetrics>
+
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace qelt {
@@ -130,6 +135,41 @@ TEST(ModerationRowTest, SectionsOnlyWhenTheyHaveRequestsAndTheSecondSpaced)
     EXPECT_EQ(AdminModerationScreen::rejectTitle(both[3]), "Голосование · Петровы\nКуда?");
     // A family without a description has no description line.
     EXPECT_FALSE(ModerationCard::layout(both[1], 600).description);
+}
+
+// The column: 24 at each side inside at most 680, centred; 10 between cards; 18 below the last.
+TEST(ModerationRowTest, CardsStand24InFromTheSidesOfAtMost680And10Apart)
+{
+    PendingFamily one;
+    one.id = "a";
+    one.name = "Ивановы";
+    PendingFamily two = one;
+    two.id = "b";
+    const auto rows = ModerationRow::rows({one, two}, {});
+    ASSERT_EQ(rows.size(), 3u);
+    const ModerationCard narrow = ModerationCard::layout(rows[1], 420);
+    EXPECT_EQ(std::lround(narrow.box.left() - 0.5), 24);
+    EXPECT_EQ(std::lround(narrow.box.right() + 0.5), 420 - 24);
+    const ModerationCard wide = ModerationCard::layout(rows[1], 900);
+    EXPECT_EQ(std::lround(wide.box.width() + 1), 680 - 2 * 24);
+    const ModerationCard last = ModerationCard::layout(rows[2], 420);
+    const double gap = (narrow.height - (narrow.box.bottom() + 0.5)) + (last.box.top() - 0.5);
+    EXPECT_EQ(std::lround(gap), 10);
+    EXPECT_EQ(std::lround(last.height - (last.box.bottom() + 0.5)), 18);
+}
+
+// A long family name wraps onto further lines, and the card grows with it, rather than being cut.
+TEST(ModerationRowTest, ALongFamilyNameWrapsAndTheCardGrows)
+{
+    PendingFamily shortName;
+    shortName.id = "f";
+    shortName.name = "Ивановы";
+    PendingFamily longName = shortName;
+    longName.name = QStringLiteral("Ивановы-Петровы-Сидоровы из деревни Большие Ключи Тверской губернии, ветвь старшая");
+    const int width = 420;
+    const int one = ModerationCard::layout(ModerationRow::rows({shortName}, {})[1], width).height;
+    const int many = ModerationCard::layout(ModerationRow::rows({longName}, {})[1], width).height;
+    EXPECT_GT(many, one + QFontMetrics(ViewTheme::current().sizeFont(16, QFont::Bold)).lineSpacing() / 2);
 }
 
 // While a decision is on its way the card's spinner turns; it stops once the decision is in.

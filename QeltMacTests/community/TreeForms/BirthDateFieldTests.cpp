@@ -110,6 +110,30 @@ TEST(BirthDateField, TheCalendarReachesFromTheFirstYearToTodayAndOkReportsTheDay
     EXPECT_EQ(picks.days.size(), 2u);
 }
 
+TEST(BirthDateField, BothPopoversOpenBelowTheirChipCentredOnIt)
+{
+    Picks picks;
+    auto field = makeField(picks, inputs(QStringLiteral("05.03.1987"), false));
+    const QRect area = field->screen()->availableGeometry();
+    field->move(area.center() - QPoint(240, 200));
+    QTest::qWait(1);
+    field->openDatePopover();
+    ASSERT_TRUE(field->datePopover());
+    const QRect chip(field->dateChip()->mapToGlobal(QPoint(0, 0)), field->dateChip()->size());
+    const QRect date = field->datePopover()->geometry();
+    // The offscreen window system nudges a popup by a couple of pixels.
+    EXPECT_LE(std::abs(date.center().x() - chip.center().x()), 3);
+    EXPECT_GT(date.top(), chip.bottom());
+    field->datePopover()->close();
+    QTest::qWait(1);
+    field->openYearPopover();
+    ASSERT_TRUE(field->yearPopover());
+    const QRect yearChip(field->yearChip()->mapToGlobal(QPoint(0, 0)), field->yearChip()->size());
+    const QRect year = field->yearPopover()->geometry();
+    EXPECT_LE(std::abs(year.center().x() - yearChip.center().x()), 3);
+    EXPECT_GT(year.top(), yearChip.bottom());
+}
+
 TEST(BirthDateField, CancellingTheCalendarReportsNothingAndItReopensAtTheOwnersDay)
 {
     Picks picks;

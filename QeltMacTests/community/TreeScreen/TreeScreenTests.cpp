@@ -256,6 +256,27 @@ TEST_F(TreeViewTest, TheScreenSwitchesTabsAndSheetsAnswerOnlyForTheirItem)
     for (QLabel* label : screen.findChildren<QLabel*>())
         titled = titled || label->text() == QStringLiteral("Древо · ");
     EXPECT_TRUE(titled);
+    // The switch: at most 320 wide and centred, 8 above and below, nothing at the sides.
+    QAbstractButton* livingTab = nullptr;
+    QAbstractButton* formalTab = nullptr;
+    for (QAbstractButton* button : screen.findChildren<QAbstractButton*>()) {
+        if (button->text() == TreeText::livingTab)
+            livingTab = button;
+        if (button->text() == TreeText::formalTab)
+            formalTab = button;
+    }
+    ASSERT_TRUE(livingTab && formalTab);
+    QWidget* picker = livingTab->parentWidget();
+    QWidget* content = picker->parentWidget();
+    spin();
+    EXPECT_EQ(picker->width(), 320);
+    EXPECT_EQ(picker->geometry().center().x(), content->rect().center().x());
+    EXPECT_EQ(picker->y(), 8);
+    EXPECT_EQ(livingTab->x(), 0);
+    EXPECT_EQ(formalTab->geometry().right(), picker->width() - 1);
+    screen.resize(300, 700);
+    spin();
+    EXPECT_EQ(picker->width(), content->width());
 
     screen.setLiving(false);
     EXPECT_TRUE(screen.headerActions()->isVisible());
