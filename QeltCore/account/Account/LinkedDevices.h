@@ -3,7 +3,7 @@
 // computers), and the application's store of them: loads the list and ends one
 // session at a time. Signing out every session is the core's SecurityStore's.
 
-#include "Account/UserSession.h"
+#include "Account/LinkedDevice.h"
 #include "Presentation/FetchState.h"
 
 #include <QtCore/QObject>
@@ -17,22 +17,6 @@
 namespace qelt {
 
 class APIClient;
-class JSONValue;
-
-struct LinkedDevice {
-    UserSession session;
-    std::optional<QString> kind; // "deviceKind", none when empty
-    std::optional<QString> name; // "deviceName", none when empty, not trimmed
-
-    static std::optional<LinkedDevice> fromJSON(const JSONValue& json, const QTimeZone& zone);
-    // "Компьютер", "Android", "iPhone", "Телефон" for the server's kinds (exact case).
-    std::optional<QString> kindLabel() const;
-    QString systemImage() const;
-    QString title() const;
-    QString subtitle(const QTimeZone& zone) const;
-
-    friend bool operator==(const LinkedDevice&, const LinkedDevice&) = default;
-};
 
 class LinkedDevicesStore final : public QObject {
     Q_OBJECT
