@@ -88,4 +88,42 @@ QCoro::Task<std::optional<QString>> LinkedDevicesStore::signOut(LinkedDevice dev
     co_return failure ? std::optional<QString>(failureText(failure)) : std::nullopt;
 }
 
+StoreLinkedDevices::StoreLinkedDevices(std::shared_ptr<LinkedDevicesStore> store, QObject* parent)
+    : LinkedDevicesPort(parent), m_store(std::move(store))
+{
+    connect(m_store.get(), &LinkedDevicesStore::devicesChanged, this, &LinkedDevicesPort::devicesChanged);
+    connect(m_store.get(), &LinkedDevicesStore::busyChanged, this, &LinkedDevicesPort::busyChanged);
+}
+
+const LinkedDevicesPort::Devices& StoreLinkedDevices::devices() const
+{
+    return m_store->devices();
+}
+
+const QSet<QString>& StoreLinkedDevices::busyIds() const
+{
+    return m_store->busyIds();
+}
+
+const QTimeZone& StoreLinkedDevices::zone() const
+{
+    return m_store->zone();
+}
+
+void StoreLinkedDevices::loadDevices()
+{
+    [](std::shared_ptr<LinkedDevicesStore> store) -> QCoro::Task<void> { co_await store->load(); }(m_store);
+}
+
+void StoreLinkedDevices::signOutDevice(LinkedDevice device)
+{
+    [](std::shared_ptr<LinkedDevicesStore> store, QPointer<StoreLinkedDevices> port,
+       LinkedDevice device) -> QCoro::Task<void> {
+        const QString id = device.session.id;
+        const std::optional<QString> failure = co_await store->signOut(std::move(device));
+        if (port)
+            Q_EMIT port->signedOut(id, failure);
+    }(m_store, this, std::move(device));
+}
+
 } // namespace qelt

@@ -4,6 +4,7 @@
 // session at a time. Signing out every session is the core's SecurityStore's.
 
 #include "Account/LinkedDevice.h"
+#include "Account/LinkedDevicesPort.h"
 #include "Presentation/FetchState.h"
 
 #include <QtCore/QObject>
@@ -11,6 +12,7 @@
 #include <QtCore/QTimeZone>
 #include <QCoro/QCoroTask>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -47,6 +49,23 @@ private:
     QTimeZone m_zone;
     Devices m_devices = Devices::idle();
     QSet<QString> m_busy;
+};
+
+// The port over the store. A load or a sign-out started here runs to its end in the store,
+// which it holds, also after the port has gone; only its answer is not told then.
+class StoreLinkedDevices final : public LinkedDevicesPort {
+    Q_OBJECT
+public:
+    explicit StoreLinkedDevices(std::shared_ptr<LinkedDevicesStore> store, QObject* parent = nullptr);
+
+    const Devices& devices() const override;
+    const QSet<QString>& busyIds() const override;
+    const QTimeZone& zone() const override;
+    void loadDevices() override;
+    void signOutDevice(LinkedDevice device) override;
+
+private:
+    std::shared_ptr<LinkedDevicesStore> m_store;
 };
 
 } // namespace qelt
