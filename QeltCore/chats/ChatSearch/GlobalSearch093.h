@@ -6,6 +6,7 @@
 #include "Api/APIRequestSession.h"
 #include "Api/CancelToken.h"
 #include "Api/TaskContext.h"
+#include "ChatSearch/GlobalSearchCategory093.h"
 #include "Chats/MessageSearchHit.h"
 #include "Values/EnumCases.h"
 #include "Values/JSONValue.h"
@@ -25,19 +26,6 @@
 namespace qelt {
 
 class APIClient;
-
-enum class GlobalSearchCategory093 { photo, gif, link, video, document, audio, poll, event };
-
-template <>
-inline constexpr std::array<GlobalSearchCategory093, 8> allCases<GlobalSearchCategory093>{
-    GlobalSearchCategory093::photo, GlobalSearchCategory093::gif,      GlobalSearchCategory093::link,
-    GlobalSearchCategory093::video, GlobalSearchCategory093::document, GlobalSearchCategory093::audio,
-    GlobalSearchCategory093::poll,  GlobalSearchCategory093::event};
-
-QString rawValue(GlobalSearchCategory093 category);
-template <> std::optional<GlobalSearchCategory093> fromRawValue<GlobalSearchCategory093>(QStringView raw);
-// The chip's title: "Фото", "GIF", "Ссылки", …
-QString title(GlobalSearchCategory093 category);
 
 struct GlobalSearchPage093 {
     std::vector<MessageSearchHit> items;
