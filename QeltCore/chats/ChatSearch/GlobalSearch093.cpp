@@ -81,7 +81,7 @@ QCoro::Task<GlobalSearchPage093> GlobalSearchAPI093::search(QString query,
 }
 
 GlobalSearchStore093::GlobalSearchStore093(IsCurrent isCurrent, Fetch fetch, QObject* parent)
-    : QObject(parent), m_isCurrent(std::move(isCurrent)), m_fetch(std::move(fetch))
+    : GlobalSearchPort093(parent), m_isCurrent(std::move(isCurrent)), m_fetch(std::move(fetch))
 {
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(debounceMs);
