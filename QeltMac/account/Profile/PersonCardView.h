@@ -9,7 +9,7 @@
 #include "ChatListActions/ChatListActionPorts084.h"
 #include "Chats/ChatRoute.h"
 #include "Chats/ReportTarget.h"
-#include "SafetyStores/SafetyTexts.h"
+#include "Reports/SafetyActionTexts.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QPushButton>
@@ -84,9 +84,9 @@ class PersonCardView final : public QWidget {
 public:
     static inline const QString doneText = QStringLiteral("Закрыть");
     static constexpr int kSheetWidth = 440, kSheetHeight = 600;
-    static inline const QString& reportText = SafetyTexts::report;
-    static inline const QString& blockText = SafetyTexts::block;
-    static inline const QString& unblockText = SafetyTexts::unblock;
+    static inline const QString& reportText = SafetyActionTexts::report;
+    static inline const QString& blockText = SafetyActionTexts::block;
+    static inline const QString& unblockText = SafetyActionTexts::unblock;
     static inline const QString writeHelp = QStringLiteral("Открыть личный чат");
     static inline const QString callHelp = QStringLiteral("Голосовой звонок");
     static inline const QString reportSoonText = QStringLiteral("Скоро в версии для Linux");
