@@ -120,7 +120,7 @@ QString GlobalSearchStore093::query(const QString& text)
 
 void GlobalSearchStore093::clearResults()
 {
-    ++m_generation;
+    ++m_searchRevision;
     m_cancel.cancel();
     m_cancel = CancelToken();
     m_debounce.stop();
@@ -183,10 +183,10 @@ void GlobalSearchStore093::invalidate()
 
 void GlobalSearchStore093::fetchPage(std::optional<QString> cursor)
 {
-    runFetch(m_generation, std::move(cursor), m_cancel);
+    runFetch(m_searchRevision, std::move(cursor), m_cancel);
 }
 
-QCoro::Task<void> GlobalSearchStore093::runFetch(quint64 generation, std::optional<QString> cursor, CancelToken cancel)
+QCoro::Task<void> GlobalSearchStore093::runFetch(quint64 revision, std::optional<QString> cursor, CancelToken cancel)
 {
     QPointer<GlobalSearchStore093> self(this);
     std::optional<GlobalSearchPage093> page;
@@ -197,7 +197,7 @@ QCoro::Task<void> GlobalSearchStore093::runFetch(quint64 generation, std::option
     }
     // Dropped when the store is gone or reset meanwhile, the fetch was cancelled or
     // the sign-in has changed.
-    if (!self || generation != m_generation || cancel.isCancelled() || !current())
+    if (!self || revision != m_searchRevision || cancel.isCancelled() || !current())
         co_return;
     m_loading = false;
     m_loadingMore = false;

@@ -108,7 +108,7 @@ private:
     bool current() const { return m_isCurrent && m_isCurrent(); }
     void clearResults();
     void fetchPage(std::optional<QString> cursor);
-    QCoro::Task<void> runFetch(quint64 generation, std::optional<QString> cursor, CancelToken cancel);
+    QCoro::Task<void> runFetch(quint64 revision, std::optional<QString> cursor, CancelToken cancel);
 
     IsCurrent m_isCurrent;
     Fetch m_fetch;
@@ -124,7 +124,8 @@ private:
     bool m_scanIncomplete = false;
     std::optional<QString> m_error;
     std::optional<QString> m_nextCursor;
-    quint64 m_generation = 0;
+    // Moves with every new search: the pages of an older one are dropped.
+    quint64 m_searchRevision = 0;
     CancelToken m_cancel;
 };
 

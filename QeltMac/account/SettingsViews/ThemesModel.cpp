@@ -28,7 +28,7 @@ void ThemesModel::setState(State state)
 QCoro::Task<void> ThemesModel::load()
 {
     QPointer<ThemesModel> self = this;
-    const quint64 generation = ++m_generation;
+    const quint64 revision = ++m_loadRevision;
     if (!m_loadedOnce)
         setState(State{Phase::loading, {}, {}});
     QString failure;
@@ -44,7 +44,7 @@ QCoro::Task<void> ThemesModel::load()
         failure = QStringLiteral("Ошибка сети. Проверьте подключение.");
     }
     // Gone, or overtaken by a later load: that one decides.
-    if (!self || generation != m_generation)
+    if (!self || revision != m_loadRevision)
         co_return;
     if (!failed) {
         m_loadedOnce = true;
