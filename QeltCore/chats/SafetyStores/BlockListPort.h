@@ -3,8 +3,8 @@
 // and who is on the way, each announced; a block or an unblock returns at once and
 // `blockAnswered` tells what came of it. `BlockListStore` serves it.
 
+#include "Account/BlockedUser.h"
 #include "Presentation/FetchState.h"
-#include "SafetyStores/BlockedUser.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QSet>

@@ -5,7 +5,7 @@
 // the list. As a page (no close action) it is the bare content under its pane's
 // header; as a sheet it carries its title and "Готово".
 
-#include "SafetyStores/BlockedUser.h"
+#include "Account/BlockedUser.h"
 #include "ViewKit/PaintedListAccessible.h"
 
 #include <QtCore/QAbstractListModel>

@@ -6,8 +6,8 @@
 // nobody is signed in) and files complaints through the container's report call.
 // Main thread only; it outlives sign-ins.
 
+#include "Account/BlockedUser.h"
 #include "ChatPane/ChatSafetyFlows.h"
-#include "SafetyStores/BlockedUser.h"
 #include "SafetyStores/ReportRequest.h"
 
 #include <QtCore/QObject>
