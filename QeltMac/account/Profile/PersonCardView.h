@@ -5,8 +5,8 @@
 // Loading and opening the chat are the card port's; blocking and reporting go to the
 // application's safety flows through `UserCardLinks`.
 
+#include "Account/BlockedUser.h"
 #include "Account/UserCardPort.h"
-#include "ChatListActions/ChatListActionPorts084.h"
 #include "Chats/ChatRoute.h"
 #include "Chats/ReportTarget.h"
 #include "Reports/SafetyActionTexts.h"
