@@ -11,6 +11,7 @@
 #include "Api/APIClient.h"
 #include "Api/HTTPExchangePort.h"
 #include "Cache/JSONDiskCache.h"
+#include "Contacts/ContactNamesStore.h"
 #include "Contacts/ContactSourceDialog.h"
 #include "Contacts/MacContacts.h"
 #include "Contacts/MacContactsButton.h"
