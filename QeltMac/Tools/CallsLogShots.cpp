@@ -6,6 +6,7 @@
 
 #include "Account/LocalSettingsStore.h"
 #include "Account/SettingsTexts.h"
+#include "CallHistory/CallDiagnosticsStore.h"
 #include "CallHistory/CallsLogStore.h"
 #include "CallsLog/CallDiagnosticsView.h"
 #include "CallsLog/CallsLogView.h"
@@ -91,7 +92,8 @@ enum class Answer { page, empty, failure, never };
 CallsLogLinks links(Answer answer, CallLog* log)
 {
     CallsLogLinks l;
-    l.repository.get = [answer](QString, CallsLogRepository::Query) -> QCoro::Task<JSONValue> {
+    CallsLogRepository repository;
+    repository.get = [answer](QString, CallsLogRepository::Query) -> QCoro::Task<JSONValue> {
         if (answer == Answer::never) {
             QTimer wait;
             wait.start(3'600'000);
@@ -101,10 +103,12 @@ CallsLogLinks links(Answer answer, CallLog* log)
             throw std::runtime_error("offline");
         co_return answer == Answer::empty ? JSONValue(JSONObject({{"items", JSONValue(JSONArray{})}})) : history();
     };
-    l.repository.savedFirstPage = [] { return std::optional<JSONValue>(); };
+    repository.savedFirstPage = [] { return std::optional<JSONValue>(); };
+    l.history = [repository] { return std::make_unique<CallsLogStore>(repository, nullptr); };
     l.now = [] { return shotNow; };
     l.zone = QTimeZone::utc();
-    l.log = log;
+    if (log)
+        l.diagnostics = [log] { return std::make_unique<CallDiagnosticsStore>(*log); };
     return l;
 }
 
@@ -112,7 +116,7 @@ bool settled(CallsLogPane& pane, Answer answer)
 {
     QDeadlineTimer deadline(std::chrono::seconds(10));
     const auto done = [&] {
-        const CallsLogStore& store = pane.view()->store();
+        const CallsLogPort& store = pane.view()->store();
         switch (answer) {
         case Answer::page: return !store.loading() && !store.items().empty();
         case Answer::empty: return !store.loading() && store.items().empty() && !store.error();
@@ -181,7 +185,7 @@ int main(int argc, char** argv)
         failures += !saveShot(page, path(QStringLiteral("calls-settings")));
 
         for (const auto& [source, name] : {std::pair{&log, QStringLiteral("records")}, std::pair{&none, QStringLiteral("records-no-folder")}}) {
-            CallDiagnosticsView view(*source, {});
+            CallDiagnosticsView view(std::make_unique<CallDiagnosticsStore>(*source), {});
             view.resize(560, 520);
             view.show();
             failures += !loaded(view) || !saveShot(view, path(name));

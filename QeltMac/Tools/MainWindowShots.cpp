@@ -16,6 +16,7 @@
 #include "ChatPane/ChatHeader.h"
 #include "ChatPane/ChatPane.h"
 #include "ChatSearch/DiscoverySearch.h"
+#include "ChatSearch/GlobalSearch093.h"
 #include "ChatSearch/MacConversationPicker.h"
 #include "ChatSearch/MacGlobalSearch.h"
 #include "ChatSearch/GlobalSearchRecents.h"
@@ -187,7 +188,7 @@ int shootSearch(const QDir& folder, const char* name)
 
     int failures = 0;
     qelt::MacGlobalSearch window(context);
-    window.messages().debounce().setInterval(0);
+    static_cast<qelt::GlobalSearchStore093&>(window.messages()).debounce().setInterval(0);
     const QString empty = folder.filePath(QStringLiteral("search-empty-%1.png").arg(QLatin1String(name)));
     failures += !shoot(window, empty);
     std::printf("%s\n", qPrintable(empty));

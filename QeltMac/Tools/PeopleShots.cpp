@@ -7,9 +7,11 @@
 
 #include "Account/CurrentUserSource.h"
 #include "Account/ProfileStore.h"
+#include "Account/UserCardStore.h"
 #include "Api/APIClient.h"
 #include "Api/HTTPExchangePort.h"
 #include "Cache/JSONDiskCache.h"
+#include "Contacts/ContactNamesStore.h"
 #include "Contacts/ContactSourceDialog.h"
 #include "Contacts/MacContacts.h"
 #include "Contacts/MacContactsButton.h"

@@ -7,6 +7,7 @@
 #include "Account/CurrentUserSource.h"
 #include "Account/ProfileStore.h"
 #include "Account/SecurityStore.h"
+#include "Account/UserCardStore.h"
 #include "SecurityPages/SecurityPane.h"
 #include "Api/APIClient.h"
 #include "Api/HTTPExchangePort.h"

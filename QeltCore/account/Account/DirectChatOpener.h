@@ -3,6 +3,7 @@
 // the chats REST client implements it (opening or creating the chat on the server);
 // tests use a fake.
 
+#include "Account/DirectChatTarget.h"
 #include "Api/APIClient.h"
 #include "Api/APIRequestSession.h"
 #include "Api/TaskContext.h"
@@ -13,15 +14,6 @@
 #include <optional>
 
 namespace qelt {
-
-// The direct chat to show or to call in.
-struct DirectChatTarget {
-    QString chatId; // the server's identifier
-    QString title;
-    QString peerId; // the other person
-
-    friend bool operator==(const DirectChatTarget&, const DirectChatTarget&) = default;
-};
 
 class DirectChatOpener {
 public:

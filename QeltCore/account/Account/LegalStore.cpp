@@ -3,14 +3,20 @@
 #include "Account/AccountErrorText.h"
 #include "Account/LegalTexts.h"
 #include "Support/Error.h"
+#include "Support/SharedTask.h"
 
 #include <QtCore/QPointer>
 
 namespace qelt {
 
 LegalStore::LegalStore(APIClient& api, CurrentUserSource& auth, QObject* parent)
-    : QObject(parent), m_api(api), m_auth(auth), m_fallback(LegalLinks::fallback(api.transport().baseURL))
+    : LegalPort(parent), m_api(api), m_auth(auth), m_fallback(LegalLinks::fallback(api.transport().baseURL))
 {
+}
+
+void LegalStore::requestMeta()
+{
+    startDetached([this]() -> QCoro::Task<void> { co_await loadMeta(); });
 }
 
 QString LegalStore::developerName() const

@@ -4,9 +4,9 @@
 
 #include "Account/CurrentUserSource.h"
 #include "Account/LegalMeta.h"
+#include "Account/LegalPort.h"
 #include "Api/APIClient.h"
 
-#include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QCoro/QCoroTask>
 
@@ -14,7 +14,7 @@
 
 namespace qelt {
 
-class LegalStore final : public QObject {
+class LegalStore final : public LegalPort {
     Q_OBJECT
 
 public:
@@ -22,7 +22,7 @@ public:
     // outlive the store.
     LegalStore(APIClient& api, CurrentUserSource& auth, QObject* parent = nullptr);
 
-    const std::optional<LegalMeta>& meta() const { return m_meta; }
+    const std::optional<LegalMeta>& meta() const override { return m_meta; }
     // The signed-in user has to accept the current rules.
     bool termsRequired() const { return m_termsRequired; }
     bool accepting() const { return m_accepting; }
@@ -30,8 +30,9 @@ public:
 
     // The loaded metadata's links, else the built-in ones; a loaded link that may not be
     // opened gives way to the built-in one of its kind.
-    LegalLinks links() const { return m_meta ? m_meta->links.openableOr(m_fallback) : m_fallback; }
-    QString developerName() const;
+    LegalLinks links() const override { return m_meta ? m_meta->links.openableOr(m_fallback) : m_fallback; }
+    QString developerName() const override;
+    void requestMeta() override;
 
     // GET "/legal/meta" without the bearer; publishes and answers a parsable answer.
     // A failure or an unparsable answer gives none and leaves `meta` as it was.
@@ -46,7 +47,6 @@ public:
     void reset();
 
 Q_SIGNALS:
-    void metaChanged();
     void termsRequiredChanged();
     void acceptingChanged();
     void acceptErrorChanged();

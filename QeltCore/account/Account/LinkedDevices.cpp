@@ -13,72 +13,12 @@ namespace qelt {
 
 namespace {
 
-std::optional<QString> nonEmpty(const JSONValue& json, const char* key)
-{
-    const JSONValue* value = json.find(QString::fromLatin1(key));
-    return value ? value->nonEmptyString() : std::nullopt;
-}
-
 QString failureText(const std::exception_ptr& failure)
 {
     return QStringLiteral("Ошибка: ") + AccountErrorText::of(failure);
 }
 
 } // namespace
-
-std::optional<LinkedDevice> LinkedDevice::fromJSON(const JSONValue& json, const QTimeZone& zone)
-{
-    std::optional<UserSession> session = UserSession::fromJSON(json, zone);
-    if (!session)
-        return std::nullopt;
-    return LinkedDevice{std::move(*session), nonEmpty(json, "deviceKind"), nonEmpty(json, "deviceName")};
-}
-
-std::optional<QString> LinkedDevice::kindLabel() const
-{
-    if (!kind)
-        return std::nullopt;
-    if (*kind == u"desktop")
-        return QStringLiteral("Компьютер");
-    if (*kind == u"android")
-        return QStringLiteral("Android");
-    if (*kind == u"ios")
-        return QStringLiteral("iPhone");
-    if (*kind == u"phone")
-        return QStringLiteral("Телефон");
-    return std::nullopt;
-}
-
-QString LinkedDevice::systemImage() const
-{
-    if (kind && *kind == u"desktop")
-        return QStringLiteral("desktopcomputer");
-    if (kindLabel())
-        return QStringLiteral("iphone");
-    return QStringLiteral("laptopcomputer.and.iphone");
-}
-
-QString LinkedDevice::title() const
-{
-    if (name)
-        return *name;
-    if (session.deviceName && !session.deviceName->isEmpty())
-        return *session.deviceName;
-    if (session.userAgent && !session.userAgent->isEmpty())
-        return *session.userAgent;
-    return QStringLiteral("Устройство");
-}
-
-QString LinkedDevice::subtitle(const QTimeZone& zone) const
-{
-    QStringList parts;
-    if (const auto label = kindLabel())
-        parts << *label;
-    const QString own = session.subtitle(zone);
-    if (!own.isEmpty())
-        parts << own;
-    return parts.join(QStringLiteral(" · "));
-}
 
 LinkedDevicesStore::LinkedDevicesStore(APIClient& api, QTimeZone zone, QObject* parent)
     : QObject(parent), m_api(api), m_zone(std::move(zone))
@@ -146,6 +86,44 @@ QCoro::Task<std::optional<QString>> LinkedDevicesStore::signOut(LinkedDevice dev
     m_busy.remove(id);
     Q_EMIT busyChanged();
     co_return failure ? std::optional<QString>(failureText(failure)) : std::nullopt;
+}
+
+StoreLinkedDevices::StoreLinkedDevices(std::shared_ptr<LinkedDevicesStore> store, QObject* parent)
+    : LinkedDevicesPort(parent), m_store(std::move(store))
+{
+    connect(m_store.get(), &LinkedDevicesStore::devicesChanged, this, &LinkedDevicesPort::devicesChanged);
+    connect(m_store.get(), &LinkedDevicesStore::busyChanged, this, &LinkedDevicesPort::busyChanged);
+}
+
+const LinkedDevicesPort::Devices& StoreLinkedDevices::devices() const
+{
+    return m_store->devices();
+}
+
+const QSet<QString>& StoreLinkedDevices::busyIds() const
+{
+    return m_store->busyIds();
+}
+
+const QTimeZone& StoreLinkedDevices::zone() const
+{
+    return m_store->zone();
+}
+
+void StoreLinkedDevices::loadDevices()
+{
+    [](std::shared_ptr<LinkedDevicesStore> store) -> QCoro::Task<void> { co_await store->load(); }(m_store);
+}
+
+void StoreLinkedDevices::signOutDevice(LinkedDevice device)
+{
+    [](std::shared_ptr<LinkedDevicesStore> store, QPointer<StoreLinkedDevices> port,
+       LinkedDevice device) -> QCoro::Task<void> {
+        const QString id = device.session.id;
+        const std::optional<QString> failure = co_await store->signOut(std::move(device));
+        if (port)
+            Q_EMIT port->signedOut(id, failure);
+    }(m_store, this, std::move(device));
 }
 
 } // namespace qelt

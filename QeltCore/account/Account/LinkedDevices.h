@@ -3,7 +3,8 @@
 // computers), and the application's store of them: loads the list and ends one
 // session at a time. Signing out every session is the core's SecurityStore's.
 
-#include "Account/UserSession.h"
+#include "Account/LinkedDevice.h"
+#include "Account/LinkedDevicesPort.h"
 #include "Presentation/FetchState.h"
 
 #include <QtCore/QObject>
@@ -11,28 +12,13 @@
 #include <QtCore/QTimeZone>
 #include <QCoro/QCoroTask>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace qelt {
 
 class APIClient;
-class JSONValue;
-
-struct LinkedDevice {
-    UserSession session;
-    std::optional<QString> kind; // "deviceKind", none when empty
-    std::optional<QString> name; // "deviceName", none when empty, not trimmed
-
-    static std::optional<LinkedDevice> fromJSON(const JSONValue& json, const QTimeZone& zone);
-    // "Компьютер", "Android", "iPhone", "Телефон" for the server's kinds (exact case).
-    std::optional<QString> kindLabel() const;
-    QString systemImage() const;
-    QString title() const;
-    QString subtitle(const QTimeZone& zone) const;
-
-    friend bool operator==(const LinkedDevice&, const LinkedDevice&) = default;
-};
 
 class LinkedDevicesStore final : public QObject {
     Q_OBJECT
@@ -63,6 +49,23 @@ private:
     QTimeZone m_zone;
     Devices m_devices = Devices::idle();
     QSet<QString> m_busy;
+};
+
+// The port over the store. A load or a sign-out started here runs to its end in the store,
+// which it holds, also after the port has gone; only its answer is not told then.
+class StoreLinkedDevices final : public LinkedDevicesPort {
+    Q_OBJECT
+public:
+    explicit StoreLinkedDevices(std::shared_ptr<LinkedDevicesStore> store, QObject* parent = nullptr);
+
+    const Devices& devices() const override;
+    const QSet<QString>& busyIds() const override;
+    const QTimeZone& zone() const override;
+    void loadDevices() override;
+    void signOutDevice(LinkedDevice device) override;
+
+private:
+    std::shared_ptr<LinkedDevicesStore> m_store;
 };
 
 } // namespace qelt

@@ -7,7 +7,7 @@
 namespace qelt {
 
 ProfileEditStore::ProfileEditStore(ProfileAPI api, CurrentUserSource& session, QObject* parent)
-    : QObject(parent), m_api(api), m_session(session), m_form(ProfileForm::fromUser(session.user()))
+    : ProfileEditPort(parent), m_api(api), m_session(session), m_form(ProfileForm::fromUser(session.user()))
 {
 }
 
@@ -22,6 +22,22 @@ void ProfileEditStore::setForm(ProfileForm form)
 std::optional<QString> ProfileEditStore::error(ProfileForm::Field field) const
 {
     return m_showErrors ? m_form.error(field) : std::nullopt;
+}
+
+namespace {
+
+QCoro::Task<void> tellSaved(QPointer<ProfileEditStore> store, QCoro::Task<ProfileSaveResult> saving)
+{
+    const ProfileSaveResult result = co_await std::move(saving);
+    if (store)
+        Q_EMIT store->saveAnswered(result);
+}
+
+} // namespace
+
+void ProfileEditStore::requestSave()
+{
+    tellSaved(this, save());
 }
 
 QCoro::Task<ProfileSaveResult> ProfileEditStore::save()

@@ -13,8 +13,24 @@
 namespace qelt {
 
 ProfileStore::ProfileStore(APIClient& api, DirectChatOpener* chats, CurrentUserSource& session, QObject* parent)
-    : QObject(parent), m_api{api}, m_chats(chats), m_session(session)
+    : MyProfilePort(parent), m_api{api}, m_chats(chats), m_session(session)
 {
+}
+
+namespace {
+
+QCoro::Task<void> tellUploaded(QPointer<ProfileStore> store, QCoro::Task<std::optional<QString>> uploading, QString path)
+{
+    const std::optional<QString> message = co_await std::move(uploading);
+    if (store)
+        Q_EMIT store->avatarUploaded(path, message);
+}
+
+} // namespace
+
+void ProfileStore::changeAvatar(QString path)
+{
+    tellUploaded(this, uploadAvatar(path), path);
 }
 
 QCoro::Task<std::optional<QString>> ProfileStore::uploadAvatar(QString path)

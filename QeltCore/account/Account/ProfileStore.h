@@ -4,10 +4,10 @@
 
 #include "Account/CurrentUserSource.h"
 #include "Account/DirectChatOpener.h"
+#include "Account/MyProfilePort.h"
 #include "Account/ProfileAPI.h"
 #include "Account/UserFlagsSection.h"
 
-#include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QCoro/QCoroTask>
 
@@ -21,7 +21,7 @@ class SecurityStore;
 class UserCardStore;
 class UserFlagsStore;
 
-class ProfileStore final : public QObject {
+class ProfileStore final : public MyProfilePort {
     Q_OBJECT
 
 public:
@@ -29,7 +29,9 @@ public:
     // the session must outlive the store and everything it makes.
     ProfileStore(APIClient& api, DirectChatOpener* chats, CurrentUserSource& session, QObject* parent = nullptr);
 
-    bool isUploadingAvatar() const { return m_isUploadingAvatar; }
+    bool isUploadingAvatar() const override { return m_isUploadingAvatar; }
+    std::optional<User> signedInUser() const override { return m_session.user(); }
+    void changeAvatar(QString path) override;
     const ProfileAPI& api() const { return m_api; }
     DirectChatOpener* chats() const { return m_chats; }
     CurrentUserSource& session() const { return m_session; }
@@ -45,9 +47,6 @@ public:
     std::unique_ptr<UserCardStore> makeUserCard(const QString& userId) const;
     std::unique_ptr<UserFlagsStore> makeFlags(UserFlagsSection section) const;
     std::unique_ptr<SecurityStore> makeSecurity() const;
-
-Q_SIGNALS:
-    void isUploadingAvatarChanged();
 
 private:
     void setUploadingAvatar(bool value);

@@ -3,10 +3,12 @@
 #include "Account/PictureUpload.h"
 #include "Account/SettingsHub.h"
 #include "Api/APIClient.h"
+#include "Api/APIError.h"
 #include "Api/AppConfig.h"
 #include "Realtime/RealtimePorts.h"
 #include "Support/Error.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QUuid>
 
 #include <cmath>
@@ -102,6 +104,41 @@ QCoro::Task<void> ServerSettingsStore::load()
         apply(answer);
     } catch (...) {
     }
+}
+
+namespace {
+
+QCoro::Task<void> tellPhotoSeconds(QPointer<ServerSettingsStore> store, QCoro::Task<void> saving, qint64 seconds)
+{
+    std::optional<QString> failure;
+    try {
+        co_await std::move(saving);
+    } catch (const APIError& error) {
+        failure = error.userMessage();
+    } catch (...) {
+        failure = networkText;
+    }
+    if (store)
+        Q_EMIT store->statusPhotoSecondsAnswered(seconds, failure);
+}
+
+QCoro::Task<void> tellTtlHours(QPointer<ServerSettingsStore> store, QCoro::Task<QString> committing, qint64 hours)
+{
+    const QString message = co_await std::move(committing);
+    if (store)
+        Q_EMIT store->statusTtlHoursAnswered(hours, message);
+}
+
+} // namespace
+
+void ServerSettingsStore::changeStatusPhotoSeconds(qint64 seconds)
+{
+    tellPhotoSeconds(this, saveStatusPhotoSeconds(seconds), seconds);
+}
+
+void ServerSettingsStore::changeStatusTtlHours(qint64 hours)
+{
+    tellTtlHours(this, commitStatusTtlHours(hours), hours);
 }
 
 QCoro::Task<void> ServerSettingsStore::saveStatusPhotoSeconds(qint64 seconds)

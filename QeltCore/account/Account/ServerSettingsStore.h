@@ -34,6 +34,8 @@ public:
     qint64 statusPhotoSeconds() const override { return m_statusPhotoSeconds; }
     qint64 statusTtlHours() const override { return m_statusTtlHours; }
     QString statusTtlLabel() const override;
+    void changeStatusPhotoSeconds(qint64 seconds) override;
+    void changeStatusTtlHours(qint64 hours) override;
 
     // GET "/settings/public", remembered; a failure keeps the values.
     QCoro::Task<void> load();

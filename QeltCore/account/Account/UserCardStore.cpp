@@ -19,7 +19,7 @@ QString failureText(const std::exception_ptr& error)
 
 UserCardStore::UserCardStore(QString userId, ProfileAPI api, DirectChatOpener* chats, CurrentUserSource& session,
                              QObject* parent)
-    : QObject(parent), m_userId(std::move(userId)), m_api(api), m_chats(chats), m_session(session)
+    : UserCardPort(parent), m_userId(std::move(userId)), m_api(api), m_chats(chats), m_session(session)
 {
     if (std::optional<PublicProfile> saved = m_api.savedPublicProfile(m_userId))
         m_state = FetchState<PublicProfile>::loaded(std::move(*saved));
@@ -33,6 +33,40 @@ bool UserCardStore::isMe() const
 {
     const std::optional<User> me = m_session.user();
     return me && me->id == m_userId;
+}
+
+namespace {
+
+QCoro::Task<void> tellLoaded(QPointer<UserCardStore> store, QCoro::Task<void> loading)
+{
+    co_await std::move(loading);
+    if (store)
+        Q_EMIT store->loadEnded();
+}
+
+// Kept apart from the store: the answer is handed on also after the store has gone.
+QCoro::Task<void> answerOpened(QCoro::Task<DirectChatOutcome> opening, UserCardPort::Opened answered)
+{
+    const DirectChatOutcome outcome = co_await std::move(opening);
+    if (answered)
+        answered(outcome);
+}
+
+} // namespace
+
+void UserCardStore::requestLoad()
+{
+    tellLoaded(this, load());
+}
+
+void UserCardStore::requestChat(Opened answered)
+{
+    answerOpened(openChat(), std::move(answered));
+}
+
+void UserCardStore::requestCall(Opened answered)
+{
+    answerOpened(openCall(), std::move(answered));
 }
 
 QCoro::Task<void> UserCardStore::load()

@@ -6,6 +6,7 @@
 #include "Account/DirectChatOpener.h"
 #include "Account/ProfileAPI.h"
 #include "Account/PublicProfile.h"
+#include "Account/UserCardPort.h"
 #include "Presentation/FetchState.h"
 #include "Presentation/UserFacingError.h"
 
@@ -18,10 +19,7 @@
 
 namespace qelt {
 
-// The chat to open, or the refusal to show.
-using DirectChatOutcome = std::variant<DirectChatTarget, UserFacingError>;
-
-class UserCardStore final : public QObject {
+class UserCardStore final : public UserCardPort {
     Q_OBJECT
 
 public:
@@ -31,10 +29,9 @@ public:
     UserCardStore(QString userId, ProfileAPI api, DirectChatOpener* chats, CurrentUserSource& session,
                   QObject* parent = nullptr);
 
-    const QString& userId() const { return m_userId; }
-    const FetchState<PublicProfile>& state() const { return m_state; }
-    // The signed-in user is this person.
-    bool isMe() const;
+    const QString& userId() const override { return m_userId; }
+    const FetchState<PublicProfile>& state() const override { return m_state; }
+    bool isMe() const override;
 
     // Fetches the card; a failure keeps a card already shown. Never fails.
     QCoro::Task<void> load();
@@ -46,8 +43,9 @@ public:
     // The same, titled with the card's call title.
     QCoro::Task<DirectChatOutcome> openCall(TaskContext ctx = {});
 
-Q_SIGNALS:
-    void stateChanged();
+    void requestLoad() override;
+    void requestChat(Opened answered) override;
+    void requestCall(Opened answered) override;
 
 private:
     void setState(FetchState<PublicProfile> state);

@@ -11,7 +11,7 @@ namespace qelt {
 
 ContactNamesStore::ContactNamesStore(std::shared_ptr<PhoneBook> phoneBook, JSONDiskCache& cache, Lookup lookup,
                                      QObject* parent)
-    : QObject(parent), m_phoneBook(std::move(phoneBook)), m_cache(cache), m_lookup(std::move(lookup))
+    : ContactNamesPort(parent), m_phoneBook(std::move(phoneBook)), m_cache(cache), m_lookup(std::move(lookup))
 {
 }
 
@@ -157,6 +157,23 @@ void ContactNamesStore::setUser(const std::optional<QString>& userId)
         }
         assignNames(std::move(names), true);
     }
+}
+
+namespace {
+
+QCoro::Task<void> tellEnded(QCoro::Task<std::optional<std::vector<ContactMatch>>> refreshing,
+                            std::function<void()> ended)
+{
+    co_await std::move(refreshing);
+    if (ended)
+        ended();
+}
+
+} // namespace
+
+void ContactNamesStore::requestRefresh(std::function<void()> ended)
+{
+    tellEnded(refresh(), std::move(ended));
 }
 
 void ContactNamesStore::validatePermission()

@@ -14,6 +14,7 @@
 #include "Cache/JSONDiskCache.h"
 #include "Contacts/ContactAlias080.h"
 #include "Contacts/ContactMatch.h"
+#include "Contacts/ContactNamesPort.h"
 #include "Contacts/ContactPhone.h"
 
 #include <QCoro/QCoroTask>
@@ -31,7 +32,7 @@ namespace qelt {
 
 class PhoneBook;
 
-class ContactNamesStore final : public QObject {
+class ContactNamesStore final : public ContactNamesPort {
     Q_OBJECT
 public:
     using Names = QHash<QString, QString>;
@@ -53,14 +54,14 @@ public:
     const Names& aliases080() const { return m_aliases; }
     const Names& matchedPhones() const { return m_matchedPhones; }
     // The matches the names were last published from, for the owner.
-    const std::vector<ContactMatch>& matches() const { return m_matches; }
+    const std::vector<ContactMatch>& matches() const override { return m_matches; }
     const std::optional<QString>& owner() const { return m_owner; }
     qint64 generation() const { return m_generation; }
     PhoneBook& phoneBook() const { return *m_phoneBook; }
 
     // The phone-book name alone: only with an owner and a book that is not denied.
     std::optional<QString> localName(const std::optional<QString>& userId) const;
-    QString name(const std::optional<QString>& userId, const QString& fallback) const;
+    QString name(const std::optional<QString>& userId, const QString& fallback) const override;
 
     // Replaces the aliases of the owner's current cache session; false (nothing changed)
     // for another owner, more than maximumAliases pairs or a pair that is not a valid alias.
@@ -74,21 +75,18 @@ public:
     // Binds the store to the signed-in user; another user starts from that user's
     // remembered names. Never starts a refresh.
     void setUser(const std::optional<QString>& userId);
-    // Forgets the owner's names when the phone book is denied.
-    void validatePermission();
+    void validatePermission() override;
     // Sign-out: forgets everything, the remembered entries too.
     void reset();
     // The owner's matches, or none when refused, superseded or failed before anything
     // could be shown. A request while one runs gives none at once and one more run after it.
     QCoro::Task<std::optional<std::vector<ContactMatch>>> refresh();
+    void requestRefresh(std::function<void()> ended) override;
 
 Q_SIGNALS:
     void namesChanged();
     void aliasesChanged();
     void matchedPhonesChanged();
-    void matchesChanged();
-    // On every assignment of the names or the aliases: views that show names redraw.
-    void presentationChanged();
 
 private:
     static QCoro::Task<std::optional<std::vector<ContactMatch>>> run(QPointer<ContactNamesStore> self);

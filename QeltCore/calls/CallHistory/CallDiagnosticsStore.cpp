@@ -1,11 +1,13 @@
 #include "CallHistory/CallDiagnosticsStore.h"
 
+#include "Support/SharedTask.h"
+
 #include <QtCore/QPointer>
 
 namespace qelt {
 
 CallDiagnosticsStore::CallDiagnosticsStore(CallLog& log, QObject* parent)
-    : QObject(parent)
+    : CallDiagnosticsPort(parent)
     , m_log(log)
 {
 }
@@ -19,6 +21,8 @@ QString CallDiagnosticsStore::tailText() const
 {
     return m_snapshot.tail.isEmpty() ? empty : m_snapshot.tail;
 }
+
+void CallDiagnosticsStore::requestLoad() { SharedTask::run(load()); }
 
 QCoro::Task<void> CallDiagnosticsStore::load()
 {

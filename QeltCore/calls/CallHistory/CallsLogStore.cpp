@@ -1,13 +1,14 @@
 #include "CallHistory/CallsLogStore.h"
 
 #include "Support/AwaitOnWorker.h"
+#include "Support/SharedTask.h"
 
 #include <QtCore/QPointer>
 
 namespace qelt {
 
 CallsLogStore::CallsLogStore(CallsLogRepository repository, std::function<void()> onMissedChanged, QObject* parent)
-    : QObject(parent), m_repository(std::move(repository)), m_onMissedChanged(std::move(onMissedChanged))
+    : CallsLogPort(parent), m_repository(std::move(repository)), m_onMissedChanged(std::move(onMissedChanged))
 {
     if (auto saved = m_repository.saved()) {
         applyFirstPage(std::move(*saved));
@@ -44,6 +45,12 @@ QCoro::Task<CallsLogStore::Fetched> CallsLogStore::fetchPage(std::optional<QStri
         co_return Fetched{std::nullopt, true};
     co_return Fetched{std::move(page), false};
 }
+
+void CallsLogStore::requestLoad() { SharedTask::run(load()); }
+
+void CallsLogStore::requestRefresh() { SharedTask::run(refresh()); }
+
+void CallsLogStore::requestOlder() { SharedTask::run(loadMore()); }
 
 QCoro::Task<void> CallsLogStore::load()
 {

@@ -2,6 +2,7 @@
 // The call history the calls pane shows: the remembered first page at once, then the
 // server's, paged further back on demand. Pages are read on a worker.
 
+#include "CallHistory/CallsLogPort.h"
 #include "CallHistory/CallsLogRepository.h"
 #include "Support/SerialQueue.h"
 
@@ -14,7 +15,7 @@
 
 namespace qelt {
 
-class CallsLogStore final : public QObject {
+class CallsLogStore final : public CallsLogPort {
     Q_OBJECT
 
 public:
@@ -23,25 +24,22 @@ public:
 
     CallsLogStore(CallsLogRepository repository, std::function<void()> onMissedChanged, QObject* parent = nullptr);
 
-    const std::vector<CallLogEntry>& items() const { return m_items; }
-    const std::optional<QString>& nextBefore() const { return m_nextBefore; }
-    bool loading() const { return m_loading; }
-    bool loadingMore() const { return m_loadingMore; }
-    const std::optional<QString>& error() const { return m_error; }
+    const std::vector<CallLogEntry>& items() const override { return m_items; }
+    const std::optional<QString>& nextBefore() const override { return m_nextBefore; }
+    bool loading() const override { return m_loading; }
+    bool loadingMore() const override { return m_loadingMore; }
+    const std::optional<QString>& error() const override { return m_error; }
 
-    bool needsLoad() const { return (m_loading && m_items.empty()) || m_showingSaved; }
-    bool shouldLoadMore(qint64 appearedIndex) const;
+    bool needsLoad() const override { return (m_loading && m_items.empty()) || m_showingSaved; }
+    bool shouldLoadMore(qint64 appearedIndex) const override;
+
+    void requestLoad() override;
+    void requestRefresh() override;
+    void requestOlder() override;
 
     QCoro::Task<void> load();
     QCoro::Task<void> refresh();
     QCoro::Task<void> loadMore();
-
-Q_SIGNALS:
-    void itemsChanged();
-    void nextBeforeChanged();
-    void loadingChanged();
-    void loadingMoreChanged();
-    void errorChanged();
 
 private:
     struct Fetched {

@@ -5,11 +5,11 @@
 // from, the tickets that make the newest action on a chat the only one allowed to
 // write it, and the guarded local changes.
 
+#include "Account/BlockedUser.h"
 #include "Api/APIRequestSession.h"
 #include "ChatList/ChatListStore.h"
-#include "ChatStore/ChatReadTail121.h"
 #include "Chats/ChatSummary.h"
-#include "SafetyStores/BlockedUser.h"
+#include "ChatStore/ChatReadTail121.h"
 #include "Values/Date.h"
 #include "Values/JSONValue.h"
 

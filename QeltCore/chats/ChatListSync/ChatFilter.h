@@ -2,8 +2,8 @@
 // The filters and the search of the personal chat list, and the sections the list view
 // draws: the rows to show, the archive and two unread counts.
 
+#include "Chats/ChatFilterKind.h"
 #include "Chats/ChatSummary.h"
-#include "Values/EnumCases.h"
 
 #include <QtCore/QSet>
 
@@ -15,18 +15,6 @@
 #include <vector>
 
 namespace qelt {
-
-enum class ChatFilter { all, unread, favorites, groups, channels };
-
-template <>
-inline constexpr std::array<ChatFilter, 5> allCases<ChatFilter>{
-    ChatFilter::all, ChatFilter::unread, ChatFilter::favorites, ChatFilter::groups, ChatFilter::channels};
-
-QString rawValue(ChatFilter filter); // also the filter's id
-template <> std::optional<ChatFilter> fromRawValue<ChatFilter>(QStringView raw);
-QString title(ChatFilter filter);
-// "Ничего не нашлось" for every filter while a search text is entered.
-QString emptyText(ChatFilter filter, bool searching);
 
 // A display title for a row (a contact name, say); without one the chat's own title
 // is shown ("Чат" when it has none).

@@ -12,44 +12,6 @@
 
 namespace qelt {
 
-QString rawValue(GlobalSearchCategory093 category)
-{
-    switch (category) {
-    case GlobalSearchCategory093::photo: return QStringLiteral("photo");
-    case GlobalSearchCategory093::gif: return QStringLiteral("gif");
-    case GlobalSearchCategory093::link: return QStringLiteral("link");
-    case GlobalSearchCategory093::video: return QStringLiteral("video");
-    case GlobalSearchCategory093::document: return QStringLiteral("document");
-    case GlobalSearchCategory093::audio: return QStringLiteral("audio");
-    case GlobalSearchCategory093::poll: return QStringLiteral("poll");
-    case GlobalSearchCategory093::event: return QStringLiteral("event");
-    }
-    return {};
-}
-
-template <> std::optional<GlobalSearchCategory093> fromRawValue<GlobalSearchCategory093>(QStringView raw)
-{
-    for (GlobalSearchCategory093 category : allCases<GlobalSearchCategory093>)
-        if (rawValue(category) == raw)
-            return category;
-    return std::nullopt;
-}
-
-QString title(GlobalSearchCategory093 category)
-{
-    switch (category) {
-    case GlobalSearchCategory093::photo: return QStringLiteral("Фото");
-    case GlobalSearchCategory093::gif: return QStringLiteral("GIF");
-    case GlobalSearchCategory093::link: return QStringLiteral("Ссылки");
-    case GlobalSearchCategory093::video: return QStringLiteral("Видео");
-    case GlobalSearchCategory093::document: return QStringLiteral("Документы");
-    case GlobalSearchCategory093::audio: return QStringLiteral("Аудио");
-    case GlobalSearchCategory093::poll: return QStringLiteral("Опросы");
-    case GlobalSearchCategory093::event: return QStringLiteral("Мероприятия");
-    }
-    return {};
-}
-
 GlobalSearchPage093 GlobalSearchPage093::fromAnswer(const JSONValue& answer)
 {
     if (!answer.object() || answer[u"scope"].stringValue() != u"chat-messages")
@@ -119,7 +81,7 @@ QCoro::Task<GlobalSearchPage093> GlobalSearchAPI093::search(QString query,
 }
 
 GlobalSearchStore093::GlobalSearchStore093(IsCurrent isCurrent, Fetch fetch, QObject* parent)
-    : QObject(parent), m_isCurrent(std::move(isCurrent)), m_fetch(std::move(fetch))
+    : GlobalSearchPort093(parent), m_isCurrent(std::move(isCurrent)), m_fetch(std::move(fetch))
 {
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(debounceMs);
@@ -158,7 +120,7 @@ QString GlobalSearchStore093::query(const QString& text)
 
 void GlobalSearchStore093::clearResults()
 {
-    ++m_generation;
+    ++m_searchRevision;
     m_cancel.cancel();
     m_cancel = CancelToken();
     m_debounce.stop();
@@ -221,10 +183,10 @@ void GlobalSearchStore093::invalidate()
 
 void GlobalSearchStore093::fetchPage(std::optional<QString> cursor)
 {
-    runFetch(m_generation, std::move(cursor), m_cancel);
+    runFetch(m_searchRevision, std::move(cursor), m_cancel);
 }
 
-QCoro::Task<void> GlobalSearchStore093::runFetch(quint64 generation, std::optional<QString> cursor, CancelToken cancel)
+QCoro::Task<void> GlobalSearchStore093::runFetch(quint64 revision, std::optional<QString> cursor, CancelToken cancel)
 {
     QPointer<GlobalSearchStore093> self(this);
     std::optional<GlobalSearchPage093> page;
@@ -235,7 +197,7 @@ QCoro::Task<void> GlobalSearchStore093::runFetch(quint64 generation, std::option
     }
     // Dropped when the store is gone or reset meanwhile, the fetch was cancelled or
     // the sign-in has changed.
-    if (!self || generation != m_generation || cancel.isCancelled() || !current())
+    if (!self || revision != m_searchRevision || cancel.isCancelled() || !current())
         co_return;
     m_loading = false;
     m_loadingMore = false;

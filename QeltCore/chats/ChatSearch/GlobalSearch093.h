@@ -6,6 +6,8 @@
 #include "Api/APIRequestSession.h"
 #include "Api/CancelToken.h"
 #include "Api/TaskContext.h"
+#include "ChatSearch/GlobalSearchCategory093.h"
+#include "ChatSearch/GlobalSearchPort093.h"
 #include "Chats/MessageSearchHit.h"
 #include "Values/EnumCases.h"
 #include "Values/JSONValue.h"
@@ -25,19 +27,6 @@
 namespace qelt {
 
 class APIClient;
-
-enum class GlobalSearchCategory093 { photo, gif, link, video, document, audio, poll, event };
-
-template <>
-inline constexpr std::array<GlobalSearchCategory093, 8> allCases<GlobalSearchCategory093>{
-    GlobalSearchCategory093::photo, GlobalSearchCategory093::gif,      GlobalSearchCategory093::link,
-    GlobalSearchCategory093::video, GlobalSearchCategory093::document, GlobalSearchCategory093::audio,
-    GlobalSearchCategory093::poll,  GlobalSearchCategory093::event};
-
-QString rawValue(GlobalSearchCategory093 category);
-template <> std::optional<GlobalSearchCategory093> fromRawValue<GlobalSearchCategory093>(QStringView raw);
-// The chip's title: "Фото", "GIF", "Ссылки", …
-QString title(GlobalSearchCategory093 category);
 
 struct GlobalSearchPage093 {
     std::vector<MessageSearchHit> items;
@@ -73,7 +62,7 @@ struct GlobalSearchAPI093 {
                                             TaskContext ctx = {}) const;
 };
 
-class GlobalSearchStore093 final : public QObject {
+class GlobalSearchStore093 final : public GlobalSearchPort093 {
     Q_OBJECT
 public:
     using IsCurrent = std::function<bool()>;
@@ -89,41 +78,37 @@ public:
     explicit GlobalSearchStore093(APIClient& api, QObject* parent = nullptr);
     ~GlobalSearchStore093() override;
 
-    const QString& text() const { return m_text; }
-    const std::optional<GlobalSearchCategory093>& category() const { return m_category; }
-    const std::vector<MessageSearchHit>& items() const { return m_items; }
+    const QString& text() const override { return m_text; }
+    const std::optional<GlobalSearchCategory093>& category() const override { return m_category; }
+    const std::vector<MessageSearchHit>& items() const override { return m_items; }
     // Per listed hit, gathered from all its pages (a later page's entry replaces an
     // earlier one); they change with `items`.
-    const QHash<QString, QStringList>& categories() const { return m_categories; }
-    const QHash<QString, std::vector<JSONValue>>& attachments() const { return m_attachments; }
-    bool loading() const { return m_loading; }
-    bool loadingMore() const { return m_loadingMore; }
-    bool searched() const { return m_searched; }
-    bool scanIncomplete() const { return m_scanIncomplete; }
-    const std::optional<QString>& error() const { return m_error; }
-    const std::optional<QString>& nextCursor() const { return m_nextCursor; }
+    const QHash<QString, QStringList>& categories() const override { return m_categories; }
+    const QHash<QString, std::vector<JSONValue>>& attachments() const override { return m_attachments; }
+    bool loading() const override { return m_loading; }
+    bool loadingMore() const override { return m_loadingMore; }
+    bool searched() const override { return m_searched; }
+    bool scanIncomplete() const override { return m_scanIncomplete; }
+    const std::optional<QString>& error() const override { return m_error; }
+    const std::optional<QString>& nextCursor() const override { return m_nextCursor; }
 
-    void textChanged(const QString& text);
-    void searchNow();
-    void select(std::optional<GlobalSearchCategory093> category);
-    void loadMore();
-    void invalidate();
+    void textChanged(const QString& text) override;
+    void searchNow() override;
+    void select(std::optional<GlobalSearchCategory093> category) override;
+    void loadMore() override;
+    void invalidate() override;
 
     // The typing pause before a search; tests shorten it.
     QTimer& debounce() { return m_debounce; }
     // The query a fetch sends for the text: the whole text, trimmed.
     static QString query(const QString& text);
 
-Q_SIGNALS:
-    // Any published value changed.
-    void changed();
-
 private:
     GlobalSearchStore093(APIClient& api, const APIRequestSession& session, QObject* parent);
     bool current() const { return m_isCurrent && m_isCurrent(); }
     void clearResults();
     void fetchPage(std::optional<QString> cursor);
-    QCoro::Task<void> runFetch(quint64 generation, std::optional<QString> cursor, CancelToken cancel);
+    QCoro::Task<void> runFetch(quint64 revision, std::optional<QString> cursor, CancelToken cancel);
 
     IsCurrent m_isCurrent;
     Fetch m_fetch;
@@ -139,7 +124,8 @@ private:
     bool m_scanIncomplete = false;
     std::optional<QString> m_error;
     std::optional<QString> m_nextCursor;
-    quint64 m_generation = 0;
+    // Moves with every new search: the pages of an older one are dropped.
+    quint64 m_searchRevision = 0;
     CancelToken m_cancel;
 };
 

@@ -1,6 +1,7 @@
 #include "ChatSearch/NewChatStore.h"
 
 #include "Api/APIClient.h"
+#include "Api/APIError.h"
 #include "ChatList/ChatListStore.h"
 #include "ChatListSync/ChatsErrorText.h"
 #include "ChatSearch/DirectChatRequest.h"
@@ -35,7 +36,7 @@ QCoro::Task<JSONValue> createOver(ChatsAPI* chats, bool group, QString title, QS
 } // namespace
 
 NewChatStore::NewChatStore(bool isGroup, Functions functions, QObject* parent)
-    : QObject(parent), m_isGroup(isGroup), m_functions(std::move(functions)), m_session(m_functions.creationSession084)
+    : NewChatPort(parent), m_isGroup(isGroup), m_functions(std::move(functions)), m_session(m_functions.creationSession084)
 {
 }
 
@@ -299,6 +300,68 @@ QCoro::Task<std::optional<NewChatStore::CreateResult>> NewChatStore::create(
     }
     setCreating(false);
     co_return CreateResult{CreateResult::Failed{ChatsErrorText::text(error)}};
+}
+
+namespace {
+
+const QString networkText = QStringLiteral("Ошибка сети. Проверьте подключение.");
+
+QCoro::Task<void> answerCreate(QCoro::Task<std::optional<NewChatPort::CreateResult>> creating,
+                               NewChatPort::Created answered)
+{
+    const std::optional<NewChatPort::CreateResult> result = co_await std::move(creating);
+    if (result && answered)
+        answered(*result);
+}
+
+// Kept apart from the store: a chat asked for before the store went still opens, while its
+// sign-in lasts.
+QCoro::Task<void> answerRoute(QCoro::Task<ChatRoute> asking, APIRequestSession session,
+                              std::function<bool(const APIRequestSession&)> isCurrent,
+                              NewChatPort::RouteAnswered answered)
+{
+    std::optional<ChatRoute> route;
+    std::exception_ptr error;
+    try {
+        route = co_await std::move(asking);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    NewChatPort::RouteAnswer answer;
+    if (isCurrent && isCurrent(session)) {
+        answer.route = std::move(route);
+        if (error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const APIError& e) {
+                answer.failure = e.userMessage();
+            } catch (...) {
+                answer.failure = networkText;
+            }
+        }
+    }
+    if (answered)
+        answered(answer);
+}
+
+} // namespace
+
+void NewChatStore::requestCreate(Created answered)
+{
+    answerCreate(create(), std::move(answered));
+}
+
+void NewChatStore::requestDirectChat(QString userId, QString title, RouteAnswered answered)
+{
+    const APIRequestSession session = currentSession();
+    answerRoute(openDirectChat(std::move(userId), std::move(title), session), session, currentCheck(),
+                std::move(answered));
+}
+
+void NewChatStore::requestSelfChat(RouteAnswered answered)
+{
+    const APIRequestSession session = currentSession();
+    answerRoute(openSelfChat(session), session, currentCheck(), std::move(answered));
 }
 
 } // namespace qelt

@@ -5,6 +5,7 @@
 #include "Api/APIRequestSession.h"
 #include "Api/CancelToken.h"
 #include "Api/TaskContext.h"
+#include "ChatSearch/NewChatPort.h"
 #include "ChatSearch/UserSearchResult.h"
 #include "Chats/ChatRoute.h"
 
@@ -24,26 +25,9 @@ class APIClient;
 class ChatListStore;
 class ChatsAPI;
 
-class NewChatStore final : public QObject {
+class NewChatStore final : public NewChatPort {
     Q_OBJECT
 public:
-    struct CreateResult {
-        struct Created {
-            ChatRoute route;
-            friend bool operator==(const Created&, const Created&) = default;
-        };
-        struct Failed {
-            QString message;
-            friend bool operator==(const Failed&, const Failed&) = default;
-        };
-        struct NeedsMembers {
-            friend bool operator==(const NeedsMembers&, const NeedsMembers&) = default;
-        };
-        std::variant<Created, Failed, NeedsMembers> value;
-        template<typename Case> const Case* as() const { return std::get_if<Case>(&value); }
-        friend bool operator==(const CreateResult&, const CreateResult&) = default;
-    };
-
     // What the store asks of the server, and the sign-in it belongs to.
     struct Functions {
         std::function<QCoro::Task<std::vector<UserSearchResult>>(QString query, TaskContext ctx)> searchUsers;
@@ -60,16 +44,16 @@ public:
     NewChatStore(bool isGroup, APIClient& api, ChatsAPI& chats, QObject* parent = nullptr);
     ~NewChatStore() override;
 
-    bool isGroup() const { return m_isGroup; }
+    bool isGroup() const override { return m_isGroup; }
     // "Новая группа" / "Новый чат", and the title field's label.
-    QString screenTitle() const;
-    QString titleLabel() const;
-    const QString& title() const { return m_title; }
-    void setTitle(const QString& title);
-    const std::vector<UserSearchResult>& results() const { return m_results; }
-    const std::vector<UserSearchResult>& selected() const { return m_selected; }
-    bool searching() const { return m_searching; }
-    bool creating() const { return m_creating; }
+    QString screenTitle() const override;
+    QString titleLabel() const override;
+    const QString& title() const override { return m_title; }
+    void setTitle(const QString& title) override;
+    const std::vector<UserSearchResult>& results() const override { return m_results; }
+    const std::vector<UserSearchResult>& selected() const override { return m_selected; }
+    bool searching() const override { return m_searching; }
+    bool creating() const override { return m_creating; }
     const std::optional<APIRequestSession>& creationSession084() const { return m_session; }
     // Whether the session (the creation session when none is given) is the store's and
     // still current; never for cancelled work.
@@ -91,13 +75,13 @@ public:
     QCoro::Task<ChatRoute> openSelfChat(APIRequestSession session) const;
 
     // Trimmed; under 2 UTF-16 units clears the results, else searches (the latest wins).
-    void queryChanged(const QString& text);
+    void queryChanged(const QString& text) override;
     // "Создать (N)".
-    QString createTitle() const;
-    bool isSelected(const QString& id) const;
+    QString createTitle() const override;
+    bool isSelected(const QString& id) const override;
     // Adds or removes the person; never a read-only person or the system account.
-    void toggle(const UserSearchResult& person);
-    void remove(const QString& id);
+    void toggle(const UserSearchResult& person) override;
+    void remove(const QString& id) override;
     // Only adds: nobody read-only, not the system account, nobody already chosen.
     void preselect(const UserSearchResult& person);
     // For a presenter that hands over people already chosen or found.
@@ -108,15 +92,11 @@ public:
     // session) has ended, the work is cancelled or a creation is running.
     QCoro::Task<std::optional<CreateResult>> create(std::optional<APIRequestSession> expectedSession = std::nullopt,
                                                     TaskContext ctx = {});
+    void requestCreate(Created answered) override;
+    void requestDirectChat(QString userId, QString title, RouteAnswered answered) override;
+    void requestSelfChat(RouteAnswered answered) override;
     // The title a creation sends: the trimmed title, else the chosen people's names.
     QString creationTitle() const;
-
-Q_SIGNALS:
-    void titleChanged();
-    void resultsChanged();
-    void selectedChanged();
-    void searchingChanged();
-    void creatingChanged();
 
 private:
     QCoro::Task<void> runSearch(quint64 request, QString text, CancelToken cancel);

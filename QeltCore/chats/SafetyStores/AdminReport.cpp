@@ -1,6 +1,6 @@
 #include "SafetyStores/AdminReport.h"
 
-#include "SafetyStores/BlockedUser.h"
+#include "Account/BlockedUser.h"
 #include "SafetyStores/ReportRequest.h"
 
 namespace qelt {

@@ -12,7 +12,7 @@ namespace qelt {
 
 BlockListStore::BlockListStore(std::optional<SafetyAPI> api, SocketEventRouter* events,
                                std::optional<QString> directory, std::shared_ptr<SerialQueue> disk, QObject* parent)
-    : QObject(parent), m_api(std::move(api)), m_file(disk ? SafetyDiskFile::in(directory, fileName) : SafetyDiskFile{}),
+    : BlockListPort(parent), m_api(std::move(api)), m_file(disk ? SafetyDiskFile::in(directory, fileName) : SafetyDiskFile{}),
       m_disk(std::move(disk)),
       m_loads(std::function<QCoro::Task<void>()>([self = QPointer<BlockListStore>(this)] { return loadIfThere(self); }),
               Coalescer::Start::atOnce)
@@ -38,6 +38,29 @@ QMetaObject::Connection BlockListStore::subscribeIDs(QObject* context,
 {
     handler(m_ids);
     return connect(this, &BlockListStore::idsChanged, context, std::move(handler));
+}
+
+namespace {
+
+QCoro::Task<void> tellAnswer(QPointer<BlockListStore> store, QCoro::Task<std::optional<QString>> changing,
+                             QString userId, bool block)
+{
+    const std::optional<QString> failure = co_await std::move(changing);
+    if (store)
+        Q_EMIT store->blockAnswered(userId, block, failure);
+}
+
+} // namespace
+
+void BlockListStore::requestBlock(BlockedUser user)
+{
+    QString id = user.id;
+    tellAnswer(this, block(std::move(user)), std::move(id), true);
+}
+
+void BlockListStore::requestUnblock(QString userId)
+{
+    tellAnswer(this, unblock(userId), userId, false);
 }
 
 QCoro::Task<std::optional<QString>> BlockListStore::block(BlockedUser user,

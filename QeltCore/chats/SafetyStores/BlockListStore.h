@@ -13,8 +13,7 @@
 
 #include "ChatCompanions/BlockListSource.h"
 #include "CommunityKit/Coalescer.h"
-#include "Presentation/FetchState.h"
-#include "SafetyStores/BlockedUser.h"
+#include "SafetyStores/BlockListPort.h"
 #include "SafetyStores/SafetyAPI.h"
 #include "SafetyStores/SafetyDiskFile.h"
 
@@ -33,10 +32,9 @@ namespace qelt {
 class SerialQueue;
 class SocketEventRouter;
 
-class BlockListStore final : public QObject, public BlockListSource {
+class BlockListStore final : public BlockListPort, public BlockListSource {
     Q_OBJECT
 public:
-    using State = FetchState<std::vector<BlockedUser>>;
     static inline const QString fileName = QStringLiteral("blocked.json");
 
     // Without an API the store works locally only; without a router it follows no
@@ -45,22 +43,21 @@ public:
                    std::shared_ptr<SerialQueue> disk, QObject* parent = nullptr);
     ~BlockListStore() override;
 
-    const State& state() const { return m_state; }
-    const QSet<QString>& ids() const { return m_ids; }
-    const QSet<QString>& busy() const { return m_busy; }
+    const State& state() const override { return m_state; }
+    const QSet<QString>& ids() const override { return m_ids; }
+    const QSet<QString>& busy() const override { return m_busy; }
     const std::vector<BlockedUser>& users() const { return m_users; }
     const std::optional<QString>& userId() const { return m_userId; }
 
-    // False for none or an empty identifier.
-    bool isBlocked(const std::optional<QString>& userId) const;
+    bool isBlocked(const std::optional<QString>& userId) const override;
     QCoro::Task<std::optional<QString>> block(BlockedUser user,
                                               std::optional<APIRequestSession> expectedSession = std::nullopt);
     QCoro::Task<std::optional<QString>> unblock(QString userId,
                                                 std::optional<APIRequestSession> expectedSession = std::nullopt);
-    // What another answer said of the person, without a request; nothing when the list agrees.
-    // With an owner, the answer was made for that user's sign-in: another list ignores it.
     void note(const QString& userId, bool blocked, const std::optional<QString>& name,
-              const std::optional<QString>& owner = std::nullopt);
+              const std::optional<QString>& owner = std::nullopt) override;
+    void requestBlock(BlockedUser user) override;
+    void requestUnblock(QString userId) override;
 
     // Binds the store to the signed-in user, reads the file on the worker, then asks for
     // a refresh: a file of the same owner answers until the refresh lands (unless the
@@ -68,7 +65,7 @@ public:
     QCoro::Task<void> open(std::optional<QString> userId);
     // Returns when no load is left, the one asked meanwhile included.
     QCoro::Task<void> refresh();
-    void refreshSoon();
+    void refreshSoon() override;
     // A load runs, or one more is owed.
     bool loading() const { return m_loads.isRunning(); }
     // Forgets the owner and the list and deletes the file; answers still on their way are dropped.
@@ -78,11 +75,6 @@ public:
 
     QMetaObject::Connection subscribeIDs(QObject* context,
                                          std::function<void(const QSet<QString>&)> handler) override;
-
-Q_SIGNALS:
-    void stateChanged();
-    void idsChanged(const QSet<QString>& ids);
-    void busyChanged();
 
 private:
     QCoro::Task<std::optional<QString>> change(bool block, BlockedUser user,

@@ -4,10 +4,10 @@
 // what the client throws (APIError, CancellationError); answers that are not JSON
 // never fail a call.
 
+#include "Account/BlockedUser.h"
 #include "Api/APIRequestSession.h"
 #include "Api/TaskContext.h"
 #include "SafetyStores/AdminReport.h"
-#include "SafetyStores/BlockedUser.h"
 #include "SafetyStores/ReportRequest.h"
 
 #include <QCoro/QCoroTask>

@@ -2,7 +2,7 @@
 // The small owner-tagged JSON file of a safety store: {"userId", "values", "users"},
 // written whole and atomically (0600, in a private folder). Blocking: run it on a worker.
 
-#include "SafetyStores/BlockedUser.h"
+#include "Account/BlockedUser.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>

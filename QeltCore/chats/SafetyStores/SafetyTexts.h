@@ -3,6 +3,7 @@
 // confirmation, the blocked person's bar and list, and the outcome notices. Pure.
 
 #include "Chats/ReportTarget.h"
+#include "Reports/SafetyActionTexts.h"
 
 #include <QtCore/QString>
 
@@ -12,7 +13,7 @@
 namespace qelt {
 
 struct SafetyTexts {
-    static inline const QString report = QStringLiteral("Пожаловаться");
+    static inline const QString& report = SafetyActionTexts::report;
     static inline const QString commentPlaceholder = QStringLiteral("Опишите, что не так");
     static inline const QString send = QStringLiteral("Отправить");
     static inline const QString cancel = QStringLiteral("Отмена");
@@ -23,14 +24,14 @@ struct SafetyTexts {
     static inline const QString notFound =
         QStringLiteral("Не нашли то, на что вы жалуетесь: возможно, его уже удалили.");
     static inline const QString rejected = QStringLiteral("На это нельзя пожаловаться.");
-    static inline const QString block = QStringLiteral("Заблокировать");
-    static inline const QString unblock = QStringLiteral("Разблокировать");
+    static inline const QString& block = SafetyActionTexts::block;
+    static inline const QString& unblock = SafetyActionTexts::unblock;
     static inline const QString notNow = QStringLiteral("Не сейчас");
     static inline const QString blockMessage =
         QStringLiteral("Он не сможет писать и звонить вам, его статусы и записи будут скрыты.");
     static inline const QString blockedBar = QStringLiteral("Вы заблокировали этого человека");
     static inline const QString blockedFooter = QStringLiteral("Этот человек не может писать вам и звонить.");
-    static inline const QString blockedTitle = QStringLiteral("Заблокированные");
+    static inline const QString& blockedTitle = SafetyActionTexts::blockedTitle;
     static inline const QString blockedEmpty = QStringLiteral("Вы никого не блокировали");
     static inline const QString someone = QStringLiteral("этого человека");
     static inline const QString callsBlocked = QStringLiteral("Вы заблокировали этого человека — звонки недоступны");

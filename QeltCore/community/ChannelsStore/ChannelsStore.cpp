@@ -61,7 +61,7 @@ QCoro::Task<void> ChannelsStore::load(std::optional<QString> search)
         m_state = FetchState<std::vector<VamoChannel>>::idle();
         m_reachedEnd = false;
     }
-    const quint64 generation = ++m_generation;
+    const quint64 generation = ++m_loadRevision;
     const quint64 account = m_accountGeneration;
     m_loadingMore = false;
     m_error.reset();
@@ -72,14 +72,14 @@ QCoro::Task<void> ChannelsStore::load(std::optional<QString> search)
     try {
         ChannelsAPI api = m_api;
         std::vector<VamoChannel> page = co_await api.catalog(m_search, std::nullopt);
-        if (!self || generation != m_generation || account != m_accountGeneration)
+        if (!self || generation != m_loadRevision || account != m_accountGeneration)
             co_return;
         m_reachedEnd = int(page.size()) < pageSize;
         m_state = FetchState<std::vector<VamoChannel>>::loaded(std::move(page));
     } catch (const CancellationError&) {
         co_return;
     } catch (...) {
-        if (!self || generation != m_generation || account != m_accountGeneration)
+        if (!self || generation != m_loadRevision || account != m_accountGeneration)
             co_return;
         m_error = ChannelRules::error(std::current_exception());
         if (!m_state.value())
@@ -96,13 +96,13 @@ QCoro::Task<void> ChannelsStore::loadMore()
     const QString cursor = shown.back().id;
     m_loadingMore = true;
     Q_EMIT stateChanged();
-    const quint64 generation = m_generation;
+    const quint64 generation = m_loadRevision;
     const quint64 account = m_accountGeneration;
     QPointer<ChannelsStore> self(this);
     try {
         ChannelsAPI api = m_api;
         std::vector<VamoChannel> page = co_await api.catalog(m_search, cursor);
-        if (!self || generation != m_generation || account != m_accountGeneration)
+        if (!self || generation != m_loadRevision || account != m_accountGeneration)
             co_return;
         std::vector<VamoChannel> longer = channels();
         QSet<QString> ids;
@@ -120,7 +120,7 @@ QCoro::Task<void> ChannelsStore::loadMore()
     } catch (const CancellationError&) {
         co_return;
     } catch (...) {
-        if (!self || generation != m_generation || account != m_accountGeneration)
+        if (!self || generation != m_loadRevision || account != m_accountGeneration)
             co_return;
         m_error = ChannelRules::error(std::current_exception());
     }
@@ -184,7 +184,7 @@ std::vector<std::shared_ptr<ChannelStore>> ChannelsStore::openStores() const
 
 void ChannelsStore::reset()
 {
-    ++m_generation;
+    ++m_loadRevision;
     ++m_accountGeneration;
     for (const std::shared_ptr<ChannelStore>& store : openStores())
         store->invalidate();

@@ -69,7 +69,8 @@ private:
     FeedAPI m_feed;
     ChannelStore::OnListChanged m_onListChanged;
     std::vector<std::weak_ptr<ChannelStore>> m_children;
-    quint64 m_generation = 0;
+    // Moves with every first page asked for and every reset: an older page is dropped.
+    quint64 m_loadRevision = 0;
     quint64 m_accountGeneration = 0;
     std::vector<QMetaObject::Connection> m_subscriptions;
 };

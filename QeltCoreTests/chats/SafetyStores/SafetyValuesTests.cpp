@@ -1,4 +1,4 @@
-#include "SafetyStores/BlockedUser.h"
+#include "Account/BlockedUser.h"
 #include "SafetyStores/ReportRequest.h"
 #include "SafetyStores/SafetyDiskFile.h"
 #include "SafetyStores/SafetyTexts.h"

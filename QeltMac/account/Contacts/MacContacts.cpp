@@ -35,7 +35,7 @@ MacContacts::~MacContacts()
     QObject::disconnect(m_found);
 }
 
-void MacContacts::setStore(ContactNamesStore* store)
+void MacContacts::setStore(ContactNamesPort* store)
 {
     if (store == m_store)
         return;
@@ -43,9 +43,9 @@ void MacContacts::setStore(ContactNamesStore* store)
     QObject::disconnect(m_found);
     m_store = store;
     if (store) {
-        m_names = connect(store, &ContactNamesStore::presentationChanged, this, [this] { advance(); });
+        m_names = connect(store, &ContactNamesPort::presentationChanged, this, [this] { advance(); });
         // Also the follow-up run the store makes of refreshes that came while one ran.
-        m_found = connect(store, &ContactNamesStore::matchesChanged, this, [this] {
+        m_found = connect(store, &ContactNamesPort::matchesChanged, this, [this] {
             if (!m_denied)
                 Q_EMIT matchesChanged();
         });
@@ -112,15 +112,17 @@ QCoro::Task<void> MacContacts::run(QPointer<MacContacts> self, bool askAccess)
     }
     // Counted: an overlapping refresh that ends at once must not end the wait of another.
     self->wait(+1);
-    if (const QPointer<ContactNamesStore> store = self->m_store) {
-        // What it finds the store publishes, and matches() reads it there.
-        auto refreshing = store->refresh();
-        co_await std::move(refreshing);
+    // What it finds the store publishes, and matches() reads it there.
+    const auto ended = [self] {
         if (!self)
-            co_return;
-    }
-    self->advance();
-    self->wait(-1);
+            return;
+        self->advance();
+        self->wait(-1);
+    };
+    if (ContactNamesPort* store = self->m_store)
+        store->requestRefresh(ended);
+    else
+        ended();
 }
 
 } // namespace qelt

@@ -8,7 +8,7 @@
 // source chosen, the file edited or gone) refresh it. Main thread only.
 
 #include "Contacts/ContactMatch.h"
-#include "Contacts/ContactNamesStore.h"
+#include "Contacts/ContactNamesPort.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QObject>
@@ -38,9 +38,9 @@ public:
     MacPhoneBook* desktopBook() const;
     // The preference store in which the chosen source is kept.
     void start(UserDefaults* defaults);
-    ContactNamesStore* store() const { return m_store; }
+    ContactNamesPort* store() const { return m_store; }
     // The signed-in account's store, or none at its sign-out; a refresh follows.
-    void setStore(ContactNamesStore* store);
+    void setStore(ContactNamesPort* store);
 
     // The store's name for the person, or the fallback while there is no store.
     QString name(const std::optional<QString>& userId, const QString& fallback) const;
@@ -70,7 +70,7 @@ private:
     void wait(int delta);
 
     std::shared_ptr<PhoneBook> m_book;
-    QPointer<ContactNamesStore> m_store;
+    QPointer<ContactNamesPort> m_store;
     QMetaObject::Connection m_names;
     QMetaObject::Connection m_found;
     quint64 m_revision = 0;

@@ -12,7 +12,7 @@ PeopleSearchModel::PeopleSearchModel(Search search, MyId myId, QObject* parent)
     : QObject(parent), m_search(std::move(search)), m_myId(std::move(myId))
 {
     m_pause.setSingleShot(true);
-    connect(&m_pause, &QTimer::timeout, this, [this] { run(QPointer<PeopleSearchModel>(this), m_generation, m_pending); });
+    connect(&m_pause, &QTimer::timeout, this, [this] { run(QPointer<PeopleSearchModel>(this), m_searchRevision, m_pending); });
 }
 
 void PeopleSearchModel::setQuery(const QString& query)
@@ -33,14 +33,14 @@ void PeopleSearchModel::retryIfIdle()
 void PeopleSearchModel::queryChanged(const QString& query, int delayMs)
 {
     // A newer search: whatever the older one waits for is dropped when it comes.
-    ++m_generation;
+    ++m_searchRevision;
     m_pause.stop();
     if (delayMs > 0) {
         m_pending = query;
         m_pause.start(delayMs);
         return;
     }
-    run(QPointer<PeopleSearchModel>(this), m_generation, query);
+    run(QPointer<PeopleSearchModel>(this), m_searchRevision, query);
 }
 
 void PeopleSearchModel::endPauseForTesting()
@@ -48,7 +48,7 @@ void PeopleSearchModel::endPauseForTesting()
     if (!m_pause.isActive())
         return;
     m_pause.stop();
-    run(QPointer<PeopleSearchModel>(this), m_generation, m_pending);
+    run(QPointer<PeopleSearchModel>(this), m_searchRevision, m_pending);
 }
 
 QString PeopleSearchModel::trimmedQuery(const QString& query)
@@ -78,9 +78,9 @@ void PeopleSearchModel::setState(State state)
     Q_EMIT stateChanged();
 }
 
-QCoro::Task<void> PeopleSearchModel::run(QPointer<PeopleSearchModel> self, quint64 generation, QString query)
+QCoro::Task<void> PeopleSearchModel::run(QPointer<PeopleSearchModel> self, quint64 revision, QString query)
 {
-    if (!self || generation != self->m_generation)
+    if (!self || revision != self->m_searchRevision)
         co_return;
     const QString text = trimmedQuery(query);
     if (characterCount(text) == 1)
@@ -92,14 +92,14 @@ QCoro::Task<void> PeopleSearchModel::run(QPointer<PeopleSearchModel> self, quint
     try {
         auto searching = search(text);
         People found = co_await std::move(searching);
-        if (!self || generation != self->m_generation)
+        if (!self || revision != self->m_searchRevision)
             co_return;
         if (me)
             std::erase_if(found, [&me](const UserBrief& person) { return person.id == *me; });
         self->setState(State::loaded(std::move(found)));
     } catch (const CancellationError&) {
     } catch (const std::exception& e) {
-        if (!self || generation != self->m_generation)
+        if (!self || revision != self->m_searchRevision)
             co_return;
         // Results already shown stay.
         if (std::holds_alternative<State::Loaded>(self->m_state.state))

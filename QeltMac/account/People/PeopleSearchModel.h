@@ -55,7 +55,7 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
-    static QCoro::Task<void> run(QPointer<PeopleSearchModel> self, quint64 generation, QString query);
+    static QCoro::Task<void> run(QPointer<PeopleSearchModel> self, quint64 revision, QString query);
     void setState(State state);
 
     Search m_search;
@@ -64,7 +64,8 @@ private:
     State m_state = State::idle();
     QTimer m_pause;
     QString m_pending;
-    quint64 m_generation = 0;
+    // Moves with every new query: an older one's answer is dropped.
+    quint64 m_searchRevision = 0;
 };
 
 } // namespace qelt

@@ -1,6 +1,6 @@
 #include "Profile/MyProfileView.h"
 
-#include "Account/ProfileStore.h"
+#include "Account/MyProfilePort.h"
 #include "Account/ProfileTexts.h"
 #include "Account/SecurityTexts.h"
 #include "Account/SettingsTexts.h"
@@ -351,7 +351,7 @@ MyProfileView::MyProfileView(MyProfileContext context, std::function<void(Profil
 
     m_toast = new Toast(this);
     if (m_context.profile)
-        connect(m_context.profile, &ProfileStore::isUploadingAvatarChanged, this, [this] {
+        connect(m_context.profile, &MyProfilePort::isUploadingAvatarChanged, this, [this] {
             refreshBusy();
             showUser();
         });
@@ -372,7 +372,7 @@ MyProfileView::~MyProfileView()
 
 void MyProfileView::showUser()
 {
-    const std::optional<User> user = m_context.profile ? m_context.profile->session().user() : std::nullopt;
+    const std::optional<User> user = m_context.profile ? m_context.profile->signedInUser() : std::nullopt;
     m_picker->setUser(user);
     m_name->setText(user ? user->fullName() : QStringLiteral("—"));
     m_login->setText(QStringLiteral("@") + (user ? user->login : QString()));
@@ -461,16 +461,28 @@ void MyProfileView::cropFinished(std::optional<QString> file)
     upload(*file);
 }
 
-QCoro::Task<void> MyProfileView::upload(QString file)
+void MyProfileView::upload(QString file)
 {
-    // The upload is not the page's: closing the sheet lets it finish.
-    QPointer<MyProfileView> self(this);
-    ProfileStore* profile = m_context.profile;
-    auto uploading = profile->uploadAvatar(file);
-    const std::optional<QString> message = co_await std::move(uploading);
-    if (self && message)
-        self->m_toast->setMessage(*message);
-    discardCroppedFile(file);
+    // The upload is not the page's: closing the sheet lets it finish, and the file goes
+    // when it ends.
+    MyProfilePort* profile = m_context.profile;
+    auto discarding = std::make_shared<QMetaObject::Connection>();
+    *discarding = connect(profile, &MyProfilePort::avatarUploaded, profile, [file, discarding](const QString& path) {
+        if (path != file)
+            return;
+        QObject::disconnect(*discarding);
+        discardCroppedFile(file);
+    });
+    auto telling = std::make_shared<QMetaObject::Connection>();
+    *telling = connect(profile, &MyProfilePort::avatarUploaded, this,
+                       [this, file, telling](const QString& path, const std::optional<QString>& message) {
+                           if (path != file)
+                               return;
+                           QObject::disconnect(*telling);
+                           if (message)
+                               m_toast->setMessage(*message);
+                       });
+    profile->changeAvatar(file);
 }
 
 void discardCroppedFile(const QString& path)

@@ -24,14 +24,14 @@ class QTimer;
 
 namespace qelt {
 
-class ProfileStore;
+class MyProfilePort;
 class Toast;
 class UserAvatar;
 
 // What the profile sheet and its pages are given by the application.
 struct MyProfileContext {
     // The upload and the signed-in user; outlives every sheet.
-    ProfileStore* profile = nullptr;
+    MyProfilePort* profile = nullptr;
     // Runs `changed` while the receiver lives, whenever the signed-in user changes.
     std::function<void(QObject* receiver, std::function<void()> changed)> followUser;
     // The page of a section; `saved` goes back one page. Without it the page is empty.
@@ -135,7 +135,7 @@ private:
     void showUser();
     void refreshBusy();
     QCoro::Task<void> openPicture(QString path);
-    QCoro::Task<void> upload(QString file);
+    void upload(QString file);
 
     MyProfileContext m_context;
     std::function<void(ProfileScreen)> m_open;

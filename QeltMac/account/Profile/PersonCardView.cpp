@@ -175,7 +175,7 @@ PersonCardView::Actions PersonCardView::actions(bool isMe, bool blocked, bool ch
     return a;
 }
 
-PersonCardView::PersonCardView(std::unique_ptr<UserCardStore> store, UserCardLinks links, std::function<void()> close,
+PersonCardView::PersonCardView(std::unique_ptr<UserCardPort> store, UserCardLinks links, std::function<void()> close,
                              QWidget* parent)
     : QWidget(parent), m_store(std::move(store)), m_links(std::move(links)), m_close(std::move(close))
 {
@@ -210,7 +210,8 @@ PersonCardView::PersonCardView(std::unique_ptr<UserCardStore> store, UserCardLin
     scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     column->addWidget(scroll, 1);
     m_toast = new Toast(this);
-    connect(m_store.get(), &UserCardStore::stateChanged, this, &PersonCardView::rebuild);
+    connect(m_store.get(), &UserCardPort::stateChanged, this, &PersonCardView::rebuild);
+    connect(m_store.get(), &UserCardPort::loadEnded, this, &PersonCardView::loadEnded);
     rebuild();
 }
 
@@ -231,25 +232,22 @@ void PersonCardView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // Each time it comes on screen, the shown profile staying while it loads.
-    if (!std::exchange(m_loadStarted, true))
-        loadOnce();
+    if (!std::exchange(m_loadStarted, true)) {
+        m_beforeLoad = m_store->state();
+        m_store->requestLoad();
+    }
 }
 
-QCoro::Task<void> PersonCardView::loadOnce()
+void PersonCardView::loadEnded()
 {
-    QPointer<PersonCardView> self(this);
-    const FetchState<PublicProfile> before = m_store->state();
-    auto loading = m_store->load();
-    co_await std::move(loading);
-    if (!self)
-        co_return;
-    self->m_loadStarted = false;
+    const FetchState<PublicProfile> before = std::exchange(m_beforeLoad, FetchState<PublicProfile>::idle());
+    m_loadStarted = false;
     // The local block list follows what the server says of the person, but only of a
     // profile this load brought: a failed reload keeps an older one on show, whose
     // flag would undo a block or unblock made since.
     const std::optional<PublicProfile> profile = m_store->state().value();
     if (before.value() && m_store->state() == before)
-        co_return;
+        return;
     if (profile && profile->blockedByMe && m_links.noteBlocked)
         m_links.noteBlocked(profile->id, *profile->blockedByMe, profile->name());
 }
@@ -431,13 +429,11 @@ void PersonCardView::write()
     m_busy = Action::write;
     rebuild();
     // Not tied to the sheet: a chat that opens after the sheet closed still opens.
-    auto run = [](QPointer<PersonCardView> self, UserCardStore* store, std::function<void()> close,
-                  std::function<void(const ChatRoute&)> open, std::function<void()> refreshChats) -> QCoro::Task<void> {
-        auto opening = store->openChat();
-        const DirectChatOutcome outcome = co_await std::move(opening);
+    m_store->requestChat([self = QPointer<PersonCardView>(this), close = m_close, open = m_links.openChat,
+                          refreshChats = m_links.refreshChats](const DirectChatOutcome& outcome) {
         const DirectChatTarget* target = settled(self, outcome);
         if (!target)
-            co_return;
+            return;
         ChatRoute route = directRoute(*target);
         if (self) {
             if (const std::optional<PublicProfile> profile = self->m_store->state().value())
@@ -449,8 +445,7 @@ void PersonCardView::write()
             open(route);
         if (refreshChats)
             refreshChats();
-    };
-    run(QPointer<PersonCardView>(this), m_store.get(), m_close, m_links.openChat, m_links.refreshChats);
+    });
 }
 
 const DirectChatTarget* PersonCardView::settled(const QPointer<PersonCardView>& self, const DirectChatOutcome& outcome)
@@ -477,18 +472,15 @@ void PersonCardView::call()
     }
     m_busy = Action::call;
     rebuild();
-    auto run = [](QPointer<PersonCardView> self, UserCardStore* store, std::function<void()> close,
-                  std::function<void(const ChatRoute&)> start) -> QCoro::Task<void> {
-        auto opening = store->openCall();
-        const DirectChatOutcome outcome = co_await std::move(opening);
+    m_store->requestCall([self = QPointer<PersonCardView>(this), close = m_close,
+                          start = m_links.startCall](const DirectChatOutcome& outcome) {
         const DirectChatTarget* target = settled(self, outcome);
         if (!target)
-            co_return;
+            return;
         if (close)
             close();
         start(directRoute(*target));
-    };
-    run(QPointer<PersonCardView>(this), m_store.get(), m_close, m_links.startCall);
+    });
 }
 
 void PersonCardView::reportPerson()

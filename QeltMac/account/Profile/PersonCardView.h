@@ -2,14 +2,14 @@
 // Another person's card, as a sheet or in the people section: avatar, name and login,
 // the details the person opened to others, and "Написать", "Позвонить", "Пожаловаться"
 // and the block toggle.
-// Loading and opening the chat are the card store's; blocking and reporting go to the
+// Loading and opening the chat are the card port's; blocking and reporting go to the
 // application's safety flows through `UserCardLinks`.
 
-#include "Account/UserCardStore.h"
-#include "ChatListActions/ChatListActionPorts084.h"
+#include "Account/BlockedUser.h"
+#include "Account/UserCardPort.h"
 #include "Chats/ChatRoute.h"
 #include "Chats/ReportTarget.h"
-#include "SafetyStores/SafetyTexts.h"
+#include "Reports/SafetyActionTexts.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QPushButton>
@@ -84,9 +84,9 @@ class PersonCardView final : public QWidget {
 public:
     static inline const QString doneText = QStringLiteral("Закрыть");
     static constexpr int kSheetWidth = 440, kSheetHeight = 600;
-    static inline const QString& reportText = SafetyTexts::report;
-    static inline const QString& blockText = SafetyTexts::block;
-    static inline const QString& unblockText = SafetyTexts::unblock;
+    static inline const QString& reportText = SafetyActionTexts::report;
+    static inline const QString& blockText = SafetyActionTexts::block;
+    static inline const QString& unblockText = SafetyActionTexts::unblock;
     static inline const QString writeHelp = QStringLiteral("Открыть личный чат");
     static inline const QString callHelp = QStringLiteral("Голосовой звонок");
     static inline const QString reportSoonText = QStringLiteral("Скоро в версии для Linux");
@@ -108,11 +108,11 @@ public:
 
     // The sheet loads the card when first shown. Without `close` it is the card embedded
     // in a pane: no close button, and opening a chat leaves it in place.
-    PersonCardView(std::unique_ptr<UserCardStore> store, UserCardLinks links, std::function<void()> close,
+    PersonCardView(std::unique_ptr<UserCardPort> store, UserCardLinks links, std::function<void()> close,
                   QWidget* parent = nullptr);
     ~PersonCardView() override;
 
-    UserCardStore& store() const { return *m_store; }
+    UserCardPort& store() const { return *m_store; }
     // The block list changed: the rows follow it.
     void refresh();
 
@@ -139,15 +139,17 @@ private:
     void call();
     void reportPerson();
     void toggleBlock();
-    QCoro::Task<void> loadOnce();
+    void loadEnded();
     // The end of a write or a call: the buttons free again, a refusal said; the chat it found, if any.
     static const DirectChatTarget* settled(const QPointer<PersonCardView>& self, const DirectChatOutcome& outcome);
 
-    std::unique_ptr<UserCardStore> m_store;
+    std::unique_ptr<UserCardPort> m_store;
     UserCardLinks m_links;
     std::function<void()> m_close;
     std::optional<Action> m_busy;
     bool m_loadStarted = false;
+    // What was shown when the running load began.
+    FetchState<PublicProfile> m_beforeLoad = FetchState<PublicProfile>::idle();
     QPushButton* m_done = nullptr;
     QWidget* m_content = nullptr;
     QVBoxLayout* m_column = nullptr;

@@ -4,7 +4,7 @@
 #include "Account/UserFlagsPort.h"
 #include "PaneNavigation/PaneNavigator.h"
 #include "PaneNavigation/PaneScaffold.h"
-#include "SafetyStores/SafetyTexts.h"
+#include "Reports/SafetyActionTexts.h"
 #include "ViewKit/HubKit.h"
 #include "ViewKit/Toast.h"
 
@@ -89,7 +89,7 @@ void PrivacyPage::rebuildBlockedRow()
 {
     const int count = m_links.blockedCount ? m_links.blockedCount() : 0;
     HubRowContent row;
-    row.title = SafetyTexts::blockedTitle;
+    row.title = SafetyActionTexts::blockedTitle;
     row.systemImage = QStringLiteral("hand.raised.fill");
     row.color = HubTint::red();
     if (count > 0)

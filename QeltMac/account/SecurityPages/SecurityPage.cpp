@@ -37,7 +37,7 @@ QString SecurityPage::oneMessage(const QString& title)
     return u'«' + title + QStringLiteral("» больше не сможет читать и отправлять сообщения, пока там снова не войдут.");
 }
 
-SecurityPage::SecurityPage(std::shared_ptr<SecurityPort> security, std::shared_ptr<LinkedDevicesStore> devices,
+SecurityPage::SecurityPage(std::shared_ptr<SecurityPort> security, std::shared_ptr<LinkedDevicesPort> devices,
                            Links links, PaneNavigator* navigator, QWidget* parent)
     : SecurityPageFrame(parent), m_security(std::move(security)), m_devices(std::move(devices)), m_links(std::move(links))
 {
@@ -109,8 +109,13 @@ SecurityPage::SecurityPage(std::shared_ptr<SecurityPort> security, std::shared_p
     layout->addWidget(new PaneScaffold(navigator, SecurityTexts::title, std::nullopt, refresh, page, this));
     m_toast = new Toast(this);
 
-    connect(m_devices.get(), &LinkedDevicesStore::devicesChanged, this, &SecurityPage::rebuildDevices);
-    connect(m_devices.get(), &LinkedDevicesStore::busyChanged, this, &SecurityPage::rebuildDevices);
+    connect(m_devices.get(), &LinkedDevicesPort::devicesChanged, this, &SecurityPage::rebuildDevices);
+    connect(m_devices.get(), &LinkedDevicesPort::busyChanged, this, &SecurityPage::rebuildDevices);
+    connect(m_devices.get(), &LinkedDevicesPort::signedOut, this,
+            [this](const QString&, const std::optional<QString>& failure) {
+                if (failure)
+                    say(*failure);
+            });
     follow(*m_security);
     // The devices are read again after signing out everywhere, whatever its answer.
     connect(m_security.get(), &SecurityPort::answered, this, [this](SecurityAction action) {
@@ -128,17 +133,15 @@ void SecurityPage::showEvent(QShowEvent* event)
 
 void SecurityPage::reload()
 {
-    // Holds the store: the answer lands in it even after the page has gone.
-    [](std::shared_ptr<LinkedDevicesStore> devices) -> QCoro::Task<void> {
-        co_await devices->load();
-    }(m_devices);
+    // The answer lands in the store even after the page has gone.
+    m_devices->loadDevices();
 }
 
 void SecurityPage::rebuildDevices()
 {
     Parts::clear(m_rows);
     const KitColors& colors = ViewTheme::current().colors();
-    const LinkedDevicesStore::Devices& state = m_devices->devices();
+    const LinkedDevicesPort::Devices& state = m_devices->devices();
     if (const auto message = state.errorMessage()) {
         QLabel* failure = Parts::label(*message, KitTextStyle::body, colors.text, m_list);
         failure->setWordWrap(true);
@@ -146,7 +149,7 @@ void SecurityPage::rebuildDevices()
         m_rows->addWidget(failure);
         return;
     }
-    const auto* loaded = std::get_if<LinkedDevicesStore::Devices::Loaded>(&state.state);
+    const auto* loaded = std::get_if<LinkedDevicesPort::Devices::Loaded>(&state.state);
     if (!loaded) {
         auto* holder = new QWidget(m_list);
         holder->setMinimumHeight(60);
@@ -208,17 +211,9 @@ void SecurityPage::confirmSignOut(const LinkedDevice& device)
 {
     if (m_dialog)
         return;
-    QPointer<SecurityPage> self(this);
     // Every session is asked about alike, this computer's own included.
     m_dialog = SecurityConfirmation::ask(this, oneTitle, oneMessage(device.title()), signOutOne,
-                            [self, device, devices = m_devices] {
-                                [](QPointer<SecurityPage> self, std::shared_ptr<LinkedDevicesStore> devices,
-                                   LinkedDevice device) -> QCoro::Task<void> {
-                                    const std::optional<QString> failure = co_await devices->signOut(device);
-                                    if (self && failure)
-                                        self->say(*failure);
-                                }(self, devices, device);
-                            });
+                            [device, devices = m_devices] { devices->signOutDevice(device); });
 }
 
 void SecurityPage::editLogin()

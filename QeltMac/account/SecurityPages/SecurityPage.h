@@ -5,7 +5,7 @@
 // stores even when the page has gone (they hold the stores).
 
 #include "SecurityPages/SecurityForms.h"
-#include "Account/LinkedDevices.h"
+#include "Account/LinkedDevicesPort.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QDialog>
@@ -46,11 +46,11 @@ public:
         std::function<QWidget*(QWidget* parent)> deletion;
     };
 
-    SecurityPage(std::shared_ptr<SecurityPort> security, std::shared_ptr<LinkedDevicesStore> devices, Links links,
+    SecurityPage(std::shared_ptr<SecurityPort> security, std::shared_ptr<LinkedDevicesPort> devices, Links links,
                  PaneNavigator* navigator, QWidget* parent = nullptr);
 
     // Tests and screenshots.
-    LinkedDevicesStore& devices() const { return *m_devices; }
+    LinkedDevicesPort& devices() const { return *m_devices; }
     QWidget* deviceList() const { return m_list; }
     void reload();
     void editLogin();
@@ -66,7 +66,7 @@ private:
     void rebuildDevices();
 
     std::shared_ptr<SecurityPort> m_security;
-    std::shared_ptr<LinkedDevicesStore> m_devices;
+    std::shared_ptr<LinkedDevicesPort> m_devices;
     Links m_links;
     QWidget* m_list = nullptr;
     QVBoxLayout* m_rows = nullptr;

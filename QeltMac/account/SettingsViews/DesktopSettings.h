@@ -3,7 +3,7 @@
 // text), starting with the desktop session and the tray icon, the blocked people, how to
 // share from other programs, and the list of keyboard shortcuts. Main thread only.
 
-#include "SafetyStores/SafetyTexts.h"
+#include "Reports/SafetyActionTexts.h"
 
 #include <QtCore/QUrl>
 #include <QtWidgets/QWidget>
@@ -53,7 +53,7 @@ public:
     static inline const QString trayTitle = QStringLiteral("Показывать VAMO в трее");
     static inline const QString trayHelp = QStringLiteral(
         "Значок в области уведомлений панели: непрочитанное и «Открыть VAMO». В GNOME нужен модуль AppIndicator.");
-    static inline const QString& blockedTitle = SafetyTexts::blockedTitle;
+    static inline const QString& blockedTitle = SafetyActionTexts::blockedTitle;
     static inline const QString shareTitle = QStringLiteral("Поделиться из других приложений");
     static inline const QString shareHint = QStringLiteral(
         "Чтобы отправить файл из другой программы, выберите в её меню «Открыть с помощью» или в меню файла "

@@ -1,17 +1,17 @@
 #include "SettingsViews/EditProfilePane.h"
 
-#include "Account/ProfileEditStore.h"
+#include "Account/ProfileEditPort.h"
 #include "Account/ProfileForm.h"
 #include "Account/ProfileTexts.h"
 #include "Dates/HumanDate.h"
-#include "Support/SharedTask.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/SocialPill.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
-#include <QCoro/QCoroTimer>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtGui/QKeySequence>
 #include <QtGui/QPainter>
 #include <QtGui/QShortcut>
@@ -77,7 +77,7 @@ QLineEdit* lineEdit(QWidget* parent)
 
 } // namespace
 
-EditProfilePane::EditProfilePane(std::shared_ptr<ProfileEditStore> store, std::function<void()> saved, QWidget* parent)
+EditProfilePane::EditProfilePane(std::shared_ptr<ProfileEditPort> store, std::function<void()> saved, QWidget* parent)
     : QWidget(parent), m_store(std::move(store)), m_saved(std::move(saved))
 {
     setObjectName(QStringLiteral("editProfilePane"));
@@ -190,9 +190,10 @@ EditProfilePane::EditProfilePane(std::shared_ptr<ProfileEditStore> store, std::f
         form.bio = m_bio->toPlainText();
         m_store->setForm(form);
     });
-    connect(m_store.get(), &ProfileEditStore::formChanged, this, &EditProfilePane::refresh);
-    connect(m_store.get(), &ProfileEditStore::showErrorsChanged, this, &EditProfilePane::refresh);
-    connect(m_store.get(), &ProfileEditStore::isSavingChanged, this, &EditProfilePane::refresh);
+    connect(m_store.get(), &ProfileEditPort::formChanged, this, &EditProfilePane::refresh);
+    connect(m_store.get(), &ProfileEditPort::showErrorsChanged, this, &EditProfilePane::refresh);
+    connect(m_store.get(), &ProfileEditPort::isSavingChanged, this, &EditProfilePane::refresh);
+    connect(m_store.get(), &ProfileEditPort::saveAnswered, this, &EditProfilePane::saveAnswered);
 
     const auto restyle = [this] {
         const ViewTheme& theme = ViewTheme::current();
@@ -296,25 +297,25 @@ void EditProfilePane::confirmDate()
 
 void EditProfilePane::save()
 {
-    QPointer<EditProfilePane> self = this;
-    std::shared_ptr<ProfileEditStore> store = m_store;
-    startDetached([self, store]() -> QCoro::Task<void> {
-        const ProfileSaveResult result = co_await store->save();
-        if (const auto* failed = std::get_if<ProfileSaveResult::Failed>(&result.value)) {
-            if (self)
-                self->m_toast->setMessage(failed->message);
-            co_return;
-        }
-        const auto* done = std::get_if<ProfileSaveResult::Saved>(&result.value);
-        if (!done || !self)
-            co_return;
-        self->m_toast->setMessage(done->message);
-        co_await QCoro::sleepFor(savedDelay);
-        // Gone meanwhile: nothing of it is touched, and no other page is taken away.
-        if (!self)
-            co_return;
-        if (self->m_saved)
-            self->m_saved();
+    m_store->requestSave();
+}
+
+void EditProfilePane::saveAnswered(const ProfileSaveResult& result)
+{
+    if (const auto* failed = std::get_if<ProfileSaveResult::Failed>(&result.value)) {
+        m_toast->setMessage(failed->message);
+        return;
+    }
+    const auto* done = std::get_if<ProfileSaveResult::Saved>(&result.value);
+    if (!done)
+        return;
+    m_toast->setMessage(done->message);
+    QTimer::singleShot(savedDelay, this, [this] {
+        // `saved` may take the pane away; nothing of it is touched then.
+        const QPointer<EditProfilePane> self(this);
+        const std::shared_ptr<ProfileEditPort> store = m_store;
+        if (m_saved)
+            m_saved();
         // Still shown after its `saved`: the form is usable again instead of busy for good.
         if (self)
             store->finishSave();

@@ -28,7 +28,8 @@ namespace qelt {
 
 class FormField;
 class PrimaryButton;
-class ProfileEditStore;
+class ProfileEditPort;
+struct ProfileSaveResult;
 class SocialPill;
 class Toast;
 
@@ -41,10 +42,10 @@ public:
     static constexpr std::chrono::milliseconds savedDelay{700};
 
     // `saved` takes the page off its stack; it runs only while the pane is still there.
-    EditProfilePane(std::shared_ptr<ProfileEditStore> store, std::function<void()> saved, QWidget* parent = nullptr);
+    EditProfilePane(std::shared_ptr<ProfileEditPort> store, std::function<void()> saved, QWidget* parent = nullptr);
     ~EditProfilePane() override;
 
-    ProfileEditStore& store() const { return *m_store; }
+    ProfileEditPort& store() const { return *m_store; }
     QLineEdit* lastName() const { return m_lastName; }
     QLineEdit* firstName() const { return m_firstName; }
     QLineEdit* secondName() const { return m_secondName; }
@@ -67,9 +68,9 @@ public:
 
 private:
     void refresh();
+    void saveAnswered(const ProfileSaveResult& result);
 
-    // Shared with a save under way, which outlives the pane.
-    std::shared_ptr<ProfileEditStore> m_store;
+    std::shared_ptr<ProfileEditPort> m_store;
     std::function<void()> m_saved;
     QLineEdit* m_lastName = nullptr;
     QLineEdit* m_firstName = nullptr;

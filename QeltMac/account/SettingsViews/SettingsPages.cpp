@@ -1,16 +1,14 @@
 #include "SettingsViews/SettingsPages.h"
 
-#include "Account/LegalStore.h"
+#include "Account/LegalPort.h"
 #include "Account/LegalTexts.h"
 #include "Account/LocalSettingsPort.h"
-#include "Account/ServerSettingsStore.h"
+#include "Account/ServerSettingsPort.h"
 #include "Account/SettingsHub.h"
 #include "Account/SettingsTexts.h"
-#include "Api/APIError.h"
 #include "PaneNavigation/PaneScaffold.h"
 #include "Shell/AppUpdater.h"
 #include "SettingsViews/LegalViews.h"
-#include "Support/SharedTask.h"
 #include "Text/RussianPlural.h"
 #include "ViewKit/BraskLogo.h"
 #include "ViewKit/FormControls.h"
@@ -28,6 +26,7 @@
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qelt {
@@ -93,12 +92,12 @@ QWidget* rulesPoints(std::vector<QLabel*>& texts, QWidget* parent)
 
 // MARK: LegalLinksBlock
 
-LegalLinksBlock::LegalLinksBlock(LegalStore& legal, OpenURL open, QWidget* parent) : QWidget(parent)
+LegalLinksBlock::LegalLinksBlock(LegalPort& legal, OpenURL open, QWidget* parent) : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    LegalStore* store = &legal;
+    LegalPort* store = &legal;
     const auto row = [&](const QString& title, const char* icon, const QColor& tint, QString LegalLinks::*member) {
         HubRowContent content;
         content.title = title;
@@ -157,13 +156,22 @@ void EventsSettingsPage::refresh()
 
 // MARK: StatusSettingsPage
 
+bool StatusSettingsPage::takeAsked(std::vector<qint64>& asked, qint64 value)
+{
+    const auto it = std::find(asked.begin(), asked.end(), value);
+    if (it == asked.end())
+        return false;
+    asked.erase(it);
+    return true;
+}
+
 QString StatusSettingsPage::photoToast(qint64 seconds)
 {
     return QStringLiteral("Показ фото: %1 ").arg(seconds)
            + RussianPlural::form(seconds, QStringLiteral("секунда"), QStringLiteral("секунды"), QStringLiteral("секунд"));
 }
 
-StatusSettingsPage::StatusSettingsPage(ServerSettingsStore& settings, PaneNavigator* navigator, QWidget* parent)
+StatusSettingsPage::StatusSettingsPage(ServerSettingsPort& settings, PaneNavigator* navigator, QWidget* parent)
     : QWidget(parent), m_settings(settings)
 {
     auto* page = new HubPage(620);
@@ -215,19 +223,28 @@ StatusSettingsPage::StatusSettingsPage(ServerSettingsStore& settings, PaneNaviga
     });
     connect(m_lifetime, &QComboBox::activated, this, [this](int index) {
         const qint64 hours = m_lifetime->itemData(index).toLongLong();
-        QPointer<StatusSettingsPage> self = this;
-        ServerSettingsStore* store = &m_settings;
-        startDetached([self, store, hours]() -> QCoro::Task<void> {
-            const QString text = co_await store->commitStatusTtlHours(hours);
-            if (self) {
-                self->m_toast->setMessage(text);
-                self->refresh();
-            }
-        });
+        m_askedHours.push_back(hours);
+        m_settings.changeStatusTtlHours(hours);
         refresh(); // the stored value until the server confirms another
     });
-    connect(&m_settings, &ServerSettingsStore::statusPhotoSecondsChanged, this, &StatusSettingsPage::refresh);
-    connect(&m_settings, &ServerSettingsStore::statusTtlHoursChanged, this, &StatusSettingsPage::refresh);
+    connect(&m_settings, &ServerSettingsPort::statusTtlHoursAnswered, this,
+            [this](qint64 hours, const QString& message) {
+                if (!takeAsked(m_askedHours, hours))
+                    return;
+                m_toast->setMessage(message);
+                refresh();
+            });
+    connect(&m_settings, &ServerSettingsPort::statusPhotoSecondsAnswered, this,
+            [this](qint64 seconds, const std::optional<QString>& failure) {
+                if (!takeAsked(m_askedSeconds, seconds))
+                    return;
+                m_toast->setMessage(failure ? SettingsTexts::notSaved(*failure) : photoToast(seconds));
+                if (m_draft == seconds)
+                    m_draft.reset();
+                refresh();
+            });
+    connect(&m_settings, &ServerSettingsPort::statusPhotoSecondsChanged, this, &StatusSettingsPage::refresh);
+    connect(&m_settings, &ServerSettingsPort::statusTtlHoursChanged, this, &StatusSettingsPage::refresh);
     refresh();
 }
 
@@ -242,26 +259,8 @@ void StatusSettingsPage::finishEdit()
     if (!m_draft)
         return;
     const int n = *m_draft;
-    QPointer<StatusSettingsPage> self = this;
-    ServerSettingsStore* store = &m_settings;
-    startDetached([self, store, n]() -> QCoro::Task<void> {
-        QString message;
-        try {
-            co_await store->saveStatusPhotoSeconds(n);
-            message = photoToast(n);
-        } catch (const APIError& error) {
-            message = SettingsTexts::notSaved(error.userMessage());
-        } catch (...) {
-            message = SettingsTexts::notSaved(QStringLiteral("Ошибка сети. Проверьте подключение."));
-        }
-        // The page may have closed meanwhile; the store has the outcome either way.
-        if (!self)
-            co_return;
-        self->m_toast->setMessage(message);
-        if (self->m_draft == n)
-            self->m_draft.reset();
-        self->refresh();
-    });
+    m_askedSeconds.push_back(n);
+    m_settings.changeStatusPhotoSeconds(n);
 }
 
 void StatusSettingsPage::fillLifetimes()
@@ -297,7 +296,7 @@ void StatusSettingsPage::refresh()
 
 // MARK: RulesPage
 
-RulesPage::RulesPage(LegalStore& legal, PaneNavigator* navigator, OpenURL open, QWidget* parent) : QWidget(parent)
+RulesPage::RulesPage(LegalPort& legal, PaneNavigator* navigator, OpenURL open, QWidget* parent) : QWidget(parent)
 {
     auto* page = new HubPage(620);
     page->addBlock(rulesPoints(m_points, page->column()));
@@ -325,7 +324,7 @@ QString AboutPage::versionLine(const QString& version, const QString& build)
     return QStringLiteral("VAMO для Linux · ") + SettingsTexts::versionLabel(version, build);
 }
 
-AboutPage::AboutPage(AppUpdater& updater, LegalStore& legal, QString version, QString build, PaneNavigator* navigator,
+AboutPage::AboutPage(AppUpdater& updater, LegalPort& legal, QString version, QString build, PaneNavigator* navigator,
                      OpenURL open, QWidget* parent)
     : QWidget(parent), m_updater(updater), m_legal(legal)
 {
@@ -381,7 +380,7 @@ AboutPage::AboutPage(AppUpdater& updater, LegalStore& legal, QString version, QS
             m_updater.checkForUpdates();
     });
     connect(&m_updater, &AppUpdater::canCheckChanged, this, &AboutPage::refresh);
-    connect(&m_legal, &LegalStore::metaChanged, this, &AboutPage::refresh);
+    connect(&m_legal, &LegalPort::metaChanged, this, &AboutPage::refresh);
     restyle();
     connect(&ViewTheme::current(), &ViewTheme::changed, this, &AboutPage::restyle);
     refresh();
@@ -416,8 +415,7 @@ void AboutPage::showEvent(QShowEvent* event)
     // The server's links once: a page shown with the metadata loaded asks nothing.
     if (m_legal.meta())
         return;
-    LegalStore* legal = &m_legal;
-    startDetached([legal]() -> QCoro::Task<void> { co_await legal->loadMeta(); });
+    m_legal.requestMeta();
 }
 
 } // namespace qelt

@@ -1,7 +1,7 @@
 #pragma once
 // The hub's own detail pages: the events badge's days, the statuses' photo time and
 // lifetime (server-wide, for administrators), the rules in short with the legal links, and
-// the about page. Each is a scaffolded page over its store; nothing is kept here that the
+// the about page. Each is a scaffolded page over its port; nothing is kept here that the
 // stores do not keep. Main thread only.
 
 #include <QtCore/QPointer>
@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -22,10 +23,10 @@ namespace qelt {
 class AppUpdater;
 class HubLinkRow;
 class HubRowLabel;
-class LegalStore;
+class LegalPort;
 class LocalSettingsPort;
 class PaneNavigator;
-class ServerSettingsStore;
+class ServerSettingsPort;
 class Toast;
 
 using OpenURL = std::function<void(const QUrl& url)>;
@@ -34,7 +35,7 @@ using OpenURL = std::function<void(const QUrl& url)>;
 class LegalLinksBlock final : public QWidget {
     Q_OBJECT
 public:
-    LegalLinksBlock(LegalStore& legal, OpenURL open, QWidget* parent = nullptr);
+    LegalLinksBlock(LegalPort& legal, OpenURL open, QWidget* parent = nullptr);
     HubLinkRow* termsRow() const { return m_terms; }
     HubLinkRow* privacyRow() const { return m_privacy; }
     HubLinkRow* supportRow() const { return m_support; }
@@ -63,7 +64,7 @@ private:
 class StatusSettingsPage final : public QWidget {
     Q_OBJECT
 public:
-    StatusSettingsPage(ServerSettingsStore& settings, PaneNavigator* navigator, QWidget* parent = nullptr);
+    StatusSettingsPage(ServerSettingsPort& settings, PaneNavigator* navigator, QWidget* parent = nullptr);
 
     // "Показ фото: 3 секунды".
     static QString photoToast(qint64 seconds);
@@ -77,10 +78,15 @@ public:
     void finishEdit();
 
 private:
+    // Whether this page asked for the value, forgetting one ask of it.
+    static bool takeAsked(std::vector<qint64>& asked, qint64 value);
     void refresh();
     void fillLifetimes();
 
-    ServerSettingsStore& m_settings;
+    ServerSettingsPort& m_settings;
+    // The values this page asked the server to save, whose answers it tells.
+    std::vector<qint64> m_askedSeconds;
+    std::vector<qint64> m_askedHours;
     HubRowLabel* m_photoRow = nullptr;
     QSlider* m_slider = nullptr;
     QComboBox* m_lifetime = nullptr;
@@ -92,7 +98,7 @@ private:
 class RulesPage final : public QWidget {
     Q_OBJECT
 public:
-    RulesPage(LegalStore& legal, PaneNavigator* navigator, OpenURL open, QWidget* parent = nullptr);
+    RulesPage(LegalPort& legal, PaneNavigator* navigator, OpenURL open, QWidget* parent = nullptr);
     const std::vector<QLabel*>& pointLabels() const { return m_points; }
     LegalLinksBlock* links() const { return m_links; }
 
@@ -109,7 +115,7 @@ public:
     // "VAMO для Linux · Версия 2.3 (145)".
     static QString versionLine(const QString& version, const QString& build);
 
-    AboutPage(AppUpdater& updater, LegalStore& legal, QString version, QString build, PaneNavigator* navigator,
+    AboutPage(AppUpdater& updater, LegalPort& legal, QString version, QString build, PaneNavigator* navigator,
               OpenURL open, QWidget* parent = nullptr);
     QLabel* versionLabel() const { return m_version; }
     QPushButton* checkButton() const { return m_check; }
@@ -124,7 +130,7 @@ private:
     void restyle();
 
     AppUpdater& m_updater;
-    LegalStore& m_legal;
+    LegalPort& m_legal;
     QLabel* m_name = nullptr;
     QLabel* m_version = nullptr;
     QPushButton* m_check = nullptr;

@@ -28,7 +28,7 @@ void ThemesModel::setState(State state)
 QCoro::Task<void> ThemesModel::load()
 {
     QPointer<ThemesModel> self = this;
-    const quint64 generation = ++m_generation;
+    const quint64 revision = ++m_loadRevision;
     if (!m_loadedOnce)
         setState(State{Phase::loading, {}, {}});
     QString failure;
@@ -47,7 +47,7 @@ QCoro::Task<void> ThemesModel::load()
         co_return;
     // Overtaken by a later load: that one decides, but a list is shown rather than none
     // while it runs (and its failure then stays silent).
-    if (generation != m_generation && (failed || m_loadedOnce))
+    if (revision != m_loadRevision && (failed || m_loadedOnce))
         co_return;
     if (!failed) {
         m_loadedOnce = true;

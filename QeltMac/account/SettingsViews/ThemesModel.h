@@ -51,7 +51,8 @@ private:
     ThemeAPI& m_api;
     State m_state;
     bool m_loadedOnce = false;
-    quint64 m_generation = 0;
+    // Moves with every load: an older one's answer is dropped.
+    quint64 m_loadRevision = 0;
 };
 
 } // namespace qelt

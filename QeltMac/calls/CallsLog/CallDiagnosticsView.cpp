@@ -1,7 +1,6 @@
 #include "CallsLog/CallDiagnosticsView.h"
 
 #include "PaneNavigation/PaneNavigator.h"
-#include "Support/SharedTask.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/Toast.h"
@@ -52,8 +51,9 @@ QLabel* wrapped(QWidget* parent)
 
 } // namespace
 
-CallDiagnosticsView::CallDiagnosticsView(CallLog& log, std::function<void()> onClose, QWidget* parent)
-    : QWidget(parent), m_store(log), m_onClose(std::move(onClose))
+CallDiagnosticsView::CallDiagnosticsView(std::unique_ptr<CallDiagnosticsPort> port, std::function<void()> onClose,
+                                         QWidget* parent)
+    : QWidget(parent), m_store(std::move(port)), m_onClose(std::move(onClose))
 {
     setObjectName(QStringLiteral("callDiagnostics"));
     auto* column = new QVBoxLayout(this);
@@ -62,10 +62,10 @@ CallDiagnosticsView::CallDiagnosticsView(CallLog& log, std::function<void()> onC
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(16, 16, 16, 16);
-    m_title = new QLabel(CallDiagnosticsStore::title, this);
+    m_title = new QLabel(CallDiagnosticsPort::title, this);
     header->addWidget(m_title);
     header->addStretch(1);
-    m_refresh = new IconButton(QStringLiteral("arrow.clockwise"), CallDiagnosticsStore::refresh, 16, std::nullopt,
+    m_refresh = new IconButton(QStringLiteral("arrow.clockwise"), CallDiagnosticsPort::refresh, 16, std::nullopt,
                                [this] { reload(); }, this);
     header->addWidget(m_refresh);
     m_close = new QPushButton(closeTitle, this);
@@ -96,21 +96,21 @@ CallDiagnosticsView::CallDiagnosticsView(CallLog& log, std::function<void()> onC
     records->setContentsMargins(16, 0, 16, 16);
     records->setSpacing(0);
     m_intro = wrapped(content);
-    m_intro->setText(CallDiagnosticsStore::intro);
+    m_intro->setText(CallDiagnosticsPort::intro);
     records->addWidget(m_intro);
     records->addSpacing(14);
-    m_fileHeading = new QLabel(CallDiagnosticsStore::fileTitle, content);
+    m_fileHeading = new QLabel(CallDiagnosticsPort::fileTitle, content);
     records->addWidget(m_fileHeading);
     records->addSpacing(4);
     m_path = wrapped(content);
     m_path->setTextInteractionFlags(Qt::TextSelectableByMouse);
     records->addWidget(m_path);
     records->addSpacing(12);
-    m_copy = new QPushButton(CallDiagnosticsStore::copy, content);
+    m_copy = new QPushButton(CallDiagnosticsPort::copy, content);
     connect(m_copy, &QPushButton::clicked, this, &CallDiagnosticsView::copyToClipboard);
     records->addWidget(m_copy, 0, Qt::AlignLeft);
     records->addSpacing(14);
-    m_tailHeading = new QLabel(CallDiagnosticsStore::tailTitle, content);
+    m_tailHeading = new QLabel(CallDiagnosticsPort::tailTitle, content);
     records->addWidget(m_tailHeading);
     records->addSpacing(6);
     m_tailBox = new TailBox(content);
@@ -130,20 +130,20 @@ CallDiagnosticsView::CallDiagnosticsView(CallLog& log, std::function<void()> onC
     connect(m_toast, &Toast::messageChanged, this,
             [this](const std::optional<QString>& message) { m_toastText = message; });
 
-    connect(&m_store, &CallDiagnosticsStore::loadingChanged, this, &CallDiagnosticsView::refresh);
-    connect(&m_store, &CallDiagnosticsStore::snapshotChanged, this, &CallDiagnosticsView::refresh);
+    connect(m_store.get(), &CallDiagnosticsPort::loadingChanged, this, &CallDiagnosticsView::refresh);
+    connect(m_store.get(), &CallDiagnosticsPort::snapshotChanged, this, &CallDiagnosticsView::refresh);
     connect(&ViewTheme::current(), &ViewTheme::changed, this, &CallDiagnosticsView::restyle);
     restyle();
     refresh();
 }
 
-QWidget* CallDiagnosticsView::navigatorPage(CallLog& log, QWidget* parent)
+QWidget* CallDiagnosticsView::navigatorPage(std::unique_ptr<CallDiagnosticsPort> records, QWidget* parent)
 {
     auto* page = new QWidget(parent);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     const QPointer<QWidget> shown(page);
-    layout->addWidget(new CallDiagnosticsView(log, [shown] {
+    layout->addWidget(new CallDiagnosticsView(std::move(records), [shown] {
         if (PaneNavigator* navigator = shown ? PaneNavigator::of(shown) : nullptr)
             navigator->pop();
     }));
@@ -152,14 +152,14 @@ QWidget* CallDiagnosticsView::navigatorPage(CallLog& log, QWidget* parent)
 
 bool CallDiagnosticsView::showsProgress() const { return m_body->currentWidget() == m_progress; }
 
-void CallDiagnosticsView::reload() { SharedTask::run(m_store.load()); }
+void CallDiagnosticsView::reload() { m_store->requestLoad(); }
 
 void CallDiagnosticsView::copyToClipboard()
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    clipboard->setText(m_store.snapshot().clipboardText());
-    m_toastText = CallDiagnosticsStore::copied;
+    clipboard->setText(m_store->snapshot().clipboardText());
+    m_toastText = CallDiagnosticsPort::copied;
     m_toast->setMessage(m_toastText);
 }
 
@@ -172,11 +172,11 @@ void CallDiagnosticsView::showEvent(QShowEvent* event)
 
 void CallDiagnosticsView::refresh()
 {
-    const bool loading = m_store.loading();
+    const bool loading = m_store->loading();
     m_body->setCurrentWidget(loading ? m_progress : static_cast<QWidget*>(m_scroll));
-    m_path->setText(m_store.pathText());
-    m_tail->setText(m_store.tailText());
-    m_copy->setEnabled(!loading && m_store.snapshot().canCopy());
+    m_path->setText(m_store->pathText());
+    m_tail->setText(m_store->tailText());
+    m_copy->setEnabled(!loading && m_store->snapshot().canCopy());
     // A reload starts again at the top.
     if (!loading)
         m_scroll->verticalScrollBar()->setValue(0);

@@ -2,14 +2,15 @@
 // The page of the local call records ("calls.log"): the file's place and its last lines,
 // to copy and send to the developers. It starts a load when first shown and on each
 // refresh (every load flushes the log first, so what was written before the click is
-// there); the copy button puts the snapshot's text on the clipboard. What it shows comes
-// from its own store over the log. Main thread only.
+// there); the copy button puts the snapshot's text on the clipboard. What it shows it
+// owns, made for it over the log. Main thread only.
 
-#include "CallHistory/CallDiagnosticsStore.h"
+#include "CallHistory/CallDiagnosticsPort.h"
 
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -27,12 +28,13 @@ class CallDiagnosticsView final : public QWidget {
 public:
     static inline const QString closeTitle = QStringLiteral("Закрыть");
 
-    // The log outlives the view; `onClose` runs for "Закрыть" and Escape.
-    CallDiagnosticsView(CallLog& log, std::function<void()> onClose, QWidget* parent = nullptr);
+    // `onClose` runs for "Закрыть" and Escape.
+    CallDiagnosticsView(std::unique_ptr<CallDiagnosticsPort> port, std::function<void()> onClose,
+                        QWidget* parent = nullptr);
     // The records as a page of the navigator it is pushed on: "Закрыть" goes back.
-    static QWidget* navigatorPage(CallLog& log, QWidget* parent = nullptr);
+    static QWidget* navigatorPage(std::unique_ptr<CallDiagnosticsPort> records, QWidget* parent = nullptr);
 
-    CallDiagnosticsStore& store() { return m_store; }
+    CallDiagnosticsPort& store() { return *m_store; }
     IconButton* refreshButton() const { return m_refresh; }
     QPushButton* closeButton() const { return m_close; }
     QPushButton* copyButton() const { return m_copy; }
@@ -52,7 +54,7 @@ private:
     void refresh();
     void restyle();
 
-    CallDiagnosticsStore m_store;
+    const std::unique_ptr<CallDiagnosticsPort> m_store;
     const std::function<void()> m_onClose;
     bool m_started = false;
     QLabel* m_title = nullptr;

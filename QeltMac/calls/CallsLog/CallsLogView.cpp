@@ -1,6 +1,5 @@
 #include "CallsLog/CallsLogView.h"
 
-#include "CallHistory/CallsLogStore.h"
 #include "CallLog/CallLog.h"
 #include "CallsLog/CallDiagnosticsView.h"
 #include "Support/SharedTask.h"
@@ -104,7 +103,7 @@ QVariant CallsLogModel::data(const QModelIndex& index, int role) const
 CallsLogView::CallsLogView(CallsLogLinks links, QWidget* parent) : QWidget(parent), m_links(std::move(links))
 {
     setObjectName(QStringLiteral("callsLogView"));
-    m_store = std::make_unique<CallsLogStore>(m_links.repository, m_links.refreshMissed);
+    m_store = m_links.history();
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -153,7 +152,7 @@ CallsLogView::CallsLogView(CallsLogLinks links, QWidget* parent) : QWidget(paren
 
     QPointer<CallsLogView> self(this);
     connect(m_search, &SearchField::textChanged, this, &CallsLogView::refilter);
-    connect(m_refresh, &QToolButton::clicked, this, [this] { SharedTask::run(m_store->refresh()); });
+    connect(m_refresh, &QToolButton::clicked, this, [this] { m_store->requestRefresh(); });
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) {
         if (index.row() < m_model->groupCount())
             askToRecall(m_model->group(index.row()).newest());
@@ -178,16 +177,16 @@ CallsLogView::CallsLogView(CallsLogLinks links, QWidget* parent) : QWidget(paren
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &CallsLogView::pageIfNeeded);
     connect(m_delegate, &CallLogRowDelegate::photoArrived, m_list->viewport(), qOverload<>(&QWidget::update));
 
-    connect(m_store.get(), &CallsLogStore::itemsChanged, this, &CallsLogView::project);
-    connect(m_store.get(), &CallsLogStore::nextBeforeChanged, this, &CallsLogView::refilter);
-    connect(m_store.get(), &CallsLogStore::loadingChanged, this, &CallsLogView::showState);
-    connect(m_store.get(), &CallsLogStore::errorChanged, this, &CallsLogView::showState);
+    connect(m_store.get(), &CallsLogPort::itemsChanged, this, &CallsLogView::project);
+    connect(m_store.get(), &CallsLogPort::nextBeforeChanged, this, &CallsLogView::refilter);
+    connect(m_store.get(), &CallsLogPort::loadingChanged, this, &CallsLogView::showState);
+    connect(m_store.get(), &CallsLogPort::errorChanged, this, &CallsLogView::showState);
     if (m_links.onNamesChanged)
         m_links.onNamesChanged(this, [this] { project(); });
     if (m_links.onWake)
         m_links.onWake(this, [this] { dayChanged(); });
     if (m_links.onCallRecorded)
-        m_links.onCallRecorded(this, [this] { SharedTask::run(m_store->refresh()); });
+        m_links.onCallRecorded(this, [this] { m_store->requestRefresh(); });
     connect(&ViewTheme::current(), &ViewTheme::changed, this, &CallsLogView::restyle);
 
     m_midnight.setSingleShot(true);
@@ -255,7 +254,7 @@ void CallsLogView::placeProgress()
 
 void CallsLogView::showState()
 {
-    const CallsLogStore& store = *m_store;
+    const CallsLogPort& store = *m_store;
     const Shown shown = store.error() ? Shown::error
                         : store.loading() ? Shown::loading
                         : store.items().empty() ? Shown::empty
@@ -275,7 +274,7 @@ void CallsLogView::showState()
         // Prominent and large: the one way on from here.
         auto* retry = new TextButton(CallsLogTexts::retry, TextButtonLook::primary);
         retry->setMinimumSize(160, 38);
-        connect(retry, &QPushButton::clicked, this, [this] { SharedTask::run(m_store->load()); });
+        connect(retry, &QPushButton::clicked, this, [this] { m_store->requestLoad(); });
         m_message = new CallsLogMessage(QStringLiteral("wifi.slash"), CallsLogTexts::errorTitle, *store.error(), retry,
                                         m_stack);
         break;
@@ -286,7 +285,7 @@ void CallsLogView::showState()
         break;
     case Shown::empty: {
         auto* retry = new TextButton(CallsLogTexts::retry, TextButtonLook::secondary);
-        connect(retry, &QPushButton::clicked, this, [this] { SharedTask::run(m_store->refresh()); });
+        connect(retry, &QPushButton::clicked, this, [this] { m_store->requestRefresh(); });
         m_message = new CallsLogMessage(QStringLiteral("phone.down"), CallsLogTexts::emptyTitle,
                                         CallsLogTexts::emptyText, retry, m_stack);
         break;
@@ -310,7 +309,7 @@ void CallsLogView::pageIfNeeded()
     int row = last.isValid() ? last.row() : m_model->rowCount() - 1;
     row = std::min(row, m_model->groupCount() - 1);
     if (m_store->shouldLoadMore(m_model->group(row).lastSourceIndex))
-        SharedTask::run(m_store->loadMore());
+        m_store->requestOlder();
 }
 
 void CallsLogView::askToRecall(const CallLogEntry& entry)
@@ -446,7 +445,7 @@ void CallsLogView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (m_store->needsLoad())
-        SharedTask::run(m_store->load());
+        m_store->requestLoad();
 }
 
 std::vector<PaintedListRow> CallsLogView::accessibleRows() const
@@ -530,7 +529,8 @@ void CallsLogView::restyle()
     m_list->viewport()->update();
 }
 
-CallsLogPane::CallsLogPane(CallsLogLinks links, QWidget* parent) : QWidget(parent), m_log(links.log)
+CallsLogPane::CallsLogPane(CallsLogLinks links, QWidget* parent)
+    : QWidget(parent), m_makeDiagnostics(links.diagnostics)
 {
     setObjectName(QStringLiteral("callsLogPane"));
     auto* column = new QVBoxLayout(this);
@@ -543,9 +543,9 @@ CallsLogPane::CallsLogPane(CallsLogLinks links, QWidget* parent) : QWidget(paren
     m_title = new QLabel(CallsLogTexts::title, m_header);
     row->addWidget(m_title);
     row->addStretch(1);
-    m_diagnosticsButton = new IconButton(QStringLiteral("doc.text.magnifyingglass"), CallDiagnosticsStore::title, 16,
+    m_diagnosticsButton = new IconButton(QStringLiteral("doc.text.magnifyingglass"), CallDiagnosticsPort::title, 16,
                                          std::nullopt, [this] { showDiagnostics(); }, m_header);
-    m_diagnosticsButton->setVisible(m_log != nullptr);
+    m_diagnosticsButton->setVisible(bool(m_makeDiagnostics));
     row->addWidget(m_diagnosticsButton);
     column->addWidget(m_header);
     m_line = new QWidget(this);
@@ -560,7 +560,7 @@ CallsLogPane::CallsLogPane(CallsLogLinks links, QWidget* parent) : QWidget(paren
 
 void CallsLogPane::showDiagnostics()
 {
-    if (!m_log)
+    if (!m_makeDiagnostics)
         return;
     if (m_diagnostics) {
         m_diagnostics->raise();
@@ -569,12 +569,12 @@ void CallsLogPane::showDiagnostics()
     auto* sheet = new QDialog(this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
-    sheet->setWindowTitle(CallDiagnosticsStore::title);
+    sheet->setWindowTitle(CallDiagnosticsPort::title);
     sheet->setFixedSize(560, 520);
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
     QPointer<QDialog> shown(sheet);
-    layout->addWidget(new CallDiagnosticsView(*m_log, [shown] {
+    layout->addWidget(new CallDiagnosticsView(m_makeDiagnostics(), [shown] {
         if (shown)
             shown->close();
     }, sheet));

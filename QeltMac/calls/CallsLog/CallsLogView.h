@@ -4,10 +4,11 @@
 // groups of like calls painted by one delegate; it pages older calls as its end comes
 // on screen. A click asks whether to call again and places the call through the
 // application's one call road; the row menu offers audio, video and the chat. The
-// store is the view's own, made with it. Main thread only.
+// history it shows is the view's own, made with it. Main thread only.
 
 #include "CallHistory/CallHistoryGroup098.h"
-#include "CallHistory/CallsLogRepository.h"
+#include "CallHistory/CallDiagnosticsPort.h"
+#include "CallHistory/CallsLogPort.h"
 #include "CallHistory/ChatCallStarter.h"
 #include "CallsLog/CallLogRow.h"
 #include "Chats/ChatRoute.h"
@@ -33,15 +34,14 @@ class QToolButton;
 
 namespace qelt {
 
-class CallLog;
-class CallsLogStore;
 class IconButton;
 class SearchField;
 class Toast;
 
 // What the calls section asks of the application.
 struct CallsLogLinks {
-    CallsLogRepository repository;
+    // The history, made for each view.
+    std::function<std::unique_ptr<CallsLogPort>()> history;
     // The missed-calls count fetched anew.
     std::function<void()> refreshMissed;
     // The call road; none places no call.
@@ -56,8 +56,8 @@ struct CallsLogLinks {
     std::function<QMetaObject::Connection(QObject* context, std::function<void()>)> onWake;
     // A call ended and its record reached one of the user's chats: the history has it now.
     std::function<QMetaObject::Connection(QObject* context, std::function<void()>)> onCallRecorded;
-    // The technical records; none offers no button.
-    CallLog* log = nullptr;
+    // The technical records, made for each opening of their sheet; none offers no button.
+    std::function<std::unique_ptr<CallDiagnosticsPort>()> diagnostics;
     std::function<Date()> now;
     std::optional<QTimeZone> zone;
 };
@@ -110,7 +110,7 @@ public:
     explicit CallsLogView(CallsLogLinks links, QWidget* parent = nullptr);
     ~CallsLogView() override;
 
-    CallsLogStore& store() const { return *m_store; }
+    CallsLogPort& store() const { return *m_store; }
     SearchField* searchField() const { return m_search; }
     QToolButton* refreshButton() const { return m_refresh; }
     QListView* listView() const { return m_list; }
@@ -161,7 +161,7 @@ private:
     void restyle();
 
     CallsLogLinks m_links;
-    std::unique_ptr<CallsLogStore> m_store;
+    std::unique_ptr<CallsLogPort> m_store;
     SearchField* m_search = nullptr;
     QToolButton* m_refresh = nullptr;
     QStackedWidget* m_stack = nullptr;
@@ -198,7 +198,7 @@ public:
 private:
     void restyle();
 
-    CallLog* m_log = nullptr;
+    std::function<std::unique_ptr<CallDiagnosticsPort>()> m_makeDiagnostics;
     QWidget* m_header = nullptr;
     QLabel* m_title = nullptr;
     IconButton* m_diagnosticsButton = nullptr;

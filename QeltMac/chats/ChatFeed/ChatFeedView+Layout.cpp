@@ -212,7 +212,7 @@ const MessageRowLayout* ChatFeedView::layoutFor(std::size_t index)
     Row& row = m_layouts[item.messageId];
     row.used = ++m_useClock;
     // Nothing changed since the row was checked: no key to compute while scrolling.
-    if (row.layout && row.generation == m_generation && row.width == width)
+    if (row.layout && row.generation == m_rowsRevision && row.width == width)
         return row.layout.get();
     const ChatMessage* m = message(item.messageId);
     if (!m) {
@@ -254,9 +254,9 @@ const MessageRowLayout* ChatFeedView::layoutFor(std::size_t index)
         row.key = key;
         row.width = width;
     }
-    row.generation = m_generation;
+    row.generation = m_rowsRevision;
     keepSpinnerRow(item.messageId, *row.layout);
-    m_heights.insert(item.messageId, {key, width, row.layout->height(), m_generation, *m, in.position,
+    m_heights.insert(item.messageId, {key, width, row.layout->height(), m_rowsRevision, *m, in.position,
                                       in.showsDeliveryWord, in.delivery, m_inputsEpoch});
     return row.layout.get();
 }
@@ -274,9 +274,9 @@ bool ChatFeedView::takePrepared(Row& row, const ChatMessage& m, double width)
     m_prepared.reset();
     row.key = made.key;
     row.width = width;
-    row.generation = m_generation;
+    row.generation = m_rowsRevision;
     made.height = row.layout->height();
-    made.generation = m_generation;
+    made.generation = m_rowsRevision;
     keepSpinnerRow(m.id, *row.layout);
     m_heights.insert(m.id, std::move(made));
     return true;

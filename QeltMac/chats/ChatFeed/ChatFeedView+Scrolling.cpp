@@ -51,12 +51,12 @@ void ChatFeedView::applyGeometry(const ScrollAnchor& anchor, std::size_t from)
             const auto known = m_heights.find(it.messageId);
             const ChatMessage* msg = message(it.messageId);
             bool holds = known != m_heights.end() && msg && known->width == width;
-            if (holds && known->generation != m_generation) {
+            if (holds && known->generation != m_rowsRevision) {
                 if (keyHolds(*known, *msg)) {
                     // The laid-out row, made with that key, needs no new look either.
                     if (const auto row = m_layouts.find(it.messageId);
                         row != m_layouts.end() && row->layout && row->key == known->key && row->width == width)
-                        row->generation = m_generation;
+                        row->generation = m_rowsRevision;
                 } else if (!seriesEndAloneMoved(*known, *msg)) {
                     // A row whose series end alone moved keeps its height (its tail and avatar
                     // are made again where it is next drawn); any other change asks its key.
@@ -71,7 +71,7 @@ void ChatFeedView::applyGeometry(const ScrollAnchor& anchor, std::size_t from)
                     }
                 }
                 if (holds)
-                    known->generation = m_generation;
+                    known->generation = m_rowsRevision;
             }
             if (holds) {
                 h = known->height;

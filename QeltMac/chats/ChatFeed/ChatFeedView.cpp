@@ -152,7 +152,7 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
     if (m_options.voice)
         connect(m_options.voice, &FeedVoicePlayer::changed, this, [this] {
             // Voice bubbles keep their height: new contents, no new stack.
-            ++m_generation;
+            ++m_rowsRevision;
             ++m_inputsEpoch;
             viewport()->update();
         });
@@ -375,7 +375,7 @@ void ChatFeedView::rebuildRows(bool messagesOnly)
         m_lastMineId = messages[*m_lastMineIndex].id;
 
     const ScrollAnchor anchor = captureAnchor();
-    ++m_generation;
+    ++m_rowsRevision;
 
     m_items.clear();
     m_itemOfMessage.clear();

@@ -455,7 +455,7 @@ private:
     bool motionAllowed() const override;
     quint64 m_useClock = 0;
     // Raised whenever what a row shows may have changed (the list, the search, the theme).
-    quint64 m_generation = 0;
+    quint64 m_rowsRevision = 0;
     // Raised with every change of what a row shows besides its message and its place (a
     // picture, a photo, the voice player, the search): a rebuild of the messages alone
     // leaves it.

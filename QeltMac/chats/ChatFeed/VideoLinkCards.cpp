@@ -38,7 +38,7 @@ const VideoCard* MacYouTubeMetadata::card(const VideoLink& link)
         return &*it;
     if (m_source && !m_asked.contains(link.videoID)) {
         m_asked.insert(link.videoID);
-        load(QPointer<MacYouTubeMetadata>(this), m_source, link, m_generation);
+        load(QPointer<MacYouTubeMetadata>(this), m_source, link, m_resetRevision);
     }
     return nullptr;
 }
@@ -58,7 +58,7 @@ QImage MacYouTubeMetadata::thumbnail(const QString& videoID)
 
 void MacYouTubeMetadata::forget()
 {
-    ++m_generation;
+    ++m_resetRevision;
     m_cards.clear();
     m_thumbnails.clear();
     m_asked.clear();
@@ -74,7 +74,7 @@ QCoro::Task<void> MacYouTubeMetadata::load(QPointer<MacYouTubeMetadata> self, So
     } catch (...) {
         card.reset();
     }
-    if (!self || self->m_generation != generation)
+    if (!self || self->m_resetRevision != generation)
         co_return;
     // An empty answer (a failure, or the cache busy with four others) is asked again when
     // the card is next laid out; the cache keeps a failed video from reaching the site.

@@ -77,7 +77,8 @@ private:
     QHash<QString, VideoCard> m_cards;
     QHash<QString, QImage> m_thumbnails;
     QSet<QString> m_asked;
-    quint64 m_generation = 0;
+    // Moves with every forget: a card asked for before it is dropped.
+    quint64 m_resetRevision = 0;
 };
 
 // How a pressed card opens its video where the application gives no player: its canonical

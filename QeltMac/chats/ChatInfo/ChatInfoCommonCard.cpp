@@ -99,7 +99,7 @@ void ChatInfoCommonCard::createGroupWithContact()
 {
     if (!m_info || !m_info->route().peerId || !m_makeNewChat || m_newGroupSheet)
         return;
-    std::shared_ptr<NewChatStore> creating = m_makeNewChat(contactPerson(m_info->route(), m_info->card()));
+    std::shared_ptr<NewChatPort> creating = m_makeNewChat(contactPerson(m_info->route(), m_info->card()));
     if (!creating)
         return;
     auto* sheet = new NewChatSheet(

@@ -15,7 +15,7 @@
 
 namespace qelt {
 
-class NewChatStore;
+class NewChatPort;
 
 class ChatInfoCommonCard : public InfoCard {
     Q_OBJECT
@@ -28,7 +28,7 @@ public:
     // A new chat store over the application's client with the person picked, for the new
     // chat sheet, shared so that the sheet's end ends it; none: the row that starts a chat
     // with the person is not offered.
-    using MakeNewChat = std::function<std::shared_ptr<NewChatStore>(const UserSearchResult& picked)>;
+    using MakeNewChat = std::function<std::shared_ptr<NewChatPort>(const UserSearchResult& picked)>;
     // Runs when a new chat sheet goes, so that the chat list shows what it made.
     using RefreshChatList = std::function<void()>;
 

@@ -5,8 +5,8 @@
 // unblocking and reporting go to the application's safety flows, which confirm, report
 // the outcome and show the report sheet; the rows follow the block list and its busy set.
 
+#include "Account/BlockedUser.h"
 #include "ChatInfo/ChatInfoValues.h"
-#include "SafetyStores/BlockedUser.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>

@@ -4,8 +4,8 @@
 // view is drawn, blocking after the user confirmed it, unblocking at once, and the
 // report sheet for a person.
 
+#include "Account/BlockedUser.h"
 #include "Chats/ReportTarget.h"
-#include "SafetyStores/BlockedUser.h"
 
 #include <QtCore/QMetaObject>
 #include <QtCore/QObject>

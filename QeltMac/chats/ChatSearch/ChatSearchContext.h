@@ -24,16 +24,16 @@
 
 namespace qelt {
 
-class GlobalSearchStore093;
+class GlobalSearchPort093;
 class JSONDiskCache;
 class MainState;
-class NewChatStore;
+class NewChatPort;
 
 struct ChatSearchContext {
     // A new search of the messages, one per search window.
-    std::function<std::unique_ptr<GlobalSearchStore093>()> messageSearch;
+    std::function<std::unique_ptr<GlobalSearchPort093>()> messageSearch;
     // A new store of a conversation to start: a group or a direct chat.
-    std::function<std::unique_ptr<NewChatStore>(bool isGroup)> newChat;
+    std::function<std::unique_ptr<NewChatPort>(bool isGroup)> newChat;
     // The user's JSON cache, which keeps the recent queries.
     JSONDiskCache* cache = nullptr;
     MainState* state = nullptr;

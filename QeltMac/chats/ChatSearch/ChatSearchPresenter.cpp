@@ -2,7 +2,7 @@
 
 #include "ChatSearch/MacConversationPicker.h"
 #include "ChatSearch/MacGlobalSearch.h"
-#include "ChatSearch/NewChatStore.h"
+#include "ChatSearch/NewChatPort.h"
 
 #include <QtWidgets/QLineEdit>
 

@@ -19,7 +19,7 @@ class QWidget;
 
 namespace qelt {
 
-class NewChatStore;
+class NewChatPort;
 
 class ChatSearchPresenter final : public QObject {
     Q_OBJECT
@@ -35,7 +35,7 @@ public:
 
     MacGlobalSearch* searchWindow() const { return m_search; }
     MacConversationPicker* picker() const { return m_picker; }
-    NewChatStore* pickerStore() const { return m_pickerStore.get(); }
+    NewChatPort* pickerStore() const { return m_pickerStore.get(); }
 
 private:
     void handle(MainState::Request request);
@@ -46,7 +46,7 @@ private:
     QPointer<QWidget> m_host;
     QPointer<MacGlobalSearch> m_search;
     QPointer<MacConversationPicker> m_picker;
-    std::unique_ptr<NewChatStore> m_pickerStore;
+    std::unique_ptr<NewChatPort> m_pickerStore;
     SheetGate m_pickerGate;
 };
 

@@ -1,6 +1,5 @@
 #include "ChatSearch/MacConversationPicker.h"
 
-#include "Api/APIError.h"
 #include "ChatSearch/ConversationPeople.h"
 #include "ChatSearch/DiscoverySearch.h"
 #include "ChatSearch/NewChatSheet.h"
@@ -24,13 +23,7 @@
 
 namespace qelt {
 
-namespace {
-
-const QString networkText = QStringLiteral("Ошибка сети. Проверьте подключение.");
-
-} // namespace
-
-MacConversationPicker::MacConversationPicker(ChatSearchContext context, NewChatStore& groupStore, Done done, QWidget* parent)
+MacConversationPicker::MacConversationPicker(ChatSearchContext context, NewChatPort& groupStore, Done done, QWidget* parent)
     : QDialog(parent), m_context(std::move(context)), m_store(groupStore), m_done(std::move(done))
 {
     const ViewTheme& theme = ViewTheme::current();
@@ -101,8 +94,8 @@ MacConversationPicker::MacConversationPicker(ChatSearchContext context, NewChatS
     layout->addWidget(indicator, 0, Qt::AlignHCenter);
     m_toast = new Toast(this);
 
-    connect(&m_store, &NewChatStore::resultsChanged, this, &MacConversationPicker::rebuild);
-    connect(&m_store, &NewChatStore::searchingChanged, this, &MacConversationPicker::rebuild);
+    connect(&m_store, &NewChatPort::resultsChanged, this, &MacConversationPicker::rebuild);
+    connect(&m_store, &NewChatPort::searchingChanged, this, &MacConversationPicker::rebuild);
     // The phone book is often read after the sheet opens: its people join then.
     if (m_context.onContactsChanged)
         m_context.onContactsChanged(this, [this] { rebuild(); });
@@ -205,54 +198,22 @@ void MacConversationPicker::openPerson(const QString& userId, const QString& nam
     }
     m_busy = true;
     rebuild();
-    runOpen(userId, m_context.nameFor(userId, name));
+    m_store.requestDirectChat(userId, m_context.nameFor(userId, name), routeAnswered());
 }
 
-void MacConversationPicker::failed(const std::exception_ptr& error)
+NewChatPort::RouteAnswered MacConversationPicker::routeAnswered()
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIError& e) {
-        m_toast->setMessage(e.userMessage());
-    } catch (...) {
-        m_toast->setMessage(networkText);
-    }
-}
-
-QCoro::Task<void> MacConversationPicker::runRoute(AskRoute ask)
-{
-    QPointer<MacConversationPicker> self(this);
-    const APIRequestSession session = m_store.currentSession();
-    // The completion and the session check outlive the picker and its store: a chat asked
-    // for before the picker closed still opens, while its sign-in lasts.
-    const auto isCurrent = m_store.currentCheck();
-    const Done done = m_done;
-    std::optional<ChatRoute> route;
-    std::exception_ptr error;
-    try {
-        auto asking = ask(m_store, session);
-        route = co_await std::move(asking);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    const bool current = isCurrent && isCurrent(session);
-    if (route && current && done)
-        done(*route);
-    if (!self)
-        co_return;
-    if (error && current)
-        failed(error);
-    m_busy = false;
-    rebuild();
-}
-
-QCoro::Task<void> MacConversationPicker::runOpen(QString userId, QString title)
-{
-    AskRoute ask = [userId, title](const NewChatStore& store, APIRequestSession session) {
-        return store.openDirectChat(userId, title, session);
+    // The completion outlives the picker: a chat asked for before it closed still opens.
+    return [self = QPointer<MacConversationPicker>(this), done = m_done](const NewChatPort::RouteAnswer& answer) {
+        if (answer.route && done)
+            done(*answer.route);
+        if (!self)
+            return;
+        if (answer.failure)
+            self->m_toast->setMessage(*answer.failure);
+        self->m_busy = false;
+        self->rebuild();
     };
-    auto running = runRoute(std::move(ask));
-    co_await std::move(running);
 }
 
 void MacConversationPicker::openSelfChat()
@@ -261,14 +222,7 @@ void MacConversationPicker::openSelfChat()
         return;
     m_busy = true;
     rebuild();
-    runSelfChat();
-}
-
-QCoro::Task<void> MacConversationPicker::runSelfChat()
-{
-    AskRoute ask = [](const NewChatStore& store, APIRequestSession session) { return store.openSelfChat(session); };
-    auto running = runRoute(std::move(ask));
-    co_await std::move(running);
+    m_store.requestSelfChat(routeAnswered());
 }
 
 void MacConversationPicker::scrollToSection(const QString& id)

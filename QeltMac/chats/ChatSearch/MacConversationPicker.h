@@ -10,7 +10,7 @@
 #include "Chats/ChatRoute.h"
 #include "ChatSearch/NewChatLanding093Ranking.h"
 #include "ChatSearch/NewChatSheet.h"
-#include "ChatSearch/NewChatStore.h"
+#include "ChatSearch/NewChatPort.h"
 #include "ChatSearch/SheetGate.h"
 
 #include <QtCore/QHash>
@@ -35,7 +35,7 @@ public:
     static inline const QString placeholder = QStringLiteral("Имя, номер, @имя_пользователя");
 
     // The store searches people for the picker and backs its new group sheet.
-    MacConversationPicker(ChatSearchContext context, NewChatStore& groupStore, Done done, QWidget* parent = nullptr);
+    MacConversationPicker(ChatSearchContext context, NewChatPort& groupStore, Done done, QWidget* parent = nullptr);
     ~MacConversationPicker() override;
 
     // What the list is built from, now.
@@ -62,18 +62,14 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // Asks the server for a chat's route under the session, then opens it or shows why not.
-    using AskRoute = std::function<QCoro::Task<ChatRoute>(const NewChatStore& store, APIRequestSession session)>;
-    QCoro::Task<void> runRoute(AskRoute ask);
-    QCoro::Task<void> runOpen(QString userId, QString title);
-    QCoro::Task<void> runSelfChat();
+    // The answer of a chat asked for: opened, or why not.
+    NewChatPort::RouteAnswered routeAnswered();
     QCoro::Task<void> loadActivity();
-    void failed(const std::exception_ptr& error);
     void rebuild();
     void scrollToSection(const QString& id);
 
     ChatSearchContext m_context;
-    NewChatStore& m_store;
+    NewChatPort& m_store;
     Done m_done;
     QString m_query;
     bool m_busy = false;

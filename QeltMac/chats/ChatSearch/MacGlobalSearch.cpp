@@ -214,7 +214,7 @@ MacGlobalSearch::MacGlobalSearch(ChatSearchContext context, QWidget* parent)
 
     connect(m_field, &QLineEdit::textEdited, this, &MacGlobalSearch::edited);
     connect(m_field, &QLineEdit::returnPressed, this, &MacGlobalSearch::submit);
-    connect(m_messages.get(), &GlobalSearchStore093::changed, this, &MacGlobalSearch::scheduleRebuild);
+    connect(m_messages.get(), &GlobalSearchPort093::changed, this, &MacGlobalSearch::scheduleRebuild);
     if (m_context.discovery)
         connect(m_context.discovery, &DiscoverySearch::changed, this, &MacGlobalSearch::scheduleRebuild);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &MacGlobalSearch::checkLastHit);

@@ -9,7 +9,7 @@
 #include "ChatListPane/ChatListContext.h"
 #include "ChatSearch/ChatSearchContext.h"
 #include "ChatSearch/DiscoverySearch.h"
-#include "ChatSearch/GlobalSearch093.h"
+#include "ChatSearch/GlobalSearchPort093.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QStringList>
@@ -73,7 +73,7 @@ public:
     MacGlobalSearch(ChatSearchContext context, QWidget* parent = nullptr);
     ~MacGlobalSearch() override;
 
-    GlobalSearchStore093& messages() { return *m_messages; }
+    GlobalSearchPort093& messages() { return *m_messages; }
     const QStringList& recents() const { return m_recents; }
     const std::optional<QString>& person() const { return m_person; }
     QLineEdit* field() const { return m_field; }
@@ -109,7 +109,7 @@ private:
     void closedDown();
 
     ChatSearchContext m_context;
-    std::unique_ptr<GlobalSearchStore093> m_messages;
+    std::unique_ptr<GlobalSearchPort093> m_messages;
     QStringList m_recents;
     std::optional<QString> m_person;
     QLineEdit* m_field = nullptr;

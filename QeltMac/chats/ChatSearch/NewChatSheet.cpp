@@ -1,5 +1,5 @@
 #include "ChatSearch/NewChatSheet.h"
-#include "ChatSearch/NewChatStore.h"
+#include "ChatSearch/NewChatPort.h"
 
 #include "ChatSearch/SearchRows.h"
 #include "ViewKit/FormControls.h"
@@ -21,7 +21,7 @@
 
 namespace qelt {
 
-NewChatSheet::NewChatSheet(NewChatStore& store, Done done, std::function<void()> refreshChatList, QWidget* parent)
+NewChatSheet::NewChatSheet(NewChatPort& store, Done done, std::function<void()> refreshChatList, QWidget* parent)
     : QDialog(parent), m_store(store), m_done(std::move(done)), m_refreshChatList(std::move(refreshChatList))
 {
     const ViewTheme& theme = ViewTheme::current();
@@ -57,8 +57,8 @@ NewChatSheet::NewChatSheet(NewChatStore& store, Done done, std::function<void()>
     titleRow->setContentsMargins(16, 0, 16, 0);
     titleRow->addWidget(titleField);
     layout->addLayout(titleRow);
-    connect(m_title, &QLineEdit::textEdited, &store, &NewChatStore::setTitle);
-    connect(&store, &NewChatStore::titleChanged, this, [this] {
+    connect(m_title, &QLineEdit::textEdited, &store, &NewChatPort::setTitle);
+    connect(&store, &NewChatPort::titleChanged, this, [this] {
         if (m_title->text() != m_store.title())
             m_title->setText(m_store.title());
     });
@@ -92,7 +92,7 @@ NewChatSheet::NewChatSheet(NewChatStore& store, Done done, std::function<void()>
     m_spinner = spinner;
     searchRow->addWidget(spinner);
     layout->addLayout(searchRow);
-    connect(m_search, &SearchField::textChanged, &store, &NewChatStore::queryChanged);
+    connect(m_search, &SearchField::textChanged, &store, &NewChatPort::queryChanged);
 
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("peopleList"));
@@ -121,14 +121,14 @@ NewChatSheet::NewChatSheet(NewChatStore& store, Done done, std::function<void()>
 
     m_toast = new Toast(this);
 
-    connect(&store, &NewChatStore::selectedChanged, this, [this] {
+    connect(&store, &NewChatPort::selectedChanged, this, [this] {
         rebuildChips();
         rebuildResults();
         m_create->setText(m_store.createTitle());
     });
-    connect(&store, &NewChatStore::resultsChanged, this, &NewChatSheet::rebuildResults);
-    connect(&store, &NewChatStore::searchingChanged, this, &NewChatSheet::syncBusy);
-    connect(&store, &NewChatStore::creatingChanged, this, &NewChatSheet::syncBusy);
+    connect(&store, &NewChatPort::resultsChanged, this, &NewChatSheet::rebuildResults);
+    connect(&store, &NewChatPort::searchingChanged, this, &NewChatSheet::syncBusy);
+    connect(&store, &NewChatPort::creatingChanged, this, &NewChatSheet::syncBusy);
     connect(this, &QDialog::finished, this, &NewChatSheet::gone);
     rebuildChips();
     rebuildResults();
@@ -186,31 +186,21 @@ void NewChatSheet::syncBusy()
 
 void NewChatSheet::create()
 {
-    runCreate();
-}
-
-QCoro::Task<void> NewChatSheet::runCreate()
-{
-    QPointer<NewChatSheet> self(this);
-    QPointer<NewChatStore> store(&m_store);
     // The completion is kept apart from the sheet: an answer after the sheet went still
     // reaches its presenter, which decides whether it still counts.
-    const Done done = m_done;
-    auto creating = m_store.create();
-    const std::optional<NewChatStore::CreateResult> result = co_await std::move(creating);
-    if (!result)
-        co_return;
-    if (const auto* created = result->as<NewChatStore::CreateResult::Created>()) {
-        if (done)
-            done(created->route);
-        co_return;
-    }
-    if (!self)
-        co_return;
-    if (const auto* failed = result->as<NewChatStore::CreateResult::Failed>())
-        m_toast->setMessage(failed->message);
-    else
-        m_toast->setMessage(needsMembersText);
+    m_store.requestCreate([self = QPointer<NewChatSheet>(this), done = m_done](const NewChatPort::CreateResult& result) {
+        if (const auto* created = result.as<NewChatPort::CreateResult::Created>()) {
+            if (done)
+                done(created->route);
+            return;
+        }
+        if (!self)
+            return;
+        if (const auto* failed = result.as<NewChatPort::CreateResult::Failed>())
+            self->m_toast->setMessage(failed->message);
+        else
+            self->m_toast->setMessage(needsMembersText);
+    });
 }
 
 void NewChatSheet::rebuildChips()

@@ -9,7 +9,6 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QScrollArea>
-#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <optional>
@@ -20,7 +19,7 @@ class QVBoxLayout;
 
 namespace qelt {
 
-class NewChatStore;
+class NewChatPort;
 class PrimaryButton;
 class SearchField;
 class Toast;
@@ -32,10 +31,10 @@ public:
     static inline const QString needsMembersText = QStringLiteral("Выберите участников");
 
     // The store outlives the sheet; `refreshChatList` runs when the sheet goes.
-    NewChatSheet(NewChatStore& store, Done done, std::function<void()> refreshChatList, QWidget* parent = nullptr);
+    NewChatSheet(NewChatPort& store, Done done, std::function<void()> refreshChatList, QWidget* parent = nullptr);
     ~NewChatSheet() override;
 
-    NewChatStore& store() const { return m_store; }
+    NewChatPort& store() const { return m_store; }
     Toast* toast() const { return m_toast; }
     PrimaryButton* createButton() const { return m_create; }
     SearchField* searchField() const { return m_search; }
@@ -52,13 +51,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QCoro::Task<void> runCreate();
     void rebuildChips();
     void rebuildResults();
     void syncBusy();
     void gone();
 
-    NewChatStore& m_store;
+    NewChatPort& m_store;
     Done m_done;
     std::function<void()> m_refreshChatList;
     QLineEdit* m_title = nullptr;

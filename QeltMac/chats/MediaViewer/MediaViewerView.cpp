@@ -226,7 +226,7 @@ MediaViewerView::MediaViewerView(ViewerState& state, MediaFiles& files, std::fun
     showCurrent();
 }
 
-MediaViewerView::~MediaViewerView() { ++m_generation; }
+MediaViewerView::~MediaViewerView() { ++m_shownRevision; }
 
 bool MediaViewerView::onScreen() const
 {
@@ -308,7 +308,7 @@ QString MediaViewerView::positionText() const { return m_position->text(); }
 
 void MediaViewerView::showCurrent()
 {
-    const quint64 generation = ++m_generation;
+    const quint64 generation = ++m_shownRevision;
     if (m_player) {
         m_player->stop();
         m_player->setSource({});
@@ -429,7 +429,7 @@ QCoro::Task<void> MediaViewerView::load(quint64 generation, ViewerItem item)
     } catch (const CancellationError&) {
         co_return;
     }
-    if (!self || generation != self->m_generation)
+    if (!self || generation != self->m_shownRevision)
         co_return;
     // A thumbnail already on screen stays when the full picture does not come.
     if (!failure.isEmpty() && !video && self->m_shows == Shows::picture)
@@ -455,7 +455,7 @@ QCoro::Task<void> MediaViewerView::load(quint64 generation, ViewerItem item)
 QCoro::Task<void> MediaViewerView::showCachedThumbnail(QPointer<MediaViewerView> self, quint64 generation,
                                                        QString thumbUrl)
 {
-    const auto waiting = [&] { return self && generation == self->m_generation && self->m_shows == Shows::loading; };
+    const auto waiting = [&] { return self && generation == self->m_shownRevision && self->m_shows == Shows::loading; };
     try {
         const std::optional<QUrl> thumb = self->m_files.address(thumbUrl);
         if (!thumb)

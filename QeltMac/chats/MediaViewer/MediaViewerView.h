@@ -135,7 +135,8 @@ private:
     MediaFiles& m_files;
     std::function<void()> m_close;
     QTimeZone m_zone;
-    quint64 m_generation = 0;
+    // Moves with every item shown, and when the view goes: an older item's load is dropped.
+    quint64 m_shownRevision = 0;
     Shows m_shows = Shows::nothing;
     std::optional<QUrl> m_loading;
 

@@ -1,6 +1,6 @@
 #include "SafetyViews/BlockedUsersSheet.h"
 
-#include "SafetyStores/BlockListStore.h"
+#include "SafetyStores/BlockListPort.h"
 #include "SafetyStores/SafetyTexts.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/RowPictures.h"
@@ -19,7 +19,7 @@
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
 
-#include <QCoro/QCoroTask>
+#include <algorithm>
 
 namespace qelt {
 
@@ -34,11 +34,11 @@ const QString& someoneText()
 
 // --- model ---
 
-BlockedUsersModel::BlockedUsersModel(BlockListStore* store, QObject* parent) : QAbstractListModel(parent), m_store(store)
+BlockedUsersModel::BlockedUsersModel(BlockListPort* store, QObject* parent) : QAbstractListModel(parent), m_store(store)
 {
     if (store) {
-        connect(store, &BlockListStore::stateChanged, this, &BlockedUsersModel::reload);
-        connect(store, &BlockListStore::busyChanged, this, [this] {
+        connect(store, &BlockListPort::stateChanged, this, &BlockedUsersModel::reload);
+        connect(store, &BlockListPort::busyChanged, this, [this] {
             if (!m_users.empty())
                 Q_EMIT dataChanged(index(0), index(int(m_users.size()) - 1), {BusyRole});
         });
@@ -51,7 +51,7 @@ void BlockedUsersModel::reload()
     beginResetModel();
     m_users.clear();
     if (m_store)
-        if (const auto* loaded = std::get_if<BlockListStore::State::Loaded>(&m_store->state().state))
+        if (const auto* loaded = std::get_if<BlockListPort::State::Loaded>(&m_store->state().state))
             m_users = loaded->value;
     endResetModel();
 }
@@ -169,7 +169,7 @@ bool BlockedUserDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, 
 
 // --- view ---
 
-BlockedUsersView::BlockedUsersView(BlockListStore* store, std::function<void()> close, QWidget* parent)
+BlockedUsersView::BlockedUsersView(BlockListPort* store, std::function<void()> close, QWidget* parent)
     : QWidget(parent), m_store(store), m_close(std::move(close))
 {
     setObjectName(QStringLiteral("blockedUsers"));
@@ -246,8 +246,9 @@ BlockedUsersView::BlockedUsersView(BlockListStore* store, std::function<void()> 
         m_list->viewport()->update();
     });
     if (store) {
-        connect(store, &BlockListStore::stateChanged, this, &BlockedUsersView::refreshState);
-        connect(store, &BlockListStore::busyChanged, this, [this] {
+        connect(store, &BlockListPort::stateChanged, this, &BlockedUsersView::refreshState);
+        connect(store, &BlockListPort::blockAnswered, this, &BlockedUsersView::answered);
+        connect(store, &BlockListPort::busyChanged, this, [this] {
             if (m_store && !m_store->busy().isEmpty())
                 m_spin->start();
             else
@@ -276,11 +277,11 @@ void BlockedUsersView::refreshState()
         m_stack->setCurrentIndex(0);
         return;
     }
-    const BlockListStore::State& state = m_store->state();
+    const BlockListPort::State& state = m_store->state();
     if (const auto message = state.errorMessage()) {
         m_failure->setText(*message);
         m_stack->setCurrentIndex(1);
-    } else if (const auto* loaded = std::get_if<BlockListStore::State::Loaded>(&state.state)) {
+    } else if (const auto* loaded = std::get_if<BlockListPort::State::Loaded>(&state.state)) {
         m_stack->setCurrentIndex(loaded->value.empty() ? 2 : 3);
     } else {
         m_stack->setCurrentIndex(0);
@@ -390,23 +391,32 @@ void BlockedUsersView::askUnblock(int row)
 
 void BlockedUsersView::unblock(BlockedUser user)
 {
-    [](QPointer<BlockedUsersView> self, QPointer<BlockListStore> store, BlockedUser user) -> QCoro::Task<void> {
-        std::optional<QString> failure = SafetyTexts::networkError;
-        if (store) {
-            auto unblocking = store->unblock(user.id);
-            failure = co_await std::move(unblocking);
-        }
-        // The sheet may have gone meanwhile; the store still finished.
-        if (!self)
-            co_return;
-        const QString name = SafetyTexts::targetName(user.name);
-        self->m_toast->setMessage(failure ? SafetyTexts::unblockFailed(*failure) : SafetyTexts::unblocked(name));
-    }(this, m_store, std::move(user));
+    if (!m_store) {
+        m_toast->setMessage(SafetyTexts::unblockFailed(SafetyTexts::networkError));
+        return;
+    }
+    // The sheet may go meanwhile; the list still finishes.
+    const QString id = user.id;
+    m_askedUnblocks.push_back(std::move(user));
+    m_store->requestUnblock(id);
+}
+
+void BlockedUsersView::answered(const QString& userId, bool block, const std::optional<QString>& failure)
+{
+    if (block)
+        return;
+    const auto it = std::find_if(m_askedUnblocks.begin(), m_askedUnblocks.end(),
+                                 [&](const BlockedUser& u) { return u.id == userId; });
+    if (it == m_askedUnblocks.end())
+        return;
+    const QString name = SafetyTexts::targetName(it->name);
+    m_askedUnblocks.erase(it);
+    m_toast->setMessage(failure ? SafetyTexts::unblockFailed(*failure) : SafetyTexts::unblocked(name));
 }
 
 // --- sheet ---
 
-BlockedUsersSheet::BlockedUsersSheet(BlockListStore* store, QWidget* parent) : QDialog(parent)
+BlockedUsersSheet::BlockedUsersSheet(BlockListPort* store, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("blockedUsersSheet"));
     setWindowTitle(SafetyTexts::blockedTitle);

@@ -5,7 +5,7 @@
 // the list. As a page (no close action) it is the bare content under its pane's
 // header; as a sheet it carries its title and "Готово".
 
-#include "SafetyStores/BlockedUser.h"
+#include "Account/BlockedUser.h"
 #include "ViewKit/PaintedListAccessible.h"
 
 #include <QtCore/QAbstractListModel>
@@ -27,7 +27,7 @@ namespace qelt {
 
 struct KitColors;
 
-class BlockListStore;
+class BlockListPort;
 class RowPictures;
 class Toast;
 
@@ -35,7 +35,7 @@ class BlockedUsersModel final : public QAbstractListModel {
     Q_OBJECT
 public:
     enum Role { UserRole = Qt::UserRole + 1, BusyRole };
-    explicit BlockedUsersModel(BlockListStore* store, QObject* parent = nullptr);
+    explicit BlockedUsersModel(BlockListPort* store, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -46,7 +46,7 @@ public:
 private:
     void reload();
 
-    QPointer<BlockListStore> m_store;
+    QPointer<BlockListPort> m_store;
     std::vector<BlockedUser> m_users;
 };
 
@@ -86,7 +86,7 @@ public:
     static inline const QString retryText = QStringLiteral("Повторить");
 
     // Without `close` no header is drawn: the pane around it has one.
-    BlockedUsersView(BlockListStore* store, std::function<void()> close, QWidget* parent = nullptr);
+    BlockedUsersView(BlockListPort* store, std::function<void()> close, QWidget* parent = nullptr);
     ~BlockedUsersView() override;
 
     // What is shown: 0 spinner, 1 failure, 2 empty, 3 list (tests).
@@ -112,8 +112,12 @@ private:
     void refreshState();
     void restyle();
     void unblock(BlockedUser user);
+    // Tells the outcome of an unblock this view asked for.
+    void answered(const QString& userId, bool block, const std::optional<QString>& failure);
 
-    QPointer<BlockListStore> m_store;
+    QPointer<BlockListPort> m_store;
+    // The unblocks asked here, with the names their notices tell.
+    std::vector<BlockedUser> m_askedUnblocks;
     std::function<void()> m_close;
     QLabel* m_title = nullptr;
     QStackedWidget* m_stack = nullptr;
@@ -131,7 +135,7 @@ private:
 class BlockedUsersSheet final : public QDialog {
     Q_OBJECT
 public:
-    BlockedUsersSheet(BlockListStore* store, QWidget* parent = nullptr);
+    BlockedUsersSheet(BlockListPort* store, QWidget* parent = nullptr);
     BlockedUsersView* view() const { return m_view; }
 
 private:

@@ -1,10 +1,12 @@
 #include "SafetyViews/SafetyUI.h"
 
-#include "SafetyStores/BlockListStore.h"
+#include "SafetyStores/BlockListPort.h"
 #include "SafetyStores/SafetyTexts.h"
 
 #include <QtCore/QTimer>
 #include <QCoro/QCoroTimer>
+
+#include <algorithm>
 
 namespace qelt {
 
@@ -20,12 +22,12 @@ SafetyUI::SafetyUI(QObject* parent) : QObject(parent)
 
 SafetyUI::~SafetyUI() = default;
 
-BlockListStore* SafetyUI::blocks() const
+BlockListPort* SafetyUI::blocks() const
 {
     return m_blocks;
 }
 
-void SafetyUI::setBlocks(BlockListStore* blocks)
+void SafetyUI::setBlocks(BlockListPort* blocks)
 {
     if (blocks == m_blocks)
         return;
@@ -35,12 +37,15 @@ void SafetyUI::setBlocks(BlockListStore* blocks)
     m_blocks = blocks;
     // Another account: nothing asked in the last one is carried out in this one.
     ++m_epoch;
+    m_askedBlocks.clear();
+    m_askedUnblocks.clear();
     setReporting(std::nullopt);
     setPendingBlock(std::nullopt);
     setOfferBlock(std::nullopt);
     if (blocks) {
-        m_follow << connect(blocks, &BlockListStore::idsChanged, this, &SafetyUI::blocksChanged)
-                 << connect(blocks, &BlockListStore::busyChanged, this, &SafetyUI::blocksChanged)
+        m_follow << connect(blocks, &BlockListPort::idsChanged, this, &SafetyUI::blocksChanged)
+                 << connect(blocks, &BlockListPort::busyChanged, this, &SafetyUI::blocksChanged)
+                 << connect(blocks, &BlockListPort::blockAnswered, this, &SafetyUI::answered)
                  << connect(blocks, &QObject::destroyed, this, &SafetyUI::blocksChanged);
     }
     Q_EMIT blocksChanged();
@@ -111,34 +116,40 @@ void SafetyUI::block(const BlockedUser& user)
     // report a success that has not happened yet.
     if (isBusy(user.id))
         return;
+    if (!m_blocks) {
+        setToast(SafetyTexts::blockFailed(SafetyTexts::networkError));
+        return;
+    }
     // Nothing cancels it: a screen that goes away does not stop a block it started.
-    [](QPointer<SafetyUI> self, QPointer<BlockListStore> blocks, BlockedUser user, quint64 epoch) -> QCoro::Task<void> {
-        std::optional<QString> failure = SafetyTexts::networkError;
-        if (blocks) {
-            auto blocking = blocks->block(user);
-            failure = co_await std::move(blocking);
-        }
-        if (!self || self->m_epoch != epoch)
-            co_return;
-        self->setToast(failure ? SafetyTexts::blockFailed(*failure)
-                               : SafetyTexts::blocked(SafetyTexts::targetName(user.name)));
-    }(this, m_blocks, user, m_epoch);
+    m_askedBlocks.push_back(user);
+    m_blocks->requestBlock(user);
 }
 
 void SafetyUI::unblock(const QString& userId, const QString& name)
 {
-    [](QPointer<SafetyUI> self, QPointer<BlockListStore> blocks, QString userId, QString name,
-       quint64 epoch) -> QCoro::Task<void> {
-        std::optional<QString> failure = SafetyTexts::networkError;
-        if (blocks) {
-            auto unblocking = blocks->unblock(userId);
-            failure = co_await std::move(unblocking);
-        }
-        if (!self || self->m_epoch != epoch)
-            co_return;
-        self->setToast(failure ? SafetyTexts::unblockFailed(*failure)
-                               : SafetyTexts::unblocked(SafetyTexts::targetName(name)));
-    }(this, m_blocks, userId, name, m_epoch);
+    if (!m_blocks) {
+        setToast(SafetyTexts::unblockFailed(SafetyTexts::networkError));
+        return;
+    }
+    BlockedUser user;
+    user.id = userId;
+    user.name = name;
+    m_askedUnblocks.push_back(user);
+    m_blocks->requestUnblock(userId);
+}
+
+void SafetyUI::answered(const QString& userId, bool block, const std::optional<QString>& failure)
+{
+    std::vector<BlockedUser>& asked = block ? m_askedBlocks : m_askedUnblocks;
+    const auto it = std::find_if(asked.begin(), asked.end(), [&](const BlockedUser& u) { return u.id == userId; });
+    if (it == asked.end())
+        return;
+    const QString name = SafetyTexts::targetName(it->name);
+    asked.erase(it);
+    if (block)
+        setToast(failure ? SafetyTexts::blockFailed(*failure) : SafetyTexts::blocked(name));
+    else
+        setToast(failure ? SafetyTexts::unblockFailed(*failure) : SafetyTexts::unblocked(name));
 }
 
 void SafetyUI::reportSent(const ReportTarget& target)

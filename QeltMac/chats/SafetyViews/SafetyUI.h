@@ -6,8 +6,8 @@
 // nobody is signed in) and files complaints through the container's report call.
 // Main thread only; it outlives sign-ins.
 
+#include "Account/BlockedUser.h"
 #include "ChatPane/ChatSafetyFlows.h"
-#include "SafetyStores/BlockedUser.h"
 #include "SafetyStores/ReportRequest.h"
 
 #include <QtCore/QObject>
@@ -16,10 +16,11 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace qelt {
 
-class BlockListStore;
+class BlockListPort;
 
 // The report a social pane asks for: set to open the sheet, cleared to close it.
 struct SocialReportItem {
@@ -43,8 +44,8 @@ public:
 
     // The signed-in account's block list, or none. Another list is another account:
     // the sheet, the alerts and what is on its way from the last one are dropped.
-    void setBlocks(BlockListStore* blocks);
-    BlockListStore* blocks() const;
+    void setBlocks(BlockListPort* blocks);
+    BlockListPort* blocks() const;
     void setReport(Report report) { m_report = std::move(report); }
     void setPause(Pause pause) { m_pause = std::move(pause); }
 
@@ -86,7 +87,10 @@ Q_SIGNALS:
     void blocksChanged();
 
 private:
-    QPointer<BlockListStore> m_blocks;
+    // Tells the outcome of a block or an unblock this presenter asked for.
+    void answered(const QString& userId, bool block, const std::optional<QString>& failure);
+
+    QPointer<BlockListPort> m_blocks;
     QList<QMetaObject::Connection> m_follow;
     Report m_report;
     Pause m_pause;
@@ -94,6 +98,9 @@ private:
     std::optional<BlockedUser> m_confirmBlock;
     std::optional<ReportTarget> m_offerBlock;
     std::optional<QString> m_toast;
+    // The blocks and unblocks asked of the current list, with the names their notices tell.
+    std::vector<BlockedUser> m_askedBlocks;
+    std::vector<BlockedUser> m_askedUnblocks;
     // Moves with every change of account; work started before it says nothing after.
     quint64 m_epoch = 0;
 };

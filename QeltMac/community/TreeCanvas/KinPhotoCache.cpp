@@ -70,11 +70,11 @@ QImage KinPhotoCache::image(const std::optional<QString>& avatarUrl)
     if (m_loading.contains(address) || m_failed.contains(address) || !m_pipeline.load)
         return {};
     m_loading.insert(address);
-    const quint64 generation = m_generation;
+    const quint64 generation = m_resetRevision;
     QPointer<KinPhotoCache> self(this);
     const auto finished = [self, address, key, generation](const QImage& filled) {
         // A clear in between (a sign-out) drops what the earlier loads bring.
-        if (!self || self->m_generation != generation)
+        if (!self || self->m_resetRevision != generation)
             return;
         self->m_loading.remove(address);
         if (filled.isNull()) {
@@ -101,7 +101,7 @@ QImage KinPhotoCache::image(const std::optional<QString>& avatarUrl)
 
 void KinPhotoCache::clear()
 {
-    ++m_generation;
+    ++m_resetRevision;
     m_photos.clear();
     m_loading.clear();
     m_failed.clear();

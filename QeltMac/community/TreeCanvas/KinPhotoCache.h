@@ -62,7 +62,8 @@ private:
     QCache<QString, QImage> m_photos;
     QSet<QString> m_loading;
     QSet<QString> m_failed;
-    quint64 m_generation = 0;
+    // Moves with every clear: a photo asked for before it is dropped.
+    quint64 m_resetRevision = 0;
 };
 
 } // namespace qelt

@@ -149,7 +149,7 @@ void LivingTreeCanvasView::setBackground(const std::optional<QString>& path, dou
     }
     m_backgroundPathSet = true;
     m_backgroundPath = path;
-    const quint64 generation = ++m_backgroundGeneration; // supersedes a load under way
+    const quint64 generation = ++m_backgroundRevision; // supersedes a load under way
     m_backgroundImage = foliage();
     placeBackground();
     QWidget::update();
@@ -161,7 +161,7 @@ void LivingTreeCanvasView::setBackground(const std::optional<QString>& path, dou
     if (!url.isValid() || url.scheme().isEmpty())
         return;
     source->load(url, this, [self = QPointer<LivingTreeCanvasView>(this), generation](const QImage& image) {
-        if (!self || self->m_backgroundGeneration != generation || image.isNull())
+        if (!self || self->m_backgroundRevision != generation || image.isNull())
             return;
         self->m_backgroundImage = image;
         self->placeBackground();

@@ -106,7 +106,8 @@ private:
     QImage m_backgroundImage;
     std::optional<QString> m_backgroundPath;
     bool m_backgroundPathSet = false;
-    quint64 m_backgroundGeneration = 0;
+    // Moves with every background asked for: an older one is dropped.
+    quint64 m_backgroundRevision = 0;
     std::optional<KinScene> m_geometry;
     std::vector<QRectF> m_screenRects;
     std::vector<int> m_visible;

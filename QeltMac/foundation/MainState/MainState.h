@@ -8,7 +8,7 @@
 // Main thread only. Every published field has a getter, a setter and a signal
 // sent on every assignment that changes it.
 
-#include "ChatListSync/ChatFilter.h"
+#include "Chats/ChatFilterKind.h"
 #include "Chats/ChatRoute.h"
 #include "Chats/ChatSummary.h"
 #include "MainState/ChannelDestination.h"

@@ -1,6 +1,6 @@
 #include "Media/MprisNowPlaying.h"
 
-#include "Account/SettingsTexts.h"
+#include "Shell/AppNames.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
@@ -157,7 +157,7 @@ void MprisNowPlaying::command(const VoiceRemoteAction069& action, const QDBusMes
     QDBusConnection::sessionBus().send(call.createErrorReply(failedError, QStringLiteral("Команда не выполнена")));
 }
 
-QString MprisRootAdaptor::identity() const { return SettingsTexts::appName; }
+QString MprisRootAdaptor::identity() const { return AppNames::shown; }
 
 void MprisPlayerAdaptor::Play(const QDBusMessage& call) { m_owner->command({VoiceRemoteAction069::Kind::play}, call); }
 void MprisPlayerAdaptor::Pause(const QDBusMessage& call) { m_owner->command({VoiceRemoteAction069::Kind::pause}, call); }

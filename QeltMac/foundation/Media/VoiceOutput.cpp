@@ -55,7 +55,7 @@ SinkVoiceOutput::~SinkVoiceOutput() { teardown(); }
 
 void SinkVoiceOutput::teardown()
 {
-    ++m_generation;
+    ++m_playRevision;
     m_ticks.stop();
     m_feed.stop();
     m_pending.clear();
@@ -73,9 +73,9 @@ void SinkVoiceOutput::play(std::shared_ptr<const std::vector<float>> samples, in
     m_stream = std::make_unique<Stream>(std::move(samples), sampleRate);
     m_stream->tempo.setSpeed(speed);
     m_stream->tempo.seek(startMs * sampleRate / 1000);
-    const quint64 generation = m_generation;
+    const quint64 generation = m_playRevision;
     MultimediaModule::module().whenLoaded(this, [this, generation](const MultimediaModule::Loaded& module) {
-        if (generation == m_generation)
+        if (generation == m_playRevision)
             open(module);
     }, m_load);
 }
@@ -150,7 +150,7 @@ void SinkVoiceOutput::pause()
     if (m_sink)
         m_sink->suspend();
     else
-        ++m_generation; // paused before the module came: nothing opens
+        ++m_playRevision; // paused before the module came: nothing opens
     m_ticks.stop();
     m_feed.stop();
 }

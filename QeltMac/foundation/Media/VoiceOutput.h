@@ -66,7 +66,7 @@ private:
     std::unique_ptr<AudioPlaybackPort> m_sink;
     std::unique_ptr<Stream> m_stream;
     // Counts plays and teardowns: a module that comes after either opens nothing.
-    quint64 m_generation = 0;
+    quint64 m_playRevision = 0;
     QByteArray m_pending;          // rendered and not yet taken by the sink
     QTimer m_ticks;
     QTimer m_feed;

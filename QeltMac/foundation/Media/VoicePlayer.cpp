@@ -1,10 +1,10 @@
 #include "Media/VoicePlayer.h"
 
-#include "Account/SettingsTexts.h"
 #include "MediaCache/MediaFiles.h"
 #include "Media/VoiceOutput.h"
 #include "Media/VoiceSource.h"
 #include "Media/WorkerJob.h"
+#include "Shell/AppNames.h"
 #include "Support/Error.h"
 #include "Support/SerialQueue.h"
 
@@ -390,7 +390,7 @@ std::optional<VoiceNowPlayingInfo> VoicePlayer::nowPlayingInfo() const
     if (!now)
         return std::nullopt;
     VoiceNowPlayingInfo info;
-    info.album = SettingsTexts::appName;
+    info.album = AppNames::shown;
     const auto from = origin();
     if (from && !from->senderName.isEmpty())
         info.artist = from->senderName;

@@ -34,14 +34,14 @@ void HeritageBackground::setImageURL(const std::optional<QString>& url)
         return;
     m_url = parsed;
     m_picture = QImage();
-    const quint64 generation = ++m_generation;
+    const quint64 generation = ++m_pictureRevision;
     update();
     if (!m_url || !KitImageSource::current())
         return;
     QPointer<HeritageBackground> self(this);
     KitImageSource::current()->load(*m_url, this, [self, generation](const QImage& image) {
         // An answer for an address that has since changed is dropped.
-        if (!self || generation != self->m_generation || image.isNull())
+        if (!self || generation != self->m_pictureRevision || image.isNull())
             return;
         self->m_picture = prepared(image);
         self->update();

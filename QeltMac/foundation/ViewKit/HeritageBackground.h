@@ -35,7 +35,8 @@ private:
     bool m_strongScrim;
     std::optional<QUrl> m_url;
     QImage m_picture;
-    quint64 m_generation = 0;
+    // Moves with every new address: an older picture is dropped.
+    quint64 m_pictureRevision = 0;
 };
 
 } // namespace qelt

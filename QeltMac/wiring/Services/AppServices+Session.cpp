@@ -19,6 +19,7 @@
 #include "Account/LocalSettingsStore.h"
 #include "Account/SectionUnreadStore.h"
 #include "Cache/JSONDiskCache.h"
+#include "Contacts/ContactNamesStore.h"
 #include "ChatCompanions/PeerPresenceStore.h"
 #include "ChatCompanions/ChatPersistQueue.h"
 #include "ChatInfo/ChatExportFile.h"

@@ -3,6 +3,8 @@
 #include "Account/AuthSession.h"
 #include "AccountScope/AccountScope.h"
 #include "Api/APIClient.h"
+#include "CallHistory/CallDiagnosticsStore.h"
+#include "CallHistory/CallsLogStore.h"
 #include "CallHistory/MissedCallsStore.h"
 #include "CallLog/CallLog.h"
 #include "CallPorts/CallPeerConnection.h"
@@ -164,7 +166,9 @@ CallsLogLinks CallsWiring::logLinks(AppServices& services, MainState& state)
     QPointer<AppServices> container(&services);
     QPointer<MainState> main(&state);
     CallsLogLinks links;
-    links.repository = historyOf(services);
+    links.history = [repository = historyOf(services), container] {
+        return std::make_unique<CallsLogStore>(repository, [container] { refreshMissed(container); });
+    };
     links.refreshMissed = [container] { refreshMissed(container); };
     ChatCallStarter* calls = &starter(services);
     links.call = [calls](ChatCallRequest request) { return calls->start(std::move(request)); };
@@ -202,7 +206,7 @@ CallsLogLinks CallsWiring::logLinks(AppServices& services, MainState& state)
                     recorded();
             });
     };
-    links.log = &CallLog::shared();
+    links.diagnostics = [] { return std::make_unique<CallDiagnosticsStore>(CallLog::shared()); };
     return links;
 }
 

@@ -1,5 +1,6 @@
 #include "Services/FeatureLinks.h"
 
+#include "CallHistory/CallDiagnosticsStore.h"
 #include "CallLog/CallLog.h"
 #include "CallsLog/CallDiagnosticsView.h"
 
@@ -28,7 +29,9 @@ void FeatureWiring::install(FeatureLinks& links, CallStarter* calls, UserCardRou
                 router->setUserId(userId);
         };
     }
-    links.callDiagnosticsPage = [](QWidget* parent) { return CallDiagnosticsView::navigatorPage(CallLog::shared(), parent); };
+    links.callDiagnosticsPage = [](QWidget* parent) {
+        return CallDiagnosticsView::navigatorPage(std::make_unique<CallDiagnosticsStore>(CallLog::shared()), parent);
+    };
     if (calls) {
         links.startChatCall = [calls](const ChatRoute& route, bool video) {
             calls->startCall(route.chatId, video, route.title, route.type == QStringLiteral("direct"));

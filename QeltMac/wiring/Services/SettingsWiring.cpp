@@ -30,6 +30,7 @@
 #include "SecurityPages/PrivacyPage.h"
 #include "SecurityPages/SecurityPage.h"
 #include "Account/ProfileStore.h"
+#include "Account/LinkedDevices.h"
 #include "Account/SecurityStore.h"
 #include "Account/UserFlagsStore.h"
 #include "SafetyStores/BlockListStore.h"
@@ -82,7 +83,7 @@ QWidget* securityPage(AppServices& services, PaneNavigator& navigator)
     AppServices* s = &services;
     ProfileStore profiles(s->api(), nullptr, s->auth());
     std::shared_ptr<SecurityStore> store = profiles.makeSecurity();
-    auto devices = std::make_shared<LinkedDevicesStore>(s->api());
+    auto devices = std::make_shared<StoreLinkedDevices>(std::make_shared<LinkedDevicesStore>(s->api()));
     SecurityPage::Links links;
     links.loginLabel = [store] { return store->loginLabel(); };
     links.deletion = [s](QWidget* parent) { return deletionView(*s, parent); };

@@ -5,6 +5,7 @@
 
 #include "Account/AuthSession.h"
 #include "Account/ProfileStore.h"
+#include "Account/UserCardStore.h"
 #include "Api/APIClient.h"
 #include "ChatsApi/ChatsAPI.h"
 #include "ChatsApi/ChatsDirectOpener.h"

@@ -2,6 +2,8 @@
 #include "Contacts/MacPhoneBook.h"
 #include "Contacts/PhoneBook.h"
 
+#include "Cache/JSONDiskCache.h"
+#include "Contacts/ContactNamesStore.h"
 #include "Contacts/VCardBook.h"
 #include "Harness/TestTask.h"
 #include "Settings/UserDefaults.h"

@@ -311,7 +311,7 @@ TEST_F(MyProfileUploadTest, ADroppedPictureIsCroppedUploadedAndShown)
     ASSERT_TRUE(waitFor([&] { return view->cropSheet() != nullptr; }));
     AvatarCropSheet* crop = view->cropSheet();
     std::vector<bool> busy;
-    QObject::connect(&profile, &ProfileStore::isUploadingAvatarChanged, view.get(),
+    QObject::connect(&profile, &MyProfilePort::isUploadingAvatarChanged, view.get(),
                      [&] { busy.push_back(view->picker()->isBusy()); });
     QTest::mouseClick(crop->doneButton(), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return view->toast()->message() == QStringLiteral("Фото профиля обновлено"); }));
@@ -322,6 +322,19 @@ TEST_F(MyProfileUploadTest, ADroppedPictureIsCroppedUploadedAndShown)
     EXPECT_TRUE(session.current->avatarUrl->startsWith(QStringLiteral("/uploads/avatars/u1-")));
     EXPECT_EQ(view->picker()->avatar()->input().url, session.current->avatarUrl);
     // The cut square is gone once sent.
+    EXPECT_TRUE(waitFor([] { return croppedFiles() == 0; }));
+}
+
+TEST_F(MyProfileUploadTest, AnUploadLeftByItsPageStillInstallsThePhotoAndRemovesTheSquare)
+{
+    drop({QUrl::fromLocalFile(picture(QStringLiteral("a.png")))});
+    ASSERT_TRUE(waitFor([&] { return view->cropSheet() != nullptr; }));
+    QTest::mouseClick(view->cropSheet()->doneButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return profile.isUploadingAvatar(); }));
+    view.reset();
+    ASSERT_TRUE(waitFor([&] { return !profile.isUploadingAvatar(); }));
+    ASSERT_TRUE(session.current && session.current->avatarUrl);
+    EXPECT_TRUE(session.current->avatarUrl->startsWith(QStringLiteral("/uploads/avatars/u1-")));
     EXPECT_TRUE(waitFor([] { return croppedFiles() == 0; }));
 }
 

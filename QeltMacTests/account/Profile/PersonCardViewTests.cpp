@@ -2,6 +2,7 @@
 
 #include "Account/ProfileFixture.h"
 #include "Account/ProfileStore.h"
+#include "Account/UserCardStore.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/Toast.h"
 

@@ -78,7 +78,7 @@ protected:
     std::unique_ptr<SecurityPage> page()
     {
         auto store = std::make_shared<SecurityStore>(*client, me);
-        auto devices = std::make_shared<LinkedDevicesStore>(*client);
+        auto devices = std::make_shared<StoreLinkedDevices>(std::make_shared<LinkedDevicesStore>(*client));
         SecurityPage::Links links;
         links.loginLabel = [store] { return store->loginLabel(); };
         links.deletion = [](QWidget* parent) { return new QLabel(QStringLiteral("удаление"), parent); };
@@ -214,6 +214,22 @@ TEST_F(SecurityPagesTest, OneDeviceIsAskedAboutByItsTitleAndEndedOnConfirmation)
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown->devices().devices().value()->size() == 1; }, 5000));
     EXPECT_EQ(count(QStringLiteral("DELETE /users/me/sessions/s1")), 1);
     EXPECT_FALSE(shown->toast()->message().has_value());
+}
+
+TEST_F(SecurityPagesTest, ADeviceThatCannotBeSignedOutSaysWhyAndStaysListed)
+{
+    auto shown = page();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->devices().devices().value().has_value(); }, 5000));
+    answer = [](const APIRequest& r) {
+        return r.method == HTTPMethod::Delete ? APIResponse(500, R"({"message":"Сервер недоступен"})")
+                                              : APIResponse(200, sessions());
+    };
+    shown->confirmSignOut(shown->devices().devices().value()->front());
+    shown->dialog()->findChild<QPushButton*>(QStringLiteral("confirmYes"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->toast()->message().has_value(); }, 5000));
+    EXPECT_TRUE(shown->toast()->message()->startsWith(QStringLiteral("Ошибка: ")));
+    EXPECT_EQ(shown->devices().devices().value()->size(), 2u);
+    EXPECT_TRUE(shown->devices().busyIds().isEmpty());
 }
 
 TEST_F(SecurityPagesTest, ThePasswordSheetClosesBeforeItsRequestAndACancelSendsNothing)

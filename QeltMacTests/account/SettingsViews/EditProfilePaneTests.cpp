@@ -156,11 +156,17 @@ TEST_F(EditProfilePaneTest, ASaveToastsThenItsPageGoesOnceAndAFailureKeepsTheEdi
     EXPECT_EQ(savedRuns, 1);
 }
 
-TEST_F(EditProfilePaneTest, APageClosedDuringItsSaveIsLeftAlone)
+TEST_F(EditProfilePaneTest, APageClosedDuringItsSaveIsLeftAloneAndTheSaveStillLands)
 {
     auto pane = make();
+    pane->lastName()->clear();
+    type(pane->lastName(), QStringLiteral("Ivanova"));
+    pane->firstName()->clear();
+    type(pane->firstName(), QStringLiteral("Alisa"));
+    type(pane->middleName(), QStringLiteral("Lvovna"));
     pane->save();
     pane.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return session.current && session.current->middleName == u"Lvovna"; }));
     QTest::qWait(1200);
     EXPECT_EQ(savedRuns, 0);
 }

@@ -94,6 +94,29 @@ TEST_F(StatusPageTest, ADraftIsSavedAtTheEndOfAnEditAndAFailureRollsBack)
     EXPECT_EQ(store.statusPhotoSeconds(), 10);
 }
 
+TEST_F(StatusPageTest, AnAnswerIsToldOnlyByThePageThatAskedAndReachesTheStoreAfterItCloses)
+{
+    StatusSettingsPage asking(store, nullptr);
+    StatusSettingsPage other(store, nullptr);
+    asking.show();
+    other.show();
+    asking.slider()->setValue(9);
+    asking.finishEdit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asking.toast()->message().has_value(); }));
+    EXPECT_EQ(asking.toast()->message(), QStringLiteral("Показ фото: 9 секунд"));
+    EXPECT_EQ(other.toast()->message(), std::nullopt);
+    EXPECT_EQ(other.photoValue()->text(), QStringLiteral("9 с"));
+
+    {
+        StatusSettingsPage closing(store, nullptr);
+        closing.show();
+        closing.slider()->setValue(12);
+        closing.finishEdit();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.statusPhotoSeconds() == 12; }));
+    EXPECT_EQ(other.toast()->message(), std::nullopt);
+}
+
 TEST_F(StatusPageTest, ALifetimeOutsideTheChoicesHasItsOwnEntryAndAPickIsCommitted)
 {
     store.apply(JSONValue::object({{QStringLiteral("statusTtlHours"), JSONValue(qint64(36))}}));

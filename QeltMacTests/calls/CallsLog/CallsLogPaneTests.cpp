@@ -2,6 +2,7 @@
 #include "CallsLog/CallsLogView.h"
 
 #include "../../wiring/Services/Eventually.h"
+#include "CallHistory/CallDiagnosticsStore.h"
 #include "CallHistory/CallsLogStore.h"
 #include "CallLog/CallLog.h"
 #include "CallsLog/CallDiagnosticsView.h"
@@ -115,7 +116,9 @@ struct FakeServer {
 struct Rig {
     Rig()
     {
-        links.repository = server.repository();
+        links.history = [this] {
+            return std::make_unique<CallsLogStore>(server.repository(), [this] { ++missedRefreshes; });
+        };
         links.refreshMissed = [this] { ++missedRefreshes; };
         links.call = [this](ChatCallRequest request) -> QCoro::Task<ChatCallOutcome> {
             calls.push_back(request);
@@ -523,7 +526,7 @@ TEST(CallsLogPane, OpensTheTechnicalRecordsAsASheetAndAFreshOneEachTime)
     QTemporaryDir dir;
     CallLog log([&dir] { return std::optional<QString>(dir.path()); }, [] { return Date{0}; }, utc, 3600);
     Rig rig;
-    rig.links.log = &log;
+    rig.links.diagnostics = [&log] { return std::make_unique<CallDiagnosticsStore>(log); };
     CallsLogPane pane(rig.links);
     pane.resize(420, 700);
     pane.show();

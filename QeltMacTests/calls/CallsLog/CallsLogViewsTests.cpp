@@ -3,6 +3,7 @@
 
 #include "../../wiring/Services/Eventually.h"
 #include "Account/LocalSettingsStore.h"
+#include "CallHistory/CallDiagnosticsStore.h"
 #include "Account/SettingsTexts.h"
 #include "PaneNavigation/PaneNavigator.h"
 #include "PaneNavigation/PaneStack.h"
@@ -42,7 +43,7 @@ TEST(CallDiagnosticsView, LoadsWhenShownWithLinesJustWrittenAndCopiesThem)
     const auto log = logIn(dir.path());
     log->add(QStringLiteral("звонок начат"));
     int closes = 0;
-    CallDiagnosticsView view(*log, [&] { ++closes; });
+    CallDiagnosticsView view(std::make_unique<CallDiagnosticsStore>(*log), [&] { ++closes; });
     EXPECT_TRUE(view.showsProgress());
     view.show();
     ASSERT_TRUE(eventually([&] { return !view.showsProgress(); }));
@@ -76,7 +77,7 @@ TEST(CallDiagnosticsView, LoadsWhenShownWithLinesJustWrittenAndCopiesThem)
 TEST(CallDiagnosticsView, WithoutAFolderSaysSoAndCopiesNothing)
 {
     const auto log = logIn(std::nullopt);
-    CallDiagnosticsView view(*log, {});
+    CallDiagnosticsView view(std::make_unique<CallDiagnosticsStore>(*log), {});
     view.show();
     ASSERT_TRUE(eventually([&] { return !view.showsProgress(); }));
     EXPECT_EQ(view.pathLabel()->text(), CallDiagnosticsStore::noFile);
@@ -152,7 +153,7 @@ TEST(CallsSettingsPage, WritesTheDevicesCallSettingsAndOpensTheRecordsOnItsNavig
     PaneNavigator navigator(
         [&](PaneNavigator& nav) -> QWidget* {
             page = new CallsSettingsPage(store, &nav, [&](QWidget* parent) {
-                return CallDiagnosticsView::navigatorPage(*log, parent);
+                return CallDiagnosticsView::navigatorPage(std::make_unique<CallDiagnosticsStore>(*log), parent);
             });
             return page;
         },

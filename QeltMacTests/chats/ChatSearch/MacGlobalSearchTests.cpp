@@ -88,7 +88,7 @@ protected:
         };
         chatList = std::vector<ChatSummary>{chatNamed(u"c1"_qs, u"Дача"_qs), chatNamed(u"c2"_qs, u"Работа"_qs)};
         window = std::make_unique<MacGlobalSearch>(context());
-        window->messages().debounce().setInterval(0);
+        static_cast<GlobalSearchStore093&>(window->messages()).debounce().setInterval(0);
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
@@ -460,7 +460,7 @@ TEST_F(MacGlobalSearchTest, ReturnOrSpaceOpensTheFocusedChatPersonOrMessage)
         SCOPED_TRACE(testing::Message() << "key " << c.key << ", target " << int(c.target));
         state.open(ChatRoute::fromChat(chatNamed(u"c0"_qs, u"Другой"_qs)));
         MacGlobalSearch search(context());
-        search.messages().debounce().setInterval(0);
+        static_cast<GlobalSearchStore093&>(search.messages()).debounce().setInterval(0);
         search.show();
         search.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&search));

@@ -168,7 +168,7 @@ protected:
                                  + (more ? QByteArray("null") : QByteArray("\"k2\"")) + "}");
         };
         window = std::make_unique<MacGlobalSearch>(context());
-        window->messages().debounce().setInterval(0);
+        static_cast<GlobalSearchStore093&>(window->messages()).debounce().setInterval(0);
         window->resize(480, 600);
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));

@@ -43,7 +43,7 @@ TEST_F(SearchServerTest, FindsAChatAPersonAndAMessage)
     chatList = runTask(chats->list.myChats());
 
     MacGlobalSearch window(context());
-    window.messages().debounce().setInterval(0);
+    static_cast<GlobalSearchStore093&>(window.messages()).debounce().setInterval(0);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     typeText(window.field(), u"бор"_qs);

@@ -5,6 +5,7 @@
 #include "Recipients/MacRecipients054.h"
 
 #include "Cache/JSONDiskCache.h"
+#include "Contacts/ContactNamesStore.h"
 #include "Contacts/MacContacts.h"
 #include "Contacts/PhoneBook.h"
 #include "Harness/TestTask.h"

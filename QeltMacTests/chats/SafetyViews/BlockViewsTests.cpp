@@ -273,6 +273,26 @@ TEST_F(BlockViewsTest, TheBlockedListShowsItsStatesAndUnblocksAfterAConfirmation
     EXPECT_EQ(failing.failureLabel()->text(), QStringLiteral("Сервер недоступен"));
 }
 
+TEST_F(BlockViewsTest, AnUnblocksOutcomeIsToldOnlyWhereItWasAsked)
+{
+    loadList(R"([{"id":"u3","name":"Ольга"},{"id":"u4","name":"Пётр"}])");
+    BlockedUsersSheet sheet(blocks.get());
+    BlockedUsersView* view = sheet.view();
+
+    ui.unblock(QStringLiteral("u3"), QStringLiteral("Ольга"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !toasts.isEmpty(); }, 5000));
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("Ольга разблокирован(а)")});
+    EXPECT_EQ(view->toast()->message(), std::nullopt);
+
+    view->askUnblock(0);
+    ASSERT_NE(view->confirmation(), nullptr);
+    view->confirmation()->findChild<QPushButton*>(QStringLiteral("unblockYes"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->toast()->message().has_value(); }, 5000));
+    EXPECT_EQ(view->toast()->message(), QStringLiteral("Пётр разблокирован(а)"));
+    EXPECT_EQ(toasts.size(), 1);
+    EXPECT_FALSE(blocks->isBlocked(QStringLiteral("u4")));
+}
+
 TEST_F(BlockViewsTest, TheUnblockLinkReadsOnThePageLightAndDark)
 {
     const KitColors saved = ViewTheme::current().colors();

@@ -19,6 +19,7 @@
 #include "Services/ProfileWiring.h"
 #include "Profile/MyProfileSheet.h"
 #include "Profile/PersonCardView.h"
+#include "Contacts/ContactNamesStore.h"
 #include "Contacts/MacContactsButton.h"
 #include "Services/ChatSearchWiring.h"
 #include "PaneNavigation/PaneStack.h"

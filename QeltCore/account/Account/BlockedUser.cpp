@@ -1,4 +1,4 @@
-#include "SafetyStores/BlockedUser.h"
+#include "Account/BlockedUser.h"
 
 #include "Account/User.h"
 
