@@ -394,3 +394,29 @@ TEST(CallMoreMenu, TheMenuKeepsItsWidthAndALongRowWrapsUncut)
     }
     theme.setTextScale(before);
 }
+
+namespace qelt {
+
+// A window's long title is shown whole on more lines, and a short list still needs no
+// scrolling: the list is as tall as its wrapped rows.
+TEST(ScreenSourcePicker, ALongTitleWrapsAndTheShortListShowsWhole)
+{
+    FixedCallScreenControls controls;
+    controls.sourceList = {
+        source("d1", Kind::display, "Весь экран", "1920×1080"),
+        source("w1", Kind::window, "Отчёт за квартал, черновик для обсуждения с родными и коллегами — правка 7",
+               "Текстовый редактор")};
+    ScreenSourcePicker picker(controls);
+    picker.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(picker.rows().size(), 2);
+    MenuRow* row = picker.rows()[1];
+    const double textWidth = row->width() - 2 * 6 - 2 * 16 - 26 - 14;
+    const QRectF lines = QFontMetricsF(row->font()).boundingRect(QRectF(0, 0, textWidth, 1e6),
+                                                                 Qt::TextWordWrap | Qt::AlignLeft, row->text());
+    EXPECT_GT(lines.height(), 2 * QFontMetricsF(row->font()).height()) << "the title takes several lines";
+    EXPECT_LE(lines.height(), row->height());
+    EXPECT_LE(row->geometry().bottom(), picker.list()->viewport()->height()) << "no scrolling for two rows";
+}
+
+} // namespace qelt
