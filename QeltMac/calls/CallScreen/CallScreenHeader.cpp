@@ -6,15 +6,14 @@
 #include "CallViews/CallViewColors.h"
 #include "CallViews/LinkStripView.h"
 #include "CallViews/StatusWithStrip.h"
+#include "CallViews/TextShadow.h"
 #include "ViewKit/KitAccessible.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QCoro/QCoroTask>
 #include <QtGui/QPainter>
 
-#include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace qelt {
 
@@ -30,59 +29,16 @@ CallSymbolButton::Look headerLook(const QString& symbol)
 constexpr double titleTop = 6;
 constexpr double columnSpacing = 2;
 
-// Blurs the picture's pixels with three box passes each way, about a Gaussian of half
-// the radius: the text's shadow.
-void blur(QImage& image, int radius)
-{
-    if (radius < 1)
-        return;
-    const int w = image.width(), h = image.height();
-    std::vector<quint32> line(size_t(std::max(w, h)));
-    const auto pass = [&](quint32* first, int count, int step) {
-        for (int i = 0; i < count; ++i)
-            line[size_t(i)] = first[i * step];
-        for (int channel = 0; channel < 32; channel += 8) {
-            int sum = 0;
-            for (int i = -radius; i <= radius; ++i)
-                sum += int((line[size_t(std::clamp(i, 0, count - 1))] >> channel) & 0xff);
-            for (int i = 0; i < count; ++i) {
-                const quint32 value = quint32(sum / (2 * radius + 1));
-                first[i * step] = (first[i * step] & ~(0xffu << channel)) | (value << channel);
-                sum += int((line[size_t(std::min(i + radius + 1, count - 1))] >> channel) & 0xff);
-                sum -= int((line[size_t(std::max(i - radius, 0))] >> channel) & 0xff);
-            }
-        }
-    };
-    auto* pixels = reinterpret_cast<quint32*>(image.bits());
-    const int stride = int(image.bytesPerLine() / 4);
-    for (int round = 0; round < 3; ++round) {
-        for (int y = 0; y < h; ++y)
-            pass(pixels + y * stride, w, 1);
-        for (int x = 0; x < w; ++x)
-            pass(pixels + x, h, stride);
-    }
-}
-
 // Over video the text carries a soft shadow of radius 4 in black at 0.7.
 void paintShadowed(QPainter& painter, const CallTextBlock& block, const QRectF& area, bool shadow)
 {
-    if (shadow && !area.isEmpty()) {
-        constexpr double reach = 8;
-        const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-        const QSizeF size = area.size() + QSizeF(2 * reach, 2 * reach);
-        QImage shade((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-        shade.setDevicePixelRatio(ratio);
-        shade.fill(Qt::transparent);
-        {
-            QPainter inner(&shade);
-            inner.setRenderHint(QPainter::Antialiasing);
-            CallTextBlock dark = block;
-            dark.color = QColor::fromRgbF(0, 0, 0, 0.7f);
-            dark.paint(inner, QRectF(QPointF(reach, reach), area.size()));
-        }
-        // Three passes of a box of this half-width spread it about as a radius of 4 does.
-        blur(shade, std::max(1, int(std::lround(1.6 * ratio))));
-        painter.drawImage(area.topLeft() - QPointF(reach, reach), shade);
+    if (shadow) {
+        paintTextShadow(painter, area, 4, QColor::fromRgbF(0, 0, 0, 0.7f), {},
+                        [&block](QPainter& inner, const QRectF& at, const QColor& color) {
+                            CallTextBlock dark = block;
+                            dark.color = color;
+                            dark.paint(inner, at);
+                        });
     }
     block.paint(painter, area);
 }
