@@ -60,12 +60,17 @@ CallMoreMenu::CallMoreMenu(CallScreenControls& controls, QWidget* parent) : QWid
     add(snapshotToChat, "photo.badge.arrow.down", QStringLiteral("Скриншот — в чат"),
         [](CallScreenControls& c) { c.captureSnapshot(true); });
     add(link, "chart.bar.fill", CallUI::CallScreen::linkRow, [](CallScreenControls& c) { c.setDiagramOpen(true); });
-    // 300 wide, or wider when a row's text needs it.
-    setMinimumWidth(300);
+    // 300 wide at any text scale: a row's text too long for it wraps, none is cut.
+    setFixedWidth(300);
 
     connect(&controls, &CallScreenControls::changed, this, &CallMoreMenu::refresh);
     connect(&controls.call(), &CallScreenState::objectWillChange, this, &CallMoreMenu::refresh);
     refresh();
+}
+
+QSize CallMoreMenu::sizeHint() const
+{
+    return {width(), layout()->totalHeightForWidth(width())};
 }
 
 QList<MenuRow*> CallMoreMenu::shownRows() const

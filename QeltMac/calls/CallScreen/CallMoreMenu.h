@@ -25,6 +25,8 @@ public:
     MenuRow* row(Row which) const { return m_rows[which]; }
     // The rows shown now, in their order.
     QList<MenuRow*> shownRows() const;
+    // Its fixed width, and the height its rows take at that width.
+    QSize sizeHint() const override;
 
     // Reads the controller and the call again; the device list is read only here.
     void refresh();

@@ -6,6 +6,7 @@
 #include "CallViews/CallViewColors.h"
 #include "CallViews/LinkStripView.h"
 #include "CallViews/StatusWithStrip.h"
+#include "CallViews/TextShadow.h"
 #include "ViewKit/KitAccessible.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -28,15 +29,16 @@ CallSymbolButton::Look headerLook(const QString& symbol)
 constexpr double titleTop = 6;
 constexpr double columnSpacing = 2;
 
-// A soft dark shadow of radius 4 around the text, drawn as offset copies.
+// Over video the text carries a soft shadow of radius 4 in black at 0.7.
 void paintShadowed(QPainter& painter, const CallTextBlock& block, const QRectF& area, bool shadow)
 {
     if (shadow) {
-        CallTextBlock dark = block;
-        dark.color = QColor(0, 0, 0, 60);
-        for (const QPointF offset : {QPointF(-1.5, 0), QPointF(1.5, 0), QPointF(0, -1.5), QPointF(0, 1.5),
-                                     QPointF(-1, -1), QPointF(1, 1), QPointF(-1, 1), QPointF(1, -1)})
-            dark.paint(painter, area.translated(offset));
+        paintTextShadow(painter, area, 4, QColor::fromRgbF(0, 0, 0, 0.7f), {},
+                        [&block](QPainter& inner, const QRectF& at, const QColor& color) {
+                            CallTextBlock dark = block;
+                            dark.color = color;
+                            dark.paint(inner, at);
+                        });
     }
     block.paint(painter, area);
 }

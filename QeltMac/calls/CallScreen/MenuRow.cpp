@@ -26,7 +26,9 @@ MenuRow::MenuRow(QString symbol, const QString& text, bool enabled, std::functio
     setAttribute(Qt::WA_Hover);
     setAccessibleName(text);
     setFont(callFont(textPoints));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (m_action)
             m_action();
@@ -38,6 +40,18 @@ QSize MenuRow::sizeHint() const
     const QFontMetricsF metrics(font());
     const double width = 2 * outerPadding + 2 * innerPadding + symbolWidth + spacing + metrics.horizontalAdvance(text());
     return {int(std::ceil(width)), std::max(minHeight, int(std::ceil(metrics.height())) + 12)};
+}
+
+double MenuRow::textWidth(double rowWidth) const
+{
+    return std::max(1.0, rowWidth - 2 * outerPadding - 2 * innerPadding - symbolWidth - spacing);
+}
+
+int MenuRow::heightForWidth(int width) const
+{
+    const QRectF lines = QFontMetricsF(font()).boundingRect(QRectF(0, 0, textWidth(width), 1e6),
+                                                            Qt::TextWordWrap | Qt::AlignLeft, text());
+    return std::max(minHeight, int(std::ceil(lines.height())) + 12);
 }
 
 void MenuRow::paintEvent(QPaintEvent*)
@@ -60,8 +74,7 @@ void MenuRow::paintEvent(QPaintEvent*)
     const QRectF textRect(textLeft, area.top(), area.right() - innerPadding - textLeft, area.height());
     painter.setFont(font());
     painter.setPen(callPrimary());
-    const QString shown = QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, textRect.width());
-    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, shown);
+    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, text());
     if (hasFocus())
         paintCallFocusRing(painter, area);
 }

@@ -20,6 +20,9 @@ public:
     bool highlighted() const { return m_hover && isEnabled(); }
 
     QSize sizeHint() const override;
+    // A text longer than the row wraps onto more lines, and the row grows to hold them.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -27,6 +30,8 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    double textWidth(double rowWidth) const;
+
     const QString m_symbol;
     std::function<void()> m_action;
     bool m_hover = false;

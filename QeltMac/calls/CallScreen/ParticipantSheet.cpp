@@ -38,7 +38,10 @@ public:
     {
         setText(text);
         setAccessibleName(text);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // As high as the wrapped text needs at the row's width, not at the hint's.
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
         setFocusPolicy(Qt::TabFocus);
     }
     CallTextBlock block() const { return {text(), ViewTheme::current().sizeFont(m_points), m_color}; }

@@ -109,7 +109,8 @@ void ScreenSourcePicker::refresh()
         addSection(windowsTitle, "macwindow", ScreenShareTarget::Kind::window);
     m_column->addStretch();
     m_body->adjustSize();
-    m_scroll->setFixedHeight(std::min(maxListHeight, m_body->sizeHint().height()));
+    // A long title wraps: the list is as tall as its rows at the picker's width.
+    m_scroll->setFixedHeight(std::min(maxListHeight, m_column->totalHeightForWidth(width())));
     adjustSize();
 }
 

@@ -7,6 +7,7 @@
 #include "CallViews/CallVideoSurface.h"
 #include "CallViews/PendingHalo.h"
 #include "CallViews/RoundSymbolButton.h"
+#include "CallViews/TextShadow.h"
 #include "CallViews/VoiceWave.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -439,13 +440,13 @@ void CallTileView::paintName(QPainter& painter)
     const QString name = metrics.elidedText(m_tile.name, Qt::ElideRight, box.width());
     painter.setFont(font);
     if (nameShadow()) {
-        // A soft shadow one point down, so the name reads over any picture.
-        for (const auto& [dx, alpha] : {std::pair{0.0, 0.55}, std::pair{-0.6, 0.2}, std::pair{0.6, 0.2}}) {
-            QColor shade(0, 0, 0);
-            shade.setAlphaF(float(alpha));
-            painter.setPen(shade);
-            painter.drawText(box.translated(dx, 1), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, name);
-        }
+        // Over video a black shadow of radius 3, one point down, so the name reads over any picture.
+        paintTextShadow(painter, box, 3, Qt::black, QPointF(0, 1),
+                        [&font, &name](QPainter& inner, const QRectF& at, const QColor& color) {
+                            inner.setFont(font);
+                            inner.setPen(color);
+                            inner.drawText(at, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, name);
+                        });
     }
     painter.setPen(nameColor());
     painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, name);

@@ -57,7 +57,9 @@ public:
     {
         const QFontMetricsF metrics(buttonFont());
         const double content = KitIcons::boxFor(buttonSymbolSize) + 6 + metrics.horizontalAdvance(text()) + 2 * buttonInset;
-        return {int(std::ceil(content)), std::max(buttonMinHeight, int(std::ceil(metrics.height() + 16)))};
+        // At least 38 high; only a text taller than that makes it taller.
+        const double line = std::max(metrics.height(), KitIcons::boxFor(buttonSymbolSize));
+        return {int(std::ceil(content)), std::max(buttonMinHeight, int(std::ceil(line)))};
     }
 
 protected:

@@ -66,7 +66,8 @@ class InviteRowDelegate final : public QStyledItemDelegate {
 public:
     InviteRowDelegate(InviteScreen& screen) : QStyledItemDelegate(&screen), m_screen(screen) {}
 
-    // Asked for every row at each reset: the two heights are worked out once per text scale.
+    // Asked for every row at each reset. A header's height is worked out once per text scale;
+    // a person's follows the lines of the name at the list's width, as a long name wraps.
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
         const ViewTheme& theme = ViewTheme::current();
@@ -74,12 +75,28 @@ public:
             m_heightsScale = theme.textScale();
             m_headerHeight =
                 int(std::ceil(QFontMetricsF(theme.styleFont(KitTextStyle::footnote, QFont::Bold)).height() + 14));
-            const double text = QFontMetricsF(theme.styleFont(KitTextStyle::body)).height() + 2
-                                + QFontMetricsF(theme.styleFont(KitTextStyle::subheadline)).height();
-            m_personHeight =
-                std::max(rowMinHeight, int(std::ceil(std::max(text, 2 * avatarRadius) + 2 * rowPadding)));
         }
-        return {0, m_screen.rows()->row(index.row()).header ? m_headerHeight : m_personHeight};
+        const InviteRowsModel::Row& row = m_screen.rows()->row(index.row());
+        if (row.header)
+            return {0, m_headerHeight};
+        const auto state = CallUI::InviteRowState(index.data(InviteRowsModel::stateRole).toInt());
+        const double width = textWidth(m_screen.list()->viewport()->width(), state, theme.colors());
+        const std::optional<QString> sub = CallUI::subtitle(state);
+        const double text = nameHeight(row.candidate->displayName(), width)
+            + (sub ? 2 + QFontMetricsF(theme.styleFont(KitTextStyle::subheadline)).height() : 0);
+        return {0, std::max(rowMinHeight, int(std::ceil(std::max(text, 2 * avatarRadius) + 2 * rowPadding)))};
+    }
+
+    static double textWidth(double rowWidth, CallUI::InviteRowState state, const KitColors& colors)
+    {
+        const double symbolBox = KitIcons::boxFor(lookOf(state, colors).size);
+        return std::max(0.0, rowWidth - sideInset - 2 * avatarRadius - rowGap - 8 - symbolBox - sideInset);
+    }
+
+    static double nameHeight(const QString& name, double width)
+    {
+        const QFont font = ViewTheme::current().styleFont(KitTextStyle::body);
+        return QFontMetricsF(font).boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap | Qt::AlignLeft, name).height();
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -115,14 +132,14 @@ public:
         const QFont nameFont = theme.styleFont(KitTextStyle::body);
         const QFont subFont = theme.styleFont(KitTextStyle::subheadline);
         const std::optional<QString> sub = CallUI::subtitle(state);
-        const double nameHeight = QFontMetricsF(nameFont).height();
+        const double width = std::max(0.0, textRight - textLeft);
+        const double nameHeight = InviteRowDelegate::nameHeight(person.displayName(), width);
         const double subHeight = sub ? QFontMetricsF(subFont).height() + 2 : 0;
         double y = box.center().y() - (nameHeight + subHeight) / 2;
         painter->setFont(nameFont);
         painter->setPen(colors.text);
-        const double width = std::max(0.0, textRight - textLeft);
-        painter->drawText(QRectF(textLeft, y, width, nameHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetricsF(nameFont).elidedText(person.displayName(), Qt::ElideRight, width));
+        painter->drawText(QRectF(textLeft, y, width, nameHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
+                          person.displayName());
         if (sub) {
             y += nameHeight + 2;
             painter->setFont(subFont);
@@ -183,7 +200,6 @@ private:
     mutable QSet<QUrl> m_requested;
     mutable double m_heightsScale = -1;
     mutable int m_headerHeight = 0;
-    mutable int m_personHeight = 0;
 };
 
 } // namespace
@@ -302,6 +318,8 @@ InviteScreen::InviteScreen(std::unique_ptr<InviteScreenModel> model, QWidget* pa
     m_list->setItemDelegate(new InviteRowDelegate(*this));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setUniformItemSizes(false);
+    // A new width wraps the names anew.
+    m_list->setResizeMode(QListView::Adjust);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -414,7 +414,9 @@ void LinkStripView::paintLabel(QPainter& painter)
 {
     const LinkStripGeometry g = geometry();
     const QSize hint = sizeHint();
-    const QRectF box((width() - hint.width()) / 2.0, (height() - hint.height()) / 2.0, hint.width(), hint.height());
+    // The highlight lies behind the padded label only; the 44 of the button's height stay clear.
+    const double padded = std::max(LinkStripGeometry::glyphSize, g.height()) + 2 * LinkStripGeometry::paddingV;
+    const QRectF box((width() - hint.width()) / 2.0, (height() - padded) / 2.0, hint.width(), padded);
     if (m_open) {
         QPainterPath highlight;
         highlight.addRoundedRect(box, LinkStripGeometry::highlightRadius, LinkStripGeometry::highlightRadius);

@@ -78,6 +78,8 @@ void CallCaptureRecipientHost::requestChanged()
     if (auto* layout = qobject_cast<QBoxLayout*>(sheet->layout())) {
         auto* caption = new QLabel(noChatText, sheet);
         caption->setWordWrap(true);
+        // The line stands centred over the list, as the sheet's stack centres its children.
+        caption->setAlignment(Qt::AlignHCenter);
         caption->setFont(ViewTheme::current().styleFont(KitTextStyle::caption));
         layout->insertWidget(0, caption);
     }

@@ -8,6 +8,7 @@
 
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QResizeEvent>
 #include <QtGui/QStaticText>
 #include <QtWidgets/QStyledItemDelegate>
 
@@ -52,7 +53,10 @@ public:
         m_captionHeight = QFontMetricsF(m_caption).height();
     }
 
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {0, m_list.rowHeight()}; }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        return {0, m_list.rowHeightAt(index.row())};
+    }
 
     // Clicks are the view's: the check state shown to screen readers is not a box to hit.
     bool editorEvent(QEvent*, QAbstractItemModel*, const QStyleOptionViewItem&, const QModelIndex&) override
@@ -97,9 +101,9 @@ public:
         }
 
         const double left = circle.right() + AddMembersList::spacing;
-        const double width = std::max(0.0, mark.left() - AddMembersList::spacing - left);
+        const double width = AddMembersList::textWidth(band.width());
         const Lines& lines = linesOf(row, width);
-        const double height = m_bodyHeight + (lines.login ? 1 + m_captionHeight : 0);
+        const double height = lines.name.size().height() + (lines.login ? 1 + m_captionHeight : 0);
         const double top = band.center().y() - height / 2;
         p->setFont(m_body);
         p->setPen(colors.text);
@@ -107,7 +111,7 @@ public:
         if (lines.login) {
             p->setFont(m_caption);
             p->setPen(colors.textSecondary);
-            p->drawStaticText(QPointF(left, top + m_bodyHeight + 1), *lines.login);
+            p->drawStaticText(QPointF(left, top + lines.name.size().height() + 1), *lines.login);
         }
         p->restore();
     }
@@ -125,7 +129,9 @@ private:
         if (lines.width == width)
             return lines;
         lines.width = width;
-        lines.name = plainStatic(QFontMetricsF(m_body).elidedText(m_model.name(row), Qt::ElideRight, width));
+        // A long name wraps onto more lines, none is cut.
+        lines.name = plainStatic(m_model.name(row));
+        lines.name.setTextWidth(width);
         lines.name.prepare({}, m_body);
         lines.login.reset();
         if (const std::optional<QString> login = m_model.loginLine(row)) {
@@ -255,7 +261,7 @@ AddMembersList::AddMembersList(QWidget* parent)
     auto* rows = new AddMembersRowDelegate(*m_model, *this, *m_pictures, *m_decorations);
     setItemDelegate(rows);
     connect(m_model, &QAbstractItemModel::modelReset, this, [rows] { rows->forget(); });
-    setUniformItemSizes(true);
+    setUniformItemSizes(false);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -287,7 +293,7 @@ void AddMembersList::setPeople(std::vector<UserSearchResult> people, const Conve
                                QSet<QString> picked)
 {
     m_model->setPeople(std::move(people), names, std::move(picked));
-    setFixedHeight(m_rowHeight * m_model->rowCount());
+    setFixedHeight(totalHeight());
     updateGeometry();
 }
 
@@ -297,12 +303,50 @@ void AddMembersList::measure()
     const double lines = QFontMetricsF(theme.styleFont(KitTextStyle::body)).height() + 1
         + QFontMetricsF(theme.styleFont(KitTextStyle::caption)).height();
     m_rowHeight = int(std::ceil(std::max(2 * avatarRadius, lines) + 2 * padY));
-    setFixedHeight(m_rowHeight * m_model->rowCount());
+    setFixedHeight(totalHeight());
+}
+
+double AddMembersList::textWidth(double rowWidth)
+{
+    return std::max(1.0, rowWidth - padX - 2 * avatarRadius - spacing - spacing - markSide - padX);
+}
+
+int AddMembersList::rowHeightAt(int row) const
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return m_rowHeight;
+    const ViewTheme& theme = ViewTheme::current();
+    const QFont body = theme.styleFont(KitTextStyle::body);
+    const QRectF name = QFontMetricsF(body).boundingRect(QRectF(0, 0, textWidth(viewport()->width()), 1e6),
+                                                         Qt::TextWordWrap | Qt::AlignLeft, m_model->name(row));
+    const double lines = std::max(name.height(), QFontMetricsF(body).height())
+        + (m_model->loginLine(row) ? 1 + QFontMetricsF(theme.styleFont(KitTextStyle::caption)).height() : 0);
+    return std::max(m_rowHeight, int(std::ceil(std::max(2 * avatarRadius, lines) + 2 * padY)));
+}
+
+int AddMembersList::totalHeight() const
+{
+    int total = 0;
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        total += rowHeightAt(row);
+    return total;
+}
+
+void AddMembersList::resizeEvent(QResizeEvent* event)
+{
+    QListView::resizeEvent(event);
+    // A new width wraps the names anew: the rows and the list take their new heights.
+    if (event->size().width() != event->oldSize().width()) {
+        if (auto* rows = static_cast<AddMembersRowDelegate*>(itemDelegate()))
+            rows->forget();
+        setFixedHeight(totalHeight());
+        doItemsLayout();
+    }
 }
 
 QSize AddMembersList::sizeHint() const
 {
-    return {QListView::sizeHint().width(), m_rowHeight * m_model->rowCount()};
+    return {QListView::sizeHint().width(), totalHeight()};
 }
 
 void AddMembersList::choose(const QModelIndex& index)

@@ -67,8 +67,12 @@ public:
     AddMembersModel* people() const { return m_model; }
     void setPeople(std::vector<UserSearchResult> people, const ConversationPeople::NameLookup& names,
                    QSet<QString> picked);
-    // The height of every row: the avatar or the two lines, whichever is taller, and the padding.
+    // The height of a row with a one-line name: the avatar or the two lines, whichever is
+    // taller, and the padding; a row whose name wraps is taller (`rowHeightAt`).
     int rowHeight() const { return m_rowHeight; }
+    int rowHeightAt(int row) const;
+    // Where a row's texts go in a row of this width.
+    static double textWidth(double rowWidth);
     // Where a row paints its avatar's circle.
     static QRectF avatarCircle(const QRectF& row);
 
@@ -82,10 +86,12 @@ Q_SIGNALS:
 protected:
     // Space picks the current row; Return goes on to the sheet, whose add button takes it.
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void choose(const QModelIndex& index);
     void measure();
+    int totalHeight() const;
 
     AddMembersModel* m_model;
     RowPictures* m_pictures;

@@ -236,7 +236,8 @@ QCoro::Task<std::optional<QString>> MediaDownloads::copy(ViewerItem item)
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> askSaveFilePath(QPointer<QWidget> window, QString title, QString proposed)
+QCoro::Task<std::optional<QString>> askSaveFilePath(QPointer<QWidget> window, QString title, QString proposed,
+                                                    QStringList mimeTypes)
 {
     // A bare name is proposed in the user's pictures (photos, videos) or documents.
     if (QFileInfo(proposed).isRelative()) {
@@ -247,6 +248,10 @@ QCoro::Task<std::optional<QString>> askSaveFilePath(QPointer<QWidget> window, QS
     QPointer<QFileDialog> dialog = new QFileDialog(window, title, proposed);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
+    if (!mimeTypes.isEmpty()) {
+        dialog->setMimeTypeFilters(mimeTypes);
+        dialog->setDefaultSuffix(QMimeDatabase().mimeTypeForName(mimeTypes.constFirst()).preferredSuffix());
+    }
     dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     auto answering = dialogAnswer(dialog.data());
     const int result = co_await std::move(answering);

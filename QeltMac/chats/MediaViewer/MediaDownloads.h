@@ -13,6 +13,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QStringList>
 #include <QtCore/QTimeZone>
 #include <QCoro/QCoroTask>
 
@@ -29,8 +30,10 @@ class SerialQueue;
 class UserDefaults;
 
 // The save dialog over the window (the whole application without one), opened without
-// blocking on the proposed path; none when the user cancels.
-QCoro::Task<std::optional<QString>> askSaveFilePath(QPointer<QWidget> window, QString title, QString proposed);
+// blocking on the proposed path; none when the user cancels. Given types, only files of those
+// types are offered, and a name typed without an extension gets the first type's.
+QCoro::Task<std::optional<QString>> askSaveFilePath(QPointer<QWidget> window, QString title, QString proposed,
+                                                    QStringList mimeTypes = {});
 
 class MediaDownloads : public QObject {
     Q_OBJECT

@@ -272,8 +272,9 @@ void PrimaryButton::setLoading(bool loading)
 
 QSize PrimaryButton::sizeHint() const
 {
+    // At least 34 high; only a taller line makes it taller, with no padding of its own.
     const QFontMetrics metrics(ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold));
-    return {metrics.horizontalAdvance(text()) + 24, std::max(kMinHeight, metrics.height() + 12)};
+    return {metrics.horizontalAdvance(text()) + 24, std::max(kMinHeight, metrics.height())};
 }
 
 void PrimaryButton::timerEvent(QTimerEvent* event)

@@ -63,7 +63,8 @@ ProfilePhotoSheet::ProfilePhotoSheet(const std::optional<QString>& url, QWidget*
     setFixedSize(520, 550);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    // The stack's default spacing between the "Готово" row and the picture.
+    column->setSpacing(8);
     auto* header = new QHBoxLayout;
     header->setContentsMargins(12, 12, 12, 12);
     header->addStretch(1);

@@ -168,7 +168,8 @@ AppCallWindows::AppCallWindows(CallCoordinator& coordinator, CallPresenterDepend
     };
     snapshots.askSavePath = [self](QString proposed) -> QCoro::Task<std::optional<QString>> {
         QPointer<QWidget> over = self ? self->callWindow() : nullptr;
-        return askSaveFilePath(over, QStringLiteral("Сохранить снимок"), std::move(proposed));
+        return askSaveFilePath(over, QStringLiteral("Сохранить снимок"), std::move(proposed),
+                               {QStringLiteral("image/png")});
     };
     snapshots.showMainWindow = [mainWindow] {
         if (QWidget* window = mainWindow ? mainWindow() : nullptr) {

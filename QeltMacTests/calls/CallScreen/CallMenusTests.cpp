@@ -10,6 +10,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 
@@ -367,18 +368,55 @@ TEST(ScreenSharePrompts, ReturnTakesTheProminentButtonAndEscapeTheCancel)
     }
 }
 
-TEST(CallMoreMenu, AWideRowWidensTheMenuInsteadOfBeingCut)
+TEST(CallMoreMenu, TheMenuKeepsItsWidthAndALongRowWrapsUncut)
 {
     FixedCallScreenControls controls;
     ViewTheme& theme = ViewTheme::current();
     const double before = theme.textScale();
-    for (const double scale : {1.0, 1.6}) {
+    for (const double scale : {1.0, 1.6, 2.4}) {
         theme.setTextScale(scale);
-        CallMoreMenu menu(controls);
-        menu.adjustSize();
-        EXPECT_GE(menu.width(), 300);
-        for (MenuRow* row : menu.shownRows())
-            EXPECT_GE(menu.width(), row->sizeHint().width()) << row->text().toStdString();
+        // As its popover takes it: at its size hint, inside a window (a window of its own
+        // would be cut to the test screen's height).
+        QWidget holder;
+        CallMoreMenu menu(controls, &holder);
+        menu.resize(menu.sizeHint());
+        menu.layout()->setGeometry(menu.rect());
+        EXPECT_EQ(menu.width(), 300) << scale;
+        for (MenuRow* row : menu.shownRows()) {
+            EXPECT_LE(row->geometry().right(), menu.width()) << row->text().toStdString();
+            // Every word of the text fits in the height the row was given.
+            const double textWidth = row->width() - 2 * 6 - 2 * 16 - 26 - 14;
+            const QRectF lines = QFontMetricsF(row->font()).boundingRect(
+                QRectF(0, 0, textWidth, 1e6), Qt::TextWordWrap | Qt::AlignLeft, row->text());
+            EXPECT_LE(lines.height(), row->height()) << scale << " " << row->text().toStdString();
+            EXPECT_GE(row->height(), 40);
+        }
     }
     theme.setTextScale(before);
 }
+
+namespace qelt {
+
+// A window's long title is shown whole on more lines, and a short list still needs no
+// scrolling: the list is as tall as its wrapped rows.
+TEST(ScreenSourcePicker, ALongTitleWrapsAndTheShortListShowsWhole)
+{
+    FixedCallScreenControls controls;
+    controls.sourceList = {
+        source("d1", Kind::display, "Весь экран", "1920×1080"),
+        source("w1", Kind::window, "Отчёт за квартал, черновик для обсуждения с родными и коллегами — правка 7",
+               "Текстовый редактор")};
+    ScreenSourcePicker picker(controls);
+    picker.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(picker.rows().size(), 2);
+    MenuRow* row = picker.rows()[1];
+    const double textWidth = row->width() - 2 * 6 - 2 * 16 - 26 - 14;
+    const QRectF lines = QFontMetricsF(row->font()).boundingRect(QRectF(0, 0, textWidth, 1e6),
+                                                                 Qt::TextWordWrap | Qt::AlignLeft, row->text());
+    EXPECT_GT(lines.height(), 2 * QFontMetricsF(row->font()).height()) << "the title takes several lines";
+    EXPECT_LE(lines.height(), row->height());
+    EXPECT_LE(row->geometry().bottom(), picker.list()->viewport()->height()) << "no scrolling for two rows";
+}
+
+} // namespace qelt

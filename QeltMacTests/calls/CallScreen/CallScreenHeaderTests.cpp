@@ -154,3 +154,37 @@ TEST(CallScreenHeader, ATwoLineStatusShrinksBeforeItIsCut)
         EXPECT_EQ(!status.lines(width).join(QString()).contains(QStringLiteral("…")), row.whole) << row.share;
     }
 }
+
+// Over video the title's shadow is a soft one of radius 4: it still darkens the picture a
+// few points beside the letters, where a thin outline would not reach.
+TEST(CallScreenHeader, OverVideoTheTitleCastsASoftShadow)
+{
+    const auto render = [](bool video) {
+        FixedStageControls controls;
+        controls.oneToOne = true;
+        controls.state.values.hasLocalVideo = video;
+        CallScreenHeader header(controls);
+        header.resize(480, header.heightForWidth(480));
+        QImage picture(header.size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(QColor(128, 128, 128));
+        header.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        return picture;
+    };
+    const QImage plain = render(false);
+    const QImage shaded = render(true);
+    const QColor grey(128, 128, 128);
+    const int top = CallScreenHeader::topPadding, bottom = top + 40;
+    const int from = CallScreenHeader::sidePadding + CallScreenHeader::buttonSide;
+    int left = plain.width();
+    for (int y = top; y < bottom; ++y)
+        for (int x = from; x < plain.width() / 2; ++x)
+            if (plain.pixelColor(x, y) != grey) {
+                left = std::min(left, x);
+                break;
+            }
+    ASSERT_LT(left, plain.width() / 2) << "the title is drawn";
+    int darkest = 255;
+    for (int y = top; y < bottom; ++y)
+        darkest = std::min(darkest, shaded.pixelColor(left - 3, y).red());
+    EXPECT_LT(darkest, 124) << "three points left of the title";
+}

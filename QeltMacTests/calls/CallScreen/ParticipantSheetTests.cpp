@@ -2,6 +2,7 @@
 
 #include "CallScreen/CallChrome.h"
 #include "CallScreen/CallSymbolButton.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QMessageBox>
@@ -113,4 +114,26 @@ TEST(ParticipantSheet, RemovalAsksFirstAndOnlyRemoveRemoves)
     buttonOf(*sheet.confirmation(), QStringLiteral("Удалить"))->click();
     EXPECT_EQ(removed, 1);
     EXPECT_FALSE(sheet.confirmRemoval());
+}
+
+// A row's text wraps, never cut: on a narrow sheet at a large text scale every row is as
+// tall as its lines need.
+TEST(ParticipantSheet, ANarrowSheetGivesEveryWrappedRowItsLines)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(1.6);
+    ParticipantSheet::Actions all;
+    all.onMute = [] {};
+    all.onRemove = [] {};
+    ParticipantSheet sheet(person(), LinkGrade::unknown, all);
+    sheet.resize(260, 900);
+    sheet.show();
+    QCoreApplication::processEvents();
+    for (const QString& text : sheet.rowTexts()) {
+        auto* row = qobject_cast<QWidget*>(sheet.row(text));
+        ASSERT_TRUE(row) << text.toStdString();
+        EXPECT_GE(row->height(), row->heightForWidth(row->width())) << text.toStdString();
+    }
+    theme.setTextScale(before);
 }

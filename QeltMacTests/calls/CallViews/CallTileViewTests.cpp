@@ -466,3 +466,27 @@ TEST(CallVideoSurface, UnderAViewStandingInItShowsTheGradientUntilTheViewStopsSt
     EXPECT_FALSE(surface.showsPlaceholder());
     EXPECT_EQ(qAlpha(shot(surface).pixel(50, 0)), 0) << "the view's own picture, none here";
 }
+
+// Over video the name casts a soft black shadow of radius 3, one point down: it still
+// darkens the picture a few points under the letters, where a thin copy would not reach.
+TEST(CallTileView, OverVideoTheNameCastsASoftShadow)
+{
+    ClockRig rig;
+    CallTileView view;
+    view.setTile(person(QString(Tile::localId), QStringLiteral("Анна Петрова")));
+    view.setShowsVideo(true);
+    view.resize(300, 200);
+    const QImage picture = shot(view);
+    const auto luma = [&](int x, int y) { return qGray(picture.pixel(x, y)); };
+    // The name is white on the local tile; the picture beside it shows the video's ground.
+    int lowest = -1;
+    for (int y = 8; y < 40; ++y)
+        for (int x = 10; x < 150; ++x)
+            if (luma(x, y) > 235)
+                lowest = y;
+    ASSERT_GT(lowest, 8) << "the name is drawn";
+    int darkening = 0;
+    for (int x = 10; x < 150; ++x)
+        darkening = std::max(darkening, luma(280, lowest + 3) - luma(x, lowest + 3));
+    EXPECT_GE(darkening, 4) << "three points under the letters";
+}

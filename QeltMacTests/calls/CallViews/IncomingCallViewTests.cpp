@@ -190,3 +190,17 @@ TEST(IncomingCallView, TheUsersOwnNameForTheCallerReplacesTheServersWhileOpen)
     EXPECT_EQ(rig.view->callerName(), QStringLiteral("Борис"));
     EXPECT_EQ(rig.view->nameLines(), QStringList{QStringLiteral("Борис")});
 }
+
+// A button is 38 high and grows only when its line is taller: no padding above or below.
+TEST(IncomingCallView, AButtonIs38HighUntilItsLineIsTaller)
+{
+    ViewTheme& theme = ViewTheme::current();
+    for (const double scale : {1.0, 1.6, 2.4}) {
+        theme.setTextScale(scale);
+        Rig rig(false);
+        const double line = QFontMetricsF(theme.sizeFont(14, QFont::DemiBold)).height();
+        for (const PressDimButton* button : rig.view->buttons())
+            EXPECT_EQ(button->height(), std::max(38, int(std::ceil(line)))) << scale;
+    }
+    theme.setTextScale(1.0);
+}

@@ -4,7 +4,9 @@
 #include "CallViews/InviteScreenModel.h"
 
 #include "CallWindows/FixedCallState.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/SearchField.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QCoro/QCoroTimer>
 #include <QtCore/QCoreApplication>
@@ -275,4 +277,28 @@ TEST(InviteScreen, ManyPeopleScrollInsideTheFixedSheetAndTheCallsErrorShowsUnder
     rig.call->changed();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.errorText()->isVisible(); }));
     EXPECT_EQ(screen.errorText()->text(), QStringLiteral("Не удалось позвать"));
+}
+
+// A long name is shown whole on more lines; its row grows to hold them.
+TEST(InviteScreen, ALongNameWrapsAndItsRowGrows)
+{
+    Rig rig;
+    const QString longFirst = QStringLiteral("Александра-Виктория Мария-Антуанетта Владимировна-Алексеевна");
+    rig.directory.users = {person(QStringLiteral("a"), QStringLiteral("Анна")),
+                           person(QStringLiteral("b"), longFirst, QStringLiteral("Константинопольская-Преображенская"))};
+    InviteScreen screen(rig.model());
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.rows()->rowCount() == 3; }));
+    settle();
+    // Sorted by name: the long one first.
+    const QRect longRow = screen.list()->visualRect(screen.rows()->index(1));
+    const QRect shortRow = screen.list()->visualRect(screen.rows()->index(2));
+    ASSERT_TRUE(shownRows(screen)[2].startsWith(u"Анна"_qs));
+    EXPECT_EQ(shortRow.height(), 56);
+    const QFont body = ViewTheme::current().styleFont(KitTextStyle::body);
+    const double width = longRow.width() - 16 - 44 - 14 - 8 - KitIcons::boxFor(24) - 16;
+    const QString name = longFirst + QStringLiteral(" Константинопольская-Преображенская");
+    const QRectF lines = QFontMetricsF(body).boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, name);
+    ASSERT_GT(lines.height(), 2.5 * QFontMetricsF(body).height()) << "the name takes three lines or more";
+    EXPECT_GE(longRow.height(), int(lines.height()) + 12);
 }

@@ -212,3 +212,18 @@ TEST(LinkStripView, TheOpenDiagramLaysAFaintHighlightBehindTheStrip)
     strip.setDown(true);
     EXPECT_NEAR(qAlpha(shot(strip).pixel(6, 22)), int(0.1 * 0.6 * 255), 3) << "pressed, it dims";
 }
+
+// The highlight lies behind the padded label (21 + 4 + 4 high for one participant), not
+// behind the whole 44 of the button.
+TEST(LinkStripView, TheHighlightCoversThePaddedLabelOnly)
+{
+    LinkStripView strip;
+    strip.setReport(report({node("А")}));
+    strip.setOpen(true);
+    strip.resize(strip.sizeHint());
+    ASSERT_EQ(strip.height(), 44);
+    const QImage picture = shot(strip);
+    EXPECT_EQ(qAlpha(picture.pixel(20, 4)), 0) << "above the label";
+    EXPECT_EQ(qAlpha(picture.pixel(20, 40)), 0) << "below the label";
+    EXPECT_NEAR(qAlpha(picture.pixel(20, 10)), int(0.1 * 255), 3) << "behind the label";
+}

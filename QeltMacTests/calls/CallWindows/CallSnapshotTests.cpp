@@ -261,6 +261,35 @@ TEST(CallCaptureRecipients, ClosingTheSheetOrReplacingItDeletesItsPicture)
     EXPECT_TRUE(gone(second)) << "closed without picking anything";
 }
 
+TEST(CallCaptureRecipients, TheSheetsLineStandsCentred)
+{
+    SnapshotRig rig;
+    CallCaptureRecipients router;
+    QWidget main;
+    const auto owned = rig.host(router, main);
+    router.setRequest(CallCaptureRecipients::Request{QUuid::createUuid(), pictureFile(), rig.session});
+    ASSERT_TRUE(owned->sheet());
+    QLabel* caption = nullptr;
+    for (QLabel* label : owned->sheet()->findChildren<QLabel*>())
+        if (label->text() == CallCaptureRecipientHost::noChatText)
+            caption = label;
+    ASSERT_TRUE(caption);
+    owned->sheet()->adjustSize();
+    const QImage picture = caption->grab().toImage();
+    const QColor ground = picture.pixelColor(0, 0);
+    int left = picture.width(), right = -1;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (picture.pixelColor(x, y) != ground) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    ASSERT_GE(right, left) << "the line is drawn";
+    const int gapLeft = left, gapRight = picture.width() - 1 - right;
+    EXPECT_LE(std::abs(gapLeft - gapRight), 3 * picture.devicePixelRatio()) << gapLeft << " " << gapRight;
+    owned->sheet()->reject();
+}
+
 TEST(CallCaptureRecipients, APictureBeingSentOutlivesItsSheet)
 {
     SnapshotRig rig;

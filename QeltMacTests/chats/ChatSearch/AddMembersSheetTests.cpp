@@ -339,3 +339,30 @@ TEST_F(AddMembersSheetTest, ThePeopleShownThroughTheSheetAreTrackedAndAnOnlinePe
 
 } // namespace
 } // namespace qelt
+
+namespace qelt {
+namespace {
+
+// A long name is shown whole on more lines; its row grows, the others keep their height.
+TEST_F(AddMembersSheetTest, ALongNameWrapsAndItsRowGrows)
+{
+    AddMembersSheet sheet(store, {});
+    sheet.show();
+    const QString longName = QStringLiteral("Александра-Виктория Мария-Антуанетта Владимировна-Алексеевна");
+    answerSearch({user(u"u2"_qs, u"Анна"_qs), user(u"u3"_qs, longName)});
+    ASSERT_TRUE(test::waitUntil([&] { return !store.searching(); }));
+    QCoreApplication::processEvents();
+    AddMembersList* list = sheet.peopleList();
+    const QRect shortRow = list->visualRect(row(sheet, u"u2"_qs));
+    const QRect longRow = list->visualRect(row(sheet, u"u3"_qs));
+    EXPECT_EQ(shortRow.height(), list->rowHeight());
+    const QFont body = ViewTheme::current().styleFont(KitTextStyle::body);
+    const QRectF lines = QFontMetricsF(body).boundingRect(
+        QRectF(0, 0, longRow.width() - 16 - 2 * 16 - 10 - 10 - 20 - 16, 1e6), Qt::TextWordWrap, longName);
+    ASSERT_GT(lines.height(), 1.5 * QFontMetricsF(body).height()) << "the name takes more than one line";
+    EXPECT_GE(longRow.height(), int(lines.height()) + 12);
+    EXPECT_GE(list->height(), shortRow.height() + longRow.height()) << "the list holds both rows whole";
+}
+
+} // namespace
+} // namespace qelt

@@ -317,3 +317,32 @@ TEST(MediaDownloadsDialog, TheSaveAsPanelAnswersTheChosenFile)
 }
 
 } // namespace qelt
+
+namespace qelt {
+
+// A panel asked for one type offers only that type, and a bare name typed in it gets the
+// type's extension: a call snapshot is always saved as a PNG.
+TEST(MediaDownloadsDialog, APanelOfOneTypeOffersOnlyItAndAddsItsExtension)
+{
+    QTemporaryDir dir;
+    auto asking = askSaveFilePath({}, QStringLiteral("Сохранить снимок"), dir.filePath(QStringLiteral("shot.png")),
+                                  {QStringLiteral("image/png")});
+    QFileDialog* panel = nullptr;
+    for (QDeadlineTimer deadline(std::chrono::seconds(5)); !panel && !deadline.hasExpired();) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible())
+                panel = dialog;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_TRUE(panel);
+    ASSERT_EQ(panel->nameFilters().size(), 1);
+    EXPECT_TRUE(panel->nameFilters().constFirst().contains(u"*.png"_qs));
+    auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(name);
+    name->setText(dir.filePath(QStringLiteral("снимок")));
+    QTimer::singleShot(0, panel, [panel] { QMetaObject::invokeMethod(panel, "accept"); });
+    EXPECT_EQ(runTask(std::move(asking), std::chrono::seconds(3)),
+              std::optional<QString>(dir.filePath(QStringLiteral("снимок.png"))));
+}
+
+} // namespace qelt

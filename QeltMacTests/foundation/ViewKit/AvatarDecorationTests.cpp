@@ -445,6 +445,19 @@ TEST(ProfilePhotoSheet, ShowsThePictureOrSaysItCouldNotLoad)
     KitImageSource::setCurrent(before);
 }
 
+// The picture's area starts 8 below the "Готово" row, which is padded 12.
+TEST(ProfilePhotoSheet, ThePictureStandsEightBelowTheDoneRow)
+{
+    ProfilePhotoSheet sheet(std::nullopt);
+    sheet.setAttribute(Qt::WA_DeleteOnClose, false);
+    sheet.show();
+    QCoreApplication::processEvents();
+    QWidget* picture = sheet.findChild<QLabel*>(QStringLiteral("photoFailed"))->parentWidget();
+    ASSERT_TRUE(picture && picture != &sheet);
+    const QRect done = sheet.doneButton()->geometry();
+    EXPECT_EQ(picture->geometry().top(), done.bottom() + 1 + 12 + 8);
+}
+
 TEST_F(AvatarDecorationTest, AScreenReaderSkipsTheAvatarUnlessItsRingOpensTheStories)
 {
     UserAvatar* bare = avatar(QStringLiteral("boris"));

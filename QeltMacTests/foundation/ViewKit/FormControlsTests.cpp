@@ -179,6 +179,19 @@ TEST(PrimaryButton, IgnoresClicksWhileLoading)
     EXPECT_EQ(runs, 2);
 }
 
+// The button is 34 high and grows only when its title's line is taller than that.
+TEST(PrimaryButton, Is34HighUntilItsLineIsTaller)
+{
+    ViewTheme& theme = ViewTheme::current();
+    for (const double scale : {1.0, 1.6, 2.4}) {
+        theme.setTextScale(scale);
+        PrimaryButton button(QStringLiteral("Войти"), false, [] {});
+        const int line = QFontMetrics(theme.styleFont(KitTextStyle::body, QFont::DemiBold)).height();
+        EXPECT_EQ(button.sizeHint().height(), std::max(34, line)) << scale;
+    }
+    theme.setTextScale(1.0);
+}
+
 TEST(FormField, AnErrorAddsItsLineAndKeepsTheBoxHeight)
 {
     FormField field(QStringLiteral("Пароль"), std::nullopt, new QLineEdit);
