@@ -88,6 +88,21 @@ TEST(SectionLayout, CardsSpanTheColumnAndThePillFloatsAtTheCornerAndLightensOnHo
     }
 }
 
+TEST(SectionLayout, ThePillIsThirtyEightHighUntilItsLabelAloneIsTaller)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    for (const double scale : {1.0, 1.6, 3.0}) {
+        theme.setTextScale(scale);
+        QWidget page;
+        page.resize(600, 400);
+        SectionActionButton action(QStringLiteral("Создать"), QStringLiteral("plus"), {}, &page);
+        const double label = QFontMetricsF(theme.styleFont(KitTextStyle::headline)).height();
+        EXPECT_NEAR(action.capsule().height(), std::ceil(std::max(38.0, label)), 1) << scale;
+    }
+    theme.setTextScale(before);
+}
+
 TEST(SectionMenus, BothMenusListTheEntriesInOrderWithTheDestructiveOnesMarked)
 {
     QStringList ran;
