@@ -59,7 +59,10 @@ MacChannelSettings::MacChannelSettings(std::shared_ptr<ChannelRoom> room, std::f
     QHBoxLayout* head = SheetParts::header(*this, QStringLiteral("О канале"), KitTextStyle::title2, QFont::Bold, 20);
     QPushButton* close = SheetParts::button(head, QStringLiteral("Закрыть"), QStringLiteral("closeSettings"), *this);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    // The header and the card are 12 apart inside the sheet's 20-point padding.
+    head->setContentsMargins(20, 20, 20, 0);
     column->addLayout(head);
+    column->addSpacing(12);
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);

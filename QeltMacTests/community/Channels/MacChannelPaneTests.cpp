@@ -26,6 +26,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListView>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -376,6 +377,24 @@ TEST_F(MacChannelPaneTest, WhileTheStoreIsBusyOnlyTheFiveActionButtonsWait)
     answer(QStringLiteral("/channels/ch"), 200, owner);
     ASSERT_TRUE(runTask(opened->saveSettings(QStringLiteral("Новости"), QString(), true, true)));
     EXPECT_TRUE(checked);
+}
+
+TEST_F(MacChannelPaneTest, TheSettingsHeaderAndCardAreTwelveApartInsideTwentyOfPadding)
+{
+    show(member, posts(1, 1));
+    MacChannelSettings sheet(pane->room(), [] {});
+    sheet.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet.size(), QSize(520, 650));
+    const QWidget* title = sheet.findChild<QWidget*>(QStringLiteral("sheetTitle"));
+    const QWidget* close = sheet.findChild<QWidget*>(QStringLiteral("closeSettings"));
+    const QScrollArea* card = sheet.findChild<QScrollArea*>();
+    ASSERT_TRUE(title && close && card);
+    EXPECT_EQ(title->geometry().left(), 20);
+    EXPECT_EQ(std::min(title->geometry().top(), close->geometry().top()), 20);
+    const int headerBottom = std::max(title->geometry().bottom(), close->geometry().bottom());
+    EXPECT_EQ(card->geometry().top() - headerBottom - 1, 12);
+    EXPECT_EQ(sheet.height() - card->geometry().bottom() - 1, 20);
 }
 
 TEST_F(MacChannelPaneTest, SettingsButtonsPerRoleAndTheTokenShownOnce)
