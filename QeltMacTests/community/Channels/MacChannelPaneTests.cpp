@@ -438,6 +438,23 @@ TEST_F(MacChannelPaneTest, SettingsButtonsPerRoleAndTheTokenShownOnce)
     EXPECT_FALSE(sheet.tokenBlock()->isVisibleTo(&sheet));
 }
 
+TEST_F(MacChannelPaneTest, TheCatalogsHeaderAndSearchFieldAreTwelveApartInsideTwentyOfPadding)
+{
+    StoreChannelCatalog catalog(*list);
+    MacChannelsCatalog sheet(catalog, state);
+    sheet.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet.size(), QSize(560, 600));
+    const QWidget* title = sheet.findChild<QWidget*>(QStringLiteral("sheetTitle"));
+    const QWidget* close = sheet.findChild<QWidget*>(QStringLiteral("closeCatalog"));
+    ASSERT_TRUE(title && close);
+    EXPECT_EQ(std::min(title->geometry().top(), close->geometry().top()), 20);
+    EXPECT_EQ(sheet.width() - close->geometry().right() - 1, 20);
+    const int headerBottom = std::max(title->geometry().bottom(), close->geometry().bottom());
+    EXPECT_EQ(sheet.searchField()->geometry().top() - headerBottom - 1, 12);
+    EXPECT_EQ(sheet.searchField()->geometry().left(), 20);
+}
+
 TEST_F(MacChannelPaneTest, CatalogSearchesOnceAfterThePauseAndPagesAtTheEnd)
 {
     QByteArray page = "[";
