@@ -3,6 +3,7 @@
 #include "Channels/ChannelRules.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/SheetParts.h"
+#include "ViewKit/HubKit.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QPointer>
@@ -21,12 +22,10 @@ namespace qelt {
 
 namespace {
 
-QFrame* divider(QWidget* parent)
+// The kit's one-point line in the divider colour, as the platform's divider.
+QWidget* divider(QWidget* parent)
 {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    return line;
+    return new HubDivider(0, parent);
 }
 
 QString defaultSavePath(QWidget* parent)

@@ -4,6 +4,7 @@
 #include "Channels/ChannelComposerSheet.h"
 #include "Channels/MacChannelPane.h"
 #include "Channels/MacChannelSettings.h"
+#include "ViewKit/HubKit.h"
 #include "Channels/MacWeatherView.h"
 #include "ChannelsStore/ChannelsStore.h"
 #include "ChatPane/ChatHeader.h"
@@ -395,6 +396,10 @@ TEST_F(MacChannelPaneTest, TheSettingsHeaderAndCardAreTwelveApartInsideTwentyOfP
     const int headerBottom = std::max(title->geometry().bottom(), close->geometry().bottom());
     EXPECT_EQ(card->geometry().top() - headerBottom - 1, 12);
     EXPECT_EQ(sheet.height() - card->geometry().bottom() - 1, 20);
+    // The owner block's three dividers are the kit's one-point lines in the divider colour.
+    EXPECT_EQ(sheet.ownerBlock()->findChildren<HubDivider*>().size(), 3);
+    for (const QFrame* frame : sheet.findChildren<QFrame*>())
+        EXPECT_NE(frame->frameShape(), QFrame::HLine);
 }
 
 TEST_F(MacChannelPaneTest, SettingsButtonsPerRoleAndTheTokenShownOnce)
