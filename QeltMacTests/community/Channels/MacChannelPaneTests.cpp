@@ -28,6 +28,8 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QScrollArea>
+#include "ViewKit/KitSpinner.h"
+#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -1086,6 +1088,14 @@ TEST_F(MacChannelPaneTest, TheComposerListsEachAttachedItemByItsKind)
     for (QLabel* line : composer->findChildren<QLabel*>(QStringLiteral("draftItem")))
         lines << line->text();
     EXPECT_EQ(lines, (QStringList{QStringLiteral("Фото"), QStringLiteral("Видео")}));
+    // Each line is one of the sheet's children, 14 apart as they all are.
+    const QList<QLabel*> items = composer->findChildren<QLabel*>(QStringLiteral("draftItem"));
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[1]->geometry().top() - items[0]->geometry().bottom() - 1, 14);
+    // No upload under way: no indicator; the indicator is a spinner, not a bar.
+    EXPECT_TRUE(composer->findChildren<QProgressBar*>().isEmpty());
+    ASSERT_EQ(composer->findChildren<KitSpinner*>().size(), 1);
+    EXPECT_TRUE(composer->findChild<KitSpinner*>()->isHidden());
     for (QLabel* label : composer->findChildren<QLabel*>())
         EXPECT_TRUE(label->pixmap().isNull()) << label->objectName().toStdString();
     composer->reject();
