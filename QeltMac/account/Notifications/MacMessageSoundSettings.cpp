@@ -6,6 +6,7 @@
 
 #include <QtCore/QSignalBlocker>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
@@ -32,8 +33,13 @@ MacMessageSoundSettings::MacMessageSoundSettings(LocalSettingsPort& settings, Me
     QPalette palette = m_note->palette();
     palette.setColor(QPalette::WindowText, theme.colors().secondary);
     m_note->setPalette(palette);
-    column->addWidget(label);
-    column->addWidget(m_picker);
+    // A labelled picker is one item: its label beside the pop-up, as every picker of the settings.
+    auto* pickerRow = new QHBoxLayout;
+    pickerRow->setContentsMargins(0, 0, 0, 0);
+    pickerRow->addWidget(label);
+    pickerRow->addWidget(m_picker);
+    pickerRow->addStretch(1);
+    column->addLayout(pickerRow);
     column->addWidget(m_note);
 
     showChoice(settings.messageSound());

@@ -34,6 +34,7 @@ FeedStyle FeedStyle::from(const ViewTheme& theme)
     s.captionItalic = italic(s.caption);
     s.caption2 = theme.styleFont(KitTextStyle::caption2, QFont::Normal);
     s.caption2Italic = italic(s.caption2);
+    s.headline = theme.styleFont(KitTextStyle::headline);
     // Emoji-only texts take the colour emoji font first; the text font has monochrome
     // emoji of its own that would win otherwise.
     s.emojiOnly = KitFonts::font(40, QFont::Normal);
@@ -47,8 +48,8 @@ FeedStyle FeedStyle::withFontsOfItsOwn() const
 {
     FeedStyle own = *this;
     for (QFont* f : {&own.body, &own.callout, &own.footnote, &own.footnoteSemibold, &own.caption, &own.captionSemibold,
-                     &own.captionItalic, &own.caption2, &own.caption2Italic, &own.bodyMedium, &own.emojiOnly,
-                     &own.reactionEmoji})
+                     &own.captionItalic, &own.caption2, &own.caption2Italic, &own.bodyMedium, &own.headline,
+                     &own.emojiOnly, &own.reactionEmoji})
         *f = fontOfItsOwn(*f);
     return own;
 }

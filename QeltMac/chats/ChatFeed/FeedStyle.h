@@ -15,7 +15,7 @@ struct FeedStyle {
     bool seeThrough = false;
 
     QFont body, callout, footnote, footnoteSemibold, caption, captionSemibold, captionItalic, caption2,
-        caption2Italic, bodyMedium;
+        caption2Italic, bodyMedium, headline;
     QFont emojiOnly;   // 40 points, not scaled
     QFont reactionEmoji; // 13 points, not scaled
 

@@ -12,6 +12,8 @@
 #include "Chats/TickColors.h"
 #include "Chats/VoiceChain.h"
 #include "Media/PlaceholderWaveform.h"
+#include "ViewKit/HubKit.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/WrappedLines.h"
 
 #include <QtCore/QFileInfo>
@@ -374,7 +376,14 @@ AttachmentTile rowTile(const Attachment& a, std::size_t i, double y, const FeedS
         t.detail = card && !card->phones.isEmpty() ? card->phones.front()
             : FeedContactCards::failedToRead(a, cards) ? contactUnreadText
                                                        : contactCardText;
-        t.rect = QRectF(0, y, std::min(width, contactTileWidth), fileHeight);
+        // The name in the headline style on up to two lines, the phone or the state under it.
+        const double tileWidth = std::min(width, contactTileWidth);
+        const double textWidth =
+            std::max(1.0, tileWidth - 2 * contactPadding - contactSymbol - contactSpacing);
+        t.lines = WrappedLines::of(t.title, style.headline, textWidth, contactTitleLines, Qt::ElideRight).lines;
+        const double text = std::max<qsizetype>(1, t.lines.size()) * feedLineHeight(style.headline) + contactLineSpacing
+                            + feedLineHeight(style.caption);
+        t.rect = QRectF(0, y, tileWidth, std::ceil(std::max(contactSymbol, text) + 2 * contactPadding));
     } else {
         t.kind = AttachmentTile::Kind::file;
         t.title = fileName(a);
@@ -935,26 +944,34 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
         }
         case AttachmentTile::Kind::file: paintFileRow(p, t, ink, fill, accent, style, false); break;
         case AttachmentTile::Kind::contact: {
+            // On its own plate: the teal person square, then the name and the phone.
             const QRectF r = t.rect;
-            const QRectF tile(r.left(), r.center().y() - fileTile / 2, fileTile, fileTile);
-            p.setPen(Qt::NoPen);
-            p.setBrush(feedOver(withOpacity(accent, 0.16), fill));
-            p.drawEllipse(tile);
-            p.setFont(style.captionSemibold);
-            p.setPen(accent);
-            p.drawText(tile, Qt::AlignCenter, t.title.left(1).toUpper());
-            const QRectF text(tile.right() + 10, r.top() + 3, r.right() - tile.right() - 10, r.height() - 6);
+            QPainterPath plate;
+            plate.addRoundedRect(r, contactRadius, contactRadius);
+            p.fillPath(plate, withOpacity(style.colors.surface, 0.92));
+            const QRectF inner = r.adjusted(contactPadding, contactPadding, -contactPadding, -contactPadding);
+            const QRectF square(inner.left(), inner.center().y() - contactSymbol / 2, contactSymbol, contactSymbol);
+            QPainterPath mark;
+            mark.addRoundedRect(square.adjusted(2, 2, -2, -2), 7, 7);
+            p.fillPath(mark, HubTint::teal());
+            KitIcons::paint(p, QStringLiteral("person.fill"), square.adjusted(7, 7, -7, -7), style.colors.surface);
+            const double left = square.right() + contactSpacing;
+            const double width = std::max(1.0, inner.right() - left);
+            const double titleLine = feedLineHeight(style.headline);
+            const double captionLine = feedLineHeight(style.caption);
+            const double block = std::max<qsizetype>(1, t.lines.size()) * titleLine + contactLineSpacing + captionLine;
+            double y = inner.center().y() - block / 2;
             p.setPen(ink);
-            p.setFont(style.footnote);
-            const QFontMetricsF fm(style.footnote);
-            p.drawText(QRectF(text.left(), text.top(), text.width(), text.height() / 2), Qt::AlignLeft | Qt::AlignVCenter,
-                       fm.elidedText(t.title, Qt::ElideMiddle, text.width()));
-            if (!t.detail.isEmpty()) {
-                p.setPen(withOpacity(ink, 0.6));
-                p.setFont(style.caption);
-                p.drawText(QRectF(text.left(), text.center().y(), text.width(), text.height() / 2),
-                           Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(style.caption).elidedText(t.detail, Qt::ElideRight, text.width()));
+            p.setFont(style.headline);
+            for (const QString& line : t.lines) {
+                p.drawText(QRectF(left, y, width, titleLine), Qt::AlignLeft | Qt::AlignVCenter, line);
+                y += titleLine;
             }
+            y += contactLineSpacing;
+            p.setPen(withOpacity(ink, 0.6));
+            p.setFont(style.caption);
+            p.drawText(QRectF(left, y, width, captionLine), Qt::AlignLeft | Qt::AlignVCenter,
+                       QFontMetricsF(style.caption).elidedText(t.detail, Qt::ElideRight, width));
             break;
         }
         }

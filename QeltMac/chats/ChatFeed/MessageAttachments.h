@@ -85,7 +85,9 @@ inline const QString fileTitle = QStringLiteral("Файл");
 inline const QString contactTitle = QStringLiteral("Контакт");
 inline const QString contactCardText = QStringLiteral("Карточка контакта");
 inline const QString contactUnreadText = QStringLiteral("Открыть файл контакта");
-inline constexpr double contactTileWidth = 275;
+inline constexpr double contactTileWidth = 275, contactPadding = 12, contactSpacing = 12, contactSymbol = 36,
+                        contactLineSpacing = 4, contactRadius = 12;
+inline constexpr int contactTitleLines = 2;
 
 bool isVisual(const Attachment& attachment);
 // Whole minutes and the seconds cut to two digits ("0:07", "12:30", "62:03"), "0:00"
@@ -189,7 +191,7 @@ struct AttachmentTile {
     int albumPosition = -1;     // the place in an album's grid, from 0
     std::optional<QRectF> ring; // where the upload ring goes, while the message is being sent
     PictureLoad load = PictureLoad::none; // a photo from the server without its picture yet
-    QStringList lines;                    // a file's name as drawn, on up to two lines
+    QStringList lines;                    // a file's or a contact's name as drawn, on up to two lines
     bool animated = false;                // a GIF or sticker the feed plays over its tile
 };
 

@@ -589,12 +589,13 @@ void MessageRowLayout::paintVideoCard(QPainter& painter, const QImage& thumbnail
     card.addRoundedRect(r, VideoLinks::cornerRadius, VideoLinks::cornerRadius);
     painter.fillPath(card, withOpacity(kit.surface, 0.92));
     const QRectF area(r.left(), r.top(), r.width(), VideoLinks::thumbnailHeight);
-    painter.setClipPath(card);
+    // The rounded plate is only the background: the picture is cut to its own area, not
+    // to the plate's corners.
     if (!thumbnail.isNull()) {
         // Scaled to fill, its middle kept.
         const QSizeF fill = QSizeF(thumbnail.size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding);
         const QRectF target(area.center() - QPointF(fill.width() / 2, fill.height() / 2), fill);
-        painter.setClipRect(area, Qt::IntersectClip);
+        painter.setClipRect(area);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(target, thumbnail);
     } else {

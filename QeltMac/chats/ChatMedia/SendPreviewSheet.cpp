@@ -15,6 +15,7 @@
 #include "VideoKit/VideoSurface.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/ElidedLabel.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QKeyEvent>
@@ -290,8 +291,8 @@ SendPreviewSheet::SendPreviewSheet(SendDraft& draft, QString recipient, ChatMedi
     auto* closeButton =
         new CloseButton(QStringLiteral("xmark"), closeTip, 14, std::nullopt, [this] { requestClose(); }, this);
     closeButton->setSymbolColor(QColor(Qt::white));
-    m_recipient = new QLabel(recipientText(recipient), this);
-    m_recipient->setTextFormat(Qt::PlainText);
+    // One line: a long chat title ends in «…» and never widens the sheet.
+    m_recipient = new ElidedLabel(recipientText(recipient), this);
     m_recipient->setFont(ViewTheme::current().styleFont(KitTextStyle::headline));
     m_hd = new HDSwitch(hdText, this);
     connect(m_hd, &QAbstractButton::toggled, this, [this](bool on) {
@@ -299,8 +300,8 @@ SendPreviewSheet::SendPreviewSheet(SendDraft& draft, QString recipient, ChatMedi
             m_draft->session().setHD(on);
     });
     top->addWidget(closeButton);
-    top->addWidget(m_recipient);
-    top->addStretch(1);
+    // The line takes the free width itself, so the switch stays at the right edge.
+    top->addWidget(m_recipient, 1);
     top->addWidget(m_hd);
     column->addWidget(topBar);
 

@@ -157,7 +157,7 @@ void SendPreviewStrip::paintEvent(QPaintEvent* event)
     for (int i = 0; i < int(m_tiles.size()); ++i) {
         const StripTile& tile = m_tiles[i];
         const QRectF box = tileRect(i);
-        if (!dirty.intersects(box.toAlignedRect().united(removeRect(i))))
+        if (!dirty.intersects(box.toAlignedRect().adjusted(-1, -1, 1, 1).united(removeRect(i))))
             continue;
         QPainterPath rounded;
         rounded.addRoundedRect(box, radius, radius);
@@ -180,10 +180,11 @@ void SendPreviewStrip::paintEvent(QPaintEvent* event)
             KitIcons::paint(p, QStringLiteral("play.circle.fill"), markBox, Qt::white);
         }
         p.restore();
-        // The same width selected or not: selection never moves anything.
+        // The same width selected or not: selection never moves anything. The line runs on
+        // the square's edge, half of it outside (the strip's padding leaves room for it).
         p.setPen(QPen(tile.selected ? QColor(Qt::white) : QColor(Qt::transparent), 2));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(box.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
+        p.drawRoundedRect(box, radius, radius);
         if (m_hover == i) {
             const QRectF button = removeRect(i);
             p.setPen(Qt::NoPen);

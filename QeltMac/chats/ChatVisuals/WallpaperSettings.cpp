@@ -12,6 +12,7 @@
 #include <QtGui/QRegion>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
@@ -68,15 +69,20 @@ WallpaperSettings::WallpaperSettings(LocalSettingsPort& settings, ServerSettings
     stack->setSpacing(10);
     stack->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    auto* title = kitLabel(kTitle, KitTextStyle::headline, std::nullopt, colors.text, this);
-    stack->addWidget(title);
+    // A titled picker: its title beside the pop-up, in the body text.
+    auto* title = kitLabel(kTitle, KitTextStyle::body, std::nullopt, colors.text, this);
     m_picker = new QComboBox(this);
     setAccessibleElement(m_picker, makeNamedComboAccessible);
     m_picker->setAccessibleName(kTitle);
     for (ChatWallpaperChoice choice : allCases<ChatWallpaperChoice>)
         m_picker->addItem(qelt::title(choice), int(choice));
     title->setBuddy(m_picker);
-    stack->addWidget(m_picker);
+    auto* pickerRow = new QHBoxLayout;
+    pickerRow->setContentsMargins(0, 0, 0, 0);
+    pickerRow->addWidget(title);
+    pickerRow->addWidget(m_picker);
+    pickerRow->addStretch(1);
+    stack->addLayout(pickerRow);
 
     m_preview = motion ? new MacWallpaper(settings, server, *motion, this) : new MacWallpaper(settings, server, this);
     m_preview->setFixedHeight(previewHeight);

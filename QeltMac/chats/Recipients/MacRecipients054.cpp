@@ -255,7 +255,8 @@ MacRecipients054::MacRecipients054(std::unique_ptr<RecipientBatch> batch, std::v
     foot->addWidget(m_spinner);
     foot->addStretch();
     m_send = new TextButton(QString(), TextButtonLook::primary, this);
-    m_send->setDefault(true);
+    // No default button: Return in the search field must not send to the ticked chats.
+    m_send->setAutoDefault(false);
     foot->addWidget(m_send);
     m_column->addLayout(foot);
 

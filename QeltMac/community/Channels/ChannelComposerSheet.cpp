@@ -3,12 +3,12 @@
 #include "Channels/MacChannelPane.h"
 #include "Channels/ChannelRules.h"
 #include "ViewKit/FormControls.h"
+#include "ViewKit/KitSpinner.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
-#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 
 namespace qelt {
@@ -28,14 +28,14 @@ ChannelComposerSheet::ChannelComposerSheet(MacChannelPane& pane, QWidget* parent
     m_text->setFixedHeight(180);
     m_text->setAccessibleName(QStringLiteral("Текст публикации"));
     column->addWidget(m_text);
+    // Each item's line is a child of the sheet's stack: 14 apart like the rest.
     m_items = new QVBoxLayout;
-    m_items->setSpacing(4);
+    m_items->setSpacing(14);
     column->addLayout(m_items);
-    m_busy = new QProgressBar(this);
-    m_busy->setRange(0, 0);
-    m_busy->setTextVisible(false);
+    // The platform's indeterminate indicator at its default size: a spinner.
+    m_busy = new KitSpinner(24, this);
     m_busy->setAccessibleName(QStringLiteral("Загрузка файлов"));
-    column->addWidget(m_busy);
+    column->addWidget(m_busy, 0, Qt::AlignLeft);
     auto* buttons = new QHBoxLayout;
     m_pick = new TextButton(QStringLiteral("Фото или видео"), TextButtonLook::secondary, this);
     auto* cancel = new TextButton(QStringLiteral("Отмена"), TextButtonLook::secondary, this);

@@ -7,12 +7,12 @@
 
 class QLabel;
 class QPlainTextEdit;
-class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
 
 namespace qelt {
 
+class KitSpinner;
 class MacChannelPane;
 
 class ChannelComposerSheet final : public QDialog {
@@ -38,7 +38,7 @@ private:
     MacChannelPane& m_pane;
     QPlainTextEdit* m_text = nullptr;
     QVBoxLayout* m_items = nullptr;
-    QProgressBar* m_busy = nullptr;
+    KitSpinner* m_busy = nullptr;
     QPushButton* m_pick = nullptr;
     QPushButton* m_publish = nullptr;
     QLabel* m_error = nullptr;

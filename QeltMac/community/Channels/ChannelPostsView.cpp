@@ -376,7 +376,10 @@ void ChannelPostsView::paintEvent(QPaintEvent* event)
             painter.save();
             if (tile.video) {
                 painter.fillRect(tile.rect, QColor(0, 0, 0, 38));
-                const double side = KitIcons::boxFor(ViewTheme::current().styleFont(KitTextStyle::largeTitle).pointSizeF() * 1.6);
+                // The symbol at the large-title text size: the font's points are 3/4 of the
+                // design's logical pixels, in which the icons are sized.
+                const double side = KitIcons::boxFor(
+                    ViewTheme::current().styleFont(KitTextStyle::largeTitle).pointSizeF() * 4 / 3);
                 const QRectF box(tile.rect.center().x() - side / 2, tile.rect.center().y() - side / 2, side, side);
                 // In the text's colour: white vanished on the light theme's grey.
                 KitIcons::paint(painter, QStringLiteral("play.circle.fill"), box, colors.text);

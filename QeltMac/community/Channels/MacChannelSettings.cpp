@@ -3,6 +3,7 @@
 #include "Channels/ChannelRules.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/SheetParts.h"
+#include "ViewKit/HubKit.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QPointer>
@@ -21,12 +22,10 @@ namespace qelt {
 
 namespace {
 
-QFrame* divider(QWidget* parent)
+// The kit's one-point line in the divider colour, as the platform's divider.
+QWidget* divider(QWidget* parent)
 {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    return line;
+    return new HubDivider(0, parent);
 }
 
 QString defaultSavePath(QWidget* parent)
@@ -59,7 +58,10 @@ MacChannelSettings::MacChannelSettings(std::shared_ptr<ChannelRoom> room, std::f
     QHBoxLayout* head = SheetParts::header(*this, QStringLiteral("О канале"), KitTextStyle::title2, QFont::Bold, 20);
     QPushButton* close = SheetParts::button(head, QStringLiteral("Закрыть"), QStringLiteral("closeSettings"), *this);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    // The header and the card are 12 apart inside the sheet's 20-point padding.
+    head->setContentsMargins(20, 20, 20, 0);
     column->addLayout(head);
+    column->addSpacing(12);
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);

@@ -237,7 +237,10 @@ MacChannelsCatalog::MacChannelsCatalog(ChannelCatalog& catalog, MainState& state
     QHBoxLayout* head = SheetParts::header(*this, QStringLiteral("Каналы"), KitTextStyle::title2, QFont::Bold, 20);
     QPushButton* toggle = SheetParts::button(head, QStringLiteral("Создать"), QStringLiteral("toggleCreate"), *this);
     QPushButton* close = SheetParts::button(head, QStringLiteral("Закрыть"), QStringLiteral("closeCatalog"), *this);
+    // The header and the search field are 12 apart inside the sheet's 20-point padding.
+    head->setContentsMargins(20, 20, 20, 0);
     column->addLayout(head);
+    column->addSpacing(12);
     auto* body = new QVBoxLayout;
     body->setContentsMargins(20, 0, 20, 20);
     body->setSpacing(12);

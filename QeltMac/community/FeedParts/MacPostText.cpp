@@ -7,6 +7,7 @@
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/PaintedTextSelection.h"
 #include "ViewKit/ViewTheme.h"
+#include "ViewKit/WrappedLines.h"
 
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
@@ -49,16 +50,20 @@ struct CardText {
     {
         return std::max(1.0, cardWidth - 2 * MacPostText::cardPadding - icon - 12 - badgeWidth() - 12);
     }
-    double titleHeight(const QString& text, double width) const
+    // At most two lines, the second ending in «…» when the title goes on.
+    QStringList titleLines(const QString& text, double width) const
+    {
+        return WrappedLines::of(text, title, width, 2, Qt::ElideRight).lines;
+    }
+    double titleHeight(const QStringList& lines) const
     {
         const QFontMetricsF metrics(title);
-        const QRectF bound = metrics.boundingRect(QRectF(0, 0, width, 2 * metrics.lineSpacing()),
-                                                  Qt::TextWordWrap, text);
-        return std::min(bound.height(), 2 * metrics.lineSpacing());
+        const auto count = double(std::max<qsizetype>(1, lines.size()));
+        return (count - 1) * metrics.lineSpacing() + metrics.height();
     }
-    double height(const QString& titleText, double cardWidth) const
+    double height(const QStringList& lines) const
     {
-        const double column = titleHeight(titleText, textWidth(cardWidth)) + 2
+        const double column = titleHeight(lines) + 2
             + QFontMetricsF(subtitle).height() + 2 + QFontMetricsF(button).height();
         return std::max(MacPostText::cardMinHeight, column + 2 * MacPostText::cardPadding);
     }
@@ -88,8 +93,9 @@ MacPostText::MacPostText(const QString& text, double width, Style style)
     const CardText look;
     for (const VamoLinkCards::Card& card : cards.cards) {
         next();
-        const double h = look.height(card.title, m_width);
-        m_cards.push_back({card.url, card.title, card.subtitle(), card.buttonTitle(), card.symbol(),
+        QStringList lines = look.titleLines(card.title, look.textWidth(m_width));
+        const double h = look.height(lines);
+        m_cards.push_back({card.url, card.title, card.subtitle(), card.buttonTitle(), card.symbol(), std::move(lines),
                            QRectF(0, y, m_width, h)});
         y += h;
     }
@@ -184,14 +190,18 @@ void MacPostText::paint(QPainter& painter, QPointF origin, const KitColors& colo
                         QRectF(inner.left(), inner.center().y() - look.icon / 2, look.icon, look.icon), colors.text);
         const double textLeft = inner.left() + look.icon + 12;
         const double textWidth = look.textWidth(card.rect.width());
-        const double titleHeight = look.titleHeight(card.title, textWidth);
+        const double titleHeight = look.titleHeight(card.titleLines);
         const double column = titleHeight + 2 + QFontMetricsF(look.subtitle).height() + 2
             + QFontMetricsF(look.button).height();
         double y = inner.center().y() - column / 2;
         painter.setPen(colors.text);
         painter.setFont(look.title);
-        painter.drawText(QRectF(textLeft, y, textWidth, titleHeight), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                         card.title);
+        const double titleLine = QFontMetricsF(look.title).lineSpacing();
+        double lineTop = y;
+        for (const QString& line : card.titleLines) {
+            painter.drawText(QRectF(textLeft, lineTop, textWidth, titleLine), Qt::AlignLeft | Qt::AlignTop, line);
+            lineTop += titleLine;
+        }
         y += titleHeight + 2;
         painter.setFont(look.subtitle);
         painter.setPen(colors.textSecondary);
@@ -218,10 +228,11 @@ void MacPostText::paint(QPainter& painter, QPointF origin, const KitColors& colo
         shape.addRoundedRect(row.rect, rowRadius, rowRadius);
         painter.fillPath(shape, colors.surface);
         const double left = row.rect.center().x() - labelWidth / 2;
+        // A plain button: the label in the text's own colour, not the link tint.
         KitIcons::paint(painter, QStringLiteral("link"), QRectF(left, row.rect.center().y() - icon / 2, icon, icon),
-                        linkColor);
+                        textColor);
         painter.setFont(caption);
-        painter.setPen(linkColor);
+        painter.setPen(textColor);
         painter.drawText(QRectF(left + icon + 4, row.rect.top(), labelWidth, row.rect.height()),
                          Qt::AlignLeft | Qt::AlignVCenter, sourceLabel);
     }

@@ -36,6 +36,8 @@ public:
     struct LinkCard {
         QUrl url;
         QString title, subtitle, button, symbol;
+        // The title as shown: at most two lines, the last ending in «…» when it goes on.
+        QStringList titleLines;
         QRectF rect;
     };
     struct SourceRow {

@@ -121,7 +121,8 @@ QSize SectionActionButton::sizeHint() const
     const QFont font = ViewTheme::current().styleFont(KitTextStyle::headline);
     const double label = QFontMetricsF(font).horizontalAdvance(text());
     const double width = 2 * SectionMetrics::actionPadding + 14 + SectionMetrics::actionSpacing + label;
-    const double height = std::max(SectionMetrics::actionMinHeight, QFontMetricsF(font).height() + 12);
+    // No padding above and below the label: only the minimum height gives the pill its room.
+    const double height = std::max(SectionMetrics::actionMinHeight, QFontMetricsF(font).height());
     return QSize(int(std::ceil(width)) + 2 * shadowMargin, int(std::ceil(height)) + 2 * shadowMargin + shadowOffset);
 }
 

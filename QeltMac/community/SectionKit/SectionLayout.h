@@ -72,6 +72,8 @@ public:
     bool isHovered() const { return m_hover; }
     // The capsule's fill opacity now.
     double fillOpacity() const { return m_hover ? SectionMetrics::hoverOpacity : 1.0; }
+    // Where the pill lies in the button, inside the room its shadow takes.
+    QRectF capsule() const;
     QSize sizeHint() const override;
 
 protected:
@@ -83,7 +85,6 @@ protected:
 
 private:
     void place();
-    QRectF capsule() const;
 
     QString m_symbol;
     bool m_hover = false;

@@ -34,7 +34,10 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        KitIcons::paint(p, m_symbol, QRectF(4, 4, 52, 52), withOpacity(ViewTheme::current().colors().primary, 0.4));
+        // The symbol at 52 points, in the box the kit gives a symbol of that size.
+        const double side = KitIcons::boxFor(52);
+        const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
+        KitIcons::paint(p, m_symbol, box, withOpacity(ViewTheme::current().colors().primary, 0.4));
     }
 
 private:

@@ -6,6 +6,7 @@
 #include "Settings/LocalSettings.h"
 #include "Settings/UserDefaults.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <gtest/gtest.h>
@@ -88,4 +89,22 @@ TEST(MacMessageSoundSettings, TheNoteFollowsTheSyncState)
             EXPECT_EQ(f.block->note()->text().count(QStringLiteral("на этом компьютере")), 1);
         }
     }
+}
+
+TEST(MacMessageSoundSettings, TheLabelSitsBesideThePickerAndTheNoteEightBelow)
+{
+    Fixture f;
+    f.block->setSync(State::sending);
+    f.block->resize(420, f.block->sizeHint().height());
+    f.block->show();
+    QCoreApplication::processEvents();
+    const QComboBox* picker = f.block->picker();
+    const QLabel* label = f.block->findChild<QLabel*>();
+    ASSERT_NE(label, f.block->note());
+    EXPECT_EQ(label->text(), QStringLiteral("Звук сообщений"));
+    EXPECT_LT(label->geometry().right(), picker->geometry().left());
+    EXPECT_NEAR(label->geometry().center().y(), picker->geometry().center().y(), 1);
+    const int rowBottom = std::max(label->geometry().bottom(), picker->geometry().bottom());
+    EXPECT_EQ(f.block->note()->geometry().top() - rowBottom - 1, 8);
+    EXPECT_EQ(label->geometry().left(), 0);
 }

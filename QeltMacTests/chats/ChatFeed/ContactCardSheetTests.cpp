@@ -9,6 +9,9 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
+#include "ChatFeed/FeedText.h"
+
+#include <QtGui/QPainter>
 #include <gtest/gtest.h>
 
 using namespace qelt;
@@ -74,6 +77,44 @@ TEST(ContactCardTile, SaysWhatItIsBeforeAndWithoutACard)
     // Without a source a vCard file is a file.
     const MessageAttachmentsLayout plain({vcard(QStringLiteral("/uploads/named.vcf"))}, {QImage()}, style, 500);
     EXPECT_EQ(plain.tiles().front().kind, AttachmentTile::Kind::file);
+}
+
+TEST(ContactCardTile, ANameTakesTwoHeadlineLinesBesideTheTealSquareOnItsOwnPlate)
+{
+    ScriptedCards source;
+    const QString longName = QStringLiteral("Александра Константиновна Преображенская-Воскресенская из Петербурга");
+    source.cards.insert(QStringLiteral("/uploads/long.vcf"), ContactCard110{longName, {QStringLiteral("+7 1")}});
+    source.cards.insert(QStringLiteral("/uploads/short.vcf"), ContactCard110{QStringLiteral("Оля"), {QStringLiteral("+7 2")}});
+    const FeedStyle style = FeedStyle::light();
+    const auto tileOf = [&](const char* url) {
+        const MessageAttachmentsLayout layout({vcard(QString::fromLatin1(url))}, {QImage()}, style, 500, {}, false, {},
+                                              &source);
+        return layout.tiles().front();
+    };
+    const AttachmentTile longTile = tileOf("/uploads/long.vcf");
+    const AttachmentTile shortTile = tileOf("/uploads/short.vcf");
+    ASSERT_EQ(longTile.lines.size(), 2);
+    EXPECT_TRUE(longTile.lines[1].endsWith(QChar(0x2026)));
+    EXPECT_EQ(shortTile.lines, QStringList{QStringLiteral("Оля")});
+    // 12 around, the 36-point symbol or the two texts 4 apart, whichever is taller.
+    const double line = feedLineHeight(style.headline), caption = feedLineHeight(style.caption);
+    EXPECT_EQ(shortTile.rect.height(), std::ceil(std::max(36.0, line + 4 + caption) + 24));
+    EXPECT_EQ(longTile.rect.height(), std::ceil(std::max(36.0, 2 * line + 4 + caption) + 24));
+
+    // Painted on white: the plate fills the corner's inside, the square is teal.
+    const MessageAttachmentsLayout layout({vcard(QStringLiteral("/uploads/short.vcf"))}, {QImage()}, style, 500, {},
+                                          false, {}, &source);
+    const QRectF r = layout.tiles().front().rect;
+    QImage image(int(r.width()) + 2, int(r.height()) + 2, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        layout.paint(p, {}, Qt::black, Qt::white, Qt::blue, style);
+    }
+    const QColor teal = image.pixelColor(int(r.left() + 12 + 4), int(r.center().y()));
+    EXPECT_LT(teal.red(), 80);
+    EXPECT_GT(teal.blue(), 140);
+    EXPECT_GT(teal.green(), 120);
 }
 
 TEST(ContactCardSheet, ShowsTheCardAndClosesBeforeItHandsTheFileOn)

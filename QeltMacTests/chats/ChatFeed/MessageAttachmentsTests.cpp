@@ -14,6 +14,7 @@
 #include "Harness/AccessibleTree.h"
 #include "Harness/TempHome.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
 #include <QtCore/QUuid>
@@ -1513,6 +1514,42 @@ TEST(MacYouTubeMetadata, AKnownVideoIsNotAskedAgainAFailedOneIsAskedWhenLaidOutA
     gate->finish();
     QCoreApplication::processEvents();
     EXPECT_EQ(metadata.card({u"CCCCCCCCCCC"_qs}), nullptr);
+    metadata.setSource({});
+}
+
+TEST(ChatFeedView, AVideoCardsThumbnailIsCutToItsAreaNotToThePlatesCorners)
+{
+    MacYouTubeMetadata metadata;
+    QByteArray png;
+    {
+        QImage red(320, 180, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        red.save(&buffer, "PNG");
+    }
+    metadata.setSource([&](VideoLink) -> QCoro::Task<std::optional<VideoCard>> {
+        co_return VideoCard{u"Дача"_qs, png};
+    });
+    {
+        Feed feed({withAttachments(u"v"_qs, {}, u"https://youtu.be/AAAAAAAAAAA"_qs)}, nullptr,
+                  [&](test::FeedSetup& setup) { setup.view.videoCards = &metadata; });
+        settle();
+        feed.view->refreshRows();
+        settle();
+        ASSERT_FALSE(metadata.thumbnail(u"AAAAAAAAAAA"_qs).isNull());
+        const MessageRowLayout* row = feed.view->rowLayout(u"v"_qs);
+        ASSERT_TRUE(row);
+        const QRectF card = row->videoCards()[0].second.translated(ChatFeedView::horizontalPadding,
+                                                                  feed.view->rowRect(u"v"_qs)->top());
+        const QImage shot = feed.view->viewport()->grab().toImage();
+        const qreal dpr = shot.devicePixelRatio();
+        const auto at = [&](QPointF p) { return shot.pixelColor((p * dpr).toPoint()); };
+        // The corner itself shows the picture: the plate's radius does not cut it.
+        EXPECT_EQ(at(card.topLeft() + QPointF(1, 1)), QColor(Qt::red));
+        EXPECT_EQ(at(card.topRight() + QPointF(-2, 1)), QColor(Qt::red));
+        EXPECT_EQ(at(QPointF(card.center().x(), card.top() + VideoLinks::thumbnailHeight - 2)), QColor(Qt::red));
+    }
     metadata.setSource({});
 }
 

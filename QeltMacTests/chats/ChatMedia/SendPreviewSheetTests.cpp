@@ -197,6 +197,22 @@ TEST_F(SendPreview, TheRecipientLineIsInTheHeadlineStyleAtTheUsersTextScale)
     EXPECT_EQ(shown.weight(), headline.weight());
 }
 
+TEST_F(SendPreview, ALongRecipientStaysOnOneLineEndingInAnEllipsis)
+{
+    const QString title = QStringLiteral("Очень длинное название семейного чата ").repeated(6).trimmed();
+    binder.setRecipient(title);
+    media.stage({}, {}, {file("Счёт.pdf", 20)});
+    ASSERT_TRUE(sheet());
+    sheet()->resize(900, 700);
+    QCoreApplication::processEvents();
+    const QLabel* line = sheet()->recipientLabel();
+    EXPECT_EQ(sheet()->width(), 900);
+    EXPECT_TRUE(line->text().endsWith(QChar(0x2026))) << line->text().toStdString();
+    EXPECT_LE(line->geometry().right(), sheet()->width() - 16);
+    EXPECT_EQ(line->accessibleName(), "Кому: " + title);
+    EXPECT_FALSE(line->wordWrap());
+}
+
 TEST_F(SendPreview, TheToolsTextButtonsAreInTheCalloutStyleAtTheUsersTextScale)
 {
     ViewTheme& theme = ViewTheme::current();

@@ -73,10 +73,14 @@ TEST(SendPreviewStrip, PicturesFillTheirSquareAndSelectionChangesOnlyTheOutline)
     const QRect first = rig.strip.tileRect(0);
     // The wide picture covers the whole square (cut at the sides), corners excepted.
     EXPECT_EQ(QColor(shot.pixel(first.center())), QColor(Qt::red));
-    EXPECT_GT(qGray(shot.pixel(first.left() + 1, first.center().y())), 200) << "the outline";
+    // The 2-point outline is centred on the square's edge: one point out, one point in.
+    EXPECT_GT(qGray(shot.pixel(first.left() - 1, first.center().y())), 200) << "the outline, outside";
+    EXPECT_GT(qGray(shot.pixel(first.left(), first.center().y())), 200) << "the outline, inside";
+    EXPECT_EQ(QColor(shot.pixel(first.left() + 2, first.center().y())), QColor(Qt::red));
     // Without a picture: the faint square; not selected: no outline over it.
     const QRect second = rig.strip.tileRect(1);
-    EXPECT_LT(qGray(shot.pixel(second.left() + 1, second.center().y())), 60);
+    EXPECT_LT(qGray(shot.pixel(second.left(), second.center().y())), 60);
+    EXPECT_LT(qGray(shot.pixel(second.left() - 1, second.center().y())), 60);
     // The video's play mark sits in its middle, white.
     const QRect video = rig.strip.tileRect(2);
     EXPECT_GT(qGray(shot.pixel(video.center() + QPoint(-6, 0))), 200);
@@ -85,9 +89,10 @@ TEST(SendPreviewStrip, PicturesFillTheirSquareAndSelectionChangesOnlyTheOutline)
 
     rig.strip.setTiles({{photoItem(1), false, wide()}, {photoItem(2), true, {}}, {videoItem(), false, {}}});
     const QImage after = rig.shot();
-    EXPECT_GT(qRed(after.pixel(first.left() + 1, first.center().y())), 200);
-    EXPECT_LT(qGreen(after.pixel(first.left() + 1, first.center().y())), 60);
-    EXPECT_GT(qGray(after.pixel(second.left() + 1, second.center().y())), 200);
+    EXPECT_GT(qRed(after.pixel(first.left(), first.center().y())), 200);
+    EXPECT_LT(qGreen(after.pixel(first.left(), first.center().y())), 60);
+    EXPECT_LT(qGray(after.pixel(first.left() - 1, first.center().y())), 60);
+    EXPECT_GT(qGray(after.pixel(second.left() - 1, second.center().y())), 200);
 }
 
 TEST(SendPreviewStrip, TheRemoveButtonComesWithThePointerAndRemovesWithoutSelecting)

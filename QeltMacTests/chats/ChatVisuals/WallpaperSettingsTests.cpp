@@ -6,6 +6,7 @@
 #include "WallpaperFixture.h"
 
 #include "Harness/AccessibleTree.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -58,6 +59,23 @@ TEST(WallpaperSettings, ThePickerListsTheFourBackgroundsInOrderAndStoresTheChoic
     EXPECT_EQ(b.view.preview()->height(), 160);
     EXPECT_EQ(b.view.preview()->width(), b.view.width());
     EXPECT_EQ(b.view.strengthSlider()->accessibleName(), u"Сила движения фона"_qs);
+}
+
+TEST(WallpaperSettings, ThePickersTitleStandsBesideItInTheBodyText)
+{
+    Block b;
+    const QLabel* title = nullptr;
+    for (const QLabel* label : b.view.findChildren<QLabel*>())
+        if (label->text() == u"Фон переписки"_qs)
+            title = label;
+    ASSERT_TRUE(title);
+    const QComboBox* picker = b.view.picker();
+    EXPECT_EQ(title->buddy(), picker);
+    EXPECT_LT(title->geometry().right(), picker->geometry().left());
+    EXPECT_NEAR(title->geometry().center().y(), picker->geometry().center().y(), 1);
+    EXPECT_EQ(title->font().weight(), ViewTheme::current().styleFont(KitTextStyle::body).weight());
+    // The preview still spans the block under the row.
+    EXPECT_GT(b.view.preview()->geometry().top(), picker->geometry().bottom());
 }
 
 // The picker is read by its label and its choice as its value, not by the choice alone.

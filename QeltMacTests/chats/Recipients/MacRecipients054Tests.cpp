@@ -96,6 +96,22 @@ TEST(RecipientsPicker, AQueryHidesTickedChatsThatStayCountedAndAreSentInListOrde
     EXPECT_EQ(s->result(), QDialog::Accepted);
 }
 
+TEST(RecipientsPicker, ReturnInTheSearchFieldSendsNothing)
+{
+    Rig rig;
+    auto s = rig.sheet({u"m1"_qs}, family());
+    s->toggle(u"g1"_qs);
+    s->searchField()->setFocus();
+    s->searchField()->setText(u"Сем"_qs);
+    QTest::keyClick(s->searchField(), Qt::Key_Return);
+    QTest::keyClick(s->searchField(), Qt::Key_Enter);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(s->isVisible());
+    EXPECT_TRUE(rig.sent.isEmpty());
+    EXPECT_EQ(s->sendButton()->text(), u"Отправить (1)"_qs);
+    EXPECT_FALSE(s->sendButton()->isDefault());
+}
+
 TEST(RecipientsPicker, WhileSendingNothingCanBeChangedAndAFailureOffersToSendWhatIsMissing)
 {
     Rig rig;

@@ -19,7 +19,10 @@
 #include <QtWidgets/QScrollBar>
 #include <QCoro/QCoroTimer>
 
+#include "ViewKit/KitIcons.h"
 #include <gtest/gtest.h>
+
+#include <climits>
 
 using namespace qelt;
 
@@ -367,6 +370,40 @@ TEST(ChannelPostsView, AVideosPlayGlyphStandsOutLightAndDark)
         EXPECT_GE(best, 3.0) << (palette.isDark() ? "dark" : "light");
     }
     ViewTheme::current().setColors(saved);
+}
+
+// The play glyph is the symbol at the large-title text size, not larger.
+TEST(ChannelPostsView, AVideosPlayGlyphIsTheLargeTitleSize)
+{
+    ChannelPostsView view(nullptr, [](const QString& reference) -> std::optional<QUrl> { return QUrl(reference); });
+    view.resize(600, 700);
+    Post post;
+    post.id = QStringLiteral("p1");
+    post.text = QStringLiteral("Видео с праздника");
+    post.media = JSONValue::fromData(R"([{"url": "https://example.org/v.mp4", "kind": "video"}])");
+    view.setPosts({post}, false, false);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QAccessibleInterface* video = test::findAccessible(&view, QAccessible::Button, QStringLiteral("Видео"));
+    ASSERT_TRUE(video);
+    const QRect tile(view.viewport()->mapFromGlobal(video->rect().topLeft()), video->rect().size());
+    const QImage image = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal dpr = image.devicePixelRatio();
+    const QRgb shade = image.pixel(int((tile.left() + 4) * dpr), int((tile.top() + 4) * dpr));
+    int top = INT_MAX, bottom = INT_MIN;
+    for (int y = int(tile.top() * dpr); y < int(tile.bottom() * dpr); ++y)
+        for (int x = int(tile.left() * dpr); x < int(tile.right() * dpr); ++x)
+            if (image.pixel(x, y) != shade) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_LE(top, bottom);
+    const double glyph = (bottom - top + 1) / dpr;
+    // The large title is 26 logical pixels at the user's text scale.
+    const double symbol = KitIcons::boxFor(26 * ViewTheme::current().textScale());
+    // The circle fills 20 of its box's 24 units; the edge's antialiasing adds a pixel.
+    EXPECT_LE(glyph, symbol * 20 / 24 + 1.5) << glyph;
+    EXPECT_GE(glyph, symbol * 20 / 24 - 1.5) << glyph;
 }
 
 // A video's tile is its shade edge to edge; only photos are rounded.

@@ -4,6 +4,7 @@
 #include "Channels/ChannelComposerSheet.h"
 #include "Channels/MacChannelPane.h"
 #include "Channels/MacChannelSettings.h"
+#include "ViewKit/HubKit.h"
 #include "Channels/MacWeatherView.h"
 #include "ChannelsStore/ChannelsStore.h"
 #include "ChatPane/ChatHeader.h"
@@ -26,6 +27,9 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListView>
+#include <QtWidgets/QScrollArea>
+#include "ViewKit/KitSpinner.h"
+#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -378,6 +382,28 @@ TEST_F(MacChannelPaneTest, WhileTheStoreIsBusyOnlyTheFiveActionButtonsWait)
     EXPECT_TRUE(checked);
 }
 
+TEST_F(MacChannelPaneTest, TheSettingsHeaderAndCardAreTwelveApartInsideTwentyOfPadding)
+{
+    show(member, posts(1, 1));
+    MacChannelSettings sheet(pane->room(), [] {});
+    sheet.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet.size(), QSize(520, 650));
+    const QWidget* title = sheet.findChild<QWidget*>(QStringLiteral("sheetTitle"));
+    const QWidget* close = sheet.findChild<QWidget*>(QStringLiteral("closeSettings"));
+    const QScrollArea* card = sheet.findChild<QScrollArea*>();
+    ASSERT_TRUE(title && close && card);
+    EXPECT_EQ(title->geometry().left(), 20);
+    EXPECT_EQ(std::min(title->geometry().top(), close->geometry().top()), 20);
+    const int headerBottom = std::max(title->geometry().bottom(), close->geometry().bottom());
+    EXPECT_EQ(card->geometry().top() - headerBottom - 1, 12);
+    EXPECT_EQ(sheet.height() - card->geometry().bottom() - 1, 20);
+    // The owner block's three dividers are the kit's one-point lines in the divider colour.
+    EXPECT_EQ(sheet.ownerBlock()->findChildren<HubDivider*>().size(), 3);
+    for (const QFrame* frame : sheet.findChildren<QFrame*>())
+        EXPECT_NE(frame->frameShape(), QFrame::HLine);
+}
+
 TEST_F(MacChannelPaneTest, SettingsButtonsPerRoleAndTheTokenShownOnce)
 {
     show(member, posts(1, 1));
@@ -417,6 +443,23 @@ TEST_F(MacChannelPaneTest, SettingsButtonsPerRoleAndTheTokenShownOnce)
     sheet.hide();
     EXPECT_FALSE(opened->botSecret());
     EXPECT_FALSE(sheet.tokenBlock()->isVisibleTo(&sheet));
+}
+
+TEST_F(MacChannelPaneTest, TheCatalogsHeaderAndSearchFieldAreTwelveApartInsideTwentyOfPadding)
+{
+    StoreChannelCatalog catalog(*list);
+    MacChannelsCatalog sheet(catalog, state);
+    sheet.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet.size(), QSize(560, 600));
+    const QWidget* title = sheet.findChild<QWidget*>(QStringLiteral("sheetTitle"));
+    const QWidget* close = sheet.findChild<QWidget*>(QStringLiteral("closeCatalog"));
+    ASSERT_TRUE(title && close);
+    EXPECT_EQ(std::min(title->geometry().top(), close->geometry().top()), 20);
+    EXPECT_EQ(sheet.width() - close->geometry().right() - 1, 20);
+    const int headerBottom = std::max(title->geometry().bottom(), close->geometry().bottom());
+    EXPECT_EQ(sheet.searchField()->geometry().top() - headerBottom - 1, 12);
+    EXPECT_EQ(sheet.searchField()->geometry().left(), 20);
 }
 
 TEST_F(MacChannelPaneTest, CatalogSearchesOnceAfterThePauseAndPagesAtTheEnd)
@@ -1045,6 +1088,14 @@ TEST_F(MacChannelPaneTest, TheComposerListsEachAttachedItemByItsKind)
     for (QLabel* line : composer->findChildren<QLabel*>(QStringLiteral("draftItem")))
         lines << line->text();
     EXPECT_EQ(lines, (QStringList{QStringLiteral("Фото"), QStringLiteral("Видео")}));
+    // Each line is one of the sheet's children, 14 apart as they all are.
+    const QList<QLabel*> items = composer->findChildren<QLabel*>(QStringLiteral("draftItem"));
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[1]->geometry().top() - items[0]->geometry().bottom() - 1, 14);
+    // No upload under way: no indicator; the indicator is a spinner, not a bar.
+    EXPECT_TRUE(composer->findChildren<QProgressBar*>().isEmpty());
+    ASSERT_EQ(composer->findChildren<KitSpinner*>().size(), 1);
+    EXPECT_TRUE(composer->findChild<KitSpinner*>()->isHidden());
     for (QLabel* label : composer->findChildren<QLabel*>())
         EXPECT_TRUE(label->pixmap().isNull()) << label->objectName().toStdString();
     composer->reject();

@@ -99,3 +99,42 @@ TEST(MacPostText, ALinkInTheBodyIsClickableAndTheBlockPaintsItsRows)
     EXPECT_EQ(QColor(image.pixel(20, int(row.center().y()))), QColor(200, 200, 200));
     EXPECT_EQ(QColor(image.pixel(380, int(row.center().y()))), QColor(200, 200, 200));
 }
+
+TEST(MacPostText, ALongCardTitleEndsInAnEllipsisOnItsSecondLine)
+{
+    // Long, but still a title line (the rule takes lines of up to 100 characters).
+    const QString longTitle = QStringLiteral("Очень длинный заголовок новости нашей большой семьи о летнем отдыхе на даче");
+    const MacPostText text = block(longTitle + QStringLiteral("\n") + channelLink(), 240);
+    ASSERT_EQ(text.linkCards().size(), 1u);
+    const MacPostText::LinkCard& card = text.linkCards()[0];
+    EXPECT_EQ(card.title, longTitle);
+    ASSERT_EQ(card.titleLines.size(), 2);
+    EXPECT_TRUE(card.titleLines[1].endsWith(QChar(0x2026))) << card.titleLines[1].toStdString();
+    const MacPostText shortOne = block(QStringLiteral("Новости\n") + channelLink(), 240);
+    EXPECT_EQ(shortOne.linkCards()[0].titleLines, QStringList{QStringLiteral("Новости")});
+}
+
+TEST(MacPostText, TheSourceRowsLabelIsInTheTextsColourNotTheLinkTint)
+{
+    const MacPostText text = block(QStringLiteral("Источник: https://example.net/b"));
+    ASSERT_EQ(text.sourceRows().size(), 1u);
+    QImage image(400, int(text.height()) + 1, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        KitColors colors = ViewTheme::current().colors();
+        colors.surface = Qt::white;
+        text.paint(painter, {}, colors, Qt::black, Qt::blue);
+    }
+    int dark = 0, blue = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.blue() > 150 && c.red() < 100)
+                ++blue;
+            else if (c.lightness() < 100)
+                ++dark;
+        }
+    EXPECT_GT(dark, 20);
+    EXPECT_EQ(blue, 0);
+}

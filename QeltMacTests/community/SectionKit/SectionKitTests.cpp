@@ -11,6 +11,7 @@
 #include "Support/SharedTask.h"
 #include "MainState/MainState.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 #include <QtWidgets/QLineEdit>
 #include "ViewKit/KitSpinner.h"
@@ -24,6 +25,8 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
+
+#include <climits>
 
 namespace qelt::test {
 namespace {
@@ -86,6 +89,21 @@ TEST(SectionLayout, CardsSpanTheColumnAndThePillFloatsAtTheCornerAndLightensOnHo
         EXPECT_GE(action->geometry().right(), pane - 20 - 8);
         EXPECT_LE(action->geometry().right(), pane - 20 + 8);
     }
+}
+
+TEST(SectionLayout, ThePillIsThirtyEightHighUntilItsLabelAloneIsTaller)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    for (const double scale : {1.0, 1.6, 3.0}) {
+        theme.setTextScale(scale);
+        QWidget page;
+        page.resize(600, 400);
+        SectionActionButton action(QStringLiteral("Создать"), QStringLiteral("plus"), {}, &page);
+        const double label = QFontMetricsF(theme.styleFont(KitTextStyle::headline)).height();
+        EXPECT_NEAR(action.capsule().height(), std::ceil(std::max(38.0, label)), 1) << scale;
+    }
+    theme.setTextScale(before);
 }
 
 TEST(SectionMenus, BothMenusListTheEntriesInOrderWithTheDestructiveOnesMarked)
@@ -193,6 +211,34 @@ TEST(SectionHeaderButtons, RefreshArchiveAndProposalsTwoApartAndCtrlRRefreshesIn
     EXPECT_EQ(refreshed, 2);
     SectionHeaderButtons announcements(SectionKey::announcements, false, [] {}, {}, [] {});
     EXPECT_FALSE(announcements.archiveButton());
+}
+
+TEST(SectionStates, TheEmptyStatesSymbolIsFiftyTwoPointsAsTheKitSizesSymbols)
+{
+    SectionEmptyView view(QStringLiteral("circle"), QStringLiteral("Пока пусто"), std::nullopt);
+    view.resize(400, 400);
+    view.show();
+    QApplication::processEvents();
+    // The symbol's own square, drawn alone on white.
+    const QWidget* symbol = nullptr;
+    for (const QWidget* child : view.findChildren<QWidget*>())
+        if (child->size() == QSize(60, 60))
+            symbol = child;
+    ASSERT_TRUE(symbol);
+    QImage image(symbol->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    const_cast<QWidget*>(symbol)->render(&image, {}, {}, QWidget::DrawChildren);
+    int top = INT_MAX, bottom = INT_MIN;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != QColor(Qt::white).rgba() && qAlpha(image.pixel(x, y)) > 0) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_LE(top, bottom);
+    // The ring fills 20 of its box's 24 units; antialiasing adds a pixel at each edge.
+    const double ring = KitIcons::boxFor(52) * 20 / 24;
+    EXPECT_NEAR(bottom - top + 1, ring, 2.5);
 }
 
 TEST(SectionStates, EmptyAndErrorShowOnlyWhatTheyAreGivenAndTheFirstLoadRunsOnce)
