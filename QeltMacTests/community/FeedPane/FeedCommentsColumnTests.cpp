@@ -276,6 +276,30 @@ TEST_F(CommentsColumnTest, OpensAtTheTargetOrSaysItIsGone)
     }
 }
 
+// A long author's name stays on one line under the title and ends in «…» before the ×.
+TEST_F(CommentsColumnTest, TheHeaderCutsALongAuthorsNameOnOneLine)
+{
+    const char* author = "Константинопольская-Веселовская-Преображенская";
+    answer(QStringLiteral("/feed"), 200, "[" + postJSON("p1", author) + "]");
+    answer(QStringLiteral("/posts/p1"), 200, postJSON("p1", author));
+    runTask(feed->load());
+    open();
+    const QString name = feed->posts().front().author.name();
+    QLabel* label = nullptr;
+    for (QLabel* candidate : column->findChildren<QLabel*>())
+        if (candidate->accessibleName() == name || candidate->text() == name)
+            label = candidate;
+    ASSERT_NE(label, nullptr);
+    QAbstractButton* close = nullptr;
+    for (QAbstractButton* button : column->findChildren<QAbstractButton*>())
+        if (button->toolTip() == QStringLiteral("Закрыть"))
+            close = button;
+    EXPECT_EQ(column->width(), 360);
+    EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
+    ASSERT_NE(close, nullptr);
+    EXPECT_LE(label->mapTo(column, QPoint(label->width(), 0)).x(), close->mapTo(column, QPoint()).x());
+}
+
 TEST_F(CommentsColumnTest, ADeletionConfirmedAfterTheColumnClosedStillRemovesTheComment)
 {
     open();
