@@ -629,3 +629,19 @@ TEST(CommentRowLayout, TheQuoteTextAndTheReplyButtonAreDrawnInTheTextColour)
         EXPECT_EQ(other, 0) << name;
     }
 }
+
+// The checkbox stands outside the row's padded content: 10 from the row's top, where the
+// avatar starts 8 from it.
+TEST(CommentRowLayout, TheSelectionCheckboxSitsTenFromTheRowsTop)
+{
+    FeedComment comment;
+    comment.id = QStringLiteral("c1");
+    comment.author.id = QStringLiteral("u1");
+    comment.author.firstName = QStringLiteral("Анна");
+    comment.text = QStringLiteral("Согласна");
+    CommentRowLayout::Input input{comment, std::nullopt};
+    input.selectionMode = true;
+    const CommentRowLayout row(input, 360);
+    EXPECT_EQ(row.checkRect().top(), 10);
+    EXPECT_EQ(row.checkRect().left(), 0);
+}
