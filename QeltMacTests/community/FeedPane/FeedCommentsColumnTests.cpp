@@ -489,6 +489,33 @@ TEST_F(CommentsColumnTest, TheCommentFieldAndItsSendButtonAreNamed)
     EXPECT_EQ(column->input()->field()->accessibleName(), QStringLiteral("Комментарий"));
 }
 
+// The strip quotes the comment being answered on at most two lines, the second ending in «…»,
+// and the whole of a short one; a narrower column cuts it again.
+TEST_F(CommentsColumnTest, TheReplyStripQuotesTwoLinesAtMostAndEndsACutOneWithAnEllipsis)
+{
+    open();
+    QString longText;
+    for (int i = 0; i < 40; ++i)
+        longText += QStringLiteral("слово ");
+    CommentInput& input = *column->input();
+    for (const int width : {360, 300}) {
+        column->resize(width, 700);
+        input.setQuote(FeedCommentQuote{QStringLiteral("c1"), QStringLiteral("Анна"), longText});
+        // The strip shows, takes its width, and the cut lines then take their height.
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        const QStringList lines = input.replyText()->text().split(u'\n');
+        EXPECT_EQ(lines.size(), 2) << width;
+        EXPECT_TRUE(lines.back().endsWith(QChar(0x2026))) << lines.back().toStdString();
+        for (const QString& line : lines)
+            EXPECT_LE(input.replyText()->fontMetrics().horizontalAdvance(line), input.replyText()->width());
+        EXPECT_GE(input.replyText()->height(), 2 * input.replyText()->fontMetrics().height()) << width;
+    }
+    input.setQuote(FeedCommentQuote{QStringLiteral("c1"), QStringLiteral("Анна"), QStringLiteral("Привет")});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(input.replyText()->text(), QStringLiteral("Привет"));
+}
+
 // A live comment draws from its own row down and the post's card with its count, nothing of
 // either out of view, and never the send button, whose state it leaves as it was.
 TEST_F(CommentsColumnTest, ALiveCommentRepaintsFromItsRowDownAndNothingBelowTheView)
