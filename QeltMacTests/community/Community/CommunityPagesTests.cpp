@@ -874,6 +874,26 @@ TEST_F(CommunityPagesTest, BothFormsPickersCloseByEveryWayAndOnlyDoneChangesTheD
 
 // The month arrows are plain 34-point squares with a 15-point chevron: in the text colour
 // while they may move, in the secondary colour at 40 % at an end of the range.
+// The custom answer stands 4 below the last option (the card's column has no spacing of its
+// own), and 4 below the meta line's gap when there are no options.
+TEST(PollCardModelTest, TheCustomAnswerStandsFourBelowTheOptions)
+{
+    Poll poll;
+    poll.id = QStringLiteral("p1");
+    poll.question = QStringLiteral("Куда поедем?");
+    poll.allowCustom = true;
+    poll.options = {PollOption{QStringLiteral("o1"), QStringLiteral("На дачу"), 0, std::nullopt},
+                    PollOption{QStringLiteral("o2"), QStringLiteral("На море"), 0, std::nullopt}};
+    PollCardModel model;
+    model.setPolls({poll});
+    const CardLayout layout = model.layout(0, 420);
+    const CardZone* last = layout.zone(PollCardModel::optionZone(QStringLiteral("o2")));
+    const CardZone* custom = layout.zone(PollCardModel::customZone);
+    ASSERT_NE(last, nullptr);
+    ASSERT_NE(custom, nullptr);
+    EXPECT_EQ(custom->rect.top(), last->rect.bottom() + 1 + 4);
+}
+
 TEST(MonthCalendarViewTest, TheMonthArrowsAreSmallChevronsFaintAtTheEndsOfTheRange)
 {
     const CalendarMonth::Day today = CalendarMonth::Day::fromYearMonthDay(2026, 3, 5);
