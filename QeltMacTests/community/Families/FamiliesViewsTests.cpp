@@ -521,6 +521,29 @@ TEST_F(FamiliesViewsTest, TheSectionShowsItsStatesAndOpensOnlyApprovedFamilies)
     expectReadable(&section);
 }
 
+// The memberships stand 12 in from the list's edges and 8 apart.
+TEST_F(FamiliesViewsTest, TheMembershipListIsPaddedTwelveWithRowsEightApart)
+{
+    answer("/families/mine", 200,
+           R"([{"id": "m1", "role": "moderator", "status": "approved", "family": {"id": "f1", "name": "Петровы", "_count": {"memberships": 5}}},
+               {"id": "m2", "role": "user", "status": "pending", "family": {"id": "f2", "name": "Смирновы"}}])");
+    FamiliesSection section(FamiliesPagesPort(community.get()).myFamilies(), account.context());
+    section.resize(1000, 700);
+    section.show();
+    spin(10);
+    ASSERT_EQ(section.shownState(), section.list());
+    QListView* list = section.list();
+    list->doItemsLayout();
+    const MembershipListModel& model = section.model();
+    const QRect first = list->visualRect(model.index(0));
+    const QRect second = list->visualRect(model.index(1));
+    const QPoint inList = list->viewport()->mapTo(list, first.topLeft());
+    EXPECT_EQ(inList.x(), 12);
+    EXPECT_EQ(inList.y(), 12);
+    EXPECT_EQ(list->viewport()->mapTo(list, first.topRight()).x(), list->width() - 1 - 12);
+    EXPECT_EQ(second.top() - (first.bottom() + 1), 8);
+}
+
 // The families as a screen reader meets them: rows named by what they show, states too; an
 // approved one opens on a press as on a click, and reads selected then; a pending one has no press.
 TEST_F(FamiliesViewsTest, AScreenReaderOpensAnApprovedFamilyFromTheList)
