@@ -464,6 +464,23 @@ TEST(FamilyHubTest, SubgroupsSearchOpenAndCreate)
     EXPECT_FALSE(view.isCreating());
 }
 
+// The subgroups lie on the page's own background, as the search row above them does; the list
+// paints no ground of its own.
+TEST(FamilyHubTest, TheSubgroupsListLiesOnThePagesBackground)
+{
+    Account account;
+    account.setChats({chat("s1", "Дача", "group", "f1")});
+    PaneNavigator navigator([](PaneNavigator&) -> QWidget* { return new QWidget; }, QStringLiteral("root"), {});
+    SubgroupsView view(account.context(), QStringLiteral("f1"), QStringLiteral("Петровы"), true, &navigator);
+    view.resize(380, 480);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QImage shot = view.grab().toImage();
+    const QPoint searchBand = view.search()->mapTo(&view, QPoint(view.search()->width() / 2, -6));
+    const QPoint listGround = view.list()->mapTo(&view, QPoint(view.list()->width() / 2, view.list()->height() - 10));
+    EXPECT_EQ(shot.pixelColor(listGround), shot.pixelColor(searchBand));
+}
+
 TEST(FamilyHubTest, TheSubgroupsCreateButtonReachedByTabIsOutlinedInTheAccentNotRaisedAsUnderThePointer)
 {
     Account account;
