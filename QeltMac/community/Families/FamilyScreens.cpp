@@ -232,6 +232,8 @@ FindFamilyView::FindFamilyView(std::shared_ptr<FindFamilyPort> port, PaneNavigat
     m_list = new QListView;
     PaintedListAccessible::install(m_list, this);
     m_list->setFrameShape(QFrame::NoFrame);
+    // The cards lie on the page's background, as the search bar does.
+    m_list->viewport()->setAutoFillBackground(false);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setUniformItemSizes(true);
     m_list->setAccessibleName(FamiliesText::findTitle);
@@ -243,7 +245,8 @@ FindFamilyView::FindFamilyView(std::shared_ptr<FindFamilyPort> port, PaneNavigat
     // Each row carries its 8 of spacing below it: 8 more make the column's 16.
     listRow->setContentsMargins(16, 16, 16, 8);
     listRow->addStretch(1);
-    m_list->setMaximumWidth(620);
+    // The column is at most 620 with its 16 of inset on each side.
+    m_list->setMaximumWidth(620 - 2 * 16);
     listRow->addWidget(m_list, 100);
     listRow->addStretch(1);
     m_content->addWidget(m_note);

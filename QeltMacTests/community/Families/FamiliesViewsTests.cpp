@@ -754,6 +754,27 @@ TEST_F(FamiliesViewsTest, TwoQuickPressesOnJoinSendTwoRequests)
     EXPECT_TRUE(view.model().data(view.model().index(0), FamilyResultsModel::joinedRole).toBool());
 }
 
+// The found families stand in a column of at most 620 with its 16 of inset inside, on the page's
+// background as the search bar is.
+TEST_F(FamiliesViewsTest, TheFoundFamiliesStandInAColumnOfAtMost620OnThePagesBackground)
+{
+    auto store = FamiliesPagesPort(community.get()).findFamily();
+    FindFamilyView view(store, nullptr);
+    view.resize(1000, 500);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    answer("/families/search", 200, R"([{"id": "f2", "name": "Смирновы", "_count": {"memberships": 2}}])");
+    view.field()->setText(QStringLiteral("См"));
+    view.search();
+    spin(10);
+    ASSERT_EQ(view.model().rowCount(), 1);
+    EXPECT_EQ(view.list()->width(), 620 - 2 * 16);
+    const QImage shot = view.grab().toImage();
+    const QPoint bar = view.field()->mapTo(&view, QPoint(view.field()->width() / 2, -8));
+    const QPoint ground = view.list()->mapTo(&view, QPoint(view.list()->width() / 2, view.list()->height() - 10));
+    EXPECT_EQ(shot.pixelColor(ground), shot.pixelColor(bar));
+}
+
 // A found family reads as its name and members, with «Вступить» inside it that joins as a
 // click does; once asked, the row says so and the button is gone.
 TEST_F(FamiliesViewsTest, AScreenReaderJoinsAFoundFamily)
