@@ -52,7 +52,8 @@ QScrollArea* centredColumn(QWidget* content, int maxWidth, int padding)
     auto* row = new QHBoxLayout(holder);
     row->setContentsMargins(padding, padding, padding, padding);
     row->addStretch(1);
-    content->setMaximumWidth(maxWidth);
+    // The column's width holds its inset: the content gets what the inset leaves.
+    content->setMaximumWidth(maxWidth - 2 * padding);
     content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     row->addWidget(content, 100);
     row->addStretch(1);

@@ -895,6 +895,23 @@ TEST_F(FamiliesViewsTest, TheCrestIsPickedPreparedUploadedAndItsCopyRemoved)
     EXPECT_TRUE(view.crestBadge()->isEnabled());
 }
 
+// A family page's column is at most its width with its inset inside: 620 for the requests
+// (16 inset), so a card of a wide pane is 588 across.
+TEST_F(FamiliesViewsTest, TheRequestsColumnIsAtMost620WithItsInsetInside)
+{
+    answer("/families/f1/requests", 200, R"([{"id": "j2", "user": {"login": "dima"}}])");
+    answer("/families/f1/tree/requests/pending", 200, "[]");
+    auto store = FamiliesPagesPort(community.get()).familyModeration(QStringLiteral("f1"));
+    FamilyModerationView view(store, QStringLiteral("Петровы"), nullptr);
+    view.resize(1000, 700);
+    view.show();
+    spin(10);
+    ASSERT_TRUE(view.decisionsOf("j2"));
+    QWidget* card = view.decisionsOf("j2")->parentWidget();
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->width(), 620 - 2 * 16);
+}
+
 TEST_F(FamiliesViewsTest, ModerationCardsDecideOneAtATime)
 {
     answer("/families/f1/requests", 200,
