@@ -37,6 +37,7 @@
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -1015,6 +1016,34 @@ QByteArray pngClaiming(quint32 width, quint32 height)
     };
     const QByteArray ihdr = be(width) + be(height) + QByteArray("\x08\x06\x00\x00\x00", 5);
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IEND", QByteArray());
+}
+
+// The picture panel is a modal window of its own for the whole application, not one held to
+// the window it was opened from; cancelling it gives no file.
+TEST(CrestImageTest, ThePicturePanelIsApplicationModalAndItsCancelGivesNothing)
+{
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    std::optional<std::optional<QString>> picked;
+    // The closure outlives the coroutine that reads its captures.
+    const auto pick = [&]() -> QCoro::Task<void> {
+        auto picking = pickImageFile(&window, 1200);
+        picked = co_await std::move(picking);
+    };
+    auto task = pick();
+    QFileDialog* panel = nullptr;
+    for (int i = 0; i < 50 && !panel; ++i) {
+        QCoreApplication::processEvents();
+        panel = window.findChild<QFileDialog*>();
+    }
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->windowModality(), Qt::ApplicationModal);
+    panel->reject();
+    for (int i = 0; i < 50 && !picked; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(picked.has_value());
+    EXPECT_FALSE(picked->has_value());
 }
 
 TEST(CrestImageTest, PicturesArePreparedUprightBoundedAndPrivate)
