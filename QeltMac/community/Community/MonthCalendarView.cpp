@@ -2,12 +2,13 @@
 
 #include "Dates/RuDateFormat.h"
 #include "Text/RussianPlural.h"
-#include "ViewKit/IconButton.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QHelpEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolTip>
 
@@ -15,6 +16,38 @@ namespace qelt {
 
 namespace {
 constexpr int padding = 10, spacing = 6, rowSpacing = 2, arrowSide = 34;
+
+// A month arrow: a 15-point chevron on no plate, all of its square a hit, in the text colour
+// while it may move and faint at an end of the range.
+class MonthArrow final : public QAbstractButton {
+public:
+    MonthArrow(const QString& symbol, const QString& help, QWidget* parent) : QAbstractButton(parent), m_symbol(symbol)
+    {
+        setFixedSize(arrowSide, arrowSide);
+        setToolTip(help);
+        setAccessibleName(help);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const KitColors& colors = ViewTheme::current().colors();
+        const double box = KitIcons::boxFor(15);
+        KitIcons::paint(painter, m_symbol, QRectF((width() - box) / 2, (height() - box) / 2, box, box),
+                        isEnabled() ? colors.text : withOpacity(colors.textSecondary, 0.4));
+        // Reached by Tab: a ring says where the keys go.
+        if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+            painter.setPen(QPen(colors.primary, 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
+        }
+    }
+
+private:
+    QString m_symbol;
+};
 
 CalendarMonth::Day firstSupported() { return CalendarMonth::first.firstDay(); }
 CalendarMonth::Day lastSupported() { return CalendarMonth::last.lastDay(); }
@@ -46,10 +79,8 @@ MonthCalendarView::MonthCalendarView(CalendarMonth month, CalendarMonth::Day tod
     setFocusPolicy(Qt::StrongFocus);
     PaintedListAccessible::install(this, this);
     setAccessibleName(QStringLiteral("Календарь"));
-    m_previous = new IconButton(QStringLiteral("chevron.left"), QStringLiteral("Предыдущий месяц (←)"), arrowSide,
-                                std::nullopt, {}, this);
-    m_next = new IconButton(QStringLiteral("chevron.right"), QStringLiteral("Следующий месяц (→)"), arrowSide,
-                            std::nullopt, {}, this);
+    m_previous = new MonthArrow(QStringLiteral("chevron.left"), QStringLiteral("Предыдущий месяц (←)"), this);
+    m_next = new MonthArrow(QStringLiteral("chevron.right"), QStringLiteral("Следующий месяц (→)"), this);
     m_todayButton = new QPushButton(QStringLiteral("Сегодня"), this);
     m_todayButton->setToolTip(QStringLiteral("К текущему месяцу"));
     m_todayButton->setFocusPolicy(Qt::TabFocus);

@@ -20,11 +20,11 @@
 #include <functional>
 #include <optional>
 
+class QAbstractButton;
 class QPushButton;
 
 namespace qelt {
 
-class IconButton;
 
 inline size_t qHash(const CalendarMonth::Day& day, size_t seed = 0) noexcept
 {
@@ -56,8 +56,8 @@ public:
     static QString dateLine(const CalendarMonth::Day& day);
     static bool isEnabled(const CalendarMonth::Day& day);
     bool isSliding() const { return m_slide.state() == QAbstractAnimation::Running; }
-    IconButton* previousButton() const { return m_previous; }
-    IconButton* nextButton() const { return m_next; }
+    QAbstractButton* previousButton() const { return m_previous; }
+    QAbstractButton* nextButton() const { return m_next; }
     QPushButton* todayButton() const { return m_todayButton; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -98,8 +98,8 @@ private:
     QHash<CalendarMonth::Day, qint64> m_counts;
     QHash<CalendarMonth::Day, QStringList> m_titles;
     bool m_reduceMotion = false;
-    IconButton* m_previous = nullptr;
-    IconButton* m_next = nullptr;
+    QAbstractButton* m_previous = nullptr;
+    QAbstractButton* m_next = nullptr;
     QPushButton* m_todayButton = nullptr;
     QVariantAnimation m_slide;
     QPixmap m_from, m_to;

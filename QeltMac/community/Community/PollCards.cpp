@@ -74,7 +74,8 @@ struct Geometry {
         if (!poll.options.isEmpty())
             y -= rowGap;
         if (poll.canAddCustom()) {
-            y += 4 + rowGap;
+            // The card's column has no spacing: only the button's own 4 above.
+            y += 4;
             const int customWidth = markSide + 6 + QFontMetrics(f.custom).horizontalAdvance(PollsText::customOption) + 8;
             g.custom = QRect(padding, y, customWidth, std::max(32, QFontMetrics(f.custom).height()));
             y = g.custom.bottom() + 1;

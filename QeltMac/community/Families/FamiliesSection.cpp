@@ -31,6 +31,18 @@ namespace {
 
 const QColor pendingTint(217, 164, 65);
 
+// A list whose rows keep a margin from its edges; a scroll area's contents margins do not reach
+// its viewport.
+class PaddedListView final : public QListView {
+public:
+    explicit PaddedListView(int margin)
+    {
+        setViewportMargins(margin, margin, margin, margin);
+        // The pane's background shows through, margins and rows alike.
+        viewport()->setAutoFillBackground(false);
+    }
+};
+
 QString rowText(const Membership& membership)
 {
     QStringList parts{membership.family.name, membership.roleBadge()};
@@ -322,11 +334,11 @@ FamiliesSection::FamiliesSection(std::shared_ptr<MyFamiliesPort> families, std::
     m_empty = emptyScroll;
     m_content->addWidget(m_empty);
 
-    m_list = new QListView;
+    // The rows' own 4 around each, with 8 more at the edges: 12 in from the list, 8 apart.
+    m_list = new PaddedListView(8);
     PaintedListAccessible::install(m_list, this);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSpacing(4);
-    m_list->setContentsMargins(8, 8, 8, 8);
     m_list->setMouseTracking(true);
     m_list->viewport()->setAttribute(Qt::WA_Hover);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);

@@ -602,6 +602,8 @@ SubgroupsView::SubgroupsView(std::shared_ptr<FamiliesContext> context, QString f
     m_note = new CenteredNote(QString());
     m_list = new QListView;
     m_list->setFrameShape(QFrame::NoFrame);
+    // The rows lie on the page's background, as the search row does.
+    m_list->viewport()->setAutoFillBackground(false);
     m_list->setMouseTracking(true);
     m_list->viewport()->setAttribute(Qt::WA_Hover);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);

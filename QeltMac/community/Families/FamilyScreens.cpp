@@ -52,7 +52,8 @@ QScrollArea* centredColumn(QWidget* content, int maxWidth, int padding)
     auto* row = new QHBoxLayout(holder);
     row->setContentsMargins(padding, padding, padding, padding);
     row->addStretch(1);
-    content->setMaximumWidth(maxWidth);
+    // The column's width holds its inset: the content gets what the inset leaves.
+    content->setMaximumWidth(maxWidth - 2 * padding);
     content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     row->addWidget(content, 100);
     row->addStretch(1);
@@ -232,6 +233,8 @@ FindFamilyView::FindFamilyView(std::shared_ptr<FindFamilyPort> port, PaneNavigat
     m_list = new QListView;
     PaintedListAccessible::install(m_list, this);
     m_list->setFrameShape(QFrame::NoFrame);
+    // The cards lie on the page's background, as the search bar does.
+    m_list->viewport()->setAutoFillBackground(false);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setUniformItemSizes(true);
     m_list->setAccessibleName(FamiliesText::findTitle);
@@ -243,7 +246,8 @@ FindFamilyView::FindFamilyView(std::shared_ptr<FindFamilyPort> port, PaneNavigat
     // Each row carries its 8 of spacing below it: 8 more make the column's 16.
     listRow->setContentsMargins(16, 16, 16, 8);
     listRow->addStretch(1);
-    m_list->setMaximumWidth(620);
+    // The column is at most 620 with its 16 of inset on each side.
+    m_list->setMaximumWidth(620 - 2 * 16);
     listRow->addWidget(m_list, 100);
     listRow->addStretch(1);
     m_content->addWidget(m_note);

@@ -6,6 +6,7 @@
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/KitToolButton.h"
 #include "ViewKit/ViewTheme.h"
+#include "ViewKit/WrappedLines.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
@@ -137,8 +138,10 @@ CommentInput::CommentInput(QWidget* parent) : QWidget(parent)
     m_replyName->setFont(bold);
     m_replyText = new QLabel(m_strip);
     m_replyText->setFont(caption);
-    m_replyText->setWordWrap(true);
-    m_replyText->setMaximumHeight(int(QFontMetricsF(caption).lineSpacing() * 2) + 2);
+    m_replyText->setTextFormat(Qt::PlainText);
+    // At most two lines, the second ending in «…»; the lines follow the strip's width.
+    m_replyText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_replyText->installEventFilter(this);
     quote->addWidget(m_replyName);
     quote->addWidget(m_replyText);
     strip->addLayout(quote, 1);
@@ -179,7 +182,24 @@ void CommentInput::setQuote(const std::optional<FeedCommentQuote>& quote)
     if (!quote)
         return;
     m_replyName->setText(quote->authorName);
-    m_replyText->setText(quote->text);
+    m_quoteText = quote->text;
+    cutReplyText();
+}
+
+bool CommentInput::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_replyText && event->type() == QEvent::Resize)
+        cutReplyText();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CommentInput::cutReplyText()
+{
+    const double width = m_replyText->contentsRect().width();
+    const QString shown =
+        width > 0 ? WrappedLines::of(m_quoteText, m_replyText->font(), width, 2).lines.join(u'\n') : m_quoteText;
+    if (shown != m_replyText->text())
+        m_replyText->setText(shown);
 }
 
 void CommentInput::setSending(bool sending)

@@ -68,8 +68,15 @@ public:
     SendCircle* sendButton() const { return m_send; }
     QWidget* replyStrip() const { return m_strip; }
     QLabel* replyName() const { return m_replyName; }
+    QLabel* replyText() const { return m_replyText; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void cutReplyText();
+
+    QString m_quoteText;
     QWidget* m_strip = nullptr;
     QLabel* m_replyName = nullptr;
     QLabel* m_replyText = nullptr;

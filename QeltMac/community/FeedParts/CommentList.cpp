@@ -108,7 +108,7 @@ CommentRowLayout::CommentRowLayout(Input input, double width) : m_input(std::mov
 {
     double x = 0;
     if (m_input.selectionMode) {
-        m_check = QRectF(0, padY + 10, checkSide, checkSide);
+        m_check = QRectF(0, 10, checkSide, checkSide);
         x = checkSide + 8;
     }
     m_avatar = QRectF(x, padY, avatarSide, avatarSide);

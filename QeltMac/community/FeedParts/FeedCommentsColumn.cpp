@@ -5,6 +5,7 @@
 #include "FeedParts/CommentInput.h"
 #include "FeedParts/CommentList.h"
 #include "SafetyStores/SafetyTexts.h"
+#include "ViewKit/ElidedLabel.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
@@ -36,10 +37,12 @@ FeedCommentsColumn::FeedCommentsColumn(std::shared_ptr<FeedThread> thread, Post 
     auto* titles = new QVBoxLayout;
     titles->setSpacing(1);
     titles->addWidget(kitLabel(FeedTexts::comments, KitTextStyle::headline, std::nullopt, colors.text, header));
-    m_author = kitLabel(m_post.author.name(), KitTextStyle::caption, std::nullopt, colors.textSecondary, header);
+    // One line: a long name ends in «…» before the ×.
+    m_author = new ElidedLabel(m_post.author.name(), header);
+    m_author->setFont(ViewTheme::current().styleFont(KitTextStyle::caption));
+    setTextColor(m_author, colors.textSecondary);
     titles->addWidget(m_author);
-    headerRow->addLayout(titles);
-    headerRow->addStretch(1);
+    headerRow->addLayout(titles, 1);
     QPointer<FeedCommentsColumn> self(this);
     headerRow->addWidget(new IconButton(QStringLiteral("xmark"), CommentTexts::close, 13, std::nullopt, [self] {
         if (self && self->m_close)

@@ -2,6 +2,7 @@
 
 #include "Statuses/StatusTexts.h"
 #include "Support/PrivateFiles.h"
+#include "ViewKit/ElidedLabel.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/ViewTheme.h"
@@ -188,7 +189,10 @@ StatusPublishSheet::StatusPublishSheet(QString photoHint, Done done, std::option
     choose->setAutoDefault(false);
     connect(choose, &QPushButton::clicked, this, &StatusPublishSheet::chooseFile);
     fileRow->addWidget(choose);
-    m_fileName = kitLabel(QString(), KitTextStyle::footnote, std::nullopt, colors.textSecondary, this);
+    // One line: a long name ends in «…» inside the sheet's width.
+    m_fileName = new ElidedLabel(QString(), this);
+    m_fileName->setFont(ViewTheme::current().styleFont(KitTextStyle::footnote));
+    setTextColor(m_fileName, colors.textSecondary);
     fileRow->addWidget(m_fileName, 1);
     editor->addLayout(fileRow);
     auto* captionBlock = new QVBoxLayout;
@@ -266,7 +270,7 @@ StatusPublishSheet::~StatusPublishSheet() = default;
 void StatusPublishSheet::refresh()
 {
     m_zone->setHasFile(m_file.has_value());
-    m_fileName->setText(m_file ? QFileInfo(*m_file).fileName() : QString());
+    m_fileName->setFullText(m_file ? QFileInfo(*m_file).fileName() : QString());
     m_captionTitle->setText(StatusTexts::captionTitle(m_kind != StatusFileKind::video));
     // The field is named by its heading, which follows the file.
     m_caption->setAccessibleName(m_captionTitle->text());

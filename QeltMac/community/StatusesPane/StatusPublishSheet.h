@@ -23,6 +23,8 @@ class QPushButton;
 
 namespace qelt {
 
+class ElidedLabel;
+
 class KitSpinner;
 
 // What the sheet hands over: the prepared file, the caption as typed and the audience.
@@ -107,7 +109,7 @@ public:
     bool isBusy() const { return m_busy; }
     StatusDropZone* dropZone() const { return m_zone; }
     QLabel* captionTitle() const { return m_captionTitle; }
-    QLabel* fileName() const { return m_fileName; }
+    ElidedLabel* fileName() const { return m_fileName; }
     QPlainTextEdit* captionField() const { return m_caption; }
     QComboBox* audiencePicker() const { return m_audience; }
     QPushButton* publishButton() const { return m_publish; }
@@ -131,7 +133,7 @@ private:
     quint64 m_previewRun = 0;
     quint64 m_previewDone = 0;
     StatusDropZone* m_zone = nullptr;
-    QLabel* m_fileName = nullptr;
+    ElidedLabel* m_fileName = nullptr;
     QLabel* m_captionTitle = nullptr;
     QPlainTextEdit* m_caption = nullptr;
     QComboBox* m_audience = nullptr;

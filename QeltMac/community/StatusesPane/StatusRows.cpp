@@ -374,8 +374,8 @@ StatusOwnRow::StatusOwnRow(QWidget* parent) : QWidget(parent)
     setContextMenuPolicy(Qt::DefaultContextMenu);
     const ViewTheme& theme = ViewTheme::current();
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(int(StatusListRow::inset + horizontalPadding), 8,
-                            int(StatusListRow::inset + 14), 8);
+    // The «+» lies over the whole row, margins included: 14 in from its trailing edge.
+    row->setContentsMargins(int(StatusListRow::inset + horizontalPadding), 8, 14, 8);
     row->setSpacing(12);
     m_avatar = new StatusRingAvatar(this);
     m_avatar->setAddBadge(true);

@@ -5,12 +5,18 @@
 
 namespace qelt {
 
-QCoro::Task<int> dialogAnswer(QPointer<QDialog> dialog)
+QCoro::Task<int> dialogAnswer(QPointer<QDialog> dialog, bool wholeApplication)
 {
     if (!dialog)
         co_return QDialog::Rejected;
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog->open();
+    // open() holds the dialog to its window; a dialog for the whole application is shown so.
+    if (wholeApplication) {
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->show();
+    } else {
+        dialog->open();
+    }
     const int answer = co_await qCoro(dialog.data(), &QDialog::finished);
     if (dialog)
         dialog->deleteLater();

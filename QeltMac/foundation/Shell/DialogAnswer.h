@@ -12,6 +12,7 @@ namespace qelt {
 // deleted after the answer, not on close: the answer resumes the waiting coroutine on a
 // later turn of the event loop, and a dialog deleted by then (WA_DeleteOnClose) would drop
 // that resumption with it, and the choice made in it.
-QCoro::Task<int> dialogAnswer(QPointer<QDialog> dialog);
+// `wholeApplication`: the dialog holds every window of the application, not only its own.
+QCoro::Task<int> dialogAnswer(QPointer<QDialog> dialog, bool wholeApplication = false);
 
 } // namespace qelt

@@ -90,7 +90,8 @@ QCoro::Task<std::optional<QString>> pickImageFile(QWidget* window, int maxSide)
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilter(pictureNameFilter());
     QPointer<QFileDialog> guard(dialog);
-    auto answering = dialogAnswer(dialog);
+    // A modal window of its own for the whole application, not one held to the window.
+    auto answering = dialogAnswer(dialog, true);
     const int result = co_await std::move(answering);
     const QStringList files = guard && result == QDialog::Accepted ? guard->selectedFiles() : QStringList();
     if (files.isEmpty())

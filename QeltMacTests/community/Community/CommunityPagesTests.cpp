@@ -872,6 +872,70 @@ TEST_F(CommunityPagesTest, BothFormsPickersCloseByEveryWayAndOnlyDoneChangesTheD
     }
 }
 
+// The month arrows are plain 34-point squares with a 15-point chevron: in the text colour
+// while they may move, in the secondary colour at 40 % at an end of the range.
+// The custom answer stands 4 below the last option (the card's column has no spacing of its
+// own), and 4 below the meta line's gap when there are no options.
+TEST(PollCardModelTest, TheCustomAnswerStandsFourBelowTheOptions)
+{
+    Poll poll;
+    poll.id = QStringLiteral("p1");
+    poll.question = QStringLiteral("Куда поедем?");
+    poll.allowCustom = true;
+    poll.options = {PollOption{QStringLiteral("o1"), QStringLiteral("На дачу"), 0, std::nullopt},
+                    PollOption{QStringLiteral("o2"), QStringLiteral("На море"), 0, std::nullopt}};
+    PollCardModel model;
+    model.setPolls({poll});
+    const CardLayout layout = model.layout(0, 420);
+    const CardZone* last = layout.zone(PollCardModel::optionZone(QStringLiteral("o2")));
+    const CardZone* custom = layout.zone(PollCardModel::customZone);
+    ASSERT_NE(last, nullptr);
+    ASSERT_NE(custom, nullptr);
+    EXPECT_EQ(custom->rect.top(), last->rect.bottom() + 1 + 4);
+}
+
+TEST(MonthCalendarViewTest, TheMonthArrowsAreSmallChevronsFaintAtTheEndsOfTheRange)
+{
+    const CalendarMonth::Day today = CalendarMonth::Day::fromYearMonthDay(2026, 3, 5);
+    MonthCalendarView calendar(CalendarMonth{2020, 1}, today);
+    calendar.resize(400, 420);
+    const KitColors& colors = ViewTheme::current().colors();
+    struct Case {
+        const char* name;
+        QAbstractButton* button;
+        QColor ink;
+    };
+    for (const Case& c : {Case{"previous, at the range's start", calendar.previousButton(),
+                               withOpacity(colors.textSecondary, 0.4)},
+                          Case{"next", calendar.nextButton(), colors.text}}) {
+        EXPECT_EQ(c.button->size(), QSize(34, 34)) << c.name;
+        QImage image(c.button->size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        c.button->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        QRect ink;
+        int strongest = 0;
+        QColor seen;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.alpha() == 0)
+                    continue;
+                ink |= QRect(x, y, 1, 1);
+                if (pixel.alpha() > strongest) {
+                    strongest = pixel.alpha();
+                    seen = pixel;
+                }
+            }
+        ASSERT_FALSE(ink.isEmpty()) << c.name;
+        EXPECT_LE(ink.width(), 18) << c.name;
+        EXPECT_LE(ink.height(), 18) << c.name;
+        EXPECT_NEAR(seen.alpha(), c.ink.alpha(), 3) << c.name;
+        EXPECT_NEAR(seen.red(), c.ink.red(), 3) << c.name;
+        EXPECT_NEAR(seen.green(), c.ink.green(), 3) << c.name;
+        EXPECT_NEAR(seen.blue(), c.ink.blue(), 3) << c.name;
+    }
+}
+
 TEST(MonthCalendarViewTest, MovesWithinTheRangeAndEscapesItsTooltips)
 {
     const CalendarMonth::Day today = CalendarMonth::Day::fromYearMonthDay(2026, 3, 5);

@@ -37,6 +37,7 @@
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -464,6 +465,23 @@ TEST(FamilyHubTest, SubgroupsSearchOpenAndCreate)
     EXPECT_FALSE(view.isCreating());
 }
 
+// The subgroups lie on the page's own background, as the search row above them does; the list
+// paints no ground of its own.
+TEST(FamilyHubTest, TheSubgroupsListLiesOnThePagesBackground)
+{
+    Account account;
+    account.setChats({chat("s1", "Дача", "group", "f1")});
+    PaneNavigator navigator([](PaneNavigator&) -> QWidget* { return new QWidget; }, QStringLiteral("root"), {});
+    SubgroupsView view(account.context(), QStringLiteral("f1"), QStringLiteral("Петровы"), true, &navigator);
+    view.resize(380, 480);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QImage shot = view.grab().toImage();
+    const QPoint searchBand = view.search()->mapTo(&view, QPoint(view.search()->width() / 2, -6));
+    const QPoint listGround = view.list()->mapTo(&view, QPoint(view.list()->width() / 2, view.list()->height() - 10));
+    EXPECT_EQ(shot.pixelColor(listGround), shot.pixelColor(searchBand));
+}
+
 TEST(FamilyHubTest, TheSubgroupsCreateButtonReachedByTabIsOutlinedInTheAccentNotRaisedAsUnderThePointer)
 {
     Account account;
@@ -519,6 +537,29 @@ TEST_F(FamiliesViewsTest, TheSectionShowsItsStatesAndOpensOnlyApprovedFamilies)
     EXPECT_FALSE(section.selected());
     EXPECT_EQ(section.navigator().current().title, FamiliesText::findTitle);
     expectReadable(&section);
+}
+
+// The memberships stand 12 in from the list's edges and 8 apart.
+TEST_F(FamiliesViewsTest, TheMembershipListIsPaddedTwelveWithRowsEightApart)
+{
+    answer("/families/mine", 200,
+           R"([{"id": "m1", "role": "moderator", "status": "approved", "family": {"id": "f1", "name": "Петровы", "_count": {"memberships": 5}}},
+               {"id": "m2", "role": "user", "status": "pending", "family": {"id": "f2", "name": "Смирновы"}}])");
+    FamiliesSection section(FamiliesPagesPort(community.get()).myFamilies(), account.context());
+    section.resize(1000, 700);
+    section.show();
+    spin(10);
+    ASSERT_EQ(section.shownState(), section.list());
+    QListView* list = section.list();
+    list->doItemsLayout();
+    const MembershipListModel& model = section.model();
+    const QRect first = list->visualRect(model.index(0));
+    const QRect second = list->visualRect(model.index(1));
+    const QPoint inList = list->viewport()->mapTo(list, first.topLeft());
+    EXPECT_EQ(inList.x(), 12);
+    EXPECT_EQ(inList.y(), 12);
+    EXPECT_EQ(list->viewport()->mapTo(list, first.topRight()).x(), list->width() - 1 - 12);
+    EXPECT_EQ(second.top() - (first.bottom() + 1), 8);
 }
 
 // The families as a screen reader meets them: rows named by what they show, states too; an
@@ -714,6 +755,27 @@ TEST_F(FamiliesViewsTest, TwoQuickPressesOnJoinSendTwoRequests)
     EXPECT_TRUE(view.model().data(view.model().index(0), FamilyResultsModel::joinedRole).toBool());
 }
 
+// The found families stand in a column of at most 620 with its 16 of inset inside, on the page's
+// background as the search bar is.
+TEST_F(FamiliesViewsTest, TheFoundFamiliesStandInAColumnOfAtMost620OnThePagesBackground)
+{
+    auto store = FamiliesPagesPort(community.get()).findFamily();
+    FindFamilyView view(store, nullptr);
+    view.resize(1000, 500);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    answer("/families/search", 200, R"([{"id": "f2", "name": "Смирновы", "_count": {"memberships": 2}}])");
+    view.field()->setText(QStringLiteral("См"));
+    view.search();
+    spin(10);
+    ASSERT_EQ(view.model().rowCount(), 1);
+    EXPECT_EQ(view.list()->width(), 620 - 2 * 16);
+    const QImage shot = view.grab().toImage();
+    const QPoint bar = view.field()->mapTo(&view, QPoint(view.field()->width() / 2, -8));
+    const QPoint ground = view.list()->mapTo(&view, QPoint(view.list()->width() / 2, view.list()->height() - 10));
+    EXPECT_EQ(shot.pixelColor(ground), shot.pixelColor(bar));
+}
+
 // A found family reads as its name and members, with «Вступить» inside it that joins as a
 // click does; once asked, the row says so and the button is gone.
 TEST_F(FamiliesViewsTest, AScreenReaderJoinsAFoundFamily)
@@ -834,6 +896,23 @@ TEST_F(FamiliesViewsTest, TheCrestIsPickedPreparedUploadedAndItsCopyRemoved)
     EXPECT_TRUE(view.crestBadge()->isEnabled());
 }
 
+// A family page's column is at most its width with its inset inside: 620 for the requests
+// (16 inset), so a card of a wide pane is 588 across.
+TEST_F(FamiliesViewsTest, TheRequestsColumnIsAtMost620WithItsInsetInside)
+{
+    answer("/families/f1/requests", 200, R"([{"id": "j2", "user": {"login": "dima"}}])");
+    answer("/families/f1/tree/requests/pending", 200, "[]");
+    auto store = FamiliesPagesPort(community.get()).familyModeration(QStringLiteral("f1"));
+    FamilyModerationView view(store, QStringLiteral("Петровы"), nullptr);
+    view.resize(1000, 700);
+    view.show();
+    spin(10);
+    ASSERT_TRUE(view.decisionsOf("j2"));
+    QWidget* card = view.decisionsOf("j2")->parentWidget();
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->width(), 620 - 2 * 16);
+}
+
 TEST_F(FamiliesViewsTest, ModerationCardsDecideOneAtATime)
 {
     answer("/families/f1/requests", 200,
@@ -937,6 +1016,34 @@ QByteArray pngClaiming(quint32 width, quint32 height)
     };
     const QByteArray ihdr = be(width) + be(height) + QByteArray("\x08\x06\x00\x00\x00", 5);
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IEND", QByteArray());
+}
+
+// The picture panel is a modal window of its own for the whole application, not one held to
+// the window it was opened from; cancelling it gives no file.
+TEST(CrestImageTest, ThePicturePanelIsApplicationModalAndItsCancelGivesNothing)
+{
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    std::optional<std::optional<QString>> picked;
+    // The closure outlives the coroutine that reads its captures.
+    const auto pick = [&]() -> QCoro::Task<void> {
+        auto picking = pickImageFile(&window, 1200);
+        picked = co_await std::move(picking);
+    };
+    auto task = pick();
+    QFileDialog* panel = nullptr;
+    for (int i = 0; i < 50 && !panel; ++i) {
+        QCoreApplication::processEvents();
+        panel = window.findChild<QFileDialog*>();
+    }
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->windowModality(), Qt::ApplicationModal);
+    panel->reject();
+    for (int i = 0; i < 50 && !picked; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(picked.has_value());
+    EXPECT_FALSE(picked->has_value());
 }
 
 TEST(CrestImageTest, PicturesArePreparedUprightBoundedAndPrivate)

@@ -276,6 +276,30 @@ TEST_F(CommentsColumnTest, OpensAtTheTargetOrSaysItIsGone)
     }
 }
 
+// A long author's name stays on one line under the title and ends in «…» before the ×.
+TEST_F(CommentsColumnTest, TheHeaderCutsALongAuthorsNameOnOneLine)
+{
+    const char* author = "Константинопольская-Веселовская-Преображенская";
+    answer(QStringLiteral("/feed"), 200, "[" + postJSON("p1", author) + "]");
+    answer(QStringLiteral("/posts/p1"), 200, postJSON("p1", author));
+    runTask(feed->load());
+    open();
+    const QString name = feed->posts().front().author.name();
+    QLabel* label = nullptr;
+    for (QLabel* candidate : column->findChildren<QLabel*>())
+        if (candidate->accessibleName() == name || candidate->text() == name)
+            label = candidate;
+    ASSERT_NE(label, nullptr);
+    QAbstractButton* close = nullptr;
+    for (QAbstractButton* button : column->findChildren<QAbstractButton*>())
+        if (button->toolTip() == QStringLiteral("Закрыть"))
+            close = button;
+    EXPECT_EQ(column->width(), 360);
+    EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
+    ASSERT_NE(close, nullptr);
+    EXPECT_LE(label->mapTo(column, QPoint(label->width(), 0)).x(), close->mapTo(column, QPoint()).x());
+}
+
 TEST_F(CommentsColumnTest, ADeletionConfirmedAfterTheColumnClosedStillRemovesTheComment)
 {
     open();
@@ -465,6 +489,33 @@ TEST_F(CommentsColumnTest, TheCommentFieldAndItsSendButtonAreNamed)
     EXPECT_EQ(column->input()->field()->accessibleName(), QStringLiteral("Комментарий"));
 }
 
+// The strip quotes the comment being answered on at most two lines, the second ending in «…»,
+// and the whole of a short one; a narrower column cuts it again.
+TEST_F(CommentsColumnTest, TheReplyStripQuotesTwoLinesAtMostAndEndsACutOneWithAnEllipsis)
+{
+    open();
+    QString longText;
+    for (int i = 0; i < 40; ++i)
+        longText += QStringLiteral("слово ");
+    CommentInput& input = *column->input();
+    for (const int width : {360, 300}) {
+        column->resize(width, 700);
+        input.setQuote(FeedCommentQuote{QStringLiteral("c1"), QStringLiteral("Анна"), longText});
+        // The strip shows, takes its width, and the cut lines then take their height.
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        const QStringList lines = input.replyText()->text().split(u'\n');
+        EXPECT_EQ(lines.size(), 2) << width;
+        EXPECT_TRUE(lines.back().endsWith(QChar(0x2026))) << lines.back().toStdString();
+        for (const QString& line : lines)
+            EXPECT_LE(input.replyText()->fontMetrics().horizontalAdvance(line), input.replyText()->width());
+        EXPECT_GE(input.replyText()->height(), 2 * input.replyText()->fontMetrics().height()) << width;
+    }
+    input.setQuote(FeedCommentQuote{QStringLiteral("c1"), QStringLiteral("Анна"), QStringLiteral("Привет")});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(input.replyText()->text(), QStringLiteral("Привет"));
+}
+
 // A live comment draws from its own row down and the post's card with its count, nothing of
 // either out of view, and never the send button, whose state it leaves as it was.
 TEST_F(CommentsColumnTest, ALiveCommentRepaintsFromItsRowDownAndNothingBelowTheView)
@@ -604,4 +655,20 @@ TEST(CommentRowLayout, TheQuoteTextAndTheReplyButtonAreDrawnInTheTextColour)
         EXPECT_GT(text, 0) << name;
         EXPECT_EQ(other, 0) << name;
     }
+}
+
+// The checkbox stands outside the row's padded content: 10 from the row's top, where the
+// avatar starts 8 from it.
+TEST(CommentRowLayout, TheSelectionCheckboxSitsTenFromTheRowsTop)
+{
+    FeedComment comment;
+    comment.id = QStringLiteral("c1");
+    comment.author.id = QStringLiteral("u1");
+    comment.author.firstName = QStringLiteral("Анна");
+    comment.text = QStringLiteral("Согласна");
+    CommentRowLayout::Input input{comment, std::nullopt};
+    input.selectionMode = true;
+    const CommentRowLayout row(input, 360);
+    EXPECT_EQ(row.checkRect().top(), 10);
+    EXPECT_EQ(row.checkRect().left(), 0);
 }

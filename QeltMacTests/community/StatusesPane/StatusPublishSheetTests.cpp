@@ -9,6 +9,7 @@
 #include "Media/TempMedia.h"
 #include "Statuses/StatusTexts.h"
 #include "StatusesPane/StatusPublishSheet.h"
+#include "ViewKit/ElidedLabel.h"
 
 #include <QtCore/QDirIterator>
 #include <QtCore/QMimeData>
@@ -106,6 +107,20 @@ TEST_F(StatusPublishSheetTest, AHandedInFileThatIsNeitherShowsItsNameAndCannotBe
     EXPECT_EQ(sheet->fileName()->text(), "doc.pdf");
     EXPECT_EQ(sheet->error(), std::nullopt);
     EXPECT_FALSE(sheet->publishButton()->isEnabled());
+}
+
+// A long file name stays on one line beside «Выбрать файл…» and ends in «…» inside the sheet.
+TEST_F(StatusPublishSheetTest, ALongFileNameIsCutOnOneLineInsideTheSheet)
+{
+    const QString name = QStringLiteral("Отпуск на море с детьми и бабушкой, день третий, вечер у маяка.mov");
+    makeSheet(files.filePath(name));
+    QCoreApplication::processEvents();
+    QLabel* label = sheet->fileName();
+    const QWidget& window = *sheet;
+    EXPECT_EQ(window.width(), 520);
+    EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
+    EXPECT_EQ(label->accessibleName(), name);
+    EXPECT_LE(label->mapTo(sheet.get(), QPoint(label->width(), 0)).x(), window.width() - 20);
 }
 
 TEST_F(StatusPublishSheetTest, ThePhotosPreviewIsBoundedAndShownWithoutABadge)

@@ -271,6 +271,19 @@ TEST(StatusOwnRowTest, WithoutStatusesItInvitesAndPublishes)
     EXPECT_EQ(own.subtitle(), "");
 }
 
+// The «+» lies over the whole row, the 6-point margins included: 14 in from its trailing edge.
+TEST(StatusOwnRowTest, ThePlusStandsFourteenInFromTheRowsTrailingEdge)
+{
+    StatusOwnRow own;
+    own.setState({}, std::nullopt, QStringLiteral("24 часа"));
+    own.resize(320, 70);
+    own.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&own));
+    const QRect plus = own.publishButton()->geometry();
+    EXPECT_EQ(own.width() - (plus.x() + plus.width()), 14);
+    EXPECT_EQ(plus.y() + plus.height() / 2, own.height() / 2);
+}
+
 TEST(StatusOwnRowTest, AScreenReaderMeetsAButtonWithItsPlusInside)
 {
     StatusOwnRow own;
