@@ -6,6 +6,7 @@
 
 #include "../../BareList.h"
 
+#include "Contacts/ContactNamesStore.h"
 #include "Contacts/MacContacts.h"
 #include "Contacts/PeopleRows.h"
 #include "Contacts/PhoneBook.h"

@@ -69,14 +69,16 @@ struct PaneRig {
     {
         CallsLogLinks links;
         const JSONValue page = history();
-        links.repository.savedFirstPage = [page] { return std::optional<JSONValue>(page); };
+        CallsLogRepository repository;
+        repository.savedFirstPage = [page] { return std::optional<JSONValue>(page); };
         // The fresh load never answers: the remembered page stays.
-        links.repository.get = [](QString, CallsLogRepository::Query) -> QCoro::Task<JSONValue> {
+        repository.get = [](QString, CallsLogRepository::Query) -> QCoro::Task<JSONValue> {
             QTimer never;
             never.start(3'600'000);
             co_await never;
             co_return JSONValue();
         };
+        links.history = [repository] { return std::make_unique<CallsLogStore>(repository, [] {}); };
         links.names = [](const std::optional<QString>&, const QString& fallback) { return fallback; };
         links.now = [] { return kNow; };
         links.zone = QTimeZone::utc();
