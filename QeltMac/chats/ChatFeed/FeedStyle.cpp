@@ -2,6 +2,8 @@
 
 #include "ViewKit/OffThreadDrawing.h"
 
+#include <QtGui/QFontDatabase>
+
 namespace qelt {
 
 namespace {
@@ -32,6 +34,9 @@ FeedStyle FeedStyle::from(const ViewTheme& theme)
     s.caption = theme.styleFont(KitTextStyle::caption, QFont::Normal);
     s.captionSemibold = theme.styleFont(KitTextStyle::caption, QFont::DemiBold);
     s.captionItalic = italic(s.caption);
+    s.captionDigits = s.caption;
+    s.captionDigits.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
+    s.captionDigits.setStyleHint(QFont::Monospace);
     s.caption2 = theme.styleFont(KitTextStyle::caption2, QFont::Normal);
     s.caption2Italic = italic(s.caption2);
     s.headline = theme.styleFont(KitTextStyle::headline);
@@ -47,9 +52,9 @@ FeedStyle FeedStyle::from(const ViewTheme& theme)
 FeedStyle FeedStyle::withFontsOfItsOwn() const
 {
     FeedStyle own = *this;
-    for (QFont* f : {&own.body, &own.callout, &own.footnote, &own.footnoteSemibold, &own.caption, &own.captionSemibold,
-                     &own.captionItalic, &own.caption2, &own.caption2Italic, &own.bodyMedium, &own.headline,
-                     &own.emojiOnly, &own.reactionEmoji})
+    for (QFont* f : {&own.body, &own.callout, &own.footnote, &own.footnoteSemibold, &own.caption, &own.captionDigits,
+                     &own.captionSemibold, &own.captionItalic, &own.caption2, &own.caption2Italic, &own.bodyMedium,
+                     &own.headline, &own.emojiOnly, &own.reactionEmoji})
         *f = fontOfItsOwn(*f);
     return own;
 }

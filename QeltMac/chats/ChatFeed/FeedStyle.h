@@ -16,6 +16,8 @@ struct FeedStyle {
 
     QFont body, callout, footnote, footnoteSemibold, caption, captionSemibold, captionItalic, caption2,
         caption2Italic, bodyMedium, headline;
+    // The caption with digits of one width, for times that count.
+    QFont captionDigits;
     QFont emojiOnly;   // 40 points, not scaled
     QFont reactionEmoji; // 13 points, not scaled
 

@@ -286,7 +286,7 @@ VoiceTileParts VoiceTileParts::of(const QRectF& r, const VoiceTileState& state, 
     const double lineTop = parts.bars.bottom() + lineSpacing;
     const double lineMiddle = lineTop + lineHeight / 2;
     parts.mic = QRectF(left, lineMiddle - markSide / 2, markSide, markSide);
-    const double timeWidth = feedTextWidth(timeText, style.caption) + 2;
+    const double timeWidth = feedTextWidth(timeText, style.captionDigits) + 2;
     parts.time = QRectF(parts.mic.right() + markSpacing, lineTop, timeWidth, lineHeight);
     if (state.playback.failed)
         parts.failed = QRectF(parts.time.right() + markSpacing, lineMiddle - markSide / 2 - 0.5, markSide + 1,
@@ -910,7 +910,7 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
             bars.paint(p, parts.bars);
             voiceMic(p, parts.mic, t.voice.listened ? barColor : withOpacity(ink, 0.7));
             p.setPen(withOpacity(ink, 0.8));
-            p.setFont(style.caption);
+            p.setFont(style.captionDigits);
             p.drawText(parts.time, Qt::AlignLeft | Qt::AlignVCenter, t.detail);
             if (parts.failed) {
                 // "Не удалось воспроизвести": a small ring with a stroke, after the time.
@@ -924,7 +924,8 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
                 p.restore();
             }
             if (parts.speed) {
-                p.setPen(accent);
+                // In the row's colour, as the rest of the row.
+                p.setPen(ink);
                 p.setFont(voiceSpeedFont(style));
                 p.drawText(*parts.speed, Qt::AlignRight | Qt::AlignVCenter, title(playing.speed));
             }

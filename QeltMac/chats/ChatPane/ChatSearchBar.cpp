@@ -91,9 +91,9 @@ ChatSearchBar::ChatSearchBar(ChatSearchModel* search, std::function<void()> clos
     row->addWidget(m_older);
     row->addWidget(m_newer);
 
-    m_done = new TextButton(doneText, TextButtonLook::secondary, this);
+    // A link: its title alone, no plate.
+    m_done = new TextButton(doneText, TextButtonLook::link, this);
     m_done->setObjectName(QStringLiteral("chatSearchDone"));
-    m_done->setFlat(true);
     m_done->setAutoDefault(false);
     m_done->setCursor(Qt::PointingHandCursor);
     m_done->setToolTip(QStringLiteral("Закрыть поиск (Esc)"));
@@ -181,9 +181,6 @@ void ChatSearchBar::restyle()
     QPalette status = m_status->palette();
     status.setColor(QPalette::WindowText, m_status->property("failed").toBool() ? colors.danger : colors.textSecondary);
     m_status->setPalette(status);
-    QPalette done = m_done->palette();
-    done.setColor(QPalette::ButtonText, colors.primary);
-    m_done->setPalette(done);
     m_done->setFont(theme.styleFont(KitTextStyle::body));
     update();
 }

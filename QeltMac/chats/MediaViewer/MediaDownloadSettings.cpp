@@ -71,7 +71,9 @@ MediaDownloadSettings::MediaDownloadSettings(MediaAutoDownloadSettings090& setti
 
         auto* limitRow = new QWidget(section);
         auto* line = new QHBoxLayout(limitRow);
-        line->setContentsMargins(16, 8, 16, 8);
+        // Inset as the switch rows above it: its title under theirs, the picker under their switches.
+        line->setContentsMargins(0, 6, 0, 6);
+        line->setSpacing(12);
         auto* label = new QLabel(QStringLiteral("Лимит на файл"), limitRow);
         auto* picker = new QComboBox(limitRow);
         for (qint64 value : MediaAutoDownloadRule090::supportedLimitsMiB)

@@ -79,16 +79,14 @@ void MacCameraCapture::start(VideoSink* preview)
 
 void MacCameraCapture::takePhoto()
 {
-    if (m_closed || !m_ready || m_recording || m_saving || m_captured)
+    if (m_closed || !m_ready || m_recording || m_captured)
         return;
-    m_saving = true;
     if (m_backend)
         m_backend->takePhoto();
 }
 
 void MacCameraCapture::savePhoto(const QImage& photo)
 {
-    m_saving = false;
     if (m_closed || photo.isNull())
         return;
     QPointer<MacCameraCapture> self(this);

@@ -65,7 +65,7 @@ private:
 
     QPointer<CameraBackend> m_backend;
     std::function<bool()> m_callInProgress;
-    bool m_ready = false, m_recording = false, m_closed = false, m_saving = false, m_waiting = false;
+    bool m_ready = false, m_recording = false, m_closed = false, m_waiting = false;
     QPointer<VideoSink> m_preview;
     std::optional<QString> m_captured, m_error;
     QStringList m_files;

@@ -84,8 +84,8 @@ GlobalVoiceBar::GlobalVoiceBar(GlobalVoicePlayer& player, MainState& state, QWid
     m_time->setTextFormat(Qt::PlainText);
     row->addWidget(m_time);
 
-    m_speed = new TextButton(QString(), TextButtonLook::secondary, this);
-    m_speed->setFlat(true);
+    // Borderless: the title alone, in the bar's text colour.
+    m_speed = new TextButton(QString(), TextButtonLook::plain, this);
     m_speed->setCursor(Qt::PointingHandCursor);
     connect(m_speed, &QPushButton::clicked, this,
             [this] { m_player.setSpeed(nextSpeed(m_player.speed())); });

@@ -195,11 +195,14 @@ QColor TextButton::paintFace(QPainter& painter) const
         fill = withOpacity(colors.text, 0.08);
         ink = colors.text;
     }
-    const bool quiet = m_look == TextButtonLook::quiet;
-    if (quiet) {
+    const bool quiet = m_look == TextButtonLook::quiet || m_look == TextButtonLook::plain;
+    if (m_look == TextButtonLook::quiet) {
         fill = Qt::transparent;
         // Pressed, the title darkens toward the text, as a link does.
         ink = isDown() ? colors.text : colors.textSecondary;
+    } else if (m_look == TextButtonLook::plain) {
+        fill = Qt::transparent;
+        ink = isDown() ? colors.textSecondary : colors.text;
     }
     painter.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled())

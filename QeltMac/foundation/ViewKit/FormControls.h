@@ -92,7 +92,8 @@ private:
 // primary: the one action of a screen; secondary: the others (a sheet's "Готово",
 // "Отмена"); destructive: what deletes or leaves; link: a link among texts, its title
 // alone in the link colour; quiet: a quiet way out, its title alone in the secondary text colour.
-enum class TextButtonLook { primary, secondary, destructive, link, quiet };
+// plain: a borderless button, its title alone in the text's colour.
+enum class TextButtonLook { primary, secondary, destructive, link, quiet, plain };
 
 // A push button painted in the kit's colours in place of the system style. It stays a
 // QPushButton, so a dialog's default button, autoDefault and Escape work as Qt has them;

@@ -32,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGui/QFontInfo>
+
 namespace qelt {
 
 namespace {
@@ -286,6 +288,42 @@ TEST(VoiceBubble, ItIs276AcrossWithTheSpeedAtTheEndOfItsRowAndAPlayButtonInTheBu
     EXPECT_EQ(image.pixelColor(edge.toPoint()), QColor(Qt::black));
     // The 34-point circle leaves the frame's corner empty.
     EXPECT_EQ(image.pixelColor(QPoint(int(parts.play.left()) + 1, int(parts.play.center().y()))), QColor(Qt::white));
+}
+
+// The time counts in digits of one width, and the speed is drawn in the row's colour, not the accent.
+TEST(VoiceBubble, TheTimeKeepsItsWidthAsItCountsAndTheSpeedIsInTheRowsColour)
+{
+    const FeedStyle style = FeedStyle::light();
+    EXPECT_TRUE(QFontInfo(style.captionDigits).fixedPitch());
+    Attachment voice = make(u"audio"_qs, u"/u/v.m4a"_qs);
+    voice.durationMs = 71'000;
+    VoicePlaybackState current;
+    current.current = true;
+    current.durationMs = 71'000;
+    const MessageAttachmentsLayout layout({voice}, {QImage()}, style, 500, {VoiceTileState{current, false}});
+    const AttachmentTile& tile = layout.tiles().at(0);
+    EXPECT_EQ(VoiceTileParts::of(tile.rect, tile.voice, u"1:11"_qs, style).time.width(),
+              VoiceTileParts::of(tile.rect, tile.voice, u"0:00"_qs, style).time.width());
+
+    const VoiceTileParts parts = VoiceTileParts::of(tile.rect, tile.voice, tile.detail, style);
+    ASSERT_TRUE(parts.speed);
+    QImage image(layout.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    layout.paint(p, QPointF(0, 0), Qt::black, Qt::white, Qt::blue, style);
+    p.end();
+    int inked = 0, tinted = 0;
+    const QRect speed = parts.speed->toAlignedRect() & image.rect();
+    for (int y = speed.top(); y <= speed.bottom(); ++y)
+        for (int x = speed.left(); x <= speed.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.blue() > c.red() + 40)
+                ++tinted;
+            else if (c.lightness() < 128)
+                ++inked;
+        }
+    EXPECT_GT(inked, 0);
+    EXPECT_EQ(tinted, 0);
 }
 
 TEST(AttachmentRules, OpeningAndMenuItemsGoByKind)

@@ -237,6 +237,30 @@ TEST(ChatSearch, TheStatusFollowsThePhase)
     EXPECT_EQ(p.search()->current(), std::nullopt);
 }
 
+// "Готово" is a link: its title in the link colour straight on the bar, no plate behind it.
+TEST(ChatSearch, DoneIsALinkWithoutAPlate)
+{
+    SearchPane p({page({})});
+    p.type(QString());
+    QWidget* done = p.bar()->doneButton();
+    QImage image(done->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::magenta);
+    done->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    // Its corners stay as the bar under it left them.
+    EXPECT_EQ(image.pixelColor(2, done->height() / 2), QColor(Qt::magenta));
+    EXPECT_EQ(image.pixelColor(done->width() - 3, 2), QColor(Qt::magenta));
+    bool linkInk = false;
+    const QColor link = TextButton::linkColor();
+    for (int y = 0; y < image.height() && !linkInk; ++y)
+        for (int x = 0; x < image.width() && !linkInk; ++x)
+        {
+            const QColor c = image.pixelColor(x, y);
+            linkInk = std::abs(c.red() - link.red()) + std::abs(c.green() - link.green())
+                    + std::abs(c.blue() - link.blue()) < 40;
+        }
+    EXPECT_TRUE(linkInk);
+}
+
 TEST(ChatSearch, AShorterListOfTheSameQueryKeepsTheWalkInsideIt)
 {
     SearchPane p({page({u"m1"_qs, u"m2"_qs, u"m3"_qs}), page({u"m1"_qs})});

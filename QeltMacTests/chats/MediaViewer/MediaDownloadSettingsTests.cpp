@@ -62,6 +62,23 @@ TEST(MediaDownloadSettings, ShowsEachProfilesRuleWithTheFixedTexts)
     EXPECT_EQ(note->palette().color(QPalette::WindowText), theme.colors().textSecondary);
 }
 
+// The size row lines up with the switch rows of its section: its title starts where
+// theirs do and its picker ends where their switches end.
+TEST(MediaDownloadSettings, TheLimitRowLinesUpWithTheSwitchRows)
+{
+    Page p;
+    p.page.resize(720, 900);
+    p.page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&p.page));
+    HubToggleRow* voice = p.toggle(Profile::wifi, 2);
+    QComboBox* picker = p.limit(Profile::wifi);
+    const QLabel* label = qobject_cast<const QLabel*>(picker->parentWidget()->findChild<QLabel*>());
+    ASSERT_TRUE(label);
+    const auto left = [&](const QWidget* w) { return w->mapTo(&p.page, QPoint(0, 0)).x(); };
+    EXPECT_EQ(left(label), left(voice->titleLabel()));
+    EXPECT_EQ(left(picker) + picker->width(), left(voice->toggle()) + voice->toggle()->width());
+}
+
 TEST(MediaDownloadSettings, EachControlWritesOnlyItsFieldOfItsProfilesRule)
 {
     Page p;

@@ -38,6 +38,9 @@ public:
     VideoSink* sink = nullptr;
     QStringList recordings;
     int stops = 0;
+    // Photos asked for and not delivered yet, when the camera is slow to answer.
+    bool slowPhotos = false;
+    int photosAsked = 0;
 
     bool hasCamera() const override { return present; }
     void start(VideoSink* preview) override
@@ -49,7 +52,12 @@ public:
         Q_EMIT ready();
     }
     void stop() override { ++stops; }
-    void takePhoto() override { Q_EMIT photoTaken(drawn(Qt::magenta)); }
+    void takePhoto() override
+    {
+        ++photosAsked;
+        if (!slowPhotos)
+            Q_EMIT photoTaken(drawn(Qt::magenta));
+    }
     void startRecording(const QString& path) override { recordings << path; }
     void stopRecording() override
     {
@@ -84,6 +92,23 @@ struct CameraSheet : ::testing::Test {
 };
 
 } // namespace
+
+// A second press while the camera is still taking the first photo asks for another one:
+// the last photo is the one reviewed, and both files go when the sheet closes.
+TEST_F(CameraSheet, PressesOnThePhotoButtonAreNotMergedWhileAPhotoIsUnderWay)
+{
+    open();
+    camera.slowPhotos = true;
+    QTest::mouseClick(sheet->photoButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet->photoButton(), Qt::LeftButton);
+    EXPECT_EQ(camera.photosAsked, 2);
+    Q_EMIT camera.photoTaken(drawn(Qt::red));
+    Q_EMIT camera.photoTaken(drawn(Qt::blue));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->showsReview() && tempFiles().size() == 2; }, 5000));
+    EXPECT_GT(QImage(*sheet->capture().captured()).pixelColor(10, 10).blue(), 240);
+    sheet->hide();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tempFiles().isEmpty(); }, 5000));
+}
 
 TEST_F(CameraSheet, ShowsTheCameraTakesAPhotoReviewsItAndHandsTheFileOver)
 {

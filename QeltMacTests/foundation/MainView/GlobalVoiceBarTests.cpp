@@ -1,3 +1,4 @@
+#include "ViewKit/ViewTheme.h"
 // The application-wide voice bar: when it shows, what it shows and what its buttons
 // ask of the voice player and the window.
 
@@ -216,6 +217,30 @@ TEST(GlobalVoiceBar, TheButtonsPauseResumeCycleTheSpeedOpenTheChatAndClose)
     EXPECT_EQ(bar.closeButton()->toolTip(), u"Закрыть проигрыватель"_qs);
     for (QWidget* button : {static_cast<QWidget*>(bar.playButton()), static_cast<QWidget*>(bar.closeButton())})
         EXPECT_EQ(button->size(), QSize(GlobalVoiceBar::kButtonSide, GlobalVoiceBar::kButtonSide));
+}
+
+// The speed is a borderless button: its title in the text colour straight on the bar,
+// no plate behind it.
+TEST(GlobalVoiceBar, TheSpeedIsABorderlessTitleInTheTextColour)
+{
+    Shown s;
+    s.player.set(playing(5'000, 60'000), fromChat(u"a"_qs));
+    QWidget* speed = s.bar.speedButton();
+    ASSERT_TRUE(speed->isVisible());
+    QImage image(speed->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::magenta);
+    speed->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    EXPECT_EQ(image.pixelColor(1, speed->height() / 2), QColor(Qt::magenta));
+    EXPECT_EQ(image.pixelColor(speed->width() - 2, speed->height() - 2), QColor(Qt::magenta));
+    const QColor text = ViewTheme::current().colors().text;
+    bool inked = false;
+    for (int y = 0; y < image.height() && !inked; ++y)
+        for (int x = 0; x < image.width() && !inked; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            inked = std::abs(c.red() - text.red()) + std::abs(c.green() - text.green())
+                    + std::abs(c.blue() - text.blue()) < 60;
+        }
+    EXPECT_TRUE(inked);
 }
 
 TEST(GlobalVoiceBar, DurationTextIsMinutesAndTwoDigitSeconds)
