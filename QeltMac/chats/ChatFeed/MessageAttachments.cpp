@@ -496,6 +496,7 @@ MessageAttachmentsLayout::MessageAttachmentsLayout(const std::vector<Attachment>
         const int rows = (shown + columns - 1) / columns;
         y = top + rows * cell + (rows - 1) * gridGap;
         w = std::max(w, columns * cell + (columns - 1) * gridGap);
+        m_albumRect = QRectF(0, top, columns * cell + (columns - 1) * gridGap, y - top);
     }
     for (std::size_t i = 0; i < attachments.size(); ++i) {
         const Attachment& a = attachments[i];
@@ -849,7 +850,16 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
         case AttachmentTile::Kind::photo:
         case AttachmentTile::Kind::video: {
             QPainterPath box;
-            box.addRoundedRect(r, 10, 10);
+            if (t.albumPosition >= 0) {
+                // Square cells inside a grid whose outer corners alone are rounded.
+                QPainterPath grid;
+                grid.addRoundedRect(m_albumRect, 10, 10);
+                QPainterPath cell;
+                cell.addRect(r);
+                box = grid.intersected(cell);
+            } else {
+                box.addRoundedRect(r, 10, 10);
+            }
             p.save();
             p.setClipPath(box);
             if (t.kind == AttachmentTile::Kind::video) {

@@ -271,6 +271,7 @@ private:
     QSizeF m_size;
     bool m_pending = false;
     int m_albumCount = 0;
+    QRectF m_albumRect; // the album's grid, rounded as a whole
 };
 
 } // namespace qelt

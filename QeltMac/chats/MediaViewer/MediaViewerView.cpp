@@ -19,6 +19,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QPropertyAnimation>
 #include <QtGui/QContextMenuEvent>
+#include <QtGui/QFontDatabase>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QHideEvent>
 #include <QtGui/QShowEvent>
@@ -125,16 +126,26 @@ MediaViewerView::MediaViewerView(ViewerState& state, MediaFiles& files, std::fun
     bar->setContentsMargins(14, 6, 14, 6);
     bar->setSpacing(14);
     auto* titles = new QVBoxLayout;
-    titles->setSpacing(0);
+    titles->setSpacing(1);
+    const ViewTheme& theme = ViewTheme::current();
     m_author = whiteLabel(m_topBar, 13);
-    m_date = whiteLabel(m_topBar, 10, 180);
+    m_author->setObjectName(QStringLiteral("viewerAuthor"));
+    m_author->setFont(theme.styleFont(KitTextStyle::headline));
+    m_date = whiteLabel(m_topBar, 10, 179);
+    m_date->setObjectName(QStringLiteral("viewerDate"));
+    m_date->setFont(theme.styleFont(KitTextStyle::footnote));
     titles->addWidget(m_author);
     titles->addWidget(m_date);
     bar->addLayout(titles);
     // The position stands midway between the author and the buttons.
     bar->addStretch(1);
     m_position = whiteLabel(m_topBar, 12, 191);
-    m_position->setFont(ViewTheme::current().styleFont(KitTextStyle::callout));
+    m_position->setObjectName(QStringLiteral("viewerPosition"));
+    // Digits of one width, so that the bar does not shift as the position counts.
+    QFont digits = theme.styleFont(KitTextStyle::callout);
+    digits.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
+    digits.setStyleHint(QFont::Monospace);
+    m_position->setFont(digits);
     bar->addWidget(m_position);
     bar->addStretch(1);
     m_favorite = new ViewerButton(QStringLiteral("star"), ChatGallery::Texts::favoriteAdd, 15, false, m_topBar);

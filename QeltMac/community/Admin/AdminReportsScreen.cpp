@@ -49,7 +49,6 @@ namespace qelt {
 namespace {
 
 constexpr int kPad = AdminHoverCard::padding;
-constexpr int kGap = 10;
 constexpr int kButtonHeight = 30;
 
 QFont font(KitTextStyle style, std::optional<QFont::Weight> weight = std::nullopt)
@@ -354,15 +353,26 @@ AdminReportCard AdminReportCard::layout(const AdminReport& report, int width)
     int y = 8 + kPad;
     card.titleText = laidOut(card.title, font(KitTextStyle::headline), inner - 80);
     card.titleHeight = heightOf(card.titleText);
-    y += card.titleHeight + 6;
+    // The card's parts stand 8 apart; the lines beside the picture 4.
+    constexpr int partGap = 8, lineGap = 4;
+    y += card.titleHeight + partGap;
     if (reportPictureAddress(report)) {
         card.thumb = QRect(8 + kPad, y, thumbSide, thumbSide);
         card.linesIndent = thumbSide + 10;
     }
+    const bool previewRow = card.besideThumb > 0 || !card.thumb.isEmpty();
+    // Below the picture and the lines beside it; `y` is 4 under the last of those lines.
+    const auto belowPreviewRow = [&card, previewRow](int at) {
+        if (!previewRow)
+            return at;
+        const int lines = at + partGap - lineGap;
+        return card.thumb.isEmpty() ? lines : std::max(lines, card.thumb.bottom() + 1 + partGap);
+    };
     for (int i = 0; i < card.lines.size(); ++i) {
         const int indent = i < card.besideThumb ? card.linesIndent : 0;
-        if (i == card.besideThumb && !card.thumb.isEmpty())
-            y = std::max(y, card.thumb.bottom() + 1 + 4);
+        if (i == card.besideThumb)
+            y = belowPreviewRow(y);
+        card.lineTops.push_back(y);
         const QFont lineFont = font(card.lineLooks[std::size_t(i)].style);
         const int lineWidth = std::max(40, inner - indent);
         card.lineTexts.push_back(laidOut(card.lines[i], lineFont, lineWidth));
@@ -392,16 +402,20 @@ AdminReportCard AdminReportCard::layout(const AdminReport& report, int width)
             card.lineHeights.back() = int(std::ceil(top));
             card.previewRect = QRect(8 + kPad + indent, y, lineWidth, card.lineHeights.back());
         }
-        y += card.lineHeights.back() + 4;
+        y += card.lineHeights.back() + lineGap;
     }
-    if (!card.thumb.isEmpty())
-        y = std::max(y, card.thumb.bottom() + 1 + 4);
+    // The comment is a part of its own; without one the footer follows the preview row.
+    if (card.besideThumb == card.lines.size())
+        y = belowPreviewRow(y);
+    else
+        y += partGap - lineGap;
+    card.footerTop = y;
     card.footerText = laidOut(card.footer, font(KitTextStyle::footnote), inner);
     card.footerHeight = heightOf(card.footerText);
     if (card.more)
         card.moreText = laidOut(*card.more, font(KitTextStyle::footnote), -1); // one line, at its own width
-    y += card.footerHeight + 4;
-    y += kGap;
+    // The buttons' row stands 2 lower than the parts' gap.
+    y += card.footerHeight + partGap + 2;
     const QFontMetrics buttonFont(font(KitTextStyle::subheadline, QFont::DemiBold));
     int x = 8 + kPad;
     for (AdminReportAction action : report.actions()) {
@@ -453,7 +467,6 @@ void AdminReportDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         p->drawText(QRect(8 + kPad, y, inner, titleH), Qt::AlignRight | Qt::AlignTop,
                     HumanDate::chatListStamp(*report->createdAt, Date::now(), QTimeZone::systemTimeZone()));
     }
-    y += titleH + 6;
     const QFont body = font(KitTextStyle::subheadline);
     p->setFont(body);
     p->setPen(colors.text);
@@ -461,9 +474,7 @@ void AdminReportDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         paintThumb(*p, card.thumb, *reportPictureAddress(*report), colors);
     for (std::size_t i = 0; i < std::size_t(card.lines.size()); ++i) {
         const int indent = int(i) < card.besideThumb ? card.linesIndent : 0;
-        if (int(i) == card.besideThumb && !card.thumb.isEmpty())
-            y = std::max(y, card.thumb.bottom() + 1 + 4);
-        const int h = card.lineHeights[i];
+        y = card.lineTops[i];
         p->setFont(font(card.lineLooks[i].style));
         p->setPen(withOpacity(colors.text, card.lineLooks[i].opacity));
         if (i == 0 && card.preview) {
@@ -488,10 +499,8 @@ void AdminReportDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         } else {
             p->drawStaticText(QPointF(8 + kPad + indent, y), card.lineTexts[i]);
         }
-        y += h + 4;
     }
-    if (!card.thumb.isEmpty())
-        y = std::max(y, card.thumb.bottom() + 1 + 4);
+    y = card.footerTop;
     const QFont small = font(KitTextStyle::footnote);
     p->setFont(small);
     p->setPen(withOpacity(colors.text, 0.75));

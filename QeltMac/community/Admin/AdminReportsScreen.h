@@ -155,6 +155,9 @@ struct AdminReportCard {
     // The wrapped heights of the title, each line and the footer, for painting.
     int titleHeight = 0;
     std::vector<int> lineHeights;
+    // Where each line and the footer start, for painting.
+    std::vector<int> lineTops;
+    int footerTop = 0;
     int footerHeight = 0;
     int height = 0;
     static AdminReportCard layout(const AdminReport& report, int width);

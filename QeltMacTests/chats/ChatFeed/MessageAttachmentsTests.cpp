@@ -495,6 +495,40 @@ TEST(MessageAttachmentsLayout, OnePictureKeepsItsRatioAnAlbumIsAGridAndTheRestAr
     EXPECT_EQ(mixed.attachmentAt(QPointF(-1, -1)), std::nullopt);
 }
 
+TEST(MessageAttachmentsLayout, AnAlbumRoundsOnlyTheOuterCornersOfItsGrid)
+{
+    const FeedStyle style = FeedStyle::light();
+    QImage red(32, 32, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    struct Case {
+        const char* name;
+        int pictures;
+        QPoint point;
+        bool picture;
+    };
+    // Inner corners of the cells stay square; the grid's own corners are cut.
+    const Case cases[] = {
+        {"first cell, inner corner", 4, {148, 148}, true},
+        {"second cell, inner corner", 4, {151, 148}, true},
+        {"fourth cell, inner corner", 4, {151, 151}, true},
+        {"second cell, top right of the grid", 4, {299, 0}, false},
+        {"first cell, top left of the grid", 4, {0, 0}, false},
+        {"three: the lone cell keeps the grid's corner", 3, {0, 299}, false},
+        {"three: the lone cell's inner corner", 3, {148, 299}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Attachment> pictures(std::size_t(c.pictures), make(u"image"_qs, u"/p.jpg"_qs));
+        const MessageAttachmentsLayout album(pictures, std::vector<QImage>(std::size_t(c.pictures), red), style, 500);
+        QImage image(album.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        album.paint(p, QPointF(0, 0), Qt::black, Qt::white, Qt::blue, style);
+        p.end();
+        EXPECT_EQ(image.pixelColor(c.point) == QColor(Qt::red), c.picture);
+    }
+}
+
 TEST(MessageAttachmentsLayout, APhotoWithoutItsPictureTurnsASpinnerWhileItLoadsAndShowsAMarkWhenItFailed)
 {
     const FeedStyle style = FeedStyle::light();

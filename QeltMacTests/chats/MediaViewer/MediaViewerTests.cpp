@@ -12,6 +12,7 @@
 #include "MediaViewer/ViewerState.h"
 #include "MediaViewer/ZoomImageView.h"
 #include "VideoKit/MediaPlayer.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,8 @@
 #include <QCoro/QCoroTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
 #include <QtGui/QClipboard>
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLabel>
@@ -285,6 +288,20 @@ TEST_F(ViewerScreen, ShowsThePictureWithItsAuthorDateAndPosition)
     EXPECT_EQ(view.picture()->image().pixelColor(0, 0), QColor(Qt::red));
     EXPECT_EQ(view.authorText(), "Алиса");
     EXPECT_EQ(view.positionText(), "2 из 3");
+    // The author in the headline style over the time in the footnote style, one point
+    // apart; the position's digits keep one width.
+    const ViewTheme& theme = ViewTheme::current();
+    const auto* author = view.findChild<QLabel*>(QStringLiteral("viewerAuthor"));
+    const auto* date = view.findChild<QLabel*>(QStringLiteral("viewerDate"));
+    const auto* position = view.findChild<QLabel*>(QStringLiteral("viewerPosition"));
+    ASSERT_TRUE(author && date && position);
+    EXPECT_EQ(author->font(), theme.styleFont(KitTextStyle::headline));
+    EXPECT_EQ(date->font(), theme.styleFont(KitTextStyle::footnote));
+    const QLayout* titles = author->parentWidget()->layout()->itemAt(0)->layout();
+    ASSERT_TRUE(titles && titles->indexOf(const_cast<QLabel*>(date)) >= 0);
+    EXPECT_EQ(titles->spacing(), 1);
+    EXPECT_EQ(QFontMetrics(position->font()).horizontalAdvance(QStringLiteral("1")),
+              QFontMetrics(position->font()).horizontalAdvance(QStringLiteral("8")));
     EXPECT_TRUE(view.previousButton()->isVisibleTo(&view));
     EXPECT_TRUE(view.nextButton()->isVisibleTo(&view));
     state.step(1);

@@ -171,6 +171,36 @@ TEST(AdminReportCard, TheReportedTextStopsAfterSixLinesAndTheAuthorAndChatAreSub
     EXPECT_EQ(gone.lineLooks.front().opacity, 0.75);
 }
 
+// The card's parts stand 8 apart (title, the preview row, the comment, the footer), the
+// lines beside the picture 4, and the buttons 2 more below the footer.
+TEST(AdminReportCard, ItsPartsStandEightApartAndItsButtonsTenBelowTheFooter)
+{
+    AdminReport report;
+    report.id = QStringLiteral("r1");
+    report.targetType = ReportTargetType::message;
+    report.reasonLabel = QStringLiteral("Спам");
+    report.ownerName = QStringLiteral("Ира");
+    report.chatTitle = QStringLiteral("Семья");
+    report.comment = QStringLiteral("Снова реклама");
+    const auto bottom = [](const AdminReportCard& card, int line) {
+        return card.lineTops[std::size_t(line)] + card.lineHeights[std::size_t(line)];
+    };
+    const AdminReportCard card = AdminReportCard::layout(report, 600);
+    ASSERT_EQ(card.lines.size(), 3);
+    ASSERT_EQ(card.lineTops.size(), 3u);
+    const int titleBottom = card.lineTops[0] - 8;
+    EXPECT_EQ(titleBottom, 8 + AdminHoverCard::padding + card.titleHeight);
+    EXPECT_EQ(card.lineTops[1] - bottom(card, 0), 4); // author, then chat beside no picture
+    EXPECT_EQ(card.lineTops[2] - bottom(card, 1), 8); // the comment is a part of its own
+    EXPECT_EQ(card.footerTop - bottom(card, 2), 8);
+    ASSERT_FALSE(card.buttons.empty());
+    EXPECT_EQ(card.buttons.front().second.top() - (card.footerTop + card.footerHeight), 10);
+
+    report.comment.reset();
+    const AdminReportCard plain = AdminReportCard::layout(report, 600);
+    EXPECT_EQ(plain.footerTop - bottom(plain, 1), 8);
+}
+
 TEST_F(AdminReportsScreenTest, ShowsTheCardsAndDeletesAfterAConfirmationWithTheSiblings)
 {
     AdminReportsScreen screen(std::make_unique<StoreAdminReports>(*store), nullptr);
