@@ -256,8 +256,8 @@ const MessageRowLayout* ChatFeedView::layoutFor(std::size_t index)
     }
     row.generation = m_rowsRevision;
     keepSpinnerRow(item.messageId, *row.layout);
-    m_heights.insert(item.messageId, {key, width, row.layout->height(), m_rowsRevision, *m, in.position,
-                                      in.showsDeliveryWord, in.delivery, m_inputsEpoch});
+    m_heights.emplace(item.messageId, Measured{key, width, row.layout->height(), m_rowsRevision, *m, in.position,
+                                               in.showsDeliveryWord, in.delivery, m_inputsEpoch});
     return row.layout.get();
 }
 
@@ -278,7 +278,7 @@ bool ChatFeedView::takePrepared(Row& row, const ChatMessage& m, double width)
     made.height = row.layout->height();
     made.generation = m_rowsRevision;
     keepSpinnerRow(m.id, *row.layout);
-    m_heights.insert(m.id, std::move(made));
+    m_heights.emplace(m.id, std::move(made));
     return true;
 }
 

@@ -890,7 +890,8 @@ const ChatRowDelegate::ChatTexts& ChatRowDelegate::chatTexts(const ChatSummary& 
         m_drawnRows.clear();
     }
     const bool drawn = t->drawn.has_value();
-    ChatTexts& kept = *m_texts.insert(chat.id, std::move(*t));
+    // Moved in: insert() would copy its lines and images.
+    ChatTexts& kept = *m_texts.emplace(chat.id, std::move(*t));
     if (drawn)
         keepDrawn(chat.id);
     return kept;
