@@ -444,3 +444,24 @@ TEST_F(PresenterTest, AGroupCreatedAfterTheUserCancelledItStillOpensAndClosesThe
 }
 
 } // namespace
+
+TEST_F(PickerTest, ALongNameShowsWholeOnMoreLinesWithinTheList)
+{
+    const QString longName = u"Анна Константиновна Преображенская-Воскресенская из соседнего подъезда третьего дома"_qs;
+    chatList = std::vector<ChatSummary>{chatNamed(u"c2"_qs, longName, u"u2"_qs)};
+    NewChatStore store(false, *client, *chats);
+    MacConversationPicker picker(context(), store, done);
+    picker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+    QTest::qWait(0);
+    auto* scroll = picker.findChild<QScrollArea*>(u"pickerList"_qs);
+    const QWidget* row = picker.findChild<QWidget*>(u"personRow-u2"_qs);
+    ASSERT_TRUE(row);
+    const QLabel* name = row->findChild<QLabel*>();
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->text(), longName);
+    EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width()) << "the list does not spill sideways";
+    EXPECT_LE(name->mapTo(scroll->viewport(), QPoint(name->width(), 0)).x(), scroll->viewport()->width());
+    EXPECT_GE(name->height(), 2 * name->fontMetrics().lineSpacing()) << "the name wraps instead of being cut";
+    EXPECT_GE(name->height(), name->heightForWidth(name->width()));
+}
