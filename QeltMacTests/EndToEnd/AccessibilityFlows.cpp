@@ -118,7 +118,7 @@ TEST_F(Accessibility, TheMainViewsRead)
     expectReadable(dima, "the feed");
 
     step("the people");
-    click(dima, button("Люди"));
+    click(dima, button("Контакты"));
     waitFor(dima, anyNamed("Контакты этого компьютера"));
     expectReadable(dima, "the people");
 

@@ -13,7 +13,7 @@ protected:
     void chooseSource(Person& who, const std::string& choice)
     {
         step(who.login() + " opens «Контакты этого компьютера» and picks «" + choice + "»");
-        click(who, button("Люди"), 30s);
+        click(who, button("Контакты"), 30s);
         click(who, anyNamed("Контакты этого компьютера"));
         const Element question = waitFor(who, named("dialog", "Источник контактов"));
         click(who, waitFor(who, question, button(choice)));
@@ -78,8 +78,8 @@ TEST_F(People, TheCardDAVBooksNamesShowInPeopleAndChatsAndACardAddedThereAfterAR
     connectBook(anna, "demo-dav");
     expectBookNames(anna);
 
-    step("anna opens «Контакты этого компьютера» in «Люди» again");
-    click(anna, button("Люди"));
+    step("anna opens «Контакты этого компьютера» in «Контакты» again");
+    click(anna, button("Контакты"));
     click(anna, anyNamed("Контакты этого компьютера"));
     const Element found = waitFor(anna, named("list", "Контакты этого компьютера"), 30s);
     waitFor(anna, found, Query{"", "Серёжа", true}, 30s);

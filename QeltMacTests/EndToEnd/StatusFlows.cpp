@@ -13,7 +13,7 @@ protected:
     void connectPhoneBook(Person& who)
     {
         step(who.login() + " connects her phone book");
-        click(who, button("Люди"), 30s);
+        click(who, button("Контакты"), 30s);
         click(who, anyNamed("Контакты этого компьютера"));
         const Element question = waitFor(who, named("dialog", "Источник контактов"));
         click(who, waitFor(who, question, button("Файл vCard…")));

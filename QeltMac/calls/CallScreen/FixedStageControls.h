@@ -16,6 +16,8 @@ template <class Port>
 class FixedStageFacts : public Port {
 public:
     FixedCallState state;
+    // When set, the views see this call instead: a coordinator's, with its held call.
+    CallScreenState* otherCall = nullptr;
     std::optional<bool> oneToOne;
     QString title = QStringLiteral("Мама");
     std::optional<QString> directAvatar;
@@ -44,7 +46,12 @@ public:
         announce();
     }
 
-    CallScreenState& call() const override { return const_cast<FixedCallState&>(state); }
+    CallScreenState& call() const override
+    {
+        if (otherCall)
+            return *otherCall;
+        return const_cast<FixedCallState&>(state);
+    }
     bool isDirectOneToOne() const override
     {
         if (oneToOne)

@@ -10,6 +10,7 @@
 #include "CallViews/LinkDiagramCard.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QGraphicsOpacityEffect>
@@ -47,6 +48,15 @@ double heightIn(const QWidget& widget, double width)
     if (widget.hasHeightForWidth())
         return widget.heightForWidth(int(width));
     return std::max(widget.sizeHint().height(), widget.minimumHeight());
+}
+
+// As wide as the text on one line and what stands beside it, so that a short card is centred
+// rather than laid across the column; a longer one is held to the column and wraps.
+int naturalWidth(const QLabel& label, int beside)
+{
+    const QMargins margins = label.contentsMargins();
+    const double text = QFontMetricsF(label.font()).horizontalAdvance(label.text());
+    return int(std::ceil(text)) + margins.left() + margins.right() + beside;
 }
 
 CoordinatorCallState* coordinatorOf(CallScreenState& call)
@@ -187,11 +197,17 @@ void StageArea::refresh()
     if (heldCall) {
         m_heldTitle->setText(heldPrefix + heldCall->title);
         m_switchBack->setEnabled(!coordinator->waitingTransition().has_value());
+        const QMargins padding = m_heldBar->layout()->contentsMargins();
+        const int beside = m_heldBar->layout()->spacing() + m_switchBack->sizeHint().width() + padding.left() +
+                           padding.right();
+        m_heldBar->setMaximumWidth(naturalWidth(*m_heldTitle, beside));
     }
     setShown(m_heldBar, heldCall.has_value());
     const std::optional<QString> error = coordinator ? coordinator->waitingError() : std::nullopt;
-    if (error)
+    if (error) {
         m_waitingError->setText(*error);
+        m_waitingError->setMaximumWidth(naturalWidth(*m_waitingError, 0));
+    }
     setShown(m_waitingError, error.has_value());
 
     // A held group call fades; a one-to-one stage dims itself.

@@ -269,7 +269,8 @@ void MacConversationPicker::rebuild()
         const std::optional<QString> login = person.user.login && !person.user.login->isEmpty()
                                                  ? std::optional<QString>(u'@' + *person.user.login)
                                                  : std::nullopt;
-        auto* row = SearchRows::person(person.user, person.name, login, 20, m_content, {0, 12});
+        // A long name shows whole, on more lines.
+        auto* row = SearchRows::person(person.user, person.name, login, 20, m_content, {0, 12, 0});
         row->setObjectName(prefix + person.user.id);
         const QString id = person.user.id;
         const QString name = person.name;

@@ -223,6 +223,7 @@ void NewChatSheet::rebuildChips()
         auto* remove = new IconButton(QStringLiteral("xmark.circle.fill"), QStringLiteral("Удалить"), 12, std::nullopt,
                                       [this, id] { m_store.remove(id); }, chip);
         remove->setObjectName(QStringLiteral("removeChip"));
+        remove->setSymbolColor(colors.textSecondary);
         row->addWidget(remove);
         m_chips->addWidget(chip);
     }

@@ -61,12 +61,13 @@ SearchHitRow::Layout SearchHitRow::layout(const MessageSearchHit& hit, const QSt
     const double column = std::max(0.0, width - x);
     double y = padY;
 
-    // The header: the time keeps its place at the trailing edge, the name takes the rest.
+    // The header: the time keeps its place at the trailing edge, the name takes the rest
+    // but the gaps on both sides of the flexible space between them.
     const QFontMetricsF senderMetrics(looks.sender);
     const QFontMetricsF stampMetrics(looks.stamp);
     out.stamp = stamp;
     const double stampWidth = stamp.isEmpty() ? 0 : stampMetrics.horizontalAdvance(stamp);
-    const double senderRoom = std::max(0.0, column - stampWidth - (stamp.isEmpty() ? 0 : stampGap));
+    const double senderRoom = std::max(0.0, column - stampWidth - (stamp.isEmpty() ? 0 : 2 * stampGap));
     out.sender = senderMetrics.elidedText(hit.senderLine(), Qt::ElideRight, senderRoom);
     const double ascent = std::max(senderMetrics.ascent(), stampMetrics.ascent());
     const double descent = std::max(senderMetrics.descent(), stampMetrics.descent());

@@ -37,6 +37,9 @@ QLabel* RowButton::addLines(const QString& title, const std::optional<QString>& 
     column->setSpacing(1);
     QLabel* name = titleLines > 1 ? new LineLimitedLabel(title, titleLines, this) : new QLabel(title, this);
     name->setTextFormat(Qt::PlainText);
+    // No limit: the whole name, on as many lines as it takes.
+    if (titleLines == 0)
+        name->setWordWrap(true);
     name->setFont(theme.styleFont(KitTextStyle::body));
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
     QPalette text = name->palette();

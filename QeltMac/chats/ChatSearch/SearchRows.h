@@ -65,7 +65,7 @@ namespace SearchRows {
 void applySheetColors(QWidget* sheet);
 RowButton* channel(const FoundChannel& channel, QWidget* parent);
 // How a person row stands in its list: its side padding, the gap after the avatar, the
-// name's most lines and the style of the line under it.
+// name's most lines (0: as many as it takes) and the style of the line under it.
 struct PersonRowLook {
     int sides = 8;
     int gap = 12;

@@ -176,7 +176,7 @@ QString title(MainState::Section section)
     case MainState::Section::calls: return QStringLiteral("Звонки");
     case MainState::Section::statuses: return QStringLiteral("Статусы");
     case MainState::Section::feed: return QStringLiteral("Лента");
-    case MainState::Section::people: return QStringLiteral("Люди");
+    case MainState::Section::people: return QStringLiteral("Контакты");
     case MainState::Section::families: return QStringLiteral("Фамилии");
     case MainState::Section::settings: return QStringLiteral("Настройки");
     }

@@ -4,13 +4,19 @@
 #include "CallScreen/StageArea.h"
 #include "ScreenTestParts.h"
 
+#include "CallEngine/CallCoordinatorRig.h"
+#include "CallMedia/CallScreenState.h"
+
 #include <QtTest/QTest>
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLabel>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 using namespace qelt;
+using namespace qelt::test;
 
 namespace {
 
@@ -243,4 +249,49 @@ TEST(StageArea, TheBannersKeepClearOfTheStripOfSmallTilesWhenATileIsFocused)
     controls.focused = QStringLiteral("gone");
     controls.publish();
     EXPECT_FALSE(area.shares().hasFocus);
+}
+
+TEST(StageArea, TheHeldCallBarAndTheWaitingErrorAreAsWideAsTheirContentAndCentred)
+{
+    // Two calls: the first is held while the second, answered while it waited, is talked in.
+    Office o;
+    o.threeCalls();
+    o.me.coordinator->acceptWaiting();
+    o.server.deliver();
+    o.clock->advance(CallTiming::phaseMinInterval);
+    ASSERT_TRUE(o.me.coordinator->heldCall());
+    // A third call is refused while two run: the error to show.
+    o.me.coordinator->answer(QStringLiteral("dm-4"), false, QStringLiteral("u4"),
+                             WaitingCall::make(QStringLiteral("dm-4"), QStringLiteral("c4"), QStringLiteral("u4"), false),
+                             false);
+    ASSERT_TRUE(o.me.coordinator->waitingError());
+
+    CoordinatorCallState call(o.me.coordinator, CallScreenMedia{[] { return true; }, [](const QString&) {}});
+    FixedCallScreenControls controls;
+    controls.otherCall = &call;
+    controls.tileList = tilesOf(2);
+    StageArea area(controls, allLayers());
+    area.resize(900, 700);
+    area.show();
+    QWidget* held = area.heldCallBar();
+    QLabel* error = area.waitingError();
+    ASSERT_TRUE(held->isVisible());
+    ASSERT_TRUE(error->isVisible());
+    EXPECT_TRUE(held->findChild<QLabel*>()->text().startsWith(QStringLiteral("На удержании: ")));
+    for (QWidget* layer : {held, static_cast<QWidget*>(error)}) {
+        SCOPED_TRACE(layer == held ? "held" : "error");
+        EXPECT_LT(layer->width(), 900 - 2 * 12 - 100) << "a short card is not laid across the column";
+        EXPECT_NEAR(layer->geometry().center().x(), 450, 1);
+    }
+    // The error's text stands on one line, 10 in from every side.
+    EXPECT_NEAR(error->height(), error->fontMetrics().height() + 20, 1);
+    EXPECT_EQ(error->width(),
+              int(std::ceil(QFontMetricsF(error->font()).horizontalAdvance(error->text()))) + 20);
+
+    // In a narrow area they are held to the column and wrap.
+    area.resize(240, 700);
+    EXPECT_EQ(error->width(), 240 - 2 * 12);
+    EXPECT_GE(error->height(), 2 * error->fontMetrics().height() + 20 - 1);
+    EXPECT_LE(held->width(), 240 - 2 * 12);
+    EXPECT_GE(held->geometry().left(), 12);
 }

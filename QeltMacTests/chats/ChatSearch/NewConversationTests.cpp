@@ -444,3 +444,57 @@ TEST_F(PresenterTest, AGroupCreatedAfterTheUserCancelledItStillOpensAndClosesThe
 }
 
 } // namespace
+
+TEST_F(PickerTest, ALongNameShowsWholeOnMoreLinesWithinTheList)
+{
+    const QString longName = u"Анна Константиновна Преображенская-Воскресенская из соседнего подъезда третьего дома"_qs;
+    chatList = std::vector<ChatSummary>{chatNamed(u"c2"_qs, longName, u"u2"_qs)};
+    NewChatStore store(false, *client, *chats);
+    MacConversationPicker picker(context(), store, done);
+    picker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+    QTest::qWait(0);
+    auto* scroll = picker.findChild<QScrollArea*>(u"pickerList"_qs);
+    const QWidget* row = picker.findChild<QWidget*>(u"personRow-u2"_qs);
+    ASSERT_TRUE(row);
+    const QLabel* name = row->findChild<QLabel*>();
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->text(), longName);
+    EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width()) << "the list does not spill sideways";
+    EXPECT_LE(name->mapTo(scroll->viewport(), QPoint(name->width(), 0)).x(), scroll->viewport()->width());
+    EXPECT_GE(name->height(), 2 * name->fontMetrics().lineSpacing()) << "the name wraps instead of being cut";
+    EXPECT_GE(name->height(), name->heightForWidth(name->width()));
+}
+
+TEST_F(NewChatSheetTest, AChipsRemoveSymbolIsInTheSecondaryTextColour)
+{
+    NewChatSheet sheet(store, done, [] {});
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    typeText(sheet.searchField()->lineEdit(), u"ан"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.findChild<QAbstractButton*>(u"personRow-u2"_qs) != nullptr; }));
+    QTest::mouseClick(sheet.findChild<QAbstractButton*>(u"personRow-u2"_qs), Qt::LeftButton);
+    QWidget* chip = sheet.findChild<QWidget*>(u"chip-u2"_qs);
+    ASSERT_TRUE(chip);
+    auto* remove = chip->findChild<QAbstractButton*>(u"removeChip"_qs);
+    ASSERT_TRUE(remove);
+    const KitColors& colors = ViewTheme::current().colors();
+    const QImage image = remove->grab().toImage();
+    const QColor ground = image.pixelColor(0, 0);
+    const auto distance = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    // The strongest ink of the symbol, drawn a little translucent over the chip.
+    QColor ink = ground;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (distance(image.pixelColor(x, y), ground) > distance(ink, ground))
+                ink = image.pixelColor(x, y);
+    const auto over = [&](QColor color) {
+        const double a = 0.85;
+        return QColor(int(color.red() * a + ground.red() * (1 - a)), int(color.green() * a + ground.green() * (1 - a)),
+                      int(color.blue() * a + ground.blue() * (1 - a)));
+    };
+    ASSERT_GT(distance(ink, ground), 20) << "a symbol is drawn";
+    EXPECT_LT(distance(ink, over(colors.textSecondary)), distance(ink, over(colors.text)));
+}

@@ -41,7 +41,8 @@ TEST(SearchHitRow, TheTimeKeepsItsPlaceWhenTheSenderIsLongAndTheLinesNeverLeaveT
     const double stampWidth = QFontMetricsF(looks.stamp).horizontalAdvance(stamp);
     EXPECT_DOUBLE_EQ(row.stampBox.width(), stampWidth);
     EXPECT_DOUBLE_EQ(row.stampBox.right(), 320);
-    EXPECT_LE(row.senderBox.right(), row.stampBox.left() - SearchHitRow::stampGap + 0.001);
+    // 8 before the flexible space and 8 after it.
+    EXPECT_DOUBLE_EQ(row.senderBox.right(), row.stampBox.left() - 2 * SearchHitRow::stampGap);
     EXPECT_TRUE(row.sender.endsWith(u'…'));
     EXPECT_LE(QFontMetricsF(looks.sender).horizontalAdvance(row.sender), row.senderBox.width() + 0.5);
     EXPECT_TRUE(row.chatTitle.endsWith(u'…'));

@@ -47,7 +47,7 @@ TEST(MainState, StartsAtItsInitialValues)
 TEST(MainState, SectionsKeepTheirOrderRawValuesAndTitles)
 {
     const QStringList raw{"chats", "calls", "statuses", "feed", "people", "families", "settings"};
-    const QStringList titles{"Чаты", "Звонки", "Статусы", "Лента", "Люди", "Фамилии", "Настройки"};
+    const QStringList titles{"Чаты", "Звонки", "Статусы", "Лента", "Контакты", "Фамилии", "Настройки"};
     ASSERT_EQ(allCases<MainState::Section>.size(), 7u);
     for (size_t i = 0; i < 7; ++i) {
         const auto section = allCases<MainState::Section>[i];

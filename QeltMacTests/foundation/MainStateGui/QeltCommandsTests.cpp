@@ -106,7 +106,7 @@ TEST_F(QeltCommandsTest, MenusHoldTheItemsInOrder)
         view << (a->isSeparator() ? QStringLiteral("-") : a->text() + u' ' + a->shortcut().toString());
     EXPECT_EQ(view, (QStringList{"Архив Ctrl+E", "Предыдущий чат Ctrl+Up", "Следующий чат Ctrl+Down",
                                  "Закрыть чат Ctrl+Shift+W", "-", "Чаты Ctrl+1", "Звонки Ctrl+2", "Статусы Ctrl+3",
-                                 "Лента Ctrl+4", "Люди Ctrl+5", "Фамилии Ctrl+6", "Настройки Ctrl+7", "-"}));
+                                 "Лента Ctrl+4", "Контакты Ctrl+5", "Фамилии Ctrl+6", "Настройки Ctrl+7", "-"}));
 }
 
 TEST_F(QeltCommandsTest, CtrlWClosesTheWindowTheUserIsIn)
