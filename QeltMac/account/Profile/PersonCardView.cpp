@@ -315,6 +315,7 @@ void PersonCardView::rebuild()
     m_column->addSpacing(2);
     m_login = kitLabel(profile->loginLabel(), KitTextStyle::body, std::nullopt, colors.textSecondary, m_content);
     m_login->setAlignment(Qt::AlignCenter);
+    m_login->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_column->addWidget(m_login);
 
     const bool blocked = m_links.isBlocked && m_links.isBlocked(profile->id);

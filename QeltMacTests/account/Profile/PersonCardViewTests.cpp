@@ -126,6 +126,25 @@ TEST_F(PersonCardViewTest, ShowsTheCardAndWritesOnceForTwoQuickClicks)
     EXPECT_EQ(closes, 1);
 }
 
+// The header names the person as the phone book does, the server's name standing in for
+// one it lacks; the name and the login can both be selected and copied.
+TEST_F(PersonCardViewTest, TheHeaderTakesThePhoneBooksNameAndBothLinesCanBeSelected)
+{
+    for (const bool known : {true, false}) {
+        links.contactName = [known](const QString& id) -> std::optional<QString> {
+            if (known && id == QStringLiteral("u2"))
+                return QStringLiteral("Боря с работы");
+            return std::nullopt;
+        };
+        auto s = sheet(QStringLiteral("u2"));
+        ASSERT_TRUE(loaded(*s));
+        EXPECT_EQ(s->nameLabel()->text(), known ? QStringLiteral("Боря с работы") : QStringLiteral("Борис Петров"));
+        EXPECT_TRUE(s->nameLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
+        ASSERT_TRUE(s->loginLabel());
+        EXPECT_TRUE(s->loginLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
+    }
+}
+
 TEST_F(PersonCardViewTest, TheOwnCardHasNoActionsAndEscapeCloses)
 {
     auto s = sheet(QStringLiteral("u1"));
