@@ -315,6 +315,7 @@ void PersonCardView::rebuild()
     m_column->addSpacing(2);
     m_login = kitLabel(profile->loginLabel(), KitTextStyle::body, std::nullopt, colors.textSecondary, m_content);
     m_login->setAlignment(Qt::AlignCenter);
+    m_login->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_column->addWidget(m_login);
 
     const bool blocked = m_links.isBlocked && m_links.isBlocked(profile->id);
@@ -419,10 +420,11 @@ void PersonCardView::write()
         if (const std::optional<ChatRoute> known = m_links.directChat(m_store->userId())) {
             const std::function<void(const ChatRoute&)> open = m_links.openChat;
             const std::function<void()> close = m_close;
-            if (close)
-                close();
+            // The chat opens, then the sheet goes (which may end this card).
             if (open)
                 open(*known);
+            if (close)
+                close();
             return;
         }
     }
@@ -439,12 +441,12 @@ void PersonCardView::write()
             if (const std::optional<PublicProfile> profile = self->m_store->state().value())
                 route.avatarURL = profile->avatarUrl;
         }
-        if (close)
-            close();
         if (open)
             open(route);
         if (refreshChats)
             refreshChats();
+        if (close)
+            close();
     });
 }
 
@@ -477,9 +479,9 @@ void PersonCardView::call()
         const DirectChatTarget* target = settled(self, outcome);
         if (!target)
             return;
+        start(directRoute(*target));
         if (close)
             close();
-        start(directRoute(*target));
     });
 }
 

@@ -6,8 +6,8 @@
 #include "CallViews/CallViewColors.h"
 #include "CallViews/LinkStripView.h"
 #include "CallViews/StatusWithStrip.h"
-#include "CallViews/TextShadow.h"
 #include "ViewKit/KitAccessible.h"
+#include "ViewKit/TextShadow.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QCoro/QCoroTask>

@@ -7,8 +7,8 @@
 #include "CallViews/CallVideoSurface.h"
 #include "CallViews/PendingHalo.h"
 #include "CallViews/RoundSymbolButton.h"
-#include "CallViews/TextShadow.h"
 #include "CallViews/VoiceWave.h"
+#include "ViewKit/TextShadow.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QVariantAnimation>

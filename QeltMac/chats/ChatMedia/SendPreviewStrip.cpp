@@ -2,6 +2,7 @@
 
 #include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/TextShadow.h"
 
 #include <QtGui/QHelpEvent>
 #include <QtGui/QWheelEvent>
@@ -175,8 +176,10 @@ void SendPreviewStrip::paintEvent(QPaintEvent* event)
             const double mark = KitIcons::boxFor(20);
             const QRectF markBox(box.center() - QPointF(mark / 2, mark / 2), QSizeF(mark, mark));
             // A soft shadow all round (no offset), so the mark reads on a white picture too.
-            KitIcons::paint(p, QStringLiteral("play.circle.fill"), markBox.adjusted(-1, -1, 1, 1),
-                            QColor(0, 0, 0, 84));
+            paintTextShadow(p, markBox, 2, QColor(0, 0, 0, 84), {},
+                            [](QPainter& shade, const QRectF& area, const QColor& color) {
+                                KitIcons::paint(shade, QStringLiteral("play.circle.fill"), area, color);
+                            });
             KitIcons::paint(p, QStringLiteral("play.circle.fill"), markBox, Qt::white);
         }
         p.restore();

@@ -187,14 +187,14 @@ void ChannelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         painter->drawRoundedRect(row, 10, 10);
     }
     // Avatar: the channel's picture, else the avatar of a chat that is not a person's; the
-    // megaphone badge at the bottom left.
+    // megaphone badge flush with its bottom-left corner.
     const QRect avatar(row.left() + kPadding, row.center().y() - 24, 48, 48);
     const UserAvatarInput input =
         chatAvatarInput({std::nullopt, channel.name, channel.avatarUrl, false, kAvatarRadius, std::nullopt});
     // Every disc without a photo is the same picture; a channel's photo is kept by its address.
     m_pictures.paintAvatar(*painter, QRectF(avatar), input, QStringLiteral("channel-avatar"));
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    painter->drawImage(QPointF(avatar.left() - 2, avatar.bottom() - 16), badge(dpr));
+    painter->drawImage(QPointF(avatar.left(), avatar.top() + avatar.height() - 18), badge(dpr));
 
     const QString& time = model->stampAt(index.row());
     const int timeWidth = m_fonts.captionMetrics.horizontalAdvance(time);

@@ -5,6 +5,7 @@
 #include "VideoKit/VideoSurface.h"
 
 #include <QtGui/QHideEvent>
+#include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QSlider>
@@ -40,6 +41,24 @@ QString failureText(const MediaPlayer& player, MediaPlayer::Error error, const Q
     return text + QStringLiteral(".");
 }
 
+// The player's controls float over the bottom of the picture, on a dark translucent plate.
+class ControlPlate : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 128));
+        p.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
+};
+
+constexpr int plateInset = 8;
+
 } // namespace
 
 LocalVideoPlayer::LocalVideoPlayer(QWidget* parent, MultimediaModule::Loader load)
@@ -59,18 +78,24 @@ LocalVideoPlayer::LocalVideoPlayer(QWidget* parent, MultimediaModule::Loader loa
     m_error->setAlignment(Qt::AlignCenter);
     m_error->hide();
     column->addWidget(m_error);
-    auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(8, 0, 8, 0);
+    m_controls = new ControlPlate(m_surface);
+    m_controls->setObjectName(QStringLiteral("localVideoControls"));
+    auto* bar = new QHBoxLayout(m_controls);
+    bar->setContentsMargins(8, 4, 8, 4);
     bar->setSpacing(8);
-    m_play = new IconButton(QStringLiteral("play.fill"), playText, 15, std::nullopt, [this] { togglePlay(); }, this);
-    m_seek = new QSlider(Qt::Horizontal, this);
+    m_play = new IconButton(QStringLiteral("play.fill"), playText, 15, std::nullopt, [this] { togglePlay(); }, m_controls);
+    m_seek = new QSlider(Qt::Horizontal, m_controls);
     m_seek->setObjectName(QStringLiteral("localVideoSeek"));
-    m_time = new QLabel(timeText(0, 0), this);
+    m_time = new QLabel(timeText(0, 0), m_controls);
     m_time->setTextFormat(Qt::PlainText);
+    m_play->setSymbolColor(QColor(Qt::white));
+    QPalette light = m_time->palette();
+    light.setColor(QPalette::WindowText, Qt::white);
+    m_time->setPalette(light);
     bar->addWidget(m_play);
     bar->addWidget(m_seek, 1);
     bar->addWidget(m_time);
-    column->addLayout(bar);
+    m_surface->installEventFilter(this);
     connect(m_seek, &QSlider::sliderMoved, this, [this](int value) {
         if (m_player)
             m_player->setPosition(value);
@@ -132,6 +157,17 @@ void LocalVideoPlayer::release()
     m_error->clear();
     m_error->hide();
     refresh();
+}
+
+bool LocalVideoPlayer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_surface && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+        const int height = m_controls->sizeHint().height();
+        m_controls->setGeometry(plateInset, m_surface->height() - plateInset - height,
+                                std::max(0, m_surface->width() - 2 * plateInset), height);
+        m_controls->raise();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void LocalVideoPlayer::hideEvent(QHideEvent* event)

@@ -1,6 +1,6 @@
 #pragma once
 // A video file from the disk played in place (the send preview's picked video): the
-// picture, letterboxed, over a bar with play or pause, the position and the time. One
+// picture, letterboxed, with play or pause, the position and the time over its bottom. One
 // player per file: showing the same file again keeps its player and its position, another
 // file pauses the old player and gets a new one at its beginning. A video that cannot be
 // played (no multimedia module, a broken file or pipeline) says why under the picture, in
@@ -47,6 +47,7 @@ public:
 
 protected:
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void install(const QUrl& url, bool autoplay);
@@ -54,6 +55,7 @@ private:
 
     const MultimediaModule::Loader m_load;
     VideoSurface* m_surface;
+    QWidget* m_controls;
     IconButton* m_play;
     QSlider* m_seek;
     QLabel* m_time;

@@ -85,7 +85,10 @@ protected:
     }
     std::unique_ptr<PersonCardView> sheet(const QString& userId)
     {
-        auto s = std::make_unique<PersonCardView>(profile.makeUserCard(userId), links, [this] { ++closes; });
+        auto s = std::make_unique<PersonCardView>(profile.makeUserCard(userId), links, [this] {
+            ++closes;
+            openedAtClose = opened.size();
+        });
         s->show();
         return s;
     }
@@ -101,6 +104,8 @@ protected:
     std::vector<BlockedUser> asked;
     std::vector<ChatRoute> opened;
     int closes = 0;
+    // How many chats had opened when the sheet was closed.
+    std::size_t openedAtClose = 0;
 };
 
 } // namespace
@@ -124,6 +129,26 @@ TEST_F(PersonCardViewTest, ShowsTheCardAndWritesOnceForTwoQuickClicks)
     EXPECT_EQ(opened.front().chatId, QStringLiteral("chat-u2"));
     EXPECT_EQ(opened.front().type, QStringLiteral("direct"));
     EXPECT_EQ(closes, 1);
+    EXPECT_EQ(openedAtClose, 1u) << "the chat opens before the sheet goes";
+}
+
+// The header names the person as the phone book does, the server's name standing in for
+// one it lacks; the name and the login can both be selected and copied.
+TEST_F(PersonCardViewTest, TheHeaderTakesThePhoneBooksNameAndBothLinesCanBeSelected)
+{
+    for (const bool known : {true, false}) {
+        links.contactName = [known](const QString& id) -> std::optional<QString> {
+            if (known && id == QStringLiteral("u2"))
+                return QStringLiteral("Боря с работы");
+            return std::nullopt;
+        };
+        auto s = sheet(QStringLiteral("u2"));
+        ASSERT_TRUE(loaded(*s));
+        EXPECT_EQ(s->nameLabel()->text(), known ? QStringLiteral("Боря с работы") : QStringLiteral("Борис Петров"));
+        EXPECT_TRUE(s->nameLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
+        ASSERT_TRUE(s->loginLabel());
+        EXPECT_TRUE(s->loginLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
+    }
 }
 
 TEST_F(PersonCardViewTest, TheOwnCardHasNoActionsAndEscapeCloses)
@@ -279,7 +304,10 @@ TEST_F(PersonCardViewTest, AChatTheListHoldsOpensAtOnceAndTheEmbeddedCardStays)
         withList.refreshChats = [&] { ++refreshes; };
         std::function<void()> close;
         if (!c.embedded)
-            close = [this] { ++closes; };
+            close = [this] {
+                ++closes;
+                openedAtClose = opened.size();
+            };
         PersonCardView s(profile.makeUserCard(QStringLiteral("u2")), withList, close);
         s.show();
         ASSERT_TRUE(loaded(s));
@@ -295,6 +323,9 @@ TEST_F(PersonCardViewTest, AChatTheListHoldsOpensAtOnceAndTheEmbeddedCardStays)
         EXPECT_EQ(chats.calls - before, c.listed ? 0 : 1) << "a listed chat needs no request";
         EXPECT_EQ(refreshes, c.listed ? 0 : 1);
         EXPECT_EQ(closes, c.embedded ? 0 : 1);
+        if (!c.embedded) {
+            EXPECT_EQ(openedAtClose, 1u) << "the chat opens before the sheet goes";
+        }
         EXPECT_FALSE(s.isBusy());
         chats.gate = QPromise<void>();
     }

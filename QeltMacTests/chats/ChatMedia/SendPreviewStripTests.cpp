@@ -95,6 +95,30 @@ TEST(SendPreviewStrip, PicturesFillTheirSquareAndSelectionChangesOnlyTheOutline)
     EXPECT_GT(qGray(after.pixel(second.left() - 1, second.center().y())), 200);
 }
 
+// On a white picture the white play mark shows only by its shadow: a soft one, blurred a
+// few points out from the mark and fading, not a thin solid ring.
+TEST(SendPreviewStrip, TheVideosPlayMarkCastsASoftShadow)
+{
+    SendPreviewStrip strip;
+    QPixmap white(56, 56);
+    white.fill(Qt::white);
+    strip.setTiles({{videoItem(), false, white}});
+    strip.resize(strip.sizeHint());
+    strip.show();
+    const QImage shot = strip.grab().toImage();
+    const QRect tile = strip.tileRect(0);
+    int shaded = 0, darkest = 255;
+    for (int x = tile.center().x(); x > tile.left() + 2; --x) {
+        const int gray = qGray(shot.pixel(x, tile.center().y()));
+        if (gray < 252)
+            ++shaded;
+        darkest = std::min(darkest, gray);
+    }
+    EXPECT_GE(shaded, 4) << "blurred over a few points";
+    EXPECT_GT(darkest, 180) << "fading, never the full 33 % of black";
+    EXPECT_LT(darkest, 245) << "yet there";
+}
+
 TEST(SendPreviewStrip, TheRemoveButtonComesWithThePointerAndRemovesWithoutSelecting)
 {
     StripRig rig;

@@ -997,6 +997,35 @@ TEST_F(MacChannelPaneTest, ACatalogRowWithoutAPictureShowsTheAvatarOfAGroupChat)
     EXPECT_NE(shot.pixelColor(row.left() + 5, row.center().y()).rgb(), disc.rgb());
 }
 
+// The megaphone badge lies over the avatar's bottom-left corner, its edges on the avatar's.
+TEST_F(MacChannelPaneTest, TheCatalogRowsBadgeSitsOnTheAvatarsBottomLeftCorner)
+{
+    VamoChannel channel;
+    channel.id = QStringLiteral("c1");
+    channel.name = QStringLiteral("Новости семьи");
+    ChannelListModel model;
+    model.setChannels({channel}, false);
+    QListView view;
+    view.setModel(&model);
+    view.setItemDelegate(new ChannelRowDelegate(&view));
+    view.resize(560, 200);
+    view.show();
+    QCoreApplication::processEvents();
+    const QRect rect = view.visualRect(model.index(0));
+    const QImage shot = view.viewport()->grab(rect).toImage();
+    const QRect row = QRect(QPoint(0, 0), rect.size()).adjusted(0, 4, 0, -4);
+    const QPoint avatar(row.left() + 8, row.center().y() - 24);
+    const QColor disc = UserAvatar::look(chatAvatarInput({std::nullopt, channel.name, std::nullopt, false, 24, std::nullopt}),
+                                         ViewTheme::current().colors().palette)
+                            .disc;
+    // The 18-point disc spans 0...18 across and 30...48 down the avatar: near its right
+    // and top edges it covers the avatar, which still shows just beyond them.
+    for (const QPoint inside : {QPoint(17, 39), QPoint(9, 31)})
+        EXPECT_NE(shot.pixelColor(avatar + inside).rgb(), disc.rgb()) << inside.x() << "," << inside.y();
+    for (const QPoint beyond : {QPoint(20, 39), QPoint(9, 28)})
+        EXPECT_EQ(shot.pixelColor(avatar + beyond).rgb(), disc.rgb()) << beyond.x() << "," << beyond.y();
+}
+
 // While a next page loads, the row under the list is a small spinner, not a word.
 TEST_F(MacChannelPaneTest, TheCatalogsNextPageShowsASpinnerUnderTheRows)
 {

@@ -4,6 +4,7 @@
 #include "Harness/TempHome.h"
 #include "../Media/VideoFixture.h"
 #include "VideoKit/MediaPlayer.h"
+#include "VideoKit/VideoSurface.h"
 #include "../Shell/HeldMultimediaModule.h"
 
 #include <QtWidgets/QAbstractButton>
@@ -98,6 +99,23 @@ TEST_F(LocalVideoPlayerTest, TakingTheViewOffTheScreenStopsTheSound)
     EXPECT_NE(view.player()->playbackState(), MediaPlayer::PlayingState);
     view.release();
     EXPECT_EQ(view.player(), nullptr);
+}
+
+// The controls are drawn over the picture's bottom, not in a bar of their own under it.
+TEST_F(LocalVideoPlayerTest, TheControlsLieOverTheBottomOfThePicture)
+{
+    LocalVideoPlayer view;
+    view.resize(320, 240);
+    view.show();
+    view.setVideo(video("clip.mp4"), false);
+    QCoreApplication::processEvents();
+    const auto* seek = view.findChild<QSlider*>(QStringLiteral("localVideoSeek"));
+    ASSERT_TRUE(seek);
+    const QRect picture(view.surface()->mapTo(&view, QPoint(0, 0)), view.surface()->size());
+    const QRect bar(seek->mapTo(&view, QPoint(0, 0)), seek->size());
+    EXPECT_TRUE(picture.contains(bar)) << "the slider lies inside the picture";
+    EXPECT_GT(bar.top(), picture.center().y()) << "in its lower half";
+    EXPECT_EQ(picture.height(), view.height()) << "nothing under the picture takes its height";
 }
 
 TEST(LocalVideoPlayerTime, ShowsMinutesAndSeconds)

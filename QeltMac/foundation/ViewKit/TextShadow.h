@@ -1,6 +1,6 @@
 #pragma once
-// The soft shadow that keeps a call text legible over video: the text drawn once in the
-// shadow's colour, blurred to the shadow's radius and laid under the text.
+// The soft shadow that keeps a text or a mark legible over a picture: the shape drawn
+// once in the shadow's colour, blurred to the shadow's radius and laid under it.
 
 #include <QtCore/QPointF>
 #include <QtCore/QRectF>

@@ -1,4 +1,4 @@
-#include "CallViews/TextShadow.h"
+#include "ViewKit/TextShadow.h"
 
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
