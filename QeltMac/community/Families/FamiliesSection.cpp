@@ -154,12 +154,14 @@ void MembershipRowDelegate::paintRow(QPainter& painter, const QRectF& rect, cons
         origin.rx() += FamilyPaint::badge(painter, origin, FamiliesText::pendingBadge, pendingTint, colors) + 6;
     if (membership.isRejected())
         origin.rx() += FamilyPaint::badge(painter, origin, FamiliesText::rejectedBadge, colors.danger, colors) + 6;
+    const double room = std::max(0.0, left + width - origin.x());
     if (const auto members = membership.membersText()) {
+        // One line, cut with «…» where the room ends.
         const QFont font = theme.sizeFont(12);
         painter.setFont(font);
         painter.setPen(colors.textSecondary);
-        painter.drawText(QRectF(origin.x(), origin.y(), std::max(0.0, left + width - origin.x()), badgeHeight),
-                         Qt::AlignLeft | Qt::AlignVCenter, *members);
+        painter.drawText(QRectF(origin.x(), origin.y(), room, badgeHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                         QFontMetricsF(font).elidedText(*members, Qt::ElideRight, room));
     }
     painter.restore();
 }

@@ -353,7 +353,8 @@ QWidget* RelativesTreeView::makeContent(const RelativesFocus& focus)
     auto* centring = new QHBoxLayout(holder);
     centring->setContentsMargins(24, 16, 24, 40);
     auto* sections = new QWidget(holder);
-    sections->setMaximumWidth(maxColumnWidth);
+    // The column's greatest width holds its side insets.
+    sections->setMaximumWidth(maxColumnWidth - 2 * 24);
     auto* rows = new QVBoxLayout(sections);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);

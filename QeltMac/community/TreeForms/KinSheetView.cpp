@@ -104,16 +104,41 @@ KinMatchRow::KinMatchRow(KinUserMatch match, QWidget* parent) : QAbstractButton(
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setAccessibleName(m_match.name() + QStringLiteral(", ") + m_match.loginText());
+}
+
+namespace {
+constexpr double matchTextX = 26 + 12;
+constexpr int matchTextFlags = Qt::AlignLeft | Qt::TextWordWrap;
+} // namespace
+
+QRectF KinMatchRow::nameRect(double width) const
+{
+    const QFontMetricsF names(ViewTheme::current().styleFont(KitTextStyle::body));
+    const double room = std::max(1.0, width - matchTextX - 4);
+    return names.boundingRect(QRectF(0, 0, room, 1e6), matchTextFlags, m_match.name());
+}
+
+QRectF KinMatchRow::loginRect(double width) const
+{
+    const QFontMetricsF logins(ViewTheme::current().styleFont(KitTextStyle::footnote));
+    const double room = std::max(1.0, width - matchTextX - 4);
+    return logins.boundingRect(QRectF(0, 0, room, 1e6), matchTextFlags, m_match.loginText());
+}
+
+int KinMatchRow::heightForWidth(int width) const
+{
+    const double lines = nameRect(width).height() + loginRect(width).height() + 2;
+    return std::max(kMinHeight, int(std::ceil(lines)) + 8);
 }
 
 QSize KinMatchRow::sizeHint() const
 {
-    const ViewTheme& theme = ViewTheme::current();
-    const double lines = QFontMetricsF(theme.styleFont(KitTextStyle::body)).height()
-        + QFontMetricsF(theme.styleFont(KitTextStyle::footnote)).height() + 2;
-    return {200, std::max(kMinHeight, int(std::ceil(lines)) + 8)};
+    const int w = width() > 0 ? width() : 200;
+    return {200, heightForWidth(w)};
 }
 
 void KinMatchRow::paintEvent(QPaintEvent*)
@@ -134,21 +159,16 @@ void KinMatchRow::paintEvent(QPaintEvent*)
     KitIcons::paint(painter, picked ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("person"),
                     QRectF((26 - side) / 2, (height() - side) / 2, side, side),
                     picked ? colors.primary : colors.textSecondary);
-    const QFont nameFont = theme.styleFont(KitTextStyle::body);
-    const QFont loginFont = theme.styleFont(KitTextStyle::footnote);
-    const QFontMetricsF names(nameFont), logins(loginFont);
-    const double x = 26 + 12;
-    const double room = width() - x - 4;
-    const double top = (height() - names.height() - logins.height() - 2) / 2;
-    painter.setFont(nameFont);
+    const double room = std::max(1.0, width() - matchTextX - 4);
+    const QRectF name = nameRect(width()), login = loginRect(width());
+    const double top = (height() - name.height() - login.height() - 2) / 2;
+    painter.setFont(theme.styleFont(KitTextStyle::body));
     painter.setPen(colors.text);
-    painter.drawText(QRectF(x, top, room, names.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     names.elidedText(m_match.name(), Qt::ElideRight, room));
-    painter.setFont(loginFont);
+    painter.drawText(QRectF(matchTextX, top, room, name.height()), matchTextFlags, m_match.name());
+    painter.setFont(theme.styleFont(KitTextStyle::footnote));
     painter.setPen(colors.textSecondary);
-    painter.drawText(QRectF(x, top + names.height() + 2, room, logins.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     logins.elidedText(m_match.loginText(), Qt::ElideRight, room));
+    painter.drawText(QRectF(matchTextX, top + name.height() + 2, room, login.height()), matchTextFlags,
+                     m_match.loginText());
 }
 
 // MARK: - Sheet

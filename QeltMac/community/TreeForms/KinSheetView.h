@@ -57,11 +57,16 @@ public:
     KinMatchRow(KinUserMatch match, QWidget* parent = nullptr);
     const KinUserMatch& match() const { return m_match; }
     QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The name and the login wrap onto as many lines as they need in the row's text room.
+    QRectF nameRect(double width) const;
+    QRectF loginRect(double width) const;
     KinUserMatch m_match;
 };
 

@@ -1092,5 +1092,30 @@ TEST(CrestImageTest, PicturesArePreparedUprightBoundedAndPrivate)
         QFile::remove(path);
 }
 
+TEST(MembershipRowTest, ALongMemberCountStaysOnOneLineCutWithAnEllipsis)
+{
+    Membership membership;
+    membership.id = QStringLiteral("m1");
+    membership.status = QStringLiteral("approved");
+    membership.family.id = QStringLiteral("f1");
+    membership.family.name = QStringLiteral("Петровы");
+    membership.family.membersCount = 123456789012345;
+    const QString full = *membership.membersText();
+    const auto drawn = [&](int width) {
+        TextInkRecorder device(QSize(width, 80));
+        QPainter painter(&device);
+        MembershipRowDelegate::paintRow(painter, QRectF(0, 0, width, 80), membership, false, false, QImage());
+        painter.end();
+        for (const auto& text : device.texts())
+            if (text.text.startsWith(QStringLiteral("1234")))
+                return text.text;
+        return QString();
+    };
+    EXPECT_EQ(drawn(600), full);
+    const QString narrow = drawn(260);
+    EXPECT_TRUE(narrow.endsWith(QChar(0x2026))) << narrow.toStdString();
+    EXPECT_LT(narrow.size(), full.size());
+}
+
 } // namespace
 } // namespace qelt::test

@@ -24,6 +24,7 @@
 #include <QtCore/QJsonArray>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QScrollArea>
@@ -442,4 +443,21 @@ TEST_F(RelativesTreeViewTest, TheProfilesPageStartsAtTheOwnPersonAndClosesBackTo
     ASSERT_TRUE(page->scaffold()->closeButton());
     page->scaffold()->closeButton()->click();
     EXPECT_EQ(backs, 1);
+}
+
+TEST_F(RelativesTreeViewTest, TheSectionsColumnHoldsItsSideInsetsWithinItsGreatestWidth)
+{
+    RelativesTreeView* page = openStack();
+    ASSERT_TRUE(page);
+    page->window()->resize(1400, 800);
+    page->window()->show();
+    QCoreApplication::processEvents();
+    QWidget* holder = page->sectionsArea()->widget();
+    ASSERT_TRUE(holder && holder->layout());
+    QWidget* column = holder->layout()->itemAt(1)->widget();
+    ASSERT_TRUE(column);
+    holder->layout()->activate();
+    EXPECT_EQ(column->width() + 2 * 24, RelativesTreeView::maxColumnWidth);
+    // Centred in the width there is.
+    EXPECT_NEAR(column->geometry().center().x(), holder->width() / 2.0, 1.5);
 }

@@ -10,7 +10,9 @@
 #include "TreeStores/KinTreeStore.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/HubKit.h"
+#include "ViewKit/ViewTheme.h"
 
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
@@ -252,4 +254,24 @@ TEST_F(KinSheetViewTest, BlankNamesDoNotSubmitAndEscapeCancels)
     sheet->windowHandle()->close();
     EXPECT_EQ(cancels, 2);
     EXPECT_FALSE(sheet->isVisible());
+}
+
+TEST_F(KinSheetViewTest, AMatchRowShowsALongNameWholeOnMoreLines)
+{
+    KinUserMatch match;
+    match.id = QStringLiteral("long");
+    match.lastName = QStringLiteral("Преображенская-Волконская");
+    match.firstName = QStringLiteral("Александра");
+    match.middleName = QStringLiteral("Константиновна");
+    match.login = QStringLiteral("alexandra");
+    KinMatchRow row(match);
+    // Wide enough for one line of each.
+    const int wide = row.heightForWidth(2000);
+    EXPECT_GE(wide, KinMatchRow::kMinHeight);
+    // In a narrow row the name wraps and the row grows by the lines it takes.
+    const int narrow = row.heightForWidth(180);
+    const QFontMetricsF names(ViewTheme::current().styleFont(KitTextStyle::body));
+    EXPECT_GE(narrow - wide, int(names.height()));
+    row.resize(180, narrow);
+    EXPECT_EQ(row.sizeHint().height(), narrow);
 }
