@@ -89,7 +89,8 @@ protected:
         for (const Element& label : labels) {
             Rect box = visibleBox(label);
             if (!shown(box) || box.height < label.extents().height) {
-                reveal(who, label);
+                // All of it: a text measured on a strip at the view's edge reads as its plate.
+                reveal(who, label, true);
                 std::this_thread::sleep_for(250ms);
                 box = visibleBox(label);
                 if (!shown(box))

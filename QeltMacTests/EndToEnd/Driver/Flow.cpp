@@ -266,13 +266,18 @@ Rect scrollingParent(const Element& element)
 
 } // namespace
 
-void Flow::reveal(Person& who, const Element& element)
+void Flow::reveal(Person& who, const Element& element, bool entire)
 {
+    Rect before;
     for (int turn = 0; turn < 40; ++turn) {
         const Rect visible = visibleBox(element);
         const Rect whole = element.extents();
-        if (!visible.empty() && visible.height >= std::min(whole.height, 8))
+        if (!visible.empty() && visible.height >= (entire ? whole.height : std::min(whole.height, 8)))
             break;
+        // The view scrolls no further.
+        if (entire && turn > 0 && whole.y == before.y)
+            break;
+        before = whole;
         const Rect view = scrollingParent(element);
         if (view.empty())
             break;

@@ -52,8 +52,9 @@ protected:
     Element find(Person& who, const Query& query);
     Element click(Person& who, const Query& query, std::chrono::milliseconds timeout = 20s);
     void click(Person& who, const Element& element);
-    // Brings the element into its scrolled view with the wheel, as a hand would.
-    void reveal(Person& who, const Element& element);
+    // Brings the element into its scrolled view with the wheel, as a hand would: until it
+    // shows (8 points of it will do), or, `entire`, all of it, as far as its view scrolls.
+    void reveal(Person& who, const Element& element, bool entire = false);
     void key(Person& who, const std::string& sequence);
     void type(Person& who, const std::string& text);
     // Clicks the field and types over what it holds.

@@ -202,7 +202,8 @@ TEST(MacRecipients054, EachPresentationHasItsOwnBatchAndClosingItClearsTheForwar
     auto* send = qobject_cast<TextButton*>(first->sendButton());
     ASSERT_NE(send, nullptr);
     EXPECT_EQ(send->look(), TextButtonLook::primary);
-    EXPECT_TRUE(send->isDefault());
+    // Return in the search field sends nothing: the send button is not the default one.
+    EXPECT_FALSE(send->isDefault());
     ASSERT_NE(qobject_cast<TextButton*>(first->closeButton()), nullptr);
     first->closeButton()->click();
     QApplication::processEvents();
