@@ -50,6 +50,11 @@ namespace {
 
 constexpr int kPad = AdminHoverCard::padding;
 constexpr int kButtonHeight = 30;
+// The list's column: 24 at each side inside at most 720, 10 between its cards, 18 above and below.
+constexpr int kSide = 24;
+constexpr int kHalfGap = 5;
+constexpr int kListEdge = 18;
+constexpr int kMaxColumn = 720;
 
 QFont font(KitTextStyle style, std::optional<QFont::Weight> weight = std::nullopt)
 {
@@ -326,7 +331,7 @@ QVariant AdminReportsModel::data(const QModelIndex& index, int role) const
 
 // --- card ---
 
-AdminReportCard AdminReportCard::layout(const AdminReport& report, int width)
+AdminReportCard AdminReportCard::layout(const AdminReport& report, int width, int leadIn, int leadOut)
 {
     AdminReportCard card;
     card.title = report.targetLabel() + QStringLiteral(" · ") + report.reasonLabel;
@@ -349,15 +354,21 @@ AdminReportCard AdminReportCard::layout(const AdminReport& report, int width)
     if (report.openOnTarget > 1)
         card.more = AdminReportsTexts::more(report.openOnTarget - 1);
 
-    const int inner = std::max(40, width - 2 * kPad - 2 * 8);
-    int y = 8 + kPad;
+    const int columnWidth = std::min(width, kMaxColumn);
+    const int left = (width - columnWidth) / 2 + kSide;
+    const int boxWidth = std::max(1, columnWidth - 2 * kSide);
+    const int top = leadIn + kHalfGap;
+    card.leadIn = leadIn;
+    card.leadOut = leadOut;
+    const int inner = std::max(40, boxWidth - 2 * kPad);
+    int y = top + kPad;
     card.titleText = laidOut(card.title, font(KitTextStyle::headline), inner - 80);
     card.titleHeight = heightOf(card.titleText);
     // The card's parts stand 8 apart; the lines beside the picture 4.
     constexpr int partGap = 8, lineGap = 4;
     y += card.titleHeight + partGap;
     if (reportPictureAddress(report)) {
-        card.thumb = QRect(8 + kPad, y, thumbSide, thumbSide);
+        card.thumb = QRect(left + kPad, y, thumbSide, thumbSide);
         card.linesIndent = thumbSide + 10;
     }
     const bool previewRow = card.besideThumb > 0 || !card.thumb.isEmpty();
@@ -400,7 +411,7 @@ AdminReportCard AdminReportCard::layout(const AdminReport& report, int width)
             const QTextLine last = count > 0 ? card.preview->lineAt(count - 1) : QTextLine();
             card.previewCut = last.isValid() && last.textStart() + last.textLength() < text.size();
             card.lineHeights.back() = int(std::ceil(top));
-            card.previewRect = QRect(8 + kPad + indent, y, lineWidth, card.lineHeights.back());
+            card.previewRect = QRect(left + kPad + indent, y, lineWidth, card.lineHeights.back());
         }
         y += card.lineHeights.back() + lineGap;
     }
@@ -417,17 +428,18 @@ AdminReportCard AdminReportCard::layout(const AdminReport& report, int width)
     // The buttons' row stands 2 lower than the parts' gap.
     y += card.footerHeight + partGap + 2;
     const QFontMetrics buttonFont(font(KitTextStyle::subheadline, QFont::DemiBold));
-    int x = 8 + kPad;
+    int x = left + kPad;
     for (AdminReportAction action : report.actions()) {
         const int w = buttonFont.horizontalAdvance(qelt::title(action)) + 24;
-        if (x + w > width - 8 - kPad && x > 8 + kPad) {
-            x = 8 + kPad;
+        if (x + w > left + boxWidth - kPad && x > left + kPad) {
+            x = left + kPad;
             y += kButtonHeight + 6;
         }
         card.buttons.emplace_back(action, QRect(x, y, w, kButtonHeight));
         x += w + 8;
     }
-    card.height = y + kButtonHeight + kPad + 8;
+    card.box = QRect(left, top, boxWidth, y + kButtonHeight + kPad - top);
+    card.height = y + kButtonHeight + kPad + kHalfGap + leadOut;
     return card;
 }
 
@@ -451,20 +463,21 @@ void AdminReportDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     p->translate(r.topLeft());
-    const QRectF box(8.5, 8.5, r.width() - 17, card.height - 17);
+    const QRectF box = QRectF(card.box).adjusted(0.5, 0.5, -0.5, -0.5);
     AdminHoverCard::paint(*p, box, option.state & QStyle::State_MouseOver, RowKeys::showsFocus(option), colors);
 
-    const int inner = r.width() - 2 * kPad - 16;
-    int y = 8 + kPad;
+    const int inner = card.box.width() - 2 * kPad;
+    const int left = card.box.left();
+    int y = card.box.top() + kPad;
     const QFont head = font(KitTextStyle::headline);
     p->setFont(head);
     p->setPen(colors.text);
     const int titleH = card.titleHeight;
-    p->drawStaticText(QPointF(8 + kPad, y), card.titleText);
+    p->drawStaticText(QPointF(left + kPad, y), card.titleText);
     if (report->createdAt) {
         p->setFont(font(KitTextStyle::footnote));
         p->setPen(colors.textSecondary);
-        p->drawText(QRect(8 + kPad, y, inner, titleH), Qt::AlignRight | Qt::AlignTop,
+        p->drawText(QRect(left + kPad, y, inner, titleH), Qt::AlignRight | Qt::AlignTop,
                     HumanDate::chatListStamp(*report->createdAt, Date::now(), QTimeZone::systemTimeZone()));
     }
     const QFont body = font(KitTextStyle::subheadline);
@@ -478,7 +491,7 @@ void AdminReportDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         p->setFont(font(card.lineLooks[i].style));
         p->setPen(withOpacity(colors.text, card.lineLooks[i].opacity));
         if (i == 0 && card.preview) {
-            const QPointF at(8 + kPad + indent, y);
+            const QPointF at(left + kPad + indent, y);
             if (const auto selected = m_selection ? m_selection->range(report->id) : std::nullopt) {
                 for (const QRectF& part :
                      PaintedTextSelection::rangeRects(*card.preview, selected->first, selected->second))
@@ -497,21 +510,21 @@ void AdminReportDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
                 }
             }
         } else {
-            p->drawStaticText(QPointF(8 + kPad + indent, y), card.lineTexts[i]);
+            p->drawStaticText(QPointF(left + kPad + indent, y), card.lineTexts[i]);
         }
     }
     y = card.footerTop;
     const QFont small = font(KitTextStyle::footnote);
     p->setFont(small);
     p->setPen(withOpacity(colors.text, 0.75));
-    p->drawStaticText(QPointF(8 + kPad, y), card.footerText);
+    p->drawStaticText(QPointF(left + kPad, y), card.footerText);
     if (card.more) {
         const Palette& palette = ViewTheme::current().colors().palette;
         const std::pair<QRgb, QRgb> made{kitColor(palette.danger).rgba(), kitColor(palette.card).rgba()};
         if (!m_countColor || m_countColor->first != made)
             m_countColor = std::pair{made, readableDanger()};
         p->setPen(m_countColor->second);
-        p->drawStaticText(QPointF(8 + kPad + inner - card.moreText.size().width(), y), card.moreText);
+        p->drawStaticText(QPointF(left + kPad + inner - card.moreText.size().width(), y), card.moreText);
     }
     const bool busy = model->isBusy(index.row());
     const QFont buttonFont = font(KitTextStyle::subheadline, QFont::DemiBold);
@@ -596,9 +609,15 @@ const AdminReportCard& AdminReportDelegate::card(const AdminReport& report, int 
         m_cardsScale = scale;
         m_cardsWidth = width;
     }
+    const int rows = m_model ? m_model->rowCount() : 0;
+    const AdminReport* first = rows > 0 ? m_model->report(0) : nullptr;
+    const AdminReport* last = rows > 0 ? m_model->report(rows - 1) : nullptr;
+    const int leadIn = first && first->id == report.id ? kListEdge - kHalfGap : 0;
+    const int leadOut = last && last->id == report.id ? kListEdge - kHalfGap : 0;
     auto cached = m_cards.find(report.id);
-    if (cached == m_cards.end())
-        cached = m_cards.insert(report.id, AdminReportCard::layout(report, width));
+    // A card that became the first or the last since takes the list's edge.
+    if (cached == m_cards.end() || cached->leadIn != leadIn || cached->leadOut != leadOut)
+        cached = m_cards.insert(report.id, AdminReportCard::layout(report, width, leadIn, leadOut));
     return cached.value();
 }
 
@@ -687,6 +706,7 @@ AdminReportsScreen::AdminReportsScreen(std::unique_ptr<AdminReportsPort> queue, 
 
     m_model = new AdminReportsModel(*m_store, this);
     auto* delegate = new AdminReportDelegate(this);
+    delegate->setModel(m_model);
     m_delegate = delegate;
     delegate->setSelection(&m_selection);
     // A complaint read again under its id may say more: the cards are laid out anew.

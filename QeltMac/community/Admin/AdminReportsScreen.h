@@ -159,8 +159,13 @@ struct AdminReportCard {
     std::vector<int> lineTops;
     int footerTop = 0;
     int footerHeight = 0;
+    // The card's box in its row; `height` is the row's, the list's gaps included.
+    QRect box;
     int height = 0;
-    static AdminReportCard layout(const AdminReport& report, int width);
+    // What the first row stands lower by, and the last row is taller by.
+    int leadIn = 0, leadOut = 0;
+    // At the row's width: the column at most 720 wide, its side padding included, centred.
+    static AdminReportCard layout(const AdminReport& report, int width, int leadIn = 0, int leadOut = 0);
 };
 
 class AdminReportDelegate final : public QStyledItemDelegate {
@@ -177,6 +182,8 @@ public:
     // or the text scale changes.
     const AdminReportCard& card(const AdminReport& report, int width) const;
     void forgetCards() { m_cards.clear(); }
+    // The list whose first and last cards stand farther from its ends.
+    void setModel(const AdminReportsModel* model) { m_model = model; }
     // Where the pointer is in the viewport (none off it): the button under it is lit.
     // True when that changes which button is lit.
     bool setPointer(std::optional<QPoint> at, const QAbstractItemView& view);
@@ -197,6 +204,7 @@ private:
     void paintThumb(QPainter& p, const QRect& square, const QUrl& url, const KitColors& colors) const;
 
     mutable QHash<QString, AdminReportCard> m_cards;
+    const AdminReportsModel* m_model = nullptr;
     const PaintedTextSelection* m_selection = nullptr;
     // The buttons' titles laid out once per text scale, by action.
     mutable QHash<int, QStaticText> m_buttonTitles;

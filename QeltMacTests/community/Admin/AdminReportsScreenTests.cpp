@@ -129,7 +129,10 @@ TEST_F(AdminReportsScreenTest, ACardUnderThePointerLightsItsBorderAsWellAsItsFil
     for (bool hover : {false, true}) {
         SCOPED_TRACE(hover);
         // The plate's top edge, in the middle of the card.
-        const QColor edge(painted(hover).pixel(300, 8));
+        const int top = static_cast<AdminReportDelegate*>(screen.list()->itemDelegate())
+                            ->card(*screen.model()->report(0), 600)
+                            .box.top();
+        const QColor edge(painted(hover).pixel(300, top));
         EXPECT_LT(distance(edge, expected(hover, hover)), distance(edge, expected(hover, !hover)));
     }
 }
@@ -189,7 +192,7 @@ TEST(AdminReportCard, ItsPartsStandEightApartAndItsButtonsTenBelowTheFooter)
     ASSERT_EQ(card.lines.size(), 3);
     ASSERT_EQ(card.lineTops.size(), 3u);
     const int titleBottom = card.lineTops[0] - 8;
-    EXPECT_EQ(titleBottom, 8 + AdminHoverCard::padding + card.titleHeight);
+    EXPECT_EQ(titleBottom, card.box.top() + AdminHoverCard::padding + card.titleHeight);
     EXPECT_EQ(card.lineTops[1] - bottom(card, 0), 4); // author, then chat beside no picture
     EXPECT_EQ(card.lineTops[2] - bottom(card, 1), 8); // the comment is a part of its own
     EXPECT_EQ(card.footerTop - bottom(card, 2), 8);
@@ -199,6 +202,47 @@ TEST(AdminReportCard, ItsPartsStandEightApartAndItsButtonsTenBelowTheFooter)
     report.comment.reset();
     const AdminReportCard plain = AdminReportCard::layout(report, 600);
     EXPECT_EQ(plain.footerTop - bottom(plain, 1), 8);
+}
+
+// The column: 24 at each side inside at most 720, centred; 10 between cards; 18 above the first and below the last.
+TEST_F(AdminReportsScreenTest, CardsStand24InFromTheSidesOfACentredColumnOfAtMost720And10Apart)
+{
+    AdminReportsScreen screen(std::make_unique<StoreAdminReports>(*store), nullptr);
+    screen.resize(700, 800);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 3; }, 5000));
+    ASSERT_EQ(screen.model()->rowCount(), 3);
+    auto* delegate = static_cast<AdminReportDelegate*>(screen.list()->itemDelegate());
+    const auto cardAt = [&](int row, int width) -> AdminReportCard {
+        return delegate->card(*screen.model()->report(row), width);
+    };
+    struct Case {
+        int width, left, right;
+    };
+    for (const Case& c : {Case{420, 24, 420 - 24}, Case{1000, (1000 - 720) / 2 + 24, (1000 - 720) / 2 + 720 - 24}}) {
+        SCOPED_TRACE(c.width);
+        const AdminReportCard first = cardAt(0, c.width), middle = cardAt(1, c.width), last = cardAt(2, c.width);
+        for (const AdminReportCard* card : {&first, &middle, &last}) {
+            EXPECT_EQ(card->box.left(), c.left);
+            EXPECT_EQ(card->box.left() + card->box.width(), c.right);
+            for (const auto& [action, rect] : card->buttons)
+                EXPECT_TRUE(card->box.contains(rect)) << int(action);
+        }
+        EXPECT_EQ(first.box.top(), 18);
+        EXPECT_EQ((first.height - (first.box.top() + first.box.height())) + middle.box.top(), 10);
+        EXPECT_EQ((middle.height - (middle.box.top() + middle.box.height())) + last.box.top(), 10);
+        EXPECT_EQ(last.height - (last.box.top() + last.box.height()), 18);
+    }
+    // The rows on screen follow the same column: a click on a button of the last card resolves it.
+    const QRect row = screen.list()->visualRect(screen.model()->index(2));
+    const AdminReportCard& shown = delegate->card(*screen.model()->report(2), row.width());
+    EXPECT_EQ(row.height(), shown.height);
+    const auto dismiss = std::find_if(shown.buttons.begin(), shown.buttons.end(),
+                                      [](const auto& b) { return b.first == AdminReportAction::dismiss; });
+    ASSERT_NE(dismiss, shown.buttons.end());
+    QTest::mouseClick(screen.list()->viewport(), Qt::LeftButton, {}, row.topLeft() + dismiss->second.center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.toast()->message().has_value(); }, 5000));
+    EXPECT_EQ(screen.toast()->message(), QStringLiteral("Жалоба закрыта, содержимое оставлено"));
 }
 
 TEST_F(AdminReportsScreenTest, ShowsTheCardsAndDeletesAfterAConfirmationWithTheSiblings)
