@@ -73,6 +73,16 @@ StoredRow storedRow(Database& db, const QString& id)
     return {true, StoredMessageRow::decodedMessageIfValid(data), s.text(0), std::move(data)};
 }
 
+bool deletedAlready(Database& db, const QString& chatId, const QString& id)
+{
+    Statement s = db.statement(QStringLiteral(
+        "SELECT NOT EXISTS (SELECT 1 FROM message WHERE id = ?1 AND chatId = ?2 AND +pending = 0), "
+        "EXISTS (SELECT 1 FROM replySource122 WHERE chatId = ?2 AND id = ?1 AND deleted = 1 AND data IS NULL "
+        "AND published IS NULL)"));
+    s.bindAll(id, chatId);
+    return s.step() && s.int64(0) != 0 && s.int64(1) != 0;
+}
+
 } // namespace
 
 std::pair<bool, bool> ChatLiveEvents::projectEvent(Database& db, const SocketProjection1851& projection,
@@ -108,6 +118,10 @@ std::pair<bool, bool> ChatLiveEvents::projectEvent(Database& db, const SocketPro
         const QString& id = projection.messageId;
         if (id.isEmpty() || id.startsWith(ChatMessage::localIdPrefix))
             return {false, false};
+        // Deleted here already (the owner's deletion answered, then its echo): the row is
+        // gone and its tombstone stands, so nothing is written again.
+        if (deletedAlready(db, chatId, id))
+            return {true, false};
         ChatReplySourceRows122::tombstoneReplySource122(db, chatId, id);
         ChatInboxWindow120::invalidateInboxWindow120(db, chatId, std::nullopt, std::nullopt);
         db.execute(MessageSQL::removed, id, chatId);
