@@ -319,7 +319,7 @@ QFont fileNameFont(const FeedStyle& style)
 
 double FileRowParts::textWidth(double rowWidth)
 {
-    return std::max(1.0, rowWidth - 2 * fileRowPadding - fileIconSide - fileIconSpacing - fileSpacer - fileMarkSide);
+    return std::max(1.0, rowWidth - 2 * fileRowPadding - fileIconSide - fileIconSpacing - fileMarkGap - fileMarkSide);
 }
 
 double FileRowParts::height(int nameLines, bool sized, const FeedStyle& style)
@@ -341,7 +341,7 @@ FileRowParts FileRowParts::of(const AttachmentTile& t, const FeedStyle& style)
     const double sizeHeight = t.detail.isEmpty() ? 0 : fileLineSpacing + feedLineHeight(style.caption);
     const double left = parts.icon.right() + fileIconSpacing;
     const double top = r.center().y() - (nameHeight + sizeHeight) / 2;
-    parts.name = QRectF(left, top, std::max(1.0, parts.mark.left() - fileSpacer - left), nameHeight);
+    parts.name = QRectF(left, top, std::max(1.0, parts.mark.left() - fileMarkGap - left), nameHeight);
     if (!t.detail.isEmpty())
         parts.size = QRectF(left, parts.name.bottom() + fileLineSpacing, parts.name.width(), sizeHeight - fileLineSpacing);
     return parts;

@@ -74,11 +74,14 @@ inline constexpr double photoShade = 0.12, videoShade = 0.87, localVideoShade = 
                         videoCaptionPadding = 8, videoCaptionSymbol = 11, videoCaptionSpacing = 4;
 inline constexpr double badgeOpacity = 0.54, badgePointSize = 22, fileRowWidth = 280;
 // A file's row: 8 round it, the 34-point icon, 10, the name over the size (2 apart), at
-// least 4, the 20-point download mark; shades of the bubble's ink, stronger under the pointer.
+// least 4 with 10 either side, the 20-point download mark; shades of the bubble's ink,
+// stronger under the pointer.
 inline constexpr double fileRowPadding = 8, fileIconSide = 34, fileIconSpacing = 10, fileLineSpacing = 2,
                         fileSpacer = 4, fileMarkSide = 20, fileShade = 0.08, fileHoverShade = 0.13, fileMark = 0.55,
                         fileHoverMark = 0.9, fileSizeOpacity = 0.7;
 inline constexpr int fileNameLines = 2;
+// The row's spacing stands on both sides of the flexible space before the mark.
+inline constexpr double fileMarkGap = fileIconSpacing + fileSpacer + fileIconSpacing;
 inline const QString videoTitle = QStringLiteral("Видео");
 inline const QString voiceTitle = QStringLiteral("Голосовое сообщение");
 inline const QString fileTitle = QStringLiteral("Файл");

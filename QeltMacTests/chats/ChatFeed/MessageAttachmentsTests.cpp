@@ -650,7 +650,8 @@ TEST(MessageAttachmentsLayout, AFileRowShowsItsNameOnUpToTwoLinesShortenedInTheM
         EXPECT_EQ(parts.icon.size(), QSizeF(34, 34));
         EXPECT_EQ(parts.icon.left(), t.rect.left() + 8);
         EXPECT_EQ(parts.mark.right(), t.rect.right() - 8);
-        EXPECT_GE(parts.mark.left() - parts.name.right(), 4);
+        // 10 of spacing either side of the space of at least 4 before the mark.
+        EXPECT_GE(parts.mark.left() - parts.name.right(), 24 - 0.01);
         EXPECT_GE(parts.name.top(), t.rect.top() + 8);
         EXPECT_LE((parts.size ? *parts.size : parts.name).bottom(), t.rect.bottom() - 8 + 0.01);
         for (const QString& line : t.lines)
