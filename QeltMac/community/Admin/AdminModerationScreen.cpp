@@ -34,12 +34,11 @@ namespace qelt {
 namespace {
 
 constexpr int kPad = AdminHoverCard::padding;
-// The list's column: 24 at each side inside at most 680, 10 between its items, 18 above and below.
-constexpr int kSide = 24;
-constexpr int kHalfGap = 5;
-constexpr int kListEdge = 18;
+// The list's column: 24 at each side inside at most 680, 10 between its cards, 18 above and below.
+constexpr AdminListColumn kColumn{680};
+constexpr int kSide = AdminListColumn::side;
+constexpr int kHalfGap = AdminListColumn::halfGap;
 constexpr int kButtonHeight = 30;
-constexpr int kMaxColumn = 680;
 constexpr int kTitleLines = 3;
 
 QFont styleFont(KitTextStyle style, std::optional<QFont::Weight> weight = std::nullopt)
@@ -50,13 +49,6 @@ QFont styleFont(KitTextStyle style, std::optional<QFont::Weight> weight = std::n
 int textHeight(const QFont& f, const QString& text, int width)
 {
     return adminTextHeight(f, text, width);
-}
-
-// The column at most 680 wide, its side padding included, centred in the row.
-QRect column(const QRect& row)
-{
-    const int width = std::min(row.width(), kMaxColumn);
-    return QRect(row.left() + (row.width() - width) / 2, row.top(), width, row.height());
 }
 
 // A family's and a content's ids come from different tables and may be equal.
@@ -93,8 +85,8 @@ std::vector<ModerationRow> ModerationRow::rows(const QList<PendingFamily>& famil
             rows.push_back({item});
     }
     if (!rows.empty()) {
-        rows.front().leadIn = kListEdge - kHalfGap;
-        rows.back().leadOut = kListEdge - kHalfGap;
+        rows.front().leadIn = AdminListColumn::leadAtEnds;
+        rows.back().leadOut = AdminListColumn::leadAtEnds;
     }
     return rows;
 }
@@ -199,11 +191,11 @@ ModerationCard ModerationCard::layout(const ModerationRow& row, int width)
         card.title = header->text;
         card.height = row.leadIn + kHalfGap + (header->spaced ? 10 : 0)
                       + textHeight(styleFont(KitTextStyle::body, QFont::Bold), card.title,
-                                   std::max(1, std::min(width, kMaxColumn) - 2 * kSide))
+                                   std::max(1, kColumn.width(width) - 2 * kSide))
                       + kHalfGap + row.leadOut;
         return card;
     }
-    const int inner = std::max(60, std::min(width, kMaxColumn) - 2 * kSide - 2 * kPad);
+    const int inner = std::max(60, kColumn.width(width) - 2 * kSide - 2 * kPad);
     const int left = kSide + kPad;
     const int top = row.leadIn + kHalfGap;
     int y = top + kPad;
@@ -230,7 +222,7 @@ ModerationCard ModerationCard::layout(const ModerationRow& row, int width)
     card.rejectButton = QRect(left, y, rejectWidth, kButtonHeight);
     card.approveButton = QRect(left + rejectWidth + 8, y, approveWidth, kButtonHeight);
     card.height = y + kButtonHeight + kPad + kHalfGap + row.leadOut;
-    card.box = QRectF(kSide + 0.5, top + 0.5, std::min(width, kMaxColumn) - 2 * kSide - 1,
+    card.box = QRectF(kSide + 0.5, top + 0.5, kColumn.width(width) - 2 * kSide - 1,
                       y + kButtonHeight + kPad - top - 1);
     return card;
 }
@@ -263,7 +255,7 @@ void ModerationDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
     if (!row)
         return;
     const KitColors& colors = ViewTheme::current().colors();
-    const QRect r = column(option.rect);
+    const QRect r = kColumn.in(option.rect);
     const ModerationCard card = ModerationCard::layout(*row, r.width());
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
@@ -363,7 +355,7 @@ bool ModerationDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, c
         const ModerationRow* row = queue ? queue->row(index.row()) : nullptr;
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (row && !row->busyId().isEmpty() && mouse->button() == Qt::LeftButton && !queue->isBusy(index.row())) {
-            const QRect r = column(option.rect);
+            const QRect r = kColumn.in(option.rect);
             const QPoint at = mouse->position().toPoint() - r.topLeft();
             const ModerationCard card = ModerationCard::layout(*row, r.width());
             if (card.approveButton.contains(at) || card.rejectButton.contains(at)) {
@@ -492,7 +484,7 @@ std::vector<PaintedListRow> AdminModerationScreen::accessibleRows() const
         shown.id = accessibleId(*row);
         const bool busy = m_model->isBusy(number);
         shown.hasMenu = !busy;
-        const QRect box = column(shown.rect.toRect());
+        const QRect box = kColumn.in(shown.rect.toRect());
         const ModerationCard card = ModerationCard::layout(*row, box.width());
         shown.parts.push_back({QStringLiteral("reject"), card.rejectButton.translated(box.topLeft()), CommunityText::reject,
                                QAccessible::Button, !busy});

@@ -51,10 +51,9 @@ namespace {
 constexpr int kPad = AdminHoverCard::padding;
 constexpr int kButtonHeight = 30;
 // The list's column: 24 at each side inside at most 720, 10 between its cards, 18 above and below.
-constexpr int kSide = 24;
-constexpr int kHalfGap = 5;
-constexpr int kListEdge = 18;
-constexpr int kMaxColumn = 720;
+constexpr AdminListColumn kColumn{720};
+constexpr int kSide = AdminListColumn::side;
+constexpr int kHalfGap = AdminListColumn::halfGap;
 
 QFont font(KitTextStyle style, std::optional<QFont::Weight> weight = std::nullopt)
 {
@@ -354,7 +353,7 @@ AdminReportCard AdminReportCard::layout(const AdminReport& report, int width, in
     if (report.openOnTarget > 1)
         card.more = AdminReportsTexts::more(report.openOnTarget - 1);
 
-    const int columnWidth = std::min(width, kMaxColumn);
+    const int columnWidth = kColumn.width(width);
     const int left = (width - columnWidth) / 2 + kSide;
     const int boxWidth = std::max(1, columnWidth - 2 * kSide);
     const int top = leadIn + kHalfGap;
@@ -612,8 +611,8 @@ const AdminReportCard& AdminReportDelegate::card(const AdminReport& report, int 
     const int rows = m_model ? m_model->rowCount() : 0;
     const AdminReport* first = rows > 0 ? m_model->report(0) : nullptr;
     const AdminReport* last = rows > 0 ? m_model->report(rows - 1) : nullptr;
-    const int leadIn = first && first->id == report.id ? kListEdge - kHalfGap : 0;
-    const int leadOut = last && last->id == report.id ? kListEdge - kHalfGap : 0;
+    const int leadIn = first && first->id == report.id ? AdminListColumn::leadAtEnds : 0;
+    const int leadOut = last && last->id == report.id ? AdminListColumn::leadAtEnds : 0;
     auto cached = m_cards.find(report.id);
     // A card that became the first or the last since takes the list's edge.
     if (cached == m_cards.end() || cached->leadIn != leadIn || cached->leadOut != leadOut)

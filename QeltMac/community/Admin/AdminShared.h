@@ -6,10 +6,12 @@
 
 #include "ChatSearch/DirectChatPort.h"
 
+#include <QtCore/QRect>
 #include <QtCore/qnamespace.h>
 #include <QtCore/QString>
 #include <QtGui/QColor>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -72,5 +74,25 @@ void openAdminDirectChat(DirectChatPort& chats, const QString& userId, const QSt
 
 // The height of `text` wrapped at `width`.
 int adminTextHeight(const QFont& font, const QString& text, int width);
+
+// An admin queue's list: its cards in a column of at most `maxWidth` (the sides' padding
+// included) centred in the row, `side` in from the column's edges, `halfGap` above and below
+// each card (so two cards stand twice that apart), and `edge` at the list's ends.
+struct AdminListColumn {
+    static constexpr int side = 24;
+    static constexpr int halfGap = 5;
+    static constexpr int edge = 18;
+    // What the first card adds above and the last below.
+    static constexpr int leadAtEnds = edge - halfGap;
+    int maxWidth;
+
+    int width(int rowWidth) const { return std::min(rowWidth, maxWidth); }
+    // The column within the row.
+    QRect in(const QRect& row) const
+    {
+        const int w = width(row.width());
+        return QRect(row.left() + (row.width() - w) / 2, row.top(), w, row.height());
+    }
+};
 
 } // namespace qelt
