@@ -26,23 +26,6 @@ namespace {
 
 using Parts = SecurityPageParts;
 
-// The sessions' card: filled with the card colour, outlined 1 in the divider's.
-class SessionCard final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KitColors& colors = ViewTheme::current().colors();
-        p.setPen(QPen(colors.divider, 1));
-        p.setBrush(colors.card);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    }
-};
-
 QString sessionTitle(const UserSession& session)
 {
     if (session.deviceName && !session.deviceName->isEmpty())
@@ -118,7 +101,7 @@ SecurityPane::SecurityPane(std::shared_ptr<SecurityPort> security, QWidget* pare
     header->addWidget(m_everywhere);
     blockColumn->addLayout(header);
     // The card, padded 14 on a rounded 10, holds the list.
-    auto* card = new SessionCard(block);
+    auto* card = new SettingsCard(block);
     auto* cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(14, 14, 14, 14);
     m_list = new QWidget(card);

@@ -8,26 +8,15 @@
 
 namespace qelt {
 
-namespace {
-
-// The card behind a group's rows.
-class GroupCard final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const KitColors& colors = ViewTheme::current().colors();
-        p.setPen(QPen(colors.divider, 1));
-        p.setBrush(colors.card);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    }
-};
-
-} // namespace
+void SettingsCard::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const KitColors& colors = ViewTheme::current().colors();
+    p.setPen(QPen(colors.divider, 1));
+    p.setBrush(colors.card);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+}
 
 SettingsGroup::SettingsGroup(const QString& title, QWidget* parent) : QWidget(parent)
 {
@@ -36,7 +25,7 @@ SettingsGroup::SettingsGroup(const QString& title, QWidget* parent) : QWidget(pa
     column->setSpacing(10);
     m_title = new QLabel(title, this);
     column->addWidget(m_title);
-    m_card = new GroupCard(this);
+    m_card = new SettingsCard(this);
     m_rows = new QVBoxLayout(m_card);
     m_rows->setContentsMargins(14, 14, 14, 14);
     m_rows->setSpacing(10);

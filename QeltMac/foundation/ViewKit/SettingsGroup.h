@@ -9,6 +9,15 @@ class QVBoxLayout;
 
 namespace qelt {
 
+// The card behind a group's rows: the card colour, outlined 1 in the divider's, r10.
+class SettingsCard final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 class SettingsGroup final : public QWidget {
     Q_OBJECT
 public:
