@@ -73,14 +73,12 @@ StoredRow storedRow(Database& db, const QString& id)
     return {true, StoredMessageRow::decodedMessageIfValid(data), s.text(0), std::move(data)};
 }
 
-bool deletedAlready(Database& db, const QString& chatId, const QString& id)
+// Whether the chat holds the id as a server row, which a live delete removes.
+bool storedHere(Database& db, const QString& chatId, const QString& id)
 {
-    Statement s = db.statement(QStringLiteral(
-        "SELECT NOT EXISTS (SELECT 1 FROM message WHERE id = ?1 AND chatId = ?2 AND +pending = 0), "
-        "EXISTS (SELECT 1 FROM replySource122 WHERE chatId = ?2 AND id = ?1 AND deleted = 1 AND data IS NULL "
-        "AND published IS NULL)"));
+    Statement s = db.statement(QStringLiteral("SELECT 1 FROM message WHERE id = ? AND chatId = ? AND +pending = 0"));
     s.bindAll(id, chatId);
-    return s.step() && s.int64(0) != 0 && s.int64(1) != 0;
+    return s.step();
 }
 
 } // namespace
@@ -118,14 +116,14 @@ std::pair<bool, bool> ChatLiveEvents::projectEvent(Database& db, const SocketPro
         const QString& id = projection.messageId;
         if (id.isEmpty() || id.startsWith(ChatMessage::localIdPrefix))
             return {false, false};
-        // Deleted here already (the owner's deletion answered, then its echo): the row is
-        // gone and its tombstone stands, so nothing is written again.
-        if (deletedAlready(db, chatId, id))
-            return {true, false};
         ChatReplySourceRows122::tombstoneReplySource122(db, chatId, id);
         ChatInboxWindow120::invalidateInboxWindow120(db, chatId, std::nullopt, std::nullopt);
-        db.execute(MessageSQL::removed, id, chatId);
-        StoredMessageRow::journalRemovedRow(db, id, chatId);
+        // A row already gone (the owner's deletion answered, then its echo) is not deleted
+        // again: those who follow the message table see no write that changed nothing.
+        if (storedHere(db, chatId, id)) {
+            db.execute(MessageSQL::removed, id, chatId);
+            StoredMessageRow::journalRemovedRow(db, id, chatId);
+        }
         ChatMessageRows::noteLiveWrite(db, chatId, id);
         return {true, true};
     }

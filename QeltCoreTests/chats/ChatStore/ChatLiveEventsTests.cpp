@@ -240,18 +240,24 @@ TEST_F(ProjectionTest, ADeleteRemovesOnlyThisChatsServerRowAndLeavesATombstone)
         const char* name;
         QString id;
         bool storedHere;
+        bool deletedBefore = false;
     };
     const std::vector<Case> cases = {
         {"stored", QStringLiteral("gone"), true},
         {"not stored", QStringLiteral("gone"), false},
         {"a server id in capitals is not a local one", QStringLiteral("LOCAL_9"), true},
+        // The echo of a deletion already applied still asks for a fresh inbox window.
+        {"deleted here already", QStringLiteral("gone"), true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         exec(*store, QStringLiteral("DELETE FROM message; DELETE FROM historyInbox120; DELETE FROM replySource122;"));
-        inboxRow(0, 0);
         if (c.storedHere)
             put(message(c.id, 5));
+        if (c.deletedBefore) {
+            EXPECT_TRUE(project(Event::deleted(c.id)));
+        }
+        inboxRow(0, 0);
         put(message(QStringLiteral("kept"), 6));
         EXPECT_TRUE(project(Event::deleted(c.id)));
         EXPECT_FALSE(stored(c.id).has_value());
