@@ -706,6 +706,59 @@ INSTANTIATE_TEST_SUITE_P(ChangesAndWriters, RoomListWriteLateSaveTest,
                                             ::testing::Values(ChangeWriter::answer, ChangeWriter::echo)),
                          lateSaveName);
 
+// The chat closes while its send's answer is on its way. The answer is written in place of
+// the pending message; then, while the chat's lane is still busy with older work, the
+// message is edited or deleted on another device and that change is written too. Once the
+// lane runs again the stored row still holds the change: nothing writes the answer over it.
+class RoomListWriteClosedSendTest : public RoomListWriteChangeTest,
+                                    public ::testing::WithParamInterface<OwnChange> {};
+
+TEST_P(RoomListWriteClosedSendTest, AChangeAfterTheAnswerOfAClosedChatsSendStands)
+{
+    const OwnChange change = GetParam();
+    test::TestRoom& room = openRoomWithHistory(true);
+    const QString path = QStringLiteral("/api/chats/c1/messages");
+    const auto posts = [&] {
+        int n = 0;
+        for (const QJsonValue& r : server->requests(path))
+            n += r.toObject().value(QStringLiteral("method")).toString() == u"POST" ? 1 : 0;
+        return n;
+    };
+    delay(path, 1500, QStringLiteral("POST"));
+    ASSERT_TRUE(room.sendText(QStringLiteral("моё")));
+    ASSERT_TRUE(waitUntil([&] { return posts() == 1; }, 60s));
+    Gate lane;
+    persist.run(lane.hold());
+    room.close();
+    const auto mine = [&]() -> std::optional<ChatMessage> {
+        for (const ChatMessage& m : runTask(store->messageRows().loadMessages(QStringLiteral("c1"), 1000), 60s))
+            if (m.text == u"моё" || m.text == u"правка")
+                return m;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(waitUntil([&] { return room.inFlightCount() == 0 && listIdle() && mine() && !mine()->isLocal(); },
+                          60s));
+    const ChatMessage sent = *mine();
+    models.clear();
+    const Made made = make(change, sent);
+    socket.deliver(made.event, made.echo, client->requestSession());
+    ASSERT_TRUE(waitUntil([&] {
+        return listIdle()
+            && holds(change, runTask(store->messageRows().loadMessages(QStringLiteral("c1"), 1000), 60s), sent.id);
+    }, 60s));
+    lane.open();
+    runTask(persist.flush(), 60s);
+    runTask(store->queue().read([](Database&) { return 0; }), 60s);
+    const std::vector<ChatMessage> rows = stored();
+    EXPECT_TRUE(holds(change, rows, sent.id));
+    EXPECT_TRUE(std::none_of(rows.cbegin(), rows.cend(), [](const ChatMessage& m) { return m.isLocal(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, RoomListWriteClosedSendTest, ::testing::Values(OwnChange::edit, OwnChange::remove),
+                         [](const ::testing::TestParamInfo<OwnChange>& info) {
+                             return std::string(info.param == OwnChange::edit ? "Edit" : "Deletion");
+                         });
+
 // The list's write waits at the database while the user signs out: it is refused, and the
 // chat, told nothing, shows nothing.
 TEST_F(RoomListWriteTest, ASignOutBeforeTheListsWriteLeavesTheMessageUnstoredAndUnshown)
