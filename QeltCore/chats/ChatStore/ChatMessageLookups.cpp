@@ -135,6 +135,16 @@ QCoro::Task<QHash<QString, MyChatActivity>> ChatMessageLookups::myActivity(QStri
     });
 }
 
+QCoro::Task<std::optional<QString>> ChatMessageLookups::senderName(QString senderId, QString chatId, int scan)
+{
+    const QString key = chatId + u'|' + senderId;
+    auto naming = senderNames({{std::move(chatId), std::move(senderId)}}, scan);
+    const QHash<QString, QString> names = co_await std::move(naming);
+    if (const auto it = names.constFind(key); it != names.cend())
+        co_return *it;
+    co_return std::nullopt;
+}
+
 QCoro::Task<QHash<QString, QString>>
 ChatMessageLookups::senderNames(std::vector<std::pair<QString, QString>> chatSenders, int scan)
 {

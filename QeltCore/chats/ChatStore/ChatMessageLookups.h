@@ -40,6 +40,9 @@ public:
     QCoro::Task<bool> readTailCovers121(QString chatId, ChatReadTail121 tail);
     // The same inside the caller's access; errors pass to it.
     static bool tailCovers(Database& db, const QString& chatId, const ChatReadTail121& tail);
+    // The newest non-empty name of the sender among the chat's newest scan messages;
+    // none when there is none or the rows cannot be read.
+    QCoro::Task<std::optional<QString>> senderName(QString senderId, QString chatId, int scan);
     // The newest non-empty sender name of each (chat id, sender id) pair among the
     // chat's newest scan messages, in one read, keyed "chat|sender"; pairs without a
     // name are left out, and a database error answers what was found before it.

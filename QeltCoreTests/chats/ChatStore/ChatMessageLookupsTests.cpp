@@ -122,10 +122,18 @@ TEST_F(LookupsTest, TheSenderNameIsTheNewestNonEmptyOneWithinTheScan)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.sender) + " " + std::to_string(c.scan));
         const QString sender = QString::fromLatin1(c.sender);
-        const QHash<QString, QString> names = runTask(store->lookups().senderNames({{QStringLiteral("c"), sender}}, c.scan));
-        const QString key = QStringLiteral("c|") + sender;
-        EXPECT_EQ(names.contains(key) ? std::optional<QString>(names.value(key)) : std::nullopt, c.name);
+        EXPECT_EQ(runTask(store->lookups().senderName(sender, QStringLiteral("c"), c.scan)), c.name);
     }
+}
+
+// A name found before is not answered once the rows cannot be read.
+TEST_F(LookupsTest, TheSenderNameIsNoneWhenTheRowsCannotBeRead)
+{
+    put({message("a", "c", 1, "ann", "Аня")});
+    ASSERT_EQ(runTask(store->lookups().senderName(QStringLiteral("ann"), QStringLiteral("c"), 200)),
+              std::optional<QString>(QStringLiteral("Аня")));
+    exec(*store, QStringLiteral("DROP TABLE message"));
+    EXPECT_EQ(runTask(store->lookups().senderName(QStringLiteral("ann"), QStringLiteral("c"), 200)), std::nullopt);
 }
 
 // The list's read of many pairs at once: only chats that hold messages are read, each
