@@ -1,5 +1,6 @@
 // Renders the settings hub (wide and compact, a member and an administrator), its pages, the
-// blocked-account notice and the settings window signed out, light and dark, at the window's width and narrow:
+// blocked-account notice and the settings window signed out, light and dark, at the window's width and narrow
+// (the main window's section at its least width too, page by page):
 // SettingsShots <folder>. Runs under any platform; QT_QPA_PLATFORM=offscreen is set when
 // none is given.
 
@@ -232,6 +233,24 @@ int main(int argc, char** argv)
             hub.show();
             QTest::qWait(20);
             failures += !saveShot(hub, path(name));
+        }
+        {
+            // The main window's settings section at the window's least width: the sidebar and
+            // each page in turn.
+            QWidget host;
+            auto* column = new QVBoxLayout(&host);
+            column->setContentsMargins(0, 0, 0, 0);
+            auto* hub = new SettingsHubView(false, links(f, true), f.store, f.theme);
+            column->addWidget(hub);
+            host.resize(319, 640);
+            host.show();
+            QTest::qWait(20);
+            failures += !saveShot(host, path(QStringLiteral("section-narrow")));
+            for (SettingsPage p : SettingsPages::all()) {
+                hub->select(p);
+                QTest::qWait(10);
+                failures += !saveShot(host, path(QStringLiteral("section-narrow-page-") + SettingsPages::raw(p)));
+            }
         }
         {
             SettingsHubView hub(true, links(f, true), f.store, f.theme);

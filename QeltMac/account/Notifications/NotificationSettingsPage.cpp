@@ -86,6 +86,9 @@ void NotificationSettingsPage::setGrouped()
     auto* column = static_cast<QVBoxLayout*>(layout());
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
+    // In a group the card gives the height; an aligned layout would take its widest height
+    // and squeeze the wrapped note at narrow widths.
+    column->setAlignment(Qt::Alignment());
     // In the group: the sound first, then the switches, then why notices do not show.
     if (m_sound) {
         column->removeWidget(m_sound);

@@ -59,6 +59,7 @@ PeoplePane::PeoplePane(PeopleLinks links, QWidget* parent)
     m_delegate = new PeopleRowDelegate(20, this);
     m_list = new QListView(m_content);
     m_list->setObjectName(QStringLiteral("peopleResults"));
+    PaintedListAccessible::install(m_list, this);
     m_list->setAccessibleName(title);
     m_list->setModel(m_rows);
     m_list->setItemDelegate(m_delegate);
@@ -74,6 +75,10 @@ PeoplePane::PeoplePane(PeopleLinks links, QWidget* parent)
     const auto pick = [this](const QModelIndex& index) { select(index.data(PeopleRowModel::idRole).toString()); };
     connect(m_list, &QListView::clicked, this, pick);
     connect(m_list, &QListView::activated, this, pick);
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (m_list->hasFocus() && current.isValid())
+            PaintedListAccessible::tellFocus(m_list, current.data(PeopleRowModel::idRole).toString());
+    });
     m_content->addWidget(m_list);
     m_empty = new QLabel(m_content);
     m_empty->setAlignment(Qt::AlignCenter);
@@ -264,5 +269,15 @@ void PeoplePane::restyle()
     m_delegate->pictures().invalidate();
     m_list->viewport()->update();
 }
+
+std::vector<PaintedListRow> PeoplePane::accessibleRows() const
+{
+    std::vector<PaintedListRow> rows = PaintedListAccessible::shownRows(*m_list, PeopleRowModel::idRole);
+    for (PaintedListRow& row : rows)
+        row.hasMenu = false;
+    return rows;
+}
+
+void PeoplePane::pressRow(const QString& id) { select(id); }
 
 } // namespace qelt

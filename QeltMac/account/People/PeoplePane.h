@@ -6,6 +6,7 @@
 // under a bar with "Назад". Main thread only.
 
 #include "People/PeopleSearchModel.h"
+#include "ViewKit/PaintedListAccessible.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
@@ -43,7 +44,7 @@ struct PeopleLinks {
     MacContacts* contacts = nullptr;
 };
 
-class PeoplePane final : public QWidget {
+class PeoplePane final : public QWidget, private PaintedListRows {
     Q_OBJECT
 public:
     static constexpr int kSplitWidth = 720;
@@ -87,6 +88,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Assistive technology reads the rows as painted, each focused only while the keys are on
+    // the list (a plain list view says its current row is focused wherever the keys are).
+    std::vector<PaintedListRow> accessibleRows() const override;
+    void pressRow(const QString& id) override;
+    void showRowMenu(const QString&) override {}
+
     void updateContent();
     void updateLayout();
     void restyle();

@@ -22,6 +22,7 @@
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -382,9 +383,7 @@ SettingsHubView::SettingsHubView(bool compact, SettingsHubLinks links, LocalSett
 SettingsHubView::~SettingsHubView()
 {
     // The pane's page goes before its navigator.
-    for (QObject* child : children())
-        if (auto* stack = qobject_cast<PaneStack*>(child))
-            delete stack;
+    delete m_stack;
 }
 
 void SettingsHubView::build()
@@ -476,14 +475,37 @@ void SettingsHubView::build()
     divider->setFixedWidth(1);
     divider->setAutoFillBackground(true);
     row->addWidget(divider);
+    m_divider = divider;
 
-    auto* stack = new PaneStack(*m_navigator, this);
-    row->addWidget(stack, 1);
+    m_detail = new QWidget(this);
+    m_detail->setObjectName(QStringLiteral("settingsDetail"));
+    auto* detail = new QVBoxLayout(m_detail);
+    detail->setContentsMargins(0, 0, 0, 0);
+    detail->setSpacing(0);
+    m_backBar = new QWidget(m_detail);
+    auto* bar = new QHBoxLayout(m_backBar);
+    bar->setContentsMargins(12, 8, 12, 8);
+    m_back = new QPushButton(QStringLiteral("‹ ") + backText, m_backBar);
+    m_back->setObjectName(QStringLiteral("settingsBack"));
+    m_back->setFlat(true);
+    m_back->setCursor(Qt::PointingHandCursor);
+    m_back->setAccessibleName(backText);
+    connect(m_back, &QPushButton::clicked, this, &SettingsHubView::back);
+    bar->addWidget(m_back);
+    bar->addStretch(1);
+    m_backBar->hide();
+    detail->addWidget(m_backBar);
+    m_stack = new PaneStack(*m_navigator, m_detail);
+    detail->addWidget(m_stack, 1);
+    row->addWidget(m_detail, 1);
 
     m_toast = new Toast(this);
 
     const auto restyle = [this, title, divider] {
         const KitColors& colors = ViewTheme::current().colors();
+        m_back->setFont(ViewTheme::current().styleFont(KitTextStyle::body));
+        m_back->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; }")
+                                  .arg(colors.primary.name()));
         title->setFont(ViewTheme::current().styleFont(KitTextStyle::title2, QFont::Bold));
         setTextColor(title, colors.text);
         m_footer->setFont(ViewTheme::current().styleFont(KitTextStyle::caption));
@@ -528,7 +550,63 @@ void SettingsHubView::fitSidebar()
     const QMargins inset = m_sidebarContent->layout()->contentsMargins();
     // The scroll bar takes its width from the content whenever the rows run past the window.
     const int need = widest + inset.left() + inset.right() + m_sidebar->verticalScrollBar()->sizeHint().width() + 1;
-    m_sidebar->setFixedWidth(std::max(m_compact ? kCompactSidebar : kWideSidebar, need));
+    m_sidebarWidth = std::max(m_compact ? kCompactSidebar : kWideSidebar, need);
+    place();
+}
+
+bool SettingsHubView::isSplit() const
+{
+    return m_compact || width() >= m_sidebarWidth + 1 + kPageMin;
+}
+
+QSize SettingsHubView::minimumSizeHint() const
+{
+    if (m_compact)
+        return QWidget::minimumSizeHint();
+    return {0, QWidget::minimumSizeHint().height()};
+}
+
+void SettingsHubView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void SettingsHubView::place()
+{
+    if (!m_detail)
+        return;
+    const bool split = isSplit();
+    m_backBar->setVisible(!split);
+    if (split) {
+        m_sidebar->setFixedWidth(m_sidebarWidth);
+        m_sidebar->show();
+        m_divider->show();
+        m_detail->show();
+        return;
+    }
+    // One at a time, each at the hub's whole width; the keys follow the one that stays.
+    m_sidebar->setMinimumWidth(0);
+    m_sidebar->setMaximumWidth(QWIDGETSIZE_MAX);
+    const bool sidebarHadFocus = m_sidebar->isAncestorOf(QApplication::focusWidget());
+    const bool pageHadFocus = m_detail->isAncestorOf(QApplication::focusWidget());
+    m_sidebar->setVisible(!m_pageShown);
+    m_divider->hide();
+    m_detail->setVisible(m_pageShown);
+    if (m_pageShown && sidebarHadFocus)
+        m_back->setFocus();
+    else if (!m_pageShown && pageHadFocus) {
+        if (SidebarRow* chosen = row(m_page))
+            chosen->setFocus();
+        else
+            m_card->setFocus();
+    }
+}
+
+void SettingsHubView::back()
+{
+    m_pageShown = false;
+    place();
 }
 
 QWidget* SettingsHubView::group(const std::optional<QString>& title, const std::vector<QWidget*>& rows)
@@ -578,6 +656,8 @@ void SettingsHubView::select(SettingsPage page)
     m_navigator->setStack({PaneNavigator::Entry::make(
         SettingsPages::title(page), [this, page](PaneNavigator& navigator) { return m_links.page(page, navigator); })});
     showSelection();
+    m_pageShown = true;
+    place();
 }
 
 void SettingsHubView::showSelection()

@@ -4,7 +4,9 @@
 // group for administrators only), the two service chats with their unread counts, the
 // privacy and support links, the sign-out with its question and the version. The hub keeps
 // no server state: it reads what its host hands it and leaves the pages to their own views.
-// Every hub starts on the appearance page. Main thread only.
+// Every hub starts on the appearance page. In the main window, narrower than the sidebar
+// beside a page's least width, the two take turns as the other sections do: the sidebar
+// until a page is chosen, then the page under a bar with "Назад". Main thread only.
 
 #include "SettingsViews/SettingsPage.h"
 
@@ -28,11 +30,14 @@
 class QLabel;
 class QScrollArea;
 
+class QPushButton;
+
 namespace qelt {
 
 class LocalSettingsPort;
 class NetStatusLabel;
 class PaneNavigator;
+class PaneStack;
 class ThemeController;
 class Toast;
 class UserAvatar;
@@ -152,6 +157,9 @@ public:
     // (the desktop's fonts run wider than these widths were drawn for).
     static constexpr int kCompactSidebar = 230;
     static constexpr int kWideSidebar = 270;
+    // A page's least width beside the sidebar, as a chat's beside the list.
+    static constexpr int kPageMin = 380;
+    static inline const QString backText = QStringLiteral("Назад");
     // A link the hub could not hand to a browser, with its address to type in by hand.
     static QString linkFailedText(const QString& address);
     static inline const QString logoutMessage =
@@ -164,6 +172,14 @@ public:
 
     SettingsPage page() const { return m_page; }
     void select(SettingsPage page);
+    // Side by side, or (narrowed, in the main window) one at a time.
+    bool isSplit() const;
+    // Back to the sidebar from a page of the narrow hub.
+    void back();
+    QWidget* detailPane() const { return m_detail; }
+    QPushButton* backButton() const { return m_back; }
+    // Narrowed, the hub takes turns instead of holding the window wide.
+    QSize minimumSizeHint() const override;
     void openAdminChat();
     void openSuggestionsChat();
     // Asks "Выйти из аккаунта?" over the window; its "Выйти" signs out.
@@ -187,8 +203,12 @@ public:
     Toast* toast() const { return m_toast; }
     QMessageBox* logoutConfirmation() const { return m_confirm; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void build();
+    void place();
     // The sidebar's width for the current fonts: every title whole beside its count.
     void fitSidebar();
     QWidget* group(const std::optional<QString>& title, const std::vector<QWidget*>& rows);
@@ -207,7 +227,15 @@ private:
     bool m_loggingOut = false;
 
     QScrollArea* m_sidebar = nullptr;
+    int m_sidebarWidth = kWideSidebar;
     QWidget* m_sidebarContent = nullptr;
+    QWidget* m_divider = nullptr;
+    QWidget* m_detail = nullptr;
+    QPointer<PaneStack> m_stack;
+    QWidget* m_backBar = nullptr;
+    QPushButton* m_back = nullptr;
+    // Narrow: a page was chosen and shows in the sidebar's place.
+    bool m_pageShown = false;
     NetStatusLabel* m_net = nullptr;
     ProfileCard* m_card = nullptr;
     std::map<SettingsPage, SidebarRow*> m_rows;

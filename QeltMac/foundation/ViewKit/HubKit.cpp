@@ -66,7 +66,9 @@ HubPage::HubPage(int maxWidth, QWidget* parent)
 {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Sideways only in a pane narrower than the column's least width (a check box's whole
+    // text), which it would otherwise cut.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // Its controls take the focus (and Tab scrolls to them), not the page around them.
     setFocusPolicy(Qt::NoFocus);
@@ -114,7 +116,8 @@ void HubPage::restyle()
 
 void HubPage::fitColumn()
 {
-    m_column->setFixedWidth(hubColumnWidth(viewport()->width(), m_maxWidth));
+    const int least = std::min(m_blocks->minimumSize().width(), m_maxWidth);
+    m_column->setFixedWidth(std::max(hubColumnWidth(viewport()->width(), m_maxWidth), least));
 }
 
 void HubPage::resizeEvent(QResizeEvent* event)

@@ -14,6 +14,7 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -151,6 +152,35 @@ TEST_F(PeoplePaneTest, ShowsThePeopleNotHiddenByTheirPhoneBookNames)
     EXPECT_EQ(p->selected(), QStringLiteral("u2"));
     EXPECT_EQ(cards.back(), QStringLiteral("u2"));
     test::expectReadable(p.get());
+}
+
+// A plain list view says its current row is focused wherever the keys are; beside a card the
+// list's row must not claim the keys the card's buttons hold.
+TEST_F(PeoplePaneTest, ARowReadsFocusedOnlyWhileTheKeysAreOnTheList)
+{
+    auto p = pane(900);
+    auto* list = p->findChild<QListView*>(QStringLiteral("peopleResults"));
+    ASSERT_NE(list, nullptr);
+    p->activateWindow();
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(0, 0));
+    settle();
+    QAccessibleInterface* listItem = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(listItem, nullptr);
+    ASSERT_GE(listItem->childCount(), 3);
+    QAccessibleInterface* first = listItem->child(0);
+    EXPECT_EQ(first->text(QAccessible::Name), QStringLiteral("Сергей Петров, @sergey"));
+    EXPECT_EQ(first->role(), QAccessible::ListItem);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }, 2000));
+    EXPECT_TRUE(first->state().focused);
+
+    p->searchField()->lineEdit()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->hasFocus(); }, 2000));
+    EXPECT_FALSE(listItem->child(0)->state().focused);
+
+    // Pressing the row as assistive technology does opens the person's card.
+    listItem->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(p->selected(), QStringLiteral("u3"));
 }
 
 TEST_F(PeoplePaneTest, EmptyResultsSayWhyAndReturnDoesNothing)

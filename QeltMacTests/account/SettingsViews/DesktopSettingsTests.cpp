@@ -1,10 +1,12 @@
 #include "SettingsViews/DesktopSettings.h"
 
 #include "Harness/KitButtons.h"
+#include "Harness/TextFit.h"
 #include "Notifications/NotificationPermission.h"
 #include "Notifications/NotificationSettingsPage.h"
 #include "Settings/UserDefaults.h"
 #include "Shell/DesktopPrefs.h"
+#include "ViewKit/HubKit.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QCoreApplication>
@@ -12,6 +14,7 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace qelt;
@@ -184,6 +187,28 @@ TEST(ShortcutsList, EveryKeyTextFitsItsColumn)
         EXPECT_LE(QFontMetrics(key->font()).horizontalAdvance(key->text()), key->contentsRect().width())
             << key->text().toStdString();
     }
+}
+
+// On its page, from the main window's least width up, no text of the sections is cut: a
+// wrapped note beside its button takes the lines it needs (what the pane cannot give sideways
+// it scrolls to).
+TEST(DesktopSettingsSections, NoTextIsCutOnThePageFromTheWindowsLeastWidthUp)
+{
+    Fixture f;
+    f.permission->decline();
+    ASSERT_TRUE(f.permission->problem());
+    auto sections = f.make();
+    QWidget host;
+    auto* fill = new QVBoxLayout(&host);
+    fill->setContentsMargins(0, 0, 0, 0);
+    auto* page = new HubPage(640 + 48);
+    page->alignColumnLeading();
+    page->addBlock(sections.release());
+    fill->addWidget(page);
+    host.resize(319, 640);
+    host.show();
+    for (const test::ClippedText& clipped : test::clippedAcrossWidths(host, 319, 1100, 640))
+        ADD_FAILURE() << clipped.describe();
 }
 
 // The hint names the entry as the file managers show it.

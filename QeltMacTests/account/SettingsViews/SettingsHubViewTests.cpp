@@ -25,6 +25,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QSlider>
+#include <QtWidgets/QVBoxLayout>
+
 #include <gtest/gtest.h>
 
 using namespace qelt;
@@ -401,6 +403,59 @@ TEST_F(HubTest, SidebarWidthsHeaderLineAndProfileName)
         EXPECT_EQ(ProfileCard::displayName(u), shown) << first->toStdString();
     }
     EXPECT_EQ(ProfileCard::displayName(std::nullopt), SettingsTexts::profileCardFallbackName);
+}
+
+// In the main window's narrowest width the sidebar and a page cannot stand side by side
+// without cutting both: they take turns, and "Назад" brings the sidebar back.
+TEST_F(HubTest, NarrowedTheSidebarAndThePageTakeTurns)
+{
+    // As in the main window: a child of the section's content, which it does not hold wide.
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* hub = new SettingsHubView(false, links(), store, theme);
+    column->addWidget(hub);
+    host.resize(319, 600);
+    host.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(hub->width(), 319);
+    EXPECT_FALSE(hub->isSplit());
+    EXPECT_TRUE(hub->sidebar()->isVisible());
+    EXPECT_FALSE(hub->detailPane()->isVisible());
+    EXPECT_EQ(hub->sidebar()->width(), 319);
+    EXPECT_LE(hub->minimumSizeHint().width(), 0);
+
+    hub->row(SettingsPage::notifications)->setFocus();
+    hub->row(SettingsPage::notifications)->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(hub->sidebar()->isVisible());
+    ASSERT_TRUE(hub->detailPane()->isVisible());
+    EXPECT_EQ(shownPage(*hub), SettingsPages::raw(SettingsPage::notifications));
+    EXPECT_EQ(hub->detailPane()->width(), 319);
+    EXPECT_TRUE(hub->backButton()->isVisible());
+    EXPECT_EQ(hub->backButton()->accessibleName(), QStringLiteral("Назад"));
+
+    hub->backButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(hub->sidebar()->isVisible());
+    EXPECT_FALSE(hub->detailPane()->isVisible());
+    // The page chosen stays chosen.
+    EXPECT_EQ(hub->page(), SettingsPage::notifications);
+    EXPECT_TRUE(hub->row(SettingsPage::notifications)->isSelected());
+
+    // Widened, both again, without the bar; the compact window's hub never takes turns.
+    host.resize(900, 600);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(hub->isSplit());
+    EXPECT_TRUE(hub->sidebar()->isVisible());
+    EXPECT_TRUE(hub->detailPane()->isVisible());
+    EXPECT_FALSE(hub->backButton()->isVisible());
+    EXPECT_GE(hub->sidebar()->width(), SettingsHubView::kWideSidebar);
+    auto compact = make(true);
+    compact->resize(319, 600);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(compact->isSplit());
+    EXPECT_TRUE(compact->detailPane()->isVisible());
 }
 
 TEST_F(HubTest, LinksOpenOnlyAddressesTheSystemMayBeHanded)

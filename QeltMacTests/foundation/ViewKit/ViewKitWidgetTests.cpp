@@ -29,6 +29,9 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 #include <QtGui/QAccessible>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QHBoxLayout>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -730,6 +733,35 @@ TEST(HubPage, CentresAColumnOfAtMostTheMaximumWidth)
     page.resize(400, 500);
     QApplication::processEvents();
     EXPECT_EQ(page.column()->width(), page.viewport()->width());
+}
+
+// A pane narrower than what a block cannot give up (a check box's whole text) scrolls
+// sideways instead of cutting the text, and a wrapped note beside a button keeps its lines.
+TEST(HubPage, APaneNarrowerThanABlocksLeastWidthScrollsSidewaysAndCutsNothing)
+{
+    HubPage page(620);
+    auto* block = new QWidget;
+    auto* column = new QVBoxLayout(block);
+    auto* box = new QCheckBox(u"Открывать программу при входе в систему рабочего стола"_qs, block);
+    column->addWidget(box);
+    auto* row = new QHBoxLayout;
+    auto* note = new QLabel(u"Уведомления выключены. Включите их кнопкой справа, и они снова придут."_qs, block);
+    note->setWordWrap(true);
+    row->addWidget(note, 1);
+    row->addWidget(new QPushButton(u"Разрешить…"_qs, block));
+    column->addLayout(row);
+    page.addBlock(block);
+    page.resize(260, 500);
+    page.show();
+    test::settleLayout();
+    EXPECT_GE(box->width(), box->sizeHint().width());
+    EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+    EXPECT_TRUE(page.horizontalScrollBar()->isVisible());
+    // Wide enough, no sideways bar and the column at the pane's width.
+    page.resize(700, 500);
+    test::settleLayout();
+    EXPECT_FALSE(page.horizontalScrollBar()->isVisible());
+    EXPECT_EQ(page.column()->width(), 620);
 }
 
 TEST(ViewKitTexts, AToggleRowOfAPageShowsItsWholeTitleAndSubtitleFromTheWindowsMinimumWidthUp)
