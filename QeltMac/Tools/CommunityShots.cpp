@@ -161,6 +161,10 @@ int main(int argc, char** argv)
         for (const int width : {760, 420}) {
             const QString tag = QStringLiteral("-%1-%2.png").arg(dark ? u"dark"_qs : u"light"_qs).arg(width);
             shot(u"calendar"_qs + tag, width, 1100, [&](PaneNavigator& nav) { CommunityPages::openEventsPage(context, u"fam-petrov"_qs, nav); });
+            // Wider than a card: the day's cards keep to the leading edge under the calendar.
+            if (width == 760)
+                shot(u"calendar"_qs + tag.chopped(8) + u"-1100.png"_qs, 1100, 1100,
+                     [&](PaneNavigator& nav) { CommunityPages::openEventsPage(context, u"fam-petrov"_qs, nav); });
             shot(u"events-list"_qs + tag, width, 900, [&](PaneNavigator& nav) { CommunityPages::openEventsList(context, u"fam-petrov"_qs, nav); });
             shot(u"event-details"_qs + tag, width, 800, [&](PaneNavigator& nav) {
                 FamilyEvent event;

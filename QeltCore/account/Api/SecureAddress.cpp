@@ -40,4 +40,28 @@ bool allowsRedirect(const QUrl& from, const QUrl& to)
     return allows(to);
 }
 
+bool isMediaAddress(const QUrl& url)
+{
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    const QString host = url.host(QUrl::FullyEncoded);
+    if (host.isEmpty())
+        return false;
+    if (scheme != u"https" && !(scheme == u"http" && isLoopbackHost(url.host())))
+        return false;
+    if (!url.userName().isEmpty() || !url.password().isEmpty() || url.hasFragment())
+        return false;
+    for (const char32_t scalar : host.toUcs4()) {
+        const QChar::Category category = QChar::category(scalar);
+        if (QChar::isSpace(scalar) || category == QChar::Other_Control || category == QChar::Other_Format
+            || category == QChar::Separator_Line || category == QChar::Separator_Paragraph)
+            return false;
+        if (scalar == U'%' || scalar == U'/' || scalar == U'\\' || scalar == U'@')
+            return false;
+    }
+    const int port = url.port();
+    return port == -1 || (port >= 1 && port <= 65535);
+}
+
 } // namespace qelt::SecureAddress

@@ -16,6 +16,11 @@ bool allows(const QUrl& url);
 // A redirect hop from `from` to `to`: allowed when `to` is allowed and the hop is
 // not a step down from https to http.
 bool allowsRedirect(const QUrl& from, const QUrl& to);
+// An address public media may be fetched from, with no token: https (plain http only to
+// this machine, as for the server address), a non-empty plain host (no white space,
+// control characters, "%", "/", "\\" or "@"), no user, password or fragment, and no port
+// or one from 1 to 65535.
+bool isMediaAddress(const QUrl& url);
 
 // What the user sees when the server address is refused.
 inline const QString refusedText =

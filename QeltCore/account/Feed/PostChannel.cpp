@@ -158,24 +158,7 @@ const QString uploadsPrefix = QStringLiteral("/uploads/");
 
 bool ChannelMediaURL::isHTTPS(const QUrl& url)
 {
-    if (!url.isValid())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    const QString host = url.host(QUrl::FullyEncoded);
-    if (host.isEmpty())
-        return false;
-    if (scheme != u"https" && !(scheme == u"http" && SecureAddress::isLoopbackHost(url.host())))
-        return false;
-    if (!url.userName().isEmpty() || !url.password().isEmpty() || url.hasFragment())
-        return false;
-    if (hasSpaceOrControl(host))
-        return false;
-    for (QChar c : host) {
-        if (c == u'%' || c == u'/' || c == u'\\' || c == u'@')
-            return false;
-    }
-    const int port = url.port();
-    return port == -1 || (port >= 1 && port <= 65535);
+    return SecureAddress::isMediaAddress(url);
 }
 
 std::optional<QUrl> ChannelMediaURL::resolve(const std::optional<QString>& reference, QStringView baseURL)

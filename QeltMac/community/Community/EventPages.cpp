@@ -110,6 +110,8 @@ EventsCalendarView::EventsCalendarView(CommunityViewContext context, std::shared
     m_column->setAccessibleName(EventsText::title);
     m_column->setPadding(0, 0, 0);
     m_column->setFitsContent(true);
+    // Under the full-width calendar the day's cards keep to the leading edge.
+    m_column->setLeading(true);
     m_column->setModel(&m_model);
     column->addWidget(m_column);
     column->addStretch(1);

@@ -75,8 +75,18 @@ int CardColumnView::cardWidth() const
 
 int CardColumnView::cardLeft() const
 {
+    if (m_leading)
+        return m_side;
     const int outer = std::min(availableWidth(), int(m_maxWidth));
     return (availableWidth() - outer) / 2 + m_side;
+}
+
+void CardColumnView::setLeading(bool leading)
+{
+    if (m_leading == leading)
+        return;
+    m_leading = leading;
+    reload();
 }
 
 void CardColumnView::reload()

@@ -72,6 +72,8 @@ public:
     void setPadding(int side, int top, int bottom);
     // Grows to show every card instead of scrolling (a column inside another scroll area).
     void setFitsContent(bool fits);
+    // Cards narrower than the column stand at its leading edge instead of its middle.
+    void setLeading(bool leading);
 
     int contentHeight() const { return m_contentHeight; }
     int cardCount() const { return int(m_cards.size()); }
@@ -138,6 +140,7 @@ private:
     double m_maxWidth;
     int m_side = 20, m_top = 14, m_bottom = 72, m_spacing = 10;
     bool m_fits = false;
+    bool m_leading = false;
     std::vector<Placed> m_cards;
     QHash<QString, Cached> m_cache;
     int m_contentHeight = 0;

@@ -1,5 +1,6 @@
 #include "SectionKit/SectionStates.h"
 
+#include "ViewKit/FormControls.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
@@ -87,6 +88,9 @@ SectionErrorView::SectionErrorView(const QString& message, std::function<void()>
     , m_hasRetry(bool(retry))
 {
     setObjectName(QStringLiteral("sectionError"));
+    // A plain push button: the page's own actions keep the accent.
+    if (auto* button = qobject_cast<TextButton*>(SocialStateView::retryButton()))
+        button->setLook(TextButtonLook::secondary);
     show(message, std::move(retry));
 }
 

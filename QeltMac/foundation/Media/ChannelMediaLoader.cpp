@@ -87,15 +87,6 @@ QString ChannelMediaError::description() const
     return text;
 }
 
-bool ChannelMediaURL::isAllowed(const QUrl& url)
-{
-    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() || url.hasFragment())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("https")
-           || (scheme == QLatin1String("http") && SecureAddress::isLoopbackHost(url.host()));
-}
-
 void ChannelMediaFile::removeFile()
 {
     std::lock_guard lock(m_mutex);
@@ -149,7 +140,7 @@ ChannelMediaLoader::~ChannelMediaLoader() = default;
 
 QCoro::Task<QByteArray> ChannelMediaLoader::fetch(QUrl url, Kind kind, qint64 limitBytes, CancelToken cancel)
 {
-    if (!ChannelMediaURL::isAllowed(url))
+    if (!SecureAddress::isMediaAddress(url))
         throw ChannelMediaError(Case::invalidURL);
     if (cancel.isCancelled())
         throw CancellationError();
@@ -187,7 +178,7 @@ QCoro::Task<QByteArray> ChannelMediaLoader::fetch(QUrl url, Kind kind, qint64 li
                 raw->abort();
                 return;
             }
-            if (!ChannelMediaURL::isAllowed(raw->url()) || status == 0)
+            if (!SecureAddress::isMediaAddress(raw->url()) || status == 0)
                 return refuse(ChannelMediaError(Case::invalidResponse));
             if (status < 200 || status > 299)
                 return refuse(ChannelMediaError(Case::httpStatus, status));
@@ -233,7 +224,7 @@ QCoro::Task<QByteArray> ChannelMediaLoader::fetch(QUrl url, Kind kind, qint64 li
         if (refusal)
             throw *refusal;
         if (redirect) {
-            if (!ChannelMediaURL::isAllowed(*redirect))
+            if (!SecureAddress::isMediaAddress(*redirect))
                 throw ChannelMediaError(Case::invalidURL);
             if (++redirects > maxRedirects)
                 throw ChannelMediaError(Case::tooManyRedirects);
@@ -258,7 +249,7 @@ QCoro::Task<QByteArray> ChannelMediaLoader::loadImageData(QUrl url, CancelToken 
 
 QCoro::Task<std::shared_ptr<ChannelMediaFile>> ChannelMediaLoader::loadVideo(QUrl url, CancelToken cancel)
 {
-    if (!ChannelMediaURL::isAllowed(url))
+    if (!SecureAddress::isMediaAddress(url))
         throw ChannelMediaError(Case::invalidURL);
     // Copies only, taken before the first await: a load may outlive its loader, and keeps
     // the worker it queues on. A folder and a bound are all the cache is.

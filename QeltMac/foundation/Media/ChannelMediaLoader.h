@@ -44,11 +44,6 @@ public:
     QString reason;
 };
 
-namespace ChannelMediaURL {
-// https with a host, or http to a loopback host; no user information, no fragment.
-bool isAllowed(const QUrl& url);
-} // namespace ChannelMediaURL
-
 // A private temporary copy of a downloaded video, deleted once: by removeFile() or
 // when the last holder lets go.
 class ChannelMediaFile {

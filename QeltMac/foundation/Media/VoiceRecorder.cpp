@@ -193,13 +193,15 @@ QCoro::Task<VoiceRecorder::StartResult> VoiceRecorder::start(QString folder)
     const VoiceAudioInput::Access access = co_await std::move(asking);
     if (!self)
         co_return StartResult::cancelled;
-    if (m_cancelRequested) {
-        setState(State::idle);
-        co_return StartResult::cancelled;
-    }
+    // A refusal is told as one even when a cancel came meanwhile: the user must learn
+    // that the microphone is closed to the app.
     if (access == VoiceAudioInput::Access::denied) {
         setState(State::idle);
         co_return StartResult::denied;
+    }
+    if (m_cancelRequested) {
+        setState(State::idle);
+        co_return StartResult::cancelled;
     }
     if (m_beforeRecording)
         m_beforeRecording();

@@ -355,7 +355,12 @@ void paint(QPainter& painter, const QString& symbolName, const QRectF& box, cons
     const auto path = resourceFor(symbolName);
     if (!path || box.isEmpty())
         return;
-    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    // A painter that magnifies (a card drawn into its bitmap at a zoom's resolution) gets the
+    // icon drawn at that size, not a small one blown up.
+    const QTransform& t = painter.worldTransform();
+    const qreal magnified =
+        t.type() <= QTransform::TxScale ? std::max<qreal>(1, std::max(std::abs(t.m11()), std::abs(t.m22()))) : 1;
+    const qreal dpr = (painter.device() ? painter.device()->devicePixelRatioF() : 1.0) * magnified;
     const QSize pixels = pixelsFor(box.size(), dpr);
     // Rendering the SVG is most of a repaint; each tinted size is drawn once.
     static QCache<QString, QImage> tinted(256);

@@ -117,10 +117,12 @@ void Toast::relayout()
     pal.setColor(QPalette::WindowText, white);
     m_label->setPalette(pal);
     const int maxText = std::max(0, m_host->width() - 2 * kSideMargin - 2 * kPadX);
-    const QSize natural = m_label->sizeHint();
-    QSize text = natural;
-    if (natural.width() > maxText)
-        text = QSize(maxText, m_label->heightForWidth(maxText));
+    // The text's own width, wrapped only where the room ends: a wrapping label's size hint
+    // folds even a short notice into two lines.
+    const QRect set = m_label->fontMetrics().boundingRect(QRect(0, 0, std::max(1, maxText), 1 << 20),
+                                                          Qt::TextWordWrap, m_label->text());
+    const int textWidth = std::min(maxText, set.width() + 1);
+    const QSize text(textWidth, m_label->heightForWidth(textWidth));
     QRect r = noticeRect(m_host->size(), text);
     r.translate(0, int((1.0 - m_progress) * (kSlide + kBottomMargin)));
     setGeometry(r);

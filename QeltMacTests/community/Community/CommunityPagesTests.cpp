@@ -287,6 +287,10 @@ TEST_F(CommunityPagesTest, TheCalendarHintListsADaysEventsInStartOrderWithTimePl
     ASSERT_TRUE(card);
     EXPECT_EQ(card->width(), card->parentWidget()->width() - 40);
     EXPECT_GT(card->width(), 1000);
+    // The day's cards, at most 760 wide, stand under it at the leading edge, not in the middle.
+    const QRect first = page->dayColumn()->cardRect(page->dayColumn()->cardKey(0));
+    EXPECT_EQ(first.width(), 760);
+    EXPECT_EQ(page->dayColumn()->viewport()->mapTo(card->parentWidget(), first.topLeft()).x(), card->x());
     // The day's heading is read as a heading, with its own text.
     auto* heading = page->findChild<QLabel*>(QStringLiteral("dayHeading"));
     ASSERT_TRUE(heading);

@@ -6,6 +6,7 @@
 #include "SectionKit/SectionLayout.h"
 #include "SectionKit/SectionMenus.h"
 #include "SectionKit/SectionStates.h"
+#include "ViewKit/FormControls.h"
 
 #include "Harness/TestTask.h"
 #include "Support/SharedTask.h"
@@ -253,6 +254,10 @@ TEST(SectionStates, EmptyAndErrorShowOnlyWhatTheyAreGivenAndTheFirstLoadRunsOnce
     int retried = 0;
     SectionErrorView withRetry(QStringLiteral("Ошибка"), [&] { ++retried; });
     ASSERT_TRUE(withRetry.retryButton());
+    // A standard push button, not the accent-filled one of a screen's main action.
+    auto* retryButton = qobject_cast<TextButton*>(withRetry.retryButton());
+    ASSERT_TRUE(retryButton);
+    EXPECT_EQ(retryButton->look(), TextButtonLook::secondary);
     withRetry.retryButton()->click();
     EXPECT_EQ(retried, 1);
 

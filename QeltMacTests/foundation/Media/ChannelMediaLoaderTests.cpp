@@ -1,5 +1,7 @@
 #include "Media/ChannelMediaLoader.h"
 
+#include "Api/SecureAddress.h"
+
 #include "Harness/TestTask.h"
 #include "Support/AppPaths.h"
 
@@ -108,14 +110,16 @@ QByteArray video(int size = 64)
 
 TEST(ChannelMediaLoader, RefusesAddressesOutsideTheRuleWithoutARequest)
 {
+    // The same rule as every media address: a plain host and a usable port too.
     const char* refused[] = {"http://example.org/a.png", "https://user@example.org/a.png", "https://example.org/a.png#x",
-                             "ftp://example.org/a.png", "https:///a.png", ""};
+                             "ftp://example.org/a.png", "https:///a.png", "", "https://example.org:0/a.png",
+                             "https://a%40b/a.png"};
     for (const char* address : refused)
         EXPECT_EQ(errorOf(ChannelMediaLoader::fetch(QUrl(QString::fromLatin1(address)), ChannelMediaLoader::Kind::image, 100)),
                   ChannelMediaError(Case::invalidURL))
             << address;
-    EXPECT_TRUE(ChannelMediaURL::isAllowed(QUrl(QStringLiteral("https://example.org/a.png"))));
-    EXPECT_TRUE(ChannelMediaURL::isAllowed(QUrl(QStringLiteral("http://127.0.0.1:8080/a.png"))));
+    EXPECT_TRUE(SecureAddress::isMediaAddress(QUrl(QStringLiteral("https://example.org/a.png"))));
+    EXPECT_TRUE(SecureAddress::isMediaAddress(QUrl(QStringLiteral("http://127.0.0.1:8080/a.png"))));
 }
 
 TEST(ChannelMediaLoader, ChecksStatusTypeAndBody)

@@ -200,22 +200,33 @@ TEST_F(VoiceRecorderTest, StartsThatCannotRecordLeaveNothingAndTheRecorderIdle)
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
-TEST_F(VoiceRecorderTest, ACancelWhileTheMicrophoneIsAskedEndsTheStartCancelled)
+TEST_F(VoiceRecorderTest, ACancelWhileTheMicrophoneIsAskedEndsTheStartCancelledUnlessAccessIsRefused)
 {
-    input->holdAccess = true;
-    std::optional<VoiceRecorder::StartResult> result;
-    auto starting = [&]() -> QCoro::Task<void> { result = co_await recorder.start(folder); };
-    auto task = starting();
-    EXPECT_EQ(recorder.state(), VoiceRecorder::State::starting);
-    // Not idle: a second start is refused at once.
-    EXPECT_EQ(runTask(recorder.start(folder)), VoiceRecorder::StartResult::busy);
-    runTask(recorder.cancel());
-    input->answer();
-    runTask(std::move(task));
-    EXPECT_EQ(result, VoiceRecorder::StartResult::cancelled);
-    EXPECT_EQ(recorder.state(), VoiceRecorder::State::idle);
-    EXPECT_EQ(input->starts, 0);
-    EXPECT_TRUE(filesIn(folder).isEmpty());
+    const struct {
+        VoiceAudioInput::Access access;
+        VoiceRecorder::StartResult result;
+    } cases[] = {
+        {VoiceAudioInput::Access::granted, VoiceRecorder::StartResult::cancelled},
+        {VoiceAudioInput::Access::denied, VoiceRecorder::StartResult::denied},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.access));
+        input->holdAccess = true;
+        input->access = c.access;
+        std::optional<VoiceRecorder::StartResult> result;
+        auto starting = [&]() -> QCoro::Task<void> { result = co_await recorder.start(folder); };
+        auto task = starting();
+        EXPECT_EQ(recorder.state(), VoiceRecorder::State::starting);
+        // Not idle: a second start is refused at once.
+        EXPECT_EQ(runTask(recorder.start(folder)), VoiceRecorder::StartResult::busy);
+        runTask(recorder.cancel());
+        input->answer();
+        runTask(std::move(task));
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(recorder.state(), VoiceRecorder::State::idle);
+        EXPECT_EQ(input->starts, 0);
+        EXPECT_TRUE(filesIn(folder).isEmpty());
+    }
 }
 
 TEST_F(VoiceRecorderTest, ACancelledRecordingLeavesNoFile)

@@ -300,6 +300,47 @@ TEST(KitIcons, PaintsOnlyInTheTint)
     EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
 }
 
+// A filled seal keeps its check cut out, as every filled symbol keeps its inner mark: the
+// tint covers the seal, and the check shows what lies under it.
+TEST(KitIcons, TheFilledSealsCheckIsCutOutOfTheTint)
+{
+    QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        KitIcons::paint(p, u"checkmark.seal.fill"_qs, QRectF(0, 0, 48, 48), QColor(0, 0, 255));
+    }
+    // On the check's stroke, at its lowest bend and along both arms: nothing painted.
+    for (const QPoint at : {QPoint(21, 27), QPoint(18, 24), QPoint(26, 23)})
+        EXPECT_LT(qAlpha(image.pixel(at)), 40) << at.x() << "," << at.y();
+    // The seal around it, above and below the check: the tint.
+    for (const QPoint at : {QPoint(24, 10), QPoint(24, 34), QPoint(10, 24)})
+        EXPECT_EQ(QColor(image.pixel(at)).rgb(), QColor(0, 0, 255).rgb()) << at.x() << "," << at.y();
+}
+
+// Under a painter that magnifies (a card drawn into a bitmap at a zoom's resolution) the icon
+// is drawn at the size it lands on: the same pixels as one painted that large, not a small
+// one blown up and blurred.
+TEST(KitIcons, AMagnifyingPainterGetsTheIconDrawnAtTheSizeItLandsOn)
+{
+    const QColor tint(30, 120, 60);
+    const auto paintAt = [&](qreal scale) {
+        QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.scale(scale, scale);
+        KitIcons::paint(p, u"checkmark.seal.fill"_qs, QRectF(0, 0, 48 / scale, 48 / scale), tint);
+        return image;
+    };
+    const QImage direct = paintAt(1);
+    const QImage magnified = paintAt(4);
+    int worst = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x)
+            worst = std::max(worst, std::abs(qAlpha(direct.pixel(x, y)) - qAlpha(magnified.pixel(x, y))));
+    EXPECT_LE(worst, 8);
+}
+
 // Drawn when first asked, at the scale asked: the same picture as the icon painted at once
 // onto its canvas at that scale.
 TEST(KitIcons, ADrawnIconIsTheIconPaintedOntoItsCanvasAtTheScaleItIsDrawnAt)

@@ -281,6 +281,25 @@ TEST(Toast, ANoticeComesLaidOutForItsHostsSizeOfThenAndFollowsItsResizes)
     EXPECT_LT(toast.geometry().bottom(), 400);
 }
 
+// A short notice stands on one line, as wide as its text; a long one wraps at the room left
+// between the side margins.
+TEST(Toast, AShortNoticeIsOneLineAndALongOneWrapsAtTheMargins)
+{
+    QWidget host;
+    host.resize(540, 660);
+    Toast toast(&host);
+    host.show();
+    toast.timer().setInterval(600'000);
+    toast.setMessage(QStringLiteral("Вы не участник фамилии"));
+    const QFontMetrics metrics(toast.label()->font());
+    EXPECT_LT(toast.label()->height(), 2 * metrics.lineSpacing());
+    EXPECT_GE(toast.label()->width(), metrics.horizontalAdvance(toast.label()->text()));
+    toast.setMessage(QStringLiteral("Показывать текст сообщения в уведомлении на экране блокировки и в центре уведомлений"));
+    EXPECT_GE(toast.label()->height(), 2 * metrics.lineSpacing());
+    EXPECT_LE(toast.width(), 540 - 2 * 20);
+    EXPECT_GT(toast.width(), 400);
+}
+
 TEST(NetTitle, WithoutAProviderShowsTheNormalTitle)
 {
     QWidget root;
