@@ -12,6 +12,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QPromise>
+#include <QtCore/QTimer>
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 
@@ -382,8 +383,9 @@ TEST_F(RuntimeGuards, ACancelledUploadIsDroppedWhileItsChunkIsStillOnTheWay)
     wrap(
         [&](const APIRequest& request) { chunkAnswered = chunkAnswered || request.path.endsWith(u"/chunk"); },
         [&](const APIRequest& request) {
+            // The caller gives up while the pass waits for the chunk's answer.
             if (request.path.endsWith(u"/chunk"))
-                cancel.cancel();
+                QTimer::singleShot(100, [cancel] { cancel.cancel(); });
             if (request.method == HTTPMethod::Delete)
                 deletedBeforeTheAnswer = !chunkAnswered;
         },
