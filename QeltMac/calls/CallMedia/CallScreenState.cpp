@@ -105,8 +105,8 @@ CallEngine::InviteResult EngineBackedCallState::reinvite(const InvitedPeer& pers
     return engine()->reinvite(person);
 }
 
-void EngineBackedCallState::clearInviteError() { engine()->invites().clearError(); }
-void EngineBackedCallState::pickPeersShown() { engine()->invites().pickPeersShown(); }
+void EngineBackedCallState::clearInviteError() { engine()->clearInviteError(); }
+void EngineBackedCallState::pickPeersShown() { engine()->pickPeersShown(); }
 void EngineBackedCallState::beginPicking() { engine()->beginPicking(); }
 void EngineBackedCallState::endPicking(bool invited) { engine()->endPicking(invited); }
 
