@@ -122,6 +122,8 @@ public:
     // Asks, merges, ends and the picker go through the engine, which sends them and
     // publishes what they change.
     CallInvitePicker116& invites() { return m_invites; }
+    // The invitations as the screen lists them: in order, those not yet removed.
+    QList<InvitedPeer> orderedInvited() const { return m_invites.ordered(); }
     // The screen showed the picker the engine asked for; nothing is published.
     void pickPeersShown() { m_invites.pickPeersShown(); }
     // The screen showed the invitation's failure; nothing is published.

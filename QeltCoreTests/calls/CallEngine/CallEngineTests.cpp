@@ -1607,7 +1607,7 @@ struct Inviter : EngineRig {
     QStringList states() const
     {
         QStringList out;
-        for (const InvitedPeer& p : engine->invites().ordered())
+        for (const InvitedPeer& p : engine->orderedInvited())
             out << p.id + u' '
                        + (p.declined   ? QStringLiteral("declined")
                           : p.noAnswer ? QStringLiteral("no answer")

@@ -66,7 +66,7 @@ QList<CallUI::Peer> EngineBackedCallState::peers() const
     return rows;
 }
 
-QList<InvitedPeer> EngineBackedCallState::orderedInvited() const { return engine()->invites().ordered(); }
+QList<InvitedPeer> EngineBackedCallState::orderedInvited() const { return engine()->orderedInvited(); }
 int EngineBackedCallState::freeSlots() const { return engine()->freeSlots(); }
 bool EngineBackedCallState::pickPeers() const { return engine()->invites().pickPeers(); }
 std::optional<QString> EngineBackedCallState::inviteError() const { return engine()->invites().error(); }
