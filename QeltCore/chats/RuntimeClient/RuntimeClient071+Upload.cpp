@@ -343,6 +343,12 @@ QCoro::Task<JSONValue> RuntimeClient071::resumeUpload(Record record, QString key
         report();
 
         // One chunk at a time: read, sent, judged and its record saved before the next.
+        // The folder of the chunk files is this process's before the first one is made,
+        // so that its sweep of dead processes' files never takes one of ours.
+        if (record.offset < record.size) {
+            auto holding = MultipartFile::removeLeftovers();
+            co_await std::move(holding);
+        }
         const auto chunkRequest = [&record](qint64 from, const MultipartFile& body) {
             return APIRequest(HTTPMethod::Post, uploadPath(*record.id, u"chunk"),
                               {{QStringLiteral("offset"), QString::number(from)}},
