@@ -4,6 +4,10 @@
 #include "CallModel/CallServerEvent.h"
 #include "CallModel/CallSignal.h"
 
+#include <QCoro/QCoroTimer>
+
+#include <chrono>
+
 namespace qelt {
 
 std::shared_ptr<CallCoordinator> CallCoordinator::create(Ports ports)
@@ -1187,15 +1191,31 @@ void CallCoordinator::setHold(bool hold)
 
 void CallCoordinator::holdEngine(const std::shared_ptr<CallEngine>& engine, bool hold)
 {
-    ++m_holdRequestGeneration;
+    const quint64 request = ++m_holdRequestGeneration;
     if (hold)
         engine->setTransmissionAllowed(false);
+    // The hold and its signal first; the capture follows on a later turn.
     if (engine->active() && engine->onHold() == hold && engine->autoHeld())
         engine->confirmAutoHold();
-    if (hold)
-        engine->parkTransmission();
     else
-        engine->resumeTransmission();
+        engine->applyHold(hold);
+    m_holdTask = SharedTask::run(holdTask(weak_from_this(), engine, hold, request));
+}
+
+QCoro::Task<void> CallCoordinator::holdTask(Weak weak, std::weak_ptr<CallEngine> target, bool hold, quint64 request)
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    SharedTask step = SharedTask::finished();
+    {
+        // Only the newest request parks or resumes, and only the current engine.
+        const auto self = weak.lock();
+        const auto engine = target.lock();
+        if (!self || !engine || self->m_holdRequestGeneration != request || self->m_current != engine
+            || !engine->active() || self->m_closing)
+            co_return;
+        step = hold ? engine->parkTransmission() : engine->resumeTransmission();
+    }
+    co_await step;
 }
 
 void CallCoordinator::systemHold(const QString& room, bool held)

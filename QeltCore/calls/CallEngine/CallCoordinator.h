@@ -168,6 +168,7 @@ private:
                                        QUuid attempt);
     void finishTransition();
     void holdEngine(const std::shared_ptr<CallEngine>& engine, bool hold);
+    static QCoro::Task<void> holdTask(Weak weak, std::weak_ptr<CallEngine> target, bool hold, quint64 request);
     SharedTask answerCurrentWaiting();
 
     // The waiting invitation.
@@ -218,7 +219,9 @@ private:
     bool m_closing = false;
     // Counts leaveAll runs: a teardown ends `closing` unless a newer leaveAll began.
     quint64 m_leaveAllRun = 0;
+    // Hold requests in order; the park or resume of the newest one.
     quint64 m_holdRequestGeneration = 0;
+    SharedTask m_holdTask = SharedTask::finished();
     std::optional<WaitingCall> m_pendingAnswer;
     int m_mergeProtocolVersion = 0;
     std::optional<Completion> m_completion;

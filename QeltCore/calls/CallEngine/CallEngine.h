@@ -118,10 +118,16 @@ public:
     // The server's list of invited people, merged by each invitation's revision.
     void markInvited(const QList<InvitedPeer>& people);
     void endInvitation(const QString& id, bool declined);
-    // The invitations as they read now, and the picker's state: the screen reads them, says
-    // the picker was shown and the failure seen. Asks, merges, ends and the picker's opening
-    // go through the engine above, which sends them and publishes what they change.
+    // The invitations as they read now, and the picker's state, for the screen to read.
+    // Asks, merges, ends and the picker go through the engine, which sends them and
+    // publishes what they change.
     CallInvitePicker116& invites() { return m_invites; }
+    // The invitations as the screen lists them: in order, those not yet removed.
+    QList<InvitedPeer> orderedInvited() const { return m_invites.ordered(); }
+    // The screen showed the picker the engine asked for; nothing is published.
+    void pickPeersShown() { m_invites.pickPeersShown(); }
+    // The screen showed the invitation's failure; nothing is published.
+    void clearInviteError() { m_invites.clearError(); }
     void beginPicking();
     // A picker closed without inviting anybody ends a call with nobody in it.
     void endPicking(bool invited);

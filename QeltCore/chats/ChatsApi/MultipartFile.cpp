@@ -42,8 +42,10 @@ void holdLease(const QString& folder)
     if (!lease)
         lease = std::make_unique<AppPaths::WriterLease>(folder + QStringLiteral(".lock"));
     lease->acquire([&folder] {
-        AppPaths::removeFilesMatching(
-            folder, QStringLiteral("upload-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.form"));
+        // The bodies, and the chunk files resumable uploads make their bodies from.
+        AppPaths::removeFilesMatching(folder, QStringLiteral("(?:upload-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-"
+                                                             "[0-9A-F]{12}\\.form|runtime071-[0-9A-F]{8}-[0-9A-F]{4}-"
+                                                             "[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.part)"));
     });
 }
 

@@ -63,8 +63,9 @@ struct MultipartFile {
     // Deletes the body file; failures are ignored.
     void discard() const;
 
-    // Deletes, on the upload queue, the body files that processes which died left in
-    // the private folder (their uploads can never finish). The application awaits it
+    // Deletes, on the upload queue, the body files (and the chunk files of resumable
+    // uploads) that processes which died left in the private folder (their uploads can
+    // never finish). The application awaits it
     // at start; the first body file a process makes does the same anyway. It runs once
     // per process and folder, before that process has a body file there, and only
     // when no other live process may be using the folder (see AppPaths::WriterLease),

@@ -8,6 +8,7 @@
 #include "Support/Error.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
 #include <openssl/evp.h>
@@ -158,16 +159,9 @@ void RuntimeClient071::applySessionAnswer(const JSONValue& answer, Record& recor
     record.result = *result;
 }
 
-QByteArray RuntimeClient071::chunkBody(const QByteArray& bytes, const QString& boundary)
+void RuntimeClient071::removeTemporaryFile(const QString& path)
 {
-    QByteArray body;
-    body.reserve(bytes.size() + 256);
-    body += "--" + boundary.toLatin1() + "\r\n";
-    body += "Content-Disposition: form-data; name=\"file\"; filename=\"chunk\"\r\n";
-    body += "Content-Type: application/octet-stream\r\n\r\n";
-    body += bytes;
-    body += "\r\n--" + boundary.toLatin1() + "--\r\n";
-    return body;
+    QFile::remove(path);
 }
 
 std::optional<QString> RuntimeClient071::recordPath(const QString& key) const

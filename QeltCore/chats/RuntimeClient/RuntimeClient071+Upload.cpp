@@ -12,6 +12,7 @@
 #include "Support/Error.h"
 #include "Support/SerialQueue.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QFuture>
 #include <QtCore/QPointer>
@@ -57,6 +58,33 @@ std::optional<RuntimeClient071::Record> loadRecord(const QString& path)
     if (!record)
         throw JSONParseError(QStringLiteral("not an upload record"));
     return record;
+}
+
+// A chunk's bytes in a temporary file of their own and the multipart body made from it;
+// both live only while the chunk's request and its recovery run.
+struct ChunkBody {
+    QString part;
+    MultipartFile multipart;
+};
+
+// Blocking. The private body folder stands in for the shared temporary folder: the
+// bytes are the user's own file.
+ChunkBody writeChunkBody(const QByteArray& bytes)
+{
+    const QString folder = MultipartFile::bodyFolder();
+    if (folder.isEmpty())
+        throw MultipartFileError(QStringLiteral("no private folder for upload bodies"));
+    const QString part = QDir(folder).filePath(QStringLiteral("runtime071-")
+                                               + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+                                               + QStringLiteral(".part"));
+    try {
+        PrivateFile::write(part, bytes, PrivateFile::Sync::atomicOnly);
+        return {part, MultipartFile::make(QStringLiteral("file"), part, QStringLiteral("chunk"),
+                                          QStringLiteral("application/octet-stream"))};
+    } catch (...) {
+        RuntimeClient071::removeTemporaryFile(part);
+        throw;
+    }
 }
 
 } // namespace
@@ -179,14 +207,23 @@ QCoro::Task<JSONValue> RuntimeClient071::uploadOnce(QString path, QString file, 
                     m_uploads[key] = flight;
                     runFlight(self, flight, *record, key, generation, std::move(progress));
                     {
-                        // The first caller's cancellation ends the shared pass at its next check.
-                        const CancelToken::Registration handler =
-                            ctx.cancel.onCancel([cancel = flight->cancel] { cancel.cancel(); });
+                        // The first caller's cancellation ends the shared pass at its next
+                        // check and drops the upload on the server and its record.
+                        const CancelToken::Registration handler = ctx.cancel.onCancel(
+                            [self, cancel = flight->cancel, key, owner = *owner, generation] {
+                                cancel.cancel();
+                                // The handler runs on the cancelling thread; the abandonment on ours.
+                                if (QObject* client = self.data())
+                                    QMetaObject::invokeMethod(
+                                        client,
+                                        [self, key, owner, generation] {
+                                            if (self)
+                                                self->abandonUpload(key, owner, generation);
+                                        },
+                                        Qt::QueuedConnection);
+                            });
                         QFuture<void> done = flight->done->future();
                         co_await done;
-                    }
-                    if (ctx.isCancelled() && self) {
-                        self->abandonUpload(key, *owner, generation);
                     }
                     if (flight->error)
                         std::rethrow_exception(flight->error);
@@ -305,188 +342,77 @@ QCoro::Task<JSONValue> RuntimeClient071::resumeUpload(Record record, QString key
         check();
         report();
 
-        // The next chunk is read while the current one travels, and a chunk's record is
-        // saved while the next one goes; the records' worker keeps the saves in order. A
-        // save's failure surfaces before the next save or the completion.
-        //
-        // Where the chunk port can, the next chunk also goes out behind the current one on
-        // its connection, so that one travels while the other's answer comes back. The
-        // server stores a chunk only at its offset, so that one counts only once the one
-        // before is acknowledged and the offset is its own; otherwise it is waited for and
-        // dropped, and what the server took shows in the state asked next. One that was
-        // not taken, or was lost on the way or in a conflict, is sent again the usual way.
-        const auto readAt = [this, file = record.path, size = record.size](qint64 from) {
-            const qint64 length = std::min(size - from, chunkSize);
-            return awaitOnWorker(*m_reads, [file, from, length] { return readChunk(file, from, length); });
-        };
-        const auto chunkRequest = [&record](qint64 from, const QByteArray& bytes) {
-            const QString boundary = QStringLiteral("qelt-") + freshKey();
+        // One chunk at a time: read, sent, judged and its record saved before the next.
+        // The folder of the chunk files is this process's before the first one is made,
+        // so that its sweep of dead processes' files never takes one of ours.
+        if (record.offset < record.size) {
+            auto holding = MultipartFile::removeLeftovers();
+            co_await std::move(holding);
+        }
+        const auto chunkRequest = [&record](qint64 from, const MultipartFile& body) {
             return APIRequest(HTTPMethod::Post, uploadPath(*record.id, u"chunk"),
                               {{QStringLiteral("offset"), QString::number(from)}},
-                              APIRequest::Body::data(chunkBody(bytes, boundary),
-                                                     QStringLiteral("multipart/form-data; boundary=") + boundary),
-                              true, std::nullopt, 120);
-        };
-        std::optional<QCoro::Task<QByteArray>> nextRead;
-        qint64 nextFrom = -1;
-        const auto takeRead = [&](qint64 from) {
-            QCoro::Task<QByteArray> reading = nextRead && nextFrom == from ? std::move(*nextRead) : readAt(from);
-            nextRead.reset();
-            return reading;
-        };
-        const auto readAfter = [&](qint64 from) {
-            const qint64 next = from + std::min(record.size - from, chunkSize);
-            if (next < record.size && !(nextRead && nextFrom == next)) {
-                nextFrom = next;
-                nextRead = readAt(next);
-            }
-        };
-        // A save still running when the next chunk is acknowledged is not waited for:
-        // the newest state is saved once it is done (or by settleSave), so that the disk
-        // never holds up the chunks; a record that lags resumes through a status request.
-        std::optional<QCoro::Task<void>> pendingSave;
-        bool unsaved = false;
-        const auto settleSave = [&]() -> QCoro::Task<void> {
-            if (pendingSave) {
-                auto saved = std::move(*pendingSave);
-                pendingSave.reset();
-                co_await std::move(saved);
-            }
-            if (unsaved) {
-                unsaved = false;
-                auto saving = saveUploadRecord(record, key);
-                co_await std::move(saving);
-            }
-        };
-        const auto saveSoon = [&]() -> QCoro::Task<void> {
-            if (pendingSave && !pendingSave->isReady()) {
-                unsaved = true;
-                co_return;
-            }
-            if (pendingSave) {
-                auto saved = std::move(*pendingSave);
-                pendingSave.reset();
-                co_await std::move(saved);
-            }
-            unsaved = false;
-            pendingSave = saveUploadRecord(record, key);
-        };
-        struct Behind {
-            qint64 from = 0;
-            QCoro::Task<std::optional<JSONValue>> answer;
-        };
-        // A chunk behind that the pass leaves without waiting for it (it ends on a
-        // failure or a sign-out) is cancelled with the pass.
-        struct CancelOnEnd {
-            CancelToken token;
-            ~CancelOnEnd() { token.cancel(); }
-        } behindEnds;
-        std::optional<Behind> ahead;
-        const auto dropAhead = [&ahead]() -> QCoro::Task<void> {
-            if (!ahead)
-                co_return;
-            auto answer = std::move(ahead->answer);
-            ahead.reset();
-            try {
-                co_await std::move(answer);
-            } catch (...) {
-            }
+                              APIRequest::Body::file(body.bodyFile, body.contentType), true, std::nullopt, 120);
         };
         while (!record.result) {
-            if (record.offset >= record.size) {
-                auto dropping = dropAhead();
-                co_await std::move(dropping);
-                auto settling = settleSave();
-                co_await std::move(settling);
-            }
             if (record.offset < record.size) {
                 check();
                 if (!record.id)
                     protocolFault("upload id");
                 const qint64 from = record.offset;
                 const qint64 length = std::min(record.size - from, chunkSize);
-                std::optional<QCoro::Task<std::optional<JSONValue>>> sentBehind;
-                std::optional<QCoro::Task<JSONValue>> sent;
-                if (ahead && ahead->from == from) {
-                    sentBehind = std::move(ahead->answer);
-                    ahead.reset();
-                } else {
-                    auto dropping = dropAhead();
-                    co_await std::move(dropping);
-                    check();
-                    auto reading = takeRead(from);
-                    const QByteArray bytes = co_await std::move(reading);
-                    check();
-                    sent = m_ports.chunk ? m_ports.chunk(chunkRequest(from, bytes)) : send(chunkRequest(from, bytes));
-                }
-                readAfter(from);
-                if (m_ports.chunkBehind && from + length < record.size) {
-                    auto reading = takeRead(from + length);
-                    const QByteArray bytes = co_await std::move(reading);
-                    check();
-                    ahead = Behind{from + length, m_ports.chunkBehind(chunkRequest(from + length, bytes), behindEnds.token)};
-                    readAfter(from + length);
-                }
+                auto reading = awaitOnWorker(*m_reads, [file = record.path, from, length] {
+                    return readChunk(file, from, length);
+                });
+                QByteArray bytes = co_await std::move(reading);
+                check();
+                auto preparing = awaitOnWorker(*m_reads, [bytes = std::move(bytes)] { return writeChunkBody(bytes); });
+                const ChunkBody body = co_await std::move(preparing);
                 std::optional<JSONValue> state;
-                std::exception_ptr chunkError;
-                if (sentBehind) {
+                std::exception_ptr failure;
+                try {
+                    std::exception_ptr chunkError;
                     try {
-                        auto waiting = std::move(*sentBehind);
-                        state = co_await std::move(waiting);
+                        auto sending = m_ports.chunk ? m_ports.chunk(chunkRequest(from, body.multipart))
+                                                     : send(chunkRequest(from, body.multipart));
+                        state = co_await std::move(sending);
                     } catch (...) {
                         chunkError = std::current_exception();
                     }
-                    const std::optional<qint64> code = httpStatusOf(chunkError);
-                    if ((!state && !chunkError) || (chunkError && (!code || code == 409))) {
+                    if (chunkError) {
+                        const std::optional<qint64> code = httpStatusOf(chunkError);
+                        if (code && code != 409)
+                            std::rethrow_exception(chunkError);
+                        // The chunk may have landed with its answer lost: the server says.
                         check();
-                        auto dropping = dropAhead();
-                        co_await std::move(dropping);
-                        continue;
-                    }
-                } else {
-                    try {
-                        auto waiting = std::move(*sent);
-                        state = co_await std::move(waiting);
-                    } catch (...) {
-                        chunkError = std::current_exception();
-                    }
-                }
-                if (chunkError) {
-                    const std::optional<qint64> code = httpStatusOf(chunkError);
-                    if (code && code != 409) {
-                        // Refused: what was acknowledged before stays on disk.
+                        auto asking = send(status());
+                        state = co_await std::move(asking);
                         check();
-                        auto settling = settleSave();
-                        co_await std::move(settling);
-                        std::rethrow_exception(chunkError);
+                        applySessionAnswer(*state, record);
+                        auto saving = saveUploadRecord(record, key);
+                        co_await std::move(saving);
+                        if (record.offset <= from && !record.result)
+                            std::rethrow_exception(chunkError);
+                        check();
+                    } else {
+                        check();
+                        applySessionAnswer(*state, record);
+                        if (record.offset <= from && !record.result)
+                            protocolFault("upload ack");
+                        auto saving = saveUploadRecord(record, key);
+                        co_await std::move(saving);
+                        check();
                     }
-                    // The chunk may have landed with its answer lost: the server says.
-                    check();
-                    auto dropping = dropAhead();
-                    co_await std::move(dropping);
-                    check();
-                    auto asking = send(status());
-                    state = co_await std::move(asking);
-                    check();
-                    applySessionAnswer(*state, record);
-                    auto settling = settleSave();
-                    co_await std::move(settling);
-                    check();
-                    auto saving = saveUploadRecord(record, key);
-                    co_await std::move(saving);
-                    check();
-                    if (record.offset <= from && !record.result)
-                        std::rethrow_exception(chunkError);
-                    report();
-                    continue;
+                } catch (...) {
+                    failure = std::current_exception();
                 }
-                check();
-                applySessionAnswer(*state, record);
-                if (record.offset <= from && !record.result)
-                    protocolFault("upload ack");
-                auto saving = saveSoon();
-                co_await std::move(saving);
-                check();
+                auto cleaning = awaitOnWorker(*m_reads, [body] {
+                    body.multipart.discard();
+                    removeTemporaryFile(body.part);
+                });
+                co_await std::move(cleaning);
+                if (failure)
+                    std::rethrow_exception(failure);
                 report();
                 continue;
             }
@@ -520,10 +446,6 @@ QCoro::Task<JSONValue> RuntimeClient071::resumeUpload(Record record, QString key
             }
         }
 
-        {
-            auto settling = settleSave();
-            co_await std::move(settling);
-        }
         if (const JSONValue& url = (*record.result)[u"url"];
             url.kind() != JSONValue::Kind::String || url.stringValue()->isEmpty())
             protocolFault("upload result");

@@ -158,29 +158,27 @@ bool breaksLines(const QByteArray& value)
 
 constexpr int maxRedirects = 16;
 
+SerialQueue& chunkBodyReads()
+{
+    static SerialQueue queue(QStringLiteral("ru.soluvan.qelt.runtime.chunk-bodies"));
+    return queue;
+}
+
 // A chunk over a low-delay connection of our own, with the signed-in session's bearer,
 // checked against that session before and after every wait as the client does. Where
 // the client's own rules would do more (a proxy, a missing or refused token, a ban, an
 // address it refuses) the chunk goes through the client after all; nothing of it was
 // stored then. A redirect is followed on the same origin as the client follows it (a
 // 307 or 308 keeps the method, the body and the bearer); one to another origin is
-// refused with its status, so that neither the chunk nor the bearer leaves.
-//
-// Behind: the chunk goes on the connection of the chunk in flight, right after it (on
-// its own when that one is answered already). None when it cannot go that way (it
-// would take the client's way), and when its answer asks for more than that one
-// exchange (a redirect, a refused token): the caller sends it again the usual way once
-// the one before is answered, so that chunks never overtake each other.
-QCoro::Task<std::optional<JSONValue>> chunkExchange(APIClient& api, APIRequest request, bool behind,
-                                                    CancelToken cancel)
+// refused with its status, so that neither the chunk nor the bearer leaves. The body
+// file is read on a worker and sent from memory.
+QCoro::Task<JSONValue> sendChunk(APIClient& api, APIRequest request)
 {
     const std::optional<QUrl> url = api.transport().address(request);
-    const auto* data = request.body.as<APIRequest::Body::Data>();
+    const auto* file = request.body.as<APIRequest::Body::File>();
     const std::shared_ptr<HTTPSession> http = api.transport().session;
-    if (!url || !data || !request.authorized || !http || !SecureAddress::allows(*url)
-        || !lowDelayAllowed(*url, http->manager()) || breaksLines(data->contentType.toUtf8())) {
-        if (behind)
-            co_return std::nullopt;
+    if (!url || !file || !request.authorized || !http || !SecureAddress::allows(*url)
+        || !lowDelayAllowed(*url, http->manager()) || breaksLines(file->contentType.toUtf8())) {
         auto sending = sendThroughClient(api, std::move(request));
         co_return co_await std::move(sending);
     }
@@ -189,13 +187,8 @@ QCoro::Task<std::optional<JSONValue>> chunkExchange(APIClient& api, APIRequest r
     api.checkpoint(session, ctx);
     auto loading = api.broker().loadAccess();
     const std::optional<QString> token = co_await std::move(loading);
-    // First: a cancelled caller may have gone with the client.
-    if (cancel.isCancelled())
-        throw CancellationError();
     api.checkpoint(session, ctx);
     if (!token || breaksLines(token->toUtf8())) {
-        if (behind)
-            co_return std::nullopt;
         auto sending = sendThroughClient(api, std::move(request));
         co_return co_await std::move(sending);
     }
@@ -204,26 +197,20 @@ QCoro::Task<std::optional<JSONValue>> chunkExchange(APIClient& api, APIRequest r
     direct.method = rawValue(request.method).toLatin1();
     direct.headers = {{"Accept", "application/json"},
                       {"Authorization", "Bearer " + token->toUtf8()},
-                      {"Content-Type", data->contentType.toUtf8()}};
-    direct.body = data->bytes;
+                      {"Content-Type", file->contentType.toUtf8()}};
+    auto reading = awaitOnWorker(chunkBodyReads(), [path = file->path] {
+        return PrivateFile::read(path, RuntimeClient071::chunkSize + 4096);
+    });
+    direct.body = co_await std::move(reading);
+    api.checkpoint(session, ctx);
     if (request.timeout > 0 && std::isfinite(request.timeout))
         direct.idleTimeout = std::chrono::milliseconds(qint64(std::min(request.timeout * 1000.0, 2147483647.0)));
     direct.wholeTimeout = http->configuration().resourceTimeout;
     for (int redirects = 0;; ++redirects) {
-        LowDelayAnswer answer;
-        if (behind) {
-            auto exchanging = lowDelayBehind(direct, cancel);
-            answer = co_await std::move(exchanging);
-        } else {
-            auto exchanging = lowDelayExchange(direct, cancel);
-            answer = co_await std::move(exchanging);
-        }
-        if (cancel.isCancelled())
-            throw CancellationError();
+        auto exchanging = lowDelayExchange(direct);
+        const LowDelayAnswer answer = co_await std::move(exchanging);
         api.checkpoint(session, ctx);
         if (isRedirectStatus(answer.status) && answer.location) {
-            if (behind)
-                co_return std::nullopt;
             const QUrl target = direct.url.resolved(QUrl::fromEncoded(*answer.location));
             if (!target.isValid() || !isSameOrigin(*url, target))
                 throw APIError::http(answer.status, jsonOrNull(answer.body));
@@ -242,20 +229,11 @@ QCoro::Task<std::optional<JSONValue>> chunkExchange(APIClient& api, APIRequest r
         if (answer.status >= 200 && answer.status < 300)
             co_return body;
         if (answer.status == 401 || AccountBlockRules::classify(answer.status, body)) {
-            if (behind)
-                co_return std::nullopt;
             auto sending = sendThroughClient(api, std::move(request));
             co_return co_await std::move(sending);
         }
         throw APIError::http(answer.status, std::move(body));
     }
-}
-
-QCoro::Task<JSONValue> sendChunk(APIClient& api, APIRequest request)
-{
-    auto sending = chunkExchange(api, std::move(request), false, CancelToken());
-    std::optional<JSONValue> answer = co_await std::move(sending);
-    co_return answer ? std::move(*answer) : JSONValue();
 }
 
 } // namespace
@@ -275,9 +253,6 @@ RuntimeClient071::Ports RuntimeClient071::livePorts(APIClient& api)
         co_return jsonOrNull(response.data());
     };
     ports.chunk = [&api](APIRequest request) { return sendChunk(api, std::move(request)); };
-    ports.chunkBehind = [&api](APIRequest request, CancelToken cancel) {
-        return chunkExchange(api, std::move(request), true, std::move(cancel));
-    };
     ports.legacy = [&api](QString path, QString file, std::optional<QString> fileName, std::optional<QString> mime,
                           APIRequest::Progress progress, TaskContext ctx) -> QCoro::Task<JSONValue> {
         JSONValue answer = co_await FileUploadAPI(api).uploadWhole(std::move(path), std::move(file),

@@ -76,13 +76,6 @@ public:
             legacy;
         // One chunk post of an upload; `request` when unset.
         std::function<QCoro::Task<JSONValue>(APIRequest)> chunk;
-        // A chunk post sent right behind the one in flight, on its connection, so that
-        // the next chunk travels while the answer to the one before comes back. None
-        // when it was not taken that way: nothing was sent, or its answer asks for the
-        // usual way; the pass then sends it with `chunk`. Unset: one chunk at a time.
-        // The pass cancels it when it ends without waiting for it: it then touches
-        // nothing more.
-        std::function<QCoro::Task<std::optional<JSONValue>>(APIRequest, CancelToken)> chunkBehind;
         // Waits that many seconds on the event loop (QCoro::sleepFor when unset); the
         // pending diagnostics flush waits here.
         std::function<QCoro::Task<void>(double seconds)> wait;
@@ -155,8 +148,8 @@ public:
     // Checks a state answer and takes its id, offset and result into the record.
     static void applySessionAnswer(const JSONValue& answer, Record& record);
     static bool isValidUploadID(const QString& id);
-    // The multipart body of one chunk, built in memory (no temporary file).
-    static QByteArray chunkBody(const QByteArray& bytes, const QString& boundary);
+    // Deletes the file; failures are ignored.
+    static void removeTemporaryFile(const QString& path);
 
     // The spool, blocking (for the worker and for tests).
     std::optional<QString> recordPath(const QString& key) const;
@@ -203,7 +196,7 @@ private:
     qint64 m_build = 0;
     std::function<double()> m_now;
     std::unique_ptr<SerialQueue> m_files;
-    // Chunk reads, apart from the record files: a slow write never holds up the next chunk.
+    // Chunk reads and their body files, apart from the record files.
     std::unique_ptr<SerialQueue> m_reads;
 
     std::optional<QString> m_account;

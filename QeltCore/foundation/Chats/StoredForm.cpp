@@ -313,13 +313,6 @@ StoredWriter& StoredWriter::set(const QString& key, JSONValue value)
     return *this;
 }
 
-StoredWriter& StoredWriter::setFlagIfSet(const QString& key, bool value)
-{
-    if (value)
-        m_members.emplace_back(key, JSONValue(true));
-    return *this;
-}
-
 StoredWriter& StoredWriter::setText(const QString& key, const std::optional<QString>& value)
 {
     if (value)

@@ -98,8 +98,6 @@ public:
     // Room for the members of the largest record, so that building one never regrows.
     StoredWriter() { m_members.reserve(32); }
     StoredWriter& set(const QString& key, JSONValue value);
-    // A flag written only when set: its reader takes a missing one for false.
-    StoredWriter& setFlagIfSet(const QString& key, bool value);
     StoredWriter& setText(const QString& key, const std::optional<QString>& value);
     StoredWriter& setInteger(const QString& key, const std::optional<qint64>& value);
     StoredWriter& setDate(const QString& key, const std::optional<Date>& value);
@@ -134,10 +132,6 @@ public:
     {
         m_end = JSONText::writeBool(member(key, 5), value);
         return *this;
-    }
-    template<std::size_t N> StoredTextWriter& flagIfSet(const char (&key)[N], bool value)
-    {
-        return value ? flag(key, true) : *this;
     }
     template<std::size_t N> StoredTextWriter& integer(const char (&key)[N], qint64 value)
     {

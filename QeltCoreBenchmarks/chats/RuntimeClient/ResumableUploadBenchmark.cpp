@@ -6,8 +6,7 @@
 // meet the same load; the ratio of the medians is reported (the bound is 1.3).
 // A second figure is the same bytes as 256 KiB POSTs, one after another, through the
 // bare manager: what chunks cost over Qt's HTTP stack, which keeps Nagle's delay.
-// To show where the pass's time goes: the same pass with one chunk at a time (no
-// chunk behind the one in flight), and the bare 256 KiB POSTs over the low-delay
+// To show where the pass's time goes: the bare 256 KiB POSTs over the low-delay
 // connection, one at a time and two in flight, from memory, without any record.
 
 #include "Harness/SignedInClientWorld.h"
@@ -39,7 +38,6 @@ constexpr qint64 fileBytes = 64 * 1024 * 1024;
 
 struct World : test::SignedInClientWorld {
     std::unique_ptr<RuntimeClient071> runtime;
-    std::unique_ptr<RuntimeClient071> oneAtATime;
     QString file;
     std::pair<qint64, QString> fingerprint;
 
@@ -51,11 +49,6 @@ struct World : test::SignedInClientWorld {
                                                      folder.filePath(QStringLiteral("spool")), 7,
                                                      [uptime] { return double(uptime.nsecsElapsed()) / 1e9; });
         runtime->setAccount(QStringLiteral("u1"));
-        RuntimeClient071::Ports single = RuntimeClient071::livePorts(*client);
-        single.chunkBehind = nullptr;
-        oneAtATime = std::make_unique<RuntimeClient071>(std::move(single), folder.filePath(QStringLiteral("spool1")),
-                                                        7, [uptime] { return double(uptime.nsecsElapsed()) / 1e9; });
-        oneAtATime->setAccount(QStringLiteral("u1"));
         file = folder.filePath(QStringLiteral("payload.bin"));
         QFile out(file);
         out.open(QIODevice::WriteOnly);
@@ -172,7 +165,7 @@ void BM_ResumableUploadAgainstPlainPost(benchmark::State& bench)
     World& w = world();
     QNetworkAccessManager manager;
     const QUrl url = w.server.url(QStringLiteral("/api/upload"));
-    std::vector<double> plain, chunked, resumable, single, bare, bareBehind;
+    std::vector<double> plain, chunked, resumable, bare, bareBehind;
     const QByteArray all = [&] {
         QFile in(w.file);
         in.open(QIODevice::ReadOnly);
@@ -194,10 +187,6 @@ void BM_ResumableUploadAgainstPlainPost(benchmark::State& bench)
             bench.SkipWithError("the resumable upload failed");
         resumable.push_back(double(t.nsecsElapsed()) / 1e6);
         t.restart();
-        if (!test::runTask(resumableUpload(w, *w.oneAtATime, ++round), std::chrono::minutes(5)))
-            bench.SkipWithError("the resumable upload one chunk at a time failed");
-        single.push_back(double(t.nsecsElapsed()) / 1e6);
-        t.restart();
         if (!test::runTask(lowDelayChunks(url, w.access, all, false), std::chrono::minutes(5)))
             bench.SkipWithError("the bare low-delay posts failed");
         bare.push_back(double(t.nsecsElapsed()) / 1e6);
@@ -215,7 +204,6 @@ void BM_ResumableUploadAgainstPlainPost(benchmark::State& bench)
     bench.counters["plainChunksMs"] = median(chunked);
     bench.counters["ratioToPlainChunks"] = passMs / std::max(median(chunked), 0.001);
     bench.counters["ratio_bound"] = 1.3;
-    bench.counters["oneAtATimeMs"] = median(single);
     bench.counters["lowDelayPostsMs"] = median(bare);
     bench.counters["lowDelayPostsBehindMs"] = median(bareBehind);
 }

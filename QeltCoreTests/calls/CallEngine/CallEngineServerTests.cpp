@@ -130,7 +130,7 @@ TEST_F(CallEngineServerTest, AnInvitationIntoARunningCallRingsUntilDeclinedOrJoi
         ASSERT_TRUE(waitUntil([&] { return engine(i).admittedOnce(); }));
     }
     auto stateOf = [&](const QString& id) -> std::optional<InvitedPeer> {
-        for (const InvitedPeer& p : engine(0).invites().ordered())
+        for (const InvitedPeer& p : engine(0).orderedInvited())
             if (p.id == id)
                 return p;
         return std::nullopt;

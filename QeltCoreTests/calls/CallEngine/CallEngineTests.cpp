@@ -1607,7 +1607,7 @@ struct Inviter : EngineRig {
     QStringList states() const
     {
         QStringList out;
-        for (const InvitedPeer& p : engine->invites().ordered())
+        for (const InvitedPeer& p : engine->orderedInvited())
             out << p.id + u' '
                        + (p.declined   ? QStringLiteral("declined")
                           : p.noAnswer ? QStringLiteral("no answer")
@@ -1724,7 +1724,7 @@ TEST(CallEngineTests, ThePickerHoldsTheRingAndAnEmptyCallEndsWhenNobodyWasPicked
     Inviter rig(false);
     rig.roster(kGroup, {{"pick", true}});
     EXPECT_TRUE(rig.engine->invites().pickPeers());
-    rig.engine->invites().pickPeersShown();
+    rig.engine->pickPeersShown();
     EXPECT_FALSE(rig.engine->invites().pickPeers());
 
     rig.engine->beginPicking();
@@ -1744,7 +1744,7 @@ TEST(CallEngineTests, ThePickerHoldsTheRingAndAnEmptyCallEndsWhenNobodyWasPicked
     failing.push(QStringLiteral("call:invite-failed"), JSONValue::object({{"room", kGroup}, {"reason", "Нельзя"}}));
     EXPECT_EQ(failing.engine->invites().error(), QStringLiteral("Нельзя"));
     EXPECT_EQ(failing.engine->lastError(), QStringLiteral("Нельзя"));
-    failing.engine->invites().clearError();
+    failing.engine->clearInviteError();
     EXPECT_FALSE(failing.engine->invites().error());
 }
 

@@ -3,6 +3,8 @@
 #include "CallEngine/CallCoordinatorRig.h"
 #include "CallPorts/CallTiming.h"
 
+#include <QtCore/QCoreApplication>
+
 #include <gtest/gtest.h>
 
 using namespace qelt;
@@ -240,6 +242,49 @@ TEST(CallHoldTests, ALeaveWhileParkedAndHeldLeavesNothingOfItForTheNextCall)
     EXPECT_TRUE(next.captureSuspensions.isEmpty()) << "the old call's park never reaches the new capture";
     rig.engine->setHold(false);
     EXPECT_FALSE(rig.engine->muted()) << "nothing of the old hold is given back";
+}
+
+// The user's hold and its end reach the peers at once; the capture follows on a later
+// turn, and the call sends again only once its capture runs. Of two presses in a row,
+// only the last one parks or resumes.
+TEST(CallHoldTests, TheHoldSignalGoesFirstAndOnlyTheLastPressMovesTheCapture)
+{
+    const auto turns = [] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    Office o;
+    const auto mine = o.me.coordinator->current();
+    ASSERT_FALSE(o.me.media->streams.empty());
+    RigStream& stream = *o.me.media->streams.back();
+    const auto peerHeld = [&] { return o.two.engine->peers().value(QStringLiteral("u1"))->remoteHold; };
+
+    o.me.coordinator->setHold(true);
+    o.server.deliver();
+    EXPECT_TRUE(peerHeld());
+    turns();
+    EXPECT_EQ(stream.captureSuspensions, QList<bool>{true});
+    EXPECT_FALSE(mine->transmissionAllowed());
+
+    const SharedTask capture;
+    stream.captureGate = capture;
+    o.me.coordinator->setHold(false);
+    o.server.deliver();
+    EXPECT_FALSE(peerHeld()) << "the peers hear of the resume before the capture is back";
+    EXPECT_FALSE(mine->onHold());
+    turns();
+    EXPECT_FALSE(mine->transmissionAllowed()) << "nothing is sent before the capture runs";
+    stream.captureGate.reset();
+    capture.finish();
+    EXPECT_TRUE(mine->transmissionAllowed());
+
+    stream.captureSuspensions.clear();
+    o.me.coordinator->setHold(true);
+    o.me.coordinator->setHold(false);
+    turns();
+    EXPECT_EQ(stream.captureSuspensions, QList<bool>{false});
+    EXPECT_TRUE(mine->transmissionAllowed());
+    EXPECT_FALSE(mine->onHold());
 }
 
 // A waiting call answered parks the first call; a sign-out then ends both, and neither is

@@ -219,7 +219,7 @@ TEST(CallInvitePickerTests, ALeaveAndASignOutWhileInvitationsRingEndThemInTheEng
         engine.beginPicking();
         ASSERT_EQ(engine.invite({person("u5")}), CallEngine::InviteResult::sent);
         rig.push(QStringLiteral("call:invite-failed"), JSONValue::object({{"room", "group"}, {"reason", "Нельзя"}}));
-        ASSERT_EQ(engine.invites().ordered().size(), 1);
+        ASSERT_EQ(engine.orderedInvited().size(), 1);
         ASSERT_TRUE(engine.invites().error());
 
         if (signOut)
@@ -227,7 +227,7 @@ TEST(CallInvitePickerTests, ALeaveAndASignOutWhileInvitationsRingEndThemInTheEng
         else
             engine.leave();
         EXPECT_FALSE(engine.active());
-        EXPECT_TRUE(engine.invites().ordered().isEmpty()) << signOut;
+        EXPECT_TRUE(engine.orderedInvited().isEmpty()) << signOut;
         EXPECT_FALSE(engine.invites().error()) << signOut;
         EXPECT_FALSE(engine.invites().pickPeers()) << signOut;
         EXPECT_FALSE(engine.invites().picking()) << signOut;
@@ -238,6 +238,6 @@ TEST(CallInvitePickerTests, ALeaveAndASignOutWhileInvitationsRingEndThemInTheEng
         EXPECT_EQ(changes, 0) << "no ring timer of the ended call goes off";
         engine.join(QStringLiteral("group"), false, std::nullopt, std::nullopt, std::nullopt, true, false, false,
                     std::nullopt);
-        EXPECT_TRUE(engine.invites().ordered().isEmpty()) << signOut;
+        EXPECT_TRUE(engine.orderedInvited().isEmpty()) << signOut;
     }
 }

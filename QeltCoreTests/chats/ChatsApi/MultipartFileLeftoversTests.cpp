@@ -41,8 +41,10 @@ TEST(MultipartFileLeftovers, BodiesLeftByDeadProcessesAreRemovedAtStartAndNoOthe
         const QString folder = home.cacheHome() + QStringLiteral("/qelt/upload-tmp");
         ASSERT_TRUE(QDir().mkpath(folder));
         const QString leftover = folder + QStringLiteral("/upload-0F8FAD5B-D9CB-469F-A165-70867728950E.form");
+        const QString leftoverChunk = folder + QStringLiteral("/runtime071-1B4E28BA-2FA1-11D2-883F-0016D3CCA427.part");
         const QString notABody = folder + QStringLiteral("/notes.txt");
         plant(leftover);
+        plant(leftoverChunk);
         plant(notABody);
         // Another live process holds the folder's lease (its own descriptor).
         std::unique_ptr<AppPaths::WriterLease> other;
@@ -53,6 +55,7 @@ TEST(MultipartFileLeftovers, BodiesLeftByDeadProcessesAreRemovedAtStartAndNoOthe
 
         test::runTask(MultipartFile::removeLeftovers());
         EXPECT_EQ(QFileInfo::exists(leftover), anotherProcessLive); // it may be that process's upload
+        EXPECT_EQ(QFileInfo::exists(leftoverChunk), anotherProcessLive);
         EXPECT_TRUE(QFileInfo::exists(notABody));
 
         // A body this process makes is never swept by this process again.

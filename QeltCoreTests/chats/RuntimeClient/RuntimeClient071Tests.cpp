@@ -6,10 +6,15 @@
 #include "RuntimeFixture.h"
 
 #include "Api/APIError.h"
+#include "ChatsApi/MultipartFile.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QJsonArray>
 #include <QtCore/QPromise>
+#include <QtCore/QTimer>
 #include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
 
 
 using namespace qelt;
@@ -234,31 +239,25 @@ namespace {
 class RuntimeGuards : public RuntimeServerTest {
 protected:
     // The live ports, with hooks that see each request as it is sent and each answer
-    // before the client does (a chunk sent behind another only when it was taken).
+    // before the client does; a chunk may be held back that long before it is sent.
     void wrap(std::function<void(const APIRequest&)> beforeAnswer,
-              std::function<void(const APIRequest&)> beforeSend = [](const APIRequest&) {})
+              std::function<void(const APIRequest&)> beforeSend = [](const APIRequest&) {},
+              std::chrono::milliseconds chunkDelay = std::chrono::milliseconds(0))
     {
         RuntimeClient071::Ports ports = RuntimeClient071::livePorts(*client);
-        const auto watched = [beforeAnswer, beforeSend](auto live) {
-            return [live, beforeAnswer, beforeSend](APIRequest request) -> QCoro::Task<JSONValue> {
+        const auto watched = [beforeAnswer, beforeSend](auto live, std::chrono::milliseconds delay) {
+            return [live, beforeAnswer, beforeSend, delay](APIRequest request) -> QCoro::Task<JSONValue> {
                 const APIRequest seen = request;
                 beforeSend(seen);
+                if (delay.count() > 0)
+                    co_await QCoro::sleepFor(delay);
                 JSONValue answer = co_await live(std::move(request));
                 beforeAnswer(seen);
                 co_return answer;
             };
         };
-        ports.request = watched(ports.request);
-        ports.chunk = watched(ports.chunk);
-        ports.chunkBehind = [live = ports.chunkBehind, beforeAnswer, beforeSend](
-                                APIRequest request, CancelToken cancel) -> QCoro::Task<std::optional<JSONValue>> {
-            const APIRequest seen = request;
-            beforeSend(seen);
-            std::optional<JSONValue> answer = co_await live(std::move(request), std::move(cancel));
-            if (answer)
-                beforeAnswer(seen);
-            co_return answer;
-        };
+        ports.request = watched(ports.request, std::chrono::milliseconds(0));
+        ports.chunk = watched(ports.chunk, chunkDelay);
         runtime = std::make_unique<RuntimeClient071>(ports, spool, 7, [this] { return clock; });
         runtime->setAccount(QStringLiteral("u1"));
     }
@@ -267,8 +266,7 @@ protected:
 } // namespace
 
 // The chunk's answer arrives after the sign-out: nothing of it is stored, nothing
-// more is sent, and no sample is taken. The chunk that went behind it on its
-// connection left before the sign-out; none leaves after it.
+// more is sent, and no sample is taken.
 TEST_F(RuntimeGuards, ASignOutBetweenAChunkAndItsAnswerEndsTheUploadWithoutStoringTheAnswer)
 {
     features(true, true);
@@ -288,7 +286,7 @@ TEST_F(RuntimeGuards, ASignOutBetweenAChunkAndItsAnswerEndsTheUploadWithoutStori
     const auto outcome = runTask(settle(upload(file)));
     EXPECT_TRUE(outcome.cancelled());
     EXPECT_EQ(sentAfterSignOut, 0);
-    EXPECT_LE(runtimeLog()[QStringLiteral("chunks")].toInt(), 2) << "the first chunk and at most the one behind it";
+    EXPECT_EQ(runtimeLog()[QStringLiteral("chunks")].toInt(), 1);
     // The record still says what was stored before the chunk: offset 0.
     const QStringList files = spoolFiles();
     ASSERT_EQ(files.size(), 1);
@@ -300,7 +298,7 @@ TEST_F(RuntimeGuards, ASignOutBetweenAChunkAndItsAnswerEndsTheUploadWithoutStori
 
 // The spool and the chunk bodies stay private: records are 0600 in a 0700 folder and
 // a chunk's bytes go out from memory, never through a temporary file.
-TEST_F(RuntimeGuards, ChunksAreSentFromMemoryAndRecordsArePrivate)
+TEST_F(RuntimeGuards, ChunkFilesAndRecordsArePrivate)
 {
     features(true, false);
     const QString file = writeFile(folder.filePath(QStringLiteral("a.bin")), patternBytes(300000));
@@ -309,8 +307,11 @@ TEST_F(RuntimeGuards, ChunksAreSentFromMemoryAndRecordsArePrivate)
         if (!request.path.endsWith(u"/chunk"))
             return;
         ++chunks;
-        EXPECT_TRUE(std::holds_alternative<APIRequest::Body::Data>(request.body.value));
-        EXPECT_TRUE(QDir::temp().entryList({QStringLiteral("runtime071-*.part")}, QDir::Files).isEmpty());
+        const auto* body = request.body.as<APIRequest::Body::File>();
+        ASSERT_TRUE(body);
+        EXPECT_EQ(QFileInfo(body->path).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+        EXPECT_TRUE(QDir::temp().entryList({QStringLiteral("runtime071-*.part")}, QDir::Files).isEmpty())
+            << "nothing of the user's file in the shared temporary folder";
     });
     runTask(upload(file));
     EXPECT_EQ(chunks, 2);
@@ -319,6 +320,84 @@ TEST_F(RuntimeGuards, ChunksAreSentFromMemoryAndRecordsArePrivate)
               0);
     for (const QString& name : spoolFiles())
         EXPECT_EQ(QFileInfo(spool + u'/' + name).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+}
+
+// One chunk at a time: each goes out alone, only once the record on disk holds the
+// offset it starts at, with a body file made from a file of exactly its bytes; both
+// files are gone once the upload is done.
+TEST_F(RuntimeGuards, EachChunkGoesAloneFromItsOwnFileOnceTheRecordHoldsItsOffset)
+{
+    features(true, false);
+    runTask(runtime->refreshFeatures());
+    const QByteArray bytes = patternBytes(3 * 262144 + 77);
+    const QString file = writeFile(folder.filePath(QStringLiteral("a.bin")), bytes);
+    const QString bodies = MultipartFile::bodyFolder();
+    int inFlight = 0, most = 0, chunks = 0;
+    QStringList used;
+    wrap(
+        [&](const APIRequest& request) { inFlight -= request.path.endsWith(u"/chunk"); },
+        [&](const APIRequest& request) {
+            if (!request.path.endsWith(u"/chunk"))
+                return;
+            most = std::max(most, ++inFlight);
+            ++chunks;
+            const qint64 from = request.query.value(QStringLiteral("offset")).toLongLong();
+            const QStringList records = spoolFiles();
+            ASSERT_EQ(records.size(), 1);
+            QFile stored(spool + u'/' + records[0]);
+            ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+            EXPECT_EQ(JSONValue::fromData(stored.readAll())[u"offset"].intValue(), from);
+            const auto* body = request.body.as<APIRequest::Body::File>();
+            ASSERT_TRUE(body) << "the chunk's body is a file";
+            ASSERT_TRUE(QFile::exists(body->path));
+            used << body->path;
+            // Other tests may upload beside this one: ours is the part holding our bytes.
+            const QByteArray expected = bytes.mid(from, 262144);
+            QString ours;
+            for (const QString& name : QDir(bodies).entryList({QStringLiteral("runtime071-*.part")}, QDir::Files)) {
+                QFile part(QDir(bodies).filePath(name));
+                if (part.open(QIODevice::ReadOnly) && part.readAll() == expected)
+                    ours = part.fileName();
+            }
+            EXPECT_FALSE(ours.isEmpty()) << "a file of exactly the chunk's bytes at " << from;
+            used << ours;
+        });
+    const JSONValue result = runTask(upload(file));
+    EXPECT_EQ(result[u"sha256"].stringValue(), sha256Hex(bytes));
+    EXPECT_EQ(chunks, 4);
+    EXPECT_EQ(most, 1) << "never two chunks outstanding";
+    for (const QString& path : used)
+        EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+}
+
+// Cancelling the first caller drops the upload on the server at once, while its chunk
+// is still on the way, and the record goes with it.
+TEST_F(RuntimeGuards, ACancelledUploadIsDroppedWhileItsChunkIsStillOnTheWay)
+{
+    features(true, false);
+    runTask(runtime->refreshFeatures());
+    const QString file = writeFile(folder.filePath(QStringLiteral("a.bin")), patternBytes(600000));
+    CancelToken cancel;
+    bool chunkAnswered = false;
+    std::optional<bool> deletedBeforeTheAnswer;
+    wrap(
+        [&](const APIRequest& request) { chunkAnswered = chunkAnswered || request.path.endsWith(u"/chunk"); },
+        [&](const APIRequest& request) {
+            // The caller gives up while the pass waits for the chunk's answer.
+            if (request.path.endsWith(u"/chunk"))
+                QTimer::singleShot(100, [cancel] { cancel.cancel(); });
+            if (request.method == HTTPMethod::Delete)
+                deletedBeforeTheAnswer = !chunkAnswered;
+        },
+        std::chrono::milliseconds(400));
+    const auto outcome = runTask(settle(upload(file, cancel)));
+    EXPECT_TRUE(outcome.cancelled());
+    for (int i = 0; i < 2000 && !(deletedBeforeTheAnswer && spoolFiles().isEmpty()); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(deletedBeforeTheAnswer);
+    EXPECT_TRUE(*deletedBeforeTheAnswer) << "the abandonment waited for the pass to end";
+    EXPECT_EQ(runtimeLog()[QStringLiteral("deletes")].toArray().size(), 1);
+    EXPECT_TRUE(spoolFiles().isEmpty());
 }
 
 // A record under the file's key that names another path (left behind, or planted to

@@ -79,17 +79,17 @@ TEST_F(RuntimeUpload, AnUploadInterruptedTwiceResumesAndCompletesWithTheRightFin
     EXPECT_EQ(log[QStringLiteral("chunks")].toInt(), (bytes.size() + 262143) / 262144);
 }
 
-// A chunk in a conflict is sent again once the usual way (the one behind another
-// may have met the server before the one it followed); a conflict that stays ends
-// the upload with it after the server was asked for the state.
-TEST_F(RuntimeUpload, AChunkInAConflictGoesOnceMoreAndAConflictThatStaysEndsTheUpload)
+// A chunk in a conflict makes the pass ask the server for the state once; when that
+// shows the chunk not taken, the upload ends with the conflict, and the next call
+// goes on from the record.
+TEST_F(RuntimeUpload, AChunkInAConflictAsksForTheStateOnceAndEndsTheUploadWithIt)
 {
     struct Case {
         const char* name;
         int conflicts;
-        std::optional<qint64> status; // none: uploaded
+        bool nextCallUploads;
     };
-    const std::vector<Case> cases{{"once", 1, std::nullopt}, {"for good", 50, 409}};
+    const std::vector<Case> cases{{"once", 1, true}, {"for good", 50, false}};
     features(true, false);
     char seed = 'c';
     for (const Case& c : cases) {
@@ -98,18 +98,16 @@ TEST_F(RuntimeUpload, AChunkInAConflictGoesOnceMoreAndAConflictThatStaysEndsTheU
         const QString file = writeFile(folder.filePath(QString::fromLatin1(c.name) + QStringLiteral(".bin")), bytes);
         server->clearRequests();
         fault(QStringLiteral("conflict"), c.conflicts, 1);
-        const auto outcome = runTask(settle(upload(file)));
-        if (c.status) {
-            EXPECT_EQ(outcome.httpStatus(), *c.status);
-            EXPECT_GE(count(QStringLiteral("/runtime/uploads/") + runtimeLog()[QStringLiteral("uploads")]
-                                                                      .toArray()
-                                                                      .last()[QStringLiteral("id")]
-                                                                      .toString(),
-                            QStringLiteral("GET")),
-                      1);
+        EXPECT_EQ(runTask(settle(upload(file))).httpStatus(), 409);
+        const QString id = runtimeLog()[QStringLiteral("uploads")].toArray().last()[QStringLiteral("id")].toString();
+        EXPECT_EQ(count(QStringLiteral("/runtime/uploads/") + id, QStringLiteral("GET")), 1);
+        const auto again = runTask(settle(upload(file)));
+        if (c.nextCallUploads) {
+            ASSERT_TRUE(again.value);
+            EXPECT_EQ((*again.value)[u"sha256"].stringValue(), sha256Hex(bytes));
+            EXPECT_EQ(count(QStringLiteral("/runtime/uploads"), QStringLiteral("POST")), 1) << "the same upload";
         } else {
-            ASSERT_TRUE(outcome.value);
-            EXPECT_EQ((*outcome.value)[u"sha256"].stringValue(), sha256Hex(bytes));
+            EXPECT_EQ(again.httpStatus(), 409);
         }
     }
 }

@@ -433,19 +433,20 @@ TEST(ChatSummaryStored, RoundTripKeepsEveryFieldButTheStory)
     expected.peerHasStory114 = false;
     EXPECT_EQ(roundTrip(chat), expected);
     EXPECT_FALSE(chat.stored().find(u"peerHasStory114"));
-    // Every field but the two unset flags.
-    EXPECT_EQ(chat.stored().object()->size(), 29u);
+    // Every field but the story.
+    EXPECT_EQ(chat.stored().object()->size(), 31u);
 
     ChatSummary minimal;
     minimal.id = QStringLiteral("m");
     EXPECT_EQ(roundTrip(minimal), minimal);
-    // Optionals and unset flags are left out; the id, the type and the integers always written.
-    EXPECT_EQ(minimal.stored().object()->size(), 4u);
+    // Optionals are left out, Booleans and integers always written.
+    EXPECT_EQ(minimal.stored().object()->size(), 15u);
+    EXPECT_EQ(JSONValue::fromData(minimal.storedEncoded()).object()->size(), 15u);
 }
 
-// A row keeps only the flags that are set; one written when every flag was stored reads
-// as the same chat, unset flags false, and so does one without them.
-TEST(ChatSummaryStored, UnsetFlagsAreLeftOutAndReadAsUnsetFromEitherForm)
+// A row writes every flag, set or not, in either writer; a row without the unset ones
+// (as some older rows are) reads as the same chat, unset flags false.
+TEST(ChatSummaryStored, EveryFlagIsWrittenAndAMissingOneReadsAsUnset)
 {
     const char* flags[] = {"archived", "isPrivate", "isSystemAccount", "lastCallMissed", "lastCallVideo",
                            "lastListened", "markedUnread", "muted", "peerBlocked", "peerHasStatus", "readOnly"};
@@ -454,20 +455,25 @@ TEST(ChatSummaryStored, UnsetFlagsAreLeftOutAndReadAsUnsetFromEitherForm)
     chat.muted = true;
     chat.lastListened = true;
     const JSONValue stored = chat.stored();
+    const JSONValue encoded = JSONValue::fromData(chat.storedEncoded());
     for (const char* flag : flags) {
         const bool set = QByteArrayView(flag) == "muted" || QByteArrayView(flag) == "lastListened";
-        EXPECT_EQ(stored.find(QString::fromLatin1(flag)) != nullptr, set) << flag;
+        for (const JSONValue* form : {&stored, &encoded}) {
+            const JSONValue* value = form->find(QString::fromLatin1(flag));
+            ASSERT_TRUE(value) << flag;
+            EXPECT_EQ(*value, JSONValue(set)) << flag;
+        }
     }
-    EXPECT_EQ(ChatSummary::fromStored(JSONValue::fromData(chat.storedEncoded())), chat);
+    EXPECT_EQ(ChatSummary::fromStored(encoded), chat);
 
-    // The form that wrote every flag.
-    JSONObject everyFlag = *stored.object();
+    // The form without the unset flags.
+    JSONObject setOnly = *stored.object();
     for (const char* flag : flags)
-        if (!everyFlag.contains(QString::fromLatin1(flag)))
-            everyFlag = everyFlag.setting(QString::fromLatin1(flag), false);
-    EXPECT_EQ(ChatSummary::fromStored(JSONValue(everyFlag)), chat);
+        if (const JSONValue* value = setOnly.find(QString::fromLatin1(flag)); value && *value == JSONValue(false))
+            setOnly = setOnly.removing(QString::fromLatin1(flag));
+    EXPECT_EQ(ChatSummary::fromStored(JSONValue(setOnly)), chat);
     EXPECT_EQ(ChatSummary::fromStored(parse(R"({"id": "c1", "muted": true, "lastListened": true, "unread": 0,
-        "membersCount": 0, "type": "group", "archived": false, "readOnly": false})")), chat);
+        "membersCount": 0, "type": "group"})")), chat);
 }
 
 TEST(ChatSummaryStored, ReadingFallsBackAndNormalises)

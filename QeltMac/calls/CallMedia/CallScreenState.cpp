@@ -66,7 +66,7 @@ QList<CallUI::Peer> EngineBackedCallState::peers() const
     return rows;
 }
 
-QList<InvitedPeer> EngineBackedCallState::orderedInvited() const { return engine()->invites().ordered(); }
+QList<InvitedPeer> EngineBackedCallState::orderedInvited() const { return engine()->orderedInvited(); }
 int EngineBackedCallState::freeSlots() const { return engine()->freeSlots(); }
 bool EngineBackedCallState::pickPeers() const { return engine()->invites().pickPeers(); }
 std::optional<QString> EngineBackedCallState::inviteError() const { return engine()->invites().error(); }
@@ -105,8 +105,8 @@ CallEngine::InviteResult EngineBackedCallState::reinvite(const InvitedPeer& pers
     return engine()->reinvite(person);
 }
 
-void EngineBackedCallState::clearInviteError() { engine()->invites().clearError(); }
-void EngineBackedCallState::pickPeersShown() { engine()->invites().pickPeersShown(); }
+void EngineBackedCallState::clearInviteError() { engine()->clearInviteError(); }
+void EngineBackedCallState::pickPeersShown() { engine()->pickPeersShown(); }
 void EngineBackedCallState::beginPicking() { engine()->beginPicking(); }
 void EngineBackedCallState::endPicking(bool invited) { engine()->endPicking(invited); }
 

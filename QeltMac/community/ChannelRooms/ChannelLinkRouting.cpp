@@ -12,7 +12,7 @@ bool PendingChannelLink::receive(const QString& address)
     if (!destination)
         return false;
     m_pending = ChannelDestination{destination->channelId, destination->postId, destination->commentId};
-    Q_EMIT pendingChanged();
+    Q_EMIT pendingIDChanged();
     return true;
 }
 
@@ -21,7 +21,7 @@ std::optional<ChannelDestination> PendingChannelLink::takeDestinationIfReady(boo
     if (!authenticated || !navigationReady || !m_pending)
         return std::nullopt;
     std::optional<ChannelDestination> taken = std::exchange(m_pending, std::nullopt);
-    Q_EMIT pendingChanged();
+    Q_EMIT pendingIDChanged();
     return taken;
 }
 
@@ -30,7 +30,7 @@ ChannelLinkRouting::ChannelLinkRouting(PendingChannelLinkPort& links, MainState&
     : QObject(parent), m_links(links), m_state(state), m_window(std::move(window))
 {
     // Every change of the waiting link is a chance to route it.
-    connect(&m_links, &PendingChannelLinkPort::pendingChanged, this, &ChannelLinkRouting::routePendingChannelLinkIfReady);
+    connect(&m_links, &PendingChannelLinkPort::pendingIDChanged, this, &ChannelLinkRouting::routePendingChannelLinkIfReady);
 }
 
 bool ChannelLinkRouting::handOver(const QString& address)

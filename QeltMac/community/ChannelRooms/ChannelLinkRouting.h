@@ -31,7 +31,7 @@ public:
 
 Q_SIGNALS:
     // The waiting channel changed (a link arrived or was taken).
-    void pendingChanged();
+    void pendingIDChanged();
 };
 
 // No address is a channel link (a window without channels).
@@ -48,6 +48,11 @@ public:
     bool receive(const QString& address) override;
     std::optional<ChannelDestination> takeDestinationIfReady(bool authenticated, bool navigationReady) override;
     const std::optional<ChannelDestination>& pendingDestination() const { return m_pending; }
+    // The waiting link's channel; present exactly while a link waits.
+    std::optional<QString> pendingID() const
+    {
+        return m_pending ? std::optional<QString>(m_pending->channelId) : std::nullopt;
+    }
 
 private:
     std::optional<ChannelDestination> m_pending;

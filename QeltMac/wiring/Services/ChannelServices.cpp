@@ -1,5 +1,7 @@
 #include "Services/ChannelServices.h"
 
+#include "ChannelDiscovery/ChannelDiscoveryRules.h"
+
 namespace qelt {
 
 StoreChatListChannels::StoreChatListChannels(ChannelDiscoveryStore& store, std::function<void()> refresh,
@@ -29,8 +31,10 @@ void StoreChatListChannels::takeMine()
 {
     std::vector<ListChannel> rows;
     if (m_store) {
-        rows.reserve(m_store->mine().size());
-        for (const VamoChannel& channel : m_store->mine())
+        // The channels the chat list's merge takes: its search text is empty.
+        const std::vector<VamoChannel> listed = ChannelDiscoveryRules::listed(m_store->mine(), QString());
+        rows.reserve(listed.size());
+        for (const VamoChannel& channel : listed)
             rows.push_back(ListChannel::of(channel));
     }
     m_rows = std::move(rows);

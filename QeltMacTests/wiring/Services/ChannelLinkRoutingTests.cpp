@@ -20,7 +20,7 @@ public:
         if (url.hasQuery())
             destination.postId = url.query().section(u'=', 1);
         waiting = destination;
-        Q_EMIT pendingChanged();
+        Q_EMIT pendingIDChanged();
         return true;
     }
     std::optional<ChannelDestination> takeDestinationIfReady(bool authenticated, bool navigationReady) override
@@ -28,7 +28,7 @@ public:
         if (!authenticated || !navigationReady || !waiting)
             return std::nullopt;
         auto taken = std::exchange(waiting, std::nullopt);
-        Q_EMIT pendingChanged();
+        Q_EMIT pendingIDChanged();
         return taken;
     }
     std::optional<ChannelDestination> waiting;
@@ -95,4 +95,32 @@ TEST(ChannelLinkRouting, WithoutTheChannelsNoAddressIsAChannelLink)
     ChannelLinkRouting routing(links, state, {[] { return true; }, [] { return true; }, [] {}});
     EXPECT_FALSE(routing.handOver(QStringLiteral("vamo://channel/c1")));
     EXPECT_FALSE(state.openChannelID());
+}
+
+// The process's holder: a channel link waits, its channel as pendingID, until a take
+// with both conditions; a take with one of them keeps it, a further take finds none,
+// and each arrival and taking is told.
+TEST(PendingChannelLink, AWaitingLinkIsHandedOutOnceBothConditionsHold)
+{
+    PendingChannelLink links;
+    int told = 0;
+    QObject::connect(&links, &PendingChannelLinkPort::pendingIDChanged, [&told] { ++told; });
+    EXPECT_FALSE(links.receive(QStringLiteral("https://example.com/news")));
+    EXPECT_FALSE(links.pendingID());
+    EXPECT_EQ(told, 0);
+
+    ASSERT_TRUE(links.receive(QStringLiteral("vamo://channel/news")));
+    EXPECT_EQ(links.pendingID(), QStringLiteral("news"));
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(links.takeDestinationIfReady(true, false));
+    EXPECT_FALSE(links.takeDestinationIfReady(false, true));
+    EXPECT_EQ(links.pendingID(), QStringLiteral("news"));
+    EXPECT_EQ(told, 1);
+
+    const std::optional<ChannelDestination> taken = links.takeDestinationIfReady(true, true);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->channelId, QStringLiteral("news"));
+    EXPECT_FALSE(links.pendingID());
+    EXPECT_EQ(told, 2);
+    EXPECT_FALSE(links.takeDestinationIfReady(true, true));
 }
