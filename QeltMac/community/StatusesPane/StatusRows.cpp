@@ -96,6 +96,8 @@ QVariant StatusRowModel::data(const QModelIndex& index, int role) const
     case SelectedRole: return m_selected && *m_selected == row.authorId;
     case Qt::DisplayRole: return row.name;
     case Qt::AccessibleTextRole:
+        if (row.kind != StatusRow::Kind::person)
+            return row.title;
         return row.name + QStringLiteral(", ") + StatusRowText::stamp(row.latest, Date::now(), QTimeZone::systemTimeZone());
     default: return {};
     }
@@ -215,6 +217,9 @@ void StatusListRow::paint(QPainter* painter, const QStyleOptionViewItem& option,
 StatusRowList::StatusRowList(StatusRowModel* model, QWidget* parent)
     : QListView(parent), m_model(model), m_delegate(new StatusListRow(this))
 {
+    // The default reading of a list view leaves out the widgets in its viewport; set before
+    // the model, whose first signals already ask a listening screen reader for the list.
+    PaintedListAccessible::install(this, this);
     setModel(model);
     setItemDelegate(m_delegate);
     // Space acts as Return; the focused row is outlined while the keyboard is in use.
@@ -336,6 +341,43 @@ void StatusRowList::contextMenuEvent(QContextMenuEvent* event)
     const QModelIndex index = indexAt(viewport()->mapFromGlobal(event->globalPos()));
     if (index.isValid() && index.data(StatusRowModel::RowRole).value<StatusRow>().kind == StatusRow::Kind::person)
         showMenu(index, event->globalPos());
+}
+
+std::vector<PaintedListRow> StatusRowList::accessibleRows() const
+{
+    std::vector<PaintedListRow> rows;
+    for (PaintedListRow& row : PaintedListAccessible::shownRows(*this)) {
+        const StatusRow shown = m_model->index(row.id.toInt()).data(StatusRowModel::RowRole).value<StatusRow>();
+        switch (shown.kind) {
+        case StatusRow::Kind::person: break;
+        case StatusRow::Kind::viewedToggle: row.hasMenu = false; break;
+        case StatusRow::Kind::section:
+            row.role = QAccessible::StaticText;
+            row.pressable = false;
+            row.hasMenu = false;
+            break;
+        // Read through their own widgets; the footer is a blank strip.
+        case StatusRow::Kind::own:
+        case StatusRow::Kind::state:
+        case StatusRow::Kind::footer: continue;
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void StatusRowList::pressRow(const QString& id)
+{
+    const QModelIndex index = PaintedListAccessible::indexOf(*this, id);
+    if (index.isValid())
+        Q_EMIT activated(index);
+}
+
+void StatusRowList::showRowMenu(const QString& id)
+{
+    const QModelIndex index = PaintedListAccessible::indexOf(*this, id);
+    if (index.isValid() && index.data(StatusRowModel::RowRole).value<StatusRow>().kind == StatusRow::Kind::person)
+        showMenu(index, viewport()->mapToGlobal(visualRect(index).center()));
 }
 
 void StatusRowList::setEmbeds(QWidget* own, QWidget* state)

@@ -9,6 +9,7 @@
 #include "StatusesPane/StatusRingAvatar.h"
 #include "Values/Date.h"
 #include "ViewKit/ElidedLabel.h"
+#include "ViewKit/PaintedListAccessible.h"
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QTimer>
@@ -107,7 +108,9 @@ private:
     mutable RowPictures m_pictures;
 };
 
-class StatusRowList final : public QListView {
+// To assistive technology the list is its painted rows on screen, then its viewport with
+// the own row and the feed's state in it.
+class StatusRowList final : public QListView, private PaintedListRows {
     Q_OBJECT
 public:
     explicit StatusRowList(StatusRowModel* model, QWidget* parent = nullptr);
@@ -139,6 +142,9 @@ protected:
     void updateGeometries() override;
 
 private:
+    std::vector<PaintedListRow> accessibleRows() const override;
+    void pressRow(const QString& id) override;
+    void showRowMenu(const QString& id) override;
     void placeEmbeds();
     std::optional<QString> authorAt(const QPoint& point) const;
     void checkFooter();

@@ -110,6 +110,17 @@ TEST_F(StatusesPaneTest, AScreenReaderFindsEveryControlNamed)
     load({status("s1", "sergey")});
     QCoreApplication::processEvents();
     test::expectReadable(pane.get());
+    // The own row and its «+» sit in the list's viewport and are still reached, beside the
+    // people's rows; the blank own and state rows are not read as items.
+    EXPECT_TRUE(test::findAccessible(pane.get(), QAccessible::Button, pane->ownRow()->accessibleName()))
+        << test::dumpAccessibleTree(pane.get()).toStdString();
+    EXPECT_TRUE(test::findAccessible(pane.get(), QAccessible::Button, StatusesPaneTexts::publish));
+    EXPECT_EQ(test::accessibleNames(pane->list(), QAccessible::ListItem).size(), 1);
+
+    // The failed feed's retry is reached as well.
+    store->setState(StatusesStore::State::failed(QStringLiteral("нет связи")));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(test::findAccessible(pane.get(), QAccessible::Button, SocialStateView::retryText));
 }
 
 TEST_F(StatusesPaneTest, ThePublishButtonReachedByTabIsOutlinedInTheAccentNotRaisedAsUnderThePointer)
