@@ -130,6 +130,8 @@ TEST_F(StatusesPaneTest, ThePublishButtonReachedByTabIsOutlinedInTheAccentNotRai
     pane->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(pane.get()));
     EXPECT_TRUE(test::outlinedOnceTabbedTo(pane->publishMenuButton(), ViewTheme::current().colors().primary));
+    // The own row, inside the list, is reached by Tab as well.
+    EXPECT_TRUE(test::tabTo(pane->ownRow()));
 }
 
 TEST_F(StatusesPaneTest, TheListShowsTheStoresStateBelowTheOwnRow)
