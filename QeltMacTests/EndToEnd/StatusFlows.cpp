@@ -26,7 +26,9 @@ protected:
     {
         step(who.login() + " publishes a photo status to her contacts");
         click(who, button("Статусы"), 30s);
-        click(who, button("Выложить статус"), 30s);
+        // The own row's «+», the list's first entry (the header's «+» opens a menu).
+        const Element list = waitFor(who, named("list", "Статусы"), 30s);
+        click(who, waitFor(who, list, button("Выложить статус"), 30s));
         const Element sheet = waitFor(who, named("dialog", "Новый статус"));
         click(who, waitFor(who, sheet, button("Выбрать файл…")));
         waitFor(who, named("dialog", "Фото или ролик до 30 секунд"));

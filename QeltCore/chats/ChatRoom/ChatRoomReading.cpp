@@ -48,8 +48,12 @@ void ChatRoomReading::updateViewport(const QSet<QString>& visibleIds, bool visib
 
 void ChatRoomReading::attemptRead()
 {
+    if (m_readInFlight) {
+        m_askedWhileChecking = true;
+        return;
+    }
     // A read mark is sent to the server across the awaits below.
-    if (!m_screenVisible || m_readInFlight || m_room.isClosed() || !m_room.isCurrentSession())
+    if (!m_screenVisible || m_room.isClosed() || !m_room.isCurrentSession())
         return;
     const ChatMessage* newest = newestServerMessage();
     if (!newest && (m_room.loadingLatest() || !m_room.shown().empty()))
@@ -60,8 +64,9 @@ void ChatRoomReading::attemptRead()
     if (m_readAttempt == key)
         return;
     // The tail and the database check are awaited; the attempt is marked at once so
-    // that a second report meanwhile starts nothing.
+    // that a second report meanwhile starts nothing, only a new look once they stop.
     m_readInFlight = true;
+    m_askedWhileChecking = false;
     QPointer<ChatRoomReading> self(this);
     m_room.track([self]() -> QCoro::Task<void> {
         if (self) {
@@ -74,9 +79,13 @@ void ChatRoomReading::attemptRead()
 QCoro::Task<void> ChatRoomReading::tryRead()
 {
     QPointer<ChatRoomReading> self(this);
+    // The checks stop; a report that came meanwhile may find the mark due now.
     const auto give_up = [self]() {
-        if (self)
-            self->m_readInFlight = false;
+        if (!self)
+            return;
+        self->m_readInFlight = false;
+        if (std::exchange(self->m_askedWhileChecking, false))
+            self->attemptRead();
     };
     const ChatRoomDependencies& deps = m_room.dependencies();
     const QString chatId = m_room.config().chatId;
@@ -130,6 +139,7 @@ QCoro::Task<void> ChatRoomReading::postRead(std::optional<QString> newestId, Cha
     if (!self)
         co_return;
     m_readInFlight = false;
+    m_askedWhileChecking = false;
     attemptRead();
 }
 

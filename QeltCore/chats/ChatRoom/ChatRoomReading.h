@@ -64,6 +64,8 @@ private:
     QSet<QString> m_viewport;
     std::optional<QString> m_readAttempt;
     bool m_readInFlight = false;
+    // A report came while the checks before a mark were awaited: they run again when they stop.
+    bool m_askedWhileChecking = false;
     bool m_refreshPending = false;
     std::optional<Observation> m_observation;
     std::optional<Date> m_peerReadAt;

@@ -2,11 +2,25 @@
 
 #include "ChatRoom/RoomFixture.h"
 
+#include <QCoro/QCoroTimer>
+
 namespace qelt::test {
 namespace {
 
-// Records the local read marks it is asked for.
+// Records the local read marks it is asked for; its tails may name a last message and
+// take a while to build.
 struct TailChatList final : WindowTailChatList {
+    QCoro::Task<std::optional<ChatReadTail121>> makeReadTail121(QString chatId,
+                                                                std::optional<ChatReadWindow121> window) override
+    {
+        if (slow)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(40));
+        auto making = WindowTailChatList::makeReadTail121(std::move(chatId), std::move(window));
+        std::optional<ChatReadTail121> tail = co_await std::move(making);
+        if (tail && lastMessageId)
+            tail->value.lastMessageId = lastMessageId;
+        co_return tail;
+    }
     QCoro::Task<bool> markLocalRead(QString chatId, ChatReadTail121, APIRequestSession, qint64,
                                     std::optional<QString> owner) override
     {
@@ -14,6 +28,8 @@ struct TailChatList final : WindowTailChatList {
         co_return true;
     }
     std::vector<std::pair<QString, std::optional<QString>>> markedRead;
+    bool slow = false;
+    std::optional<QString> lastMessageId;
 };
 
 class RoomReadTest : public SignedInRoomTest {
@@ -23,9 +39,15 @@ protected:
         SignedInRoomTest::SetUp();
         seed(3, t0);
     }
+    void TearDown() override
+    {
+        tails.ingest = nullptr;
+        SignedInRoomTest::TearDown();
+    }
     test::TestRoom& loadedModel()
     {
         ChatRoomDependencies d = deps();
+        tails.ingest = ingest.get();
         d.chatList = &tails;
         auto model = std::make_unique<test::TestRoom>(ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Чат"),
                                                                      QStringLiteral("u2"), QStringLiteral("direct")),
@@ -67,6 +89,32 @@ TEST_F(RoomReadTest, TheNewestVisibleMessageIsMarkedReadOnce)
     room.updateReadViewport(allIds(room), true);
     runTask(room.settle());
     EXPECT_EQ(requestCount(readPath), 2);
+}
+
+TEST_F(RoomReadTest, AMessageSeenWhileTheChecksRunIsMarkedOnceTheyStop)
+{
+    test::TestRoom& room = loadedModel();
+    room.open();
+    runTask(room.settle());
+    ASSERT_EQ(room.messages().size(), 3u);
+    tails.slow = true;
+    room.updateReadViewport(allIds(room), true);
+    // While the list's tail is being built a new message arrives and is scrolled into view;
+    // the tail then already names it.
+    tails.lastMessageId = QStringLiteral("m4");
+    socket.deliver(QStringLiteral("message:new"),
+                   JSONValue(JSONObject({{QStringLiteral("id"), JSONValue(QStringLiteral("m4"))},
+                                         {QStringLiteral("chatId"), JSONValue(QStringLiteral("c1"))},
+                                         {QStringLiteral("senderId"), JSONValue(QStringLiteral("u2"))},
+                                         {QStringLiteral("text"), JSONValue(QStringLiteral("ещё"))},
+                                         {QStringLiteral("createdAt"),
+                                          JSONValue(QStringLiteral("2026-01-01T10:00:00.000Z"))}})));
+    ASSERT_TRUE(waitUntil([&] { return room.messages().size() == 4u; }));
+    room.updateReadViewport(allIds(room), true);
+    ASSERT_TRUE(waitUntil([&] { return requestCount(readPath) == 1; }));
+    settleLive(room);
+    EXPECT_EQ(requestCount(readPath), 1);
+    EXPECT_FALSE(room.reading().readInFlight());
 }
 
 TEST_F(RoomReadTest, AnAcceptedMarkShowsTheChatReadInTheListAndAFailedOneDoesNot)

@@ -122,7 +122,7 @@ ComposerAttachmentsMenu::ComposerAttachmentsMenu(Entries entries, QWidget* windo
         {Entry::gallery, "photo.on.rectangle", HubTint::purple(), std::move(entries.gallery)},
         {Entry::camera, "camera.fill", HubTint::pink(), std::move(entries.camera)},
         {Entry::file, "doc.fill", HubTint::blue(), std::move(entries.file)},
-        {Entry::contact, "person.crop.circle", HubTint::orange(), std::move(entries.contact)},
+        {Entry::contact, "person.crop.circle.fill", HubTint::orange(), std::move(entries.contact)},
     }};
     for (const Spec& spec : specs) {
         if (!spec.run)

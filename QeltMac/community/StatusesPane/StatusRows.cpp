@@ -14,6 +14,7 @@
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
 
 namespace qelt {
@@ -95,6 +96,8 @@ QVariant StatusRowModel::data(const QModelIndex& index, int role) const
     case SelectedRole: return m_selected && *m_selected == row.authorId;
     case Qt::DisplayRole: return row.name;
     case Qt::AccessibleTextRole:
+        if (row.kind != StatusRow::Kind::person)
+            return row.title;
         return row.name + QStringLiteral(", ") + StatusRowText::stamp(row.latest, Date::now(), QTimeZone::systemTimeZone());
     default: return {};
     }
@@ -130,6 +133,8 @@ void StatusListRow::paintOther(QPainter& painter, const QStyleOptionViewItem& op
         break;
     }
     case StatusRow::Kind::footer:
+    case StatusRow::Kind::own:
+    case StatusRow::Kind::state:
         break;
     }
     painter.restore();
@@ -138,8 +143,12 @@ void StatusListRow::paintOther(QPainter& painter, const QStyleOptionViewItem& op
 QSize StatusListRow::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const ViewTheme& theme = ViewTheme::current();
-    switch (index.data(StatusRowModel::RowRole).value<StatusRow>().kind) {
+    const StatusRow::Kind kind = index.data(StatusRowModel::RowRole).value<StatusRow>().kind;
+    switch (kind) {
     case StatusRow::Kind::person: break;
+    case StatusRow::Kind::own:
+    case StatusRow::Kind::state:
+        return {option.rect.width(), embedHeight ? embedHeight(kind, option.rect.width()) : 0};
     case StatusRow::Kind::section:
         return {option.rect.width(),
                 int(std::ceil(QFontMetricsF(theme.styleFont(KitTextStyle::subheadline, QFont::DemiBold)).height())) + 18};
@@ -169,13 +178,14 @@ void StatusListRow::paint(QPainter* painter, const QStyleOptionViewItem& option,
     }
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QRectF button = QRectF(option.rect).adjusted(inset, 0, -inset, 0);
+    const double side = inset + (row.nested ? foldInset : 0);
+    const QRectF button = QRectF(option.rect).adjusted(side, 0, -side, 0);
     paintFill(*painter, button, selected, hovered, colors);
     if (RowKeys::showsFocus(option))
         RowKeys::paintFocus(*painter, button, 8);
 
-    const double side = StatusRingPainter::frameSide(radius);
-    const QRectF frame(button.left() + horizontalPadding, button.center().y() - side / 2, side, side);
+    const double ringSide = StatusRingPainter::frameSide(radius);
+    const QRectF frame(button.left() + horizontalPadding, button.center().y() - ringSide / 2, ringSide, ringSide);
     m_ring.paint(*painter, frame, row.segments, row.unseen, colors);
     UserAvatarInput avatar;
     avatar.url = row.avatarUrl;
@@ -207,6 +217,9 @@ void StatusListRow::paint(QPainter* painter, const QStyleOptionViewItem& option,
 StatusRowList::StatusRowList(StatusRowModel* model, QWidget* parent)
     : QListView(parent), m_model(model), m_delegate(new StatusListRow(this))
 {
+    // The default reading of a list view leaves out the widgets in its viewport; set before
+    // the model, whose first signals already ask a listening screen reader for the list.
+    PaintedListAccessible::install(this, this);
     setModel(model);
     setItemDelegate(m_delegate);
     // Space acts as Return; the focused row is outlined while the keyboard is in use.
@@ -226,6 +239,8 @@ StatusRowList::StatusRowList(StatusRowModel* model, QWidget* parent)
     viewport()->setAttribute(Qt::WA_Hover);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // The list ends 6 above the column's foot.
+    setViewportMargins(0, 0, 0, 6);
     setAccessibleName(QStringLiteral("Статусы"));
     // New rows bring the footer into view again; a page that failed is asked again only
     // at the next scroll.
@@ -259,14 +274,15 @@ void StatusRowList::scheduleMidnight()
 
 std::optional<QString> StatusRowList::authorAt(const QPoint& point) const
 {
-    // The 6-pt margins count as hovering but take no click.
-    if (point.x() < StatusListRow::inset || point.x() > viewport()->width() - StatusListRow::inset)
-        return std::nullopt;
     const QModelIndex index = indexAt(point);
     if (!index.isValid())
         return std::nullopt;
     const StatusRow row = index.data(StatusRowModel::RowRole).value<StatusRow>();
     if (row.kind != StatusRow::Kind::person)
+        return std::nullopt;
+    // The 6-pt margins (and the fold's inset) count as hovering but take no click.
+    const double side = StatusListRow::inset + (row.nested ? StatusListRow::foldInset : 0);
+    if (point.x() < side || point.x() > viewport()->width() - side)
         return std::nullopt;
     return row.authorId;
 }
@@ -327,9 +343,103 @@ void StatusRowList::contextMenuEvent(QContextMenuEvent* event)
         showMenu(index, event->globalPos());
 }
 
+std::vector<PaintedListRow> StatusRowList::accessibleRows() const
+{
+    std::vector<PaintedListRow> rows;
+    for (PaintedListRow& row : PaintedListAccessible::shownRows(*this)) {
+        const StatusRow shown = m_model->index(row.id.toInt()).data(StatusRowModel::RowRole).value<StatusRow>();
+        switch (shown.kind) {
+        case StatusRow::Kind::person: break;
+        case StatusRow::Kind::viewedToggle: row.hasMenu = false; break;
+        case StatusRow::Kind::section:
+            row.role = QAccessible::StaticText;
+            row.pressable = false;
+            row.hasMenu = false;
+            break;
+        // Read through their own widgets; the footer is a blank strip.
+        case StatusRow::Kind::own:
+        case StatusRow::Kind::state:
+        case StatusRow::Kind::footer: continue;
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void StatusRowList::pressRow(const QString& id)
+{
+    const QModelIndex index = PaintedListAccessible::indexOf(*this, id);
+    if (index.isValid())
+        Q_EMIT activated(index);
+}
+
+void StatusRowList::showRowMenu(const QString& id)
+{
+    const QModelIndex index = PaintedListAccessible::indexOf(*this, id);
+    if (index.isValid() && index.data(StatusRowModel::RowRole).value<StatusRow>().kind == StatusRow::Kind::person)
+        showMenu(index, viewport()->mapToGlobal(visualRect(index).center()));
+}
+
+void StatusRowList::setEmbeds(QWidget* own, QWidget* state)
+{
+    m_own = own;
+    m_state = state;
+    for (QWidget* widget : {own, state})
+        if (widget) {
+            widget->setParent(viewport());
+            widget->hide();
+        }
+    m_delegate->embedHeight = [this](StatusRow::Kind kind, int width) {
+        QWidget* widget = kind == StatusRow::Kind::own ? m_own : m_state;
+        // A stack is as high as the page it shows.
+        if (auto* stack = qobject_cast<QStackedWidget*>(widget))
+            widget = stack->currentWidget();
+        if (!widget)
+            return 0;
+        return widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
+    };
+}
+
+void StatusRowList::embedsChanged()
+{
+    doItemsLayout();
+    placeEmbeds();
+}
+
+void StatusRowList::placeEmbeds()
+{
+    bool ownShown = false;
+    bool stateShown = false;
+    for (int i = 0; i < m_model->rowCount(); ++i) {
+        const QModelIndex index = m_model->index(i);
+        const StatusRow::Kind kind = index.data(StatusRowModel::RowRole).value<StatusRow>().kind;
+        if (kind != StatusRow::Kind::own && kind != StatusRow::Kind::state)
+            continue;
+        QWidget* widget = kind == StatusRow::Kind::own ? m_own : m_state;
+        if (!widget)
+            continue;
+        QRect rect = visualRect(index);
+        rect.setWidth(viewport()->width());
+        widget->setGeometry(rect);
+        widget->show();
+        (kind == StatusRow::Kind::own ? ownShown : stateShown) = true;
+    }
+    if (m_own && !ownShown)
+        m_own->hide();
+    if (m_state && !stateShown)
+        m_state->hide();
+}
+
+void StatusRowList::updateGeometries()
+{
+    QListView::updateGeometries();
+    placeEmbeds();
+}
+
 void StatusRowList::scrollContentsBy(int dx, int dy)
 {
     QListView::scrollContentsBy(dx, dy);
+    placeEmbeds();
     checkFooter();
 }
 

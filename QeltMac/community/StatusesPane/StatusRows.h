@@ -1,13 +1,15 @@
 #pragma once
-// The rows of the statuses pane's people list and the user's own row above it. The people
-// are one QListView over a row model, painted by a delegate (a network's worth of rows,
-// no widget each); the own row is a widget. A row is highlighted while it is the viewer's
+// The rows of the statuses pane's list: the user's own row first, then the people. The
+// people are one QListView over a row model, painted by a delegate (a network's worth of
+// rows, no widget each); the own row and the feed's state under it are two widgets the
+// list carries in the rows kept for them, so they scroll with the people. A row is highlighted while it is the viewer's
 // current group or under the pointer (selection wins), and runs its action when clicked
 // inside its 6-pt margins. The stamps age at local midnight.
 
 #include "StatusesPane/StatusRingAvatar.h"
 #include "Values/Date.h"
 #include "ViewKit/ElidedLabel.h"
+#include "ViewKit/PaintedListAccessible.h"
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QTimer>
@@ -25,10 +27,13 @@ class IconButton;
 
 // One person's row: the author, the name the user knows them by, the statuses' count,
 // how many are unseen, and the latest status's time. The list also holds the titles of
-// its sections, the toggle of the viewed people and the paging footer.
+// its sections, the toggle of the viewed people and the paging footer, and the places of
+// the own row and of the feed's state (failed, loading, empty).
 struct StatusRow {
-    enum class Kind { person, section, viewedToggle, footer };
+    enum class Kind { person, section, viewedToggle, footer, own, state };
     Kind kind = Kind::person;
+    // A viewed person's row, inset inside the viewed people's fold.
+    bool nested = false;
     // A section's title, or the toggle's.
     QString title;
     // The toggle's state; the footer's spinner.
@@ -80,6 +85,8 @@ class StatusListRow final : public QStyledItemDelegate {
 public:
     static constexpr double inset = 6;
     static constexpr double radius = 22;
+    // The viewed people's fold is inset this much on each side.
+    static constexpr double foldInset = 14;
 
     explicit StatusListRow(QObject* parent = nullptr);
 
@@ -89,6 +96,8 @@ public:
     void setClock(std::function<Date()> now) { m_now = std::move(now); }
     RowPictures& pictures() { return m_pictures; }
     StatusRingPainter& ring() { return m_ring; }
+    // The height the own row's or the state's widget takes at a width.
+    std::function<int(StatusRow::Kind kind, int width)> embedHeight;
 
 private:
     void paintOther(QPainter& painter, const QStyleOptionViewItem& option, const StatusRow& row, bool hovered,
@@ -99,13 +108,19 @@ private:
     mutable RowPictures m_pictures;
 };
 
-class StatusRowList final : public QListView {
+// To assistive technology the list is its painted rows on screen, then its viewport with
+// the own row and the feed's state in it.
+class StatusRowList final : public QListView, private PaintedListRows {
     Q_OBJECT
 public:
     explicit StatusRowList(StatusRowModel* model, QWidget* parent = nullptr);
 
     StatusListRow& delegate() const { return *m_delegate; }
     StatusRowModel& rows() const { return *m_model; }
+    // The widgets shown in the own row's and the state's rows; the list takes them.
+    void setEmbeds(QWidget* own, QWidget* state);
+    // Their heights changed: the rows are laid out again.
+    void embedsChanged();
 
 Q_SIGNALS:
     // "Смотреть" or a click: the viewer opens at the person's group.
@@ -124,8 +139,13 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent* event) override;
+    void updateGeometries() override;
 
 private:
+    std::vector<PaintedListRow> accessibleRows() const override;
+    void pressRow(const QString& id) override;
+    void showRowMenu(const QString& id) override;
+    void placeEmbeds();
     std::optional<QString> authorAt(const QPoint& point) const;
     void checkFooter();
     void showMenu(const QModelIndex& index, const QPoint& globalPos);
@@ -136,6 +156,8 @@ private:
     QPersistentModelIndex m_pressed;
     QTimer m_midnight;
     int m_rowsBefore = 0;
+    QWidget* m_own = nullptr;
+    QWidget* m_state = nullptr;
 };
 
 // The user's own row: ring and avatar with the add badge, the title and the subtitle, and

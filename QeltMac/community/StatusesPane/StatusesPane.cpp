@@ -9,6 +9,7 @@
 #include "ViewKit/IconButton.h"
 #include "ViewKit/SocialDeleteConfirm.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/KitSpinner.h"
 #include "ViewKit/KitToolButton.h"
 #include "ViewKit/SocialPaneParts.h"
 #include "ViewKit/SymbolMark.h"
@@ -271,12 +272,18 @@ QWidget* StatusesPane::makeListColumn()
     layout->addWidget(audience);
     layout->addWidget(rule(column, false));
 
-    m_ownRow = new StatusOwnRow(column);
+    // The own row is the list's first entry, 6 below the rule, and scrolls with the people.
+    auto* ownHolder = new QWidget(column);
+    auto* ownLayout = new QVBoxLayout(ownHolder);
+    ownLayout->setContentsMargins(0, 6, 0, 0);
+    ownLayout->setSpacing(0);
+    m_ownRow = new StatusOwnRow(ownHolder);
+    ownLayout->addWidget(m_ownRow);
     connect(m_ownRow, &StatusOwnRow::viewRequested, this, [this](const QString& author) { openViewer(author); });
     connect(m_ownRow, &StatusOwnRow::publishRequested, this, [this] { openPublish(std::nullopt); });
-    layout->addSpacing(6);
-    layout->addWidget(m_ownRow);
 
+    // Under the own row while there are no people to list: the failed or loading feed, or
+    // the empty list.
     m_listContent = new QStackedWidget(column);
     auto* stateHolder = new QWidget(m_listContent);
     auto* stateLayout = new QVBoxLayout(stateHolder);
@@ -284,7 +291,6 @@ QWidget* StatusesPane::makeListColumn()
     m_state = new SocialStateView(stateHolder);
     m_state->setFixedHeight(180);
     stateLayout->addWidget(m_state);
-    stateLayout->addStretch(1);
 
     m_emptyList = new QWidget(m_listContent);
     auto* emptyLayout = new QVBoxLayout(m_emptyList);
@@ -299,13 +305,15 @@ QWidget* StatusesPane::makeListColumn()
     emptyText->setWordWrap(true);
     emptyLayout->addWidget(emptyTitle);
     emptyLayout->addWidget(emptyText);
-    emptyLayout->addStretch(1);
+    m_listContent->addWidget(stateHolder);
+    m_listContent->addWidget(m_emptyList);
 
     m_rows = new StatusRowModel(this);
-    m_list = new StatusRowList(m_rows, m_listContent);
+    m_list = new StatusRowList(m_rows, column);
     QPalette listPalette = m_list->palette();
     listPalette.setColor(QPalette::Base, colors.background);
     m_list->setPalette(listPalette);
+    m_list->setEmbeds(ownHolder, m_listContent);
     connect(m_list, &StatusRowList::viewRequested, this, [this](const QString& author) { openViewer(author); });
     connect(m_list, &StatusRowList::cardRequested, this, [this](const QString& author) { openCard(author); });
     connect(m_list, &StatusRowList::viewedToggled, this, [this] { setViewedExpanded(!m_viewedExpanded); });
@@ -313,10 +321,7 @@ QWidget* StatusesPane::makeListColumn()
         if (m_section)
             m_section->loadMore();
     });
-    m_listContent->addWidget(stateHolder);
-    m_listContent->addWidget(m_emptyList);
-    m_listContent->addWidget(m_list);
-    layout->addWidget(m_listContent, 1);
+    layout->addWidget(m_list, 1);
 
     // A file dragged over the list opens the publish sheet with it.
     column->setAcceptDrops(true);
@@ -385,33 +390,45 @@ void StatusesPane::refresh()
     (store.isPublicFeed() ? m_everyoneButton : m_contactsButton)->setChecked(true);
 
     const StatusesSection::State& state = store.state();
+    StatusRow ownRow;
+    ownRow.kind = StatusRow::Kind::own;
+    StatusRow stateRow;
+    stateRow.kind = StatusRow::Kind::state;
     if (const std::optional<QString> failure = state.errorMessage()) {
         QPointer<StatusesPane> self(this);
         m_state->show(StatusTexts::loadFailed(*failure), [self] {
             if (self)
                 self->startRefresh();
         });
+        m_state->setFixedHeight(180);
         m_listContent->setCurrentIndex(0);
+        setRowsIfChanged({ownRow, stateRow});
     } else if (!state.value()) {
         m_state->show(std::nullopt, {});
+        // The spinner with 30 above and below it.
+        m_state->setFixedHeight(m_state->spinner()->sizeHint().height() + 60);
         m_listContent->setCurrentIndex(0);
+        setRowsIfChanged({ownRow, stateRow});
     } else {
         const std::vector<StatusItem> items = *state.value();
         const bool others = std::any_of(items.begin(), items.end(), [](const StatusItem& item) { return !item.mine; });
         if (!others) {
             m_listContent->setCurrentIndex(1);
-            m_rows->setRows({});
+            setRowsIfChanged({ownRow, stateRow});
         } else {
-            m_listContent->setCurrentIndex(2);
             refreshRows(groups);
         }
     }
+    m_list->embedsChanged();
     refreshDetail();
 }
 
 void StatusesPane::refreshRows(const StatusGroups& groups)
 {
     std::vector<StatusRow> rows;
+    StatusRow own;
+    own.kind = StatusRow::Kind::own;
+    rows.push_back(own);
     auto person = [this](const StatusGroup& group) {
         StatusRow row;
         row.authorId = group.author.id;
@@ -440,8 +457,11 @@ void StatusesPane::refreshRows(const StatusGroups& groups)
         toggle.expanded = m_viewedExpanded;
         rows.push_back(toggle);
         if (m_viewedExpanded)
-            for (const StatusGroup& group : groups.viewed)
-                rows.push_back(person(group));
+            for (const StatusGroup& group : groups.viewed) {
+                StatusRow row = person(group);
+                row.nested = true;
+                rows.push_back(row);
+            }
     }
     if (m_section && (m_section->isLoadingMore() || !m_section->reachedEnd())) {
         StatusRow footer;
@@ -449,6 +469,12 @@ void StatusesPane::refreshRows(const StatusGroups& groups)
         footer.loading = m_section->isLoadingMore();
         rows.push_back(footer);
     }
+    setRowsIfChanged(std::move(rows));
+}
+
+void StatusesPane::setRowsIfChanged(std::vector<StatusRow> rows)
+{
+    // A reset would take the keyboard's place and the scroll position for nothing.
     if (rows != m_rows->rows())
         m_rows->setRows(std::move(rows));
 }

@@ -43,6 +43,7 @@ class SocialStateView;
 class StatusOwnRow;
 class StatusRowList;
 class StatusRowModel;
+struct StatusRow;
 class StatusesPane;
 class Toast;
 
@@ -212,6 +213,7 @@ private:
     QWidget* makeListColumn();
     void refresh();
     void refreshRows(const StatusGroups& groups);
+    void setRowsIfChanged(std::vector<StatusRow> rows);
     void refreshDetail();
     void place();
     void viewerChanged();

@@ -46,6 +46,7 @@ const QHash<QString, QString>& table()
         // The set has no filled people glyph.
         {QStringLiteral("person.2.fill"), QStringLiteral("users")},
         {QStringLiteral("person.crop.circle"), QStringLiteral("user-circle")},
+        {QStringLiteral("person.crop.circle.fill"), QStringLiteral("user-circle-filled")},
         {QStringLiteral("wifi.slash"), QStringLiteral("wifi-off")},
         {QStringLiteral("exclamationmark.icloud"), QStringLiteral("cloud-exclamation")},
         {QStringLiteral("magnifyingglass"), QStringLiteral("search")},

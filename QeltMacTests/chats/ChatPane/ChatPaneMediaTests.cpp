@@ -460,6 +460,8 @@ TEST_F(ChatPaneMedia, TheAttachMenusContactPutsItsCardIntoTheDraftAsAFile)
     ComposerAttachmentTile* contact = pane.attachMenu()->tile(ComposerAttachmentsMenu::Entry::contact);
     ASSERT_TRUE(contact);
     EXPECT_EQ(contact->text(), ChatPane::contactText);
+    // The contact's tile is the filled person, as the other tiles are filled glyphs.
+    EXPECT_EQ(contact->symbol(), u"person.crop.circle.fill"_qs);
     QTest::mouseClick(contact, Qt::LeftButton);
     ASSERT_TRUE(pane.contactShare() && pane.contactShare()->form());
     ContactForm* form = pane.contactShare()->form();

@@ -16,6 +16,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
 #include <QtGui/QDropEvent>
+#include <QtWidgets/QScrollBar>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
@@ -109,6 +110,17 @@ TEST_F(StatusesPaneTest, AScreenReaderFindsEveryControlNamed)
     load({status("s1", "sergey")});
     QCoreApplication::processEvents();
     test::expectReadable(pane.get());
+    // The own row and its «+» sit in the list's viewport and are still reached, beside the
+    // people's rows; the blank own and state rows are not read as items.
+    EXPECT_TRUE(test::findAccessible(pane.get(), QAccessible::Button, pane->ownRow()->accessibleName()))
+        << test::dumpAccessibleTree(pane.get()).toStdString();
+    EXPECT_TRUE(test::findAccessible(pane.get(), QAccessible::Button, StatusesPaneTexts::publish));
+    EXPECT_EQ(test::accessibleNames(pane->list(), QAccessible::ListItem).size(), 1);
+
+    // The failed feed's retry is reached as well.
+    store->setState(StatusesStore::State::failed(QStringLiteral("нет связи")));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(test::findAccessible(pane.get(), QAccessible::Button, SocialStateView::retryText));
 }
 
 TEST_F(StatusesPaneTest, ThePublishButtonReachedByTabIsOutlinedInTheAccentNotRaisedAsUnderThePointer)
@@ -118,6 +130,8 @@ TEST_F(StatusesPaneTest, ThePublishButtonReachedByTabIsOutlinedInTheAccentNotRai
     pane->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(pane.get()));
     EXPECT_TRUE(test::outlinedOnceTabbedTo(pane->publishMenuButton(), ViewTheme::current().colors().primary));
+    // The own row, inside the list, is reached by Tab as well.
+    EXPECT_TRUE(test::tabTo(pane->ownRow()));
 }
 
 TEST_F(StatusesPaneTest, TheListShowsTheStoresStateBelowTheOwnRow)
@@ -140,7 +154,8 @@ TEST_F(StatusesPaneTest, TheListShowsTheStoresStateBelowTheOwnRow)
     // Only own statuses: the empty list, no sections and no footer.
     load({status("m1", user, true)});
     EXPECT_EQ(pane->listContent()->currentIndex(), 1);
-    EXPECT_TRUE(pane->rows()->rows().empty());
+    using K = StatusRow::Kind;
+    EXPECT_EQ(rows(), (std::vector<std::pair<K, QString>>{{K::own, ""}, {K::state, ""}}));
     EXPECT_EQ(pane->ownRow()->title(), "Мой статус");
 }
 
@@ -150,17 +165,51 @@ TEST_F(StatusesPaneTest, RecentPeopleFirstThenTheFoldedViewedOnes)
     store->markLocallyViewed075(QStringLiteral("v1"));
     load({status("s1", "sergey"), status("v1", "mama", false, 30)});
     using K = StatusRow::Kind;
-    EXPECT_EQ(rows(), (std::vector<std::pair<K, QString>>{{K::section, StatusesPaneTexts::recent},
+    EXPECT_EQ(rows(), (std::vector<std::pair<K, QString>>{{K::own, ""},
+                                                          {K::section, StatusesPaneTexts::recent},
                                                           {K::person, "sergey"},
                                                           {K::viewedToggle, StatusesPaneTexts::viewed},
                                                           {K::footer, ""}}));
     pane->setViewedExpanded(true);
-    EXPECT_EQ(rows()[3], (std::pair<K, QString>{K::person, "mama"}));
+    EXPECT_EQ(rows()[4], (std::pair<K, QString>{K::person, "mama"}));
+    // The viewed people sit inside their fold; the recent ones do not.
+    EXPECT_TRUE(pane->rows()->rows()[4].nested);
+    EXPECT_FALSE(pane->rows()->rows()[2].nested);
 
     // With only viewed people there is no "Последние" title.
     store->markLocallyViewed075(QStringLiteral("s1"));
     load({status("s1", "sergey"), status("v1", "mama", false, 30)});
-    EXPECT_EQ(rows().front().first, K::viewedToggle);
+    EXPECT_EQ(rows()[1].first, K::viewedToggle);
+}
+
+TEST_F(StatusesPaneTest, TheOwnRowIsTheListsFirstEntryAndScrollsWithThePeople)
+{
+    makePane();
+    std::vector<StatusItem> items;
+    for (int i = 0; i < 30; ++i)
+        items.push_back(status(QStringLiteral("s%1").arg(i), QStringLiteral("p%1").arg(i)));
+    load(items);
+    QCoreApplication::processEvents();
+    StatusRowList* list = pane->list();
+    ASSERT_EQ(pane->ownRow()->parentWidget()->parentWidget(), list->viewport());
+    const QRect first = list->visualRect(pane->rows()->index(0));
+    EXPECT_EQ(pane->ownRow()->parentWidget()->geometry().top(), first.top());
+    // 6 between the rule and the own row.
+    EXPECT_EQ(pane->ownRow()->mapTo(list->viewport(), QPoint(0, 0)).y(), first.top() + 6);
+    // The first person follows the own row directly below it, after the section's title.
+    EXPECT_GE(list->visualRect(pane->rows()->index(1)).top(), pane->ownRow()->parentWidget()->geometry().bottom());
+
+    const int before = pane->ownRow()->mapTo(pane.get(), QPoint(0, 0)).y();
+    list->verticalScrollBar()->setValue(40);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane->ownRow()->mapTo(pane.get(), QPoint(0, 0)).y(), before - 40);
+
+    // The failed feed takes the place under the own row, also inside the list.
+    store->setState(StatusesStore::State::failed(QStringLiteral("нет связи")));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(pane->stateView()->isVisible());
+    EXPECT_EQ(pane->listContent()->parentWidget(), list->viewport());
+    EXPECT_EQ(list->visualRect(pane->rows()->index(1)).height(), 180);
 }
 
 TEST_F(StatusesPaneTest, TheOwnRowNamesTheLifetimeUntilThereIsAStatus)

@@ -277,7 +277,7 @@ TEST(KitIcons, EveryMappedSymbolHasAReadableFile)
 {
     for (const char* name :
          {"bubble.left.and.bubble.right", "phone", "circle.dashed", "newspaper", "person.2", "house", "gearshape",
-          "chevron.left", "xmark", "person.2.fill", "person.crop.circle", "wifi.slash", "exclamationmark.icloud",
+          "chevron.left", "xmark", "person.2.fill", "person.crop.circle", "person.crop.circle.fill", "wifi.slash", "exclamationmark.icloud",
           "magnifyingglass", "xmark.circle.fill", "clock", "exclamationmark.circle.fill", "chevron.right", "person",
           "lock", "qrcode", "key", "checkmark.circle.fill", "eye"}) {
         const auto path = KitIcons::resourceFor(QString::fromLatin1(name));
