@@ -82,6 +82,7 @@ class PresenceAvatarDecorations;
 // them at its end; each pane's feed is given them in its options.
 struct ChatFeedSources {
     FeedPictureSource* pictures = nullptr;
+    FeedPictureSource* quoteThumbnails = nullptr;
     FeedContactCards* contactCards = nullptr;
 };
 
