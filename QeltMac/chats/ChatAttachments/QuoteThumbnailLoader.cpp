@@ -4,12 +4,13 @@
 #include "MediaCache/MediaFiles.h"
 #include "Support/AwaitOnWorker.h"
 #include "Support/SerialQueue.h"
-#include "ViewKit/UserAvatar.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QUuid>
+#include <QtGui/QImageReader>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
@@ -87,11 +88,24 @@ bool QuoteThumbnailLoader::isInside(const QString& path, const QString& folder)
     return !file.isEmpty() && !root.isEmpty() && file.startsWith(root + u'/');
 }
 
+QImage QuoteThumbnailLoader::decodeThumbnail(const QByteArray& data)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (!image.isNull() && (image.width() > maxSide || image.height() > maxSide))
+        image = image.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
 QCoro::Task<QImage> QuoteThumbnailLoader::decode(QByteArray data)
 {
     if (data.isEmpty())
         co_return QImage();
-    auto decoding = awaitOnWorker(*m_worker, [data = std::move(data)] { return decodeBoundedImage(data, maxSide); });
+    auto decoding = awaitOnWorker(*m_worker, [data = std::move(data)] { return decodeThumbnail(data); });
     co_return co_await std::move(decoding);
 }
 

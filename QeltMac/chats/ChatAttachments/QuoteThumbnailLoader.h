@@ -10,6 +10,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
+#include <QtGui/QImage>
 #include <QCoro/QCoroTask>
 
 #include <functional>
@@ -46,6 +47,9 @@ public:
     static QByteArray readBounded(const QString& path);
     // Whether `path`, its links resolved, lies inside `folder` (its links resolved). Blocking.
     static bool isInside(const QString& path, const QString& folder);
+    // The picture, upright as its orientation says, its longer side at most `maxSide`;
+    // null when the data are no picture. Blocking.
+    static QImage decodeThumbnail(const QByteArray& data);
 
 private:
     QCoro::Task<QImage> fetch(QUrl url, QPointer<QObject> context);

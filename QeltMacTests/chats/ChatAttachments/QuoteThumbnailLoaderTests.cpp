@@ -263,6 +263,26 @@ TEST_F(QuoteThumbnailLoaderTest, AtMostTwoLoadAtOnceAndAThirdGetsNothingWithoutW
     EXPECT_FALSE(later->isNull());
 }
 
+// A photo turned by its orientation comes upright, its longer side 112.
+TEST(QuoteThumbnailDecoding, APictureComesUprightAndSmall)
+{
+    QImage wide(400, 200, QImage::Format_RGB32);
+    wide.fill(Qt::blue);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(wide.save(&buffer, "JPEG"));
+    // An Exif block right after the start marker: orientation 6, turned a quarter clockwise.
+    const QByteArray tiff = QByteArray("MM\0*\0\0\0\x08", 8) + QByteArray("\0\x01", 2)
+        + QByteArray("\x01\x12\0\x03\0\0\0\x01\0\x06\0\0", 12) + QByteArray(4, '\0');
+    const QByteArray exif = QByteArray("Exif\0\0", 6) + tiff;
+    const int length = int(exif.size()) + 2;
+    jpeg.insert(2, QByteArray("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) + exif);
+    EXPECT_EQ(QuoteThumbnailLoader::decodeThumbnail(jpeg).size(), QSize(56, 112));
+    EXPECT_EQ(QuoteThumbnailLoader::decodeThumbnail(png(QSize(50, 30))).size(), QSize(50, 30));
+    EXPECT_TRUE(QuoteThumbnailLoader::decodeThumbnail("no picture").isNull());
+}
+
 // A quote that moves on while its preview downloads gets nothing, and the picture is not kept.
 TEST_F(QuoteThumbnailLoaderTest, AQuoteThatMovedOnGetsNothingAndNothingIsKept)
 {
