@@ -82,8 +82,9 @@ class PresenceAvatarDecorations;
 // them at its end; each pane's feed is given them in its options.
 struct ChatFeedSources {
     FeedPictureSource* pictures = nullptr;
-    FeedPictureSource* quoteThumbnails = nullptr;
     FeedContactCards* contactCards = nullptr;
+    // The thumbnails beside quotes (the reply strip, the forward picker).
+    FeedPictureSource* quoteThumbnails = nullptr;
 };
 
 class AppServices final : public QObject, private AccountSession::Host {
