@@ -39,6 +39,7 @@ class MediaDownloads;
 class MediaDownloadsLink;
 class MediaFileService;
 class MediaImageLoader;
+class QuoteThumbnailLoader;
 class MediaViewerLink;
 class MediaViewerWindow;
 class NetworkImageSource;
@@ -118,6 +119,7 @@ private:
     std::unique_ptr<MediaAutoDownloadEngine090> m_autoDownloadEngine;
     std::unique_ptr<AppMediaAutoDownload090> m_autoDownload;
     std::unique_ptr<MediaImageLoader> m_attachmentPictures;
+    std::unique_ptr<QuoteThumbnailLoader> m_quoteThumbnails;
     std::unique_ptr<AppContactCards> m_contactCards;
     std::unique_ptr<AttachmentFileOpener> m_receivedFiles;
     std::unique_ptr<MediaDownloads> m_mediaDownloads;

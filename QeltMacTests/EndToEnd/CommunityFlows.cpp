@@ -57,7 +57,7 @@ protected:
         waitUntil(who, [&] { return !(text = labelText(who, pattern)).empty(); }, what);
         return text;
     }
-    // The picker under the form's «Выбрать», opened once for each way of closing it untouched, and a
+    // The popover under the form's «Выбрать», opened once for each way of closing it untouched, and a
     // last time for the day after the one it shows, taken with «Готово». Answers what the form shows then.
     std::string pickNextDay(Person& who, const std::string& title, const std::function<std::string()>& shown)
     {
@@ -70,10 +70,10 @@ protected:
         waitGone(who, picker);
         EXPECT_EQ(shown(), before);
 
-        step(who.login() + " closes «" + title + "» with its window's ×");
+        step(who.login() + " closes «" + title + "» with a click beside it, as a popover closes");
         click(who, button("Выбрать"));
         const Rect box = waitFor(who, picker).extents();
-        desktop().input().clickCloseButtonOfWindowAt(box.x + box.width / 2, box.y + box.height / 2);
+        desktop().input().click(box.x + box.width + 20, box.y + box.height / 2);
         waitGone(who, picker);
         EXPECT_EQ(shown(), before);
 

@@ -16,8 +16,7 @@ StoryMediaContext114::StoryMediaContext114(APIClient& api, QObject* parent)
 StoryMediaContext114::StoryMediaContext114(APIClient& api, StoryMediaTransport114::Configuration configuration,
                                            QObject* parent)
     : QObject(parent), m_api(api), m_transport(api, std::move(configuration)),
-      m_cache([client = &api](const APIRequestSession& session) { return client->isCurrent(session); }, cacheTtl),
-      m_owner(capture())
+      m_cache([client = &api](const APIRequestSession& session) { return client->isCurrent(session); }, cacheTtl)
 {
     connect(&m_cache, &StoryMediaCache115::invalidated, this, &StoryMediaContext114::handleInvalidation);
     m_watch.setInterval(ownerWatchMs);
@@ -48,12 +47,9 @@ void StoryMediaContext114::setVisible(bool visible)
     if (m_visible == visible)
         return;
     m_visible = visible;
-    if (visible) {
-        watchOwner();
-        m_watch.start();
-    } else {
-        m_watch.stop();
-    }
+    m_watch.stop();
+    // The session in force now is what the watch compares with while it is shown.
+    m_owner = capture();
     for (const QPointer<StoryMediaLoader114>& loader : liveLoaders()) {
         if (!loader)
             continue;
@@ -62,6 +58,8 @@ void StoryMediaContext114::setVisible(bool visible)
         else
             loader->reset();
     }
+    if (visible)
+        m_watch.start();
     Q_EMIT changed();
 }
 
@@ -99,10 +97,9 @@ bool StoryMediaContext114::admit(StoryMediaLoader114* loader, bool thumbnailOnly
             return false;
         const QPointer<StoryMediaLoader114> out = giving->loader;
         m_admitted.erase(giving);
-        if (out) {
-            out->localActive = false;
+        // Its owner still wants it: it starts again when the viewer is shown anew.
+        if (out)
             out->reset();
-        }
     }
     m_admitted.push_back({loader, thumbnailOnly});
     return true;

@@ -11,6 +11,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QtEndian>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 #include <sys/stat.h>
@@ -541,6 +542,56 @@ TEST_F(ProtectedStoryLoaderTest, WhatIsRefusedOrComesAfterARevocationIsNeverShow
     signIn(QStringLiteral("u1"));
     ASSERT_TRUE(eventually([&] { return shown.image().isNull(); }));
     EXPECT_EQ(shown.admitted(), std::nullopt);
+}
+
+// Shown again after a change of session while hidden, the viewer takes that session as its
+// owner without emptying the cache (what another session kept is never served: its entries
+// are not current); while shown, a change empties it within the watch's beat.
+TEST_F(ProtectedStoryLoaderTest, ASessionTakenWhileHiddenBecomesTheOwnerAndOnlyAChangeWhileShownEmptiesTheCache)
+{
+    ProtectedStoryLoader114 loader(story("p1", true, false), false, context.get());
+    loader.localActive = true;
+    loader.start();
+    ASSERT_TRUE(eventually([&] { return !loader.image().isNull(); }));
+    // Emptying says so without a key; a story dropped alone names its key.
+    QSignalSpy invalidations(&context->cache115(), &StoryMediaCache115::invalidated);
+    const auto emptied = [&] {
+        return std::count_if(invalidations.begin(), invalidations.end(), [](const QList<QVariant>& event) {
+            return !event.at(0).value<std::optional<StoryCacheKey115>>().has_value();
+        });
+    };
+    context->setVisible(false);
+    signIn(QStringLiteral("u1"));
+    context->setVisible(true);
+    QTest::qWait(3 * StoryMediaContext114::ownerWatchMs);
+    EXPECT_EQ(emptied(), 0);
+    // Shown under the new session all the same.
+    EXPECT_TRUE(eventually([&] { return !loader.image().isNull(); }));
+    signIn(QStringLiteral("u1"));
+    EXPECT_TRUE(eventually([&] { return emptied() == 1; }));
+}
+
+// A thumbnail-only loader pushed out by a full one is only reset: its owner still wants it,
+// so it starts again when the viewer is shown anew.
+TEST_F(ProtectedStoryLoaderTest, AThumbnailLoaderPushedOutStartsAgainWhenTheViewerIsShownAnew)
+{
+    ProtectedStoryLoader114 small(story("p1", true, true), true, context.get());
+    small.localActive = true;
+    small.start();
+    ASSERT_EQ(small.admitted(), std::optional(true));
+    std::vector<std::unique_ptr<ProtectedStoryLoader114>> full;
+    for (int i = 0; i < StoryMediaContext114::maxAdmitted; ++i) {
+        full.push_back(std::make_unique<ProtectedStoryLoader114>(story("p1", true, false), false, context.get()));
+        full.back()->start();
+    }
+    EXPECT_EQ(context->admittedCount(), StoryMediaContext114::maxAdmitted);
+    EXPECT_EQ(small.admitted(), std::nullopt);
+    EXPECT_TRUE(small.localActive);
+    context->setVisible(false);
+    // The full ones are let go of by their owner meanwhile.
+    full.clear();
+    context->setVisible(true);
+    EXPECT_EQ(small.admitted(), std::optional(true));
 }
 
 TEST_F(ProtectedStoryLoaderTest, MediaTheServerRefusesFailsTheStoryAndShowsNothing)

@@ -87,6 +87,8 @@ struct ChatFeedOptions {
     int olderRetryMs = 5500;
     // Attachment pictures, the container's; none: tiles only.
     FeedPictureSource* pictures = nullptr;
+    // The thumbnails beside quotes of the pane's other views; none: their marks only.
+    FeedPictureSource* quoteThumbnails = nullptr;
     std::function<void(int ms, QObject* context, std::function<void()> run)> schedule;
     bool animateScrolls = true;
     // The voice player the bubbles show and drive; without one a click asks by signal.
@@ -134,6 +136,7 @@ public:
     void setSearchQuery(const QString& query);
     // The attachment pictures it was given; the pane's other views of messages show theirs.
     FeedPictureSource* pictures() const { return m_options.pictures; }
+    FeedPictureSource* quoteThumbnails() const { return m_options.quoteThumbnails; }
     // Tests and the pane may decide the window's visibility; none follows the window.
     void setWindowVisibleOverride(std::optional<bool> visible);
     // The chat is closed: the room hears that nothing is visible, and nothing more.

@@ -218,7 +218,7 @@ QCoro::Task<void> ChatMediaController::sendFile(PickedFile file)
     QPointer<ChatMediaController> self(this);
     const bool gif = hasGIFExtension(file.url);
     // Only the stickers this process drew take the sticker road; a name is not enough.
-    const bool sticker = !gif && ChatStickers116::isOwnFile(file.url);
+    const bool sticker = !gif && ChatStickers116::isSticker(file.name, file.url);
     if (!gif && !sticker) {
         if (ChatPaneRoom* room = m_model) {
             auto sending = room->sendFile(file.url.toLocalFile(), file.name);

@@ -94,7 +94,7 @@ ChatMediaController::Intake ChatMediaController::runIntake(const QList<QUrl>& ur
             continue;
         }
         PickedFile picked = PickedFile::fromURL(url, MediaProbe::fileSize(path));
-        if (hasGIFExtension(url) || ChatStickers116::isOwnFile(url) || bypassPreview) {
+        if (hasGIFExtension(url) || ChatStickers116::isSticker(picked.name, url) || bypassPreview) {
             intake.files.push_back(std::move(picked));
             continue;
         }

@@ -152,6 +152,11 @@ bool ChatStickers116::isOwnFile(const QUrl& url)
     return ownFiles().contains(url.toLocalFile());
 }
 
+bool ChatStickers116::isSticker(const QString& name, const QUrl& url)
+{
+    return name.startsWith(filePrefix) && isOwnFile(url);
+}
+
 ProcessedImage ChatStickers116::stageGIF(const QUrl& url, const std::function<bool()>& cancelled)
 {
     const QByteArray bytes = ChatGIFDecoder116::readFile(url);

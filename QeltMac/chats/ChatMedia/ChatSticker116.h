@@ -2,8 +2,9 @@
 // The application's three stickers, drawn with vector paths whenever they are needed,
 // and the staging of a picked GIF for sending.
 //
-// A sticker file is recognised by more than its name: this process remembers the files
-// it wrote, so a user's file that merely carries the sticker prefix is an ordinary file.
+// A sticker is a file whose name carries the sticker prefix and which this process wrote:
+// a user's file that merely carries the prefix is an ordinary file (sent as one, not
+// refused as a broken sticker).
 
 #include "Chats/Attachment.h"
 #include "Media/ProcessedImage.h"
@@ -39,6 +40,8 @@ struct ChatStickers116 {
     static ProcessedImage pngFile(ChatSticker116 sticker);
     // Whether this process wrote the file as a sticker (any thread).
     static bool isOwnFile(const QUrl& url);
+    // Whether a picked file under `name` is a sticker: the prefix, and one of ours.
+    static bool isSticker(const QString& name, const QUrl& url);
 
     // Reads and checks the GIF (at most 8 MiB, GIF data only, frame sizes and count
     // checked before any frame is decoded) on the media worker, then writes an

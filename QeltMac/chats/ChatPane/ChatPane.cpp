@@ -114,8 +114,8 @@ ChatPane::ChatPane(ChatRoute route, ChatPaneRoom* room, ChatFeedOptions options,
 
     m_composer = new ComposerState(this);
     m_bar = new ComposerBar(room, m_composer, this);
-    // The reply strip shows the quoted picture from where the feed takes its own.
-    m_bar->stripAttachment()->setPictures(m_feed->pictures());
+    // The reply strip shows the quoted picture through the quotes' own loader.
+    m_bar->stripAttachment()->setPictures(m_feed->quoteThumbnails());
     column->addWidget(m_bar);
     if (!SystemAccount066::canSend(m_route)) {
         m_bar->hide();

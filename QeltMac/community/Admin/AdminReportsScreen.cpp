@@ -292,7 +292,22 @@ AdminReportsModel::AdminReportsModel(AdminReportsPort& store, QObject* parent) :
 
 int AdminReportsModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_store.items().size());
+    return parent.isValid() ? 0 : reportCount() + (showsMore() ? 1 : 0);
+}
+
+int AdminReportsModel::reportCount() const
+{
+    return int(m_store.items().size());
+}
+
+bool AdminReportsModel::showsMore() const
+{
+    return m_store.loadingMore() && !m_store.items().empty();
+}
+
+bool AdminReportsModel::isBusy(const QString& id) const
+{
+    return m_store.busy().contains(id);
 }
 
 const AdminReport* AdminReportsModel::report(int row) const
@@ -330,9 +345,10 @@ QVariant AdminReportsModel::data(const QModelIndex& index, int role) const
 
 // --- card ---
 
-AdminReportCard AdminReportCard::layout(const AdminReport& report, int width, int leadIn, int leadOut)
+AdminReportCard AdminReportCard::layout(const AdminReport& report, int width, int leadIn, int leadOut, bool busy)
 {
     AdminReportCard card;
+    card.busy = busy;
     card.title = report.targetLabel() + QStringLiteral(" · ") + report.reasonLabel;
     const auto add = [&card](const QString& line, KitTextStyle style, double opacity) {
         card.lines << line;
@@ -426,6 +442,13 @@ AdminReportCard AdminReportCard::layout(const AdminReport& report, int width, in
         card.moreText = laidOut(*card.more, font(KitTextStyle::footnote), -1); // one line, at its own width
     // The buttons' row stands 2 lower than the parts' gap.
     y += card.footerHeight + partGap + 2;
+    if (busy) {
+        // A small spinner takes the buttons' place while the decision is on its way.
+        card.spinner = QRect(left + kPad, y, inner, busySpinnerHeight);
+        card.box = QRect(left, top, boxWidth, y + busySpinnerHeight + kPad - top);
+        card.height = y + busySpinnerHeight + kPad + kHalfGap + leadOut;
+        return card;
+    }
     const QFontMetrics buttonFont(font(KitTextStyle::subheadline, QFont::DemiBold));
     int x = left + kPad;
     for (AdminReportAction action : report.actions()) {
@@ -442,11 +465,18 @@ AdminReportCard AdminReportCard::layout(const AdminReport& report, int width, in
     return card;
 }
 
+AdminReportDelegate::AdminReportDelegate(QObject* parent) : QStyledItemDelegate(parent)
+{
+    connect(&m_spin, &SpinnerSteps::stepped, this, &AdminReportDelegate::spun);
+}
+
 QSize AdminReportDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const auto* model = qobject_cast<const AdminReportsModel*>(index.model());
     const AdminReport* report = model ? model->report(index.row()) : nullptr;
     const int width = option.rect.width() > 0 ? option.rect.width() : 600;
+    if (model && model->isMoreRow(index.row()))
+        return {width, moreRowHeight};
     return {width, report ? card(*report, width).height : 0};
 }
 
@@ -454,9 +484,18 @@ void AdminReportDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
 {
     const auto* model = qobject_cast<const AdminReportsModel*>(index.model());
     const AdminReport* report = model ? model->report(index.row()) : nullptr;
+    const KitColors& colors = ViewTheme::current().colors();
+    if (model && model->isMoreRow(index.row())) {
+        // The next page's small spinner, 8 below the gap after the last card.
+        const QRect spot(option.rect.left(), option.rect.top() + kHalfGap + 8, option.rect.width(), 16);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        paintSpinner(*p, QRectF(spot).center(), 4, 8, 1.6, m_spin.step(), colors.textSecondary);
+        p->restore();
+        return;
+    }
     if (!report)
         return;
-    const KitColors& colors = ViewTheme::current().colors();
     const QRect r = option.rect;
     const AdminReportCard& card = this->card(*report, r.width());
     p->save();
@@ -524,6 +563,11 @@ void AdminReportDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
             m_countColor = std::pair{made, readableDanger()};
         p->setPen(m_countColor->second);
         p->drawStaticText(QPointF(left + kPad + inner - card.moreText.size().width(), y), card.moreText);
+    }
+    if (card.busy) {
+        paintSpinner(*p, QRectF(card.spinner).center(), 4, 8, 1.6, m_spin.step(), colors.textSecondary);
+        p->restore();
+        return;
     }
     const bool busy = model->isBusy(index.row());
     const QFont buttonFont = font(KitTextStyle::subheadline, QFont::DemiBold);
@@ -608,15 +652,17 @@ const AdminReportCard& AdminReportDelegate::card(const AdminReport& report, int 
         m_cardsScale = scale;
         m_cardsWidth = width;
     }
+    // The last row may be the next page's spinner, which then takes the list's lower edge.
     const int rows = m_model ? m_model->rowCount() : 0;
     const AdminReport* first = rows > 0 ? m_model->report(0) : nullptr;
     const AdminReport* last = rows > 0 ? m_model->report(rows - 1) : nullptr;
     const int leadIn = first && first->id == report.id ? AdminListColumn::leadAtEnds : 0;
     const int leadOut = last && last->id == report.id ? AdminListColumn::leadAtEnds : 0;
+    const bool busy = m_model && m_model->isBusy(report.id);
     auto cached = m_cards.find(report.id);
     // A card that became the first or the last since takes the list's edge.
-    if (cached == m_cards.end() || cached->leadIn != leadIn || cached->leadOut != leadOut)
-        cached = m_cards.insert(report.id, AdminReportCard::layout(report, width, leadIn, leadOut));
+    if (cached == m_cards.end() || cached->leadIn != leadIn || cached->leadOut != leadOut || cached->busy != busy)
+        cached = m_cards.insert(report.id, AdminReportCard::layout(report, width, leadIn, leadOut, busy));
     return cached.value();
 }
 
@@ -716,7 +762,7 @@ AdminReportsScreen::AdminReportsScreen(std::unique_ptr<AdminReportsPort> queue, 
         if (!id)
             return;
         bool kept = false;
-        for (int i = 0; i < m_model->rowCount(); ++i) {
+        for (int i = 0; i < m_model->reportCount(); ++i) {
             const AdminReport* report = m_model->report(i);
             kept = kept || (report->id == *id && report->previewText == m_selectedText);
         }
@@ -733,6 +779,14 @@ AdminReportsScreen::AdminReportsScreen(std::unique_ptr<AdminReportsPort> queue, 
             viewPicture(*report);
     });
     connect(delegate, &AdminReportDelegate::thumbnailArrived, m_list->viewport(), qOverload<>(&QWidget::update));
+    connect(delegate, &AdminReportDelegate::spun, m_list->viewport(), qOverload<>(&QWidget::update));
+    // A card being resolved shows a spinner in its buttons' place, and its row takes the new height.
+    const auto spinWhileShown = [this, delegate] { delegate->setSpinning(m_model->showsMore() || !m_store->busy().isEmpty()); };
+    connect(m_store.get(), &AdminReportsPort::stateChanged, delegate, spinWhileShown);
+    connect(m_store.get(), &AdminReportsPort::busyChanged, delegate, [delegate, spinWhileShown] {
+        spinWhileShown();
+        Q_EMIT delegate->sizeHintChanged({});
+    });
     m_list->viewport()->installEventFilter(this);
     m_list->viewport()->setMouseTracking(true);
     m_list->installEventFilter(this);
@@ -781,7 +835,7 @@ std::optional<std::pair<const AdminReport*, int>> AdminReportsScreen::previewAt(
     int row = m_list->indexAt(point).row();
     if (within) {
         row = -1;
-        for (int i = 0; i < m_model->rowCount(); ++i) {
+        for (int i = 0; i < m_model->reportCount(); ++i) {
             if (m_model->report(i)->id == within->id)
                 row = i;
         }
@@ -810,7 +864,7 @@ bool AdminReportsScreen::selectWithPointer(QEvent* event)
     if (type == QEvent::MouseMove) {
         if (m_selection.isDragging() && (mouse->buttons() & Qt::LeftButton)) {
             const AdminReport* held = nullptr;
-            for (int i = 0; i < m_model->rowCount(); ++i) {
+            for (int i = 0; i < m_model->reportCount(); ++i) {
                 if (m_model->report(i)->id == m_selection.rowId())
                     held = m_model->report(i);
             }
@@ -1032,9 +1086,9 @@ void AdminReportsScreen::refreshState()
 
 void AdminReportsScreen::pageIfAtEnd()
 {
-    if (!m_store->present() || !m_store->nextBefore() || m_store->loadingMore() || m_model->rowCount() == 0)
+    if (!m_store->present() || !m_store->nextBefore() || m_store->loadingMore() || m_model->reportCount() == 0)
         return;
-    const QModelIndex last = m_model->index(m_model->rowCount() - 1);
+    const QModelIndex last = m_model->index(m_model->reportCount() - 1);
     const QRect shown = m_list->visualRect(last);
     if (shown.isValid() && shown.top() < m_list->viewport()->height())
         m_store->loadMore();

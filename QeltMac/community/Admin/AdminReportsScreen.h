@@ -11,6 +11,7 @@
 #include "Admin/AdminShared.h"
 #include "SafetyStores/AdminReport.h"
 
+#include "ViewKit/FormControls.h"
 #include "ViewKit/PaintedListAccessible.h"
 #include "ViewKit/PaintedTextSelection.h"
 #include "ViewKit/ViewTheme.h"
@@ -114,10 +115,15 @@ class AdminReportsModel final : public QAbstractListModel {
 public:
     enum Role { BusyRole = Qt::UserRole + 1 };
     explicit AdminReportsModel(AdminReportsPort& queue, QObject* parent = nullptr);
+    // The complaints, then a row for the next page's spinner while it loads.
     int rowCount(const QModelIndex& parent = {}) const override;
+    int reportCount() const;
+    bool showsMore() const;
+    bool isMoreRow(int row) const { return showsMore() && row == reportCount(); }
     QVariant data(const QModelIndex& index, int role) const override;
     const AdminReport* report(int row) const;
     bool isBusy(int row) const;
+    bool isBusy(const QString& id) const;
 
 private:
     AdminReportsPort& m_store;
@@ -165,13 +171,24 @@ struct AdminReportCard {
     // What the first row stands lower by, and the last row is taller by.
     int leadIn = 0, leadOut = 0;
     // At the row's width: the column at most 720 wide, its side padding included, centred.
-    static AdminReportCard layout(const AdminReport& report, int width, int leadIn = 0, int leadOut = 0);
+    // While `busy` a spinner stands in the buttons' place.
+    static AdminReportCard layout(const AdminReport& report, int width, int leadIn = 0, int leadOut = 0,
+                                  bool busy = false);
+    static constexpr int busySpinnerHeight = 32;
+    bool busy = false;
+    QRect spinner;
 };
 
 class AdminReportDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    // The next page's row: the gap after the last card, 8 above and below a 16-point
+    // spinner, and the list's lower edge.
+    static constexpr int moreRowHeight = AdminListColumn::halfGap + 8 + 16 + 8 + AdminListColumn::edge;
+    explicit AdminReportDelegate(QObject* parent = nullptr);
+    // The spinners of the next page and of the cards being resolved turn while any shows.
+    void setSpinning(bool spinning) { m_spin.setTurning(spinning); }
+    bool isSpinning() const { return m_spin.isTurning(); }
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
@@ -199,6 +216,7 @@ Q_SIGNALS:
     void picturePressed(int row);
     // A thumbnail arrived (or failed): its cards paint again.
     void thumbnailArrived();
+    void spun();
 
 private:
     void paintThumb(QPainter& p, const QRect& square, const QUrl& url, const KitColors& colors) const;
@@ -216,6 +234,7 @@ private:
     // Thumbnails asked once per address; a failed one keeps its placeholder.
     mutable QHash<QUrl, QImage> m_thumbs;
     mutable QSet<QUrl> m_asked;
+    SpinnerSteps m_spin;
 };
 
 // A screen reader reads each complaint with its buttons and its picture inside it, and its menu.

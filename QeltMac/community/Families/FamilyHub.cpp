@@ -105,8 +105,6 @@ std::optional<QString> HubItemButton::badgeText() const
 
 namespace {
 
-constexpr int hubTitleInset = 2;
-
 QFont hubTitleFont() { return ViewTheme::current().sizeFont(11); }
 QFont hubBadgeFont() { return ViewTheme::current().sizeFont(10, QFont::Bold); }
 
@@ -117,8 +115,7 @@ QRectF hubCircle(int width) { return QRectF((width - 36) / 2.0, 2 + HubItemButto
 QSize HubItemButton::sizeHint() const
 {
     const QFontMetrics metrics(hubTitleFont());
-    const int title = metrics.horizontalAdvance(m_item.title) + 2 * hubTitleInset + 2;
-    return {std::clamp(title, kWidth, kMaxWidth), 2 + kBadgeRise + 36 + 4 + metrics.height() + 2};
+    return {kWidth, 2 + kBadgeRise + 36 + 4 + metrics.height() + 2};
 }
 
 QRectF HubItemButton::badgeRect() const
@@ -134,7 +131,7 @@ QRectF HubItemButton::badgeRect() const
 
 QString HubItemButton::shownTitle() const
 {
-    return QFontMetricsF(hubTitleFont()).elidedText(m_item.title, Qt::ElideRight, width() - 2 * hubTitleInset);
+    return QFontMetricsF(hubTitleFont()).elidedText(m_item.title, Qt::ElideRight, width());
 }
 
 void HubItemButton::enterEvent(QEnterEvent*)

@@ -39,8 +39,8 @@ QString hubSymbol(FamilyHubItem::Icon icon);
 class HubItemButton final : public QAbstractButton {
     Q_OBJECT
 public:
-    // The design's column; a title the font makes wider widens it up to kMaxWidth.
-    static constexpr int kWidth = 76, kMaxWidth = 120;
+    // The column's width; a longer title is cut to one line ending in «…» (the tooltip has it whole).
+    static constexpr int kWidth = 76;
     // The badge sits over the circle's top-right corner, 3 above it, inside the button.
     static constexpr int kBadgeRise = 3;
     explicit HubItemButton(FamilyHubItem item, QWidget* parent = nullptr);
@@ -55,7 +55,7 @@ public:
     QSize sizeHint() const override;
     // Where the unread badge is painted; empty without one.
     QRectF badgeRect() const;
-    // The title as painted: whole unless it is wider than kMaxWidth allows.
+    // The title as painted: whole when it fits the column, else cut with «…».
     QString shownTitle() const;
 
 protected:

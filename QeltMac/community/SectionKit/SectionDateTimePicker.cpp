@@ -34,7 +34,8 @@ QDateTime SectionDateTimePicker::clamped(const QDateTime& value, const QDateTime
 
 SectionDateTimePicker::SectionDateTimePicker(const QString& title, const QDateTime& lowest, const QDateTime& highest,
                                              const QDateTime& value, Done onDone, QWidget* parent)
-    : QDialog(parent)
+    // A popover: no frame of its own, closed by a click outside it.
+    : QDialog(parent, Qt::Popup | Qt::FramelessWindowHint)
     , m_lowest(lowest)
     , m_highest(highest)
     , m_value(clamped(value, lowest, highest))
@@ -157,12 +158,7 @@ void SectionDateTimePicker::openBelow(QWidget* anchor)
     // Its size as it will show: polished first, as the calendar's style sets its rows.
     ensurePolished();
     adjustSize();
-    // The frame the window manager puts round it, taken to be its window's.
-    const QWidget* window = anchor->window();
-    const QRect outer = window->frameGeometry(), inner = window->geometry();
-    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                         outer.bottom() - inner.bottom());
-    const QRect below(anchor->mapToGlobal(QPoint(0, anchor->height())), size().grownBy(frame));
+    const QRect below(anchor->mapToGlobal(QPoint(0, anchor->height())), size());
     QScreen* screen = anchor->screen();
     const QRect room = screen ? screen->availableGeometry() : below;
     QRect placed = below;
@@ -172,7 +168,7 @@ void SectionDateTimePicker::openBelow(QWidget* anchor)
     placed.moveTop(std::clamp(placed.top(), room.top(), std::max(room.top(), room.bottom() - placed.height() + 1)));
     placed.moveLeft(std::clamp(placed.left(), room.left(), std::max(room.left(), room.right() - placed.width() + 1)));
     move(placed.topLeft());
-    open();
+    show();
 }
 
 } // namespace qelt

@@ -2,9 +2,9 @@
 // The kit's picker of one moment inside a range: a heading, a Russian month calendar for
 // the day, an hours-and-minutes field, "Отмена" and "Готово". Both edit one value that
 // never leaves the range; the outcome goes to one callback (the value, or none for a
-// cancel), and the presenter closes the picker from there. A cancel by
-// Escape, "Отмена" or the window's close control closes it in any case, so that a modal
-// picker never holds the window or the program's quit.
+// cancel), and the presenter closes the picker from there. It shows as a popover next to
+// its control: a click outside it, Escape, "Отмена" or the desktop's close are a cancel and
+// close it in any case, so that it never holds the window or the program's quit.
 
 #include <QtCore/QDateTime>
 #include <QtWidgets/QDialog>
@@ -30,7 +30,7 @@ public:
     SectionDateTimePicker(const QString& title, const QDateTime& lowest, const QDateTime& highest,
                           const QDateTime& value, Done onDone, QWidget* parent = nullptr);
 
-    // Opens it window-modal under `anchor`, or above it when there is no room below, and
+    // Opens it as a popover under `anchor`, or above it when there is no room below, and
     // always inside the anchor's screen.
     void openBelow(QWidget* anchor);
 

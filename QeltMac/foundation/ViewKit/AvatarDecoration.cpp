@@ -13,7 +13,9 @@
 #include <QtGui/QRadialGradient>
 #include <QtWidgets/QWidget>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace qelt {
 
@@ -33,6 +35,51 @@ void drawCentred(QPainter& painter, QPointF centre, double radius, const QString
         p.setRenderHint(QPainter::Antialiasing);
         draw(p, QPointF(half, half));
     });
+}
+
+// The shape's coverage blurred as a shadow of that blur radius is (a Gaussian of half the
+// radius as its deviation, in device pixels), painted in `colour`.
+QImage shadowOf(const QImage& shape, double blurRadius, const QColor& colour)
+{
+    const int w = shape.width(), h = shape.height();
+    const double sigma = blurRadius / 2;
+    const int reach = int(std::ceil(3 * sigma));
+    std::vector<double> kernel(std::size_t(2 * reach + 1));
+    double sum = 0;
+    for (int i = -reach; i <= reach; ++i)
+        sum += kernel[std::size_t(i + reach)] = std::exp(-(i * i) / (2 * sigma * sigma));
+    for (double& k : kernel)
+        k /= sum;
+    std::vector<double> alpha(std::size_t(w) * h), across(alpha.size());
+    for (int y = 0; y < h; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(shape.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            alpha[std::size_t(y) * w + x] = qAlpha(line[x]) / 255.0;
+    }
+    const auto blur = [&](const std::vector<double>& from, std::vector<double>& to, int dx, int dy) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                double v = 0;
+                for (int i = -reach; i <= reach; ++i) {
+                    const int sx = x + i * dx, sy = y + i * dy;
+                    if (sx >= 0 && sx < w && sy >= 0 && sy < h)
+                        v += kernel[std::size_t(i + reach)] * from[std::size_t(sy) * w + sx];
+                }
+                to[std::size_t(y) * w + x] = v;
+            }
+    };
+    blur(alpha, across, 1, 0);
+    blur(across, alpha, 0, 1);
+    QImage out(shape.size(), QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(shape.devicePixelRatio());
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const double a = std::clamp(alpha[std::size_t(y) * w + x], 0.0, 1.0) * colour.alphaF();
+            line[x] = qPremultiply(qRgba(colour.red(), colour.green(), colour.blue(), int(std::lround(a * 255))));
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -130,20 +177,25 @@ void paintFront(QPainter& painter, QPointF centre, double radius, const AvatarDe
     drawCentred(painter, centre, radius, QStringLiteral("ring"), variant, [radius, unseen, glowing](QPainter& p,
                                                                                                      QPointF c) {
         const double r = radius + ringGap;
-        if (glowing) {
-            // The ring's glow: a soft green halo about 3 points wide, under the stroke.
-            for (int k = 3; k >= 1; --k) {
-                QColor halo = green();
-                halo.setAlphaF(0.35 / 3);
-                p.setPen(QPen(halo, ringWidth + 2 * k, Qt::SolidLine, Qt::FlatCap));
-                p.setBrush(Qt::NoBrush);
-                p.drawEllipse(c, r, r);
-            }
-        }
         QPen pen(unseen ? green() : grey(), ringWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
         pen.setMiterLimit(10);
         if (unseen)
             pen.setDashPattern({10 / ringWidth, 2 / ringWidth}); // 10 on, 2 off, in pen widths
+        if (glowing) {
+            // The ring's glow: its own dashes blurred 3 points wide in green at 0.35, under it.
+            const double dpr = p.device()->devicePixelRatioF();
+            const QImage shape = PaintCache::render(QSizeF(p.device()->width(), p.device()->height()) / dpr, dpr,
+                                              [&](QPainter& q) {
+                                                  q.setRenderHint(QPainter::Antialiasing);
+                                                  q.setPen(pen);
+                                                  q.setBrush(Qt::NoBrush);
+                                                  q.drawEllipse(c, r, r);
+                                              });
+            QColor halo = green();
+            halo.setAlphaF(0.35);
+            const QImage glow = shadowOf(shape, 3 * dpr, halo);
+            p.drawImage(QPointF(0, 0), glow);
+        }
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(c, r, r);

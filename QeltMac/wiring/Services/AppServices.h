@@ -83,6 +83,8 @@ class PresenceAvatarDecorations;
 struct ChatFeedSources {
     FeedPictureSource* pictures = nullptr;
     FeedContactCards* contactCards = nullptr;
+    // The thumbnails beside quotes (the reply strip, the forward picker).
+    FeedPictureSource* quoteThumbnails = nullptr;
 };
 
 class AppServices final : public QObject, private AccountSession::Host {

@@ -28,6 +28,8 @@
 #include "Settings/LocalSettings.h"
 #include "Support/Error.h"
 
+#include <algorithm>
+
 #include <QtCore/QPointer>
 #include <QCoro/QCoroFuture>
 #include <QtCore/QTimer>
@@ -153,6 +155,7 @@ CallCenter::CallCenter(AppServices& services, ChatListPort& chatList, VoicePlaye
     services.events().subscribeCalls(this, [this](const SocketEvent&, const CallEvent& call) { handleCall(call); });
     connect(&chatList, &ChatListPort::chatsChanged, this, &CallCenter::markDirectRooms);
     connect(m_coordinator.get(), &CallCoordinator::changed, this, [this] {
+        markDirectRooms();
         const bool active = hasActiveCall();
         if (active == std::exchange(m_wasActive, active))
             return;
@@ -202,15 +205,37 @@ void CallCenter::applicationBecameActive()
 
 void CallCenter::leaveAll() { m_coordinator->leaveAll(); }
 
-// A call joined before the list had its chat (an answer right after the sign-in) was
-// taken for a group call; once the list shows the room one-to-one, the call is.
+// The engine asks at its join, and only the listed chats answer at once: a call joined
+// before the list had its chat (an answer right after the sign-in) was taken for a group
+// call. Once the list shows the room one-to-one, or the list's own answer (its row the
+// device keeps) says so, the call is.
 void CallCenter::markDirectRooms()
 {
     for (const std::shared_ptr<CallEngine>& engine : {m_coordinator->current(), m_coordinator->heldEngine()}) {
         if (!engine || !engine->active() || engine->direct())
             continue;
-        if (const std::optional<QString> room = engine->roomId(); room && m_bridge->isDirectRoom(*room))
+        const std::optional<QString> room = engine->roomId();
+        if (!room)
+            continue;
+        if (m_bridge->isDirectRoom(*room)) {
             engine->markDirectRoom();
+            continue;
+        }
+        const std::vector<ChatSummary> listed = m_chatList.chats();
+        const bool isListed = std::any_of(listed.begin(), listed.end(), [&](const ChatSummary& c) { return c.id == *room; });
+        if (isListed || m_askingDirect.contains(*room))
+            continue;
+        m_askingDirect.insert(*room);
+        [](QPointer<CallCenter> self, ChatListPort* list, std::weak_ptr<CallEngine> weak, QString room) -> QCoro::Task<void> {
+            auto asking = list->isDirectRoom(room);
+            const bool direct = co_await std::move(asking);
+            if (!self)
+                co_return;
+            self->m_askingDirect.remove(room);
+            const std::shared_ptr<CallEngine> engine = weak.lock();
+            if (direct && engine && engine->active() && !engine->direct() && engine->roomId() == room)
+                engine->markDirectRoom();
+        }(QPointer<CallCenter>(this), &m_chatList, engine, *room);
     }
 }
 

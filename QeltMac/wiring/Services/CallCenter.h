@@ -21,6 +21,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 
 #include <functional>
 #include <memory>
@@ -177,6 +178,8 @@ private:
     // The one road to a direct chat the other sections take too.
     DirectChatPort* m_directChat = nullptr;
     bool m_wasActive = false;
+    // Rooms of calls whose one-to-one answer the list is reading from the device.
+    QSet<QString> m_askingDirect;
 };
 
 } // namespace qelt

@@ -56,6 +56,15 @@ public:
     virtual bool chatsLoaded() const { return true; }
     // None while the list has not been loaded.
     virtual std::optional<qint64> appBadgeCount() const = 0;
+    // Whether the chat is one-to-one by the list's own rule: its listed row, else the row
+    // the device keeps; false for a chat in neither.
+    virtual QCoro::Task<bool> isDirectRoom(QString chatId)
+    {
+        for (const ChatSummary& chat : chats())
+            if (chat.id == chatId)
+                co_return chat.peerId.has_value();
+        co_return false;
+    }
     // Marks the chat read on this device at once (its rows, its count and the badge)
     // while the sign-in and owner given hold; sends nothing. False when nothing changed.
     virtual QCoro::Task<bool> markLocalRead(QString chatId, APIRequestSession expectedSession, QString expectedOwner)

@@ -64,6 +64,8 @@ QCoro::Task<bool> StoreChatList::markLocalRead(QString chatId, APIRequestSession
 
 void StoreChatList::setAccountInbox120(ChatInboxSync120* inbox) { m_store->setAccountInbox120(inbox); }
 
+QCoro::Task<bool> StoreChatList::isDirectRoom(QString chatId) { return m_store->isDirectRoom(std::move(chatId)); }
+
 QMetaObject::Connection StoreChatList::subscribeInboxAccepted120(QObject* context, InboxAccepted handler)
 {
     return connect(m_store.get(), &ChatListStore::inboxAccepted120, context, std::move(handler));

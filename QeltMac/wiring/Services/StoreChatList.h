@@ -44,6 +44,7 @@ public:
     bool chatsLoaded() const override;
     std::optional<qint64> appBadgeCount() const override;
     QCoro::Task<bool> markLocalRead(QString chatId, APIRequestSession expectedSession, QString expectedOwner) override;
+    QCoro::Task<bool> isDirectRoom(QString chatId) override;
 
 private:
     std::unique_ptr<ChatListStore> m_store;

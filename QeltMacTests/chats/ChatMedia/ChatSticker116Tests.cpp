@@ -96,6 +96,20 @@ TEST_F(StickerFiles, EveryStickerFileIsNewPrivateAndKnownAsOurs)
     // The name alone makes nothing a sticker.
     const QString impostor = write(home.path() + "/vamo-sticker116-heart.png", "not ours");
     EXPECT_FALSE(ChatStickers116::isOwnFile(QUrl::fromLocalFile(impostor)));
+
+    // A sticker is named with the prefix and drawn here; neither alone makes one.
+    struct Case {
+        const char* name;
+        QUrl url;
+        bool sticker;
+    };
+    const Case cases[] = {
+        {"vamo-sticker116-heart.png", a.url, true},
+        {"сердце.png", a.url, false},
+        {"vamo-sticker116-heart.png", QUrl::fromLocalFile(impostor), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChatStickers116::isSticker(QString::fromUtf8(c.name), c.url), c.sticker) << c.name;
 }
 
 TEST_F(StickerFiles, GIFStagingKeepsTheLimitAndCopiesUnchanged)

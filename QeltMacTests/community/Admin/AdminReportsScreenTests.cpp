@@ -29,6 +29,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ class AdminReportsScreenTest : public ::testing::Test {
 protected:
     AdminReportsScreenTest()
     {
-        auto exchange = std::make_shared<FakeExchange>([this](const APIRequest& request, const std::optional<QString>&) {
+        exchange = std::make_shared<FakeExchange>([this](const APIRequest& request, const std::optional<QString>&) {
             sent << rawValue(request.method) + u' ' + request.path;
             return answer(request);
         });
@@ -66,6 +67,7 @@ protected:
     }
     int posts() const { return int(sent.filter(QStringLiteral("POST")).size()); }
 
+    std::shared_ptr<FakeExchange> exchange;
     QTemporaryDir folder;
     UserDefaults defaults{UserDefaults::inMemory};
     LocalSettings settings{defaults};
@@ -243,6 +245,104 @@ TEST_F(AdminReportsScreenTest, CardsStand24InFromTheSidesOfACentredColumnOfAtMos
     QTest::mouseClick(screen.list()->viewport(), Qt::LeftButton, {}, row.topLeft() + dismiss->second.center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.toast()->message().has_value(); }, 5000));
     EXPECT_EQ(screen.toast()->message(), QStringLiteral("Жалоба закрыта, содержимое оставлено"));
+}
+
+// The last card in view right after the first page asks for the next one at once; while it
+// loads, a small spinner stands under the last card, 10 below it, and takes the list's edge.
+TEST_F(AdminReportsScreenTest, TheNextPageShowsASpinnerUnderTheLastCardWhileItLoads)
+{
+    const QString pathOfList = QStringLiteral("/admin/reports");
+    int gets = 0;
+    answer = [&](const APIRequest& r) {
+        if (r.method != HTTPMethod::Get)
+            return APIResponse(200, R"({"closedReports":1})");
+        if (++gets == 1) {
+            // The page after this one waits until the test lets it come.
+            exchange->hold(pathOfList);
+            QByteArray first = twoOnOneMessage;
+            first.replace(R"("openCount":3)", R"("openCount":3,"nextBefore":"c1")");
+            return APIResponse(200, first);
+        }
+        return APIResponse(200, R"({"items":[{"id":"r3"},{"id":"r4","targetType":"user","targetId":"u8","reason":"spam"}]})");
+    };
+    AdminReportsScreen screen(std::make_unique<StoreAdminReports>(*store), nullptr);
+    screen.resize(700, 800);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exchange->waiting() == 1; }, 5000));
+    QCoreApplication::processEvents();
+    auto* delegate = static_cast<AdminReportDelegate*>(screen.list()->itemDelegate());
+    ASSERT_EQ(screen.model()->rowCount(), 4);
+    EXPECT_TRUE(screen.model()->isMoreRow(3));
+    EXPECT_EQ(screen.model()->report(3), nullptr);
+    EXPECT_TRUE(delegate->isSpinning());
+    const QRect last = screen.list()->visualRect(screen.model()->index(2));
+    const QRect more = screen.list()->visualRect(screen.model()->index(3));
+    const AdminReportCard& card = delegate->card(*screen.model()->report(2), last.width());
+    // 5 under the card and 5 above the spinner's 8: the cards' own gap of 10.
+    EXPECT_EQ(card.height - (card.box.top() + card.box.height()), 5);
+    EXPECT_EQ(more.top(), last.bottom() + 1);
+    EXPECT_EQ(more.height(), 5 + 8 + 16 + 8 + 18);
+    // The spinner is drawn in its 16 points across the middle of the column, nothing elsewhere.
+    const KitColors& colors = ViewTheme::current().colors();
+    QImage image(more.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(colors.background);
+    {
+        QPainter p(&image);
+        QStyleOptionViewItem option;
+        option.rect = QRect(QPoint(0, 0), more.size());
+        delegate->paint(&p, option, screen.model()->index(3));
+    }
+    const auto inked = [&](const QRect& area) {
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (image.pixel(x, y) != QColor(colors.background).rgb())
+                    return true;
+        return false;
+    };
+    const int mid = more.width() / 2;
+    EXPECT_TRUE(inked(QRect(mid - 8, 13, 16, 16)));
+    // A pixel of antialiasing either way.
+    EXPECT_FALSE(inked(QRect(0, 0, more.width(), 12)));
+    EXPECT_FALSE(inked(QRect(0, 30, more.width(), more.height() - 30)));
+
+    exchange->release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.model()->reportCount() == 4; }, 5000));
+    EXPECT_EQ(screen.model()->rowCount(), 4);
+    EXPECT_FALSE(screen.model()->isMoreRow(3));
+    EXPECT_EQ(screen.model()->report(3)->id, QStringLiteral("r4"));
+    EXPECT_FALSE(delegate->isSpinning());
+    EXPECT_EQ(gets, 2);
+}
+
+// While a decision is on its way the card's buttons give way to a small spinner in a frame
+// as wide as the card's content and 32 high; they come back when it ends.
+TEST_F(AdminReportsScreenTest, ACardBeingResolvedShowsASpinnerInPlaceOfItsButtons)
+{
+    AdminReportsScreen screen(std::make_unique<StoreAdminReports>(*store), nullptr);
+    screen.resize(700, 800);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 3; }, 5000));
+    auto* delegate = static_cast<AdminReportDelegate*>(screen.list()->itemDelegate());
+    const int width = screen.list()->visualRect(screen.model()->index(2)).width();
+    const AdminReportCard before = delegate->card(*screen.model()->report(2), width);
+    ASSERT_FALSE(before.buttons.empty());
+    exchange->hold(QStringLiteral("/admin/reports/r3/resolve"));
+    screen.act(*screen.model()->report(2), AdminReportAction::dismiss);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exchange->waiting() == 1; }, 5000));
+    QCoreApplication::processEvents();
+    const AdminReportCard& busy = delegate->card(*screen.model()->report(2), width);
+    EXPECT_TRUE(busy.buttons.empty());
+    EXPECT_EQ(busy.spinner.height(), 32);
+    EXPECT_EQ(busy.spinner.width(), before.box.width() - 2 * AdminHoverCard::padding);
+    EXPECT_EQ(busy.spinner.top(), before.buttons.front().second.top());
+    EXPECT_EQ(busy.box.bottom(), busy.spinner.bottom() + AdminHoverCard::padding);
+    EXPECT_EQ(screen.list()->visualRect(screen.model()->index(2)).height(), busy.height);
+    EXPECT_TRUE(delegate->isSpinning());
+    // Nothing to press on it, and its menu is empty.
+    EXPECT_TRUE(screen.cardMenu(2)->actions().isEmpty());
+    exchange->release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.toast()->message().has_value(); }, 5000));
+    EXPECT_FALSE(delegate->isSpinning());
 }
 
 TEST_F(AdminReportsScreenTest, ShowsTheCardsAndDeletesAfterAConfirmationWithTheSiblings)

@@ -826,13 +826,13 @@ TEST_F(CommunityPagesTest, ThePollFormKeepsItsRowsAndTheDraftTogether)
     EXPECT_EQ(navigator->stack().size(), 1u);
 }
 
-// The form's "Выбрать" and the picker it opens over the window.
+// The form's "Выбрать" and the popover it opens next to it.
 SectionDateTimePicker* openPicker(QWidget* form)
 {
     for (QPushButton* button : form->findChildren<QPushButton*>())
         if (button->text() == EventsText::pick)
             button->click();
-    return qobject_cast<SectionDateTimePicker*>(QApplication::activeModalWidget());
+    return qobject_cast<SectionDateTimePicker*>(QApplication::activePopupWidget());
 }
 
 TEST_F(CommunityPagesTest, BothFormsPickersCloseByEveryWayAndOnlyDoneChangesTheDate)
@@ -844,6 +844,9 @@ TEST_F(CommunityPagesTest, BothFormsPickersCloseByEveryWayAndOnlyDoneChangesTheD
     const std::pair<const char*, Close> closes[] = {
         {"Escape", [](SectionDateTimePicker& p) { QTest::keyClick(&p, Qt::Key_Escape); }},
         {"the close control", [](SectionDateTimePicker& p) { p.windowHandle()->close(); }},
+        {"a click outside it", [](SectionDateTimePicker& p) {
+             QTest::mouseClick(&p, Qt::LeftButton, {}, QPoint(-20, -20));
+         }},
         {"Готово", [](SectionDateTimePicker& p) {
              p.calendar()->setSelectedDate(p.calendar()->maximumDate());
              p.doneButton()->click();
@@ -867,7 +870,7 @@ TEST_F(CommunityPagesTest, BothFormsPickersCloseByEveryWayAndOnlyDoneChangesTheD
             close(*picker);
             spin(5);
             EXPECT_FALSE(picker) << name << (poll ? " (poll)" : " (event)");
-            EXPECT_FALSE(QApplication::activeModalWidget()) << name;
+            EXPECT_FALSE(QApplication::activePopupWidget()) << name;
             if (std::string_view(name) == "Готово")
                 EXPECT_NE(chosen(), before) << name;
             else

@@ -296,7 +296,9 @@ TEST(FamilyHubTest, TheStripFollowsTheListAndTheCounters)
     EXPECT_TRUE(std::holds_alternative<FamilyHubDestination::Chat>(opened[0].value));
 }
 
-TEST(FamilyHubTest, TheButtonsShowTheirWholeTitlesAndBadges)
+// Every button is the column's 76 wide: a title that fits shows whole, a longer one is cut to
+// one line ending in «…» and told whole by its tooltip; the badges stay whole inside.
+TEST(FamilyHubTest, TheButtonsAre76WideWithLongTitlesCutAndWholeBadges)
 {
     Account account;
     account.unread.events = 150;
@@ -309,25 +311,37 @@ TEST(FamilyHubTest, TheButtonsShowTheirWholeTitlesAndBadges)
     QCoreApplication::processEvents();
     const QList<HubItemButton*> buttons = strip.buttons();
     ASSERT_EQ(buttons.size(), 7);
+    const QFontMetricsF metrics(ViewTheme::current().sizeFont(11));
+    int cut = 0;
     for (HubItemButton* button : buttons) {
         SCOPED_TRACE(button->text().toStdString());
-        EXPECT_EQ(button->shownTitle(), button->text());
+        EXPECT_EQ(button->width(), HubItemButton::kWidth);
+        EXPECT_EQ(button->toolTip(), button->text());
+        const bool fits = metrics.horizontalAdvance(button->text()) <= HubItemButton::kWidth;
+        if (fits) {
+            EXPECT_EQ(button->shownTitle(), button->text());
+        } else {
+            ++cut;
+            EXPECT_TRUE(button->shownTitle().endsWith(u'…'));
+            EXPECT_TRUE(button->text().startsWith(button->shownTitle().chopped(1)));
+            EXPECT_LE(metrics.horizontalAdvance(button->shownTitle()), HubItemButton::kWidth);
+        }
         test::TextInkRecorder device(button->size());
         button->render(&device);
-        EXPECT_TRUE(device.inkOf(button->text()));
+        EXPECT_TRUE(device.inkOf(button->shownTitle()));
         if (button->badgeText()) {
             EXPECT_TRUE(QRectF(button->rect()).contains(button->badgeRect())) << button->badgeText()->toStdString();
         }
     }
     EXPECT_EQ(buttons[0]->badgeText(), std::optional<QString>("99+"));
-    // The design's width for a short title; a title longer than any column can take is cut.
-    EXPECT_EQ(buttons[3]->width(), HubItemButton::kWidth);
+    // A subgroup's long title is cut, never widening its column.
     FamilyHubItem long_;
     long_.title = QStringLiteral("Очень длинное название подгруппы двоюродных братьев");
-    HubItemButton cut(long_);
-    cut.resize(cut.sizeHint());
-    EXPECT_EQ(cut.width(), HubItemButton::kMaxWidth);
-    EXPECT_TRUE(cut.shownTitle().endsWith(u'…'));
+    HubItemButton one(long_);
+    one.resize(one.sizeHint());
+    EXPECT_EQ(one.width(), HubItemButton::kWidth);
+    EXPECT_TRUE(one.shownTitle().endsWith(u'…'));
+    EXPECT_GE(cut, 1) << "«Дача в Сосновке» is wider than the column";
 }
 
 TEST(FamilyHubTest, DestinationsOpenInTheirPlaces)

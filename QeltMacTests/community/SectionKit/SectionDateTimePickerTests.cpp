@@ -88,12 +88,14 @@ QPushButton* buttonNamed(QWidget& in, const QString& text)
     return nullptr;
 }
 
-// A window-modal picker over a window, as the forms open it: closed from its callback, or
-// by a presenter that closes nothing.
+// A popover under a control of a window, as the forms open it: closed from its callback,
+// or by a presenter that closes nothing.
 struct Presented {
     explicit Presented(bool presenterCloses)
     {
         window.resize(500, 400);
+        auto* anchor = new QPushButton(u"Выбрать"_qs, &window);
+        anchor->setGeometry(10, 10, 100, 30);
         window.show();
         picker = new SectionDateTimePicker(u"Дата и время"_qs, lowest, highest, QDateTime(QDate(2027, 3, 15), QTime(9, 45)),
                                            [this, presenterCloses](std::optional<QDateTime> value) {
@@ -103,12 +105,12 @@ struct Presented {
                                            },
                                            &window);
         picker->setAttribute(Qt::WA_DeleteOnClose);
-        picker->open();
+        picker->openBelow(anchor);
     }
     bool gone()
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return !picker && !QApplication::activeModalWidget();
+        return !picker && !QApplication::activePopupWidget();
     }
     QWidget window;
     QPointer<SectionDateTimePicker> picker;
@@ -124,14 +126,19 @@ TEST(SectionDateTimePicker, EveryCancelClosesItAndFreesTheWindowWithOneOutcome)
     const Case cases[] = {
         {"Escape", [](SectionDateTimePicker& p) { QTest::keyClick(&p, Qt::Key_Escape); }},
         {"Отмена", [](SectionDateTimePicker& p) { buttonNamed(p, u"Отмена"_qs)->click(); }},
-        {"the title bar's close control", [](SectionDateTimePicker& p) { p.windowHandle()->close(); }},
+        {"the desktop's close", [](SectionDateTimePicker& p) { p.windowHandle()->close(); }},
+        {"a click outside it", [](SectionDateTimePicker& p) {
+             QTest::mouseClick(&p, Qt::LeftButton, {}, QPoint(p.width() + 20, p.height() + 20));
+         }},
         {"the program's quit", [](SectionDateTimePicker&) { QApplication::closeAllWindows(); }},
     };
     for (const bool presenterCloses : {true, false}) {
         for (const Case& c : cases) {
             Presented shown(presenterCloses);
             ASSERT_TRUE(shown.picker->isVisible());
-            EXPECT_EQ(QApplication::activeModalWidget(), shown.picker.data());
+            // A popover: nothing modal, and its control's window left as it was.
+            EXPECT_EQ(QApplication::activePopupWidget(), shown.picker.data());
+            EXPECT_FALSE(QApplication::activeModalWidget());
             c.act(*shown.picker);
             EXPECT_TRUE(shown.gone()) << c.name << (presenterCloses ? "" : ", presenter silent");
             ASSERT_EQ(shown.told.size(), 1u) << c.name;

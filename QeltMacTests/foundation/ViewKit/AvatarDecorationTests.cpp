@@ -254,9 +254,9 @@ TEST(AvatarDecorationPainter, LayersFollowTheState)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QImage image = decoration(c.state, c.reduceMotion, std::nullopt);
-        // The glow 4 points beyond the avatar's edge, between the ring and the glow's end.
-        const QColor glow = at(image, 17 + 6.5, 60);
-        EXPECT_EQ(glow.alpha() > 10, c.glow || c.halo) << glow.alpha();
+        // 1.5 outside the ring, beside a dash: the online glow, or the ring's own blurred glow.
+        const QColor glow = at(image, 17 + 5.5, 1);
+        EXPECT_EQ(glow.alpha() > 6, c.glow || c.halo) << glow.alpha();
         if (c.glow) {
             EXPECT_GT(glow.green(), glow.red());
         }
@@ -269,6 +269,29 @@ TEST(AvatarDecorationPainter, LayersFollowTheState)
         // Nothing is drawn inside the avatar: its own circle covers it.
         EXPECT_EQ(at(image, 10, 45).alpha() > 0, c.glow);
     }
+}
+
+// The unseen ring's glow is a shadow of the ring blurred by 3 points in green at 0.35: beside
+// the stroke it stays well under that opacity and fades within a few points, as a blur does;
+// widened strokes would stand at their full opacity up to where they end.
+TEST(AvatarDecorationPainter, TheUnseenRingGlowsAsABlurOfItself)
+{
+    const QImage image = decoration({false, AvatarStoryState115::unseen}, false, std::nullopt);
+    // Inside a dash (1 degree), outward from the stroke's outer edge at r + 4.
+    std::vector<int> out;
+    for (double beyond : {0.5, 1.5, 2.5, 5.5})
+        out.push_back(at(image, 17 + 4 + beyond, 1).alpha());
+    EXPECT_GT(out[0], 10);
+    EXPECT_LE(out[0], int(0.35 * 255 / 2)) << "the blur spreads the 2-point stroke";
+    EXPECT_GT(out[0], out[1]);
+    EXPECT_GT(out[1], out[2]);
+    EXPECT_LT(out[2] * 4, out[0]) << "a Gaussian fades faster than a stack of strokes";
+    EXPECT_EQ(out[3], 0);
+    // The shadow falls on the avatar's side of the ring as well.
+    EXPECT_GT(at(image, 17 + 1.5, 1).alpha(), 10);
+    // Without the glow the same places hold nothing but the stroke's own edge.
+    const QImage plain = decoration({false, AvatarStoryState115::unseen}, true, std::nullopt);
+    EXPECT_LT(at(plain, 17 + 4 + 1.5, 1).alpha(), 2);
 }
 
 TEST(AvatarDecorationPainter, SparklesSitOutsideTheCircleAt120DegreeSteps)

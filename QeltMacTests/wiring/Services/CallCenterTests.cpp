@@ -17,6 +17,8 @@
 
 #include "Account/CurrentUserSource.h"
 #include "AccountScope/AccountScope.h"
+#include "ChatStore/ChatRows.h"
+#include "ChatStore/ChatStore.h"
 #include "SafetyStores/BlockListStore.h"
 #include "CallEngine/CallEngineServerMember.h"
 #include "CallPorts/CallTexts.h"
@@ -375,6 +377,33 @@ TEST_F(CallCenterTest, ACallWhoseChatTheListBringsLaterTurnsOneToOne)
     runTask(app->services->chatList()->refresh());
     EXPECT_TRUE(waitUntil([&] { return alice.direct(); })) << "the list's chat is one-to-one";
     EXPECT_TRUE(alice.active());
+}
+
+// A chat the device keeps but the list does not show: the list's own answer, read from the
+// device, makes the call one-to-one without the list bringing the chat.
+TEST_F(CallCenterTest, ACallWhoseChatOnlyTheDeviceKeepsTurnsOneToOne)
+{
+    std::vector<ChatSummary> kept = app->services->chatList()->chats();
+    ChatSummary stored;
+    stored.id = QStringLiteral("c7");
+    stored.type = QStringLiteral("direct");
+    stored.title = QStringLiteral("Борис");
+    stored.peerId = QStringLiteral("u2");
+    kept.push_back(stored);
+    runTask(app->services->chatStore()->chatRows().saveChats(kept));
+    const auto listed = [&] {
+        for (const ChatSummary& row : app->services->chatList()->chats())
+            if (row.id == u"c7")
+                return true;
+        return false;
+    };
+    ASSERT_FALSE(listed());
+
+    center().coordinator().call(QStringLiteral("c7"), false, QStringLiteral("Борис"));
+    CallEngine& alice = *center().coordinator().current();
+    ASSERT_TRUE(waitUntil([&] { return alice.active(); }));
+    EXPECT_TRUE(waitUntil([&] { return alice.direct(); })) << "the device's row is one-to-one";
+    EXPECT_FALSE(listed());
 }
 
 namespace {
