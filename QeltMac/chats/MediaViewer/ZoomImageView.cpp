@@ -175,10 +175,11 @@ public:
                 std::fill(line, line + (x1 - x0), opaqueBlack);
             else
                 sampleSpan(reinterpret_cast<const quint32*>(m_picture.constScanLine(row)), x0, x1, line);
-            // The next block row's picture row is asked for while this one is written:
-            // rows far apart are not foreseen by the processor.
-            if (row >= 0 && (y - shift.y()) % 2 == 0 && y + 2 <= area.bottom())
-                prefetchRow(sampledRow(y + 2 - shift.y()), row);
+            // The picture row two block rows on is asked for while this one is written:
+            // rows far apart are not foreseen by the processor, and one row ahead is
+            // too little time for a row from memory.
+            if (row >= 0 && (y - shift.y()) % 2 == 0 && y + 4 <= area.bottom())
+                prefetchRow(sampledRow(y + 4 - shift.y()), row);
             previous = row;
             previousLine = line;
         }
