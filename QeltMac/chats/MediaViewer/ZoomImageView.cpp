@@ -87,7 +87,11 @@ bool sampledDirectly(const QImage& picture)
 constexpr quint32 opaqueBlack = 0xff000000u;
 
 #if defined(__x86_64__)
-const bool gathers = __builtin_cpu_supports("avx2");
+// Asked while the program starts, perhaps before the processor's features are read.
+const bool gathers = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
 
 // Whole blocks k up to `pairs`, eight at a time: their pixels gathered by column in one
 // step, each written twice along the row. Answers the first block left.
