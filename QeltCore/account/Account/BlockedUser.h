@@ -2,6 +2,7 @@
 // One person on the user's block list, read leniently from the server's answers and
 // kept in a fixed form in the block list's file.
 
+#include "Values/DeferredText.h"
 #include "Values/JSONValue.h"
 
 #include <QtCore/QString>
@@ -13,7 +14,8 @@ namespace qelt {
 
 struct BlockedUser {
     QString id;
-    QString name;
+    // Kept undecoded when read from the block list's file, until it is shown.
+    DeferredText name;
     std::optional<QString> avatarUrl; // none rather than empty
 
     // One entry of a block list answer: the person is the entry's "user" when it has

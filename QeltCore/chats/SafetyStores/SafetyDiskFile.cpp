@@ -28,6 +28,13 @@ inline __attribute__((always_inline)) QString text(const JSONStreamValue& value,
     return std::move(*read);
 }
 
+// A name, kept as its bytes until it is shown.
+inline __attribute__((always_inline)) void deferredText(const JSONStreamValue& value, JSONStreamTexts& texts, DeferredText& into)
+{
+    if (!value.deferredString(texts, into))
+        throw Refused{};
+}
+
 // A string's bytes as the file holds them (unescaped), valid to the end of the read.
 inline __attribute__((always_inline)) std::string_view bytesOf(const JSONStreamValue& value)
 {
@@ -127,7 +134,7 @@ std::optional<SafetyDiskFile::Payload> readInOnePass(const QByteArray& bytes)
                                 user.id = texts.share(payload.values.constData()[at]);
                             else
                                 user.id = text(*found[0], texts);
-                            user.name = text(*found[1], texts);
+                            deferredText(*found[1], texts, user.name);
                             if (found[2])
                                 user.avatarUrl = text(*found[2], texts);
                             if (keepBytes)

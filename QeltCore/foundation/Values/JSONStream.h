@@ -4,6 +4,7 @@
 // between; a text becomes a QString only when it is asked for, and a value not asked
 // for costs nothing.
 
+#include "Values/DeferredText.h"
 #include "Values/JSONValue.h"
 #include "Values/ValidUTF8.h"
 
@@ -39,6 +40,9 @@ public:
     // taken ahead, so a text shared by two records costs no atomic step; any other is
     // copied as QString copies.
     QString share(const QString& text);
+    // A text kept as its UTF-8, cut from byte buffers of the same kind, decoded when first
+    // read; set in `into`.
+    void defer(std::string_view utf8, DeferredText& into);
 
 private:
     friend class JSONStreamValue;
@@ -67,6 +71,18 @@ private:
     qsizetype m_used = chunkUnits;
     // Where the last share found its buffer: records share in the order they were cut.
     std::size_t m_shared = 0;
+    // The same for the UTF-8 that defer keeps.
+    static constexpr qsizetype chunkBytes = 16 * 1024;
+    struct ByteBuffer {
+        QByteArray chunk;
+        int ahead;
+    };
+    void deferElse(std::string_view utf8, DeferredText& into);
+    std::vector<ByteBuffer> m_byteBuffers;
+    char* m_byteFill = nullptr;
+    QTypedArrayData<char>* m_byteFillData = nullptr;
+    int* m_byteFillAhead = nullptr;
+    qsizetype m_byteUsed = chunkBytes;
 };
 
 // A member a record reads, and the kind its value must have.
@@ -89,6 +105,9 @@ public:
     std::optional<QString> string() const;
     // The same, cut from the read's shared buffers.
     std::optional<QString> string(JSONStreamTexts& texts) const;
+    // The same, kept as its bytes in the read's shared buffers until first read, set in
+    // `into`; false, with `into` left as it is, for any other value.
+    bool deferredString(JSONStreamTexts& texts, DeferredText& into) const;
     // The same text as the bytes hold it, unescaped; valid until the read ends.
     std::optional<QUtf8StringView> utf8() const;
     // How many elements an array has; 0 for any other value.
@@ -159,6 +178,19 @@ inline QString JSONStreamTexts::make(std::string_view utf8)
     return QString(QString::DataPointer(m_fillData, at, units));
 }
 
+inline void JSONStreamTexts::defer(std::string_view utf8, DeferredText& into)
+{
+    const qsizetype room = qsizetype(utf8.size()) + 1;
+    if (room == 1 || room > chunkBytes / 8 || m_byteUsed + room > chunkBytes || *m_byteFillAhead == 0)
+        return deferElse(utf8, into);
+    char* at = m_byteFill + m_byteUsed;
+    std::memcpy(at, utf8.data(), utf8.size());
+    at[utf8.size()] = '\0';
+    m_byteUsed += room;
+    --*m_byteFillAhead;
+    into.assignValidUTF8(QByteArray::DataPointer(m_byteFillData, at, qsizetype(utf8.size())));
+}
+
 inline QString JSONStreamTexts::share(const QString& text)
 {
     // Most often the buffer the last share found, with references still ahead.
@@ -223,6 +255,14 @@ inline std::optional<QString> JSONStreamValue::string(JSONStreamTexts& texts) co
     if (type() != '"')
         return std::nullopt;
     return texts.make(bytes());
+}
+
+inline bool JSONStreamValue::deferredString(JSONStreamTexts& texts, DeferredText& into) const
+{
+    if (type() != '"')
+        return false;
+    texts.defer(bytes(), into);
+    return true;
 }
 
 inline std::optional<QUtf8StringView> JSONStreamValue::utf8() const

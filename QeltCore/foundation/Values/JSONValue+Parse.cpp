@@ -1302,8 +1302,36 @@ QString JSONStreamTexts::shareFound(const QString& text)
     return text;
 }
 
+void JSONStreamTexts::deferElse(std::string_view utf8, DeferredText& into)
+{
+    const qsizetype room = qsizetype(utf8.size()) + 1;
+    if (utf8.empty() || room > chunkBytes / 8) {
+        QByteArray own(utf8.data(), qsizetype(utf8.size()));
+        into.assignValidUTF8(std::move(own.data_ptr()));
+        return;
+    }
+    if (m_byteUsed + room > chunkBytes) {
+        m_byteBuffers.push_back(ByteBuffer{QByteArray(chunkBytes, Qt::Uninitialized), int(chunkBytes / 2)});
+        ByteBuffer& buffer = m_byteBuffers.back();
+        QByteArray::DataPointer& chunk = buffer.chunk.data_ptr();
+        chunk.d_ptr()->ref_.fetchAndAddRelaxed(buffer.ahead);
+        m_byteFill = chunk.data();
+        m_byteFillData = chunk.d_ptr();
+        m_byteFillAhead = &buffer.ahead;
+        m_byteUsed = 0;
+    } else {
+        m_byteFillData->ref_.fetchAndAddRelaxed(int(chunkBytes / 2));
+        *m_byteFillAhead = int(chunkBytes / 2);
+    }
+    defer(utf8, into);
+}
+
 JSONStreamTexts::~JSONStreamTexts()
 {
+    for (ByteBuffer& buffer : m_byteBuffers) {
+        if (buffer.ahead != 0)
+            buffer.chunk.data_ptr().d_ptr()->ref_.fetchAndSubOrdered(buffer.ahead);
+    }
     // Each buffer's own reference stays until its QString goes, so this never frees one;
     // ordered, as the texts already cut may be let go on other threads.
     for (Buffer& buffer : m_buffers) {

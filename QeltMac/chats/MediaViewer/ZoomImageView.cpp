@@ -22,6 +22,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace qelt {
 
@@ -82,6 +85,32 @@ bool sampledDirectly(const QImage& picture)
 }
 
 constexpr quint32 opaqueBlack = 0xff000000u;
+
+#if defined(__x86_64__)
+// Asked while the program starts, perhaps before the processor's features are read.
+const bool gathers = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// Whole blocks k up to `pairs`, eight at a time: their pixels gathered by column in one
+// step, each written twice along the row. Answers the first block left.
+__attribute__((target("avx2"))) int gatherPairs(const quint32* in, const int* at, int k, int pairs, quint32 alpha,
+                                                quint32* o)
+{
+    const __m256i opaque = _mm256_set1_epi32(int(alpha));
+    const __m256i low = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+    const __m256i high = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+    for (; k + 8 <= pairs; k += 8, o += 16) {
+        const __m256i columns = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + k));
+        const __m256i v =
+            _mm256_or_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(in), columns, 4), opaque);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_permutevar8x32_epi32(v, low));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 8), _mm256_permutevar8x32_epi32(v, high));
+    }
+    return k;
+}
+#endif
 
 // A coarse frame of a picture lying on `shown` (in the frame's pixels), black around
 // it: one sample, the picture's pixel nearest to the centre, for each two by two block
@@ -150,10 +179,11 @@ public:
                 std::fill(line, line + (x1 - x0), opaqueBlack);
             else
                 sampleSpan(reinterpret_cast<const quint32*>(m_picture.constScanLine(row)), x0, x1, line);
-            // The next block row's picture row is asked for while this one is written:
-            // rows far apart are not foreseen by the processor.
-            if (row >= 0 && (y - shift.y()) % 2 == 0 && y + 2 <= area.bottom())
-                prefetchRow(sampledRow(y + 2 - shift.y()), row);
+            // The picture row two block rows on is asked for while this one is written:
+            // rows far apart are not foreseen by the processor, and one row ahead is
+            // too little time for a row from memory.
+            if (row >= 0 && (y - shift.y()) % 2 == 0 && y + 4 <= area.bottom())
+                prefetchRow(sampledRow(y + 4 - shift.y()), row);
             previous = row;
             previousLine = line;
         }
@@ -199,6 +229,13 @@ private:
         // Whole blocks, each written twice along the row; an odd column left at the end
         // is the first of its block.
         const int pairs = (b - m_left) / 2;
+#if defined(__x86_64__)
+        if (gathers) {
+            const int from = k;
+            k = gatherPairs(in, at, k, pairs, alpha, o);
+            o += 2 * (k - from);
+        }
+#endif
 #if defined(__SSE2__)
         const __m128i opaque = _mm_set1_epi32(int(alpha));
         for (; k + 4 <= pairs; k += 4, o += 8) {
