@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 using namespace qelt;
 
@@ -32,16 +33,25 @@ std::size_t residentPages(const StartOnlyPages::Span& span)
 
 } // namespace
 
-// The program's relocation table leaves its memory, and reads back the same from the file.
-TEST(StartOnlyPages, TheRelocationTableLeavesMemoryAndReadsBackUnchanged)
+// The relocation tables of the program and its libraries leave memory, and read back the same
+// from their files.
+TEST(StartOnlyPages, TheRelocationTablesLeaveMemoryAndReadBackUnchanged)
 {
-    const StartOnlyPages::Span span = StartOnlyPages::relocations();
-    ASSERT_GT(span.size, 0u) << "this test program has a relocation table of whole pages";
-    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(span.begin) % std::uintptr_t(sysconf(_SC_PAGESIZE)), 0u);
-    const std::string before(span.begin, span.size);
-    ASSERT_EQ(residentPages(span), span.size / std::size_t(sysconf(_SC_PAGESIZE)));
+    const std::vector<StartOnlyPages::Span> spans = StartOnlyPages::relocations();
+    // This test program's own, and at least Qt's and the C++ library's.
+    ASSERT_GE(spans.size(), 3u);
+    const auto page = std::size_t(sysconf(_SC_PAGESIZE));
+    std::vector<std::string> before;
+    for (const StartOnlyPages::Span& span : spans) {
+        ASSERT_GT(span.size, 0u);
+        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(span.begin) % page, 0u);
+        before.emplace_back(span.begin, span.size);
+        ASSERT_EQ(residentPages(span), span.size / page);
+    }
 
     StartOnlyPages::release();
-    EXPECT_EQ(residentPages(span), 0u);
-    EXPECT_EQ(std::string(span.begin, span.size), before);
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        EXPECT_EQ(residentPages(spans[i]), 0u) << "table " << i;
+        EXPECT_EQ(std::string(spans[i].begin, spans[i].size), before[i]) << "table " << i;
+    }
 }
