@@ -45,6 +45,7 @@
 #include "MainState/QeltCommands.h"
 #include "Settings/UserDefaults.h"
 #include "Shell/StartMode.h"
+#include "Shell/StartOnlyPages.h"
 #include "Shell/AppUpdater.h"
 #include "Shell/DesktopPrefs.h"
 #include "Services/ShareHub.h"
@@ -245,9 +246,13 @@ void AppRoot::releaseFreedMemory()
 #if defined(__GLIBC__)
     // The allocator keeps what the start read and dropped (the kept chats, their answers)
     // for its own reuse; handing the free pages back costs a walk of the heap, off the window's thread.
+    // The program's and the libraries' relocation tables were read only when each was loaded.
     if (!m_memoryRelease)
         m_memoryRelease = std::make_unique<SerialQueue>(QStringLiteral("memory-release"), SerialQueue::Priority::utility);
-    m_memoryRelease->submit([] { malloc_trim(0); });
+    m_memoryRelease->submit([] {
+        malloc_trim(0);
+        StartOnlyPages::release();
+    });
 #endif
 }
 

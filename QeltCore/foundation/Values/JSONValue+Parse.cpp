@@ -1024,7 +1024,9 @@ struct ThreadState {
     std::unique_ptr<char[]> buffer;
     std::size_t capacity = 0;
 
-    static constexpr std::size_t keptCapacity = 4 * 1024 * 1024;
+    // A worker that read one large answer (a start's thousand chats: 3.4 MiB of buffers) would
+    // hold them for the rest of the session; answers this size are rare enough to pay for their own.
+    static constexpr std::size_t keptCapacity = 256 * 1024;
 
     void release()
     {

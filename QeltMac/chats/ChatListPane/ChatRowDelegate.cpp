@@ -18,6 +18,7 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QAccessible>
 #include <QtCore/QTimerEvent>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
@@ -149,7 +150,28 @@ void ChatRowList::timerEvent(QTimerEvent* event)
     // Rows inserted, moved or removed meanwhile laid the list out again, which repainted it.
     if (from < 0 || from > to)
         return;
-    QAbstractItemView::dataChanged(model()->index(from, 0, rootIndex()), model()->index(to, 0, rootIndex()));
+    const auto [first, last] = rowsToRepaint(from, to);
+    if (first > last)
+        return;
+    QAbstractItemView::dataChanged(model()->index(first, 0, rootIndex()), model()->index(last, 0, rootIndex()));
+}
+
+std::pair<int, int> ChatRowList::rowsToRepaint(int from, int to) const
+{
+    // Qt measures every changed row to repaint their union, a walk of the whole list when its
+    // first and last rows change together (a start's thousand rows: about a millisecond before
+    // the first frame). Rows off screen are not painted, so only those on it are handed on. A
+    // screen reader hears of the whole range, and a list that fits its size to its rows sees all.
+    if (QAccessible::isActive() || sizeAdjustPolicy() != QAbstractScrollArea::AdjustIgnored || !isVisible())
+        return {from, to};
+    const QModelIndex top = indexAt(QPoint(0, 0));
+    if (!top.isValid())
+        return {from, to};
+    const int first = std::max(from, top.row());
+    const QModelIndex bottom = indexAt(QPoint(0, viewport()->height() - 1));
+    // Below the last row, or between rows: the range's own end.
+    const int last = bottom.isValid() ? std::min(to, bottom.row()) : to;
+    return {first, last};
 }
 
 ChatRowDelegate::ChatRowDelegate(const ChatListContext& context, QObject* parent)

@@ -26,6 +26,7 @@
 #include <QtCore/QPersistentModelIndex>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QStyledItemDelegate>
+#include <utility>
 
 namespace qelt {
 
@@ -79,6 +80,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // The changed rows [from, to] that are on screen, where Qt repaints only those anyway.
+    std::pair<int, int> rowsToRepaint(int from, int to) const;
+
     QPersistentModelIndex m_pressedRow;
     QPoint m_pressedAt;
     QBasicTimer m_changed;

@@ -7,8 +7,11 @@
 
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QImage>
+#include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QRegion>
 #include <QtGui/QStaticText>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QStringListModel>
 #include <QtTest/QTest>
 
@@ -568,4 +571,82 @@ TEST(ChatRowList, AClickGoesToThePressedRowThoughTheListMovedItMeanwhile)
     QTest::mousePress(list.viewport(), Qt::LeftButton, {}, at);
     QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, at + QPoint(0, 60));
     EXPECT_EQ(clicked.size(), 2u);
+}
+
+namespace {
+
+// The viewport's painted areas, as its paint events give them.
+class PaintedAreas final : public QObject {
+public:
+    explicit PaintedAreas(QWidget* viewport) { viewport->installEventFilter(this); }
+    QRegion painted;
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(event)->region();
+            ++paints;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+// Changed rows repaint what Qt's whole-range repaint would: the span of the changed rows
+// that lies on screen, a row half shown at the bottom included; rows off screen paint nothing.
+TEST(ChatRowList, ChangedRowsRepaintTheirSpanOnScreen)
+{
+    QStringList names;
+    for (int i = 0; i < 1000; ++i)
+        names.append(QStringLiteral("Чат %1").arg(i + 1));
+    QStringListModel model(names);
+    ChatRowList list;
+    list.setModel(&model);
+    list.show();
+    const int rowHeight = list.visualRect(model.index(0)).height();
+    ASSERT_GT(rowHeight, 0);
+    // Ten rows and a half on screen.
+    list.resize(300, 10 * rowHeight + rowHeight / 2 + 2 * list.frameWidth());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+
+    struct Case {
+        const char* name;
+        int top;  // the row scrolled to the top
+        std::vector<int> changed;
+    };
+    const std::vector<Case> cases = {
+        {"the first and the last row: all on screen", 0, {0, 999}},
+        {"two rows on screen", 0, {3, 5}},
+        {"the half-shown bottom row", 0, {10}},
+        {"from on screen to far below", 500, {507, 620}},
+        {"from far above to on screen", 500, {2, 503}},
+        {"above the screen only", 500, {10, 20}},
+        {"below the screen only", 0, {40, 999}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list.scrollTo(model.index(c.top), QAbstractItemView::PositionAtTop);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        // Qt's own repaint: the changed rows' span, cut to the viewport.
+        QRect span;
+        for (int row = c.changed.front(); row <= c.changed.back(); ++row)
+            span |= list.visualRect(model.index(row));
+        const QRect expected = span.intersected(list.viewport()->rect());
+
+        PaintedAreas areas(list.viewport());
+        for (int row : c.changed)
+            model.setData(model.index(row), model.index(row).data().toString() + u'!');
+        for (int turn = 0; turn < 200 && (expected.isEmpty() ? turn < 20 : areas.paints == 0); ++turn)
+            QTest::qWait(5);
+        if (expected.isEmpty()) {
+            EXPECT_EQ(areas.paints, 0);
+            continue;
+        }
+        ASSERT_GT(areas.paints, 0);
+        EXPECT_EQ(areas.painted.boundingRect(), expected);
+    }
 }

@@ -1,0 +1,108 @@
+#include "Shell/StartOnlyPages.h"
+
+#if defined(__linux__) && defined(__GLIBC__)
+#include <elf.h>
+#include <link.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+#include <cstdint>
+
+namespace qelt::StartOnlyPages {
+
+#if defined(__linux__) && defined(__GLIBC__)
+
+namespace {
+
+struct Found {
+    std::uintptr_t begin = 0;
+    std::uintptr_t end = 0;
+};
+
+// The object's relocation table, where it may be dropped.
+Found tableOf(const dl_phdr_info* info)
+{
+    Found found;
+    const ElfW(Dyn)* dynamic = nullptr;
+    for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+        if (info->dlpi_phdr[i].p_type == PT_DYNAMIC)
+            dynamic = reinterpret_cast<const ElfW(Dyn)*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
+    }
+    if (!dynamic)
+        return found;
+    std::uintptr_t table = 0;
+    std::uintptr_t size = 0;
+    for (const ElfW(Dyn)* entry = dynamic; entry->d_tag != DT_NULL; ++entry) {
+        if (entry->d_tag == DT_RELA)
+            table = entry->d_un.d_ptr;
+        else if (entry->d_tag == DT_RELASZ)
+            size = entry->d_un.d_val;
+        // Its loading wrote into read-only pages, which may then share a page with the table.
+        else if (entry->d_tag == DT_TEXTREL || (entry->d_tag == DT_FLAGS && (entry->d_un.d_val & DF_TEXTREL) != 0))
+            return found;
+    }
+    if (table == 0 || size == 0)
+        return found;
+    // The loader may have made the address absolute in place.
+    if (table < info->dlpi_addr)
+        table += info->dlpi_addr;
+    for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+        if (segment.p_type != PT_LOAD)
+            continue;
+        const std::uintptr_t from = info->dlpi_addr + segment.p_vaddr;
+        // Only what the file holds: pages past its size are zeros the loader wrote.
+        const std::uintptr_t to = from + segment.p_filesz;
+        if (table >= from && table + size <= to) {
+            if ((segment.p_flags & PF_W) == 0) {
+                found.begin = table;
+                found.end = table + size;
+            }
+            break;
+        }
+    }
+    return found;
+}
+
+int collect(dl_phdr_info* info, std::size_t, void* data)
+{
+    auto* spans = static_cast<std::vector<Span>*>(data);
+    const Found found = tableOf(info);
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    // Whole pages only: the pages at either end hold other data too.
+    const std::uintptr_t begin = (found.begin + page - 1) / page * page;
+    const std::uintptr_t end = found.end / page * page;
+    if (found.end != 0 && end > begin)
+        spans->push_back({reinterpret_cast<const char*>(begin), std::size_t(end - begin)});
+    return 0;
+}
+
+} // namespace
+
+std::vector<Span> relocations()
+{
+    // The loader lists the program first, then the libraries.
+    std::vector<Span> spans;
+    dl_iterate_phdr(&collect, &spans);
+    return spans;
+}
+
+void release()
+{
+    for (const Span& span : relocations())
+        madvise(const_cast<char*>(span.begin), span.size, MADV_DONTNEED);
+}
+
+#else
+
+std::vector<Span> relocations()
+{
+    return {};
+}
+
+void release() {}
+
+#endif
+
+} // namespace qelt::StartOnlyPages

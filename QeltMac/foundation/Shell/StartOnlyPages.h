@@ -1,0 +1,24 @@
+#pragma once
+// The tables of load-time fixes (relocations) of the program and of each library it has
+// loaded are read once, when that object is loaded, and never again: about 3 MiB that stay
+// resident for the whole session unless they are handed back.
+
+#include <cstddef>
+#include <vector>
+
+namespace qelt::StartOnlyPages {
+
+struct Span {
+    const char* begin = nullptr;
+    std::size_t size = 0;
+};
+
+// The whole pages of each loaded object's relocation table, the program's first, where that
+// table lies in a read-only part of the object's file (a written page would be lost) and the
+// object changes none of its read-only parts at load.
+std::vector<Span> relocations();
+// Drops those pages from the process's memory; any later read would read them from the file
+// again. Any thread.
+void release();
+
+} // namespace qelt::StartOnlyPages
