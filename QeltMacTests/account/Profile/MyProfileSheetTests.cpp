@@ -7,6 +7,7 @@
 #include "../../foundation/ViewKit/FilePanelDriver.h"
 #include "ViewKit/FilePanels.h"
 #include "ViewKit/HubKit.h"
+#include "ViewKit/SettingsGroup.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/UserAvatar.h"
 
@@ -202,9 +203,15 @@ TEST(ProfileSettingsRow, PresentsItsOwnSheetOverTheSettingsWindow)
     // The group stands at the page's leading edge, 24 in on every side, not in the middle
     // of a page wider than its column.
     QCoreApplication::processEvents();
-    auto* group = page->findChild<HubSection*>();
+    auto* group = page->findChild<SettingsGroup*>();
     ASSERT_TRUE(group);
     EXPECT_EQ(group->mapTo(page, QPoint(0, 0)), QPoint(24, 24));
+    // The titled card of the settings pages: the row is its only content, inset 14 by the
+    // card; the row's symbol starts at the card's padding.
+    EXPECT_EQ(group->titleLabel()->text(), QStringLiteral("Профиль"));
+    EXPECT_EQ(page->findChild<HubSection*>(), nullptr);
+    EXPECT_EQ(row->button()->mapTo(group->card(), QPoint(0, 0)), QPoint(14, 14));
+    EXPECT_EQ(row->button()->layout()->contentsMargins(), QMargins());
     EXPECT_EQ(row->button()->titleLabel()->text(), QStringLiteral("Профиль"));
     EXPECT_EQ(row->button()->hintLabel()->text(), QStringLiteral("Личные данные, фото, логин и пароль"));
     row->button()->click();
