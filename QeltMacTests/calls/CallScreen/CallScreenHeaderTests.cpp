@@ -8,6 +8,7 @@
 #include "CallViews/StatusWithStrip.h"
 #include "CallScreen/FixedStageControls.h"
 
+#include <QtGui/QAccessible>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
 
@@ -223,4 +224,27 @@ TEST(CallScreenHeader, TheButtonsSymbolsAreSemibold)
     CallSymbolButton plain(regular, QStringLiteral("plain"));
     plain.resize(header.minimizeButton()->size());
     EXPECT_GT(white(*header.minimizeButton()), white(plain));
+}
+
+TEST(CallScreenHeader, TheTitleIsAHeading)
+{
+    FixedStageControls controls;
+    controls.oneToOne = true;
+    controls.state.values.statusText = QStringLiteral("Соединяем…");
+    CallScreenHeader header(controls);
+    header.resize(480, header.heightForWidth(480));
+    header.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&header));
+    QAccessibleInterface* title = QAccessible::queryAccessibleInterface(header.titleElement());
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->role(), QAccessible::Heading);
+    EXPECT_EQ(title->text(QAccessible::Name), header.values().title);
+    EXPECT_FALSE(header.values().title.isEmpty());
+    // It stands over the painted title, between the two button columns.
+    EXPECT_GE(header.titleElement()->x(), CallScreenHeader::sidePadding + CallScreenHeader::buttonSide);
+    EXPECT_GT(header.titleElement()->height(), 0);
+    QAccessibleInterface* status = QAccessible::queryAccessibleInterface(header.statusLine());
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->role(), QAccessible::StaticText);
+    EXPECT_EQ(status->text(QAccessible::Name), QStringLiteral("Соединяем…"));
 }
