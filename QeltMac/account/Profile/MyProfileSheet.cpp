@@ -8,6 +8,7 @@
 #include "Account/SecurityTexts.h"
 #include "Account/SettingsTexts.h"
 #include "ViewKit/HubKit.h"
+#include "ViewKit/SettingsGroup.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QCloseEvent>
@@ -192,6 +193,8 @@ ProfileSettingsRow::ProfileSettingsRow(std::function<MyProfileContext()> context
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_button = new ProfileLinkRow(QStringLiteral("person.crop.circle"), SettingsTexts::profile, hint, 20, 10, this);
+    // The settings group's card gives the row its room.
+    m_button->layout()->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_button);
     connect(m_button, &QAbstractButton::clicked, this, [this] {
         if (!m_presenter)
@@ -204,7 +207,7 @@ QWidget* makeProfileSettingsPage(std::function<MyProfileContext()> context, QWid
 {
     auto* page = new HubPage(640, parent);
     page->alignColumnLeading();
-    auto* group = new HubSection(SettingsTexts::profile, std::nullopt, page->column());
+    auto* group = new SettingsGroup(SettingsTexts::profile, page->column());
     group->addRow(new ProfileSettingsRow(std::move(context), group->card()));
     page->addBlock(group);
     return page;

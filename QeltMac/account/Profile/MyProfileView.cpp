@@ -153,8 +153,9 @@ ProfileLinkRow::ProfileLinkRow(const QString& symbol, const QString& title, cons
         texts->addWidget(label);
     }
     row->addLayout(texts, 1);
-    row->addWidget(new SymbolMark(QStringLiteral("chevron.right"), colors.textSecondary, 14, KitIcons::boxFor(11), this),
-                   0, Qt::AlignVCenter);
+    auto* chevron = new SymbolMark(QStringLiteral("chevron.right"), colors.textSecondary, 14, KitIcons::boxFor(11), this);
+    chevron->setWeight(KitIcons::Weight::semibold);
+    row->addWidget(chevron, 0, Qt::AlignVCenter);
 }
 
 QSize ProfileLinkRow::sizeHint() const { return layout() ? layout()->sizeHint() : QAbstractButton::sizeHint(); }

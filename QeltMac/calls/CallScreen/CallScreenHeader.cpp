@@ -23,7 +23,7 @@ const CallViewColors& colors() { return CallViewColors::shared(); }
 
 CallSymbolButton::Look headerLook(const QString& symbol)
 {
-    return {symbol, 18, Qt::white, 40, colors().headerButton, 0, CallScreenHeader::buttonSide};
+    return {symbol, 18, Qt::white, 40, colors().headerButton, 0, CallScreenHeader::buttonSide, KitIcons::Weight::semibold};
 }
 
 constexpr double titleTop = 6;
@@ -100,6 +100,10 @@ CallScreenHeader::CallScreenHeader(CallStageControls& controls, QWidget* parent)
     : QWidget(parent), m_controls(controls), m_values(read(controls))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The header paints its title; this empty element over it names it as a heading.
+    m_titleMark = new QWidget(this);
+    m_titleMark->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAccessibleLeaf(m_titleMark, QAccessible::Heading);
     m_minimize = new CallSymbolButton(headerLook(QStringLiteral("arrow.down.right.and.arrow.up.left")),
                                       CallUI::Chrome::minimizeLabel, CallUI::Chrome::minimizeLabel, this);
     m_invite = new CallSymbolButton(headerLook(QStringLiteral("person.badge.plus")), CallUI::Chrome::addLabel,
@@ -179,6 +183,7 @@ void CallScreenHeader::apply(bool layoutChanged)
     m_invite->setToolTip(label);
     m_message->setVisible(m_values.canOpenChat);
     setAccessibleName(m_values.title);
+    m_titleMark->setAccessibleName(m_values.title);
     static_cast<StatusLine*>(statusLine())->set(statusBlock(), shadowed());
     strip()->setReport(m_values.report);
     strip()->setOpen(m_values.diagramOpen);
@@ -237,6 +242,8 @@ void CallScreenHeader::resizeEvent(QResizeEvent*) { arrange(); }
 void CallScreenHeader::arrange()
 {
     const QRectF column = titleColumn();
+    m_titleMark->setGeometry(QRectF(column.left(), column.top(), column.width(), titleBlock().height(column.width()))
+                                 .toAlignedRect());
     const int top = int(std::ceil(column.top() + titleBlock().height(column.width()) + columnSpacing));
     const int columnWidth = int(column.width());
     if (sharesRow()) {

@@ -55,6 +55,8 @@ public:
     bool shadowed() const { return m_values.directVideo; }
     // The status line and the strip shown now.
     QWidget* statusLine() const { return sharesRow() ? m_pairStatus : m_status; }
+    // The title as assistive technology reads it: a heading over the painted text.
+    QWidget* titleElement() const { return m_titleMark; }
     LinkStripView* strip() const { return sharesRow() ? m_pairStrip : m_strip; }
     // With two link nodes or more the status and the strip share a row when they fit.
     StatusWithStrip* statusWithStrip() const { return m_statusWithStrip; }
@@ -82,6 +84,7 @@ private:
     CallSymbolButton* m_minimize;
     CallSymbolButton* m_invite;
     CallSymbolButton* m_message;
+    QWidget* m_titleMark;
     QWidget* m_status;
     LinkStripView* m_strip;
     QWidget* m_pairStatus;

@@ -43,7 +43,8 @@ void CallSymbolButton::paintLabel(QPainter& painter)
     }
     const double box = KitIcons::boxFor(m_look.symbolPoints);
     KitIcons::paint(painter, m_look.symbol,
-                    QRectF(square.center().x() - box / 2, square.center().y() - box / 2, box, box), m_look.symbolColor);
+                    QRectF(square.center().x() - box / 2, square.center().y() - box / 2, box, box), m_look.symbolColor,
+                    m_look.weight);
     if (hasFocus() && m_keyboardFocus) {
         painter.setOpacity(1);
         painter.setPen(QPen(QColor(255, 255, 255, 200), 2));

@@ -4,6 +4,7 @@
 // title; a plain text button; a sheet row. All dim while pressed.
 
 #include "CallViews/PressDimStyle.h"
+#include "ViewKit/KitIcons.h"
 
 #include <QtGui/QColor>
 #include <QtGui/QFont>
@@ -24,6 +25,7 @@ public:
         double shapeRadius = 0;
         // The click square.
         int side = 44;
+        KitIcons::Weight weight = KitIcons::Weight::regular;
     };
 
     // `label` is the spoken name; `tooltip` shows when not empty.

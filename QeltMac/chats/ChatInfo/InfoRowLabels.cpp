@@ -54,7 +54,9 @@ QLabel* themedLabel(const QString& text, KitTextStyle style, KitColorPick color,
 // leaves it as it is.
 InfoIcon* chevron(QWidget* parent)
 {
-    return new InfoIcon(QStringLiteral("chevron.right"), secondaryColor, 11.0, 13, parent);
+    auto* icon = new InfoIcon(QStringLiteral("chevron.right"), secondaryColor, 11.0, 13, parent);
+    icon->setWeight(KitIcons::Weight::semibold);
+    return icon;
 }
 
 QHBoxLayout* rowLayout(QWidget* row, int padding, int minimumHeight)
@@ -94,6 +96,14 @@ void InfoIcon::setSystemImage(const QString& systemImage)
     update();
 }
 
+void InfoIcon::setWeight(KitIcons::Weight weight)
+{
+    if (weight == m_weight)
+        return;
+    m_weight = weight;
+    update();
+}
+
 double InfoIcon::glyph() const
 {
     const ViewTheme& theme = ViewTheme::current();
@@ -111,7 +121,7 @@ void InfoIcon::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double g = glyph();
-    KitIcons::paint(p, m_systemImage, QRectF((width() - g) / 2, (height() - g) / 2, g, g), pick(m_color));
+    KitIcons::paint(p, m_systemImage, QRectF((width() - g) / 2, (height() - g) / 2, g, g), pick(m_color), m_weight);
 }
 
 InfoLineLabel::InfoLineLabel(QString text, KitTextStyle style, KitColorPick color, QWidget* parent)

@@ -6,6 +6,7 @@
 // at each paint, so a theme switch recolours every label at once.
 
 #include "ViewKit/HubKit.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -33,6 +34,8 @@ public:
              int width = columnWidth, QWidget* parent = nullptr);
     const QString& systemImage() const { return m_systemImage; }
     void setSystemImage(const QString& systemImage);
+    KitIcons::Weight weight() const { return m_weight; }
+    void setWeight(KitIcons::Weight weight);
     QSize sizeHint() const override;
 
 protected:
@@ -45,6 +48,7 @@ private:
     KitColorPick m_color;
     std::optional<double> m_pointSize;
     int m_width;
+    KitIcons::Weight m_weight = KitIcons::Weight::regular;
 };
 
 // Text in one line, cut with "…" to the width it is given.

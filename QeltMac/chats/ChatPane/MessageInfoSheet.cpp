@@ -43,9 +43,11 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         if (m_state == ChatDelivery::sending || m_state == ChatDelivery::failed) {
             const double box = KitIcons::boxFor(m_size);
-            KitIcons::paint(p, m_state == ChatDelivery::sending ? QStringLiteral("clock")
-                                                                : QStringLiteral("exclamationmark.circle.fill"),
-                            QRectF((width() - box) / 2, (height() - box) / 2, box, box), m_color);
+            // The clock is semibold; the failure mark has no weight of its own.
+            const bool sending = m_state == ChatDelivery::sending;
+            KitIcons::paint(p, sending ? QStringLiteral("clock") : QStringLiteral("exclamationmark.circle.fill"),
+                            QRectF((width() - box) / 2, (height() - box) / 2, box, box), m_color,
+                            sending ? KitIcons::Weight::semibold : KitIcons::Weight::regular);
             return;
         }
         QPen pen(m_color, m_state == ChatDelivery::read ? 1.7 : 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
@@ -108,7 +110,9 @@ public:
         meta_row->setSpacing(4);
         meta_row->addStretch(1);
         meta_row->addWidget(kitLabel(time, KitTextStyle::caption, std::nullopt, kitColor(meta), this));
-        meta_row->addWidget(new DeliveryMark(delivery, kitColor(tick), 9, this));
+        auto* mark = new DeliveryMark(delivery, kitColor(tick), 9, this);
+        mark->setObjectName(QStringLiteral("bubbleMark"));
+        meta_row->addWidget(mark);
         column->addLayout(meta_row);
     }
 

@@ -9,7 +9,6 @@
 
 #include <QtCore/QPointer>
 #include <QtGui/QCloseEvent>
-#include <QtGui/QKeyEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -38,9 +37,6 @@ AddMembersSheet::AddMembersSheet(AddMembersPort& store, Done done, ConversationP
 
     m_search = new SearchField(placeholderText, {}, this);
     m_search->setObjectName(QStringLiteral("searchField"));
-    // Return in the field searches at once; it must not reach the add button, which
-    // would add the people picked while the user meant to look for more.
-    m_search->lineEdit()->installEventFilter(this);
     connect(m_search, &SearchField::textChanged, this, [this](const QString& text) { m_store.queryChanged(text); });
     auto* searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(16, 0, 16, 8);
@@ -115,18 +111,6 @@ void AddMembersSheet::showEvent(QShowEvent* event)
     m_started = true;
     m_store.queryChanged(QString(), true);
     syncState();
-}
-
-bool AddMembersSheet::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_search->lineEdit() && event->type() == QEvent::KeyPress) {
-        const auto key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            m_store.queryChanged(m_search->text(), true);
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 namespace {

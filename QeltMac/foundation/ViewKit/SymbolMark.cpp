@@ -21,12 +21,20 @@ void SymbolMark::setColor(QColor color)
     update();
 }
 
+void SymbolMark::setWeight(KitIcons::Weight weight)
+{
+    if (weight == m_weight)
+        return;
+    m_weight = weight;
+    update();
+}
+
 void SymbolMark::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double g = m_glyphSide;
-    KitIcons::paint(painter, m_systemImage, QRectF((width() - g) / 2, (height() - g) / 2, g, g), m_color);
+    KitIcons::paint(painter, m_systemImage, QRectF((width() - g) / 2, (height() - g) / 2, g, g), m_color, m_weight);
 }
 
 } // namespace qelt

@@ -7,12 +7,15 @@
 #include "../../foundation/ViewKit/FilePanelDriver.h"
 #include "ViewKit/FilePanels.h"
 #include "ViewKit/HubKit.h"
+#include "ViewKit/SettingsGroup.h"
+#include "ViewKit/SymbolMark.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/UserAvatar.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QMimeData>
 #include <QtGui/QDropEvent>
+#include <QtGui/QImage>
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -202,9 +205,36 @@ TEST(ProfileSettingsRow, PresentsItsOwnSheetOverTheSettingsWindow)
     // The group stands at the page's leading edge, 24 in on every side, not in the middle
     // of a page wider than its column.
     QCoreApplication::processEvents();
-    auto* group = page->findChild<HubSection*>();
+    auto* group = page->findChild<SettingsGroup*>();
     ASSERT_TRUE(group);
     EXPECT_EQ(group->mapTo(page, QPoint(0, 0)), QPoint(24, 24));
+    // The titled card of the settings pages: the row is its only content, inset 14 by the
+    // card; the row's symbol starts at the card's padding.
+    EXPECT_EQ(group->titleLabel()->text(), QStringLiteral("Профиль"));
+    EXPECT_EQ(page->findChild<HubSection*>(), nullptr);
+    EXPECT_EQ(row->button()->mapTo(group->card(), QPoint(0, 0)), QPoint(14, 14));
+    EXPECT_EQ(row->button()->layout()->contentsMargins(), QMargins());
+    // Its chevron is the 11-point semibold one, heavier than a regular one.
+    SymbolMark* chevron = nullptr;
+    for (SymbolMark* mark : row->button()->findChildren<SymbolMark*>())
+        if (mark->systemImage() == u"chevron.right")
+            chevron = mark;
+    ASSERT_TRUE(chevron);
+    EXPECT_EQ(chevron->weight(), KitIcons::Weight::semibold);
+    const auto ink = [chevron] {
+        QImage image(chevron->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        chevron->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        qint64 alpha = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                alpha += qAlpha(image.pixel(x, y));
+        return alpha;
+    };
+    const qint64 semibold = ink();
+    chevron->setWeight(KitIcons::Weight::regular);
+    EXPECT_GT(semibold, ink());
+    chevron->setWeight(KitIcons::Weight::semibold);
     EXPECT_EQ(row->button()->titleLabel()->text(), QStringLiteral("Профиль"));
     EXPECT_EQ(row->button()->hintLabel()->text(), QStringLiteral("Личные данные, фото, логин и пароль"));
     row->button()->click();

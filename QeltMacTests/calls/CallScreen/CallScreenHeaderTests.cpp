@@ -8,6 +8,8 @@
 #include "CallViews/StatusWithStrip.h"
 #include "CallScreen/FixedStageControls.h"
 
+#include <QtGui/QAccessible>
+#include <QtGui/QImage>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -187,4 +189,62 @@ TEST(CallScreenHeader, OverVideoTheTitleCastsASoftShadow)
     for (int y = top; y < bottom; ++y)
         darkest = std::min(darkest, shaded.pixelColor(left - 3, y).red());
     EXPECT_LT(darkest, 124) << "three points left of the title";
+}
+
+TEST(CallScreenHeader, TheButtonsSymbolsAreSemibold)
+{
+    // The header's symbols are 18-point semibold: heavier in white than the same button
+    // drawn at the regular weight.
+    FixedStageControls controls;
+    controls.oneToOne = true;
+    controls.chat = true;
+    CallScreenHeader header(controls);
+    header.resize(480, header.heightForWidth(480));
+    header.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&header));
+    const auto white = [](QWidget& button) {
+        QImage image(button.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        button.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        int hits = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                hits += c.red() > 200 && c.green() > 200 && c.blue() > 200;
+            }
+        return hits;
+    };
+    for (CallSymbolButton* button : {header.minimizeButton(), header.inviteButton(), header.messageButton()}) {
+        SCOPED_TRACE(button->look().symbol.toStdString());
+        EXPECT_EQ(button->look().symbolPoints, 18);
+        EXPECT_EQ(button->look().weight, KitIcons::Weight::semibold);
+    }
+    CallSymbolButton::Look regular = header.minimizeButton()->look();
+    regular.weight = KitIcons::Weight::regular;
+    CallSymbolButton plain(regular, QStringLiteral("plain"));
+    plain.resize(header.minimizeButton()->size());
+    EXPECT_GT(white(*header.minimizeButton()), white(plain));
+}
+
+TEST(CallScreenHeader, TheTitleIsAHeading)
+{
+    FixedStageControls controls;
+    controls.oneToOne = true;
+    controls.state.values.statusText = QStringLiteral("Соединяем…");
+    CallScreenHeader header(controls);
+    header.resize(480, header.heightForWidth(480));
+    header.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&header));
+    QAccessibleInterface* title = QAccessible::queryAccessibleInterface(header.titleElement());
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->role(), QAccessible::Heading);
+    EXPECT_EQ(title->text(QAccessible::Name), header.values().title);
+    EXPECT_FALSE(header.values().title.isEmpty());
+    // It stands over the painted title, between the two button columns.
+    EXPECT_GE(header.titleElement()->x(), CallScreenHeader::sidePadding + CallScreenHeader::buttonSide);
+    EXPECT_GT(header.titleElement()->height(), 0);
+    QAccessibleInterface* status = QAccessible::queryAccessibleInterface(header.statusLine());
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->role(), QAccessible::StaticText);
+    EXPECT_EQ(status->text(QAccessible::Name), QStringLiteral("Соединяем…"));
 }

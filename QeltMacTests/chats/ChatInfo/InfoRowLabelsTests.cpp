@@ -1,7 +1,9 @@
 #include "ChatInfo/InfoRowLabels.h"
 
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
 
+#include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -119,6 +121,45 @@ TEST(InfoRowLabels, TheSwitchShowsTheOwnersValueAndTheRestOfTheRowTakesNoClick)
     muted = false;
     row.refresh();
     EXPECT_FALSE(row.toggle()->isChecked());
+}
+
+TEST(InfoRowLabels, TheChevronsAreSemibold)
+{
+    // The trailing chevron of the navigation and list rows is the 11-point semibold one,
+    // drawn heavier than a regular glyph of the same size.
+    const auto chevronOf = [](QWidget& row) -> InfoIcon* {
+        for (InfoIcon* icon : row.findChildren<InfoIcon*>())
+            if (icon->systemImage() == u"chevron.right")
+                return icon;
+        return nullptr;
+    };
+    const auto ink = [](InfoIcon& icon) {
+        QImage image(icon.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        icon.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        qint64 alpha = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                alpha += qAlpha(image.pixel(x, y));
+        return alpha;
+    };
+    InfoNavigationRow navigation(std::nullopt, QStringLiteral("Медиа"), std::nullopt);
+    InfoListRow::Content content;
+    content.avatar.radius = 17;
+    content.title = QStringLiteral("Анна");
+    content.chevron = true;
+    InfoListRow list(content);
+    for (QWidget* row : {static_cast<QWidget*>(&navigation), static_cast<QWidget*>(&list)}) {
+        row->resize(300, 50);
+        row->show();
+        QApplication::processEvents();
+        InfoIcon* chevron = chevronOf(*row);
+        ASSERT_TRUE(chevron);
+        EXPECT_EQ(chevron->weight(), KitIcons::Weight::semibold);
+        const qint64 semibold = ink(*chevron);
+        chevron->setWeight(KitIcons::Weight::regular);
+        EXPECT_GT(semibold, ink(*chevron));
+    }
 }
 
 } // namespace qelt

@@ -6,7 +6,10 @@
 #include "Realtime/RealtimePorts.h"
 #include "SocketRouting/SocketEventRouter.h"
 #include "ViewKit/FormControls.h"
+#include "ViewKit/KitIcons.h"
 
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -204,4 +207,36 @@ TEST_F(MessageInfoSheetTest, DoneIsTheKitsSecondaryButtonAndClosesTheSheet)
     EXPECT_FALSE(done->autoDefault());
     QTest::mouseClick(done, Qt::LeftButton);
     EXPECT_FALSE(s->isVisible());
+}
+
+TEST_F(MessageInfoSheetTest, AMessageStillSendingShowsTheSemiboldClock)
+{
+    // The bubble of a message still on its way carries the clock, drawn semibold: heavier
+    // than the regular glyph of the same size in the same box.
+    auto s = sheet(true, ChatDelivery::sending);
+    open(*s);
+    EXPECT_EQ(s->bubbleDelivery(), ChatDelivery::sending);
+    auto* mark = s->findChild<QWidget*>(QStringLiteral("bubbleMark"));
+    ASSERT_TRUE(mark);
+    const auto ink = [](const QImage& image) {
+        qint64 alpha = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                alpha += qAlpha(image.pixel(x, y));
+        return alpha;
+    };
+    QImage drawn(mark->size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    mark->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    QImage regular(mark->size(), QImage::Format_ARGB32_Premultiplied);
+    regular.fill(Qt::transparent);
+    {
+        QPainter p(&regular);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double box = KitIcons::boxFor(9);
+        KitIcons::paint(p, QStringLiteral("clock"),
+                        QRectF((mark->width() - box) / 2, (mark->height() - box) / 2, box, box), Qt::black);
+    }
+    EXPECT_GT(ink(regular), 0);
+    EXPECT_GT(ink(drawn), ink(regular));
 }

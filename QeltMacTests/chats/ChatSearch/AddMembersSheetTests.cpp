@@ -153,7 +153,7 @@ TEST_F(AddMembersSheetTest, OpensSearchingAtOnceAndNamesEachPersonAsTheContactsK
     EXPECT_FALSE(sheet.busyBar()->isVisible());
 }
 
-TEST_F(AddMembersSheetTest, ReturnInTheSearchFieldSearchesAtOnceAndNeverAddsThePicked)
+TEST_F(AddMembersSheetTest, ReturnIsTheAddButtonsEvenInTheSearchField)
 {
     int finished = 0;
     AddMembersSheet sheet(store, [&](std::optional<int>) { ++finished; });
@@ -168,22 +168,28 @@ TEST_F(AddMembersSheetTest, ReturnInTheSearchFieldSearchesAtOnceAndNeverAddsTheP
     EXPECT_EQ(test::systemStyledButtons(sheet), QStringList{});
     EXPECT_TRUE(sheet.confirmButton()->isDefault());
 
+    // Typing in the field searches after the pause; Return there is the default button's
+    // and adds the one picked, with no search of its own.
     sheet.searchField()->lineEdit()->setFocus();
     QTest::keyClicks(sheet.searchField()->lineEdit(), QStringLiteral("bo"));
     QTest::keyClick(sheet.searchField()->lineEdit(), Qt::Key_Return);
-    // Searched without waiting for the pause, and nothing added.
-    ASSERT_EQ(queries.size(), 2u);
-    EXPECT_EQ(queries[1], u"bo"_qs);
-    EXPECT_TRUE(added.empty());
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0], QStringList{u"u2"_qs});
+    EXPECT_EQ(queries.size(), 1u);
+    EXPECT_FALSE(sheet.confirmButton()->isEnabled()); // while saving
+    answerAdd(false);
+    ASSERT_TRUE(test::waitUntil([&] { return !store.saving(); }));
     EXPECT_EQ(finished, 0);
 
-    // Unpicking turns the mark back and disables the button; Return then does nothing.
+    // Unpicking turns the mark back and disables the button; Return then does nothing,
+    // in the field as on the sheet.
     click(sheet, u"u2"_qs);
     EXPECT_FALSE(store.isPicked(u"u2"_qs));
     EXPECT_FALSE(sheet.confirmButton()->isEnabled());
     EXPECT_EQ(mark(sheet, u"u2"_qs), u"circle"_qs);
     QTest::keyClick(&sheet, Qt::Key_Return);
-    EXPECT_TRUE(added.empty());
+    QTest::keyClick(sheet.searchField()->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(added.size(), 1u);
 }
 
 TEST_F(AddMembersSheetTest, AddsOnceAndTellsHowManyAFailureStaysOpenWithItsError)
@@ -242,7 +248,7 @@ TEST_F(AddMembersSheetTest, ThePicksStayMarkedInANewAnswerAndSpaceOnTheListPicks
     // Another search finds her again, in another place: still marked, and said so.
     sheet.searchField()->lineEdit()->setFocus();
     QTest::keyClicks(sheet.searchField()->lineEdit(), QStringLiteral("an"));
-    QTest::keyClick(sheet.searchField()->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return queries.size() == 2u; }));
     answerSearch({user(u"u4"_qs, u"Вера"_qs), user(u"u2"_qs, u"Анна"_qs)});
     ASSERT_TRUE(test::waitUntil([&] { return row(sheet, u"u4"_qs).isValid(); }));
     EXPECT_EQ(mark(sheet, u"u2"_qs), u"checkmark.circle.fill"_qs);
