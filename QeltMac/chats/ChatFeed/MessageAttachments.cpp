@@ -875,8 +875,8 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
             const VoiceTileParts parts = VoiceTileParts::of(r, t.voice, t.detail, style);
             // The button is drawn in the bubble's ink, like the rest of the row.
             const QRectF circle = centredSquare(parts.play, playCircleSide);
-            KitIcons::paint(p, VoiceTileParts::playSymbol(playing), centredSquare(parts.play, KitIcons::boxFor(playCircleSide)),
-                            ink);
+            KitIcons::paint(p, VoiceTileParts::playSymbol(playing),
+                            centredSquare(parts.play, KitIcons::boxFor(playCircleSide)), ink);
             if (playing.isBuffering)
                 bufferingArc(p, circle, fill, playing.loadFraction);
             // Listened messages draw their bars and mark in the read ticks' blue.
