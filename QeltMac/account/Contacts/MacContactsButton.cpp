@@ -6,6 +6,7 @@
 #include "Contacts/PeopleRows.h"
 #include "Support/SharedTask.h"
 #include "ViewKit/FormControls.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/KitToolButton.h"
 #include "ViewKit/ViewTheme.h"
@@ -30,7 +31,7 @@ MacContactsButton::MacContactsButton(MacContacts& contacts, std::function<void(c
     m_header->setObjectName(QStringLiteral("contactsSectionHeader"));
     m_header->setText(title);
     m_header->setCheckable(true);
-    m_header->setArrowType(Qt::RightArrow);
+    m_header->setIconSize(QSize(iconSide, iconSide));
     m_header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_header->setCursor(Qt::PointingHandCursor);
     m_header->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -109,7 +110,6 @@ void MacContactsButton::setExpanded(bool expanded)
         const QSignalBlocker quiet(m_header);
         m_header->setChecked(expanded);
     }
-    m_header->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
     update();
     // Each opening asks for the book (the question only while nothing was decided).
     if (expanded && m_contacts)
@@ -195,7 +195,11 @@ void MacContactsButton::update()
 void MacContactsButton::restyle()
 {
     const ViewTheme& theme = ViewTheme::current();
-    m_header->setFont(theme.styleFont(KitTextStyle::headline));
+    const QFont headline = theme.styleFont(KitTextStyle::headline);
+    m_header->setFont(headline);
+    // The symbol at the text's size, in the text's colour.
+    m_header->setIcon(KitIcons::drawnIcon(symbol, QFontInfo(headline).pointSizeF(), QSizeF(iconSide, iconSide),
+                                          theme.colors().text));
     m_header->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; color: %1; }")
                                 .arg(theme.colors().text.name()));
     m_caption->setFont(theme.styleFont(KitTextStyle::caption));

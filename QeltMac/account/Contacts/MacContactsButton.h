@@ -28,6 +28,8 @@ class MacContactsButton final : public QWidget {
     Q_OBJECT
 public:
     static inline const QString title = QStringLiteral("Контакты этого компьютера");
+    static inline const QString symbol = QStringLiteral("person.crop.rectangle.stack");
+    static constexpr int iconSide = 18;
     static inline const QString noSourceText = QStringLiteral(
         "Источник контактов не выбран. Выберите файл vCard или адресную книгу CardDAV с телефонной книгой.");
     static inline const QString missingText = QStringLiteral("Файл контактов не найден");

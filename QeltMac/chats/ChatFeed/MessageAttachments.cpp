@@ -294,6 +294,11 @@ VoiceTileParts VoiceTileParts::of(const QRectF& r, const VoiceTileState& state, 
     return parts;
 }
 
+QString VoiceTileParts::playSymbol(const VoicePlaybackState& playback)
+{
+    return playback.isPlaying ? QStringLiteral("pause.circle.fill") : QStringLiteral("play.circle.fill");
+}
+
 QString VoiceTileParts::toolTipAt(const QPointF& point, const VoiceTileState& state) const
 {
     if (play.contains(point))
@@ -612,18 +617,6 @@ std::optional<VoiceHit> MessageAttachmentsLayout::voiceHitAt(const QPointF& poin
 
 namespace {
 
-void pauseMark(QPainter& p, const QRectF& circle, const QColor& disc, const QColor& mark)
-{
-    p.setPen(Qt::NoPen);
-    p.setBrush(disc);
-    p.drawEllipse(circle);
-    p.setBrush(mark);
-    const double h = circle.height() * 0.36, w = circle.width() * 0.1;
-    const QPointF c = circle.center();
-    p.drawRoundedRect(QRectF(c.x() - w * 1.6, c.y() - h / 2, w, h), 1, 1);
-    p.drawRoundedRect(QRectF(c.x() + w * 0.6, c.y() - h / 2, w, h), 1, 1);
-}
-
 // A ring round the button while the message loads: as far as its download has got,
 // else a short arc.
 void bufferingArc(QPainter& p, const QRectF& circle, const QColor& colour, std::optional<double> fraction)
@@ -652,21 +645,6 @@ void voiceMic(QPainter& p, const QRectF& box, const QColor& ink)
     p.drawArc(cup, 200 * 16, 140 * 16);
     p.drawLine(QPointF(box.center().x(), cup.bottom()), QPointF(box.center().x(), box.bottom() - 0.5));
     p.restore();
-}
-
-void playMark(QPainter& p, const QRectF& circle, const QColor& disc, const QColor& mark)
-{
-    p.setPen(Qt::NoPen);
-    p.setBrush(disc);
-    p.drawEllipse(circle);
-    const QPointF c = circle.center();
-    const double s = circle.width() * 0.22;
-    QPainterPath tri;
-    tri.moveTo(c.x() - s * 0.7, c.y() - s);
-    tri.lineTo(c.x() + s * 1.1, c.y());
-    tri.lineTo(c.x() - s * 0.7, c.y() + s);
-    tri.closeSubpath();
-    p.fillPath(tri, mark);
 }
 
 // The kind marks of a pending row that has no ring: a photo's frame with a hill, a page
@@ -773,16 +751,8 @@ void paintFileRow(QPainter& p, const AttachmentTile& t, const QColor& ink, const
     QPainterPath card;
     card.addRoundedRect(r, 8, 8);
     p.fillPath(card, feedOver(withOpacity(ink, hovered ? fileHoverShade : fileShade), fill));
-    p.save();
-    p.setPen(QPen(withOpacity(ink, hovered ? fileHoverMark : fileMark), 1.4, Qt::SolidLine, Qt::RoundCap,
-                  Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(parts.mark.adjusted(1, 1, -1, -1));
-    const QPointF c = parts.mark.center();
-    p.drawLine(QPointF(c.x(), c.y() - 4.5), QPointF(c.x(), c.y() + 4));
-    p.drawPolyline(
-        QPolygonF{QPointF(c.x() - 3.5, c.y() + 0.5), QPointF(c.x(), c.y() + 4), QPointF(c.x() + 3.5, c.y() + 0.5)});
-    p.restore();
+    KitIcons::paint(p, FileRowParts::markSymbol, centredSquare(parts.mark, KitIcons::boxFor(fileMarkSide)),
+                    withOpacity(ink, hovered ? fileHoverMark : fileMark));
     const QRectF tile = parts.icon;
     if (const QIcon icon = fileIcon(t.title); !icon.isNull()) {
         icon.paint(&p, tile.toAlignedRect());
@@ -905,10 +875,8 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
             const VoiceTileParts parts = VoiceTileParts::of(r, t.voice, t.detail, style);
             // The button is drawn in the bubble's ink, like the rest of the row.
             const QRectF circle = centredSquare(parts.play, playCircleSide);
-            if (playing.isPlaying)
-                pauseMark(p, circle, ink, fill);
-            else
-                playMark(p, circle, ink, fill);
+            KitIcons::paint(p, VoiceTileParts::playSymbol(playing),
+                            centredSquare(parts.play, KitIcons::boxFor(playCircleSide)), ink);
             if (playing.isBuffering)
                 bufferingArc(p, circle, fill, playing.loadFraction);
             // Listened messages draw their bars and mark in the read ticks' blue.
@@ -962,10 +930,8 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
             p.fillPath(plate, withOpacity(style.colors.surface, 0.92));
             const QRectF inner = r.adjusted(contactPadding, contactPadding, -contactPadding, -contactPadding);
             const QRectF square(inner.left(), inner.center().y() - contactSymbol / 2, contactSymbol, contactSymbol);
-            QPainterPath mark;
-            mark.addRoundedRect(square.adjusted(2, 2, -2, -2), 7, 7);
-            p.fillPath(mark, HubTint::teal());
-            KitIcons::paint(p, QStringLiteral("person.fill"), square.adjusted(7, 7, -7, -7), style.colors.surface);
+            KitIcons::paint(p, QStringLiteral("person.crop.square.fill"),
+                            centredSquare(square, KitIcons::boxFor(contactSymbol)), HubTint::teal());
             const double left = square.right() + contactSpacing;
             const double width = std::max(1.0, inner.right() - left);
             const double titleLine = feedLineHeight(style.headline);

@@ -172,6 +172,8 @@ struct VoiceTileParts {
     QRectF time;
     std::optional<QRectF> failed; // only when the message failed to play
     std::optional<QRectF> speed; // only while the message is the player's item
+    // The button's symbol: pause while the message plays, else play.
+    static QString playSymbol(const VoicePlaybackState& playback);
     // The tooltip of the part under `point`, "" for none.
     QString toolTipAt(const QPointF& point, const VoiceTileState& state) const;
     static VoiceTileParts of(const QRectF& tile, const VoiceTileState& state, const QString& timeText,
@@ -204,6 +206,7 @@ struct FileRowParts {
     QRectF name;
     std::optional<QRectF> size;
     QRectF mark;
+    static inline const QString markSymbol = QStringLiteral("arrow.down.circle");
     static FileRowParts of(const AttachmentTile& tile, const FeedStyle& style);
     // The width left to the name in a row of `rowWidth`, and the row's height.
     static double textWidth(double rowWidth);

@@ -3,6 +3,8 @@
 #include "ChatCompanions/EmojiOnly.h"
 #include "ChatFeed/DeliveryTicks.h"
 #include "ChatInfo/ChatLinks.h"
+#include "ViewKit/HubKit.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -602,19 +604,12 @@ void MessageRowLayout::paintVideoCard(QPainter& painter, const QImage& thumbnail
         painter.fillRect(area, QColor::fromRgbF(0, 0, 0, 0.15f));
     }
     painter.setClipping(false);
-    // The play mark: white on a red rounded square.
+    // The play mark: white on the system's red.
     painter.setRenderHint(QPainter::Antialiasing);
-    const double side = VideoLinks::playSymbolSize;
-    const QRectF mark(area.center() - QPointF(side / 2, side * 0.36), QSizeF(side, side * 0.72));
-    QPainterPath pill;
-    pill.addRoundedRect(mark, side * 0.2, side * 0.2);
-    painter.fillPath(pill, QColor(230, 33, 23));
-    QPainterPath tri;
-    tri.moveTo(mark.center() + QPointF(-side * 0.12, -side * 0.17));
-    tri.lineTo(mark.center() + QPointF(side * 0.19, 0));
-    tri.lineTo(mark.center() + QPointF(-side * 0.12, side * 0.17));
-    tri.closeSubpath();
-    painter.fillPath(tri, Qt::white);
+    const double side = KitIcons::boxFor(VideoLinks::playSymbolSize);
+    KitIcons::paintLayers(painter, VideoLinks::playSymbol,
+                          QRectF(area.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), Qt::white,
+                          HubTint::red());
 
     const QFont titleFont = videoTitleFont(style);
     const double titleLine = feedLineHeight(titleFont);

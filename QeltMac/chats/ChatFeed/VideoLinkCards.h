@@ -43,6 +43,7 @@ inline constexpr double maxCardWidth = 280, thumbnailHeight = 150, spacing = 6, 
                         playSymbolSize = 38;
 inline constexpr int maxTitleLines = 2;
 inline const QString caption = QStringLiteral("YouTube");
+inline const QString playSymbol = QStringLiteral("play.rectangle.fill");
 inline const QString placeholderTitle = QStringLiteral("Видео YouTube");
 // The videos the core's link rule finds in the text (YouTubeLink113::extract): whole
 // https links of the site's known shapes, without repeats, at most three.

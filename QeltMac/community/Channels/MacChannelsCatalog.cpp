@@ -159,7 +159,7 @@ const QImage& ChannelRowDelegate::badge(qreal dpr) const
         p.setPen(Qt::NoPen);
         p.setBrush(withOpacity(colors.card, 0.9));
         p.drawEllipse(QRectF(0, 0, 18, 18));
-        KitIcons::paint(p, QStringLiteral("megaphone"), QRectF(3, 3, 12, 12), colors.text);
+        KitIcons::paint(p, QStringLiteral("megaphone.fill"), QRectF(3, 3, 12, 12), colors.text);
     }
     return m_badge;
 }

@@ -241,6 +241,16 @@ const QHash<QString, QString>& table()
         {QStringLiteral("photo.on.rectangle.angled"), QStringLiteral("library-photo")},
         // A status's views in the viewer.
         {QStringLiteral("eye"), QStringLiteral("eye")},
+        // A file row's download mark; a voice message's button while it plays.
+        {QStringLiteral("arrow.down.circle"), QStringLiteral("circle-arrow-down")},
+        {QStringLiteral("pause.circle.fill"), QStringLiteral("circle-pause-filled")},
+        // A channel row's badge.
+        {QStringLiteral("megaphone.fill"), QStringLiteral("qelt-megaphone-filled")},
+        // The phone-book section's header; a contact card in a message.
+        {QStringLiteral("person.crop.rectangle.stack"), QStringLiteral("address-book")},
+        {QStringLiteral("person.crop.square.fill"), QStringLiteral("user-square-filled")},
+        // A video link's card: the plate, its mark a layer of its own (see paintLayers).
+        {QStringLiteral("play.rectangle.fill"), QStringLiteral("brand-youtube-filled")},
     };
     return names;
 }
@@ -351,9 +361,43 @@ SerialQueue& iconWorker()
 
 } // namespace
 
+namespace {
+
+// The mark of a two-layer symbol, the part its plate leaves cut out.
+std::optional<QString> markFor(const QString& symbolName)
+{
+    if (symbolName == QLatin1String("play.rectangle.fill"))
+        return QStringLiteral(":/icons/qelt-play-rectangle-mark.svg");
+    return std::nullopt;
+}
+
+void paintResource(QPainter& painter, const std::optional<QString>& path, const QRectF& box, const QColor& color,
+                   Weight weight);
+
+} // namespace
+
 void paint(QPainter& painter, const QString& symbolName, const QRectF& box, const QColor& color, Weight weight)
 {
-    const auto path = resourceFor(symbolName);
+    paintResource(painter, resourceFor(symbolName), box, color, weight);
+}
+
+void paintLayers(QPainter& painter, const QString& symbolName, const QRectF& box, const QColor& primary,
+                 const QColor& secondary)
+{
+    const auto mark = markFor(symbolName);
+    if (!mark) {
+        paint(painter, symbolName, box, primary);
+        return;
+    }
+    paint(painter, symbolName, box, secondary);
+    paintResource(painter, mark, box, primary, Weight::regular);
+}
+
+namespace {
+
+void paintResource(QPainter& painter, const std::optional<QString>& path, const QRectF& box, const QColor& color,
+                   Weight weight)
+{
     if (!path || box.isEmpty())
         return;
     // A painter that magnifies (a card drawn into its bitmap at a zoom's resolution) gets the
@@ -380,6 +424,8 @@ void paint(QPainter& painter, const QString& symbolName, const QRectF& box, cons
     painter.drawImage(box.topLeft(), image);
     tinted.insert(key, new QImage(std::move(image)));
 }
+
+} // namespace
 
 QFuture<void> drawAhead(const std::vector<Ahead>& icons)
 {

@@ -31,6 +31,11 @@ enum class Weight { regular, semibold };
 void paint(QPainter& painter, const QString& symbolName, const QRectF& box, const QColor& color,
            Weight weight = Weight::regular);
 
+// A symbol of two layers (a mark over its plate): the mark in `primary`, the plate in
+// `secondary`. A symbol of one layer is painted in `primary`.
+void paintLayers(QPainter& painter, const QString& symbolName, const QRectF& box, const QColor& primary,
+                 const QColor& secondary);
+
 // An icon a paint is about to ask for: what `paint` is given, and its device's pixel ratio.
 struct Ahead {
     QString symbol;

@@ -2,6 +2,8 @@
 
 #include "Contacts/MacContacts.h"
 #include "Contacts/MacContactsButton.h"
+#include <QtGui/QPainter>
+#include "ViewKit/KitIcons.h"
 #include "Contacts/PeopleRows.h"
 #include "Contacts/PhoneBook.h"
 #include "ViewKit/IconButton.h"
@@ -230,6 +232,45 @@ TEST_F(PeoplePaneTest, TheContactsHeaderReachedByTabIsOutlinedInTheAccentNotRais
     EXPECT_TRUE(test::outlinedOnceTabbedTo(section->header(), ViewTheme::current().colors().primary));
     QTest::keyClick(section->header(), Qt::Key_Space);
     EXPECT_TRUE(section->expanded()) << "the keys open it as a click does";
+}
+
+// The header is the text with the contacts symbol beside it, in the text's colour; no arrow.
+TEST_F(PeoplePaneTest, TheContactsHeaderIsItsTextWithTheContactsSymbol)
+{
+    contacts.setStore(&rig.store);
+    auto p = pane(900);
+    MacContactsButton* section = p->contactsSection();
+    ASSERT_TRUE(section);
+    QToolButton* header = section->header();
+    EXPECT_EQ(header->text(), QStringLiteral("Контакты этого компьютера"));
+    EXPECT_EQ(header->arrowType(), Qt::NoArrow);
+    EXPECT_EQ(header->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    ASSERT_FALSE(header->icon().isNull());
+    const QSize side = header->iconSize();
+    QImage shown(side, QImage::Format_ARGB32_Premultiplied);
+    shown.fill(Qt::transparent);
+    {
+        QPainter painter(&shown);
+        header->icon().paint(&painter, QRect(QPoint(0, 0), side));
+    }
+    const QColor text = ViewTheme::current().colors().text;
+    QImage expected(side, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    {
+        QPainter painter(&expected);
+        const double box = KitIcons::boxFor(QFontInfo(header->font()).pointSizeF());
+        KitIcons::paint(painter, QStringLiteral("person.crop.rectangle.stack"),
+                        QRectF((side.width() - box) / 2, (side.height() - box) / 2, box, box), text);
+    }
+    EXPECT_EQ(shown, expected);
+    int inked = 0;
+    for (int y = 0; y < side.height(); ++y)
+        for (int x = 0; x < side.width(); ++x)
+            inked += shown.pixelColor(x, y).alpha() > 128 && shown.pixelColor(x, y).rgb() == text.rgb();
+    EXPECT_GT(inked, 10);
+    QTest::mouseClick(header, Qt::LeftButton);
+    EXPECT_TRUE(section->expanded());
+    EXPECT_EQ(header->arrowType(), Qt::NoArrow) << "open, it keeps the symbol";
 }
 
 TEST_F(PeoplePaneTest, TheContactsSectionTellsWhyNothingIsListed)

@@ -4,6 +4,8 @@
 #include "ChatFeed/ContactCardSheet.h"
 #include "ChatFeed/FeedContactCards.h"
 #include "ChatFeed/MessageAttachments.h"
+#include "FeedTestSupport.h"
+#include "ViewKit/HubKit.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -115,6 +117,11 @@ TEST(ContactCardTile, ANameTakesTwoHeadlineLinesBesideTheTealSquareOnItsOwnPlate
     EXPECT_LT(teal.red(), 80);
     EXPECT_GT(teal.blue(), 140);
     EXPECT_GT(teal.green(), 120);
+    // The person in a square, at 36.
+    const QRectF square(r.left() + 12, r.center().y() - 18, 36, 36);
+    const double side = KitIcons::boxFor(36);
+    const QRectF box(square.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+    EXPECT_EQ(test::pixelsUnlikeSymbol(image, box, QStringLiteral("person.crop.square.fill"), HubTint::teal()), 0);
 }
 
 TEST(ContactCardSheet, ShowsTheCardAndClosesBeforeItHandsTheFileOn)

@@ -9,6 +9,12 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+
+#include "ViewKit/KitIcons.h"
+
+#include <cstdlib>
 
 #include <functional>
 #include <vector>
@@ -59,6 +65,28 @@ inline ChatFeedOptions feedOptions(FixedChatRoom& room)
     FeedSetup setup = feedSetup();
     room.facts = setup.room;
     return setup.view;
+}
+
+// The pixels of `box` in `shot` that are not `symbol` painted there in `color` over the
+// box's corner within the shot (the ground the icon lies on): 0 when the view drew that symbol.
+inline int pixelsUnlikeSymbol(const QImage& shot, const QRectF& box, const QString& symbol, const QColor& color)
+{
+    const QRect area = box.toAlignedRect() & shot.rect();
+    QImage expected(shot.size(), QImage::Format_ARGB32_Premultiplied);
+    expected.setDevicePixelRatio(shot.devicePixelRatio());
+    expected.fill(shot.pixelColor(area.topLeft()));
+    {
+        QPainter p(&expected);
+        KitIcons::paint(p, symbol, box, color);
+    }
+    int unlike = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor a = shot.pixelColor(x, y), b = expected.pixelColor(x, y);
+            unlike += std::abs(a.red() - b.red()) > 8 || std::abs(a.green() - b.green()) > 8 ||
+                      std::abs(a.blue() - b.blue()) > 8;
+        }
+    return unlike;
 }
 
 } // namespace qelt::test

@@ -6,6 +6,8 @@
 #include "Media/PlaceholderWaveform.h"
 #include "ChatFeed/FeedStyle.h"
 #include "ChatFeed/MessageRow.h"
+#include "ViewKit/HubKit.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 #include "Chats/VoiceListeningStore.h"
 #include "ChatFeed/UploadRing.h"
@@ -288,6 +290,79 @@ TEST(VoiceBubble, ItIs276AcrossWithTheSpeedAtTheEndOfItsRowAndAPlayButtonInTheBu
     EXPECT_EQ(image.pixelColor(edge.toPoint()), QColor(Qt::black));
     // The 34-point circle leaves the frame's corner empty.
     EXPECT_EQ(image.pixelColor(QPoint(int(parts.play.left()) + 1, int(parts.play.center().y()))), QColor(Qt::white));
+}
+
+// The button is the pause symbol while the message plays, else the play symbol, at 34 in
+// the bubble's ink; while it loads, the indicator lies over the symbol.
+TEST(VoiceBubble, TheButtonIsThePauseOrPlaySymbolWithTheIndicatorOverItWhileLoading)
+{
+    const FeedStyle style = FeedStyle::light();
+    Attachment voice = make(u"audio"_qs, u"/u/v.m4a"_qs);
+    voice.durationMs = 65'000;
+    VoicePlaybackState idle;
+    idle.durationMs = 65'000;
+    VoicePlaybackState playing = idle;
+    playing.current = playing.isPlaying = true;
+    VoicePlaybackState loading = idle;
+    loading.current = loading.isBuffering = true;
+    struct Case {
+        const char* name;
+        VoicePlaybackState playback;
+        QString symbol;
+    };
+    const Case table[] = {
+        {"idle", idle, u"play.circle.fill"_qs},
+        {"playing", playing, u"pause.circle.fill"_qs},
+        {"loading", loading, u"play.circle.fill"_qs},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(VoiceTileParts::playSymbol(c.playback), c.symbol);
+        const MessageAttachmentsLayout layout({voice}, {QImage()}, style, 500, {VoiceTileState{c.playback, false}});
+        const AttachmentTile& tile = layout.tiles().at(0);
+        const VoiceTileParts parts = VoiceTileParts::of(tile.rect, tile.voice, tile.detail, style);
+        QImage image(layout.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        layout.paint(p, QPointF(0, 0), Qt::black, Qt::white, Qt::blue, style);
+        p.end();
+        const double side = KitIcons::boxFor(34);
+        const QRectF box(parts.play.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+        const int unlike = test::pixelsUnlikeSymbol(image, box, c.symbol, Qt::black);
+        if (c.playback.isBuffering)
+            EXPECT_GT(unlike, 20);
+        else
+            EXPECT_EQ(unlike, 0);
+    }
+}
+
+// A file row's download mark is the circled arrow at 20, stronger under the pointer.
+TEST(FileRow, TheDownloadMarkIsTheCircledArrowAt55PercentAnd90UnderThePointer)
+{
+    const FeedStyle style = FeedStyle::light();
+    Attachment a = make(u"file"_qs, u"/u/d.pdf"_qs);
+    a.name = u"Договор.pdf"_qs;
+    a.size = 1229;
+    const MessageAttachmentsLayout layout({a}, {}, style, 500);
+    const AttachmentTile& t = layout.tiles().at(0);
+    const FileRowParts parts = FileRowParts::of(t, style);
+    EXPECT_EQ(FileRowParts::markSymbol, u"arrow.down.circle"_qs);
+    const double side = KitIcons::boxFor(20);
+    const QRectF box(parts.mark.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+    for (const bool hovered : {false, true}) {
+        SCOPED_TRACE(hovered ? "hovered" : "not hovered");
+        QImage image(layout.size().toSize() + QSize(2, 2), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        if (hovered)
+            layout.paintHoveredFile(p, QPointF(0, 0), 0, Qt::black, Qt::white, Qt::blue, style);
+        else
+            layout.paint(p, QPointF(0, 0), Qt::black, Qt::white, Qt::blue, style);
+        p.end();
+        EXPECT_EQ(test::pixelsUnlikeSymbol(image, box, u"arrow.down.circle"_qs,
+                                           QColor(0, 0, 0, int(std::lround(255 * (hovered ? 0.9 : 0.55))))),
+                  0);
+    }
 }
 
 // The time counts in digits of one width, and the speed is drawn in the row's colour, not the accent.
@@ -1624,6 +1699,33 @@ TEST(ChatFeedView, AVideoCardsThumbnailIsCutToItsAreaNotToThePlatesCorners)
         EXPECT_EQ(at(QPointF(card.center().x(), card.top() + VideoLinks::thumbnailHeight - 2)), QColor(Qt::red));
     }
     metadata.setSource({});
+}
+
+// A video link's card without its thumbnail: the play rectangle at 38 in the middle of the
+// dimmed area, its mark white on the system's red.
+TEST(ChatFeedView, AVideoCardsPlaySymbolIsAWhiteMarkOnARedPlate)
+{
+    MacYouTubeMetadata metadata;
+    Feed feed({withAttachments(u"v"_qs, {}, u"https://youtu.be/AAAAAAAAAAA"_qs)}, nullptr,
+              [&](test::FeedSetup& setup) { setup.view.videoCards = &metadata; });
+    settle();
+    const MessageRowLayout* row = feed.view->rowLayout(u"v"_qs);
+    ASSERT_TRUE(row);
+    ASSERT_EQ(row->videoCards().size(), 1u);
+    const QRectF card = row->videoCards()[0].second.translated(ChatFeedView::horizontalPadding,
+                                                              feed.view->rowRect(u"v"_qs)->top());
+    const QImage shot = feed.view->viewport()->grab().toImage();
+    const qreal dpr = shot.devicePixelRatio();
+    const auto at = [&](QPointF p) { return shot.pixelColor((p * dpr).toPoint()).rgb(); };
+    const QPointF centre(card.center().x(), card.top() + VideoLinks::thumbnailHeight / 2);
+    // The plate spans 22 of the symbol's 24 across and 18 down; the mark sits just right of its middle.
+    const double side = KitIcons::boxFor(VideoLinks::playSymbolSize);
+    EXPECT_EQ(at(centre + QPointF(1, 0)), QColor(Qt::white).rgb());
+    for (const QPointF plate : {QPointF(-side * 0.35, 0), QPointF(side * 0.35, 0), QPointF(0, -side * 0.3),
+                                QPointF(0, side * 0.3)})
+        EXPECT_EQ(at(centre + plate), HubTint::red().rgb()) << plate.x() << "," << plate.y();
+    EXPECT_NE(at(centre + QPointF(side * 0.5, 0)), HubTint::red().rgb());
+    EXPECT_NE(at(centre + QPointF(0, side * 0.42)), HubTint::red().rgb());
 }
 
 TEST(ChatFeedView, PagingBackThroughFiveHundredMessagesPutsTheFormerFirstAtTheTopEachTime)

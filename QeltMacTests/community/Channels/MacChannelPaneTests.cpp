@@ -1024,6 +1024,12 @@ TEST_F(MacChannelPaneTest, TheCatalogRowsBadgeSitsOnTheAvatarsBottomLeftCorner)
         EXPECT_NE(shot.pixelColor(avatar + inside).rgb(), disc.rgb()) << inside.x() << "," << inside.y();
     for (const QPoint beyond : {QPoint(20, 39), QPoint(9, 28)})
         EXPECT_EQ(shot.pixelColor(avatar + beyond).rgb(), disc.rgb()) << beyond.x() << "," << beyond.y();
+    // The megaphone is a filled one: the middle of its horn is in the text's colour.
+    const QColor horn = shot.pixelColor(avatar + QPoint(10, 38));
+    const QColor text = ViewTheme::current().colors().text;
+    const int off =
+        std::abs(horn.red() - text.red()) + std::abs(horn.green() - text.green()) + std::abs(horn.blue() - text.blue());
+    EXPECT_LE(off, 24) << horn.name().toStdString();
 }
 
 // While a next page loads, the row under the list is a small spinner, not a word.
