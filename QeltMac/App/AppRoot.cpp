@@ -403,6 +403,8 @@ void AppRoot::buildViewer()
     services->feedSources().contactCards = m_contactCards.get();
     m_receivedFiles = std::make_unique<AttachmentFileOpener>(*m_mediaFiles);
     m_mediaDownloads = std::make_unique<MediaDownloads>(*m_mediaFiles, &m_defaults);
+    // A received file opens from its copy in Downloads, the one "show in folder" finds too.
+    m_receivedFiles->setDownloads(m_mediaDownloads.get());
     m_services->setVoiceMediaFiles(m_mediaFiles.get());
     m_voiceFilesLink.reset(new VoiceFilesLink{*m_services});
     m_mediaViewer = std::make_unique<MediaViewerWindow>(*m_mediaFiles);

@@ -220,8 +220,11 @@ void CallEngine::handleSignal(const QString& from, const CallSignal& signal)
         record->remoteScreenSharing = media->screenSharing;
         if (media->muted)
             record->speaking = false;
-        if (wasMuted != record->remoteMuted && record->monitor)
-            record->monitor->forgetSilence();
+        if (wasMuted != record->remoteMuted) {
+            if (record->monitor)
+                record->monitor->forgetSilence();
+            updateLostBeep();
+        }
         publishChange();
     } else if (const auto* net = std::get_if<CallSignal::Netstate>(&signal.value)) {
         if (!record) {
@@ -233,6 +236,7 @@ void CallEngine::handleSignal(const QString& from, const CallSignal& signal)
             record->remoteRecovering = net->recovering;
             if (net->recovering)
                 record->speaking = false;
+            updateLostBeep();
             publishChange();
         }
         if (!net->recovering)
@@ -250,6 +254,7 @@ void CallEngine::handleSignal(const QString& from, const CallSignal& signal)
             record->speaking = false;
         if (record->monitor)
             record->monitor->forgetSilence();
+        updateLostBeep();
         publishChange();
     } else if (const auto* need = std::get_if<CallSignal::NeedOffer>(&signal.value)) {
         if (!record) {

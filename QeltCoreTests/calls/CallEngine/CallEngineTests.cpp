@@ -1526,9 +1526,12 @@ TEST(CallEngineTests, ALostLinkShowsItsCauseBeepsAndTellsThePeerUntilTheHold)
     EXPECT_TRUE(a.engine->peerRecovering());
     EXPECT_TRUE(a.engine->netTrouble());
     EXPECT_FALSE(a.engine->anyPeerBroken());
+    EXPECT_TRUE(a.engine->lostBeepOn()) << "the peer's repair beeps here too";
     a.push(QStringLiteral("call:signal"),
            JSONValue::object({{"room", kRoom}, {"from", "u2"}, {"data", CallSignal::netstateData(false)}}));
-    EXPECT_FALSE(a.sound->calls.contains(QStringLiteral("startLostBeep")));
+    EXPECT_FALSE(a.engine->lostBeepOn());
+    EXPECT_EQ(a.sound->calls.filter(QStringLiteral("LostBeep")),
+              (QStringList{QStringLiteral("startLostBeep"), QStringLiteral("stopLostBeep")}));
 
     // This side loses its network, its server and the link.
     a.net->report(NetKind::none);
@@ -1914,4 +1917,33 @@ TEST(CallEngineTests, AVideoCallWithoutACameraTrackTellsThePeerItsCameraIsOff)
     ASSERT_FALSE(a.media->streams[0]->hasVideo());
     ASSERT_TRUE(b.engine->peers().value(QStringLiteral("u1")));
     EXPECT_TRUE(b.engine->peers().value(QStringLiteral("u1"))->remoteCameraOff);
+}
+
+// A peer's word on its own link or hold moves the beep at once, not at the next check.
+TEST(CallEngineTests, APeersRecoveringOrHoldSignalMovesTheLostBeepAtOnce)
+{
+    struct Step {
+        const char* name;
+        JSONValue data;
+        bool beep;
+    };
+    TalkingToOne rig;
+    rig.clock->advance(3);
+    ASSERT_EQ(rig.engine->phase(), CallPhase::talking);
+    ASSERT_FALSE(rig.engine->lostBeepOn());
+    const Step steps[] = {
+        {"the peer repairs its link", CallSignal::netstateData(true), true},
+        {"the peer holds the call", CallSignal::holdData(true), false},
+        {"the peer takes the call back", CallSignal::holdData(false), true},
+        {"the peer's link is back", CallSignal::netstateData(false), false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        rig.push(QStringLiteral("call:signal"),
+                 JSONValue::object({{"room", kGroup}, {"from", "u2"}, {"data", step.data}}));
+        EXPECT_EQ(rig.engine->lostBeepOn(), step.beep);
+    }
+    EXPECT_EQ(rig.sound->calls.filter(QStringLiteral("LostBeep")),
+              (QStringList{QStringLiteral("startLostBeep"), QStringLiteral("stopLostBeep"),
+                           QStringLiteral("startLostBeep"), QStringLiteral("stopLostBeep")}));
 }

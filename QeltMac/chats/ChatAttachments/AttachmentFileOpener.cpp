@@ -195,7 +195,13 @@ QCoro::Task<bool> AttachmentFileOpener::open(ChatMessage message, Attachment att
             toast(failedText + why);
         return false;
     };
-    const QString name = sanitizedName(attachment);
+    QString name = sanitizedName(attachment);
+    if (m_downloads && !attachment.isLocal()) {
+        // The Downloads copy's own name, cleaned the same way.
+        Attachment named = attachment;
+        named.name = MediaDownloads::suggestedName(attachment, message, QTimeZone::systemTimeZone());
+        name = sanitizedName(named);
+    }
     if (mayRunWhenOpened(name, attachment.mime)) {
         bool agreed = false;
         if (m_hooks.confirm) {
@@ -211,6 +217,17 @@ QCoro::Task<bool> AttachmentFileOpener::open(ChatMessage message, Attachment att
     QString path;
     if (attachment.isLocal()) {
         path = attachment.localPath().value_or(QString());
+    } else if (QPointer<MediaDownloads> downloads = m_downloads) {
+        auto placing = downloads->downloadsFile(ViewerItem{QString(), message, attachment, std::nullopt}, failedText, name);
+        const MediaDownloads::Fetched placed = co_await std::move(placing);
+        if (!self || !account.alive())
+            co_return false;
+        if (!placed.path) {
+            if (placed.answer && toast)
+                toast(*placed.answer);
+            co_return false;
+        }
+        path = *placed.path;
     } else {
         QString cached;
         try {

@@ -1,12 +1,14 @@
 #pragma once
 // Opening a file someone sent: fetched into the media cache through the media files,
-// copied under a cleaned name with mode 0644 into the caches folder (on a worker), then
-// handed to the desktop's default application. Kinds the desktop may run instead of showing
+// copied under a cleaned name with mode 0644 into the Downloads folder, once while that
+// copy is there (into a private caches folder when no downloads are given), then handed
+// to the desktop's default application. Kinds the desktop may run instead of showing
 // (programs, scripts, desktop entries, packages) are opened only after the user agrees.
 
 #include "Api/AccountLifetime.h"
 #include "Chats/Attachment.h"
 #include "Chats/ChatMessage.h"
+#include "MediaViewer/MediaDownloads.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -62,6 +64,9 @@ public:
 
     // The window the question is asked over.
     void setDialogParent(QWidget* parent) { m_dialogParent = parent; }
+    // Where a received file is opened from: its copy in the Downloads folder, made once
+    // and found again while it is there. Without one, a private folder of its own.
+    void setDownloads(MediaDownloads* downloads) { m_downloads = downloads; }
 
     // True when the file was handed to the desktop; `toast` hears a failure.
     QCoro::Task<bool> open(ChatMessage message, Attachment attachment, std::function<void(QString)> toast);
@@ -77,6 +82,7 @@ private:
     MediaFiles& m_files;
     Hooks m_hooks;
     QString m_folder;
+    QPointer<MediaDownloads> m_downloads;
     AccountLifetime m_account = AccountLifetime::unended();
     QPointer<QWidget> m_dialogParent;
     std::unique_ptr<SerialQueue> m_disk;

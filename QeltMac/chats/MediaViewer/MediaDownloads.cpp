@@ -288,60 +288,67 @@ QCoro::Task<std::optional<QString>> MediaDownloads::saveAs(ViewerItem item, QPoi
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> MediaDownloads::showInFolder(ViewerItem item)
+QCoro::Task<MediaDownloads::Fetched> MediaDownloads::downloadsFile(ViewerItem item, QString failed, QString name)
 {
-    const QString failed = QStringLiteral("Не удалось подготовить файл");
+    if (item.localFile)
+        co_return Fetched{QString(*item.localFile), std::nullopt};
     QPointer<MediaDownloads> self(this);
     const AccountLifetime account = m_account;
+    const std::optional<QUrl> address = m_files.address(item.attachment.url);
+    if (!address)
+        co_return Fetched{std::nullopt,
+                          failed + QStringLiteral(". ") + MediaFileError(MediaFileError::Case::refusedAddress).userMessage()};
+    const QString key = address->toString(QUrl::FullyEncoded);
+    const auto savedFiles = [this] {
+        const auto stored = m_defaults ? m_defaults->object(savedFilesKey) : std::nullopt;
+        const QVariantMap* map = stored ? std::get_if<QVariantMap>(&*stored) : nullptr;
+        return map ? *map : QVariantMap();
+    };
+    const QString remembered = savedFiles().value(key).toString();
+    if (!remembered.isEmpty()) {
+        auto checking = awaitWorkerJob<bool>(
+            [disk = m_disk.get()](std::function<void()> run) { disk->submit(std::move(run)); },
+            [remembered]() -> bool { return QFileInfo(remembered).isFile(); });
+        const bool there = co_await std::move(checking);
+        if (!self || !account.alive())
+            co_return Fetched{};
+        if (there)
+            co_return Fetched{remembered, std::nullopt};
+    }
+    auto fetching = localFile(item, account, failed);
+    const Fetched fetched = co_await std::move(fetching);
+    if (!self || !fetched.path)
+        co_return fetched;
+    if (name.isEmpty())
+        name = suggestedName(item.attachment, item.message, m_zone);
+    QString written;
+    auto writing = write(*fetched.path, QDir(m_hooks.downloadsFolder).filePath(name), true, &written);
+    const int error = co_await std::move(writing);
+    if (!self || !account.alive())
+        co_return Fetched{};
+    if (error != 0)
+        co_return Fetched{std::nullopt,
+                          diskText(failed, error, QStringLiteral(": не удалось записать его в папку «Загрузки»."))};
+    if (m_defaults) {
+        // Read again: another action may have remembered its copy meanwhile.
+        QVariantMap map = savedFiles();
+        map.insert(key, written);
+        m_defaults->set(savedFilesKey, UserDefaults::Value(map));
+    }
+    co_return Fetched{written, std::nullopt};
+}
+
+QCoro::Task<std::optional<QString>> MediaDownloads::showInFolder(ViewerItem item)
+{
+    QPointer<MediaDownloads> self(this);
     const auto reveal = [this](QString file) {
         return m_hooks.reveal ? m_hooks.reveal(std::move(file)) : FileReveal::show(std::move(file));
     };
-    QString shown;
-    if (item.localFile) {
-        shown = *item.localFile;
-    } else {
-        const std::optional<QUrl> address = m_files.address(item.attachment.url);
-        if (!address)
-            co_return failed + QStringLiteral(". ") + MediaFileError(MediaFileError::Case::refusedAddress).userMessage();
-        const QString key = address->toString(QUrl::FullyEncoded);
-        const auto savedFiles = [this] {
-            const auto stored = m_defaults ? m_defaults->object(savedFilesKey) : std::nullopt;
-            const QVariantMap* map = stored ? std::get_if<QVariantMap>(&*stored) : nullptr;
-            return map ? *map : QVariantMap();
-        };
-        const QString remembered = savedFiles().value(key).toString();
-        if (!remembered.isEmpty()) {
-            auto checking = awaitWorkerJob<bool>(
-                [disk = m_disk.get()](std::function<void()> run) { disk->submit(std::move(run)); },
-                [remembered]() -> bool { return QFileInfo(remembered).isFile(); });
-            if (co_await std::move(checking))
-                shown = remembered;
-            if (!self || !account.alive())
-                co_return std::nullopt;
-        }
-        if (shown.isEmpty()) {
-            auto fetching = localFile(item, account, failed);
-            const Fetched fetched = co_await std::move(fetching);
-            if (!fetched.path)
-                co_return fetched.answer;
-            const QString name = suggestedName(item.attachment, item.message, m_zone);
-            QString written;
-            auto writing = write(*fetched.path, QDir(m_hooks.downloadsFolder).filePath(name), true, &written);
-            const int error = co_await std::move(writing);
-            if (!self || !account.alive())
-                co_return std::nullopt;
-            if (error != 0)
-                co_return diskText(failed, error, QStringLiteral(": не удалось записать его в папку «Загрузки»."));
-            if (m_defaults) {
-                // Read again: another action may have remembered its copy meanwhile.
-                QVariantMap map = savedFiles();
-                map.insert(key, written);
-                m_defaults->set(savedFilesKey, UserDefaults::Value(map));
-            }
-            shown = written;
-        }
-    }
-    auto revealing = reveal(shown);
+    auto placing = downloadsFile(std::move(item), QStringLiteral("Не удалось подготовить файл"));
+    const Fetched placed = co_await std::move(placing);
+    if (!self || !placed.path)
+        co_return placed.answer;
+    auto revealing = reveal(*placed.path);
     const bool revealed = co_await std::move(revealing);
     if (!self)
         co_return std::nullopt;

@@ -76,13 +76,18 @@ public:
     // address throws MediaFileError.
     static std::optional<QUrl> remoteAddress(const MediaFiles& files, const ViewerItem& item);
 
-private:
-    // The item's local file, or what the action answers instead: `failed` and what
-    // went wrong, or none after a sign-out.
+    // A file of the item, or what the action answers instead: `failed` and what went
+    // wrong, or none after a sign-out.
     struct Fetched {
         std::optional<QString> path;
         std::optional<QString> answer;
     };
+    // The item's copy in the Downloads folder: the one made before while it is still
+    // there, else a new one under `name` (the suggested name when empty) in a free name,
+    // remembered by address. The user's own file not yet sent is its own path.
+    QCoro::Task<Fetched> downloadsFile(ViewerItem item, QString failed, QString name = {});
+
+private:
     QCoro::Task<Fetched> localFile(ViewerItem item, AccountLifetime account, QString failed);
     QCoro::Task<int> write(QString source, QString destination, bool keepOthers, QString* written);
 
