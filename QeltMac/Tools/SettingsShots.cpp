@@ -142,8 +142,8 @@ QWidget* page(Fixture& f, SettingsPage page, PaneNavigator& navigator)
                 {[p] { return p->showPreview(); }, [p](bool on) { p->setShowPreview(on); }}, nullptr, parent);
         };
         auto* sections = new DesktopSettingsSections(f.prefs, std::move(links));
-        // A column 640 wide at most, inset by 24 (the hub page's column keeps wrapped text whole).
-        auto* page = new HubPage(640 + 48);
+        // A column 640 wide at most with its inset of 24 (the hub page's column keeps wrapped text whole).
+        auto* page = new HubPage(640);
         page->addBlock(sections);
         return new PaneScaffold(&navigator, title, std::nullopt, nullptr, page);
     }

@@ -298,8 +298,9 @@ QWidget* SettingsWiring::desktopPage(AppServices& services, DesktopNotifier* not
     };
     links.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     auto* sections = new DesktopSettingsSections(services.desktopPrefs(), std::move(links));
-    // A column 640 wide at most, inset by 24 on every side, at the page's leading edge.
-    auto* page = new HubPage(640 + 48);
+    // A column 640 wide at most with its inset of 24 on every side, at the page's leading edge,
+    // as the profile page's.
+    auto* page = new HubPage(640);
     page->alignColumnLeading();
     page->addBlock(sections);
     return new PaneScaffold(nullptr, title, std::nullopt, nullptr, page, parent);
@@ -316,7 +317,7 @@ QWidget* SettingsWiring::shortcutsPage(AppServices& services, QWidget* parent)
 {
     auto* group = new SettingsGroup(SettingsPages::shortcutsTitle);
     group->addRow(new ShortcutsList(services.desktopPrefs().menuBarIcon()));
-    auto* page = new HubPage(640 + 48);
+    auto* page = new HubPage(640);
     page->alignColumnLeading();
     page->addBlock(group);
     return new PaneScaffold(nullptr, SettingsPages::shortcutsTitle, std::nullopt, nullptr, page, parent);

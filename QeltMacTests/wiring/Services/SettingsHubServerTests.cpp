@@ -113,7 +113,7 @@ TEST_F(SettingsHubServerTest, TheSettingsWindowShowsTheHubOnlyWhileSignedInPastT
 }
 
 // The notifications and the shortcuts pages stand at the leading edge of a wide pane,
-// 24 in on every side, as the profile page does.
+// 24 in on every side within a column of at most 640, as the profile page does.
 TEST_F(SettingsHubServerTest, TheNotificationsAndShortcutsPagesStandAtTheLeadingEdge)
 {
     const auto firstBlockAt = [](QWidget* pane, QWidget* block) {
@@ -130,6 +130,9 @@ TEST_F(SettingsHubServerTest, TheNotificationsAndShortcutsPagesStandAtTheLeading
     QCoreApplication::processEvents();
     EXPECT_EQ(firstBlockAt(notifications.get(), notifications->findChild<DesktopSettingsSections*>()), QPoint(24, 24));
     EXPECT_EQ(firstBlockAt(shortcuts.get(), shortcuts->findChild<SettingsGroup*>()), QPoint(24, 24));
+    // At most 640 wide with that inset, as the profile page.
+    for (QWidget* pane : {notifications.get(), shortcuts.get()})
+        EXPECT_EQ(pane->findChild<HubPage*>()->column()->width(), 640);
 }
 
 } // namespace
