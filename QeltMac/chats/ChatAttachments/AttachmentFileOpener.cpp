@@ -2,6 +2,7 @@
 #include "Shell/OutsideOpener.h"
 
 #include "ChatFeed/ChatFeedView.h"
+#include "ChatInfo/ChatGallery.h"
 #include "Media/WorkerJob.h"
 #include "MediaCache/MediaFiles.h"
 #include "MediaViewer/MediaDownloads.h"
@@ -190,9 +191,11 @@ QCoro::Task<bool> AttachmentFileOpener::open(ChatMessage message, Attachment att
 {
     QPointer<AttachmentFileOpener> self(this);
     const AccountLifetime account = m_account;
+    // The person is told the gallery's one text, whatever went wrong; the log keeps what.
     const auto fail = [&toast](const QString& why) {
+        qCInfo(lcReceivedFiles).noquote() << failedText + why;
         if (toast)
-            toast(failedText + why);
+            toast(ChatGallery::Texts::shareFailed);
         return false;
     };
     QString name = sanitizedName(attachment);
@@ -223,8 +226,8 @@ QCoro::Task<bool> AttachmentFileOpener::open(ChatMessage message, Attachment att
         if (!self || !account.alive())
             co_return false;
         if (!placed.path) {
-            if (placed.answer && toast)
-                toast(*placed.answer);
+            if (placed.answer)
+                co_return fail(QStringLiteral(": ") + *placed.answer);
             co_return false;
         }
         path = *placed.path;

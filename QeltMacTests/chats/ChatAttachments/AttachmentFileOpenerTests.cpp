@@ -1,6 +1,7 @@
 // Opening a received file from its copy in the Downloads folder, over a fake media port.
 
 #include "ChatAttachments/AttachmentFileOpener.h"
+#include "ChatInfo/ChatGallery.h"
 
 #include "Harness/TestTask.h"
 #include "MediaCache/MediaAddress.h"
@@ -147,8 +148,7 @@ TEST_F(OpeningReceived, AFileThatCannotBeFetchedIsNeitherCopiedNorOpened)
     EXPECT_FALSE(open(report));
     EXPECT_TRUE(launched.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(inDownloads(QStringLiteral("отчёт.pdf"))));
-    EXPECT_EQ(toasts, QStringList{qelt::ReceivedFiles::failedText + QStringLiteral(". ")
-                                  + MediaFileError(MediaFileError::Case::notFound, 404).userMessage()});
+    EXPECT_EQ(toasts, QStringList{ChatGallery::Texts::shareFailed});
     EXPECT_FALSE(defaults.object(MediaDownloads::savedFilesKey).has_value());
 }
 
