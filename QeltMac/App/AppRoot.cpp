@@ -52,6 +52,7 @@
 #include "ChatList/ChatListStore.h"
 #include "Shell/SingleInstance.h"
 #include "ChatAttachments/MediaImageRequest.h"
+#include "Media/MediaRatioStore.h"
 #include "Shell/QtTranslations.h"
 #include "Shell/LowPowerMode.h"
 #include "Shell/QuitSignals.h"
@@ -382,6 +383,7 @@ void AppRoot::buildViewer()
     m_attachmentPictures = std::make_unique<MediaImageLoader>(*m_mediaFiles);
     m_sentPictures = m_attachmentPictures.get();
     services->feedSources().pictures = m_attachmentPictures.get();
+    services->feedSources().ratios = &MediaRatioStore::shared();
     // vCard files in the feeds show the contacts they hold, read for the signed-in account.
     m_contactCards = std::make_unique<AppContactCards>(*m_mediaFiles, [services]() -> std::optional<QString> {
         const std::optional<User> user = services->auth().user();

@@ -87,6 +87,9 @@ struct ChatFeedOptions {
     int olderRetryMs = 5500;
     // Attachment pictures, the container's; none: tiles only.
     FeedPictureSource* pictures = nullptr;
+    // The shapes of pictures seen before, the container's; none: a picture without its
+    // own dimensions takes the default tile until it arrives.
+    MediaRatios* ratios = nullptr;
     std::function<void(int ms, QObject* context, std::function<void()> run)> schedule;
     bool animateScrolls = true;
     // The voice player the bubbles show and drive; without one a click asks by signal.

@@ -75,14 +75,16 @@ class VoiceRecorder;
 class ShareBridgePort;
 class FeedPictureSource;
 class FeedContactCards;
+class MediaRatios;
 class PresenceAvatarDecorations;
 
-// What every chat feed paints its attachments with: their pictures and the contacts of
-// their vCard files. The root fills both at launch (they outlive every pane) and empties
+// What every chat feed paints its attachments with: their pictures, the contacts of
+// their vCard files and the pictures' remembered shapes. The root fills them at launch (they outlive every pane) and empties
 // them at its end; each pane's feed is given them in its options.
 struct ChatFeedSources {
     FeedPictureSource* pictures = nullptr;
     FeedContactCards* contactCards = nullptr;
+    MediaRatios* ratios = nullptr;
 };
 
 class AppServices final : public QObject, private AccountSession::Host {

@@ -367,6 +367,7 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
             };
         feed.videoCards = &container->videoCardMetadata();
         feed.pictures = container->feedSources().pictures;
+        feed.ratios = container->feedSources().ratios;
         feed.contactCards = container->feedSources().contactCards;
         feed.wallpaper = container->wallpaperMaker();
         auto* pane = new ChatPane(route, model, std::move(feed));
