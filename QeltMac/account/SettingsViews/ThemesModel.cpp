@@ -3,6 +3,7 @@
 #include "Account/AppearanceTexts.h"
 #include "Account/CurrentUserSource.h"
 #include "Api/APIError.h"
+#include "Support/SharedTask.h"
 #include "Shell/ThemeController.h"
 #include "Themes/ThemeAPI.h"
 #include "Values/JSONValue.h"
@@ -11,7 +12,8 @@
 
 namespace qelt {
 
-ThemesModel::ThemesModel(ThemeAPI& api, QObject* parent) : QObject(parent), m_api(api)
+ThemesModel::ThemesModel(ThemeAPI& api, ThemeController& theme, CurrentUserSource& auth, QObject* parent)
+    : ThemeChoicePort(parent), m_api(api), m_theme(theme), m_auth(auth)
 {
     if (std::optional<QList<ServerTheme>> saved = m_api.savedThemes()) {
         m_state = State{Phase::loaded, std::move(*saved), {}};
@@ -23,6 +25,27 @@ void ThemesModel::setState(State state)
 {
     m_state = std::move(state);
     Q_EMIT stateChanged();
+}
+
+void ThemesModel::requestLoad()
+{
+    QPointer<ThemesModel> self = this;
+    startDetached([self]() -> QCoro::Task<void> {
+        if (self)
+            co_await self->load();
+    });
+}
+
+void ThemesModel::requestApply(const ThemeGroup& group)
+{
+    QPointer<ThemesModel> self = this;
+    startDetached([self, group]() -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        const std::optional<QString> text = co_await self->apply(group);
+        if (self && text)
+            Q_EMIT self->notSaved(*text);
+    });
 }
 
 QCoro::Task<void> ThemesModel::load()
@@ -57,11 +80,13 @@ QCoro::Task<void> ThemesModel::load()
     }
 }
 
-QCoro::Task<std::optional<QString>> ThemesModel::apply(ThemeGroup group, ThemeController& theme,
-                                                       CurrentUserSource& auth)
+QCoro::Task<std::optional<QString>> ThemesModel::apply(ThemeGroup group)
 {
     if (m_state.phase != Phase::loaded)
         co_return std::nullopt;
+    // Both outlive the model, which may go while the server answers.
+    ThemeController& theme = m_theme;
+    CurrentUserSource& auth = m_auth;
     // The user it is chosen for: an answer that comes after another sign-in writes nothing.
     const std::optional<User> chooser = auth.user();
     const ThemeController::Selection selection = co_await theme.selectTheme(group, m_state.themes);

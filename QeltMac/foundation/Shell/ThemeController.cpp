@@ -23,7 +23,7 @@ ThemeController::ThemeController(const Palette& initial, ThemeAPI* api, ThemeLoc
 
 ThemeController::ThemeController(const Palette& initial, ThemeAPI* api, ThemeLocalStore* store,
                                  std::function<bool()> systemDarkProvider, Clock clock, QObject* parent)
-    : QObject(parent)
+    : ThemePort(parent)
     , m_api(api)
     , m_store(store)
     , m_systemDarkProvider(std::move(systemDarkProvider))

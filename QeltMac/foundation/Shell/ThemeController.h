@@ -9,6 +9,7 @@
 #include "Appearance/ServerTheme.h"
 #include "Appearance/ThemePairs.h"
 #include "Appearance/ThemeRules.h"
+#include "Shell/ThemePort.h"
 #include "Themes/AppearanceSync.h"
 #include "Themes/ThemeAPI.h"
 #include "Themes/ThemeLocalStore.h"
@@ -27,7 +28,7 @@ namespace qelt {
 
 class UserDefaults;
 
-class ThemeController : public QObject {
+class ThemeController : public ThemePort {
     Q_OBJECT
 public:
     static inline const QString lastPaletteKey = QStringLiteral("qelt.last_palette");
@@ -53,10 +54,10 @@ public:
                     std::function<bool()> systemDarkProvider, Clock clock, QObject* parent = nullptr);
     ~ThemeController() override;
 
-    const Palette& palette() const { return m_palette; }
-    const ThemePair& pair() const { return m_pair; }
-    const Appearance& appearance() const { return m_appearance; }
-    int themeListRevision() const { return m_themeListRevision; }
+    const Palette& palette() const override { return m_palette; }
+    const ThemePair& pair() const override { return m_pair; }
+    const Appearance& appearance() const override { return m_appearance; }
+    int themeListRevision() const override { return m_themeListRevision; }
     bool appearanceChosen() const { return m_appearanceChosen; }
 
     // The signed-in account's sync; none while nobody is signed in.
@@ -72,8 +73,8 @@ public:
     void signedOut();
     QCoro::Task<void> reloadThemes(std::optional<QString> userThemeId);
     QCoro::Task<Selection> selectTheme(ThemeGroup group, QList<ServerTheme> themes);
-    void setAppearanceKind(ThemeMode mode);
-    void setSchedule(std::optional<DayTime> from, std::optional<DayTime> to);
+    void setAppearanceKind(ThemeMode mode) override;
+    void setSchedule(std::optional<DayTime> from, std::optional<DayTime> to) override;
 
     void refreshPalette();
     void rescheduleDarkSwitch();
@@ -84,12 +85,6 @@ public:
     // Tests: the delay the schedule timer was armed with, and its firing.
     std::optional<qint64> scheduledDelayMsForTesting() const;
     void fireScheduledSwitchForTesting() { onScheduledSwitch(); }
-
-Q_SIGNALS:
-    void paletteChanged(const qelt::Palette& palette);
-    void pairChanged(const qelt::ThemePair& pair);
-    void appearanceChanged(const qelt::Appearance& appearance);
-    void themeListRevisionChanged(int revision);
 
 private:
     void applyAppearance(const Appearance& appearance);
