@@ -62,7 +62,7 @@
 #include "Shell/SystemMotion.h"
 #include "Shell/TextScaleSetting.h"
 #include "Shell/ThemeBridge.h"
-#include "Shell/ThemeController.h"
+#include "Themes/ThemeController.h"
 #include "ViewKit/AvatarDecoration.h"
 #include "ChatAttachments/AttachmentFileOpener.h"
 #include "Services/MediaViewerLink.h"

@@ -29,7 +29,7 @@
 #include "SettingsViews/SettingsHubView.h"
 #include "Shell/DesktopPrefs.h"
 #include "SettingsViews/SettingsViews.h"
-#include "SettingsViews/ThemesModel.h"
+#include "Themes/ThemesModel.h"
 #include "Login/TermsGateView.h"
 #include "Services/StoreTermsGate.h"
 #include "Tools/ShotFolder.h"

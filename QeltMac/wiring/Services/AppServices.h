@@ -21,7 +21,7 @@
 
 #include "Account/AuthSession.h"
 #include "ChatStore/ChatStoreOpenError.h"
-#include "Shell/ThemeController.h"
+#include "Themes/ThemeController.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>

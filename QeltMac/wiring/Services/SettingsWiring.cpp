@@ -39,7 +39,7 @@
 #include "SettingsViews/DesktopSettings.h"
 #include "SettingsViews/LegalViews.h"
 #include "SettingsViews/SettingsPages.h"
-#include "SettingsViews/ThemesModel.h"
+#include "Themes/ThemesModel.h"
 #include "Account/LegalTexts.h"
 #include "Account/SecurityTexts.h"
 #include "Shell/DesktopPrefs.h"

@@ -3,7 +3,7 @@
 
 #include "SettingsViews/AppearancePage.h"
 #include "SettingsViews/SettingsPages.h"
-#include "SettingsViews/ThemesModel.h"
+#include "Themes/ThemesModel.h"
 
 #include "Account/CurrentUserSource.h"
 #include "Account/LegalStore.h"
@@ -20,7 +20,7 @@
 #include "Shell/AppUpdater.h"
 #include "Shell/ThemeBridge.h"
 #include "Shell/TextScaleSetting.h"
-#include "Shell/ThemeController.h"
+#include "Themes/ThemeController.h"
 #include "Themes/ThemeAPI.h"
 #include "ViewKit/ViewTheme.h"
 

@@ -62,7 +62,7 @@
 #include "Secrets/TokenStore.h"
 #include "Settings/UserDefaults.h"
 #include "Shell/DesktopPrefs.h"
-#include "Shell/ThemeController.h"
+#include "Themes/ThemeController.h"
 
 #include "Harness/TempHome.h"
 #include "Harness/TextFit.h"

@@ -1,10 +1,10 @@
-#include "SettingsViews/ThemesModel.h"
+#include "Themes/ThemesModel.h"
 
 #include "Account/AppearanceTexts.h"
 #include "Account/CurrentUserSource.h"
 #include "Api/APIError.h"
 #include "Support/SharedTask.h"
-#include "Shell/ThemeController.h"
+#include "Themes/ThemeController.h"
 #include "Themes/ThemeAPI.h"
 #include "Values/JSONValue.h"
 

@@ -2,7 +2,7 @@
 #include "Shell/SystemColorScheme.h"
 #include "Shell/TextScaleSetting.h"
 #include "Shell/ThemeBridge.h"
-#include "Shell/ThemeController.h"
+#include "Themes/ThemeController.h"
 
 #include <QtDBus/QDBusVariant>
 #include <QtGui/QFontInfo>

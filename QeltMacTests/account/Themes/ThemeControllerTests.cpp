@@ -1,5 +1,5 @@
 #include "Settings/UserDefaults.h"
-#include "Shell/ThemeController.h"
+#include "Themes/ThemeController.h"
 #include "Themes/ThemeLocalStore.h"
 
 #include "Harness/TestTask.h"

@@ -1,4 +1,4 @@
-#include "Shell/ThemeController.h"
+#include "Themes/ThemeController.h"
 
 #include "Settings/UserDefaults.h"
 
