@@ -1,4 +1,4 @@
-#include "Contacts/MacPhoneBook.h"
+#include "Runtime/MacPhoneBook.h"
 
 #include "Contacts/CardDavBook.h"
 #include "Contacts/VCardBook.h"
