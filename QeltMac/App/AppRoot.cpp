@@ -37,7 +37,7 @@
 #include "Services/PresenceAvatarDecorations.h"
 #include "AccountScope/AccountScope.h"
 #include "Services/ProfileWiring.h"
-#include "Services/WakeWatcher.h"
+#include "Shell/WakeWatcher.h"
 
 #include "Account/LegalStore.h"
 #include "Api/AppConfig.h"

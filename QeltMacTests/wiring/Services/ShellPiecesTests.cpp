@@ -2,7 +2,7 @@
 #include "Services/LauncherBadge.h"
 #include "Services/MediaToast.h"
 #include "Services/RootView.h"
-#include "Services/WakeWatcher.h"
+#include "Shell/WakeWatcher.h"
 
 #include "Harness/LogCapture.h"
 

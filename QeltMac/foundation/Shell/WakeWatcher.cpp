@@ -1,4 +1,4 @@
-#include "Services/WakeWatcher.h"
+#include "Shell/WakeWatcher.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtDBus/QDBusConnection>
