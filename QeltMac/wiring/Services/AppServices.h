@@ -16,7 +16,7 @@
 #include "Services/CallCenter.h"
 #include "ChatInfo/MediaFavorites.h"
 #include "Services/FeatureLinks.h"
-#include "Services/FirstFrameGate.h"
+#include "Shell/FirstFrameGate.h"
 #include "Services/ServicePorts.h"
 
 #include "Account/AuthSession.h"

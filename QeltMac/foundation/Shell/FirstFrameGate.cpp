@@ -1,4 +1,4 @@
-#include "Services/FirstFrameGate.h"
+#include "Shell/FirstFrameGate.h"
 
 #include <QtCore/QPromise>
 
