@@ -1,7 +1,7 @@
 #include "Services/ChatPaneWiring.h"
 
 #include "Services/ChatAnimationSource.h"
-#include "Services/MediaToast.h"
+#include "ViewKit/MediaToast.h"
 #include "ChatPane/PinnedBar.h"
 #include "Families/FamilyHub.h"
 #include "FamilySettingsView/FamilySettingsView.h"

@@ -1,6 +1,6 @@
 #include "Services/ClientIdentity.h"
 #include "Services/LauncherBadge.h"
-#include "Services/MediaToast.h"
+#include "ViewKit/MediaToast.h"
 #include "Services/RootView.h"
 #include "Shell/WakeWatcher.h"
 

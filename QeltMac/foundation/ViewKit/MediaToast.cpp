@@ -1,4 +1,4 @@
-#include "Services/MediaToast.h"
+#include "ViewKit/MediaToast.h"
 
 #include <QtWidgets/QWidget>
 
