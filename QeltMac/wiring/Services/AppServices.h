@@ -11,7 +11,7 @@
 // switches the services on; the sign-out destroys it and switches them off.
 
 #include "Shell/DesktopPrefs.h"
-#include "Services/ClientIdentity.h"
+#include "Runtime/ClientIdentity.h"
 #include "Services/AccountSession.h"
 #include "Services/CallCenter.h"
 #include "ChatInfo/MediaFavorites.h"

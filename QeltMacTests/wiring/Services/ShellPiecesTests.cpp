@@ -1,4 +1,4 @@
-#include "Services/ClientIdentity.h"
+#include "Runtime/ClientIdentity.h"
 #include "Services/LauncherBadge.h"
 #include "ViewKit/MediaToast.h"
 #include "Services/RootView.h"

@@ -1,4 +1,4 @@
-#include "Services/ClientIdentity.h"
+#include "Runtime/ClientIdentity.h"
 
 #include "Support/AppPaths.h"
 
