@@ -21,7 +21,7 @@
 #include "CallWindows/CallReturnState.h"
 #include "Services/DesktopNotifier.h"
 #include "Services/FeatureLinks.h"
-#include "Services/LauncherBadge.h"
+#include "Shell/LauncherBadge.h"
 #include "Services/MainStateLink.h"
 #include "Services/RootView.h"
 #include "SafetyViews/SafetyFlowsPresenter.h"

@@ -12,7 +12,7 @@
 #include "Chats/ReportTarget.h"
 #include "SafetyStores/SafetyTexts.h"
 #include "Chats/VoicePlayback.h"
-#include "Services/LauncherBadge.h"
+#include "Shell/LauncherBadge.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>

@@ -1,5 +1,5 @@
 #include "Runtime/ClientIdentity.h"
-#include "Services/LauncherBadge.h"
+#include "Shell/LauncherBadge.h"
 #include "ViewKit/MediaToast.h"
 #include "Services/RootView.h"
 #include "Shell/WakeWatcher.h"

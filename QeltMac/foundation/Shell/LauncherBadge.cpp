@@ -1,4 +1,4 @@
-#include "Services/LauncherBadge.h"
+#include "Shell/LauncherBadge.h"
 
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
