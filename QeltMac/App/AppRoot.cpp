@@ -14,7 +14,7 @@
 #include "Profile/MyProfileSheet.h"
 #include "Services/AppVoicePlayer.h"
 #include "ChannelRooms/ChannelLinkRouting.h"
-#include "Services/DesktopCallMedia.h"
+#include "CallsDesktop/DesktopCallMedia.h"
 #include "Services/AppCallWindows.h"
 #include "ChatAttachments/AppContactCards.h"
 #include "CallsDesktop/CallCommands.h"

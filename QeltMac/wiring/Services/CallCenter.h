@@ -6,7 +6,7 @@
 // and the calls log. Made with the account's session and destroyed with it: the
 // destruction closes the call windows and leaves every call. Main thread only.
 
-#include "Services/CallWindowPorts.h"
+#include "CallsDesktop/CallWindowPorts.h"
 #include "Services/MacCallBridge.h"
 #include "Services/ServicePorts.h"
 

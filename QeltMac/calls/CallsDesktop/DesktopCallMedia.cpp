@@ -1,4 +1,4 @@
-#include "Services/DesktopCallMedia.h"
+#include "CallsDesktop/DesktopCallMedia.h"
 
 #include "CallMedia/MacCallAudio.h"
 #include "CallMedia/MacCallDevices.h"

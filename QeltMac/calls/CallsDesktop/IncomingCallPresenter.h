@@ -4,7 +4,7 @@
 // the coordinator and opens the call window, and the caller's avatar is filled in from
 // the chat or the people directory. The window itself is a port. Main thread only.
 
-#include "Services/CallWindowPorts.h"
+#include "CallsDesktop/CallWindowPorts.h"
 
 #include <QtCore/QObject>
 

@@ -4,7 +4,7 @@
 // ports and the call sounds on the chosen output. Neither the module is loaded nor the
 // engine made until the first call.
 
-#include "Services/CallWindowPorts.h"
+#include "CallsDesktop/CallWindowPorts.h"
 
 namespace qelt {
 

@@ -1,4 +1,4 @@
-#include "Services/IncomingCallPresenter.h"
+#include "CallsDesktop/IncomingCallPresenter.h"
 
 #include "CallHistory/CallPeople.h"
 #include "CallHistory/CallPeopleSource.h"
