@@ -1,4 +1,4 @@
-#include "Shell/Showcase.h"
+#include "Runtime/Showcase.h"
 
 #include <QtCore/QBuffer>
 #include <QtNetwork/QNetworkReply>
