@@ -47,7 +47,7 @@
 #include "LinkCards/VideoPlayerProcess.h"
 #include "MainState/MainState.h"
 #include "MainView/MainView.h"
-#include "Notifications/MacNotificationAudio.h"
+#include "MessageNotices/MacNotificationAudio.h"
 #include "Realtime/SocketService.h"
 #include "SafetyViews/BlockGate.h"
 #include "SafetyViews/SafetyUI.h"

@@ -1,4 +1,4 @@
-#include "Notifications/MessageNotice.h"
+#include "MessageNotices/MessageNotice.h"
 
 #include "ChatCompanions/ChatSoundGate.h"
 #include "Chats/ChatRecordText.h"

@@ -1,4 +1,4 @@
-#include "Notifications/MacNotifier.h"
+#include "MessageNotices/MacNotifier.h"
 
 #include "ChatsApi/PushMessageReaders076.h"
 

@@ -1,8 +1,8 @@
 // The notifier between live events and a fake notification centre.
 
-#include "Notifications/MacNotifier.h"
+#include "MessageNotices/MacNotifier.h"
 
-#include "Notifications/MacNotificationAudio.h"
+#include "MessageNotices/MacNotificationAudio.h"
 
 #include "ChatCompanions/ChatSoundGate.h"
 #include "ChatsApi/StrictMessageReaders.h"

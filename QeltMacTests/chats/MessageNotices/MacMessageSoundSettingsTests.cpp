@@ -1,6 +1,6 @@
 // The message sound block of the notification settings.
 
-#include "Notifications/MacMessageSoundSettings.h"
+#include "MessageNotices/MacMessageSoundSettings.h"
 
 #include "Account/LocalSettingsStore.h"
 #include "Settings/LocalSettings.h"

@@ -1,6 +1,6 @@
 // The decision, the ledger of notified ids and the notice's text.
 
-#include "Notifications/MessageNotice.h"
+#include "MessageNotices/MessageNotice.h"
 
 #include "NotificationPolicy/NotificationAvatar064.h"
 

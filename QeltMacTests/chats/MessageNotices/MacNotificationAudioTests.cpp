@@ -1,6 +1,6 @@
 // The message sound between its two callers and a fake sound port.
 
-#include "Notifications/MacNotificationAudio.h"
+#include "MessageNotices/MacNotificationAudio.h"
 
 #include "Harness/TestTask.h"
 

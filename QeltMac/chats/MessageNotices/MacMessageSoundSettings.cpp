@@ -1,4 +1,4 @@
-#include "Notifications/MacMessageSoundSettings.h"
+#include "MessageNotices/MacMessageSoundSettings.h"
 
 #include "Account/LocalSettingsPort.h"
 #include "MessageSounds/MessageSoundSelection.h"

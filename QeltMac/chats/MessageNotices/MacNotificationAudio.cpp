@@ -1,4 +1,4 @@
-#include "Notifications/MacNotificationAudio.h"
+#include "MessageNotices/MacNotificationAudio.h"
 
 #include "MessageSounds/MessageSoundPreviewController103.h"
 #include "Support/SerialQueue.h"

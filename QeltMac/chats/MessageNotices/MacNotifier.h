@@ -8,7 +8,7 @@
 
 #include "Chats/ChatMessage.h"
 #include "Chats/ChatSummary.h"
-#include "Notifications/MessageNotice.h"
+#include "MessageNotices/MessageNotice.h"
 #include "Notifications/NotificationCenterPort.h"
 #include "NotificationPolicy/NotificationAvatarSnapshot064.h"
 #include "SocketRouting/RoutedEvent.h"

@@ -11,7 +11,7 @@
 #include "MessageSounds/MessageSoundClaims.h"
 #include "MessageSounds/MessageSoundLedger.h"
 #include "MessageSounds/MessageSoundOutput.h"
-#include "Notifications/MacNotifier.h"
+#include "MessageNotices/MacNotifier.h"
 #include "Settings/MessageSoundChoice.h"
 
 #include <QCoro/QCoroTask>
