@@ -1,4 +1,4 @@
-#include "Media/VoiceSource.h"
+#include "ChatAttachments/VoiceSource.h"
 
 #include "Chats/Attachment.h"
 #include "Chats/VoicePlayback.h"

@@ -1,4 +1,4 @@
-#include "Media/VoicePlayer.h"
+#include "ChatAttachments/VoicePlayer.h"
 
 #include "Chats/VoiceListeningStore.h"
 #include "Media/VoiceNowPlaying069.h"

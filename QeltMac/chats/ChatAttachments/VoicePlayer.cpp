@@ -1,8 +1,8 @@
-#include "Media/VoicePlayer.h"
+#include "ChatAttachments/VoicePlayer.h"
 
 #include "MediaCache/MediaFiles.h"
 #include "Media/VoiceOutput.h"
-#include "Media/VoiceSource.h"
+#include "ChatAttachments/VoiceSource.h"
 #include "Media/WorkerJob.h"
 #include "Shell/AppNames.h"
 #include "Support/Error.h"

@@ -1,4 +1,4 @@
-#include "Media/VoiceSource.h"
+#include "ChatAttachments/VoiceSource.h"
 
 #include "Api/AppConfig.h"
 #include "Chats/VoiceListeningStore.h"
