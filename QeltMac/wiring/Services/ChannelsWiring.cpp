@@ -11,7 +11,7 @@
 #include "MainState/MainState.h"
 #include "MainView/MainView.h"
 #include "Media/ChannelMediaLoader.h"
-#include "Media/PublicImageLoader.h"
+#include "Runtime/PublicImageLoader.h"
 #include "Services/AppServices.h"
 #include "ChannelRooms/ChannelRooms.h"
 #include "Services/ChannelServices.h"

@@ -17,7 +17,7 @@
 #include "MainState/MainState.h"
 #include "MainView/MainView.h"
 #include "Media/ChannelMediaLoader.h"
-#include "Media/PublicImageLoader.h"
+#include "Runtime/PublicImageLoader.h"
 #include "Recipients/MacRecipients054.h"
 #include "SafetyStores/ReportRequest.h"
 #include "SafetyStores/SafetyTexts.h"

@@ -2,7 +2,7 @@
 
 #include "Media/CacheTrim.h"
 #include "Media/ChannelMediaLoader.h"
-#include "Media/PublicImageLoader.h"
+#include "Runtime/PublicImageLoader.h"
 #include "Services/AppServices.h"
 #include "Support/AppPaths.h"
 #include "Support/AwaitOnWorker.h"

@@ -8,7 +8,7 @@
 #include <QtGui/QTextDocumentFragment>
 #include <QtWidgets/QComboBox>
 #include "Services/MediaViewerLink.h"
-#include "Media/PublicImageLoader.h"
+#include "Runtime/PublicImageLoader.h"
 #include "Services/PublicImages.h"
 #include "FeedParts/MacPublicImage.h"
 #include "MediaCache/MediaAddress.h"

@@ -1,4 +1,4 @@
-#include "Media/PublicImageLoader.h"
+#include "Runtime/PublicImageLoader.h"
 
 #include "Support/SharedTask.h"
 
