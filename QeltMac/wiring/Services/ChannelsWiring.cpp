@@ -10,7 +10,7 @@
 #include "SafetyViews/SafetyUI.h"
 #include "MainState/MainState.h"
 #include "MainView/MainView.h"
-#include "Media/ChannelMediaLoader.h"
+#include "ChannelRooms/ChannelMediaLoader.h"
 #include "Runtime/PublicImageLoader.h"
 #include "Services/AppServices.h"
 #include "ChannelRooms/ChannelRooms.h"

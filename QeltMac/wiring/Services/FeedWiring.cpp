@@ -16,7 +16,7 @@
 #include "FeedStore/FeedStore.h"
 #include "MainState/MainState.h"
 #include "MainView/MainView.h"
-#include "Media/ChannelMediaLoader.h"
+#include "ChannelRooms/ChannelMediaLoader.h"
 #include "Runtime/PublicImageLoader.h"
 #include "Recipients/MacRecipients054.h"
 #include "SafetyStores/ReportRequest.h"

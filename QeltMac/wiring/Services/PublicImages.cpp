@@ -1,7 +1,7 @@
 #include "Services/PublicImages.h"
 
 #include "Media/CacheTrim.h"
-#include "Media/ChannelMediaLoader.h"
+#include "ChannelRooms/ChannelMediaLoader.h"
 #include "Runtime/PublicImageLoader.h"
 #include "Services/AppServices.h"
 #include "Support/AppPaths.h"

@@ -1,4 +1,4 @@
-#include "Media/ChannelMediaLoader.h"
+#include "ChannelRooms/ChannelMediaLoader.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
