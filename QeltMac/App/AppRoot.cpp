@@ -14,14 +14,14 @@
 #include "Profile/MyProfileSheet.h"
 #include "Services/AppVoicePlayer.h"
 #include "ChannelRooms/ChannelLinkRouting.h"
-#include "Services/DesktopCallMedia.h"
+#include "CallsDesktop/DesktopCallMedia.h"
 #include "Services/AppCallWindows.h"
 #include "ChatAttachments/AppContactCards.h"
 #include "CallsDesktop/CallCommands.h"
 #include "CallWindows/CallReturnState.h"
 #include "Services/DesktopNotifier.h"
 #include "Services/FeatureLinks.h"
-#include "Services/LauncherBadge.h"
+#include "Shell/LauncherBadge.h"
 #include "Services/MainStateLink.h"
 #include "Services/RootView.h"
 #include "SafetyViews/SafetyFlowsPresenter.h"
@@ -37,7 +37,7 @@
 #include "Services/PresenceAvatarDecorations.h"
 #include "AccountScope/AccountScope.h"
 #include "Services/ProfileWiring.h"
-#include "Services/WakeWatcher.h"
+#include "Shell/WakeWatcher.h"
 
 #include "Account/LegalStore.h"
 #include "Api/AppConfig.h"
@@ -54,6 +54,7 @@
 #include "Shell/SingleInstance.h"
 #include "ChatAttachments/MediaImageRequest.h"
 #include "ChatAttachments/QuoteThumbnailLoader.h"
+#include "Media/MediaRatioStore.h"
 #include "Shell/QtTranslations.h"
 #include "Shell/LowPowerMode.h"
 #include "Shell/QuitSignals.h"
@@ -63,7 +64,7 @@
 #include "Shell/SystemMotion.h"
 #include "Shell/TextScaleSetting.h"
 #include "Shell/ThemeBridge.h"
-#include "Shell/ThemeController.h"
+#include "Themes/ThemeController.h"
 #include "ViewKit/AvatarDecoration.h"
 #include "ChatAttachments/AttachmentFileOpener.h"
 #include "Services/MediaViewerLink.h"
@@ -393,6 +394,7 @@ void AppRoot::buildViewer()
         return store ? store->outbox().directory() : QString();
     });
     services->feedSources().quoteThumbnails = m_quoteThumbnails.get();
+    services->feedSources().ratios = &MediaRatioStore::shared();
     // vCard files in the feeds show the contacts they hold, read for the signed-in account.
     m_contactCards = std::make_unique<AppContactCards>(*m_mediaFiles, [services]() -> std::optional<QString> {
         const std::optional<User> user = services->auth().user();

@@ -20,7 +20,7 @@
 #include "ChatVisuals/WallpaperArt.h"
 #include "FeedApi/FeedAPI.h"
 #include "FeedParts/MacPublicImage.h"
-#include "Media/PublicImageLoader.h"
+#include "Runtime/PublicImageLoader.h"
 #include "MainState/MainState.h"
 #include "Secrets/InMemorySecureStore.h"
 #include "Secrets/TokenStore.h"

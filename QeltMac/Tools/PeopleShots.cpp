@@ -15,7 +15,7 @@
 #include "Contacts/ContactSourceDialog.h"
 #include "Contacts/MacContacts.h"
 #include "Contacts/MacContactsButton.h"
-#include "Contacts/MacPhoneBook.h"
+#include "Runtime/MacPhoneBook.h"
 #include "Contacts/PeopleRows.h"
 #include "Contacts/PhoneBook.h"
 #include "People/PeoplePane.h"

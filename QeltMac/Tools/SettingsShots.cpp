@@ -30,6 +30,7 @@
 #include "SettingsViews/SettingsHubView.h"
 #include "Shell/DesktopPrefs.h"
 #include "SettingsViews/SettingsViews.h"
+#include "Themes/ThemesModel.h"
 #include "Login/TermsGateView.h"
 #include "Services/StoreTermsGate.h"
 #include "Tools/ShotFolder.h"
@@ -129,7 +130,8 @@ QWidget* page(Fixture& f, SettingsPage page, PaneNavigator& navigator)
     case SettingsPage::appearance: {
         AppearancePage::Links links;
         links.wallpaper = [&f](QWidget* parent) -> QWidget* { return new WallpaperSettings(f.store, nullptr, parent); };
-        return new AppearancePage(f.theme, f.textScale, f.themes, f.offline.nobody, &navigator, std::move(links));
+        return new AppearancePage(f.theme, f.textScale, std::make_unique<ThemesModel>(f.themes, f.theme, f.offline.nobody),
+                                  &navigator, std::move(links));
     }
     case SettingsPage::calls: return new CallsSettingsPage(f.store, &navigator, {});
     case SettingsPage::notifications:

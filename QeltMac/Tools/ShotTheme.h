@@ -12,7 +12,7 @@
 #include "Settings/UserDefaults.h"
 #include "Shell/TextScaleSetting.h"
 #include "Shell/ThemeBridge.h"
-#include "Shell/ThemeController.h"
+#include "Themes/ThemeController.h"
 #include "ViewKit/LazyStyleIcons.h"
 #include "ViewKit/ViewTheme.h"
 

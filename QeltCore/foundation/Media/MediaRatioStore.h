@@ -4,6 +4,8 @@
 // recently used entries go first. Saved to a small text file a moment after a change,
 // on a worker; safe from any thread.
 
+#include "Media/MediaRatios.h"
+
 #include <QtCore/QString>
 
 #include <chrono>
@@ -13,14 +15,14 @@
 
 namespace qelt {
 
-class MediaRatioStore {
+class MediaRatioStore final : public MediaRatios {
 public:
     static constexpr std::int64_t defaultMaxEntries = 4000;
 
     // An empty `filePath` keeps the store in memory only; `maxEntries` below 1 counts as 1.
     explicit MediaRatioStore(QString filePath, std::int64_t maxEntries = defaultMaxEntries,
                              std::chrono::milliseconds saveDelay = std::chrono::seconds(1));
-    ~MediaRatioStore();
+    ~MediaRatioStore() override;
     MediaRatioStore(const MediaRatioStore&) = delete;
     MediaRatioStore& operator=(const MediaRatioStore&) = delete;
 
@@ -29,10 +31,10 @@ public:
 
     std::int64_t count();
     // A hit counts as a use; it schedules no save.
-    std::optional<double> ratio(const QString& key);
+    std::optional<double> ratio(const QString& key) override;
     // Ignores ratios that are not finite and above 0, empty keys, local "file://"
     // addresses and keys with a tab or a line break; a change under 0.0001 is none.
-    void set(double ratio, const QString& key);
+    void set(double ratio, const QString& key) override;
     // Writes the file now; returns once it is written. Never from the writer itself.
     void flush();
 

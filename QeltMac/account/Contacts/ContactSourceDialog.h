@@ -3,7 +3,7 @@
 // where to take the phone book from. "Файл vCard…" picks the file, "Адресная книга
 // CardDAV…" asks for the book's address, login and password, "Не сейчас" declines.
 
-#include "Contacts/MacPhoneBook.h"
+#include "Runtime/MacPhoneBook.h"
 
 #include <QCoro/QCoroTask>
 #include <QtWidgets/QDialog>

@@ -1,6 +1,6 @@
 #include "Contacts/MacContacts.h"
 
-#include "Contacts/MacPhoneBook.h"
+#include "Runtime/MacPhoneBook.h"
 #include "Settings/UserDefaults.h"
 #include "Contacts/PhoneBook.h"
 

@@ -2,7 +2,7 @@
 
 #include "Contacts/ContactSourceDialog.h"
 #include "Contacts/MacContacts.h"
-#include "Contacts/MacPhoneBook.h"
+#include "Runtime/MacPhoneBook.h"
 #include "Contacts/PeopleRows.h"
 #include "Support/SharedTask.h"
 #include "ViewKit/FormControls.h"

@@ -428,21 +428,21 @@ bool MyProfileView::handleDrop(const QMimeData& data)
     return true;
 }
 
-QCoro::Task<void> MyProfileView::openPicture(QString path)
+void MyProfileView::openPicture(const QString& path)
 {
-    QPointer<MyProfileView> self(this);
-    auto loading = loadAvatarPicture(std::move(path));
-    const std::optional<QImage> picture = co_await std::move(loading);
-    if (!self || !picture || m_crop)
-        co_return;
-    m_crop = new AvatarCropSheet(*picture, [self](std::optional<QString> file) {
-        if (self)
-            self->cropFinished(std::move(file));
-        else if (file)
-            discardCroppedFile(*file);
-    }, this);
-    m_crop->setWindowModality(Qt::WindowModal);
-    m_crop->open();
+    loadAvatarPicture(path, this, [this](std::optional<QImage> picture) {
+        if (!picture || m_crop)
+            return;
+        QPointer<MyProfileView> self(this);
+        m_crop = new AvatarCropSheet(*picture, [self](std::optional<QString> file) {
+            if (self)
+                self->cropFinished(std::move(file));
+            else if (file)
+                discardCroppedFile(*file);
+        }, this);
+        m_crop->setWindowModality(Qt::WindowModal);
+        m_crop->open();
+    });
 }
 
 void MyProfileView::cropFinished(std::optional<QString> file)

@@ -13,7 +13,6 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QWidget>
 
-#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <optional>
@@ -134,7 +133,7 @@ public:
 private:
     void showUser();
     void refreshBusy();
-    QCoro::Task<void> openPicture(QString path);
+    void openPicture(const QString& path);
     void upload(QString file);
 
     MyProfileContext m_context;

@@ -1,14 +1,12 @@
 #include "SettingsViews/AppearancePage.h"
 
 #include "Account/AppearanceTexts.h"
-#include "Account/CurrentUserSource.h"
 #include "Account/SettingsTexts.h"
 #include "Appearance/TextScale.h"
 #include "PaneNavigation/PaneScaffold.h"
-#include "SettingsViews/ThemesModel.h"
+#include "SettingsViews/ThemeChoicePort.h"
 #include "Shell/TextScaleSetting.h"
-#include "Shell/ThemeController.h"
-#include "Support/SharedTask.h"
+#include "Shell/ThemePort.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/HubKit.h"
 #include "ViewKit/RowKeys.h"
@@ -403,9 +401,9 @@ bool ThemeGridView::event(QEvent* event)
 
 // MARK: AppearancePage
 
-AppearancePage::AppearancePage(ThemeController& theme, TextScaleSetting& textScale, ThemeAPI& api, CurrentUserSource& auth,
+AppearancePage::AppearancePage(ThemePort& theme, TextScaleSetting& textScale, std::unique_ptr<ThemeChoicePort> themes,
                                PaneNavigator* navigator, Links links, QWidget* parent)
-    : QWidget(parent), m_theme(theme), m_auth(auth), m_model(std::make_unique<ThemesModel>(api))
+    : QWidget(parent), m_theme(theme), m_model(std::move(themes))
 {
     auto* page = new HubPage(720);
     auto* modes = new HubSection(AppearanceTexts::sectionMode, std::nullopt, page->column());
@@ -509,10 +507,12 @@ AppearancePage::AppearancePage(ThemeController& theme, TextScaleSetting& textSca
 
     connect(m_retry, &QPushButton::clicked, this, &AppearancePage::startLoad);
     connect(m_grid, &ThemeGridView::chosen, this, &AppearancePage::choose);
-    connect(m_model.get(), &ThemesModel::stateChanged, this, &AppearancePage::showThemes);
-    connect(&m_theme, &ThemeController::appearanceChanged, this, &AppearancePage::refresh);
-    connect(&m_theme, &ThemeController::paletteChanged, this, &AppearancePage::refresh);
-    connect(&m_theme, &ThemeController::pairChanged, this, &AppearancePage::refresh);
+    connect(m_model.get(), &ThemeChoicePort::stateChanged, this, &AppearancePage::showThemes);
+    connect(m_model.get(), &ThemeChoicePort::notSaved, this,
+            [this](const QString& text) { m_toast->setMessage(text); });
+    connect(&m_theme, &ThemePort::appearanceChanged, this, &AppearancePage::refresh);
+    connect(&m_theme, &ThemePort::paletteChanged, this, &AppearancePage::refresh);
+    connect(&m_theme, &ThemePort::pairChanged, this, &AppearancePage::refresh);
     refresh();
     showThemes();
 }
@@ -548,14 +548,14 @@ void AppearancePage::refresh()
 
 void AppearancePage::showThemes()
 {
-    const ThemesModel::State& state = m_model->state();
+    const ThemeChoicePort::State& state = m_model->state();
     switch (state.phase) {
-    case ThemesModel::Phase::loading: m_area->setCurrentIndex(0); break;
-    case ThemesModel::Phase::failed:
+    case ThemeChoicePort::Phase::loading: m_area->setCurrentIndex(0); break;
+    case ThemeChoicePort::Phase::failed:
         m_failure->setText(state.message);
         m_area->setCurrentIndex(1);
         break;
-    case ThemesModel::Phase::loaded: {
+    case ThemeChoicePort::Phase::loaded: {
         std::vector<ThemeGridView::Tile> tiles;
         for (const ThemeGroup& group : ThemePairs::groups(state.themes))
             tiles.push_back({group, ThemePairs::pair(group, state.themes), group.title(), group.isDefault()});
@@ -570,11 +570,7 @@ void AppearancePage::showThemes()
 
 void AppearancePage::startLoad()
 {
-    QPointer<ThemesModel> model = m_model.get();
-    startDetached([model]() -> QCoro::Task<void> {
-        if (model)
-            co_await model->load();
-    });
+    m_model->requestLoad();
 }
 
 void AppearancePage::showEvent(QShowEvent* event)
@@ -584,24 +580,14 @@ void AppearancePage::showEvent(QShowEvent* event)
     // Later revisions of the list load it again; the one current now does not.
     if (!m_followingRevisions) {
         m_followingRevisions = true;
-        connect(&m_theme, &ThemeController::themeListRevisionChanged, this, &AppearancePage::startLoad);
+        connect(&m_theme, &ThemePort::themeListRevisionChanged, this, &AppearancePage::startLoad);
     }
     showThemes();
 }
 
 void AppearancePage::choose(const ThemeGroup& group)
 {
-    QPointer<AppearancePage> self = this;
-    QPointer<ThemesModel> model = m_model.get();
-    ThemeController* theme = &m_theme;
-    CurrentUserSource* auth = &m_auth;
-    startDetached([self, model, theme, auth, group]() -> QCoro::Task<void> {
-        if (!model)
-            co_return;
-        const std::optional<QString> text = co_await model->apply(group, *theme, *auth);
-        if (self && text)
-            self->m_toast->setMessage(*text);
-    });
+    m_model->requestApply(group);
 }
 
 } // namespace qelt

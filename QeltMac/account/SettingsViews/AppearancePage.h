@@ -24,12 +24,10 @@ class QTimeEdit;
 
 namespace qelt {
 
-class CurrentUserSource;
 class PaneNavigator;
 class TextScaleSetting;
-class ThemeAPI;
-class ThemeController;
-class ThemesModel;
+class ThemeChoicePort;
+class ThemePort;
 class Toast;
 
 // One mode: its tile, title and subtitle, and a check mark while it is the mode in force.
@@ -131,8 +129,8 @@ public:
         std::function<QWidget*(QWidget* parent)> wallpaper;
     };
 
-    // The controller, the setting, the API and the session outlive the page.
-    AppearancePage(ThemeController& theme, TextScaleSetting& textScale, ThemeAPI& api, CurrentUserSource& auth,
+    // The colours and the setting outlive the page; the themes' list is the page's own.
+    AppearancePage(ThemePort& theme, TextScaleSetting& textScale, std::unique_ptr<ThemeChoicePort> themes,
                    PaneNavigator* navigator, Links links, QWidget* parent = nullptr);
     ~AppearancePage() override;
 
@@ -141,7 +139,7 @@ public:
     QTimeEdit* darkFrom() const { return m_darkFrom; }
     QTimeEdit* lightFrom() const { return m_lightFrom; }
     TextSizeBlock* textSize() const { return m_textSize; }
-    ThemesModel& model() const { return *m_model; }
+    ThemeChoicePort& model() const { return *m_model; }
     QStackedWidget* themesArea() const { return m_area; }
     QLabel* failureLabel() const { return m_failure; }
     QPushButton* retryButton() const { return m_retry; }
@@ -157,9 +155,8 @@ private:
     void startLoad();
     void choose(const ThemeGroup& group);
 
-    ThemeController& m_theme;
-    CurrentUserSource& m_auth;
-    std::unique_ptr<ThemesModel> m_model;
+    ThemePort& m_theme;
+    std::unique_ptr<ThemeChoicePort> m_model;
     std::vector<ModeRow*> m_modes;
     QWidget* m_scheduleDivider = nullptr;
     QWidget* m_schedule = nullptr;

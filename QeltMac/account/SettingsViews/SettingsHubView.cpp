@@ -7,7 +7,7 @@
 #include "Appearance/Palette.h"
 #include "PaneNavigation/PaneNavigator.h"
 #include "PaneNavigation/PaneStack.h"
-#include "Shell/ThemeController.h"
+#include "Shell/ThemePort.h"
 #include "Support/SharedTask.h"
 #include "Text/RussianPlural.h"
 #include "ViewKit/HubKit.h"
@@ -365,7 +365,7 @@ void ProfileCard::paintEvent(QPaintEvent*)
 // MARK: SettingsHubView
 
 SettingsHubView::SettingsHubView(bool compact, SettingsHubLinks links, LocalSettingsPort& settings,
-                                 ThemeController& theme, QWidget* parent)
+                                 ThemePort& theme, QWidget* parent)
     : QWidget(parent), m_compact(compact), m_links(std::move(links)), m_settings(settings), m_theme(theme)
 {
     setObjectName(QStringLiteral("settingsHub"));
@@ -373,7 +373,7 @@ SettingsHubView::SettingsHubView(bool compact, SettingsHubLinks links, LocalSett
         [this](PaneNavigator& navigator) { return m_links.page(SettingsPage::appearance, navigator); },
         SettingsPages::title(SettingsPage::appearance));
     build();
-    connect(&m_theme, &ThemeController::appearanceChanged, this, &SettingsHubView::refresh);
+    connect(&m_theme, &ThemePort::appearanceChanged, this, &SettingsHubView::refresh);
     connect(&m_settings, &LocalSettingsPort::weakNetModeChanged, this, &SettingsHubView::refresh);
     connect(&m_settings, &LocalSettingsPort::eventBadgeDaysChanged, this, &SettingsHubView::refresh);
     m_links.follow(this, [this] { refresh(); });

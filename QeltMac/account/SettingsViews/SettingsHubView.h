@@ -38,7 +38,7 @@ class LocalSettingsPort;
 class NetStatusLabel;
 class PaneNavigator;
 class PaneStack;
-class ThemeController;
+class ThemePort;
 class Toast;
 class UserAvatar;
 
@@ -166,7 +166,7 @@ public:
         QStringLiteral("Переписка на этом компьютере будет стёрта. На телефоне ничего не изменится.");
 
     // The stores outlive the hub.
-    SettingsHubView(bool compact, SettingsHubLinks links, LocalSettingsPort& settings, ThemeController& theme,
+    SettingsHubView(bool compact, SettingsHubLinks links, LocalSettingsPort& settings, ThemePort& theme,
                     QWidget* parent = nullptr);
     ~SettingsHubView() override;
 
@@ -221,7 +221,7 @@ private:
     const bool m_compact;
     SettingsHubLinks m_links;
     LocalSettingsPort& m_settings;
-    ThemeController& m_theme;
+    ThemePort& m_theme;
     std::unique_ptr<PaneNavigator> m_navigator;
     SettingsPage m_page = SettingsPage::appearance;
     bool m_loggingOut = false;

@@ -3,7 +3,7 @@
 #include "Account/SettingsTexts.h"
 #include "Appearance/TextScale.h"
 #include "Shell/TextScaleSetting.h"
-#include "Shell/ThemeController.h"
+#include "Shell/ThemePort.h"
 #include "ViewKit/HubKit.h"
 #include "ViewKit/SettingsGroup.h"
 #include "ViewKit/ViewTheme.h"
@@ -33,7 +33,7 @@ QString AppearanceSection::modeItem(int index)
     return {};
 }
 
-AppearanceSection::AppearanceSection(ThemeController& theme, TextScaleSetting& textScale, QWidget* parent)
+AppearanceSection::AppearanceSection(ThemePort& theme, TextScaleSetting& textScale, QWidget* parent)
     : QWidget(parent), m_theme(theme), m_textScale(textScale)
 {
     auto* column = new QVBoxLayout(this);
@@ -80,7 +80,7 @@ AppearanceSection::AppearanceSection(ThemeController& theme, TextScaleSetting& t
         m_textScale.set(TextScale::fromIndex(index).value);
     });
 
-    connect(&m_theme, &ThemeController::appearanceChanged, this, &AppearanceSection::refresh);
+    connect(&m_theme, &ThemePort::appearanceChanged, this, &AppearanceSection::refresh);
     connect(&m_textScale, &TextScaleSetting::scaleChanged, this, &AppearanceSection::refresh);
     refresh();
 }

@@ -16,7 +16,7 @@ class QVBoxLayout;
 namespace qelt {
 
 class TextScaleSetting;
-class ThemeController;
+class ThemePort;
 
 // The theme mode and the text size, for the settings window while nobody is signed in.
 class AppearanceSection final : public QWidget {
@@ -26,7 +26,7 @@ public:
     // The menu's item of each mode, in the modes' order.
     static QString modeItem(int index);
 
-    AppearanceSection(ThemeController& theme, TextScaleSetting& textScale, QWidget* parent = nullptr);
+    AppearanceSection(ThemePort& theme, TextScaleSetting& textScale, QWidget* parent = nullptr);
 
     QComboBox* modeMenu() const { return m_modes; }
     QSlider* sizeSlider() const { return m_slider; }
@@ -35,7 +35,7 @@ public:
 private:
     void refresh();
 
-    ThemeController& m_theme;
+    ThemePort& m_theme;
     TextScaleSetting& m_textScale;
     QComboBox* m_modes = nullptr;
     QSlider* m_slider = nullptr;

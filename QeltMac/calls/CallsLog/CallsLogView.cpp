@@ -2,7 +2,6 @@
 
 #include "CallLog/CallLog.h"
 #include "CallsLog/CallDiagnosticsView.h"
-#include "Support/SharedTask.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
@@ -353,7 +352,7 @@ void CallsLogView::showPrompt()
             return;
         const std::optional<CallLogEntry> entry = std::exchange(self->m_prompt, std::nullopt);
         if (button == confirm && entry)
-            SharedTask::run(self->recall(*entry));
+            self->recall(*entry);
     });
     connect(box, &QDialog::rejected, this, [self, box] {
         if (self && self->m_promptBox == box)
@@ -362,13 +361,11 @@ void CallsLogView::showPrompt()
     box->open();
 }
 
-QCoro::Task<void> CallsLogView::recall(CallLogEntry entry)
+void CallsLogView::recall(const CallLogEntry& entry)
 {
-    QPointer<CallsLogView> self(this);
     const bool video = m_videoOverride.value_or(entry.video);
-    const auto call = m_links.call;
-    if (!call)
-        co_return;
+    if (!m_links.call)
+        return;
     const CallUI::Route route = entry.recallRoute();
     ChatCallRequest request;
     request.chatId = route.roomId;
@@ -376,14 +373,13 @@ QCoro::Task<void> CallsLogView::recall(CallLogEntry entry)
     request.title = route.title;
     request.video = video;
     request.direct = route.direct;
-    auto placing = call(std::move(request));
-    const ChatCallOutcome outcome = co_await std::move(placing);
-    if (!self)
-        co_return;
-    if (outcome == ChatCallOutcome::noPermission) {
-        self->m_toastText = CallUI::RecallPrompt::noPermission;
-        self->m_toast->setMessage(self->m_toastText);
-    }
+    QPointer<CallsLogView> self(this);
+    m_links.call(std::move(request), [self](ChatCallOutcome outcome) {
+        if (self && outcome == ChatCallOutcome::noPermission) {
+            self->m_toastText = CallUI::RecallPrompt::noPermission;
+            self->m_toast->setMessage(self->m_toastText);
+        }
+    });
 }
 
 void CallsLogView::openChat(const CallLogEntry& entry)

@@ -44,8 +44,9 @@ struct CallsLogLinks {
     std::function<std::unique_ptr<CallsLogPort>()> history;
     // The missed-calls count fetched anew.
     std::function<void()> refreshMissed;
-    // The call road; none places no call.
-    std::function<QCoro::Task<ChatCallOutcome>(ChatCallRequest)> call;
+    // The call road, which returns at once and tells how the call went to `placed`, also
+    // after the view has gone; none places no call.
+    std::function<void(ChatCallRequest, std::function<void(ChatCallOutcome)> placed)> call;
     // The route the chat list makes for the chat, when the list holds it.
     std::function<std::optional<ChatRoute>(const QString& chatId)> listRoute;
     std::function<void(const ChatRoute&)> openChat;
@@ -129,7 +130,7 @@ public:
     // The call asked for waits for the user's answer.
     const std::optional<CallLogEntry>& prompt() const { return m_prompt; }
     QMessageBox* promptBox() const { return m_promptBox; }
-    QCoro::Task<void> recall(CallLogEntry entry);
+    void recall(const CallLogEntry& entry);
     void openChat(const CallLogEntry& entry);
     // The row menu of a group's newest call.
     QMenu* makeMenu(const CallLogEntry& entry, QWidget* parent);

@@ -74,6 +74,7 @@ MessageRowInput ChatFeedView::rowInput(const ChatMessage& m, std::optional<ChatS
     in.delivery = deliveryOf(m);
     in.videoCards = m_options.videoCards;
     in.contactCards = m_options.contactCards;
+    in.ratios = m_options.ratios;
     in.senderName = m_options.senderName ? m_options.senderName(m) : m.senderName;
     in.timeText = timeText(m.createdAt);
     in.searchQuery = m_searchQuery;
@@ -193,7 +194,8 @@ double ChatFeedView::estimate(const Item& item) const
     if (m_facts.groupLayout && !mine && pos.start)
         h += 20;
     if (!m->attachments.empty())
-        h += MessageAttachmentsLayout(m->attachments, {}, m_style, bubble, {}, false, {}, m_options.contactCards)
+        h += MessageAttachmentsLayout(m->attachments, {}, m_style, bubble, {}, false, {}, m_options.contactCards,
+                                      m_options.ratios)
                  .size()
                  .height()
              + 4;

@@ -113,7 +113,8 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
 {
     setFrameShape(QFrame::NoFrame);
     m_pictures =
-        new FeedPictures(*this, m_options.pictures, m_facts.myId, m_facts.groupLayout, m_options.isReported, this);
+        new FeedPictures(*this, m_options.pictures, m_options.ratios, m_facts.myId, m_facts.groupLayout,
+                         m_options.isReported, this);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // Tab reaches the messages too (FeedKeyboard.cpp).

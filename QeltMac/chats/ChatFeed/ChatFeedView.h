@@ -89,6 +89,9 @@ struct ChatFeedOptions {
     FeedPictureSource* pictures = nullptr;
     // The thumbnails beside quotes of the pane's other views; none: their marks only.
     FeedPictureSource* quoteThumbnails = nullptr;
+    // The shapes of pictures seen before, the container's; none: a picture without its
+    // own dimensions takes the default tile until it arrives.
+    MediaRatios* ratios = nullptr;
     std::function<void(int ms, QObject* context, std::function<void()> run)> schedule;
     bool animateScrolls = true;
     // The voice player the bubbles show and drive; without one a click asks by signal.

@@ -13,11 +13,13 @@
 
 namespace qelt {
 
-FeedPictures::FeedPictures(Host& host, FeedPictureSource* source, std::optional<QString> myId, bool groupLayout,
-                           std::function<bool(const QString& messageId)> isReported, QObject* parent)
+FeedPictures::FeedPictures(Host& host, FeedPictureSource* source, MediaRatios* ratios, std::optional<QString> myId,
+                           bool groupLayout, std::function<bool(const QString& messageId)> isReported,
+                           QObject* parent)
     : QObject(parent)
     , m_host(host)
     , m_source(source)
+    , m_ratios(ratios)
     , m_myId(std::move(myId))
     , m_groupLayout(groupLayout)
     , m_isReported(std::move(isReported))
@@ -125,13 +127,13 @@ void FeedPictures::askForPicture(const Attachment& a)
         return;
     m_picturesPending.insert(key);
     QPointer<FeedPictures> self(this);
-    m_source->load(*url, this, [self, key, address = a.url](const QImage& image) {
+    m_source->load(*url, this, [self, key, address = a.url, ratios = m_ratios](const QImage& image) {
         if (!self)
             return;
         self->m_picturesPending.remove(key);
         // Learned once decoded, so the tile has its shape before the next load.
         if (!image.isNull())
-            TileSizing::rememberRatio(double(image.width()) / double(image.height()), address);
+            TileSizing::rememberRatio(double(image.width()) / double(image.height()), address, ratios);
         if (self->m_stopped)
             return;
         if (image.isNull()) {

@@ -36,9 +36,11 @@ public:
         ~Host() = default;
     };
 
-    // `source`: the attachments' pictures (none: tiles only); the senders' photos come
-    // from the kit's image source, and only a group's rows of others show them.
-    FeedPictures(Host& host, FeedPictureSource* source, std::optional<QString> myId, bool groupLayout,
+    // `source`: the attachments' pictures (none: tiles only), whose shapes are remembered
+    // in `ratios`; the senders' photos come from the kit's image source, and only a
+    // group's rows of others show them.
+    FeedPictures(Host& host, FeedPictureSource* source, MediaRatios* ratios, std::optional<QString> myId,
+                 bool groupLayout,
                  std::function<bool(const QString& messageId)> isReported, QObject* parent);
     ~FeedPictures() override;
 
@@ -59,6 +61,7 @@ private:
 
     Host& m_host;
     FeedPictureSource* m_source = nullptr;
+    MediaRatios* m_ratios = nullptr;
     std::optional<QString> m_myId;
     bool m_groupLayout = false;
     std::function<bool(const QString&)> m_isReported;

@@ -69,10 +69,10 @@ QString byteCountText(std::optional<qint64> bytes)
     return value + QLatin1Char(' ') + QString::fromUtf8(unit.name);
 }
 
-QSizeF singleVisualSize(const Attachment& a, double width)
+QSizeF singleVisualSize(const Attachment& a, double width, MediaRatios* ratios)
 {
     const double defaultHeight = a.kind == QLatin1String("video") ? TileSizing::videoHeight : TileSizing::pictureHeight;
-    const QSizeF tile = TileSizing::tileSize(TileSizing::tileRatio(a), defaultHeight);
+    const QSizeF tile = TileSizing::tileSize(TileSizing::tileRatio(a, ratios), defaultHeight);
     // A narrower bubble shrinks the tile as a whole, keeping its shape.
     if (width > 0 && width < tile.width())
         return {width, std::round(tile.height() * width / tile.width())};
@@ -433,10 +433,10 @@ MessageAttachmentsLayout::MessageAttachmentsLayout(const std::vector<Attachment>
                                                    const std::vector<QImage>& pictures, const FeedStyle& style,
                                                    double width, const std::vector<VoiceTileState>& voices,
                                                    bool uploading, const std::vector<PictureLoad>& loads,
-                                                   FeedContactCards* cards)
+                                                   FeedContactCards* cards, MediaRatios* ratios)
 {
     if (isPending(attachments)) {
-        layOutPending(attachments, pictures, style, width, voices, uploading, cards);
+        layOutPending(attachments, pictures, style, width, voices, uploading, cards, ratios);
         return;
     }
     const auto pictureOf = [&](std::size_t i) { return i < pictures.size() ? pictures[i] : QImage(); };
@@ -463,7 +463,7 @@ MessageAttachmentsLayout::MessageAttachmentsLayout(const std::vector<Attachment>
         if (!m_tiles.empty())
             y += blockSpacing;
         const bool moving = animated(a);
-        QSizeF s = moving ? MacChatAnimation116::displaySize(a) : singleVisualSize(a, width);
+        QSizeF s = moving ? MacChatAnimation116::displaySize(a) : singleVisualSize(a, width, ratios);
         // A narrower bubble shrinks an animation as a whole, keeping its shape.
         if (moving && width > 0 && width < s.width())
             s = QSizeF(width, std::round(s.height() * width / s.width()));
@@ -521,7 +521,7 @@ MessageAttachmentsLayout::MessageAttachmentsLayout(const std::vector<Attachment>
 void MessageAttachmentsLayout::layOutPending(const std::vector<Attachment>& attachments,
                                              const std::vector<QImage>& pictures, const FeedStyle& style, double width,
                                              const std::vector<VoiceTileState>& voices, bool uploading,
-                                             FeedContactCards* cards)
+                                             FeedContactCards* cards, MediaRatios* ratios)
 {
     m_pending = true;
     double y = 0, w = 0;
@@ -534,12 +534,12 @@ void MessageAttachmentsLayout::layOutPending(const std::vector<Attachment>& atta
             t = rowTile(a, i, y, style, width, voices, cards);
         } else if (a.isGIF116() || a.isLocalSticker116()) {
             // Animations play once sent; until then their first picture stands still.
-            t = visualTile(a, i, QRectF(QPointF(0, y), singleVisualSize(a, width)),
+            t = visualTile(a, i, QRectF(QPointF(0, y), singleVisualSize(a, width, ratios)),
                            i < pictures.size() ? pictures[i] : QImage());
             t.kind = AttachmentTile::Kind::photo;
             t.local = a.isLocal();
         } else if (isVisual(a) && a.localPath()) {
-            t = visualTile(a, i, QRectF(QPointF(0, y), singleVisualSize(a, width)),
+            t = visualTile(a, i, QRectF(QPointF(0, y), singleVisualSize(a, width, ratios)),
                            i < pictures.size() ? pictures[i] : QImage());
             t.local = true;
             t.detail.clear();

@@ -27,6 +27,7 @@ class QPainter;
 namespace qelt {
 
 class FeedContactCards;
+class MediaRatios;
 
 // Where the feed's attachment pictures come from. The address answers none where the
 // picture may not be loaded (no preview, or an address the application refuses). The
@@ -104,9 +105,9 @@ QString byteCountText(std::optional<qint64> bytes);
 inline const QString voicePauseTip = QStringLiteral("Пауза");
 inline const QString voicePlayTip = QStringLiteral("Слушать голосовое");
 inline const QString voiceFailedTip = QStringLiteral("Не удалось воспроизвести");
-// The picture of a single photo or video: the tile size of its ratio, shrunk as a
-// whole to fit a narrower `width`.
-QSizeF singleVisualSize(const Attachment& attachment, double width);
+// The picture of a single photo or video: the tile size of its ratio (`ratios` holds
+// those remembered), shrunk as a whole to fit a narrower `width`.
+QSizeF singleVisualSize(const Attachment& attachment, double width, MediaRatios* ratios);
 // The caption of a video's tile: its duration, else its name, else "Видео".
 QString videoCaption(const Attachment& attachment);
 // What hovering over a tile says: "Открыть фото", "Фото 2 из 7" in an album (its place
@@ -233,10 +234,12 @@ public:
     // `uploading`: the message is being sent, so its local files carry upload rings.
     // `loads` holds one state per attachment (only photos without a picture read theirs).
     // `cards` reads the contacts of vCard files; none: such a file is a file row.
+    // `ratios` are the pictures' remembered shapes; none: a picture without its own
+    // dimensions takes the default tile.
     MessageAttachmentsLayout(const std::vector<Attachment>& attachments, const std::vector<QImage>& pictures,
                              const FeedStyle& style, double width, const std::vector<VoiceTileState>& voices = {},
                              bool uploading = false, const std::vector<PictureLoad>& loads = {},
-                             FeedContactCards* cards = nullptr);
+                             FeedContactCards* cards = nullptr, MediaRatios* ratios = nullptr);
 
     // Some attachment is still a file on this computer: the message shows what it sends.
     static bool isPending(const std::vector<Attachment>& attachments);
@@ -271,7 +274,7 @@ public:
 private:
     void layOutPending(const std::vector<Attachment>& attachments, const std::vector<QImage>& pictures,
                        const FeedStyle& style, double width, const std::vector<VoiceTileState>& voices, bool uploading,
-                       FeedContactCards* cards);
+                       FeedContactCards* cards, MediaRatios* ratios);
 
     std::vector<AttachmentTile> m_tiles;
     QSizeF m_size;

@@ -391,7 +391,7 @@ void MessageRowLayout::layoutBubble(const MessageRowInput& input, const FeedStyl
         const bool uploading = m.status == ChatMessage::Status::sending;
         m_attachments =
             MessageAttachmentsLayout(m.attachments, input.attachmentPictures, style, w, input.voices, uploading,
-                                     input.pictureLoads, input.contactCards);
+                                     input.pictureLoads, input.contactCards, input.ratios);
         if (uploading && !m_attachments.ringRects().empty())
             m_uploadKey = m.id;
         m_spinners = !m_attachments.spinnerRects().empty();

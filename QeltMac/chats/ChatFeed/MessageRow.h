@@ -103,6 +103,9 @@ struct MessageRowInput {
     MacYouTubeMetadata* videoCards = nullptr;
     // The contacts of vCard files; none: such a file shows as a file.
     FeedContactCards* contactCards = nullptr;
+    // The pictures' remembered shapes; none: a picture without its own dimensions takes
+    // the default tile.
+    MediaRatios* ratios = nullptr;
 };
 
 struct MessageRowState {

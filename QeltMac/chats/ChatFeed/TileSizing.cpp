@@ -18,29 +18,29 @@ QHash<QString, double>& localRatios()
 
 } // namespace
 
-std::optional<double> tileRatio(const Attachment& attachment, MediaRatioStore& store)
+std::optional<double> tileRatio(const Attachment& attachment, MediaRatios* ratios)
 {
     if (attachment.width && attachment.height && *attachment.width > 0 && *attachment.height > 0)
         return std::clamp(double(*attachment.width) / double(*attachment.height), 0.5, 2.5);
-    return storedRatio(attachment.url, store);
+    return storedRatio(attachment.url, ratios);
 }
 
-std::optional<double> storedRatio(const QString& address, MediaRatioStore& store)
+std::optional<double> storedRatio(const QString& address, MediaRatios* ratios)
 {
     const auto& local = localRatios();
     if (const auto it = local.constFind(address); it != local.constEnd())
         return *it;
-    return store.ratio(address);
+    return ratios ? ratios->ratio(address) : std::nullopt;
 }
 
-void rememberRatio(double ratio, const QString& address, MediaRatioStore& store)
+void rememberRatio(double ratio, const QString& address, MediaRatios* ratios)
 {
     if (!std::isfinite(ratio) || ratio <= 0)
         return;
     if (address.startsWith(Attachment::localFilePrefix))
         localRatios().insert(address, ratio);
-    else
-        store.set(ratio, address);
+    else if (ratios)
+        ratios->set(ratio, address);
 }
 
 QSizeF tileSize(std::optional<double> ratio, double defaultHeight)

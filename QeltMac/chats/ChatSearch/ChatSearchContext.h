@@ -55,8 +55,10 @@ struct ChatSearchContext {
     std::function<QWidget*(std::function<void(const QString& userId)> select, QWidget* parent)> contactsBlock;
     // The application's card of a person, shown over the search window; `close` ends it.
     std::function<QWidget*(const QString& userId, std::function<void()> close, QWidget* parent)> personCard;
-    // The user's own activity per chat since the time, read off the main thread.
-    std::function<QCoro::Task<QHash<QString, MyChatActivity>>(QString userId, Date since)> activity;
+    // The user's own activity per chat since the time, read off the main thread: returns at
+    // once and hands it to `read` on the main thread.
+    std::function<void(QString userId, Date since, std::function<void(QHash<QString, MyChatActivity>)> read)>
+        activity;
 
     std::optional<std::vector<ChatSummary>> loadedChats() const { return chatList ? chatList() : std::nullopt; }
     QString me() const { return myId ? myId().value_or(QString()) : QString(); }

@@ -144,16 +144,16 @@ void MacConversationPicker::setActivity(QHash<QString, MyChatActivity> activity)
     rebuild();
 }
 
-QCoro::Task<void> MacConversationPicker::loadActivity()
+void MacConversationPicker::loadActivity()
 {
     if (!m_context.activity)
-        co_return;
+        return;
     QPointer<MacConversationPicker> self(this);
     const Date since = Date::fromMicroseconds(Date::now().microsecondsSinceEpoch - ShareRanking::activityWindow * 1'000'000);
-    auto reading = m_context.activity(m_context.me(), since);
-    QHash<QString, MyChatActivity> activity = co_await std::move(reading);
-    if (self)
-        setActivity(std::move(activity));
+    m_context.activity(m_context.me(), since, [self](QHash<QString, MyChatActivity> activity) {
+        if (self)
+            self->setActivity(std::move(activity));
+    });
 }
 
 void MacConversationPicker::openGroup()

@@ -64,7 +64,7 @@ protected:
 private:
     // The answer of a chat asked for: opened, or why not.
     NewChatPort::RouteAnswered routeAnswered();
-    QCoro::Task<void> loadActivity();
+    void loadActivity();
     void rebuild();
     void scrollToSection(const QString& id);
 

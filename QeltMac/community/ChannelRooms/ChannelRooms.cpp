@@ -8,7 +8,7 @@
 #include "ChannelsStore/ChannelsStore.h"
 #include "ChatMedia/MediaKind.h"
 #include "FeedStore/FeedThreadModel.h"
-#include "Media/ChannelMediaLoader.h"
+#include "ChannelRooms/ChannelMediaLoader.h"
 #include "Media/ImageProcessor.h"
 #include "Media/TempMedia.h"
 #include "Media/VideoProcessor.h"

@@ -2,6 +2,7 @@
 
 #include "Media/AvatarCrop.h"
 #include "Media/TempMedia.h"
+#include "Support/SharedTask.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
@@ -83,6 +84,16 @@ QCoro::Task<std::optional<QImage>> loadAvatarPicture(QString path)
         return image;
     });
     co_return co_await std::move(decoding);
+}
+
+void loadAvatarPicture(QString path, QObject* context, std::function<void(std::optional<QImage>)> loaded)
+{
+    startDetached([path = std::move(path), context = QPointer<QObject>(context),
+                   loaded = std::move(loaded)]() -> QCoro::Task<void> {
+        std::optional<QImage> picture = co_await loadAvatarPicture(path);
+        if (context)
+            loaded(std::move(picture));
+    });
 }
 
 AvatarCropArea::AvatarCropArea(const QImage& picture, QWidget* parent)

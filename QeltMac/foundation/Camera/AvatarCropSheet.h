@@ -24,6 +24,9 @@ class AvatarCropArea;
 // The picture of a chosen file, upright, at most AvatarCrop::maxPictureSide on its longer
 // side; none when the file is no picture. Decoded on the media worker.
 QCoro::Task<std::optional<QImage>> loadAvatarPicture(QString path);
+// The same for a view: returns at once and hands the picture to `loaded` on the main
+// thread, unless `context` has gone by then.
+void loadAvatarPicture(QString path, QObject* context, std::function<void(std::optional<QImage>)> loaded);
 
 class AvatarCropSheet : public QDialog {
     Q_OBJECT

@@ -264,18 +264,11 @@ void SectionRail::setStatuses(qint64 count)
     refresh();
 }
 
-void SectionRail::setUser(const std::optional<User>& user)
+void SectionRail::setAvatar(UserAvatarInput avatar)
 {
-    UserAvatarInput input;
-    input.radius = 15;
-    if (user) {
-        input.url = user->avatarUrl;
-        input.firstName = user->firstName;
-        input.lastName = user->lastName;
-        input.colorUserID = user->id;
-    }
+    avatar.radius = 15;
     delete m_avatar;
-    m_avatar = new UserAvatar(input, m_avatarButton);
+    m_avatar = new UserAvatar(avatar, m_avatarButton);
     m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_avatarButton->layout()->addWidget(m_avatar);
     static_cast<AvatarButton*>(m_avatarButton)->keepRingOnTop();

@@ -5,11 +5,11 @@
 // A click selects a section; a second click on the selected chats button opens or
 // closes the chat filter panel instead. Counts are given by the stores' wiring.
 
-#include "Account/User.h"
 #include "Chats/ChatSummary.h"
 #include "MainState/MainState.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/PaintCache.h"
+#include "ViewKit/UserAvatar.h"
 
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QWidget>
@@ -80,7 +80,9 @@ public:
     void setChats(const std::optional<std::vector<ChatSummary>>& chats);
     void setMissedCalls(qint64 count);
     void setStatuses(qint64 count);
-    void setUser(const std::optional<User>& user);
+    // The signed-in user's photo and initials (the rail sets the size); an empty input
+    // shows the placeholder.
+    void setAvatar(UserAvatarInput avatar);
     // Whether the own profile opens from the avatar; until it does, the avatar only
     // shows who is signed in.
     void setProfileAvailable(bool available);

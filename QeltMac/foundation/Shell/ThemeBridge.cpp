@@ -1,7 +1,7 @@
 #include "Shell/ThemeBridge.h"
 
 #include "Shell/TextScaleSetting.h"
-#include "Shell/ThemeController.h"
+#include "Shell/ThemePort.h"
 
 #include <QtGui/QGuiApplication>
 
@@ -97,15 +97,15 @@ QPalette qeltPalette(const QeltColors& colors)
     return palette;
 }
 
-ThemeBridge::ThemeBridge(ThemeController& theme, TextScaleSetting& textScale, QObject* parent)
+ThemeBridge::ThemeBridge(ThemePort& theme, TextScaleSetting& textScale, QObject* parent)
     : QObject(parent)
     , m_theme(theme)
     , m_textScale(textScale)
     , m_colors(QeltColors::fromPalette(theme.palette()))
     , m_scale(textScale.scale())
 {
-    connect(&theme, &ThemeController::paletteChanged, this, &ThemeBridge::rebuild);
-    connect(&theme, &ThemeController::appearanceChanged, this, &ThemeBridge::rebuild);
+    connect(&theme, &ThemePort::paletteChanged, this, &ThemeBridge::rebuild);
+    connect(&theme, &ThemePort::appearanceChanged, this, &ThemeBridge::rebuild);
     connect(&textScale, &TextScaleSetting::scaleChanged, this, &ThemeBridge::rebuild);
 }
 

@@ -15,7 +15,7 @@
 namespace qelt {
 
 class TextScaleSetting;
-class ThemeController;
+class ThemePort;
 
 QColor toQColor(const RGBAColor& color);
 // Noto Sans (with colour emoji after it); sizes are logical pixels.
@@ -26,7 +26,7 @@ QPalette qeltPalette(const QeltColors& colors);
 class ThemeBridge : public QObject {
     Q_OBJECT
 public:
-    ThemeBridge(ThemeController& theme, TextScaleSetting& textScale, QObject* parent = nullptr);
+    ThemeBridge(ThemePort& theme, TextScaleSetting& textScale, QObject* parent = nullptr);
 
     const QeltColors& colors() const { return m_colors; }
     TextScale textScale() const { return m_scale; }
@@ -48,7 +48,7 @@ private:
     void rebuild();
     void apply() const;
 
-    ThemeController& m_theme;
+    ThemePort& m_theme;
     TextScaleSetting& m_textScale;
     QeltColors m_colors;
     TextScale m_scale;

@@ -19,7 +19,7 @@
 #include "Realtime/SocketService.h"
 #include "SafetyStores/SafetyDiskFile.h"
 #include "SafetyViews/SafetyUI.h"
-#include "Shell/ThemeController.h"
+#include "Themes/ThemeController.h"
 #include "TreeCanvas/KinPhotoCache.h"
 #include "StoryMedia/StoryMediaContext114.h"
 

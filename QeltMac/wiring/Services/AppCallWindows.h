@@ -7,7 +7,7 @@
 // slots. Main thread only.
 
 #include "Services/CallCenter.h"
-#include "Services/IncomingCallPresenter.h"
+#include "CallsDesktop/IncomingCallPresenter.h"
 
 #include "CallWindows/CallWindow.h"
 #include "CallWindows/CallUIPresenter.h"

@@ -30,7 +30,7 @@
 #include "Realtime/ConnectivityStatus.h"
 #include "Realtime/PresenceReporter.h"
 #include "Realtime/SocketService.h"
-#include "Shell/ThemeController.h"
+#include "Themes/ThemeController.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QCoro/QCoroSignal>

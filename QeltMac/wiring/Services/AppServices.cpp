@@ -51,7 +51,7 @@
 #include "Settings/UserDefaults.h"
 #include "Shell/DesktopPrefs.h"
 #include "Shell/TextScaleSetting.h"
-#include "Shell/ThemeController.h"
+#include "Themes/ThemeController.h"
 #include "Account/UserSettingsWriter.h"
 #include "Themes/ThemeAPIClient.h"
 #include "Themes/ThemeLocalStore.h"

@@ -11,17 +11,17 @@
 // switches the services on; the sign-out destroys it and switches them off.
 
 #include "Shell/DesktopPrefs.h"
-#include "Services/ClientIdentity.h"
+#include "Runtime/ClientIdentity.h"
 #include "Services/AccountSession.h"
 #include "Services/CallCenter.h"
 #include "ChatInfo/MediaFavorites.h"
 #include "Services/FeatureLinks.h"
-#include "Services/FirstFrameGate.h"
+#include "Shell/FirstFrameGate.h"
 #include "Services/ServicePorts.h"
 
 #include "Account/AuthSession.h"
 #include "ChatStore/ChatStoreOpenError.h"
-#include "Shell/ThemeController.h"
+#include "Themes/ThemeController.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -75,16 +75,18 @@ class VoiceRecorder;
 class ShareBridgePort;
 class FeedPictureSource;
 class FeedContactCards;
+class MediaRatios;
 class PresenceAvatarDecorations;
 
-// What every chat feed paints its attachments with: their pictures and the contacts of
-// their vCard files. The root fills both at launch (they outlive every pane) and empties
+// What every chat feed paints its attachments with: their pictures, the contacts of
+// their vCard files and the pictures' remembered shapes. The root fills them at launch (they outlive every pane) and empties
 // them at its end; each pane's feed is given them in its options.
 struct ChatFeedSources {
     FeedPictureSource* pictures = nullptr;
     FeedContactCards* contactCards = nullptr;
     // The thumbnails beside quotes (the reply strip, the forward picker).
     FeedPictureSource* quoteThumbnails = nullptr;
+    MediaRatios* ratios = nullptr;
 };
 
 class AppServices final : public QObject, private AccountSession::Host {

@@ -5,7 +5,7 @@
 #include "ChatRoom/ChatPaneRoom.h"
 #include "Chats/VoiceListeningStore.h"
 #include "Media/VoiceOutput.h"
-#include "Media/VoiceSource.h"
+#include "ChatAttachments/VoiceSource.h"
 #include "Settings/LocalSettings.h"
 #include "Settings/UserDefaults.h"
 

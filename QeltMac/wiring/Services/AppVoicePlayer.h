@@ -6,7 +6,7 @@
 
 #include "MainView/GlobalVoiceBar.h"
 #include "Media/VoiceOutput.h"
-#include "Media/VoicePlayer.h"
+#include "ChatAttachments/VoicePlayer.h"
 #include "Services/ServicePorts.h"
 
 #include <QtCore/QPointer>

@@ -171,7 +171,13 @@ CallsLogLinks CallsWiring::logLinks(AppServices& services, MainState& state)
     };
     links.refreshMissed = [container] { refreshMissed(container); };
     ChatCallStarter* calls = &starter(services);
-    links.call = [calls](ChatCallRequest request) { return calls->start(std::move(request)); };
+    links.call = [calls](ChatCallRequest request, std::function<void(ChatCallOutcome)> placed) {
+        startDetached([calls, request = std::move(request), placed = std::move(placed)]() -> QCoro::Task<void> {
+            const ChatCallOutcome outcome = co_await calls->start(request);
+            if (placed)
+                placed(outcome);
+        });
+    };
     links.listRoute = [container](const QString& chatId) -> std::optional<ChatRoute> {
         ChatListPort* list = container ? container->chatList() : nullptr;
         if (!list)

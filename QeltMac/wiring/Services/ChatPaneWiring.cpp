@@ -1,7 +1,7 @@
 #include "Services/ChatPaneWiring.h"
 
 #include "Services/ChatAnimationSource.h"
-#include "Services/MediaToast.h"
+#include "ViewKit/MediaToast.h"
 #include "ChatPane/PinnedBar.h"
 #include "Families/FamilyHub.h"
 #include "FamilySettingsView/FamilySettingsView.h"
@@ -47,7 +47,7 @@
 #include "LinkCards/VideoPlayerProcess.h"
 #include "MainState/MainState.h"
 #include "MainView/MainView.h"
-#include "Notifications/MacNotificationAudio.h"
+#include "MessageNotices/MacNotificationAudio.h"
 #include "Realtime/SocketService.h"
 #include "SafetyViews/BlockGate.h"
 #include "SafetyViews/SafetyUI.h"
@@ -368,6 +368,7 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         feed.videoCards = &container->videoCardMetadata();
         feed.pictures = container->feedSources().pictures;
         feed.quoteThumbnails = container->feedSources().quoteThumbnails;
+        feed.ratios = container->feedSources().ratios;
         feed.contactCards = container->feedSources().contactCards;
         feed.wallpaper = container->wallpaperMaker();
         auto* pane = new ChatPane(route, model, std::move(feed));

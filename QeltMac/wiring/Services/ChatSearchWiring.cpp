@@ -14,6 +14,7 @@
 #include "ChatSearch/NewChatStore.h"
 #include "ChatStore/ChatMessageLookups.h"
 #include "ChatStore/ChatStore.h"
+#include "Support/SharedTask.h"
 #include "Contacts/MacContacts.h"
 #include "Contacts/MacContactsButton.h"
 
@@ -60,11 +61,15 @@ ChatSearchContext ChatSearchWiring::context(AppServices& services, MainState& st
         return new MacContactsButton(MacContacts::shared(), std::move(select), parent);
     };
     context.personCard = UserCardWiring::factory(services, state);
-    context.activity = [s](QString userId, Date since) -> QCoro::Task<QHash<QString, MyChatActivity>> {
+    context.activity = [s](QString userId, Date since, std::function<void(QHash<QString, MyChatActivity>)> read) {
         ChatStore* store = s->chatStore();
-        if (!store)
-            return []() -> QCoro::Task<QHash<QString, MyChatActivity>> { co_return {}; }();
-        return store->lookups().myActivity(std::move(userId), since);
+        if (!store) {
+            read({});
+            return;
+        }
+        auto reading = store->lookups().myActivity(std::move(userId), since);
+        startDetached([reading = std::make_shared<QCoro::Task<QHash<QString, MyChatActivity>>>(std::move(reading)),
+                       read = std::move(read)]() -> QCoro::Task<void> { read(co_await std::move(*reading)); });
     };
     return context;
 }

@@ -4,7 +4,7 @@
 // the chat list, and answering clicks, replies and read marks in the signed-in account.
 // The device registration follows a push token source, which a Linux desktop lacks.
 
-#include "Notifications/MacNotifier.h"
+#include "MessageNotices/MacNotifier.h"
 #include "Services/ServicePorts.h"
 
 #include <QtCore/QHash>

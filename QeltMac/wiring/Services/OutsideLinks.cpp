@@ -1,6 +1,6 @@
 #include "Services/OutsideLinks.h"
 
-#include "Services/MediaToast.h"
+#include "ViewKit/MediaToast.h"
 #include "SettingsViews/SettingsHubView.h"
 
 #include <QtCore/QPointer>

@@ -7,7 +7,7 @@
 #include "Account/ProfileAPI.h"
 #include "Contacts/ContactSourceDialog.h"
 #include "Contacts/MacContacts.h"
-#include "Contacts/MacPhoneBook.h"
+#include "Runtime/MacPhoneBook.h"
 #include "MainState/MainState.h"
 #include "MainView/MainView.h"
 #include "People/PeoplePane.h"

@@ -1,8 +1,8 @@
 #include "Services/PublicImages.h"
 
 #include "Media/CacheTrim.h"
-#include "Media/ChannelMediaLoader.h"
-#include "Media/PublicImageLoader.h"
+#include "ChannelRooms/ChannelMediaLoader.h"
+#include "Runtime/PublicImageLoader.h"
 #include "Services/AppServices.h"
 #include "Support/AppPaths.h"
 #include "Support/AwaitOnWorker.h"

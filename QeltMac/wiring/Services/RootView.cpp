@@ -43,6 +43,7 @@
 #include "ViewKit/CentredColumn.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/NetStatusLine.h"
+#include "ViewKit/UserAvatar.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QDesktopServices>
@@ -341,8 +342,19 @@ QWidget* RootView::buildMain()
     {
         SectionRail* rail = main->rail();
         AuthSession& auth = m_services.auth();
-        rail->setUser(auth.user());
-        connect(&auth, &AuthSession::userChanged, rail, [rail, &auth] { rail->setUser(auth.user()); });
+        const auto avatarOf = [](const std::optional<User>& user) {
+            UserAvatarInput avatar;
+            if (user) {
+                avatar.url = user->avatarUrl;
+                avatar.firstName = user->firstName;
+                avatar.lastName = user->lastName;
+                avatar.colorUserID = user->id;
+            }
+            return avatar;
+        };
+        rail->setAvatar(avatarOf(auth.user()));
+        connect(&auth, &AuthSession::userChanged, rail,
+                [rail, &auth, avatarOf] { rail->setAvatar(avatarOf(auth.user())); });
         rail->setProfileAvailable(true);
         ProfileRouter* profile = &m_services.profileRouter();
         connect(rail, &SectionRail::profileRequested, rail, [profile] { profile->setOpen(true); });

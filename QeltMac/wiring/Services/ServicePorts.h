@@ -12,6 +12,7 @@
 #include "Chats/ReportTarget.h"
 #include "SafetyStores/SafetyTexts.h"
 #include "Chats/VoicePlayback.h"
+#include "Shell/LauncherBadge.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
@@ -229,14 +230,6 @@ public:
     // None: the panes open no viewer, or no files.
     virtual MediaViewerWindow* viewer() const { return nullptr; }
     virtual AttachmentFileOpener* fileOpener() const { return nullptr; }
-};
-
-// The launcher's unread badge.
-class LauncherBadgePort {
-public:
-    virtual ~LauncherBadgePort() = default;
-    // A count below 1 removes the badge.
-    virtual void setCount(qint64 count) = 0;
 };
 
 // The media auto-download binding, as the container drives it.

@@ -39,6 +39,7 @@
 #include "SettingsViews/DesktopSettings.h"
 #include "SettingsViews/LegalViews.h"
 #include "SettingsViews/SettingsPages.h"
+#include "Themes/ThemesModel.h"
 #include "Account/LegalTexts.h"
 #include "Account/SecurityTexts.h"
 #include "Shell/DesktopPrefs.h"
@@ -193,7 +194,8 @@ QWidget* SettingsWiring::page(AppServices& services, SettingsPage page, PaneNavi
         links.wallpaper = [s](QWidget* parent) -> QWidget* {
             return new WallpaperSettings(s->localSettings(), &s->serverSettings(), parent);
         };
-        return new AppearancePage(services.theme(), services.textScale(), services.themes(), services.auth(),
+        return new AppearancePage(services.theme(), services.textScale(),
+                                  std::make_unique<ThemesModel>(services.themes(), services.theme(), services.auth()),
                                   &navigator, std::move(links));
     }
     case SettingsPage::calls:

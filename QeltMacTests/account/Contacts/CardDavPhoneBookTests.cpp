@@ -5,7 +5,7 @@
 #include "Contacts/ContactSourceDialog.h"
 #include "Contacts/MacContacts.h"
 #include "Contacts/MacContactsButton.h"
-#include "Contacts/MacPhoneBook.h"
+#include "Runtime/MacPhoneBook.h"
 #include "Contacts/VCardBook.h"
 
 #include "Harness/TestServer.h"

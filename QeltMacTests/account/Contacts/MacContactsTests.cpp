@@ -1,5 +1,5 @@
 #include "Contacts/MacContacts.h"
-#include "Contacts/MacPhoneBook.h"
+#include "Runtime/MacPhoneBook.h"
 #include "Contacts/PhoneBook.h"
 
 #include "Cache/JSONDiskCache.h"

@@ -1,12 +1,12 @@
 #include "SettingsViews/AppearancePage.h"
-#include "SettingsViews/ThemesModel.h"
+#include "Themes/ThemesModel.h"
 
 #include "Account/AppearanceTexts.h"
 #include "Account/CurrentUserSource.h"
 #include "Api/APIError.h"
 #include "Settings/UserDefaults.h"
 #include "Shell/TextScaleSetting.h"
-#include "Shell/ThemeController.h"
+#include "Themes/ThemeController.h"
 #include "Harness/TestTask.h"
 #include "Support/SharedTask.h"
 #include "Themes/ThemeAPI.h"
@@ -47,6 +47,13 @@ const QList<ServerTheme> twoFamilies{theme(u"sky"_qs, u"sky"_qs, false, true), t
                                      theme(u"sunset-night"_qs, u"sunset"_qs, true)};
 
 // The themes service: each fetch waits until the test answers it, in any order.
+// Built in place and out of line: otherwise GCC takes the moved body for uninitialised.
+[[gnu::noinline]] APIError busy()
+{
+    return APIError(APIError::Case(std::in_place_type<APIError::Http>, 503,
+                                   JSONValue::object({{QStringLiteral("message"), JSONValue(u"Сервер занят"_qs)}})));
+}
+
 class ScriptedThemes final : public ThemeAPI {
 public:
     struct Fetch {
@@ -59,7 +66,7 @@ public:
         fetches.push_back(fetch);
         co_await fetch->gate;
         if (!fetch->answer)
-            throw APIError::http(503, JSONValue::object({{QStringLiteral("message"), JSONValue(u"Сервер занят"_qs)}}));
+            throw busy();
         co_return *fetch->answer;
     }
     QCoro::Task<void> applyTheme(QString id) override
@@ -106,7 +113,9 @@ User person(QString id)
 TEST(ThemesModel, ALaterLoadWinsAndAFailedReloadKeepsTheList)
 {
     ScriptedThemes api;
-    ThemesModel model(api);
+    ThemeController controller(Palette::lightDefault(), &api, nullptr, [] { return false; });
+    FakeSession session;
+    ThemesModel model(api, controller, session);
     EXPECT_EQ(model.state().phase, ThemesModel::Phase::loading);
     auto first = model.load();
     auto second = model.load();
@@ -124,7 +133,9 @@ TEST(ThemesModel, ALaterLoadWinsAndAFailedReloadKeepsTheList)
 TEST(ThemesModel, AnOvertakenFirstListShowsAndTheLaterFailureKeepsIt)
 {
     ScriptedThemes api;
-    ThemesModel model(api);
+    ThemeController controller(Palette::lightDefault(), &api, nullptr, [] { return false; });
+    FakeSession session;
+    ThemesModel model(api, controller, session);
     auto first = model.load();
     auto second = model.load();
     ASSERT_EQ(api.fetches.size(), 2u);
@@ -139,7 +150,9 @@ TEST(ThemesModel, AnOvertakenFirstListShowsAndTheLaterFailureKeepsIt)
 TEST(ThemesModel, AFirstLoadsFailureIsWordedAndARememberedListShowsAtOnce)
 {
     ScriptedThemes api;
-    ThemesModel model(api);
+    ThemeController controller(Palette::lightDefault(), &api, nullptr, [] { return false; });
+    FakeSession session;
+    ThemesModel model(api, controller, session);
     auto load = model.load();
     api.answer(0, std::nullopt);
     EXPECT_EQ(model.state().phase, ThemesModel::Phase::failed);
@@ -147,7 +160,7 @@ TEST(ThemesModel, AFirstLoadsFailureIsWordedAndARememberedListShowsAtOnce)
 
     ScriptedThemes remembered;
     remembered.saved = twoFamilies;
-    ThemesModel shown(remembered);
+    ThemesModel shown(remembered, controller, session);
     EXPECT_EQ(shown.state().phase, ThemesModel::Phase::loaded);
     EXPECT_TRUE(shown.loadedOnce());
 }
@@ -157,19 +170,19 @@ TEST(ThemesModel, AChoiceWritesTheThemeIntoItsOwnUserOnly)
     ScriptedThemes api;
     api.saved = twoFamilies;
     ThemeController controller(Palette::lightDefault(), &api, nullptr, [] { return false; });
-    ThemesModel model(api);
     FakeSession session;
+    ThemesModel model(api, controller, session);
     session.current = person(u"u1"_qs);
     const ThemeGroup sunset = ThemePairs::groups(twoFamilies)[1];
 
-    EXPECT_EQ(runTask(model.apply(sunset, controller, session)), std::nullopt);
+    EXPECT_EQ(runTask(model.apply(sunset)), std::nullopt);
     ASSERT_TRUE(session.current);
     EXPECT_EQ(session.current->themeId, QStringLiteral("sunset"));
     EXPECT_EQ(session.current->firstName, QStringLiteral("Анна")); // the rest of the record stays
 
     // Another account signs in while the server answers: nothing of the first reaches it.
     api.applyGate = SharedTask();
-    auto choosing = model.apply(ThemePairs::groups(twoFamilies)[0], controller, session);
+    auto choosing = model.apply(ThemePairs::groups(twoFamilies)[0]);
     session.current = person(u"u2"_qs);
     const int installs = session.installs;
     api.applyGate.finish();
@@ -180,7 +193,7 @@ TEST(ThemesModel, AChoiceWritesTheThemeIntoItsOwnUserOnly)
     // Refused by the server: the not-saved words, the pair still applied.
     api.applyGate = SharedTask::finished();
     api.refuseApply = true;
-    EXPECT_EQ(runTask(model.apply(ThemePairs::groups(twoFamilies)[0], controller, session)),
+    EXPECT_EQ(runTask(model.apply(ThemePairs::groups(twoFamilies)[0])),
               AppearanceTexts::notSaved);
     EXPECT_EQ(controller.pair().key, QStringLiteral("sky"));
 }
@@ -192,7 +205,7 @@ TEST(AppearancePage, ModesScheduleTimesAndTiles)
     ScriptedThemes api;
     ThemeController controller(Palette::lightDefault(), &api, nullptr, [] { return false; });
     FakeSession session;
-    AppearancePage page(controller, textScale, api, session, nullptr, {});
+    AppearancePage page(controller, textScale, std::make_unique<ThemesModel>(api, controller, session), nullptr, {});
     page.resize(720, 900);
     page.show();
     ASSERT_EQ(page.modeRows().size(), 4u);
@@ -290,7 +303,7 @@ TEST(AppearancePage, AFailedFirstLoadOffersRetry)
     ScriptedThemes api;
     ThemeController controller(Palette::lightDefault(), &api, nullptr, [] { return false; });
     FakeSession session;
-    AppearancePage page(controller, textScale, api, session, nullptr, {});
+    AppearancePage page(controller, textScale, std::make_unique<ThemesModel>(api, controller, session), nullptr, {});
     page.show();
     api.answer(0, std::nullopt);
     EXPECT_EQ(page.themesArea()->currentIndex(), 1);

@@ -9,7 +9,7 @@
 #include "Settings/LocalSettings.h"
 #include "Settings/UserDefaults.h"
 #include "Shell/TextScaleSetting.h"
-#include "Shell/ThemeController.h"
+#include "Themes/ThemeController.h"
 #include "ViewKit/NetStatusLine.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"

@@ -3,6 +3,7 @@
 
 #include "SettingsViews/AppearancePage.h"
 #include "SettingsViews/SettingsPages.h"
+#include "Themes/ThemesModel.h"
 
 #include "Account/CurrentUserSource.h"
 #include "Account/LegalStore.h"
@@ -19,7 +20,7 @@
 #include "Shell/AppUpdater.h"
 #include "Shell/ThemeBridge.h"
 #include "Shell/TextScaleSetting.h"
-#include "Shell/ThemeController.h"
+#include "Themes/ThemeController.h"
 #include "Themes/ThemeAPI.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -79,7 +80,10 @@ TEST(ThemeSwitch, EveryTextOfAnOpenSettingsPageReadsAfterTheThemeChanges)
     const QPalette savedPalette = QGuiApplication::palette();
     const std::vector<std::pair<const char*, std::function<QWidget*(Offline&)>>> pages{
         {"appearance",
-         [](Offline& o) { return new AppearancePage(o.theme, o.textScale, o.themes, o.nobody, &o.navigator, {}); }},
+         [](Offline& o) {
+             return new AppearancePage(o.theme, o.textScale, std::make_unique<ThemesModel>(o.themes, o.theme, o.nobody),
+                                       &o.navigator, {});
+         }},
         {"about",
          [](Offline& o) {
              return new AboutPage(o.updater, o.legal, QStringLiteral("1.0.0"), QStringLiteral("1"), &o.navigator, {});

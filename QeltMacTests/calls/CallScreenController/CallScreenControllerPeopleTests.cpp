@@ -10,7 +10,7 @@
 #include "CallWindows/FixedCallState.h"
 #include "Harness/ContactNamesRig.h"
 #include "Contacts/MacContacts.h"
-#include "Contacts/MacPhoneBook.h"
+#include "Runtime/MacPhoneBook.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtTest/QSignalSpy>

@@ -8,7 +8,7 @@
 
 #include "CallHistory/IncomingCallModel.h"
 #include "Contacts/MacContacts.h"
-#include "Contacts/MacPhoneBook.h"
+#include "Runtime/MacPhoneBook.h"
 #include "Values/JSONValue.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"

@@ -120,9 +120,9 @@ struct Rig {
             return std::make_unique<CallsLogStore>(server.repository(), [this] { ++missedRefreshes; });
         };
         links.refreshMissed = [this] { ++missedRefreshes; };
-        links.call = [this](ChatCallRequest request) -> QCoro::Task<ChatCallOutcome> {
+        links.call = [this](ChatCallRequest request, std::function<void(ChatCallOutcome)> placed) {
             calls.push_back(request);
-            co_return outcome;
+            placed(outcome);
         };
         links.openChat = [this](const ChatRoute& route) { opened.push_back(route); };
         links.names = [this](const std::optional<QString>& id, const QString& fallback) {
@@ -343,7 +343,7 @@ TEST(CallsLogView, ARecallIsAskedFirstAndFollowsTheMenusChoice)
 
     // Refused media: the toast, no call.
     rig.outcome = ChatCallOutcome::noPermission;
-    SharedTask::run(view->recall(view->model().group(1).newest()));
+    view->recall(view->model().group(1).newest());
     ASSERT_TRUE(eventually([&] { return rig.calls.size() == 2u; }));
     EXPECT_TRUE(rig.calls[1].video);
     EXPECT_EQ(rig.calls[1].direct, std::optional<bool>(true));

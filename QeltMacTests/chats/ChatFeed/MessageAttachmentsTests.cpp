@@ -11,6 +11,7 @@
 #include "ViewKit/ViewTheme.h"
 #include "Chats/VoiceListeningStore.h"
 #include "ChatFeed/UploadRing.h"
+#include "Media/MediaRatioStore.h"
 #include "ChatsApi/UploadProgress.h"
 #include "FeedTestSupport.h"
 #include "Harness/AccessibleTree.h"
@@ -19,7 +20,6 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
-#include <QtCore/QUuid>
 #include <QtGui/QAccessible>
 #include <QtGui/QClipboard>
 #include <QtGui/QMouseEvent>
@@ -1154,29 +1154,36 @@ TEST(ChatFeedAttachments, ADecodedPictureGivesItsTileItsShapeAlsoInTheNextFeed)
     FakePictures pictures;
     pictures.size = QSize(48, 96);
     // No dimensions from the server: the tile waits in the default shape. The learned
-    // shapes are kept for the whole program (and on disk), so the address is new each run.
-    const Attachment photo = make(u"image"_qs, u"https://media.test/shape-learned-%1.jpg"_qs.arg(
-                                                   QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    // shapes go to the ratios the feeds are given.
+    MediaRatioStore ratios{QString()};
+    const auto given = [&ratios](test::FeedSetup& setup) { setup.view.ratios = &ratios; };
+    const Attachment photo = make(u"image"_qs, u"https://media.test/shape-learned.jpg"_qs);
     const auto tileOf = [](Feed& feed) {
         const MessageRowLayout* row = feed.view->rowLayout(u"m"_qs);
         return row ? row->attachments().tiles().at(0).rect : QRectF();
     };
     {
-        Feed feed({withAttachments(u"m"_qs, {photo})}, &pictures);
+        Feed feed({withAttachments(u"m"_qs, {photo})}, &pictures, given);
         const QRectF before = tileOf(feed);
         EXPECT_NEAR(before.width() / before.height(), 300.0 / 225.0, 0.02);
         pictures.answers.runAll();
         settle();
         const QRectF after = tileOf(feed);
         EXPECT_NEAR(after.width() / after.height(), 0.5, 0.02);
+        EXPECT_EQ(ratios.ratio(photo.url), 0.5);
         feed.view->detach();
     }
     // Remembered by address: the next feed has the shape before anything loads.
     FakePictures silent;
-    Feed again({withAttachments(u"m"_qs, {photo})}, &silent);
+    Feed again({withAttachments(u"m"_qs, {photo})}, &silent, given);
     const QRectF remembered = tileOf(again);
     EXPECT_NEAR(remembered.width() / remembered.height(), 0.5, 0.02);
     again.view->detach();
+    // A feed without remembered ratios keeps the default shape until its picture arrives.
+    Feed unaided({withAttachments(u"m"_qs, {photo})}, &silent);
+    const QRectF plain = tileOf(unaided);
+    EXPECT_NEAR(plain.width() / plain.height(), 300.0 / 225.0, 0.02);
+    unaided.view->detach();
 }
 
 TEST(ChatFeedAttachments, AClickOnAnAttachmentOpensItByKind)

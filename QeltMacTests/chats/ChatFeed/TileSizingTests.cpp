@@ -1,4 +1,5 @@
 #include "ChatFeed/TileSizing.h"
+#include "Media/MediaRatioStore.h"
 
 #include <gtest/gtest.h>
 
@@ -45,22 +46,22 @@ TEST(TileSizing, AnAttachmentsOwnDimensionsComeFirstAndAreLimited)
 {
     MediaRatioStore store({}, 10);
     store.set(1.0, "https://h/p.jpg");
-    EXPECT_EQ(TileSizing::tileRatio(picture("https://h/p.jpg", 800, 200), store), 2.5);
-    EXPECT_EQ(TileSizing::tileRatio(picture("https://h/p.jpg", 100, 1000), store), 0.5);
-    EXPECT_EQ(TileSizing::tileSize(TileSizing::tileRatio(picture("https://h/p.jpg", 800, 200), store), 225),
+    EXPECT_EQ(TileSizing::tileRatio(picture("https://h/p.jpg", 800, 200), &store), 2.5);
+    EXPECT_EQ(TileSizing::tileRatio(picture("https://h/p.jpg", 100, 1000), &store), 0.5);
+    EXPECT_EQ(TileSizing::tileSize(TileSizing::tileRatio(picture("https://h/p.jpg", 800, 200), &store), 225),
               QSizeF(300, 120));
     // Without usable dimensions the remembered ratio stands in.
-    EXPECT_EQ(TileSizing::tileRatio(picture("https://h/p.jpg", 0, 200), store), 1.0);
-    EXPECT_EQ(TileSizing::tileRatio(picture("https://h/p.jpg", 640, std::nullopt), store), 1.0);
-    EXPECT_EQ(TileSizing::tileRatio(picture("https://h/unknown.jpg", std::nullopt, std::nullopt), store),
+    EXPECT_EQ(TileSizing::tileRatio(picture("https://h/p.jpg", 0, 200), &store), 1.0);
+    EXPECT_EQ(TileSizing::tileRatio(picture("https://h/p.jpg", 640, std::nullopt), &store), 1.0);
+    EXPECT_EQ(TileSizing::tileRatio(picture("https://h/unknown.jpg", std::nullopt, std::nullopt), &store),
               std::nullopt);
 }
 
 TEST(TileSizing, RememberedRatiosAreNotLimited)
 {
     MediaRatioStore store({}, 10);
-    TileSizing::rememberRatio(4, "https://h/wide.jpg", store);
-    const auto ratio = TileSizing::tileRatio(picture("https://h/wide.jpg", std::nullopt, std::nullopt), store);
+    TileSizing::rememberRatio(4, "https://h/wide.jpg", &store);
+    const auto ratio = TileSizing::tileRatio(picture("https://h/wide.jpg", std::nullopt, std::nullopt), &store);
     EXPECT_EQ(ratio, 4.0);
     EXPECT_EQ(TileSizing::tileSize(ratio, TileSizing::pictureHeight), QSizeF(300, 100));
 }
@@ -68,14 +69,14 @@ TEST(TileSizing, RememberedRatiosAreNotLimited)
 TEST(TileSizing, InvalidRatiosChangeNothing)
 {
     MediaRatioStore store({}, 10);
-    TileSizing::rememberRatio(1.5, "https://h/a.jpg", store);
-    TileSizing::rememberRatio(1.5, "file:///tmp/invalid-a.jpg", store);
+    TileSizing::rememberRatio(1.5, "https://h/a.jpg", &store);
+    TileSizing::rememberRatio(1.5, "file:///tmp/invalid-a.jpg", &store);
     for (const double bad : {0.0, -1.0, std::numeric_limits<double>::infinity(), std::nan("")}) {
-        TileSizing::rememberRatio(bad, "https://h/a.jpg", store);
-        TileSizing::rememberRatio(bad, "file:///tmp/invalid-a.jpg", store);
+        TileSizing::rememberRatio(bad, "https://h/a.jpg", &store);
+        TileSizing::rememberRatio(bad, "file:///tmp/invalid-a.jpg", &store);
     }
-    EXPECT_EQ(TileSizing::storedRatio("https://h/a.jpg", store), 1.5);
-    EXPECT_EQ(TileSizing::storedRatio("file:///tmp/invalid-a.jpg", store), 1.5);
+    EXPECT_EQ(TileSizing::storedRatio("https://h/a.jpg", &store), 1.5);
+    EXPECT_EQ(TileSizing::storedRatio("file:///tmp/invalid-a.jpg", &store), 1.5);
 }
 
 TEST(TileSizing, LocalRatiosLiveOnlyInMemoryRemoteOnesOutliveARestart)
@@ -84,10 +85,10 @@ TEST(TileSizing, LocalRatiosLiveOnlyInMemoryRemoteOnesOutliveARestart)
     const QString path = dir.filePath("ratios.txt");
     {
         MediaRatioStore store(path, 10);
-        TileSizing::rememberRatio(0.75, "file:///tmp/restart-local.jpg", store);
-        TileSizing::rememberRatio(1.25, "https://h/restart-remote.jpg", store);
+        TileSizing::rememberRatio(0.75, "file:///tmp/restart-local.jpg", &store);
+        TileSizing::rememberRatio(1.25, "https://h/restart-remote.jpg", &store);
         EXPECT_EQ(store.ratio("file:///tmp/restart-local.jpg"), std::nullopt); // never handed to the store
-        EXPECT_EQ(TileSizing::storedRatio("file:///tmp/restart-local.jpg", store), 0.75);
+        EXPECT_EQ(TileSizing::storedRatio("file:///tmp/restart-local.jpg", &store), 0.75);
         store.flush();
     }
     MediaRatioStore relaunched(path, 10);
@@ -107,9 +108,9 @@ TEST(TileSizing, TheLocalTableIsAskedFirstThenTheStore)
         f.write("2.0000\t" + file.toUtf8() + "\n"); // only a foreign file can hold one
     }
     MediaRatioStore store(path, 10);
-    EXPECT_EQ(TileSizing::storedRatio(file, store), 2.0);
-    TileSizing::rememberRatio(0.6, file, store);
-    EXPECT_EQ(TileSizing::storedRatio(file, store), 0.6);
+    EXPECT_EQ(TileSizing::storedRatio(file, &store), 2.0);
+    TileSizing::rememberRatio(0.6, file, &store);
+    EXPECT_EQ(TileSizing::storedRatio(file, &store), 0.6);
 }
 
 } // namespace qelt

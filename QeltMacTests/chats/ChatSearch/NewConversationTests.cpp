@@ -281,6 +281,31 @@ TEST_F(PickerTest, TheRailsLettersReachedByTabAreOutlinedInTheAccentNotRaisedAsU
     }
 }
 
+TEST_F(PickerTest, EachShowingReadsTheActivityWhichFillsTheFrequentPeopleWhileThePickerLasts)
+{
+    NewChatStore store(false, *client, *chats);
+    using Read = std::function<void(QHash<QString, MyChatActivity>)>;
+    std::vector<Read> reads;
+    ChatSearchContext c = context();
+    c.activity = [&reads](QString, Date, Read read) { reads.push_back(std::move(read)); };
+    QHash<QString, MyChatActivity> activity;
+    activity.insert(u"c8"_qs, {u"c8"_qs, 5, std::nullopt});
+    {
+        MacConversationPicker picker(c, store, done);
+        picker.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+        ASSERT_EQ(reads.size(), 1u);
+        EXPECT_FALSE(picker.findChild<QWidget*>(u"frequentRow-u8"_qs));
+        reads[0](activity);
+        EXPECT_TRUE(picker.findChild<QWidget*>(u"frequentRow-u8"_qs));
+        picker.hide();
+        picker.show();
+        ASSERT_EQ(reads.size(), 2u);
+    }
+    // The answer of a picker that has gone changes nothing.
+    reads[1](activity);
+}
+
 TEST_F(PickerTest, TheFrequentPeopleShowOnlyWhileNothingIsTyped)
 {
     NewChatStore store(false, *client, *chats);

@@ -4,7 +4,7 @@
 #include "Channels/ChannelPostsView.h"
 #include "FeedParts/MacPostText.h"
 #include "FeedParts/MacPublicImage.h"
-#include "Media/PublicImageLoader.h"
+#include "Runtime/PublicImageLoader.h"
 #include "Harness/AccessibleTree.h"
 #include "Harness/TextContrast.h"
 #include "ViewKit/ViewTheme.h"

@@ -551,7 +551,7 @@ TEST_F(MacChannelPaneTest, AChangeAskedFromThePaneLandsAfterThePaneCloses)
 }
 
 #include "Channels/MacChannelVideo.h"
-#include "Media/ChannelMediaLoader.h"
+#include "ChannelRooms/ChannelMediaLoader.h"
 #include "../../foundation/Shell/HeldMultimediaModule.h"
 
 TEST_F(MacChannelPaneTest, AVideoThatDoesNotLoadSaysSoAndLeavesNoCopy)

@@ -6,7 +6,7 @@
 
 #include "FeedParts/FeedPostList.h"
 #include "FeedParts/MacPublicImage.h"
-#include "Media/PublicImageLoader.h"
+#include "Runtime/PublicImageLoader.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QtEndian>

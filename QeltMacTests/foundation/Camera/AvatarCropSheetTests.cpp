@@ -69,6 +69,31 @@ TEST_F(AvatarSheet, ALargePhotoBecomesASquareJPEGOfAThousandPixelsOnReturn)
     EXPECT_LT(cut.pixelColor(600, 500).blue(), 60); // 1500 of 2250 is still red
 }
 
+TEST_F(AvatarSheet, APictureLoadedForAViewReachesItOnlyWhileTheViewLasts)
+{
+    const QString path = QDir(home.path()).filePath(QStringLiteral("small.png"));
+    ASSERT_TRUE(halves({400, 300}).save(path));
+    QObject view;
+    std::vector<std::optional<QImage>> told;
+    loadAvatarPicture(path, &view, [&](std::optional<QImage> picture) { told.push_back(std::move(picture)); });
+    EXPECT_TRUE(told.empty()); // returns before the worker has read the file
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.size() == 1; }));
+    ASSERT_TRUE(told[0]);
+    EXPECT_EQ(told[0]->size(), QSize(400, 300));
+
+    // A view gone before its answer hears nothing; the worker answers in order, so the
+    // load after it tells when the first has come back.
+    auto gone = std::make_unique<QObject>();
+    int late = 0;
+    loadAvatarPicture(path, gone.get(), [&](std::optional<QImage>) { ++late; });
+    gone.reset();
+    loadAvatarPicture(QDir(home.path()).filePath(QStringLiteral("none.png")), &view,
+                      [&](std::optional<QImage> picture) { told.push_back(std::move(picture)); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.size() == 2; }));
+    EXPECT_FALSE(told[1]);
+    EXPECT_EQ(late, 0);
+}
+
 TEST_F(AvatarSheet, TheZoomRowFramesItsSliderWithMagnifyingGlasses)
 {
     open(halves({400, 300}));

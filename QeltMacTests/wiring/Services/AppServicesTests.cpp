@@ -8,7 +8,7 @@
 #include <QtGui/QTextDocumentFragment>
 #include <QtWidgets/QComboBox>
 #include "Services/MediaViewerLink.h"
-#include "Media/PublicImageLoader.h"
+#include "Runtime/PublicImageLoader.h"
 #include "Services/PublicImages.h"
 #include "FeedParts/MacPublicImage.h"
 #include "MediaCache/MediaAddress.h"
@@ -62,7 +62,7 @@
 #include "Secrets/TokenStore.h"
 #include "Settings/UserDefaults.h"
 #include "Shell/DesktopPrefs.h"
-#include "Shell/ThemeController.h"
+#include "Themes/ThemeController.h"
 
 #include "Harness/TempHome.h"
 #include "Harness/TextFit.h"

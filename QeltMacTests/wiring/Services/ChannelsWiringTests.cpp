@@ -1,6 +1,6 @@
 #include "Services/ChannelsWiring.h"
 
-#include "Media/ChannelMediaLoader.h"
+#include "ChannelRooms/ChannelMediaLoader.h"
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QWidget>

@@ -18,7 +18,7 @@
 #include "ChatFeed/MessageAttachments.h"
 #include "ChatVisuals/MacWallpaper.h"
 #include "ComposerBar/ComposerBar.h"
-#include "Services/MediaToast.h"
+#include "ViewKit/MediaToast.h"
 #include "ChatPane/ChatPanels.h"
 #include "ChatSearch/NewChatSheet.h"
 #include "ChatSearch/NewChatStore.h"

@@ -4,7 +4,7 @@
 #include "../../calls/CallMedia/CallMediaHarness.h"
 
 #include "CallMedia/MacCallDevices.h"
-#include "Services/DesktopCallMedia.h"
+#include "CallsDesktop/DesktopCallMedia.h"
 #include "Settings/UserDefaults.h"
 
 #include <gtest/gtest.h>

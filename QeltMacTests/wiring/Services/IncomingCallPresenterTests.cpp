@@ -2,7 +2,7 @@
 // call server and the virtual clock: when a panel shows, a newer offer replacing it, the
 // answer's way into the coordinator, and the caller's avatar.
 
-#include "Services/IncomingCallPresenter.h"
+#include "CallsDesktop/IncomingCallPresenter.h"
 
 #include "CallEngine/CallCoordinatorRig.h"
 #include "CallHistory/CallPeopleSource.h"

@@ -1,7 +1,7 @@
 // The message sound as the application plays it, heard on a private null sink's
 // monitor (scripts/audio-sink-test.sh starts one; without it the test is skipped).
 
-#include "Notifications/MacNotificationAudio.h"
+#include "MessageNotices/MacNotificationAudio.h"
 #include "Shell/ChatSoundEffects.h"
 
 #include "Harness/TestTask.h"

@@ -2,7 +2,7 @@
 // xdg-open does when no program can open them ("no method available", exit 3).
 
 #include "Services/OutsideLinks.h"
-#include "Services/MediaToast.h"
+#include "ViewKit/MediaToast.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>

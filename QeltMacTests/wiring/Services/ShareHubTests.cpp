@@ -1,6 +1,6 @@
 #include "Services/ShareHub.h"
 
-#include "Services/FirstFrameGate.h"
+#include "Shell/FirstFrameGate.h"
 
 #include "Harness/SignalWait.h"
 

@@ -1,8 +1,8 @@
-#include "Services/ClientIdentity.h"
-#include "Services/LauncherBadge.h"
-#include "Services/MediaToast.h"
+#include "Runtime/ClientIdentity.h"
+#include "Shell/LauncherBadge.h"
+#include "ViewKit/MediaToast.h"
 #include "Services/RootView.h"
-#include "Services/WakeWatcher.h"
+#include "Shell/WakeWatcher.h"
 
 #include "Harness/LogCapture.h"
 

@@ -8,7 +8,7 @@
 
 #include "Account/AuthSession.h"
 #include "Realtime/SocketService.h"
-#include "Shell/ThemeController.h"
+#include "Themes/ThemeController.h"
 #include "Themes/ThemeLocalStore.h"
 
 #include "Harness/TempHome.h"
