@@ -87,12 +87,30 @@ ChunkBody writeChunkBody(const QByteArray& bytes)
     }
 }
 
+void discardChunkBody(const ChunkBody& body)
+{
+    body.multipart.discard();
+    RuntimeClient071::removeTemporaryFile(body.part);
+}
+
 } // namespace
 
-QCoro::Task<void> RuntimeClient071::saveUploadRecord(Record record, QString key)
+QCoro::Task<void> RuntimeClient071::saveUploadRecord(Record record, QString key, std::function<void()> afterwards)
 {
-    auto saving = awaitOnWorker(*m_files, [this, record = std::move(record), key = std::move(key)] {
-        saveUploadRecordNow(record, key);
+    // What follows the store (a chunk's files removed) runs in the same trip to the
+    // worker, whether or not the store succeeded.
+    auto saving = awaitOnWorker(*m_files, [this, record = std::move(record), key = std::move(key),
+                                           afterwards = std::move(afterwards)] {
+        std::exception_ptr failure;
+        try {
+            saveUploadRecordNow(record, key);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (afterwards)
+            afterwards();
+        if (failure)
+            std::rethrow_exception(failure);
     });
     co_await std::move(saving);
 }
@@ -370,6 +388,7 @@ QCoro::Task<JSONValue> RuntimeClient071::resumeUpload(Record record, QString key
                 const ChunkBody body = co_await std::move(preparing);
                 std::optional<JSONValue> state;
                 std::exception_ptr failure;
+                bool cleaned = false; // the chunk's files went with the record's store
                 try {
                     std::exception_ptr chunkError;
                     try {
@@ -389,7 +408,8 @@ QCoro::Task<JSONValue> RuntimeClient071::resumeUpload(Record record, QString key
                         state = co_await std::move(asking);
                         check();
                         applySessionAnswer(*state, record);
-                        auto saving = saveUploadRecord(record, key);
+                        cleaned = true;
+                        auto saving = saveUploadRecord(record, key, [body] { discardChunkBody(body); });
                         co_await std::move(saving);
                         if (record.offset <= from && !record.result)
                             std::rethrow_exception(chunkError);
@@ -399,18 +419,18 @@ QCoro::Task<JSONValue> RuntimeClient071::resumeUpload(Record record, QString key
                         applySessionAnswer(*state, record);
                         if (record.offset <= from && !record.result)
                             protocolFault("upload ack");
-                        auto saving = saveUploadRecord(record, key);
+                        cleaned = true;
+                        auto saving = saveUploadRecord(record, key, [body] { discardChunkBody(body); });
                         co_await std::move(saving);
                         check();
                     }
                 } catch (...) {
                     failure = std::current_exception();
                 }
-                auto cleaning = awaitOnWorker(*m_reads, [body] {
-                    body.multipart.discard();
-                    removeTemporaryFile(body.part);
-                });
-                co_await std::move(cleaning);
+                if (!cleaned) {
+                    auto cleaning = awaitOnWorker(*m_reads, [body] { discardChunkBody(body); });
+                    co_await std::move(cleaning);
+                }
                 if (failure)
                     std::rethrow_exception(failure);
                 report();

@@ -182,7 +182,8 @@ private:
     QCoro::Task<JSONValue> send(APIRequest request);
     // The create request of a record; "runtime build unavailable" without a build.
     QCoro::Task<JSONValue> createUpload(Record record);
-    QCoro::Task<void> saveUploadRecord(Record record, QString key);
+    // Stores the record on the worker, then runs `afterwards` there (also when the store failed).
+    QCoro::Task<void> saveUploadRecord(Record record, QString key, std::function<void()> afterwards = {});
     void sample(RuntimeSample071::Outcome outcome, double startedAt, const QString& owner);
     void cancelAll();
     // Starts the delayed flush unless one is pending.
