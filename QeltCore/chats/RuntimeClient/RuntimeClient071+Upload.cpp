@@ -65,6 +65,9 @@ std::optional<RuntimeClient071::Record> loadRecord(const QString& path)
 struct ChunkBody {
     QString part;
     MultipartFile multipart;
+    // The body file's bytes, read in the trip that made it, so that sending needs no trip
+    // of its own; none when that read failed (sending then reads the file itself).
+    std::optional<QByteArray> bytes;
 };
 
 // Blocking. The private body folder stands in for the shared temporary folder: the
@@ -79,8 +82,14 @@ ChunkBody writeChunkBody(const QByteArray& bytes)
                                                + QStringLiteral(".part"));
     try {
         PrivateFile::write(part, bytes, PrivateFile::Sync::atomicOnly);
-        return {part, MultipartFile::make(QStringLiteral("file"), part, QStringLiteral("chunk"),
-                                          QStringLiteral("application/octet-stream"))};
+        ChunkBody body{part, MultipartFile::make(QStringLiteral("file"), part, QStringLiteral("chunk"),
+                                                 QStringLiteral("application/octet-stream")),
+                       std::nullopt};
+        try {
+            body.bytes = PrivateFile::read(body.multipart.bodyFile, RuntimeClient071::chunkBodyLimit);
+        } catch (const std::exception&) {
+        }
+        return body;
     } catch (...) {
         RuntimeClient071::removeTemporaryFile(part);
         throw;
@@ -392,7 +401,7 @@ QCoro::Task<JSONValue> RuntimeClient071::resumeUpload(Record record, QString key
                 try {
                     std::exception_ptr chunkError;
                     try {
-                        auto sending = m_ports.chunk ? m_ports.chunk(chunkRequest(from, body.multipart))
+                        auto sending = m_ports.chunk ? m_ports.chunk(chunkRequest(from, body.multipart), body.bytes)
                                                      : send(chunkRequest(from, body.multipart));
                         state = co_await std::move(sending);
                     } catch (...) {
