@@ -65,6 +65,9 @@ std::optional<RuntimeClient071::Record> loadRecord(const QString& path)
 struct ChunkBody {
     QString part;
     MultipartFile multipart;
+    // The body file's bytes, read in the trip that made it, so that sending needs no trip
+    // of its own; none when that read failed (sending then reads the file itself).
+    std::optional<QByteArray> bytes;
 };
 
 // Blocking. The private body folder stands in for the shared temporary folder: the
@@ -79,20 +82,44 @@ ChunkBody writeChunkBody(const QByteArray& bytes)
                                                + QStringLiteral(".part"));
     try {
         PrivateFile::write(part, bytes, PrivateFile::Sync::atomicOnly);
-        return {part, MultipartFile::make(QStringLiteral("file"), part, QStringLiteral("chunk"),
-                                          QStringLiteral("application/octet-stream"))};
+        ChunkBody body{part, MultipartFile::make(QStringLiteral("file"), part, QStringLiteral("chunk"),
+                                                 QStringLiteral("application/octet-stream")),
+                       std::nullopt};
+        try {
+            body.bytes = PrivateFile::read(body.multipart.bodyFile, RuntimeClient071::chunkBodyLimit);
+        } catch (const std::exception&) {
+        }
+        return body;
     } catch (...) {
         RuntimeClient071::removeTemporaryFile(part);
         throw;
     }
 }
 
+void discardChunkBody(const ChunkBody& body)
+{
+    body.multipart.discard();
+    RuntimeClient071::removeTemporaryFile(body.part);
+}
+
 } // namespace
 
-QCoro::Task<void> RuntimeClient071::saveUploadRecord(Record record, QString key)
+QCoro::Task<void> RuntimeClient071::saveUploadRecord(Record record, QString key, std::function<void()> afterwards)
 {
-    auto saving = awaitOnWorker(*m_files, [this, record = std::move(record), key = std::move(key)] {
-        saveUploadRecordNow(record, key);
+    // What follows the store (a chunk's files removed) runs in the same trip to the
+    // worker, whether or not the store succeeded.
+    auto saving = awaitOnWorker(*m_files, [this, record = std::move(record), key = std::move(key),
+                                           afterwards = std::move(afterwards)] {
+        std::exception_ptr failure;
+        try {
+            saveUploadRecordNow(record, key);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (afterwards)
+            afterwards();
+        if (failure)
+            std::rethrow_exception(failure);
     });
     co_await std::move(saving);
 }
@@ -370,10 +397,11 @@ QCoro::Task<JSONValue> RuntimeClient071::resumeUpload(Record record, QString key
                 const ChunkBody body = co_await std::move(preparing);
                 std::optional<JSONValue> state;
                 std::exception_ptr failure;
+                bool cleaned = false; // the chunk's files went with the record's store
                 try {
                     std::exception_ptr chunkError;
                     try {
-                        auto sending = m_ports.chunk ? m_ports.chunk(chunkRequest(from, body.multipart))
+                        auto sending = m_ports.chunk ? m_ports.chunk(chunkRequest(from, body.multipart), body.bytes)
                                                      : send(chunkRequest(from, body.multipart));
                         state = co_await std::move(sending);
                     } catch (...) {
@@ -389,7 +417,8 @@ QCoro::Task<JSONValue> RuntimeClient071::resumeUpload(Record record, QString key
                         state = co_await std::move(asking);
                         check();
                         applySessionAnswer(*state, record);
-                        auto saving = saveUploadRecord(record, key);
+                        cleaned = true;
+                        auto saving = saveUploadRecord(record, key, [body] { discardChunkBody(body); });
                         co_await std::move(saving);
                         if (record.offset <= from && !record.result)
                             std::rethrow_exception(chunkError);
@@ -399,18 +428,18 @@ QCoro::Task<JSONValue> RuntimeClient071::resumeUpload(Record record, QString key
                         applySessionAnswer(*state, record);
                         if (record.offset <= from && !record.result)
                             protocolFault("upload ack");
-                        auto saving = saveUploadRecord(record, key);
+                        cleaned = true;
+                        auto saving = saveUploadRecord(record, key, [body] { discardChunkBody(body); });
                         co_await std::move(saving);
                         check();
                     }
                 } catch (...) {
                     failure = std::current_exception();
                 }
-                auto cleaning = awaitOnWorker(*m_reads, [body] {
-                    body.multipart.discard();
-                    removeTemporaryFile(body.part);
-                });
-                co_await std::move(cleaning);
+                if (!cleaned) {
+                    auto cleaning = awaitOnWorker(*m_reads, [body] { discardChunkBody(body); });
+                    co_await std::move(cleaning);
+                }
                 if (failure)
                     std::rethrow_exception(failure);
                 report();

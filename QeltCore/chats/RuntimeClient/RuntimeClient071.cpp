@@ -171,8 +171,8 @@ SerialQueue& chunkBodyReads()
 // stored then. A redirect is followed on the same origin as the client follows it (a
 // 307 or 308 keeps the method, the body and the bearer); one to another origin is
 // refused with its status, so that neither the chunk nor the bearer leaves. The body
-// file is read on a worker and sent from memory.
-QCoro::Task<JSONValue> sendChunk(APIClient& api, APIRequest request)
+// file is sent from memory: its bytes as read beside it, else read here on a worker.
+QCoro::Task<JSONValue> sendChunk(APIClient& api, APIRequest request, std::optional<QByteArray> bodyBytes)
 {
     const std::optional<QUrl> url = api.transport().address(request);
     const auto* file = request.body.as<APIRequest::Body::File>();
@@ -198,11 +198,15 @@ QCoro::Task<JSONValue> sendChunk(APIClient& api, APIRequest request)
     direct.headers = {{"Accept", "application/json"},
                       {"Authorization", "Bearer " + token->toUtf8()},
                       {"Content-Type", file->contentType.toUtf8()}};
-    auto reading = awaitOnWorker(chunkBodyReads(), [path = file->path] {
-        return PrivateFile::read(path, RuntimeClient071::chunkSize + 4096);
-    });
-    direct.body = co_await std::move(reading);
-    api.checkpoint(session, ctx);
+    if (bodyBytes) {
+        direct.body = std::move(*bodyBytes);
+    } else {
+        auto reading = awaitOnWorker(chunkBodyReads(), [path = file->path] {
+            return PrivateFile::read(path, RuntimeClient071::chunkBodyLimit);
+        });
+        direct.body = co_await std::move(reading);
+        api.checkpoint(session, ctx);
+    }
     if (request.timeout > 0 && std::isfinite(request.timeout))
         direct.idleTimeout = std::chrono::milliseconds(qint64(std::min(request.timeout * 1000.0, 2147483647.0)));
     direct.wholeTimeout = http->configuration().resourceTimeout;
@@ -252,7 +256,9 @@ RuntimeClient071::Ports RuntimeClient071::livePorts(APIClient& api)
         const APIResponse response = co_await api.send(std::move(request), TaskContext(session, CancelToken()));
         co_return jsonOrNull(response.data());
     };
-    ports.chunk = [&api](APIRequest request) { return sendChunk(api, std::move(request)); };
+    ports.chunk = [&api](APIRequest request, std::optional<QByteArray> bodyBytes) {
+        return sendChunk(api, std::move(request), std::move(bodyBytes));
+    };
     ports.legacy = [&api](QString path, QString file, std::optional<QString> fileName, std::optional<QString> mime,
                           APIRequest::Progress progress, TaskContext ctx) -> QCoro::Task<JSONValue> {
         JSONValue answer = co_await FileUploadAPI(api).uploadWhole(std::move(path), std::move(file),

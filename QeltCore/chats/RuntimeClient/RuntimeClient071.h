@@ -52,6 +52,8 @@ class RuntimeClient071 final : public QObject, public RuntimeSampleRecorder071, 
     Q_OBJECT
 public:
     static constexpr qint64 chunkSize = 262144;
+    // The most a chunk's multipart body file is read into memory for sending.
+    static constexpr qint64 chunkBodyLimit = chunkSize + 4096;
     static constexpr qint64 hashLimit = 31457280;   // 30 MiB
     static constexpr qint64 chatLimit = 26214400;   // 25 MiB
     static constexpr qint64 statusLimit = 31457280;
@@ -74,8 +76,9 @@ public:
                                              std::optional<QString> mime, APIRequest::Progress progress,
                                              TaskContext ctx)>
             legacy;
-        // One chunk post of an upload; `request` when unset.
-        std::function<QCoro::Task<JSONValue>(APIRequest)> chunk;
+        // One chunk post of an upload; `request` when unset. `bodyBytes`: the body file's
+        // bytes when they were read already beside it (else the file is read).
+        std::function<QCoro::Task<JSONValue>(APIRequest request, std::optional<QByteArray> bodyBytes)> chunk;
         // Waits that many seconds on the event loop (QCoro::sleepFor when unset); the
         // pending diagnostics flush waits here.
         std::function<QCoro::Task<void>(double seconds)> wait;
@@ -182,7 +185,8 @@ private:
     QCoro::Task<JSONValue> send(APIRequest request);
     // The create request of a record; "runtime build unavailable" without a build.
     QCoro::Task<JSONValue> createUpload(Record record);
-    QCoro::Task<void> saveUploadRecord(Record record, QString key);
+    // Stores the record on the worker, then runs `afterwards` there (also when the store failed).
+    QCoro::Task<void> saveUploadRecord(Record record, QString key, std::function<void()> afterwards = {});
     void sample(RuntimeSample071::Outcome outcome, double startedAt, const QString& owner);
     void cancelAll();
     // Starts the delayed flush unless one is pending.

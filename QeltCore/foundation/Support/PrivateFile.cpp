@@ -70,10 +70,16 @@ QByteArray read(const QString& path, qint64 maxBytes)
         fail("open", EINVAL);
     if (st.st_size > maxBytes)
         fail("read", EFBIG);
-    QByteArray bytes;
-    char buffer[16384];
+    // Read straight into a buffer of the file's size (a chunk body in one call, not
+    // sixteen and their copies); a file that grows meanwhile is read on in steps, and
+    // never held beyond maxBytes and one step.
+    constexpr qsizetype step = 16384;
+    QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+    qsizetype done = 0;
     for (;;) {
-        const ssize_t got = ::read(file.fd, buffer, sizeof buffer);
+        if (done == bytes.size())
+            bytes.resize(done + step);
+        const ssize_t got = ::read(file.fd, bytes.data() + done, size_t(bytes.size() - done));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -81,10 +87,11 @@ QByteArray read(const QString& path, qint64 maxBytes)
         }
         if (got == 0)
             break;
-        bytes.append(buffer, got);
-        if (bytes.size() > maxBytes)
+        done += got;
+        if (done > maxBytes)
             fail("read", EFBIG);
     }
+    bytes.truncate(done);
     return bytes;
 }
 

@@ -1,5 +1,5 @@
 // CallLog::add() latency against its floor: an uncontended mutex lock and a push of the
-// same line into a vector, measured one call at a time in the same run. Reported as
+// same line into a vector, measured one call at a time in the same run, the two in turn. Reported as
 // p50 and p99 in nanoseconds and as the ratio of the p99s (the bound is 2).
 
 #include "CallLog/CallLog.h"
@@ -40,29 +40,36 @@ void BM_CallLogAddLatency(benchmark::State& state)
     double ratio = 0, floorP99 = 0, addP99 = 0, floorP50 = 0, addP50 = 0;
     for (auto _ : state) {
         std::vector<qint64> floor(kCalls), add(kCalls);
-        {
-            // The floor: the queue that add() needs at the least, with the time taken too.
-            std::mutex lock;
-            std::vector<Line> queue;
-            queue.reserve(1024);
-            for (int i = 0; i < kCalls; ++i) {
-                const auto t0 = Clock::now();
-                {
-                    const Date time = Date::now();
-                    std::lock_guard guard(lock);
-                    queue.push_back(Line{time, text, {}});
-                }
-                floor[size_t(i)] = (Clock::now() - t0).count();
-                if (queue.size() >= 1024)
-                    queue.clear(); // as the writer takes its batches
+        // The floor: the queue that add() needs at the least, with the time taken too.
+        std::mutex lock;
+        std::vector<Line> queue;
+        queue.reserve(1024);
+        CallLog log([p = dir.path()]() -> std::optional<QString> { return p; }, &Date::now, QTimeZone::utc(), 0.4);
+        // One call of each in turn, the first of the pair alternating, so that a burst of
+        // the machine's load falls on both sides alike.
+        const auto floorCall = [&](int i) {
+            const auto t0 = Clock::now();
+            {
+                const Date time = Date::now();
+                std::lock_guard guard(lock);
+                queue.push_back(Line{time, text, {}});
             }
-        }
-        {
-            CallLog log([p = dir.path()]() -> std::optional<QString> { return p; }, &Date::now, QTimeZone::utc(), 0.4);
-            for (int i = 0; i < kCalls; ++i) {
-                const auto t0 = Clock::now();
-                log.add(text);
-                add[size_t(i)] = (Clock::now() - t0).count();
+            floor[size_t(i)] = (Clock::now() - t0).count();
+            if (queue.size() >= 1024)
+                queue.clear(); // as the writer takes its batches
+        };
+        const auto addCall = [&](int i) {
+            const auto t0 = Clock::now();
+            log.add(text);
+            add[size_t(i)] = (Clock::now() - t0).count();
+        };
+        for (int i = 0; i < kCalls; ++i) {
+            if (i % 2 == 0) {
+                floorCall(i);
+                addCall(i);
+            } else {
+                addCall(i);
+                floorCall(i);
             }
         }
         floorP50 = percentile(floor, 0.5);

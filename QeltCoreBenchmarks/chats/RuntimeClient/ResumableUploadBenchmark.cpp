@@ -2,8 +2,9 @@
 // runtime client's low-delay connection, each acknowledged and recorded in the spool,
 // then completed)
 // against its floor measured in the same run: one plain POST of the same bytes
-// from the same file through a bare network manager. Rounds alternate so that both
-// meet the same load; the ratio of the medians is reported (the bound is 1.3).
+// from the same file through a bare network manager. The two run back to back in each
+// round, so that both meet the same load; the median of the rounds' ratios is reported
+// (the bound is 1.3).
 // A second figure is the same bytes as 256 KiB POSTs, one after another, through the
 // bare manager: what chunks cost over Qt's HTTP stack, which keeps Nagle's delay.
 // To show where the pass's time goes: the bare 256 KiB POSTs over the low-delay
@@ -172,20 +173,25 @@ void BM_ResumableUploadAgainstPlainPost(benchmark::State& bench)
         return in.readAll();
     }();
     int round = 0;
+    std::vector<double> ratios;
     for (auto _ : bench) {
         QElapsedTimer t;
+        const auto timePlain = [&] {
+            t.restart();
+            if (!test::runTask(plainUpload(manager, url, w.access, w.file), std::chrono::minutes(5)))
+                bench.SkipWithError("the plain upload failed");
+            plain.push_back(double(t.nsecsElapsed()) / 1e6);
+        };
+        const auto timePass = [&] {
+            t.restart();
+            if (!test::runTask(resumableUpload(w, *w.runtime, ++round), std::chrono::minutes(5)))
+                bench.SkipWithError("the resumable upload failed");
+            resumable.push_back(double(t.nsecsElapsed()) / 1e6);
+        };
         t.start();
-        if (!test::runTask(plainUpload(manager, url, w.access, w.file), std::chrono::minutes(5)))
-            bench.SkipWithError("the plain upload failed");
-        plain.push_back(double(t.nsecsElapsed()) / 1e6);
-        t.restart();
         if (!test::runTask(plainChunks(manager, url, w.access, w.file), std::chrono::minutes(5)))
             bench.SkipWithError("the plain chunk posts failed");
         chunked.push_back(double(t.nsecsElapsed()) / 1e6);
-        t.restart();
-        if (!test::runTask(resumableUpload(w, *w.runtime, ++round), std::chrono::minutes(5)))
-            bench.SkipWithError("the resumable upload failed");
-        resumable.push_back(double(t.nsecsElapsed()) / 1e6);
         t.restart();
         if (!test::runTask(lowDelayChunks(url, w.access, all, false), std::chrono::minutes(5)))
             bench.SkipWithError("the bare low-delay posts failed");
@@ -194,13 +200,24 @@ void BM_ResumableUploadAgainstPlainPost(benchmark::State& bench)
         if (!test::runTask(lowDelayChunks(url, w.access, all, true), std::chrono::minutes(5)))
             bench.SkipWithError("the bare low-delay posts two in flight failed");
         bareBehind.push_back(double(t.nsecsElapsed()) / 1e6);
+        // The pass and its floor back to back, the first of the two alternating, so that
+        // a burst of load (or the disk writing back the other's bytes) falls on both.
+        if (round % 2 == 0) {
+            timePlain();
+            timePass();
+        } else {
+            timePass();
+            timePlain();
+        }
+        ratios.push_back(resumable.back() / std::max(plain.back(), 0.001));
     }
     const double floorMs = median(plain);
     const double passMs = median(resumable);
     bench.counters["bytes"] = double(fileBytes);
     bench.counters["plainPostMs"] = floorMs;
     bench.counters["resumableMs"] = passMs;
-    bench.counters["ratio"] = passMs / std::max(floorMs, 0.001);
+    bench.counters["ratio"] = median(ratios);
+    bench.counters["ratioOfMedians"] = passMs / std::max(floorMs, 0.001);
     bench.counters["plainChunksMs"] = median(chunked);
     bench.counters["ratioToPlainChunks"] = passMs / std::max(median(chunked), 0.001);
     bench.counters["ratio_bound"] = 1.3;

@@ -246,12 +246,13 @@ protected:
     {
         RuntimeClient071::Ports ports = RuntimeClient071::livePorts(*client);
         const auto watched = [beforeAnswer, beforeSend](auto live, std::chrono::milliseconds delay) {
-            return [live, beforeAnswer, beforeSend, delay](APIRequest request) -> QCoro::Task<JSONValue> {
+            // `more`: what else the port takes (a chunk's body bytes), passed on as it came.
+            return [live, beforeAnswer, beforeSend, delay](APIRequest request, auto... more) -> QCoro::Task<JSONValue> {
                 const APIRequest seen = request;
                 beforeSend(seen);
                 if (delay.count() > 0)
                     co_await QCoro::sleepFor(delay);
-                JSONValue answer = co_await live(std::move(request));
+                JSONValue answer = co_await live(std::move(request), std::move(more)...);
                 beforeAnswer(seen);
                 co_return answer;
             };
@@ -368,6 +369,35 @@ TEST_F(RuntimeGuards, EachChunkGoesAloneFromItsOwnFileOnceTheRecordHoldsItsOffse
     EXPECT_EQ(most, 1) << "never two chunks outstanding";
     for (const QString& path : used)
         EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+}
+
+// The bytes handed to the chunk's sending are its body file's; without them the sending
+// reads the file itself, and the upload arrives whole either way.
+TEST_F(RuntimeGuards, AChunkIsSentWithItsBodyFilesBytesReadBesideOrFromTheFile)
+{
+    features(true, false);
+    runTask(runtime->refreshFeatures());
+    for (const bool handOver : {true, false}) {
+        const QByteArray bytes = patternBytes(2 * 262144 + 5 + int(handOver));
+        const QString file = writeFile(folder.filePath(QStringLiteral("a.bin")), bytes);
+        RuntimeClient071::Ports ports = RuntimeClient071::livePorts(*client);
+        int handed = 0, sent = 0;
+        const auto live = ports.chunk;
+        ports.chunk = [live, handOver, &handed, &sent](APIRequest request, std::optional<QByteArray> bodyBytes) {
+            ++sent;
+            const auto* body = request.body.as<APIRequest::Body::File>();
+            QFile stored(body ? body->path : QString());
+            if (bodyBytes && stored.open(QIODevice::ReadOnly) && stored.readAll() == *bodyBytes)
+                ++handed;
+            return live(std::move(request), handOver ? std::move(bodyBytes) : std::nullopt);
+        };
+        runtime = std::make_unique<RuntimeClient071>(ports, spool, 7, [this] { return clock; });
+        runtime->setAccount(QStringLiteral("u1"));
+        const JSONValue result = runTask(upload(file));
+        EXPECT_EQ(result[u"sha256"].stringValue(), sha256Hex(bytes)) << handOver;
+        EXPECT_EQ(sent, 3) << handOver;
+        EXPECT_EQ(handed, 3) << "each chunk's bytes read beside are its body file's";
+    }
 }
 
 // Cancelling the first caller drops the upload on the server at once, while its chunk

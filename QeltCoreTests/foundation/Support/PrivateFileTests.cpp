@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <sys/stat.h>
 
@@ -125,6 +126,41 @@ TEST_P(PrivateFileWriters, AMissingFolderFailsAndCreatesNothing)
     const QString inside = dir.path() + QStringLiteral("/absent/file");
     EXPECT_FALSE(w.write(inside, "x"));
     EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/absent")));
+}
+
+// Sizes around the read's step and its buffer's edge, each read whole, and refused
+// once it holds one byte more than allowed.
+TEST(PrivateFileRead, ReadsTheWholeFileAndRefusesOneByteBeyondTheLimit)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/файл.bin");
+    for (const qsizetype size : {qsizetype(0), qsizetype(1), qsizetype(16383), qsizetype(16384), qsizetype(16385),
+                                 qsizetype(262144 + 300)}) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i)
+            bytes[i] = char((i * 131 + 17) % 251);
+        plant(path, bytes);
+        EXPECT_EQ(PrivateFile::read(path, size), bytes) << size;
+        EXPECT_EQ(PrivateFile::read(path, size + 100000), bytes) << size;
+        if (size == 0)
+            continue;
+        try {
+            PrivateFile::read(path, size - 1);
+            ADD_FAILURE() << "a file beyond the limit was read: " << size;
+        } catch (const PrivateFileError& e) {
+            EXPECT_EQ(e.code(), EFBIG) << size;
+        }
+    }
+}
+
+// A file whose size the system does not know ahead (it says 0) is still read to its end.
+TEST(PrivateFileRead, AFileThatReportsNoSizeIsReadToItsEnd)
+{
+    QFile own(QStringLiteral("/proc/self/cmdline"));
+    ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+    const QByteArray expected = own.readAll();
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(PrivateFile::read(QStringLiteral("/proc/self/cmdline"), 1 << 20), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, PrivateFileWriters, ::testing::ValuesIn(writers),
