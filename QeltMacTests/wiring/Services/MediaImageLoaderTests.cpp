@@ -1,5 +1,6 @@
 #include "ChatAttachments/AttachmentFileOpener.h"
 #include "ChatAttachments/MediaImageRequest.h"
+#include "ChatInfo/ChatGallery.h"
 
 #include "Api/AppConfig.h"
 #include "ChatFeed/ChatFeedView.h"
@@ -345,15 +346,14 @@ TEST(AttachmentFileOpener, ConfirmsKindsThatMayRunAndSavesCleanNamesNeverExecuta
     ASSERT_EQ(launched.size(), 2u);
     EXPECT_EQ(QFileInfo(launched[1].toLocalFile()).fileName(), u"Договор.pdf"_qs);
 
-    // Another origin is not fetched; a missing file says so.
+    // Another origin is not fetched; a missing file is told as every failure is.
     Attachment foreign = pdf;
     foreign.url = server.elsewhere(u"/uploads/f/2"_qs).toString();
     EXPECT_FALSE(test::runTask(opener.open(message, foreign, toast)));
     Attachment missing = pdf;
     missing.url = server.at(u"/uploads/none"_qs).toString();
     EXPECT_FALSE(test::runTask(opener.open(message, missing, toast)));
-    EXPECT_EQ(toasts, (QStringList{u"Не удалось открыть файл. Этот файл не загружается: его адрес не принадлежит серверу."_qs,
-                                   u"Не удалось открыть файл. Файла больше нет на сервере."_qs}));
+    EXPECT_EQ(toasts, (QStringList{ChatGallery::Texts::shareFailed, ChatGallery::Texts::shareFailed}));
     EXPECT_EQ(server.requests.size(), 3u);
     EXPECT_EQ(launched.size(), 2u);
 }
