@@ -151,6 +151,7 @@ MemberListView::MemberListView(QWidget* parent)
     : QListView(parent)
     , m_model(new MemberListModel(this))
 {
+    PaintedListAccessible::install(this, this);
     setModel(m_model);
     auto* pictures = new RowPictures(this);
     auto* decorations = RowAvatarDecorations::forView(
@@ -182,12 +183,40 @@ MemberListView::MemberListView(QWidget* parent)
             return;
         Q_EMIT memberMenuRequested(m_model->members()[std::size_t(index.row())], viewport()->mapToGlobal(pos));
     });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (hasFocus() && current.isValid())
+            PaintedListAccessible::tellFocus(this, QString::number(current.row()));
+    });
     connect(pictures, &RowPictures::photoArrived, viewport(), qOverload<>(&QWidget::update));
     // The looks drawn are the theme's: worked out anew after a change.
     connect(&ViewTheme::current(), &ViewTheme::changed, this, [this, pictures] {
         pictures->invalidate();
         viewport()->update();
     });
+}
+
+std::vector<PaintedListRow> MemberListView::accessibleRows() const
+{
+    std::vector<PaintedListRow> rows = PaintedListAccessible::shownRows(*this);
+    for (PaintedListRow& row : rows) {
+        const bool own = m_model->isOwn(row.id.toInt());
+        row.pressable = !own;
+        row.hasMenu = !own;
+    }
+    return rows;
+}
+
+void MemberListView::pressRow(const QString& id)
+{
+    choose(m_model->index(id.toInt()));
+}
+
+void MemberListView::showRowMenu(const QString& id)
+{
+    const QModelIndex index = m_model->index(id.toInt());
+    if (index.isValid() && !m_model->isOwn(index.row()))
+        Q_EMIT memberMenuRequested(m_model->members()[std::size_t(index.row())],
+                                   viewport()->mapToGlobal(visualRect(index).center()));
 }
 
 void MemberListView::setMembers(std::vector<ChatMember> members, std::optional<QString> myId, bool dividerFirst)
