@@ -207,6 +207,7 @@ void StatusListRow::paint(QPainter* painter, const QStyleOptionViewItem& option,
 StatusRowList::StatusRowList(StatusRowModel* model, QWidget* parent)
     : QListView(parent), m_model(model), m_delegate(new StatusListRow(this))
 {
+    PaintedListAccessible::install(this, this);
     setModel(model);
     setItemDelegate(m_delegate);
     // Space acts as Return; the focused row is outlined while the keyboard is in use.
@@ -217,6 +218,10 @@ StatusRowList::StatusRowList(StatusRowModel* model, QWidget* parent)
             Q_EMIT viewRequested(row.authorId);
         else if (row.kind == StatusRow::Kind::viewedToggle)
             Q_EMIT viewedToggled();
+    });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (hasFocus() && current.isValid())
+            PaintedListAccessible::tellFocus(this, QString::number(current.row()));
     });
     // Section titles and the footer are shorter than the people.
     setUniformItemSizes(false);
@@ -351,6 +356,31 @@ void StatusRowList::checkFooter()
     const QRect rect = visualRect(last);
     if (rect.isValid() && rect.top() <= viewport()->height())
         Q_EMIT footerShown();
+}
+
+std::vector<PaintedListRow> StatusRowList::accessibleRows() const
+{
+    std::vector<PaintedListRow> rows = PaintedListAccessible::shownRows(*this);
+    for (PaintedListRow& row : rows) {
+        const StatusRow::Kind kind = m_model->index(row.id.toInt()).data(StatusRowModel::RowRole).value<StatusRow>().kind;
+        row.hasMenu = kind == StatusRow::Kind::person;
+        row.pressable = kind == StatusRow::Kind::person || kind == StatusRow::Kind::viewedToggle;
+    }
+    return rows;
+}
+
+void StatusRowList::pressRow(const QString& id)
+{
+    const QModelIndex index = m_model->index(id.toInt());
+    if (index.isValid())
+        Q_EMIT activated(index);
+}
+
+void StatusRowList::showRowMenu(const QString& id)
+{
+    const QModelIndex index = m_model->index(id.toInt());
+    if (index.isValid() && index.data(StatusRowModel::RowRole).value<StatusRow>().kind == StatusRow::Kind::person)
+        showMenu(index, viewport()->mapToGlobal(visualRect(index).center()));
 }
 
 void StatusRowList::showMenu(const QModelIndex& index, const QPoint& globalPos)

@@ -8,6 +8,7 @@
 #include "StatusesPane/StatusRingAvatar.h"
 #include "Values/Date.h"
 #include "ViewKit/ElidedLabel.h"
+#include "ViewKit/PaintedListAccessible.h"
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QTimer>
@@ -99,7 +100,7 @@ private:
     mutable RowPictures m_pictures;
 };
 
-class StatusRowList final : public QListView {
+class StatusRowList final : public QListView, private PaintedListRows {
     Q_OBJECT
 public:
     explicit StatusRowList(StatusRowModel* model, QWidget* parent = nullptr);
@@ -130,6 +131,11 @@ private:
     void checkFooter();
     void showMenu(const QModelIndex& index, const QPoint& globalPos);
     void scheduleMidnight();
+    // Assistive technology reads the rows as painted, the current one focused only while
+    // the keys are on the list (not while the own row, a button or the viewer holds them).
+    std::vector<PaintedListRow> accessibleRows() const override;
+    void pressRow(const QString& id) override;
+    void showRowMenu(const QString& id) override;
 
     StatusRowModel* m_model;
     StatusListRow* m_delegate;
