@@ -5,6 +5,7 @@
 #include "ChatPane/ChatPane.h"
 #include "ChatPane/ChatPanels.h"
 #include "ChatRoom/ChatPaneRoom.h"
+#include "ViewKit/RowKeys.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QEvent>
@@ -130,12 +131,16 @@ void ChatInfoSide::setOpen(bool open)
         const bool hadFocus = isAncestorOf(QApplication::focusWidget());
         hide();
         if (auto* pane = qobject_cast<ChatPane*>(parentWidget())) {
-            // Back in its place, the conversation gives the keys to its composer; beside
-            // it, the keys go back to the title that opened the column.
-            if (!pane->conversation()->isVisibleTo(pane))
+            // The keys go back to the title that opened the column. A conversation back in
+            // its place first hands them to its composer, once the show has run its course.
+            QPointer<QWidget> title = pane->header()->titleButton();
+            if (!pane->conversation()->isVisibleTo(pane)) {
                 pane->conversation()->show();
-            else if (hadFocus)
-                pane->header()->titleButton()->setFocus(Qt::OtherFocusReason);
+                if (hadFocus)
+                    QTimer::singleShot(0, title, [title] { title->setFocus(Qt::OtherFocusReason); });
+            } else if (hadFocus) {
+                title->setFocus(Qt::OtherFocusReason);
+            }
         }
         if (m_panels)
             m_panels->setInfoBack({});
@@ -182,12 +187,7 @@ void ChatInfoSide::fit()
     if (!alone || !focusInConversation)
         return;
     // The keys follow into the column that took the conversation's place.
-    for (QWidget* next = m_panel->nextInFocusChain(); next && next != m_panel; next = next->nextInFocusChain())
-        if (m_panel->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(m_panel)
-            && next->isEnabled()) {
-            next->setFocus(Qt::TabFocusReason);
-            break;
-        }
+    RowKeys::focusFirst(m_panel);
 }
 
 bool ChatInfoSide::sliding() const

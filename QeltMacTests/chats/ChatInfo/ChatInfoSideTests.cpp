@@ -117,8 +117,7 @@ TEST_F(ChatInfoSideTest, TheColumnIsThePanesLastAndTheConversationMakesRoomForIt
 }
 
 // Too narrow for both, the column takes the conversation's place, the keys with it; closed,
-// the conversation is back with the keys in its composer. Beside the conversation, closed, it
-// gives the keys back to the title that opened it.
+// beside the conversation or in its place, it gives the keys back to the title that opened it.
 TEST_F(ChatInfoSideTest, InANarrowPaneTheColumnTakesTheConversationsPlaceAndGivesTheKeysBack)
 {
     // In a window that, like the main one, leaves the pane the width it has.
@@ -160,6 +159,7 @@ TEST_F(ChatInfoSideTest, InANarrowPaneTheColumnTakesTheConversationsPlaceAndGive
     pane->panels()->setInfoOpen(false);
     EXPECT_TRUE(pane->conversation()->isVisible());
     EXPECT_TRUE(focusIn(pane->conversation()));
+    EXPECT_EQ(QApplication::focusWidget(), title);
     EXPECT_EQ(conversationWidth(), 320);
 
     pane->resize(1000, 700);
@@ -170,6 +170,29 @@ TEST_F(ChatInfoSideTest, InANarrowPaneTheColumnTakesTheConversationsPlaceAndGive
     QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::focusWidget(), title)
         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+}
+
+// The keys on the media entry go into the media page, and Escape brings them back to the
+// entry, not to whatever follows the page that went (the rail, where Escape does nothing).
+TEST_F(ChatInfoSideTest, TheKeysGoIntoTheMediaPageAndBackToItsEntry)
+{
+    pane->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pane.get()));
+    pane->panels()->setInfoOpen(true);
+    ChatInfoPanel* panel = side->panel();
+    auto* commands = new ChatPaneCommands(*pane);
+    for (const bool starred : {false, true}) {
+        SCOPED_TRACE(starred);
+        QWidget* entry = starred ? panel->mediaCard()->favoritesRow() : panel->mediaCard()->mediaRow();
+        entry->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(entry->hasFocus());
+        panel->setPage(ChatInfoPanel::Page::mediaOf(starred));
+        ASSERT_NE(panel->mediaPanel(), nullptr);
+        EXPECT_TRUE(panel->mediaPanel()->isAncestorOf(QApplication::focusWidget()));
+        commands->escape();
+        ASSERT_FALSE(panel->page().media);
+        EXPECT_EQ(QApplication::focusWidget(), entry);
+    }
 }
 
 TEST_F(ChatInfoSideTest, TheMediaPageFollowsTheRoomAndTheFavouritesNotice)
