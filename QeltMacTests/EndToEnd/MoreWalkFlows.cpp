@@ -197,6 +197,36 @@ TEST_P(MoreWalk, AFamilysEventsAndAPollAreWalkedAndAVoteIsCastWithTheKeysAlone)
     key(anna, "space");
     waitFor(anna, Query{"", "Пироги на даче у бабушки", true}, 30s);
     capture(anna, "events");
+    const auto inSection = [](const Element& e) {
+        return e.role() != "push button" || (e.name() != "Чаты" && e.name() != "Фамилии");
+    };
+    expectFocus(anna, inSection, "the events opened: the keys in them, not on the rail");
+    step("Tab takes her to the calendar; the arrows go to the day of the pies");
+    tabTo(anna, "the calendar", inList("Календарь"));
+    capture(anna, "calendar-focused");
+    step("Escape goes back to the family; anna opens its polls");
+    key(anna, "Escape");
+    waitGone(anna, named("list", "Календарь"), 20s);
+    expectFocus(anna, inSection, "the events closed: the keys on the family, not on the rail");
+    tabTo(anna, button("Голосования"));
+    key(anna, "space");
+    waitFor(anna, Query{"", "Что готовим на дачу?", true}, 30s);
+    expectFocus(anna, inSection, "the polls opened: the keys in them");
+    capture(anna, "polls");
+    step("Tab takes her through the poll's options to «Плов»; Space votes");
+    tabTo(anna, "«Плов»", [](const Element& e) { return e.role() == "radio button" && e.name() == "Плов"; });
+    capture(anna, "poll-option-focused");
+    key(anna, "space");
+    const std::string token = signInByREST("anna");
+    waitUntil(
+        anna,
+        [&] {
+            return rest("GET", "/api/polls?familyId=fam-petrov", {}, token).find("\"myOptionId\":\"po-menu-2\"")
+                != std::string::npos;
+        },
+        "the server to count anna's vote for «Плов»");
+    waitFor(anna, Query{"radio button", "Ваш голос", true}, 20s);
+    capture(anna, "voted");
 }
 
 TEST_P(MoreWalk, TheGlobalSearchAndTheNewChatSheetOpenChatsWithTheKeysAlone)
