@@ -10,6 +10,8 @@
 #include <QtGui/QAccessible>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <gtest/gtest.h>
 
 namespace qelt {
@@ -159,6 +161,32 @@ TEST(MemberListView, ARowReadsFocusedOnlyWhileTheKeysAreOnTheListAndAPressChoose
     EXPECT_TRUE(list->child(0)->actionInterface() == nullptr
                 || !list->child(0)->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
     list->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.at(0).at(0).value<ChatMember>().id, u"u3"_qs);
+}
+
+// In a page too short for all the members, the arrows bring the keyboard's row into sight
+// and Space chooses it as Return does.
+TEST(MemberListView, TheArrowsScrollThePageToTheKeyboardsRowAndSpaceChoosesIt)
+{
+    QScrollArea page;
+    auto* view = new MemberListView;
+    showThreeMembers(*view);
+    page.setWidget(view);
+    page.resize(340, 2 * MemberListView::rowHeight);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    QSignalSpy chosen(view, &MemberListView::memberChosen);
+    view->setFocus(Qt::TabFocusReason);
+    view->setCurrentIndex(view->model()->index(1, 0));
+    QTest::keyClick(view, Qt::Key_Down);
+    ASSERT_EQ(view->currentIndex().row(), 2);
+    const QRect row = view->visualRect(view->currentIndex());
+    const int top = view->mapTo(page.widget(), row.topLeft()).y() - page.verticalScrollBar()->value();
+    EXPECT_GE(top, 0);
+    EXPECT_LE(top + row.height(), page.viewport()->height() + 8);
+    QTest::keyClick(view, Qt::Key_Space);
     ASSERT_EQ(chosen.count(), 1);
     EXPECT_EQ(chosen.at(0).at(0).value<ChatMember>().id, u"u3"_qs);
 }
