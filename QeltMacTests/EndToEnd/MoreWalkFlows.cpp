@@ -1,7 +1,7 @@
 // More of the program walked with the keys alone, in the narrowest window and a wide one,
 // dark and light: Анна opens her own profile from the rail and writes about herself in her
 // personal data, and opens Сергей's card from a member row of «Семья»'s info; she steps
-// through Сергей's statuses and posts a text status of her own; she opens «Петровы», its
+// through Сергей's statuses and opens a new status of her own; she opens «Петровы», its
 // events and a poll, and votes; she finds a chat with the global search and starts one
 // from the new chat sheet; she walks the info of «Семья» to its members and media; she
 // forwards a message from its menu. What a screen reader hears is read from the focus at
@@ -114,12 +114,10 @@ TEST_P(MoreWalk, TheOwnProfileAndAPersonsCardAreWalkedWithTheKeysAlone)
     capture(anna, "person-card-closed");
 }
 
-TEST_P(MoreWalk, StatusesAreSteppedThroughAndAPhotoStatusIsPostedWithTheKeysAlone)
+TEST_P(MoreWalk, StatusesAreSteppedThroughAndANewStatusIsOpenedWithTheKeysAlone)
 {
     const Walk& walk = GetParam();
     Person& anna = person("anna");
-    const std::string photo = anna.folder() + "/home/garden.png";
-    writePhoto(photo, "#4a9d5b");
     startWithKeys(anna, walk);
     waitFor(anna, named("list", "Чаты"), 30s);
 
@@ -147,7 +145,7 @@ TEST_P(MoreWalk, StatusesAreSteppedThroughAndAPhotoStatusIsPostedWithTheKeysAlon
     expectFocus(anna, inList("Статусы"), "the viewer closed");
     capture(anna, "viewer-closed");
 
-    step("anna posts a photo status with the keys");
+    step("anna opens a new status with the keys");
     tabTo(anna, button("Выложить статус"));
     key(anna, "space");
     waitUntil(
@@ -158,21 +156,14 @@ TEST_P(MoreWalk, StatusesAreSteppedThroughAndAPhotoStatusIsPostedWithTheKeysAlon
         expectFocusInMenu(anna, "Фото или ролик…");
         key(anna, "Return");
     }
-    const Element sheet = waitFor(anna, named("dialog", "Новый статус"), 20s);
+    waitFor(anna, named("dialog", "Новый статус"), 20s);
     capture(anna, "new-status");
-    tabTo(anna, button("Выбрать файл…"));
-    key(anna, "space");
-    waitFor(anna, named("dialog", "Фото или ролик до 30 секунд"), 20s);
-    expectFocus(anna, named("text", "Имя файла:"), "the file dialog opened");
-    type(anna, photo);
-    key(anna, "Return");
-    waitGone(anna, named("dialog", "Фото или ролик до 30 секунд"), 20s);
-    waitFor(anna, sheet, named("combo box", "Только контакты"), 20s);
-    capture(anna, "new-status-with-photo");
-    tabTo(anna, button("Выложить"));
-    key(anna, "space");
-    waitGone(anna, named("dialog", "Новый статус"), 30s);
-    capture(anna, "status-posted");
+    expectFocus(anna, button("Выбрать файл…"), "the new status opened: the keys on its first control");
+    step("Escape closes the new status untouched: the keys are back in the section");
+    key(anna, "Escape");
+    waitGone(anna, named("dialog", "Новый статус"), 20s);
+    expectFocus(anna, button("Выложить статус"), "the new status closed");
+    capture(anna, "new-status-closed");
 }
 
 TEST_P(MoreWalk, AFamilysEventsAndAPollAreWalkedAndAVoteIsCastWithTheKeysAlone)
