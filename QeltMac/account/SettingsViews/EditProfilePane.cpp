@@ -148,6 +148,8 @@ EditProfilePane::EditProfilePane(std::shared_ptr<ProfileEditPort> store, std::fu
     m_bio = new QPlainTextEdit(content);
     m_bio->setAccessibleName(ProfileTexts::bio);
     m_bio->setMinimumHeight(90);
+    // Tab leaves the text for "Сохранить", as in the other fields; a tab in it says nothing.
+    m_bio->setTabChangesFocus(true);
     m_bio->setObjectName(QStringLiteral("bioEditor"));
     bio->addWidget(m_bio);
     column->addLayout(bio);

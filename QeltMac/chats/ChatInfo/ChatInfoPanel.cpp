@@ -10,14 +10,18 @@
 #include "ChatPane/ChatPanels.h"
 #include "ViewKit/FilePanels.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/RowKeys.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
+
+#include <utility>
 
 namespace qelt {
 
@@ -153,7 +157,10 @@ void ChatInfoPanel::setPage(Page page)
 {
     if (page == m_page)
         return;
-    m_page = page;
+    const Page before = std::exchange(m_page, page);
+    // The keys that were on the page go with the person: into the media, or back to its entry.
+    const QWidget* focus = QApplication::focusWidget();
+    const bool keysHere = focus && isAncestorOf(focus);
     // A new media page for every visit, so that it starts on its first tab.
     if (m_media) {
         m_pages->removeWidget(m_media);
@@ -168,6 +175,14 @@ void ChatInfoPanel::setPage(Page page)
         m_pages->setCurrentWidget(m_main);
     }
     refreshTopBar();
+    if (!keysHere)
+        return;
+    if (m_media) {
+        RowKeys::focusFirst(m_media);
+    } else if (before.media) {
+        QWidget* entry = before.starred ? m_mediaCard->favoritesRow() : m_mediaCard->mediaRow();
+        entry->setFocus(Qt::TabFocusReason);
+    }
 }
 
 void ChatInfoPanel::setCallStarter(ChatInfoTiles::StartCall start)

@@ -1,14 +1,18 @@
 #include "ChatInfo/ChatInfoSide.h"
 
 #include "ChatInfo/MediaFavorites.h"
+#include "ChatPane/ChatHeader.h"
+#include "ChatPane/ChatPane.h"
 #include "ChatPane/ChatPanels.h"
 #include "ChatRoom/ChatPaneRoom.h"
+#include "ViewKit/RowKeys.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QEvent>
 #include <QtCore/QTimer>
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 
 namespace qelt {
@@ -119,8 +123,25 @@ void ChatInfoSide::setOpen(bool open)
         }
         setFixedWidth(columnWidth + 1);
         show();
+        // The pane's width decides whether the column stands beside the conversation.
+        if (parentWidget())
+            parentWidget()->installEventFilter(this);
+        fit();
     } else {
+        const bool hadFocus = isAncestorOf(QApplication::focusWidget());
         hide();
+        if (auto* pane = qobject_cast<ChatPane*>(parentWidget())) {
+            // The keys go back to the title that opened the column. A conversation back in
+            // its place first hands them to its composer, once the show has run its course.
+            QPointer<QWidget> title = pane->header()->titleButton();
+            if (!pane->conversation()->isVisibleTo(pane)) {
+                pane->conversation()->show();
+                if (hadFocus)
+                    QTimer::singleShot(0, title, [title] { title->setFocus(Qt::OtherFocusReason); });
+            } else if (hadFocus) {
+                title->setFocus(Qt::OtherFocusReason);
+            }
+        }
         if (m_panels)
             m_panels->setInfoBack({});
         delete std::exchange(m_panel, nullptr);
@@ -149,6 +170,26 @@ void ChatInfoSide::slideClosed()
     m_slide->start();
 }
 
+void ChatInfoSide::fit()
+{
+    auto* pane = qobject_cast<ChatPane*>(parentWidget());
+    if (!pane || !isOpen() || m_slide)
+        return;
+    const bool alone = pane->width() < columnWidth + 1 + leastConversationWidth;
+    const int width = alone ? pane->width() : columnWidth + 1;
+    setFixedWidth(width);
+    m_panel->setFixedWidth(width - 1);
+    QWidget* conversation = pane->conversation();
+    if (conversation->isVisibleTo(pane) != alone)
+        return;
+    const bool focusInConversation = conversation->isAncestorOf(QApplication::focusWidget());
+    conversation->setVisible(!alone);
+    if (!alone || !focusInConversation)
+        return;
+    // The keys follow into the column that took the conversation's place.
+    RowKeys::focusFirst(m_panel);
+}
+
 bool ChatInfoSide::sliding() const
 {
     return m_slide != nullptr;
@@ -156,6 +197,8 @@ bool ChatInfoSide::sliding() const
 
 bool ChatInfoSide::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        fit();
     // Loaded once per opening, when the panel is first really shown.
     if (watched == m_panel && event->type() == QEvent::Show && !event->spontaneous() && !m_loaded && m_store) {
         m_loaded = true;

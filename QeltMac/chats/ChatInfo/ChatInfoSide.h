@@ -29,6 +29,9 @@ class ChatInfoSide : public QWidget {
 
 public:
     static constexpr int columnWidth = ChatInfoPanel::panelWidth;
+    // The conversation's least width beside the column: in a narrower pane the column
+    // takes the conversation's place, as wide as the pane, until it closes.
+    static constexpr int leastConversationWidth = 320;
     // The slide of the close button.
     static constexpr int slideMilliseconds = 200;
 
@@ -82,6 +85,8 @@ protected:
 private:
     void scheduleReload();
     void followCard();
+    // Beside the conversation or in its place, as the pane's width allows.
+    void fit();
 
     ChatRoute m_route;
     MakePort m_makePort;

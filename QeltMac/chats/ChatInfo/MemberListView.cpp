@@ -3,11 +3,13 @@
 #include "ChatInfo/InfoRows.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/RowAvatarDecorations.h"
+#include "ViewKit/RowKeys.h"
 #include "ViewKit/RowPictures.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QPainter>
+#include <QtWidgets/QScrollArea>
 
 namespace qelt {
 
@@ -42,8 +44,10 @@ public:
         const QRectF band(option.rect);
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
-        if (!own && (option.state & QStyle::State_MouseOver))
-            HoverRow::paintBackground(*p, band, true);
+        const bool hovered = !own && (option.state & QStyle::State_MouseOver);
+        const bool keys = !own && RowKeys::showsFocus(option);
+        if (hovered || keys)
+            HoverRow::paintBackground(*p, band, hovered, keys);
         if (row > 0 || m_model->dividerFirst())
             InfoDivider::paint(*p, band, 56);
 
@@ -151,6 +155,7 @@ MemberListView::MemberListView(QWidget* parent)
     : QListView(parent)
     , m_model(new MemberListModel(this))
 {
+    PaintedListAccessible::install(this, this);
     setModel(m_model);
     auto* pictures = new RowPictures(this);
     auto* decorations = RowAvatarDecorations::forView(
@@ -182,12 +187,50 @@ MemberListView::MemberListView(QWidget* parent)
             return;
         Q_EMIT memberMenuRequested(m_model->members()[std::size_t(index.row())], viewport()->mapToGlobal(pos));
     });
+    // Space chooses as Return does; the keyboard's row shows its mark.
+    RowKeys::install(this);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (!hasFocus() || !current.isValid())
+            return;
+        // The view never scrolls: the panel's page brings the keyboard's row into sight.
+        for (QWidget* up = parentWidget(); up; up = up->parentWidget())
+            if (auto* page = qobject_cast<QScrollArea*>(up); page && page->widget()) {
+                const QPoint middle = viewport()->mapTo(page->widget(), visualRect(current).center());
+                page->ensureVisible(middle.x(), middle.y(), 0, rowHeight / 2 + 8);
+                break;
+            }
+        PaintedListAccessible::tellFocus(this, QString::number(current.row()));
+    });
     connect(pictures, &RowPictures::photoArrived, viewport(), qOverload<>(&QWidget::update));
     // The looks drawn are the theme's: worked out anew after a change.
     connect(&ViewTheme::current(), &ViewTheme::changed, this, [this, pictures] {
         pictures->invalidate();
         viewport()->update();
     });
+}
+
+std::vector<PaintedListRow> MemberListView::accessibleRows() const
+{
+    std::vector<PaintedListRow> rows = PaintedListAccessible::shownRows(*this);
+    for (PaintedListRow& row : rows) {
+        const bool own = m_model->isOwn(row.id.toInt());
+        row.pressable = !own;
+        row.hasMenu = !own;
+    }
+    return rows;
+}
+
+void MemberListView::pressRow(const QString& id)
+{
+    choose(m_model->index(id.toInt()));
+}
+
+void MemberListView::showRowMenu(const QString& id)
+{
+    const QModelIndex index = m_model->index(id.toInt());
+    if (index.isValid() && !m_model->isOwn(index.row()))
+        Q_EMIT memberMenuRequested(m_model->members()[std::size_t(index.row())],
+                                   viewport()->mapToGlobal(visualRect(index).center()));
 }
 
 void MemberListView::setMembers(std::vector<ChatMember> members, std::optional<QString> myId, bool dividerFirst)

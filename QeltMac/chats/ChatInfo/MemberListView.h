@@ -6,6 +6,7 @@
 
 #include "ChatSearch/ConversationPeople.h"
 #include "ChatsApi/ChatInfoValues.h"
+#include "ViewKit/PaintedListAccessible.h"
 
 #include <QtCore/QAbstractListModel>
 #include <QtWidgets/QListView>
@@ -44,7 +45,7 @@ private:
     ConversationPeople::NameLookup m_names;
 };
 
-class MemberListView : public QListView {
+class MemberListView : public QListView, private PaintedListRows {
     Q_OBJECT
 public:
     static constexpr int rowHeight = 50;
@@ -82,6 +83,11 @@ Q_SIGNALS:
 
 private:
     void choose(const QModelIndex& index);
+    // Assistive technology reads the rows as painted, the current one focused only while
+    // the keys are on the list (not while a member's dialog or card holds them).
+    std::vector<PaintedListRow> accessibleRows() const override;
+    void pressRow(const QString& id) override;
+    void showRowMenu(const QString& id) override;
 
     MemberListModel* m_model;
 };

@@ -8,6 +8,7 @@
 #include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/NetStatusLine.h"
+#include "ViewKit/RowKeys.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -102,12 +103,17 @@ void ShrinkingTitle::paintEvent(QPaintEvent*)
 ChatTitleButton::ChatTitleButton(QWidget* parent) : QAbstractButton(parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches the info, Space opens it; a click leaves the keys in the composer.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void ChatTitleButton::paintEvent(QPaintEvent*)
 {
-    // Plain: the children draw everything.
+    // Plain: the children draw everything but the focus mark.
+    if (RowKeys::showsFocus(*this)) {
+        QPainter painter(this);
+        RowKeys::paintFocus(painter, QRectF(rect()), 8);
+    }
 }
 
 ChatHeader::ChatHeader(ChatRoute route, ChatPaneRoom* room, QWidget* parent)

@@ -4,6 +4,7 @@
 #include "ViewKit/FormControls.h"
 #include "ViewKit/HubKit.h"
 #include "ViewKit/KitSpinner.h"
+#include "ViewKit/RowKeys.h"
 #include "ViewKit/RowPictures.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
@@ -193,6 +194,8 @@ void RecipientRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const QRectF tick(r.right() - tickSide, r.center().y() - tickSide / 2, tickSide, tickSide);
     m_pictures->paintIcon(*painter, ticked ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), tick,
                           HubTint::teal());
+    if (RowKeys::showsFocus(option))
+        RowKeys::paintFocus(*painter, QRectF(option.rect), 8);
     painter->restore();
 }
 
@@ -224,11 +227,16 @@ MacRecipients054::MacRecipients054(std::unique_ptr<RecipientBatch> batch, std::v
     m_search->setAccessibleName(searchPlaceholder);
     m_search->setClearButtonEnabled(true);
     m_column->addWidget(m_search);
+    // Shown, the sheet's keys are in the search, to type a chat's name at once.
+    m_search->setFocus();
 
     m_rows = new RecipientRows([this](const ChatSummary& chat) { return this->title(chat); }, this);
     m_list = new QListView(this);
     m_list->setObjectName(QStringLiteral("recipientsList"));
+    PaintedListAccessible::install(m_list, this);
     m_list->setModel(m_rows);
+    // Space or Return ticks the keyboard's row, as a click does.
+    RowKeys::install(m_list);
     m_list->setItemDelegate(new RecipientRowDelegate(m_list));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -265,6 +273,12 @@ MacRecipients054::MacRecipients054(std::unique_ptr<RecipientBatch> batch, std::v
     connect(m_search, &QLineEdit::textChanged, this, [this] { rebuild(); });
     connect(m_list, &QListView::clicked, this,
             [this](const QModelIndex& index) { toggle(index.data(RecipientRows::chatIdRole).toString()); });
+    connect(m_list, &QListView::activated, this,
+            [this](const QModelIndex& index) { toggle(index.data(RecipientRows::chatIdRole).toString()); });
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (m_list->hasFocus() && current.isValid())
+            PaintedListAccessible::tellFocus(m_list, current.data(RecipientRows::chatIdRole).toString());
+    });
     connect(m_contacts, &MacContacts::revisionChanged, this, [this] {
         m_rows->forgetTitles();
         rebuild();
@@ -382,7 +396,23 @@ void MacRecipients054::closeEvent(QCloseEvent* event)
 void MacRecipients054::rebuild()
 {
     m_rowsEnabled = !hasStarted() && !isSending();
+    // The keys stay on their chat through a tick or a narrower search.
+    const QString current = m_list->currentIndex().data(RecipientRows::chatIdRole).toString();
     m_rows->reset(m_targets, m_search->text(), m_ticked, m_rowsEnabled);
+    if (const QModelIndex again = PaintedListAccessible::indexOf(*m_list, current, RecipientRows::chatIdRole);
+        !current.isEmpty() && again.isValid())
+        m_list->setCurrentIndex(again);
+}
+
+std::vector<PaintedListRow> MacRecipients054::accessibleRows() const
+{
+    std::vector<PaintedListRow> rows = PaintedListAccessible::shownRows(*m_list, RecipientRows::chatIdRole);
+    for (PaintedListRow& row : rows) {
+        row.selected = m_ticked.contains(row.id);
+        row.enabled = m_rowsEnabled;
+        row.hasMenu = false;
+    }
+    return rows;
 }
 
 void MacRecipients054::refresh()

@@ -7,6 +7,7 @@
 
 #include "ChatRoom/RecipientBatch.h"
 #include "Chats/ChatSummary.h"
+#include "ViewKit/PaintedListAccessible.h"
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QHash>
@@ -85,7 +86,7 @@ private:
     mutable int m_linesWidth = -1;
 };
 
-class MacRecipients054 final : public QDialog {
+class MacRecipients054 final : public QDialog, private PaintedListRows {
     Q_OBJECT
 
 public:
@@ -143,6 +144,11 @@ protected:
 private:
     void rebuild();
     void refresh();
+    // Assistive technology reads the rows as painted: ticked ones selected, the current one
+    // focused only while the keys are on the list; a press ticks.
+    std::vector<PaintedListRow> accessibleRows() const override;
+    void pressRow(const QString& id) override { toggle(id); }
+    void showRowMenu(const QString&) override {}
 
     // Shared with a running send, which may outlive the sheet.
     std::shared_ptr<RecipientBatch> m_batch;

@@ -198,6 +198,9 @@ public:
         }
         s.invisible = !m_column->cardRect(m_key).intersects(m_column->viewport()->rect());
         s.offscreen = s.invisible;
+        // The card whose button has the keys: what holds the focus is found through it.
+        const auto& focus = m_column->focusedZone();
+        s.focused = m_column->hasFocus() && focus && focus->first == m_key;
         return s;
     }
 
@@ -268,6 +271,27 @@ QAccessibleInterface* ZoneElement::parent() const
 }
 
 } // namespace
+
+void tellCardColumnFocus(QWidget* column)
+{
+    auto* view = qobject_cast<CardColumnView*>(column);
+    if (!view || !QAccessible::isActive() || !view->focusedZone() || !view->hasFocus())
+        return;
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+    if (!list)
+        return;
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface* card = list->child(i);
+        if (!card || !card->state().focused)
+            continue;
+        for (int z = 0; z < card->childCount(); ++z)
+            if (QAccessibleInterface* zone = card->child(z); zone && zone->state().focused) {
+                QAccessibleEvent event(zone, QAccessible::Focus);
+                QAccessible::updateAccessibility(&event);
+                return;
+            }
+    }
+}
 
 QAccessibleInterface* makeCardColumnAccessible(QWidget* column)
 {

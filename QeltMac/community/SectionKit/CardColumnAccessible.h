@@ -10,5 +10,7 @@ namespace qelt {
 
 // For a CardColumnView only.
 QAccessibleInterface* makeCardColumnAccessible(QWidget* column);
+// Tells a screen reader that the keys went to the column's focused button.
+void tellCardColumnFocus(QWidget* column);
 
 } // namespace qelt

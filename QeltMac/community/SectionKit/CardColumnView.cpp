@@ -376,6 +376,7 @@ bool CardColumnView::moveFocus(bool next)
     m_focus = target;
     ensureVisible(*target);
     updateZone(m_focus);
+    tellCardColumnFocus(this);
     return true;
 }
 

@@ -231,6 +231,10 @@ StatusRowList::StatusRowList(StatusRowModel* model, QWidget* parent)
         else if (row.kind == StatusRow::Kind::viewedToggle)
             Q_EMIT viewedToggled();
     });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (hasFocus() && current.isValid())
+            PaintedListAccessible::tellFocus(this, QString::number(current.row()));
+    });
     // Section titles and the footer are shorter than the people.
     setUniformItemSizes(false);
     setSelectionMode(QAbstractItemView::NoSelection);

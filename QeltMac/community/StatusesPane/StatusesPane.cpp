@@ -20,6 +20,7 @@
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
 #include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -30,6 +31,8 @@
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
+
+#include <utility>
 
 namespace qelt {
 
@@ -527,8 +530,16 @@ void StatusesPane::place()
             m_splitter->setSizes({listMost, sizes[0] + sizes[1] - listMost});
     } else {
         m_listColumn->setMaximumWidth(QWIDGETSIZE_MAX);
+        if (open && m_listColumn->isVisibleTo(this))
+            m_keysBackToList = m_listColumn->isAncestorOf(QApplication::focusWidget());
         m_listColumn->setVisible(!open);
         m_detail->setVisible(open);
+    }
+    if (!open && std::exchange(m_keysBackToList, false) && m_listColumn->isVisibleTo(this)) {
+        // The list stood aside for the viewer; what the keys were on there has them again.
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || focus->window() == window())
+            m_list->setFocus(Qt::OtherFocusReason);
     }
 }
 

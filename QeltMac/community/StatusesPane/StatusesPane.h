@@ -262,6 +262,8 @@ private:
     int m_openSheets = 0;
     bool m_wasCovered = false;
     bool m_visible = false;
+    // The keys were in the list when the viewer took its place: they go back to it after.
+    bool m_keysBackToList = false;
     bool m_initialRan = false;
 };
 

@@ -1,8 +1,10 @@
 #include "PaneNavigation/PaneStack.h"
 
 #include "PaneNavigation/PaneNavigator.h"
+#include "ViewKit/RowKeys.h"
 
 #include <QtCore/QVariant>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QVBoxLayout>
 
 namespace qelt {
@@ -25,6 +27,9 @@ void PaneStack::showTop()
         return;
     // A new top is a new page: the old one goes with its own state, on a later turn,
     // since the change may come from inside it (its back button, its Escape).
+    // The keys on the page that goes follow to the page that comes, not to whatever comes
+    // next in the window.
+    const bool keysHere = m_page && m_page->isAncestorOf(QApplication::focusWidget());
     if (m_page) {
         m_page->hide();
         layout()->removeWidget(m_page);
@@ -34,6 +39,8 @@ void PaneStack::showTop()
     m_page = top.view ? top.view(m_navigator) : new QWidget;
     layout()->addWidget(m_page);
     m_page->show();
+    if (keysHere)
+        RowKeys::focusFirst(m_page);
 }
 
 } // namespace qelt

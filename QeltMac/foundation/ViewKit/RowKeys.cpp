@@ -194,6 +194,17 @@ bool RowKeys::showsFocus(const QWidget& widget)
     return widget.hasFocus() && widget.window()->testAttribute(Qt::WA_KeyboardFocusChange);
 }
 
+bool RowKeys::focusFirst(QWidget* area, Qt::FocusReason reason)
+{
+    for (QWidget* next = area->nextInFocusChain(); next && next != area; next = next->nextInFocusChain())
+        if (area->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(area)
+            && next->isEnabled()) {
+            next->setFocus(reason);
+            return true;
+        }
+    return false;
+}
+
 void RowKeys::paintFocus(QPainter& painter, const QRectF& box, double radius)
 {
     painter.save();

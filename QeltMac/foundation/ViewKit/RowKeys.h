@@ -60,6 +60,9 @@ struct RowKeys {
     // Whether a control shows its focus mark: it has the focus, which came by the keyboard
     // (a click shows none, as Qt's styles do).
     static bool showsFocus(const QWidget& widget);
+    // Gives the keys to the first control inside `area` that Tab reaches, as the keys go
+    // into a page that took the place of the one that held them; false when there is none.
+    static bool focusFirst(QWidget* area, Qt::FocusReason reason = Qt::TabFocusReason);
     // The focus mark: an outline of the theme's accent just inside `box`.
     static void paintFocus(QPainter& painter, const QRectF& box, double radius);
 };

@@ -10,6 +10,7 @@
 
 #include <QtGui/QShortcut>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLineEdit>
@@ -91,6 +92,20 @@ TEST_F(EditProfilePaneTest, AScreenReaderNamesEveryFieldTheAboutMeFieldToo)
     expectReadable(pane.get());
     EXPECT_TRUE(findAccessible(pane.get(), QAccessible::EditableText, QStringLiteral("О себе")))
         << dumpAccessibleTree(pane.get()).toStdString();
+}
+
+TEST_F(EditProfilePaneTest, TabLeavesTheAboutMeTextForTheSaveButtonAndWritesNoTab)
+{
+    auto pane = make();
+    pane->activateWindow();
+    pane->bio()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->bio()->hasFocus(); }));
+    pane->bio()->setPlainText(QStringLiteral("Люблю дачу"));
+    QTest::keyClick(pane->bio(), Qt::Key_Tab);
+    EXPECT_EQ(pane->bio()->toPlainText(), QStringLiteral("Люблю дачу"));
+    EXPECT_EQ(QApplication::focusWidget(), pane->saveButton());
+    QTest::keyClick(pane->saveButton(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), pane->bio());
 }
 
 TEST_F(EditProfilePaneTest, TheCalendarChangesTheDayOnlyWhenConfirmed)

@@ -6,6 +6,7 @@
 #include "ChatInfo/InfoRowLabels.h"
 #include "ChatInfo/InfoRows.h"
 #include "ChatInfo/MediaFavorites.h"
+#include "ChatPane/ChatHeader.h"
 #include "ChatPane/ChatPane.h"
 #include "ChatPane/ChatPaneCommands.h"
 #include "ChatPane/ChatPanels.h"
@@ -15,6 +16,7 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <gtest/gtest.h>
 
@@ -112,6 +114,85 @@ TEST_F(ChatInfoSideTest, TheColumnIsThePanesLastAndTheConversationMakesRoomForIt
     // Opened again right away, it has its full width.
     pane->panels()->setInfoOpen(true);
     EXPECT_EQ(conversationWidth(), 1000 - 351);
+}
+
+// Too narrow for both, the column takes the conversation's place, the keys with it; closed,
+// beside the conversation or in its place, it gives the keys back to the title that opened it.
+TEST_F(ChatInfoSideTest, InANarrowPaneTheColumnTakesTheConversationsPlaceAndGivesTheKeysBack)
+{
+    // In a window that, like the main one, leaves the pane the width it has.
+    QWidget host;
+    pane->setParent(&host);
+    struct GiveBack {
+        ChatPane* pane;
+        ~GiveBack() { pane->setParent(nullptr); }
+    } giveBack{pane.get()};
+    host.resize(1000, 700);
+    pane->setGeometry(0, 0, 320, 700);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    QAbstractButton* title = pane->header()->titleButton();
+    title->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(title->hasFocus());
+    const auto focusIn = [](QWidget* widget) {
+        QCoreApplication::processEvents();
+        return widget->isAncestorOf(QApplication::focusWidget());
+    };
+
+    pane->panels()->setInfoOpen(true);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(pane->conversation()->isVisible());
+    EXPECT_EQ(side->geometry(), QRect(0, 0, 320, 700));
+    EXPECT_EQ(side->panel()->width(), 319);
+    EXPECT_TRUE(focusIn(side));
+
+    pane->resize(1000, 700);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(pane->conversation()->isVisible());
+    EXPECT_EQ(conversationWidth(), 1000 - 351);
+    EXPECT_EQ(side->panel()->width(), 350);
+    pane->resize(320, 700);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(pane->conversation()->isVisible());
+
+    pane->panels()->setInfoOpen(false);
+    EXPECT_TRUE(pane->conversation()->isVisible());
+    EXPECT_TRUE(focusIn(pane->conversation()));
+    EXPECT_EQ(QApplication::focusWidget(), title);
+    EXPECT_EQ(conversationWidth(), 320);
+
+    pane->resize(1000, 700);
+    title->setFocus(Qt::TabFocusReason);
+    pane->panels()->setInfoOpen(true);
+    side->panel()->topButton()->setFocus(Qt::TabFocusReason);
+    pane->panels()->setInfoOpen(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), title)
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+}
+
+// The keys on the media entry go into the media page, and Escape brings them back to the
+// entry, not to whatever follows the page that went (the rail, where Escape does nothing).
+TEST_F(ChatInfoSideTest, TheKeysGoIntoTheMediaPageAndBackToItsEntry)
+{
+    pane->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pane.get()));
+    pane->panels()->setInfoOpen(true);
+    ChatInfoPanel* panel = side->panel();
+    auto* commands = new ChatPaneCommands(*pane);
+    for (const bool starred : {false, true}) {
+        SCOPED_TRACE(starred);
+        QWidget* entry = starred ? panel->mediaCard()->favoritesRow() : panel->mediaCard()->mediaRow();
+        entry->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(entry->hasFocus());
+        panel->setPage(ChatInfoPanel::Page::mediaOf(starred));
+        ASSERT_NE(panel->mediaPanel(), nullptr);
+        EXPECT_TRUE(panel->mediaPanel()->isAncestorOf(QApplication::focusWidget()));
+        commands->escape();
+        ASSERT_FALSE(panel->page().media);
+        EXPECT_EQ(QApplication::focusWidget(), entry);
+    }
 }
 
 TEST_F(ChatInfoSideTest, TheMediaPageFollowsTheRoomAndTheFavouritesNotice)

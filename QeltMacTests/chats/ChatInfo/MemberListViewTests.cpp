@@ -7,7 +7,11 @@
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtGui/QAccessible>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <gtest/gtest.h>
 
 namespace qelt {
@@ -125,6 +129,66 @@ TEST(MemberListView, EachRowShowsItsLoginAndRoleAndTheOwnRowIsOnlySeen)
     QTest::keyClick(&view, Qt::Key_Return);
     ASSERT_EQ(chosen.count(), 1);
     EXPECT_EQ(chosen.takeFirst().front().value<ChatMember>().id, u"u3"_qs);
+}
+
+// A plain list view says its current row is focused wherever the keys are; while a member's
+// dialog holds them, the row must not claim them.
+TEST(MemberListView, ARowReadsFocusedOnlyWhileTheKeysAreOnTheListAndAPressChoosesIt)
+{
+    QWidget window;
+    auto* view = new MemberListView(&window);
+    auto* elsewhere = new QLineEdit(&window);
+    elsewhere->move(0, 400);
+    showThreeMembers(*view);
+    window.resize(340, 440);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QSignalSpy chosen(view, &MemberListView::memberChosen);
+    view->setFocus(Qt::TabFocusReason);
+    view->setCurrentIndex(view->model()->index(1, 0));
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+    ASSERT_NE(list, nullptr);
+    ASSERT_GE(list->childCount(), 3);
+    EXPECT_EQ(list->child(1)->text(QAccessible::Name), u"Борис"_qs);
+    EXPECT_TRUE(list->child(1)->state().focused);
+
+    elsewhere->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->hasFocus(); }, 2000));
+    EXPECT_FALSE(list->child(1)->state().focused);
+
+    // The own row has no press; another's chooses its member.
+    EXPECT_TRUE(list->child(0)->actionInterface() == nullptr
+                || !list->child(0)->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    list->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.at(0).at(0).value<ChatMember>().id, u"u3"_qs);
+}
+
+// In a page too short for all the members, the arrows bring the keyboard's row into sight
+// and Space chooses it as Return does.
+TEST(MemberListView, TheArrowsScrollThePageToTheKeyboardsRowAndSpaceChoosesIt)
+{
+    QScrollArea page;
+    auto* view = new MemberListView;
+    showThreeMembers(*view);
+    page.setWidget(view);
+    page.resize(340, 2 * MemberListView::rowHeight);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    QSignalSpy chosen(view, &MemberListView::memberChosen);
+    view->setFocus(Qt::TabFocusReason);
+    view->setCurrentIndex(view->model()->index(1, 0));
+    QTest::keyClick(view, Qt::Key_Down);
+    ASSERT_EQ(view->currentIndex().row(), 2);
+    const QRect row = view->visualRect(view->currentIndex());
+    const int top = view->mapTo(page.widget(), row.topLeft()).y() - page.verticalScrollBar()->value();
+    EXPECT_GE(top, 0);
+    EXPECT_LE(top + row.height(), page.viewport()->height() + 8);
+    QTest::keyClick(view, Qt::Key_Space);
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.at(0).at(0).value<ChatMember>().id, u"u3"_qs);
 }
 
 TEST(MemberListView, ARowShowsTheMembersPhotoFromTheApplicationsAddressRuleOnceItArrives)

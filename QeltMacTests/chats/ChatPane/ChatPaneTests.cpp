@@ -108,7 +108,8 @@ TEST(ChatPane, TabReachesTheHeaderTheMessagesAndEveryComposerButton)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     // From the text on, round to it again: the pane reads top down, the composer left to right.
     EXPECT_EQ(paneTabStops(*pane, window), (QStringList{u"Эмодзи"_qs, u"Записать голосовое"_qs, u"outside"_qs,
-                                                        u"Ещё"_qs, u"Сообщения"_qs, u"Прикрепить"_qs}));
+                                                        u"О контакте"_qs, u"Ещё"_qs, u"Сообщения"_qs,
+                                                        u"Прикрепить"_qs}));
     // The pane given the focus gives it to the text.
     window.findChild<QLineEdit*>()->setFocus();
     pane->setFocus(Qt::OtherFocusReason);

@@ -13,6 +13,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -105,6 +106,30 @@ TEST(ChatHeader, AClickAnywhereInTheTitleAreaTogglesTheInfoPanel)
     EXPECT_EQ(toggles.count(), 3);
     EXPECT_GT(button->width(), 300); // the title takes the free width
     EXPECT_GT(header->searchButton()->x(), button->geometry().right());
+}
+
+TEST(ChatHeader, TabReachesTheTitleAreaAndSpaceTogglesTheInfoWhileAClickLeavesTheFocus)
+{
+    FakeChatRoom room;
+    auto* header = new ChatHeader(groupRoute(), &room);
+    auto* before = new QLineEdit;
+    Shown shown(header);
+    static_cast<QVBoxLayout*>(shown.host.layout())->insertWidget(0, before);
+    before->show();
+    shown.host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown.host));
+    QSignalSpy toggles(header, &ChatHeader::infoToggleRequested);
+    ChatTitleButton* button = header->titleButton();
+
+    before->setFocus(Qt::OtherFocusReason);
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() - 4, button->height() / 2));
+    EXPECT_EQ(toggles.count(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), before);
+
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), button);
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(toggles.count(), 2);
 }
 
 TEST(ChatHeader, TheTitleTakesTheContactsNameAndTheAvatarKeepsTheRoutes)

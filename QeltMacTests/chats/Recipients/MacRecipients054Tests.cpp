@@ -13,6 +13,7 @@
 #include "ViewKit/KitSpinner.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -110,6 +111,45 @@ TEST(RecipientsPicker, ReturnInTheSearchFieldSendsNothing)
     EXPECT_TRUE(rig.sent.isEmpty());
     EXPECT_EQ(s->sendButton()->text(), u"Отправить (1)"_qs);
     EXPECT_FALSE(s->sendButton()->isDefault());
+}
+
+// With the keys alone: the search has them as the sheet opens, Tab takes them to the rows,
+// Space and Return tick the keyboard's row, which stays where it is, and a screen reader
+// hears the ticked rows selected and the current one focused only while the list has the keys.
+TEST(RecipientsPicker, TheKeysFindTickAndReadTheRows)
+{
+    Rig rig;
+    auto s = rig.sheet({u"m1"_qs}, family());
+    s->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s.get()));
+    EXPECT_EQ(QApplication::focusWidget(), s->searchField());
+
+    QTest::keyClick(s->searchField(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), s->list());
+    ASSERT_EQ(s->list()->currentIndex().row(), 0);
+    QTest::keyClick(s->list(), Qt::Key_Down);
+    QTest::keyClick(s->list(), Qt::Key_Space);
+    EXPECT_EQ(s->ticked(), QSet<QString>{u"g2"_qs});
+    EXPECT_EQ(s->list()->currentIndex().row(), 1);
+    QTest::keyClick(s->list(), Qt::Key_Down);
+    QTest::keyClick(s->list(), Qt::Key_Return);
+    EXPECT_EQ(s->ticked(), (QSet<QString>{u"g2"_qs, u"g3"_qs}));
+    QTest::keyClick(s->list(), Qt::Key_Space);
+    EXPECT_EQ(s->ticked(), QSet<QString>{u"g2"_qs});
+    EXPECT_EQ(s->sendButton()->text(), u"Отправить (1)"_qs);
+
+    QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(s->list());
+    ASSERT_NE(rows, nullptr);
+    ASSERT_GE(rows->childCount(), 3);
+    EXPECT_EQ(rows->child(1)->text(QAccessible::Name), u"Семья"_qs);
+    EXPECT_TRUE(rows->child(1)->state().selected);
+    EXPECT_FALSE(rows->child(2)->state().selected);
+    EXPECT_TRUE(rows->child(2)->state().focused);
+    s->searchField()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s->list()->hasFocus(); }, 2000));
+    EXPECT_FALSE(rows->child(2)->state().focused);
+    rows->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(s->ticked(), (QSet<QString>{u"g1"_qs, u"g2"_qs}));
 }
 
 TEST(RecipientsPicker, WhileSendingNothingCanBeChangedAndAFailureOffersToSendWhatIsMissing)

@@ -205,6 +205,8 @@ TEST_F(CommunityPagesTest, AColumnLaysOutOnceAndWalksItsZonesByKeyboard)
     EXPECT_EQ(column.layoutsMade(), made + 1);
 
     column.verticalScrollBar()->setValue(0);
+    column.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&column));
     column.setFocus();
     QStringList activated;
     QObject::connect(&column, &CardColumnView::zoneActivated,
@@ -215,6 +217,22 @@ TEST_F(CommunityPagesTest, AColumnLaysOutOnceAndWalksItsZonesByKeyboard)
     QTest::keyClick(&column, Qt::Key_Backtab);
     QTest::keyClick(&column, Qt::Key_Space);
     EXPECT_EQ(activated, (QStringList{"0:rsvp:maybe", "0:rsvp:going"}));
+
+    // A screen reader finds the keys through the card that holds them, down to its button.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return column.hasFocus(); }, 2000));
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&column);
+    ASSERT_TRUE(list);
+    QAccessibleInterface* first = list->child(0);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->state().focused);
+    EXPECT_FALSE(list->child(1)->state().focused);
+    QStringList focusedZones;
+    for (int i = 0; i < first->childCount(); ++i)
+        if (first->child(i)->state().focused)
+            focusedZones << first->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(focusedZones, QStringList{choiceLabel(EventRSVP::going)});
+    column.clearFocus();
+    EXPECT_FALSE(first->state().focused);
 }
 
 TEST_F(CommunityPagesTest, AnAnswerMovesAtOnceAndAFailureBringsItBackWithTheServersText)

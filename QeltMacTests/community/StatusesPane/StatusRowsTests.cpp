@@ -212,6 +212,41 @@ TEST_F(StatusRowListTest, TheMenuKeyOpensTheMenuOfTheKeyboardsRow)
     EXPECT_EQ(viewed.at(0).at(0).toString(), "a");
 }
 
+// A plain list view says its current row is focused wherever the keys are; while the own
+// row or the viewer holds them, a person's row must not claim them.
+TEST_F(StatusRowListTest, ARowReadsFocusedOnlyWhileTheKeysAreOnTheListAndAPressOpensIt)
+{
+    QWidget window;
+    list->setParent(&window);
+    struct GiveBack {
+        StatusRowList* list;
+        ~GiveBack() { list->setParent(nullptr); }
+    } giveBack{list.get()};
+    auto* elsewhere = new QLineEdit(&window);
+    elsewhere->move(0, 410);
+    window.resize(320, 440);
+    window.show();
+    list->show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QSignalSpy viewed(list.get(), &StatusRowList::viewRequested);
+    list->setFocus(Qt::TabFocusReason);
+    list->setCurrentIndex(model.index(1));
+    QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(list.get());
+    ASSERT_NE(rows, nullptr);
+    ASSERT_GE(rows->childCount(), 3);
+    EXPECT_TRUE(rows->child(1)->text(QAccessible::Name).startsWith(QStringLiteral("Борис")));
+    EXPECT_TRUE(rows->child(1)->state().focused);
+
+    elsewhere->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->hasFocus(); }, 2000));
+    EXPECT_FALSE(rows->child(1)->state().focused);
+
+    rows->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(viewed.count(), 1);
+    EXPECT_EQ(viewed.at(0).at(0).toString(), "c");
+}
+
 TEST(StatusOwnRowTest, ReachedByTabItIsOutlined)
 {
     QWidget window;

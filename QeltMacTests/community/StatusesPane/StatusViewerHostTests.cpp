@@ -12,6 +12,7 @@
 #include "StoryMedia/StoryMediaContext114.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,24 @@ TEST_F(StatusViewerHostTest, ARowsPersonPlaysInTheHostedViewerBesideTheListOrAlo
         EXPECT_TRUE(pane->listColumn()->isVisible());
         pane.reset();
     }
+}
+
+// Narrow, the viewer takes the list's place: the keys that were on the list are back on it
+// when the viewer closes, not on whatever came next in the window.
+TEST_F(StatusViewerHostTest, InANarrowPaneTheKeysGoBackToTheListWhenTheViewerCloses)
+{
+    makePane(700);
+    pane->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pane.get()));
+    pane->list()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(pane->list()->hasFocus());
+    pane->openViewer(QStringLiteral("sergey"));
+    ASSERT_TRUE(host->isOpen());
+    ASSERT_FALSE(pane->listColumn()->isVisible());
+    host->close();
+    ASSERT_TRUE(pane->listColumn()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), pane->list());
+    pane.reset();
 }
 
 TEST_F(StatusViewerHostTest, TheEndOfTheAccountsMediaContextTakesThePlayingViewerOutOfThePane)

@@ -3,7 +3,11 @@
 
 #include <QtTest/QSignalSpy>
 #include <QtCore/QCoreApplication>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -91,6 +95,45 @@ TEST(PaneStack, ShowsTheTopPageBuiltAfreshAndKeepsWhatTheEntryHolds)
     EXPECT_EQ(shownText(stack), QStringLiteral("root 2"));
     EXPECT_FALSE(watch.expired());
     EXPECT_EQ(PaneNavigator::of(nullptr), nullptr);
+}
+
+// A page that came in place of the one that held the keys has them on its first control;
+// one that came while the keys were elsewhere leaves them there.
+TEST(PaneStack, TheKeysOnThePageThatGoesGoToThePageThatComes)
+{
+    const auto page = [](QString text) -> PaneNavigator::PageFactory {
+        return [text](PaneNavigator&) {
+            auto* box = new QWidget;
+            auto* column = new QVBoxLayout(box);
+            column->addWidget(new QLabel(text));
+            auto* field = new QLineEdit(box);
+            field->setObjectName(text);
+            column->addWidget(field);
+            return box;
+        };
+    };
+    PaneNavigator nav(page(QStringLiteral("root")), QStringLiteral("Корень"));
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* outside = new QLineEdit(&window);
+    column->addWidget(outside);
+    auto* stack = new PaneStack(nav, &window);
+    column->addWidget(stack);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    stack->page()->findChild<QLineEdit*>()->setFocus(Qt::TabFocusReason);
+    nav.push(page(QStringLiteral("events")), QStringLiteral("Мероприятия"));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("events"));
+    nav.pop();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("root"));
+
+    outside->setFocus(Qt::TabFocusReason);
+    nav.push(page(QStringLiteral("polls")), QStringLiteral("Голосования"));
+    EXPECT_EQ(QApplication::focusWidget(), outside);
 }
 
 } // namespace qelt
