@@ -477,6 +477,10 @@ void JSONDiskCache::loadFolder(const QString& folder, std::optional<quint64> gen
             continue;
         }
 
+        // The file as read counts as saved by this queue: a later write of the same value
+        // (each start stores every chat's avatar again) only dates it, unless it changed since.
+        if (file.inode != 0)
+            m_saved.insert(file.path, SavedFile{file.value, file.inode, file.size, file.modified});
         std::lock_guard guard(m_lock);
         if (!wanted())
             return;

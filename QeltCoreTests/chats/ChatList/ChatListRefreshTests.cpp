@@ -6,6 +6,10 @@
 
 #include "Harness/WorkerHold.h"
 
+#include <QtCore/QFile>
+
+#include <sys/stat.h>
+
 namespace qelt::test {
 namespace {
 
@@ -480,6 +484,43 @@ TEST_F(ChatListRefreshTest, EveryLoadLeavesEachShownAvatarRemembered)
         reload(load.list);
         check();
     }
+}
+
+// A start finds the avatar entries the last one left: the first load dates those it
+// finds unchanged and saves only the others again.
+TEST_F(ChatListRefreshTest, ALaterStartSavesOnlyTheAvatarEntriesThatChanged)
+{
+    auto withAvatar = [](const QString& id, const QString& url) {
+        return withMembers(chatJSON(id), {{QStringLiteral("avatarUrl"), url}});
+    };
+    const QString c1 = QStringLiteral("c1"), c2 = QStringLiteral("c2");
+    const auto entryInode = [&](const QString& chatId) -> quint64 {
+        const QString file = QDir(folder.path()).filePath(QStringLiteral("cache")) + QLatin1Char('/')
+            + JSONDiskCache::fileName(QStringLiteral("u1")) + QLatin1Char('/')
+            + JSONDiskCache::fileName(APIClient::cacheKey(QStringLiteral("/chats/") + chatId + QStringLiteral("/avatar"), {}))
+            + QStringLiteral(".json");
+        struct stat st {};
+        return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+    };
+    startWith({withAvatar(c1, QStringLiteral("/1")), withAvatar(c2, QStringLiteral("/2"))});
+    alice->cache->drain();
+    const quint64 first = entryInode(c1), second = entryInode(c2);
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(second, 0u);
+
+    // The program ends and starts again over the same folder.
+    alice->endStore();
+    alice.reset();
+    exchange = std::make_shared<HeldExchange>();
+    alice = std::make_unique<ListDevice>(exchange, folder.path());
+    alice->signIn(QStringLiteral("u1"), {QStringLiteral("access-1"), QStringLiteral("refresh-1")});
+    alice->makeStore();
+    startWith({withAvatar(c1, QStringLiteral("/1")), withAvatar(c2, QStringLiteral("/2b"))});
+    alice->cache->drain();
+    EXPECT_EQ(entryInode(c1), first);
+    EXPECT_NE(entryInode(c2), second);
+    EXPECT_EQ(alice->chats->members.rememberedAvatar(c1)->avatarURL, QStringLiteral("/1"));
+    EXPECT_EQ(alice->chats->members.rememberedAvatar(c2)->avatarURL, QStringLiteral("/2b"));
 }
 
 } // namespace

@@ -698,6 +698,53 @@ TEST_F(JSONDiskCacheTest, AnEqualValueIsNotSavedAgainButDatedAsWrittenNow)
     EXPECT_FALSE(QFileInfo::exists(entry(*u1, QStringLiteral("/k1"))));
 }
 
+TEST_F(JSONDiskCacheTest, ALaterRunOnlyDatesTheEntriesItStoresUnchanged)
+{
+    struct Case {
+        const char* name;
+        bool secondUser; // two user folders: the folder is loaded at the sign-in, not read early
+    };
+    for (const Case c : {Case{"one user, read early", false}, Case{"two users, loaded at sign-in", true}}) {
+        SCOPED_TRACE(c.name);
+        cache = std::make_unique<JSONDiskCache>(root(), 10);
+        cache->clear();
+        if (c.secondUser) {
+            cache->setUser(u2);
+            cache->write(QStringLiteral("/other"), JSONValue(9), cache->scope());
+        }
+        cache->setUser(u1);
+        for (int i = 0; i < 3; ++i)
+            cache->write(QStringLiteral("/k%1").arg(i), JSONValue(i), cache->scope());
+        cache.reset(); // the run ends; its writes are finished
+        const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+        std::vector<quint64> inodes;
+        for (int i = 0; i < 3; ++i) {
+            const QString path = entry(*u1, QStringLiteral("/k%1").arg(i));
+            fs::last_write_time(toFs(path), hourAgo);
+            inodes.push_back(inodeOf(path));
+            ASSERT_NE(inodes.back(), 0u);
+        }
+
+        cache = std::make_unique<JSONDiskCache>(root(), 10);
+        cache->setUser(u1);
+        cache->whenLoaded().waitForFinished();
+        cache->write(QStringLiteral("/k0"), JSONValue(0), cache->scope());
+        cache->write(QStringLiteral("/k1"), JSONValue(1), cache->scope());
+        cache->write(QStringLiteral("/k2"), JSONValue(20), cache->scope());
+        cache->drain();
+        const auto minuteAgo = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+        for (int i = 0; i < 2; ++i) {
+            const QString path = entry(*u1, QStringLiteral("/k%1").arg(i));
+            EXPECT_EQ(inodeOf(path), inodes[std::size_t(i)]) << i; // not saved again
+            EXPECT_EQ(fileValue(path), JSONValue(i));
+            EXPECT_GT(fs::last_write_time(toFs(path)), minuteAgo) << i; // but dated as written now
+        }
+        const QString changed = entry(*u1, QStringLiteral("/k2"));
+        EXPECT_NE(inodeOf(changed), inodes[2]);
+        EXPECT_EQ(fileValue(changed), JSONValue(20));
+    }
+}
+
 TEST_F(JSONDiskCacheTest, AnEqualValueIsSavedAgainWhenTheFileChangedSinceItsSave)
 {
     const QString key = QStringLiteral("/chats");
