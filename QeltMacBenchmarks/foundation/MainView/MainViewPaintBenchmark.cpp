@@ -57,11 +57,11 @@ struct Views {
         SectionRail* rail = frame->rail();
         rail->setMissedCalls(3);
         rail->setStatuses(12);
-        User user;
-        user.id = QStringLiteral("u1");
-        user.firstName = QStringLiteral("Анна");
-        user.lastName = QStringLiteral("Иванова");
-        rail->setUser(user);
+        UserAvatarInput avatar;
+        avatar.colorUserID = QStringLiteral("u1");
+        avatar.firstName = QStringLiteral("Анна");
+        avatar.lastName = QStringLiteral("Иванова");
+        rail->setAvatar(avatar);
         // Lays the tree out as a shown window would, without a window on screen.
         frame->setAttribute(Qt::WA_DontShowOnScreen);
         frame->show();

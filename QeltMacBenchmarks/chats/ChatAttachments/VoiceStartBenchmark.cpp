@@ -11,7 +11,7 @@
 #include "Chats/VoiceListeningStore.h"
 #include "Media/VoiceEncoder.h"
 #include "Media/VoiceOutput.h"
-#include "Media/VoicePlayer.h"
+#include "ChatAttachments/VoicePlayer.h"
 #include "Settings/UserDefaults.h"
 
 #include <QtCore/QCoreApplication>

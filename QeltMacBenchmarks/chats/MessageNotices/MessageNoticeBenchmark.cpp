@@ -6,7 +6,7 @@
 #include "../../PairedTimes.h"
 
 #include "ChatsApi/StrictMessageReaders.h"
-#include "Notifications/MacNotifier.h"
+#include "MessageNotices/MacNotifier.h"
 
 #include <QtCore/QHash>
 
