@@ -218,10 +218,6 @@ QCoro::Task<PendingResult> ChatPendingAPI::run(std::shared_ptr<Capture> capture)
 QCoro::Task<std::optional<std::vector<Attachment>>> ChatPendingAPI::attachmentsToPost(const Capture& c)
 {
     const std::vector<Attachment>& attachments = c.message.attachments;
-    // Nothing to upload and nothing a record could add: a record is only ever made of
-    // the message's own attachments.
-    if (attachments.empty())
-        co_return std::vector<Attachment>();
     // A record covers the attachments from the first on, one entry per finished file:
     // a whole list is the pass done, a shorter one where an earlier attempt stopped.
     std::vector<Attachment> fresh;

@@ -310,6 +310,28 @@ TEST_F(ChatPendingTest, AFailedPostIsRetriedWithoutASecondUploadAndTheServerKeep
     EXPECT_EQ(onServer().size(), 1u);
 }
 
+// A pass with nothing to upload is still a pass: its list is on record, so that a
+// retry after a failed post asks the database instead of walking the files again.
+TEST_F(ChatPendingTest, AMessageWithoutLocalFilesRecordsItsListAndUploadsNothing)
+{
+    Attachment remote;
+    remote.kind = QStringLiteral("image");
+    remote.url = QStringLiteral("https://example.org/p.jpg");
+    for (const auto& attachments : {std::vector<Attachment>{}, std::vector<Attachment>{remote}}) {
+        const ChatMessage m = queued(QStringLiteral("local_nf%1").arg(attachments.size()), QStringLiteral("Текст"), attachments);
+        server->control("POST", QStringLiteral("/api/__chats/refuse"),
+                        {{QStringLiteral("path"), messagesPath()}, {QStringLiteral("method"), QStringLiteral("POST")},
+                         {QStringLiteral("status"), 500}});
+        const auto failed = attempt(send(m));
+        EXPECT_EQ(httpStatus(failed.error), 500);
+        const std::optional<std::vector<Attachment>> recorded = runTask(store->pendingRows().uploadedAttachments(m));
+        ASSERT_TRUE(recorded) << attachments.size();
+        EXPECT_EQ(recorded->size(), attachments.size());
+        EXPECT_EQ(alice->progress.fraction(m.id), std::nullopt);
+    }
+    EXPECT_EQ(uploads().size(), 0);
+}
+
 // Each finished upload is recorded at once: a retry after the second of three
 // uploads failed posts the first file's address without uploading that file again.
 TEST_F(ChatPendingTest, ARetryAfterAFailedUploadUploadsOnlyTheFilesStillMissing)

@@ -161,6 +161,7 @@ void ChatFeedView::scrollTo(double value, bool animated)
     QScrollBar* bar = verticalScrollBar();
     const double goal = std::clamp(value, 0.0, double(bar->maximum()));
     m_scrollAnimation->stop();
+    m_animatingToMessage.clear();
     // Already there: an animation would only step through the same place for 300 ms.
     if (animated && m_options.animateScrolls && isVisible() && int(std::lround(goal)) != bar->value()) {
         m_scrollAnimation->setStartValue(double(bar->value()));
@@ -169,6 +170,14 @@ void ChatFeedView::scrollTo(double value, bool animated)
     } else {
         bar->setValue(int(std::lround(goal)));
     }
+}
+
+std::optional<double> ChatFeedView::centreOf(const QString& messageId)
+{
+    const auto idx = indexOfMessage(messageId);
+    if (!idx)
+        return std::nullopt;
+    return itemTop(*idx) + itemHeight(*idx) / 2 - viewport()->height() / 2.0;
 }
 
 void ChatFeedView::scrollToBottom(bool animated)
@@ -201,6 +210,9 @@ void ChatFeedView::handleIntent(const ChatScrollIntent& intent)
         m_anchor->setEnabled(false);
         const QString id = intent.messageId;
         QTimer::singleShot(0, this, [this, id] {
+            // The rows around the target are measured first, so that the animation heads
+            // for where the row really is; it starts from where the reader was.
+            const int from = verticalScrollBar()->value();
             for (int pass = 0; pass < 3; ++pass) {
                 const auto idx = indexOfMessage(id);
                 if (!idx)
@@ -210,9 +222,11 @@ void ChatFeedView::handleIntent(const ChatScrollIntent& intent)
                 verticalScrollBar()->setValue(int(std::lround(std::clamp(goal, 0.0, double(verticalScrollBar()->maximum())))));
                 measureVisible();
             }
-            if (const auto idx = indexOfMessage(id)) {
-                const double goal = itemTop(*idx) + itemHeight(*idx) / 2 - viewport()->height() / 2.0;
-                scrollTo(goal, false);
+            if (const std::optional<double> goal = centreOf(id)) {
+                verticalScrollBar()->setValue(from);
+                scrollTo(*goal, true);
+                if (m_scrollAnimation->state() == QAbstractAnimation::Running)
+                    m_animatingToMessage = id;
             }
         });
         break;

@@ -180,6 +180,9 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
     connect(m_scrollAnimation, &QVariantAnimation::finished, this, [this] {
         if (std::exchange(m_animatingToBottom, false))
             verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+        else if (const QString id = std::exchange(m_animatingToMessage, QString()); !id.isEmpty())
+            if (const std::optional<double> goal = centreOf(id))
+                scrollTo(*goal, false);
     });
     m_spinnerTimer = new QTimer(this);
     m_spinnerTimer->setInterval(80);

@@ -337,6 +337,7 @@ private:
 
     double rowWidth() const;
     double itemTop(std::size_t index) const { return m_offsets[index]; }
+    std::optional<double> centreOf(const QString& messageId); // the scroll value that centres the row
     double itemHeight(std::size_t index) const { return m_offsets[index + 1] - m_offsets[index]; }
     std::optional<std::size_t> itemAt(double contentY) const;
     std::optional<std::size_t> indexOfMessage(const QString& id) const;
@@ -512,6 +513,7 @@ private:
     quint64 m_scrollPasses = 0;
     bool m_paintedOnce = false;
     bool m_animatingToBottom = false;
+    QString m_animatingToMessage; // the row a running animation centres, landed on at its end
     void refreshHover();
 };
 

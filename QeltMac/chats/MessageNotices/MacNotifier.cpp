@@ -68,9 +68,10 @@ void MacNotifier::handleNewMessage(const ChatMessage& message, const JSONValue& 
     // A one-to-one chat is titled with the name the user knows the person by.
     if (context.chat && context.chat->isDirect() && m_links.contactName)
         notice.title = m_links.contactName(message.senderId, notice.title);
+    // The notice's own title names the chat a click opens when the list no longer has it.
     DesktopNotice desktop{notice.id,
                           notice.chatId,
-                          context.chat && context.chat->title ? *context.chat->title : notice.title,
+                          notice.title,
                           *context.myId,
                           notice.title,
                           notice.body,

@@ -1234,6 +1234,24 @@ TEST(ChatOpeningAnchor, ManyRequestsInOneTurnMakeOnePassAndAClickInsideEndsIt)
     EXPECT_TRUE(anchor->userNavigated());
 }
 
+// The way to a message is shown: the list moves from where the reader was, and ends
+// with the row in the middle.
+TEST(ChatFeedView, AMessageRequestScrollsThereAnimated)
+{
+    Harness h(FeedSamples::history(300, kNow), [](test::FeedSetup& s) { s.view.animateScrolls = true; });
+    h.bar()->setValue(h.bar()->maximum());
+    settle();
+    const int from = h.bar()->value();
+    Q_EMIT h.room.scrollRequested(ChatScrollIntent::message(u"h150"_qs));
+    settle();
+    EXPECT_GT(h.bar()->value(), from - 200) << "jumped instead of moving";
+    QTest::qWait(450);
+    settle();
+    const auto rect = h.feed->rowRect(u"h150"_qs);
+    ASSERT_TRUE(rect);
+    EXPECT_NEAR(rect->center().y(), h.feed->viewport()->height() / 2.0, 1);
+}
+
 TEST(ChatFeedView, AChatOpenedAtAMessageNeverPinsToTheBottom)
 {
     Harness h(FeedSamples::history(300, kNow), [](test::FeedSetup& s) { s.room.openedAtMessage = true; });

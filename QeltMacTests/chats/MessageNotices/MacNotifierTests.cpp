@@ -182,6 +182,8 @@ TEST(MacNotifier, AOneToOneNoticeIsTitledWithTheUsersOwnNameForThePerson)
     f.deliver(newMessage(QStringLiteral("m2"), QStringLiteral("c1")));
     ASSERT_EQ(f.centre.posted.size(), 2u);
     EXPECT_EQ(f.centre.posted[0].title, QStringLiteral("Мама"));
+    // A click opens the chat under the same name when the list no longer holds it.
+    EXPECT_EQ(f.centre.posted[0].chatTitle, QStringLiteral("Мама"));
     EXPECT_EQ(f.centre.posted[0].body, QStringLiteral("Привет"));
     EXPECT_EQ(f.centre.posted[1].title, QStringLiteral("Семья"));
 }
