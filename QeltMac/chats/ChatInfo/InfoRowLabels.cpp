@@ -50,6 +50,15 @@ QLabel* themedLabel(const QString& text, KitTextStyle style, KitColorPick color,
     return label;
 }
 
+// A row's title has no line limit: at a large text scale or in a narrow panel it wraps
+// and the row grows, rather than being clipped at the row's edge.
+QLabel* rowTitle(const QString& text, KitColorPick color, QWidget* parent)
+{
+    QLabel* label = themedLabel(text, KitTextStyle::body, std::move(color), parent);
+    label->setWordWrap(true);
+    return label;
+}
+
 // The trailing chevron: the system font's 11, semibold, in textSecondary; the text scale
 // leaves it as it is.
 InfoIcon* chevron(QWidget* parent)
@@ -177,7 +186,7 @@ void InfoLineLabel::paintEvent(QPaintEvent*)
 InfoNavigationRow::InfoNavigationRow(std::optional<QString> icon, const QString& title, std::optional<QString> value,
                                      QWidget* parent)
     : QWidget(parent)
-    , m_title(themedLabel(title, KitTextStyle::body, textColor, this))
+    , m_title(rowTitle(title, textColor, this))
     , m_value(themedLabel(value.value_or(QString()), KitTextStyle::body, secondaryColor, this))
 {
     QHBoxLayout* row = rowLayout(this, 12, 40);
@@ -201,13 +210,13 @@ void InfoNavigationRow::setValue(const std::optional<QString>& value)
 InfoToggleRow::InfoToggleRow(const QString& icon, const QString& title, HubBinding isOn, QWidget* parent)
     : QWidget(parent)
     , m_icon(new InfoIcon(icon, secondaryColor, std::nullopt, InfoIcon::columnWidth, this))
+    , m_title(rowTitle(title, textColor, this))
     , m_switch(new HubSwitch(this))
     , m_isOn(std::move(isOn))
 {
     QHBoxLayout* row = rowLayout(this, 12, 40);
     row->addWidget(m_icon);
-    QLabel* label = themedLabel(title, KitTextStyle::body, textColor, this);
-    row->addWidget(label);
+    row->addWidget(m_title);
     row->addStretch(1);
     row->addWidget(m_switch, 0, Qt::AlignVCenter);
     m_switch->setAccessibleName(title);
@@ -235,7 +244,7 @@ void InfoToggleRow::refresh()
 InfoAddRow::InfoAddRow(const QString& icon, const QString& title, QWidget* parent)
     : QWidget(parent)
     , m_icon(icon)
-    , m_title(themedLabel(title, KitTextStyle::body, textColor, this))
+    , m_title(rowTitle(title, textColor, this))
 {
     QHBoxLayout* row = rowLayout(this, 10, 48);
     // The disc is painted by the row into this place; a spacer takes no spacing of the
@@ -262,7 +271,7 @@ void InfoAddRow::paintEvent(QPaintEvent*)
 InfoTintedRow::InfoTintedRow(const QString& icon, const QString& title, KitColorPick tint, QWidget* parent)
     : QWidget(parent)
     , m_tint(std::move(tint))
-    , m_title(themedLabel(title, KitTextStyle::body, m_tint, this))
+    , m_title(rowTitle(title, m_tint, this))
     , m_spinner(new KitSpinner(13, this))
 {
     QHBoxLayout* row = rowLayout(this, 12, 40);
