@@ -51,7 +51,8 @@ QLabel* themedLabel(const QString& text, KitTextStyle style, KitColorPick color,
 }
 
 // A row's title has no line limit: at a large text scale or in a narrow panel it wraps
-// and the row grows, rather than being clipped at the row's edge.
+// and the row grows, rather than being clipped at the row's edge. It takes the row's free
+// room (a wrapping label alone would ask for less than one line's width and wrap early).
 QLabel* rowTitle(const QString& text, KitColorPick color, QWidget* parent)
 {
     QLabel* label = themedLabel(text, KitTextStyle::body, std::move(color), parent);
@@ -194,8 +195,7 @@ InfoNavigationRow::InfoNavigationRow(std::optional<QString> icon, const QString&
         m_icon = new InfoIcon(*icon, secondaryColor, std::nullopt, InfoIcon::columnWidth, this);
         row->addWidget(m_icon);
     }
-    row->addWidget(m_title);
-    row->addStretch(1);
+    row->addWidget(m_title, 1);
     row->addWidget(m_value);
     row->addWidget(chevron(this));
     m_value->setVisible(value.has_value());
@@ -216,8 +216,7 @@ InfoToggleRow::InfoToggleRow(const QString& icon, const QString& title, HubBindi
 {
     QHBoxLayout* row = rowLayout(this, 12, 40);
     row->addWidget(m_icon);
-    row->addWidget(m_title);
-    row->addStretch(1);
+    row->addWidget(m_title, 1);
     row->addWidget(m_switch, 0, Qt::AlignVCenter);
     m_switch->setAccessibleName(title);
     // The switch asks for the value it was flipped to, then shows what its owner holds.
@@ -250,8 +249,7 @@ InfoAddRow::InfoAddRow(const QString& icon, const QString& title, QWidget* paren
     // The disc is painted by the row into this place; a spacer takes no spacing of the
     // layout's, so the 12 after the disc come with it.
     row->addSpacing(34 + 12);
-    row->addWidget(m_title);
-    row->addStretch(1);
+    row->addWidget(m_title, 1);
     connect(&ViewTheme::current(), &ViewTheme::changed, this, qOverload<>(&QWidget::update));
 }
 
@@ -276,8 +274,7 @@ InfoTintedRow::InfoTintedRow(const QString& icon, const QString& title, KitColor
 {
     QHBoxLayout* row = rowLayout(this, 12, 40);
     row->addWidget(new InfoIcon(icon, m_tint, std::nullopt, InfoIcon::columnWidth, this));
-    row->addWidget(m_title);
-    row->addStretch(1);
+    row->addWidget(m_title, 1);
     row->addWidget(m_spinner, 0, Qt::AlignVCenter);
     // The spinner's place is kept while it is hidden, so the title never moves.
     QSizePolicy keep = m_spinner->sizePolicy();

@@ -210,6 +210,21 @@ TEST(InfoRowLabels, ALongTitleWrapsWholeAndTheRowGrows)
         EXPECT_LE(wrapped.height(), label->height());
         EXPECT_GE(row->height(), wrapped.height());
     }
+
+    // A title that fits takes its one line; it never wraps while the row has room.
+    QWidget column;
+    auto* layout = new QVBoxLayout(&column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* row = new InfoNavigationRow(QStringLiteral("photo"), QStringLiteral("Медиа, ссылки и документы"),
+                                      QStringLiteral("1"), &column);
+    layout->addWidget(row);
+    layout->addStretch(1);
+    column.resize(350, 100);
+    column.show();
+    QApplication::processEvents();
+    QLabel* label = row->titleLabel();
+    EXPECT_GE(label->width(), QFontMetrics(label->font()).horizontalAdvance(label->text()));
+    EXPECT_EQ(row->height(), 40);
 }
 
 } // namespace qelt
