@@ -3,6 +3,7 @@
 #include "Account/SecurityPort.h"
 #include "Account/SecurityTexts.h"
 #include "Appearance/Palette.h"
+#include "ViewKit/ElidedLabel.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
@@ -211,6 +212,18 @@ QLabel* SecurityPageParts::label(const QString& text, KitTextStyle style, QColor
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, color);
     label->setPalette(p);
+    return label;
+}
+
+QLabel* SecurityPageParts::oneLine(const QString& text, KitTextStyle style, QColor color, QWidget* parent,
+                                   std::optional<QFont::Weight> weight)
+{
+    auto* label = new ElidedLabel(QString(), parent);
+    label->setFont(ViewTheme::current().styleFont(style, weight));
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
+    label->setFullText(text);
     return label;
 }
 

@@ -95,6 +95,10 @@ struct SecurityActions {
 struct SecurityPageParts {
     static QLabel* label(const QString& text, KitTextStyle style, QColor color, QWidget* parent,
                          std::optional<QFont::Weight> weight = std::nullopt);
+    // The same on one line, cut with «…» where the row is narrower: a user agent names a
+    // device at any length.
+    static QLabel* oneLine(const QString& text, KitTextStyle style, QColor color, QWidget* parent,
+                           std::optional<QFont::Weight> weight = std::nullopt);
     static QColor readableDanger();
     // Flat, in the readable danger red.
     // In the danger colour made readable on the card unless another colour is given.

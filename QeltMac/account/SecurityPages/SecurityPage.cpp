@@ -178,12 +178,15 @@ void SecurityPage::rebuildDevices()
         h->addWidget(new HubIcon(device.systemImage(), kindTile(device), 24, row));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        QLabel* title = Parts::label(device.title(), KitTextStyle::body, colors.text, row, QFont::DemiBold);
+        QLabel* title = Parts::oneLine(device.title(), KitTextStyle::body, colors.text, row, QFont::DemiBold);
         title->setObjectName(QStringLiteral("deviceTitle"));
         texts->addWidget(title);
         const QString subtitle = device.subtitle(m_devices->zone());
-        if (!subtitle.isEmpty())
-            texts->addWidget(Parts::label(subtitle, KitTextStyle::footnote, withOpacity(colors.text, 0.75), row));
+        if (!subtitle.isEmpty()) {
+            QLabel* line = Parts::oneLine(subtitle, KitTextStyle::footnote, withOpacity(colors.text, 0.75), row);
+            line->setObjectName(QStringLiteral("deviceSubtitle"));
+            texts->addWidget(line);
+        }
         h->addLayout(texts, 1);
         h->addSpacing(8);
         if (m_devices->busyIds().contains(device.session.id)) {

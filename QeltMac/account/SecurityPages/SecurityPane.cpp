@@ -167,12 +167,17 @@ void SecurityPane::rebuildSessions()
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
         const QString title = sessionTitle(session);
-        QLabel* name = Parts::label(title, KitTextStyle::body, colors.text, line, QFont::DemiBold);
+        QLabel* name = Parts::oneLine(title, KitTextStyle::body, colors.text, line, QFont::DemiBold);
         name->setObjectName(QStringLiteral("sessionTitle"));
         texts->addWidget(name);
         const QString subtitle = session.subtitle(QTimeZone::systemTimeZone());
-        if (!subtitle.isEmpty())
-            texts->addWidget(Parts::label(subtitle, KitTextStyle::footnote, colors.textSecondary, line));
+        if (!subtitle.isEmpty()) {
+            // No line limit: a long place and time wrap under the title.
+            QLabel* below = Parts::label(subtitle, KitTextStyle::footnote, colors.textSecondary, line);
+            below->setObjectName(QStringLiteral("sessionSubtitle"));
+            below->setWordWrap(true);
+            texts->addWidget(below);
+        }
         h->addLayout(texts, 1);
         line->setAccessibleName(title + (subtitle.isEmpty() ? QString() : QStringLiteral(", ") + subtitle));
         m_rows->addWidget(line);

@@ -14,6 +14,7 @@
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/LineLimitedLabel.h"
 #include "ViewKit/RowKeys.h"
 #include "ViewKit/NetStatusLine.h"
 #include "ViewKit/Toast.h"
@@ -286,10 +287,10 @@ ProfileCard::ProfileCard(QWidget* parent) : QAbstractButton(parent)
     row->setSpacing(10);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    m_name = new QLabel(this);
-    m_hint = new QLabel(SettingsTexts::profileCardHint, this);
+    // At most two lines each, the second ending in «…» when the text goes on.
+    m_name = new LineLimitedLabel(QString(), 2, this);
+    m_hint = new LineLimitedLabel(SettingsTexts::profileCardHint, 2, this);
     for (QLabel* label : {m_name, m_hint}) {
-        label->setWordWrap(true);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         texts->addWidget(label);
     }
@@ -344,9 +345,6 @@ void ProfileCard::restyle()
     setTextColor(m_name, colors.text);
     m_hint->setFont(ViewTheme::current().styleFont(KitTextStyle::footnote));
     setTextColor(m_hint, withOpacity(colors.text, 0.75));
-    // At most two lines each.
-    m_name->setMaximumHeight(2 * QFontMetrics(m_name->font()).lineSpacing());
-    m_hint->setMaximumHeight(2 * QFontMetrics(m_hint->font()).lineSpacing());
     update();
 }
 

@@ -50,6 +50,16 @@ QLabel* themedLabel(const QString& text, KitTextStyle style, KitColorPick color,
     return label;
 }
 
+// A row's title has no line limit: at a large text scale or in a narrow panel it wraps
+// and the row grows, rather than being clipped at the row's edge. It takes the row's free
+// room (a wrapping label alone would ask for less than one line's width and wrap early).
+QLabel* rowTitle(const QString& text, KitColorPick color, QWidget* parent)
+{
+    QLabel* label = themedLabel(text, KitTextStyle::body, std::move(color), parent);
+    label->setWordWrap(true);
+    return label;
+}
+
 // The trailing chevron: the system font's 11, semibold, in textSecondary; the text scale
 // leaves it as it is.
 InfoIcon* chevron(QWidget* parent)
@@ -177,7 +187,7 @@ void InfoLineLabel::paintEvent(QPaintEvent*)
 InfoNavigationRow::InfoNavigationRow(std::optional<QString> icon, const QString& title, std::optional<QString> value,
                                      QWidget* parent)
     : QWidget(parent)
-    , m_title(themedLabel(title, KitTextStyle::body, textColor, this))
+    , m_title(rowTitle(title, textColor, this))
     , m_value(themedLabel(value.value_or(QString()), KitTextStyle::body, secondaryColor, this))
 {
     QHBoxLayout* row = rowLayout(this, 12, 40);
@@ -185,8 +195,7 @@ InfoNavigationRow::InfoNavigationRow(std::optional<QString> icon, const QString&
         m_icon = new InfoIcon(*icon, secondaryColor, std::nullopt, InfoIcon::columnWidth, this);
         row->addWidget(m_icon);
     }
-    row->addWidget(m_title);
-    row->addStretch(1);
+    row->addWidget(m_title, 1);
     row->addWidget(m_value);
     row->addWidget(chevron(this));
     m_value->setVisible(value.has_value());
@@ -201,14 +210,13 @@ void InfoNavigationRow::setValue(const std::optional<QString>& value)
 InfoToggleRow::InfoToggleRow(const QString& icon, const QString& title, HubBinding isOn, QWidget* parent)
     : QWidget(parent)
     , m_icon(new InfoIcon(icon, secondaryColor, std::nullopt, InfoIcon::columnWidth, this))
+    , m_title(rowTitle(title, textColor, this))
     , m_switch(new HubSwitch(this))
     , m_isOn(std::move(isOn))
 {
     QHBoxLayout* row = rowLayout(this, 12, 40);
     row->addWidget(m_icon);
-    QLabel* label = themedLabel(title, KitTextStyle::body, textColor, this);
-    row->addWidget(label);
-    row->addStretch(1);
+    row->addWidget(m_title, 1);
     row->addWidget(m_switch, 0, Qt::AlignVCenter);
     m_switch->setAccessibleName(title);
     // The switch asks for the value it was flipped to, then shows what its owner holds.
@@ -235,14 +243,13 @@ void InfoToggleRow::refresh()
 InfoAddRow::InfoAddRow(const QString& icon, const QString& title, QWidget* parent)
     : QWidget(parent)
     , m_icon(icon)
-    , m_title(themedLabel(title, KitTextStyle::body, textColor, this))
+    , m_title(rowTitle(title, textColor, this))
 {
     QHBoxLayout* row = rowLayout(this, 10, 48);
     // The disc is painted by the row into this place; a spacer takes no spacing of the
     // layout's, so the 12 after the disc come with it.
     row->addSpacing(34 + 12);
-    row->addWidget(m_title);
-    row->addStretch(1);
+    row->addWidget(m_title, 1);
     connect(&ViewTheme::current(), &ViewTheme::changed, this, qOverload<>(&QWidget::update));
 }
 
@@ -262,13 +269,12 @@ void InfoAddRow::paintEvent(QPaintEvent*)
 InfoTintedRow::InfoTintedRow(const QString& icon, const QString& title, KitColorPick tint, QWidget* parent)
     : QWidget(parent)
     , m_tint(std::move(tint))
-    , m_title(themedLabel(title, KitTextStyle::body, m_tint, this))
+    , m_title(rowTitle(title, m_tint, this))
     , m_spinner(new KitSpinner(13, this))
 {
     QHBoxLayout* row = rowLayout(this, 12, 40);
     row->addWidget(new InfoIcon(icon, m_tint, std::nullopt, InfoIcon::columnWidth, this));
-    row->addWidget(m_title);
-    row->addStretch(1);
+    row->addWidget(m_title, 1);
     row->addWidget(m_spinner, 0, Qt::AlignVCenter);
     // The spinner's place is kept while it is hidden, so the title never moves.
     QSizePolicy keep = m_spinner->sizePolicy();

@@ -97,6 +97,7 @@ class InfoToggleRow : public QWidget {
 public:
     InfoToggleRow(const QString& icon, const QString& title, HubBinding isOn, QWidget* parent = nullptr);
     QAbstractButton* toggle() const { return m_switch; }
+    QLabel* titleLabel() const { return m_title; }
     InfoIcon* icon() const { return m_icon; }
     void setIcon(const QString& systemImage);
     // Reads the owner's value again.
@@ -104,6 +105,7 @@ public:
 
 private:
     InfoIcon* m_icon;
+    QLabel* m_title;
     HubSwitch* m_switch;
     HubBinding m_isOn;
 };

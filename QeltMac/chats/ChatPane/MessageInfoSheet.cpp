@@ -7,6 +7,7 @@
 #include "ViewKit/FormControls.h"
 #include "ViewKit/HubKit.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/LineLimitedLabel.h"
 #include "ViewKit/TicksShape.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
@@ -101,10 +102,11 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(12, 8, 12, 8);
         column->setSpacing(4);
-        m_text = kitLabel(text, KitTextStyle::body, std::nullopt, kitColor(content), this);
-        m_text->setWordWrap(true);
-        // At most eight lines.
-        m_text->setMaximumHeight(8 * m_text->fontMetrics().lineSpacing());
+        // At most eight lines, the eighth ending in «…» when the text goes on.
+        m_text = new LineLimitedLabel(text, 8, this);
+        m_text->setObjectName(QStringLiteral("bubbleText"));
+        m_text->setFont(ViewTheme::current().styleFont(KitTextStyle::body));
+        setTextColor(m_text, kitColor(content));
         column->addWidget(m_text);
         auto* meta_row = new QHBoxLayout;
         meta_row->setSpacing(4);

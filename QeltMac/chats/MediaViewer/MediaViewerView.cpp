@@ -14,6 +14,7 @@
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
+#include "ViewKit/WrappedLines.h"
 
 #include <QtCore/QLocale>
 #include <QtCore/QPointer>
@@ -214,6 +215,7 @@ MediaViewerView::MediaViewerView(ViewerState& state, MediaFiles& files, std::fun
                                     : QStringLiteral("Загрузка… %1 КБ").arg(received / 1024));
     });
     m_caption = whiteLabel(this, 13);
+    m_caption->setFont(ViewTheme::current().styleFont(KitTextStyle::body));
     m_caption->setAlignment(Qt::AlignCenter);
     m_caption->setWordWrap(true);
     m_caption->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -335,6 +337,7 @@ void MediaViewerView::showCurrent()
     refreshFavorite();
     if (!item) {
         m_shows = Shows::nothing;
+        m_captionText.clear();
         m_caption->clear();
         refreshFileButtons();
         m_author->clear();
@@ -342,7 +345,8 @@ void MediaViewerView::showCurrent()
         place();
         return;
     }
-    m_caption->setText(item->message ? ChatGallery::caption(*item->message).value_or(QString()) : QString());
+    m_captionText = item->message ? ChatGallery::caption(*item->message).value_or(QString()) : QString();
+    m_caption->setAccessibleName(m_captionText);
     refreshFileButtons();
     if (item->message) {
         m_author->setText(ChatGallery::author(*item->message, m_state.myId()));
@@ -513,13 +517,17 @@ void MediaViewerView::refreshVideoControls()
 void MediaViewerView::place()
 {
     const bool video = m_shows == Shows::video;
-    const bool captioned = !m_caption->text().isEmpty();
+    const bool captioned = !m_captionText.isEmpty();
     int captionWidth = 0, captionHeight = 0;
     if (captioned) {
         const int width = std::max(0, this->width() - 48);
-        const int most = m_caption->fontMetrics().lineSpacing() * captionLines + 16;
-        captionWidth = std::min(width, m_caption->fontMetrics().horizontalAdvance(m_caption->text()) + 34);
-        captionHeight = std::min(most, m_caption->heightForWidth(captionWidth));
+        captionWidth = std::min(width, m_caption->fontMetrics().horizontalAdvance(m_captionText) + 34);
+        // At most three lines, the third ending in «…» when the text goes on.
+        // Within the label's 16 of padding at each side.
+        const WrappedLines lines = WrappedLines::of(m_captionText, m_caption->font(), std::max(1, captionWidth - 32),
+                                                    captionLines);
+        m_caption->setText(lines.lines.join(u'\n'));
+        captionHeight = m_caption->heightForWidth(captionWidth);
     }
     const ViewerLayout layout = ViewerLayout::of(size(), video, captioned);
     m_topBar->setGeometry(layout.topBar);
@@ -583,7 +591,7 @@ void MediaViewerView::setDownloads(MediaDownloads* downloads)
     refreshFileButtons();
 }
 
-QString MediaViewerView::captionText() const { return m_caption->isVisibleTo(this) ? m_caption->text() : QString(); }
+QString MediaViewerView::captionText() const { return m_caption->isVisibleTo(this) ? m_captionText : QString(); }
 
 void MediaViewerView::goToChat()
 {

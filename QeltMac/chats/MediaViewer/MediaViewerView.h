@@ -173,6 +173,8 @@ private:
     ViewerButton* m_save;
     ViewerButton* m_reveal;
     QLabel* m_caption;
+    // The whole caption; the label shows at most its first lines.
+    QString m_captionText;
     QGraphicsOpacityEffect* m_previousFade;
     QGraphicsOpacityEffect* m_nextFade;
     QPropertyAnimation* m_previousAnimation;

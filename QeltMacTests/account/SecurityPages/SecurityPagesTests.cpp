@@ -376,10 +376,15 @@ TEST_F(SecurityPagesTest, TheProfilesPaneListsSessionsReadOnlyAndEndsThemAllAfte
     pane.resize(600, 700);
     pane.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane.security().sessions().value().has_value(); }, 5000));
-    QStringList titles;
-    for (QLabel* label : pane.sessionList()->findChildren<QLabel*>(QStringLiteral("sessionTitle")))
-        titles << label->text();
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("Ноутбук"), QStringLiteral("VAMO Android")}));
+    // The titles show whole once the rows are laid out at the pane's width.
+    const auto titles = [&] {
+        QStringList shown;
+        for (QLabel* label : pane.sessionList()->findChildren<QLabel*>(QStringLiteral("sessionTitle")))
+            shown << label->text();
+        return shown;
+    };
+    const QStringList whole{QStringLiteral("Ноутбук"), QStringLiteral("VAMO Android")};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return titles() == whole; }, 2000)) << titles().join(u'|').toStdString();
     // No session has an action of its own.
     EXPECT_TRUE(pane.sessionList()->findChildren<QPushButton*>().isEmpty());
 
@@ -487,6 +492,61 @@ TEST_F(SecurityPagesTest, ThePanesLoginFormClosesBeforeItsRequest)
     sheet->saveButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane.toast()->message().has_value(); }, 5000));
     EXPECT_EQ(openMeanwhile, false);
+}
+
+// A user agent or an address may be of any length. In the device list the title and the
+// line under it each stay on one line, cut with «…» inside the card; in the profile's
+// session list the title is cut the same way and the line under it wraps, shown whole.
+TEST_F(SecurityPagesTest, LongDeviceAndSessionTextsKeepTheirLinesInsideTheCard)
+{
+    const QString agent = QStringLiteral("Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) "
+                                         "Chrome/120.0.0.0 Safari/537.36 Edg/120.0.0.0 VAMO Desktop 4.2.1");
+    const QString ip = QStringLiteral("2001:0db8:85a3:0000:0000:8a2e:0370:7334, 2001:0db8:85a3:0000:0000:8a2e:0370:7335, "
+                                      "2001:0db8:85a3:0000:0000:8a2e:0370:7336");
+    answer = [agent, ip](const APIRequest&) {
+        return APIResponse(200, QStringLiteral(R"([{"id":"s1","deviceKind":"desktop","userAgent":"%1","ip":"%2"}])")
+                                    .arg(agent, ip)
+                                    .toUtf8());
+    };
+    const auto lineHeight = [](const QLabel* label) { return QFontMetrics(label->font()).height(); };
+    // One line that the label's width holds whole.
+    const auto oneFittingLine = [](const QLabel* label) {
+        return !label->wordWrap() && !label->text().contains(u'\n') &&
+               QFontMetricsF(label->font()).horizontalAdvance(label->text()) <= label->width();
+    };
+    const auto insideCard = [](const QLabel* label, const QWidget* card) {
+        return label->mapTo(card, QPoint(label->width(), 0)).x() <= card->width();
+    };
+
+    auto shown = page();
+    shown->resize(420, 700);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->devices().devices().value().has_value(); }, 5000));
+    QWidget* deviceCard = shown->deviceList()->parentWidget();
+    for (const char* name : {"deviceTitle", "deviceSubtitle"}) {
+        SCOPED_TRACE(name);
+        auto* label = shown->deviceList()->findChild<QLabel*>(QString::fromLatin1(name));
+        ASSERT_NE(label, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return label->text().endsWith(u'…'); }, 2000)) << label->text().toStdString();
+        EXPECT_TRUE(oneFittingLine(label));
+        EXPECT_TRUE(insideCard(label, deviceCard));
+        // A screen reader still hears the whole text.
+        EXPECT_TRUE(label->accessibleName() == agent || label->accessibleName().contains(ip));
+    }
+
+    SecurityPane pane(std::make_shared<StoreSecurity>(std::make_shared<SecurityStore>(*client, me)));
+    pane.resize(420, 700);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.security().sessions().value().has_value(); }, 5000));
+    QWidget* sessionCard = pane.sessionList()->parentWidget();
+    auto* title = pane.sessionList()->findChild<QLabel*>(QStringLiteral("sessionTitle"));
+    auto* below = pane.sessionList()->findChild<QLabel*>(QStringLiteral("sessionSubtitle"));
+    ASSERT_TRUE(title && below);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return title->text().endsWith(u'…'); }, 2000)) << title->text().toStdString();
+    EXPECT_TRUE(oneFittingLine(title));
+    EXPECT_TRUE(insideCard(title, sessionCard));
+    EXPECT_TRUE(below->text().startsWith(ip));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return below->height() >= 2 * lineHeight(below); }, 2000)) << below->height();
+    EXPECT_TRUE(insideCard(below, sessionCard));
 }
 
 } // namespace

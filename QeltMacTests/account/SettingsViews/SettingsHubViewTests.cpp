@@ -10,6 +10,7 @@
 #include "Settings/UserDefaults.h"
 #include "Shell/TextScaleSetting.h"
 #include "Themes/ThemeController.h"
+#include "ViewKit/LineLimitedLabel.h"
 #include "ViewKit/NetStatusLine.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
@@ -403,6 +404,30 @@ TEST_F(HubTest, SidebarWidthsHeaderLineAndProfileName)
         EXPECT_EQ(ProfileCard::displayName(u), shown) << first->toStdString();
     }
     EXPECT_EQ(ProfileCard::displayName(std::nullopt), SettingsTexts::profileCardFallbackName);
+}
+
+// The card's name takes at most two lines, the second ending in «…» when the name goes on.
+TEST(ProfileCardLines, ALongNameTakesTwoLinesAndEndsTheSecondWithAnEllipsis)
+{
+    ProfileCard card;
+    User u;
+    u.id = QStringLiteral("u1");
+    u.firstName = QStringLiteral("Анастасия-Александра");
+    u.lastName = QStringLiteral("Константинопольская-Верхнеднепровская-Новосельцева");
+    u.middleName = QStringLiteral("Вячеславовна");
+    card.setUser(u);
+    card.resize(220, 120);
+    card.show();
+    QCoreApplication::processEvents();
+    auto* name = qobject_cast<LineLimitedLabel*>(card.nameLabel());
+    ASSERT_NE(name, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return name->width() > 50; }, 2000));
+    const QStringList lines = name->shownLines();
+    ASSERT_EQ(lines.size(), 2) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines.back().endsWith(u'…'));
+    EXPECT_GE(name->height(), 2 * QFontMetrics(name->font()).lineSpacing());
+    // The whole name stays the label's text.
+    EXPECT_EQ(name->text(), ProfileCard::displayName(u));
 }
 
 // In the main window's narrowest width the sidebar and a page cannot stand side by side

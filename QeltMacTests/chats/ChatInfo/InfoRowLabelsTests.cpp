@@ -7,7 +7,11 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 namespace qelt {
 
@@ -160,6 +164,67 @@ TEST(InfoRowLabels, TheChevronsAreSemibold)
         chevron->setWeight(KitIcons::Weight::regular);
         EXPECT_GT(semibold, ink(*chevron));
     }
+}
+
+// The navigation, switch, add and tinted rows set no line limit on their titles: in a
+// narrow column a long title wraps whole inside the row and the row grows to hold it.
+TEST(InfoRowLabels, ALongTitleWrapsWholeAndTheRowGrows)
+{
+    const QString title = QStringLiteral("Очень длинное название строки, которое не помещается в одну");
+    bool on = false;
+    struct Case {
+        const char* name;
+        std::function<QWidget*(QWidget*)> make;
+        std::function<QLabel*(QWidget*)> label;
+    };
+    const std::vector<Case> cases{
+        {"navigation", [&](QWidget* p) { return new InfoNavigationRow(QStringLiteral("star"), title, std::nullopt, p); },
+         [](QWidget* w) { return static_cast<InfoNavigationRow*>(w)->titleLabel(); }},
+        {"toggle", [&](QWidget* p) { return new InfoToggleRow(QStringLiteral("bell.slash"), title, {[&] { return on; }, [&](bool v) { on = v; }}, p); },
+         [](QWidget* w) { return static_cast<InfoToggleRow*>(w)->titleLabel(); }},
+        {"add", [&](QWidget* p) { return new InfoAddRow(QStringLiteral("plus"), title, p); },
+         [](QWidget* w) { return static_cast<InfoAddRow*>(w)->titleLabel(); }},
+        {"tinted", [&](QWidget* p) { return new InfoActionRow(QStringLiteral("square.and.arrow.up"), title, p); },
+         [](QWidget* w) { return static_cast<InfoTintedRow*>(w)->titleLabel(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget column;
+        auto* layout = new QVBoxLayout(&column);
+        layout->setContentsMargins(0, 0, 0, 0);
+        QWidget* row = c.make(&column);
+        layout->addWidget(row);
+        layout->addStretch(1);
+        column.resize(220, 400);
+        column.show();
+        QApplication::processEvents();
+        QLabel* label = c.label(row);
+        const int line = QFontMetrics(label->font()).height();
+        EXPECT_EQ(label->text(), title);
+        // The row keeps to the column's width; the title's lines fit the label's height.
+        EXPECT_LE(row->width(), 220);
+        EXPECT_LE(label->geometry().right(), row->width());
+        const QRect wrapped = QFontMetrics(label->font()).boundingRect(QRect(0, 0, label->width(), 10000),
+                                                                       Qt::TextWordWrap, title);
+        EXPECT_GE(wrapped.height(), 2 * line);
+        EXPECT_LE(wrapped.height(), label->height());
+        EXPECT_GE(row->height(), wrapped.height());
+    }
+
+    // A title that fits takes its one line; it never wraps while the row has room.
+    QWidget column;
+    auto* layout = new QVBoxLayout(&column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* row = new InfoNavigationRow(QStringLiteral("photo"), QStringLiteral("Медиа, ссылки и документы"),
+                                      QStringLiteral("1"), &column);
+    layout->addWidget(row);
+    layout->addStretch(1);
+    column.resize(350, 100);
+    column.show();
+    QApplication::processEvents();
+    QLabel* label = row->titleLabel();
+    EXPECT_GE(label->width(), QFontMetrics(label->font()).horizontalAdvance(label->text()));
+    EXPECT_EQ(row->height(), 40);
 }
 
 } // namespace qelt

@@ -1,4 +1,5 @@
 #include "ChatPane/MessageInfoSheet.h"
+#include "ViewKit/LineLimitedLabel.h"
 #include "MessageInfo/MessageInfoStore.h"
 
 #include "Api/APIError.h"
@@ -53,12 +54,13 @@ struct Server {
 
 class MessageInfoSheetTest : public ::testing::Test {
 protected:
-    std::unique_ptr<MessageInfoSheet> sheet(bool direct, ChatDelivery fallback = ChatDelivery::delivered)
+    std::unique_ptr<MessageInfoSheet> sheet(bool direct, ChatDelivery fallback = ChatDelivery::delivered,
+                                            const QString& text = QStringLiteral("Встречаемся в семь"))
     {
         ChatMessage message;
         message.id = QStringLiteral("m1");
         message.chatId = QStringLiteral("c1");
-        message.text = QStringLiteral("Встречаемся в семь");
+        message.text = text;
         message.createdAt = at("2024-03-10T09:00:00Z");
         auto store = std::make_unique<MessageInfoStore>(server.requests(), message, direct, QStringLiteral("Борис"),
                                                         std::nullopt, &router, std::chrono::milliseconds(1));
@@ -144,6 +146,30 @@ TEST_F(MessageInfoSheetTest, ALongNameIsCutOnItsLineAndTheSheetKeepsItsWidth)
     EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text().toStdString();
     const QRect onScreen(name->mapTo(scroll->viewport(), QPoint()), name->size());
     EXPECT_LE(onScreen.right(), scroll->viewport()->width() - 16 - 12);
+}
+
+// The bubble shows at most eight lines of the message; the eighth ends in «…» when the
+// text goes on, and a short text shows whole.
+TEST_F(MessageInfoSheetTest, TheBubbleShowsEightLinesAtMostAndEndsACutTextWithAnEllipsis)
+{
+    const QString long_ = QStringLiteral("Встречаемся в семь у старого маяка, не опаздывайте. ").repeated(30).trimmed();
+    for (const QString& text : {long_, QStringLiteral("Встречаемся в семь")}) {
+        SCOPED_TRACE(text.left(20).toStdString());
+        auto s = sheet(false, ChatDelivery::delivered, text);
+        open(*s);
+        // The sheet builds its rows anew as the details arrive: find the bubble once laid out.
+        const auto find = [&] { return s->findChild<LineLimitedLabel*>(QStringLiteral("bubbleText")); };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find() && find()->isVisible() && find()->width() > 100; }, 2000));
+        LineLimitedLabel* bubble = find();
+        const QStringList lines = bubble->shownLines();
+        if (text == long_) {
+            ASSERT_EQ(lines.size(), 8);
+            EXPECT_TRUE(lines.back().endsWith(u'…'));
+        } else {
+            EXPECT_EQ(lines, QStringList{text});
+        }
+        EXPECT_GE(bubble->height(), int(lines.size()) * QFontMetrics(bubble->font()).lineSpacing());
+    }
 }
 
 TEST_F(MessageInfoSheetTest, AOneToOneChatShowsItsCardAndSaysWhenTimesAreApproximate)

@@ -636,6 +636,30 @@ TEST_F(ViewerScreen, TheCaptionShowsTheMessagesTextAndLiftsThePictureTo56)
     EXPECT_EQ(view.picture()->geometry().bottom() + 1, 600 - 12);
 }
 
+// A caption takes at most three lines, the third ending in «…» when the text goes on;
+// the whole text stays the caption's, for a screen reader.
+TEST_F(ViewerScreen, ALongCaptionShowsThreeLinesAndEndsTheThirdWithAnEllipsis)
+{
+    ViewerItem long_ = photo(QStringLiteral("/uploads/1.jpg"));
+    long_.message->text = QStringLiteral("Вечером мы пошли к маяку, и солнце садилось прямо за старым причалом. ").repeated(12).trimmed();
+    ViewerItem short_ = photo(QStringLiteral("/uploads/2.jpg"));
+    short_.message->text = u"Маяк"_qs;
+    state.show({long_, short_}, 0);
+    QLabel* caption = view.caption();
+    EXPECT_EQ(caption->font(), ViewTheme::current().styleFont(KitTextStyle::body));
+    EXPECT_EQ(view.captionText(), long_.message->text);
+    EXPECT_EQ(caption->accessibleName(), long_.message->text);
+    const QStringList lines = caption->text().split(u'\n');
+    ASSERT_EQ(lines.size(), 3) << caption->text().toStdString();
+    EXPECT_TRUE(lines.back().endsWith(u'…'));
+    const QFontMetrics metrics(caption->font());
+    EXPECT_LE(caption->height(), 3 * metrics.lineSpacing() + 16 + 4);
+    for (const QString& line : lines)
+        EXPECT_LE(metrics.horizontalAdvance(line), caption->contentsRect().width()) << line.toStdString();
+    state.step(1);
+    EXPECT_EQ(caption->text(), u"Маяк"_qs);
+}
+
 TEST_F(ViewerScreen, TheArrowsFadeInWithThePointerAndOut)
 {
     state.show(photos(3), 1);
