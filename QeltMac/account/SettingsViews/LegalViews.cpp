@@ -102,7 +102,9 @@ DeleteAccountView::DeleteAccountView(Links links, QWidget* parent) : QWidget(par
 
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
-    header->addWidget(new SymbolMark(QStringLiteral("trash"), ViewTheme::current().colors().danger, 28, 24, this));
+    auto* trash = new SymbolMark(QStringLiteral("trash"), ViewTheme::current().colors().danger, 28, 24, this);
+    trash->setWeight(KitIcons::Weight::semibold);
+    header->addWidget(trash);
     QLabel* headline = wrapped(LegalTexts::deleteHeadline, this);
     header->addWidget(headline, 1);
     column->addLayout(header);

@@ -137,7 +137,7 @@ void CallControlButton::paintLabel(QPainter& painter)
     } else {
         const double box = KitIcons::boxFor(size * 0.38);
         KitIcons::paint(painter, m_look.symbol, QRectF(circle.center().x() - box / 2, circle.center().y() - box / 2, box, box),
-                        symbolColor());
+                        symbolColor(), KitIcons::Weight::semibold);
     }
     if (hasFocus())
         paintCallFocusRing(painter, circle.adjusted(-3, -3, 3, 3), size / 2 + 3);

@@ -39,7 +39,8 @@ void paintSymbol(QPainter& painter, const QString& symbol, double points, const 
 {
     const double box = KitIcons::boxFor(points);
     KitIcons::paint(painter, symbol,
-                    QRectF(column.center().x() - box / 2, column.center().y() - box / 2, box, box), color);
+                    QRectF(column.center().x() - box / 2, column.center().y() - box / 2, box, box), color,
+                    KitIcons::Weight::semibold);
 }
 
 // Banner row: padding 14 across, 12 down; symbol column 28, spacing 10.
@@ -197,7 +198,8 @@ PeerNoticeCard::PeerNoticeCard(CallUI::Chrome::PeerNotice notice, std::function<
     setSizePolicy(wrapping());
     m_avatar = new CallAvatarWidget(
         CallAvatar{m_notice.avatarUrl, m_notice.name, noticeAvatarRadius, colors().incomingAvatar, 2}, this);
-    m_close = new CallSymbolButton({QStringLiteral("xmark"), 18, colors().textSecondary, 0, Qt::transparent, 0, noticeClose},
+    m_close = new CallSymbolButton({QStringLiteral("xmark"), 18, colors().textSecondary, 0, Qt::transparent, 0, noticeClose,
+                                    KitIcons::Weight::semibold},
                                    CallUI::Chrome::sheetClose, {}, this);
     connect(m_close, &QAbstractButton::clicked, this, [onClose = std::move(onClose)] {
         if (onClose)
@@ -303,7 +305,8 @@ protected:
 HiddenChromeBar::HiddenChromeBar(bool hint, std::function<void()> onEnd, QWidget* parent)
     : QWidget(parent), m_hint(hint)
 {
-    m_end = new CallSymbolButton({QStringLiteral("phone.down.fill"), 24, Qt::white, endSide, colors().end, 0, endSide},
+    m_end = new CallSymbolButton({QStringLiteral("phone.down.fill"), 24, Qt::white, endSide, colors().end, 0, endSide,
+                                  KitIcons::Weight::semibold},
                                  CallUI::CallScreen::endLabel, {}, this);
     connect(m_end, &QAbstractButton::clicked, this, [onEnd = std::move(onEnd)] {
         if (onEnd)

@@ -101,7 +101,8 @@ void CallPillButton::paintLabel(QPainter& painter)
     const QFont fitted = title.fittedFont(room);
     const double textWidth = std::min(room, double(QFontMetricsF(fitted).horizontalAdvance(text())));
     const double start = area.center().x() - (box + pillSpacing + textWidth) / 2;
-    KitIcons::paint(painter, m_symbol, QRectF(start, area.center().y() - box / 2, box, box), Qt::white);
+    KitIcons::paint(painter, m_symbol, QRectF(start, area.center().y() - box / 2, box, box), Qt::white,
+                    KitIcons::Weight::semibold);
     painter.setFont(fitted);
     painter.setPen(Qt::white);
     const QRectF textRect(start + box + pillSpacing, area.top(), textWidth + 1, area.height());

@@ -126,7 +126,7 @@ void DirectAudioStage::paintEvent(QPaintEvent*)
     const double content = box + pillSpacing + metrics.horizontalAdvance(CallUI::Chrome::peerMutedLine);
     const double x = pill.center().x() + 0.5 - content / 2;
     KitIcons::paint(painter, QStringLiteral("mic.slash.fill"), QRectF(x, pill.center().y() + 0.5 - box / 2, box, box),
-                    Qt::white);
+                    Qt::white, KitIcons::Weight::semibold);
     painter.setFont(pillFont());
     painter.setPen(Qt::white);
     painter.drawText(QRectF(x + box + pillSpacing, pill.top(), content - box - pillSpacing + 1, pill.height()),

@@ -204,7 +204,8 @@ DirectPip::DirectPip(Content content, double bottomInset, std::function<void()> 
     setCursor(Qt::OpenHandCursor);
     m_avatar = new CallAvatarWidget(CallAvatar{m_content.avatarUrl, m_content.name, 28, colors().avatar, 2}, this);
     m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_switch = new CallSymbolButton({QStringLiteral("camera.rotate"), 15, Qt::white, 30, colors().labelScrim, 0, 44},
+    m_switch = new CallSymbolButton({QStringLiteral("camera.rotate"), 15, Qt::white, 30, colors().labelScrim, 0, 44,
+                                     KitIcons::Weight::semibold},
                                     CallUI::CallScreen::switchCameraLabel, {}, this);
     connect(m_switch, &QAbstractButton::clicked, this, [this] {
         if (m_onSwitchCamera)

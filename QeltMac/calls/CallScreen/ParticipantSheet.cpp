@@ -96,7 +96,8 @@ ParticipantSheet::ParticipantSheet(CallUI::ScreenModel::Tile tile, LinkGrade lin
     : QWidget(parent), m_tile(std::move(tile)), m_link(link), m_actions(std::move(actions))
 {
     setAttribute(Qt::WA_StyledBackground, false);
-    m_close = new CallSymbolButton({QStringLiteral("xmark"), 20, colors().textSecondary, 0, Qt::transparent, 0, headClose},
+    m_close = new CallSymbolButton({QStringLiteral("xmark"), 20, colors().textSecondary, 0, Qt::transparent, 0, headClose,
+                                    KitIcons::Weight::semibold},
                                    CallUI::Chrome::sheetClose, {}, this);
     connect(m_close, &QAbstractButton::clicked, this, [this] {
         if (m_actions.onClose)

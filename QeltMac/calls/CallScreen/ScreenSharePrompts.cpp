@@ -32,7 +32,9 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const double box = KitIcons::boxFor(18);
-        KitIcons::paint(painter, m_symbol, QRectF(0, (height() - box) / 2, box, box), palette().color(QPalette::WindowText));
+        // The heading's symbol takes its label's semibold.
+        KitIcons::paint(painter, m_symbol, QRectF(0, (height() - box) / 2, box, box), palette().color(QPalette::WindowText),
+                        KitIcons::Weight::semibold);
     }
 
 private:

@@ -83,7 +83,8 @@ protected:
         const QString shown = metrics.elidedText(text(), Qt::ElideRight, std::max(0.0, room));
         const double contentWidth = box + 6 + std::min(advance, std::max(0.0, room));
         const double left = (width() - contentWidth) / 2;
-        KitIcons::paint(painter, m_symbol, QRectF(left, (height() - box) / 2, box, box), Qt::white);
+        KitIcons::paint(painter, m_symbol, QRectF(left, (height() - box) / 2, box, box), Qt::white,
+                        KitIcons::Weight::semibold);
         painter.setFont(font);
         painter.setPen(Qt::white);
         painter.drawText(QRectF(left + box + 6, 0, contentWidth - box - 6 + 1, height()),

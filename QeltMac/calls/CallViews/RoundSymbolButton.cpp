@@ -22,7 +22,8 @@ void RoundSymbolButton::paintLabel(QPainter& painter)
     painter.setBrush(m_circleColor);
     painter.drawEllipse(centre, m_circle / 2, m_circle / 2);
     const double box = KitIcons::boxFor(m_symbolSize);
-    KitIcons::paint(painter, m_symbol, QRectF(centre.x() - box / 2, centre.y() - box / 2, box, box), Qt::white);
+    KitIcons::paint(painter, m_symbol, QRectF(centre.x() - box / 2, centre.y() - box / 2, box, box), Qt::white,
+                    KitIcons::Weight::semibold);
 }
 
 } // namespace qelt

@@ -174,7 +174,8 @@ void MutedIcon::paintEvent(QPaintEvent*)
     painter.drawEllipse(QRectF(rect()));
     const double box = KitIcons::boxFor(14);
     KitIcons::paint(painter, QStringLiteral("mic.slash.fill"),
-                    QRectF((side - box) / 2, (side - box) / 2, box, box), Qt::white);
+                    QRectF((side - box) / 2, (side - box) / 2, box, box), Qt::white,
+                    KitIcons::Weight::semibold);
 }
 
 } // namespace qelt

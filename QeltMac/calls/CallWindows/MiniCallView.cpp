@@ -161,7 +161,8 @@ void CallRoundButton::paintEvent(QPaintEvent*)
     painter.setBrush(fillColor());
     painter.drawEllipse(rect());
     const double box = KitIcons::boxFor(14);
-    KitIcons::paint(painter, m_symbol, QRectF((width() - box) / 2, (height() - box) / 2, box, box), symbolColor());
+    KitIcons::paint(painter, m_symbol, QRectF((width() - box) / 2, (height() - box) / 2, box, box), symbolColor(),
+                    KitIcons::Weight::semibold);
 }
 
 MiniCallView::MiniCallView(CallScreenState& call, std::optional<QString> avatarUrl,
@@ -458,7 +459,8 @@ void CallReturnBar::paintEvent(QPaintEvent*)
          m_mic->isEnabled() ? QColor(Qt::white) : QColor(255, 255, 255, 110));
     icon(m_end, QStringLiteral("phone.down.fill"), QColor(255, 59, 48));
     KitIcons::paint(painter, held ? QStringLiteral("pause.fill") : QStringLiteral("phone.fill"),
-                    QRectF(m_symbol->geometry().translated(m_return->pos())), Qt::white);
+                    QRectF(m_symbol->geometry().translated(m_return->pos())), Qt::white,
+                    KitIcons::Weight::semibold);
 }
 
 } // namespace qelt

@@ -297,7 +297,7 @@ void CallLogRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     y += l.titleHeight + 3;
     const double iconBox = KitIcons::boxFor(kIconPoints);
     m_pictures.paintIcon(p, facts.directionSymbol, QRectF(textLeft, y + (l.kindHeight - iconBox) / 2, iconBox, iconBox),
-                         l.secondary);
+                         l.secondary, KitIcons::Weight::semibold);
     p.setPen(l.secondary);
     p.setFont(l.kind);
     p.drawStaticText(QPointF(textLeft + iconBox + kIconGap, y), t.kindText);

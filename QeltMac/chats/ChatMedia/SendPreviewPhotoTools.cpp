@@ -66,7 +66,7 @@ protected:
         p.drawEllipse(QRectF(rect()));
         const double box = KitIcons::boxFor(15);
         KitIcons::paint(p, m_symbol, QRectF(QRectF(rect()).center() - QPointF(box / 2, box / 2), QSizeF(box, box)),
-                        active ? QColor(Qt::black) : QColor(Qt::white));
+                        active ? QColor(Qt::black) : QColor(Qt::white), KitIcons::Weight::semibold);
     }
 
 private:

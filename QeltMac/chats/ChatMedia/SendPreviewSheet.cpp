@@ -291,6 +291,7 @@ SendPreviewSheet::SendPreviewSheet(SendDraft& draft, QString recipient, ChatMedi
     auto* closeButton =
         new CloseButton(QStringLiteral("xmark"), closeTip, 14, std::nullopt, [this] { requestClose(); }, this);
     closeButton->setSymbolColor(QColor(Qt::white));
+    closeButton->setWeight(KitIcons::Weight::semibold);
     // One line: a long chat title ends in «…» and never widens the sheet.
     m_recipient = new ElidedLabel(recipientText(recipient), this);
     m_recipient->setFont(ViewTheme::current().styleFont(KitTextStyle::headline));

@@ -39,7 +39,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        KitIcons::paint(p, m_symbol, QRectF(rect()), ViewTheme::current().colors().onPrimary);
+        KitIcons::paint(p, m_symbol, QRectF(rect()), ViewTheme::current().colors().onPrimary, KitIcons::Weight::semibold);
     }
 
 private:

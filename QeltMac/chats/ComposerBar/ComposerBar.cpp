@@ -130,7 +130,9 @@ void ComposerRoundButton::paintEvent(QPaintEvent*)
         break;
     }
     const double side = KitIcons::boxFor(m_symbolSize);
-    KitIcons::paint(p, m_symbol, QRectF((width() - side) / 2, (height() - side) / 2, side, side), ink);
+    // The round and the send button carry semibold symbols; the bare attach one, regular.
+    KitIcons::paint(p, m_symbol, QRectF((width() - side) / 2, (height() - side) / 2, side, side), ink,
+                    m_look == Look::plain ? KitIcons::Weight::regular : KitIcons::Weight::semibold);
     // Reached by Tab: a ring says where the keys go, as on the kit's icon buttons.
     if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         p.setOpacity(1);

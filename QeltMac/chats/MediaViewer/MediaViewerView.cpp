@@ -177,6 +177,8 @@ MediaViewerView::MediaViewerView(ViewerState& state, MediaFiles& files, std::fun
 
     m_previous = new ViewerButton(QStringLiteral("chevron.left"), QStringLiteral("Назад (←)"), 20, true, this);
     m_next = new ViewerButton(QStringLiteral("chevron.right"), QStringLiteral("Вперёд (→)"), 20, true, this);
+    m_previous->setWeight(KitIcons::Weight::semibold);
+    m_next->setWeight(KitIcons::Weight::semibold);
     // Hidden until the pointer comes over the view.
     const auto fade = [this](QWidget* arrow, QGraphicsOpacityEffect*& effect, QPropertyAnimation*& animation) {
         effect = new QGraphicsOpacityEffect(arrow);

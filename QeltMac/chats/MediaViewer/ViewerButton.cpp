@@ -37,6 +37,12 @@ void ViewerButton::setVanishesWhenDisabled(bool vanishes)
     update();
 }
 
+void ViewerButton::setWeight(KitIcons::Weight weight)
+{
+    m_weight = weight;
+    update();
+}
+
 void ViewerButton::paintEvent(QPaintEvent*)
 {
     if (m_vanishesWhenDisabled && !isEnabled())
@@ -55,7 +61,8 @@ void ViewerButton::paintEvent(QPaintEvent*)
     }
     const qreal side = KitIcons::boxFor(m_symbolSize);
     const QRectF icon(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
-    KitIcons::paint(painter, m_symbol, icon, isDown() ? QColor(255, 255, 255, 180) : QColor(Qt::white));
+    KitIcons::paint(painter, m_symbol, icon, isDown() ? QColor(255, 255, 255, 180) : QColor(Qt::white),
+                    m_weight);
 }
 
 void ViewerButton::enterEvent(QEnterEvent* event)

@@ -2,6 +2,8 @@
 // A white symbol button of the always-dark viewer: the arrows sit on a faint white
 // disc, the top bar's buttons stand bare. Its tooltip is its accessible name.
 
+#include "ViewKit/KitIcons.h"
+
 #include <QtGui/QColor>
 #include <QtWidgets/QAbstractButton>
 
@@ -20,6 +22,8 @@ public:
     void setDiscColor(const QColor& color);
     // Draws nothing while disabled: a step that is not there is not shown.
     void setVanishesWhenDisabled(bool vanishes);
+    KitIcons::Weight weight() const { return m_weight; }
+    void setWeight(KitIcons::Weight weight);
     QSize sizeHint() const override { return m_disc ? QSize(44, 44) : QSize(34, 34); }
 
 protected:
@@ -34,6 +38,7 @@ private:
     bool m_hovered = false;
     std::optional<QColor> m_discColor;
     bool m_vanishesWhenDisabled = false;
+    KitIcons::Weight m_weight = KitIcons::Weight::regular;
 };
 
 } // namespace qelt

@@ -128,7 +128,8 @@ void ReportReasonRow::paintEvent(QPaintEvent*)
     if (m_reason == ReportReason::other) {
         const double side = KitIcons::boxFor(11);
         KitIcons::paint(painter, m_expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
-                        QRectF(width() - m_padding - side, (height() - side) / 2, side, side), colors.textSecondary);
+                        QRectF(width() - m_padding - side, (height() - side) / 2, side, side), colors.textSecondary,
+                        KitIcons::Weight::semibold);
     }
 }
 

@@ -36,7 +36,7 @@ protected:
         const KitColors& colors = ViewTheme::current().colors();
         const double box = KitIcons::boxFor(15);
         KitIcons::paint(painter, m_symbol, QRectF((width() - box) / 2, (height() - box) / 2, box, box),
-                        isEnabled() ? colors.text : withOpacity(colors.textSecondary, 0.4));
+                        isEnabled() ? colors.text : withOpacity(colors.textSecondary, 0.4), KitIcons::Weight::semibold);
         // Reached by Tab: a ring says where the keys go.
         if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
             painter.setPen(QPen(colors.primary, 2));

@@ -132,7 +132,7 @@ void MembershipRowDelegate::paintRow(QPainter& painter, const QRectF& rect, cons
         const double chevron = KitIcons::boxFor(12);
         KitIcons::paint(painter, QStringLiteral("chevron.right"),
                         QRectF(right - chevron, content.center().y() - chevron / 2, chevron, chevron),
-                        colors.textSecondary);
+                        colors.textSecondary, KitIcons::Weight::semibold);
         right -= chevron + 12;
     }
     const double left = crestRect.right() + 12;

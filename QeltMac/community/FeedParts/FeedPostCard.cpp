@@ -298,7 +298,8 @@ void FeedPostCardLayout::paint(QPainter& painter, QPointF origin, const KitColor
                      Qt::AlignLeft | Qt::AlignTop,
                      FeedPresentation::relativeTime(m_input.post.createdAt, now, QTimeZone::systemTimeZone()));
     if (!m_menu.isNull())
-        KitIcons::paint(painter, QStringLiteral("ellipsis"), m_menu.adjusted(6, 6, -6, -6), colors.textSecondary);
+        KitIcons::paint(painter, QStringLiteral("ellipsis"), m_menu.adjusted(6, 6, -6, -6), colors.textSecondary,
+                        KitIcons::Weight::semibold);
 
     if (m_postText)
         m_postText->paint(painter, m_textRect.topLeft(), colors, colors.text,

@@ -74,7 +74,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const double side = KitIcons::boxFor(12);
         KitIcons::paint(painter, QStringLiteral("chevron.right"), QRectF(4, (height() - side) / 2, side, side),
-                        ViewTheme::current().colors().textSecondary);
+                        ViewTheme::current().colors().textSecondary, KitIcons::Weight::semibold);
     }
 };
 

@@ -140,7 +140,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const double side = KitIcons::boxFor(11);
         KitIcons::paint(painter, QStringLiteral("chevron.right"), QRectF(0, (height() - side) / 2, side, side),
-                        ViewTheme::current().colors().textSecondary);
+                        ViewTheme::current().colors().textSecondary, KitIcons::Weight::semibold);
     }
 };
 

@@ -193,7 +193,8 @@ void SectionActionButton::paintEvent(QPaintEvent*)
     const double textWidth = QFontMetricsF(font).horizontalAdvance(text());
     const double contentWidth = symbol + SectionMetrics::actionSpacing + textWidth;
     double x = c.center().x() - contentWidth / 2;
-    KitIcons::paint(p, m_symbol, QRectF(x, c.center().y() - symbol / 2, symbol, symbol), colors.onPrimary);
+    KitIcons::paint(p, m_symbol, QRectF(x, c.center().y() - symbol / 2, symbol, symbol), colors.onPrimary,
+                    KitIcons::Weight::semibold);
     x += symbol + SectionMetrics::actionSpacing;
     p.setFont(font);
     p.setPen(colors.onPrimary);

@@ -99,10 +99,10 @@ void SectionMenuButton::paintEvent(QPaintEvent*)
         plate.addRoundedRect(QRectF(rect()), 7, 7);
         p.fillPath(plate, colors.hover);
     }
-    // A 14-point symbol, centred in the square.
+    // A 14-point semibold symbol, centred in the square.
     const double side = KitIcons::boxFor(14);
     KitIcons::paint(p, QStringLiteral("ellipsis"), QRectF((width() - side) / 2, (height() - side) / 2, side, side),
-                    colors.textSecondary);
+                    colors.textSecondary, KitIcons::Weight::semibold);
     // A Tab stop (a tool button's own policy): reached so, it shows where the keys are.
     if (RowKeys::showsFocus(*this))
         RowKeys::paintFocus(p, QRectF(rect()), 7);

@@ -32,7 +32,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const double side = KitIcons::boxFor(14);
         const QRectF box(QPointF(width() * 0.5 - side * 0.5, height() * 0.5 - side * 0.5), QSizeF(side, side));
-        KitIcons::paint(painter, m_symbol, box, ViewTheme::current().colors().text);
+        KitIcons::paint(painter, m_symbol, box, ViewTheme::current().colors().text, KitIcons::Weight::semibold);
         if (hasFocus()) {
             painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
             painter.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 6, 6);

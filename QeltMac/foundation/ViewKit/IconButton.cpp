@@ -185,7 +185,7 @@ void IconButton::paintEvent(QPaintEvent*)
     const double box = KitIcons::boxFor(m_size);
     KitIcons::paint(p, m_systemImage,
                     QRectF(face.center().x() - box / 2, face.center().y() - box / 2, box, box),
-                    withOpacity(m_symbolColor.value_or(colors.text), 0.85));
+                    withOpacity(m_symbolColor.value_or(colors.text), 0.85), m_weight);
     // Reached by Tab: a ring says where the keys go; a click shows none, as Qt's styles do.
     if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         p.setPen(QPen(colors.primary, 2));
@@ -199,6 +199,12 @@ void IconButton::setOpacity(double opacity)
     if (m_opacity == opacity)
         return;
     m_opacity = opacity;
+    update();
+}
+
+void IconButton::setWeight(KitIcons::Weight weight)
+{
+    m_weight = weight;
     update();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The count capsule and the borderless 30 x 30 icon button of pane headers.
 
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/PaintCache.h"
 
 #include <QtCore/QPointer>
@@ -76,6 +77,8 @@ public:
     void setOpacity(double opacity);
     double opacity() const { return m_opacity; }
     double symbolSize() const { return m_size; }
+    KitIcons::Weight weight() const { return m_weight; }
+    void setWeight(KitIcons::Weight weight);
 
     QSize sizeHint() const override { return {kSide, kSide}; }
 
@@ -97,6 +100,7 @@ private:
     bool m_hovered = false;
     std::optional<QColor> m_symbolColor;
     double m_opacity = 1;
+    KitIcons::Weight m_weight = KitIcons::Weight::regular;
 };
 
 } // namespace qelt

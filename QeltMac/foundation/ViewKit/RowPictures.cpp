@@ -23,11 +23,12 @@ void RowPictures::invalidate()
     m_decoratedAvatars.clear();
 }
 
-void RowPictures::paintIcon(QPainter& p, const QString& symbol, const QRectF& box, const QColor& color) const
+void RowPictures::paintIcon(QPainter& p, const QString& symbol, const QRectF& box, const QColor& color,
+                            KitIcons::Weight weight) const
 {
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     const QString key = symbol + u'|' + QString::number(box.width(), 'f', 2) + u'|' + QString::number(color.rgba())
-        + u'|' + QString::number(dpr);
+        + u'|' + QString::number(dpr) + u'|' + QString::number(int(weight));
     auto found = m_icons.constFind(key);
     if (found == m_icons.constEnd()) {
         QImage image(QSize(int(std::ceil(box.width() * dpr)), int(std::ceil(box.height() * dpr))),
@@ -35,7 +36,7 @@ void RowPictures::paintIcon(QPainter& p, const QString& symbol, const QRectF& bo
         image.fill(Qt::transparent);
         image.setDevicePixelRatio(dpr);
         QPainter ip(&image);
-        KitIcons::paint(ip, symbol, QRectF(QPointF(0, 0), box.size()), color);
+        KitIcons::paint(ip, symbol, QRectF(QPointF(0, 0), box.size()), color, weight);
         ip.end();
         found = m_icons.insert(key, image);
     }

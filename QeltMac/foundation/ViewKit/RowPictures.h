@@ -4,6 +4,7 @@
 // address and cut round at the row's size; until then the disc with the initials or
 // the symbol). Main thread only.
 
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/RoundPhotos.h"
 #include "ViewKit/UserAvatar.h"
 
@@ -25,7 +26,8 @@ public:
 
     explicit RowPictures(QObject* parent = nullptr);
 
-    void paintIcon(QPainter& p, const QString& symbol, const QRectF& box, const QColor& color) const;
+    void paintIcon(QPainter& p, const QString& symbol, const QRectF& box, const QColor& color,
+                   KitIcons::Weight weight = KitIcons::Weight::regular) const;
     // The avatar's circle centred in `frame`; its look is kept under `key`. A decorated
     // one has its glow and ring around it (kept with the circle) and its sparkles at the
     // sparkle clock's phase.

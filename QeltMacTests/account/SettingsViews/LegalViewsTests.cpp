@@ -3,6 +3,7 @@
 #include "Account/LegalTexts.h"
 #include "Harness/KitButtons.h"
 #include "ViewKit/FormControls.h"
+#include "ViewKit/SymbolMark.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QCoreApplication>
@@ -219,6 +220,38 @@ TEST(DeleteAccountView, TheButtonStandsEighteenBelowTheFieldWhenNoLineIsShown)
     EXPECT_EQ(view.errorLabel()->geometry().top(), field->geometry().bottom() + 1);
     EXPECT_EQ(view.errorLabel()->contentsRect().top(), 8);
     EXPECT_EQ(view.deleteButton()->geometry().top() - (view.errorLabel()->geometry().bottom() + 1), 18);
+}
+
+TEST(DeleteAccountView, TheHeadersTrashIsSemibold)
+{
+    // The header's "trash" is the semibold symbol, drawn with more of the danger colour
+    // than at the regular weight.
+    Deletion d;
+    DeleteAccountView view(d.links());
+    SymbolMark* trash = nullptr;
+    for (SymbolMark* mark : view.findChildren<SymbolMark*>())
+        if (mark->systemImage() == QStringLiteral("trash"))
+            trash = mark;
+    ASSERT_TRUE(trash);
+    EXPECT_EQ(trash->weight(), KitIcons::Weight::semibold);
+    const QColor danger = ViewTheme::current().colors().danger;
+    const auto inked = [&] {
+        QImage image(trash->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        trash->render(&image, {}, {}, QWidget::DrawChildren);
+        int hits = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                hits += c.alpha() > 200 && std::abs(c.red() - danger.red()) + std::abs(c.green() - danger.green()) +
+                                                   std::abs(c.blue() - danger.blue()) <
+                                               60;
+            }
+        return hits;
+    };
+    const int semibold = inked();
+    trash->setWeight(KitIcons::Weight::regular);
+    EXPECT_GT(semibold, inked());
 }
 
 TEST(DeleteAccountView, AnAnswerAfterTheViewWentTouchesNothing)

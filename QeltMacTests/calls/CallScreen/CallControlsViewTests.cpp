@@ -7,10 +7,12 @@
 #include "CallScreen/CallPopover.h"
 #include "CallScreen/MenuRow.h"
 #include "CallScreen/ScreenSourcePicker.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 #include "ScreenTestParts.h"
 #include "Harness/AccessibleTree.h"
 
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
 
@@ -291,4 +293,43 @@ TEST(CallControlsView, AChangeOfTheCallRepaintsOnlyTheButtonsThatChanged)
     EXPECT_GE(counters[CallControlsView::microphone].paints, 1);
     EXPECT_EQ(counters[CallControlsView::camera].paints, 0);
     EXPECT_EQ(counters[CallControlsView::end].paints, 0);
+}
+
+TEST(CallControlButton, ItsSymbolIsSemibold)
+{
+    // The bar's symbols are semibold: an outline one ("ellipsis") draws more white than the
+    // regular symbol painted over the same button without one.
+    const auto white = [](const QImage& image, const QRectF& area) {
+        int hits = 0;
+        for (int y = int(area.top()); y < int(area.bottom()); ++y)
+            for (int x = int(area.left()); x < int(area.right()); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                hits += c.red() > 200 && c.green() > 200 && c.blue() > 200;
+            }
+        return hits;
+    };
+    const auto shot = [](const Look& look) {
+        CallControlButton button([] {});
+        button.setLook(look);
+        button.resize(button.sizeHint());
+        QImage image(button.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        button.render(&image, {}, {}, QWidget::DrawChildren);
+        return image;
+    };
+    Look look;
+    look.symbol = QStringLiteral("ellipsis");
+    look.label = QStringLiteral("Ещё");
+    const QImage drawn = shot(look);
+    look.symbol = QStringLiteral("no such symbol");
+    QImage regular = shot(look);
+    const QRectF circle((drawn.width() - look.size) / 2, 0, look.size, look.size);
+    {
+        QPainter painter(&regular);
+        const double box = KitIcons::boxFor(look.size * 0.38);
+        KitIcons::paint(painter, QStringLiteral("ellipsis"),
+                        QRectF(circle.center().x() - box / 2, circle.center().y() - box / 2, box, box), Qt::white);
+    }
+    const QRectF inside = circle.adjusted(4, 4, -4, -4);
+    EXPECT_GT(white(drawn, inside), white(regular, inside) * 1.1);
 }

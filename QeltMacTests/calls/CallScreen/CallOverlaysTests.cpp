@@ -4,11 +4,13 @@
 #include "CallScreen/CallSymbolButton.h"
 #include "CallScreen/DirectAudioStage.h"
 #include "CallScreen/FixedCallScreenControls.h"
+#include "CallScreen/ParticipantSheet.h"
 #include "CallScreen/StageArea.h"
 #include "CallViews/LinkDiagramCard.h"
 #include "CallViews/PressDimStyle.h"
 #include "CallViews/CallViewColors.h"
 #include "Harness/AccessibleTree.h"
+#include "ViewKit/KitIcons.h"
 #include "ScreenTestParts.h"
 
 #include <QtGui/QAccessible>
@@ -37,7 +39,52 @@ CallUI::Chrome::PeerNotice notice(qint64 id, bool joined, std::optional<bool> fe
     return {id, QStringLiteral("u1"), QStringLiteral("Светлана"), std::nullopt, joined, female};
 }
 
+// Pixels of `image` inside `area` that are near white.
+int whiteIn(const QImage& image, const QRect& area)
+{
+    int hits = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            hits += c.red() > 200 && c.green() > 200 && c.blue() > 200;
+        }
+    return hits;
+}
+
 } // namespace
+
+TEST(CallOverlays, TheirSymbolsAreSemibold)
+{
+    // Close, end and the banner's mark are semibold symbols: an outline one is drawn with
+    // more white than the same symbol at the regular weight.
+    PeerNoticeCard card(notice(1, true, false), {}, [](const QString&) {});
+    HiddenChromeBar bar(false, {});
+    CallUI::ScreenModel::Tile tile;
+    tile.id = QStringLiteral("u7");
+    tile.name = QStringLiteral("Ольга Петрова");
+    ParticipantSheet sheet(tile, LinkGrade::good, {});
+    const std::pair<const char*, CallSymbolButton*> buttons[] = {
+        {"notice close", card.closeButton()}, {"end", bar.endButton()}, {"sheet close", sheet.closeButton()}};
+    for (const auto& [name, button] : buttons) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(button->look().weight, KitIcons::Weight::semibold);
+    }
+
+    CallBannerView view(Banner::trouble(NetTroubleCause::media));
+    view.resize(360, view.heightForWidth(360));
+    const QImage drawn = shot(view);
+    // The symbol column: 14 in, 28 wide, the banner's whole height.
+    const QRect column(14, 0, 28, view.height());
+    QImage regular(view.size(), QImage::Format_ARGB32_Premultiplied);
+    regular.fill(CallViewColors::shared().bannerAlarm);
+    {
+        QPainter painter(&regular);
+        const double box = KitIcons::boxFor(24);
+        KitIcons::paint(painter, CallBannerView::symbolFor(view.banner()),
+                        QRectF(28 - box / 2, view.height() / 2.0 - box / 2, box, box), Qt::white);
+    }
+    EXPECT_GT(whiteIn(drawn, column), whiteIn(regular, column));
+}
 
 TEST(CallBannerView, EachBannerHasItsSymbolTextAndFillAndLetsClicksThrough)
 {

@@ -13,10 +13,12 @@
 #include "CallMedia/CallVideoView.h"
 
 #include "CallScreen/CallColors.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QPaintEvent>
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -246,6 +248,38 @@ TEST(CallTileView, TheButtonsRunTheirActionsWithTheInvitedPerson)
     QTest::mouseClick(view.reinviteButton(), Qt::LeftButton);
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(*again, *tile.pending);
+}
+
+TEST(RoundSymbolButton, ItsSymbolIsSemibold)
+{
+    // The re-invite and camera-switch symbols are semibold: "arrow.clockwise" draws more
+    // white than the regular symbol on the same circle.
+    const auto shot = [](const QString& symbol) {
+        RoundSymbolButton button(symbol, 18, 36, Qt::black, 44);
+        button.resize(44, 44);
+        QImage image(button.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        button.render(&image, {}, {}, QWidget::DrawChildren);
+        return image;
+    };
+    const auto white = [](const QImage& image) {
+        int hits = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                hits += c.red() > 200 && c.green() > 200 && c.blue() > 200;
+            }
+        return hits;
+    };
+    const QImage drawn = shot(QStringLiteral("arrow.clockwise"));
+    QImage regular = shot(QStringLiteral("no such symbol"));
+    {
+        QPainter painter(&regular);
+        const double box = KitIcons::boxFor(18);
+        KitIcons::paint(painter, QStringLiteral("arrow.clockwise"), QRectF(22 - box / 2, 22 - box / 2, box, box),
+                        Qt::white);
+    }
+    EXPECT_GT(white(drawn), white(regular) * 1.1);
 }
 
 TEST(CallTileView, TheSpeakingBorderFollowsSpeakingEvenWhenMuted)

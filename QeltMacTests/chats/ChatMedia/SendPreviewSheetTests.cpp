@@ -17,6 +17,7 @@
 #include "../../foundation/Media/VideoFixture.h"
 #include "VideoKit/LocalVideoPlayer.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 #include "VideoKit/MediaPlayer.h"
@@ -25,6 +26,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
 #include <QtGui/QDragEnterEvent>
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -258,6 +260,61 @@ TEST_F(SendPreview, ManyItemsShowTheirCountAndTheStripFollowsTheDraft)
         QTest::mouseClick(strip, Qt::LeftButton, {}, strip->removeRect(0).center() + QPoint(0, 3));
     }
     EXPECT_FALSE(media.draft());
+}
+
+TEST_F(SendPreview, TheCloseAndToolSymbolsAreSemibold)
+{
+    // The close "xmark" (14) and the tools' symbols (15) are semibold: more white than the
+    // regular symbol in the same place.
+    media.stage({photo("a.png")}, {}, {});
+    ASSERT_TRUE(sheet());
+    const auto white = [](const QImage& image) {
+        int hits = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                hits += c.red() > 200 && c.green() > 200 && c.blue() > 200;
+            }
+        return hits;
+    };
+    const auto shot = [](QWidget& widget) {
+        QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        widget.render(&image, {}, {}, QWidget::DrawChildren);
+        return image;
+    };
+    IconButton* close = nullptr;
+    for (IconButton* button : sheet()->findChildren<IconButton*>())
+        if (button->accessibleName() == SendPreviewSheet::closeTip)
+            close = button;
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->weight(), KitIcons::Weight::semibold);
+    const int semibold = white(shot(*close));
+    close->setWeight(KitIcons::Weight::regular);
+    EXPECT_GT(semibold, white(shot(*close)));
+
+    QAbstractButton* crop = nullptr;
+    for (QAbstractButton* button : sheet()->findChildren<QAbstractButton*>())
+        if (button->accessibleName() == PhotoEditorTexts::crop)
+            crop = button;
+    ASSERT_TRUE(crop);
+    crop->setEnabled(true);
+    const QImage drawn = shot(*crop);
+    QImage regular(crop->size(), QImage::Format_ARGB32_Premultiplied);
+    regular.fill(Qt::black);
+    {
+        QPainter painter(&regular);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 255, 255, crop->isChecked() ? 255 : 36));
+        painter.drawEllipse(QRectF(crop->rect()));
+        const double box = KitIcons::boxFor(15);
+        KitIcons::paint(painter, QStringLiteral("crop.rotate"),
+                        QRectF(QRectF(crop->rect()).center() - QPointF(box / 2, box / 2), QSizeF(box, box)),
+                        crop->isChecked() ? QColor(Qt::black) : QColor(Qt::white));
+    }
+    ASSERT_FALSE(crop->isChecked());
+    EXPECT_GT(white(drawn), white(regular));
 }
 
 TEST_F(SendPreview, AScreenReaderReadsEveryControlOfThePreview)

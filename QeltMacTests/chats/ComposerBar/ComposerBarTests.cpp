@@ -3,6 +3,7 @@
 #include "ComposerBar/ComposerState.h"
 #include "ViewKit/ElidedLabel.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
 #include "../ChatPane/FakeChatRoom.h"
@@ -11,6 +12,7 @@
 #include <QtCore/QUrl>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QPainter>
 #include "Typing.h"
 
 #include <QtTest/QTest>
@@ -557,4 +559,42 @@ TEST(ComposerBar, ARecordingTakesTheBarsPlaceAndTheFieldTakesTheFocusBackWhenItE
 }
 
 } // namespace
+
+TEST(ComposerRoundButton, TheRoundAndSendSymbolsAreSemibold)
+{
+    // The edit's "checkmark" on the send button is 15-point semibold: more of the button's
+    // ink than the regular checkmark painted over the same empty button.
+    const auto shot = [](const QString& symbol) {
+        ComposerRoundButton button(ComposerRoundButton::Look::filled, QSize(34, 34), 15);
+        button.setSymbol(symbol);
+        button.resize(34, 34);
+        QImage image(button.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        button.render(&image, {}, {}, QWidget::DrawChildren);
+        return image;
+    };
+    const QColor ink = ViewTheme::current().colors().onPrimary;
+    const auto inked = [&](const QImage& image) {
+        int hits = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                hits += std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) +
+                            std::abs(c.blue() - ink.blue()) <
+                        60;
+            }
+        return hits;
+    };
+    const QImage drawn = shot(QStringLiteral("checkmark"));
+    QImage regular = shot(QStringLiteral("no such symbol"));
+    {
+        QPainter painter(&regular);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double side = KitIcons::boxFor(15);
+        KitIcons::paint(painter, QStringLiteral("checkmark"), QRectF((34 - side) / 2, (34 - side) / 2, side, side),
+                        ink);
+    }
+    EXPECT_GT(inked(drawn), inked(regular));
+}
+
 } // namespace qelt

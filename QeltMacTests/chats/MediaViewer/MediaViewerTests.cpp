@@ -308,6 +308,36 @@ TEST_F(ViewerScreen, ShowsThePictureWithItsAuthorDateAndPosition)
     EXPECT_FALSE(view.nextButton()->isVisibleTo(&view));
 }
 
+TEST_F(ViewerScreen, TheArrowsAreSemibold)
+{
+    // The arrows' chevrons are 20-point semibold: more white than at the regular weight.
+    const auto white = [](ViewerButton& button) {
+        QImage image(button.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        button.render(&image, {}, {}, QWidget::DrawChildren);
+        int hits = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                hits += c.red() > 200 && c.green() > 200 && c.blue() > 200;
+            }
+        return hits;
+    };
+    files.answers["/uploads/1.jpg"].image = solid(Qt::red);
+    state.show(photos(3), 1);
+    for (ViewerButton* arrow : {view.previousButton(), view.nextButton()}) {
+        SCOPED_TRACE(arrow->symbol().toStdString());
+        // Drawn as it is once the pointer has faded it in.
+        if (QGraphicsEffect* fade = arrow->graphicsEffect())
+            fade->setEnabled(false);
+        arrow->resize(arrow->sizeHint());
+        EXPECT_EQ(arrow->weight(), KitIcons::Weight::semibold);
+        const int semibold = white(*arrow);
+        arrow->setWeight(KitIcons::Weight::regular);
+        EXPECT_GT(semibold, white(*arrow));
+    }
+}
+
 TEST_F(ViewerScreen, AScreenReaderReadsEveryButtonOfThePictureAndOfAFailure)
 {
     files.answers["/uploads/1.jpg"].image = solid(Qt::red);

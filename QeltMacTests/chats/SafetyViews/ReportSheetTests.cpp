@@ -6,8 +6,11 @@
 #include "Harness/AccessibleTree.h"
 #include "SafetyStores/SafetyTexts.h"
 #include "ViewKit/FormControls.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
+#include "ViewKit/ViewTheme.h"
 
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -62,6 +65,43 @@ protected:
 const ReportTarget anna = ReportTarget{ReportTargetType::user, u"anna"_qs, u"anna"_qs, u"Анна"_qs};
 
 } // namespace
+
+TEST(ReportReasonRow, TheOtherRowsChevronIsSemibold)
+{
+    // The chevron of «Другое» is 11-point semibold: more of its colour than the regular
+    // chevron painted in its place on a row without one.
+    const auto shot = [](ReportReason reason) {
+        ReportReasonRow row(reason, 16, 44);
+        row.resize(300, 44);
+        QImage image(row.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        row.render(&image, {}, {}, QWidget::DrawChildren);
+        return image;
+    };
+    const QColor ink = ViewTheme::current().colors().textSecondary;
+    const double side = KitIcons::boxFor(11);
+    const QRect corner(int(300 - 16 - side) - 2, 0, int(side) + 4, 44);
+    const auto inked = [&](const QImage& image) {
+        int hits = 0;
+        for (int y = corner.top(); y <= corner.bottom(); ++y)
+            for (int x = corner.left(); x <= corner.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                hits += std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) +
+                            std::abs(c.blue() - ink.blue()) <
+                        40;
+            }
+        return hits;
+    };
+    const QImage drawn = shot(ReportReason::other);
+    QImage regular = shot(ReportReason::spam);
+    {
+        QPainter painter(&regular);
+        painter.setRenderHint(QPainter::Antialiasing);
+        KitIcons::paint(painter, QStringLiteral("chevron.right"), QRectF(300 - 16 - side, (44 - side) / 2, side, side),
+                        ink);
+    }
+    EXPECT_GT(inked(drawn), inked(regular));
+}
 
 TEST_F(ReportSheetTest, AReasonSendsWithoutTheCommentAndOnlyOtherCarriesIt)
 {

@@ -24,8 +24,10 @@
 #include "ViewKit/HubKit.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/Toast.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtGui/QPainter>
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QCalendarWidget>
@@ -959,6 +961,36 @@ TEST(MonthCalendarViewTest, TheMonthArrowsAreSmallChevronsFaintAtTheEndsOfTheRan
         EXPECT_NEAR(seen.green(), c.ink.green(), 3) << c.name;
         EXPECT_NEAR(seen.blue(), c.ink.blue(), 3) << c.name;
     }
+}
+
+TEST(MonthCalendarViewTest, TheMonthArrowsAreSemibold)
+{
+    // A 15-point semibold chevron: more ink than the regular one painted in its place.
+    const CalendarMonth::Day today = CalendarMonth::Day::fromYearMonthDay(2026, 3, 5);
+    MonthCalendarView calendar(CalendarMonth{2020, 1}, today);
+    calendar.resize(400, 420);
+    QAbstractButton* next = calendar.nextButton();
+    const auto ink = [](const QImage& image) {
+        qint64 sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                sum += qAlpha(image.pixel(x, y));
+        return sum;
+    };
+    QImage drawn(next->size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    next->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    QImage regular(next->size(), QImage::Format_ARGB32_Premultiplied);
+    regular.fill(Qt::transparent);
+    {
+        QPainter painter(&regular);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double box = KitIcons::boxFor(15);
+        KitIcons::paint(painter, QStringLiteral("chevron.right"),
+                        QRectF((next->width() - box) / 2, (next->height() - box) / 2, box, box),
+                        ViewTheme::current().colors().text);
+    }
+    EXPECT_GT(ink(drawn), ink(regular) * 1.05);
 }
 
 TEST(MonthCalendarViewTest, MovesWithinTheRangeAndEscapesItsTooltips)

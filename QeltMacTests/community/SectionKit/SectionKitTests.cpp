@@ -18,6 +18,7 @@
 #include "ViewKit/KitSpinner.h"
 
 #include <QtGui/QAction>
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
@@ -157,6 +158,39 @@ TEST(SectionMenus, BothMenusListTheEntriesInOrderWithTheDestructiveOnesMarked)
     sectionContextMenu(&bare, {});
     EXPECT_EQ(card.contextMenuPolicy(), Qt::CustomContextMenu);
     EXPECT_NE(bare.contextMenuPolicy(), Qt::CustomContextMenu);
+}
+
+TEST(SectionMenuButton, ItsEllipsisIsSemibold)
+{
+    // The menu's "ellipsis" is 14-point semibold: more of its ink than the regular symbol
+    // painted in the same place.
+    const QColor ink = ViewTheme::current().colors().textSecondary;
+    const auto inked = [&](const QImage& image) {
+        int hits = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                hits += c.alpha() > 200 && std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) +
+                                                   std::abs(c.blue() - ink.blue()) <
+                                               60;
+            }
+        return hits;
+    };
+    SectionMenuButton button({SectionMenuItem::make(QStringLiteral("Подробнее"), QStringLiteral("info.circle"), false,
+                                                    [] {})});
+    button.resize(28, 28);
+    QImage drawn(button.size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    button.render(&drawn, {}, {}, QWidget::DrawChildren);
+    QImage regular(button.size(), QImage::Format_ARGB32_Premultiplied);
+    regular.fill(Qt::transparent);
+    {
+        QPainter painter(&regular);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double side = KitIcons::boxFor(14);
+        KitIcons::paint(painter, QStringLiteral("ellipsis"), QRectF((28 - side) / 2, (28 - side) / 2, side, side), ink);
+    }
+    EXPECT_GT(inked(drawn), inked(regular));
 }
 
 TEST(SectionMenuButton, ReachedByTabItIsOutlinedInTheAccent)

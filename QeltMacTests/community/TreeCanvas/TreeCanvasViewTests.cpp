@@ -5,8 +5,11 @@
 
 #include "Harness/AccessibleTree.h"
 #include "ManualZoomClock.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QAccessible>
+#include <QtGui/QPainter>
 #include <QtGui/QNativeGestureEvent>
 #include <QtGui/QPointingDevice>
 #include <QtTest/QTest>
@@ -230,6 +233,43 @@ TEST(TreeCanvasView, CardsReachAssistiveTechnologyAsButtonsThatPress)
     f.canvas.cards.pop_back(); // the card scrolled away
     f.canvas.itemsDidChange();
     EXPECT_EQ(canvas->childCount(), 1);
+}
+
+TEST(TreeZoomControls, TheirSymbolsAreSemibold)
+{
+    // Each button's 14-point symbol is semibold: more of the text colour than the regular
+    // symbol painted alone in its place.
+    QWidget host;
+    host.resize(800, 600);
+    TreeCanvasControl control;
+    TreeZoomControls controls(control, &host);
+    const QColor ink = ViewTheme::current().colors().text;
+    const auto inked = [&](const QImage& image) {
+        qint64 sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                sum += qAlpha(image.pixel(x, y));
+        return sum;
+    };
+    const char* symbols[] = {"plus", "minus", "arrow.up.left.and.down.right.magnifyingglass"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(symbols[i]);
+        QAbstractButton* button = controls.button(i);
+        QImage drawn(button->size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        button->render(&drawn, {}, {}, QWidget::DrawChildren);
+        QImage regular(button->size(), QImage::Format_ARGB32_Premultiplied);
+        regular.fill(Qt::transparent);
+        {
+            QPainter painter(&regular);
+            painter.setRenderHint(QPainter::Antialiasing);
+            const double side = KitIcons::boxFor(14);
+            KitIcons::paint(painter, QString::fromLatin1(symbols[i]),
+                            QRectF(button->width() * 0.5 - side * 0.5, button->height() * 0.5 - side * 0.5, side, side),
+                            ink);
+        }
+        EXPECT_GT(inked(drawn), inked(regular) * 1.05);
+    }
 }
 
 TEST(TreeZoomControls, ButtonsActThroughTheControlAndDoNothingWithoutACanvas)

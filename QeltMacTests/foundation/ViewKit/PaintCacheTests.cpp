@@ -2,6 +2,7 @@
 // has the pixels of the antialiased box it stands for, and a drawing blitted from a kept
 // image those of drawing it there.
 
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/PaintCache.h"
 #include "ViewKit/RowPictures.h"
 #include "ViewKit/ViewTheme.h"
@@ -350,6 +351,31 @@ TEST(RowPictures, AKeptAvatarDiscPlainOrDecoratedHasThePixelsOfOneDrawnAfreshAtE
                 }
             }
         }
+    }
+}
+
+TEST(RowPictures, AKeptIconIsKeptApartForEachWeight)
+{
+    // A row's semibold symbol is never the regular one kept earlier for the same place:
+    // each weight keeps the pixels of the icon painted fresh at that weight.
+    const QRectF box(0, 0, 14, 14);
+    const auto shot = [&](const auto& draw) {
+        QImage image(14, 14, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        draw(painter);
+        painter.end();
+        return image;
+    };
+    RowPictures kept;
+    for (const KitIcons::Weight weight : {KitIcons::Weight::regular, KitIcons::Weight::semibold}) {
+        SCOPED_TRACE(int(weight));
+        const QImage fromRow =
+            shot([&](QPainter& p) { kept.paintIcon(p, QStringLiteral("chevron.right"), box, Qt::black, weight); });
+        const QImage fresh =
+            shot([&](QPainter& p) { KitIcons::paint(p, QStringLiteral("chevron.right"), box, Qt::black, weight); });
+        EXPECT_EQ(fromRow, fresh);
     }
 }
 

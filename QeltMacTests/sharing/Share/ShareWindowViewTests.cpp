@@ -2,6 +2,7 @@
 #include "Extension/ShareWindowView.h"
 #include "Share/ShareRules.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/SearchField.h"
 #include "ViewKit/ViewTheme.h"
@@ -262,6 +263,32 @@ TEST_F(ShareWindowViewTest, SignedOutShowsThePanelAndReturnCloses)
     shot(QStringLiteral("signed-out"));
     QTest::keyClick(window.get(), Qt::Key_Return);
     EXPECT_EQ(model->closing(), MacShareModel::Closing::cancelled);
+}
+
+TEST_F(ShareWindowViewTest, TheCloseSymbolIsSemibold)
+{
+    // The 13-point "xmark" of the header is semibold: more ink than at the regular weight.
+    open({shareChat(QStringLiteral("a"), QStringLiteral("Анна"))});
+    IconButton* close = window->closeButton();
+    EXPECT_EQ(close->weight(), KitIcons::Weight::semibold);
+    const QColor ground = ViewTheme::current().colors().background;
+    const auto inked = [&] {
+        QImage image(close->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(ground);
+        close->render(&image, {}, {}, QWidget::DrawChildren);
+        // The summed difference from the ground: a wider stroke covers more of it.
+        qint64 ink = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                ink += std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+                       std::abs(c.blue() - ground.blue());
+            }
+        return ink;
+    };
+    const qint64 semibold = inked();
+    close->setWeight(KitIcons::Weight::regular);
+    EXPECT_GT(semibold, inked() * 1.05);
 }
 
 TEST_F(ShareWindowViewTest, TheOverlayCoversASendAndEscapeCancelsItWithoutClosing)
