@@ -7,6 +7,7 @@
 #include "ChatCompanions/ChatRoomTiming.h"
 #include "ChatCompanions/OpenChatRegistry.h"
 #include "ChatCompanions/RunningGroupCalls.h"
+#include "Chats/AttachmentLimit.h"
 #include "Values/Date.h"
 
 #include <QtCore/QPointer>
@@ -26,8 +27,7 @@ class SectionUnreadStore;
 class SocketEventRouter;
 
 struct ChatRoomDependencies {
-    // 23 MiB, not 24 MB.
-    static constexpr qint64 standardAttachmentLimitBytes = 24'117'248;
+    static constexpr qint64 standardAttachmentLimitBytes = qelt::standardAttachmentLimitBytes;
 
     ChatsAPI* api = nullptr;
     ChatStore* store = nullptr;

@@ -10,7 +10,7 @@
 
 #include "MessageSounds/MessageSoundClaims.h"
 #include "MessageSounds/MessageSoundLedger.h"
-#include "MessageSounds/MessageSoundOutput.h"
+#include "Settings/MessageSoundOutput.h"
 #include "MessageNotices/MacNotifier.h"
 #include "Settings/MessageSoundChoice.h"
 

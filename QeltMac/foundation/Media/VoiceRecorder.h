@@ -4,8 +4,9 @@
 // the folder it is started in, as "voice_<milliseconds since 1970>.m4a". Main thread
 // only; nothing here waits for the disk or the encoder on the main thread.
 
-#include "ChatCompanions/ChatRoomDependencies.h"
 #include "Media/VoiceAudioInput.h"
+
+#include "Chats/AttachmentLimit.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QUrl>
@@ -48,7 +49,7 @@ public:
     // The live levels kept for the recording bar.
     static constexpr int levelsKept = 48;
     // What a chat may send; a recording stops at 95 % of it.
-    static constexpr qint64 sendLimitBytes = ChatRoomDependencies::standardAttachmentLimitBytes;
+    static constexpr qint64 sendLimitBytes = standardAttachmentLimitBytes;
 
     // Created on first use over the system's default audio input, for chats shown
     // without an account's recorder.

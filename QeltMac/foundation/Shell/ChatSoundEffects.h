@@ -8,7 +8,7 @@
 // wait for it. Without the module the sounds are silent and error() says why.
 
 #include "ChatCompanions/ChatSoundGate.h"
-#include "MessageSounds/MessageSoundOutput.h"
+#include "Settings/MessageSoundOutput.h"
 #include "Shell/MultimediaModule.h"
 
 #include <QtCore/QObject>

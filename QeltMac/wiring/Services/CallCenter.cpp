@@ -23,7 +23,7 @@
 #include "Realtime/SocketService.h"
 #include "SocketRouting/RouterCallPort.h"
 #include "SocketRouting/SocketEventRouter.h"
-#include "Services/SystemRecipient066.h"
+#include "Recipients/SystemRecipient066.h"
 #include "Account/LocalSettingsStore.h"
 #include "Settings/LocalSettings.h"
 #include "Support/Error.h"

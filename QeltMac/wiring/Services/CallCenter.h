@@ -7,7 +7,7 @@
 // destruction closes the call windows and leaves every call. Main thread only.
 
 #include "CallsDesktop/CallWindowPorts.h"
-#include "Services/MacCallBridge.h"
+#include "CallsDesktop/MacCallBridge.h"
 #include "Services/ServicePorts.h"
 
 #include "Api/AccountLifetime.h"

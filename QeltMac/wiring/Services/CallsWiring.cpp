@@ -20,7 +20,7 @@
 #include "Services/CallCenter.h"
 #include "Services/FeatureLinks.h"
 #include "Services/ServicePorts.h"
-#include "Services/SystemRecipient066.h"
+#include "Recipients/SystemRecipient066.h"
 #include "Support/SharedTask.h"
 
 #include <QtWidgets/QApplication>

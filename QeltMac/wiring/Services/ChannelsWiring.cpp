@@ -18,7 +18,7 @@
 #include "Services/FeedWiring.h"
 #include "Services/PublicImages.h"
 #include "Services/ServicePorts.h"
-#include "Services/SystemRecipient066.h"
+#include "Recipients/SystemRecipient066.h"
 #include "Support/Error.h"
 #include "ViewKit/ViewTheme.h"
 

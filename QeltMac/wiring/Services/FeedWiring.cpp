@@ -8,7 +8,7 @@
 #include "Api/APIClient.h"
 #include "AccountScope/AccountScope.h"
 #include "Services/ServicePorts.h"
-#include "Services/SystemRecipient066.h"
+#include "Recipients/SystemRecipient066.h"
 #include "FeedApi/FeedAPI.h"
 #include "FeedPane/FeedPane.h"
 #include "FeedStore/FeedForwardStore.h"

@@ -3,12 +3,10 @@
 // ports. Each has a placeholder that does nothing (PlaceholderServices.h); a
 // neighbour, once built, takes its place through AppServices::Neighbours.
 
-#include "Api/APIRequestSession.h"
 #include "Api/AccountLifetime.h"
 #include "ChatCompanions/BlockListSource.h"
-#include "ChatOutbox/ChatOutboxPorts.h"
+#include "ChatList/ChatListPort.h"
 #include "Chats/ChatMessage.h"
-#include "Chats/ChatSummary.h"
 #include "Chats/ReportTarget.h"
 #include "SafetyStores/SafetyTexts.h"
 #include "Chats/VoicePlayback.h"
@@ -32,7 +30,6 @@ class AdminReportsStore;
 class SocketEventRouter;
 class AttachmentFileOpener;
 class MediaViewerWindow;
-class ChatInboxSync120;
 class ChatPaneRoom;
 class ContactNamesStore;
 class FeedVoicePlayer;
@@ -40,45 +37,6 @@ class GlobalVoicePlayer;
 class MediaFiles;
 class NotificationCenterPort;
 class PhoneBook;
-
-// The chat list store, as the container drives it (StoreChatList); tests give a spy.
-class ChatListPort : public QObject, public ChatOutboxListPort {
-    Q_OBJECT
-public:
-    virtual void setMyIdSource(std::function<std::optional<QString>()> myId) = 0;
-    virtual QCoro::Task<void> start() = 0;
-    virtual QCoro::Task<void> warmInbox() = 0;
-    virtual QCoro::Task<void> refresh() = 0;
-    virtual void reset() = 0;
-    // Hands the list the signed-in account's inbox prefetch, which its scope owns.
-    virtual void setAccountInbox120(ChatInboxSync120*) {}
-    virtual std::vector<ChatSummary> chats() const = 0;
-    // False until the list was first loaded (from the server or the device's copy).
-    virtual bool chatsLoaded() const { return true; }
-    // None while the list has not been loaded.
-    virtual std::optional<qint64> appBadgeCount() const = 0;
-    // Whether the chat is one-to-one by the list's own rule: its listed row, else the row
-    // the device keeps; false for a chat in neither.
-    virtual QCoro::Task<bool> isDirectRoom(QString chatId)
-    {
-        for (const ChatSummary& chat : chats())
-            if (chat.id == chatId)
-                co_return chat.peerId.has_value();
-        co_return false;
-    }
-    // Marks the chat read on this device at once (its rows, its count and the badge)
-    // while the sign-in and owner given hold; sends nothing. False when nothing changed.
-    virtual QCoro::Task<bool> markLocalRead(QString chatId, APIRequestSession expectedSession, QString expectedOwner)
-    {
-        Q_UNUSED(chatId);
-        Q_UNUSED(expectedSession);
-        Q_UNUSED(expectedOwner);
-        co_return false;
-    }
-
-Q_SIGNALS:
-    void chatsChanged();
-};
 
 // The signed-in account's channels fetched again (its scope's discovery store).
 class ChannelDiscoveryPort {

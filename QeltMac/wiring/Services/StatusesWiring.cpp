@@ -16,7 +16,7 @@
 #include "Camera/QtCameraBackend.h"
 #include "ChatRoom/RecipientBatch.h"
 #include "Services/CallCenter.h"
-#include "Services/SystemRecipient066.h"
+#include "Recipients/SystemRecipient066.h"
 #include "Contacts/MacContacts.h"
 #include "MainState/MainState.h"
 #include "MainView/MainView.h"

@@ -12,7 +12,7 @@
 #include "Services/CallCenter.h"
 #include "Services/CallsWiring.h"
 #include "Services/AppCallWindows.h"
-#include "Services/MacCallBridge.h"
+#include "CallsDesktop/MacCallBridge.h"
 #include "Services/PlaceholderServices.h"
 
 #include "Account/CurrentUserSource.h"

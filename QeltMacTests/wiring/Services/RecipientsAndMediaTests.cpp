@@ -1,5 +1,5 @@
 #include "ChatAttachments/MediaImageRequest.h"
-#include "Services/SystemRecipient066.h"
+#include "Recipients/SystemRecipient066.h"
 #include "Services/TrayMenu.h"
 
 #include "Api/AppConfig.h"

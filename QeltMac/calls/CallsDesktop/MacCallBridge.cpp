@@ -1,9 +1,9 @@
-#include "Services/MacCallBridge.h"
+#include "CallsDesktop/MacCallBridge.h"
 
-#include "Services/ServicePorts.h"
-#include "Services/SystemRecipient066.h"
+#include "Recipients/SystemRecipient066.h"
 
 #include "Account/CurrentUserSource.h"
+#include "ChatList/ChatListPort.h"
 #include "Chats/SystemAccount066.h"
 
 namespace qelt {

@@ -1,4 +1,4 @@
-#include "Services/SystemRecipient066.h"
+#include "Recipients/SystemRecipient066.h"
 
 #include "Chats/ChatRoute.h"
 #include "Chats/SystemAccount066.h"
