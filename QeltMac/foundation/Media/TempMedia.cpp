@@ -3,6 +3,7 @@
 #include "Support/AppPaths.h"
 #include "Support/PrivateFiles.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
@@ -159,6 +160,10 @@ std::optional<QUrl> stageCopy(const QUrl& source)
 SerialQueue& chatMediaWorker()
 {
     static SerialQueue worker(QStringLiteral("chat-media"));
+    // A picture still decoding when the program quits uses Qt's image threads: it finishes
+    // while the application object ends, not after Qt's globals are gone (which hangs the exit).
+    static const bool drained = (qAddPostRoutine([] { worker.drain(); }), true);
+    Q_UNUSED(drained);
     return worker;
 }
 
