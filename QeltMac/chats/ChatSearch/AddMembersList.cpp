@@ -293,6 +293,8 @@ void AddMembersList::setPeople(std::vector<UserSearchResult> people, const Conve
                                QSet<QString> picked)
 {
     m_model->setPeople(std::move(people), names, std::move(picked));
+    m_total.reset();
+    m_heights.clear();
     setFixedHeight(totalHeight());
     updateGeometry();
 }
@@ -303,6 +305,8 @@ void AddMembersList::measure()
     const double lines = QFontMetricsF(theme.styleFont(KitTextStyle::body)).height() + 1
         + QFontMetricsF(theme.styleFont(KitTextStyle::caption)).height();
     m_rowHeight = int(std::ceil(std::max(2 * avatarRadius, lines) + 2 * padY));
+    m_total.reset();
+    m_heights.clear();
     setFixedHeight(totalHeight());
 }
 
@@ -315,20 +319,33 @@ int AddMembersList::rowHeightAt(int row) const
 {
     if (row < 0 || row >= m_model->rowCount())
         return m_rowHeight;
+    const int width = viewport()->width();
+    if (width != m_heightsWidth || int(m_heights.size()) != m_model->rowCount()) {
+        m_heights.assign(std::size_t(m_model->rowCount()), -1);
+        m_heightsWidth = width;
+    }
+    int& kept = m_heights[std::size_t(row)];
+    if (kept >= 0)
+        return kept;
     const ViewTheme& theme = ViewTheme::current();
     const QFont body = theme.styleFont(KitTextStyle::body);
     const QRectF name = QFontMetricsF(body).boundingRect(QRectF(0, 0, textWidth(viewport()->width()), 1e6),
                                                          Qt::TextWordWrap | Qt::AlignLeft, m_model->name(row));
     const double lines = std::max(name.height(), QFontMetricsF(body).height())
         + (m_model->loginLine(row) ? 1 + QFontMetricsF(theme.styleFont(KitTextStyle::caption)).height() : 0);
-    return std::max(m_rowHeight, int(std::ceil(std::max(2 * avatarRadius, lines) + 2 * padY)));
+    kept = std::max(m_rowHeight, int(std::ceil(std::max(2 * avatarRadius, lines) + 2 * padY)));
+    return kept;
 }
 
 int AddMembersList::totalHeight() const
 {
+    const int width = viewport()->width();
+    if (m_total && m_total->first == width)
+        return m_total->second;
     int total = 0;
     for (int row = 0; row < m_model->rowCount(); ++row)
         total += rowHeightAt(row);
+    m_total = std::pair(width, total);
     return total;
 }
 

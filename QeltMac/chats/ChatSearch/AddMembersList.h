@@ -97,6 +97,11 @@ private:
     RowPictures* m_pictures;
     RowAvatarDecorations* m_decorations = nullptr;
     int m_rowHeight = 44;
+    // The rows' heights at a width, each measured once: a pick changes a mark, not a height,
+    // and the list lays its rows out again on every pick.
+    mutable std::optional<std::pair<int, int>> m_total;
+    mutable std::vector<int> m_heights;
+    mutable int m_heightsWidth = -1;
 };
 
 } // namespace qelt
