@@ -26,6 +26,7 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <QtCore/QHash>
 #include <QtCore/QSet>
 
 #include <algorithm>
@@ -75,6 +76,7 @@ public:
             m_heightsScale = theme.textScale();
             m_headerHeight =
                 int(std::ceil(QFontMetricsF(theme.styleFont(KitTextStyle::footnote, QFont::Bold)).height() + 14));
+            m_nameHeights.clear();
         }
         const InviteRowsModel::Row& row = m_screen.rows()->row(index.row());
         if (row.header)
@@ -82,7 +84,7 @@ public:
         const auto state = CallUI::InviteRowState(index.data(InviteRowsModel::stateRole).toInt());
         const double width = textWidth(m_screen.list()->viewport()->width(), state, theme.colors());
         const std::optional<QString> sub = CallUI::subtitle(state);
-        const double text = nameHeight(row.candidate->displayName(), width)
+        const double text = keptNameHeight(row.candidate->displayName(), width)
             + (sub ? 2 + QFontMetricsF(theme.styleFont(KitTextStyle::subheadline)).height() : 0);
         return {0, std::max(rowMinHeight, int(std::ceil(std::max(text, 2 * avatarRadius) + 2 * rowPadding)))};
     }
@@ -91,6 +93,20 @@ public:
     {
         const double symbolBox = KitIcons::boxFor(lookOf(state, colors).size);
         return std::max(0.0, rowWidth - sideInset - 2 * avatarRadius - rowGap - 8 - symbolBox - sideInset);
+    }
+
+    // Each reset asks again for every row: a name is laid out once per width and text scale.
+    double keptNameHeight(const QString& name, double width) const
+    {
+        if (width != m_nameWidth) {
+            m_nameWidth = width;
+            m_nameHeights.clear();
+        }
+        if (const auto kept = m_nameHeights.constFind(name); kept != m_nameHeights.cend())
+            return *kept;
+        const double height = nameHeight(name, width);
+        m_nameHeights.insert(name, height);
+        return height;
     }
 
     static double nameHeight(const QString& name, double width)
@@ -200,6 +216,8 @@ private:
     mutable QSet<QUrl> m_requested;
     mutable double m_heightsScale = -1;
     mutable int m_headerHeight = 0;
+    mutable double m_nameWidth = -1;
+    mutable QHash<QString, double> m_nameHeights;
 };
 
 } // namespace
