@@ -414,11 +414,13 @@ void StatusRowList::placeEmbeds()
 {
     bool ownShown = false;
     bool stateShown = false;
+    // The own row and the feed's state lead the list: the walk ends at the first other row,
+    // not at the ten-thousandth, on every scroll step.
     for (int i = 0; i < m_model->rowCount(); ++i) {
         const QModelIndex index = m_model->index(i);
         const StatusRow::Kind kind = index.data(StatusRowModel::RowRole).value<StatusRow>().kind;
         if (kind != StatusRow::Kind::own && kind != StatusRow::Kind::state)
-            continue;
+            break;
         QWidget* widget = kind == StatusRow::Kind::own ? m_own : m_state;
         if (!widget)
             continue;
