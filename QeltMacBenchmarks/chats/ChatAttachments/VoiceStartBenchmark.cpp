@@ -229,3 +229,6 @@ void VoiceStartToFirstSound(benchmark::State& state)
 BENCHMARK(VoiceStartToFirstSound)->Iterations(9)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// Its sound needs the application object and its event loop.
+int main(int argc, char** argv) { return qelt::bench::runOffscreen(argc, argv); }
