@@ -11,32 +11,7 @@
 namespace qelt::e2e {
 namespace {
 
-class SectionsWalk : public KeyWalk {
-protected:
-    // Tab to the rail's button of the section and press it.
-    void openSection(Person& who, const std::string& section)
-    {
-        step(who.login() + " opens «" + section + "» from the rail with the keys");
-        tabTo(who, button(section));
-        key(who, "space");
-    }
-
-    // Waits until the focused element's name holds the part; answers it.
-    Element focusReads(Person& who, const std::string& part, const std::string& what)
-    {
-        Element now;
-        waitUntil(
-            who,
-            [&] {
-                now = focused(who);
-                if (now)
-                    now.forgetKept();
-                return now && now.name().find(part) != std::string::npos;
-            },
-            what + ": the focus to read «" + part + "» (it is on " + (now ? now.summary() : "nothing") + ")");
-        return now;
-    }
-};
+class SectionsWalk : public KeyWalk {};
 
 TEST_P(SectionsWalk, TheAccountsSectionsAreWalkedWithTheKeysAlone)
 {

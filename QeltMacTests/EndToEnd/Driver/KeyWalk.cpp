@@ -180,6 +180,28 @@ Element KeyWalk::arrowTo(Person& who, const std::string& role, const std::string
                    + (now ? now.summary() : std::string("nothing")));
 }
 
+void KeyWalk::openSection(Person& who, const std::string& section)
+{
+    step(who.login() + " opens «" + section + "» from the rail with the keys");
+    tabTo(who, button(section));
+    key(who, "space");
+}
+
+Element KeyWalk::focusReads(Person& who, const std::string& part, const std::string& what)
+{
+    Element now;
+    waitUntil(
+        who,
+        [&] {
+            now = focused(who);
+            if (now)
+                now.forgetKept();
+            return now && now.name().find(part) != std::string::npos;
+        },
+        what + ": the focus to read «" + part + "» (it is on " + (now ? now.summary() : "nothing") + ")");
+    return now;
+}
+
 void KeyWalk::chooseInMenu(Person& who, const std::vector<std::string>& path)
 {
     key(who, "Menu");

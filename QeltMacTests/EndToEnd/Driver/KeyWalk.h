@@ -56,6 +56,11 @@ protected:
     // The arrow until the focus is on a row of the role whose name holds the part.
     Element arrowTo(Person& who, const std::string& role, const std::string& part, const char* arrow = "Down");
 
+    // Tab to the rail's button of the section and press it.
+    void openSection(Person& who, const std::string& section);
+    // Waits until the focused element's name holds the part; answers it.
+    Element focusReads(Person& who, const std::string& part, const std::string& what);
+
     // Opens the focused row's menu with the menu key and picks the entries with arrows and Return.
     void chooseInMenu(Person& who, const std::vector<std::string>& path);
     // Down through the open menu until its entry is the chosen one.
