@@ -87,7 +87,7 @@ MessageRowInput ChatFeedView::rowInput(const ChatMessage& m, std::optional<ChatS
                                           ? m_pictures->pictureLoad(a)
                                           : PictureLoad::none);
         }
-        if (const Attachment* quoted = ReplyQuote::previewed(m))
+        if (const Attachment* quoted = ReplyQuote::pictured(m))
             in.quotePicture = m_pictures->pictureFor(*quoted);
         if (m_options.voice) {
             in.voices.resize(m.attachments.size());
@@ -268,7 +268,7 @@ bool ChatFeedView::takePrepared(Row& row, const ChatMessage& m, double width)
     // Not for a row of attachments or a quoted picture: a picture may arrive before the
     // epoch is raised for it. Its sender's photo is looked at for the same reason.
     if (!m_prepared || m_prepared->id != m.id || m_prepared->made.width != width || !m.attachments.empty()
-        || ReplyQuote::previewed(m) || !keyHolds(m_prepared->made, m)
+        || ReplyQuote::pictured(m) || !keyHolds(m_prepared->made, m)
         || senderPhoto(m, m_prepared->made.position, m_prepared->reported).cacheKey() != m_prepared->photo)
         return false;
     row.layout = takePreparedLayout();

@@ -94,7 +94,7 @@ void FeedPictures::retryPictures(const ChatMessage& m)
     for (const Attachment& a : m.attachments)
         if (AttachmentRules::isVisual(a))
             retry(a);
-    if (const Attachment* quoted = ReplyQuote::previewed(m))
+    if (const Attachment* quoted = ReplyQuote::pictured(m))
         retry(*quoted);
     if (!again)
         return;
@@ -113,7 +113,7 @@ void FeedPictures::askForPictures(const ChatMessage& m)
     for (const Attachment& a : m.attachments)
         if (AttachmentRules::isVisual(a))
             askForPicture(a);
-    if (const Attachment* quoted = ReplyQuote::previewed(m))
+    if (const Attachment* quoted = ReplyQuote::pictured(m))
         askForPicture(*quoted);
 }
 

@@ -166,6 +166,16 @@ std::vector<ChatMessage> media(Date now)
     answer.replyAttachment = quoted;
     out.push_back(answer);
     out.push_back(text("p8", peer, QStringLiteral("Это у озера, вот ролик: https://youtu.be/dQw4w9WgXcQ"), minus(now, 110)));
+    // An answer to a voice message: its quote shows the mark of the kind.
+    ChatMessage heard = text("p8b", peer, QStringLiteral("Послушала, всё поняла"), minus(now, 100));
+    heard.replyToId = "p4b";
+    heard.replyToSender = QStringLiteral("Я");
+    heard.replyToText = QString();
+    ChatReplyAttachmentSnapshot quotedVoice;
+    quotedVoice.attachment = r;
+    quotedVoice.chatId = QStringLiteral("c-1");
+    heard.replyAttachment = quotedVoice;
+    out.push_back(heard);
     // Still on its way: a photo and a document from this computer, with their rings;
     // and one whose sending failed, with the kind marks instead.
     ChatMessage sending = text("p9", me, QString(), minus(now, 2));

@@ -1,5 +1,8 @@
 #include "ChatFeed/ReplyQuote.h"
 
+#include "ChatFeed/MacQuoteAttachment122.h"
+#include "ViewKit/KitIcons.h"
+
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
@@ -11,7 +14,7 @@ ReplyQuoteColors ReplyQuote::colors(const KitColors& c, bool mine)
 {
     const QColor tint = mine ? c.onPrimary : c.text;
     return {mine ? withOpacity(c.onPrimary, 0.7) : c.primary, withOpacity(tint, 0.9), withOpacity(tint, 0.75),
-            withOpacity(tint, 0.08)};
+            withOpacity(tint, 0.08), tint};
 }
 
 QString ReplyQuote::quotedLine(const ChatMessage& message)
@@ -30,8 +33,13 @@ const Attachment* ReplyQuote::previewed(const ChatMessage& message)
 {
     if (message.replyToDeleted || !message.replyAttachment)
         return nullptr;
-    const Attachment& a = message.replyAttachment->attachment;
-    return a.kind == QLatin1String("image") || a.kind == QLatin1String("video") ? &a : nullptr;
+    return &message.replyAttachment->attachment;
+}
+
+const Attachment* ReplyQuote::pictured(const ChatMessage& message)
+{
+    const Attachment* a = previewed(message);
+    return a && (a->kind == QLatin1String("image") || a->kind == QLatin1String("video")) ? a : nullptr;
 }
 
 ReplyQuote::ReplyQuote(const ChatMessage& message, bool mine, const FeedStyle& style, double width, QImage preview)
@@ -48,12 +56,16 @@ ReplyQuote::ReplyQuote(const ChatMessage& message, bool mine, const FeedStyle& s
     const double senderHeight = m_sender.isEmpty() ? feedLineHeight(style.captionSemibold) : m_sender.size().height();
     const double quoteHeight = m_quote.isEmpty() ? feedLineHeight(style.footnote) : m_quote.size().height();
     m_senderHeight = senderHeight;
-    m_size = QSizeF(width, verticalPadding + senderHeight + 1 + quoteHeight + verticalPadding);
+    const double textHeight = senderHeight + 1 + quoteHeight;
+    // The row is as tall as its tallest part, the box included; the texts stand centred in it.
+    const double rowHeight = quoted_ ? std::max(textHeight, previewSide) : textHeight;
+    m_textTop = (rowHeight - textHeight) / 2;
+    m_size = QSizeF(width, verticalPadding + rowHeight + verticalPadding);
     if (quoted_) {
-        const double side = std::min(previewSide, m_size.height() - 2 * verticalPadding);
-        m_preview = QRectF(width - trailingPadding - side, (m_size.height() - side) / 2, side, side);
-        m_video = quoted_->kind == QLatin1String("video");
-        if (!preview.isNull())
+        m_preview = QRectF(width - trailingPadding - previewSide, verticalPadding + (rowHeight - previewSide) / 2,
+                           previewSide, previewSide);
+        m_symbol = MacQuoteAttachment122::symbolName(*quoted_);
+        if (!preview.isNull() && pictured(message))
             m_picture = preview.scaled(QSize(80, 80), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     }
 }
@@ -70,37 +82,27 @@ void ReplyQuote::paint(QPainter& painter, const QPointF& topLeft, const QColor& 
     painter.fillRect(QRectF(block.left(), block.top() + verticalPadding, barWidth, block.height() - 2 * verticalPadding),
                      m_colors.bar);
     const double x = block.left() + barWidth + spacing;
-    double y = block.top() + verticalPadding;
+    double y = block.top() + verticalPadding + m_textTop;
     m_sender.draw(painter, QPointF(x, y), m_colors.sender);
     y += m_senderHeight + 1;
     m_quote.draw(painter, QPointF(x, y), m_colors.quote);
     if (m_preview) {
         const QRectF r = m_preview->translated(topLeft);
         QPainterPath tile;
-        tile.addRoundedRect(r, 4, 4);
+        tile.addRoundedRect(r, MacQuoteAttachment122::cornerRadius, MacQuoteAttachment122::cornerRadius);
         painter.save();
         painter.setClipPath(tile);
+        painter.fillPath(tile, feedOver(withOpacity(m_colors.tint, 0.1), backdrop));
         if (m_picture.isNull()) {
-            painter.fillPath(tile, feedOver(withOpacity(m_colors.quote, 0.25), backdrop));
+            const double glyph = KitIcons::boxFor(MacQuoteAttachment122::symbolSize);
+            KitIcons::paint(painter, m_symbol,
+                            QRectF(r.center().x() - glyph / 2, r.center().y() - glyph / 2, glyph, glyph), m_colors.tint);
         } else {
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
             const QSizeF s = QSizeF(m_picture.size()).scaled(r.size(), Qt::KeepAspectRatioByExpanding);
             painter.drawImage(QRectF(r.center() - QPointF(s.width() / 2, s.height() / 2), s), m_picture);
         }
         painter.restore();
-        if (m_video) {
-            const QPointF c = r.center();
-            const double t = r.width() * 0.16;
-            QPainterPath tri;
-            tri.moveTo(c.x() - t * 0.7, c.y() - t);
-            tri.lineTo(c.x() + t * 1.1, c.y());
-            tri.lineTo(c.x() - t * 0.7, c.y() + t);
-            tri.closeSubpath();
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(0, 0, 0, 115));
-            painter.drawEllipse(QRectF(c - QPointF(t * 1.8, t * 1.8), QSizeF(t * 3.6, t * 3.6)));
-            painter.fillPath(tri, Qt::white);
-        }
     }
     painter.restore();
 }

@@ -934,7 +934,7 @@ TEST(ChatFeedAttachments, AnUploadStepRepaintsOnlyItsOwnRingAndASentMessageDrops
     feed.view->detach();
 }
 
-TEST(ReplyQuote, PreviewsAQuotedPhotoOrVideoAtItsTrailingEnd)
+TEST(ReplyQuote, ShowsTheQuotedAttachmentInABoxAtItsTrailingEnd)
 {
     const FeedStyle style = FeedStyle::light();
     ChatMessage m = withAttachments(u"r"_qs, {}, u"Ответ"_qs);
@@ -948,22 +948,41 @@ TEST(ReplyQuote, PreviewsAQuotedPhotoOrVideoAtItsTrailingEnd)
     const ReplyQuote withPreview(m, false, style, 300);
     ASSERT_TRUE(withPreview.previewRect());
     const QRectF r = *withPreview.previewRect();
-    EXPECT_LE(r.width(), ReplyQuote::previewSide);
-    EXPECT_EQ(r.width(), r.height());
+    EXPECT_EQ(r.size(), QSizeF(ReplyQuote::previewSide, ReplyQuote::previewSide));
     EXPECT_EQ(r.right(), 300 - ReplyQuote::trailingPadding);
     EXPECT_GE(r.top(), ReplyQuote::verticalPadding);
     EXPECT_LE(r.bottom(), withPreview.size().height() - ReplyQuote::verticalPadding);
     // The text makes room for it: the same quote without a preview wraps later.
     EXPECT_GE(withPreview.quoteLineCount(), ReplyQuote(withAttachments(u"x"_qs, {}, {}), false, style, 300).quoteLineCount());
-    for (const QString& kind : {u"file"_qs, u"audio"_qs}) {
-        quoted.attachment.kind = kind;
+
+    // A short quote grows to the box, 4 points clear above and below it, the box centred.
+    ChatMessage brief = m;
+    brief.replyToText = u"да"_qs;
+    const ReplyQuote small(brief, false, style, 300);
+    ASSERT_TRUE(small.previewRect());
+    EXPECT_GE(small.size().height(), ReplyQuote::previewSide + 2 * ReplyQuote::verticalPadding);
+    EXPECT_DOUBLE_EQ(small.previewRect()->center().y(), small.size().height() / 2);
+
+    // Every kind has its box; only photos and videos load a picture into it.
+    struct Case {
+        QString kind;
+        QString symbol;
+        bool pictured;
+    };
+    for (const Case& c : {Case{u"image"_qs, u"photo"_qs, true}, Case{u"video"_qs, u"video.fill"_qs, true},
+                          Case{u"audio"_qs, u"mic.fill"_qs, false}, Case{u"file"_qs, u"doc.fill"_qs, false}}) {
+        quoted.attachment.kind = c.kind;
         m.replyAttachment = quoted;
-        EXPECT_FALSE(ReplyQuote(m, false, style, 300).previewRect()) << kind.toStdString();
+        const ReplyQuote quote(m, true, style, 300);
+        EXPECT_TRUE(quote.previewRect()) << c.kind.toStdString();
+        EXPECT_EQ(quote.previewSymbol(), c.symbol) << c.kind.toStdString();
+        EXPECT_EQ(ReplyQuote::pictured(m) != nullptr, c.pictured) << c.kind.toStdString();
     }
     quoted.attachment.kind = u"image"_qs;
     m.replyAttachment = quoted;
     m.replyToDeleted = true;
     EXPECT_FALSE(ReplyQuote(m, false, style, 300).previewRect());
+    EXPECT_FALSE(ReplyQuote::pictured(m));
 }
 
 TEST(ChatFeedAttachments, PicturesLoadOnceThroughTheSourceAndReplaceTheirTiles)
