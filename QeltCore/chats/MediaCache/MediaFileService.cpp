@@ -213,7 +213,9 @@ QCoro::Task<MediaFileService::Answer> MediaFileService::get(QNetworkRequest requ
         if (status < 200 || status > 299)
             return;
         answer.ranged = status == 206 || raw->hasRawHeader("Content-Range");
-        if (wholeOnly && answer.ranged) {
+        // A whole file comes only as a plain 200: any other success carries nothing to keep,
+        // whatever length it declares.
+        if (wholeOnly && (answer.ranged || status != 200)) {
             raw->abort();
             return;
         }

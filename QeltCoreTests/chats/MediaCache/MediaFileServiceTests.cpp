@@ -395,6 +395,7 @@ TEST_F(MediaFileServiceTest, ACappedTransferMapsEveryAnswerAndLeavesNoFileOnFail
     place("/uploads/t/ranged.jpg", {{"bytes", 10}, {"headers", QJsonObject{{"Content-Range", "bytes 0-9/10"}}}});
     place("/uploads/t/empty.jpg", {{"status", 200}});
     place("/uploads/t/declared.jpg", {{"bytes", 2000}});
+    place("/uploads/t/created.jpg", {{"status", 201}, {"bytes", 2000}});
     place("/uploads/t/streamed.jpg", {{"bytes", 2000}, {"noLength", true}, {"chunkBytes", 700}, {"chunkMs", 5}});
     place("/uploads/t/real.jpg", {{"bytes", 10}});
     place("/uploads/t/moved.jpg", {{"location", "/uploads/t/real.jpg"}});
@@ -409,6 +410,8 @@ TEST_F(MediaFileServiceTest, ACappedTransferMapsEveryAnswerAndLeavesNoFileOnFail
         {"/uploads/t/busy.jpg", Failure::transport, 0},      {"/uploads/t/partial.jpg", Failure::invalidResponse, 0},
         {"/uploads/t/ranged.jpg", Failure::invalidResponse, 0}, {"/uploads/t/empty.jpg", Failure::invalidResponse, 0},
         {"/uploads/t/declared.jpg", Failure::tooLarge, 0},
+        // Only a 200 is measured against the cap: another success is no file at all.
+        {"/uploads/t/created.jpg", Failure::invalidResponse, 0},
         // The chunk that overflowed counts (-1: more than the cap, however the chunks arrived).
         {"/uploads/t/streamed.jpg", Failure::tooLarge, -1},
         {"/uploads/t/moved.jpg", Failure::invalidResponse, 0},
