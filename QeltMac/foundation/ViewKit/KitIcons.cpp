@@ -255,7 +255,8 @@ const QHash<QString, QString>& table()
     return names;
 }
 
-// The icon's SVG, its 2-unit strokes widened to 2.5 for semibold; filled icons have none.
+// The icon's SVG, its 2-unit strokes widened to 2.5 for semibold and 3 for bold; filled
+// icons have none.
 void loadInto(QSvgRenderer& renderer, const QString& path, Weight weight)
 {
     if (weight == Weight::regular) {
@@ -265,7 +266,8 @@ void loadInto(QSvgRenderer& renderer, const QString& path, Weight weight)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    renderer.load(file.readAll().replace("stroke-width=\"2\"", "stroke-width=\"2.5\""));
+    const QByteArray wide = weight == Weight::bold ? "stroke-width=\"3\"" : "stroke-width=\"2.5\"";
+    renderer.load(file.readAll().replace("stroke-width=\"2\"", wide));
 }
 
 QSvgRenderer* rendererFor(const QString& path, Weight weight)
@@ -273,7 +275,9 @@ QSvgRenderer* rendererFor(const QString& path, Weight weight)
     static const bool registered = (initKitIconResources(), true);
     Q_UNUSED(registered);
     static QHash<QString, QSvgRenderer*> cache;
-    const QString key = weight == Weight::regular ? path : path + QStringLiteral("|semibold");
+    const QString key = weight == Weight::regular  ? path
+                        : weight == Weight::bold   ? path + QStringLiteral("|bold")
+                                                   : path + QStringLiteral("|semibold");
     auto it = cache.find(key);
     if (it == cache.end()) {
         auto* renderer = new QSvgRenderer;

@@ -22,9 +22,9 @@ std::optional<QString> resourceFor(const QString& symbolName);
 // Box side in pixels that makes an icon look like a system symbol of `pointSize`.
 double boxFor(double pointSize);
 
-// A symbol's stroke weight. Semibold draws the outline icons' strokes a quarter wider, as
-// a semibold system symbol stands beside a regular one.
-enum class Weight { regular, semibold };
+// A symbol's stroke weight. Semibold draws the outline icons' strokes a quarter wider and
+// bold half as wide again, as those system symbols stand beside a regular one.
+enum class Weight { regular, semibold, bold };
 
 // Paints the icon centred in `box`, every visible pixel in `color`. Nothing for an
 // unknown name.

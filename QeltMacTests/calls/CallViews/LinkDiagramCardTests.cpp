@@ -4,6 +4,7 @@
 #include "CallViews/PressDimStyle.h"
 
 #include "CallPorts/LinkDiagramTexts.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QPainter>
@@ -136,6 +137,35 @@ TEST(LinkDiagramCard, TheCloseButtonOnlyAsksAndAGradeChangeFades)
     rig.clock.setReduceMotion(true);
     card.setReport(report({leg(QStringLiteral("Анна"), VoicePath::direct, LinkGrade::unknown)}));
     EXPECT_FALSE(card.voiceRows()[0]->isFading());
+}
+
+// The close button's cross is the 22-point symbol in its semibold weight.
+TEST(LinkDiagramCard, TheCloseCrossIsSemibold)
+{
+    LinkDiagramCard card;
+    card.setReport(report({}));
+    const auto ink = [](const QImage& image) {
+        qint64 sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                sum += qAlpha(image.pixel(x, y));
+        return sum;
+    };
+    QImage shown(44, 44, QImage::Format_ARGB32_Premultiplied);
+    shown.fill(Qt::transparent);
+    card.closeButton()->render(&shown, {}, {}, QWidget::RenderFlags());
+    const auto drawn = [&](KitIcons::Weight weight) {
+        QImage image(44, 44, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        const double box = KitIcons::boxFor(22);
+        KitIcons::paint(p, QStringLiteral("xmark"), QRectF((44 - box) / 2, (44 - box) / 2, box, box),
+                        CallViewColors::shared().textSecondary, weight);
+        p.end();
+        return image;
+    };
+    EXPECT_EQ(ink(shown), ink(drawn(KitIcons::Weight::semibold)));
+    EXPECT_GT(ink(shown), ink(drawn(KitIcons::Weight::regular)));
 }
 
 TEST(LinkDiagramCard, TheCardOfAnySizeLooksAsItsRoundedShapeDrawnWhole)

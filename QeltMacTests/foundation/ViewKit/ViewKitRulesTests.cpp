@@ -300,6 +300,30 @@ TEST(KitIcons, PaintsOnlyInTheTint)
     EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
 }
 
+// The heavier a weight, the wider an outline symbol's strokes: more of its box is inked.
+TEST(KitIcons, HeavierWeightsInkMoreOfAnOutlineSymbol)
+{
+    const auto ink = [](KitIcons::Weight weight) {
+        QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            KitIcons::paint(p, u"exclamationmark"_qs, QRectF(0, 0, 48, 48), QColor(0, 0, 255), weight);
+        }
+        qint64 sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                sum += qAlpha(image.pixel(x, y));
+        return sum;
+    };
+    const qint64 regular = ink(KitIcons::Weight::regular);
+    const qint64 semibold = ink(KitIcons::Weight::semibold);
+    const qint64 bold = ink(KitIcons::Weight::bold);
+    EXPECT_GT(regular, 0);
+    EXPECT_GT(semibold, regular);
+    EXPECT_GT(bold, semibold);
+}
+
 // A filled seal keeps its check cut out, as every filled symbol keeps its inner mark: the
 // tint covers the seal, and the check shows what lies under it.
 TEST(KitIcons, TheFilledSealsCheckIsCutOutOfTheTint)
