@@ -189,12 +189,18 @@ bool VCardReader::next(Line& out)
         return true;
     }
     out.kind = Kind::property;
-    qsizetype nameEnd = 0;
-    while (nameEnd < current.size() && current[nameEnd] != u':' && current[nameEnd] != u';')
-        ++nameEnd;
-    QStringView name = current.left(nameEnd);
-    if (const qsizetype dot = name.lastIndexOf(u'.'); dot >= 0)
-        name = name.sliced(dot + 1);
+    // The first non-empty ";" piece of the head, then its last non-empty "." piece: a group
+    // prefix is passed over, and so are stray separators around the name.
+    const qsizetype colon = current.indexOf(u':');
+    const QStringView head = colon < 0 ? current : current.left(colon);
+    QStringView first;
+    for (const QStringView piece : head.tokenize(u';', Qt::SkipEmptyParts)) {
+        first = piece;
+        break;
+    }
+    QStringView name;
+    for (const QStringView piece : first.tokenize(u'.', Qt::SkipEmptyParts))
+        name = piece;
     out.name = name;
     return true;
 }

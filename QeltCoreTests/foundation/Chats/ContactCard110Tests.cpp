@@ -45,6 +45,9 @@ TEST(ContactCard110VCard, ReadsNamesAndPhonesByTheRules)
         // A group prefix and a type; "tel:" only in lower case.
         {"BEGIN:VCARD\nitem1.TEL;TYPE=CELL:tel:+7 900 000-00-01\nTEL:TEL:112\nEND:VCARD",
          named({}, {u"+7 900 000-00-01"_qs, u"TEL:112"_qs})},
+        // Empty pieces around the name are dropped: a stray ";" before it, a "." after it.
+        {"BEGIN:VCARD\n;FN:Анна\nEND:VCARD", named(u"Анна"_qs)},
+        {"BEGIN:VCARD\nitem2.TEL.;TYPE=HOME:112\nEND:VCARD", named({}, {u"112"_qs})},
         // N without FN: given name and family name; an empty family part gives the given name.
         {"BEGIN:VCARD\nN:Петрова;Анна;;;\nEND:VCARD", named(u"Анна Петрова"_qs)},
         {"BEGIN:VCARD\nN:;Анна;;;\nEND:VCARD", named(u"Анна"_qs)},

@@ -87,20 +87,17 @@ DemoRequest DemoRequest::fromRequest(const QByteArray& method, const QUrl& url, 
     for (const auto& [name, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
         request.query.insert(name, value);
     if (body) {
-        // Bounded: a stand-in server has no reason to hold more than this.
         QByteArray bytes;
-        while (bytes.size() <= maxBodyBytes) {
+        for (;;) {
             const QByteArray piece = body->read(16384);
             if (piece.isEmpty())
                 break;
             bytes += piece;
         }
-        if (bytes.size() <= maxBodyBytes) {
-            try {
-                request.body = bytes.isEmpty() ? JSONValue() : JSONValue::fromData(bytes);
-            } catch (const std::exception&) {
-                request.body.reset();
-            }
+        try {
+            request.body = bytes.isEmpty() ? JSONValue() : JSONValue::fromData(bytes);
+        } catch (const std::exception&) {
+            request.body.reset();
         }
     }
     return request;

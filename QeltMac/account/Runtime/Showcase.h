@@ -20,9 +20,6 @@ class QIODevice;
 namespace qelt {
 
 struct DemoRequest {
-    // A body larger than this is not read (and counts as absent).
-    static constexpr qint64 maxBodyBytes = 1 << 20;
-
     QString method = QStringLiteral("GET");
     // The address's path without a leading "/api".
     QString path;

@@ -326,6 +326,8 @@ void HubRowLabel::restyle()
         m_value->setFont(body);
         setTextColor(m_value, withOpacity(theme.colors().text, 0.75));
     }
+    if (m_badge)
+        m_badge->setColors(theme.colors().danger, theme.colors().onDanger);
     if (m_chevron)
         m_chevron->update();
 }

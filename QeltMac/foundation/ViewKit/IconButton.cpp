@@ -41,6 +41,15 @@ void CountBadge::setText(const QString& text)
     refit();
 }
 
+void CountBadge::setColors(std::optional<QColor> fill, std::optional<QColor> foreground)
+{
+    if (fill == m_fill && foreground == m_foreground)
+        return;
+    m_fill = fill;
+    m_foreground = foreground;
+    update();
+}
+
 QSizeF CountBadge::sizeFor(const QString& text, const QFont& font)
 {
     const QFontMetricsF metrics(font);
@@ -126,6 +135,11 @@ IconButton::IconButton(const QString& systemImage, const QString& help, double s
             m_action();
     });
     connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
+        // The badge is always in the theme's danger colours, the new theme's too.
+        if (m_badge) {
+            const KitColors& colors = ViewTheme::current().colors();
+            m_badge->setColors(colors.danger, colors.onDanger);
+        }
         placeBadge();
         update();
     });

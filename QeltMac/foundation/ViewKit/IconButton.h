@@ -23,6 +23,8 @@ public:
 
     const QString& text() const { return m_text; }
     void setText(const QString& text);
+    // A caller that passes theme colours hands the new ones over when the theme changes.
+    void setColors(std::optional<QColor> fill, std::optional<QColor> foreground);
 
     // Padded text, at least 18 wide; height is the line height plus 3.
     static QSizeF sizeFor(const QString& text, const QFont& font);

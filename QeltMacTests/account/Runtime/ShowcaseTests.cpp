@@ -59,9 +59,11 @@ TEST(Showcase, ReadsTheRequestItAnswers)
     EXPECT_EQ((*post.body)[QStringLiteral("login")].stringValue(), QStringLiteral("a"));
     EXPECT_EQ(requestOf("POST", "http://127.0.0.1:9/x", "not json").body, std::nullopt);
     EXPECT_TRUE(requestOf("POST", "http://127.0.0.1:9/x", "").body->isNull());
-    // A body past the bound is not read into memory at all.
-    const QByteArray huge = '"' + QByteArray(DemoRequest::maxBodyBytes, 'x') + '"';
-    EXPECT_EQ(requestOf("POST", "http://127.0.0.1:9/x", huge).body, std::nullopt);
+    // A body of many read pieces is read whole, however large.
+    const QByteArray huge = '"' + QByteArray(3 << 20, 'x') + '"';
+    const std::optional<JSONValue> read = requestOf("POST", "http://127.0.0.1:9/x", huge).body;
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->stringValue().value_or(QString()).size(), 3 << 20);
     EXPECT_EQ(demoAnswer(post).status, 503);
 }
 

@@ -169,6 +169,28 @@ TEST(IconButton, BadgeUsesDangerColoursAndFollowsTheTextScaleWhileTheButtonStays
     theme.setTextScale(1.0);
 }
 
+TEST(IconButton, BadgesInDangerColoursTakeTheNewThemesColours)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    QWidget host;
+    auto* button = new IconButton(u"bell"_qs, u"Уведомления"_qs, 14, u"3"_qs, {}, &host);
+    auto* row = new HubRowLabel({u"Чаты"_qs, std::nullopt, HubTint::blue(), std::nullopt, 3, false, std::nullopt}, &host);
+    const std::pair<const char*, CountBadge*> badges[] = {{"icon button", button->badge()}, {"hub row", row->badge()}};
+    KitColors other = before;
+    other.danger = QColor(0x12, 0x34, 0x56);
+    other.onDanger = QColor(0xfe, 0xdc, 0xba);
+    theme.setColors(other);
+    for (const auto& [where, badge] : badges) {
+        ASSERT_NE(badge, nullptr) << where;
+        EXPECT_EQ(badge->fillColor(), other.danger) << where;
+        EXPECT_EQ(badge->textColor(), other.onDanger) << where;
+    }
+    theme.setColors(before);
+    for (const auto& [where, badge] : badges)
+        EXPECT_EQ(badge->fillColor(), before.danger) << where;
+}
+
 TEST(CountBadge, DefaultsToPrimaryAndShowsLongTextInFull)
 {
     CountBadge badge(u"12345"_qs, 11);
