@@ -88,9 +88,21 @@ SharedTask CallEngine::stopScreenShare()
     if (!m_screenShare.stopCapture(m_localStream))
         return SharedTask::finished();
     finishScreenShare();
-    const std::shared_ptr<CallLocalStream> stream = m_localStream;
-    const bool resume = m_active && m_hold.live();
-    return m_screenShare.restoreCamera(stream, resume);
+    // Read when the restore runs, on a later turn: a hold or the call's end that follows
+    // the stop in this turn keeps the camera paused.
+    return m_screenShare.restoreCamera(m_localStream, cameraMayResume(weak_from_this()));
+}
+
+QCoro::Task<bool> CallEngine::cameraMayResume(Weak weak)
+{
+    std::optional<QCoro::Task<void>> turn;
+    if (const auto self = weak.lock())
+        turn.emplace(self->sleep(0));
+    if (!turn)
+        co_return false;
+    co_await std::move(*turn);
+    const auto self = weak.lock();
+    co_return self && self->m_active && self->m_hold.live();
 }
 
 void CallEngine::finishScreenShare()

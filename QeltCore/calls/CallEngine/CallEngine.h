@@ -285,6 +285,8 @@ private:
     bool isJoinCurrent(quint64 generation);
     SharedTask enqueuePlatform(std::function<QCoro::Task<void>()> operation);
     QCoro::Task<void> sleep(double seconds);
+    // Whether the camera may resume after a share, as the call stands a turn later.
+    static QCoro::Task<bool> cameraMayResume(Weak weak);
     void updateRingback();
     void forgetServerState();
     void ringTimedOut();

@@ -88,4 +88,17 @@ SharedTask CallScreenShare::restoreCamera(std::shared_ptr<CallLocalStream> strea
     }(std::move(stream), resume));
 }
 
+SharedTask CallScreenShare::restoreCamera(std::shared_ptr<CallLocalStream> stream, QCoro::Task<bool> resume)
+{
+    return m_hooks.counted([](std::shared_ptr<CallLocalStream> stream, QCoro::Task<bool> resume) -> QCoro::Task<void> {
+        const bool resumes = co_await std::move(resume);
+        if (CallScreenShareStream* screen = screenOf(stream)) {
+            try {
+                co_await screen->restoreCamera(resumes);
+            } catch (...) {
+            }
+        }
+    }(std::move(stream), std::move(resume)));
+}
+
 } // namespace qelt

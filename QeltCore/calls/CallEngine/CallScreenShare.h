@@ -55,6 +55,8 @@ public:
     void tearDown(const std::shared_ptr<CallLocalStream>& stream);
     // The camera put back, resumed or paused; the task ends when the stream has it back.
     SharedTask restoreCamera(std::shared_ptr<CallLocalStream> stream, bool resume);
+    // The same, resumed as `resume` answers once it is done.
+    SharedTask restoreCamera(std::shared_ptr<CallLocalStream> stream, QCoro::Task<bool> resume);
 
 private:
     const Hooks m_hooks;

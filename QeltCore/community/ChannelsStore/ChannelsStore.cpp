@@ -1,4 +1,5 @@
 #include "ChannelsStore/ChannelsStore.h"
+#include "ChannelDiscovery/ChannelDiscoveryRules.h"
 
 #include "Channels/ChannelRules.h"
 #include "SocketRouting/SocketEventRouter.h"
@@ -109,12 +110,8 @@ QCoro::Task<void> ChannelsStore::loadMore()
         for (const VamoChannel& channel : longer)
             ids.insert(channel.id);
         const bool full = int(page.size()) >= pageSize;
-        for (VamoChannel& channel : page) {
-            if (!ids.contains(channel.id)) {
-                ids.insert(channel.id);
-                longer.push_back(std::move(channel));
-            }
-        }
+        for (VamoChannel& channel : ChannelDiscoveryRules::remoteChannels(page, ids))
+            longer.push_back(std::move(channel));
         m_state = FetchState<std::vector<VamoChannel>>::loaded(std::move(longer));
         m_reachedEnd = !full;
     } catch (const CancellationError&) {

@@ -598,6 +598,15 @@ void JSONDiskCache::runDiskWrite(const DiskWrite& write)
     std::optional<SavedFile> same;
     if (const auto saved = m_saved.constFind(write.file); saved != m_saved.cend() && saved->value == write.value)
         same = *saved;
+    const bool besideLimit = keptBesideLimit(QStringView(write.file).mid(write.file.lastIndexOf(QLatin1Char('/')) + 1));
+    // An entry beside the limit is never evicted, so its date does not matter: while its
+    // file still holds the value, nothing on the disk changes at all.
+    if (same && besideLimit) {
+        if (const std::optional<FileStamp> now = fileStamp(write.file);
+            now && now->inode == same->inode && now->size == same->size && now->modified == same->modified)
+            return;
+        same.reset();
+    }
     QByteArray data;
     bool encoded = false;
     const auto encode = [&] {
@@ -674,8 +683,28 @@ void JSONDiskCache::runDiskWrite(const DiskWrite& write)
         if (stillCurrent())
             m_memory.insert(write.file, write.value);
     }
-    trim(folder, write.maxFiles, write.file);
+    if (!besideLimit)
+        trim(folder, write.maxFiles, write.file);
     lease.reset();
+}
+
+bool JSONDiskCache::keptBesideLimit(QStringView name)
+{
+    // The name is the key's file name and ".json": the key is made again from the chat id
+    // the name shows, and it counts only when it gives the very same name.
+    constexpr QStringView prefix = u"_chats_";
+    constexpr QStringView suffix = u"_avatar";
+    constexpr qsizetype digest = 13; // "-" and 12 hexadecimal digits
+    if (!name.endsWith(u".json"))
+        return false;
+    const QStringView stem = name.chopped(5);
+    if (stem.size() <= prefix.size() + suffix.size() + digest || stem[stem.size() - digest] != u'-')
+        return false;
+    const QStringView body = stem.chopped(digest);
+    if (!body.startsWith(prefix) || !body.endsWith(suffix))
+        return false;
+    const QStringView id = body.mid(prefix.size(), body.size() - prefix.size() - suffix.size());
+    return fileName(QStringLiteral("/chats/") + id.toString() + QStringLiteral("/avatar")) == stem;
 }
 
 void JSONDiskCache::FolderFiles::put(const QString& name, fs::file_time_type date)
@@ -774,13 +803,16 @@ void JSONDiskCache::trim(const QString& folder, int limit, const QString& writte
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec)
             return;
+        const QString name = QFile::decodeName(it->path().filename().c_str());
+        if (keptBesideLimit(name))
+            continue;
         std::error_code timeError;
         fs::file_time_type modified = it->last_write_time(timeError);
         if (timeError) {
             modified = fs::file_time_type::min();
             dated = false;
         }
-        items.push_back({QFile::decodeName(it->path().filename().c_str()), modified});
+        items.push_back({name, modified});
     }
     if (ec)
         return;

@@ -3,8 +3,8 @@
 // so screens can show the last known content at once after a launch and offline.
 // Writes return at once (memory now, disk later on the cache's own queue); reads
 // are synchronous and answer from memory only, never from the disk: the queue
-// loads a user's files (at most maxFiles) into memory when the user is set, and
-// the public area when the cache is made (whenLoaded() tells when that is done,
+// loads a user's files (maxFiles of answers, and each chat's avatar beside them) into
+// memory when the user is set, and the public area when the cache is made (whenLoaded() tells when that is done,
 // so the first screen can wait for it without blocking). When one user's folder is
 // all there is, the cache reads it at once too, while the launch goes on; setting
 // that user then takes what was read, unless the folder's files changed since. Work that started before
@@ -232,6 +232,10 @@ private:
     // Dates the file now if it is still as this queue saved it; answers whether it was.
     bool redated(const QString& file, const SavedFile& saved);
     void trim(const QString& folder, int limit, const QString& written);
+    // Each chat's remembered avatar ("/chats/<id>/avatar", written for every chat of each
+    // list load) is kept beside the limit: a list longer than the limit would otherwise
+    // evict every other answer at each start. Judged by the entry file's name.
+    static bool keptBesideLimit(QStringView name);
     void removeFile(const QString& file);
     void wipe();
     void openDisk();

@@ -576,6 +576,7 @@ TEST(CallEngineTests, DirectCallThroughTheServer)
     EXPECT_FALSE(a.engine->screenSharing());
     EXPECT_FALSE(b.engine->peers().value(QStringLiteral("u1"))->remoteScreenSharing);
     EXPECT_TRUE(a.engine->cameraOff()) << "back to the camera state of before: an audio call has none";
+    clock->advance(0); // the camera comes back on the next turn
     EXPECT_EQ(stream->screenCalls, (QStringList{"startCapture", "stopCapture", "restoreCamera 1"}));
 
     clock->advance(30);
@@ -731,6 +732,41 @@ TEST(CallEngineTests, ScreenShareRefusalsAndItsEndOnHold)
     stream->report(CallScreenShareEvent{CallScreenShareEvent::Started{false}});
     EXPECT_FALSE(rig.engine->screenSharing());
     EXPECT_EQ(rig.engine->inFlight(), 0);
+}
+
+// Whether the camera resumes after a share is read when its restore runs, a turn after the
+// stop: what the call does in the stop's own turn counts.
+TEST(CallEngineTests, AStoppedShareResumesTheCameraAsTheCallStandsWhenItsRestoreRuns)
+{
+    struct Row {
+        const char* name;
+        std::function<void(CallEngine&)> sameTurn;
+        QString restore;
+    };
+    const std::vector<Row> rows{
+        {"nothing else", [](CallEngine&) {}, QStringLiteral("restoreCamera 1")},
+        {"a hold", [](CallEngine& e) { e.setHold(true); }, QStringLiteral("restoreCamera 0")},
+        {"sending paused", [](CallEngine& e) { e.setTransmissionAllowed(false); }, QStringLiteral("restoreCamera 0")},
+        {"the call left", [](CallEngine& e) { e.leave(); }, QStringLiteral("restoreCamera 0")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EngineRig rig(QStringLiteral("u1"));
+        rig.engine->join(kGroup, true, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
+        const auto stream = rig.media->streams.back();
+        ASSERT_TRUE(rig.engine->prepareScreenShare());
+        stream->report(CallScreenShareEvent{CallScreenShareEvent::Started{false}});
+        ASSERT_TRUE(rig.engine->screenSharing());
+
+        const SharedTask restored = rig.engine->stopScreenShare();
+        row.sameTurn(*rig.engine);
+        EXPECT_FALSE(stream->screenCalls.contains(QStringLiteral("restoreCamera 1")));
+        EXPECT_FALSE(restored.isDone());
+        rig.clock->advance(0);
+        EXPECT_TRUE(restored.isDone());
+        EXPECT_EQ(stream->screenCalls.back(), row.restore) << stream->screenCalls.join(u", ").toStdString();
+        EXPECT_EQ(rig.engine->inFlight(), 0);
+    }
 }
 
 TEST(CallEngineTests, DeadLinksAndAnEmptyRoomEndTheCall)

@@ -828,6 +828,99 @@ TEST_F(JSONDiskCacheTest, AFullFolderKeepsTheNewestWrittenThroughManyWrites)
     EXPECT_EQ(small.read(QStringLiteral("/k7")), std::nullopt);
 }
 
+QString chatAvatarKey(int i) { return QStringLiteral("/chats/0b5e6a2c-7f41-4c3d-9a8e-%1/avatar").arg(i, 12, 10, QLatin1Char('0')); }
+
+JSONValue chatAvatar(int i, const QString& url)
+{
+    return JSONValue::object({{QStringLiteral("chatId"), JSONValue(chatAvatarKey(i).section(u'/', 2, 2))},
+                              {QStringLiteral("avatarUrl"), JSONValue(url)}});
+}
+
+TEST_F(JSONDiskCacheTest, TheAvatarsOfALongChatListEvictNoAnswerAndAreNotWrittenAgainUnchanged)
+{
+    constexpr int chats = 600;
+    const QStringList answers = {QStringLiteral("/chats"), QStringLiteral("/chats/c1/members"), QStringLiteral("/pins")};
+    cache = std::make_unique<JSONDiskCache>(root(), JSONDiskCache::maxFiles);
+    cache->setUser(u1);
+    for (const QString& key : answers)
+        cache->write(key, JSONValue(key), cache->scope());
+    cache->drain();
+    // The answers are the oldest files: every avatar is written after them.
+    for (int i = 0; i < chats; ++i)
+        cache->write(chatAvatarKey(i), chatAvatar(i, QStringLiteral("a")), cache->scope());
+    cache.reset(); // the run ends
+    for (const QString& key : answers)
+        EXPECT_EQ(fileValue(entry(*u1, key)), JSONValue(key)) << qPrintable(key);
+    EXPECT_EQ(entryCount(userFolder(*u1)), chats + int(answers.size()));
+
+    const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    std::vector<quint64> inodes;
+    for (int i = 0; i < chats; ++i) {
+        const QString path = entry(*u1, chatAvatarKey(i));
+        fs::last_write_time(toFs(path), hourAgo);
+        inodes.push_back(inodeOf(path));
+    }
+    // The next start loads the same list: one chat's avatar changed.
+    cache = std::make_unique<JSONDiskCache>(root(), JSONDiskCache::maxFiles);
+    cache->setUser(u1);
+    cache->whenLoaded().waitForFinished();
+    for (int i = 0; i < chats; ++i)
+        cache->write(chatAvatarKey(i), chatAvatar(i, i == 7 ? QStringLiteral("b") : QStringLiteral("a")), cache->scope());
+    cache->drain();
+    for (int i = 0; i < chats; ++i) {
+        const QString path = entry(*u1, chatAvatarKey(i));
+        if (i == 7) {
+            EXPECT_EQ(fileValue(path), chatAvatar(7, QStringLiteral("b")));
+            continue;
+        }
+        ASSERT_EQ(inodeOf(path), inodes[std::size_t(i)]) << i;
+        ASSERT_EQ(fs::last_write_time(toFs(path)), hourAgo) << i; // not even dated
+    }
+    for (const QString& key : answers)
+        EXPECT_EQ(cache->read(key), JSONValue(key)) << qPrintable(key);
+
+    // The limit still holds the other answers: the oldest of them go, no avatar does.
+    for (int i = 0; i < JSONDiskCache::maxFiles; ++i)
+        cache->write(QStringLiteral("/k%1").arg(i), JSONValue(i), cache->scope());
+    cache->drain();
+    EXPECT_EQ(entryCount(userFolder(*u1)), chats + JSONDiskCache::maxFiles);
+    EXPECT_EQ(cache->read(QStringLiteral("/chats")), std::nullopt);
+    for (int i = 0; i < chats; ++i)
+        ASSERT_TRUE(QFileInfo::exists(entry(*u1, chatAvatarKey(i)))) << i;
+}
+
+TEST_F(JSONDiskCacheTest, OnlyAChatsOwnAvatarEntryIsKeptBesideTheLimit)
+{
+    struct Case {
+        const char* key;
+        bool besideLimit;
+    };
+    const Case cases[] = {
+        {"/chats/c42/avatar", true},
+        {"/chats/чат_1-а/avatar", true},
+        {"/chats/a/b/avatar", false},
+        {"/chats/c42/avatar?size=64", false},
+        {"/chats/avatar", false},
+        {"/chats/c42/avatars", false},
+        {"/groups/c42/avatar", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        cache = std::make_unique<JSONDiskCache>(root(), 2);
+        cache->clear();
+        cache->setUser(u1);
+        const QString key = QString::fromUtf8(c.key);
+        cache->write(key, JSONValue(1), cache->scope());
+        cache->drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(12));
+        cache->write(QStringLiteral("/a"), JSONValue(2), cache->scope());
+        cache->write(QStringLiteral("/b"), JSONValue(3), cache->scope());
+        cache->drain();
+        EXPECT_EQ(QFileInfo::exists(entry(*u1, key)), c.besideLimit);
+        EXPECT_EQ(entryCount(userFolder(*u1)), c.besideLimit ? 3 : 2);
+    }
+}
+
 // MARK: - Files on disk
 
 TEST_F(JSONDiskCacheTest, FoldersAndFilesArePrivateToTheUser)
