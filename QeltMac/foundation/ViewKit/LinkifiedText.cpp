@@ -132,13 +132,6 @@ QString LinkifiedText::htmlAt(int width) const
     return cutAt(low);
 }
 
-QString LinkifiedText::shownText(int width) const
-{
-    QTextDocument doc;
-    doc.setHtml(htmlAt(width));
-    return doc.toPlainText();
-}
-
 int LinkifiedText::heightForWidth(int width) const
 {
     if (m_maxLines <= 0)

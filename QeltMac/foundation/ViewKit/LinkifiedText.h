@@ -33,8 +33,6 @@ public:
     // more would follow, the links kept on the part shown; 0 lets the text take all it needs.
     // A screen reader hears the whole text.
     void setMaximumLines(int lines);
-    // The text it shows at `width`: the whole text, or its beginning and «…».
-    QString shownText(int width) const;
 
     int heightForWidth(int width) const override;
 

@@ -144,7 +144,6 @@ TEST(LinkifiedText, ALimitedTextKeepsToItsLinesAndEndsTheLastWithAnEllipsis)
         label.resize(200, label.heightForWidth(200));
         label.show();
         const Shown shown = render(label.text());
-        EXPECT_EQ(shown.plain, label.shownText(200));
         EXPECT_EQ(label.accessibleName(), c.text);
         // What the label draws, laid out by a plain label of the same font and width.
         QLabel same;
