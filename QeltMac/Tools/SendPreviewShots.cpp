@@ -70,6 +70,22 @@ bool shootOthers(const QDir& folder, const QString& photo, QSize size, const QSt
         save(sheet, QStringLiteral("file"));
     }
     {
+        // A name longer than two lines.
+        ChatMediaController media;
+        SendDraft draft;
+        PickedFile file;
+        file.name = QStringLiteral("Протокол общего собрания садового товарищества «Рассвет» за 2025 год, "
+                                   "с приложениями, сметой и списком членов товарищества (окончательная редакция, копия "
+                                   "для правления после замечаний ревизионной комиссии).pdf");
+        file.url = QUrl::fromLocalFile(QStringLiteral("/nonexistent/") + file.name);
+        file.size = 2'400'000;
+        draft.append({}, {}, {file});
+        SendPreviewSheet sheet(draft, QStringLiteral("Бабушка"), media);
+        sheet.resize(size);
+        sheet.show();
+        save(sheet, QStringLiteral("file-long-name"));
+    }
+    {
         ChatMediaController media;
         SendDraft draft;
         PickedFile video;

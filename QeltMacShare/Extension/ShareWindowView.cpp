@@ -5,6 +5,7 @@
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
+#include "ViewKit/LineLimitedLabel.h"
 #include "ViewKit/SearchField.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -287,9 +288,10 @@ ShareWindowView::ShareWindowView(MacShareModel& model, KitImageSource* images, s
     auto* sendRow = new QHBoxLayout();
     sendRow->setContentsMargins(14, 0, 14, 12);
     sendRow->setSpacing(8);
-    m_names = kitLabel(QStringLiteral(" "), KitTextStyle::subheadline, std::nullopt, c.textSecondary, m_bar);
-    m_names->setWordWrap(true);
-    m_names->setMaximumHeight(QFontMetrics(m_names->font()).lineSpacing() * 2 + 2);
+    // Two lines at most, the second ending with «…» when more chats are chosen.
+    m_names = new LineLimitedLabel(QStringLiteral(" "), 2, m_bar);
+    m_names->setFont(ViewTheme::current().styleFont(KitTextStyle::subheadline));
+    setTextColor(m_names, c.textSecondary);
     sendRow->addWidget(m_names, 1);
     sendRow->addSpacing(8);
     m_send = new QPushButton(sendText, m_bar);

@@ -23,6 +23,7 @@ namespace qelt {
 
 class IconButton;
 class KitSpinner;
+class LineLimitedLabel;
 class KitImageSource;
 class SearchField;
 class ShareChatRowDelegate;
@@ -97,7 +98,7 @@ public:
     ShareListModel* listModel() const { return m_rows; }
     ShareThumbnail* thumbnail() const { return m_thumbnail; }
     ShareCaptionEdit* captionEdit() const { return m_caption; }
-    QLabel* namesLine() const { return m_names; }
+    LineLimitedLabel* namesLine() const { return m_names; }
     QPushButton* sendButton() const { return m_send; }
     IconButton* closeButton() const { return m_close; }
     // None until someone is seen signed out.
@@ -138,7 +139,7 @@ private:
     QWidget* m_bar;
     ShareThumbnail* m_thumbnail;
     ShareCaptionEdit* m_caption;
-    QLabel* m_names;
+    LineLimitedLabel* m_names;
     QPushButton* m_send;
     QWidget* m_signIn = nullptr;
     QPushButton* m_signInOk = nullptr;

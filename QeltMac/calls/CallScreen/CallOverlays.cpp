@@ -230,10 +230,32 @@ void PeerNoticeCard::speak()
     m_announce(spokenText());
 }
 
-int PeerNoticeCard::heightForWidth(int) const
+namespace {
+
+double noticeTextWidth(int cardWidth)
 {
+    return std::max(0.0, cardWidth - noticeLead - 2 * noticeAvatarRadius - 2 * noticeSpacing - noticeClose);
+}
+
+// The name keeps to one line; the status word wraps where it does not fit.
+CallTextBlock noticeName(const CallUI::Chrome::PeerNotice& notice)
+{
+    return {notice.name, sized(17, QFont::DemiBold), Qt::white, 1};
+}
+
+CallTextBlock noticeStatus(const CallUI::Chrome::PeerNotice& notice)
+{
+    return {notice.text(), sized(15, QFont::Normal), colors().textSecondary, 0};
+}
+
+} // namespace
+
+int PeerNoticeCard::heightForWidth(int width) const
+{
+    const double textWidth = noticeTextWidth(width);
     const double column = QFontMetricsF(sized(17, QFont::DemiBold)).lineSpacing() + 1 +
-                          QFontMetricsF(sized(15, QFont::Normal)).lineSpacing();
+                          std::max(QFontMetricsF(sized(15, QFont::Normal)).lineSpacing(),
+                                   noticeStatus(m_notice).height(textWidth));
     return int(std::ceil(std::max({double(noticeClose), 2.0 * noticeAvatarRadius, column}) + 2 * noticePadY));
 }
 
@@ -267,10 +289,8 @@ void PeerNoticeCard::paintEvent(QPaintEvent*)
     painter.setBrush(colors().sheet);
     painter.drawRoundedRect(QRectF(rect()), 16, 16);
     const double x = noticeLead + 2 * noticeAvatarRadius + noticeSpacing;
-    const double textWidth = std::max(0.0, width() - x - noticeSpacing - noticeClose);
-    const CallTextBlock name{m_notice.name, sized(17, QFont::DemiBold), Qt::white, 1};
-    const CallTextBlock status{m_notice.text(), sized(15, QFont::Normal), colors().textSecondary, 1};
-    CallTextBlock::paintColumn(painter, name, status, 1, x, textWidth, height() / 2.0);
+    CallTextBlock::paintColumn(painter, noticeName(m_notice), noticeStatus(m_notice), 1, x, noticeTextWidth(width()),
+                               height() / 2.0);
 }
 
 namespace {

@@ -17,6 +17,7 @@
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ElidedLabel.h"
 #include "ViewKit/ViewTheme.h"
+#include "ViewKit/WrappedLines.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
@@ -29,6 +30,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
 
 namespace qelt {
 
@@ -124,6 +127,12 @@ int SendPreviewStage::infoHeight() const
     return QFontMetrics(headline).height() * 2 + (m_lines.size() > 1 ? 2 + QFontMetrics(callout).height() : 0);
 }
 
+QStringList SendPreviewStage::nameLines() const
+{
+    const QFont headline = ViewTheme::current().styleFont(KitTextStyle::headline);
+    return WrappedLines::of(m_lines.value(0), headline, std::max(1, width() - 48), 2).lines;
+}
+
 QRect SendPreviewStage::videoPlace() const
 {
     // Padded 16, above the name and size with 10 between.
@@ -208,9 +217,13 @@ void SendPreviewStage::paintEvent(QPaintEvent*)
     const auto drawInfo = [&](int top) {
         p.setFont(headline);
         p.setPen(Qt::white);
-        const QString name = QFontMetrics(headline).elidedText(m_lines.value(0), Qt::ElideMiddle, box.width() * 2);
-        p.drawText(QRect(box.left(), top, box.width(), headlineHeight * 2), Qt::AlignHCenter | Qt::AlignBottom
-                                                                                  | Qt::TextWordWrap, name);
+        // Its lines stand on the size line, centred.
+        const QStringList name = nameLines();
+        int nameTop = top + headlineHeight * int(2 - name.size());
+        for (const QString& line : name) {
+            p.drawText(QRect(box.left(), nameTop, box.width(), headlineHeight), Qt::AlignHCenter | Qt::AlignVCenter, line);
+            nameTop += headlineHeight;
+        }
         int y = top + headlineHeight * 2 + 2;
         if (m_lines.size() > 1) {
             p.setFont(callout);

@@ -51,6 +51,9 @@ public:
     // picture (null: none yet) stands in until the player shows one of its own.
     void showVideo(const QUrl& video, const QImage& poster, const QString& name, const QString& size);
     const QStringList& lines() const { return m_lines; }
+    // The name as drawn at the present width: at most two lines, the second ending with «…»
+    // when more would follow.
+    QStringList nameLines() const;
     bool showsImage() const { return !m_image.isNull(); }
     const QImage& image() const { return m_image; }
     bool showsIcon() const { return !m_icon.isNull(); }

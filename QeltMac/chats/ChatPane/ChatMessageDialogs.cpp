@@ -4,6 +4,7 @@
 #include "ChatCompanions/ChatTexts.h"
 #include "Recipients/MacRecipients054.h"
 #include "ChatFeed/MacQuoteAttachment122.h"
+#include "ViewKit/ElidedLabel.h"
 #include "ViewKit/ViewTheme.h"
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -155,8 +156,12 @@ void ChatMessageDialogs::present(std::vector<ChatMessage> messages, bool fromSel
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
         if (quote->attachment()) {
-            auto* caption = kitLabel(MacQuoteAttachment122::caption(*quote->attachment()), KitTextStyle::caption,
-                                     std::nullopt, ViewTheme::current().colors().text, preview);
+            // One line: a long file name ends with «…» before the box.
+            auto* caption = new ElidedLabel(MacQuoteAttachment122::caption(*quote->attachment()), preview);
+            caption->setFont(ViewTheme::current().styleFont(KitTextStyle::caption));
+            setTextColor(caption, ViewTheme::current().colors().text);
+            // Its whole width where the row has room, less where it has not.
+            caption->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
             caption->setObjectName(QStringLiteral("forwardedCaption"));
             row->addWidget(caption);
         }

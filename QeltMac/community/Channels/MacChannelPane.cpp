@@ -113,6 +113,7 @@ MacChannelPane::MacChannelPane(QString channelId, ChannelPaneContext context, QW
     // Both cut with «…» in a narrow window and read whole.
     m_title = new ElidedLabel(QStringLiteral("Канал"), titleButton);
     m_title->setFont(ViewTheme::current().styleFont(KitTextStyle::headline));
+    m_title->setMinimumScale(0.8);
     setTextColor(m_title, colors.text);
     m_subtitle = new ElidedLabel(subscribersText(0), titleButton);
     m_subtitle->setFont(ViewTheme::current().styleFont(KitTextStyle::caption));

@@ -326,6 +326,7 @@ void StatusViewerView::rebuild()
             });
             m_caption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
             m_caption->setFont(ViewTheme::current().sizeFont(16));
+            m_caption->setMaximumLines(4);
             setTextColor(m_caption, Qt::white);
             m_caption->installEventFilter(this);
             m_caption->show();
@@ -429,10 +430,7 @@ void StatusViewerView::layoutChildren()
     m_comments->setGeometry(x, rowY, comments.width(), 32);
     if (m_caption) {
         const int captionWidth = std::min(560, std::max(0, w - 40));
-        const int lineHeight = QFontMetrics(m_caption->font()).lineSpacing();
-        m_caption->setWordWrap(true);
-        m_caption->setMaximumHeight(lineHeight * 4);
-        const int captionHeight = std::min(lineHeight * 4, m_caption->heightForWidth(captionWidth));
+        const int captionHeight = m_caption->heightForWidth(captionWidth);
         m_caption->setGeometry((w - captionWidth) / 2, rowY - 12 - captionHeight, captionWidth, captionHeight);
     }
     invalidateChrome();

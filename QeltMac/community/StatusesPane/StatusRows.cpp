@@ -500,6 +500,8 @@ StatusOwnRow::StatusOwnRow(QWidget* parent) : QWidget(parent)
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     m_title = kitLabel(QString(), KitTextStyle::body, QFont::DemiBold, theme.colors().text, this);
+    // No line limit: at a large text size in a narrow list it wraps and the row grows.
+    m_title->setWordWrap(true);
     // One line: a summary wider than the list is cut with «…» and read whole.
     m_subtitle = new ElidedLabel(QString(), this);
     m_subtitle->setFont(theme.styleFont(KitTextStyle::callout));

@@ -182,6 +182,7 @@ public:
     void setClock(std::function<Date()> now) { m_now = std::move(now); }
 
     QString title() const { return m_title->text(); }
+    QLabel* titleLabel() const { return m_title; }
     QString subtitle() const;
     QLabel* subtitleLabel() const { return m_subtitle; }
     bool isSelected() const { return m_selected; }

@@ -15,6 +15,9 @@ public:
     // What the label says; text() is what it shows at its width.
     void setFullText(const QString& text);
     const QString& fullText() const { return m_full; }
+    // A text that does not fit first shrinks, down to this share of the label's font, and
+    // only then is cut. 1: it never shrinks.
+    void setMinimumScale(double scale);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -27,6 +30,11 @@ private:
     void elide();
 
     QString m_full;
+    // The font set on the label, before any shrinking.
+    QFont m_base;
+    int m_fullHeight = 0;
+    double m_minScale = 1.0;
+    bool m_shrinking = false;
 };
 
 } // namespace qelt

@@ -29,8 +29,27 @@ public:
     // system's handler by default.
     void setOpenURL(std::function<void(const QUrl&)> open) { m_open = std::move(open); }
 
+    // Wraps onto at most `lines` lines at the label's width, the last ending with «…» when
+    // more would follow, the links kept on the part shown; 0 lets the text take all it needs.
+    // A screen reader hears the whole text.
+    void setMaximumLines(int lines);
+
+    int heightForWidth(int width) const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
+    QString htmlAt(int width) const;
+    void showAt(int width);
+
     std::function<void(const QUrl&)> m_open;
+    QString m_string;
+    QList<TextLink> m_links;
+    std::optional<QColor> m_linkColor;
+    int m_maxLines = 0;
+    int m_shownWidth = -1;
 };
 
 } // namespace qelt

@@ -11,6 +11,7 @@
 #include "CallViews/CallViewColors.h"
 #include "Harness/AccessibleTree.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/ViewTheme.h"
 #include "ScreenTestParts.h"
 
 #include <QtGui/QAccessible>
@@ -184,6 +185,18 @@ TEST(PeerNoticeCard, ALongNameStaysOnOneLine)
     longName.name = QStringLiteral("Анастасия Александровна Константинопольская-Преображенская");
     card.setNotice(longName);
     EXPECT_EQ(card.heightForWidth(300), plain);
+}
+
+// The status word has no line limit: where it does not fit the card's width it wraps and
+// the card grows, where it fits the card keeps its height.
+TEST(PeerNoticeCard, TheStatusWordWrapsWhereItDoesNotFit)
+{
+    PeerNoticeCard card(notice(1, true, std::nullopt), {}, [](const QString&) {});
+    const int wide = card.heightForWidth(300);
+    EXPECT_EQ(card.heightForWidth(400), wide);
+    const double status = QFontMetricsF(ViewTheme::current().sizeFont(15)).lineSpacing();
+    // «Подключился(-ась)» in a column some 40 points wide.
+    EXPECT_GE(card.heightForWidth(164), wide + 2 * status - 1);
 }
 
 TEST(HiddenChromeBar, WithoutTheHintIsOnlyTheRedButton)

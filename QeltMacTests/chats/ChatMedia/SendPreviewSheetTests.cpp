@@ -215,6 +215,42 @@ TEST_F(SendPreview, ALongRecipientStaysOnOneLineEndingInAnEllipsis)
     EXPECT_FALSE(line->wordWrap());
 }
 
+// A file's name takes at most two lines under its icon, the second ending with «…».
+TEST_F(SendPreview, AFilesNameTakesTwoLinesAtMostAndEndsACutNameWithAnEllipsis)
+{
+    const struct {
+        const char* name;
+        QString file;
+        int lines;
+    } cases[] = {
+        {"short", QStringLiteral("Счёт.pdf"), 1},
+        {"words", QStringLiteral("Годовой отчёт семьи за прошлый год ").repeated(8) + QStringLiteral(".pdf"), 2},
+        {"unbroken", QStringLiteral("Отчёт_").repeated(60) + QStringLiteral(".pdf"), 2},
+    };
+    const QFontMetrics headline(ViewTheme::current().styleFont(KitTextStyle::headline));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        media.stage({}, {}, {file(c.file, 20)});
+        ASSERT_TRUE(sheet());
+        sheet()->resize(900, 700);
+        QCoreApplication::processEvents();
+        const SendPreviewStage* stage = sheet()->stage();
+        const QStringList lines = stage->nameLines();
+        ASSERT_EQ(lines.size(), c.lines);
+        for (const QString& line : lines)
+            EXPECT_LE(headline.horizontalAdvance(line), stage->width() - 48) << line.toStdString();
+        if (c.lines == 1) {
+            EXPECT_EQ(lines[0], c.file);
+        } else {
+            // The beginning shown as it is, the end of the second line cut.
+            EXPECT_TRUE(c.file.startsWith(lines[0])) << lines[0].toStdString();
+            EXPECT_TRUE(lines[1].endsWith(QChar(0x2026))) << lines[1].toStdString();
+        }
+        media.discardDraft();
+        QCoreApplication::processEvents();
+    }
+}
+
 TEST_F(SendPreview, TheToolsTextButtonsAreInTheCalloutStyleAtTheUsersTextScale)
 {
     ViewTheme& theme = ViewTheme::current();

@@ -260,6 +260,32 @@ TEST(MacRecipients054, AForwardedContactCardIsCaptionedWithWhoseItIsOverTheList)
     sheet->close();
 }
 
+TEST(MacRecipients054, ALongFileNameOverTheListStaysOnOneLineBeforeTheBox)
+{
+    Dialogs d;
+    d.operations->targets = {chat(u"g1"_qs, u"Дача"_qs)};
+    ChatMessage m = message(u"m1"_qs);
+    Attachment file;
+    file.kind = u"file"_qs;
+    file.url = u"https://media.test/report.pdf"_qs;
+    file.name = u"Протокол общего собрания садового товарищества за прошлый год.pdf"_qs;
+    m.attachments = {file};
+    d.dialogs().forward(m);
+    MacRecipients054* sheet = d.dialogs().forwardSheet();
+    ASSERT_TRUE(sheet);
+    sheet->show();
+    QApplication::processEvents();
+    auto* caption = sheet->findChild<QLabel*>(u"forwardedCaption"_qs);
+    auto* preview = sheet->findChild<QWidget*>(u"forwardedPreview"_qs);
+    auto* box = sheet->findChild<QWidget*>(u"forwardedAttachment"_qs);
+    ASSERT_TRUE(caption && preview && box);
+    EXPECT_TRUE(caption->text().endsWith(u"…"_qs)) << caption->text().toStdString();
+    EXPECT_EQ(caption->accessibleName(), *file.name);
+    EXPECT_LT(caption->geometry().right(), box->x());
+    EXPECT_EQ(box->geometry().right(), preview->width() - 1);
+    sheet->close();
+}
+
 TEST(SelectionBar, ShowsTheCountWhileSelectingAndCancelLeavesSelectionMode)
 {
     Dialogs d;

@@ -4,6 +4,7 @@
 #include "Channels/ChannelComposerSheet.h"
 #include "Channels/MacChannelPane.h"
 #include "Channels/MacChannelSettings.h"
+#include "ViewKit/ElidedLabel.h"
 #include "ViewKit/HubKit.h"
 #include "Channels/MacWeatherView.h"
 #include "ChannelsStore/ChannelsStore.h"
@@ -203,6 +204,32 @@ TEST_F(MacChannelPaneTest, AChannelNotYetLoadedAndTheActions)
     pane.reset();
     show(owner, posts(1, 2));
     EXPECT_EQ(pane->bottomAction()->text(), QStringLiteral("Новая публикация"));
+}
+
+// The header's name stays on one line: a name a little too long shrinks (to 0.8 of the
+// headline at most), a longer one is then cut with «…».
+TEST_F(MacChannelPaneTest, ALongNameShrinksBeforeItIsCut)
+{
+    show(R"({"id": "ch", "name": "Новости садового товарищества «Рассвет» и всех его соседей по берегу реки"})",
+         posts(1, 2));
+    ElidedLabel* title = pane->titleLabel();
+    const QFont headline = ViewTheme::current().styleFont(KitTextStyle::headline);
+    const QString name = title->fullText();
+    const double whole = QFontMetricsF(headline).horizontalAdvance(name);
+    const struct {
+        double share;
+        bool shrunk, cut;
+    } cases[] = {{1.3, false, false}, {0.9, true, false}, {0.5, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.share);
+        // The pane as wide as gives the name this share of the room its whole text takes.
+        pane->resize(pane->width() + int(whole * c.share) - title->width(), 500);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(title->font().pointSizeF() < headline.pointSizeF() - 0.01, c.shrunk) << title->font().pointSizeF();
+        EXPECT_GE(title->font().pointSizeF(), headline.pointSizeF() * 0.8 - 0.01);
+        EXPECT_EQ(title->text().endsWith(QStringLiteral("…")), c.cut) << title->text().toStdString();
+        EXPECT_EQ(title->accessibleName(), name);
+    }
 }
 
 TEST_F(MacChannelPaneTest, ALinkedPostIsAddedOnceAndCentred)

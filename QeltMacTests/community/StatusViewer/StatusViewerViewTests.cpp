@@ -15,6 +15,8 @@
 
 #include "MediaViewer/ProtectedStoryMediaMac.h"
 #include "MediaViewer/ViewerButton.h"
+#include "ViewKit/LinkifiedText.h"
+#include <QtGui/QTextDocument>
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -284,6 +286,35 @@ TEST_F(StatusViewerViewTest, TheBottomShadeStarts36AboveWhatTheBlockHolds)
     ASSERT_NE(caption, nullptr);
     EXPECT_EQ(view->bottomBlockTop(), caption->y() - 36);
     EXPECT_EQ(caption->geometry().bottom() + 1 + 12, view->likePill()->y());
+}
+
+// A long caption shows its first four lines, centred, the fourth ending with «…».
+TEST_F(StatusViewerViewTest, ALongCaptionKeepsToFourLinesAndEndsTheFourthWithAnEllipsis)
+{
+    StatusGroup group;
+    group.author.id = QStringLiteral("u3");
+    StatusItem captioned = storyEnding(QStringLiteral("c0"), QStringLiteral("u3"), 3600);
+    captioned.videoUrl = QStringLiteral("/api/statuses/stories/media/c0/original");
+    const QString caption = QStringLiteral("Закат на море и тихий вечер https://a.ru ").repeated(20);
+    captioned.caption = caption;
+    group.items.push_back(captioned);
+    model->open({group}, QStringLiteral("u3"));
+    QCoreApplication::processEvents();
+    LinkifiedText* label = view->findChild<LinkifiedText*>();
+    ASSERT_NE(label, nullptr);
+    QTextDocument shown;
+    shown.setHtml(label->text());
+    EXPECT_TRUE(shown.toPlainText().endsWith(QStringLiteral("…")));
+    EXPECT_TRUE(caption.startsWith(shown.toPlainText().chopped(1)));
+    EXPECT_EQ(label->accessibleName(), caption);
+    EXPECT_EQ(label->width(), 560);
+    // Four lines of the label's own layout, not a fifth cut by its height.
+    QLabel fourLines;
+    fourLines.setFont(label->font());
+    fourLines.setWordWrap(true);
+    fourLines.setText(QStringLiteral("1<br>2<br>3<br>4"));
+    EXPECT_EQ(label->height(), fourLines.heightForWidth(560));
+    EXPECT_EQ(label->geometry().bottom() + 1 + 12, view->likePill()->y());
 }
 
 // White pixels in a part of a picture: the glyphs and counts drawn over the dark media.

@@ -306,6 +306,33 @@ TEST(StatusOwnRowTest, WithoutStatusesItInvitesAndPublishes)
     EXPECT_EQ(own.subtitle(), "");
 }
 
+// The title has no line limit: at a large text size in the narrowest list it wraps whole and
+// the row grows; the summary under it keeps to one line.
+TEST(StatusOwnRowTest, AtALargeTextSizeTheTitleWrapsAndTheRowGrows)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(2.2);
+    QWidget list;
+    auto* column = new QVBoxLayout(&list);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* own = new StatusOwnRow(&list);
+    column->addWidget(own);
+    column->addStretch();
+    own->setState({}, std::nullopt, QStringLiteral("24 часа"));
+    list.resize(280, 400);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    const QLabel* title = own->titleLabel();
+    const int line = title->fontMetrics().lineSpacing();
+    const bool fitsOneLine = title->fontMetrics().horizontalAdvance(own->title()) <= title->width();
+    theme.setTextScale(before);
+    ASSERT_FALSE(fitsOneLine);
+    EXPECT_GE(title->height(), 2 * line);
+    EXPECT_LE(title->geometry().bottom(), own->height());
+    EXPECT_EQ(own->subtitleLabel()->height(), own->subtitleLabel()->sizeHint().height());
+}
+
 // The «+» lies over the whole row, the 6-point margins included: 14 in from its trailing edge.
 TEST(StatusOwnRowTest, ThePlusStandsFourteenInFromTheRowsTrailingEdge)
 {

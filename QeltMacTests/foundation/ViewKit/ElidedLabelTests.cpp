@@ -108,5 +108,43 @@ TEST(ElidedLabel, GivenTheWidthItAsksForItShowsTheWholeText)
     }
 }
 
+
+// A label that may shrink shows a text a little too wide whole in a smaller font, and cuts
+// only what does not fit at its least size; its height stays that of its full size.
+TEST(ElidedLabel, AShrinkingLabelShrinksToItsLeastSizeBeforeItCuts)
+{
+    const QString full = QStringLiteral("Новости садового товарищества «Рассвет»");
+    Row row(full);
+    QFont font = row.label->font();
+    font.setPointSizeF(14);
+    row.label->setFont(font);
+    row.label->setMinimumScale(0.8);
+    const int whole = row.label->sizeHint().width();
+    const int height = row.label->sizeHint().height();
+    const struct {
+        double share;
+        double least, most; // the font's size, in points
+        bool cut;
+    } cases[] = {{1.2, 14, 14, false}, {0.9, 11.9, 12.7, false}, {0.5, 11.2, 11.2, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.share);
+        row.resize(int(whole * c.share));
+        EXPECT_GE(row.label->font().pointSizeF(), c.least - 0.01);
+        EXPECT_LE(row.label->font().pointSizeF(), c.most + 0.01);
+        EXPECT_EQ(row.label->text().endsWith(ellipsis), c.cut) << row.label->text().toStdString();
+        if (!c.cut) {
+            EXPECT_EQ(row.label->text(), full);
+        }
+        EXPECT_LE(row.label->fontMetrics().horizontalAdvance(row.label->text()), row.label->contentsRect().width());
+        EXPECT_EQ(row.label->sizeHint(), QSize(whole, height));
+        EXPECT_EQ(heard(row.label), full);
+    }
+    // A font set afterwards is its new full size.
+    font.setPointSizeF(10);
+    row.label->setFont(font);
+    row.resize(whole * 2);
+    EXPECT_DOUBLE_EQ(row.label->font().pointSizeF(), 10);
+}
+
 } // namespace
 } // namespace qelt

@@ -1,5 +1,6 @@
 #include "Extension/ShareComponents.h"
 #include "Extension/ShareWindowView.h"
+#include "ViewKit/LineLimitedLabel.h"
 #include "Share/ShareRules.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
@@ -247,6 +248,27 @@ TEST_F(ShareWindowViewTest, ChoosingChatsFillsTheNamesLineAndEnablesSend)
     model->toggle(QStringLiteral("a"));
     EXPECT_EQ(window->listModel()->index(1).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Анна"));
     shot(QStringLiteral("selection"));
+}
+
+// Many chats chosen: their names take two lines at most, the second ending with «…».
+TEST_F(ShareWindowViewTest, TheNamesLineKeepsToTwoLines)
+{
+    std::vector<ChatSummary> chats;
+    for (int i = 0; i < 24; ++i)
+        chats.push_back(shareChat(QString::number(i), QStringLiteral("Садовое товарищество %1").arg(i)));
+    open(chats);
+    const int line = QFontMetrics(window->namesLine()->font()).lineSpacing();
+    model->toggle(QStringLiteral("0"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->namesLine()->shownLines(), QStringList{QStringLiteral("Садовое товарищество 0")});
+    for (int i = 1; i < 24; ++i)
+        model->toggle(QString::number(i));
+    QCoreApplication::processEvents();
+    const QStringList shown = window->namesLine()->shownLines();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[1].endsWith(QStringLiteral("…"))) << shown[1].toStdString();
+    EXPECT_TRUE(window->namesLine()->text().startsWith(shown[0]));
+    EXPECT_EQ(window->namesLine()->height(), 2 * line);
 }
 
 TEST_F(ShareWindowViewTest, SignedOutShowsThePanelAndReturnCloses)
