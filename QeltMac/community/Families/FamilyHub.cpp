@@ -215,12 +215,13 @@ FamilyHubStrip::FamilyHubStrip(std::shared_ptr<FamiliesContext> context, QString
     m_row = new QWidget;
     m_row->setAutoFillBackground(false);
     m_layout = new QHBoxLayout(m_row);
-    m_layout->setContentsMargins(8, 6, 8, 6);
+    // 6 above and below the buttons; a button's own top holds the badge's rise over its circle.
+    m_layout->setContentsMargins(8, 6 - HubItemButton::kBadgeRise, 8, 6);
     m_layout->setSpacing(2);
     m_layout->addStretch(1);
     setWidget(m_row);
     viewport()->setAutoFillBackground(false);
-    const int height = HubItemButton(FamilyHubItem{}).sizeHint().height() + 12 + 6;
+    const int height = HubItemButton(FamilyHubItem{}).sizeHint().height() + 6 - HubItemButton::kBadgeRise + 6;
     setFixedHeight(height);
     if (m_context) {
         QPointer<FamilyHubStrip> self(this);

@@ -232,7 +232,8 @@ void CommentRowLayout::paint(QPainter& painter, QPointF origin, const KitColors&
         }
     }
     if (m_text)
-        paintFeedText(painter, *m_text, m_textRect.topLeft(), colors.text, m_links, colors.primary);
+        // Links take the tint kept readable on the background, not the raw accent.
+        paintFeedText(painter, *m_text, m_textRect.topLeft(), colors.text, m_links, kitColor(colors.palette.systemTint()));
     painter.setFont(m_captionFont);
     painter.setPen(colors.textSecondary);
     // The time reads the same for a minute: made again only when the minute turns.

@@ -344,6 +344,28 @@ TEST(FamilyHubTest, TheButtonsAre76WideWithLongTitlesCutAndWholeBadges)
     EXPECT_GE(cut, 1) << "«Дача в Сосновке» is wider than the column";
 }
 
+// The strip is its buttons' column (2 + circle 36 + 4 + title + 2) padded 6 above and below:
+// each circle's top lies 8 below the strip's, whatever room the badge over it takes.
+TEST(FamilyHubTest, TheStripIsTheColumnPaddedSixAboveAndBelow)
+{
+    Account account;
+    account.unread.events = 3;
+    account.setChats({chat("fam", "Петровы", "family", "f1")});
+    FamilyHubStrip strip(account.context(), QStringLiteral("f1"), QStringLiteral("Петровы"), true, {});
+    strip.resize(800, strip.height());
+    strip.show();
+    QCoreApplication::processEvents();
+    const int title = QFontMetrics(ViewTheme::current().sizeFont(11)).height();
+    EXPECT_EQ(strip.height(), 6 + 2 + 36 + 4 + title + 2 + 6);
+    const QList<HubItemButton*> buttons = strip.buttons();
+    ASSERT_FALSE(buttons.isEmpty());
+    const QRectF badge = buttons[0]->badgeRect();
+    ASSERT_FALSE(badge.isEmpty());
+    // The badge's top is 3 above the circle's.
+    const QPointF circleTop = QPointF(buttons[0]->mapTo(&strip, QPoint(0, 0))) + QPointF(0, badge.top() + 3);
+    EXPECT_EQ(circleTop.y(), 8);
+}
+
 TEST(FamilyHubTest, DestinationsOpenInTheirPlaces)
 {
     Account account;

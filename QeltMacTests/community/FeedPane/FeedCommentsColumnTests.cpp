@@ -657,6 +657,43 @@ TEST(CommentRowLayout, TheQuoteTextAndTheReplyButtonAreDrawnInTheTextColour)
     }
 }
 
+// A link in a comment takes the palette's readable tint, not the raw accent colour.
+TEST(CommentRowLayout, LinksAreDrawnInThePalettesTint)
+{
+    FeedComment comment;
+    comment.id = QStringLiteral("c1");
+    comment.author.id = QStringLiteral("u1");
+    comment.author.firstName = QStringLiteral("Анна");
+    comment.text = QStringLiteral("https://example.org/ШШШШШШШШШШ");
+    const CommentRowLayout row({comment, std::nullopt}, 360);
+
+    KitColors colors = ViewTheme::current().colors();
+    colors.text = QColor(255, 0, 0);
+    colors.primary = QColor(0, 255, 0);
+    const QColor tint = kitColor(colors.palette.systemTint());
+    ASSERT_NE(tint.rgb(), colors.primary.rgb());
+    QImage image(QSize(360, int(row.height()) + 1), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    row.paint(painter, QPointF(0, 0), colors, {}, Date::now());
+    painter.end();
+
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24
+            && std::abs(a.blue() - b.blue()) < 24;
+    };
+    int tinted = 0, accent = 0;
+    const QRectF box = row.textRect();
+    for (int y = int(box.top()); y < int(box.bottom()); ++y)
+        for (int x = int(box.left()); x < int(box.right()); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            tinted += near(c, tint);
+            accent += near(c, colors.primary);
+        }
+    EXPECT_GT(tinted, 0);
+    EXPECT_EQ(accent, 0);
+}
+
 // The checkbox stands outside the row's padded content: 10 from the row's top, where the
 // avatar starts 8 from it.
 TEST(CommentRowLayout, TheSelectionCheckboxSitsTenFromTheRowsTop)
