@@ -51,7 +51,7 @@
 #include "Media/TempMedia.h"
 #include "ChatAttachments/AttachmentFileOpener.h"
 #include "Services/ImagePick.h"
-#include "Media/ChatGIFMedia116.h"
+#include "ChatAttachments/ChatGIFMedia116.h"
 #include "Media/VoiceRecorder.h"
 #include "Realtime/ConnectivityStatus.h"
 #include "StoryMedia/StoryMediaContext114.h"
