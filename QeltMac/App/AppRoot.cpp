@@ -31,7 +31,7 @@
 #include "Services/SettingsWiring.h"
 #include "PaneNavigation/PaneScaffold.h"
 #include "ViewKit/HubKit.h"
-#include "Services/TrayMenu.h"
+#include "Services/TrayIcon.h"
 #include "Services/UserCardHost.h"
 #include "Services/UserCardWiring.h"
 #include "Services/PresenceAvatarDecorations.h"

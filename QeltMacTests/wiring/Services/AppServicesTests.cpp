@@ -33,7 +33,7 @@
 #include "Account/LegalTexts.h"
 #include "ChatSearch/MacConversationPicker.h"
 #include "ChatSearch/MacGlobalSearch.h"
-#include "Services/TrayMenu.h"
+#include "Services/TrayIcon.h"
 #include "Harness/LogCapture.h"
 
 #include "Account/AuthSession.h"
