@@ -1,9 +1,9 @@
 #include "Services/TrayIcon.h"
 
 #include "Chats/ChatRoute.h"
-#include "Shell/DesktopPrefs.h"
 #include "Services/AppServices.h"
-#include "Services/TrayMenu.h"
+#include "Shell/DesktopPrefs.h"
+#include "Shell/TrayMenu.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLoggingCategory>

@@ -1,4 +1,4 @@
-#include "Services/TrayMenu.h"
+#include "Shell/TrayMenu.h"
 
 #include <gtest/gtest.h>
 
