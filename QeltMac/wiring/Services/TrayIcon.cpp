@@ -1,8 +1,7 @@
 #include "Services/TrayIcon.h"
 
-#include "Chats/ChatRoute.h"
-#include "Services/AppServices.h"
 #include "Shell/DesktopPrefs.h"
+#include "Shell/FirstFrameGate.h"
 #include "Shell/TrayMenu.h"
 
 #include <QtCore/QCoreApplication>
@@ -27,22 +26,15 @@ QIcon trayIcon(const QString& name)
 
 } // namespace
 
-TrayIcon::TrayIcon(AppServices& services, QObject* parent)
-    : QObject(parent), m_services(services), m_menu(std::make_unique<QMenu>())
+TrayIcon::TrayIcon(TrayIconSource& source, DesktopPrefs& prefs, FirstFrameGate& firstFrame, QObject* parent)
+    : QObject(parent), m_source(source), m_prefs(prefs), m_menu(std::make_unique<QMenu>())
 {
-    DesktopPrefs& prefs = m_services.desktopPrefs();
-    follow(prefs.menuBarIcon());
-    connect(&prefs, &DesktopPrefs::menuBarIconChanged, this, &TrayIcon::follow);
-    connect(&prefs, &DesktopPrefs::doNotDisturbChanged, this, &TrayIcon::refresh);
+    follow(m_prefs.menuBarIcon());
+    connect(&m_prefs, &DesktopPrefs::menuBarIconChanged, this, &TrayIcon::follow);
+    connect(&m_prefs, &DesktopPrefs::doNotDisturbChanged, this, &TrayIcon::refresh);
     // The menu copies the whole list: a start's sign-in, with the kept chats already in
     // its list, fills it once the window's first frame is out.
-    const auto refreshAfterFrame = m_services.firstFrame().deferring(this, [this] { refresh(); });
-    connect(&m_services.auth(), &AuthSession::statusChanged, this, refreshAfterFrame);
-    // Each account's list, while it lives.
-    connect(&m_services, &AppServices::accountStarted, this, [this, refreshAfterFrame] {
-        connect(m_services.chatList(), &ChatListPort::chatsChanged, this, refreshAfterFrame);
-        refreshAfterFrame();
-    });
+    connect(&m_source, &TrayIconSource::changed, this, firstFrame.deferring(this, [this] { refresh(); }));
     refresh();
 }
 
@@ -60,8 +52,7 @@ void TrayIcon::follow(bool shown)
         return;
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         qCDebug(lcTray) << "no tray host on this desktop now; the icon shows when one comes";
-    const ChatListPort* list = m_services.chatList();
-    m_iconName = TrayMenu::iconName(list ? list->appBadgeCount() : std::nullopt);
+    m_iconName = TrayMenu::iconName(m_source.badge());
     m_icon = std::make_unique<QSystemTrayIcon>(trayIcon(m_iconName));
     m_icon->setContextMenu(m_menu.get());
     connect(m_icon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -75,14 +66,7 @@ void TrayIcon::follow(bool shown)
 void TrayIcon::openChat(const QString& chatId)
 {
     Q_EMIT openRequested();
-    const ChatListPort* list = m_services.chatList();
-    if (!list)
-        return;
-    for (const ChatSummary& chat : list->chats())
-        if (chat.id == chatId) {
-            m_services.mainState().open(ChatRoute::fromChat(chat));
-            return;
-        }
+    m_source.openChat(chatId);
 }
 
 bool TrayIcon::isShown() const
@@ -92,11 +76,10 @@ bool TrayIcon::isShown() const
 
 void TrayIcon::refresh()
 {
-    const ChatListPort* list = m_services.chatList();
-    const auto chats = list ? list->chats() : std::vector<ChatSummary>{};
-    const auto badge = list ? list->appBadgeCount() : std::nullopt;
-    const bool signedIn = m_services.auth().status() == AuthSession::Status::authenticated;
-    const bool dnd = m_services.desktopPrefs().doNotDisturb();
+    const auto chats = m_source.chats();
+    const auto badge = m_source.badge();
+    const bool signedIn = m_source.signedIn();
+    const bool dnd = m_prefs.doNotDisturb();
     m_menu->clear();
     for (const TrayMenuItem& entry : TrayMenu::items(chats, badge, signedIn, dnd)) {
         switch (entry.kind) {
@@ -119,7 +102,7 @@ void TrayIcon::refresh()
             toggle->setCheckable(true);
             toggle->setChecked(entry.checked);
             connect(toggle, &QAction::toggled, this, [this](bool on) {
-                m_services.desktopPrefs().setDoNotDisturb(on);
+                m_prefs.setDoNotDisturb(on);
             });
             break;
         }
