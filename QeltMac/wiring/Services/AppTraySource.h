@@ -2,7 +2,7 @@
 // The tray icon over the application's services: the session's status and each
 // account's chat list, a chosen chat opened in the main window.
 
-#include "Services/TrayIcon.h"
+#include "Shell/TrayIcon.h"
 
 #include <memory>
 

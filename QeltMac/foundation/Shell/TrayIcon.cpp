@@ -1,4 +1,4 @@
-#include "Services/TrayIcon.h"
+#include "Shell/TrayIcon.h"
 
 #include "Shell/DesktopPrefs.h"
 #include "Shell/FirstFrameGate.h"
