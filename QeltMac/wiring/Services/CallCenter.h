@@ -36,9 +36,7 @@ class UserDefaults;
 class CallCenter final : public QObject, public CallCenterPort {
     Q_OBJECT
 public:
-    // Over the coordinator and the account's media port.
-    using MakePresenter = std::function<std::unique_ptr<CallWindowPresenter>(
-        CallCoordinator&, CallPresenterDependencies, const std::shared_ptr<CallMediaPort>&)>;
+    using MakePresenter = MakeCallPresenter;
 
     // The container, the account's list and its voice player outlive the call center.
     CallCenter(AppServices& services, ChatListPort& chatList, VoicePlayerPort& voice, AccountLifetime account,
