@@ -15,7 +15,7 @@
 #include "Services/AppVoicePlayer.h"
 #include "ChannelRooms/ChannelLinkRouting.h"
 #include "CallsDesktop/DesktopCallMedia.h"
-#include "Services/AppCallWindows.h"
+#include "CallsDesktop/AppCallWindows.h"
 #include "ChatAttachments/AppContactCards.h"
 #include "CallsDesktop/CallCommands.h"
 #include "CallWindows/CallReturnState.h"

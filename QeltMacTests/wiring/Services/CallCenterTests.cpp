@@ -11,7 +11,7 @@
 #include "CallsLog/CallsLogView.h"
 #include "Services/CallCenter.h"
 #include "Services/CallsWiring.h"
-#include "Services/AppCallWindows.h"
+#include "CallsDesktop/AppCallWindows.h"
 #include "CallsDesktop/MacCallBridge.h"
 #include "Services/PlaceholderServices.h"
 

@@ -9,7 +9,7 @@
 #include "../../calls/CallMedia/CallMediaHarness.h"
 
 #include "Services/CallCenter.h"
-#include "Services/AppCallWindows.h"
+#include "CallsDesktop/AppCallWindows.h"
 
 #include "CallEngine/CallEngineRig.h"
 #include "CallMedia/CallScreenState.h"

@@ -1,4 +1,4 @@
-#include "Services/AppCallWindows.h"
+#include "CallsDesktop/AppCallWindows.h"
 
 #include "CallScreenController/CallScreenController.h"
 
