@@ -11,6 +11,8 @@
 #include "Services/ServicePorts.h"
 
 #include "Api/AccountLifetime.h"
+#include "ChatSearch/DirectChatPort.h"
+#include "Support/AccountHeld.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -22,24 +24,67 @@
 
 namespace qelt {
 
-class AppServices;
+class APIClient;
+class AuthSession;
 class CallReturnState;
-class DirectChatPort;
+class CallSettingsSource;
+class ChatRoomModel;
+class FirstFrameGate;
 class LocalSettingsStore;
 class MacCallDevices;
 class CallPeopleSource;
 class MissedCallsStore;
+class NetWatch;
+class SocketEventRouter;
+class SocketService;
+class StoreRoomChatList;
 class TextScaleSetting;
 class ThemeController;
 class UserDefaults;
+struct ChatRoute;
+
+// What the call center takes of the application, filled by the wiring: the session's
+// clients, what the call windows show, and the roads into the main window and its chats.
+// All of it outlives the call center.
+struct CallCenterServices {
+    AuthSession& auth;
+    APIClient& api;
+    SocketService& socket;
+    SocketEventRouter& events;
+    NetWatch& net;
+    CallSettingsSource& settings;
+    LocalSettingsStore& localSettings;
+    UserDefaults& defaults;
+    FirstFrameGate& firstFrame;
+    TextScaleSetting& textScale;
+    CallReturnState& callReturnState;
+    ThemeController& theme;
+    // The chat's wallpaper behind a call screen.
+    std::function<QWidget*()> wallpaper;
+    // Whether a call from that person is kept from ringing (the user blocked them).
+    std::function<bool(const std::optional<QString>& userId)> rejectsCall;
+    std::function<NotificationCenterPort*()> notices;
+    std::function<void()> showMainWindow;
+    // The main window's chat.
+    std::function<void(const ChatRoute&)> openChat;
+    std::function<void()> writeInOpenChat;
+    std::function<void(const QString& userId)> showProfile;
+    // The direct chat with a person, for the account.
+    std::function<DirectChatPort::Links(AccountLifetime)> directChat;
+    // The rooms' list over the account's list (none for a list that is not the store's),
+    // and a room of the chat as the panes open one.
+    std::function<std::shared_ptr<StoreRoomChatList>(ChatListPort&, std::function<std::optional<QString>()> myId)>
+        roomList;
+    std::function<AccountHeld<ChatRoomModel>(std::shared_ptr<StoreRoomChatList>, const ChatRoute&)> openRoom;
+};
 
 class CallCenter final : public QObject, public CallCenterPort {
     Q_OBJECT
 public:
     using MakePresenter = MakeCallPresenter;
 
-    // The container, the account's list and its voice player outlive the call center.
-    CallCenter(AppServices& services, ChatListPort& chatList, VoicePlayerPort& voice, AccountLifetime account,
+    // The account's list and its voice player outlive the call center.
+    CallCenter(CallCenterServices services, ChatListPort& chatList, VoicePlayerPort& voice, AccountLifetime account,
                CallCenterMedia media, const MakePresenter& makePresenter);
     ~CallCenter() override;
 
@@ -78,7 +123,7 @@ private:
     void refreshMissedLater();
     void markDirectRooms();
 
-    AppServices& m_services;
+    const CallCenterServices m_services;
     ChatListPort& m_chatList;
     VoicePlayerPort& m_voice;
     const AccountLifetime m_account;
