@@ -325,6 +325,8 @@ std::unique_ptr<CallCenter> AppServices::makeCallCenter(ChatListPort& list, Voic
     services.rejectsCall = [this](const std::optional<QString>& userId) { return safety().rejectsCall(userId); };
     services.notices = [this] { return notifier().notificationCenter(); };
     services.showMainWindow = [this] { showMainWindow(); };
+    // The account's voice player outlives its call center.
+    services.pauseVoice = [&voice] { voice.pause(); };
     services.openChat = [this](const ChatRoute& route) { mainState().open(route); };
     services.writeInOpenChat = [this] { mainState().writeInOpenChat(); };
     services.showProfile = [this](const QString& userId) { userCardRouter().setUserId(userId); };
@@ -336,8 +338,7 @@ std::unique_ptr<CallCenter> AppServices::makeCallCenter(ChatListPort& list, Voic
     services.openRoom = [this](std::shared_ptr<StoreRoomChatList> rooms, const ChatRoute& route) {
         return ChatPaneWiring::openRoom(*this, std::move(rooms), route);
     };
-    return std::make_unique<CallCenter>(std::move(services), list, voice, std::move(account), m_n.callMedia(),
-                                        m_n.callWindows);
+    return std::make_unique<CallCenter>(std::move(services), list, std::move(account), m_n.callMedia(), m_n.callWindows);
 }
 
 void AppServices::setContactNames(ContactNamesStore* store) { m_n.contacts->setStore(store); }

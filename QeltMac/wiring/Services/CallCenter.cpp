@@ -54,11 +54,10 @@ QCoro::Task<void> outliveTheLeave(SharedTask leaving, std::shared_ptr<CallCoordi
 
 } // namespace
 
-CallCenter::CallCenter(CallCenterServices services, ChatListPort& chatList, VoicePlayerPort& voice, AccountLifetime account,
+CallCenter::CallCenter(CallCenterServices services, ChatListPort& chatList, AccountLifetime account,
                        CallCenterMedia media, const MakePresenter& makePresenter)
     : m_services(std::move(services))
     , m_chatList(chatList)
-    , m_voice(voice)
     , m_account(std::move(account))
     , m_media(std::move(media))
 {
@@ -158,7 +157,7 @@ CallCenter::CallCenter(CallCenterServices services, ChatListPort& chatList, Voic
             return;
         // Voice messages stop when a call begins.
         if (active)
-            m_voice.pause();
+            m_services.pauseVoice();
     });
     // Made at the sign-in: its count is read now.
     [](QPointer<CallCenter> self) -> QCoro::Task<void> {

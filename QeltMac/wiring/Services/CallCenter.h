@@ -6,11 +6,12 @@
 // and the calls log. Made with the account's session and destroyed with it: the
 // destruction closes the call windows and leaves every call. Main thread only.
 
+#include "CallsDesktop/CallCenterPort.h"
 #include "CallsDesktop/CallWindowPorts.h"
 #include "CallsDesktop/MacCallBridge.h"
-#include "Services/ServicePorts.h"
 
 #include "Api/AccountLifetime.h"
+#include "ChatList/ChatListPort.h"
 #include "ChatSearch/DirectChatPort.h"
 #include "Support/AccountHeld.h"
 
@@ -65,6 +66,8 @@ struct CallCenterServices {
     std::function<bool(const std::optional<QString>& userId)> rejectsCall;
     std::function<NotificationCenterPort*()> notices;
     std::function<void()> showMainWindow;
+    // Voice messages stop while a call goes on.
+    std::function<void()> pauseVoice;
     // The main window's chat.
     std::function<void(const ChatRoute&)> openChat;
     std::function<void()> writeInOpenChat;
@@ -83,8 +86,8 @@ class CallCenter final : public QObject, public CallCenterPort {
 public:
     using MakePresenter = MakeCallPresenter;
 
-    // The account's list and its voice player outlive the call center.
-    CallCenter(CallCenterServices services, ChatListPort& chatList, VoicePlayerPort& voice, AccountLifetime account,
+    // The account's list outlives the call center.
+    CallCenter(CallCenterServices services, ChatListPort& chatList, AccountLifetime account,
                CallCenterMedia media, const MakePresenter& makePresenter);
     ~CallCenter() override;
 
@@ -125,7 +128,6 @@ private:
 
     const CallCenterServices m_services;
     ChatListPort& m_chatList;
-    VoicePlayerPort& m_voice;
     const AccountLifetime m_account;
     CallCenterMedia m_media;
     std::shared_ptr<IncomingCallGateBox> m_gate;
