@@ -9,7 +9,7 @@
 #include "CallWindows/CallReturnState.h"
 #include "CallHistory/CallsLogStore.h"
 #include "CallsLog/CallsLogView.h"
-#include "Services/CallCenter.h"
+#include "CallsDesktop/CallCenter.h"
 #include "Services/CallsWiring.h"
 #include "CallsDesktop/AppCallWindows.h"
 #include "CallsDesktop/MacCallBridge.h"

@@ -8,7 +8,7 @@
 
 #include "../../calls/CallMedia/CallMediaHarness.h"
 
-#include "Services/CallCenter.h"
+#include "CallsDesktop/CallCenter.h"
 #include "CallsDesktop/AppCallWindows.h"
 
 #include "CallEngine/CallEngineRig.h"

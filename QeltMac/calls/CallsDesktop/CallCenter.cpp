@@ -1,4 +1,4 @@
-#include "Services/CallCenter.h"
+#include "CallsDesktop/CallCenter.h"
 
 
 #include "Account/AuthSession.h"
