@@ -15,7 +15,7 @@
 #include "Services/AppVoicePlayer.h"
 #include "ChannelRooms/ChannelLinkRouting.h"
 #include "CallsDesktop/DesktopCallMedia.h"
-#include "Services/AppCallWindows.h"
+#include "CallsDesktop/AppCallWindows.h"
 #include "ChatAttachments/AppContactCards.h"
 #include "CallsDesktop/CallCommands.h"
 #include "CallWindows/CallReturnState.h"
@@ -31,7 +31,7 @@
 #include "Services/SettingsWiring.h"
 #include "PaneNavigation/PaneScaffold.h"
 #include "ViewKit/HubKit.h"
-#include "Services/TrayMenu.h"
+#include "Services/AppTraySource.h"
 #include "Services/UserCardHost.h"
 #include "Services/UserCardWiring.h"
 #include "Services/PresenceAvatarDecorations.h"
@@ -623,7 +623,7 @@ void AppRoot::buildShell()
     AppServices* services = m_services.get();
     // Every web or mail address the program opens tells when nothing could open it.
     m_outsideLinks = std::make_unique<OutsideLinks>();
-    m_tray = std::make_unique<TrayIcon>(*services);
+    m_tray = makeTrayIcon(*services);
     if (StartMode::showsWindowWithoutTray(QApplication::arguments(), m_tray->isShown()))
         showAtStart();
     QObject::connect(m_tray.get(), &TrayIcon::openRequested, &window, [this] { showMainWindow(); });

@@ -1,10 +1,10 @@
 #include "CallSystem/CallKitLedger.h"
 
 #include "CallModel/CallCallerAvatar.h"
-#include "CallSystem/LedgerFiles.h"
 #include "Support/AppPaths.h"
 #include "Support/SerialQueue.h"
 #include "Values/DecodingError.h"
+#include "Values/LedgerFiles.h"
 
 #include <QtCore/QPromise>
 

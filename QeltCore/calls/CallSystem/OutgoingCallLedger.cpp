@@ -1,7 +1,7 @@
 #include "CallSystem/OutgoingCallLedger.h"
 
-#include "CallSystem/LedgerFiles.h"
 #include "Values/DecodingError.h"
+#include "Values/LedgerFiles.h"
 
 namespace qelt {
 

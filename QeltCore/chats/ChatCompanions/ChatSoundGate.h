@@ -5,8 +5,8 @@
 // its own time: a sent sound does not hold back a received one.
 
 #include "Chats/ChatMessage.h"
+#include "Chats/ChatSound.h"
 #include "Values/Date.h"
-#include "Values/EnumCases.h"
 
 #include <QtCore/QString>
 
@@ -16,15 +16,6 @@
 #include <optional>
 
 namespace qelt {
-
-enum class ChatSound { sent, received };
-
-template<>
-inline constexpr std::array<ChatSound, 2> allCases<ChatSound>{ChatSound::sent, ChatSound::received};
-
-QString rawValue(ChatSound sound);
-template<>
-std::optional<ChatSound> fromRawValue<ChatSound>(QStringView raw);
 
 class ChatSoundGate {
 public:
@@ -41,13 +32,6 @@ public:
 
 private:
     std::map<ChatSound, Date> m_lastPlayed;
-};
-
-// Where the sounds go: the application plays them (QSoundEffect); tests record them.
-class ChatSoundOutput {
-public:
-    virtual ~ChatSoundOutput() = default;
-    virtual void play(ChatSound sound) = 0;
 };
 
 // The chat panes' player, one for the application: one gate in front of the output,

@@ -1,9 +1,9 @@
 #include "Notifications/FreedesktopNotifications.h"
 
-#include "CallSystem/LedgerFiles.h"
 #include "Support/AppPaths.h"
 #include "Support/SerialQueue.h"
 #include "Values/JSONValue.h"
+#include "Values/LedgerFiles.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>

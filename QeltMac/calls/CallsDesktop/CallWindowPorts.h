@@ -91,6 +91,10 @@ public:
     virtual void showToast(const QString& text) = 0;
 };
 
+// Makes the windows' presenter over the coordinator and the account's media port.
+using MakeCallPresenter = std::function<std::unique_ptr<CallWindowPresenter>(
+    CallCoordinator&, CallPresenterDependencies, const std::shared_ptr<CallMediaPort>&)>;
+
 // The desktop's call ports of one account, and whatever they need kept alive beside them.
 struct CallCenterMedia {
     std::shared_ptr<CallMediaPort> media;

@@ -7,7 +7,7 @@
 // sound loads the module on a worker and plays once it is there; sounds asked meanwhile
 // wait for it. Without the module the sounds are silent and error() says why.
 
-#include "ChatCompanions/ChatSoundGate.h"
+#include "Chats/ChatSound.h"
 #include "Settings/MessageSoundOutput.h"
 #include "Shell/MultimediaModule.h"
 

@@ -1,7 +1,7 @@
 #include "Services/AccountSession.h"
 
 #include "Services/AppServices.h"
-#include "Services/CallCenter.h"
+#include "CallsDesktop/CallCenter.h"
 #include "Services/StatusesWiring.h"
 
 #include "Account/LegalStore.h"

@@ -5,6 +5,10 @@
 #include "VideoLinks/YouTubeCardCache113.h"
 
 #include "Services/AccountSession.h"
+#include "Services/ChatPaneWiring.h"
+#include "Services/ChatSearchWiring.h"
+#include "Services/FeatureLinks.h"
+#include "Services/StoreChatList.h"
 #include "Services/PlaceholderServices.h"
 
 #include "Media/TempMedia.h"
@@ -315,7 +319,26 @@ std::unique_ptr<CallCenter> AppServices::makeCallCenter(ChatListPort& list, Voic
 {
     if (!m_n.callMedia)
         return nullptr;
-    return std::make_unique<CallCenter>(*this, list, voice, std::move(account), m_n.callMedia(), m_n.callWindows);
+    // The container outlives each account's call center.
+    CallCenterServices services{auth(), api(), socket(), events(), net(), settings(), localSettings(), defaults(),
+                                firstFrame(), textScale(), callReturnState(), theme(), wallpaperMaker()};
+    services.rejectsCall = [this](const std::optional<QString>& userId) { return safety().rejectsCall(userId); };
+    services.notices = [this] { return notifier().notificationCenter(); };
+    services.showMainWindow = [this] { showMainWindow(); };
+    // The account's voice player outlives its call center.
+    services.pauseVoice = [&voice] { voice.pause(); };
+    services.openChat = [this](const ChatRoute& route) { mainState().open(route); };
+    services.writeInOpenChat = [this] { mainState().writeInOpenChat(); };
+    services.showProfile = [this](const QString& userId) { userCardRouter().setUserId(userId); };
+    services.directChat = [this](AccountLifetime lifetime) { return ChatSearchWiring::directChat(*this, std::move(lifetime)); };
+    services.roomList = [](ChatListPort& chats, std::function<std::optional<QString>()> myId) {
+        auto* store = dynamic_cast<StoreChatList*>(&chats);
+        return store ? std::make_shared<StoreRoomChatList>(store->store(), std::move(myId)) : nullptr;
+    };
+    services.openRoom = [this](std::shared_ptr<StoreRoomChatList> rooms, const ChatRoute& route) {
+        return ChatPaneWiring::openRoom(*this, std::move(rooms), route);
+    };
+    return std::make_unique<CallCenter>(std::move(services), list, std::move(account), m_n.callMedia(), m_n.callWindows);
 }
 
 void AppServices::setContactNames(ContactNamesStore* store) { m_n.contacts->setStore(store); }

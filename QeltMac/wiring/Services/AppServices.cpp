@@ -55,7 +55,7 @@
 #include "Account/UserSettingsWriter.h"
 #include "Themes/ThemeAPIClient.h"
 #include "Themes/ThemeLocalStore.h"
-#include "Media/ChatGIFMedia116.h"
+#include "ChatAttachments/ChatGIFMedia116.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QThread>

@@ -13,7 +13,7 @@
 #include "Shell/DesktopPrefs.h"
 #include "Runtime/ClientIdentity.h"
 #include "Services/AccountSession.h"
-#include "Services/CallCenter.h"
+#include "CallsDesktop/CallCenter.h"
 #include "ChatInfo/MediaFavorites.h"
 #include "Services/FeatureLinks.h"
 #include "Shell/FirstFrameGate.h"

@@ -17,7 +17,7 @@
 #include "SafetyStores/SafetyTexts.h"
 #include "SocketRouting/SocketEventRouter.h"
 #include "Services/AppServices.h"
-#include "Services/CallCenter.h"
+#include "CallsDesktop/CallCenter.h"
 #include "Services/FeatureLinks.h"
 #include "Services/ServicePorts.h"
 #include "Recipients/SystemRecipient066.h"

@@ -1,8 +1,8 @@
 #include "Services/ChatAnimationSource.h"
 
 #include "Api/APIClient.h"
+#include "ChatAttachments/ChatGIFMedia116.h"
 #include "ChatStore/ChatStore.h"
-#include "Media/ChatGIFMedia116.h"
 #include "Services/AppServices.h"
 #include "Support/Error.h"
 

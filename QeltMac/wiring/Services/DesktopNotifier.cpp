@@ -24,7 +24,7 @@
 #include "Notifications/NotificationSettingsPage.h"
 #include "Notifications/PortalNotifications.h"
 #include "Notifications/ReplyWindow.h"
-#include "Services/TrayMenu.h"
+#include "Shell/TrayMenu.h"
 #include "Settings/UserDefaults.h"
 #include "SocketRouting/SocketEventRouter.h"
 #include "Support/SerialQueue.h"

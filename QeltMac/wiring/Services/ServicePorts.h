@@ -4,6 +4,7 @@
 // neighbour, once built, takes its place through AppServices::Neighbours.
 
 #include "Api/AccountLifetime.h"
+#include "CallsDesktop/CallCenterPort.h"
 #include "ChatCompanions/BlockListSource.h"
 #include "ChatList/ChatListPort.h"
 #include "Chats/ChatMessage.h"
@@ -138,14 +139,6 @@ public:
     virtual void registerForRemoteNotifications() = 0;
     // The notification service the notices go through; null until attached, or without one.
     virtual NotificationCenterPort* notificationCenter() const { return nullptr; }
-};
-
-class CallCenterPort {
-public:
-    virtual ~CallCenterPort() = default;
-    virtual bool hasActiveCall() const = 0;
-    virtual void leaveAll() = 0;
-    virtual void closeAllWindows() = 0;
 };
 
 class ContactsPort {

@@ -15,7 +15,7 @@
 #include "Events/EventsText.h"
 #include "Camera/QtCameraBackend.h"
 #include "ChatRoom/RecipientBatch.h"
-#include "Services/CallCenter.h"
+#include "CallsDesktop/CallCenter.h"
 #include "Recipients/SystemRecipient066.h"
 #include "Contacts/MacContacts.h"
 #include "MainState/MainState.h"

@@ -33,7 +33,7 @@
 #include "Account/LegalTexts.h"
 #include "ChatSearch/MacConversationPicker.h"
 #include "ChatSearch/MacGlobalSearch.h"
-#include "Services/TrayMenu.h"
+#include "Services/AppTraySource.h"
 #include "Harness/LogCapture.h"
 
 #include "Account/AuthSession.h"
@@ -51,7 +51,7 @@
 #include "Media/TempMedia.h"
 #include "ChatAttachments/AttachmentFileOpener.h"
 #include "Services/ImagePick.h"
-#include "Media/ChatGIFMedia116.h"
+#include "ChatAttachments/ChatGIFMedia116.h"
 #include "Media/VoiceRecorder.h"
 #include "Realtime/ConnectivityStatus.h"
 #include "StoryMedia/StoryMediaContext114.h"
@@ -564,7 +564,8 @@ TEST_F(AppServicesTest, AChatChosenInTheTrayMenuBringsTheWindowForwardAndOpensTh
     second.title = QStringLiteral("Работа");
     second.unread = 3;
     chatList->listed = {first, second};
-    TrayIcon tray(*services);
+    const auto trayHeld = makeTrayIcon(*services);
+    TrayIcon& tray = *trayHeld;
     tray.refresh();
     int forward = 0;
     QObject::connect(&tray, &TrayIcon::openRequested, [&] {
@@ -1886,7 +1887,8 @@ TEST_F(AppServicesTest, TheTrayMenuFollowsTheSessionAndStaysOffWithoutATrayHost)
 {
     build();
     std::optional<test::LogCapture> log(std::in_place, "ru.soluvan.qelt.tray", true);
-    TrayIcon tray(*services);
+    const auto trayHeld = makeTrayIcon(*services);
+    TrayIcon& tray = *trayHeld;
     EXPECT_FALSE(tray.isShown()); // off until the user turns it on
     EXPECT_TRUE(log->captured().empty());
     services->desktopPrefs().setMenuBarIcon(true);
@@ -1924,7 +1926,8 @@ QString unreadEntry(TrayIcon& tray)
 TEST_F(AppServicesTest, TheTrayTakesTheListAfterTheFirstFrameAndEachLaterChangeAtOnce)
 {
     build();
-    TrayIcon tray(*services);
+    const auto trayHeld = makeTrayIcon(*services);
+    TrayIcon& tray = *trayHeld;
     auto unread = [&] { return unreadEntry(tray); };
     services->firstFrame().hold();
     startSignedOut();
@@ -1961,7 +1964,8 @@ TEST_F(AppServicesTest, TheTrayTakesAListKeptFromTheLastRunAfterTheFirstFrame)
 {
     build();
     badgeAtStart = 4;
-    TrayIcon tray(*services);
+    const auto trayHeld = makeTrayIcon(*services);
+    TrayIcon& tray = *trayHeld;
     auto unread = [&] { return unreadEntry(tray); };
     services->firstFrame().hold();
     startSignedOut();
@@ -2023,7 +2027,8 @@ TEST_F(AppServicesTest, TheSignInsOtherFetchesGoAfterTheFirstFrame)
 TEST_F(AppServicesTest, TheBadgeAndTheTrayFollowEachSignInsOwnList)
 {
     build();
-    TrayIcon tray(*services);
+    const auto trayHeld = makeTrayIcon(*services);
+    TrayIcon& tray = *trayHeld;
     auto unread = [&] { return unreadEntry(tray); };
     startSignedOut();
     ASSERT_TRUE(signIn());

@@ -9,9 +9,9 @@
 #include "CallWindows/CallReturnState.h"
 #include "CallHistory/CallsLogStore.h"
 #include "CallsLog/CallsLogView.h"
-#include "Services/CallCenter.h"
+#include "CallsDesktop/CallCenter.h"
 #include "Services/CallsWiring.h"
-#include "Services/AppCallWindows.h"
+#include "CallsDesktop/AppCallWindows.h"
 #include "CallsDesktop/MacCallBridge.h"
 #include "Services/PlaceholderServices.h"
 

@@ -8,8 +8,8 @@
 
 #include "../../calls/CallMedia/CallMediaHarness.h"
 
-#include "Services/CallCenter.h"
-#include "Services/AppCallWindows.h"
+#include "CallsDesktop/CallCenter.h"
+#include "CallsDesktop/AppCallWindows.h"
 
 #include "CallEngine/CallEngineRig.h"
 #include "CallMedia/CallScreenState.h"

@@ -4,12 +4,12 @@
 
 #include "ChatPaneServerFixture.h"
 
+#include "ChatAttachments/ChatGIFMedia116.h"
 #include "ChatFeed/ChatFeedView.h"
 #include "ChatFeed/MacChatAnimation116.h"
 #include "ChatPane/ChatPane.h"
 #include "Harness/DemoServer.h"
 #include "Harness/TempHome.h"
-#include "Media/ChatGIFMedia116.h"
 #include "ViewKit/AvatarDecoration.h"
 
 #include <gtest/gtest.h>

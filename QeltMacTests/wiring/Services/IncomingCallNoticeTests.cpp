@@ -2,7 +2,7 @@
 // and panel over the rig's coordinator, and a notification service of our own on the
 // session bus.
 
-#include "Services/AppCallWindows.h"
+#include "CallsDesktop/AppCallWindows.h"
 
 #include "CallEngine/CallCoordinatorRig.h"
 #include "CallEngine/FakeCallClock.h"

@@ -1,6 +1,5 @@
 #include "ChatAttachments/MediaImageRequest.h"
 #include "Recipients/SystemRecipient066.h"
-#include "Services/TrayMenu.h"
 
 #include "Api/AppConfig.h"
 #include "Harness/TestTask.h"
@@ -90,50 +89,6 @@ TEST(MediaImageRequest, ThePreviewUnlessTheFullPictureIsOnDisk)
     EXPECT_EQ(mediaImageRequest(both, onDisk), QUrl(base + "/uploads/a.jpg"));
     EXPECT_EQ(mediaImageRequest(both, [](const QUrl&) { return false; }), QUrl(base + "/uploads/a-thumb.jpg"));
     EXPECT_TRUE(localMediaRatios().isEmpty());
-}
-
-TEST(TrayMenu, LabelsAndItemsFollowTheCountTheChatsAndTheSession)
-{
-    using K = TrayMenuItem::Kind;
-    EXPECT_EQ(TrayMenu::label(std::nullopt), QString());
-    EXPECT_EQ(TrayMenu::label(0), QString());
-    EXPECT_EQ(TrayMenu::label(1), QStringLiteral("1"));
-    EXPECT_EQ(TrayMenu::label(1000), QStringLiteral("999+"));
-    // The icon tells unread from nothing new, as the count beside it would.
-    EXPECT_EQ(TrayMenu::iconName(std::nullopt), QStringLiteral("mail-read"));
-    EXPECT_EQ(TrayMenu::iconName(0), QStringLiteral("mail-read"));
-    EXPECT_EQ(TrayMenu::iconName(1), QStringLiteral("mail-unread"));
-    EXPECT_EQ(TrayMenu::iconName(1000), QStringLiteral("mail-unread"));
-
-    const auto signedOut = TrayMenu::items({}, 5, false, false);
-    ASSERT_EQ(signedOut.size(), 3u);
-    EXPECT_EQ(signedOut[0].kind, K::open);
-    EXPECT_EQ(signedOut[1].kind, K::separator);
-    EXPECT_EQ(signedOut[2].kind, K::quit);
-
-    EXPECT_EQ(TrayMenu::items({}, 0, true, false)[0].title, QStringLiteral("Новых сообщений нет"));
-    EXPECT_EQ(TrayMenu::items({}, 1000, true, false)[0].title, QStringLiteral("Непрочитанных: 1000"));
-
-    std::vector<ChatSummary> chats;
-    for (int i = 0; i < 12; ++i) {
-        ChatSummary c = chat(QStringLiteral("c%1").arg(i));
-        c.unread = 3;
-        if (i > 0)
-            c.title = QStringLiteral("Чат %1").arg(i);
-        chats.push_back(c);
-    }
-    chats[1].systemKey = QStringLiteral("events");
-    const auto items = TrayMenu::items(chats, 36, true, true);
-    std::vector<TrayMenuItem> listed;
-    for (const auto& item : items)
-        if (item.kind == K::chat)
-            listed.push_back(item);
-    ASSERT_EQ(listed.size(), 8u);
-    EXPECT_EQ(listed[0].title, QStringLiteral("Чат — 3"));
-    EXPECT_EQ(listed[1].chatId, QStringLiteral("c2")); // the section chat is skipped
-    EXPECT_EQ(listed[7].chatId, QStringLiteral("c8"));
-    EXPECT_TRUE(items[items.size() - 3].checked);
-    EXPECT_EQ(items[items.size() - 3].kind, K::doNotDisturb);
 }
 
 } // namespace

@@ -1,6 +1,5 @@
-#include "Services/AppCallWindows.h"
+#include "CallsDesktop/AppCallWindows.h"
 
-#include "Services/AppServices.h"
 #include "CallScreenController/CallScreenController.h"
 
 #include "CallMedia/CallScreenState.h"
@@ -325,7 +324,7 @@ void AppCallWindows::closeAll()
 
 void AppCallWindows::showToast(const QString& text) { m_presenter->showToast(text); }
 
-CallCenter::MakePresenter appCallWindows(std::function<QWidget*()> mainWindow)
+MakeCallPresenter appCallWindows(std::function<QWidget*()> mainWindow)
 {
     return [mainWindow](CallCoordinator& coordinator, CallPresenterDependencies deps,
                         const std::shared_ptr<CallMediaPort>& media) -> std::unique_ptr<CallWindowPresenter> {

@@ -1,6 +1,6 @@
-#include "Media/ChatGIFMedia116.h"
+#include "ChatAttachments/ChatGIFMedia116.h"
 
-#include "GIFFixture.h"
+#include "../../foundation/Media/GIFFixture.h"
 #include "Harness/TestTask.h"
 
 #include <QtCore/QBuffer>

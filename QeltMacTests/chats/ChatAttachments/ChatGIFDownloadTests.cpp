@@ -1,8 +1,8 @@
 // The GIF cache's own download, against the fake server.
 
-#include "Media/ChatGIFMedia116.h"
+#include "ChatAttachments/ChatGIFMedia116.h"
 
-#include "GIFFixture.h"
+#include "../../foundation/Media/GIFFixture.h"
 #include "Harness/TestServer.h"
 #include "Harness/TestTask.h"
 

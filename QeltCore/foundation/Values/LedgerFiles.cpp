@@ -1,4 +1,4 @@
-#include "CallSystem/LedgerFiles.h"
+#include "Values/LedgerFiles.h"
 
 #include "Values/DecodingError.h"
 

@@ -1,7 +1,7 @@
 // The desktop call windows over a coordinator on the rig's fake ports: what the media
 // says of the camera reaches each call screen's controller.
 
-#include "Services/AppCallWindows.h"
+#include "CallsDesktop/AppCallWindows.h"
 
 #include "CallEngine/CallCoordinatorRig.h"
 #include "CallMedia/CallScreenState.h"

@@ -1,10 +1,5 @@
-#include "Services/CallCenter.h"
+#include "CallsDesktop/CallCenter.h"
 
-#include "Services/AppServices.h"
-#include "Services/ChatPaneWiring.h"
-#include "Services/ChatSearchWiring.h"
-#include "Services/StoreChatList.h"
-#include "Services/FeatureLinks.h"
 
 #include "Account/AuthSession.h"
 #include "Account/ProfileAPI.h"
@@ -17,9 +12,11 @@
 #include "CallModel/CallServerEvent.h"
 #include "CallPorts/CallTexts.h"
 #include "CallScreen/CallChrome.h"
+#include "ChatList/StoreRoomChatList.h"
 #include "ChatRoom/ChatRoomModel.h"
 #include "Chats/ChatRoute.h"
 #include "Realtime/NetWatch.h"
+#include "Shell/FirstFrameGate.h"
 #include "Realtime/SocketService.h"
 #include "SocketRouting/RouterCallPort.h"
 #include "SocketRouting/SocketEventRouter.h"
@@ -57,34 +54,33 @@ QCoro::Task<void> outliveTheLeave(SharedTask leaving, std::shared_ptr<CallCoordi
 
 } // namespace
 
-CallCenter::CallCenter(AppServices& services, ChatListPort& chatList, VoicePlayerPort& voice, AccountLifetime account,
+CallCenter::CallCenter(CallCenterServices services, ChatListPort& chatList, AccountLifetime account,
                        CallCenterMedia media, const MakePresenter& makePresenter)
-    : m_services(services)
+    : m_services(std::move(services))
     , m_chatList(chatList)
-    , m_voice(voice)
     , m_account(std::move(account))
     , m_media(std::move(media))
 {
     if (!m_media.clock)
         m_media.clock = std::make_shared<SystemCallClock>();
     m_gate = std::make_shared<IncomingCallGateBox>(m_media.clock);
-    m_bridge = std::make_shared<MacCallBridge>(chatList, services.auth());
+    m_bridge = std::make_shared<MacCallBridge>(chatList, m_services.auth);
 
     CallCoordinator::Ports ports;
-    ports.socket = std::make_shared<RouterCallPort>(services.socket(), services.events());
+    ports.socket = std::make_shared<RouterCallPort>(m_services.socket, m_services.events);
     ports.media = m_media.media;
     ports.audio = m_media.audio;
     ports.sound = m_media.sound;
     ports.voip = m_media.voip;
     // The container's settings outlive every account.
-    ports.settings = std::shared_ptr<CallSettingsSource>(&services.settings(), [](CallSettingsSource*) {});
+    ports.settings = std::shared_ptr<CallSettingsSource>(&m_services.settings, [](CallSettingsSource*) {});
     ports.app = m_bridge;
     ports.clock = m_media.clock;
     ports.log = m_media.log ? m_media.log : [](const QString& line) { CallLog::shared().add(line); };
-    APIClient* api = &services.api();
+    APIClient* api = &m_services.api;
     // Asked once the window's first frame is out: no call of a start waits for it, and its
     // answer is the first line of the call log, whose writer is a thread of its own.
-    ports.fetchIce = [api, gate = QPointer<FirstFrameGate>(&services.firstFrame())] {
+    ports.fetchIce = [api, gate = QPointer<FirstFrameGate>(&m_services.firstFrame)] {
         return [](APIClient* api, QPointer<FirstFrameGate> gate) -> QCoro::Task<JSONValue> {
             if (gate && !gate->isOpen()) {
                 co_await gate->opened();
@@ -98,7 +94,7 @@ CallCenter::CallCenter(AppServices& services, ChatListPort& chatList, VoicePlaye
     ports.prefetchIce = true;
     ports.requestSession116 = [api] { return api->requestSession(); };
     ports.isCurrentSession116 = [api](const APIRequestSession& session) { return api->isCurrent(session); };
-    NetWatch* net = &services.net();
+    NetWatch* net = &m_services.net;
     ports.netKinds = [net](QObject* context, std::function<void(std::optional<NetKind>)> handler) {
         net->subscribeKind(context, std::move(handler));
     };
@@ -111,10 +107,10 @@ CallCenter::CallCenter(AppServices& services, ChatListPort& chatList, VoicePlaye
         return SharedTask::finished();
     };
 
-    m_missed = MissedCallsStore::fromAPI(services.api(), m_account, this);
-    m_missed->refreshOnReconnect(services.events());
+    m_missed = MissedCallsStore::fromAPI(m_services.api, m_account, this);
+    m_missed->refreshOnReconnect(m_services.events);
 
-    AuthSession* auth = &services.auth();
+    AuthSession* auth = &m_services.auth;
     ChatListPort* list = &chatList;
     // The profile API lives as long as whoever still holds the source (a lookup a window
     // started); the account's list is read only while the account lasts.
@@ -136,11 +132,11 @@ CallCenter::CallCenter(AppServices& services, ChatListPort& chatList, VoicePlaye
         {
         }
     };
-    const auto people = std::make_shared<People>(services.api(), auth, list, m_account);
+    const auto people = std::make_shared<People>(m_services.api, auth, list, m_account);
     m_people = std::shared_ptr<CallPeopleSource>(people, &people->source);
     if (makePresenter)
         m_presenter = makePresenter(*m_coordinator, presenterDependencies(), m_media.media);
-    m_directChat = new DirectChatPort(ChatSearchWiring::directChat(services, m_account), this);
+    m_directChat = new DirectChatPort(m_services.directChat(m_account), this);
     connect(m_directChat, &DirectChatPort::failed, this, [this](const QString& text) {
         if (m_presenter)
             m_presenter->showToast(CallUI::Chrome::chatFailed(text));
@@ -152,7 +148,7 @@ CallCenter::CallCenter(AppServices& services, ChatListPort& chatList, VoicePlaye
             self->openIncomingScreen(roomId, video, title);
     };
     // Of the router's call family, the incoming panel follows "call:ongoing" and "call:cancelled".
-    services.events().subscribeCalls(this, [this](const SocketEvent&, const CallEvent& call) { handleCall(call); });
+    m_services.events.subscribeCalls(this, [this](const SocketEvent&, const CallEvent& call) { handleCall(call); });
     connect(&chatList, &ChatListPort::chatsChanged, this, &CallCenter::markDirectRooms);
     connect(m_coordinator.get(), &CallCoordinator::changed, this, [this] {
         markDirectRooms();
@@ -161,7 +157,7 @@ CallCenter::CallCenter(AppServices& services, ChatListPort& chatList, VoicePlaye
             return;
         // Voice messages stop when a call begins.
         if (active)
-            m_voice.pause();
+            m_services.pauseVoice();
     });
     // Made at the sign-in: its count is read now.
     [](QPointer<CallCenter> self) -> QCoro::Task<void> {
@@ -183,11 +179,11 @@ CallCenter::~CallCenter()
     }
 }
 
-bool CallCenter::authenticated() const { return m_services.auth().status() == AuthSession::Status::authenticated; }
+bool CallCenter::authenticated() const { return m_services.auth.status() == AuthSession::Status::authenticated; }
 
 std::optional<QString> CallCenter::myId() const
 {
-    const auto user = m_services.auth().user();
+    const auto user = m_services.auth.user();
     return user ? std::optional<QString>(user->id) : std::nullopt;
 }
 
@@ -253,7 +249,7 @@ void CallCenter::handleCall(const CallEvent& call)
             return;
         const auto info = CallOngoingRoute::route(parsed, myId(), false, false);
         // Someone the user blocked does not ring, whatever the server sends.
-        if (!info || m_services.safety().rejectsCall(info->callerId))
+        if (!info || m_services.rejectsCall(info->callerId))
             return;
         const auto decision = m_gate->gate.decide(*info, false, m_gate->now());
         if (std::holds_alternative<IncomingCallGate::Show>(decision) && m_presenter)
@@ -291,11 +287,11 @@ void CallCenter::openChat(const QString& chatId, const QString& title)
 {
     const auto chat = firstChat(m_chatList, chatId);
     m_services.showMainWindow();
-    m_services.mainState().open(chat ? ChatRoute::fromChat(*chat)
-                                     : ChatRoute::make(chatId, title, std::nullopt, QStringLiteral("group")));
+    m_services.openChat(chat ? ChatRoute::fromChat(*chat)
+                             : ChatRoute::make(chatId, title, std::nullopt, QStringLiteral("group")));
     // Left for its chat, the call's screen gives the keys to the chat's composer, as a chat
     // opened from the list has them: the chat may be open already, its header's call button focused.
-    m_services.mainState().writeInOpenChat();
+    m_services.writeInOpenChat();
 }
 
 void CallCenter::writeTo(const QString& userId, const QString& name)
@@ -306,13 +302,13 @@ void CallCenter::writeTo(const QString& userId, const QString& name)
 void CallCenter::showProfile(const QString& userId)
 {
     m_services.showMainWindow();
-    m_services.userCardRouter().setUserId(userId);
+    m_services.showProfile(userId);
 }
 
 IncomingCallActions CallCenter::incomingActions()
 {
     IncomingCallActions actions;
-    SocketService* socket = &m_services.socket();
+    SocketService* socket = &m_services.socket;
     actions.emit = [socket](const QString& name, const JSONValue& payload) { socket->emitEvent(name, payload); };
     std::weak_ptr<CallSoundPort> sound = m_media.sound;
     actions.startRingtone = [sound] {
@@ -324,7 +320,7 @@ IncomingCallActions CallCenter::incomingActions()
             port->stopRingtone();
     };
     // A panel closes only on a cancellation: the call family is all it needs to see.
-    SocketEventRouter* events = &m_services.events();
+    SocketEventRouter* events = &m_services.events;
     actions.callEvents = [events](QObject* context, std::function<void(const CallEvent&)> handler) {
         return events->subscribeCalls(context, [handler = std::move(handler)](const SocketEvent&,
                                                                               const CallEvent& call) { handler(call); });
@@ -356,14 +352,14 @@ void CallCenter::refreshMissedLater()
 CallPresenterDependencies CallCenter::presenterDependencies()
 {
     CallPresenterDependencies deps;
-    deps.textScale = &m_services.textScale();
-    deps.returnState = &m_services.callReturnState();
-    deps.theme = &m_services.theme();
-    LocalSettingsStore* settings = &m_services.localSettings();
+    deps.textScale = &m_services.textScale;
+    deps.returnState = &m_services.callReturnState;
+    deps.theme = &m_services.theme;
+    LocalSettingsStore* settings = &m_services.localSettings;
     deps.localSettings = settings;
     deps.wallpaperChoice = [settings] { return settings->chatWallpaperChoice(); };
-    deps.wallpaper = m_services.wallpaperMaker();
-    deps.inviteDirectory = InviteDirectory::fromAPI(m_services.api(), m_account);
+    deps.wallpaper = m_services.wallpaper;
+    deps.inviteDirectory = InviteDirectory::fromAPI(m_services.api, m_account);
     QPointer<CallCenter> self(this);
     deps.myId = [self] { return self ? self->myId() : std::nullopt; };
     deps.chatAvatar = [self](const QString& chatId) -> std::optional<QString> {
@@ -380,9 +376,9 @@ CallPresenterDependencies CallCenter::presenterDependencies()
     };
     deps.people = m_people;
     deps.devices = m_media.devices;
-    deps.defaults = &m_services.defaults();
+    deps.defaults = &m_services.defaults;
     deps.incomingActions = incomingActions();
-    deps.notices = m_services.notifier().notificationCenter();
+    deps.notices = m_services.notices();
     deps.openChat = [self](const QString& chatId, const QString& title) {
         if (self)
             self->openChat(chatId, title);
@@ -395,7 +391,7 @@ CallPresenterDependencies CallCenter::presenterDependencies()
         if (self)
             self->showProfile(userId);
     };
-    APIClient* api = &m_services.api();
+    APIClient* api = &m_services.api;
     deps.snapshots.session = [self, api]() -> std::optional<APIRequestSession> {
         if (!self || !self->authenticated())
             return std::nullopt;
@@ -404,13 +400,11 @@ CallPresenterDependencies CallCenter::presenterDependencies()
     deps.snapshots.isCurrent = [api](const APIRequestSession& session) { return api->isCurrent(session); };
     deps.snapshots.chats = [self] { return self ? self->m_chatList.chats() : std::vector<ChatSummary>(); };
     // The picture goes into the chat as the chat pane sends a photo, through a room of its own.
-    std::shared_ptr<StoreRoomChatList> rooms;
-    if (auto* list = dynamic_cast<StoreChatList*>(&m_chatList))
-        rooms = std::make_shared<StoreRoomChatList>(list->store(), deps.myId);
+    std::shared_ptr<StoreRoomChatList> rooms = m_services.roomList(m_chatList, deps.myId);
     deps.snapshots.openRoom = [self, rooms](ChatSummary chat) -> QCoro::Task<AccountHeld<ChatPaneRoom>> {
         AccountHeld<ChatRoomModel> room;
         if (self)
-            room = ChatPaneWiring::openRoom(self->m_services, rooms, ChatRoute::fromChat(chat));
+            room = self->m_services.openRoom(rooms, ChatRoute::fromChat(chat));
         if (!room)
             co_return AccountHeld<ChatPaneRoom>();
         // A room sends only once it has read the database's generation.

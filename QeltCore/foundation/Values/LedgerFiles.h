@@ -1,5 +1,5 @@
 #pragma once
-// What the call ledgers' files share: strict reads of their members, and the file
+// What the ledgers' files share (the calls' and the desktop notices'): strict reads of their members, and the file
 // kept whole: read with every failure giving an empty ledger, written atomically and
 // privately with every failure dropped (the old file then stays as it was).
 

@@ -1,4 +1,4 @@
-#include "Media/ChatGIFMedia116.h"
+#include "ChatAttachments/ChatGIFMedia116.h"
 
 #include "Media/WorkerJob.h"
 #include "Support/AppPaths.h"

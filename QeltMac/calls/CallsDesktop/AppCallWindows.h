@@ -6,7 +6,7 @@
 // shown above the other windows without taking the keyboard) is handed to the presenter's
 // slots. Main thread only.
 
-#include "Services/CallCenter.h"
+#include "CallsDesktop/CallWindowPorts.h"
 #include "CallsDesktop/IncomingCallPresenter.h"
 
 #include "CallWindows/CallWindow.h"
@@ -62,6 +62,6 @@ private:
 
 // The presenter maker the container is given; the main window carries the toasts while
 // no call window is up.
-CallCenter::MakePresenter appCallWindows(std::function<QWidget*()> mainWindow = {});
+MakeCallPresenter appCallWindows(std::function<QWidget*()> mainWindow = {});
 
 } // namespace qelt

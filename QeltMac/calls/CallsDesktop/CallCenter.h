@@ -6,11 +6,14 @@
 // and the calls log. Made with the account's session and destroyed with it: the
 // destruction closes the call windows and leaves every call. Main thread only.
 
+#include "CallsDesktop/CallCenterPort.h"
 #include "CallsDesktop/CallWindowPorts.h"
 #include "CallsDesktop/MacCallBridge.h"
-#include "Services/ServicePorts.h"
 
 #include "Api/AccountLifetime.h"
+#include "ChatList/ChatListPort.h"
+#include "ChatSearch/DirectChatPort.h"
+#include "Support/AccountHeld.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -22,26 +25,69 @@
 
 namespace qelt {
 
-class AppServices;
+class APIClient;
+class AuthSession;
 class CallReturnState;
-class DirectChatPort;
+class CallSettingsSource;
+class ChatRoomModel;
+class FirstFrameGate;
 class LocalSettingsStore;
 class MacCallDevices;
 class CallPeopleSource;
 class MissedCallsStore;
+class NetWatch;
+class SocketEventRouter;
+class SocketService;
+class StoreRoomChatList;
 class TextScaleSetting;
 class ThemeController;
 class UserDefaults;
+struct ChatRoute;
+
+// What the call center takes of the application, filled by the wiring: the session's
+// clients, what the call windows show, and the roads into the main window and its chats.
+// All of it outlives the call center.
+struct CallCenterServices {
+    AuthSession& auth;
+    APIClient& api;
+    SocketService& socket;
+    SocketEventRouter& events;
+    NetWatch& net;
+    CallSettingsSource& settings;
+    LocalSettingsStore& localSettings;
+    UserDefaults& defaults;
+    FirstFrameGate& firstFrame;
+    TextScaleSetting& textScale;
+    CallReturnState& callReturnState;
+    ThemeController& theme;
+    // The chat's wallpaper behind a call screen.
+    std::function<QWidget*()> wallpaper;
+    // Whether a call from that person is kept from ringing (the user blocked them).
+    std::function<bool(const std::optional<QString>& userId)> rejectsCall;
+    std::function<NotificationCenterPort*()> notices;
+    std::function<void()> showMainWindow;
+    // Voice messages stop while a call goes on.
+    std::function<void()> pauseVoice;
+    // The main window's chat.
+    std::function<void(const ChatRoute&)> openChat;
+    std::function<void()> writeInOpenChat;
+    std::function<void(const QString& userId)> showProfile;
+    // The direct chat with a person, for the account.
+    std::function<DirectChatPort::Links(AccountLifetime)> directChat;
+    // The rooms' list over the account's list (none for a list that is not the store's),
+    // and a room of the chat as the panes open one.
+    std::function<std::shared_ptr<StoreRoomChatList>(ChatListPort&, std::function<std::optional<QString>()> myId)>
+        roomList;
+    std::function<AccountHeld<ChatRoomModel>(std::shared_ptr<StoreRoomChatList>, const ChatRoute&)> openRoom;
+};
 
 class CallCenter final : public QObject, public CallCenterPort {
     Q_OBJECT
 public:
-    // Over the coordinator and the account's media port.
-    using MakePresenter = std::function<std::unique_ptr<CallWindowPresenter>(
-        CallCoordinator&, CallPresenterDependencies, const std::shared_ptr<CallMediaPort>&)>;
+    using MakePresenter = MakeCallPresenter;
 
-    // The container, the account's list and its voice player outlive the call center.
-    CallCenter(AppServices& services, ChatListPort& chatList, VoicePlayerPort& voice, AccountLifetime account,
+    // The account's list outlives the call center.
+    CallCenter(CallCenterServices services, ChatListPort& chatList, AccountLifetime account,
                CallCenterMedia media, const MakePresenter& makePresenter);
     ~CallCenter() override;
 
@@ -80,9 +126,8 @@ private:
     void refreshMissedLater();
     void markDirectRooms();
 
-    AppServices& m_services;
+    const CallCenterServices m_services;
     ChatListPort& m_chatList;
-    VoicePlayerPort& m_voice;
     const AccountLifetime m_account;
     CallCenterMedia m_media;
     std::shared_ptr<IncomingCallGateBox> m_gate;
