@@ -206,6 +206,7 @@ AppRoot::AppRoot(QApplication& app, SingleInstance& instance)
     buildMenus();
     buildLinks();
     buildShell();
+    buildCallReturnBar();
     startWhenLaunched();
 }
 
@@ -470,13 +471,11 @@ void AppRoot::buildWindow()
     AvatarDecorationSource::handTo(window, m_decorations.get());
     m_mainWindow = &window;
     m_notifier->setMainWindow(&window);
-    // Over the window's content, the way back to a minimised call.
+    // Over the window's content, the way back to a minimised call (buildCallReturnBar).
     auto* content = new QWidget(&window);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new CallReturnBar(m_services->callReturnState(), m_services->localSettings(),
-                                        [] { return Date::now(); }, content));
     m_root = new RootView(*m_services, m_mainState, {}, content);
     column->addWidget(m_root, 1);
     window.setCentralWidget(content);
@@ -501,6 +500,19 @@ void AppRoot::buildWindow()
         QObject::connect(list, &ChatListPort::chatsChanged, context,
                          [list, say] { say(QStringLiteral("chats %1").arg(chatCount(*list))); });
     });
+}
+
+void AppRoot::buildCallReturnBar()
+{
+    // No call is minimised before the window's first frame: the bar, hidden until then, is
+    // made just after it (the window's first showing, asked for by now, holds the gate).
+    QWidget* content = m_window->centralWidget();
+    AppServices* services = m_services.get();
+    services->firstFrame().deferring(content, [services, content] {
+        auto* column = static_cast<QVBoxLayout*>(content->layout());
+        column->insertWidget(0, new CallReturnBar(services->callReturnState(), services->localSettings(),
+                                                  [] { return Date::now(); }, content));
+    })();
 }
 
 void AppRoot::buildMenus()

@@ -74,6 +74,7 @@ private:
     void buildMotion();
     void buildWindow();
     void buildMenus();
+    void buildCallReturnBar();
     void buildLinks();
     void buildShell();
     // When launching has finished: the feature hooks, the updater, the desktop notifier,

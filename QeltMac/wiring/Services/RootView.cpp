@@ -425,12 +425,19 @@ QWidget* RootView::buildMain()
         auto* column = new QVBoxLayout(content);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        auto* bar = new GlobalVoiceBar(*voice, m_state, content);
-        bar->setNames([](const std::optional<QString>& id, const QString& fallback) {
-            return MacContacts::shared().name(id, fallback);
-        });
-        column->addWidget(bar);
         column->addWidget(main, 1);
+        // Nothing plays before the window's first frame, so the bar, hidden until then,
+        // is made just after it.
+        MainState* state = &m_state;
+        m_services.firstFrame().deferring(content, [voice = QPointer<GlobalVoicePlayer>(voice), state, content, column] {
+            if (!voice)
+                return;
+            auto* bar = new GlobalVoiceBar(*voice, *state, content);
+            bar->setNames([](const std::optional<QString>& id, const QString& fallback) {
+                return MacContacts::shared().name(id, fallback);
+            });
+            column->insertWidget(0, bar);
+        })();
     }
     auto* provider = new NetStatusProvider(content, m_stack);
     // The core's verdict, followed from now on.

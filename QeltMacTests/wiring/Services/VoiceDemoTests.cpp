@@ -24,6 +24,7 @@
 #include <QtDBus/QDBusPendingCallWatcher>
 
 #include <QtTest/QTest>
+#include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace qelt;
@@ -296,4 +297,32 @@ TEST(VoiceDemo, ARecordingEndsTheVoiceMessageThatPlaysAndArrivesPausedAndResumed
     files.reset();
     app.reset();
     EXPECT_TRUE(server.stop());
+}
+
+// Nothing plays before the window's first frame: a main page made while that frame is
+// awaited has its voice bar once the frame is out, above the sections, hidden until a
+// voice message plays.
+TEST(VoiceDemo, TheVoiceBarOfAPageMadeBeforeTheFirstFrameComesAfterIt)
+{
+    TempHome home;
+    DemoServer server;
+    ASSERT_FALSE(server.base().isEmpty()) << server.error();
+    UserDefaults voiceDefaults(UserDefaults::inMemory);
+    AppVoicePlayer* voice = nullptr;
+    auto app = std::make_unique<SignedInApp>(server.base(), home.path(), [&](AppServices::Options& options, MainState&) {
+        playsOnce(options, voiceDefaults, new HeldOutput, voice);
+    });
+    app->services->firstFrame().hold();
+    ASSERT_TRUE(app->signIn(QStringLiteral("anna"), QStringLiteral("demo-parol")));
+    EXPECT_EQ(app->view->findChild<GlobalVoiceBar*>(), nullptr);
+
+    app->services->firstFrame().open();
+    const QList<GlobalVoiceBar*> bars = app->view->findChildren<GlobalVoiceBar*>();
+    ASSERT_EQ(bars.size(), 1);
+    GlobalVoiceBar* bar = bars.front();
+    EXPECT_FALSE(bar->isVisibleTo(app->view.get()));
+    auto* column = qobject_cast<QVBoxLayout*>(bar->parentWidget()->layout());
+    ASSERT_TRUE(column);
+    EXPECT_EQ(column->indexOf(bar), 0) << "the bar stands above the sections";
+    EXPECT_EQ(column->count(), 2);
 }
