@@ -40,6 +40,7 @@
 #include "Login/LoginView.h"
 #include "MainView/GlobalVoiceBar.h"
 #include "MainView/MainView.h"
+#include "ViewKit/BusyPage.h"
 #include "ViewKit/CentredColumn.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/NetStatusLine.h"
@@ -48,7 +49,6 @@
 #include <QtCore/QTimer>
 #include <QtGui/QDesktopServices>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
@@ -288,11 +288,8 @@ bool RootView::eventFilter(QObject* watched, QEvent* event)
 
 QWidget* RootView::buildWaiting()
 {
-    auto* progress = new QProgressBar(m_stack);
-    progress->setRange(0, 0);
-    progress->setTextVisible(false);
-    progress->setFixedWidth(160);
-    QWidget* page = centred(m_stack, {progress});
+    // A start that knows its sign-in at once shows its first page without ever showing this one.
+    auto* page = new BusyPage(m_stack);
     page->setObjectName(QStringLiteral("waitingPage"));
     return page;
 }

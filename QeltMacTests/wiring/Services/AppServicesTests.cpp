@@ -97,6 +97,7 @@
 #include <QtWidgets/QScrollBar>
 
 #include <QtTest/QTest>
+#include <QtWidgets/QProgressBar>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -817,6 +818,11 @@ TEST_F(AppServicesTest, TheSignInPageWaitsForTheKeychainsAnswerWhenTheDatabaseOp
         EXPECT_EQ(services->auth().status(), AuthSession::Status::unknown);
         EXPECT_EQ(view.page(), RootPage::waiting);
         EXPECT_EQ(view.findChild<LoginView*>(), nullptr) << "built before the keychain answered";
+        EXPECT_EQ(view.findChild<QProgressBar*>(), nullptr) << "the waiting page's bar made before it showed";
+        view.show();
+        const QProgressBar* busy = view.findChild<QProgressBar*>();
+        ASSERT_TRUE(busy);
+        EXPECT_TRUE(busy->isVisible()) << "the bar is not in the page's first frame";
 
         release.reset();
         const RootPage expected = stored ? RootPage::main : RootPage::signIn;
