@@ -255,7 +255,7 @@ const QHash<QString, QString>& table()
     return names;
 }
 
-// The icon's SVG, its 2-unit strokes widened to 2.5 for semibold; filled icons have none.
+// The icon's SVG, its 2-unit strokes widened to the weight's; filled icons have none.
 void loadInto(QSvgRenderer& renderer, const QString& path, Weight weight)
 {
     if (weight == Weight::regular) {
@@ -265,7 +265,8 @@ void loadInto(QSvgRenderer& renderer, const QString& path, Weight weight)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    renderer.load(file.readAll().replace("stroke-width=\"2\"", "stroke-width=\"2.5\""));
+    const QByteArray stroke = "stroke-width=\"" + QByteArray::number(strokeWidth(weight)) + '"';
+    renderer.load(file.readAll().replace("stroke-width=\"2\"", stroke));
 }
 
 QSvgRenderer* rendererFor(const QString& path, Weight weight)
@@ -273,7 +274,7 @@ QSvgRenderer* rendererFor(const QString& path, Weight weight)
     static const bool registered = (initKitIconResources(), true);
     Q_UNUSED(registered);
     static QHash<QString, QSvgRenderer*> cache;
-    const QString key = weight == Weight::regular ? path : path + QStringLiteral("|semibold");
+    const QString key = weight == Weight::regular ? path : path + u'|' + QString::number(strokeWidth(weight));
     auto it = cache.find(key);
     if (it == cache.end()) {
         auto* renderer = new QSvgRenderer;
@@ -284,6 +285,17 @@ QSvgRenderer* rendererFor(const QString& path, Weight weight)
 }
 
 } // namespace
+
+double strokeWidth(Weight weight)
+{
+    switch (weight) {
+    case Weight::regular: return 2;
+    case Weight::medium: return 2.25;
+    case Weight::semibold: return 2.5;
+    case Weight::bold: return 2.75;
+    }
+    return 2;
+}
 
 std::optional<QString> resourceFor(const QString& symbolName)
 {

@@ -22,9 +22,12 @@ std::optional<QString> resourceFor(const QString& symbolName);
 // Box side in pixels that makes an icon look like a system symbol of `pointSize`.
 double boxFor(double pointSize);
 
-// A symbol's stroke weight. Semibold draws the outline icons' strokes a quarter wider, as
-// a semibold system symbol stands beside a regular one.
-enum class Weight { regular, semibold };
+// A symbol's stroke weight. The heavier weights draw the outline icons' strokes wider, as the
+// system's symbols of those weights stand beside a regular one; filled icons have no strokes.
+enum class Weight { regular, medium, semibold, bold };
+
+// The outline stroke of a weight, in the icons' 24-unit grid (regular 2).
+double strokeWidth(Weight weight);
 
 // Paints the icon centred in `box`, every visible pixel in `color`. Nothing for an
 // unknown name.
