@@ -93,17 +93,18 @@ QStringList twoLines(const QString& text, const QFontMetricsF& metrics, double w
 // size and density: the rows repaint whole at every resize of the card, and antialiased
 // fills of this size would be most of the repaint.
 QImage disc(double diameter, qreal dpr, const QColor& fill, const QColor& ring, const QString& symbol,
-            double symbolSide, const QColor& symbolColour)
+            double symbolSide, const QColor& symbolColour, KitIcons::Weight weight = KitIcons::Weight::regular)
 {
     static QCache<QString, QImage> cache(64);
-    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
                             .arg(diameter)
                             .arg(dpr)
                             .arg(fill.rgba64().toArgb32(), 0, 16)
                             .arg(ring.rgba64().toArgb32(), 0, 16)
                             .arg(symbol)
                             .arg(symbolSide)
-                            .arg(symbolColour.rgba64().toArgb32(), 0, 16);
+                            .arg(symbolColour.rgba64().toArgb32(), 0, 16)
+                            .arg(int(weight));
     if (const QImage* hit = cache.object(key))
         return *hit;
     const int side = int(std::ceil(diameter * dpr));
@@ -118,7 +119,7 @@ QImage disc(double diameter, qreal dpr, const QColor& fill, const QColor& ring, 
         painter.drawEllipse(QRectF(1, 1, diameter - 2, diameter - 2));
         KitIcons::paint(painter, symbol,
                         QRectF(diameter / 2 - symbolSide / 2, diameter / 2 - symbolSide / 2, symbolSide, symbolSide),
-                        symbolColour);
+                        symbolColour, weight);
     }
     const QImage made = *image;
     cache.insert(key, image.release());
@@ -243,7 +244,7 @@ void DiagramRow::paintEvent(QPaintEvent*)
             if (const auto badge = Layout::badge(grade))
                 painter.drawImage(QPointF(left + linkWidth / 2 - 12, band),
                                   disc(24, dpr, colors.diagramBadgeFill, colour, badgeSymbol(*badge),
-                                       KitIcons::boxFor(11), colour));
+                                       KitIcons::boxFor(11), colour, KitIcons::Weight::bold));
             painter.restore();
         };
         const LinkGrade from = i < m_from.size() ? m_from[i] : m_links[i];

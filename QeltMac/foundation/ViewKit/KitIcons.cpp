@@ -478,8 +478,8 @@ namespace {
 
 class DrawnIconEngine final : public QIconEngine {
 public:
-    DrawnIconEngine(QString symbol, double pointSize, QSizeF canvas, QColor color)
-        : m_symbol(std::move(symbol)), m_pointSize(pointSize), m_canvas(canvas), m_color(color)
+    DrawnIconEngine(QString symbol, double pointSize, QSizeF canvas, QColor color, Weight weight)
+        : m_symbol(std::move(symbol)), m_pointSize(pointSize), m_canvas(canvas), m_color(color), m_weight(weight)
     {
     }
 
@@ -516,7 +516,8 @@ private:
         QPainter p(&canvas);
         const double side = boxFor(m_pointSize);
         KitIcons::paint(p, m_symbol,
-                        QRectF((m_canvas.width() - side) / 2, (m_canvas.height() - side) / 2, side, side), m_color);
+                        QRectF((m_canvas.width() - side) / 2, (m_canvas.height() - side) / 2, side, side), m_color,
+                        m_weight);
         p.end();
         // A disabled or selected look, as the style gives a pixmap icon.
         if (mode != QIcon::Normal && qobject_cast<QApplication*>(QCoreApplication::instance())) {
@@ -531,6 +532,7 @@ private:
     double m_pointSize;
     QSizeF m_canvas;
     QColor m_color;
+    Weight m_weight;
     QSize m_size;
     QIcon::Mode m_mode = QIcon::Normal;
     QPixmap m_drawn;
@@ -538,9 +540,9 @@ private:
 
 } // namespace
 
-QIcon drawnIcon(const QString& symbolName, double pointSize, const QSizeF& canvas, const QColor& color)
+QIcon drawnIcon(const QString& symbolName, double pointSize, const QSizeF& canvas, const QColor& color, Weight weight)
 {
-    return QIcon(new DrawnIconEngine(symbolName, pointSize, canvas, color));
+    return QIcon(new DrawnIconEngine(symbolName, pointSize, canvas, color, weight));
 }
 
 } // namespace qelt::KitIcons

@@ -53,6 +53,7 @@ QFuture<void> drawAhead(const std::vector<Ahead>& icons);
 
 // The icon of `pointSize` centred on a transparent `canvas`, painted when it is first drawn
 // (at the scale it is drawn at) instead of when it is made.
-QIcon drawnIcon(const QString& symbolName, double pointSize, const QSizeF& canvas, const QColor& color);
+QIcon drawnIcon(const QString& symbolName, double pointSize, const QSizeF& canvas, const QColor& color,
+                Weight weight = Weight::regular);
 
 } // namespace qelt::KitIcons

@@ -7,6 +7,7 @@
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 #include "../../foundation/ViewKit/FakeAvatarDecorations.h"
+#include "../../foundation/ViewKit/SymbolWeight.h"
 
 #include <span>
 #include <QtCore/QScopeGuard>
@@ -94,43 +95,6 @@ std::vector<ChatMessage> older(int count, int from)
         out.push_back(text(QStringLiteral("o%1").arg(from + i), FeedSamples::peer, QStringLiteral("Старое сообщение %1").arg(from + i),
                            Date::fromMicroseconds(kNow.microsecondsSinceEpoch - qint64(100000 - from - i) * 60'000'000)));
     return out;
-}
-
-struct Closest {
-    KitIcons::Weight weight;
-    double meanDiff; // grey levels per pixel of the box
-};
-
-// The weight whose kit symbol, painted over `ground` centred at `centre`, is closest to what
-// `drawn` shows in the symbol's box.
-Closest closestWeight(const QImage& drawn, QPointF centre, const QString& symbol, double points,
-                               const QColor& ground, const QColor& ink)
-{
-    const double side = KitIcons::boxFor(points);
-    const QRectF box(centre - QPointF(side / 2, side / 2), QSizeF(side, side));
-    const QRect area = box.toAlignedRect().intersected(drawn.rect());
-    const QImage shown = drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    KitIcons::Weight best = KitIcons::Weight::regular;
-    double bestDiff = -1;
-    for (const KitIcons::Weight weight :
-         {KitIcons::Weight::regular, KitIcons::Weight::medium, KitIcons::Weight::semibold, KitIcons::Weight::bold}) {
-        QImage painted(shown.size(), QImage::Format_ARGB32_Premultiplied);
-        painted.fill(ground);
-        {
-            QPainter p(&painted);
-            p.setRenderHint(QPainter::Antialiasing);
-            KitIcons::paint(p, symbol, box, ink, weight);
-        }
-        double diff = 0;
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x)
-                diff += std::abs(qGray(shown.pixel(x, y)) - qGray(painted.pixel(x, y)));
-        if (bestDiff < 0 || diff < bestDiff) {
-            bestDiff = diff;
-            best = weight;
-        }
-    }
-    return {best, bestDiff / (area.width() * area.height())};
 }
 
 } // namespace
@@ -595,8 +559,8 @@ TEST(ChatFeedView, TheJumpAndMenuButtonsChevronsAreTheKitsAtTheirWeights)
         ASSERT_TRUE(h.feed->jumpButton()->isVisible());
         const QImage jump = h.feed->jumpButton()->grab().toImage();
         // The circle is 36 across, 4 in from the left and 2 from the top of the button.
-        const Closest closest =
-            closestWeight(jump, QPointF(4 + 18, 2 + 18), u"chevron.down"_qs, 14, colors.surface, colors.text);
+        const test::ClosestWeight closest =
+            test::closestWeight(jump, QPointF(4 + 18, 2 + 18), u"chevron.down"_qs, 14, colors.surface, colors.text);
         EXPECT_EQ(closest.weight, KitIcons::Weight::semibold);
         EXPECT_LT(closest.meanDiff, 1.0);
     }
@@ -612,7 +576,8 @@ TEST(ChatFeedView, TheJumpAndMenuButtonsChevronsAreTheKitsAtTheirWeights)
     ASSERT_TRUE(row);
     const QImage viewport = rows.feed->viewport()->grab().toImage();
     const QPointF centre = row->hoverButtonRect().center() + rect->topLeft();
-    const Closest closest = closestWeight(viewport, centre, u"chevron.down"_qs, 10, colors.surface, colors.text);
+    const test::ClosestWeight closest =
+        test::closestWeight(viewport, centre, u"chevron.down"_qs, 10, colors.surface, colors.text);
     EXPECT_EQ(closest.weight, KitIcons::Weight::bold);
     EXPECT_LT(closest.meanDiff, 1.0);
 }
