@@ -185,10 +185,10 @@ StatusPublishSheet::StatusPublishSheet(QString photoHint, Done done, std::option
     connect(m_zone, &StatusDropZone::dropped, this, [this](const QString& dropped) { accept(dropped); });
     editor->addWidget(m_zone);
     auto* fileRow = new QHBoxLayout;
-    auto* choose = new QPushButton(StatusPublishTexts::chooseFile, this);
-    choose->setAutoDefault(false);
-    connect(choose, &QPushButton::clicked, this, &StatusPublishSheet::chooseFile);
-    fileRow->addWidget(choose);
+    m_choose = new QPushButton(StatusPublishTexts::chooseFile, this);
+    m_choose->setAutoDefault(false);
+    connect(m_choose, &QPushButton::clicked, this, &StatusPublishSheet::chooseFile);
+    fileRow->addWidget(m_choose);
     // One line: a long name ends in «…» inside the sheet's width.
     m_fileName = new ElidedLabel(QString(), this);
     m_fileName->setFont(ViewTheme::current().styleFont(KitTextStyle::footnote));
@@ -355,6 +355,16 @@ void StatusPublishSheet::chooseFile()
     connect(dialog, &QFileDialog::fileSelected, this, [self](const QString& file) {
         if (self && !file.isEmpty())
             self->accept(file);
+    });
+    // The closed dialog's window leaves the keys nowhere under some window managers: the sheet
+    // takes them back, on the caption once a file is taken, else on the button again.
+    connect(dialog, &QDialog::finished, this, [self](int result) {
+        if (!self)
+            return;
+        self->activateWindow();
+        const bool taken = result == QDialog::Accepted && self->canPublish() && !self->error();
+        QWidget* next = taken ? static_cast<QWidget*>(self->m_caption) : self->m_choose;
+        next->setFocus(Qt::OtherFocusReason);
     });
     dialog->open();
 }
