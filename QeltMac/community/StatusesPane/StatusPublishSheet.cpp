@@ -10,11 +10,13 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtGui/QAbstractTextDocumentLayout>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QHBoxLayout>
@@ -25,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace qelt {
 
@@ -357,14 +360,32 @@ void StatusPublishSheet::chooseFile()
             self->accept(file);
     });
     // The closed dialog's window leaves the keys nowhere under some window managers: the sheet
-    // takes them back, on the caption once a file is taken, else on the button again.
-    connect(dialog, &QDialog::finished, this, [self](int result) {
+    // takes them back, on the caption once a file is taken, else on the button again. It asks
+    // once the dialog's window is gone (a window manager hands a request made while it still
+    // shows to the dialog), and again shortly after, as a busy one may answer late.
+    auto next = std::make_shared<QPointer<QWidget>>(m_choose);
+    connect(dialog, &QDialog::finished, this, [self, next](int result) {
         if (!self)
             return;
-        self->activateWindow();
         const bool taken = result == QDialog::Accepted && self->canPublish() && !self->error();
-        QWidget* next = taken ? static_cast<QWidget*>(self->m_caption) : self->m_choose;
-        next->setFocus(Qt::OtherFocusReason);
+        *next = taken ? static_cast<QWidget*>(self->m_caption) : self->m_choose;
+        (*next)->setFocus(Qt::OtherFocusReason);
+    });
+    connect(dialog, &QObject::destroyed, this, [self, next] {
+        const auto takeKeys = [self, next] {
+            if (!self || !self->isVisible() || !*next)
+                return;
+            if (!self->isActiveWindow()) {
+                self->raise();
+                self->activateWindow();
+            }
+            // Where the user has since moved the keys inside the sheet, they stay.
+            if (QWidget* focus = QApplication::focusWidget(); !focus || !self->isAncestorOf(focus))
+                (*next)->setFocus(Qt::OtherFocusReason);
+        };
+        takeKeys();
+        for (const int ms : {150, 500})
+            QTimer::singleShot(ms, self, takeKeys);
     });
     dialog->open();
 }
