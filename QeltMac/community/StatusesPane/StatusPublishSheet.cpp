@@ -362,7 +362,8 @@ void StatusPublishSheet::chooseFile()
     // The closed dialog's window leaves the keys nowhere under some window managers: the sheet
     // takes them back, on the caption once a file is taken, else on the button again. It asks
     // once the dialog's window is gone (a window manager hands a request made while it still
-    // shows to the dialog), and again shortly after, as a busy one may answer late.
+    // shows to the dialog), and again shortly after through its owner window as well: one that
+    // refuses the sheet itself gives the keys to the owner's modal sheet.
     auto next = std::make_shared<QPointer<QWidget>>(m_choose);
     connect(dialog, &QDialog::finished, this, [self, next](int result) {
         if (!self)
@@ -372,20 +373,22 @@ void StatusPublishSheet::chooseFile()
         (*next)->setFocus(Qt::OtherFocusReason);
     });
     connect(dialog, &QObject::destroyed, this, [self, next] {
-        const auto takeKeys = [self, next] {
+        const auto takeKeys = [self, next](bool throughOwner) {
             if (!self || !self->isVisible() || !*next)
                 return;
             if (!self->isActiveWindow()) {
                 self->raise();
                 self->activateWindow();
+                if (QWidget* owner = self->parentWidget(); owner && throughOwner)
+                    owner->window()->activateWindow();
             }
             // Where the user has since moved the keys inside the sheet, they stay.
             if (QWidget* focus = QApplication::focusWidget(); !focus || !self->isAncestorOf(focus))
                 (*next)->setFocus(Qt::OtherFocusReason);
         };
-        takeKeys();
+        takeKeys(false);
         for (const int ms : {150, 500})
-            QTimer::singleShot(ms, self, takeKeys);
+            QTimer::singleShot(ms, self, [takeKeys] { takeKeys(true); });
     });
     dialog->open();
 }
