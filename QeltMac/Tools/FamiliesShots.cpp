@@ -10,11 +10,13 @@
 #include "Cache/JSONDiskCache.h"
 #include "CommunityServices/CommunityServices.h"
 #include "Families/FamiliesSection.h"
+#include "Families/FamiliesText.h"
 #include "Families/FamiliesStores.h"
 #include "Families/FamilyDetailStore.h"
 #include "Families/FamilyHub.h"
 #include "Families/FamilyModerationStore.h"
 #include "Families/FamilyScreens.h"
+#include "PaneNavigation/PaneNavigator.h"
 #include "Secrets/InMemorySecureStore.h"
 #include "Secrets/TokenStore.h"
 #include "Settings/LocalSettings.h"
@@ -165,6 +167,15 @@ int main(int argc, char** argv)
                     section.open(community.myFamilies().items()->front());
                 failures += !saved(section, shots.dir.filePath((empty ? u"section-empty-"_qs : u"section-family-"_qs) + tag + u".png"_qs));
                 if (!empty) {
+                    // A page pushed over the family's own, with the one way back.
+                    section.navigator().push(
+                        [&community](PaneNavigator& nav) -> QWidget* {
+                            return new FamilyModerationView(FamiliesPagesPort(&community).familyModeration(u"fam-petrov"_qs),
+                                                            u"Петровы"_qs, &nav);
+                        },
+                        FamiliesText::moderationTitle(u"Петровы"_qs));
+                    settle();
+                    failures += !saved(section, shots.dir.filePath(u"section-pushed-"_qs + tag + u".png"_qs));
                     section.find();
                     failures += !saved(section, shots.dir.filePath(u"section-find-"_qs + tag + u".png"_qs));
                     if (auto* find = section.findChild<FindFamilyView*>()) {

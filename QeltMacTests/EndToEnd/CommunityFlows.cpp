@@ -222,7 +222,8 @@ TEST_F(Community, AMemberPicksTheDaysOfAnEventAndAPollInTheDatePicker)
 }
 
 // At 420 the families take turns with their pages: the list alone, a family's page alone under
-// «Назад», its announcements alone too; widened, the list and the page stand side by side again.
+// «Назад», its announcements alone too under their own one way back; widened, the list and the
+// page stand side by side again.
 TEST_F(Community, TheFamiliesSectionShowsTheListOrAPageWholeInANarrowWindow)
 {
     Person& anna = person("anna");
@@ -253,10 +254,14 @@ TEST_F(Community, TheFamiliesSectionShowsTheListOrAPageWholeInANarrowWindow)
     expectInside(main, item, "an announcement");
     capture(main, "families-announcements-420");
 
-    step("«Назад» brings the list back from the announcements; anna opens «Петровы» again");
+    step("the announcements have one way back, their header's, to the family's page; its «Назад» brings "
+         "the list back; anna opens «Петровы» again");
+    EXPECT_FALSE(find(anna, button("Назад"))) << "the section's «Назад» over a page pushed on the family's";
+    click(anna, button("Назад (Esc)"));
+    waitFor(anna, button("Объявления"), 20s);
+    waitGone(anna, Query{"list item", "дачный сезон", true});
     click(anna, button("Назад"));
     waitFor(anna, Query{"list item", "Петровы,", true}, 20s);
-    waitGone(anna, Query{"list item", "дачный сезон", true});
     click(anna, Query{"list item", "Петровы,", true});
     waitFor(anna, button("Объявления"), 30s);
 

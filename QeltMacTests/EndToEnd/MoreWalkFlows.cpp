@@ -1,10 +1,10 @@
 // More of the program walked with the keys alone, in the narrowest window and a wide one,
 // dark and light: Анна opens her own profile from the rail and writes about herself in her
 // personal data, and opens Сергей's card from a member row of «Семья»'s info; she steps
-// through Сергей's statuses and opens a new status of her own; she opens «Петровы», its
-// events and a poll, and votes; she finds a chat with the global search and starts one
-// from the new chat sheet; she walks the info of «Семья» to its members and media; she
-// forwards a message from its menu. What a screen reader hears is read from the focus at
+// through Сергей's statuses and opens a new status of her own, picking its photo; she opens
+// «Петровы», its events and a poll, and votes; she finds a chat with the global search and
+// starts one from the new chat sheet; she walks the info of «Семья» to its members and media;
+// she forwards a message from its menu. What a screen reader hears is read from the focus at
 // each step; each state leaves a capture of her windows for whoever reviews the look.
 #include "KeyWalk.h"
 
@@ -96,6 +96,8 @@ TEST_P(MoreWalk, StatusesAreSteppedThroughAndANewStatusIsOpenedWithTheKeysAlone)
 {
     const Walk& walk = GetParam();
     Person& anna = person("anna");
+    const std::string photo = anna.folder() + "/home/sunset.png";
+    writePhoto(photo, "#d9822b");
     startWithKeys(anna, walk);
     waitFor(anna, named("list", "Чаты"), 30s);
 
@@ -137,7 +139,16 @@ TEST_P(MoreWalk, StatusesAreSteppedThroughAndANewStatusIsOpenedWithTheKeysAlone)
     waitFor(anna, named("dialog", "Новый статус"), 20s);
     capture(anna, "new-status");
     expectFocus(anna, button("Выбрать файл…"), "the new status opened: the keys on its first control");
-    step("Escape closes the new status untouched: the keys are back in the section");
+    step("anna picks a photo in the file dialog with the keys: the sheet takes them back on the caption");
+    key(anna, "space");
+    waitFor(anna, named("dialog", "Фото или ролик до 30 секунд"), 20s);
+    expectFocus(anna, named("text", "Имя файла:"), "the file dialog opened: the keys on its name field");
+    type(anna, photo);
+    key(anna, "Return");
+    waitGone(anna, named("dialog", "Фото или ролик до 30 секунд"), 20s);
+    expectFocus(anna, named("text", "Подпись к фотографии"), "the file dialog closed with a photo");
+    capture(anna, "new-status-with-photo");
+    step("Escape closes the new status unpublished: the keys are back in the section");
     key(anna, "Escape");
     waitGone(anna, named("dialog", "Новый статус"), 20s);
     expectFocus(anna, button("Выложить статус"), "the new status closed");

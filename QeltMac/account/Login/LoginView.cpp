@@ -45,7 +45,7 @@ QPushButton* linkButton(const QString& text, const QString& systemImage, QWidget
     if (KitIcons::resourceFor(systemImage)) {
         // The symbol fills the 16 px icon.
         button->setIcon(KitIcons::drawnIcon(systemImage, 16 / KitIcons::boxFor(1), QSizeF(16, 16),
-                                            ViewTheme::current().colors().text));
+                                            ViewTheme::current().colors().text, KitIcons::Weight::medium));
         button->setIconSize(QSize(16, 16));
     }
     button->setFlat(true);

@@ -52,6 +52,7 @@ AccountBlockedView::AccountBlockedView(std::function<LegalLinks()> links, std::f
     column->setSpacing(16);
     column->addStretch(1);
     auto* symbol = new SymbolMark(QStringLiteral("nosign"), ViewTheme::current().colors().danger, 60, 52, this);
+    symbol->setWeight(KitIcons::Weight::medium);
     column->addWidget(symbol, 0, Qt::AlignHCenter);
     m_title = wrapped(LegalTexts::bannedTitle, this);
     m_title->setAlignment(Qt::AlignCenter);

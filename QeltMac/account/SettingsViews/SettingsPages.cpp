@@ -79,7 +79,9 @@ QWidget* rulesPoints(std::vector<QLabel*>& texts, QWidget* parent)
     for (const LegalTexts::RulesPoint& point : LegalTexts::rulesPoints) {
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
-        row->addWidget(new SymbolMark(point.icon, ViewTheme::current().colors().primary, 24, 16, box), 0, Qt::AlignTop);
+        auto* symbol = new SymbolMark(point.icon, ViewTheme::current().colors().primary, 24, 16, box);
+        symbol->setWeight(KitIcons::Weight::medium);
+        row->addWidget(symbol, 0, Qt::AlignTop);
         QLabel* text = wrapped(point.text, box);
         row->addWidget(text, 1);
         column->addLayout(row);

@@ -111,7 +111,7 @@ protected:
         painter.drawRoundedRect(QRectF(rect()), 8, 8);
         const double box = KitIcons::boxFor(12);
         KitIcons::paint(painter, QStringLiteral("arrow.up.right.and.arrow.down.left"),
-                        QRectF((width() - box) / 2, (height() - box) / 2, box, box), Qt::white);
+                        QRectF((width() - box) / 2, (height() - box) / 2, box, box), Qt::white, KitIcons::Weight::bold);
     }
     void mousePressEvent(QMouseEvent* event) override
     {

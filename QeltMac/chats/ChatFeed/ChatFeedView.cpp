@@ -2,6 +2,7 @@
 
 #include "ChatFeed/MacChatAnimation116.h"
 #include "ViewKit/AvatarDecoration.h"
+#include "ViewKit/KitIcons.h"
 
 #include "ChatFeed/ChatWindowVisibility121.h"
 #include "ChatFeed/FeedContactCards.h"
@@ -86,7 +87,10 @@ protected:
         p.setBrush(c.surface);
         p.setPen(QPen(c.divider, 1));
         p.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
-        FeedGlyphs::chevronDown(p, circle.adjusted(11, 11, -11, -11), c.text, 2.2);
+        const double side = KitIcons::boxFor(14);
+        KitIcons::paint(p, QStringLiteral("chevron.down"),
+                        QRectF(circle.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), c.text,
+                        KitIcons::Weight::semibold);
     }
 
 private:

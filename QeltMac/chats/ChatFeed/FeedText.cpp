@@ -306,22 +306,6 @@ double feedLineHeight(const QFont& font)
 
 namespace FeedGlyphs {
 
-void chevronDown(QPainter& painter, const QRectF& box, const QColor& color, double lineWidth)
-{
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(color, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter.setPen(pen);
-    const QPointF c = box.center();
-    const double w = box.width() * 0.5, h = box.height() * 0.25;
-    QPainterPath p;
-    p.moveTo(c.x() - w / 2, c.y() - h / 2);
-    p.lineTo(c.x(), c.y() + h / 2);
-    p.lineTo(c.x() + w / 2, c.y() - h / 2);
-    painter.drawPath(p);
-    painter.restore();
-}
-
 void videoCamera(QPainter& painter, const QRectF& box, const QColor& color)
 {
     painter.save();

@@ -131,7 +131,6 @@ double feedTextWidth(const QString& text, const QFont& font);
 double feedLineHeight(const QFont& font);
 
 namespace FeedGlyphs {
-void chevronDown(QPainter& painter, const QRectF& box, const QColor& color, double lineWidth);
 void videoCamera(QPainter& painter, const QRectF& box, const QColor& color);
 void forwardArrow(QPainter& painter, const QRectF& box, const QColor& color);
 // A ring of twelve spokes, the brightest at `phase` (0 up to 12).

@@ -886,7 +886,9 @@ void MessageRowLayout::paintOverlay(QPainter& painter, const MessageRowState& st
     ring.setMiterLimit(10);
     painter.setPen(ring);
     painter.drawEllipse(b.adjusted(0.5, 0.5, -0.5, -0.5));
-    FeedGlyphs::chevronDown(painter, b.adjusted(6, 6, -6, -6), c.text, 1.8);
+    const double side = KitIcons::boxFor(10);
+    KitIcons::paint(painter, QStringLiteral("chevron.down"),
+                    QRectF(b.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), c.text, KitIcons::Weight::bold);
 }
 
 void MessageRowLayout::paintContent(QPainter& painter, const FeedStyle& style, std::optional<QColor> under) const

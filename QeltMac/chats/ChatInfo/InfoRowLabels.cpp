@@ -263,7 +263,8 @@ void InfoAddRow::paintEvent(QPaintEvent*)
     p.setBrush(withOpacity(primary, 0.14));
     p.drawEllipse(disc);
     const double g = KitIcons::boxFor(15);
-    KitIcons::paint(p, m_icon, QRectF(disc.center().x() - g / 2, disc.center().y() - g / 2, g, g), primary);
+    KitIcons::paint(p, m_icon, QRectF(disc.center().x() - g / 2, disc.center().y() - g / 2, g, g), primary,
+                    KitIcons::Weight::medium);
 }
 
 InfoTintedRow::InfoTintedRow(const QString& icon, const QString& title, KitColorPick tint, QWidget* parent)

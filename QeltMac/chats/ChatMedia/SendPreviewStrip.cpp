@@ -203,7 +203,7 @@ void SendPreviewStrip::paintEvent(QPaintEvent* event)
         p.drawRoundedRect(more.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
         const double plus = KitIcons::boxFor(20);
         KitIcons::paint(p, QStringLiteral("plus"), QRectF(more.center() - QPointF(plus / 2, plus / 2), QSizeF(plus, plus)),
-                        Qt::white);
+                        Qt::white, KitIcons::Weight::medium);
     }
 }
 

@@ -174,6 +174,8 @@ MediaViewerView::MediaViewerView(ViewerState& state, MediaFiles& files, std::fun
             m_close();
     });
     bar->addWidget(m_closeButton);
+    for (ViewerButton* button : {m_favorite, m_showInChat, m_copy, m_save, m_reveal, m_closeButton})
+        button->setWeight(KitIcons::Weight::medium);
 
     m_previous = new ViewerButton(QStringLiteral("chevron.left"), QStringLiteral("Назад (←)"), 20, true, this);
     m_next = new ViewerButton(QStringLiteral("chevron.right"), QStringLiteral("Вперёд (→)"), 20, true, this);

@@ -272,7 +272,7 @@ void EventCardView::paint(int index, QPainter& painter, const QRect& card, const
         QRectF text(box.center().x() - textWidth / 2.0, box.top(), textWidth, box.height());
         if (selected) {
             KitIcons::paint(painter, QStringLiteral("checkmark"),
-                            QRectF(text.left(), box.center().y() - 6, 12, 12), colors.onPrimary);
+                            QRectF(text.left(), box.center().y() - 6, 12, 12), colors.onPrimary, KitIcons::Weight::bold);
             text.setLeft(text.left() + 16);
         }
         painter.setPen(selected ? colors.onPrimary : colors.text);

@@ -212,7 +212,7 @@ void PollCardModel::paint(int index, QPainter& painter, const QRect& card, const
         const int w = QFontMetrics(f.metaMedium).horizontalAdvance(PollsText::closed);
         painter.drawText(g.meta, Qt::AlignRight | Qt::AlignVCenter, PollsText::closed);
         KitIcons::paint(painter, QStringLiteral("lock"), QRectF(g.meta.right() - w - 18, g.meta.center().y() - 6, 12, 12),
-                        colors.warningTint);
+                        colors.warningTint, KitIcons::Weight::medium);
     } else if (const std::optional<QString> deadline = poll.deadlineText(QTimeZone::systemTimeZone())) {
         painter.setPen(colors.sectionTint);
         painter.drawText(g.meta, Qt::AlignRight | Qt::AlignVCenter, *deadline);
@@ -281,7 +281,7 @@ void PollCardModel::paint(int index, QPainter& painter, const QRect& card, const
         else if (state.isPressed(customZone))
             painter.setOpacity(0.7);
         KitIcons::paint(painter, QStringLiteral("plus"), QRectF(g.custom.left(), g.custom.center().y() - 7, 14, 14),
-                        colors.sectionTint);
+                        colors.sectionTint, KitIcons::Weight::medium);
         painter.setPen(colors.sectionTint);
         painter.setFont(f.custom);
         painter.drawText(g.custom.adjusted(markSide + 6, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, PollsText::customOption);

@@ -214,7 +214,7 @@ CreatePollView::CreatePollView(std::shared_ptr<PollsPort> port, PollDraft draft,
     add->setFlat(true);
     add->setMinimumHeight(30);
     add->setFont(ViewTheme::current().styleFont(KitTextStyle::body, QFont::Medium));
-    add->setIcon(KitIcons::drawnIcon(QStringLiteral("plus"), 14, QSizeF(16, 16), colors.sectionTint));
+    add->setIcon(KitIcons::drawnIcon(QStringLiteral("plus"), 14, QSizeF(16, 16), colors.sectionTint, KitIcons::Weight::medium));
     QPalette addInk = add->palette();
     addInk.setColor(QPalette::ButtonText, colors.sectionTint);
     add->setPalette(addInk);

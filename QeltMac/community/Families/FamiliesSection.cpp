@@ -462,7 +462,9 @@ bool FamiliesSection::pageOpen() const
 void FamiliesSection::place()
 {
     const bool wide = isWide();
-    m_backBar->setVisible(!wide);
+    // One way back at a time: a page pushed over the family's own has its header's back, which
+    // returns to the family; the bar's, to the list, stands over the family's page alone.
+    m_backBar->setVisible(!wide && m_navigator->stack().size() < 2);
     if (wide) {
         m_listPane->setMinimumWidth(320);
         m_listPane->setMaximumWidth(460);

@@ -94,8 +94,9 @@ SectionErrorView::SectionErrorView(const QString& message, std::function<void()>
     show(message, std::move(retry));
 }
 
+// The spinner at the desktop's regular indicator size, 32 (the small one is the refresh button's).
 SectionLoadingView::SectionLoadingView(QWidget* parent)
-    : SocialStateView(parent, 24)
+    : SocialStateView(parent, 32)
 {
     setObjectName(QStringLiteral("sectionLoading"));
 }

@@ -233,6 +233,7 @@ StatusViewerView::StatusViewerView(StatusViewerModel& model, StatusViewerActions
     for (ViewerButton* arrow : {m_previous, m_next}) {
         arrow->setDiscColor(QColor(0, 0, 0, 89));
         arrow->setVanishesWhenDisabled(true);
+        arrow->setWeight(KitIcons::Weight::bold);
     }
 
     connect(m_author, &QAbstractButton::clicked, this, [this] {

@@ -10,11 +10,13 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtGui/QAbstractTextDocumentLayout>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QHBoxLayout>
@@ -25,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace qelt {
 
@@ -185,10 +188,10 @@ StatusPublishSheet::StatusPublishSheet(QString photoHint, Done done, std::option
     connect(m_zone, &StatusDropZone::dropped, this, [this](const QString& dropped) { accept(dropped); });
     editor->addWidget(m_zone);
     auto* fileRow = new QHBoxLayout;
-    auto* choose = new QPushButton(StatusPublishTexts::chooseFile, this);
-    choose->setAutoDefault(false);
-    connect(choose, &QPushButton::clicked, this, &StatusPublishSheet::chooseFile);
-    fileRow->addWidget(choose);
+    m_choose = new QPushButton(StatusPublishTexts::chooseFile, this);
+    m_choose->setAutoDefault(false);
+    connect(m_choose, &QPushButton::clicked, this, &StatusPublishSheet::chooseFile);
+    fileRow->addWidget(m_choose);
     // One line: a long name ends in «…» inside the sheet's width.
     m_fileName = new ElidedLabel(QString(), this);
     m_fileName->setFont(ViewTheme::current().styleFont(KitTextStyle::footnote));
@@ -355,6 +358,37 @@ void StatusPublishSheet::chooseFile()
     connect(dialog, &QFileDialog::fileSelected, this, [self](const QString& file) {
         if (self && !file.isEmpty())
             self->accept(file);
+    });
+    // The closed dialog's window leaves the keys nowhere under some window managers: the sheet
+    // takes them back, on the caption once a file is taken, else on the button again. It asks
+    // once the dialog's window is gone (a window manager hands a request made while it still
+    // shows to the dialog), and again shortly after through its owner window as well: one that
+    // refuses the sheet itself gives the keys to the owner's modal sheet.
+    auto next = std::make_shared<QPointer<QWidget>>(m_choose);
+    connect(dialog, &QDialog::finished, this, [self, next](int result) {
+        if (!self)
+            return;
+        const bool taken = result == QDialog::Accepted && self->canPublish() && !self->error();
+        *next = taken ? static_cast<QWidget*>(self->m_caption) : self->m_choose;
+        (*next)->setFocus(Qt::OtherFocusReason);
+    });
+    connect(dialog, &QObject::destroyed, this, [self, next] {
+        const auto takeKeys = [self, next](bool throughOwner) {
+            if (!self || !self->isVisible() || !*next)
+                return;
+            if (!self->isActiveWindow()) {
+                self->raise();
+                self->activateWindow();
+                if (QWidget* owner = self->parentWidget(); owner && throughOwner)
+                    owner->window()->activateWindow();
+            }
+            // Where the user has since moved the keys inside the sheet, they stay.
+            if (QWidget* focus = QApplication::focusWidget(); !focus || !self->isAncestorOf(focus))
+                (*next)->setFocus(Qt::OtherFocusReason);
+        };
+        takeKeys(false);
+        for (const int ms : {150, 500})
+            QTimer::singleShot(ms, self, [takeKeys] { takeKeys(true); });
     });
     dialog->open();
 }

@@ -112,6 +112,7 @@ public:
     ElidedLabel* fileName() const { return m_fileName; }
     QPlainTextEdit* captionField() const { return m_caption; }
     QComboBox* audiencePicker() const { return m_audience; }
+    QPushButton* chooseButton() const { return m_choose; }
     QPushButton* publishButton() const { return m_publish; }
     QPushButton* cancelButton() const { return m_cancel; }
     // A preview being made (tests wait for it).
@@ -133,6 +134,7 @@ private:
     quint64 m_previewRun = 0;
     quint64 m_previewDone = 0;
     StatusDropZone* m_zone = nullptr;
+    QPushButton* m_choose = nullptr;
     ElidedLabel* m_fileName = nullptr;
     QLabel* m_captionTitle = nullptr;
     QPlainTextEdit* m_caption = nullptr;

@@ -136,7 +136,10 @@ void StatusRingAvatar::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     painter.setBrush(colors.primary);
     painter.drawEllipse(badge);
-    m_pictures.paintIcon(painter, QStringLiteral("plus"), badge.adjusted(4, 4, -4, -4), colors.onPrimary);
+    const double plus = KitIcons::boxFor(10);
+    m_pictures.paintIcon(painter, QStringLiteral("plus"),
+                         QRectF(badge.center() - QPointF(plus / 2, plus / 2), QSizeF(plus, plus)), colors.onPrimary,
+                         KitIcons::Weight::bold);
     QPen outline(colors.background, 2, Qt::SolidLine, Qt::FlatCap);
     painter.setPen(outline);
     painter.setBrush(Qt::NoBrush);

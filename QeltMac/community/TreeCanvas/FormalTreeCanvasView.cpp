@@ -45,8 +45,8 @@ constexpr double textLeft = 53.5;
 double textRight(const TreePerson& person);
 
 // The lines as `device` sets them (the screen's measure of a card drawn on its bitmap of another
-// resolution was a third larger and cut the names after three or four letters): a name a little
-// too long for its room is set smaller, down to four fifths of its size, before its end is cut.
+// resolution was a third larger and cut the names after three or four letters), each at its own
+// size and cut at its end when it does not fit.
 std::vector<CardLine> cardLineFonts(const TreePerson& person, QPaintDevice* device)
 {
     std::vector<std::pair<QString, double>> lines{{person.lastName, 12.5}, {person.firstName, 12}};
@@ -57,11 +57,7 @@ std::vector<CardLine> cardLineFonts(const TreePerson& person, QPaintDevice* devi
     for (size_t i = 0; i < lines.size(); ++i) {
         const auto& [text, size] = lines[i];
         const QFont::Weight weight = i == 0 ? QFont::Bold : QFont::Normal;
-        QFont font = sized(size, weight);
-        for (double smaller = size; QFontMetricsF(font, device).horizontalAdvance(text) > room && smaller > size * 0.8;) {
-            smaller = std::max(size * 0.8, smaller - 0.5);
-            font = sized(smaller, weight);
-        }
+        const QFont font = sized(size, weight);
         set.push_back({QFontMetricsF(font, device).elidedText(text, Qt::ElideRight, room), font});
     }
     return set;
@@ -584,9 +580,8 @@ std::vector<CanvasItemInfo> FormalTreeCanvasView::accessibleItems() const
         for (const QString& part : {p.lastName, p.firstName, p.yearsText().value_or(QString())})
             if (!part.isEmpty())
                 parts << part;
-        // A person with no names and no years still reads as something.
-        const QString label = parts.isEmpty() ? TreeText::dash : parts.join(QStringLiteral(", "));
-        items.push_back({i, label, m_screenRects[size_t(i)]});
+        // Nothing to read leaves the label empty: the reader names the button by its role.
+        items.push_back({i, parts.join(QStringLiteral(", ")), m_screenRects[size_t(i)]});
     }
     return items;
 }

@@ -45,7 +45,7 @@ public:
     static double renderBucket(double zoom);
     // The card of a person in card points (132 × 70), into a prepared painter.
     // The card's text lines as drawn on `device`: the last name, the first name, the years when
-    // known, each set smaller or cut to fit the room beside the avatar (and a linked person's badge).
+    // known, each cut at its end to fit the room beside the avatar (and a linked person's badge).
     static QStringList cardLines(const TreePerson& person, QPaintDevice* device);
     static void drawFormalCard(QPainter& painter, const TreePerson& person, const KitColors& colors,
                                const QImage& photo, QSizeF size);

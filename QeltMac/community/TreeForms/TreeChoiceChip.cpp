@@ -123,10 +123,8 @@ void TreeChoiceChip::paintEvent(QPaintEvent*)
     double x = std::max(double(kPadding), (width() - content) / 2);
     if (selected) {
         const double side = markSide();
-        // The mark is drawn a little heavier than the outline icon, as a bold symbol.
-        QRectF box(x, (height() - side) / 2, side, side);
-        KitIcons::paint(painter, QStringLiteral("checkmark"), box, colors.text);
-        KitIcons::paint(painter, QStringLiteral("checkmark"), box.translated(0.4, 0), colors.text);
+        const QRectF box(x, (height() - side) / 2, side, side);
+        KitIcons::paint(painter, QStringLiteral("checkmark"), box, colors.text, KitIcons::Weight::bold);
         x += mark;
     }
     painter.setFont(font);

@@ -255,8 +255,7 @@ const QHash<QString, QString>& table()
     return names;
 }
 
-// The icon's SVG, its 2-unit strokes widened to 2.5 for semibold and 3 for bold; filled
-// icons have none.
+// The icon's SVG, its 2-unit strokes widened to the weight's; filled icons have none.
 void loadInto(QSvgRenderer& renderer, const QString& path, Weight weight)
 {
     if (weight == Weight::regular) {
@@ -266,8 +265,8 @@ void loadInto(QSvgRenderer& renderer, const QString& path, Weight weight)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    const QByteArray wide = weight == Weight::bold ? "stroke-width=\"3\"" : "stroke-width=\"2.5\"";
-    renderer.load(file.readAll().replace("stroke-width=\"2\"", wide));
+    const QByteArray stroke = "stroke-width=\"" + QByteArray::number(strokeWidth(weight)) + '"';
+    renderer.load(file.readAll().replace("stroke-width=\"2\"", stroke));
 }
 
 QSvgRenderer* rendererFor(const QString& path, Weight weight)
@@ -275,9 +274,7 @@ QSvgRenderer* rendererFor(const QString& path, Weight weight)
     static const bool registered = (initKitIconResources(), true);
     Q_UNUSED(registered);
     static QHash<QString, QSvgRenderer*> cache;
-    const QString key = weight == Weight::regular  ? path
-                        : weight == Weight::bold   ? path + QStringLiteral("|bold")
-                                                   : path + QStringLiteral("|semibold");
+    const QString key = weight == Weight::regular ? path : path + u'|' + QString::number(strokeWidth(weight));
     auto it = cache.find(key);
     if (it == cache.end()) {
         auto* renderer = new QSvgRenderer;
@@ -288,6 +285,17 @@ QSvgRenderer* rendererFor(const QString& path, Weight weight)
 }
 
 } // namespace
+
+double strokeWidth(Weight weight)
+{
+    switch (weight) {
+    case Weight::regular: return 2;
+    case Weight::medium: return 2.25;
+    case Weight::semibold: return 2.5;
+    case Weight::bold: return 2.75;
+    }
+    return 2;
+}
 
 std::optional<QString> resourceFor(const QString& symbolName)
 {
@@ -470,8 +478,8 @@ namespace {
 
 class DrawnIconEngine final : public QIconEngine {
 public:
-    DrawnIconEngine(QString symbol, double pointSize, QSizeF canvas, QColor color)
-        : m_symbol(std::move(symbol)), m_pointSize(pointSize), m_canvas(canvas), m_color(color)
+    DrawnIconEngine(QString symbol, double pointSize, QSizeF canvas, QColor color, Weight weight)
+        : m_symbol(std::move(symbol)), m_pointSize(pointSize), m_canvas(canvas), m_color(color), m_weight(weight)
     {
     }
 
@@ -508,7 +516,8 @@ private:
         QPainter p(&canvas);
         const double side = boxFor(m_pointSize);
         KitIcons::paint(p, m_symbol,
-                        QRectF((m_canvas.width() - side) / 2, (m_canvas.height() - side) / 2, side, side), m_color);
+                        QRectF((m_canvas.width() - side) / 2, (m_canvas.height() - side) / 2, side, side), m_color,
+                        m_weight);
         p.end();
         // A disabled or selected look, as the style gives a pixmap icon.
         if (mode != QIcon::Normal && qobject_cast<QApplication*>(QCoreApplication::instance())) {
@@ -523,6 +532,7 @@ private:
     double m_pointSize;
     QSizeF m_canvas;
     QColor m_color;
+    Weight m_weight;
     QSize m_size;
     QIcon::Mode m_mode = QIcon::Normal;
     QPixmap m_drawn;
@@ -530,9 +540,9 @@ private:
 
 } // namespace
 
-QIcon drawnIcon(const QString& symbolName, double pointSize, const QSizeF& canvas, const QColor& color)
+QIcon drawnIcon(const QString& symbolName, double pointSize, const QSizeF& canvas, const QColor& color, Weight weight)
 {
-    return QIcon(new DrawnIconEngine(symbolName, pointSize, canvas, color));
+    return QIcon(new DrawnIconEngine(symbolName, pointSize, canvas, color, weight));
 }
 
 } // namespace qelt::KitIcons

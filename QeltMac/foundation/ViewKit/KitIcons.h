@@ -22,9 +22,12 @@ std::optional<QString> resourceFor(const QString& symbolName);
 // Box side in pixels that makes an icon look like a system symbol of `pointSize`.
 double boxFor(double pointSize);
 
-// A symbol's stroke weight. Semibold draws the outline icons' strokes a quarter wider and
-// bold half as wide again, as those system symbols stand beside a regular one.
-enum class Weight { regular, semibold, bold };
+// A symbol's stroke weight. The heavier weights draw the outline icons' strokes wider, as the
+// system's symbols of those weights stand beside a regular one; filled icons have no strokes.
+enum class Weight { regular, medium, semibold, bold };
+
+// The outline stroke of a weight, in the icons' 24-unit grid (regular 2).
+double strokeWidth(Weight weight);
 
 // Paints the icon centred in `box`, every visible pixel in `color`. Nothing for an
 // unknown name.
@@ -50,6 +53,7 @@ QFuture<void> drawAhead(const std::vector<Ahead>& icons);
 
 // The icon of `pointSize` centred on a transparent `canvas`, painted when it is first drawn
 // (at the scale it is drawn at) instead of when it is made.
-QIcon drawnIcon(const QString& symbolName, double pointSize, const QSizeF& canvas, const QColor& color);
+QIcon drawnIcon(const QString& symbolName, double pointSize, const QSizeF& canvas, const QColor& color,
+                Weight weight = Weight::regular);
 
 } // namespace qelt::KitIcons

@@ -1,6 +1,7 @@
 #include "Login/LoginView.h"
 #include "Login/QRCodeLibrary.h"
 #include "ViewKit/FormControls.h"
+#include "ViewKit/KitIcons.h"
 
 #include "Account/AccountFixture.h"
 #include "Account/QRLinkModel.h"
@@ -303,6 +304,32 @@ TEST_F(LoginViewTest, AScreenReaderReadsEveryFieldAndButtonInBothModes)
         SCOPED_TRACE(int(mode));
         view->setMode(mode);
         test::expectReadable(view.get());
+    }
+}
+
+// The links between the two ways in carry their symbol at the medium weight of their text.
+TEST_F(LoginViewTest, TheLinksSymbolsAreMedium)
+{
+    auto view = makeView();
+    const QColor ink = ViewTheme::current().colors().text;
+    struct Link {
+        const char* name;
+        LoginView::Mode mode;
+        const char* symbol;
+    };
+    for (const Link& link : {Link{"toQR", LoginView::Mode::password, "qrcode"}, Link{"toPassword", LoginView::Mode::qr, "key"}}) {
+        SCOPED_TRACE(link.name);
+        view->setMode(link.mode);
+        auto* button = view->findChild<QPushButton*>(QString::fromLatin1(link.name));
+        ASSERT_TRUE(button);
+        const auto drawn = [&](KitIcons::Weight weight) {
+            return KitIcons::drawnIcon(QString::fromLatin1(link.symbol), 16 / KitIcons::boxFor(1), QSizeF(16, 16), ink, weight)
+                .pixmap(16)
+                .toImage();
+        };
+        const QImage shown = button->icon().pixmap(16).toImage();
+        EXPECT_EQ(shown, drawn(KitIcons::Weight::medium));
+        EXPECT_NE(shown, drawn(KitIcons::Weight::regular));
     }
 }
 

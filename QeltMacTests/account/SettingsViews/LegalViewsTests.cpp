@@ -222,6 +222,18 @@ TEST(DeleteAccountView, TheButtonStandsEighteenBelowTheFieldWhenNoLineIsShown)
     EXPECT_EQ(view.deleteButton()->geometry().top() - (view.errorLabel()->geometry().bottom() + 1), 18);
 }
 
+TEST(AccountBlockedView, ItsNoSignIsTheMediumSymbol)
+{
+    AccountBlockedView view([] { return LegalLinks{}; }, [] {}, [](const QUrl&) {});
+    const SymbolMark* mark = nullptr;
+    for (const QWidget* child : view.findChildren<QWidget*>())
+        if (const auto* found = dynamic_cast<const SymbolMark*>(child); found && found->systemImage() == u"nosign")
+            mark = found;
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(mark->weight(), KitIcons::Weight::medium);
+    EXPECT_EQ(mark->color(), ViewTheme::current().colors().danger);
+}
+
 TEST(DeleteAccountView, TheHeadersTrashIsSemibold)
 {
     // The header's "trash" is the semibold symbol, drawn with more of the danger colour

@@ -9,6 +9,8 @@
 #include "Settings/LocalSettings.h"
 #include "Settings/UserDefaults.h"
 #include "Shell/AppUpdater.h"
+#include "ViewKit/ViewTheme.h"
+#include "ViewKit/SymbolMark.h"
 #include "ViewKit/HubKit.h"
 #include "ViewKit/Toast.h"
 
@@ -148,6 +150,17 @@ TEST_F(LegalPagesTest, TheRulesAndAboutPagesOpenTheLinksOfTheMoment)
     RulesPage rules(legal, nullptr, open());
     ASSERT_EQ(rules.pointLabels().size(), 5u);
     EXPECT_EQ(rules.pointLabels()[0]->text(), LegalTexts::rulesPoints[0].text);
+    // Each point's symbol is the 16-point medium one in the primary colour.
+    std::vector<const SymbolMark*> marks;
+    for (const QWidget* child : rules.findChildren<QWidget*>())
+        if (const auto* mark = dynamic_cast<const SymbolMark*>(child))
+            marks.push_back(mark);
+    ASSERT_EQ(marks.size(), LegalTexts::rulesPoints.size());
+    for (const SymbolMark* mark : marks) {
+        SCOPED_TRACE(mark->systemImage().toStdString());
+        EXPECT_EQ(mark->weight(), KitIcons::Weight::medium);
+        EXPECT_EQ(mark->color(), ViewTheme::current().colors().primary);
+    }
     rules.links()->termsRow()->click();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].path(), QStringLiteral("/api/legal/terms")); // the built-in one

@@ -1,5 +1,6 @@
 #include "CallScreen/DirectAudioStage.h"
 #include "CallScreen/DirectPip.h"
+#include "../../foundation/ViewKit/SymbolWeight.h"
 
 #include "CallScreen/CallSymbolButton.h"
 
@@ -45,6 +46,25 @@ struct PipRig {
 };
 
 } // namespace
+
+// The resize handles' symbol is the kit's 12-point bold one, white on their dark plate.
+TEST(DirectPip, TheResizeHandlesSymbolIsBold)
+{
+    PipRig rig;
+    for (const auto which : {PipResizeRules::Handle::bottomLeft, PipResizeRules::Handle::topRight}) {
+        QWidget* handle = rig.pip->handle(which);
+        ASSERT_TRUE(handle);
+        handle->resize(30, 30);
+        QImage shown(handle->size(), QImage::Format_ARGB32_Premultiplied);
+        shown.fill(Qt::transparent);
+        handle->render(&shown, {}, {}, QWidget::DrawChildren);
+        const test::ClosestWeight mark = test::closestWeight(
+            shown, QPointF(15, 15), QStringLiteral("arrow.up.right.and.arrow.down.left"), 12,
+            QColor(0, 0, 0, int(0.45 * 255)), Qt::white);
+        EXPECT_EQ(mark.weight, KitIcons::Weight::bold);
+        EXPECT_LT(mark.meanDiff, 1.0);
+    }
+}
 
 TEST(PipGesture, MovesWithinTheMarginsAndSnapsToTheNearestCorner)
 {

@@ -3,8 +3,11 @@
 #include "ChatFeed/FeedSamples.h"
 #include "ChatFeed/FixedChatRoom.h"
 #include "FeedTestSupport.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/UserAvatar.h"
+#include "ViewKit/ViewTheme.h"
 #include "../../foundation/ViewKit/FakeAvatarDecorations.h"
+#include "../../foundation/ViewKit/SymbolWeight.h"
 
 #include <span>
 #include <QtCore/QScopeGuard>
@@ -15,6 +18,7 @@
 #include <QtGui/QImage>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
 #include <QtGui/QWheelEvent>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -540,6 +544,42 @@ TEST(ChatFeedView, FollowsNewMessagesOnlyWhileAtTheBottom)
     settle();
     EXPECT_EQ(h.bar()->value(), h.bar()->maximum());
     EXPECT_FALSE(h.feed->jumpButton()->isVisible());
+}
+
+// The jump button's "chevron.down" is the kit's 14-point semibold symbol at its circle's centre;
+// the row's menu button has the 10-point bold one.
+TEST(ChatFeedView, TheJumpAndMenuButtonsChevronsAreTheKitsAtTheirWeights)
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    {
+        Harness h(FeedSamples::history(200, kNow));
+        h.wheelUp();
+        h.bar()->setValue(h.bar()->maximum() / 2);
+        settle();
+        ASSERT_TRUE(h.feed->jumpButton()->isVisible());
+        const QImage jump = h.feed->jumpButton()->grab().toImage();
+        // The circle is 36 across, 4 in from the left and 2 from the top of the button.
+        const test::ClosestWeight closest =
+            test::closestWeight(jump, QPointF(4 + 18, 2 + 18), u"chevron.down"_qs, 14, colors.surface, colors.text);
+        EXPECT_EQ(closest.weight, KitIcons::Weight::semibold);
+        EXPECT_LT(closest.meanDiff, 1.0);
+    }
+
+    Harness rows(FeedSamples::conversation(kNow));
+    const auto rect = rows.feed->rowRect(u"m5"_qs);
+    ASSERT_TRUE(rect);
+    QTest::mouseMove(rows.feed->viewport(), rect->center().toPoint() + QPoint(0, 1));
+    QTest::mouseMove(rows.feed->viewport(), rect->center().toPoint());
+    settle();
+    ASSERT_EQ(rows.feed->hoveredMessage(), u"m5"_qs);
+    const MessageRowLayout* row = rows.feed->rowLayout(u"m5"_qs);
+    ASSERT_TRUE(row);
+    const QImage viewport = rows.feed->viewport()->grab().toImage();
+    const QPointF centre = row->hoverButtonRect().center() + rect->topLeft();
+    const test::ClosestWeight closest =
+        test::closestWeight(viewport, centre, u"chevron.down"_qs, 10, colors.surface, colors.text);
+    EXPECT_EQ(closest.weight, KitIcons::Weight::bold);
+    EXPECT_LT(closest.meanDiff, 1.0);
 }
 
 TEST(ChatFeedView, AnOlderPageBringsTheFormerFirstMessageToTheTop)

@@ -2,8 +2,10 @@
 
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -42,6 +44,37 @@ TEST(InfoRowLabels, AnAddRowsTitleStands12AfterItsDisc)
     // 10 of padding, the 34-point disc, then the row's 12.
     EXPECT_EQ(row.titleLabel()->x(), 10 + 34 + 12);
     EXPECT_EQ(row.height(), 48);
+}
+
+// The add row's symbol is the 15-point medium one on its tinted disc.
+TEST(InfoRowLabels, AnAddRowsSymbolIsMedium)
+{
+    InfoAddRow row(QStringLiteral("plus"), QStringLiteral("Добавить участников"));
+    row.resize(320, 48);
+    row.show();
+    QApplication::processEvents();
+    QImage shown(row.size(), QImage::Format_ARGB32_Premultiplied);
+    shown.fill(Qt::transparent);
+    row.render(&shown, {}, {}, QWidget::DrawChildren);
+    const QColor primary = ViewTheme::current().colors().primary;
+    const QRectF disc(10, (48 - 34) / 2.0, 34, 34);
+    const auto painted = [&](KitIcons::Weight weight) {
+        QImage image(row.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(withOpacity(primary, 0.14));
+        p.drawEllipse(disc);
+        const double g = KitIcons::boxFor(15);
+        KitIcons::paint(p, QStringLiteral("plus"), QRectF(disc.center() - QPointF(g / 2, g / 2), QSizeF(g, g)), primary,
+                        weight);
+        p.end();
+        return image.copy(disc.toAlignedRect());
+    };
+    const QImage symbol = shown.copy(disc.toAlignedRect());
+    EXPECT_EQ(symbol, painted(KitIcons::Weight::medium));
+    EXPECT_NE(symbol, painted(KitIcons::Weight::regular));
 }
 
 TEST(InfoRowLabels, ATintedRowShowsItsSpinnerOnlyWhileBusyAndTheTitleKeepsItsPlace)

@@ -1,4 +1,5 @@
 #include "ChatMedia/SendPreviewStrip.h"
+#include "../../foundation/ViewKit/SymbolWeight.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QWheelEvent>
@@ -64,6 +65,16 @@ TEST(SendPreviewStrip, TilesLieInARowWithTheAddMoreTileLast)
     // The remove button stands 5 points out of the tile's top-right corner.
     EXPECT_EQ(rig.strip.removeRect(0).right(), rig.strip.tileRect(0).right() + 5);
     EXPECT_EQ(rig.strip.removeRect(0).top(), rig.strip.tileRect(0).top() - 5);
+}
+
+// The add-more tile's «+» is the kit's 20-point medium symbol, in white on the black.
+TEST(SendPreviewStrip, TheAddMoreTilesPlusIsMedium)
+{
+    StripRig rig;
+    const test::ClosestWeight plus = test::closestWeight(rig.shot(), QRectF(rig.strip.addMoreRect()).center(),
+                                                         QStringLiteral("plus"), 20, Qt::black, Qt::white);
+    EXPECT_EQ(plus.weight, KitIcons::Weight::medium);
+    EXPECT_LT(plus.meanDiff, 1.0);
 }
 
 TEST(SendPreviewStrip, PicturesFillTheirSquareAndSelectionChangesOnlyTheOutline)

@@ -338,6 +338,47 @@ TEST_F(ViewerScreen, TheArrowsAreSemibold)
     }
 }
 
+// The top bar's toolbar symbols are 15-point medium: more white than regular, less than semibold.
+TEST_F(ViewerScreen, TheToolbarSymbolsAreMedium)
+{
+    const auto white = [](ViewerButton& button) {
+        QImage image(button.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        button.render(&image, {}, {}, QWidget::DrawChildren);
+        double ink = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ink += qGray(image.pixel(x, y));
+        return ink;
+    };
+    files.answers["/uploads/1.jpg"].image = solid(Qt::red);
+    state.show(photos(3), 1);
+    ASSERT_TRUE(waitFor([&] { return view.shows() == MediaViewerView::Shows::picture; }));
+    const QList<ViewerButton*> buttons = view.findChildren<ViewerButton*>();
+    int toolbar = 0, stroked = 0;
+    for (ViewerButton* button : buttons) {
+        if (button == view.previousButton() || button == view.nextButton() || button->symbol().startsWith(u"play"))
+            continue;
+        SCOPED_TRACE(button->symbol().toStdString());
+        ++toolbar;
+        EXPECT_EQ(button->weight(), KitIcons::Weight::medium);
+        button->resize(34, 34);
+        const double medium = white(*button);
+        button->setWeight(KitIcons::Weight::regular);
+        const double regular = white(*button);
+        button->setWeight(KitIcons::Weight::semibold);
+        const double semibold = white(*button);
+        button->setWeight(KitIcons::Weight::medium);
+        if (regular == semibold)
+            continue; // a filled symbol of the set ("text.bubble"): no strokes to widen
+        ++stroked;
+        EXPECT_GT(medium, regular);
+        EXPECT_LT(medium, semibold);
+    }
+    EXPECT_GE(toolbar, 5);
+    EXPECT_GE(stroked, 4);
+}
+
 TEST_F(ViewerScreen, AScreenReaderReadsEveryButtonOfThePictureAndOfAFailure)
 {
     files.answers["/uploads/1.jpg"].image = solid(Qt::red);

@@ -19,6 +19,7 @@
 #include "Services/FamiliesWiring.h"
 #include "Services/ImagePick.h"
 #include "PaneNavigation/PaneNavigator.h"
+#include "PaneNavigation/PaneScaffold.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/SearchField.h"
@@ -32,6 +33,7 @@
 #include <QtGui/QImageWriter>
 #include <QtGui/QPainter>
 #include <QtCore/QFileInfo>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
@@ -712,6 +714,60 @@ TEST_F(FamiliesViewsTest, TheNarrowSectionShowsTheListOrThePageAloneAndWhole)
     settleLayout();
     EXPECT_TRUE(section->detailPane()->isVisible());
     EXPECT_FALSE(section->listPane()->isVisible());
+}
+
+// The ways back shown under `widget`: the buttons whose name or help starts with "Назад".
+QStringList visibleBacks(QWidget& widget)
+{
+    QStringList found;
+    for (QAbstractButton* button : widget.findChildren<QAbstractButton*>())
+        if (button->isVisibleTo(&widget)
+            && (button->accessibleName().startsWith(u"Назад") || button->toolTip().startsWith(u"Назад")))
+            found << (button->toolTip().isEmpty() ? button->accessibleName() : button->toolTip());
+    return found;
+}
+
+// Narrow, a page pushed over the family's own shows one way back, its header's, which returns
+// to the family; there the bar's "Назад" to the list is back, alone.
+TEST_F(FamiliesViewsTest, ANarrowPagePushedOverTheFamilyHasOneBack)
+{
+    answer("/families/mine", 200,
+           R"([{"id": "m1", "role": "moderator", "status": "approved", "family": {"id": "f1", "name": "Петровы", "_count": {"memberships": 5}}}])");
+    answer("/families/f1", 200, R"({"id": "f1", "name": "Петровы", "description": "Род Петровых из Сосновки",
+        "_count": {"memberships": 5, "persons": 6}, "myMembership": {"role": "moderator", "status": "approved"}})");
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    layout->setContentsMargins(60, 0, 0, 0);
+    auto* section = new FamiliesSection(FamiliesPagesPort(community.get()).myFamilies(), account.context());
+    layout->addWidget(section);
+    window.resize(420, 700);
+    window.show();
+    spin(10);
+    settleLayout();
+    section->open(section->model().memberships()[0]);
+    spin(10);
+    settleLayout();
+    EXPECT_EQ(visibleBacks(window), QStringList{FamiliesSection::backText});
+
+    section->navigator().push(
+        [](PaneNavigator& nav) -> QWidget* { return new PaneScaffold(&nav, u"Модерация"_qs, std::nullopt, nullptr, new QWidget); },
+        u"Модерация"_qs);
+    spin(10);
+    settleLayout();
+    EXPECT_EQ(visibleBacks(window), QStringList{u"Назад (Esc)"_qs});
+    EXPECT_TRUE(section->detailPane()->isVisible());
+    expectReadable(&window);
+
+    section->navigator().pop();
+    settleLayout();
+    EXPECT_EQ(visibleBacks(window), QStringList{FamiliesSection::backText});
+    // Wide, the list stands beside the pages: only the header's back of a pushed page.
+    window.resize(1100, 700);
+    section->navigator().push(
+        [](PaneNavigator& nav) -> QWidget* { return new PaneScaffold(&nav, u"Модерация"_qs, std::nullopt, nullptr, new QWidget); },
+        u"Модерация"_qs);
+    settleLayout();
+    EXPECT_EQ(visibleBacks(window), QStringList{u"Назад (Esc)"_qs});
 }
 
 TEST_F(FamiliesViewsTest, ACreationReplacesOnlyTheCreateFormItself)

@@ -276,6 +276,18 @@ TEST(SectionStates, TheEmptyStatesSymbolIsFiftyTwoPointsAsTheKitSizesSymbols)
     EXPECT_NEAR(bottom - top + 1, ring, 2.5);
 }
 
+TEST(SectionStates, TheLoadingSpinnerIsOfTheRegularSizeCentred)
+{
+    SectionLoadingView view;
+    view.resize(400, 300);
+    view.QWidget::show();
+    QApplication::processEvents();
+    ASSERT_TRUE(view.spinner()->isVisible());
+    EXPECT_EQ(view.spinner()->size(), QSize(32, 32));
+    EXPECT_NEAR(view.spinner()->geometry().center().x(), view.rect().center().x(), 1);
+    EXPECT_NEAR(view.spinner()->geometry().center().y(), view.rect().center().y(), 1);
+}
+
 TEST(SectionStates, EmptyAndErrorShowOnlyWhatTheyAreGivenAndTheFirstLoadRunsOnce)
 {
     SectionEmptyView bare(QStringLiteral("clock"), QStringLiteral("Пока пусто"), std::nullopt);

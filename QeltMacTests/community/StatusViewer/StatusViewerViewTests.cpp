@@ -1,6 +1,7 @@
 #include "StatusViewer/StatusViewerView.h"
 
 #include "MediaViewer/MacStatusVideoPlayer.h"
+#include "MediaViewer/ViewerButton.h"
 #include "Account/LocalSettingsStore.h"
 #include "Settings/LocalSettings.h"
 #include "Settings/UserDefaults.h"
@@ -203,6 +204,12 @@ TEST_F(StatusViewerViewTest, AnArrowWithNoStepThatWayIsNotDrawn)
     // Both arrows lie over the black beside the picture.
     EXPECT_LT(brightest(view->previousArrow()->geometry()), 8);
     EXPECT_GT(brightest(view->nextArrow()->geometry()), 200);
+    // Their chevrons are the bold symbol.
+    for (QWidget* arrow : {view->previousArrow(), view->nextArrow()}) {
+        auto* button = qobject_cast<ViewerButton*>(arrow);
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->weight(), KitIcons::Weight::bold);
+    }
 }
 
 // Muted, the sound button shows the crossed speaker and offers to turn the sound on.

@@ -13,12 +13,16 @@
 
 #include <QtCore/QDirIterator>
 #include <QtCore/QMimeData>
+#include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtGui/QImageReader>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 
@@ -162,6 +166,48 @@ TEST_F(StatusPublishSheetTest, TheCaptionFieldGrowsFromOneLineToThree)
         sheet->setCaption(QString::fromUtf8(c.text));
         QCoreApplication::processEvents();
         EXPECT_NEAR(field->height() - one, (c.lines - 1) * line, 1.5);
+    }
+}
+
+// The file dialog closed, the keys are back in the sheet: on the caption once a file is
+// taken, on "Выбрать файл…" again when it was cancelled or the file refused.
+TEST_F(StatusPublishSheetTest, WhenTheFileDialogClosesTheKeysAreBackInTheSheet)
+{
+    makeSheet();
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    struct Case {
+        const char* name;
+        QString file; // none: cancelled
+        bool taken;
+    };
+    const Case cases[] = {{"a document refused", pdf, false}, {"cancelled", QString(), false}, {"a photo", photo, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sheet->chooseButton()->setFocus();
+        sheet->chooseFile();
+        QPointer<QFileDialog> dialog;
+        for (QFileDialog* open : sheet->findChildren<QFileDialog*>())
+            if (open->isVisible())
+                dialog = open;
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        if (c.file.isEmpty()) {
+            dialog->reject();
+        } else {
+            // The path typed into its name field and Return, as with the keys alone.
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(name);
+            name->setFocus();
+            QTest::keyClicks(name, c.file);
+            QTest::keyClick(name, Qt::Key_Return);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(!dialog || !dialog->isVisible());
+        EXPECT_EQ(QApplication::activeWindow(), sheet.get());
+        EXPECT_EQ(QApplication::focusWidget(),
+                  c.taken ? static_cast<QWidget*>(sheet->captionField()) : sheet->chooseButton());
+        EXPECT_EQ(sheet->file().has_value(), c.taken);
     }
 }
 

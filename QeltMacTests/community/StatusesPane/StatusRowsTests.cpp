@@ -7,6 +7,7 @@
 #include "Dates/DartDateTime.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/ViewTheme.h"
+#include "../../foundation/ViewKit/SymbolWeight.h"
 
 #include <QtGui/QAccessible>
 #include <QtGui/QImage>
@@ -295,6 +296,20 @@ TEST(StatusOwnRowTest, WithoutStatusesItInvitesAndPublishes)
     EXPECT_EQ(own.subtitle(), "Исчезнет через 24 часа");
     EXPECT_EQ(own.avatar()->segments(), 0);
     EXPECT_TRUE(own.avatar()->hasAddBadge());
+    {
+        // The badge's «+» is the kit's 10-point bold symbol on the primary disc.
+        StatusRingAvatar* ring = own.avatar();
+        const QImage avatar = ring->grab().toImage();
+        // The badge's 18-point disc sits in the corner of the ring's square, centred in the widget.
+        const double frame = ring->sizeHint().width();
+        const QPointF centre(ring->width() / 2.0 + frame / 2 - 9, ring->height() / 2.0 + frame / 2 - 9);
+        const KitColors& colors = ViewTheme::current().colors();
+        const test::ClosestWeight plus =
+            test::closestWeight(avatar, centre, QStringLiteral("plus"), 10, colors.primary, colors.onPrimary);
+        EXPECT_EQ(plus.weight, KitIcons::Weight::bold);
+        // The box's corners take in the disc's outline; the stroke is what tells the weights apart.
+        EXPECT_LT(plus.meanDiff, 10.0);
+    }
     QSignalSpy published(&own, &StatusOwnRow::publishRequested);
     QSignalSpy viewed(&own, &StatusOwnRow::viewRequested);
     QTest::mouseClick(&own, Qt::LeftButton, {}, QPoint(3, 35));

@@ -227,6 +227,22 @@ TEST(FormalTreeCanvasView, ACardsNamesAreCutOnlyWhenTheyDoNotFit)
     QImage bitmap(264, 140, QImage::Format_ARGB32_Premultiplied);
     bitmap.setDotsPerMeterX(2835);
     bitmap.setDotsPerMeterY(2835);
+    // Each line keeps its size (12.5 bold, 12 regular) and, when it does not fit its room
+    // (69 points, 55 beside the badge), loses its end as that font sets it on the bitmap.
+    QFont bold;
+    bold.setPointSizeF(12.5);
+    bold.setWeight(QFont::Bold);
+    QFont regular;
+    regular.setPointSizeF(12);
+    const QFontMetricsF lastMetrics(bold, &bitmap);
+    const QFontMetricsF firstMetrics(regular, &bitmap);
+    const double wide = 122.5 - 53.5;
+    const double beside = wide - 14;
+    // A surname just too long for the room, which a fifth smaller would fit.
+    QString justOver = QStringLiteral("Ки");
+    while (lastMetrics.horizontalAdvance(justOver) <= wide)
+        justOver += QStringLiteral("и");
+    ASSERT_LT(lastMetrics.horizontalAdvance(justOver) * 0.8, wide);
     struct Case {
         const char* name;
         QString last, first;
@@ -234,8 +250,9 @@ TEST(FormalTreeCanvasView, ACardsNamesAreCutOnlyWhenTheyDoNotFit)
         bool cut;
     };
     const Case cases[] = {
-        {"a surname beside the badge", QStringLiteral("Смирнова"), QStringLiteral("Анна"), true, false},
+        {"a short surname beside the badge", QStringLiteral("Ли"), QStringLiteral("Анна"), true, false},
         {"a patronymic-long first name", QStringLiteral("Петров"), QStringLiteral("Дмитрий"), true, false},
+        {"a surname just past its room", justOver, QStringLiteral("Ян"), false, true},
         {"a surname past the card", QStringLiteral("Верхнеднепровский-Оболенский"), QStringLiteral("Константин"), false,
          true},
     };
@@ -244,11 +261,14 @@ TEST(FormalTreeCanvasView, ACardsNamesAreCutOnlyWhenTheyDoNotFit)
         TreePerson p = person(QStringLiteral("x"), c.last, c.first);
         if (c.linked)
             p.userId = QStringLiteral("u1");
+        const double room = c.linked ? beside : wide;
         const QStringList lines = FormalTreeCanvasView::cardLines(p, &bitmap);
         ASSERT_EQ(lines.size(), 2);
         EXPECT_EQ(lines[0] != c.last, c.cut) << lines[0].toStdString();
-        if (!c.cut) {
-            EXPECT_EQ(lines[1], c.first);
+        EXPECT_EQ(lines[0], lastMetrics.elidedText(c.last, Qt::ElideRight, room)) << lines[0].toStdString();
+        EXPECT_EQ(lines[1], firstMetrics.elidedText(c.first, Qt::ElideRight, room)) << lines[1].toStdString();
+        if (c.cut) {
+            EXPECT_TRUE(lines[0].endsWith(QChar(0x2026))) << lines[0].toStdString();
         }
     }
 }
@@ -283,9 +303,15 @@ TEST(FormalTreeCanvasView, HitsMenusAndScreenReadersSeeTheCardsOnScreen)
 
     const std::vector<CanvasItemInfo> items = f.canvas.accessibleItems();
     ASSERT_EQ(items.size(), 4u);
-    EXPECT_EQ(items[size_t(empty)].label, TreeText::dash); // never an unnamed button
+    // A card with nothing to read has an empty label: the reader names it by its role alone,
+    // and it is the only control without a name.
+    EXPECT_EQ(items[size_t(empty)].label, QString());
     EXPECT_EQ(items[0].label, QStringLiteral("Петров, Иван"));
-    test::expectReadable(&f.canvas);
+    const QStringList unnamed = test::unnamedControls(&f.canvas);
+    ASSERT_EQ(unnamed.size(), 1) << unnamed.join(QStringLiteral("\n")).toStdString();
+    EXPECT_TRUE(unnamed[0].endsWith(QStringLiteral(" / Button"))) << unnamed[0].toStdString();
+    EXPECT_TRUE(test::rolelessTexts(&f.canvas).isEmpty());
+    EXPECT_TRUE(test::brokenLinks(&f.canvas).isEmpty());
 
     // A card 20 points beyond the edge is drawn, not read; farther out it is hidden.
     f.canvas.resize(300, 600); // narrow, so that the offset can go that far

@@ -2,9 +2,11 @@
 
 #include "Harness/AccessibleTree.h"
 #include "ViewKit/ViewTheme.h"
+#include "../../foundation/ViewKit/SymbolWeight.h"
 
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 
 #include <cmath>
@@ -84,6 +86,23 @@ TEST(TreeChoiceChip, AFillingChipSpansTheRowAndALongTitleShrinksBeforeItIsCut)
     font = cut.titleFont(&elided);
     EXPECT_TRUE(elided);
     EXPECT_NEAR(font.pointSizeF(), base.pointSizeF() * 0.75, 0.01);
+}
+
+// A selected chip's "checkmark" is the kit's bold symbol, before its title.
+TEST(TreeChoiceChip, TheSelectedMarkIsTheBoldCheckmark)
+{
+    TreeChoiceChip chip(QStringLiteral("Мужской"), true, false, {});
+    chip.resize(chip.sizeHint());
+    chip.show();
+    QApplication::processEvents();
+    const QImage shown = chip.grab().toImage();
+    const double side = TreeChoiceChip::markSide();
+    const QPointF centre(TreeChoiceChip::kPadding + side / 2, chip.height() / 2.0);
+    const QColor ground = shown.pixelColor(4, chip.height() / 2);
+    const test::ClosestWeight mark =
+        test::closestWeight(shown, centre, QStringLiteral("checkmark"), 11, ground, ViewTheme::current().colors().text);
+    EXPECT_EQ(mark.weight, KitIcons::Weight::bold);
+    EXPECT_LT(mark.meanDiff, 3.0);
 }
 
 } // namespace qelt

@@ -300,28 +300,45 @@ TEST(KitIcons, PaintsOnlyInTheTint)
     EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
 }
 
-// The heavier a weight, the wider an outline symbol's strokes: more of its box is inked.
-TEST(KitIcons, HeavierWeightsInkMoreOfAnOutlineSymbol)
+// Each weight draws an outline symbol's strokes wider than the one below it, by its stroke's
+// share of the regular 2 units; a filled symbol has no strokes and looks the same at all.
+TEST(KitIcons, EachWeightWidensTheOutlineStrokes)
 {
-    const auto ink = [](KitIcons::Weight weight) {
-        QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
+    const auto ink = [](const QString& symbol, KitIcons::Weight weight) {
+        QImage image(96, 96, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         {
             QPainter p(&image);
-            KitIcons::paint(p, u"exclamationmark"_qs, QRectF(0, 0, 48, 48), QColor(0, 0, 255), weight);
+            p.setRenderHint(QPainter::Antialiasing);
+            KitIcons::paint(p, symbol, QRectF(0, 0, 96, 96), Qt::black, weight);
         }
-        qint64 sum = 0;
+        double sum = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
-                sum += qAlpha(image.pixel(x, y));
+                sum += qAlpha(image.pixel(x, y)) / 255.0;
         return sum;
     };
-    const qint64 regular = ink(KitIcons::Weight::regular);
-    const qint64 semibold = ink(KitIcons::Weight::semibold);
-    const qint64 bold = ink(KitIcons::Weight::bold);
-    EXPECT_GT(regular, 0);
-    EXPECT_GT(semibold, regular);
-    EXPECT_GT(bold, semibold);
+    struct Row {
+        KitIcons::Weight weight;
+        double stroke;
+    };
+    const Row rows[] = {{KitIcons::Weight::regular, 2},
+                        {KitIcons::Weight::medium, 2.25},
+                        {KitIcons::Weight::semibold, 2.5},
+                        {KitIcons::Weight::bold, 2.75}};
+    const double regular = ink(u"minus"_qs, KitIcons::Weight::regular);
+    ASSERT_GT(regular, 0);
+    double below = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.stroke);
+        EXPECT_DOUBLE_EQ(KitIcons::strokeWidth(row.weight), row.stroke);
+        // A straight line with round caps: its ink grows with the width, a little more for the caps.
+        const double drawn = ink(u"minus"_qs, row.weight);
+        EXPECT_GT(drawn, below);
+        EXPECT_NEAR(drawn / regular, row.stroke / 2, 0.06 * row.stroke / 2);
+        below = drawn;
+        EXPECT_DOUBLE_EQ(ink(u"xmark.circle.fill"_qs, row.weight), ink(u"xmark.circle.fill"_qs, KitIcons::Weight::regular));
+    }
 }
 
 // A filled seal keeps its check cut out, as every filled symbol keeps its inner mark: the
