@@ -121,7 +121,8 @@ StatusesPane* makeStatusesPane(QPointer<AppServices> container, MainState* mainS
             return;
         }
         std::unique_ptr<RecipientBatch> batch = RecipientBatch::ofStatus(
-            item, container->chatsAPI(), session, StatusesWiring::shareStillAllowed(scope->lifetime(), scope->statuses(), item.id),
+            item, container->chatsAPI(), session,
+            StatusesWiring::shareStillAllowed(scope->lifetime(), scope->statuses(), item.id),
             SystemRecipient066::sendableIn([container] {
                 return container && container->chatList() ? container->chatList()->chats() : std::vector<ChatSummary>();
             }));
