@@ -119,9 +119,16 @@ std::unique_ptr<RecipientBatch> RecipientBatch::ofStatus(StatusItem status, Chat
                                                          MaySend maySend, MaySendTo maySendTo)
 {
     ChatsAPI* chats = &api;
-    MaySend current = whileCurrent(*chats, session, std::move(maySend));
+    // A status whose media are protected never leaves its viewer.
+    const bool protectedMedia = status.protectedMedia114;
+    MaySend current = whileCurrent(*chats, session, [protectedMedia, maySend = std::move(maySend)] {
+        return !protectedMedia && (!maySend || maySend());
+    });
     const StatusRules::ShareMessage message = StatusRules::shareMessage(status);
-    SendItem send = [chats, session, message](QString chatId, QString, QString clientId) -> QCoro::Task<void> {
+    SendItem send = [chats, session, message, protectedMedia](QString chatId, QString,
+                                                             QString clientId) -> QCoro::Task<void> {
+        if (protectedMedia)
+            throw CancellationError();
         auto sending = chats->messages.send(chatId, message.text, std::vector<Attachment>{message.attachment},
                                             std::nullopt, std::nullopt, clientId, TaskContext(session, CancelToken()));
         co_await std::move(sending);

@@ -74,3 +74,18 @@ TEST_F(RecipientTextBatchTest, AStatusGoesAsItsCaptionAndItsPhoto)
     EXPECT_EQ(attachments[0][QStringLiteral("kind")].toString(), QStringLiteral("image"));
     EXPECT_EQ(attachments[0][QStringLiteral("url")].toString(), QStringLiteral("/uploads/statuses/s1.jpg"));
 }
+
+TEST_F(RecipientTextBatchTest, AStatusWithProtectedMediaIsNeverSent)
+{
+    const QString a = makeGroup();
+    StatusItem status;
+    status.id = QStringLiteral("s2");
+    status.kind = QStringLiteral("photo");
+    status.videoUrl = QStringLiteral("/uploads/statuses/s2.jpg");
+    status.protectedMedia114 = true;
+    auto batch = RecipientBatch::ofStatus(status, alice->chats, alice->chats.frame.requestSession(), {});
+    EXPECT_FALSE(runTask(batch->run({a})));
+    EXPECT_EQ(batch->error(), RecipientBatch::unavailableText);
+    EXPECT_FALSE(batch->hasStarted());
+    EXPECT_EQ(chatRequests(QStringLiteral("POST"), QStringLiteral("/api/chats/") + a + QStringLiteral("/messages")), 0);
+}

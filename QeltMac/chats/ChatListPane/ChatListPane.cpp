@@ -704,10 +704,12 @@ bool ChatListPane::applyChange(const ChatListChange& change)
     // A row changed in place keeps its selection, which is not set again.
     if (movesOpen)
         selectOpenRow();
-    m_content = m_model->rowCount() == 0 ? ListContent::empty : ListContent::list;
+    m_content = ChatListRules::content(true, m_model->rowCount(), hasOwnChannels());
     updateContent();
     return true;
 }
+
+bool ChatListPane::hasOwnChannels() const { return m_context.channels && !m_context.channels->mine().empty(); }
 
 void ChatListPane::recompute()
 {
@@ -750,7 +752,7 @@ void ChatListPane::recompute()
         m_context.state && (m_context.state->openChat() || m_context.state->openChannelID());
     if (applied.reordered || (somethingOpen && !m_list->selectionModel()->hasSelection()))
         markOpenRow();
-    m_content = !chats ? ListContent::load : m_model->rowCount() == 0 ? ListContent::empty : ListContent::list;
+    m_content = ChatListRules::content(chats.has_value(), m_model->rowCount(), !channels.empty());
     updateContent();
 }
 

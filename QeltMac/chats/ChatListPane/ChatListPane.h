@@ -148,6 +148,7 @@ private:
     QWidget* failurePage();
     QWidget* emptyPage();
     void recompute();
+    bool hasOwnChannels() const;
     void chatsChanged();
     // The row a new message will make of its chat, laid out while its write is under
     // way: only where it will show at once, on screen.

@@ -306,11 +306,11 @@ PaneRows ChatListRules::rows(const std::optional<std::vector<ChatSummary>>& chat
     return out;
 }
 
-ListContent ChatListRules::content(bool chatsPresent, const std::vector<ChatListRow>& rows)
+ListContent ChatListRules::content(bool chatsPresent, qsizetype rowCount, bool ownChannels)
 {
     if (!chatsPresent)
         return ListContent::load;
-    return rows.empty() ? ListContent::empty : ListContent::list;
+    return rowCount == 0 && !ownChannels ? ListContent::empty : ListContent::list;
 }
 
 EmptyNotice ChatListRules::emptyNotice(bool inArchive, ChatFilter filter)

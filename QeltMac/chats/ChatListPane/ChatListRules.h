@@ -107,9 +107,9 @@ struct ChatListRules {
     static PaneRows rows(const std::optional<std::vector<ChatSummary>>& chats, const std::vector<ListChannel>& channels,
                          ChatFilter filter, const QSet<QString>& favorites, bool inArchive);
 
-    // The list body whenever there is a row to show (an own channel counts only where
-    // the list shows channels).
-    static ListContent content(bool chatsPresent, const std::vector<ChatListRow>& rows);
+    // The list body whenever there is a row to show, and always for a user with channels
+    // of their own (even where this filter or the archive lists none of them).
+    static ListContent content(bool chatsPresent, qsizetype rowCount, bool ownChannels);
     static EmptyNotice emptyNotice(bool inArchive, ChatFilter filter);
 
     // The chats the list shows, in the shown order: what the previous and next chat

@@ -369,9 +369,8 @@ void BlockedUsersView::askUnblock(int row)
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setTextFormat(Qt::PlainText);
-    // Titled with the name as stored, possibly empty; the question keeps it readable.
+    // Titled with the name as stored, possibly empty; its two buttons say the rest.
     box->setText(person.name);
-    box->setInformativeText(SafetyTexts::unblock + u'?');
     QPushButton* cancel = box->addButton(SafetyTexts::cancel, QMessageBox::RejectRole);
     QPushButton* yes = box->addButton(SafetyTexts::unblock, QMessageBox::DestructiveRole);
     yes->setObjectName(QStringLiteral("unblockYes"));

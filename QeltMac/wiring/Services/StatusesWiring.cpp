@@ -1,5 +1,7 @@
 #include "Services/StatusesWiring.h"
 
+#include <algorithm>
+
 #include "Services/AppServices.h"
 #include "Services/FeatureLinks.h"
 #include "Services/PresenceAvatarDecorations.h"
@@ -114,9 +116,13 @@ StatusesPane* makeStatusesPane(QPointer<AppServices> container, MainState* mainS
         // The sign-in current now is the one the batch sends under, while its account's scope lives.
         const APIRequestSession session = container->api().requestSession();
         const AccountScope* scope = container->accountScope();
-        const AccountLifetime account = scope ? scope->lifetime() : AccountLifetime();
+        if (!scope) {
+            closed();
+            return;
+        }
         std::unique_ptr<RecipientBatch> batch = RecipientBatch::ofStatus(
-            item, container->chatsAPI(), session, [account] { return account.alive(); },
+            item, container->chatsAPI(), session,
+            StatusesWiring::shareStillAllowed(scope->lifetime(), scope->statuses(), item.id),
             SystemRecipient066::sendableIn([container] {
                 return container && container->chatList() ? container->chatList()->chats() : std::vector<ChatSummary>();
             }));
@@ -202,6 +208,18 @@ QDialog* openStatusesSheet(QPointer<AppServices> container, MainState* mainState
 }
 
 } // namespace
+
+std::function<bool()> StatusesWiring::shareStillAllowed(AccountLifetime account, const StatusesStore& store,
+                                                        QString statusId)
+{
+    QPointer<const StatusesStore> held(&store);
+    return [account, held, statusId] {
+        if (!account.alive() || !held)
+            return false;
+        const std::vector<StatusItem> items = held->items();
+        return std::any_of(items.begin(), items.end(), [&](const StatusItem& item) { return item.id == statusId; });
+    };
+}
 
 void StatusesWiring::attachSafety(SafetyPort& safety, StatusesStore& store)
 {

@@ -1027,6 +1027,29 @@ TEST_F(PaneFixture, TheTitleMenuSetsTheWindowsFilter)
     EXPECT_EQ(state.openChat()->chatId, "fam");
 }
 
+TEST_F(PaneFixture, OwnChannelsKeepTheListBodyWhereNoRowMatches)
+{
+    ListChannel news;
+    news.id = QStringLiteral("news");
+    news.name = QStringLiteral("Новости");
+    news.slug = QStringLiteral("news");
+    list.setChats(std::vector<ChatSummary>{chat("g", 2)});
+    channels.setMine({news});
+    makePane();
+    // Neither filter nor the archive lists a channel, yet the notice stays away.
+    state.setChatFilter(ChatFilter::unread);
+    ASSERT_TRUE(eventually([&] { return rowIds().isEmpty(); }));
+    EXPECT_EQ(pane->content(), ListContent::list);
+    state.setChatFilter(ChatFilter::all);
+    paneState.setInArchive(true);
+    ASSERT_TRUE(eventually([&] { return rowIds().isEmpty(); }));
+    EXPECT_EQ(pane->content(), ListContent::list);
+    // Without channels of their own, the empty archive says so.
+    channels.setMine({});
+    ASSERT_TRUE(eventually([&] { return pane->content() == ListContent::empty; }));
+    EXPECT_EQ(pane->emptyLabel()->text(), "В архиве пусто");
+}
+
 TEST_F(PaneFixture, ChannelRowsOpenTheirChannelAndAskBeforeLeaving)
 {
     ListChannel news;

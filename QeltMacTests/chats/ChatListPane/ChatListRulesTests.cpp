@@ -118,12 +118,14 @@ TEST(ChatListRules, ContentAndEmptyWording)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         EXPECT_EQ(ChatListRules::emptyNotice(c.inArchive, c.filter), (EmptyNotice{c.text, c.newChat}));
-        // Own channels that this filter or the archive does not list leave the notice.
+        // A user with channels of their own gets the list body even where this filter or
+        // the archive lists none of them; without any, the notice.
         const PaneRows rows = ChatListRules::rows(none, {channel("c", 1)}, c.filter, {}, c.inArchive);
-        const bool listsChannels = !c.inArchive && (c.filter == ChatFilter::all || c.filter == ChatFilter::channels);
-        EXPECT_EQ(ChatListRules::content(true, rows.rows), listsChannels ? ListContent::list : ListContent::empty);
+        EXPECT_EQ(ChatListRules::content(true, qsizetype(rows.rows.size()), true), ListContent::list);
+        EXPECT_EQ(ChatListRules::content(true, 0, false), ListContent::empty);
     }
-    EXPECT_EQ(ChatListRules::content(false, {}), ListContent::load);
+    EXPECT_EQ(ChatListRules::content(true, 1, false), ListContent::list);
+    EXPECT_EQ(ChatListRules::content(false, 0, true), ListContent::load);
 }
 
 TEST(ChatListRules, TheWindowsChatOrderIsTheShownOrder)

@@ -248,6 +248,13 @@ TEST_F(BlockViewsTest, TheBlockedListShowsItsStatesAndUnblocksAfterAConfirmation
     QMessageBox* box = view->confirmation();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(), QStringLiteral("   "));
+    // The name alone heads it, and its buttons are the only words beside it.
+    EXPECT_EQ(box->informativeText(), QString());
+    QStringList buttons;
+    for (QAbstractButton* button : box->buttons())
+        buttons << button->text();
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList{"Отмена", "Разблокировать"}));
     box->findChild<QPushButton*>(QStringLiteral("unblockYes"))->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->toast()->message().has_value(); }, 5000));
     EXPECT_EQ(view->toast()->message(), QStringLiteral("Пользователь разблокирован(а)"));

@@ -78,7 +78,9 @@ TEST_F(VideoTranscoderTest, EachPassWritesH264AndAACAtItsShortSideAndAtMost30Fra
         const QString output = path(QStringLiteral("out %1.mp4").arg(int(c.quality)));
         VideoTranscoder transcoder;
         EXPECT_FALSE(transcoder.transcode(source, output, c.quality));
-        EXPECT_EQ(transcoder.fraction(), 1.0);
+        // The share is the last frame's time over the length, as the frames went by.
+        EXPECT_GT(transcoder.fraction(), 0.9);
+        EXPECT_LT(transcoder.fraction(), 1.0);
         const Streams out = streams(output);
         EXPECT_EQ(out.video, AV_CODEC_ID_H264);
         EXPECT_EQ(out.width, c.width);

@@ -145,5 +145,36 @@ TEST(StatusesSafety, BlockedAndReportedStatusesLeaveTheStoreAtOnce)
     EXPECT_EQ(ids(store), (QStringList{"s2"}));
 }
 
+TEST(StatusesSafety, AStatusIsSharedOnlyWhileItsStoreListsItAndItsSignInLives)
+{
+    QTemporaryDir folder;
+    UserDefaults defaults{UserDefaults::inMemory};
+    LocalSettings settings{defaults};
+    InMemorySecureStore keychain;
+    TokenStore tokens{keychain, settings};
+    JSONDiskCache cache(folder.filePath(QStringLiteral("cache")));
+    auto exchange = std::make_shared<FakeExchange>(
+        [](const APIRequest&, const std::optional<QString>&) { return APIResponse(200, "[]"); });
+    APIClient client(exchange, tokens, cache);
+    OneUser user;
+    auto store = std::make_unique<StatusesStore>(StatusesAPI(client), nullptr, user, nullptr, nullptr);
+    store->setState(StatusesStore::State::loaded({status("s1", "u2"), status("s2", "u3")}));
+    auto account = std::make_unique<AccountLifetime::Owner>();
+
+    const auto allowed = StatusesWiring::shareStillAllowed(account->lifetime(), *store, QStringLiteral("s1"));
+    EXPECT_TRUE(allowed());
+    EXPECT_FALSE(StatusesWiring::shareStillAllowed(AccountLifetime(), *store, QStringLiteral("s1"))());
+    // Removed from the feed while the picker is open: the next run is refused.
+    store->setState(StatusesStore::State::loaded({status("s2", "u3")}));
+    EXPECT_FALSE(allowed());
+    store->setState(StatusesStore::State::loaded({status("s1", "u2")}));
+    EXPECT_TRUE(allowed());
+    account.reset();
+    EXPECT_FALSE(allowed());
+    const auto later = StatusesWiring::shareStillAllowed(AccountLifetime::unended(), *store, QStringLiteral("s1"));
+    store.reset();
+    EXPECT_FALSE(later());
+}
+
 } // namespace
 } // namespace qelt

@@ -491,7 +491,6 @@ bool Codecs::transcodeVideo(const QString& input, const QString& output, MediaRu
         QFile::remove(output);
         return true;
     }
-    fraction = 1.0;
     return false;
 }
 
