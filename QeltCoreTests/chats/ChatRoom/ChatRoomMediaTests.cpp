@@ -604,9 +604,10 @@ TEST_F(RoomMediaTest, ALetGoRoomWithoutASendGoesAtOnceAndAKeptOneWritesNothingAf
     });
     auto sending = room->sendVoice(file(QStringLiteral("late.m4a")), 900);
     room->letGo();
-    ASSERT_TRUE(alive);
+    const bool kept = !alive.isNull();
     signOutNow();
     release = true;
+    ASSERT_TRUE(kept);
     runTask(std::move(sending));
     ASSERT_TRUE(waitUntil([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
