@@ -71,7 +71,6 @@ public:
     // now when no send holds it; otherwise retired at once and destroyed once the last
     // hold ends. Taken from any parent, which no longer decides its end.
     void letGo();
-    bool lettingGo() const { return m_lettingGo; }
 
     // --- the chat ---
     virtual std::optional<QString> myId() const = 0;

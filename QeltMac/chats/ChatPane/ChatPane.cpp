@@ -252,9 +252,9 @@ ChatPane::~ChatPane()
     std::function<void()> onClose = std::exchange(m_onClose, nullptr);
     QPointer<ChatPaneRoom> room = m_room;
     const bool ownsRoom = room && room->parent() == this;
-    // A send that still runs keeps the media until it ends, and the chat, retired at once
-    // so that nobody's reads are marked, so that what is left of it still goes out; the
-    // chat closes then.
+    // A send that still runs keeps the media and the chat until it ends, so that what is
+    // left of it still goes out; the chat stops everything else at once (it marks nothing
+    // read) and closes then.
     if (m_media->sending() > 0) {
         ChatMediaController* media = m_media;
         media->setParent(nullptr);
