@@ -6,6 +6,39 @@ namespace qelt {
 
 ChatPaneRoom::~ChatPaneRoom() = default;
 
+ChatPaneRoom::SendHold::SendHold(ChatPaneRoom* room) : m_room(room)
+{
+    if (room)
+        ++room->m_sendHolds;
+}
+
+ChatPaneRoom::SendHold& ChatPaneRoom::SendHold::operator=(SendHold&& other) noexcept
+{
+    if (this != &other) {
+        end();
+        m_room = std::exchange(other.m_room, nullptr);
+    }
+    return *this;
+}
+
+void ChatPaneRoom::SendHold::end()
+{
+    ChatPaneRoom* room = std::exchange(m_room, nullptr).data();
+    if (room && --room->m_sendHolds == 0)
+        room->sendsEnded();
+}
+
+void ChatPaneRoom::letGo()
+{
+    if (m_lettingGo)
+        return;
+    m_lettingGo = true;
+    setParent(nullptr);
+    retire();
+    if (m_sendHolds == 0)
+        delete this;
+}
+
 ChatDelivery ChatPaneRoom::delivery(const ChatMessage& message) const
 {
     return chatDelivery(message, std::nullopt, std::nullopt);

@@ -19,6 +19,7 @@
 #include "Media/OutgoingMedia.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QTimeZone>
@@ -28,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace qelt {
@@ -44,6 +46,31 @@ class ChatPaneRoom : public QObject {
 public:
     using QObject::QObject;
     ~ChatPaneRoom() override;
+
+    // --- letting go ---
+    // Keeps the room, once its holder lets go of it, until the hold ends: a send taken
+    // up keeps it until its message is queued, so that nothing said is lost. A room
+    // destroyed anyway (its account signs out) ends the hold's claim. Main thread only.
+    class SendHold {
+    public:
+        SendHold() = default;
+        explicit SendHold(ChatPaneRoom* room);
+        SendHold(SendHold&& other) noexcept : m_room(std::exchange(other.m_room, nullptr)) {}
+        SendHold& operator=(SendHold&& other) noexcept;
+        SendHold(const SendHold&) = delete;
+        SendHold& operator=(const SendHold&) = delete;
+        ~SendHold() { end(); }
+        void end();
+
+    private:
+        QPointer<ChatPaneRoom> m_room;
+    };
+    SendHold holdForSend() { return SendHold(this); }
+    int sendHolds() const { return m_sendHolds; }
+    // The holder is done with the room (its pane went, another chat opened): destroyed
+    // now when no send holds it; otherwise retired at once and destroyed once the last
+    // hold ends. Taken from any parent, which no longer decides its end.
+    void letGo();
 
     // --- the chat ---
     virtual std::optional<QString> myId() const = 0;
@@ -175,6 +202,17 @@ public:
     // Empty where the room keeps no files.
     virtual QString outboxDirectory() const { return {}; }
 
+protected:
+    // The holder let go: everything but the held sends stops (no reads marked, no
+    // sounds, no events heard). Called before the room is destroyed or kept.
+    virtual void retire() {}
+    // The last hold ended; a room let go is destroyed here or later, by this.
+    virtual void sendsEnded()
+    {
+        if (m_lettingGo)
+            deleteLater();
+    }
+
 Q_SIGNALS:
     void messagesChanged();
     void hasMoreOlderChanged();
@@ -197,6 +235,10 @@ Q_SIGNALS:
     // A lone frame naming a message event begins to be read, before anyone hears of it: it
     // may bring a live message of this chat (or of another), and a view may ready itself.
     void messageFrameComing();
+
+private:
+    int m_sendHolds = 0;
+    bool m_lettingGo = false;
 };
 
 } // namespace qelt

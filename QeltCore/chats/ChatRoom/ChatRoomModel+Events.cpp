@@ -94,8 +94,12 @@ void ChatRoomModel::close()
     m_isClosed = true;
     m_presence.close();
     m_window.close();
-    if (m_opened && m_deps.registry)
-        m_deps.registry->close(m_config.chatId);
+    if (m_opened && m_deps.registry) {
+        if (sendHolds() > 0)
+            m_registryKept = true;
+        else
+            m_deps.registry->close(m_config.chatId);
+    }
     m_reading.stop();
     for (const QMetaObject::Connection& connection : m_socketConnections)
         QObject::disconnect(connection);

@@ -94,6 +94,34 @@ ChatRoomModel::~ChatRoomModel()
         m_idle->finish();
 }
 
+QCoro::Task<void> ChatRoomModel::held(SendHold hold, QCoro::Task<void> send)
+{
+    co_await std::move(send);
+    hold.end();
+}
+
+void ChatRoomModel::sendsEnded()
+{
+    if (m_registryKept)
+        closeAfterSends();
+    else
+        ChatPaneRoom::sendsEnded();
+}
+
+QCoro::Task<void> ChatRoomModel::closeAfterSends()
+{
+    QPointer<ChatRoomModel> self(this);
+    // What the sends kept as pending is in the database before the outbox looks.
+    auto flushing = m_persistQueue->flush();
+    co_await std::move(flushing);
+    if (!self || !m_registryKept || sendHolds() > 0)
+        co_return;
+    m_registryKept = false;
+    if (m_deps.registry)
+        m_deps.registry->close(m_config.chatId);
+    ChatPaneRoom::sendsEnded();
+}
+
 QCoro::Task<void> ChatRoomModel::prepare()
 {
     QPointer<ChatRoomModel> self(this);

@@ -208,7 +208,9 @@ public:
     // Registers the chat as open and subscribes to its stored window and the socket.
     void open();
     bool isOpened() const { return m_opened; }
-    // Ends the chat: later steps of running work see it and stop.
+    // Ends the chat: later steps of running work see it and stop. While a send holds the
+    // room the chat stays open to the outbox, which leaves its messages to the room, and
+    // closes once the last send has ended and its writes have landed.
     void close();
 
     // --- the live extras, timings and reply sources ---
@@ -301,22 +303,31 @@ public:
     // --- local attachments and media sending ---
 
     QString outboxDirectory() const override { return m_media.outboxDirectory(); }
+    // Each send holds the room until it ends, so that a pane let go meanwhile still
+    // queues its message.
     QCoro::Task<void> sendFile(QString path, std::optional<QString> name = std::nullopt) override
     {
-        return m_sending.sendFile(std::move(path), std::move(name));
+        SendHold hold = holdForSend();
+        return held(std::move(hold), m_sending.sendFile(std::move(path), std::move(name)));
     }
     QCoro::Task<void> sendVoice(QString path, std::optional<qint64> durationMs = std::nullopt,
                                 std::optional<std::vector<double>> waveform = std::nullopt) override
     {
-        return m_sending.sendVoice(std::move(path), durationMs, std::move(waveform));
+        SendHold hold = holdForSend();
+        return held(std::move(hold), m_sending.sendVoice(std::move(path), durationMs, std::move(waveform)));
     }
     QCoro::Task<void> sendVideo(QString path, std::optional<QString> name = std::nullopt,
                                 std::optional<qint64> width = std::nullopt, std::optional<qint64> height = std::nullopt,
                                 std::optional<qint64> durationMs = std::nullopt) override
     {
-        return m_sending.sendVideo(std::move(path), std::move(name), width, height, durationMs);
+        SendHold hold = holdForSend();
+        return held(std::move(hold), m_sending.sendVideo(std::move(path), std::move(name), width, height, durationMs));
     }
-    QCoro::Task<void> sendMedia(std::vector<OutgoingMedia> media) override { return m_sending.sendMedia(std::move(media)); }
+    QCoro::Task<void> sendMedia(std::vector<OutgoingMedia> media) override
+    {
+        SendHold hold = holdForSend();
+        return held(std::move(hold), m_sending.sendMedia(std::move(media)));
+    }
 
 protected:
     // The model's own steps: the port and the operations above start them. Its tests
@@ -402,6 +413,10 @@ private:
     QCoro::Task<std::optional<std::optional<JSONValue>>> pinAnswer(HeaderAdmission121 admission, CancelToken cancel,
                                                                    QCoro::Task<std::optional<JSONValue>> request);
     void finishTracked();
+    static QCoro::Task<void> held(SendHold hold, QCoro::Task<void> send);
+    void retire() override { close(); }
+    void sendsEnded() override;
+    QCoro::Task<void> closeAfterSends();
 
     // What the window sets off in the room.
     void windowReadAt(qint64 generation) override { m_liveStoreGeneration = generation; }
@@ -432,6 +447,8 @@ private:
     // Internal.
     bool m_isClosed = false;
     bool m_opened = false;
+    // Closed while a send held the room: the open-chat entry waits for its end.
+    bool m_registryKept = false;
     std::optional<bool> m_headerVisible;
     quint64 m_headerGeneration = 0;
     // The router of its own when the dependencies bring none.

@@ -1,7 +1,8 @@
 #pragma once
 // An object of an account's scope lent to one holder (a chat pane, a send from a call):
-// it is destroyed when the holder lets go of it or when the scope ends, whichever comes
-// first, and from then on the handle reads as none. Move-only; main thread only.
+// it is destroyed when the holder lets go of it (or, when it can be let go, once what it
+// still holds to ends) or when the scope ends, whichever comes first, and from then on
+// the handle reads as none. Move-only; main thread only.
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -42,8 +43,18 @@ public:
     T& operator*() const { return *m_object; }
     explicit operator bool() const { return !m_object.isNull(); }
 
-    // Destroys the object now, unless its scope has already.
-    void reset() { delete std::exchange(m_object, nullptr).data(); }
+    // Destroys the object now, unless its scope has already; an object that can be let go
+    // (a room with a send under way) decides its own end.
+    void reset()
+    {
+        T* object = std::exchange(m_object, nullptr).data();
+        if constexpr (requires { object->letGo(); }) {
+            if (object)
+                object->letGo();
+        } else {
+            delete object;
+        }
+    }
     // Hands the object to an owner that frees it (a view parenting it); the scope still
     // destroys it at its end.
     T* release() { return std::exchange(m_object, nullptr).data(); }

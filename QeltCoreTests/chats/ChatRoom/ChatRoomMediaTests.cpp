@@ -5,14 +5,17 @@
 
 #include "Media/MediaProbe.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QPointer>
 #include <QtCore/QUrl>
 #include <QtGui/QImage>
 #include <QtGui/QImageWriter>
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <numeric>
 #include <thread>
 
@@ -514,6 +517,104 @@ TEST_F(RoomMediaTest, AClosedChatStoresTheBatchAsPendingWithoutSendingIt)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_TRUE(rows[0].isLocal());
     EXPECT_EQ(rows[0].status, ChatMessage::Status::sending);
+}
+
+// A room its pane lets go of while a send is still being admitted and copied: the send
+// takes it to the outbox as one pending message, the chat stays open to the outbox until
+// then, and the room goes afterwards.
+TEST_F(RoomMediaTest, ASendUnderWayWhenThePaneLetsGoStillQueuesItsMessageOnce)
+{
+    struct Case {
+        const char* name;
+        QString kind;
+        std::function<QCoro::Task<void>(ChatRoomModel&, const QString&)> send;
+    };
+    const std::vector<Case> cases = {
+        {"voice", QStringLiteral("audio"),
+         [](ChatRoomModel& r, const QString& p) { return r.sendVoice(p, 1500, std::vector<double>{0.2, 0.9}); }},
+        {"file", QStringLiteral("file"), [](ChatRoomModel& r, const QString& p) { return r.sendFile(p); }},
+        {"photo", QStringLiteral("image"),
+         [](ChatRoomModel& r, const QString& p) {
+             OutgoingMedia item;
+             item.files = {photo(p, QStringLiteral("a.jpg"))};
+             return r.sendMedia({item});
+         }},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString chat = QStringLiteral("k%1").arg(++round);
+        addChat(chat);
+        auto* room = new test::TestRoom(ChatRoute::make(chat, QStringLiteral("Чат"), QStringLiteral("u2"),
+                                                        QStringLiteral("direct")),
+                                        deps(), persist);
+        runTask(room->prepare());
+        room->open();
+        ASSERT_TRUE(registry.isOpen(chat));
+        QPointer<test::TestRoom> alive(room);
+        // The admission waits behind a busy lane while the pane goes.
+        std::atomic<bool> release{false};
+        persist.run([&release] {
+            while (!release)
+                std::this_thread::yield();
+        });
+        auto sending = c.send(*room, file(QStringLiteral("%1.bin").arg(c.name)));
+        room->letGo();
+        EXPECT_TRUE(alive);
+        EXPECT_TRUE(registry.isOpen(chat)) << "the outbox leaves the message to the send";
+        release = true;
+        runTask(std::move(sending));
+        ASSERT_TRUE(waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !alive;
+        }));
+        EXPECT_FALSE(registry.isOpen(chat));
+        const std::vector<ChatMessage> rows = stored(chat);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_TRUE(rows[0].isLocal());
+        EXPECT_EQ(rows[0].status, ChatMessage::Status::sending);
+        ASSERT_EQ(rows[0].attachments.size(), 1u);
+        EXPECT_EQ(rows[0].attachments[0].kind, c.kind);
+        EXPECT_TRUE(rows[0].attachments[0].url.startsWith(QStringLiteral("file://") + store->outbox().directory()));
+    }
+}
+
+// Let go with nothing being sent, the room goes at once and the chat closes with it;
+// a kept room whose account signs out meanwhile writes nothing of its send.
+TEST_F(RoomMediaTest, ALetGoRoomWithoutASendGoesAtOnceAndAKeptOneWritesNothingAfterASignOut)
+{
+    const ChatRoute route =
+        ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Чат"), QStringLiteral("u2"), QStringLiteral("direct"));
+    auto* idle = new test::TestRoom(route, deps(), persist);
+    runTask(idle->prepare());
+    idle->open();
+    QPointer<test::TestRoom> idleAlive(idle);
+    idle->letGo();
+    EXPECT_FALSE(idleAlive);
+    EXPECT_FALSE(registry.isOpen(QStringLiteral("c1")));
+
+    auto* room = new test::TestRoom(route, deps(), persist);
+    runTask(room->prepare());
+    room->open();
+    QPointer<test::TestRoom> alive(room);
+    std::atomic<bool> release{false};
+    persist.run([&release] {
+        while (!release)
+            std::this_thread::yield();
+    });
+    auto sending = room->sendVoice(file(QStringLiteral("late.m4a")), 900);
+    room->letGo();
+    const bool kept = !alive.isNull();
+    signOutNow();
+    release = true;
+    ASSERT_TRUE(kept);
+    runTask(std::move(sending));
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !alive;
+    }));
+    EXPECT_TRUE(stored().empty());
+    EXPECT_EQ(stats()[QStringLiteral("uploads")].toInt(), 0);
 }
 
 TEST_F(RoomMediaTest, SettleWaitsForTheWritesHandedInBeforeIt)

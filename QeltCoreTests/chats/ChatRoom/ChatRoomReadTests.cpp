@@ -2,6 +2,8 @@
 
 #include "ChatRoom/RoomFixture.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QCoro/QCoroTimer>
 
 namespace qelt::test {
@@ -154,6 +156,50 @@ TEST_F(RoomReadTest, AHiddenOrClosedChatMarksNothing)
     room.updateReadViewport(allIds(room), true);
     runTask(room.settle());
     EXPECT_EQ(requestCount(readPath), 0);
+}
+
+// A room its pane let go of while a send still holds it hears no more messages and marks
+// nothing read, though the chat was on screen when the pane went.
+TEST_F(RoomReadTest, ARoomKeptForASendMarksNothingRead)
+{
+    ChatRoomDependencies d = deps();
+    tails.ingest = ingest.get();
+    d.chatList = &tails;
+    auto* room = new test::TestRoom(
+        ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Чат"), QStringLiteral("u2"), QStringLiteral("direct")), d,
+        persist);
+    room->setSleep(clock.sleep());
+    runTask(room->prepare());
+    runTask(room->load());
+    room->open();
+    runTask(room->settle());
+    room->updateReadViewport(allIds(*room), true);
+    runTask(room->settle());
+    ASSERT_EQ(requestCount(readPath), 1);
+    QPointer<test::TestRoom> alive(room);
+    ChatPaneRoom::SendHold hold = room->holdForSend();
+    room->letGo();
+    ASSERT_TRUE(alive);
+
+    socket.deliver(QStringLiteral("message:new"),
+                   JSONValue(JSONObject({{QStringLiteral("id"), JSONValue(QStringLiteral("m9"))},
+                                         {QStringLiteral("chatId"), JSONValue(QStringLiteral("c1"))},
+                                         {QStringLiteral("senderId"), JSONValue(QStringLiteral("u2"))},
+                                         {QStringLiteral("text"), JSONValue(QStringLiteral("ещё"))},
+                                         {QStringLiteral("createdAt"),
+                                          JSONValue(QStringLiteral("2026-01-01T10:00:00.000Z"))}})));
+    waitUntil([&] { return !ingest->isApplyingEvents(); });
+    room->updateReadViewport(allIds(*room), true);
+    runTask(room->settle());
+    EXPECT_EQ(room->messages().size(), 3u);
+    EXPECT_EQ(requestCount(readPath), 1);
+    EXPECT_EQ(tails.markedRead.size(), 1u);
+
+    hold.end();
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !alive;
+    }));
 }
 
 TEST_F(RoomReadTest, APeerReadEventRefreshesTheReadStateOnceAfterItsDelay)

@@ -293,6 +293,26 @@ TEST_F(AccountScopeTest, ItsRoomsOpenInItsRegistryAndEndFirstWithIt)
     EXPECT_TRUE(next->outbox().isChatOpen(QStringLiteral("c1")));
 }
 
+// A room let go while a send holds it stays one of the scope's rooms, open to the outbox,
+// and the scope's end still ends it.
+TEST_F(AccountScopeTest, ARoomKeptForASendStillEndsWithTheScope)
+{
+    auto scope = makeScope();
+    AccountHeld<ChatRoomModel> room = scope->openRoom(route("c1"), roomDependencies());
+    ASSERT_TRUE(room);
+    room->open();
+    QPointer<ChatRoomModel> alive(room.get());
+    ChatPaneRoom::SendHold hold = room->holdForSend();
+    room.reset();
+    ASSERT_TRUE(alive);
+    EXPECT_TRUE(alive->isClosed());
+    EXPECT_EQ(scope->rooms().size(), 1u);
+    EXPECT_TRUE(scope->outbox().isChatOpen(QStringLiteral("c1")));
+    scope.reset();
+    EXPECT_FALSE(alive);
+    hold.end();
+}
+
 // A group call rings while its chat is closed: the chat opened during the call shows it,
 // and the next sign-in knows nothing of it.
 TEST_F(AccountScopeTest, AChatOpenedDuringAGroupCallThatRangInItShowsTheCall)

@@ -97,6 +97,9 @@ void ChatMediaController::stopRecordingAndSend()
 
 QCoro::Task<void> ChatMediaController::runStopRecording(QPointer<ChatPaneRoom> room)
 {
+    // The recording was sent the moment the user said so: the chat's pane may go while
+    // the file is finished, and the room stays for it.
+    const ChatPaneRoom::SendHold hold = room ? room->holdForSend() : ChatPaneRoom::SendHold();
     QPointer<VoiceRecorder> recorder(voiceRecorder());
     if (!recorder)
         co_return;

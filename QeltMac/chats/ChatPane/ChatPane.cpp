@@ -34,6 +34,8 @@
 #include <QtWidgets/QStackedLayout>
 #include <QtWidgets/QVBoxLayout>
 
+#include <memory>
+
 namespace qelt {
 
 namespace {
@@ -248,26 +250,30 @@ ChatPane::~ChatPane()
     disconnect(m_media, nullptr, m_bar, nullptr);
     m_feed->detach();
     std::function<void()> onClose = std::exchange(m_onClose, nullptr);
-    // A send that still runs keeps the chat and its media until it ends, so that what
-    // is left of it still goes out; the chat closes then.
+    QPointer<ChatPaneRoom> room = m_room;
+    const bool ownsRoom = room && room->parent() == this;
+    // A send that still runs keeps the media and the chat until it ends, so that what is
+    // left of it still goes out; the chat stops everything else at once (it marks nothing
+    // read) and closes then.
     if (m_media->sending() > 0) {
         ChatMediaController* media = m_media;
-        QPointer<ChatPaneRoom> room = m_room;
-        const bool ownsRoom = room && room->parent() == this;
         media->setParent(nullptr);
+        auto hold = std::make_shared<ChatPaneRoom::SendHold>(ownsRoom ? room->holdForSend() : ChatPaneRoom::SendHold());
         if (ownsRoom)
-            room->setParent(nullptr);
-        connect(media, &ChatMediaController::sendsFinished, media, [media, room, ownsRoom, onClose] {
+            room->letGo();
+        connect(media, &ChatMediaController::sendsFinished, media, [media, hold, onClose] {
             if (onClose)
                 onClose();
             media->deleteLater();
-            if (ownsRoom && room)
-                room->deleteLater();
+            hold->end();
         });
         return;
     }
     if (onClose)
         onClose();
+    // A send of the room's own (a voice message being stopped) keeps it until it is queued.
+    if (ownsRoom && room)
+        room->letGo();
 }
 
 void ChatPane::setLinks(ChatPaneLinks links)

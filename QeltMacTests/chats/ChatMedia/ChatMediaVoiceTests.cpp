@@ -13,6 +13,7 @@
 #include "ViewKit/IconButton.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QPointer>
 #include <QtGui/QAccessible>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QLabel>
@@ -75,6 +76,37 @@ TEST_F(ChatMediaVoice, ThreeSecondsAreSentToTheChatFromItsOutboxFolder)
     EXPECT_EQ(voice.waveform->size(), 25u); // a level per 120 ms
     EXPECT_FALSE(media.toast());
     EXPECT_FALSE(media.alert());
+}
+
+// «Send» on a recording and at once another chat: the pane, its controller and its hold
+// on the room go while the file is still being finished, and the message still reaches
+// the room, which goes once it has it.
+TEST_F(ChatMediaVoice, ARecordingSentAsThePaneGoesStillReachesTheChat)
+{
+    auto* chat = new SendingRoom;
+    chat->outbox = room.outbox;
+    QPointer<SendingRoom> alive(chat);
+    auto* controller = new ChatMediaController;
+    controller->setModel(chat);
+    controller->setVoiceRecorder(&recorder);
+    controller->startRecording();
+    settle(VoiceRecorder::State::recording);
+    input->play(2000, 0.4);
+    controller->stopRecordingAndSend();
+    delete controller;
+    chat->letGo();
+    ASSERT_TRUE(alive) << "the stop holds the chat";
+    // Kept for the checks below once the stop has let go.
+    ChatPaneRoom::SendHold watch = chat->holdForSend();
+    settle();
+    ASSERT_EQ(chat->voices.size(), 1u);
+    EXPECT_EQ(chat->voices[0].durationMs, 2000);
+    EXPECT_TRUE(QFileInfo::exists(chat->voices[0].path));
+    watch.end();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !alive;
+    }));
 }
 
 TEST_F(ChatMediaVoice, PressingTheMicrophoneTwiceStartsOneRecording)

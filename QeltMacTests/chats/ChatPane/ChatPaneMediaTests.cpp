@@ -195,6 +195,47 @@ TEST_F(ChatPaneMedia, TheMicrophoneRecordsTheBarSendsAndEscOrClosingDropsIt)
     EXPECT_EQ(room.voices.size(), 2u);
 }
 
+// «Send» on the recording bar and the pane goes at once (another chat opened): the room the
+// pane owned stays until the recording reaches it, then goes.
+TEST_F(ChatPaneMedia, ARecordingSentAsThePaneGoesStillReachesItsRoom)
+{
+    auto* room = new SendingRoom;
+    room->outbox = home.path() + "/outbox";
+    auto* input = new FakeVoiceInput;
+    VoiceRecorder recorder{std::unique_ptr<VoiceAudioInput>(input)};
+    auto pane = std::make_unique<ChatPane>(ChatRoute::make(u"c1"_qs, u"Аня"_qs, u"u2"_qs, u"direct"_qs), room);
+    room->setParent(pane.get());
+    QPointer<SendingRoom> alive(room);
+    bool closed = false;
+    pane->setOnClose([&closed] { closed = true; });
+    pane->media()->setVoiceRecorder(&recorder);
+    pane->resize(600, 500);
+    pane->show();
+    ComposerBar* bar = pane->composer();
+    bar->voiceButton()->click();
+    auto* recordingBar = bar->findChild<VoiceRecordingBar*>();
+    ASSERT_TRUE(recordingBar);
+    ASSERT_TRUE(waitUntil(&recorder, &VoiceRecorder::stateChanged,
+                          [&] { return recorder.state() == VoiceRecorder::State::recording; }));
+    input->play(1800, 0.5);
+    recordingBar->sendButton()->click();
+    pane.reset();
+    EXPECT_TRUE(closed);
+    ASSERT_TRUE(alive);
+    ChatPaneRoom::SendHold watch = room->holdForSend();
+    ASSERT_TRUE(waitUntil(&recorder, &VoiceRecorder::stateChanged,
+                          [&] { return recorder.state() == VoiceRecorder::State::idle; }));
+    VoiceRecorder::worker().drain();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(room->voices.size(), 1u);
+    EXPECT_EQ(room->voices[0].durationMs, 1800);
+    watch.end();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !alive;
+    }));
+}
+
 TEST_F(ChatPaneMedia, TheAttachButtonOpensTheMediaAndTheFilePanels)
 {
     SendingRoom room;
