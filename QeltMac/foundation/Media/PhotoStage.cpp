@@ -20,6 +20,10 @@
 #include <future>
 #include <memory>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace qelt {
 
 QString PhotoRenderError::description() const
@@ -94,6 +98,45 @@ bool filtersInPlace(const QImage& image, const ColorMatrix& m)
     return image.format() == QImage::Format_RGB32 && keepsAlpha(m);
 }
 
+#if defined(__x86_64__)
+// Asked while the program starts, perhaps before the processor's features are read.
+const bool hasAVX2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// One output channel of eight pixels: the weights of red, green and blue and the folded
+// term, as the plain loop below sums them.
+__attribute__((target("avx2"))) inline __m256i filteredChannel(__m256i r, __m256i g, __m256i b, const qint32* k)
+{
+    const __m256i sum = _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_set1_epi32(k[0]), r), _mm256_mullo_epi32(_mm256_set1_epi32(k[1]), g)),
+        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_set1_epi32(k[2]), b), _mm256_set1_epi32(k[3])));
+    return _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(sum, 12), _mm256_setzero_si256()),
+                            _mm256_set1_epi32(255));
+}
+
+// The row's pixels eight at a time, the same sums as the plain loop's; answers the first
+// pixel left.
+__attribute__((target("avx2"))) int filterEightsAVX2(QRgb* px, int n, const std::array<qint32, 12>& k)
+{
+    const __m256i low = _mm256_set1_epi32(0xff);
+    const __m256i opaque = _mm256_set1_epi32(int(0xff000000u));
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + x));
+        const __m256i r = _mm256_and_si256(_mm256_srli_epi32(p, 16), low);
+        const __m256i g = _mm256_and_si256(_mm256_srli_epi32(p, 8), low);
+        const __m256i b = _mm256_and_si256(p, low);
+        const __m256i out = _mm256_or_si256(
+            _mm256_or_si256(opaque, _mm256_slli_epi32(filteredChannel(r, g, b, &k[0]), 16)),
+            _mm256_or_si256(_mm256_slli_epi32(filteredChannel(r, g, b, &k[4]), 8), filteredChannel(r, g, b, &k[8])));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + x), out);
+    }
+    return x;
+}
+#endif
+
 // The matrix on the opaque pixels of `area`, in fixed point with 12 bits of fraction (the
 // same colours to within rounding, several times faster than floating point).
 void filterOpaque(QImage& image, const ColorMatrix& m, QRect area)
@@ -112,7 +155,13 @@ void filterOpaque(QImage& image, const ColorMatrix& m, QRect area)
     const auto channel = [](qint32 v) { return quint32(std::clamp(v >> 12, 0, 255)); };
     for (int y = area.top(); y <= area.bottom(); ++y) {
         QRgb* px = reinterpret_cast<QRgb*>(image.scanLine(y)) + area.left();
-        for (int x = 0, n = area.width(); x < n; ++x) {
+        int x = 0;
+        const int n = area.width();
+#if defined(__x86_64__)
+        if (hasAVX2)
+            x = filterEightsAVX2(px, n, k);
+#endif
+        for (; x < n; ++x) {
             const QRgb p = px[x];
             const qint32 r = qint32((p >> 16) & 0xff), g = qint32((p >> 8) & 0xff), b = qint32(p & 0xff);
             px[x] = 0xff000000u | channel(k[0] * r + k[1] * g + k[2] * b + k[3]) << 16
