@@ -328,14 +328,43 @@ QImage overlayLayer(const PhotoEdits& edits, const SentCanvas& canvas, QSize sou
     return layer;
 }
 
-// The overlays' own thread, kept for the process: Qt keeps its font engines and glyphs per
-// thread, and a thread made for each render found the stickers' fonts and shaped their
-// glyphs anew every time. Never destroyed: its fonts must not be torn down after the
+// The overlays' own two threads, kept for the process: Qt keeps its font engines and glyphs
+// per thread, and a thread made for each render found the stickers' fonts and shaped their
+// glyphs anew every time. Never destroyed: their fonts must not be torn down after the
 // application.
-SerialQueue& overlayWorker()
+SerialQueue& overlayWorker(int which)
 {
-    static SerialQueue* const worker = new SerialQueue(QStringLiteral("ru.soluvan.qelt.photo-overlays"));
-    return *worker;
+    static SerialQueue* const workers[2] = {new SerialQueue(QStringLiteral("ru.soluvan.qelt.photo-overlays")),
+                                            new SerialQueue(QStringLiteral("ru.soluvan.qelt.photo-overlays"))};
+    return *workers[which];
+}
+
+// Where the overlays split in two runs of about the same drawing time, the first drawn
+// under the second: a stroke costs about its points, an outlined letter of a sticker
+// about 50 of them (an emoji is a copied picture).
+std::size_t overlaySplit(const std::vector<PhotoOverlay>& overlays)
+{
+    std::vector<double> costs;
+    costs.reserve(overlays.size());
+    for (const PhotoOverlay& overlay : overlays) {
+        if (const auto* stroke = std::get_if<StrokeOverlay>(&overlay.value))
+            costs.push_back(double(std::max<std::size_t>(stroke->points.size(), 1)));
+        else if (const auto& sticker = std::get<StickerOverlay>(overlay.value); sticker.emoji)
+            costs.push_back(5);
+        else
+            costs.push_back(50.0 * double(std::max<qsizetype>(sticker.text.size(), 1)));
+    }
+    double total = 0;
+    for (double cost : costs)
+        total += cost;
+    std::size_t split = 0;
+    double before = 0;
+    while (split + 1 < costs.size() && before + costs[split] <= total / 2)
+        before += costs[split++];
+    // Past the middle when that leaves the halves closer.
+    if (split + 1 < costs.size() && std::abs(total - 2 * (before + costs[split])) < std::abs(total - 2 * before))
+        ++split;
+    return split;
 }
 
 } // namespace
@@ -358,28 +387,43 @@ ProcessedImage PhotoStage::render(const QString& path, const PhotoEdits& edits, 
     // The overlays need only the size the picture decodes to, which its header tells.
     // Antialiased strokes and outlined text take the raster engine about as long as the
     // decode: they are drawn on a worker of their own meanwhile, which ends with the render.
+    // Two workers draw a run of them each, into a layer of its own, laid on in order.
     const std::optional<QSize> expected = edits.overlays.empty() ? std::nullopt : MediaProbe::thumbnailSize(path, decode);
-    std::future<QImage> layer;
+    std::future<QImage> layers[2];
     if (expected) {
-        auto drawn = std::make_shared<std::promise<QImage>>();
-        layer = drawn->get_future();
-        overlayWorker().submit([drawn, edits, canvas = sentCanvas(*expected, geometry, side), source = *expected] {
-            try {
-                drawn->set_value(overlayLayer(edits, canvas, source));
-            } catch (...) {
-                drawn->set_exception(std::current_exception());
-            }
-        });
+        const std::size_t split = overlaySplit(edits.overlays);
+        const SentCanvas onCanvas = sentCanvas(*expected, geometry, side);
+        for (int part = 0; part < 2; ++part) {
+            PhotoEdits run;
+            run.geometry = geometry;
+            if (split == 0 && part == 0)
+                run.overlays = edits.overlays;
+            else if (split > 0)
+                run.overlays.assign(edits.overlays.begin() + (part == 0 ? 0 : std::ptrdiff_t(split)),
+                                    part == 0 ? edits.overlays.begin() + std::ptrdiff_t(split) : edits.overlays.end());
+            if (run.overlays.empty())
+                continue;
+            auto drawn = std::make_shared<std::promise<QImage>>();
+            layers[part] = drawn->get_future();
+            overlayWorker(part).submit([drawn, run = std::move(run), onCanvas, source = *expected] {
+                try {
+                    drawn->set_value(overlayLayer(run, onCanvas, source));
+                } catch (...) {
+                    drawn->set_exception(std::current_exception());
+                }
+            });
+        }
     }
-    // Whatever ends the render, the layer's drawing is over first.
+    // Whatever ends the render, the layers' drawing is over first.
     struct Awaited {
-        std::future<QImage>& layer;
+        std::future<QImage> (&layers)[2];
         ~Awaited()
         {
-            if (layer.valid())
-                layer.wait();
+            for (std::future<QImage>& layer : layers)
+                if (layer.valid())
+                    layer.wait();
         }
-    } awaited{layer};
+    } awaited{layers};
 
     std::optional<QImage> loaded = loadImage(path, decode);
     if (!loaded || loaded->isNull())
@@ -408,19 +452,25 @@ ProcessedImage PhotoStage::render(const QString& path, const PhotoEdits& edits, 
         painter.setTransform(fit.transform);
         painter.drawImage(QPointF(0, 0), source);
         painter.resetTransform();
-        QImage overlays;
-        if (layer.valid()) {
+        std::vector<QImage> drawn;
+        bool whole = expected && source.size() == *expected;
+        for (std::future<QImage>& layer : layers) {
+            if (!layer.valid())
+                continue;
             try {
-                overlays = layer.get();
+                drawn.push_back(layer.get());
+                whole = whole && !drawn.back().isNull();
             } catch (...) {
-                // Drawn here instead, below.
+                whole = false; // drawn here instead, below
             }
         }
         // A picture that decoded to another size than its header told gets them drawn here.
-        if (!overlays.isNull() && source.size() == *expected)
-            painter.drawImage(QPointF(0, 0), overlays);
-        else
+        if (whole) {
+            for (const QImage& layer : drawn)
+                painter.drawImage(QPointF(0, 0), layer);
+        } else if (!edits.overlays.empty()) {
             drawOverlays(painter, edits, fit, source.width(), source.height());
+        }
     }
 
     const bool webp = canWriteWebP();
