@@ -103,14 +103,15 @@ public:
     bool timerArmed() const { return m_timerArmed; }
     SteadyClock::time_point deadline() const { return m_deadline; }
 
-    void takeLines(std::vector<Entry>& entries)
+    // The lines in order, each request after the lines added before it.
+    void takeLines(std::vector<Entry>& entries, std::vector<Request>& requests)
     {
         const QTimeZone zone = m_timeZone ? *m_timeZone : QTimeZone::systemTimeZone();
-        for (Entry& entry : entries) {
-            if (entry.job) {
-                entry.job(*this);
-                continue;
-            }
+        auto request = requests.begin();
+        for (size_t i = 0; i < entries.size(); ++i) {
+            for (; request != requests.end() && request->at <= i; ++request)
+                request->job(*this);
+            const Entry& entry = entries[i];
             QString line = timestamp(entry.time, zone) + QLatin1Char(' ') + entry.text;
             if (m_systemLog)
                 m_systemLog(line);
@@ -122,6 +123,8 @@ public:
                              + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(delay));
             }
         }
+        for (; request != requests.end(); ++request)
+            request->job(*this);
     }
 
     // Writes the buffered lines as one batch.
@@ -278,7 +281,7 @@ void CallLog::add(const QString& text)
         std::lock_guard guard(m_mutex);
         if (m_ended)
             return;
-        m_pending.push_back(Entry{time, text, {}});
+        m_pending.push_back(Entry{time, text});
         wake = m_writerIdle;
         m_writerIdle = false;
     }
@@ -291,8 +294,7 @@ void CallLog::post(std::function<void(Writer&)> job)
     {
         std::lock_guard guard(m_mutex);
         if (!m_ended) {
-            m_pending.push_back(Entry{Date{}, QString(), std::move(job)});
-            m_urgent = true;
+            m_requests.push_back(Request{m_pending.size(), std::move(job)});
             m_writerIdle = false;
             job = nullptr;
         }
@@ -346,22 +348,24 @@ void CallLog::run()
     pthread_setname_np(pthread_self(), "qelt-calllog");
     std::vector<Entry> taken;
     taken.reserve(1024);
+    std::vector<Request> requests;
     std::unique_lock lock(m_mutex);
     for (;;) {
         if (m_writer->timerArmed()) {
-            m_wake.wait_until(lock, m_writer->deadline(), [this] { return m_urgent || m_ended; });
+            m_wake.wait_until(lock, m_writer->deadline(), [this] { return !m_requests.empty() || m_ended; });
         } else {
             m_writerIdle = true;
-            m_wake.wait(lock, [this] { return !m_pending.empty() || m_ended; });
+            m_wake.wait(lock, [this] { return !m_pending.empty() || !m_requests.empty() || m_ended; });
             m_writerIdle = false;
         }
         taken.swap(m_pending);
-        m_urgent = false;
+        requests.swap(m_requests);
         const bool ended = m_ended;
         lock.unlock();
 
-        m_writer->takeLines(taken);
+        m_writer->takeLines(taken, requests);
         taken.clear();
+        requests.clear();
         if (ended || (m_writer->timerArmed() && SteadyClock::now() >= m_writer->deadline()))
             m_writer->flush();
         if (ended)

@@ -82,10 +82,15 @@ public:
 
 private:
     class Writer;
+    // Kept small: a burst of adds writes fresh memory, a page every 128 lines.
     struct Entry {
         Date time;
         QString text;
-        std::function<void(Writer&)> job; // set for flush and read requests
+    };
+    // A flush or read, run once the writer has taken the first `at` pending lines.
+    struct Request {
+        size_t at;
+        std::function<void(Writer&)> job;
     };
 
     void post(std::function<void(Writer&)> job);
@@ -97,8 +102,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::vector<Entry> m_pending;
+    std::vector<Request> m_requests;
     bool m_writerIdle = false; // waiting for work with nothing buffered
-    bool m_urgent = false;     // a request waits in m_pending
     bool m_ended = false;
     std::thread m_thread;
 };

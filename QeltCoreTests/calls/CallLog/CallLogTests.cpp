@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -125,6 +126,26 @@ TEST_F(CallLogTest, LinesAddedBeforeAFlushAreInTheFileAsOneBatch)
     EXPECT_EQ(readAll(logPath()), expected);
     std::lock_guard guard(systemLock);
     EXPECT_EQ(systemLines.join(QLatin1Char('\n')) + QLatin1Char('\n'), expected);
+}
+
+TEST_F(CallLogTest, AReadTakenAmongLinesSeesThoseBeforeItAndNoneAfter)
+{
+    // The writer holds on the first line, so that the rest reach it as one batch.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> first{true};
+    CallLog log(folder(), [] { return at(0); }, QTimeZone::utc(), kNever, [&](const QString&) {
+        if (first.exchange(false))
+            released.wait();
+    });
+    log.add(QStringLiteral("zero"));
+    log.add(QStringLiteral("one"));
+    QCoro::Task<CallLog::Snapshot> snapshot = log.snapshot(10);
+    log.add(QStringLiteral("two"));
+    release.set_value();
+    EXPECT_EQ(runTask(std::move(snapshot)).tail, QStringLiteral("00:00:00.000 zero\n00:00:00.000 one"));
+    runTask(log.flush());
+    EXPECT_EQ(readAll(logPath()), QStringLiteral("00:00:00.000 zero\n00:00:00.000 one\n00:00:00.000 two\n"));
 }
 
 TEST_F(CallLogTest, TheDelayWritesABatchWithoutAFlush)

@@ -3,6 +3,7 @@
 #include "ChatFeed/MacChatAnimation116.h"
 #include "ViewKit/AvatarDecoration.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/PaintCache.h"
 
 #include "ChatFeed/ChatWindowVisibility121.h"
 #include "ChatFeed/FeedContactCards.h"
@@ -75,22 +76,27 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         const KitColors& c = m_style->colors;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF circle(4, 2, 36, 36);
-        // A small painted shadow: black at 0.12, 4 points soft, 2 points down.
-        for (int i = 4; i >= 1; --i) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0, 0, 0, int(255 * 0.12 / 4)));
-            p.drawEllipse(circle.translated(0, 2).adjusted(-i * 0.5, -i * 0.5, i * 0.5, i * 0.5));
-        }
-        p.setBrush(c.surface);
-        p.setPen(QPen(c.divider, 1));
-        p.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
-        const double side = KitIcons::boxFor(14);
-        KitIcons::paint(p, QStringLiteral("chevron.down"),
-                        QRectF(circle.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), c.text,
-                        KitIcons::Weight::semibold);
+        QPainter painter(this);
+        // Drawn once per look: the button repaints with every scroll step beneath it.
+        const QString key = QStringLiteral("feed-jump|") + c.surface.name(QColor::HexArgb) + u'|'
+                            + c.divider.name(QColor::HexArgb) + u'|' + c.text.name(QColor::HexArgb);
+        PaintCache::draw(painter, QPointF(0, 0), key, QSizeF(size()), [&](QPainter& p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            const QRectF circle(4, 2, 36, 36);
+            // A small painted shadow: black at 0.12, 4 points soft, 2 points down.
+            for (int i = 4; i >= 1; --i) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(QColor(0, 0, 0, int(255 * 0.12 / 4)));
+                p.drawEllipse(circle.translated(0, 2).adjusted(-i * 0.5, -i * 0.5, i * 0.5, i * 0.5));
+            }
+            p.setBrush(c.surface);
+            p.setPen(QPen(c.divider, 1));
+            p.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
+            const double side = KitIcons::boxFor(14);
+            KitIcons::paint(p, QStringLiteral("chevron.down"),
+                            QRectF(circle.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), c.text,
+                            KitIcons::Weight::semibold);
+        });
     }
 
 private:

@@ -20,6 +20,10 @@
 #include <future>
 #include <memory>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace qelt {
 
 QString PhotoRenderError::description() const
@@ -94,6 +98,45 @@ bool filtersInPlace(const QImage& image, const ColorMatrix& m)
     return image.format() == QImage::Format_RGB32 && keepsAlpha(m);
 }
 
+#if defined(__x86_64__)
+// Asked while the program starts, perhaps before the processor's features are read.
+const bool hasAVX2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// One output channel of eight pixels: the weights of red, green and blue and the folded
+// term, as the plain loop below sums them.
+__attribute__((target("avx2"))) inline __m256i filteredChannel(__m256i r, __m256i g, __m256i b, const qint32* k)
+{
+    const __m256i sum = _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_set1_epi32(k[0]), r), _mm256_mullo_epi32(_mm256_set1_epi32(k[1]), g)),
+        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_set1_epi32(k[2]), b), _mm256_set1_epi32(k[3])));
+    return _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(sum, 12), _mm256_setzero_si256()),
+                            _mm256_set1_epi32(255));
+}
+
+// The row's pixels eight at a time, the same sums as the plain loop's; answers the first
+// pixel left.
+__attribute__((target("avx2"))) int filterEightsAVX2(QRgb* px, int n, const std::array<qint32, 12>& k)
+{
+    const __m256i low = _mm256_set1_epi32(0xff);
+    const __m256i opaque = _mm256_set1_epi32(int(0xff000000u));
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + x));
+        const __m256i r = _mm256_and_si256(_mm256_srli_epi32(p, 16), low);
+        const __m256i g = _mm256_and_si256(_mm256_srli_epi32(p, 8), low);
+        const __m256i b = _mm256_and_si256(p, low);
+        const __m256i out = _mm256_or_si256(
+            _mm256_or_si256(opaque, _mm256_slli_epi32(filteredChannel(r, g, b, &k[0]), 16)),
+            _mm256_or_si256(_mm256_slli_epi32(filteredChannel(r, g, b, &k[4]), 8), filteredChannel(r, g, b, &k[8])));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + x), out);
+    }
+    return x;
+}
+#endif
+
 // The matrix on the opaque pixels of `area`, in fixed point with 12 bits of fraction (the
 // same colours to within rounding, several times faster than floating point).
 void filterOpaque(QImage& image, const ColorMatrix& m, QRect area)
@@ -112,7 +155,13 @@ void filterOpaque(QImage& image, const ColorMatrix& m, QRect area)
     const auto channel = [](qint32 v) { return quint32(std::clamp(v >> 12, 0, 255)); };
     for (int y = area.top(); y <= area.bottom(); ++y) {
         QRgb* px = reinterpret_cast<QRgb*>(image.scanLine(y)) + area.left();
-        for (int x = 0, n = area.width(); x < n; ++x) {
+        int x = 0;
+        const int n = area.width();
+#if defined(__x86_64__)
+        if (hasAVX2)
+            x = filterEightsAVX2(px, n, k);
+#endif
+        for (; x < n; ++x) {
             const QRgb p = px[x];
             const qint32 r = qint32((p >> 16) & 0xff), g = qint32((p >> 8) & 0xff), b = qint32(p & 0xff);
             px[x] = 0xff000000u | channel(k[0] * r + k[1] * g + k[2] * b + k[3]) << 16
@@ -279,14 +328,43 @@ QImage overlayLayer(const PhotoEdits& edits, const SentCanvas& canvas, QSize sou
     return layer;
 }
 
-// The overlays' own thread, kept for the process: Qt keeps its font engines and glyphs per
-// thread, and a thread made for each render found the stickers' fonts and shaped their
-// glyphs anew every time. Never destroyed: its fonts must not be torn down after the
+// The overlays' own two threads, kept for the process: Qt keeps its font engines and glyphs
+// per thread, and a thread made for each render found the stickers' fonts and shaped their
+// glyphs anew every time. Never destroyed: their fonts must not be torn down after the
 // application.
-SerialQueue& overlayWorker()
+SerialQueue& overlayWorker(int which)
 {
-    static SerialQueue* const worker = new SerialQueue(QStringLiteral("ru.soluvan.qelt.photo-overlays"));
-    return *worker;
+    static SerialQueue* const workers[2] = {new SerialQueue(QStringLiteral("ru.soluvan.qelt.photo-overlays")),
+                                            new SerialQueue(QStringLiteral("ru.soluvan.qelt.photo-overlays"))};
+    return *workers[which];
+}
+
+// Where the overlays split in two runs of about the same drawing time, the first drawn
+// under the second: a stroke costs about its points, an outlined letter of a sticker
+// about 50 of them (an emoji is a copied picture).
+std::size_t overlaySplit(const std::vector<PhotoOverlay>& overlays)
+{
+    std::vector<double> costs;
+    costs.reserve(overlays.size());
+    for (const PhotoOverlay& overlay : overlays) {
+        if (const auto* stroke = std::get_if<StrokeOverlay>(&overlay.value))
+            costs.push_back(double(std::max<std::size_t>(stroke->points.size(), 1)));
+        else if (const auto& sticker = std::get<StickerOverlay>(overlay.value); sticker.emoji)
+            costs.push_back(5);
+        else
+            costs.push_back(50.0 * double(std::max<qsizetype>(sticker.text.size(), 1)));
+    }
+    double total = 0;
+    for (double cost : costs)
+        total += cost;
+    std::size_t split = 0;
+    double before = 0;
+    while (split + 1 < costs.size() && before + costs[split] <= total / 2)
+        before += costs[split++];
+    // Past the middle when that leaves the halves closer.
+    if (split + 1 < costs.size() && std::abs(total - 2 * (before + costs[split])) < std::abs(total - 2 * before))
+        ++split;
+    return split;
 }
 
 } // namespace
@@ -309,28 +387,43 @@ ProcessedImage PhotoStage::render(const QString& path, const PhotoEdits& edits, 
     // The overlays need only the size the picture decodes to, which its header tells.
     // Antialiased strokes and outlined text take the raster engine about as long as the
     // decode: they are drawn on a worker of their own meanwhile, which ends with the render.
+    // Two workers draw a run of them each, into a layer of its own, laid on in order.
     const std::optional<QSize> expected = edits.overlays.empty() ? std::nullopt : MediaProbe::thumbnailSize(path, decode);
-    std::future<QImage> layer;
+    std::future<QImage> layers[2];
     if (expected) {
-        auto drawn = std::make_shared<std::promise<QImage>>();
-        layer = drawn->get_future();
-        overlayWorker().submit([drawn, edits, canvas = sentCanvas(*expected, geometry, side), source = *expected] {
-            try {
-                drawn->set_value(overlayLayer(edits, canvas, source));
-            } catch (...) {
-                drawn->set_exception(std::current_exception());
-            }
-        });
+        const std::size_t split = overlaySplit(edits.overlays);
+        const SentCanvas onCanvas = sentCanvas(*expected, geometry, side);
+        for (int part = 0; part < 2; ++part) {
+            PhotoEdits run;
+            run.geometry = geometry;
+            if (split == 0 && part == 0)
+                run.overlays = edits.overlays;
+            else if (split > 0)
+                run.overlays.assign(edits.overlays.begin() + (part == 0 ? 0 : std::ptrdiff_t(split)),
+                                    part == 0 ? edits.overlays.begin() + std::ptrdiff_t(split) : edits.overlays.end());
+            if (run.overlays.empty())
+                continue;
+            auto drawn = std::make_shared<std::promise<QImage>>();
+            layers[part] = drawn->get_future();
+            overlayWorker(part).submit([drawn, run = std::move(run), onCanvas, source = *expected] {
+                try {
+                    drawn->set_value(overlayLayer(run, onCanvas, source));
+                } catch (...) {
+                    drawn->set_exception(std::current_exception());
+                }
+            });
+        }
     }
-    // Whatever ends the render, the layer's drawing is over first.
+    // Whatever ends the render, the layers' drawing is over first.
     struct Awaited {
-        std::future<QImage>& layer;
+        std::future<QImage> (&layers)[2];
         ~Awaited()
         {
-            if (layer.valid())
-                layer.wait();
+            for (std::future<QImage>& layer : layers)
+                if (layer.valid())
+                    layer.wait();
         }
-    } awaited{layer};
+    } awaited{layers};
 
     std::optional<QImage> loaded = loadImage(path, decode);
     if (!loaded || loaded->isNull())
@@ -359,19 +452,25 @@ ProcessedImage PhotoStage::render(const QString& path, const PhotoEdits& edits, 
         painter.setTransform(fit.transform);
         painter.drawImage(QPointF(0, 0), source);
         painter.resetTransform();
-        QImage overlays;
-        if (layer.valid()) {
+        std::vector<QImage> drawn;
+        bool whole = expected && source.size() == *expected;
+        for (std::future<QImage>& layer : layers) {
+            if (!layer.valid())
+                continue;
             try {
-                overlays = layer.get();
+                drawn.push_back(layer.get());
+                whole = whole && !drawn.back().isNull();
             } catch (...) {
-                // Drawn here instead, below.
+                whole = false; // drawn here instead, below
             }
         }
         // A picture that decoded to another size than its header told gets them drawn here.
-        if (!overlays.isNull() && source.size() == *expected)
-            painter.drawImage(QPointF(0, 0), overlays);
-        else
+        if (whole) {
+            for (const QImage& layer : drawn)
+                painter.drawImage(QPointF(0, 0), layer);
+        } else if (!edits.overlays.empty()) {
             drawOverlays(painter, edits, fit, source.width(), source.height());
+        }
     }
 
     const bool webp = canWriteWebP();

@@ -200,7 +200,7 @@ std::vector<QString> overlayThreads()
     return ids;
 }
 
-TEST_F(PhotoStageTest, EditedPhotosHaveTheirOverlaysDrawnOnOneThreadKeptBetweenRenders)
+TEST_F(PhotoStageTest, EditedPhotosHaveTheirOverlaysDrawnOnTwoThreadsKeptBetweenRenders)
 {
     // A thread of their own for each render found its fonts and shaped its glyphs anew.
     const QString path = photo(400, 300, "kept.png");
@@ -209,9 +209,32 @@ TEST_F(PhotoStageTest, EditedPhotosHaveTheirOverlaysDrawnOnOneThreadKeptBetweenR
     edits.overlays.push_back(StickerOverlay{2, QStringLiteral("Ура"), 0xFFFFFFFF, {0.5, 0.2}, 0.1, 0});
     ASSERT_FALSE(read(PhotoStage::render(path, edits, PhotoQuality::standard)).isNull());
     const std::vector<QString> first = overlayThreads();
-    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(first.size(), 2u);
     ASSERT_FALSE(read(PhotoStage::render(path, edits, PhotoQuality::hd)).isNull());
     EXPECT_EQ(overlayThreads(), first);
+}
+
+TEST_F(PhotoStageTest, ALaterOverlayLiesOnTopOfAnEarlierOne)
+{
+    // Two dots on one spot, a wide one and a narrow one, in either order: whatever threads
+    // draw them, the later covers the earlier where both lie.
+    const QString path = photo(400, 300, "order.png");
+    struct Case {
+        QColor first, second;
+        double firstWidth, secondWidth;
+        QColor centre, ring;
+    };
+    for (const Case& c : {Case{Qt::red, Qt::blue, 0.2, 0.1, Qt::blue, Qt::red},
+                          Case{Qt::blue, Qt::red, 0.1, 0.2, Qt::red, Qt::red}}) {
+        PhotoEdits edits;
+        edits.overlays.push_back(StrokeOverlay{1, {{0.5, 0.5}}, c.first.rgba(), c.firstWidth});
+        edits.overlays.push_back(StrokeOverlay{2, {{0.5, 0.5}}, c.second.rgba(), c.secondWidth});
+        const QImage sent = read(PhotoStage::render(path, edits, PhotoQuality::standard));
+        ASSERT_EQ(sent.size(), QSize(400, 300));
+        // The unit is the shorter side: the dots are 60 and 30 across.
+        EXPECT_TRUE(near(sent.pixelColor(200, 150), c.centre)) << sent.pixelColor(200, 150).name().toStdString();
+        EXPECT_TRUE(near(sent.pixelColor(224, 150), c.ring)) << sent.pixelColor(224, 150).name().toStdString();
+    }
 }
 
 TEST_F(PhotoStageTest, StrokesAreDotsOrSegmentsScaledByTheUnit)
