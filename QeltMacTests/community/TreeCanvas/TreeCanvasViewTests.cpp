@@ -188,6 +188,32 @@ TEST(TreeCanvasView, MenusComeOnlyOverItems)
     EXPECT_EQ(f.canvas.menus, std::vector<int>{1});
 }
 
+// A screen reader hears the person the keys are on: that card alone says it has the focus.
+TEST(TreeCanvasView, TheCardTheKeysAreOnIsTheFocusedElement)
+{
+    Fixture f;
+    f.canvas.activateWindow();
+    f.canvas.setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.canvas.hasFocus(); }));
+    QAccessibleInterface* canvas = QAccessible::queryAccessibleInterface(&f.canvas);
+    ASSERT_TRUE(canvas);
+    ASSERT_GE(canvas->childCount(), 2);
+    const auto focusedCards = [&] {
+        std::vector<int> cards;
+        for (int i = 0; i < canvas->childCount(); ++i)
+            if (canvas->child(i)->state().focused)
+                cards.push_back(i);
+        return cards;
+    };
+    EXPECT_TRUE(focusedCards().empty());
+    QTest::keyClick(&f.canvas, Qt::Key_Tab);
+    EXPECT_EQ(focusedCards(), std::vector<int>{0});
+    QTest::keyClick(&f.canvas, Qt::Key_Tab);
+    EXPECT_EQ(focusedCards(), std::vector<int>{1});
+    f.canvas.clearFocus();
+    EXPECT_TRUE(focusedCards().empty());
+}
+
 TEST(TreeCanvasView, TheKeyboardWalksOpensAndPans)
 {
     Fixture f;
