@@ -133,10 +133,14 @@ TEST_P(LastWalk, ASignInAndASignOutAreWalkedWithTheKeysAndTheNextPersonSeesNothi
     waitGone(desk, button("Войти"), 30s);
     waitFor(desk, Query{"push button", "Анна", true}, 30s);
     capture(desk, "second-person");
-    const auto nothingOfHers = [&](const std::string& where) {
-        for (const char* hers : {"Мария Ивановна", "Анна Смирнова", "Chernovik", "youtu"})
+    // Her mother is in his family too: the mother's statuses and families are his to see.
+    const auto nothingOfHers = [&](const std::string& where, bool chatsOnly = true) {
+        for (const std::string hers : {"Мария Ивановна", "Анна Смирнова", "Chernovik", "youtu"}) {
+            if (!chatsOnly && hers == "Мария Ивановна")
+                continue;
             if (Element left = find(desk, showingText(hers)))
-                fail(&desk, where + ": anna's \"" + std::string(hers) + "\" still shows: " + left.summary());
+                fail(&desk, where + ": anna's \"" + hers + "\" still shows: " + left.summary());
+        }
     };
     nothingOfHers("sergey's chat list");
 
@@ -158,10 +162,10 @@ TEST_P(LastWalk, ASignInAndASignOutAreWalkedWithTheKeysAndTheNextPersonSeesNothi
 
     openSection(desk, "Фамилии");
     std::this_thread::sleep_for(1s);
-    nothingOfHers("sergey's families");
+    nothingOfHers("sergey's families", false);
     openSection(desk, "Статусы");
     waitFor(desk, named("list", "Статусы"), 30s);
-    nothingOfHers("sergey's statuses");
+    nothingOfHers("sergey's statuses", false);
     capture(desk, "second-person-statuses");
 }
 
@@ -350,8 +354,9 @@ TEST_P(LastWalk, APostIsPublishedAndDeletedInTheOwnChannelWithTheKeys)
     capture(dima, "post-written");
     tabToWithin(dima, sheet, "Опубликовать");
     key(dima, "space");
-    waitGone(dima, named("dialog", "Новая публикация"), 30s);
     waitFor(dima, posts, Query{"list item", text, true}, 30s);
+    waitUntil(
+        dima, [&] { return sheet.extents().empty(); }, "the new post's sheet to close", 10s);
     const std::string token = signInByREST("dima");
     waitUntil(
         dima, [&] { return rest("GET", "/api/channels/news/posts", {}, token).find(text) != std::string::npos; },
