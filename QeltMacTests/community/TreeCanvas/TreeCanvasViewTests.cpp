@@ -214,6 +214,30 @@ TEST(TreeCanvasView, TheCardTheKeysAreOnIsTheFocusedElement)
     EXPECT_TRUE(focusedCards().empty());
 }
 
+// Tab to a card outside a narrow canvas brings the whole card into view; one in view stays put.
+TEST(TreeCanvasView, TabBringsTheCardItGoesToIntoView)
+{
+    Fixture f;
+    f.canvas.setFocus();
+    const auto cardInView = [&](int i) {
+        const QRectF card = f.canvas.toView(f.canvas.cards[size_t(i)]);
+        return card.left() >= 0 && card.right() <= f.canvas.width() && card.top() >= 0
+            && card.bottom() <= f.canvas.height();
+    };
+    const QPointF before = f.canvas.driver().offset();
+    QTest::keyClick(&f.canvas, Qt::Key_Tab);
+    ASSERT_EQ(f.canvas.focusedItem(), 0);
+    EXPECT_EQ(f.canvas.driver().offset(), before) << "a card in view stays where it is";
+
+    f.canvas.resize(250, 600); // card 1 at 300…450: out of view
+    QTest::keyClick(&f.canvas, Qt::Key_Tab);
+    ASSERT_EQ(f.canvas.focusedItem(), 1);
+    EXPECT_TRUE(cardInView(1)) << f.canvas.toView(f.canvas.cards[1]).left();
+    QTest::keyClick(&f.canvas, Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(f.canvas.focusedItem(), 0);
+    EXPECT_TRUE(cardInView(0)) << f.canvas.toView(f.canvas.cards[0]).left();
+}
+
 TEST(TreeCanvasView, TheKeyboardWalksOpensAndPans)
 {
     Fixture f;
