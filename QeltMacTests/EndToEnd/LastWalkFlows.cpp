@@ -266,6 +266,15 @@ TEST_P(LastWalk, AFamilysTreeIsWalkedPersonByPersonWithTheKeys)
         },
         "Tab to go on to the next person after " + firstName);
     const std::string secondName = second.name();
+    step("the person the keys are on shows whole in the canvas, however narrow the window");
+    const auto wholeInCanvas = [&](const Element& card) {
+        const Rect r = card.extents(), box = canvas.extents();
+        return r.x >= box.x && r.y >= box.y && r.x + r.width <= box.x + box.width && r.y + r.height <= box.y + box.height;
+    };
+    waitUntil(
+        anna, [&] { second.forgetKept(); return wholeInCanvas(second); },
+        [&] { return secondName + " to show whole in " + canvas.summary() + " (it is at " + second.summary() + ")"; },
+        5s);
     step("Shift+Tab goes back to the first");
     key(anna, "shift+Tab");
     focusReads(anna, firstName, "the person before");
