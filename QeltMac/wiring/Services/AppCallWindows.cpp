@@ -74,9 +74,13 @@ public:
         m_panel = new FloatingPanel(FloatingPanel::statusLevel);
         m_panel->setObjectName(QStringLiteral("incomingCallPanel"));
         m_panel->setAttribute(Qt::WA_DeleteOnClose, false);
-        installContent(new IncomingCallView(model), *m_panel);
+        auto* view = new IncomingCallView(model);
+        installContent(view, *m_panel);
         placeTopRight(*m_panel, 0);
         m_panel->show();
+        // The panel takes the keys, on none of its buttons: Tab reaches them, and a key typed
+        // for another window at that moment answers nothing.
+        m_panel->takeKeyboard(view);
         if (m_presenter)
             m_presenter->setIncoming(std::make_unique<PanelModelSlot>(model), m_panel);
     }
