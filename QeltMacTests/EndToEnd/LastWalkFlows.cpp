@@ -188,10 +188,12 @@ TEST_P(LastWalk, ACallIsMadeAnsweredMutedAndEndedWithTheKeys)
     waitFor(anna, named("filler", "Звонок"), 20s);
     capture(anna, "calling");
 
-    step("sergey answers from the incoming panel");
+    step("sergey's incoming panel takes the keys; he steps to «Принять» and answers with Space");
     waitFor(sergey, button("Принять"), 30s);
     capture(sergey, "incoming");
-    click(sergey, button("Принять"));
+    tabTo(sergey, button("Принять"));
+    capture(sergey, "incoming-answer-focused");
+    key(sergey, "space");
     waitFor(anna, button("Завершить"), 30s);
     waitFor(sergey, button("Завершить"), 30s);
     capture(anna, "call-running");
