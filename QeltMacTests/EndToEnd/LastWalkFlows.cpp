@@ -222,8 +222,10 @@ TEST_P(LastWalk, ACallIsMadeAnsweredMutedAndEndedWithTheKeys)
     waitGone(sergey, button("Завершить"), 10s);
     capture(anna, "call-ended");
 
-    step("sergey's open log shows the call from Анна");
+    step("sergey's open log shows the call from Анна, and his keys reach it");
     waitFor(sergey, hisLog, Query{"list item", "Анна", true}, 20s);
+    tabTo(sergey, "his calls", inList("Звонки"));
+    focusReads(sergey, "Анна", "the newest call in his log");
     capture(sergey, "his-log");
     openSection(anna, "Звонки");
     const Element log = waitFor(anna, named("list", "Звонки"), 30s);
