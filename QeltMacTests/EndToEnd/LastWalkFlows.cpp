@@ -89,7 +89,7 @@ TEST_P(LastWalk, ASignInAndASignOutAreWalkedWithTheKeysAndTheNextPersonSeesNothi
     key(desk, "Return");
     waitFor(desk, showingText("Неверный логин или пароль"), 20s);
     capture(desk, "sign-in-refused");
-    step("the refusal leaves her typing where she was, the login kept");
+    step("after the refusal the keys stay in the password field and the login is kept");
     expectFocus(desk, named("password text", "Пароль"), "the refusal shown");
     waitFor(desk, Query{"text", "Телефон или логин", false}, 5s);
     if (find(desk, named("text", "Телефон или логин")).text() != "anna")
@@ -124,6 +124,10 @@ TEST_P(LastWalk, ASignInAndASignOutAreWalkedWithTheKeysAndTheNextPersonSeesNothi
 
     signOutWithKeys(desk);
     capture(desk, "signed-out");
+    step("the sign-in page after her is empty: nothing of her login is left for the next person");
+    if (const std::string left = find(desk, named("text", "Телефон или логин")).text();
+        left.find("anna") != std::string::npos)
+        fail(&desk, "the login field holds \"" + left + "\" after the sign-out");
 
     step("sergey signs in at the same desk with the keys");
     type(desk, "sergey");
