@@ -50,7 +50,7 @@ public:
         setText(text);
         setToolTip(text);
         setAccessibleName(text);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
     }
 
     QSize sizeHint() const override
@@ -69,6 +69,13 @@ protected:
     {
         painter.setPen(Qt::NoPen);
         painter.fillPath(capsule(), m_fill);
+        // The button the keys are on, ringed inside its capsule.
+        if (hasFocus()) {
+            const double r = height() / 2.0 - 2;
+            painter.setPen(QPen(QColor(255, 255, 255, 220), 2));
+            painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), r, r);
+            painter.setPen(Qt::NoPen);
+        }
         const double box = KitIcons::boxFor(buttonSymbolSize);
         const double room = width() - 2 * buttonInset - box - 6;
         QFont font = buttonFont();
@@ -297,6 +304,12 @@ bool IncomingCallView::eventFilter(QObject*, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonPress)
         m_armed = true;
+    // Stepping to a button with Tab is as deliberate as a click.
+    if (event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+            m_armed = true;
+    }
     return false;
 }
 

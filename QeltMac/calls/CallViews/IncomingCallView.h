@@ -6,8 +6,9 @@
 // call colours on a rounded background (the panel around it is translucent).
 //
 // Escape declines and Return answers as offered, but only once the user has clicked the
-// panel: it appears while the user types elsewhere, and a Return meant for another window
-// must never answer a call (with the camera on, for a video call).
+// panel or stepped to its buttons with Tab: it appears while the user types elsewhere, and
+// a Return meant for another window must never answer a call (with the camera on, for a
+// video call). Tab reaches the buttons and Space presses the one the keys are on.
 //
 // The caller's name is the user's own name for the caller when the contacts know one,
 // else the server's; it is asked again on every change of the contacts, so a name

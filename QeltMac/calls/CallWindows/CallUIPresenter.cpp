@@ -210,9 +210,21 @@ void CallUIPresenter::hideCallWindow()
         return;
     saveFrame();
     finishCallPrompt(false);
+    const bool hadKeys = m_callWindow->isActiveWindow();
     m_callWindow->hide();
     delete m_callWindow->layout();
     qDeleteAll(m_callWindow->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    if (hadKeys)
+        giveKeysToMainWindow();
+}
+
+void CallUIPresenter::giveKeysToMainWindow()
+{
+    // The keys go back to the main window, not to whatever the window system picks next:
+    // on a later turn, after the window system has taken them from the hidden window.
+    if (QWidget* main = m_deps.mainWindow ? m_deps.mainWindow() : nullptr; main && main->isVisible())
+        QMetaObject::invokeMethod(
+            main, [main] { if (main->isVisible()) main->activateWindow(); }, Qt::QueuedConnection);
 }
 
 void CallUIPresenter::dropController()
@@ -226,8 +238,12 @@ void CallUIPresenter::dropController()
 
 void CallUIPresenter::closeCallWindow()
 {
+    // Closing the controller may already hide the window.
+    const bool hadKeys = m_callWindow && m_callWindow->isActiveWindow();
     dropController();
     hideCallWindow();
+    if (hadKeys)
+        giveKeysToMainWindow();
     refresh();
 }
 

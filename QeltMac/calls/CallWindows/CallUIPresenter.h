@@ -154,6 +154,7 @@ public:
     static QPoint clampedOrigin(QPoint origin, QSize panel);
 
 private:
+    void giveKeysToMainWindow();
     void callChanged();
     CallWindow* makeCallWindow(bool video);
     void saveFrame();

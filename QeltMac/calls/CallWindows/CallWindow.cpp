@@ -35,8 +35,9 @@ void CallWindow::changeEvent(QEvent* event)
 FloatingPanel::FloatingPanel(int level, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_level(level)
 {
-    // Shown beside the window the user works in, never taking its keyboard: a key typed
-    // there at that moment must not answer a call. A click on the panel activates it.
+    // Shown beside the window the user works in, not taking its keyboard: a key typed
+    // there at that moment must not answer a call. A click on the panel activates it, and
+    // so does its owner when it asks the panel to take the keyboard.
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -60,12 +61,20 @@ bool FloatingPanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonPress && watched == windowHandle() && !m_clicked) {
         m_clicked = true;
-        // Clearing the flag on the window itself keeps the panel on screen.
-        windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, false);
-        overrideWindowFlags(windowFlags() & ~Qt::WindowDoesNotAcceptFocus);
-        activateWindow();
+        takeKeyboard(nullptr);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void FloatingPanel::takeKeyboard(QWidget* start)
+{
+    // Clearing the flag on the window itself keeps the panel on screen.
+    if (QWindow* handle = windowHandle())
+        handle->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+    overrideWindowFlags(windowFlags() & ~Qt::WindowDoesNotAcceptFocus);
+    if (start)
+        start->setFocus(Qt::OtherFocusReason);
+    activateWindow();
 }
 
 void FloatingPanel::moveEvent(QMoveEvent* event)

@@ -43,8 +43,10 @@ public:
     // Every move of the panel.
     std::function<void()> onMoved;
 
-    // Takes the keyboard only once the user has clicked it.
+    // Takes the keyboard only once the user has clicked it, or when asked to.
     bool acceptsFocus() const;
+    // Activates the panel with the keys on `start` (one of its widgets).
+    void takeKeyboard(QWidget* start);
 
 protected:
     void moveEvent(QMoveEvent* event) override;

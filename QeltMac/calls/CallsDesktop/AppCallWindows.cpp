@@ -73,9 +73,25 @@ public:
         m_panel = new FloatingPanel(FloatingPanel::statusLevel);
         m_panel->setObjectName(QStringLiteral("incomingCallPanel"));
         m_panel->setAttribute(Qt::WA_DeleteOnClose, false);
-        installContent(new IncomingCallView(model), *m_panel);
+        auto* view = new IncomingCallView(model);
+        installContent(view, *m_panel);
         placeTopRight(*m_panel, 0);
         m_panel->show();
+        // The panel takes the keys, on none of its buttons: Tab reaches them, and a key typed
+        // for another window at that moment answers nothing. Another program's keys stay
+        // there: the panel takes them once the user comes to this one.
+        const QPointer<FloatingPanel> panel(m_panel);
+        const QPointer<IncomingCallView> content(view);
+        const auto takeKeys = [panel, content] {
+            if (panel && content && panel->isVisible() && !panel->acceptsFocus())
+                panel->takeKeyboard(content);
+        };
+        if (QGuiApplication::applicationState() == Qt::ApplicationActive)
+            takeKeys();
+        QObject::connect(qApp, &QGuiApplication::applicationStateChanged, m_panel, [takeKeys](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                takeKeys();
+        });
         if (m_presenter)
             m_presenter->setIncoming(std::make_unique<PanelModelSlot>(model), m_panel);
     }

@@ -27,6 +27,8 @@ ChannelComposerSheet::ChannelComposerSheet(MacChannelPane& pane, QWidget* parent
     m_text = new QPlainTextEdit(this);
     m_text->setFixedHeight(180);
     m_text->setAccessibleName(QStringLiteral("Текст публикации"));
+    // Tab goes on to the sheet's buttons, as in every other field: a post needs no tab characters.
+    m_text->setTabChangesFocus(true);
     column->addWidget(m_text);
     // Each item's line is a child of the sheet's stack: 14 apart like the rest.
     m_items = new QVBoxLayout;

@@ -55,6 +55,9 @@ QAccessible::State TreeCardElement::state() const
     s.focusable = true;
     if (!m_canvas || !m_canvas->isVisible())
         s.invisible = true;
+    // The card the keys are on is what a screen reader names, not the canvas around it.
+    else if (m_canvas->hasFocus() && m_parent && m_parent->focusChild() == this)
+        s.focused = true;
     return s;
 }
 

@@ -431,18 +431,44 @@ bool TreeCanvasView::moveFocus(bool next)
         to = next ? at + 1 : at - 1;
     if (to < 0 || to >= int(items.size()))
         return false;
-    m_focusedItem = items[size_t(to)].index;
+    const int index = items[size_t(to)].index;
+    m_focusedItem = index;
+    revealCard(items[size_t(to)].viewRect);
     Q_EMIT focusedItemChanged();
     update();
     if (QAccessible::isActive()) {
         if (QAccessibleInterface* element = QAccessible::queryAccessibleInterface(this)) {
-            if (QAccessibleInterface* child = element->child(to)) {
-                QAccessibleEvent focus(child, QAccessible::Focus);
-                QAccessible::updateAccessibility(&focus);
+            // The cards on screen may have changed with the pan: the card is found again.
+            const std::vector<CanvasItemInfo> shown = accessibleItems();
+            for (int i = 0; i < int(shown.size()); ++i) {
+                if (shown[size_t(i)].index != index)
+                    continue;
+                if (QAccessibleInterface* child = element->child(i)) {
+                    QAccessibleEvent focus(child, QAccessible::Focus);
+                    QAccessible::updateAccessibility(&focus);
+                }
+                break;
             }
         }
     }
     return true;
+}
+
+void TreeCanvasView::revealCard(const QRectF& card)
+{
+    // The card the keys go to is brought whole into view, as a list scrolls to its row; a
+    // card wider than the view shows from its start.
+    constexpr double margin = 12;
+    const auto shift = [](double start, double end, double size) {
+        if (end > size - margin)
+            return std::max(size - margin - end, margin - start);
+        if (start < margin)
+            return margin - start;
+        return 0.0;
+    };
+    const QPointF delta(shift(card.left(), card.right(), width()), shift(card.top(), card.bottom(), height()));
+    if (!delta.isNull())
+        m_driver.pan(delta);
 }
 
 bool TreeCanvasView::focusNextPrevChild(bool next)

@@ -128,6 +128,7 @@ private:
     void updateCursor(QPointF point);
     void showMenu(int item, QPoint globalPos);
     bool moveFocus(bool next);
+    void revealCard(const QRectF& card);
 
     TreeZoomDriver m_driver;
     CanvasDisplayList m_list;

@@ -215,14 +215,8 @@ void RootView::retireMain()
 
 void RootView::retireSignedOutPages()
 {
-    // What the next sign-in starts from, as if the page had stayed: the method and the
-    // identifier last used.
-    if (m_login) {
-        m_loginByQR = m_login->mode() == LoginView::Mode::qr;
-        PasswordLoginForm* form = m_login->passwordForm();
-        m_identifier = form ? form->identifier()->text() : QString();
-        m_login = nullptr;
-    }
+    // The next sign-in starts afresh: nothing of this person's sign-in is left for the next one.
+    m_login = nullptr;
     for (const RootPage page : {RootPage::waiting, RootPage::signIn, RootPage::blocked}) {
         QWidget* widget = std::exchange(m_pages[int(page)], nullptr);
         if (!widget)
@@ -302,10 +296,6 @@ QWidget* RootView::buildSignIn()
     };
     m_login = new LoginView(m_services.auth(), std::move(makeLink), &m_services.serverSettings(), m_stack);
     m_login->setObjectName(QStringLiteral("signInPage"));
-    if (m_loginByQR)
-        m_login->setMode(LoginView::Mode::qr);
-    if (PasswordLoginForm* form = m_login->passwordForm())
-        form->identifier()->setText(m_identifier);
     return m_login;
 }
 

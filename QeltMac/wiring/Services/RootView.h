@@ -84,9 +84,6 @@ private:
     QLabel* m_problems = nullptr;
     QLabel* m_startProblem = nullptr;
     LoginView* m_login = nullptr;
-    // The sign-in's method and identifier, kept for its next page.
-    bool m_loginByQR = false;
-    QString m_identifier;
     TermsGateView* m_gate = nullptr;
     QWidget* m_pages[5] = {};
     RootPage m_page = RootPage::waiting;

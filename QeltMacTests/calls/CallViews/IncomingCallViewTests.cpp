@@ -14,6 +14,7 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,27 @@ TEST(IncomingCallView, ReturnAndEscapeActOnlyOnceThePanelWasClicked)
     EXPECT_EQ(voice.sent, QStringList{u"call:decline"_qs});
     EXPECT_EQ(voice.closes, 1);
     EXPECT_FALSE(voice.accepted);
+}
+
+// With the keys alone: Tab steps to the buttons, which arms the panel, and Space presses one.
+TEST(IncomingCallView, TabReachesTheButtonsAndSpacePressesTheOneTheKeysAreOn)
+{
+    Rig voice(false);
+    voice.view->activateWindow();
+    voice.view->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return voice.view->hasFocus(); }));
+    QTest::keyClick(voice.view.get(), Qt::Key_Space);
+    QTest::keyClick(voice.view.get(), Qt::Key_Return);
+    EXPECT_FALSE(voice.accepted) << "keys typed before a step to the buttons";
+    EXPECT_EQ(voice.closes, 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), voice.view->buttons()[0]);
+    EXPECT_TRUE(voice.view->keysArmed());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), voice.view->buttons()[1]);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(voice.accepted);
+    EXPECT_EQ(voice.closes, 0);
 }
 
 TEST(IncomingCallView, ALongNameWrapsToASecondLineAndIsThenCut)

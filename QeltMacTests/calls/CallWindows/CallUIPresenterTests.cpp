@@ -10,6 +10,8 @@
 #include <QtCore/QCoreApplication>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 
 #include <gtest/gtest.h>
@@ -91,6 +93,7 @@ struct PresenterRig : TwoPartyCall {
     QStringList log;
     std::function<void(bool)> finishInvite;
     FakeController* controller = nullptr;
+    std::unique_ptr<QWidget> mainWindow;
     std::unique_ptr<CallUIPresenter> presenter;
 
     explicit PresenterRig(CallReturnStyle style = CallReturnStyle::floating)
@@ -104,6 +107,7 @@ struct PresenterRig : TwoPartyCall {
         deps.returnState = &state;
         deps.defaults = &defaults;
         deps.announce = [this](const QString& text) { log << QStringLiteral("spoken ") + text; };
+        deps.mainWindow = [this] { return mainWindow.get(); };
         deps.makeController = [this](CallScreenState& c, const CallUI::Route& route, CallScreenHost host) {
             auto made = std::make_unique<FakeController>(c, route, std::move(host), log);
             controller = made.get();
@@ -217,6 +221,22 @@ TEST(CallUIPresenter, TheWindowsFrameIsKeptForTheNextLaunchPerKindOfCall)
         voice.present(rig.route(QStringLiteral("dm-2"), false));
         EXPECT_EQ(voice.callWindow()->size(), CallUIPresenter::audioWindowSize) << "voice calls keep their own frame";
     }
+}
+
+// A call that ends hands the keys back to the main window, not to whatever the window
+// system picks next.
+TEST(CallUIPresenter, TheKeysGoBackToTheMainWindowWhenTheCallWindowCloses)
+{
+    PresenterRig rig;
+    rig.mainWindow = std::make_unique<QWidget>();
+    rig.mainWindow->show();
+    rig.presenter->present(rig.route(QStringLiteral("dm-2")));
+    QWidget* window = rig.presenter->callWindow();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }));
+    rig.presenter->closeCallWindow();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == rig.mainWindow.get(); }, 500));
 }
 
 TEST(CallUIPresenter, AWindowWithoutAControllerCanStillBeClosed)

@@ -339,6 +339,22 @@ TEST_F(MacChannelPaneTest, TheDraftStaysAndPhotosUploadInOrder)
     EXPECT_EQ(body["media"].array()->size(), 10u);
 }
 
+// With the keys alone the sheet's buttons are reached from the text: Tab leaves it as typed.
+TEST_F(MacChannelPaneTest, TabLeavesThePostsTextForTheSheetsButtons)
+{
+    show(owner, posts(1, 1));
+    pane->openComposer();
+    auto* composer = pane->findChild<ChannelComposerSheet*>();
+    ASSERT_TRUE(composer);
+    composer->activateWindow();
+    composer->textField()->setFocus();
+    QTest::keyClicks(composer->textField(), QStringLiteral("Subbotnik"));
+    QTest::keyClick(composer->textField(), Qt::Key_Tab);
+    EXPECT_EQ(composer->textField()->toPlainText(), QStringLiteral("Subbotnik"));
+    EXPECT_NE(QApplication::focusWidget(), composer->textField());
+    composer->reject();
+}
+
 TEST_F(MacChannelPaneTest, AFailedUploadSaysWhyAndSkipsTheRestOfThePick)
 {
     QTemporaryDir folder;

@@ -188,6 +188,56 @@ TEST(TreeCanvasView, MenusComeOnlyOverItems)
     EXPECT_EQ(f.canvas.menus, std::vector<int>{1});
 }
 
+// A screen reader hears the person the keys are on: that card alone says it has the focus.
+TEST(TreeCanvasView, TheCardTheKeysAreOnIsTheFocusedElement)
+{
+    Fixture f;
+    f.canvas.activateWindow();
+    f.canvas.setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.canvas.hasFocus(); }));
+    QAccessibleInterface* canvas = QAccessible::queryAccessibleInterface(&f.canvas);
+    ASSERT_TRUE(canvas);
+    ASSERT_GE(canvas->childCount(), 2);
+    const auto focusedCards = [&] {
+        std::vector<int> cards;
+        for (int i = 0; i < canvas->childCount(); ++i)
+            if (canvas->child(i)->state().focused)
+                cards.push_back(i);
+        return cards;
+    };
+    EXPECT_TRUE(focusedCards().empty());
+    QTest::keyClick(&f.canvas, Qt::Key_Tab);
+    EXPECT_EQ(focusedCards(), std::vector<int>{0});
+    QTest::keyClick(&f.canvas, Qt::Key_Tab);
+    EXPECT_EQ(focusedCards(), std::vector<int>{1});
+    f.canvas.clearFocus();
+    EXPECT_TRUE(focusedCards().empty());
+}
+
+// Tab to a card outside a narrow canvas brings the whole card into view; one in view stays put.
+TEST(TreeCanvasView, TabBringsTheCardItGoesToIntoView)
+{
+    Fixture f;
+    f.canvas.setFocus();
+    const auto cardInView = [&](int i) {
+        const QRectF card = f.canvas.toView(f.canvas.cards[size_t(i)]);
+        return card.left() >= 0 && card.right() <= f.canvas.width() && card.top() >= 0
+            && card.bottom() <= f.canvas.height();
+    };
+    const QPointF before = f.canvas.driver().offset();
+    QTest::keyClick(&f.canvas, Qt::Key_Tab);
+    ASSERT_EQ(f.canvas.focusedItem(), 0);
+    EXPECT_EQ(f.canvas.driver().offset(), before) << "a card in view stays where it is";
+
+    f.canvas.resize(250, 600); // card 1 at 300…450: out of view
+    QTest::keyClick(&f.canvas, Qt::Key_Tab);
+    ASSERT_EQ(f.canvas.focusedItem(), 1);
+    EXPECT_TRUE(cardInView(1)) << f.canvas.toView(f.canvas.cards[1]).left();
+    QTest::keyClick(&f.canvas, Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(f.canvas.focusedItem(), 0);
+    EXPECT_TRUE(cardInView(0)) << f.canvas.toView(f.canvas.cards[0]).left();
+}
+
 TEST(TreeCanvasView, TheKeyboardWalksOpensAndPans)
 {
     Fixture f;

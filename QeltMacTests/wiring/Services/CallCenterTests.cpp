@@ -338,10 +338,10 @@ TEST_F(CallCenterTest, AnsweringThePanelConnectsBothAndASignOutEndsTheCallAndIts
         if (w->objectName() == QStringLiteral("incomingCallPanel") && w->isVisible())
             accept = w->findChild<QAbstractButton*>(QStringLiteral("accept"));
     ASSERT_TRUE(accept) << "the panel shows";
-    // Keystrokes stay with the window the user types in (the test platform activates
-    // every window, so the panel's own refusal is what can be read).
-    EXPECT_TRUE(accept->window()->testAttribute(Qt::WA_ShowWithoutActivating));
-    EXPECT_TRUE(accept->window()->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    // The panel takes the keys, on none of its buttons: Tab reaches them, a key typed for
+    // another window at that moment presses none.
+    EXPECT_FALSE(accept->window()->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_EQ(accept->window()->focusWidget(), accept->parentWidget());
     accept->click();
 
     CallEngine& alice = *center().coordinator().current();

@@ -231,7 +231,7 @@ TEST_F(SignOutTest, ASignInTheServerEndsEndsItsAccountBeforeItsTokensGoAndLeaves
 }
 
 // Signed in, the window holds no sign-in or waiting page; each end of a sign-in (her own sign-out,
-// the server's end of his) brings a new one, its identifier as last typed and no password.
+// the server's end of his) brings a new one, empty: nothing of the last person's sign-in shows.
 TEST_F(SignOutTest, TheWindowDropsTheSignInPageWhileSignedInAndShowsANewOneAtEachEnd)
 {
     RootView& view = *app->view;
@@ -256,19 +256,19 @@ TEST_F(SignOutTest, TheWindowDropsTheSignInPageWhileSignedInAndShowsANewOneAtEac
             return ::testing::AssertionFailure() << "pages kept: " << (pages ? pages->count() : 0);
         return ::testing::AssertionSuccess();
     };
-    const auto newPageAfterTheEnd = [&](const QString& identifier) {
+    const auto newPageAfterTheEnd = [&] {
         ASSERT_TRUE(waitUntil([&] { return view.page() == RootPage::signIn; }, SignedInApp::patience));
         auto* page = view.findChild<LoginView*>();
         ASSERT_NE(page, nullptr);
         EXPECT_TRUE(page->isVisibleTo(&view));
         ASSERT_NE(page->passwordForm(), nullptr);
-        EXPECT_EQ(page->passwordForm()->identifier()->text(), identifier);
+        EXPECT_TRUE(page->passwordForm()->identifier()->text().isEmpty());
         EXPECT_TRUE(page->passwordForm()->password()->text().isEmpty());
     };
 
     ASSERT_TRUE(signInOnThePage(QStringLiteral("alice"), QStringLiteral("alice-password")));
     runTask(app->services->signOut());
-    newPageAfterTheEnd(QStringLiteral("alice"));
+    newPageAfterTheEnd();
 
     ASSERT_TRUE(signInOnThePage(QStringLiteral("boris"), QStringLiteral("boris-password")));
     server->control("POST", QStringLiteral("/__test/revoke-refresh"),
@@ -278,5 +278,5 @@ TEST_F(SignOutTest, TheWindowDropsTheSignInPageWhileSignedInAndShowsANewOneAtEac
         runTask(app->services->api().get(QStringLiteral("/users/me")));
     } catch (...) {
     }
-    newPageAfterTheEnd(QStringLiteral("boris"));
+    newPageAfterTheEnd();
 }
