@@ -88,7 +88,7 @@ QCoro::Task<void> OwnerRequests::optionalRuntimeRequest071(APIRequest request, T
     judge(response);
 }
 
-QCoro::Task<DeviceRetirement> OwnerRequests::retireDeviceRegistration(QString fcmToken, QString bearer,
+QCoro::Task<void> OwnerRequests::retireDeviceRegistration(QString fcmToken, QString bearer,
                                                                       TaskContext ctx) const
 {
     APIClient& api = m_api;
@@ -96,12 +96,8 @@ QCoro::Task<DeviceRetirement> OwnerRequests::retireDeviceRegistration(QString fc
                              APIRequest::Body::json(JSONValue::object({{QStringLiteral("fcmToken"), fcmToken}})), true,
                              std::nullopt, 5);
     try {
-        const APIResponse response = co_await api.transport().send(request, bearer, ctx.cancel);
-        if (isSuccess(response.status()))
-            co_return DeviceRetirement{DeviceRetirement::Outcome::retired, response.status()};
-        co_return DeviceRetirement{DeviceRetirement::Outcome::refused, response.status()};
+        co_await api.transport().send(request, bearer, ctx.cancel);
     } catch (...) {
-        co_return DeviceRetirement{DeviceRetirement::Outcome::failed, std::nullopt};
     }
 }
 

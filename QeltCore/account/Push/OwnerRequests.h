@@ -14,16 +14,6 @@
 
 namespace qelt {
 
-// What came of retiring a device's push registration. The caller learns of a
-// failure, so a computer that signed out does not silently keep its push token.
-struct DeviceRetirement {
-    enum class Outcome { retired, refused, failed };
-    Outcome outcome = Outcome::failed;
-    // The answer's status when the server answered.
-    std::optional<qint64> status;
-    friend bool operator==(const DeviceRetirement&, const DeviceRetirement&) = default;
-};
-
 // Requests of the client's own reports and of the device's push registration,
 // over the API client. A light handle: a call keeps only the client, never the
 // handle, so a temporary handle may be awaited.
@@ -45,9 +35,9 @@ public:
     QCoro::Task<void> optionalRuntimeRequest071(APIRequest request, TaskContext ctx = {}) const;
 
     // DELETE "/devices" with {"fcmToken": token} and the given bearer; no session or
-    // owner check. Never throws: 2xx is `retired`, another status `refused`, no
-    // answer `failed`.
-    QCoro::Task<DeviceRetirement> retireDeviceRegistration(QString fcmToken, QString bearer,
+    // owner check. Best effort: the answer and any failure are dropped, and the call
+    // always completes.
+    QCoro::Task<void> retireDeviceRegistration(QString fcmToken, QString bearer,
                                                            TaskContext ctx = {}) const;
 
 private:

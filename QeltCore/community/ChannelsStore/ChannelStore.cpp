@@ -338,6 +338,8 @@ QCoro::Task<bool> ChannelStore::deleteChannel()
 
 bool ChannelStore::canDeletePost(const Post& post) const
 {
+    if (!m_active)
+        return false;
     if (post.canDeletePost)
         return *post.canDeletePost;
     return m_channel && m_channel->canPublish();
@@ -345,6 +347,12 @@ bool ChannelStore::canDeletePost(const Post& post) const
 
 QCoro::Task<bool> ChannelStore::deletePost(QString postId)
 {
+    // An ended store deletes nothing, and says so.
+    if (!m_active) {
+        m_error = deleteRefusedText;
+        changed();
+        co_return false;
+    }
     const std::vector<Post> shown = posts();
     const auto found = std::find_if(shown.begin(), shown.end(), [&](const Post& p) { return p.id == postId; });
     if (found == shown.end())
@@ -373,14 +381,14 @@ QCoro::Task<bool> ChannelStore::deletePost(QString postId)
 
 QCoro::Task<bool> ChannelStore::react(QString postId, FeedReaction type)
 {
-    if (!m_active || m_likesInFlight.contains(postId) || !m_channel)
+    if (!m_active || m_likesInFlight.contains(postId))
         co_return false;
     const std::vector<Post> shown = posts();
     const auto found = std::find_if(shown.begin(), shown.end(), [&](const Post& p) { return p.id == postId; });
     if (found == shown.end())
         co_return false;
     // The post's own word decides; without one, the channel's likes and the subscription.
-    if (!(found->canReact ? *found->canReact : m_channel->canLike(*found))) {
+    if (!(found->canReact ? *found->canReact : m_channel && m_channel->canLike(*found))) {
         m_error = reactRefusedText;
         changed();
         co_return false;
@@ -416,6 +424,7 @@ QCoro::Task<bool> ChannelStore::react(QString postId, FeedReaction type)
     setPosts(std::move(list));
     for (const QPointer<FeedCommentsStore>& thread : threadsOf(postId))
         thread->applyPostChange(summary);
+    m_error.reset();
     changed();
     co_return true;
 }
@@ -423,9 +432,17 @@ QCoro::Task<bool> ChannelStore::react(QString postId, FeedReaction type)
 std::shared_ptr<FeedCommentsStore> ChannelStore::openComments(const Post& post)
 {
     std::erase_if(m_comments, [](const QPointer<FeedCommentsStore>& t) { return t.isNull(); });
+    // The thread starts from the list's own copy of the post: none when the list lacks it.
+    std::optional<Post> original;
+    for (const Post& p : posts()) {
+        if (p.id == post.id) {
+            original = p;
+            break;
+        }
+    }
     QPointer<ChannelStore> self(this);
     auto thread = std::make_shared<FeedCommentsStore>(
-        post.id, m_feed, post, m_id,
+        post.id, m_feed, std::move(original), m_id,
         // Asked when the post does not say: subscribers of a channel open to comments.
         [self] { return self && self->m_active && self->m_channel && self->m_channel->canComment(); },
         // A comment left the thread: the post keeps its place, its count follows the

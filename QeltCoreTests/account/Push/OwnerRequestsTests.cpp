@@ -116,27 +116,28 @@ TEST_F(OwnerRequestsTest, OptionalRuntimeRequestFollowsTheBoundSession)
     EXPECT_EQ(runTask(settle(done(OwnerRequests(*client).optionalRuntimeRequest071(request)))).httpStatus(), 404);
 }
 
-TEST_F(OwnerRequestsTest, DeviceRetirementReportsWhatHappened)
+TEST_F(OwnerRequestsTest, DeviceRetirementSendsAndDropsTheAnswer)
 {
     const auto [access, refresh] = signIn(QStringLiteral("u1"));
-    const DeviceRetirement retired = runTask(OwnerRequests(*client).retireDeviceRegistration("fcm-1", access));
-    EXPECT_EQ(retired, (DeviceRetirement{DeviceRetirement::Outcome::retired, 200}));
+    EXPECT_TRUE(runTask(done(OwnerRequests(*client).retireDeviceRegistration("fcm-1", access))));
     const QJsonArray log = featureLog("devices");
     ASSERT_EQ(log.size(), 1);
     EXPECT_EQ(log[0].toObject()["body"].toObject(), (QJsonObject{{"fcmToken", "fcm-1"}}));
     EXPECT_EQ(log[0].toObject()["user"].toString(), "u1");
 
-    // No session check: works after sign-out with the bearer it was given.
+    // No session check: it is sent after sign-out with the bearer it was given.
     signOut();
-    EXPECT_EQ(runTask(OwnerRequests(*client).retireDeviceRegistration("fcm-1", access)).outcome, DeviceRetirement::Outcome::retired);
+    EXPECT_TRUE(runTask(done(OwnerRequests(*client).retireDeviceRegistration("fcm-1", access))));
+    EXPECT_EQ(featureLog("devices").size(), 2);
 
+    // A refusal, a rejected bearer and an unreachable server all complete normally.
     server->force("/api/devices", answer(500, "<html>down</html>"));
-    EXPECT_EQ(runTask(OwnerRequests(*client).retireDeviceRegistration("fcm-1", access)),
-              (DeviceRetirement{DeviceRetirement::Outcome::refused, 500}));
-    EXPECT_EQ(runTask(OwnerRequests(*client).retireDeviceRegistration("fcm-1", "not-a-token")),
-              (DeviceRetirement{DeviceRetirement::Outcome::refused, 401}));
-
+    const int before = requestCount("/api/devices");
+    EXPECT_TRUE(runTask(done(OwnerRequests(*client).retireDeviceRegistration("fcm-1", access))));
+    EXPECT_TRUE(runTask(done(OwnerRequests(*client).retireDeviceRegistration("fcm-1", "not-a-token"))));
+    EXPECT_EQ(requestCount("/api/devices"), before + 2);
     APIClient unreachable(QUrl("http://127.0.0.1:1/api"), tokens, nullptr, *cache);
-    EXPECT_EQ(runTask(OwnerRequests(unreachable).retireDeviceRegistration("fcm-1", access)),
-              (DeviceRetirement{DeviceRetirement::Outcome::failed, std::nullopt}));
+    const auto settled = runTask(settle(done(OwnerRequests(unreachable).retireDeviceRegistration("fcm-1", access))));
+    EXPECT_FALSE(settled.error);
+    EXPECT_EQ(settled.value, true);
 }

@@ -429,3 +429,38 @@ TEST_F(ChannelStoreTest, ARefusedReactionIsWordedByItsStatus)
         EXPECT_TRUE(store->likesInFlight().isEmpty());
     }
 }
+
+TEST_F(ChannelStoreTest, ASuccessfulReactionClearsTheLastFailure)
+{
+    auto store = opened(member, posts(1, 1));
+    answer(QStringLiteral("/posts/p1/react"), 404, R"({"message": "нет"})");
+    runTask(store->react(QStringLiteral("p1"), FeedReaction::like));
+    ASSERT_TRUE(store->error());
+    answer(QStringLiteral("/posts/p1/react"), 200, R"({"reactionsCount": 1, "myReaction": "like"})");
+    EXPECT_TRUE(runTask(store->react(QStringLiteral("p1"), FeedReaction::like)));
+    EXPECT_FALSE(store->error());
+    EXPECT_EQ(store->posts().front().reactionsCount, 1);
+}
+
+TEST_F(ChannelStoreTest, AnEndedStoreDeletesNothingAndAThreadStartsFromTheListsCopy)
+{
+    auto store = opened(member, posts(1, 2, R"(, "channelId": "ch", "canDeletePost": true, "_count": {"comments": 4})"));
+    // The thread takes the list's copy, not the caller's stale one; a post the list lacks has none.
+    Post stale = store->posts().front();
+    stale.commentsCount = 0;
+    auto thread = store->openComments(stale);
+    ASSERT_TRUE(thread->originalPost());
+    EXPECT_EQ(thread->originalPost()->commentsCount, 4);
+    Post elsewhere;
+    elsewhere.id = QStringLiteral("p9");
+    EXPECT_FALSE(store->openComments(elsewhere)->originalPost());
+
+    const Post post = store->posts().front();
+    EXPECT_TRUE(store->canDeletePost(post));
+    store->invalidate();
+    EXPECT_FALSE(store->canDeletePost(post));
+    const std::size_t before = sent.size();
+    EXPECT_FALSE(runTask(store->deletePost(post.id)));
+    EXPECT_EQ(store->error(), ChannelStore::deleteRefusedText);
+    EXPECT_EQ(sent.size(), before);
+}

@@ -248,6 +248,10 @@ void VoicePlayer::load(const VoicePlaybackItem069& item)
     const auto& snapshot = m_coordinator.snapshot();
     if (!snapshot)
         return;
+    if (callHoldsSound()) {
+        m_coordinator.pause();
+        return;
+    }
     const qint64 token = snapshot->token;
     m_outputToken.reset();
     m_output->stop();
@@ -293,6 +297,11 @@ QCoro::Task<void> VoicePlayer::loadTask(VoicePlaybackItem069 item, qint64 token)
         }
         if (!current())
             co_return;
+        // A call that began during the download: the message waits, paused, where it was.
+        if (callHoldsSound()) {
+            m_coordinator.pause();
+            co_return;
+        }
         m_outputToken = token;
         m_output->play(m_decoded, DecodedVoice::sampleRate, m_coordinator.snapshot()->positionMs, rawValue(speed()));
     } catch (const CancellationError&) {
@@ -320,6 +329,10 @@ void VoicePlayer::started()
 {
     if (!m_outputToken)
         return;
+    if (callHoldsSound()) {
+        m_coordinator.pause();
+        return;
+    }
     m_coordinator.didStart(*m_outputToken);
 }
 
@@ -327,6 +340,10 @@ void VoicePlayer::progressed(qint64 positionMs)
 {
     if (!m_outputToken)
         return;
+    if (callHoldsSound()) {
+        m_coordinator.pause();
+        return;
+    }
     std::optional<qint64> lengthMs;
     if (m_decoded)
         lengthMs = qint64(m_decoded->size()) * 1000 / DecodedVoice::sampleRate;

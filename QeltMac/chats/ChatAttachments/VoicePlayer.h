@@ -47,6 +47,9 @@ public:
     void setDecode(Decode decode) { m_decode = std::move(decode); }
     // Called with the chosen speed to keep it for later messages.
     void setSpeedStore(std::function<void(VoicePlaybackSpeed)> store) { m_storeSpeed = std::move(store); }
+    // Whether a call holds the sound now: a message asked to play meanwhile pauses, and
+    // is never marked failed for it.
+    void setCallActive(std::function<bool()> active) { m_callActive = std::move(active); }
 
     void setAccount(const std::optional<QString>& accountId);
     // Plays the message's voice attachment, or pauses it when it is the one playing.
@@ -93,6 +96,8 @@ private:
     FileSource m_files;
     Decode m_decode;
     std::function<void(VoicePlaybackSpeed)> m_storeSpeed;
+    std::function<bool()> m_callActive;
+    bool callHoldsSound() const { return m_callActive && m_callActive(); }
     // The output plays the attempt of this token.
     std::optional<qint64> m_outputToken;
     // The last decoded message, so that a resume or a seek does not decode again.

@@ -655,10 +655,11 @@ FamilyDetailView::FamilyDetailView(std::shared_ptr<FamilyDetailPort> port, std::
     m_counts = plainLabel(QString(), KitTextStyle::subheadline, std::nullopt, colors.textSecondary);
     m_counts->setAlignment(Qt::AlignCenter);
     column->addWidget(m_counts);
-    column->addSpacing(10);
     m_description = plainLabel(QString(), KitTextStyle::body, std::nullopt, colors.text);
     m_description->setWordWrap(true);
     m_description->setAlignment(Qt::AlignCenter);
+    // Its 10 above is its own: without a description there is no gap for it either.
+    m_description->setContentsMargins(0, 10, 0, 0);
     column->addWidget(m_description);
     column->addSpacing(18);
     auto* stripHolder = new QWidget;

@@ -1,5 +1,7 @@
 #include "ViewKit/HeritageBackground.h"
 
+#include "ViewKit/HiddenAccessible.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -8,8 +10,38 @@
 #include <QtGui/QPainter>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace qelt {
+
+namespace {
+
+// Main thread only, like the widgets.
+std::optional<QString>& published()
+{
+    static std::optional<QString> url;
+    return url;
+}
+
+std::unordered_set<HeritageBackground*>& shown()
+{
+    static std::unordered_set<HeritageBackground*> backdrops;
+    return backdrops;
+}
+
+} // namespace
+
+void HeritageBackground::publishImageURL(const std::optional<QString>& url)
+{
+    published() = url;
+    for (HeritageBackground* backdrop : shown())
+        backdrop->setImageURL(url);
+}
+
+const std::optional<QString>& HeritageBackground::publishedImageURL()
+{
+    return published();
+}
 
 HeritageBackground::HeritageBackground(double opacity, bool strongScrim, QWidget* parent)
     : QWidget(parent)
@@ -19,7 +51,15 @@ HeritageBackground::HeritageBackground(double opacity, bool strongScrim, QWidget
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
+    setAccessibleElement(this, [](QWidget* w) -> QAccessibleInterface* { return new HiddenAccessible(w); });
     connect(&ViewTheme::current(), &ViewTheme::changed, this, qOverload<>(&QWidget::update));
+    shown().insert(this);
+    setImageURL(published());
+}
+
+HeritageBackground::~HeritageBackground()
+{
+    shown().erase(this);
 }
 
 void HeritageBackground::setImageURL(const std::optional<QString>& url)

@@ -1,6 +1,7 @@
 #pragma once
 // The faint community picture behind content, under a scrim in the surface colour.
-// Draws nothing at all when the service has no picture; never takes clicks.
+// Draws nothing at all when the service has no picture; never takes clicks and is
+// hidden from screen readers. Every backdrop follows the address the service publishes.
 
 #include <QtCore/QUrl>
 #include <QtGui/QImage>
@@ -15,9 +16,15 @@ class HeritageBackground : public QWidget {
 public:
     static constexpr int kMaxSide = 2048;
 
+    // Starts with the address published last.
     HeritageBackground(double opacity, bool strongScrim, QWidget* parent = nullptr);
+    ~HeritageBackground() override;
 
     void setImageURL(const std::optional<QString>& url);
+
+    // The service's address now and after every change: every shown backdrop takes it.
+    static void publishImageURL(const std::optional<QString>& url);
+    static const std::optional<QString>& publishedImageURL();
 
     // Opacity of the scrim's bottom end.
     static double scrimBottom(bool strongScrim) { return strongScrim ? 0.62 : 0.45; }

@@ -142,6 +142,7 @@ std::unique_ptr<VoicePlayerPort> AppServices::makeVoicePlayer()
     if (!player)
         player = std::make_unique<PlaceholderVoicePlayer>();
     player->setMediaFiles(m_voiceFiles);
+    player->setCallActive([this] { return m_account && m_account->hasActiveCall(); });
     player->subscribeListened(this, [this](const VoiceIdentity& voice) { reportVoiceListened(voice); });
     return player;
 }

@@ -38,6 +38,7 @@ public:
     GlobalVoicePlayer* bar() override { return this; }
     FeedVoicePlayer* feedPlayer(const ChatRoute& route, ChatPaneRoom& room) override;
     void setMediaFiles(MediaFiles* files) override { m_player->setMediaFiles(files); }
+    void setCallActive(std::function<bool()> active) override { m_player->setCallActive(std::move(active)); }
     void stop() override { m_player->stop(); }
 
     // GlobalVoicePlayer

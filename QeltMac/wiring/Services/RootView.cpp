@@ -42,6 +42,7 @@
 #include "MainView/MainView.h"
 #include "ViewKit/BusyPage.h"
 #include "ViewKit/CentredColumn.h"
+#include "ViewKit/HeritageBackground.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/NetStatusLine.h"
 #include "ViewKit/UserAvatar.h"
@@ -322,8 +323,11 @@ QWidget* RootView::buildMain()
     {
         ServerSettingsStore* settings = &m_services.serverSettings();
         main->setHeritageImageURL(settings->heritageImageURL());
-        connect(settings, &ServerSettingsStore::heritageImageURLChanged, main,
-                [main, settings] { main->setHeritageImageURL(settings->heritageImageURL()); });
+        HeritageBackground::publishImageURL(settings->heritageImageURL());
+        connect(settings, &ServerSettingsStore::heritageImageURLChanged, main, [main, settings] {
+            main->setHeritageImageURL(settings->heritageImageURL());
+            HeritageBackground::publishImageURL(settings->heritageImageURL());
+        });
     }
     // The rail's avatar shows who is signed in and opens the own profile.
     {

@@ -126,6 +126,8 @@ public:
     virtual FeedVoicePlayer* feedPlayer(const ChatRoute&, ChatPaneRoom&) { return nullptr; }
     // Where voice messages are read from; none stops what loads and reads nothing.
     virtual void setMediaFiles(MediaFiles*) {}
+    // Whether a call holds the sound now; playback never sounds over it.
+    virtual void setCallActive(std::function<bool()>) {}
 };
 
 // The desktop notifier: the launch attaches it to the container it notifies for, a

@@ -262,6 +262,47 @@ TEST(VoicePlayer, AFailedDownloadMarksTheMessageAndEndsThePlayback)
     ASSERT_TRUE(f.waitPlays(1));
 }
 
+TEST(VoicePlayer, ACallKeepsVoiceMessagesSilentAndNeverMarksThemFailed)
+{
+    Fixture f;
+    bool call = true;
+    f.player.setCallActive([&] { return call; });
+    const QString key = playbackKey(voice("m1", first));
+
+    // Asked to play during a call: it waits, paused, and loads nothing.
+    f.player.toggle(voice("m1", first), chat, messages);
+    ASSERT_TRUE(f.player.nowPlaying());
+    EXPECT_FALSE(f.player.nowPlaying()->isPlaying);
+    EXPECT_FALSE(f.player.nowPlaying()->isBuffering);
+    EXPECT_TRUE(f.fetched.isEmpty());
+    EXPECT_FALSE(f.player.failedKey());
+
+    // After the call it plays; a call that begins while it sounds pauses it.
+    call = false;
+    f.player.toggle(voice("m1", first), chat, messages);
+    ASSERT_TRUE(f.waitPlays(1));
+    f.output->sound();
+    f.output->at(300);
+    call = true;
+    f.output->at(400);
+    EXPECT_FALSE(f.output->playing);
+    EXPECT_FALSE(f.player.nowPlaying()->isPlaying);
+    EXPECT_EQ(f.player.nowPlaying()->positionMs, 300);
+    EXPECT_FALSE(f.player.state(key, 2'000).failed);
+
+    // A call that begins during the download: nothing sounds when the file arrives.
+    f.player.stop();
+    call = false;
+    f.holdFiles = true;
+    f.player.toggle(voice("m2", second), chat, messages);
+    ASSERT_TRUE(waitUntil([&] { return f.fetched.size() == 2; }));
+    call = true;
+    f.released = true;
+    ASSERT_TRUE(waitUntil([&] { return f.player.nowPlaying() && !f.player.nowPlaying()->isBuffering; }));
+    EXPECT_EQ(f.output->plays.size(), 1u);
+    EXPECT_FALSE(f.player.failedKey());
+}
+
 namespace {
 
 // Media files whose one download runs until the test ends it, reporting its bytes.

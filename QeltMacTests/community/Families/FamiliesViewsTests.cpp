@@ -953,6 +953,38 @@ TEST_F(FamiliesViewsTest, AFamilysPageFollowsTheRoleTheChatListAndTheCrest)
     EXPECT_EQ(account.opened[0].type, "family");
 }
 
+TEST_F(FamiliesViewsTest, AFamilysDescriptionTakesItsGapWithIt)
+{
+    const struct {
+        const char* description;
+        int countsToStrip;
+    } rows[] = {{"", 18}, {"Род из Твери", -1}};
+    for (const auto& r : rows) {
+        answer("/families/f1", 200,
+               QByteArray(R"({"id": "f1", "name": "Петровы", "description": ")") + r.description
+                   + R"(", "_count": {"memberships": 2, "persons": 0}, "myMembership": {"role": "user", "status": "approved"}})");
+        auto store = FamiliesPagesPort(community.get()).familyDetail(QStringLiteral("f1"));
+        FamilyDetailView view(store, account.context(), nullptr);
+        view.resize(700, 800);
+        view.show();
+        spin(10);
+        const auto top = [&](QWidget* w) { return w->mapTo(&view, QPoint(0, 0)).y(); };
+        auto* strip = view.findChild<QWidget*>(QStringLiteral("stripHolder"));
+        ASSERT_TRUE(strip);
+        const int countsBottom = top(view.countsLabel()) + view.countsLabel()->height();
+        if (r.countsToStrip >= 0) {
+            EXPECT_FALSE(view.descriptionLabel()->isVisibleTo(&view));
+            EXPECT_EQ(top(strip) - countsBottom, r.countsToStrip);
+        } else {
+            QLabel* description = view.descriptionLabel();
+            ASSERT_TRUE(description->isVisibleTo(&view));
+            // 10 above the text, 18 between it and the strip.
+            EXPECT_EQ(top(description) + description->contentsMargins().top() - countsBottom, 10);
+            EXPECT_EQ(top(strip) - (top(description) + description->height()), 18);
+        }
+    }
+}
+
 TEST_F(FamiliesViewsTest, TheCrestIsPickedPreparedUploadedAndItsCopyRemoved)
 {
     answer("/families/f1", 200,

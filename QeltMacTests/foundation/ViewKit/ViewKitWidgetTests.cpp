@@ -912,6 +912,35 @@ TEST(HeritageBackground, StrongScrimDarkensOnlyTheBottomAndClicksPassThrough)
     EXPECT_EQ(clicks, 1);
 }
 
+TEST(HeritageBackground, EveryBackdropFollowsThePublishedAddressAndScreenReadersSkipIt)
+{
+    FakeImages images;
+    KitImageSource::setCurrent(&images);
+    QWidget host;
+    auto* before = new HeritageBackground(0.1, false, &host);
+    EXPECT_FALSE(before->drawsAnything());
+
+    HeritageBackground::publishImageURL(u"https://cdn.example.org/h.jpg"_qs);
+    EXPECT_TRUE(before->drawsAnything());
+    // A backdrop made later, with no address given, starts with the published one.
+    auto* after = new HeritageBackground(0.1, true, &host);
+    EXPECT_TRUE(after->drawsAnything());
+    EXPECT_EQ(images.urls.size(), 2);
+
+    delete before;
+    HeritageBackground::publishImageURL(std::nullopt);
+    EXPECT_FALSE(after->drawsAnything());
+
+    host.resize(100, 100);
+    after->resize(host.size());
+    host.show();
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(after);
+    ASSERT_NE(element, nullptr);
+    EXPECT_TRUE(element->state().invisible);
+    EXPECT_EQ(element->role(), QAccessible::NoRole);
+    KitImageSource::setCurrent(nullptr);
+}
+
 TEST(HeritageBackground, PreparedPictureIsLessSaturatedAndBounded)
 {
     QImage red(3000, 10, QImage::Format_RGB32);
