@@ -33,8 +33,6 @@ VoiceListeningStore::VoiceListeningStore(UserDefaults& defaults) : m_defaults(de
             return;
         started.push_back({*account, *chat, *message, *url});
     }
-    while (started.size() > maxEntries)
-        started.pop_front();
     for (const VoiceIdentity& identity : started) {
         if (!m_keys.contains(playbackKey(identity))) {
             m_keys.insert(playbackKey(identity));
@@ -57,10 +55,6 @@ void VoiceListeningStore::confirmStarted(const VoiceIdentity& identity)
         return;
     m_keys.insert(k);
     m_started.push_back(identity);
-    while (m_started.size() > maxEntries) {
-        m_keys.remove(playbackKey(m_started.front()));
-        m_started.pop_front();
-    }
     save();
 }
 

@@ -16,9 +16,6 @@ class UserDefaults;
 class VoiceListeningStore {
 public:
     static inline const QString key = QStringLiteral("voice_started_055");
-    // The oldest starts are forgotten beyond this many, so the stored list, written
-    // whole on every new start, stays small.
-    static constexpr std::size_t maxEntries = 1000;
 
     // A missing or unreadable stored value gives an empty set.
     explicit VoiceListeningStore(UserDefaults& defaults);

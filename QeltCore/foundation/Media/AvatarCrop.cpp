@@ -1,7 +1,5 @@
 #include "Media/AvatarCrop.h"
 
-#include <QtCore/QBuffer>
-#include <QtGui/QImageWriter>
 
 #include <algorithm>
 #include <cmath>
@@ -51,19 +49,6 @@ QImage render(const QImage& upright, qreal zoom, QPointF offset)
     return upright.copy(cut)
         .scaled(n, n, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
         .convertToFormat(QImage::Format_RGB888);
-}
-
-QByteArray jpeg(const QImage& upright, qreal zoom, QPointF offset)
-{
-    const QImage cut = render(upright, zoom, offset);
-    if (cut.isNull())
-        return {};
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpg");
-    writer.setQuality(jpegQuality);
-    return writer.write(cut) ? bytes : QByteArray();
 }
 
 } // namespace qelt::AvatarCrop

@@ -14,7 +14,7 @@ namespace qelt::AvatarCrop {
 
 inline constexpr qreal squarePoints = 320;
 inline constexpr int maxSide = 1000;
-inline constexpr int jpegQuality = 85;
+inline constexpr double jpegQuality = 0.85;
 
 // Points of the square per picture pixel.
 qreal scale(QSize picture, qreal zoom);
@@ -30,7 +30,5 @@ QPointF clampOffset(QSize picture, qreal zoom, QPointF offset);
 QRect cropRect(QSize picture, qreal zoom, QPointF offset);
 // The cut picture, n x n with n = min(side, 1000), without alpha; null when nothing is left.
 QImage render(const QImage& upright, qreal zoom, QPointF offset);
-// The JPEG bytes of render(); empty on failure. Blocking: call it on a worker.
-QByteArray jpeg(const QImage& upright, qreal zoom, QPointF offset);
 
 } // namespace qelt::AvatarCrop

@@ -56,16 +56,19 @@ TEST(VoiceListeningStore, UnreadableStoredValuesGiveAnEmptySet)
     }
 }
 
-TEST(VoiceListeningStore, KeepsOnlyTheNewestStarts)
+TEST(VoiceListeningStore, ForgetsNoStartHoweverManyThereAre)
 {
     UserDefaults defaults(UserDefaults::inMemory);
     VoiceListeningStore store(defaults);
-    for (std::size_t i = 0; i <= VoiceListeningStore::maxEntries; ++i)
+    constexpr std::size_t count = 1500;
+    for (std::size_t i = 0; i < count; ++i)
         store.confirmStarted(voice(QString::number(i)));
-    EXPECT_EQ(store.size(), VoiceListeningStore::maxEntries);
-    EXPECT_FALSE(store.contains(voice(QStringLiteral("0"))));
-    EXPECT_TRUE(store.contains(voice(QStringLiteral("1"))));
-    EXPECT_EQ(VoiceListeningStore(defaults).size(), VoiceListeningStore::maxEntries);
+    EXPECT_EQ(store.size(), count);
+    EXPECT_TRUE(store.contains(voice(QStringLiteral("0"))));
+    VoiceListeningStore again(defaults);
+    EXPECT_EQ(again.size(), count);
+    EXPECT_TRUE(again.contains(voice(QStringLiteral("0"))));
+    EXPECT_TRUE(again.contains(voice(QString::number(count - 1))));
 }
 
 TEST(VoiceListeningStore, PlaybackKeyIsTheCompactArrayWithEscapedSlashes)

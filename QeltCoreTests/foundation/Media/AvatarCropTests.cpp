@@ -36,14 +36,13 @@ TEST(AvatarCrop, TheCutIsSquareAndInsideThePictureWhateverTheZoomAndOffset)
     EXPECT_TRUE(AvatarCrop::cropRect({0, 0}, 1, {}).isEmpty());
 }
 
-TEST(AvatarCrop, ALargePhotoBecomesASquareJPEGOfAtMostAThousandPixelsWithNoBlackEdge)
+TEST(AvatarCrop, ALargePhotoBecomesASquareOfAtMostAThousandPixelsWithNoBlackEdge)
 {
     QImage photo(4000, 3000, QImage::Format_RGB32);
     photo.fill(Qt::white);
-    const QByteArray bytes = AvatarCrop::jpeg(photo, 3000.0 / 2999.5, {0, 0});
-    ASSERT_FALSE(bytes.isEmpty());
-    QImage out;
-    ASSERT_TRUE(out.loadFromData(bytes, "JPG"));
+    const QImage out = AvatarCrop::render(photo, 3000.0 / 2999.5, {0, 0});
+    ASSERT_FALSE(out.isNull());
+    EXPECT_FALSE(out.hasAlphaChannel());
     EXPECT_EQ(out.size(), QSize(1000, 1000));
     for (const QPoint corner : {QPoint(0, 0), QPoint(999, 0), QPoint(0, 999), QPoint(999, 999)})
         EXPECT_GT(qGray(out.pixel(corner)), 240) << corner.x() << "," << corner.y();

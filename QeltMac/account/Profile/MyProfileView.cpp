@@ -5,6 +5,7 @@
 #include "Account/SecurityTexts.h"
 #include "Account/SettingsTexts.h"
 #include "Camera/AvatarCropSheet.h"
+#include "Media/MacStatusMedia.h"
 #include "Media/TempMedia.h"
 #include "ViewKit/FilePanels.h"
 #include "ViewKit/FormControls.h"
@@ -488,8 +489,7 @@ void MyProfileView::upload(QString file)
 
 void discardCroppedFile(const QString& path)
 {
-    const QUrl url = QUrl::fromLocalFile(path);
-    chatMediaWorker().submit([url] { removeTempMedia(url); });
+    MacStatusMedia::discardLater(path);
 }
 
 } // namespace qelt

@@ -18,8 +18,8 @@ struct Row {
     bool adminOnly;
 };
 
-// In declaration order; the complaint store's own catalogue is not built yet, so its
-// title is the view's literal.
+// In declaration order. The complaints title is written out here: its catalogue lives in
+// the chats wing, above this one.
 const Row rows[] = {
     {SettingsPage::profile, "profile", "person.crop.circle", HubTint::gray, false},
     {SettingsPage::appearance, "appearance", "paintpalette.fill", HubTint::purple, false},

@@ -1,6 +1,7 @@
 #include "Camera/AvatarCropSheet.h"
 
 #include "Media/AvatarCrop.h"
+#include "Media/MacStatusMedia.h"
 #include "Media/TempMedia.h"
 #include "Support/SharedTask.h"
 #include "ViewKit/FormControls.h"
@@ -256,18 +257,14 @@ QCoro::Task<void> AvatarCropSheet::finish()
     const qreal zoom = m_area->zoom;
     const QPointF offset = m_area->offset;
     auto writing = onChatMediaWorker<std::optional<QString>>([picture, zoom, offset]() -> std::optional<QString> {
-        const QByteArray bytes = AvatarCrop::jpeg(picture, zoom, offset);
-        if (bytes.isEmpty() || tempMediaDirectory().isEmpty())
+        const QImage cut = AvatarCrop::render(picture, zoom, offset);
+        if (cut.isNull())
             return std::nullopt;
-        const QString path = tempMediaURL(QStringLiteral("avatar"), QStringLiteral("jpg")).toLocalFile();
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(bytes) != bytes.size()
-            || !file.flush()) {
-            file.remove();
+        try {
+            return MacStatusMedia::writeJPEG(cut, QStringLiteral("avatar"), AvatarCrop::jpegQuality);
+        } catch (const std::exception&) {
             return std::nullopt;
         }
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        return path;
     });
     const std::optional<QString> file = co_await std::move(writing);
     if (!self)

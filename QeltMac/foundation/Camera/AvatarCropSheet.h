@@ -2,7 +2,7 @@
 // The window-modal sheet in which the user frames a picture for the profile photo: the
 // picture under a circle in a 320-point square, moved by dragging and zoomed 1-4x with
 // the slider, always covering the square. "Готово" (Return) cuts the square to a JPEG of
-// at most 1000 pixels in the temporary media folder, on the media worker, and hands its
+// at most 1000 pixels in the status media folder, on the media worker, and hands its
 // path to `done`; "Отмена" (Escape) and a failed cut hand none. It never closes itself.
 
 #include <QtCore/QPointF>

@@ -188,6 +188,7 @@ NetTitle::NetTitle(KitTextStyle style, std::optional<QFont::Weight> weight, QWid
     , m_normal(normal)
     , m_normalFade(new QGraphicsOpacityEffect(this))
     , m_fade(new QVariantAnimation(this))
+    , m_swap(new QVariantAnimation(this))
 {
     auto* stack = new QGridLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -208,11 +209,23 @@ NetTitle::NetTitle(KitTextStyle style, std::optional<QFont::Weight> weight, QWid
         m_labelFade->setOpacity(online ? 1.0 - t : std::max(t, m_labelFade->opacity()));
     });
     connect(m_fade, &QVariantAnimation::finished, this, &NetTitle::settle);
+    m_swap->setDuration(250);
+    m_swap->setEasingCurve(QEasingCurve::InOutQuad);
+    m_swap->setStartValue(0.0);
+    m_swap->setEndValue(1.0);
+    connect(m_swap, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        const double t = v.toDouble();
+        if (m_ghost)
+            static_cast<QGraphicsOpacityEffect*>(m_ghost->graphicsEffect())->setOpacity(1.0 - t);
+        if (m_labelFade)
+            m_labelFade->setOpacity(t);
+    });
+    connect(m_swap, &QVariantAnimation::finished, this, &NetTitle::endSwap);
 }
 
 bool NetTitle::isAnimating() const
 {
-    return m_fade->state() == QAbstractAnimation::Running;
+    return m_fade->state() == QAbstractAnimation::Running || m_swap->state() == QAbstractAnimation::Running;
 }
 
 bool NetTitle::event(QEvent* event)
@@ -260,12 +273,18 @@ void NetTitle::apply(NetStatus status, bool atOnce)
     if (status == m_status)
         return;
     const bool wasOnline = m_status == NetStatus::online;
+    const bool online = status == NetStatus::online;
     m_status = status;
     makeLabel();
-    if (status != NetStatus::online)
+    const bool sideFading = m_fade->state() == QAbstractAnimation::Running;
+    // Between two verdicts the one line stays and its mark and text cross-fade.
+    QPixmap before;
+    if (!wasOnline && !online && !atOnce && !sideFading && m_label->isVisible())
+        before = m_label->grab();
+    endSwap();
+    if (!online)
         m_label->setStatus(status);
-    const bool online = status == NetStatus::online;
-    if (isAnimating() || (wasOnline != online && !atOnce)) {
+    if (sideFading || (wasOnline != online && !atOnce)) {
         m_normal->setVisible(true);
         m_label->setVisible(true);
         m_normalFade->setEnabled(true);
@@ -274,8 +293,39 @@ void NetTitle::apply(NetStatus status, bool atOnce)
         m_fade->start();
         return;
     }
-    // The same side shows, with its new text, or the first verdict without a fade.
+    // The first verdict without a fade.
     settle();
+    if (!before.isNull())
+        startSwap(before);
+}
+
+void NetTitle::startSwap(const QPixmap& before)
+{
+    m_ghost = new QLabel(this);
+    m_ghost->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_ghost->setPixmap(before);
+    m_ghost->setGeometry(QRect(m_label->pos(), before.deviceIndependentSize().toSize()));
+    m_ghost->setGraphicsEffect(new QGraphicsOpacityEffect(m_ghost));
+    m_ghost->show();
+    m_ghost->raise();
+    m_labelFade->setOpacity(0);
+    m_labelFade->setEnabled(true);
+    m_swap->start();
+}
+
+void NetTitle::endSwap()
+{
+    if (m_swap->state() == QAbstractAnimation::Running)
+        m_swap->stop();
+    if (m_ghost) {
+        m_ghost->hide();
+        m_ghost->deleteLater();
+        m_ghost = nullptr;
+    }
+    if (m_labelFade && m_fade->state() != QAbstractAnimation::Running) {
+        m_labelFade->setOpacity(m_status == NetStatus::online ? 0 : 1);
+        m_labelFade->setEnabled(false);
+    }
 }
 
 void NetTitle::settle()

@@ -82,7 +82,8 @@ public:
     QWidget* normal() const { return m_normal; }
     // Null until the first verdict that is not online.
     NetStatusLabel* statusLabel() const { return m_label; }
-    // Runs while a change of verdict cross-fades.
+    // Runs while a change of verdict cross-fades: between the title and the line, or
+    // between two verdicts inside the line.
     bool isAnimating() const;
 
 protected:
@@ -95,6 +96,9 @@ private:
     void apply(NetStatus status, bool atOnce = false);
     // Shows the side of the verdict alone, the fades off.
     void settle();
+    // The line's former look fades out over the new one.
+    void startSwap(const QPixmap& before);
+    void endSwap();
 
     KitTextStyle m_style;
     std::optional<QFont::Weight> m_weight;
@@ -103,6 +107,8 @@ private:
     QGraphicsOpacityEffect* m_normalFade;
     QGraphicsOpacityEffect* m_labelFade = nullptr;
     QVariantAnimation* m_fade;
+    QVariantAnimation* m_swap;
+    QLabel* m_ghost = nullptr;
     NetStatusProvider* m_provider = nullptr;
     QMetaObject::Connection m_link;
     NetStatus m_status = NetStatus::online;

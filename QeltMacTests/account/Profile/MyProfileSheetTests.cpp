@@ -3,6 +3,7 @@
 #include "Account/ProfileFixture.h"
 #include "Account/ProfileStore.h"
 #include "Camera/AvatarCropSheet.h"
+#include "Media/MacStatusMedia.h"
 #include "Media/TempMedia.h"
 #include "../../foundation/ViewKit/FilePanelDriver.h"
 #include "ViewKit/FilePanels.h"
@@ -312,7 +313,7 @@ protected:
     }
     static int croppedFiles()
     {
-        return int(QDir(tempMediaPath()).entryList({QStringLiteral("avatar_*")}, QDir::Files).size());
+        return int(QDir(MacStatusMedia::folderPath()).entryList({QStringLiteral("avatar-*")}, QDir::Files).size());
     }
 
     ProfileStore profile{*client, nullptr, session};

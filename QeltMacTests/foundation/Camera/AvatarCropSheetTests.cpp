@@ -1,4 +1,5 @@
 #include "Camera/AvatarCropSheet.h"
+#include "Media/MacStatusMedia.h"
 #include "Media/TempMedia.h"
 
 #include "Harness/TempHome.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtGui/QImageReader>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -60,7 +62,9 @@ TEST_F(AvatarSheet, ALargePhotoBecomesASquareJPEGOfAThousandPixelsOnReturn)
     QTest::keyClick(sheet.get(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !results.empty(); }, 10000));
     ASSERT_TRUE(results[0]);
-    EXPECT_TRUE(isInTempMedia(*results[0])) << results[0]->toStdString();
+    // The status media folder's writer makes it, "avatar-<uuid>.jpg".
+    EXPECT_EQ(QFileInfo(*results[0]).absolutePath(), MacStatusMedia::folderPath()) << results[0]->toStdString();
+    EXPECT_TRUE(QFileInfo(*results[0]).fileName().startsWith(QStringLiteral("avatar-")));
     const QImage cut(*results[0]);
     EXPECT_EQ(cut.size(), QSize(1000, 1000));
     EXPECT_EQ(QImageReader(*results[0]).format(), "jpeg");

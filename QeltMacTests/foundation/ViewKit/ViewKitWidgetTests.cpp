@@ -379,11 +379,16 @@ TEST(NetTitle, TheVerdictAtTheFirstShowingShowsAtOnceAndLaterChangesCrossFade)
     EXPECT_FALSE(title->normal()->isVisible());
     EXPECT_TRUE(title->statusLabel()->isVisible());
     EXPECT_FALSE(fading());
-    // The same side takes the new text without a fade.
+    // Between two verdicts the one line stays: its former mark and text fade out over the new.
     provider.setStatus(NetStatus::noInternet);
-    EXPECT_FALSE(title->isAnimating());
+    EXPECT_TRUE(title->isAnimating());
     EXPECT_FALSE(title->normal()->isVisible());
+    EXPECT_TRUE(title->statusLabel()->isVisible());
     EXPECT_EQ(title->statusLabel()->fullText(), u"Нет интернета"_qs);
+    EXPECT_TRUE(fading());
+    QTRY_VERIFY_WITH_TIMEOUT(!title->isAnimating(), 5000);
+    EXPECT_TRUE(title->statusLabel()->isVisible());
+    EXPECT_FALSE(fading());
     // Shown once, a change of side cross-fades through both, which then stand alone again.
     provider.hide();
     provider.show();
