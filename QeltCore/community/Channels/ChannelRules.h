@@ -3,7 +3,7 @@
 // before creating a channel and publishing a post and the text of a failed channel
 // request; the actions a channel row offers in the chat list are ChannelSwipeRules.h.
 
-#include "Channels/VamoChannel.h"
+#include "Feed/VamoChannel.h"
 #include "Values/EnumCases.h"
 
 #include <QtCore/QString>

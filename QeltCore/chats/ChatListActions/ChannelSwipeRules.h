@@ -1,7 +1,7 @@
 #pragma once
 // The actions a channel row offers in the chat list, by the channel's membership.
 
-#include "Channels/VamoChannel.h"
+#include "Feed/VamoChannel.h"
 #include "Values/EnumCases.h"
 
 #include <QtCore/QString>

@@ -1,5 +1,5 @@
-#include "Channels/ChannelWeatherReader.h"
-#include "Channels/VamoChannel.h"
+#include "Feed/ChannelWeatherReader.h"
+#include "Feed/VamoChannel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Channels/ChannelSwipeRules.h"
+#include "ChatListActions/ChannelSwipeRules.h"
 
 #include <gtest/gtest.h>
 
