@@ -1,4 +1,4 @@
-#include "MessageNotices/DesktopNotifier.h"
+#include "Services/DesktopNotifier.h"
 
 #include "Shell/DesktopPrefs.h"
 #include "Shell/FirstFrameGate.h"
