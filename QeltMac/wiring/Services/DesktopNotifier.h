@@ -18,6 +18,7 @@
 
 namespace qelt {
 
+class ChatListPort;
 class MainState;
 class NotificationPermission;
 class NotificationSettingsPage;
@@ -95,6 +96,7 @@ private:
     QHash<QString, qsizetype> m_chatIndex;
     std::vector<ChatSummary> m_chats;
     bool m_indexStale = false;
+    QPointer<ChatListPort> m_followedList;
     QSet<QString> m_blocked;
 };
 
