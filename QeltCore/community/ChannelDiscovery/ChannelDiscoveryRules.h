@@ -4,7 +4,7 @@
 // «Семён» and «Семен» find each other; a letter written with a combining mark matches
 // the same letter precomposed. Pure functions, any thread.
 
-#include "Channels/VamoChannel.h"
+#include "Feed/VamoChannel.h"
 
 #include <QtCore/QSet>
 #include <QtCore/QString>

@@ -7,6 +7,7 @@
 
 #include "Cache/JSONDiskCache.h"
 #include "Channels/ChannelRules.h"
+#include "ChatListActions/ChannelSwipeRules.h"
 #include "Channels/ChannelsAPI.h"
 #include "SocketRouting/RoutedEvent.h"
 

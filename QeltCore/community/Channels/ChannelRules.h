@@ -1,14 +1,13 @@
 #pragma once
 // The fixed rules of channels: a post's limits, the channel address, the checks
-// before creating a channel and publishing a post, the text of a failed channel
-// request, and the actions a channel row offers in the chat list.
+// before creating a channel and publishing a post and the text of a failed channel
+// request; the actions a channel row offers in the chat list are ChannelSwipeRules.h.
 
-#include "Channels/VamoChannel.h"
+#include "Feed/VamoChannel.h"
 #include "Values/EnumCases.h"
 
 #include <QtCore/QString>
 
-#include <array>
 #include <exception>
 #include <vector>
 
@@ -44,27 +43,6 @@ struct ChannelWeatherRules {
         return id == channelID || (slug && *slug == ChannelWeatherRules::slug);
     }
     ChannelWeatherRules() = delete;
-};
-
-enum class ChannelSwipeAction { pin, unpin, mute, unmute, leave };
-
-template <>
-inline constexpr std::array<ChannelSwipeAction, 5> allCases<ChannelSwipeAction>{
-    ChannelSwipeAction::pin, ChannelSwipeAction::unpin, ChannelSwipeAction::mute, ChannelSwipeAction::unmute,
-    ChannelSwipeAction::leave};
-
-QString rawValue(ChannelSwipeAction action);
-QString title(ChannelSwipeAction action);
-template <>
-std::optional<ChannelSwipeAction> fromRawValue<ChannelSwipeAction>(QStringView raw);
-
-struct ChannelSwipeRules {
-    static constexpr bool allowsFullSwipe = false;
-    static std::vector<ChannelSwipeAction> leading(const VamoChannel& channel);
-    static std::vector<ChannelSwipeAction> trailing(const VamoChannel& channel);
-    static bool allows(ChannelSwipeAction action, const VamoChannel& channel);
-
-    ChannelSwipeRules() = delete;
 };
 
 } // namespace qelt

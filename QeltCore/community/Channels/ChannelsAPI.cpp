@@ -1,7 +1,7 @@
 #include "Channels/ChannelsAPI.h"
 
 #include "Api/APIPath.h"
-#include "Channels/ChannelWeatherReader.h"
+#include "Feed/ChannelWeatherReader.h"
 #include "ChatsApi/FileUploadAPI.h"
 #include "Support/Error.h"
 #include "Values/Trimming.h"

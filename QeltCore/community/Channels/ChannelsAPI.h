@@ -7,7 +7,7 @@
 // weather channel's last forecast is remembered per sign-in.
 
 #include "Api/APIClient.h"
-#include "Channels/VamoChannel.h"
+#include "Feed/VamoChannel.h"
 #include "Feed/Post.h"
 
 #include <QCoro/QCoroTask>

@@ -3,7 +3,7 @@
 // list reads and acts on them; the row actions are the channels' own swipe rules. With
 // an empty port the list works without any channel.
 
-#include "Channels/ChannelRules.h"
+#include "ChatListActions/ChannelSwipeRules.h"
 #include "Values/Date.h"
 
 #include <QtCore/QObject>

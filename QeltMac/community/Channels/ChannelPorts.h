@@ -5,7 +5,7 @@
 // at once, and what came of it arrives as an outcome, a toast or the port's state. The
 // container's ports do the work over the channel stores with the lifetime of their holder.
 
-#include "Channels/VamoChannel.h"
+#include "Feed/VamoChannel.h"
 #include "Feed/ChannelWeather.h"
 #include "Feed/FeedReaction.h"
 #include "Feed/Post.h"

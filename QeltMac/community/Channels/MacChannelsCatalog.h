@@ -3,7 +3,7 @@
 // next page when the last row comes into view, and the form that creates a channel.
 // A row opens its channel. Rows are painted by ChannelRowDelegate.
 
-#include "Channels/VamoChannel.h"
+#include "Feed/VamoChannel.h"
 #include "ViewKit/RowPictures.h"
 
 #include <QtCore/QAbstractListModel>

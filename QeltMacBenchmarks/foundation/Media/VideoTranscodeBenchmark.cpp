@@ -5,19 +5,14 @@
 // packets dropped (target: at most 1.3x). While the pass runs a 4 ms timer on the GUI
 // thread measures how late it fires (target: at most 5 ms), beside the same probe run as
 // long with nothing encoding (what the machine's own load costs). Ratios are the median of
-// per-iteration pairs, as the machine's load drifts. Beside it, a status's 30 s video
-// compressed against decoding the same clip alone (target: at most 6x). The compression
-// runs on every core (the encoder's threads), the decode on one: a loaded machine grants
-// the process a few cores, which the single-threaded decode hardly notices, and the ratio
-// then tends to the two sides' CPU times over the cores the compression got. Both are
-// reported (`cpu_over_decode`, `compress_cores`) so that a loaded run shows its floor.
+// per-iteration pairs, as the machine's load drifts.
 
-#include "Media/MacStatusMedia.h"
 #include "Media/TempMedia.h"
 #include "Media/VideoProcessor.h"
 #include "Media/VideoTranscoder.h"
 
 #include "../../PairedTimes.h"
+#include "H264Source.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,81 +38,14 @@ namespace {
 
 using namespace qelt;
 using bench::Clock;
+using bench::failRound;
+using bench::makeSource;
 using bench::median;
-using bench::processCPUms;
+using bench::must;
 using bench::seconds;
+using bench::useOwnCaches;
 
-constexpr int kWidth = 1920, kHeight = 1080, kFps = 30, kSeconds = 5;
-// A status's longest video.
-constexpr int kStatusSeconds = 30;
 constexpr int kProbeMs = 4;
-
-void must(bool ok, const char* what)
-{
-    if (!ok)
-        throw std::runtime_error(what);
-}
-
-// Five seconds (or as many as asked) of a moving gradient, H.264 as a phone would hand it over.
-QString makeSource(const QString& folder, int seconds = kSeconds)
-{
-    const QString path = folder + QStringLiteral("/source.mp4");
-    const QByteArray name = QFile::encodeName(path);
-    AVFormatContext* out = nullptr;
-    must(avformat_alloc_output_context2(&out, nullptr, "mp4", name.constData()) >= 0, "muxer");
-    const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
-    must(h264, "libx264");
-    AVCodecContext* enc = avcodec_alloc_context3(h264);
-    enc->width = kWidth;
-    enc->height = kHeight;
-    enc->pix_fmt = AV_PIX_FMT_YUV420P;
-    enc->time_base = AVRational{1, kFps};
-    enc->framerate = AVRational{kFps, 1};
-    enc->bit_rate = 8'000'000;
-    enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    av_opt_set(enc->priv_data, "preset", "ultrafast", 0);
-    must(avcodec_open2(enc, h264, nullptr) >= 0, "encoder");
-    AVStream* stream = avformat_new_stream(out, nullptr);
-    avcodec_parameters_from_context(stream->codecpar, enc);
-    stream->time_base = enc->time_base;
-    must(avio_open(&out->pb, name.constData(), AVIO_FLAG_WRITE) >= 0, "file");
-    must(avformat_write_header(out, nullptr) >= 0, "header");
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    frame->format = enc->pix_fmt;
-    frame->width = kWidth;
-    frame->height = kHeight;
-    av_frame_get_buffer(frame, 0);
-    const auto drain = [&] {
-        while (avcodec_receive_packet(enc, packet) >= 0) {
-            av_packet_rescale_ts(packet, enc->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            av_interleaved_write_frame(out, packet);
-        }
-    };
-    for (int i = 0; i < kFps * seconds; ++i) {
-        av_frame_make_writable(frame);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                frame->data[0][y * frame->linesize[0] + x] = uint8_t((x / 4 + y / 8 + i * 3) % 220 + 16);
-        for (int p = 1; p < 3; ++p)
-            for (int y = 0; y < kHeight / 2; ++y)
-                for (int x = 0; x < kWidth / 2; ++x)
-                    frame->data[p][y * frame->linesize[p] + x] = uint8_t(128 + ((x + y * p + i) % 64) - 32);
-        frame->pts = i;
-        avcodec_send_frame(enc, frame);
-        drain();
-    }
-    avcodec_send_frame(enc, nullptr);
-    drain();
-    av_write_trailer(out);
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&enc);
-    avio_closep(&out->pb);
-    avformat_free_context(out);
-    return path;
-}
 
 // The bare pipeline: decode, scale, encode with the transcoder's settings; nothing is written.
 void barePipeline(const QString& path, MediaRules::VideoQuality quality)
@@ -189,24 +117,6 @@ void barePipeline(const QString& path, MediaRules::VideoQuality quality)
     avcodec_free_context(&enc);
     avcodec_free_context(&dec);
     avformat_close_input(&in);
-}
-
-// The transcoder's outputs go to the caches folder: one of this run's own, not the user's,
-// where a Qelt signing in empties the statuses' folder (a compression under way would lose
-// its file) and another program's first look purges the media folder's empty subfolders.
-void useOwnCaches()
-{
-    static QTemporaryDir caches;
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(caches.path()));
-}
-
-// A round whose work failed: its reason on stderr and in the report, and the benchmark
-// errs, so that a sweep counts it as a failure rather than as a fast round.
-void failRound(benchmark::State& state, const char* what, const std::string& why)
-{
-    const std::string text = std::string(what) + " failed: " + why;
-    std::fprintf(stderr, "%s\n", text.c_str());
-    state.SkipWithError(text.c_str());
 }
 
 // Runs the GUI thread's loop until `done`; the worst lateness of a 4 ms tick, in ms.
@@ -285,100 +195,6 @@ void VideoTranscodePass(benchmark::State& state)
     state.counters["bound"] = 1.3;
 }
 BENCHMARK(VideoTranscodePass)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
-
-// Decoding the whole clip and nothing else: the baseline of a status's compression.
-void decodeOnly(const QString& path)
-{
-    AVFormatContext* in = nullptr;
-    must(avformat_open_input(&in, QFile::encodeName(path).constData(), nullptr, nullptr) >= 0, "open");
-    avformat_find_stream_info(in, nullptr);
-    const AVCodec* codec = nullptr;
-    const int index = av_find_best_stream(in, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-    AVCodecContext* dec = avcodec_alloc_context3(codec);
-    avcodec_parameters_to_context(dec, in->streams[index]->codecpar);
-    must(avcodec_open2(dec, codec, nullptr) >= 0, "decoder");
-    AVFrame* decoded = av_frame_alloc();
-    AVPacket* packet = av_packet_alloc();
-    const auto take = [&] {
-        while (avcodec_receive_frame(dec, decoded) >= 0)
-            av_frame_unref(decoded);
-    };
-    while (av_read_frame(in, packet) >= 0) {
-        if (packet->stream_index == index)
-            avcodec_send_packet(dec, packet);
-        av_packet_unref(packet);
-        take();
-    }
-    avcodec_send_packet(dec, nullptr);
-    take();
-    av_packet_free(&packet);
-    av_frame_free(&decoded);
-    avcodec_free_context(&dec);
-    avformat_close_input(&in);
-}
-
-// A status's video compressed as the publish road does it (the statuses' media port on
-// its worker, awaited on the GUI thread), 30 s of 1080p30, against decoding the same
-// clip alone (target: at most 6x).
-void StatusCompressionAgainstDecode(benchmark::State& state)
-{
-    av_log_set_level(AV_LOG_ERROR);
-    useOwnCaches();
-    QTemporaryDir folder;
-    const QString source = makeSource(folder.path(), kStatusSeconds);
-    MacStatusMedia media;
-    std::vector<double> ratios, measured, bare, measuredCPU, bareCPU;
-    for (auto _ : state) {
-        std::optional<QString> output;
-        std::optional<std::string> failure;
-        const double cpuA = processCPUms();
-        const auto a = Clock::now();
-        auto body = [&]() -> QCoro::Task<void> {
-            try {
-                auto compressing = media.compressVideo(source, StatusVideoQuality::medium);
-                output = co_await std::move(compressing);
-            } catch (const std::exception& e) {
-                failure = e.what();
-            } catch (...) {
-                failure = "an exception of no known type";
-            }
-        };
-        auto running = body();
-        QEventLoop loop;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (output || running.isReady())
-                loop.quit();
-        });
-        poll.start(5);
-        loop.exec();
-        const auto b = Clock::now();
-        const double cpuB = processCPUms();
-        if (!output) {
-            failRound(state, "the compression", failure ? *failure : std::string("no answer"));
-            break;
-        }
-        QFile::remove(*output);
-        decodeOnly(source);
-        const auto c = Clock::now();
-        const double cpuC = processCPUms();
-        measuredCPU.push_back(cpuB - cpuA);
-        bareCPU.push_back(cpuC - cpuB);
-        ratios.push_back(seconds(a, b) / seconds(b, c));
-        measured.push_back(seconds(a, b) * 1e3);
-        bare.push_back(seconds(b, c) * 1e3);
-    }
-    state.counters["ratio_vs_decode"] = median(ratios);
-    state.counters["compress_ms"] = median(measured);
-    state.counters["decode_ms"] = median(bare);
-    state.counters["compress_cpu_ms"] = median(measuredCPU);
-    state.counters["decode_cpu_ms"] = median(bareCPU);
-    // The ratio's floor when the process gets one core, and the cores the compression got.
-    state.counters["cpu_over_decode"] = median(measuredCPU) / std::max(1e-6, median(bareCPU));
-    state.counters["compress_cores"] = median(measuredCPU) / std::max(1e-6, median(measured));
-    state.counters["bound"] = 6;
-}
-BENCHMARK(StatusCompressionAgainstDecode)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,8 +1,8 @@
-#include "Media/MacStatusMedia.h"
+#include "StatusesPane/MacStatusMedia.h"
 
 #include "Harness/TempHome.h"
 #include "Harness/TestTask.h"
-#include "VideoFixture.h"
+#include "../../foundation/Media/VideoFixture.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>

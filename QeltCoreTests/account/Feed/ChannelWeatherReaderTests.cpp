@@ -1,4 +1,4 @@
-#include "Channels/ChannelWeatherReader.h"
+#include "Feed/ChannelWeatherReader.h"
 
 #include <gtest/gtest.h>
 

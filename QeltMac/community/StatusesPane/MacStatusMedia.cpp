@@ -1,4 +1,4 @@
-#include "Media/MacStatusMedia.h"
+#include "StatusesPane/MacStatusMedia.h"
 
 #include "Media/HeifPicture.h"
 #include "Media/TempMedia.h"

@@ -1,6 +1,6 @@
-#include "Channels/VamoChannel.h"
+#include "Feed/VamoChannel.h"
 
-#include "Channels/ChannelWeatherReader.h"
+#include "Feed/ChannelWeatherReader.h"
 
 #include <cmath>
 

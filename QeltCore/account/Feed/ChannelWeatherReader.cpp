@@ -1,4 +1,4 @@
-#include "Channels/ChannelWeatherReader.h"
+#include "Feed/ChannelWeatherReader.h"
 
 #include "Values/Trimming.h"
 
