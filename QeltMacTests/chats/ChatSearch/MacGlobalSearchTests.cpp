@@ -120,6 +120,40 @@ TEST_F(MacGlobalSearchTest, OneQueryFindsAChatAPersonAndAMessageAndAHitOpensAtTh
     EXPECT_TRUE(discovery->query().isEmpty());
 }
 
+// The failure and the nothing-found lines keep to the colours of the theme in force.
+TEST_F(MacGlobalSearchTest, TheFailureAndNothingFoundLinesTakeTheNewThemesColours)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    KitColors other = before;
+    other.danger = QColor(0x5a, 0x3c, 0x78);
+    other.textSecondary = QColor(0x3c, 0x78, 0x5a);
+    const struct {
+        const char* line;
+        int status;
+        const char* body;
+        QString name;
+        QColor KitColors::*role;
+    } cases[] = {{"failure", 500, "{}", u"errorText"_qs, &KitColors::danger},
+                 {"nothing found", 200, R"({"scope": "chat-messages", "items": [], "nextCursor": null})",
+                  u"notFound"_qs, &KitColors::textSecondary}};
+    int round = 0;
+    for (const auto& c : cases) {
+        exchange->answer = [&c](const APIRequest& request) {
+            if (request.path == u"/chats/search-global")
+                return json(c.status, c.body);
+            return json(200, "[]");
+        };
+        window->field()->clear();
+        typeText(window->field(), u"запрос"_qs + QString::number(++round));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find<QLabel>(c.name) != nullptr; })) << c.line;
+        theme.setColors(other);
+        EXPECT_EQ(find<QLabel>(c.name)->palette().color(QPalette::WindowText), other.*c.role) << c.line;
+        theme.setColors(before);
+        EXPECT_EQ(find<QLabel>(c.name)->palette().color(QPalette::WindowText), before.*c.role) << c.line;
+    }
+}
+
 // A found person's avatar stands at the results' leading edge, under its header.
 TEST_F(MacGlobalSearchTest, AFoundPersonStandsAtTheLeadingEdgeUnderItsHeader)
 {
