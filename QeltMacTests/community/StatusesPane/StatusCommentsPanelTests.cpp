@@ -9,6 +9,7 @@
 #include "StatusesPane/StatusCommentsPanel.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/Toast.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -75,6 +76,20 @@ TEST_F(StatusCommentsPanelTest, TheSpinnerShowsUntilTheLoadThenTheRowsOrTheEmpty
     EXPECT_EQ(panel->content()->currentIndex(), 1);
     EXPECT_EQ(panel->emptyLabel()->text(), StatusTexts::noComments);
     EXPECT_EQ(panel->visibleComments().size(), 0u);
+}
+
+// The empty text stays in the secondary colour of the theme in force.
+TEST_F(StatusCommentsPanelTest, TheEmptyTextTakesTheNewThemesSecondaryColour)
+{
+    makePanel();
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    KitColors other = before;
+    other.textSecondary = QColor(0x3c, 0x5a, 0x78);
+    theme.setColors(other);
+    EXPECT_EQ(panel->emptyLabel()->palette().color(QPalette::WindowText), other.textSecondary);
+    theme.setColors(before);
+    EXPECT_EQ(panel->emptyLabel()->palette().color(QPalette::WindowText), before.textSecondary);
 }
 
 TEST_F(StatusCommentsPanelTest, ReturnSendsTheDraftAsTypedAndClearsItOnlyWhenUnchanged)
