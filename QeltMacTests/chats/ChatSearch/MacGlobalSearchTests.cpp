@@ -154,6 +154,29 @@ TEST_F(MacGlobalSearchTest, TheFailureAndNothingFoundLinesTakeTheNewThemesColour
     }
 }
 
+// The open window, its found rows' names and their captions take each new theme's colours.
+TEST_F(MacGlobalSearchTest, TheWindowAndItsRowsTakeTheNewThemesColours)
+{
+    typeText(window->field(), u"да"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find<QWidget>(u"personRow-u2"_qs) != nullptr; }));
+    QLabel* name = nullptr;
+    for (QLabel* label : find<QWidget>(u"personRow-u2"_qs)->findChildren<QLabel*>())
+        if (label->text() == u"Дарья")
+            name = label;
+    ASSERT_NE(name, nullptr);
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    KitColors other = before;
+    other.background = QColor(0x10, 0x20, 0x30);
+    other.text = QColor(0xf0, 0xe0, 0xd0);
+    theme.setColors(other);
+    EXPECT_EQ(window->palette().color(QPalette::Window), other.background);
+    EXPECT_EQ(name->palette().color(QPalette::WindowText), other.text);
+    theme.setColors(before);
+    EXPECT_EQ(window->palette().color(QPalette::Window), before.background);
+    EXPECT_EQ(name->palette().color(QPalette::WindowText), before.text);
+}
+
 // A found person's avatar stands at the results' leading edge, under its header.
 TEST_F(MacGlobalSearchTest, AFoundPersonStandsAtTheLeadingEdgeUnderItsHeader)
 {
