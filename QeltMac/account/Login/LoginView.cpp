@@ -42,18 +42,25 @@ namespace {
 QPushButton* linkButton(const QString& text, const QString& systemImage, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
-    if (KitIcons::resourceFor(systemImage)) {
-        // The symbol fills the 16 px icon.
-        button->setIcon(KitIcons::drawnIcon(systemImage, 16 / KitIcons::boxFor(1), QSizeF(16, 16),
-                                            ViewTheme::current().colors().text, KitIcons::Weight::medium));
+    const bool drawn = KitIcons::resourceFor(systemImage).has_value();
+    // The symbol and the text in the text colour of the theme in force, the new theme's too.
+    auto ink = [button, systemImage, drawn] {
+        const QColor& text = ViewTheme::current().colors().text;
+        if (drawn)
+            // The symbol fills the 16 px icon.
+            button->setIcon(KitIcons::drawnIcon(systemImage, 16 / KitIcons::boxFor(1), QSizeF(16, 16), text,
+                                                KitIcons::Weight::medium));
+        QPalette palette = button->palette();
+        palette.setColor(QPalette::ButtonText, text);
+        button->setPalette(palette);
+    };
+    ink();
+    QObject::connect(&ViewTheme::current(), &ViewTheme::changed, button, ink);
+    if (drawn)
         button->setIconSize(QSize(16, 16));
-    }
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(ViewTheme::current().styleFont(KitTextStyle::body, QFont::Medium));
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, ViewTheme::current().colors().text);
-    button->setPalette(palette);
     button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; text-decoration: underline; }"));
     return button;
 }

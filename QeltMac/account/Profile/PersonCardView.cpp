@@ -63,12 +63,12 @@ CardActionButton::CardActionButton(const QString& title, const QString& symbol, 
     setAttribute(Qt::WA_Hover);
     setAutoDefault(false);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_color = ViewTheme::current().colors().primary;
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, qOverload<>(&QWidget::update));
 }
 
-void CardActionButton::setColor(const QColor& color)
+void CardActionButton::setColor(QColor KitColors::*role)
 {
-    m_color = color;
+    m_color = role;
     update();
 }
 
@@ -122,7 +122,7 @@ void CardActionButton::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled())
         p.setOpacity(0.45);
-    QColor ink = m_color;
+    QColor ink = colors.*m_color;
     if (m_face != Face::bare) {
         const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
         const double radius = box.height() / 2;
@@ -349,13 +349,13 @@ void PersonCardView::rebuild()
         safety->addStretch(1);
         m_report = new CardActionButton(reportText, QStringLiteral("exclamationmark.bubble"),
                                         CardActionButton::Face::bare, m_content);
-        m_report->setColor(colors.danger);
+        m_report->setColor(&KitColors::danger);
         connect(m_report, &QPushButton::clicked, this, [this] { reportPerson(); });
         safety->addWidget(m_report);
         m_block = new CardActionButton(a.toggleText, a.toggleInPrimary ? QStringLiteral("hand.raised.slash")
                                                                        : QStringLiteral("hand.raised"),
                                        CardActionButton::Face::bare, m_content);
-        m_block->setColor(a.toggleInPrimary ? colors.primary : colors.danger);
+        m_block->setColor(a.toggleInPrimary ? &KitColors::primary : &KitColors::danger);
         m_block->setLoading(a.toggleSymbol.isEmpty());
         m_block->setEnabled(a.toggleEnabled);
         connect(m_block, &QPushButton::clicked, this, [this] { toggleBlock(); });

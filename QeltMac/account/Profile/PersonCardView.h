@@ -10,6 +10,7 @@
 #include "Chats/ChatRoute.h"
 #include "Chats/ReportTarget.h"
 #include "Reports/SafetyActionTexts.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QPushButton>
@@ -33,7 +34,9 @@ class CardActionButton final : public QPushButton {
 public:
     enum class Face { filled, outlined, bare };
     CardActionButton(const QString& title, const QString& symbol, Face face, QWidget* parent = nullptr);
-    void setColor(const QColor& color);
+    // The theme's colour a bare button is drawn in, read when it paints: a theme change
+    // shows at once.
+    void setColor(QColor KitColors::*role);
     void setLoading(bool loading);
     bool isLoading() const { return m_loading; }
     const QString& symbol() const { return m_symbol; }
@@ -50,7 +53,7 @@ private:
     int markGap() const { return m_face == Face::bare ? 6 : 8; }
     QString m_symbol;
     Face m_face;
-    QColor m_color;
+    QColor KitColors::*m_color = &KitColors::primary;
     bool m_loading = false;
     int m_spinTimer = 0;
     int m_spinStep = 0;

@@ -24,9 +24,6 @@ VideoPrepSheet::VideoPrepSheet(VideoPreparationJob& job, QWidget* parent)
     setWindowTitle(titleText);
     setFixedWidth(sheetWidth);
     const KitColors& colors = ViewTheme::current().colors();
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, colors.surface);
-    setPalette(palette);
     setAutoFillBackground(true);
 
     auto* column = new QVBoxLayout(this);
@@ -37,27 +34,20 @@ VideoPrepSheet::VideoPrepSheet(VideoPreparationJob& job, QWidget* parent)
     title->setObjectName(QStringLiteral("videoPrepTitle"));
     title->setTextFormat(Qt::PlainText);
     title->setFont(theme.styleFont(KitTextStyle::title3, QFont::DemiBold));
-    QPalette ink = title->palette();
-    ink.setColor(QPalette::WindowText, colors.text);
-    title->setPalette(ink);
+    setTextColor(title, colors.text);
     auto* explanation = new QLabel(explanationText, this);
     explanation->setObjectName(QStringLiteral("videoPrepExplanation"));
     explanation->setTextFormat(Qt::PlainText);
     explanation->setWordWrap(true);
     explanation->setFont(theme.styleFont(KitTextStyle::body));
-    QPalette secondary = explanation->palette();
-    secondary.setColor(QPalette::WindowText, colors.textSecondary);
-    explanation->setPalette(secondary);
+    setTextColor(explanation, colors.textSecondary);
     m_bar = new QProgressBar(this);
     m_bar->setRange(0, 1000);
     m_bar->setTextVisible(false);
-    QPalette tint = m_bar->palette();
-    tint.setColor(QPalette::Highlight, colors.primary);
-    m_bar->setPalette(tint);
     auto* row = new QHBoxLayout;
     m_percent = new QLabel(this);
     m_percent->setTextFormat(Qt::PlainText);
-    m_percent->setPalette(secondary);
+    setTextColor(m_percent, colors.textSecondary);
     // Digits of one width, so that the text does not jitter as it counts.
     QFont digits = theme.styleFont(KitTextStyle::callout);
     digits.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
@@ -73,6 +63,18 @@ VideoPrepSheet::VideoPrepSheet(VideoPreparationJob& job, QWidget* parent)
     column->addWidget(explanation);
     column->addWidget(m_bar);
     column->addLayout(row);
+    // The sheet's ground and the bar's fill are those of the theme in force, the new theme's too.
+    auto restyle = [this] {
+        const KitColors& now = ViewTheme::current().colors();
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::Window, now.surface);
+        setPalette(palette);
+        QPalette tint = m_bar->palette();
+        tint.setColor(QPalette::Highlight, now.primary);
+        m_bar->setPalette(tint);
+    };
+    restyle();
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, restyle);
     connect(&job, &VideoPreparationJob::progressChanged, this, &VideoPrepSheet::follow);
     follow();
 }

@@ -244,7 +244,13 @@ void MacConversationPicker::rebuild()
     auto* group = new TextButton(QStringLiteral("Новая группа"), TextButtonLook::secondary, m_content);
     group->setObjectName(QStringLiteral("newGroupButton"));
     group->setAutoDefault(false);
-    group->setIcon(KitIcons::drawnIcon(QStringLiteral("person.2.badge.plus"), 15, QSizeF(18, 18), theme.colors().text));
+    // In the text colour of the theme in force, redrawn when the theme changes.
+    auto drawGroup = [group] {
+        group->setIcon(KitIcons::drawnIcon(QStringLiteral("person.2.badge.plus"), 15, QSizeF(18, 18),
+                                           ViewTheme::current().colors().text));
+    };
+    drawGroup();
+    connect(&ViewTheme::current(), &ViewTheme::changed, group, drawGroup);
     group->setIconSize(QSize(18, 18));
     connect(group, &QPushButton::clicked, this, &MacConversationPicker::openGroup);
     // 8 above and below it.

@@ -477,9 +477,7 @@ void MacGlobalSearch::rebuild()
     if (b.error) {
         auto* text = new QLabel(*b.error, m_content);
         text->setObjectName(QStringLiteral("errorText"));
-        QPalette red = text->palette();
-        red.setColor(QPalette::WindowText, ViewTheme::current().colors().danger);
-        text->setPalette(red);
+        setTextColor(text, ViewTheme::current().colors().danger);
         m_results->addWidget(text);
         auto* retry = plainButton(QStringLiteral("Повторить"), m_content, QStringLiteral("retryButton"));
         connect(retry, &QPushButton::clicked, this, [this] { m_messages->searchNow(); });
@@ -499,9 +497,7 @@ void MacGlobalSearch::rebuild()
     if (b.notFound) {
         auto* none = new QLabel(QStringLiteral("Сообщения не найдены"), m_content);
         none->setObjectName(QStringLiteral("notFound"));
-        QPalette secondary = none->palette();
-        secondary.setColor(QPalette::WindowText, ViewTheme::current().colors().textSecondary);
-        none->setPalette(secondary);
+        setTextColor(none, ViewTheme::current().colors().textSecondary);
         m_results->addWidget(none);
     }
     m_results->addStretch(1);

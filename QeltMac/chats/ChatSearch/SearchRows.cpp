@@ -42,18 +42,14 @@ QLabel* RowButton::addLines(const QString& title, const std::optional<QString>& 
         name->setWordWrap(true);
     name->setFont(theme.styleFont(KitTextStyle::body));
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QPalette text = name->palette();
-    text.setColor(QPalette::WindowText, theme.colors().text);
-    name->setPalette(text);
+    setTextColor(name, theme.colors().text);
     column->addWidget(name);
     if (caption) {
         auto* line = new QLabel(*caption, this);
         line->setTextFormat(Qt::PlainText);
         line->setFont(theme.styleFont(captionStyle));
         line->setAttribute(Qt::WA_TransparentForMouseEvents);
-        QPalette secondary = line->palette();
-        secondary.setColor(QPalette::WindowText, theme.colors().textSecondary);
-        line->setPalette(secondary);
+        setTextColor(line, theme.colors().textSecondary);
         column->addWidget(line);
     }
     m_row->addLayout(column, 1);
@@ -171,7 +167,9 @@ void SymbolView::paintEvent(QPaintEvent*)
 
 namespace SearchRows {
 
-void applySheetColors(QWidget* sheet)
+namespace {
+
+void paintSheetColors(QWidget* sheet)
 {
     const KitColors& colors = ViewTheme::current().colors();
     QPalette palette = sheet->palette();
@@ -184,6 +182,19 @@ void applySheetColors(QWidget* sheet)
     palette.setColor(QPalette::ButtonText, colors.text);
     sheet->setPalette(palette);
     sheet->setAutoFillBackground(true);
+}
+
+} // namespace
+
+void applySheetColors(QWidget* sheet)
+{
+    paintSheetColors(sheet);
+    // The sheet takes each new theme's colours while it is open.
+    const char* const following = "qeltSheetFollowsTheme";
+    if (sheet->property(following).toBool())
+        return;
+    sheet->setProperty(following, true);
+    QObject::connect(&ViewTheme::current(), &ViewTheme::changed, sheet, [sheet] { paintSheetColors(sheet); });
 }
 
 void clearRows(QLayout* layout, const QList<QWidget*>& keep)
@@ -243,9 +254,7 @@ QLabel* header(const QString& text, QWidget* parent, bool headline)
     const ViewTheme& theme = ViewTheme::current();
     label->setFont(headline ? theme.styleFont(KitTextStyle::headline)
                             : theme.styleFont(KitTextStyle::caption, QFont::Bold));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, headline ? theme.colors().text : theme.colors().textSecondary);
-    label->setPalette(palette);
+    setTextColor(label, headline ? theme.colors().text : theme.colors().textSecondary);
     return label;
 }
 

@@ -30,9 +30,7 @@ MacMessageSoundSettings::MacMessageSoundSettings(LocalSettingsPort& settings, Me
     m_note->setWordWrap(true);
     const ViewTheme& theme = ViewTheme::current();
     m_note->setFont(theme.styleFont(KitTextStyle::caption));
-    QPalette palette = m_note->palette();
-    palette.setColor(QPalette::WindowText, theme.colors().secondary);
-    m_note->setPalette(palette);
+    setTextColor(m_note, theme.colors().textSecondary);
     // A labelled picker is one item: its label beside the pop-up, as every picker of the settings.
     auto* pickerRow = new QHBoxLayout;
     pickerRow->setContentsMargins(0, 0, 0, 0);

@@ -41,6 +41,17 @@ namespace {
 QTimeZone zone() { return QTimeZone::systemTimeZone(); }
 QDateTime toQt(Date d) { return QDateTime::fromMSecsSinceEpoch(d.microsecondsSinceEpoch / 1000, zone()); }
 Date fromQt(const QDateTime& value) { return Date{value.toMSecsSinceEpoch() * 1000}; }
+
+// The button's symbol in a colour of the theme in force, redrawn when the theme changes.
+void drawThemedIcon(QAbstractButton* button, const QString& symbol, double pointSize, QSizeF canvas,
+                    QColor KitColors::*role, KitIcons::Weight weight = KitIcons::Weight::regular)
+{
+    auto draw = [button, symbol, pointSize, canvas, role, weight] {
+        button->setIcon(KitIcons::drawnIcon(symbol, pointSize, canvas, ViewTheme::current().colors().*role, weight));
+    };
+    draw();
+    QObject::connect(&ViewTheme::current(), &ViewTheme::changed, button, draw);
+}
 } // namespace
 
 // The polls column.
@@ -214,10 +225,14 @@ CreatePollView::CreatePollView(std::shared_ptr<PollsPort> port, PollDraft draft,
     add->setFlat(true);
     add->setMinimumHeight(30);
     add->setFont(ViewTheme::current().styleFont(KitTextStyle::body, QFont::Medium));
-    add->setIcon(KitIcons::drawnIcon(QStringLiteral("plus"), 14, QSizeF(16, 16), colors.sectionTint, KitIcons::Weight::medium));
-    QPalette addInk = add->palette();
-    addInk.setColor(QPalette::ButtonText, colors.sectionTint);
-    add->setPalette(addInk);
+    drawThemedIcon(add, QStringLiteral("plus"), 14, QSizeF(16, 16), &KitColors::sectionTint, KitIcons::Weight::medium);
+    auto inkAdd = [add] {
+        QPalette addInk = add->palette();
+        addInk.setColor(QPalette::ButtonText, ViewTheme::current().colors().sectionTint);
+        add->setPalette(addInk);
+    };
+    inkAdd();
+    connect(&ViewTheme::current(), &ViewTheme::changed, add, inkAdd);
     connect(add, &QPushButton::clicked, this, [this] { advance(std::nullopt); });
     optionsBlock->addWidget(add, 0, Qt::AlignLeft);
 
@@ -257,7 +272,7 @@ CreatePollView::CreatePollView(std::shared_ptr<PollsPort> port, PollDraft draft,
     m_clear->setObjectName(QStringLiteral("clearDeadline"));
     m_clear->setAutoRaise(true);
     m_clear->setIconSize(QSize(28, 28));
-    m_clear->setIcon(KitIcons::drawnIcon(QStringLiteral("xmark.circle.fill"), 15, QSizeF(28, 28), colors.textSecondary));
+    drawThemedIcon(m_clear, QStringLiteral("xmark.circle.fill"), 15, QSizeF(28, 28), &KitColors::textSecondary);
     m_clear->setToolTip(PollsText::noDeadline);
     m_clear->setAccessibleName(PollsText::noDeadline);
     m_clear->setFixedSize(28, 28);
@@ -328,8 +343,7 @@ void CreatePollView::rebuildOptions()
             row.remove = new QToolButton(row.row);
             row.remove->setAutoRaise(true);
             row.remove->setIconSize(QSize(30, 30));
-            row.remove->setIcon(KitIcons::drawnIcon(QStringLiteral("minus.circle"), 16, QSizeF(30, 30),
-                                                    ViewTheme::current().colors().textSecondary));
+            drawThemedIcon(row.remove, QStringLiteral("minus.circle"), 16, QSizeF(30, 30), &KitColors::textSecondary);
             row.remove->setFixedSize(30, 30);
             line->setSpacing(6);
             line->addWidget(fieldBox, 1);

@@ -29,11 +29,16 @@ GrowingTextEdit::GrowingTextEdit(QWidget* parent) : QPlainTextEdit(parent)
     setFont(ViewTheme::current().styleFont(KitTextStyle::body));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTabChangesFocus(true);
-    const KitColors& colors = ViewTheme::current().colors();
-    setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; "
-                                 "border-radius: 10px; padding: 2px 5px; }")
-                      .arg(colors.background.name(QColor::HexArgb), colors.text.name(QColor::HexArgb),
-                           colors.inputBorder.name(QColor::HexArgb)));
+    // The field's colours are those of the theme in force, the new theme's too.
+    auto restyle = [this] {
+        const KitColors& colors = ViewTheme::current().colors();
+        setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; "
+                                     "border-radius: 10px; padding: 2px 5px; }")
+                          .arg(colors.background.name(QColor::HexArgb), colors.text.name(QColor::HexArgb),
+                               colors.inputBorder.name(QColor::HexArgb)));
+    };
+    restyle();
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, restyle);
     connect(document(), &QTextDocument::contentsChanged, this, &GrowingTextEdit::fit);
     fit();
 }
@@ -146,7 +151,13 @@ CommentInput::CommentInput(QWidget* parent) : QWidget(parent)
     quote->addWidget(m_replyText);
     strip->addLayout(quote, 1);
     auto* cancel = new KitToolButton(m_strip);
-    cancel->setIcon(KitIcons::drawnIcon(QStringLiteral("xmark"), 12, QSizeF(16, 16), colors.text));
+    // In the text colour of the theme in force, redrawn when the theme changes.
+    auto drawCancel = [cancel] {
+        cancel->setIcon(KitIcons::drawnIcon(QStringLiteral("xmark"), 12, QSizeF(16, 16),
+                                            ViewTheme::current().colors().text));
+    };
+    drawCancel();
+    connect(&ViewTheme::current(), &ViewTheme::changed, cancel, drawCancel);
     cancel->setIconSize(QSize(16, 16));
     cancel->setToolTip(FeedTexts::cancel);
     cancel->setAccessibleName(FeedTexts::cancel);

@@ -55,14 +55,16 @@ SectionTextSheet::SectionTextSheet(const QString& title, const QString& placehol
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
     column->addWidget(kitLabel(title, KitTextStyle::title3, QFont::DemiBold, colors.text, this));
-    const QString inputStyle = QStringLiteral("background: %1; border: 1px solid %2; border-radius: 8px; padding: %3;")
-                                   .arg(colors.surface.name(QColor::HexArgb), colors.inputBorder.name(QColor::HexArgb),
-                                        multiline ? QStringLiteral("6px") : QStringLiteral("0 10px"));
+    const auto inputStyle = [multiline] {
+        const KitColors& now = ViewTheme::current().colors();
+        return QStringLiteral("background: %1; border: 1px solid %2; border-radius: 8px; padding: %3;")
+            .arg(now.surface.name(QColor::HexArgb), now.inputBorder.name(QColor::HexArgb),
+                 multiline ? QStringLiteral("6px") : QStringLiteral("0 10px"));
+    };
     if (multiline) {
         m_editor = new QPlainTextEdit(this);
         m_editor->setFixedHeight(170);
         m_editor->setAccessibleName(placeholder);
-        m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { %1 }").arg(inputStyle));
         m_editor->setFont(ViewTheme::current().styleFont(KitTextStyle::body));
         column->addWidget(m_editor);
         // The hint over the empty editor lets clicks through to it.
@@ -76,10 +78,18 @@ SectionTextSheet::SectionTextSheet(const QString& title, const QString& placehol
         m_field->setFixedHeight(34);
         m_field->setPlaceholderText(placeholder);
         m_field->setAccessibleName(placeholder);
-        m_field->setStyleSheet(QStringLiteral("QLineEdit { %1 }").arg(inputStyle));
         column->addWidget(m_field);
         connect(m_field, &QLineEdit::textChanged, this, &SectionTextSheet::textChanged);
     }
+    // The input's ground and outline are those of the theme in force, the new theme's too.
+    auto restyleInput = [this, inputStyle] {
+        if (m_editor)
+            m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { %1 }").arg(inputStyle()));
+        if (m_field)
+            m_field->setStyleSheet(QStringLiteral("QLineEdit { %1 }").arg(inputStyle()));
+    };
+    restyleInput();
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, restyleInput);
     if (maxLength) {
         m_counter = kitLabel(QString(), KitTextStyle::footnote, std::nullopt, colors.textSecondary, this);
         m_counter->setAlignment(Qt::AlignRight);

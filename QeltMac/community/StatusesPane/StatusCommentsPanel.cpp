@@ -288,9 +288,7 @@ StatusCommentsPanel::StatusCommentsPanel(StatusThread& store, std::optional<QStr
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
     m_empty->setFont(styled(KitTextStyle::body));
-    QPalette emptyPalette = m_empty->palette();
-    emptyPalette.setColor(QPalette::WindowText, colors.textSecondary);
-    m_empty->setPalette(emptyPalette);
+    setTextColor(m_empty, colors.textSecondary);
     m_list = new StatusCommentList(*this, m_content);
     m_content->addWidget(loading);
     m_content->addWidget(m_empty);

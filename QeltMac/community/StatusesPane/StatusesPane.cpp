@@ -229,6 +229,7 @@ QWidget* StatusesPane::makeListColumn()
     menu->addAction(StatusesPaneTexts::photoOrVideo, this, [this] { openPublish(std::nullopt); });
     menu->addAction(StatusesPaneTexts::camera, this, [this] { openCamera(); });
     m_publishMenu->setMenu(menu);
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, &StatusesPane::drawPublishSymbol);
     buttons->addWidget(m_sound);
     buttons->addWidget(m_refresh);
     buttons->addWidget(m_publishMenu);
@@ -386,10 +387,7 @@ void StatusesPane::refresh()
     m_sound->setAccessibleName(m_sound->toolTip());
     const bool publishing = store.isPublishing();
     m_publishMenu->setEnabled(!publishing);
-    // The symbol fills the button's 18 px icon.
-    m_publishMenu->setIcon(KitIcons::drawnIcon(publishing ? QStringLiteral("hourglass") : QStringLiteral("plus.circle"),
-                                               18 / KitIcons::boxFor(1), QSizeF(18, 18),
-                                               ViewTheme::current().colors().text));
+    drawPublishSymbol();
     (store.isPublicFeed() ? m_everyoneButton : m_contactsButton)->setChecked(true);
 
     const StatusesSection::State& state = store.state();
@@ -424,6 +422,15 @@ void StatusesPane::refresh()
     }
     m_list->embedsChanged();
     refreshDetail();
+}
+
+void StatusesPane::drawPublishSymbol()
+{
+    // The symbol fills the button's 18 px icon, in the text colour of the theme in force.
+    const bool publishing = m_section && m_section->isPublishing();
+    m_publishMenu->setIcon(KitIcons::drawnIcon(publishing ? QStringLiteral("hourglass") : QStringLiteral("plus.circle"),
+                                               18 / KitIcons::boxFor(1), QSizeF(18, 18),
+                                               ViewTheme::current().colors().text));
 }
 
 void StatusesPane::refreshRows(const StatusGroups& groups)

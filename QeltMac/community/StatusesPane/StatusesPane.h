@@ -212,6 +212,7 @@ protected:
 private:
     QWidget* makeListColumn();
     void refresh();
+    void drawPublishSymbol();
     void refreshRows(const StatusGroups& groups);
     void setRowsIfChanged(std::vector<StatusRow> rows);
     void refreshDetail();

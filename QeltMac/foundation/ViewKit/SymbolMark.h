@@ -13,7 +13,8 @@ class SymbolMark final : public QWidget {
 public:
     // `glyphSide` is the drawn symbol's side inside the `side` square.
     SymbolMark(QString systemImage, QColor color, int side, double glyphSide, QWidget* parent = nullptr);
-    QColor color() const { return m_color; }
+    // A colour of the theme follows the theme's changes; a colour of its own stays.
+    QColor color() const;
     void setColor(QColor color);
     const QString& systemImage() const { return m_systemImage; }
     KitIcons::Weight weight() const { return m_weight; }
@@ -24,7 +25,7 @@ protected:
 
 private:
     QString m_systemImage;
-    QColor m_color;
+    bool m_hasColor = false;
     double m_glyphSide;
     KitIcons::Weight m_weight = KitIcons::Weight::regular;
 };

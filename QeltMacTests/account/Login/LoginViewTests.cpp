@@ -1,4 +1,5 @@
 #include "Login/LoginView.h"
+#include "ViewKit/KitIcons.h"
 #include "Login/QRCodeLibrary.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/KitIcons.h"
@@ -124,6 +125,27 @@ TEST_F(LoginViewTest, ReturnSignsInWhereNoTextFieldTakesIt)
     QTest::keyClick(form->qrButton(), Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return session->status() == AuthSession::Status::authenticated; }));
     EXPECT_EQ(logins(), 1);
+}
+
+// The QR link's symbol and text are in the text colour of the theme in force.
+TEST_F(LoginViewTest, TheLinksSymbolAndTextTakeTheNewThemesTextColour)
+{
+    auto view = makeView();
+    QPushButton* link = view->passwordForm()->qrButton();
+    auto drawn = [](const QIcon& icon) { return icon.pixmap(QSize(16, 16), 1.0).toImage(); };
+    const auto expected = [](const QColor& ink) {
+        return KitIcons::drawnIcon(QStringLiteral("qrcode"), 16 / KitIcons::boxFor(1), QSizeF(16, 16), ink);
+    };
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    KitColors other = before;
+    other.text = QColor(0x66, 0x33, 0x99);
+    theme.setColors(other);
+    EXPECT_EQ(link->palette().color(QPalette::ButtonText), other.text);
+    EXPECT_EQ(drawn(link->icon()), drawn(expected(other.text)));
+    theme.setColors(before);
+    EXPECT_EQ(link->palette().color(QPalette::ButtonText), before.text);
+    EXPECT_EQ(drawn(link->icon()), drawn(expected(before.text)));
 }
 
 TEST_F(LoginViewTest, TheCardWidthIsACapThatANarrowWindowGoesBelow)

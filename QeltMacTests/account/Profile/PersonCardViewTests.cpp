@@ -5,9 +5,11 @@
 #include "Account/UserCardStore.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/Toast.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QFuture>
 #include <QtCore/QPromise>
+#include <QtGui/QImage>
 #include <QCoro/QCoroFuture>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -185,6 +187,51 @@ TEST_F(PersonCardViewTest, BlockAsksFirstAndUnblockGoesAtOnce)
     QTest::mouseClick(s->blockButton(), Qt::LeftButton);
     EXPECT_FALSE(blocked.contains(QStringLiteral("u2")));
     EXPECT_EQ(asked.size(), 1u);
+}
+
+namespace {
+
+// How many of the button's pixels are drawn in exactly that colour.
+int pixelsIn(QWidget& button, const QColor& color)
+{
+    const QImage image = button.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += QColor::fromRgba(image.pixel(x, y)).rgb() == color.rgb() ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+// The report and block buttons are drawn in the danger and primary colours of the theme in
+// force, not of the one the card was made in.
+TEST_F(PersonCardViewTest, TheSafetyButtonsTakeTheNewThemesColours)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    KitColors other = before;
+    other.danger = QColor(0x12, 0x9a, 0x56);
+    other.primary = QColor(0x9a, 0x12, 0xc4);
+    auto s = sheet(QStringLiteral("u2"));
+    ASSERT_TRUE(loaded(*s));
+    blocked.insert(QStringLiteral("u2"));
+    s->refresh();
+    ASSERT_TRUE(s->reportButton() && s->blockButton());
+    theme.setColors(other);
+    const struct {
+        const char* button;
+        CardActionButton* widget;
+        QColor now;
+        QColor old;
+    } cases[] = {{"report", s->reportButton(), other.danger, before.danger},
+                 {"unblock", s->blockButton(), other.primary, before.primary}};
+    for (const auto& c : cases) {
+        EXPECT_GT(pixelsIn(*c.widget, c.now), 0) << c.button;
+        EXPECT_EQ(pixelsIn(*c.widget, c.old), 0) << c.button;
+    }
+    theme.setColors(before);
+    EXPECT_GT(pixelsIn(*s->reportButton(), before.danger), 0);
 }
 
 // The report is presented over the card, which stays open: the person may be blocked next.

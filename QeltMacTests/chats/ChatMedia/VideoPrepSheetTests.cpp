@@ -46,6 +46,39 @@ TEST(VideoPrepSheet, ItsTextsTakeTheKitsStyles)
     EXPECT_TRUE(QFontInfo(sheet.percentLabel()->font()).fixedPitch()) << "digits of one width";
 }
 
+// An open sheet takes a new theme's colours: its ground, its texts and the bar's fill.
+TEST(VideoPrepSheet, TakesTheNewThemesColours)
+{
+    VideoPreparationJob job("chat-A");
+    VideoPrepSheet sheet(job);
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    KitColors other = before;
+    other.surface = QColor(0x11, 0x22, 0x33);
+    other.text = QColor(0xee, 0xdd, 0xcc);
+    other.textSecondary = QColor(0xaa, 0x99, 0x88);
+    other.primary = QColor(0x33, 0x99, 0x66);
+    theme.setColors(other);
+    const struct {
+        const char* what;
+        const QWidget* widget;
+        QPalette::ColorRole role;
+        QColor KitColors::*colour;
+    } cases[] = {{"ground", &sheet, QPalette::Window, &KitColors::surface},
+                 {"title", sheet.findChild<QLabel*>("videoPrepTitle"), QPalette::WindowText, &KitColors::text},
+                 {"explanation", sheet.findChild<QLabel*>("videoPrepExplanation"), QPalette::WindowText,
+                  &KitColors::textSecondary},
+                 {"percent", sheet.percentLabel(), QPalette::WindowText, &KitColors::textSecondary},
+                 {"bar", sheet.findChild<QProgressBar*>(), QPalette::Highlight, &KitColors::primary}};
+    for (const auto& c : cases) {
+        ASSERT_NE(c.widget, nullptr) << c.what;
+        EXPECT_EQ(c.widget->palette().color(c.role), other.*c.colour) << c.what;
+    }
+    theme.setColors(before);
+    for (const auto& c : cases)
+        EXPECT_EQ(c.widget->palette().color(c.role), before.*c.colour) << c.what;
+}
+
 TEST(VideoPrepSheet, TheBarFollowsEachPassFromEmptyToFull)
 {
     VideoPreparationJob job("chat-A");

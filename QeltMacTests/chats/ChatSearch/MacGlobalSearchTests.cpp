@@ -120,6 +120,63 @@ TEST_F(MacGlobalSearchTest, OneQueryFindsAChatAPersonAndAMessageAndAHitOpensAtTh
     EXPECT_TRUE(discovery->query().isEmpty());
 }
 
+// The failure and the nothing-found lines keep to the colours of the theme in force.
+TEST_F(MacGlobalSearchTest, TheFailureAndNothingFoundLinesTakeTheNewThemesColours)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    KitColors other = before;
+    other.danger = QColor(0x5a, 0x3c, 0x78);
+    other.textSecondary = QColor(0x3c, 0x78, 0x5a);
+    const struct {
+        const char* line;
+        int status;
+        const char* body;
+        QString name;
+        QColor KitColors::*role;
+    } cases[] = {{"failure", 500, "{}", u"errorText"_qs, &KitColors::danger},
+                 {"nothing found", 200, R"({"scope": "chat-messages", "items": [], "nextCursor": null})",
+                  u"notFound"_qs, &KitColors::textSecondary}};
+    int round = 0;
+    for (const auto& c : cases) {
+        exchange->answer = [&c](const APIRequest& request) {
+            if (request.path == u"/chats/search-global")
+                return json(c.status, c.body);
+            return json(200, "[]");
+        };
+        window->field()->clear();
+        typeText(window->field(), u"запрос"_qs + QString::number(++round));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find<QLabel>(c.name) != nullptr; })) << c.line;
+        theme.setColors(other);
+        EXPECT_EQ(find<QLabel>(c.name)->palette().color(QPalette::WindowText), other.*c.role) << c.line;
+        theme.setColors(before);
+        EXPECT_EQ(find<QLabel>(c.name)->palette().color(QPalette::WindowText), before.*c.role) << c.line;
+    }
+}
+
+// The open window, its found rows' names and their captions take each new theme's colours.
+TEST_F(MacGlobalSearchTest, TheWindowAndItsRowsTakeTheNewThemesColours)
+{
+    typeText(window->field(), u"да"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find<QWidget>(u"personRow-u2"_qs) != nullptr; }));
+    QLabel* name = nullptr;
+    for (QLabel* label : find<QWidget>(u"personRow-u2"_qs)->findChildren<QLabel*>())
+        if (label->text() == u"Дарья")
+            name = label;
+    ASSERT_NE(name, nullptr);
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    KitColors other = before;
+    other.background = QColor(0x10, 0x20, 0x30);
+    other.text = QColor(0xf0, 0xe0, 0xd0);
+    theme.setColors(other);
+    EXPECT_EQ(window->palette().color(QPalette::Window), other.background);
+    EXPECT_EQ(name->palette().color(QPalette::WindowText), other.text);
+    theme.setColors(before);
+    EXPECT_EQ(window->palette().color(QPalette::Window), before.background);
+    EXPECT_EQ(name->palette().color(QPalette::WindowText), before.text);
+}
+
 // A found person's avatar stands at the results' leading edge, under its header.
 TEST_F(MacGlobalSearchTest, AFoundPersonStandsAtTheLeadingEdgeUnderItsHeader)
 {

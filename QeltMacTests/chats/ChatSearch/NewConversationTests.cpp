@@ -9,6 +9,7 @@
 #include "ChatSearch/NewChatStore.h"
 #include "ChatSearch/SearchRows.h"
 #include "ViewKit/FormControls.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/SearchField.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
@@ -189,6 +190,29 @@ TEST_F(PickerTest, TheRowsAvatarsStandAtTheListsLeadingEdge)
     EXPECT_EQ(leftOf(avatarOf(self)), leftOf(group));
     EXPECT_EQ(leftOf(avatarOf(person)), leftOf(letter));
     EXPECT_EQ(leftOf(avatarOf(person)), 8);
+}
+
+// The open picker takes a new theme: its background and the group button's symbol.
+TEST_F(PickerTest, TheOpenPickerTakesTheNewThemesColours)
+{
+    NewChatStore store(false, *client, *chats);
+    MacConversationPicker picker(context(), store, done);
+    picker.show();
+    auto* group = picker.findChild<QAbstractButton*>(u"newGroupButton"_qs);
+    ASSERT_NE(group, nullptr);
+    auto drawn = [](const QIcon& icon) { return icon.pixmap(QSize(18, 18), 1.0).toImage(); };
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    KitColors other = before;
+    other.text = QColor(0x5a, 0x2d, 0x87);
+    other.background = QColor(0x2d, 0x87, 0x5a);
+    theme.setColors(other);
+    EXPECT_EQ(picker.palette().color(QPalette::Window), other.background);
+    EXPECT_EQ(drawn(group->icon()),
+              drawn(KitIcons::drawnIcon(u"person.2.badge.plus"_qs, 15, QSizeF(18, 18), other.text)));
+    theme.setColors(before);
+    EXPECT_EQ(drawn(group->icon()),
+              drawn(KitIcons::drawnIcon(u"person.2.badge.plus"_qs, 15, QSizeF(18, 18), before.text)));
 }
 
 TEST_F(PickerTest, DownFromTheFieldEntersTheRowsAndReturnOpensTheFocusedPerson)

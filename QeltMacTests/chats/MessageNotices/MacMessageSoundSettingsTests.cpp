@@ -5,6 +5,7 @@
 #include "Account/LocalSettingsStore.h"
 #include "Settings/LocalSettings.h"
 #include "Settings/UserDefaults.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QComboBox>
@@ -107,4 +108,18 @@ TEST(MacMessageSoundSettings, TheLabelSitsBesideThePickerAndTheNoteEightBelow)
     const int rowBottom = std::max(label->geometry().bottom(), picker->geometry().bottom());
     EXPECT_EQ(f.block->note()->geometry().top() - rowBottom - 1, 8);
     EXPECT_EQ(label->geometry().left(), 0);
+}
+
+// The note is secondary text (not the palette's secondary accent), in the theme in force.
+TEST(MacMessageSoundSettings, TheNoteIsInTheSecondaryTextColourOfTheThemeInForce)
+{
+    Fixture f;
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    EXPECT_EQ(f.block->note()->palette().color(QPalette::WindowText), before.textSecondary);
+    KitColors other = before;
+    other.textSecondary = QColor(0x4b, 0x2d, 0x69);
+    theme.setColors(other);
+    EXPECT_EQ(f.block->note()->palette().color(QPalette::WindowText), other.textSecondary);
+    theme.setColors(before);
 }

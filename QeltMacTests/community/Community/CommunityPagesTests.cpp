@@ -788,6 +788,46 @@ TEST_F(CommunityPagesTest, AScreenReaderHearsAnOptionsShareAndVotes)
     EXPECT_EQ(forest->text(QAccessible::Value), QString());
 }
 
+// The poll form's symbols and its add button's text take a new theme's colours.
+TEST_F(CommunityPagesTest, ThePollFormsSymbolsTakeTheNewThemesColours)
+{
+    auto store = viewContext().community->polls(QStringLiteral("f1"));
+    show([](PaneNavigator&) { return new QWidget; });
+    CommunityPages::openCreatePollForm(viewContext(), store, navigator.get());
+    spin(10);
+    auto* form = top<CreatePollView>();
+    ASSERT_TRUE(form);
+    form->advance(1);
+    auto* add = form->findChild<QPushButton*>(QStringLiteral("addOption"));
+    ASSERT_TRUE(add && !form->removeButtons().empty());
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    KitColors other = before;
+    other.sectionTint = QColor(0x78, 0x1e, 0x3c);
+    other.textSecondary = QColor(0x1e, 0x3c, 0x78);
+    theme.setColors(other);
+    auto drawn = [](const QIcon& icon, QSize size) { return icon.pixmap(size, 1.0).toImage(); };
+    const struct {
+        const char* button;
+        QAbstractButton* widget;
+        QString symbol;
+        double points;
+        QSize canvas;
+        QColor colour;
+    } cases[] = {{"add", add, QStringLiteral("plus"), 14, {16, 16}, other.sectionTint},
+                 {"clear", form->clearDeadlineButton(), QStringLiteral("xmark.circle.fill"), 15, {28, 28},
+                  other.textSecondary},
+                 {"remove", form->removeButtons()[0], QStringLiteral("minus.circle"), 16, {30, 30},
+                  other.textSecondary}};
+    for (const auto& c : cases)
+        EXPECT_EQ(drawn(c.widget->icon(), c.canvas),
+                  drawn(KitIcons::drawnIcon(c.symbol, c.points, QSizeF(c.canvas), c.colour), c.canvas))
+            << c.button;
+    EXPECT_EQ(add->palette().color(QPalette::ButtonText), other.sectionTint);
+    theme.setColors(before);
+    EXPECT_EQ(add->palette().color(QPalette::ButtonText), before.sectionTint);
+}
+
 TEST_F(CommunityPagesTest, ThePollFormKeepsItsRowsAndTheDraftTogether)
 {
     auto store = viewContext().community->polls(QStringLiteral("f1"));

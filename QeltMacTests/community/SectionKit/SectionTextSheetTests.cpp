@@ -3,6 +3,7 @@
 
 #include "SectionKit/SectionTextSheet.h"
 #include "ViewKit/FormControls.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QWindow>
@@ -83,6 +84,27 @@ TEST(SectionTextSheet, APresenterThatClosesItFromTheCallbackHearsOneOutcomeAndTh
     EXPECT_FALSE(sheet);
     EXPECT_FALSE(QApplication::activeModalWidget());
     EXPECT_EQ(told, (std::vector<std::optional<QString>>{u"Сбор в субботу"_qs, std::nullopt}));
+}
+
+// An open sheet's field and editor take a new theme's ground and outline.
+TEST(SectionTextSheet, TheInputsTakeTheNewThemesColours)
+{
+    SectionTextSheet field(u"Свой ответ"_qs, u"Ответ"_qs, u"Добавить"_qs, false, std::nullopt, [](auto) {});
+    SectionTextSheet editor(u"Новое объявление"_qs, u"Текст"_qs, u"Опубликовать"_qs, true, std::nullopt, [](auto) {});
+    const std::pair<const char*, QWidget*> inputs[] = {{"field", field.field()}, {"editor", editor.editor()}};
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    KitColors other = before;
+    other.surface = QColor(0x14, 0x28, 0x3c);
+    other.inputBorder = QColor(0x3c, 0x28, 0x14);
+    theme.setColors(other);
+    for (const auto& [what, input] : inputs) {
+        EXPECT_TRUE(input->styleSheet().contains(other.surface.name(QColor::HexArgb))) << what;
+        EXPECT_TRUE(input->styleSheet().contains(other.inputBorder.name(QColor::HexArgb))) << what;
+    }
+    theme.setColors(before);
+    for (const auto& [what, input] : inputs)
+        EXPECT_TRUE(input->styleSheet().contains(before.surface.name(QColor::HexArgb))) << what;
 }
 
 TEST(SectionTextSheet, TheEditorTakesReturnAsALineConfirmsOnCtrlReturnAndMayPassItsLimit)

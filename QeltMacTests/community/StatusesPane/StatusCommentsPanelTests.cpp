@@ -8,7 +8,10 @@
 #include "Statuses/StatusTexts.h"
 #include "StatusesPane/StatusCommentsPanel.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/KitToolButton.h"
 #include "ViewKit/Toast.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -75,6 +78,44 @@ TEST_F(StatusCommentsPanelTest, TheSpinnerShowsUntilTheLoadThenTheRowsOrTheEmpty
     EXPECT_EQ(panel->content()->currentIndex(), 1);
     EXPECT_EQ(panel->emptyLabel()->text(), StatusTexts::noComments);
     EXPECT_EQ(panel->visibleComments().size(), 0u);
+}
+
+// The empty text stays in the secondary colour of the theme in force.
+TEST_F(StatusCommentsPanelTest, TheEmptyTextTakesTheNewThemesSecondaryColour)
+{
+    makePanel();
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    KitColors other = before;
+    other.textSecondary = QColor(0x3c, 0x5a, 0x78);
+    theme.setColors(other);
+    EXPECT_EQ(panel->emptyLabel()->palette().color(QPalette::WindowText), other.textSecondary);
+    theme.setColors(before);
+    EXPECT_EQ(panel->emptyLabel()->palette().color(QPalette::WindowText), before.textSecondary);
+}
+
+// The comment field and the reply's cancel cross are in the colours of the theme in force.
+TEST(CommentInput, TheFieldAndTheReplysCrossTakeTheNewThemesColours)
+{
+    CommentInput input;
+    KitToolButton* cross = nullptr;
+    for (auto* button : input.findChildren<KitToolButton*>())
+        if (button->accessibleName() == u"Отмена")
+            cross = button;
+    ASSERT_NE(cross, nullptr);
+    auto drawn = [](const QIcon& icon) { return icon.pixmap(QSize(16, 16), 1.0).toImage(); };
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    KitColors other = before;
+    other.text = QColor(0x2d, 0x4b, 0x69);
+    other.background = QColor(0x69, 0x4b, 0x2d);
+    theme.setColors(other);
+    EXPECT_EQ(drawn(cross->icon()),
+              drawn(KitIcons::drawnIcon(QStringLiteral("xmark"), 12, QSizeF(16, 16), other.text)));
+    for (const QColor& colour : {other.background, other.text})
+        EXPECT_TRUE(input.field()->styleSheet().contains(colour.name(QColor::HexArgb))) << colour.name().toStdString();
+    theme.setColors(before);
+    EXPECT_TRUE(input.field()->styleSheet().contains(before.background.name(QColor::HexArgb)));
 }
 
 TEST_F(StatusCommentsPanelTest, ReturnSendsTheDraftAsTypedAndClearsItOnlyWhenUnchanged)

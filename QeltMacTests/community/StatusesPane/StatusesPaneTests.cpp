@@ -11,6 +11,7 @@
 #include "StatusesPane/StatusRows.h"
 #include "ViewKit/SocialPaneParts.h"
 #include "ViewKit/Toast.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QFileInfo>
@@ -132,6 +133,24 @@ TEST_F(StatusesPaneTest, ThePublishButtonReachedByTabIsOutlinedInTheAccentNotRai
     EXPECT_TRUE(test::outlinedOnceTabbedTo(pane->publishMenuButton(), ViewTheme::current().colors().primary));
     // The own row, inside the list, is reached by Tab as well.
     EXPECT_TRUE(test::tabTo(pane->ownRow()));
+}
+
+// The publish button's symbol is in the text colour of the theme in force.
+TEST_F(StatusesPaneTest, ThePublishSymbolTakesTheNewThemesTextColour)
+{
+    makePane();
+    auto drawn = [](const QIcon& icon) { return icon.pixmap(QSize(18, 18), 1.0).toImage(); };
+    const auto expected = [](const QColor& ink) {
+        return KitIcons::drawnIcon(QStringLiteral("plus.circle"), 18 / KitIcons::boxFor(1), QSizeF(18, 18), ink);
+    };
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    KitColors other = before;
+    other.text = QColor(0x87, 0x5a, 0x2d);
+    theme.setColors(other);
+    EXPECT_EQ(drawn(pane->publishMenuButton()->icon()), drawn(expected(other.text)));
+    theme.setColors(before);
+    EXPECT_EQ(drawn(pane->publishMenuButton()->icon()), drawn(expected(before.text)));
 }
 
 TEST_F(StatusesPaneTest, TheListShowsTheStoresStateBelowTheOwnRow)

@@ -9,6 +9,7 @@
 #include "ViewKit/NetStatusLine.h"
 #include "ViewKit/PaintCache.h"
 #include "ViewKit/SearchField.h"
+#include "ViewKit/SymbolMark.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
@@ -189,6 +190,41 @@ TEST(IconButton, BadgesInDangerColoursTakeTheNewThemesColours)
     theme.setColors(before);
     for (const auto& [where, badge] : badges)
         EXPECT_EQ(badge->fillColor(), before.danger) << where;
+}
+
+// A mark made in a colour of the theme is drawn in that colour of the theme in force; a
+// colour of its own stays as given.
+TEST(SymbolMark, TakesTheNewThemesColourAndKeepsItsOwn)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    KitColors other = before;
+    other.textSecondary = QColor(0x21, 0x43, 0x65);
+    other.primary = QColor(0x87, 0x21, 0x43);
+    other.danger = QColor(0x65, 0x87, 0x21);
+    const QColor own(0x0f, 0x1e, 0x2d);
+    const struct {
+        const char* colour;
+        QColor given;
+        QColor afterChange;
+    } cases[] = {{"secondary text", before.textSecondary, other.textSecondary},
+                 {"primary at 40 %", withOpacity(before.primary, 0.4), withOpacity(other.primary, 0.4)},
+                 {"danger", before.danger, other.danger},
+                 {"its own", own, own}};
+    std::vector<std::unique_ptr<SymbolMark>> marks;
+    for (const auto& c : cases)
+        marks.push_back(std::make_unique<SymbolMark>(u"clock"_qs, c.given, 20, 16));
+    theme.setColors(other);
+    for (std::size_t i = 0; i < marks.size(); ++i)
+        EXPECT_EQ(marks[i]->color(), cases[i].afterChange) << cases[i].colour;
+    theme.setColors(before);
+    for (std::size_t i = 0; i < marks.size(); ++i)
+        EXPECT_EQ(marks[i]->color(), cases[i].given) << cases[i].colour;
+    // Set again later, the mark follows the new colour's field.
+    marks[0]->setColor(before.danger);
+    theme.setColors(other);
+    EXPECT_EQ(marks[0]->color(), other.danger);
+    theme.setColors(before);
 }
 
 TEST(CountBadge, DefaultsToPrimaryAndShowsLongTextInFull)
