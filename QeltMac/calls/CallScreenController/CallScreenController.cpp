@@ -1,5 +1,6 @@
 #include "CallScreenController/CallScreenController.h"
 
+#include "CallScreen/CallDevicesView.h"
 #include "CallScreen/CallScreenControls.h"
 #include "CallScreen/CallStageControls.h"
 
@@ -51,6 +52,9 @@ void CallScreenController::start()
     // Queued: each delivery reads the call as the change left it.
     m_changes = connect(&m_call, &CallScreenState::objectWillChange, this, [this] { callDidChange(); },
                         Qt::QueuedConnection);
+    // The device menu lists what is plugged in now, not what was there at the last call.
+    if (m_devices)
+        m_devices->refresh();
     m_call.setScreenOpen(true);
     track();
     updateChrome();

@@ -145,6 +145,36 @@ TEST(CallScreenController, ACallStartedWithoutAnyMicrophoneSaysSo)
     }
 }
 
+// The device lists are read anew as the screen starts, before it marks itself open and joins.
+TEST(CallScreenController, StartListsTheDevicesAnewBeforeItJoins)
+{
+    struct Devices final : CallDeviceChoices {
+        std::vector<bool> screenOpenAtRefresh;
+        std::function<bool()> screenOpen;
+        QList<Device> inputs() const override { return {}; }
+        QList<Device> outputs() const override { return {}; }
+        QList<Device> cameras() const override { return {}; }
+        QString inputId() const override { return {}; }
+        QString outputId() const override { return {}; }
+        std::optional<QString> cameraId() const override { return {}; }
+        std::optional<QString> effectiveCameraId() const override { return {}; }
+        void setInputId(const QString&) override {}
+        void setOutputId(const QString&) override {}
+        void setCameraId(const std::optional<QString>&) override {}
+        void refresh() override { screenOpenAtRefresh.push_back(screenOpen()); }
+    } devices;
+    Screen s;
+    devices.screenOpen = [&s] { return s.me.current().screenOpen(); };
+    s.controller->setDevices(&devices);
+    s.controller->start();
+    ASSERT_FALSE(devices.screenOpenAtRefresh.empty());
+    EXPECT_FALSE(devices.screenOpenAtRefresh.front());
+    const std::size_t once = devices.screenOpenAtRefresh.size();
+    s.controller->start();
+    EXPECT_EQ(devices.screenOpenAtRefresh.size(), once);
+    s.controller->stop();
+}
+
 // However the call ends (the peer gone from the room, a link that never came back, the
 // user's own hang-up), the window closes once; only an error of the end is shown first.
 TEST(CallScreenController, ACallThatEndsClosesItsWindowOnceAndShowsOnlyAnError)
