@@ -5,7 +5,7 @@
 // request to its host, which closes it and publishes. Decoding and copying run on the
 // media worker; the sheet never waits on them.
 
-#include "StatusesPane/MacStatusMedia.h"
+#include "Media/MacStatusMedia.h"
 #include "Statuses/StatusFileKind.h"
 #include "Stories/StoryContract114.h"
 

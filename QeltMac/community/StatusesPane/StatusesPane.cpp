@@ -4,7 +4,7 @@
 #include "SafetyStores/SafetyTexts.h"
 #include "Statuses/StatusTexts.h"
 #include "Camera/CameraCaptureSheet.h"
-#include "StatusesPane/MacStatusMedia.h"
+#include "Media/MacStatusMedia.h"
 #include "StatusesPane/StatusRows.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/SocialDeleteConfirm.h"

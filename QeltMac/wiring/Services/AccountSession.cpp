@@ -9,7 +9,7 @@
 #include "ChatCompanions/PeerPresenceStore.h"
 #include "ChatInbox/ChatInboxPrefetch120.h"
 #include "ChatOutbox/ChatOutbox.h"
-#include "StatusesPane/MacStatusMedia.h"
+#include "Media/MacStatusMedia.h"
 #include "Media/TempMedia.h"
 #include "Media/VideoTranscoder.h"
 #include "Media/VoiceAudioInput.h"

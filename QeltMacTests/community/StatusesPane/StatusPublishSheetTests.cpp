@@ -5,7 +5,7 @@
 #include "Harness/TempHome.h"
 #include "StatusViewFixture.h"
 
-#include "StatusesPane/MacStatusMedia.h"
+#include "Media/MacStatusMedia.h"
 #include "Media/TempMedia.h"
 #include "Statuses/StatusTexts.h"
 #include "StatusesPane/StatusPublishSheet.h"

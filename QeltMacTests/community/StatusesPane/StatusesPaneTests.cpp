@@ -6,7 +6,7 @@
 
 #include "SafetyStores/SafetyTexts.h"
 #include "Statuses/StatusTexts.h"
-#include "StatusesPane/MacStatusMedia.h"
+#include "Media/MacStatusMedia.h"
 #include "Media/TempMedia.h"
 #include "StatusesPane/StatusRows.h"
 #include "ViewKit/SocialPaneParts.h"

@@ -6,10 +6,10 @@
 // times over the cores the compression got. Both are reported (`cpu_over_decode`,
 // `compress_cores`) so that a loaded run shows its floor.
 
-#include "StatusesPane/MacStatusMedia.h"
+#include "Media/MacStatusMedia.h"
 
 #include "../../PairedTimes.h"
-#include "../../foundation/Media/H264Source.h"
+#include "H264Source.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
-#include "StatusesPane/MacStatusMedia.h"
+#include "Media/MacStatusMedia.h"
 
 #include "Harness/TempHome.h"
 #include "Harness/TestTask.h"
-#include "../../foundation/Media/VideoFixture.h"
+#include "VideoFixture.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>

@@ -1,4 +1,4 @@
-#include "StatusesPane/MacStatusMedia.h"
+#include "Media/MacStatusMedia.h"
 
 #include "Media/HeifPicture.h"
 #include "Media/TempMedia.h"
