@@ -57,7 +57,7 @@ ComposerTextView::ComposerTextView(QWidget* parent)
     connect(this, &QTextEdit::textChanged, this, &ComposerTextView::userChanged);
     connect(this, &QTextEdit::cursorPositionChanged, this, &ComposerTextView::cursorMoved);
     connect(this, &QTextEdit::selectionChanged, this, &ComposerTextView::cursorMoved);
-    m_height = heightFor(0, lineHeight());
+    m_height = heightFor(lineHeight(), lineHeight());
     setFixedHeight(int(std::ceil(m_height)));
 }
 
@@ -197,8 +197,9 @@ double ComposerTextView::heightFor(double contentHeight, double lineHeight)
 
 void ComposerTextView::measureHeight()
 {
-    // An empty field is one line high: its one empty block is no line of text.
-    const double wanted = heightFor(document()->isEmpty() ? 0.0 : document()->size().height(), lineHeight());
+    // An empty field holds one line, the caret's and the placeholder's, with its insets:
+    // one line less its insets would leave them no room and show a scroll bar.
+    const double wanted = heightFor(std::max(document()->size().height(), lineHeight()), lineHeight());
     const double current = m_pendingHeight >= 0 ? m_pendingHeight : m_height;
     if (std::abs(wanted - current) <= 0.5)
         return;
