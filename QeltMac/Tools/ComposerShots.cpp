@@ -238,7 +238,7 @@ int main(int argc, char** argv)
         theme.setDark(dark);
         ViewTheme::current().setTextScale(TextScale::values().back());
         for (const auto& [name, look] : {std::pair{"empty", Look::empty}, std::pair{"text", Look::text}}) {
-            for (const int width : {300, 380}) {
+            for (const int width : {320, 380}) {
                 const QString path = shots.dir.filePath(QStringLiteral("composer-%1-largest-%2-%3.png")
                                                             .arg(QString::fromLatin1(name)).arg(width)
                                                             .arg(dark ? u"dark"_qs : u"light"_qs));

@@ -7,6 +7,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QInputMethodEvent>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
 #include <QtGui/QTextDocument>
 #include <QtWidgets/QScrollBar>
 
@@ -223,6 +224,43 @@ void ComposerTextView::resizeEvent(QResizeEvent* event)
     QTextEdit::resizeEvent(event);
     // The text wraps anew at another width.
     measureHeight();
+}
+
+void ComposerTextView::setPlaceholder(const QString& placeholder)
+{
+    m_placeholder = placeholder;
+    viewport()->update();
+}
+
+QFont ComposerTextView::placeholderFont() const
+{
+    QFont font = this->font();
+    const double room = viewport()->width();
+    // Smaller by steps until it fits, never below half the size.
+    for (int step = 0; step < 50 && QFontMetricsF(font).horizontalAdvance(m_placeholder) > room; ++step) {
+        if (font.pixelSize() > 0) {
+            if (font.pixelSize() <= this->font().pixelSize() / 2)
+                break;
+            font.setPixelSize(font.pixelSize() - 1);
+        } else {
+            if (font.pointSizeF() <= this->font().pointSizeF() / 2)
+                break;
+            font.setPointSizeF(font.pointSizeF() - 0.5);
+        }
+    }
+    return font;
+}
+
+void ComposerTextView::paintEvent(QPaintEvent* event)
+{
+    QTextEdit::paintEvent(event);
+    // Not while an input method composes: its text stands where the placeholder would.
+    if (m_placeholder.isEmpty() || !document()->isEmpty() || m_composing)
+        return;
+    QPainter painter(viewport());
+    painter.setFont(placeholderFont());
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.drawText(QRectF(viewport()->rect()), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, m_placeholder);
 }
 
 void ComposerTextView::keyPressEvent(QKeyEvent* event)

@@ -77,7 +77,7 @@ TEST(ComposerBar, SendingHandsTheTextAsTypedAndEmptiesTheFieldOnlyWhenTheRoomToo
     QTest::keyClick(b.bar.textView(), Qt::Key_Return);
     EXPECT_EQ(room.sent, std::vector<QString>{u"  Привет "_qs});
     EXPECT_TRUE(b.state.text().isEmpty());
-    EXPECT_EQ(b.bar.textView()->placeholderText(), u"Сообщение"_qs);
+    EXPECT_EQ(b.bar.textView()->placeholder(), u"Сообщение"_qs);
 
     room.acceptSends = false;
     b.state.setText(u"не уйдёт"_qs);
@@ -449,8 +449,9 @@ TEST(ComposerBar, TheEmojiButtonStaysCentredOnTheFieldAsTheTextGrows)
     EXPECT_GT(field->height(), 60) << "four lines make the field taller";
 }
 
-// At every text size, in a window at its narrowest, the empty field holds its placeholder
-// whole on one line, with no scroll bar, and the first typed line keeps its height.
+// At every text size, in a window at its narrowest (the chat beside the section rail), the
+// empty field holds its placeholder whole on one line, with no scroll bar, and the first
+// typed line keeps its height.
 TEST(ComposerBar, TheEmptyFieldHoldsItsPlaceholderWholeAtEveryTextSizeWhenNarrow)
 {
     ViewTheme& theme = ViewTheme::current();
@@ -460,14 +461,18 @@ TEST(ComposerBar, TheEmptyFieldHoldsItsPlaceholderWholeAtEveryTextSizeWhenNarrow
         theme.setTextScale(scale);
         FakeChatRoom room;
         Bar b(room, true);
-        b.bar.resize(380, b.bar.sizeHint().height());
+        b.bar.resize(320, b.bar.sizeHint().height());
         for (int i = 0; i < 5; ++i)
             QApplication::processEvents();
         ComposerTextView* view = b.bar.textView();
         EXPECT_FALSE(view->verticalScrollBar()->isVisible());
         EXPECT_EQ(view->verticalScrollBar()->maximum(), 0);
-        const QFontMetricsF metrics(view->font());
+        const QFontMetricsF metrics(view->placeholderFont());
         EXPECT_LE(metrics.horizontalAdvance(ComposerBar::placeholderText), view->viewport()->width());
+        // Smaller only where it has to be.
+        if (scale <= 1.0) {
+            EXPECT_EQ(view->placeholderFont(), view->font());
+        }
         EXPECT_GE(view->viewport()->height(), std::floor(view->lineHeight()));
         const int empty = view->height();
         b.state.setText(u"Привет"_qs);
