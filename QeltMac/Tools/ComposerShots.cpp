@@ -15,9 +15,11 @@
 #include "ComposerBar/ComposerState.h"
 #include "ComposerBar/MacMentions089.h"
 #include "Media/VideoProcessor.h"
+#include "Appearance/TextScale.h"
 #include "Media/VoiceRecorder.h"
 #include "Tools/ShotFolder.h"
 #include "Tools/ShotTheme.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
@@ -110,7 +112,7 @@ public:
     }
 };
 
-bool shoot(const QString& path, Look look)
+bool shoot(const QString& path, Look look, int width = 640)
 {
     FixedChatRoom room;
     room.facts.myId = QStringLiteral("me");
@@ -188,7 +190,7 @@ bool shoot(const QString& path, Look look)
             recorder.pause();
         bar->setRecording(true);
     }
-    frame.resize(640, 260);
+    frame.resize(width, 260);
     frame.show();
     for (int i = 0; i < 6; ++i)
         QCoreApplication::processEvents();
@@ -230,6 +232,23 @@ int main(int argc, char** argv)
             else
                 ++failures;
         }
+    }
+    // The empty field and a text at the largest text size in a narrow window.
+    for (const bool dark : {false, true}) {
+        theme.setDark(dark);
+        ViewTheme::current().setTextScale(TextScale::values().back());
+        for (const auto& [name, look] : {std::pair{"empty", Look::empty}, std::pair{"text", Look::text}}) {
+            for (const int width : {320, 380}) {
+                const QString path = shots.dir.filePath(QStringLiteral("composer-%1-largest-%2-%3.png")
+                                                            .arg(QString::fromLatin1(name)).arg(width)
+                                                            .arg(dark ? u"dark"_qs : u"light"_qs));
+                if (shoot(path, look, width))
+                    std::printf("%s\n", qPrintable(path));
+                else
+                    ++failures;
+            }
+        }
+        ViewTheme::current().setTextScale(TextScale::defaultValue().value);
     }
     // The attachments and emoji menus, each on its own.
     for (const bool dark : {false, true}) {

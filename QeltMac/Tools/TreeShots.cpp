@@ -1,12 +1,14 @@
 // Renders the tree canvases (the living kin tree and a family's formal tree at zoom 0.3,
-// 1 and 2.5, wide and at the window's narrow width) and a person's summary, light and
-// dark, to PNG files: TreeShots <folder>. Runs under any platform; QT_QPA_PLATFORM=offscreen
-// is set when none is given.
+// 1 and 2.5, wide and at the window's narrow width), a person's summary and the tree page
+// with its switch, wide and narrow, light and dark, to PNG files: TreeShots <folder>. Runs
+// under any platform; QT_QPA_PLATFORM=offscreen is set when none is given.
 
 #include "TreeCanvas/FormalTreeCanvasView.h"
 #include "TreeCanvas/LivingTreeCanvasView.h"
 #include "TreeCanvas/TreeZoomControls.h"
+#include "TreeCanvas/KinTreeSource.h"
 #include "TreeScreen/LivingTreeView.h"
+#include "TreeScreen/TreeScreen.h"
 #include "Tools/ShotFolder.h"
 #include "Tools/ShotTheme.h"
 
@@ -203,6 +205,17 @@ int main(int argc, char** argv)
         KinPersonSummary own(tree.byId.value(QStringLiteral("p1")), true, {});
         own.adjustSize();
         failures += !saved(own, shots.dir.filePath(QStringLiteral("summary-own-%1.png").arg(look)));
+        // The page with its living and formal switch, wide and in the narrowest window beside the rail.
+        for (const int width : {1000, 320}) {
+            KinTreeSource source;
+            TreeScreenLinks screenLinks;
+            screenLinks.signedIn = [] { return true; };
+            TreeScreen screen(QStringLiteral("fam"), QStringLiteral("Петровы"), source, nullptr, screenLinks);
+            screen.resize(width, 400);
+            screen.show();
+            const QString size = width < 600 ? QStringLiteral("-narrow") : QString();
+            failures += !saved(screen, shots.dir.filePath(QStringLiteral("screen%1-%2.png").arg(size, look)));
+        }
     }
     return failures == 0 ? 0 : 1;
 }

@@ -255,7 +255,7 @@ void ComposerBar::buildInputRow()
     fieldLayout->setContentsMargins(10, 8, 10, 8);
     fieldLayout->setSpacing(0);
     m_text = new ComposerTextView(m_field);
-    m_text->setPlaceholderText(placeholderText);
+    m_text->setPlaceholder(placeholderText);
     m_text->setAccessibleName(placeholderText);
     m_text->setOnSubmit([this] { send(); });
     m_text->setOnChange([this](const QString& text) {

@@ -7,6 +7,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QInputMethodEvent>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
 #include <QtGui/QTextDocument>
 #include <QtWidgets/QScrollBar>
 
@@ -57,7 +58,7 @@ ComposerTextView::ComposerTextView(QWidget* parent)
     connect(this, &QTextEdit::textChanged, this, &ComposerTextView::userChanged);
     connect(this, &QTextEdit::cursorPositionChanged, this, &ComposerTextView::cursorMoved);
     connect(this, &QTextEdit::selectionChanged, this, &ComposerTextView::cursorMoved);
-    m_height = heightFor(0, lineHeight());
+    m_height = heightFor(lineHeight(), lineHeight());
     setFixedHeight(int(std::ceil(m_height)));
 }
 
@@ -197,8 +198,9 @@ double ComposerTextView::heightFor(double contentHeight, double lineHeight)
 
 void ComposerTextView::measureHeight()
 {
-    // An empty field is one line high: its one empty block is no line of text.
-    const double wanted = heightFor(document()->isEmpty() ? 0.0 : document()->size().height(), lineHeight());
+    // An empty field holds one line, the caret's and the placeholder's, with its insets:
+    // one line less its insets would leave them no room and show a scroll bar.
+    const double wanted = heightFor(std::max(document()->size().height(), lineHeight()), lineHeight());
     const double current = m_pendingHeight >= 0 ? m_pendingHeight : m_height;
     if (std::abs(wanted - current) <= 0.5)
         return;
@@ -222,6 +224,43 @@ void ComposerTextView::resizeEvent(QResizeEvent* event)
     QTextEdit::resizeEvent(event);
     // The text wraps anew at another width.
     measureHeight();
+}
+
+void ComposerTextView::setPlaceholder(const QString& placeholder)
+{
+    m_placeholder = placeholder;
+    viewport()->update();
+}
+
+QFont ComposerTextView::placeholderFont() const
+{
+    QFont font = this->font();
+    const double room = viewport()->width();
+    // Smaller by steps until it fits, never below half the size.
+    for (int step = 0; step < 50 && QFontMetricsF(font).horizontalAdvance(m_placeholder) > room; ++step) {
+        if (font.pixelSize() > 0) {
+            if (font.pixelSize() <= this->font().pixelSize() / 2)
+                break;
+            font.setPixelSize(font.pixelSize() - 1);
+        } else {
+            if (font.pointSizeF() <= this->font().pointSizeF() / 2)
+                break;
+            font.setPointSizeF(font.pointSizeF() - 0.5);
+        }
+    }
+    return font;
+}
+
+void ComposerTextView::paintEvent(QPaintEvent* event)
+{
+    QTextEdit::paintEvent(event);
+    // Not while an input method composes: its text stands where the placeholder would.
+    if (m_placeholder.isEmpty() || !document()->isEmpty() || m_composing)
+        return;
+    QPainter painter(viewport());
+    painter.setFont(placeholderFont());
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.drawText(QRectF(viewport()->rect()), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, m_placeholder);
 }
 
 void ComposerTextView::keyPressEvent(QKeyEvent* event)

@@ -51,6 +51,12 @@ public:
     void setMediaIntake(ComposerMediaIntake intake) { m_intake = std::move(intake); }
 
     QString text() const { return toPlainText(); }
+    // Shown while the field is empty, on one line: its font shrinks where the field is too
+    // narrow for it at the text size in force, so that it is never cut.
+    void setPlaceholder(const QString& placeholder);
+    QString placeholder() const { return m_placeholder; }
+    // The font it is drawn in at the field's width now.
+    QFont placeholderFont() const;
     // As the host replaces the text: no change notice, and the state follows.
     void setText(const QString& text);
     // As if typed at the caret.
@@ -77,6 +83,7 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
     void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void restyle();
@@ -88,6 +95,7 @@ private:
     bool offerDrop(QDropEvent* event);
 
     QPointer<ComposerState> m_state;
+    QString m_placeholder;
     std::function<void()> m_onSubmit;
     std::function<void(const QString&)> m_onChange;
     ComposerMediaIntake m_intake;

@@ -18,12 +18,13 @@ ChannelComposerSheet::ChannelComposerSheet(MacChannelPane& pane, QWidget* parent
     setObjectName(QStringLiteral("channelComposer"));
     setWindowTitle(QStringLiteral("Новая публикация"));
     setWindowModality(Qt::WindowModal);
-    setFixedWidth(540);
     const KitColors& colors = ViewTheme::current().colors();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(14);
-    column->addWidget(kitLabel(QStringLiteral("Новая публикация"), KitTextStyle::headline, std::nullopt, colors.text, this));
+    QLabel* title = kitLabel(QStringLiteral("Новая публикация"), KitTextStyle::headline, std::nullopt, colors.text, this);
+    title->setObjectName(QStringLiteral("sheetTitle"));
+    column->addWidget(title);
     m_text = new QPlainTextEdit(this);
     m_text->setFixedHeight(180);
     m_text->setAccessibleName(QStringLiteral("Текст публикации"));
@@ -62,6 +63,7 @@ ChannelComposerSheet::ChannelComposerSheet(MacChannelPane& pane, QWidget* parent
     connect(m_publish, &QPushButton::clicked, &m_pane, &MacChannelPane::publishDraft);
     connect(&m_pane, &MacChannelPane::draftChanged, this, &ChannelComposerSheet::follow);
     connect(m_pane.room().get(), &ChannelRoom::stateChanged, this, &ChannelComposerSheet::follow);
+    follow();
 }
 
 void ChannelComposerSheet::showEvent(QShowEvent* event)
@@ -93,6 +95,8 @@ void ChannelComposerSheet::follow()
         QLabel* line = kitLabel(kind, KitTextStyle::caption, std::nullopt, ViewTheme::current().colors().text, this);
         line->setObjectName(QStringLiteral("draftItem"));
         m_items->addWidget(line);
+        // Now, not on the layout's later turn: the height is measured below.
+        line->show();
     }
     const bool uploading = m_pane.uploading();
     m_busy->setVisible(uploading);
@@ -102,6 +106,18 @@ void ChannelComposerSheet::follow()
     const std::optional<QString> error = m_pane.room()->error();
     m_error->setVisible(error.has_value());
     m_error->setText(error.value_or(QString()));
+    fitHeight();
+}
+
+void ChannelComposerSheet::fitHeight()
+{
+    // As high as what it shows now: a height kept from a fuller state would spread its
+    // rest over the rows and leave a band above the title.
+    QLayout* column = layout();
+    column->activate();
+    const int height = column->hasHeightForWidth() ? column->totalHeightForWidth(kWidth)
+                                                   : column->totalSizeHint().height();
+    setFixedSize(kWidth, height);
 }
 
 } // namespace qelt

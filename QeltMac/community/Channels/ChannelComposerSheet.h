@@ -21,6 +21,8 @@ public:
     static inline const QString fileFilter =
         QStringLiteral("Фото и видео (*.jpg *.jpeg *.png *.heic *.webp *.gif *.mp4 *.mov *.m4v *.webm)");
 
+    static constexpr int kWidth = 540;
+
     ChannelComposerSheet(MacChannelPane& pane, QWidget* parent = nullptr);
 
     QPlainTextEdit* textField() const { return m_text; }
@@ -34,6 +36,7 @@ protected:
 
 private:
     void follow();
+    void fitHeight();
 
     MacChannelPane& m_pane;
     QPlainTextEdit* m_text = nullptr;

@@ -1,6 +1,8 @@
 #include "ComposerBar/ComposerBar.h"
 #include "ChatFeed/MacQuoteAttachment122.h"
 #include "ComposerBar/ComposerState.h"
+#include "ComposerBar/ComposerTextView.h"
+#include "Appearance/TextScale.h"
 #include "ViewKit/ElidedLabel.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
@@ -19,6 +21,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -74,7 +77,7 @@ TEST(ComposerBar, SendingHandsTheTextAsTypedAndEmptiesTheFieldOnlyWhenTheRoomToo
     QTest::keyClick(b.bar.textView(), Qt::Key_Return);
     EXPECT_EQ(room.sent, std::vector<QString>{u"  Привет "_qs});
     EXPECT_TRUE(b.state.text().isEmpty());
-    EXPECT_EQ(b.bar.textView()->placeholderText(), u"Сообщение"_qs);
+    EXPECT_EQ(b.bar.textView()->placeholder(), u"Сообщение"_qs);
 
     room.acceptSends = false;
     b.state.setText(u"не уйдёт"_qs);
@@ -444,6 +447,40 @@ TEST(ComposerBar, TheEmojiButtonStaysCentredOnTheFieldAsTheTextGrows)
         EXPECT_NEAR(emoji->geometry().center().y(), field->rect().center().y(), 1);
     }
     EXPECT_GT(field->height(), 60) << "four lines make the field taller";
+}
+
+// At every text size, in a window at its narrowest (the chat beside the section rail), the
+// empty field holds its placeholder whole on one line, with no scroll bar, and the first
+// typed line keeps its height.
+TEST(ComposerBar, TheEmptyFieldHoldsItsPlaceholderWholeAtEveryTextSizeWhenNarrow)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    for (const double scale : TextScale::values()) {
+        SCOPED_TRACE(scale);
+        theme.setTextScale(scale);
+        FakeChatRoom room;
+        Bar b(room, true);
+        b.bar.resize(320, b.bar.sizeHint().height());
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        ComposerTextView* view = b.bar.textView();
+        EXPECT_FALSE(view->verticalScrollBar()->isVisible());
+        EXPECT_EQ(view->verticalScrollBar()->maximum(), 0);
+        const QFontMetricsF metrics(view->placeholderFont());
+        EXPECT_LE(metrics.horizontalAdvance(ComposerBar::placeholderText), view->viewport()->width());
+        // Smaller only where it has to be.
+        if (scale <= 1.0) {
+            EXPECT_EQ(view->placeholderFont(), view->font());
+        }
+        EXPECT_GE(view->viewport()->height(), std::floor(view->lineHeight()));
+        const int empty = view->height();
+        b.state.setText(u"Привет"_qs);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        EXPECT_EQ(view->height(), empty);
+    }
+    theme.setTextScale(before);
 }
 
 TEST(ComposerBar, AFocusRequestReachesTheTextOnlyWhileTheBarShows)

@@ -150,8 +150,8 @@ TEST(ComposerTextView, TheHeightFollowsTheTextFromOneToEightLines)
 
     View v;
     settle();
-    // An empty composer reports one line's height; a typed line adds the two insets.
-    EXPECT_DOUBLE_EQ(v.view.wantedHeight(), v.view.lineHeight());
+    // An empty composer is as high as one typed line: the line and its two insets.
+    EXPECT_DOUBLE_EQ(v.view.wantedHeight(), v.view.lineHeight() + 2);
     v.state.setText(u"1"_qs);
     settle();
     const double one = v.view.wantedHeight();
@@ -174,7 +174,7 @@ TEST(ComposerTextView, TheHeightFollowsTheTextFromOneToEightLines)
 
     v.state.setText(QString());
     settle();
-    EXPECT_DOUBLE_EQ(v.view.wantedHeight(), v.view.lineHeight()) << "emptied, one line again";
+    EXPECT_DOUBLE_EQ(v.view.wantedHeight(), v.view.lineHeight() + 2) << "emptied, one line again";
 }
 
 TEST(ComposerTextView, EachNewFocusRequestTakesTheFocusOnceWithTheCaretAtTheEnd)
@@ -295,7 +295,7 @@ TEST(ComposerTextView, AChangeOfTheTextScaleChangesTheFont)
     theme.setTextScale(1.5);
     EXPECT_NEAR(v.view.lineHeight() / line, 1.5, 0.15);
     settle();
-    EXPECT_NEAR(v.view.wantedHeight(), v.view.lineHeight(), 0.5) << "and the height with it";
+    EXPECT_NEAR(v.view.wantedHeight(), v.view.lineHeight() + 2, 0.5) << "and the height with it";
     theme.setTextScale(before);
 }
 

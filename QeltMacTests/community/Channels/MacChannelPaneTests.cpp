@@ -355,6 +355,56 @@ TEST_F(MacChannelPaneTest, TabLeavesThePostsTextForTheSheetsButtons)
     composer->reject();
 }
 
+// Whatever the sheet showed before, it is as high as what it shows now: no band over the title.
+TEST_F(MacChannelPaneTest, TheNewPostSheetFitsWhatItShowsWithTheTitleAtTheTop)
+{
+    show(owner, posts(1, 1));
+    pane->draftText = QStringLiteral("Субботник");
+    for (int i = 0; i < 3; ++i)
+        pane->draftMedia.push_back({QStringLiteral("photo"), QStringLiteral("/u/%1.jpg").arg(i), {}, {}, {}, {}});
+    pane->openComposer();
+    auto* composer = pane->findChild<ChannelComposerSheet*>();
+    ASSERT_TRUE(composer);
+    const QWidget* title = composer->findChild<QWidget*>(QStringLiteral("sheetTitle"));
+    ASSERT_TRUE(title);
+    const auto fits = [&](const char* state) {
+        QCoreApplication::processEvents();
+        EXPECT_EQ(composer->width(), 540) << state;
+        EXPECT_EQ(title->geometry().top(), 20) << state;
+        EXPECT_EQ(title->height(), title->sizeHint().height()) << state;
+        // Its rows one under the other, 14 apart, and 20 under the last.
+        std::vector<QRect> rows;
+        for (const QWidget* child : composer->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible())
+                rows.push_back(child->geometry());
+        std::sort(rows.begin(), rows.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+            if (rows[i].top() != rows[i - 1].top()) { // the buttons share a row
+                EXPECT_EQ(rows[i].top() - rows[i - 1].bottom() - 1, 14) << state << " row " << i;
+            }
+        }
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(composer->height() - rows.back().bottom() - 1, 20) << state;
+    };
+    fits("three items");
+    pane->draftMedia.clear();
+    Q_EMIT pane->draftChanged();
+    fits("the items gone");
+    composer->reject();
+    pane->openComposer();
+    fits("opened again");
+    pane->draftMedia.push_back({QStringLiteral("video"), QStringLiteral("/u/v.mp4"), {}, {}, {}, {}});
+    Q_EMIT pane->draftChanged();
+    fits("an item added while it is open");
+
+    answer(QStringLiteral("/channels/ch/posts"), 500, R"({"message": "Публикация не принята"})");
+    pane->publishDraft();
+    ASSERT_TRUE(eventually([&] { return composer->errorLabel()->isVisible(); }));
+    EXPECT_EQ(composer->errorLabel()->text(), QStringLiteral("Публикация не принята"));
+    fits("a failed publication");
+    composer->reject();
+}
+
 TEST_F(MacChannelPaneTest, AFailedUploadSaysWhyAndSkipsTheRestOfThePick)
 {
     QTemporaryDir folder;
