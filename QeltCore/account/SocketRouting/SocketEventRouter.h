@@ -39,6 +39,10 @@ public:
     // disconnected or the context object is destroyed.
     QMetaObject::Connection subscribeConnection(QObject* context, Handler<ConnectionEvent> handler);
     QMetaObject::Connection subscribeMessages(QObject* context, Handler<MessageEvent> handler);
+    // Told before the other message handlers, in the order these subscribed: for a handler
+    // whose work goes on on another thread (the write, a coming row's layout), which the
+    // rest of the event's handling on this thread would only hold up.
+    QMetaObject::Connection subscribeMessagesEarly(QObject* context, Handler<MessageEvent> handler);
     QMetaObject::Connection subscribeChats(QObject* context, Handler<ChatEvent> handler);
     QMetaObject::Connection subscribeTyping(QObject* context, Handler<TypingEvent> handler);
     QMetaObject::Connection subscribePresence(QObject* context, Handler<PresenceEvent> handler);
@@ -109,11 +113,12 @@ private:
     struct Subscriber {
         QMetaObject::Connection held;
         Handler<Value> handler;
+        bool early = false;
     };
     template<typename Value>
     using Subscribers = std::deque<Subscriber<Value>>;
     template<typename Value>
-    QMetaObject::Connection subscribe(QObject* context, Handler<Value> handler);
+    QMetaObject::Connection subscribe(QObject* context, Handler<Value> handler, bool early = false);
     template<typename Value>
     void handTo(const SocketEvent& event, const Value& value);
 
