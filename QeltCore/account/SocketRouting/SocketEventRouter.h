@@ -107,8 +107,8 @@ private:
         size_t frames = 0;
     };
 
-    // The subscribers of one family, called in the order they subscribed: a direct call
-    // each, with the family's value as the worker read it.
+    // The subscribers of one family, called in the order they subscribed (the early ones
+    // first): a direct call each, with the family's value as the worker read it.
     template<typename Value>
     struct Subscriber {
         QMetaObject::Connection held;
