@@ -247,13 +247,17 @@ void SocketEventRouter::handTo(const SocketEvent& event, const Value& value)
 }
 
 template<typename Value>
-QMetaObject::Connection SocketEventRouter::subscribe(QObject* context, Handler<Value> handler)
+QMetaObject::Connection SocketEventRouter::subscribe(QObject* context, Handler<Value> handler, bool early)
 {
     Subscribers<Value>& subscribers = std::get<Subscribers<Value>>(m_subscribers);
-    if (!m_dispatching)
-        std::erase_if(subscribers, [](const Subscriber<Value>& s) { return !s.held; });
     QMetaObject::Connection held = QObject::connect(this, &SocketEventRouter::subscriptionHeld, context, [] {});
-    subscribers.push_back({held, std::move(handler)});
+    subscribers.push_back({held, std::move(handler), early});
+    // A dispatch walks the list by index: one subscribed during it takes its early place at
+    // the next subscription outside a dispatch.
+    if (!m_dispatching) {
+        std::erase_if(subscribers, [](const Subscriber<Value>& s) { return !s.held; });
+        std::stable_partition(subscribers.begin(), subscribers.end(), [](const Subscriber<Value>& s) { return s.early; });
+    }
     return held;
 }
 
@@ -293,6 +297,11 @@ QMetaObject::Connection SocketEventRouter::subscribeConnection(QObject* context,
 QMetaObject::Connection SocketEventRouter::subscribeMessages(QObject* context, Handler<MessageEvent> handler)
 {
     return subscribe<MessageEvent>(context, std::move(handler));
+}
+
+QMetaObject::Connection SocketEventRouter::subscribeMessagesEarly(QObject* context, Handler<MessageEvent> handler)
+{
+    return subscribe<MessageEvent>(context, std::move(handler), true);
 }
 
 QMetaObject::Connection SocketEventRouter::subscribeChats(QObject* context, Handler<ChatEvent> handler)

@@ -39,6 +39,10 @@ public:
     // disconnected or the context object is destroyed.
     QMetaObject::Connection subscribeConnection(QObject* context, Handler<ConnectionEvent> handler);
     QMetaObject::Connection subscribeMessages(QObject* context, Handler<MessageEvent> handler);
+    // Told before the other message handlers, in the order these subscribed: for a handler
+    // whose work goes on on another thread (the write, a coming row's layout), which the
+    // rest of the event's handling on this thread would only hold up.
+    QMetaObject::Connection subscribeMessagesEarly(QObject* context, Handler<MessageEvent> handler);
     QMetaObject::Connection subscribeChats(QObject* context, Handler<ChatEvent> handler);
     QMetaObject::Connection subscribeTyping(QObject* context, Handler<TypingEvent> handler);
     QMetaObject::Connection subscribePresence(QObject* context, Handler<PresenceEvent> handler);
@@ -103,17 +107,18 @@ private:
         size_t frames = 0;
     };
 
-    // The subscribers of one family, called in the order they subscribed: a direct call
-    // each, with the family's value as the worker read it.
+    // The subscribers of one family, called in the order they subscribed (the early ones
+    // first): a direct call each, with the family's value as the worker read it.
     template<typename Value>
     struct Subscriber {
         QMetaObject::Connection held;
         Handler<Value> handler;
+        bool early = false;
     };
     template<typename Value>
     using Subscribers = std::deque<Subscriber<Value>>;
     template<typename Value>
-    QMetaObject::Connection subscribe(QObject* context, Handler<Value> handler);
+    QMetaObject::Connection subscribe(QObject* context, Handler<Value> handler, bool early = false);
     template<typename Value>
     void handTo(const SocketEvent& event, const Value& value);
 

@@ -251,7 +251,8 @@ void ChatListStore::subscribe(SocketEventRouter& events)
 {
     m_bag.push_back(events.subscribeConnection(
         this, [this](const SocketEvent& event, const ConnectionEvent& value) { onConnection(event, value); }));
-    m_bag.push_back(events.subscribeMessages(
+    // Early: the write is handed to the database's worker before the other handlers run.
+    m_bag.push_back(events.subscribeMessagesEarly(
         this, [this](const SocketEvent& event, const MessageEvent& value) { onMessage(event, value); }));
     // The database's worker, and a view's that draws a coming row, wake while the frame is
     // read: the message shows once its write is answered (ahead of it only when the write is

@@ -49,8 +49,9 @@ void ChatRoomModel::open()
         events->subscribeConnection(this, deliver),
         // Only this chat's messages and typing concern it: the others are not copied. A
         // message's change is the list's to write, and comes back from that write; the
-        // pins are the chat's own.
-        events->subscribeMessages(this,
+        // pins are the chat's own. Early, right behind the list's write: the coming row's
+        // layout on the view's worker is then done by the time the write is answered.
+        events->subscribeMessagesEarly(this,
                                   [self, deliver](const SocketEvent& event, const MessageEvent& message) {
                                       if (!self || message.chatId != self->m_config.chatId)
                                           return;

@@ -526,6 +526,43 @@ QByteArray packet(const char* name, const QByteArray& payload, const QByteArray&
 // events (as an acknowledged event, the link's own and a repeated route come): each family's
 // subscribers see them in the order they came, across many hand-offs, and an event never
 // overtakes a frame still being read before it.
+TEST(SocketEventRouterTest, EarlyMessageHandlersAreToldFirstInTheirOrderAndTheRestAfterInTheirs)
+{
+    SilentSource source;
+    SocketEventRouter router(source);
+    QObject context;
+    auto gone = std::make_unique<QObject>();
+    QStringList seen;
+    bool subscribed = false;
+    const auto named = [&](const char* name) {
+        return [&seen, name](const SocketEvent& event, const MessageEvent&) {
+            seen << QString::fromLatin1(name) + QString::number(event.data[u"n"].intValue().value_or(-1));
+        };
+    };
+    router.subscribeMessages(&context, [&](const SocketEvent& event, const MessageEvent& value) {
+        named("a")(event, value);
+        // Subscribed while the event is handed on: told from the next event, still early.
+        if (!std::exchange(subscribed, true))
+            router.subscribeMessagesEarly(&context, named("late"));
+    });
+    router.subscribeMessagesEarly(&context, named("b"));
+    router.subscribeMessagesEarly(gone.get(), named("gone"));
+    router.subscribeMessages(&context, named("c"));
+    router.subscribeMessagesEarly(&context, named("d"));
+    const auto send = [&](int n) {
+        router.route(SocketEvent{QStringLiteral("message:deleted"), JSONValue::object({{"id", "m"}, {"chatId", "c1"}, {"n", n}}),
+                                 std::nullopt});
+    };
+    send(1);
+    gone.reset();
+    send(2);
+    // A later subscription outside a dispatch puts the late early one in its place.
+    router.subscribeMessages(&context, named("e"));
+    send(3);
+    EXPECT_EQ(seen, (QStringList{"b1", "gone1", "d1", "a1", "c1", "b2", "d2", "a2", "c2", "late2", "b3", "d3", "late3",
+                                 "a3", "c3", "e3"}));
+}
+
 TEST(SocketEventRouterTest, AMixedBurstOfFramesAndEventsIsHandedOnInArrivalOrder)
 {
     FramingSource source;
