@@ -134,7 +134,8 @@ TEST_F(LoginViewTest, TheLinksSymbolAndTextTakeTheNewThemesTextColour)
     QPushButton* link = view->passwordForm()->qrButton();
     auto drawn = [](const QIcon& icon) { return icon.pixmap(QSize(16, 16), 1.0).toImage(); };
     const auto expected = [](const QColor& ink) {
-        return KitIcons::drawnIcon(QStringLiteral("qrcode"), 16 / KitIcons::boxFor(1), QSizeF(16, 16), ink);
+        return KitIcons::drawnIcon(QStringLiteral("qrcode"), 16 / KitIcons::boxFor(1), QSizeF(16, 16), ink,
+                                   KitIcons::Weight::medium);
     };
     ViewTheme& theme = ViewTheme::current();
     const KitColors before = theme.colors();

@@ -814,14 +814,15 @@ TEST_F(CommunityPagesTest, ThePollFormsSymbolsTakeTheNewThemesColours)
         double points;
         QSize canvas;
         QColor colour;
-    } cases[] = {{"add", add, QStringLiteral("plus"), 14, {16, 16}, other.sectionTint},
+        KitIcons::Weight weight;
+    } cases[] = {{"add", add, QStringLiteral("plus"), 14, {16, 16}, other.sectionTint, KitIcons::Weight::medium},
                  {"clear", form->clearDeadlineButton(), QStringLiteral("xmark.circle.fill"), 15, {28, 28},
-                  other.textSecondary},
+                  other.textSecondary, KitIcons::Weight::regular},
                  {"remove", form->removeButtons()[0], QStringLiteral("minus.circle"), 16, {30, 30},
-                  other.textSecondary}};
+                  other.textSecondary, KitIcons::Weight::regular}};
     for (const auto& c : cases)
         EXPECT_EQ(drawn(c.widget->icon(), c.canvas),
-                  drawn(KitIcons::drawnIcon(c.symbol, c.points, QSizeF(c.canvas), c.colour), c.canvas))
+                  drawn(KitIcons::drawnIcon(c.symbol, c.points, QSizeF(c.canvas), c.colour, c.weight), c.canvas))
             << c.button;
     EXPECT_EQ(add->palette().color(QPalette::ButtonText), other.sectionTint);
     theme.setColors(before);
