@@ -15,17 +15,6 @@ namespace {
 
 class MoreWalk : public KeyWalk {
 protected:
-    // Opens the chat from the chat list with the arrows and Return.
-    Element openChat(Person& who, const std::string& title)
-    {
-        step(who.login() + " opens «" + title + "» from the chat list with the arrows and Return");
-        const Element list = waitFor(who, named("list", "Чаты"), 30s);
-        waitFor(who, list, Query{"push button", title, true}, 30s);
-        tabTo(who, "the chat list", inList("Чаты"));
-        arrowTo(who, "push button", title);
-        key(who, "Return");
-        return waitFor(who, named("list", "Сообщения"), 20s);
-    }
     // Tab to the named thing, whatever its role.
     Element tabToNamed(Person& who, const std::string& name, bool back = false)
     {

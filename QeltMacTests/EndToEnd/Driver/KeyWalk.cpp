@@ -187,6 +187,17 @@ void KeyWalk::openSection(Person& who, const std::string& section)
     key(who, "space");
 }
 
+Element KeyWalk::openChat(Person& who, const std::string& title)
+{
+    step(who.login() + " opens «" + title + "» from the chat list with the arrows and Return");
+    const Element list = waitFor(who, named("list", "Чаты"), 30s);
+    waitFor(who, list, Query{"push button", title, true}, 30s);
+    tabTo(who, "the chat list", inList("Чаты"));
+    arrowTo(who, "push button", title);
+    key(who, "Return");
+    return waitFor(who, named("list", "Сообщения"), 20s);
+}
+
 Element KeyWalk::focusReads(Person& who, const std::string& part, const std::string& what)
 {
     Element now;

@@ -58,6 +58,8 @@ protected:
 
     // Tab to the rail's button of the section and press it.
     void openSection(Person& who, const std::string& section);
+    // Opens the chat from the chat list with the arrows and Return; answers its message list.
+    Element openChat(Person& who, const std::string& title);
     // Waits until the focused element's name holds the part; answers it.
     Element focusReads(Person& who, const std::string& part, const std::string& what);
 
