@@ -217,8 +217,9 @@ TEST(ProfileSettingsRow, PresentsItsOwnSheetOverTheSettingsWindow)
     EXPECT_EQ(row->button()->layout()->contentsMargins(), QMargins());
     // Its chevron is the 11-point semibold one, heavier than a regular one.
     SymbolMark* chevron = nullptr;
-    for (SymbolMark* mark : row->button()->findChildren<SymbolMark*>())
-        if (mark->systemImage() == u"chevron.right")
+    // The mark has no meta-object of its own: a cast by it would take every widget.
+    for (QWidget* child : row->button()->findChildren<QWidget*>())
+        if (auto* mark = dynamic_cast<SymbolMark*>(child); mark && mark->systemImage() == u"chevron.right")
             chevron = mark;
     ASSERT_TRUE(chevron);
     EXPECT_EQ(chevron->weight(), KitIcons::Weight::semibold);

@@ -241,8 +241,9 @@ TEST(DeleteAccountView, TheHeadersTrashIsSemibold)
     Deletion d;
     DeleteAccountView view(d.links());
     SymbolMark* trash = nullptr;
-    for (SymbolMark* mark : view.findChildren<SymbolMark*>())
-        if (mark->systemImage() == QStringLiteral("trash"))
+    // The mark has no meta-object of its own: a cast by it would take every widget.
+    for (QWidget* child : view.findChildren<QWidget*>())
+        if (auto* mark = dynamic_cast<SymbolMark*>(child); mark && mark->systemImage() == QStringLiteral("trash"))
             trash = mark;
     ASSERT_TRUE(trash);
     EXPECT_EQ(trash->weight(), KitIcons::Weight::semibold);
