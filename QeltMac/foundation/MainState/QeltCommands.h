@@ -5,8 +5,8 @@
 // the work. The actions belong to the main window (window-wide shortcuts, Ctrl where
 // the design has Command) and follow the state's sign-in and open chat at once.
 
-#include "Account/LegalMeta.h"
 #include "MainState/MainState.h"
+#include "Session/LegalLinks.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QUrl>
