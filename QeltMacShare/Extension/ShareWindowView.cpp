@@ -222,6 +222,7 @@ ShareWindowView::ShareWindowView(MacShareModel& model, KitImageSource* images, s
     m_close = new IconButton(QStringLiteral("xmark"), ShareTexts::close, 13, std::nullopt, [this] { m_model.close(); }, header);
     m_close->setFixedSize(26, 26);
     m_close->setWeight(KitIcons::Weight::semibold);
+    m_close->setSymbolColor(c.textSecondary);
     titleRow->addWidget(m_close);
     titleRow->addWidget(kitLabel(ShareTexts::title, KitTextStyle::headline, std::nullopt, c.text, header));
     titleRow->addStretch(1);

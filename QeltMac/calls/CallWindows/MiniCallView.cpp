@@ -368,6 +368,8 @@ CallReturnBar::CallReturnBar(CallReturnState& state, LocalSettingsPort& settings
                         &CallReturnState::talkStartedAtChanged, &CallReturnState::mutedChanged})
         connect(&state, signal, this, &CallReturnBar::refresh);
     connect(&settings, &LocalSettingsPort::callReturnStyleChanged, this, &CallReturnBar::refresh);
+    // The system colours have a variant for each theme.
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, qOverload<>(&QWidget::update));
     m_tick.setInterval(1000);
     connect(&m_tick, &QTimer::timeout, this, &CallReturnBar::refreshElapsed);
     refresh();
@@ -447,7 +449,8 @@ void CallReturnBar::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const bool held = m_state.onHold();
     // The system orange, or its green at 80 %.
-    painter.fillRect(rect(), held ? QColor(255, 149, 0) : QColor(52, 199, 89, 204));
+    painter.fillRect(rect(), held ? systemColor(SystemColor::orange)
+                                  : withOpacity(systemColor(SystemColor::green), 0.8));
     painter.fillRect(m_return->geometry(), held ? QColor(194, 94, 12) : kitColor(CallUI::CallColors::returnButton));
     const double box = KitIcons::boxFor(16);
     auto icon = [&](QAbstractButton* button, const QString& symbol, const QColor& color) {
@@ -457,7 +460,7 @@ void CallReturnBar::paintEvent(QPaintEvent*)
     };
     icon(m_mic, m_state.muted() ? QStringLiteral("mic.slash.fill") : QStringLiteral("mic.fill"),
          m_mic->isEnabled() ? QColor(Qt::white) : QColor(255, 255, 255, 110));
-    icon(m_end, QStringLiteral("phone.down.fill"), QColor(255, 59, 48));
+    icon(m_end, QStringLiteral("phone.down.fill"), systemColor(SystemColor::red));
     KitIcons::paint(painter, held ? QStringLiteral("pause.fill") : QStringLiteral("phone.fill"),
                     QRectF(m_symbol->geometry().translated(m_return->pos())), Qt::white,
                     KitIcons::Weight::semibold);

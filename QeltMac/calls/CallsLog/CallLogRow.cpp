@@ -27,8 +27,6 @@ constexpr double kIconPoints = 11;
 constexpr int kIconGap = 6;
 constexpr int kProgressRow = 18 + 16 + 18;
 
-QColor systemBlue(bool dark) { return dark ? QColor(0x0A, 0x84, 0xFF) : QColor(0x00, 0x7A, 0xFF); }
-
 const CallHistoryGroup098* groupOf(const QModelIndex& index)
 {
     return static_cast<const CallHistoryGroup098*>(index.data(CallLogRowDelegate::GroupRole).value<const void*>());
@@ -138,7 +136,7 @@ const CallLogRowDelegate::Looks& CallLogRowDelegate::looks() const
     l.hover = colors.hover;
     l.divider = colors.divider;
     l.buttonFill = l.dark ? QColor(255, 255, 255, qRound(0.10 * 255)) : QColor(0, 0, 0, qRound(0.07 * 255));
-    l.buttonInk = systemBlue(l.dark);
+    l.buttonInk = systemColor(SystemColor::blue, l.dark);
     m_looks = l;
     return *m_looks;
 }

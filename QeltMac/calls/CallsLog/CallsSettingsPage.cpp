@@ -25,7 +25,7 @@ ReturnStyleRow::ReturnStyleRow(CallReturnStyle style, QWidget* parent) : QAbstra
 QColor ReturnStyleRow::markColor(bool dark)
 {
     // The system's teal, not the hub's icon teal.
-    return dark ? QColor(64, 200, 224) : QColor(48, 176, 199);
+    return systemColor(SystemColor::teal, dark);
 }
 
 QSize ReturnStyleRow::sizeHint() const

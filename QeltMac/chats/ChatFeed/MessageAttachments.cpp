@@ -12,7 +12,6 @@
 #include "Chats/TickColors.h"
 #include "Chats/VoiceChain.h"
 #include "Media/PlaceholderWaveform.h"
-#include "ViewKit/HubKit.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/WrappedLines.h"
 
@@ -931,7 +930,8 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
             const QRectF inner = r.adjusted(contactPadding, contactPadding, -contactPadding, -contactPadding);
             const QRectF square(inner.left(), inner.center().y() - contactSymbol / 2, contactSymbol, contactSymbol);
             KitIcons::paint(p, QStringLiteral("person.crop.square.fill"),
-                            centredSquare(square, KitIcons::boxFor(contactSymbol)), HubTint::teal());
+                            centredSquare(square, KitIcons::boxFor(contactSymbol)),
+                            systemColor(SystemColor::teal, style.colors.palette.isDark()));
             const double left = square.right() + contactSpacing;
             const double width = std::max(1.0, inner.right() - left);
             const double titleLine = feedLineHeight(style.headline);

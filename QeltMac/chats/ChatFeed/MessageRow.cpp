@@ -3,7 +3,6 @@
 #include "ChatCompanions/EmojiOnly.h"
 #include "ChatFeed/DeliveryTicks.h"
 #include "ChatInfo/ChatLinks.h"
-#include "ViewKit/HubKit.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
@@ -609,7 +608,7 @@ void MessageRowLayout::paintVideoCard(QPainter& painter, const QImage& thumbnail
     const double side = KitIcons::boxFor(VideoLinks::playSymbolSize);
     KitIcons::paintLayers(painter, VideoLinks::playSymbol,
                           QRectF(area.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), Qt::white,
-                          HubTint::red());
+                          systemColor(SystemColor::red, kit.palette.isDark()));
 
     const QFont titleFont = videoTitleFont(style);
     const double titleLine = feedLineHeight(titleFont);

@@ -1,6 +1,5 @@
 #include "ChatMedia/ComposerAttachmentsMenu.h"
 
-#include "ViewKit/HubKit.h"
 #include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
@@ -25,14 +24,15 @@ constexpr int titleSpacing = 8;
 
 } // namespace
 
-ComposerAttachmentTile::ComposerAttachmentTile(QString symbol, QColor tint, const QString& title, QWidget* parent)
-    : QAbstractButton(parent), m_symbol(std::move(symbol)), m_tint(std::move(tint))
+ComposerAttachmentTile::ComposerAttachmentTile(QString symbol, SystemColor tint, const QString& title, QWidget* parent)
+    : QAbstractButton(parent), m_symbol(std::move(symbol)), m_tint(tint)
 {
     setText(title);
     setAccessibleName(title);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setFont(ViewTheme::current().styleFont(KitTextStyle::caption));
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, qOverload<>(&QWidget::update));
 }
 
 QSize ComposerAttachmentTile::sizeHint() const
@@ -58,7 +58,7 @@ void ComposerAttachmentTile::paintEvent(QPaintEvent*)
     p.setPen(hasFocus() && m_keyboardFocus ? QPen(colors.primary, 1.5) : QPen(colors.divider, 0.5));
     p.drawPath(shape);
     const QRectF symbol(plate.center() - QPointF(symbolSide / 2, symbolSide / 2), QSizeF(symbolSide, symbolSide));
-    KitIcons::paint(p, m_symbol, symbol, m_tint);
+    KitIcons::paint(p, m_symbol, symbol, systemColor(m_tint));
     p.setPen(colors.text);
     p.setFont(font());
     const QRectF title(0, plate.bottom() + titleSpacing, width(), fontMetrics().height());
@@ -115,14 +115,14 @@ ComposerAttachmentsMenu::ComposerAttachmentsMenu(Entries entries, QWidget* windo
     struct Spec {
         Entry entry;
         const char* symbol;
-        QColor tint;
+        SystemColor tint;
         std::function<void()> run;
     };
     const std::array<Spec, 4> specs{{
-        {Entry::gallery, "photo.on.rectangle", HubTint::purple(), std::move(entries.gallery)},
-        {Entry::camera, "camera.fill", HubTint::pink(), std::move(entries.camera)},
-        {Entry::file, "doc.fill", HubTint::blue(), std::move(entries.file)},
-        {Entry::contact, "person.crop.circle.fill", HubTint::orange(), std::move(entries.contact)},
+        {Entry::gallery, "photo.on.rectangle", SystemColor::purple, std::move(entries.gallery)},
+        {Entry::camera, "camera.fill", SystemColor::pink, std::move(entries.camera)},
+        {Entry::file, "doc.fill", SystemColor::blue, std::move(entries.file)},
+        {Entry::contact, "person.crop.circle.fill", SystemColor::orange, std::move(entries.contact)},
     }};
     for (const Spec& spec : specs) {
         if (!spec.run)

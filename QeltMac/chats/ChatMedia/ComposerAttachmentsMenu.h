@@ -6,6 +6,8 @@
 // finds it in the window's tree; it closes on Escape, on a click outside it and when the
 // keys leave it, as a popup would.
 
+#include "ViewKit/ViewTheme.h"
+
 #include <QtCore/QPointer>
 #include <QtGui/QColor>
 #include <QtWidgets/QAbstractButton>
@@ -17,12 +19,13 @@
 namespace qelt {
 
 // One tile: the symbol at 21 points in a 46 x 42 plate of corner radius 14, the title under
-// it in the caption style, 74 points wide.
+// it in the caption style, 74 points wide. The symbol is in a system colour of the theme in
+// force.
 class ComposerAttachmentTile final : public QAbstractButton {
     Q_OBJECT
 public:
     static constexpr int kWidth = 74;
-    ComposerAttachmentTile(QString symbol, QColor tint, const QString& title, QWidget* parent = nullptr);
+    ComposerAttachmentTile(QString symbol, SystemColor tint, const QString& title, QWidget* parent = nullptr);
     const QString& symbol() const { return m_symbol; }
     QSize sizeHint() const override;
 
@@ -34,7 +37,7 @@ protected:
 
 private:
     QString m_symbol;
-    QColor m_tint;
+    SystemColor m_tint;
     bool m_keyboardFocus = false;
 };
 

@@ -403,7 +403,8 @@ void MacGlobalSearch::restyleChips()
         const bool chosen = m_messages->category() == category;
         chip->setProperty("tinted", chosen);
         QPalette palette = chip->palette();
-        palette.setColor(QPalette::ButtonText, chosen ? colors.primary : colors.textSecondary);
+        // The chosen one in the application's accent (the readable tint), the rest secondary.
+        palette.setColor(QPalette::ButtonText, chosen ? kitColor(colors.palette.systemTint()) : colors.textSecondary);
         chip->setPalette(palette);
     }
 }

@@ -2,7 +2,6 @@
 
 #include "Contacts/MacContacts.h"
 #include "ViewKit/FormControls.h"
-#include "ViewKit/HubKit.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/RowKeys.h"
 #include "ViewKit/RowPictures.h"
@@ -193,7 +192,7 @@ void RecipientRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     // On whole pixels: a picture at a fractional place is resampled at every paint.
     const QRectF tick(r.right() - tickSide, r.center().y() - tickSide / 2, tickSide, tickSide);
     m_pictures->paintIcon(*painter, ticked ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), tick,
-                          HubTint::teal());
+                          systemColor(SystemColor::teal, colors.palette.isDark()));
     if (RowKeys::showsFocus(option))
         RowKeys::paintFocus(*painter, QRectF(option.rect), 8);
     painter->restore();

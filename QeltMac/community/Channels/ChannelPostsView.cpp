@@ -5,7 +5,6 @@
 
 #include "Channels/ChannelChatTimeline.h"
 #include "Dates/HumanDate.h"
-#include "Feed/FeedPresentation.h"
 #include "Feed/FeedReaction.h"
 #include "Feed/FeedTexts.h"
 #include "ViewKit/KitIcons.h"
@@ -368,8 +367,8 @@ void ChannelPostsView::paintEvent(QPaintEvent* event)
         painter.setPen(Qt::NoPen);
         painter.setBrush(colors.card);
         painter.drawRoundedRect(card.rect, 16, 16);
-        card.text->paint(painter, card.textRect.topLeft(), colors, colors.text,
-                         kitColor(FeedPresentation::linkColor(colors.palette)), m_selection.range(card.id));
+        card.text->paint(painter, card.textRect.topLeft(), colors, colors.text, kitColor(colors.palette.systemTint()),
+                         m_selection.range(card.id));
         for (const Tile& tile : card.tiles) {
             if (!tile.rect.intersects(visible))
                 continue;

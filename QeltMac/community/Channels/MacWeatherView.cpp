@@ -91,7 +91,11 @@ MacWeatherView::MacWeatherView(ChannelWeather weather, OpenURL open, std::functi
     stack->addWidget(kitLabel(QStringLiteral("Обновлено: ") + localStamp(m_weather.updatedAt, QLocale::ShortFormat, false),
                               KitTextStyle::caption, std::nullopt, colors.text, content));
     if (WeatherTexts::isStale(m_weather.updatedAt, at)) {
-        m_stale = kitLabel(WeatherTexts::staleNote, KitTextStyle::body, std::nullopt, QColor(255, 149, 0), content);
+        m_stale = kitLabel(WeatherTexts::staleNote, KitTextStyle::body, std::nullopt,
+                           systemColor(SystemColor::orange), content);
+        // The orange has a variant for each theme.
+        connect(&ViewTheme::current(), &ViewTheme::changed, m_stale,
+                [label = m_stale] { setTextColor(label, systemColor(SystemColor::orange)); });
         stack->addWidget(m_stale);
     }
 

@@ -352,11 +352,11 @@ void EventDetailsView::fillRows()
     }
     const auto answerColor = [](EventRSVP rsvp) {
         switch (rsvp) {
-        case EventRSVP::going: return QColor(0x34, 0xC7, 0x59);
-        case EventRSVP::maybe: return QColor(0xFF, 0x95, 0x00);
-        case EventRSVP::declined: return QColor(0xFF, 0x3B, 0x30);
+        case EventRSVP::going: return SystemColor::green;
+        case EventRSVP::maybe: return SystemColor::orange;
+        case EventRSVP::declined: return SystemColor::red;
         }
-        return QColor();
+        return SystemColor::gray;
     };
     const auto answerSymbol = [](EventRSVP rsvp) {
         switch (rsvp) {
@@ -382,7 +382,12 @@ void EventDetailsView::fillRows()
             auto* line = new QHBoxLayout(row);
             line->setContentsMargins(0, 1, 0, 1);
             line->setSpacing(10);
-            line->addWidget(new SymbolMark(answerSymbol(group.rsvp), answerColor(group.rsvp), 20, 14, row));
+            const SystemColor tint = answerColor(group.rsvp);
+            auto* mark = new SymbolMark(answerSymbol(group.rsvp), systemColor(tint), 20, 14, row);
+            // The system colours have a variant for each theme.
+            connect(&ViewTheme::current(), &ViewTheme::changed, mark,
+                    [mark, tint] { mark->setColor(systemColor(tint)); });
+            line->addWidget(mark);
             line->addWidget(plainLabel(person.name, KitTextStyle::body, std::nullopt, colors.text, row), 1);
             sectionRows->addWidget(row);
         }

@@ -302,8 +302,8 @@ void FeedPostCardLayout::paint(QPainter& painter, QPointF origin, const KitColor
                         KitIcons::Weight::semibold);
 
     if (m_postText)
-        m_postText->paint(painter, m_textRect.topLeft(), colors, colors.text,
-                          kitColor(FeedPresentation::linkColor(colors.palette)), selection);
+        m_postText->paint(painter, m_textRect.topLeft(), colors, colors.text, kitColor(colors.palette.systemTint()),
+                          selection);
     if (!m_collageRect.isNull()) {
         QPainterPath collage;
         collage.addRoundedRect(m_collageRect, collageRadius, collageRadius);

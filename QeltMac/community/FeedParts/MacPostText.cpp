@@ -3,7 +3,6 @@
 #include "Channels/PostSources.h"
 #include "ChatInfo/ChatLinks.h"
 #include "FeedParts/FeedPostCard.h"
-#include "ViewKit/HubKit.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/PaintedTextSelection.h"
 #include "ViewKit/ViewTheme.h"
@@ -215,7 +214,7 @@ void MacPostText::paint(QPainter& painter, QPointF origin, const KitColors& colo
                          Qt::AlignLeft | Qt::AlignTop,
                          QFontMetricsF(look.button).elidedText(card.button, Qt::ElideRight, textWidth));
         painter.setFont(look.badge);
-        painter.setPen(HubTint::teal());
+        painter.setPen(systemColor(SystemColor::teal, colors.palette.isDark()));
         painter.drawText(QRectF(inner.right() - look.badgeWidth(), inner.top(), look.badgeWidth(), inner.height()),
                          Qt::AlignRight | Qt::AlignVCenter, serviceLabel);
     }

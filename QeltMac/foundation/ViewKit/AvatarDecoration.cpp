@@ -3,6 +3,7 @@
 #include "ViewKit/PaintCache.h"
 #include "ViewKit/RowAvatarDecorations.h"
 #include "ViewKit/UserAvatar.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QTimeZone>
@@ -24,13 +25,18 @@ namespace {
 // The property through which a widget holds the source handed to it.
 constexpr const char* handedSource = "qeltAvatarDecorations";
 
-// The decoration's square (side 2r + 2 x outset) around the centre, drawn once per key
-// and pixel ratio.
+// The decoration's square (side 2r + 2 x outset) around the centre, drawn once per key,
+// pixel ratio and theme (the system colours have a dark variant).
 void drawCentred(QPainter& painter, QPointF centre, double radius, const QString& kind, int variant,
                  const std::function<void(QPainter&, QPointF centre)>& draw)
 {
     const double half = radius + AvatarDecorationPainter::outset;
-    const QString key = QStringLiteral("avatar-%1-%2-%3").arg(kind).arg(qRound(radius * 100)).arg(variant);
+    const bool dark = ViewTheme::current().colors().palette.isDark();
+    const QString key = QStringLiteral("avatar-%1-%2-%3-%4")
+                            .arg(kind)
+                            .arg(qRound(radius * 100))
+                            .arg(variant)
+                            .arg(dark ? u"dark" : u"light");
     PaintCache::draw(painter, centre - QPointF(half, half), key, QSizeF(2 * half, 2 * half), [&](QPainter& p) {
         p.setRenderHint(QPainter::Antialiasing);
         draw(p, QPointF(half, half));

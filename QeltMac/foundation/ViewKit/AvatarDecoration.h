@@ -8,6 +8,7 @@
 // exactly their presence current) and the clock that turns the sparkles.
 
 #include "Presentation/AvatarStory115.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QObject>
@@ -91,8 +92,9 @@ namespace AvatarDecorationPainter {
 inline constexpr double outset = 8;
 inline constexpr double ringWidth = 2;
 inline constexpr double ringGap = 3; // the ring's circle is the avatar's grown by this
-inline QColor green() { return QColor(52, 199, 89); }
-inline QColor grey() { return QColor(142, 142, 147); }
+// The system's green and grey in the theme in force.
+inline QColor green() { return systemColor(SystemColor::green); }
+inline QColor grey() { return systemColor(SystemColor::gray); }
 
 // The glow, behind the avatar; nothing while offline. Drawn from a cached picture.
 void paintBehind(QPainter& painter, QPointF centre, double radius, const AvatarDecorationLook& look);

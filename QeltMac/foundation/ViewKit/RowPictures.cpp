@@ -95,9 +95,11 @@ void RowPictures::paintDecorated(QPainter& p, const QRectF& circle, const UserAv
     const double half = r + AvatarDecorationPainter::outset;
     const QPointF centre = circle.center();
     const QImage round = m_photos.photo(input.url, r, dpr);
-    // The glow, the circle and the ring in one picture per look, photo, size and screen.
+    // The glow, the circle and the ring in one picture per look, photo, size, screen and
+    // theme (the ring's and the glow's system colours have a dark variant).
     DecoratedKey drawnKey{{key, r, dpr},
-                          int(decoration.glow) + 2 * int(decoration.ring) + 8 * int(decoration.ringGlow),
+                          int(decoration.glow) + 2 * int(decoration.ring) + 8 * int(decoration.ringGlow)
+                              + 16 * int(ViewTheme::current().colors().palette.isDark()),
                           round.isNull() ? 0 : round.cacheKey()};
     auto drawn = m_decoratedAvatars.constFind(drawnKey);
     if (drawn == m_decoratedAvatars.constEnd()) {

@@ -62,7 +62,8 @@ private:
         friend bool operator==(const AvatarKey&, const AvatarKey&) = default;
         friend size_t qHash(const AvatarKey& k, size_t seed = 0) { return qHashMulti(seed, k.key, k.radius, k.dpr); }
     };
-    // A decorated disc by its drawn disc's key, the decoration's parts and the photo in it.
+    // A decorated disc by its drawn disc's key, the decoration's parts (with the theme's mode)
+    // and the photo in it.
     struct DecoratedKey {
         AvatarKey disc;
         int parts;

@@ -27,6 +27,28 @@ QColor withOpacity(QColor color, double opacity)
     return color;
 }
 
+QColor systemColor(SystemColor color, bool dark)
+{
+    switch (color) {
+    case SystemColor::green: return dark ? QColor(48, 209, 88) : QColor(52, 199, 89);
+    case SystemColor::orange: return dark ? QColor(255, 159, 10) : QColor(255, 149, 0);
+    case SystemColor::red: return dark ? QColor(255, 69, 58) : QColor(255, 59, 48);
+    case SystemColor::blue: return dark ? QColor(10, 132, 255) : QColor(0, 122, 255);
+    case SystemColor::gray: return QColor(142, 142, 147);
+    case SystemColor::yellow: return dark ? QColor(255, 214, 10) : QColor(255, 204, 0);
+    case SystemColor::indigo: return dark ? QColor(94, 92, 230) : QColor(88, 86, 214);
+    case SystemColor::pink: return dark ? QColor(255, 55, 95) : QColor(255, 45, 85);
+    case SystemColor::purple: return dark ? QColor(191, 90, 242) : QColor(175, 82, 222);
+    case SystemColor::teal: return dark ? QColor(64, 200, 224) : QColor(48, 176, 199);
+    }
+    return {};
+}
+
+QColor systemColor(SystemColor color)
+{
+    return systemColor(color, ViewTheme::current().colors().palette.isDark());
+}
+
 KitColors KitColors::fromPalette(const Palette& palette)
 {
     return fromColorSet(QeltColors::fromPalette(palette));

@@ -56,6 +56,13 @@ struct KitColors {
     friend bool operator==(const KitColors&, const KitColors&) = default;
 };
 
+// The desktop's named colours, which views draw where no role of the theme fits (a call
+// bar, the online glow, an answer's mark). Each has a light and a dark variant.
+enum class SystemColor { green, orange, red, blue, gray, yellow, indigo, pink, purple, teal };
+QColor systemColor(SystemColor color, bool dark);
+// The variant of the theme in force.
+QColor systemColor(SystemColor color);
+
 enum class KitTextStyle { largeTitle, title, title2, title3, headline, subheadline, body, callout, footnote, caption, caption2 };
 
 namespace KitFonts {

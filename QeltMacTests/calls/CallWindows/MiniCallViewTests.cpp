@@ -222,6 +222,55 @@ TEST(CallReturnBar, TheWayBackFillsTheRowWithItsLineInTheMiddle)
     EXPECT_LE(std::abs(before - after), 1) << before << " " << after;
 }
 
+// The bar and its hang-up symbol are in the system colours of the theme in force.
+TEST(CallReturnBar, TheBarsColoursAreTheSystemColoursOfTheThemeInForce)
+{
+    UserDefaults defaults{UserDefaults::inMemory};
+    LocalSettings settings{defaults};
+    LocalSettingsStore store(settings);
+    CallReturnState state;
+    CallReturnBar bar(state, store, [] { return Date{10'000'000'000}; });
+    state.setActive(true);
+    state.setRoomId(QStringLiteral("dm-1"));
+    state.setMinimized(true);
+    bar.resize(600, bar.sizeHint().height());
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    struct Case {
+        const char* name;
+        bool dark;
+        bool held;
+        QColor fill; // over black
+        QColor hangUp;
+    };
+    const Case cases[] = {
+        {"light", false, false, QColor(42, 159, 71), QColor(255, 59, 48)},
+        {"dark", true, false, QColor(38, 167, 70), QColor(255, 69, 58)},
+        {"light, held", false, true, QColor(255, 149, 0), QColor(255, 59, 48)},
+        {"dark, held", true, true, QColor(255, 159, 10), QColor(255, 69, 58)},
+    };
+    for (const Case& c : cases) {
+        theme.setColors(KitColors::fromPalette(c.dark ? Palette::darkDefault() : Palette::lightDefault()));
+        state.setOnHold(c.held);
+        QImage image(bar.size(), QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        bar.render(&image, {}, {}, QWidget::DrawChildren);
+        // Between the microphone and the way back only the bar's own fill shows.
+        const QColor fill = image.pixelColor(40, bar.height() / 2);
+        EXPECT_LE(std::abs(fill.red() - c.fill.red()) + std::abs(fill.green() - c.fill.green())
+                      + std::abs(fill.blue() - c.fill.blue()),
+                  3)
+            << c.name << " " << fill.name().toStdString();
+        bool hangUpFound = false;
+        const QRect end = bar.endButton()->geometry();
+        for (int y = end.top(); y <= end.bottom() && !hangUpFound; ++y)
+            for (int x = end.left(); x <= end.right() && !hangUpFound; ++x)
+                hangUpFound = image.pixelColor(x, y) == c.hangUp;
+        EXPECT_TRUE(hangUpFound) << c.name;
+    }
+    theme.setColors(before);
+}
+
 namespace {
 
 class OneImageSource final : public KitImageSource {

@@ -5,7 +5,6 @@
 #include "ChatFeed/FeedContactCards.h"
 #include "ChatFeed/MessageAttachments.h"
 #include "FeedTestSupport.h"
-#include "ViewKit/HubKit.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -121,7 +120,22 @@ TEST(ContactCardTile, ANameTakesTwoHeadlineLinesBesideTheTealSquareOnItsOwnPlate
     const QRectF square(r.left() + 12, r.center().y() - 18, 36, 36);
     const double side = KitIcons::boxFor(36);
     const QRectF box(square.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
-    EXPECT_EQ(test::pixelsUnlikeSymbol(image, box, QStringLiteral("person.crop.square.fill"), HubTint::teal()), 0);
+    EXPECT_EQ(test::pixelsUnlikeSymbol(image, box, QStringLiteral("person.crop.square.fill"), QColor(48, 176, 199)), 0);
+    // The system teal has its dark variant in a dark theme.
+    const FeedStyle dark = FeedStyle::dark();
+    const MessageAttachmentsLayout darkLayout({vcard(QStringLiteral("/uploads/short.vcf"))}, {QImage()}, dark, 500, {},
+                                              false, {}, &source);
+    QImage darkImage(image.size(), QImage::Format_ARGB32_Premultiplied);
+    darkImage.fill(Qt::white);
+    {
+        QPainter p(&darkImage);
+        darkLayout.paint(p, {}, Qt::black, Qt::white, Qt::blue, dark);
+    }
+    const QRectF darkTile = darkLayout.tiles().front().rect;
+    const QRectF darkSquare(darkTile.left() + 12, darkTile.center().y() - 18, 36, 36);
+    const QRectF darkBox(darkSquare.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+    EXPECT_EQ(test::pixelsUnlikeSymbol(darkImage, darkBox, QStringLiteral("person.crop.square.fill"), QColor(64, 200, 224)),
+              0);
 }
 
 TEST(ContactCardSheet, ShowsTheCardAndClosesBeforeItHandsTheFileOn)

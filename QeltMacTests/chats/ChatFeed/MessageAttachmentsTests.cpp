@@ -6,7 +6,6 @@
 #include "Media/PlaceholderWaveform.h"
 #include "ChatFeed/FeedStyle.h"
 #include "ChatFeed/MessageRow.h"
-#include "ViewKit/HubKit.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 #include "Chats/VoiceListeningStore.h"
@@ -1740,18 +1739,27 @@ TEST(ChatFeedView, AVideoCardsPlaySymbolIsAWhiteMarkOnARedPlate)
     ASSERT_EQ(row->videoCards().size(), 1u);
     const QRectF card = row->videoCards()[0].second.translated(ChatFeedView::horizontalPadding,
                                                               feed.view->rowRect(u"v"_qs)->top());
-    const QImage shot = feed.view->viewport()->grab().toImage();
-    const qreal dpr = shot.devicePixelRatio();
-    const auto at = [&](QPointF p) { return shot.pixelColor((p * dpr).toPoint()).rgb(); };
-    const QPointF centre(card.center().x(), card.top() + VideoLinks::thumbnailHeight / 2);
-    // The plate spans 22 of the symbol's 24 across and 18 down; the mark sits just right of its middle.
-    const double side = KitIcons::boxFor(VideoLinks::playSymbolSize);
-    EXPECT_EQ(at(centre + QPointF(1, 0)), QColor(Qt::white).rgb());
-    for (const QPointF plate : {QPointF(-side * 0.35, 0), QPointF(side * 0.35, 0), QPointF(0, -side * 0.3),
-                                QPointF(0, side * 0.3)})
-        EXPECT_EQ(at(centre + plate), HubTint::red().rgb()) << plate.x() << "," << plate.y();
-    EXPECT_NE(at(centre + QPointF(side * 0.5, 0)), HubTint::red().rgb());
-    EXPECT_NE(at(centre + QPointF(0, side * 0.42)), HubTint::red().rgb());
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    // The system red in the variant of the theme in force.
+    const std::pair<bool, QColor> themes[] = {{false, QColor(255, 59, 48)}, {true, QColor(255, 69, 58)}};
+    for (const auto& [dark, red] : themes) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        theme.setColors(KitColors::fromPalette(dark ? Palette::darkDefault() : Palette::lightDefault()));
+        const QImage shot = feed.view->viewport()->grab().toImage();
+        const qreal dpr = shot.devicePixelRatio();
+        const auto at = [&](QPointF p) { return shot.pixelColor((p * dpr).toPoint()).rgb(); };
+        const QPointF centre(card.center().x(), card.top() + VideoLinks::thumbnailHeight / 2);
+        // The plate spans 22 of the symbol's 24 across and 18 down; the mark sits just right of its middle.
+        const double side = KitIcons::boxFor(VideoLinks::playSymbolSize);
+        EXPECT_EQ(at(centre + QPointF(1, 0)), QColor(Qt::white).rgb());
+        for (const QPointF plate : {QPointF(-side * 0.35, 0), QPointF(side * 0.35, 0), QPointF(0, -side * 0.3),
+                                    QPointF(0, side * 0.3)})
+            EXPECT_EQ(at(centre + plate), red.rgb()) << plate.x() << "," << plate.y();
+        EXPECT_NE(at(centre + QPointF(side * 0.5, 0)), red.rgb());
+        EXPECT_NE(at(centre + QPointF(0, side * 0.42)), red.rgb());
+    }
+    theme.setColors(before);
 }
 
 TEST(ChatFeedView, PagingBackThroughFiveHundredMessagesPutsTheFormerFirstAtTheTopEachTime)

@@ -279,6 +279,12 @@ TEST_F(MacGlobalSearchTest, ChipsTintTheChosenCategoryAndSearchAtOnce)
     EXPECT_EQ(window->messages().category(), GlobalSearchCategory093::video);
     EXPECT_TRUE(find<QToolButton>(u"chip-video"_qs)->property("tinted").toBool());
     EXPECT_FALSE(find<QToolButton>(u"chip-photo"_qs)->property("tinted").toBool());
+    // The chosen chip in the application's accent, the readable tint, not the raw primary.
+    const KitColors& colors = ViewTheme::current().colors();
+    ASSERT_NE(kitColor(colors.palette.systemTint()), colors.primary);
+    EXPECT_EQ(find<QToolButton>(u"chip-video"_qs)->palette().color(QPalette::ButtonText),
+              kitColor(colors.palette.systemTint()));
+    EXPECT_EQ(find<QToolButton>(u"chip-photo"_qs)->palette().color(QPalette::ButtonText), colors.textSecondary);
     EXPECT_FALSE(find<QPushButton>(u"recent-0"_qs));
     EXPECT_FALSE(find<QWidget>(u"clearRecents"_qs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return hitIds(*window->hitRows()).contains(u"m1"_qs); }));

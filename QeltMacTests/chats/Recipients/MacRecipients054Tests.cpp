@@ -11,6 +11,7 @@
 #include "Harness/TestTask.h"
 #include "Support/SharedTask.h"
 #include "ViewKit/KitSpinner.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAccessible>
@@ -111,6 +112,31 @@ TEST(RecipientsPicker, ReturnInTheSearchFieldSendsNothing)
     EXPECT_TRUE(rig.sent.isEmpty());
     EXPECT_EQ(s->sendButton()->text(), u"Отправить (1)"_qs);
     EXPECT_FALSE(s->sendButton()->isDefault());
+}
+
+// The rows' marks are in the system teal of the theme in force.
+TEST(RecipientsPicker, TheMarksAreTheSystemTealOfTheThemeInForce)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    Rig rig;
+    auto s = rig.sheet({u"m1"_qs}, family());
+    s->toggle(u"g1"_qs);
+    QListView* list = s->list();
+    ASSERT_TRUE(list);
+    QCoreApplication::processEvents();
+    const std::pair<bool, QColor> cases[] = {{false, QColor(48, 176, 199)}, {true, QColor(64, 200, 224)}};
+    for (const auto& [dark, teal] : cases) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        theme.setColors(KitColors::fromPalette(dark ? Palette::darkDefault() : Palette::lightDefault()));
+        const QImage image = list->viewport()->grab().toImage();
+        int found = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                found += image.pixelColor(x, y).rgb() == teal.rgb();
+        EXPECT_GT(found, 10);
+    }
+    theme.setColors(before);
 }
 
 // With the keys alone: the search has them as the sheet opens, Tab takes them to the rows,

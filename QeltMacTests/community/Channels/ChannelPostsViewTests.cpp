@@ -429,6 +429,32 @@ TEST(ChannelPostsView, AVideosTileIsSquareCornered)
 }
 
 // A web link written in a post's text is a link to a screen reader, pressed as its click.
+// A post text's links are in the theme's tint; a light theme on a dark ground tells it from
+// the feed's other readable colour.
+TEST(ChannelPostsView, ALinkInAPostsTextIsInTheThemesTint)
+{
+    const KitColors saved = ViewTheme::current().colors();
+    Palette palette = Palette::lightDefault();
+    palette.background = RGBAColor::make(0.1, 0.1, 0.1);
+    ViewTheme::current().setColors(KitColors::fromPalette(palette));
+    const QColor tint = kitColor(palette.systemTint());
+    ChannelPostsView view(nullptr, [](const QString& reference) -> std::optional<QUrl> { return QUrl(reference); });
+    view.resize(600, 700);
+    Post post;
+    post.id = QStringLiteral("p1");
+    post.text = QStringLiteral("Подробности: https://example.org/dacha и на даче");
+    view.setPosts({post}, false, false);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QImage image = view.viewport()->grab().toImage();
+    int underline = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            underline += image.pixelColor(x, y).rgb() == tint.rgb();
+    EXPECT_GT(underline, 20);
+    ViewTheme::current().setColors(saved);
+}
+
 TEST(ChannelPostsView, ALinkInAPostsTextIsALink)
 {
     ChannelPostsView view(nullptr, [](const QString& reference) -> std::optional<QUrl> { return QUrl(reference); });

@@ -1,6 +1,7 @@
 #include "Channels/MacWeatherView.h"
 
 #include "Harness/AccessibleTree.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtWidgets/QLabel>
 
@@ -64,6 +65,27 @@ TEST(WeatherTexts, StaleOnlyPastThreeHours)
     EXPECT_FALSE(WeatherTexts::isStale(ago(10'800'000), now));
     EXPECT_TRUE(WeatherTexts::isStale(ago(10'801'000), now));
     EXPECT_FALSE(WeatherTexts::isStale(ago(-60'000), now));
+}
+
+// The staleness note is in the system orange of the theme in force, also after a switch.
+TEST(MacWeatherView, TheStalenessNoteIsInTheOrangeOfTheThemeInForce)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    theme.setColors(KitColors::fromPalette(Palette::lightDefault()));
+    MacWeatherView view(forecast(10'801), {}, [] { return now; });
+    QLabel* note = nullptr;
+    for (QLabel* label : view.findChildren<QLabel*>())
+        if (label->text() == WeatherTexts::staleNote)
+            note = label;
+    ASSERT_TRUE(note);
+    const std::pair<bool, QColor> cases[] = {
+        {false, QColor(255, 149, 0)}, {true, QColor(255, 159, 10)}, {false, QColor(255, 149, 0)}};
+    for (const auto& [dark, orange] : cases) {
+        theme.setColors(KitColors::fromPalette(dark ? Palette::darkDefault() : Palette::lightDefault()));
+        EXPECT_EQ(note->palette().color(QPalette::WindowText), orange) << dark;
+    }
+    theme.setColors(before);
 }
 
 TEST(MacWeatherView, ShowsTheForecastAndOpensOnlyWebLinks)

@@ -25,6 +25,7 @@
 #include "ViewKit/IconButton.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/SymbolMark.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QPainter>
@@ -512,6 +513,49 @@ TEST_F(CommunityPagesTest, EventDetailsHeadTheAnswersEvenWhenNobodyAnsweredAndRe
         navigator->pop();
         spin(5);
     }
+}
+
+// Each answer's mark is its system colour in the variant of the theme in force, also after a
+// switch under the open page.
+TEST_F(CommunityPagesTest, EventAnswersMarksAreTheirSystemColoursOfTheThemeInForce)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    theme.setColors(KitColors::fromPalette(Palette::lightDefault()));
+    answer("/events/e1/details", 200, R"({"id": "e1", "title": "Сбор", "creatorName": "Мама",
+        "participants": [{"name": "Аня", "rsvp": "going"}, {"name": "Дима", "rsvp": "maybe"},
+                         {"name": "Оля", "rsvp": "declined"}]})");
+    show([](PaneNavigator&) { return new QWidget; });
+    FamilyEvent event;
+    event.id = QStringLiteral("e1");
+    CommunityPages::openEventDetails(viewContext(), event, navigator.get());
+    spin(20);
+    auto* details = top<EventDetailsView>();
+    ASSERT_TRUE(details);
+    struct Case {
+        const char* symbol;
+        QColor light;
+        QColor dark;
+    };
+    const Case cases[] = {
+        {"checkmark.circle.fill", QColor(52, 199, 89), QColor(48, 209, 88)},
+        {"questionmark.circle", QColor(255, 149, 0), QColor(255, 159, 10)},
+        {"xmark.circle", QColor(255, 59, 48), QColor(255, 69, 58)},
+    };
+    for (const bool dark : {false, true, false}) {
+        theme.setColors(KitColors::fromPalette(dark ? Palette::darkDefault() : Palette::lightDefault()));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.symbol) + (dark ? ", dark" : ", light"));
+            // The mark has no meta-object of its own: found by its type.
+            SymbolMark* mark = nullptr;
+            for (QWidget* child : details->findChildren<QWidget*>())
+                if (auto* shown = dynamic_cast<SymbolMark*>(child); shown && shown->systemImage() == QLatin1String(c.symbol))
+                    mark = shown;
+            ASSERT_TRUE(mark);
+            EXPECT_EQ(mark->color(), dark ? c.dark : c.light);
+        }
+    }
+    theme.setColors(before);
 }
 
 TEST_F(CommunityPagesTest, PollDetailsShowTheirChipsAndVotesOrSayNobodyVoted)

@@ -3,6 +3,7 @@
 #include "Channels/ChannelLinks.h"
 #include "FeedParts/FeedPostCard.h"
 #include "FeedParts/FeedPostList.h"
+#include "Feed/FeedPresentation.h"
 #include "Harness/AccessibleTree.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -11,6 +12,7 @@
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
@@ -383,6 +385,30 @@ TEST(FeedPostCard, ShowsSourcesAsRowsAndServiceLinksAsCardsApartFromTheText)
     const FeedPostCardLayout again(input, 500, &card);
     EXPECT_EQ(again.postText(), card.postText());
     EXPECT_EQ(again.height(), card.height());
+}
+
+// The text's links are in the theme's tint, the primary made readable as the application's
+// controls have it; a light theme on a dark ground tells it from the other readable colour.
+TEST(FeedPostCard, TheTextsLinksAreInTheThemesTint)
+{
+    Palette palette = Palette::lightDefault();
+    palette.background = RGBAColor::make(0.1, 0.1, 0.1);
+    const QColor tint = kitColor(palette.systemTint());
+    ASSERT_NE(tint.rgb(), kitColor(FeedPresentation::linkColor(palette)).rgb());
+    FeedPostCardInput input;
+    input.post = post("null", "Вот https://example.org/a");
+    const FeedPostCardLayout card(input, 500);
+    QImage image(500, int(card.height()) + 1, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        card.paint(painter, {}, KitColors::fromPalette(palette), [](const QUrl&) { return QImage(); }, Date::now());
+    }
+    int underline = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            underline += image.pixelColor(x, y).rgb() == tint.rgb();
+    EXPECT_GT(underline, 20);
 }
 
 // A post's text is selected as text is: a drag selects what it passes (and opens no link it

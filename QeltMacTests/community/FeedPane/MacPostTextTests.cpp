@@ -100,6 +100,31 @@ TEST(MacPostText, ALinkInTheBodyIsClickableAndTheBlockPaintsItsRows)
     EXPECT_EQ(QColor(image.pixel(380, int(row.center().y()))), QColor(200, 200, 200));
 }
 
+// The card's "VAMO" is in the system teal of the colours it is painted with.
+TEST(MacPostText, TheCardsServiceLabelIsTheSystemTealOfTheTheme)
+{
+    const MacPostText text = block(QStringLiteral("Новости семьи\n") + channelLink());
+    ASSERT_EQ(text.linkCards().size(), 1u);
+    const QRectF card = text.linkCards()[0].rect;
+    const std::pair<const Palette*, QColor> cases[] = {{&Palette::lightDefault(), QColor(48, 176, 199)},
+                                                       {&Palette::darkDefault(), QColor(64, 200, 224)}};
+    for (const auto& [palette, teal] : cases) {
+        SCOPED_TRACE(palette->isDark() ? "dark" : "light");
+        QImage image(400, int(text.height()) + 1, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            text.paint(painter, {}, KitColors::fromPalette(*palette), Qt::black, Qt::blue);
+        }
+        int found = 0;
+        // The label stands at the card's trailing edge.
+        for (int y = int(card.top()); y < int(card.bottom()); ++y)
+            for (int x = int(card.right()) - 60; x < int(card.right()); ++x)
+                found += image.pixelColor(x, y).rgb() == teal.rgb();
+        EXPECT_GT(found, 3);
+    }
+}
+
 TEST(MacPostText, ALongCardTitleEndsInAnEllipsisOnItsSecondLine)
 {
     // Long, but still a title line (the rule takes lines of up to 100 characters).

@@ -1,5 +1,6 @@
 #include "ViewKit/AvatarDecoration.h"
 #include "ViewKit/ProfilePhotoSheet.h"
+#include "ViewKit/RowPictures.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -269,6 +270,53 @@ TEST(AvatarDecorationPainter, LayersFollowTheState)
         // Nothing is drawn inside the avatar: its own circle covers it.
         EXPECT_EQ(at(image, 10, 45).alpha() > 0, c.glow);
     }
+}
+
+// The ring and the glow are the system's green and grey of the theme in force, the kept
+// pictures included: a switch of theme never shows the other theme's green.
+TEST(AvatarDecorationPainter, TheRingAndTheGlowAreTheSystemColoursOfTheThemeInForce)
+{
+    using S = AvatarStoryState115;
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    const auto near = [](QColor seen, QColor wanted) {
+        seen = seen.toRgb();
+        return std::abs(seen.red() - wanted.red()) + std::abs(seen.green() - wanted.green())
+                   + std::abs(seen.blue() - wanted.blue())
+               <= 3;
+    };
+    UserAvatarInput input;
+    input.firstName = QStringLiteral("Анна");
+    input.colorUserID = QStringLiteral("u1");
+    input.radius = 17;
+    const RowPictures kept;
+    struct Case {
+        const char* name;
+        bool dark;
+        QColor green;
+    };
+    // Twice over, so that each theme finds the other's pictures kept.
+    const Case cases[] = {{"light", false, QColor(52, 199, 89)}, {"dark", true, QColor(48, 209, 88)},
+                          {"light again", false, QColor(52, 199, 89)}, {"dark again", true, QColor(48, 209, 88)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        theme.setColors(KitColors::fromPalette(c.dark ? Palette::darkDefault() : Palette::lightDefault()));
+        const QImage unseen = decoration({true, S::unseen}, true, std::nullopt);
+        EXPECT_TRUE(near(at(unseen, 17 + 3, 1), c.green)) << at(unseen, 20, 1).name().toStdString();
+        EXPECT_TRUE(near(at(unseen, 10, 45).toRgb(), c.green)) << "the online glow";
+        const QImage viewed = decoration({false, S::viewed}, false, std::nullopt);
+        EXPECT_TRUE(near(at(viewed, 17 + 3, 1), QColor(142, 142, 147)));
+        // A list's rows keep the decorated disc as one picture.
+        QImage row(60, 60, QImage::Format_ARGB32_Premultiplied);
+        row.fill(Qt::transparent);
+        {
+            QPainter p(&row);
+            kept.paintAvatar(p, QRectF(0, 0, 60, 60), input, QStringLiteral("Анна|u1"),
+                             AvatarDecorationLook::of({true, S::unseen}, true));
+        }
+        EXPECT_TRUE(near(at(row, 17 + 3, 1), c.green)) << at(row, 20, 1).name().toStdString();
+    }
+    theme.setColors(before);
 }
 
 // The unseen ring's glow is a shadow of the ring blurred by 3 points in green at 0.35: beside

@@ -232,6 +232,39 @@ TEST(HubLayout, ColumnAndTileNumbers)
     EXPECT_EQ(HubTint::pink(), QColor(232, 51, 90));
 }
 
+TEST(SystemColor, EachHasItsLightAndDarkVariantAndTheThemeInForcePicks)
+{
+    struct Case {
+        SystemColor color;
+        QColor light;
+        QColor dark;
+    };
+    const Case cases[] = {
+        {SystemColor::green, QColor(52, 199, 89), QColor(48, 209, 88)},
+        {SystemColor::orange, QColor(255, 149, 0), QColor(255, 159, 10)},
+        {SystemColor::red, QColor(255, 59, 48), QColor(255, 69, 58)},
+        {SystemColor::blue, QColor(0, 122, 255), QColor(10, 132, 255)},
+        {SystemColor::gray, QColor(142, 142, 147), QColor(142, 142, 147)},
+        {SystemColor::yellow, QColor(255, 204, 0), QColor(255, 214, 10)},
+        {SystemColor::indigo, QColor(88, 86, 214), QColor(94, 92, 230)},
+        {SystemColor::pink, QColor(255, 45, 85), QColor(255, 55, 95)},
+        {SystemColor::purple, QColor(175, 82, 222), QColor(191, 90, 242)},
+        {SystemColor::teal, QColor(48, 176, 199), QColor(64, 200, 224)},
+    };
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    const auto restore = qScopeGuard([&] { theme.setColors(before); });
+    for (const Case& c : cases) {
+        const int which = int(c.color);
+        EXPECT_EQ(systemColor(c.color, false), c.light) << which;
+        EXPECT_EQ(systemColor(c.color, true), c.dark) << which;
+        theme.setColors(KitColors::fromPalette(Palette::lightDefault()));
+        EXPECT_EQ(systemColor(c.color), c.light) << which;
+        theme.setColors(KitColors::fromPalette(Palette::darkDefault()));
+        EXPECT_EQ(systemColor(c.color), c.dark) << which;
+    }
+}
+
 TEST(ToastTimer, StartsRestartsAndStopsByText)
 {
     using M = std::optional<QString>;

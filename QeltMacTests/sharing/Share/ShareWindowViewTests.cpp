@@ -313,6 +313,37 @@ TEST_F(ShareWindowViewTest, TheCloseSymbolIsSemibold)
     EXPECT_GT(semibold, inked() * 1.05);
 }
 
+// The header's close symbol is in the secondary text colour, as the search's magnifier is.
+TEST_F(ShareWindowViewTest, TheCloseSymbolIsInTheSecondaryTextColour)
+{
+    open({shareChat(QStringLiteral("a"), QStringLiteral("Анна"))});
+    IconButton* close = window->closeButton();
+    const KitColors& colors = ViewTheme::current().colors();
+    const QColor ground = colors.background;
+    QImage image(close->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(ground);
+    close->render(&image, {}, {}, QWidget::DrawChildren);
+    // The stroke's fullest pixel: the symbol's colour over the ground.
+    QColor ink = ground;
+    int most = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int away = std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green())
+                + std::abs(c.blue() - ground.blue());
+            if (away > most) {
+                most = away;
+                ink = c;
+            }
+        }
+    // The kit's icon buttons draw their symbol at 0.85.
+    const QColor symbol = withOpacity(colors.textSecondary, 0.85);
+    const auto over = [&](int fore, int back) { return int(std::lround(back + (fore - back) * symbol.alphaF())); };
+    EXPECT_NEAR(ink.red(), over(symbol.red(), ground.red()), 3);
+    EXPECT_NEAR(ink.green(), over(symbol.green(), ground.green()), 3);
+    EXPECT_NEAR(ink.blue(), over(symbol.blue(), ground.blue()), 3);
+}
+
 TEST_F(ShareWindowViewTest, TheOverlayCoversASendAndEscapeCancelsItWithoutClosing)
 {
     open({shareChat(QStringLiteral("a"), QStringLiteral("Анна"))});
