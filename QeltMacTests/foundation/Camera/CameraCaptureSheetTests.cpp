@@ -105,7 +105,9 @@ TEST_F(CameraSheet, PressesOnThePhotoButtonAreNotMergedWhileAPhotoIsUnderWay)
     Q_EMIT camera.photoTaken(drawn(Qt::red));
     Q_EMIT camera.photoTaken(drawn(Qt::blue));
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->showsReview() && tempFiles().size() == 2; }, 5000));
-    EXPECT_GT(QImage(*sheet->capture().captured()).pixelColor(10, 10).blue(), 240);
+    // The second file can be on the disk a moment before its write's answer reaches the sheet.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return QImage(*sheet->capture().captured()).pixelColor(10, 10).blue() > 240; }, 5000));
     sheet->hide();
     ASSERT_TRUE(QTest::qWaitFor([&] { return tempFiles().isEmpty(); }, 5000));
 }
