@@ -14,6 +14,7 @@
 #include "VideoKit/MediaPlayer.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/LinkifiedText.h"
+#include "ViewKit/TextShadow.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -604,12 +605,20 @@ void StatusViewerView::paintOverlay(QPainter& painter)
         glyph = std::pair(QStringLiteral("play.fill"), 0.7);
     if (glyph) {
         const double side = KitIcons::boxFor(54);
-        const QRectF box(area.width() / 2.0 - side / 2, area.height() / 2.0 - side / 2, side, side);
-        QColor tint(Qt::white);
-        tint.setAlphaF(glyph->second);
-        KitIcons::paint(painter, glyph->first, box.translated(0, 1), QColor(0, 0, 0, 102));
-        KitIcons::paint(painter, glyph->first, box, tint);
+        paintCentreGlyph(painter, QRectF(area.width() / 2.0 - side / 2, area.height() / 2.0 - side / 2, side, side),
+                         glyph->first, glyph->second);
     }
+}
+
+void StatusViewerView::paintCentreGlyph(QPainter& painter, const QRectF& box, const QString& symbol, double opacity)
+{
+    paintTextShadow(painter, box, 8, QColor::fromRgbF(0, 0, 0, 0.4f), {},
+                    [&symbol](QPainter& inner, const QRectF& at, const QColor& color) {
+                        KitIcons::paint(inner, symbol, at, color);
+                    });
+    QColor tint(Qt::white);
+    tint.setAlphaF(float(opacity));
+    KitIcons::paint(painter, symbol, box, tint);
 }
 
 QRect StatusViewerView::viewsRect() const
