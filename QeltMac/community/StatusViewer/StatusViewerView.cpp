@@ -488,6 +488,8 @@ void StatusViewerView::buildChrome()
             if (widget == m_previous || widget == m_next || widget->isHidden()
                 || !widget->geometry().intersects(QRect(0, top, area.width(), height)))
                 continue;
+            if (widget == m_caption)
+                paintCaptionShadow(p, *widget, widget->pos() - QPoint(0, top));
             widget->render(&p, widget->pos() - QPoint(0, top), QRegion(), QWidget::DrawChildren);
         }
         m_buildingChrome = false;
@@ -608,6 +610,24 @@ void StatusViewerView::paintOverlay(QPainter& painter)
         paintCentreGlyph(painter, QRectF(area.width() / 2.0 - side / 2, area.height() / 2.0 - side / 2, side, side),
                          glyph->first, glyph->second);
     }
+}
+
+void StatusViewerView::paintCaptionShadow(QPainter& painter, QWidget& caption, const QPointF& at)
+{
+    if (caption.size().isEmpty())
+        return;
+    paintTextShadow(painter, QRectF(at, caption.size()), 4, QColor::fromRgbF(0, 0, 0, 0.5f), {},
+                    [&caption](QPainter& inner, const QRectF& place, const QColor& color) {
+                        // The caption as it paints itself, every drawn pixel turned to the shade.
+                        QImage ink(caption.size(), QImage::Format_ARGB32_Premultiplied);
+                        ink.fill(Qt::transparent);
+                        caption.render(&ink, QPoint(), QRegion(), QWidget::DrawChildren);
+                        QPainter tint(&ink);
+                        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                        tint.fillRect(ink.rect(), color);
+                        tint.end();
+                        inner.drawImage(place.topLeft(), ink);
+                    });
 }
 
 void StatusViewerView::paintCentreGlyph(QPainter& painter, const QRectF& box, const QString& symbol, double opacity)

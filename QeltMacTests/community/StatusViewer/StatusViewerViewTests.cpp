@@ -327,6 +327,29 @@ TEST_F(StatusViewerViewTest, ALongCaptionKeepsToFourLinesAndEndsTheFourthWithAnE
     EXPECT_EQ(label->geometry().bottom() + 1 + 12, view->likePill()->y());
 }
 
+// The caption over a picture: a soft black shadow follows its letters, beside and between
+// them, and nowhere far from them.
+TEST(StatusViewerGlyph, TheCaptionsShadowFollowsItsLetters)
+{
+    QLabel caption(QStringLiteral("Закат"));
+    caption.setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    caption.resize(120, 40);
+    caption.setAlignment(Qt::AlignCenter);
+    QImage canvas(200, 100, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::white);
+    {
+        QPainter painter(&canvas);
+        StatusViewerView::paintCaptionShadow(painter, caption, QPointF(40, 30));
+    }
+    int shaded = 0;
+    for (int y = 30; y < 70; ++y)
+        for (int x = 40; x < 160; ++x)
+            shaded += qRed(canvas.pixel(x, y)) < 235;
+    EXPECT_GT(shaded, 50) << "a shade round the letters";
+    EXPECT_EQ(canvas.pixel(2, 2), QColor(Qt::white).rgba()) << "far away";
+    EXPECT_EQ(canvas.pixel(45, 32), QColor(Qt::white).rgba()) << "the label's empty corner";
+}
+
 // The pause or play glyph over a picture: its shadow is soft and reaches all round, not a
 // hard copy one point below.
 TEST(StatusViewerGlyph, TheCentreGlyphsShadowIsSoftAllRound)
