@@ -11,6 +11,7 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QPainter>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
@@ -211,8 +212,13 @@ void ParticipantSheet::askRemoval()
     if (m_confirm)
         return;
     m_confirm = new QMessageBox(QMessageBox::Warning, confirmTitle, m_tile.name, QMessageBox::NoButton, this);
+    m_confirm->setTextFormat(Qt::PlainText);
     m_confirm->setText(confirmTitle);
     m_confirm->setInformativeText(m_tile.name);
+    // A name is shown as it stands, never read as markup; the box's own format reaches
+    // only its main text.
+    if (auto* label = m_confirm->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        label->setTextFormat(Qt::PlainText);
     auto* cancel = m_confirm->addButton(confirmCancel, QMessageBox::RejectRole);
     auto* remove = m_confirm->addButton(confirmRemove, QMessageBox::DestructiveRole);
     m_confirm->setDefaultButton(cancel);

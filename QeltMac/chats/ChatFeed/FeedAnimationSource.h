@@ -32,8 +32,10 @@ public:
 
     // None while nobody is signed in.
     virtual QCoro::Task<std::optional<ChatMessageAdmission121>> admission(ChatMessage message) = 0;
-    // Throws when it cannot be had. `wanted` may be asked from any thread.
-    virtual QCoro::Task<FeedAnimation> load(Attachment attachment, QUuid lease, std::function<bool()> wanted) = 0;
+    // Throws when it cannot be had; none when it came for a sign-in that is over (no
+    // failure: it is simply not shown). `wanted` may be asked from any thread.
+    virtual QCoro::Task<std::optional<FeedAnimation>> load(Attachment attachment, QUuid lease,
+                                                           std::function<bool()> wanted) = 0;
     virtual void release(const QUuid& lease) = 0;
 
 Q_SIGNALS:

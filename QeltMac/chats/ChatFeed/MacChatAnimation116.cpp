@@ -146,8 +146,9 @@ QCoro::Task<void> MacChatAnimation116::start()
         }
         co_return;
     }
-    // Gone, or no longer wanted while it loaded: the lease goes back and nothing is shown.
-    if (!self || !wanted->load()) {
+    // Gone, no longer wanted while it loaded, or come for a sign-in that is over: the lease
+    // goes back and nothing is shown, and nothing failed.
+    if (!self || !wanted->load() || !loaded) {
         source->release(lease);
         co_return;
     }

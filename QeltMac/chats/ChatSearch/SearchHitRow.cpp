@@ -140,6 +140,13 @@ SearchHitRow::Layout SearchHitRow::layout(const MessageSearchHit& hit, const QSt
     return out;
 }
 
+UserAvatarInput SearchHitRow::avatarOf(const MessageSearchHit& hit)
+{
+    const AvatarNames names = AvatarNames::from(hit.senderName);
+    return {hit.senderAvatarURL, names.firstName, names.lastName, avatarRadius, std::nullopt,
+            std::nullopt,        std::nullopt,    hit.senderId};
+}
+
 void SearchHitRow::paint(QPainter& p, const QPointF& origin, const MessageSearchHit& hit, const Layout& layout,
                          const Looks& looks, RoundPhotos* photos)
 {
@@ -147,9 +154,7 @@ void SearchHitRow::paint(QPainter& p, const QPointF& origin, const MessageSearch
     p.translate(origin);
     p.setRenderHint(QPainter::Antialiasing);
 
-    const AvatarNames names = AvatarNames::from(hit.senderLine());
-    const UserAvatarInput avatar{hit.senderAvatarURL, names.firstName, names.lastName, avatarRadius, std::nullopt,
-                                 std::nullopt, std::nullopt, hit.senderId};
+    const UserAvatarInput avatar = avatarOf(hit);
     const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     const QImage photo = photos ? photos->photo(avatar.url, avatarRadius, dpr) : QImage();
     if (!photo.isNull()) {

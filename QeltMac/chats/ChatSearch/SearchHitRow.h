@@ -23,6 +23,7 @@ namespace qelt {
 
 class RoundPhotos;
 struct Date;
+struct UserAvatarInput;
 
 struct SearchHitRow {
     static constexpr double avatarRadius = 20;
@@ -75,6 +76,9 @@ struct SearchHitRow {
                       const Looks& looks, RoundPhotos* photos);
     // The time of the hit on the chat list's scale: "12:30", "Вчера", "5 дек."...
     static QString stampOf(const MessageSearchHit& hit, Date now, const QTimeZone& zone);
+    // The sender's avatar: initials from the sender's own name (a nameless sender has none,
+    // not those of the "Без имени" the header shows), coloured by the sender's id.
+    static UserAvatarInput avatarOf(const MessageSearchHit& hit);
     // "sender, chat, time: excerpt" for assistive technology.
     static QString accessibleText(const MessageSearchHit& hit, const QString& query, const QString& stamp);
 

@@ -41,7 +41,8 @@ void BlockGate::makeBanner()
     m_line->setAutoFillBackground(true);
     outer->addWidget(m_line);
     auto* column = new QVBoxLayout;
-    column->setContentsMargins(0, 12, 0, 12);
+    // The line lies over the top of the 12-point padding, not above it.
+    column->setContentsMargins(0, 12 - 1, 0, 12);
     column->setSpacing(4);
     outer->addLayout(column);
     m_text = new QLabel(SafetyTexts::blockedBar, m_banner);

@@ -134,12 +134,7 @@ void ArchiveRowModel::paint(int index, QPainter& painter, const QRect& card, con
         paintSpinner(painter, centre, 3, 7, 1.6, 0, colors.textSecondary);
     }
     painter.setOpacity(busy ? 0.4 : 1.0);
-    if (state.isHovered(menuZone) && !busy) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colors.hover);
-        painter.drawEllipse(QRectF(menu->rect));
-    }
-    KitIcons::paint(painter, QStringLiteral("ellipsis"), QRectF(menu->rect).adjusted(6, 6, -6, -6), colors.textSecondary);
+    SectionMenuButton::paintFace(painter, QRectF(menu->rect), state.isHovered(menuZone) && !busy);
 }
 
 QString ArchiveRowModel::summary(int index) const { return m_rows[index].title + QStringLiteral(", ") + m_rows[index].line; }

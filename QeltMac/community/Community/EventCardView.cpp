@@ -1,6 +1,7 @@
 #include "Community/EventCardView.h"
 
 #include "CommunityKit/CommunityText.h"
+#include "SectionKit/SectionMenus.h"
 #include "Events/EventsText.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/Toast.h"
@@ -232,13 +233,7 @@ void EventCardView::paint(int index, QPainter& painter, const QRect& card, const
                          QFontMetrics(f.family).elidedText(*event.familyName, Qt::ElideRight, g.family.width()));
     }
     if (m_admin) {
-        if (state.isHovered(menuZone)) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(colors.hover);
-            painter.drawEllipse(QRectF(g.menu));
-        }
-        KitIcons::paint(painter, QStringLiteral("ellipsis"), QRectF(g.menu).adjusted(6, 6, -6, -6),
-                        colors.textSecondary);
+        SectionMenuButton::paintFace(painter, QRectF(g.menu), state.isHovered(menuZone));
     }
     if (const std::optional<QString> description = event.visibleDescription()) {
         painter.setPen(colors.text);

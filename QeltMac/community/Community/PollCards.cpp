@@ -3,6 +3,7 @@
 #include "Community/CommunityPageParts.h"
 #include "CommunityKit/CommunityText.h"
 #include "Polls/PollsText.h"
+#include "SectionKit/SectionMenus.h"
 #include "Text/RussianPlural.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
@@ -196,12 +197,7 @@ void PollCardModel::paint(int index, QPainter& painter, const QRect& card, const
     painter.setFont(f.question);
     painter.drawText(g.question, Qt::TextWordWrap, poll.question);
     if (m_admin) {
-        if (state.isHovered(menuZone)) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(colors.hover);
-            painter.drawEllipse(QRectF(g.menu));
-        }
-        KitIcons::paint(painter, QStringLiteral("ellipsis"), QRectF(g.menu).adjusted(6, 6, -6, -6), colors.textSecondary);
+        SectionMenuButton::paintFace(painter, QRectF(g.menu), state.isHovered(menuZone));
     }
     painter.setFont(f.meta);
     painter.setPen(colors.textSecondary);

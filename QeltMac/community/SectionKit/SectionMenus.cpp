@@ -89,20 +89,28 @@ void SectionMenuButton::leaveEvent(QEvent*)
     update();
 }
 
-void SectionMenuButton::paintEvent(QPaintEvent*)
+void SectionMenuButton::paintFace(QPainter& p, const QRectF& square, bool hover)
 {
     const KitColors& colors = ViewTheme::current().colors();
-    QPainter p(this);
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    if (m_hover) {
+    if (hover) {
         QPainterPath plate;
-        plate.addRoundedRect(QRectF(rect()), 7, 7);
+        plate.addRoundedRect(square, 7, 7);
         p.fillPath(plate, colors.hover);
     }
     // A 14-point semibold symbol, centred in the square.
-    const double side = KitIcons::boxFor(14);
-    KitIcons::paint(p, QStringLiteral("ellipsis"), QRectF((width() - side) / 2, (height() - side) / 2, side, side),
+    const double glyph = KitIcons::boxFor(14);
+    KitIcons::paint(p, QStringLiteral("ellipsis"),
+                    QRectF(square.center().x() - glyph / 2, square.center().y() - glyph / 2, glyph, glyph),
                     colors.textSecondary, KitIcons::Weight::semibold);
+    p.restore();
+}
+
+void SectionMenuButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    paintFace(p, QRectF(rect()), m_hover);
     // A Tab stop (a tool button's own policy): reached so, it shows where the keys are.
     if (RowKeys::showsFocus(*this))
         RowKeys::paintFocus(p, QRectF(rect()), 7);

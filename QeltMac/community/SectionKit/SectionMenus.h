@@ -8,6 +8,9 @@
 #include <QtCore/QUuid>
 #include <QtWidgets/QToolButton>
 
+class QPainter;
+class QRectF;
+
 #include <functional>
 #include <optional>
 #include <vector>
@@ -44,6 +47,9 @@ public:
     explicit SectionMenuButton(std::vector<SectionMenuItem> items, QWidget* parent = nullptr);
     bool isHovered() const { return m_hover; }
     QSize sizeHint() const override { return QSize(side, side); }
+    // The button's face in a 28-point square, for the cards that paint theirs: the
+    // 14-point semibold "ellipsis" centred, over a rounded plate of radius 7 while hovered.
+    static void paintFace(QPainter& painter, const QRectF& square, bool hover);
 
 protected:
     void enterEvent(QEnterEvent* event) override;

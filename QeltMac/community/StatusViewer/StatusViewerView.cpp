@@ -14,6 +14,7 @@
 #include "VideoKit/MediaPlayer.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/LinkifiedText.h"
+#include "ViewKit/TextShadow.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -487,6 +488,8 @@ void StatusViewerView::buildChrome()
             if (widget == m_previous || widget == m_next || widget->isHidden()
                 || !widget->geometry().intersects(QRect(0, top, area.width(), height)))
                 continue;
+            if (widget == m_caption)
+                paintCaptionShadow(p, *widget, widget->pos() - QPoint(0, top));
             widget->render(&p, widget->pos() - QPoint(0, top), QRegion(), QWidget::DrawChildren);
         }
         m_buildingChrome = false;
@@ -604,12 +607,38 @@ void StatusViewerView::paintOverlay(QPainter& painter)
         glyph = std::pair(QStringLiteral("play.fill"), 0.7);
     if (glyph) {
         const double side = KitIcons::boxFor(54);
-        const QRectF box(area.width() / 2.0 - side / 2, area.height() / 2.0 - side / 2, side, side);
-        QColor tint(Qt::white);
-        tint.setAlphaF(glyph->second);
-        KitIcons::paint(painter, glyph->first, box.translated(0, 1), QColor(0, 0, 0, 102));
-        KitIcons::paint(painter, glyph->first, box, tint);
+        paintCentreGlyph(painter, QRectF(area.width() / 2.0 - side / 2, area.height() / 2.0 - side / 2, side, side),
+                         glyph->first, glyph->second);
     }
+}
+
+void StatusViewerView::paintCaptionShadow(QPainter& painter, QWidget& caption, const QPointF& at)
+{
+    if (caption.size().isEmpty())
+        return;
+    paintTextShadow(painter, QRectF(at, caption.size()), 4, QColor::fromRgbF(0, 0, 0, 0.5f), {},
+                    [&caption](QPainter& inner, const QRectF& place, const QColor& color) {
+                        // The caption as it paints itself, every drawn pixel turned to the shade.
+                        QImage ink(caption.size(), QImage::Format_ARGB32_Premultiplied);
+                        ink.fill(Qt::transparent);
+                        caption.render(&ink, QPoint(), QRegion(), QWidget::DrawChildren);
+                        QPainter tint(&ink);
+                        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                        tint.fillRect(ink.rect(), color);
+                        tint.end();
+                        inner.drawImage(place.topLeft(), ink);
+                    });
+}
+
+void StatusViewerView::paintCentreGlyph(QPainter& painter, const QRectF& box, const QString& symbol, double opacity)
+{
+    paintTextShadow(painter, box, 8, QColor::fromRgbF(0, 0, 0, 0.4f), {},
+                    [&symbol](QPainter& inner, const QRectF& at, const QColor& color) {
+                        KitIcons::paint(inner, symbol, at, color);
+                    });
+    QColor tint(Qt::white);
+    tint.setAlphaF(float(opacity));
+    KitIcons::paint(painter, symbol, box, tint);
 }
 
 QRect StatusViewerView::viewsRect() const

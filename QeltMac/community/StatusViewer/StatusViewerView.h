@@ -18,6 +18,8 @@
 #include <functional>
 
 class QMenu;
+class QPainter;
+class QRectF;
 class QToolButton;
 
 namespace qelt {
@@ -52,6 +54,12 @@ public:
 
     // The caption's links that may be opened: web, mail and phone only.
     static bool opensLink(const QUrl& url);
+    // The glyph in the middle of the media (pause or play), 54 points in white at `opacity`,
+    // over a soft black shadow at 0.4 of radius 8 without offset.
+    static void paintCentreGlyph(QPainter& painter, const QRectF& box, const QString& symbol, double opacity);
+    // The caption's soft shadow: what `caption` paints, in black at 0.5, blurred to radius 4
+    // without offset, laid at `at` (the caption's own place on the painter).
+    static void paintCaptionShadow(QPainter& painter, QWidget& caption, const QPointF& at);
 
     QRect barsRect() const;
     // Where the header's buttons are, for the tests.

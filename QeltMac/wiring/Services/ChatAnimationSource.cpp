@@ -31,7 +31,8 @@ QCoro::Task<std::optional<ChatMessageAdmission121>> ChatAnimationSource::admissi
     co_return ChatMessageAdmission121{store, *session.scope.user, generation, std::move(message)};
 }
 
-QCoro::Task<FeedAnimation> ChatAnimationSource::load(Attachment attachment, QUuid lease, std::function<bool()> wanted)
+QCoro::Task<std::optional<FeedAnimation>> ChatAnimationSource::load(Attachment attachment, QUuid lease,
+                                                                   std::function<bool()> wanted)
 {
     const APIRequestSession session = m_services.api().requestSession();
     if (!session.scope.user)
@@ -50,7 +51,7 @@ QCoro::Task<FeedAnimation> ChatAnimationSource::load(Attachment attachment, QUui
                                std::move(wanted));
     const ChatGIFDecoded116 decoded = co_await std::move(loading);
     if (!media.current(session))
-        throw CancellationError();
+        co_return std::nullopt;
     co_return FeedAnimation{decoded.frames, decoded.delays, decoded.repetitions};
 }
 

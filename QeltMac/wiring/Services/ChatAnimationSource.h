@@ -17,7 +17,8 @@ public:
     explicit ChatAnimationSource(AppServices& services, QObject* parent = nullptr);
 
     QCoro::Task<std::optional<ChatMessageAdmission121>> admission(ChatMessage message) override;
-    QCoro::Task<FeedAnimation> load(Attachment attachment, QUuid lease, std::function<bool()> wanted) override;
+    QCoro::Task<std::optional<FeedAnimation>> load(Attachment attachment, QUuid lease,
+                                                   std::function<bool()> wanted) override;
     void release(const QUuid& lease) override;
 
 private:

@@ -104,7 +104,7 @@ public:
     {
         co_return ChatMessageAdmission121{m_db.store.get(), m_db.owner, m_db.generation, std::move(message)};
     }
-    QCoro::Task<FeedAnimation> load(Attachment attachment, QUuid, std::function<bool()>) override
+    QCoro::Task<std::optional<FeedAnimation>> load(Attachment attachment, QUuid, std::function<bool()>) override
     {
         const int gif = attachment.url.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0).toInt();
         const QList<double> delays(kFrames, delayOf(gif));

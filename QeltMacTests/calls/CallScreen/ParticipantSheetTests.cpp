@@ -5,6 +5,7 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 
@@ -114,6 +115,27 @@ TEST(ParticipantSheet, RemovalAsksFirstAndOnlyRemoveRemoves)
     buttonOf(*sheet.confirmation(), QStringLiteral("Удалить"))->click();
     EXPECT_EQ(removed, 1);
     EXPECT_FALSE(sheet.confirmRemoval());
+}
+
+// A name is a participant's own text: what looks like markup shows as typed.
+TEST(ParticipantSheet, TheQuestionShowsAMarkupLikeNameAsItStands)
+{
+    const QString name = QStringLiteral("<b>Ольга</b> & <i>Пётр</i>");
+    ParticipantSheet::Actions actions;
+    actions.onRemove = [] {};
+    ParticipantSheet sheet(person(name), LinkGrade::good, actions);
+    sheet.resize(440, 480);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    QTest::mouseClick(sheet.row(QStringLiteral("Удалить из конференции")), Qt::LeftButton);
+    ASSERT_TRUE(sheet.confirmRemoval());
+    QLabel* shown = nullptr;
+    for (QLabel* label : sheet.confirmation()->findChildren<QLabel*>())
+        if (label->text() == name)
+            shown = label;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->textFormat(), Qt::PlainText);
+    buttonOf(*sheet.confirmation(), QStringLiteral("Отмена"))->click();
 }
 
 // A row's text wraps, never cut: on a narrow sheet at a large text scale every row is as

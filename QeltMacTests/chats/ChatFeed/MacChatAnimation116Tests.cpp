@@ -60,7 +60,7 @@ public:
             co_return std::nullopt;
         co_return ChatMessageAdmission121{store, owner, generation, std::move(message)};
     }
-    QCoro::Task<FeedAnimation> load(Attachment, QUuid lease, std::function<bool()> wanted) override
+    QCoro::Task<std::optional<FeedAnimation>> load(Attachment, QUuid lease, std::function<bool()> wanted) override
     {
         ++loads;
         held.insert(lease);
@@ -68,6 +68,8 @@ public:
             co_await SharedTask(*gate);
         if (fails)
             throw std::runtime_error("broken");
+        if (stale)
+            co_return std::nullopt;
         Q_UNUSED(wanted);
         if (!frames.isEmpty())
             co_return FeedAnimation{frames, QList<double>(frames.size(), 0.1), repetitions};
@@ -81,6 +83,8 @@ public:
     qint64 generation = -1;
     std::optional<SharedTask> gate;
     bool fails = false;
+    // The answer came for a sign-in that is over.
+    bool stale = false;
     std::optional<int> repetitions;
     QList<QImage> frames; // none: three solid ones
     int loads = 0;
@@ -430,6 +434,19 @@ TEST_F(ChatAnimationTest, WhatCannotBeShownFailsAndASignOutClearsToThePlaceholde
     source.store = nullptr;
     auto signedOut = shown(m);
     ASSERT_TRUE(waitUntil([&] { return signedOut->failed(); }));
+}
+
+// An animation that arrives for a sign-in that is over (its token renewed meanwhile) is not
+// shown and gives its lease back, but nothing failed: the placeholder keeps turning.
+TEST_F(ChatAnimationTest, AnAnimationForAnEndedSignInIsDroppedWithoutAFailure)
+{
+    const ChatMessage m = stored();
+    source.stale = true;
+    auto animation = shown(m);
+    ASSERT_TRUE(waitUntil([&] { return source.loads == 1 && source.held.isEmpty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(animation->hasAnimation());
+    EXPECT_FALSE(animation->failed());
 }
 
 TEST_F(ChatAnimationTest, ATileGoneWhileItsAnimationLoadsKeepsNoLease)

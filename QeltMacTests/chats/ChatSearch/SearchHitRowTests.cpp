@@ -6,6 +6,7 @@
 #include "ChatSearch/MacGlobalSearch.h"
 #include "ChatSearch/SearchHitList.h"
 #include "ChatSearch/SearchHitRow.h"
+#include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QFontMetricsF>
@@ -93,6 +94,22 @@ TEST(SearchHitRow, TheChatLineShowsUnlessAPrivateChatIsNamedExactlyAfterItsSende
             EXPECT_EQ(row.chatTitle, c.title);
         }
     }
+}
+
+// The header says "Без имени" for a nameless sender; the avatar keeps to the sender's own
+// name and colour.
+TEST(SearchHitRow, TheAvatarTakesTheSendersOwnNameAndColour)
+{
+    const Palette palette = ViewTheme::current().colors().palette;
+    MessageSearchHit nameless = hit(QString(), u"Дача"_qs, u"group"_qs);
+    nameless.senderId = u"u5"_qs;
+    const UserAvatarInput avatar = SearchHitRow::avatarOf(nameless);
+    EXPECT_EQ(UserAvatar::look(avatar, palette).initials, u"?"_qs);
+    EXPECT_EQ(avatar.colorUserID, std::optional<QString>(u"u5"_qs));
+    EXPECT_EQ(avatar.radius, 20);
+    EXPECT_EQ(UserAvatar::look(SearchHitRow::avatarOf(hit(u"Петрова Ольга"_qs, u"Дача"_qs, u"group"_qs)), palette)
+                  .initials,
+              u"ПО"_qs);
 }
 
 TEST(SearchHitRow, EveryMatchIsBoldOnTheTintAndTheMessageIsNeverReadAsMarkup)

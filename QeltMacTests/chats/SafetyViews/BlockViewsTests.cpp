@@ -151,6 +151,27 @@ TEST_F(BlockViewsTest, TheBannersTextReadsWholeAcrossThePane)
     EXPECT_LE(text->geometry().bottom(), gate->unblockButton()->geometry().top());
 }
 
+// The banner keeps 12 above its text and 12 below its link; its 1-point line lies along
+// the top edge, inside the padding.
+TEST_F(BlockViewsTest, TheBannerIsPadded12AboveAndBelowUnderItsLine)
+{
+    BlockGate gate(ui, QStringLiteral("anna"), QStringLiteral("Анна"), new QWidget);
+    gate.resize(640, 120);
+    gate.show();
+    ui.block(BlockedUser{QStringLiteral("anna"), QStringLiteral("Анна"), std::nullopt});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.showsBanner(); }, 5000));
+    // As tall as it asks, as under a chat.
+    gate.resize(640, gate.sizeHint().height());
+    QCoreApplication::processEvents();
+    const QWidget* banner = gate.findChild<QWidget*>(QStringLiteral("blockGateBanner"));
+    ASSERT_NE(banner, nullptr);
+    const QLabel* text = banner->findChild<QLabel*>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->geometry().top(), 12);
+    const QRect link = gate.unblockButton()->geometry();
+    EXPECT_EQ(banner->height() - (link.bottom() + 1), 12);
+}
+
 TEST_F(BlockViewsTest, AChatWithoutOnePeerAlwaysShowsItsComposer)
 {
     blocks->note(QString(), true, QStringLiteral("x"));

@@ -1006,6 +1006,47 @@ TEST(PollCardModelTest, TheCustomAnswerStandsFourBelowTheOptions)
     EXPECT_EQ(custom->rect.top(), last->rect.bottom() + 1 + 4);
 }
 
+// A card's painted menu button is the section's menu button: hovered, its plate is a square
+// rounded by 7 (filled near its corners, where a disc would leave them empty), and its
+// ellipsis the same semibold one.
+TEST(PollCardModelTest, TheMenuButtonLooksAsTheSectionsMenuButton)
+{
+    Poll poll;
+    poll.id = QStringLiteral("p1");
+    poll.question = QStringLiteral("Куда поедем?");
+    PollCardModel model;
+    model.setAdmin(true);
+    model.setPolls({poll});
+    const CardLayout layout = model.layout(0, 420);
+    const CardZone* menu = layout.zone(PollCardModel::menuZone);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->rect.size(), QSize(28, 28));
+    const QRect card(0, 0, 420, layout.height);
+    const auto paintCard = [&](const CardPaintState& state) {
+        QImage drawn(card.size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        QPainter painter(&drawn);
+        model.paint(0, painter, card, layout, state);
+        painter.end();
+        return drawn.copy(menu->rect);
+    };
+    CardPaintState hovered;
+    hovered.hovered = PollCardModel::menuZone;
+    const QImage face = paintCard(hovered);
+    // What the section's button paints over the same card without its own face.
+    QImage expected = paintCard({});
+    const QImage resting = expected;
+    {
+        // At the corner there is no ink under the plate: the hovered plate laid over the
+        // resting card, as the section's button lays it.
+        QPainter painter(&expected);
+        SectionMenuButton::paintFace(painter, QRectF(0, 0, 28, 28), true);
+    }
+    // Near the corner: inside the rounded square, outside a disc of the same size.
+    EXPECT_NE(face.pixelColor(3, 3), resting.pixelColor(3, 3));
+    EXPECT_EQ(face.pixelColor(3, 3), expected.pixelColor(3, 3));
+}
+
 TEST(MonthCalendarViewTest, TheMonthArrowsAreSmallChevronsFaintAtTheEndsOfTheRange)
 {
     const CalendarMonth::Day today = CalendarMonth::Day::fromYearMonthDay(2026, 3, 5);

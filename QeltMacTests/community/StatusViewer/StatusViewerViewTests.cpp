@@ -16,10 +16,12 @@
 
 #include "MediaViewer/ProtectedStoryMediaMac.h"
 #include "MediaViewer/ViewerButton.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/LinkifiedText.h"
 #include <QtGui/QTextDocument>
 
 #include <QtTest/QTest>
+#include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QToolTip>
@@ -167,7 +169,8 @@ TEST_F(StatusViewerViewTest, AStatusLoadedAgainShowsItsPictureWhereverItsLoaderI
     ASSERT_TRUE(model.gate());
     EXPECT_TRUE(model.gate()->isReady());
     const QImage shot = view.grab().toImage();
-    EXPECT_EQ(shot.pixelColor(view.width() / 2, view.height() / 2), QColor(Qt::darkGreen));
+    // Beside the middle, clear of a centre glyph and its soft shadow.
+    EXPECT_EQ(shot.pixelColor(view.width() / 2 - 120, view.height() / 2), QColor(Qt::darkGreen));
 }
 
 TEST_F(StatusViewerViewTest, TheLeftThirdGoesBackAndTheRestForward)
@@ -322,6 +325,62 @@ TEST_F(StatusViewerViewTest, ALongCaptionKeepsToFourLinesAndEndsTheFourthWithAnE
     fourLines.setText(QStringLiteral("1<br>2<br>3<br>4"));
     EXPECT_EQ(label->height(), fourLines.heightForWidth(560));
     EXPECT_EQ(label->geometry().bottom() + 1 + 12, view->likePill()->y());
+}
+
+// The caption over a picture: a soft black shadow follows its letters, beside and between
+// them, and nowhere far from them.
+TEST(StatusViewerGlyph, TheCaptionsShadowFollowsItsLetters)
+{
+    QLabel caption(QStringLiteral("Закат"));
+    caption.setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    caption.resize(120, 40);
+    caption.setAlignment(Qt::AlignCenter);
+    QImage canvas(200, 100, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::white);
+    {
+        QPainter painter(&canvas);
+        StatusViewerView::paintCaptionShadow(painter, caption, QPointF(40, 30));
+    }
+    int shaded = 0;
+    for (int y = 30; y < 70; ++y)
+        for (int x = 40; x < 160; ++x)
+            shaded += qRed(canvas.pixel(x, y)) < 235;
+    EXPECT_GT(shaded, 50) << "a shade round the letters";
+    EXPECT_EQ(canvas.pixel(2, 2), QColor(Qt::white).rgba()) << "far away";
+    EXPECT_EQ(canvas.pixel(45, 32), QColor(Qt::white).rgba()) << "the label's empty corner";
+}
+
+// The pause or play glyph over a picture: its shadow is soft and reaches all round, not a
+// hard copy one point below.
+TEST(StatusViewerGlyph, TheCentreGlyphsShadowIsSoftAllRound)
+{
+    const QRectF box(73, 73, 54, 54);
+    // Where the glyph itself lies.
+    QImage bare(200, 200, QImage::Format_ARGB32_Premultiplied);
+    bare.fill(Qt::white);
+    {
+        QPainter painter(&bare);
+        KitIcons::paint(painter, QStringLiteral("pause.fill"), box, Qt::black);
+    }
+    QRect glyph;
+    for (int y = 0; y < bare.height(); ++y)
+        for (int x = 0; x < bare.width(); ++x)
+            if (qRed(bare.pixel(x, y)) < 128)
+                glyph |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(glyph.isEmpty());
+
+    QImage canvas(200, 200, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::white);
+    {
+        QPainter painter(&canvas);
+        painter.setRenderHint(QPainter::Antialiasing);
+        StatusViewerView::paintCentreGlyph(painter, box, QStringLiteral("pause.fill"), 0.55);
+    }
+    // Dark where the shadow spreads: above and beside the glyph as well as below it.
+    EXPECT_LT(qRed(canvas.pixel(glyph.left() + 2, glyph.top() - 3)), 250) << "above";
+    EXPECT_LT(qRed(canvas.pixel(glyph.left() - 3, glyph.center().y())), 250) << "beside";
+    EXPECT_LT(qRed(canvas.pixel(glyph.left() + 2, glyph.bottom() + 3)), 250) << "below";
+    EXPECT_EQ(canvas.pixel(2, 2), QColor(Qt::white).rgba()) << "far away";
 }
 
 // White pixels in a part of a picture: the glyphs and counts drawn over the dark media.
