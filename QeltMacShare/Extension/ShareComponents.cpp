@@ -298,7 +298,7 @@ void ShareChatRowDelegate::paintChat(QPainter& p, const QRect& r, const ShareLis
 ShareThumbnail::ShareThumbnail(std::function<bool()> dark, QWidget* parent)
     : QWidget(parent), m_dark(std::move(dark)), m_spinner(new KitSpinner(13, this))
 {
-    setFixedSize(side + 4, side + 4);
+    setFixedSize(side, side);
     m_spinner->move((side - m_spinner->width()) / 2, (side - m_spinner->height()) / 2);
     m_spinner->hide();
     setAccessibleName(QStringLiteral("Текст"));
@@ -384,6 +384,12 @@ void ShareThumbnail::reload()
     }(self, item, generation, current);
 }
 
+QRectF ShareThumbnail::badgeFrame(const QSizeF& badge)
+{
+    constexpr double inset = 2;
+    return QRectF(side - inset - badge.width(), side - inset - badge.height(), badge.width(), badge.height());
+}
+
 void ShareThumbnail::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -416,7 +422,7 @@ void ShareThumbnail::paintEvent(QPaintEvent*)
         const QString text = QString::number(*count);
         const QFontMetricsF m(font);
         const QSizeF size(m.horizontalAdvance(text) + 10, m.height() + 2);
-        const QRectF capsule(side + 2 - size.width(), side + 2 - size.height(), size.width(), size.height());
+        const QRectF capsule = badgeFrame(size);
         QPainterPath pill;
         pill.addRoundedRect(capsule, size.height() / 2, size.height() / 2);
         p.fillPath(pill, shareAccent(m_dark && m_dark()));

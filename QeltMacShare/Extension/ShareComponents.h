@@ -100,6 +100,8 @@ public:
     std::optional<int> badge() const;
     bool isSpinning() const;
     QSize sizeHint() const override { return {side, side}; }
+    // Where a count badge of this size stands: over the square's bottom-right corner, 2 inside it.
+    static QRectF badgeFrame(const QSizeF& badge);
 
     // Off the main thread: a picture's thumbnail or a video's first frame, 160 pixels at most.
     static QImage loadThumbnail(const std::optional<ShareIncoming>& item);

@@ -46,8 +46,9 @@ QCoro::Task<JSONValue> ChatMembershipAPI093::guardedPost(QString path, APIReques
 QCoro::Task<ChatLeaveReceipt093> ChatMembershipAPI093::leave(QString chatID, APIRequestSession expectedSession,
                                                              TaskContext ctx) const
 {
+    // No chat named: nothing to leave, nothing sent, nothing to show.
     if (chatID.isEmpty())
-        throw ValidationError(QStringLiteral("empty chat id"));
+        throw CancellationError();
     const QString path = APIPath::join({u"chats", chatID, u"leave"});
     const JSONValue answer = co_await guardedPost(path, expectedSession, ctx);
     const auto answered = answer[u"chatId"].stringValue();

@@ -413,13 +413,16 @@ TEST_F(ChatsAPITest, LeavingAGroupAndTheSelfChat)
     const auto unconfirmed = attempt(aliceMembership.leave(chat, alice->client.requestSession()));
     EXPECT_EQ(ChatLeaveRules093::message(unconfirmed.error), QStringLiteral("Сервер не подтвердил выход из группы."));
 
-    // An id that cannot name a chat is a refusal the caller shows, never a silent cancellation.
+    // An id that would step out of the chat's path is a refusal the caller shows.
     server->clearRequests();
-    for (const QString& bad : {QString(), QStringLiteral(".."), QStringLiteral(".")}) {
+    for (const QString& bad : {QStringLiteral(".."), QStringLiteral(".")}) {
         const auto invalid = attempt(aliceMembership.leave(bad, alice->client.requestSession()));
         EXPECT_FALSE(isCancellation(invalid.error)) << bad.toStdString();
         EXPECT_EQ(ChatLeaveRules093::message(invalid.error), ValidationError::userText) << bad.toStdString();
     }
+    // No chat named at all: cancelled, nothing sent.
+    const auto unnamed = attempt(aliceMembership.leave(QString(), alice->client.requestSession()));
+    EXPECT_TRUE(isCancellation(unnamed.error));
     EXPECT_EQ(server->requests().size(), 0);
 
     const SelfChatTarget093 self = runTask(aliceMembership.selfChat(alice->client.requestSession()));

@@ -107,10 +107,19 @@ void ShortcutsList::restyle()
         setTextColor(key, theme.colors().text);
     }
     m_grid->setColumnMinimumWidth(0, width);
+    const QFont titles = theme.styleFont(KitTextStyle::body);
     for (QLabel* title : m_titles) {
-        title->setFont(theme.styleFont(KitTextStyle::body));
+        title->setFont(titles);
         setTextColor(title, theme.colors().textSecondary);
     }
+    // The two texts of a row share their first baseline: the key keeps its size while the
+    // description follows the text scale, so the smaller ascent is lowered to the larger.
+    const int keyAscent = metrics.ascent();
+    const int titleAscent = QFontMetrics(titles).ascent();
+    for (QLabel* key : m_keys)
+        key->setContentsMargins(0, std::max(0, titleAscent - keyAscent), 0, 0);
+    for (QLabel* title : m_titles)
+        title->setContentsMargins(0, std::max(0, keyAscent - titleAscent), 0, 0);
 }
 
 // MARK: DesktopSettingsSections

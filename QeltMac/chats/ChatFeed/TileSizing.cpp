@@ -47,7 +47,8 @@ QSizeF tileSize(std::optional<double> ratio, double defaultHeight)
 {
     if (!ratio)
         return {width, defaultHeight};
-    if (*ratio <= 0 || !std::isfinite(*ratio))
+    // Not above 0 (a NaN included); an endless width gives the lowest tile.
+    if (!(*ratio > 0))
         return {width, pictureHeight};
     const double h = width / *ratio;
     if (h > maxHeight)

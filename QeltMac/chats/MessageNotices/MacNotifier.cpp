@@ -123,11 +123,11 @@ void MacNotifier::sessionChanged(const std::optional<QString>& userId)
 
 void MacNotifier::openChatChanged(const std::optional<QString>& chatId)
 {
-    if (chatId == m_lastOpenChat)
+    // Closing a chat is no change: the same chat opened again withdraws nothing more,
+    // its notices then go as the list reads it.
+    if (!chatId || chatId == m_lastOpenChat)
         return;
     m_lastOpenChat = chatId;
-    if (!chatId)
-        return;
     const QString id = *chatId;
     withdrawWhere([&id](const QString& chat) { return chat == id; });
 }

@@ -70,7 +70,7 @@ public:
     void handleChat(const ChatEvent& value);
     // The signed-in user; none at sign-out, which withdraws every notice.
     void sessionChanged(const std::optional<QString>& userId);
-    // The chat shown now; repeats withdraw once.
+    // The open chat (none: no chat open); a chat withdraws once until another is opened.
     void openChatChanged(const std::optional<QString>& chatId);
     // The chat list as it is now: notices of chats with nothing unread go.
     void chatsChanged(const std::vector<ChatSummary>& chats);

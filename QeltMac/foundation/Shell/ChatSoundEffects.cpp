@@ -13,13 +13,6 @@ static void initChatSoundResources()
 
 namespace qelt {
 
-namespace {
-
-// A sound that failed to load this often stays silent for the process.
-constexpr int maxFailures = 2;
-
-} // namespace
-
 ChatSoundEffects::ChatSoundEffects(QObject* parent, MultimediaModule::Loader load)
     : QObject(parent)
     , m_load(std::move(load))
@@ -89,12 +82,10 @@ void ChatSoundEffects::playNow(const QUrl& url)
 {
     Kept& kept = m_cache[url.path()];
     if (!kept.effect) {
-        if (kept.failures >= maxFailures)
-            return;
         std::shared_ptr<SoundEffectPort> made = m_ports->newSoundEffect();
         if (!made)
             return;
-        // Loading ends later; a failure lets the sound go, to be tried once more at the next play.
+        // Loading ends later; a failure lets the sound go, to be tried again at the next play.
         const QString key = url.path();
         SoundEffectPort* raw = made.get();
         made->statusChanged = [this, key, raw] {

@@ -2,8 +2,8 @@
 // The chat sounds and the chosen message sounds as the application plays them: WAV
 // resources through the multimedia module's sound effects, each loaded on first use and
 // kept; a sound still playing starts again from its beginning, so one never overlaps
-// itself. A sound that cannot be loaded is silent, tried once more at its next play and
-// silent for the process if that fails too; the others play on. The first
+// itself. A sound that cannot be loaded is silent and tried again at its next play; the
+// others play on. The first
 // sound loads the module on a worker and plays once it is there; sounds asked meanwhile
 // wait for it. Without the module the sounds are silent and error() says why.
 

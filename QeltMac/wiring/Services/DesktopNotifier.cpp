@@ -356,7 +356,10 @@ void DesktopNotifier::attach(AppServices& services)
         m_blocked = ids;
         writeSnapshot();
     });
-    connect(&m_mainState, &MainState::openChatChanged, this, [this] { m_notifier->openChatChanged(openChatId()); });
+    connect(&m_mainState, &MainState::openChatChanged, this, [this] {
+        const std::optional<ChatRoute>& route = m_mainState.openChat();
+        m_notifier->openChatChanged(route ? std::optional<QString>(route->chatId) : std::nullopt);
+    });
     // The chats of each account's own list, which is made at its sign-in; none once it ends.
     auto follow = [this, s] {
         if (ChatListPort* list = s->chatList(); list && list != m_followedList) {

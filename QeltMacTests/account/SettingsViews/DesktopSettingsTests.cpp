@@ -174,6 +174,29 @@ TEST(ShortcutsList, FifteenRowsKeysKeepTheirSizeAndTheWindowRowNamesTheTray)
     ViewTheme::current().setTextScale(scale);
 }
 
+// The key and its description stand on one baseline at every text scale, a wrapped
+// description included.
+TEST(ShortcutsList, KeyAndDescriptionShareTheFirstBaseline)
+{
+    const double scale = ViewTheme::current().textScale();
+    for (const double textScale : {0.85, 1.0, 1.5}) {
+        SCOPED_TRACE(textScale);
+        ViewTheme::current().setTextScale(textScale);
+        ShortcutsList list(true);
+        list.resize(260, 800);
+        list.show();
+        QCoreApplication::processEvents();
+        for (std::size_t i = 0; i < list.keyLabels().size(); ++i) {
+            const QLabel* key = list.keyLabels()[i];
+            const QLabel* title = list.titleLabels()[i];
+            const int keyBaseline = key->y() + key->contentsRect().top() + QFontMetrics(key->font()).ascent();
+            const int titleBaseline = title->y() + title->contentsRect().top() + QFontMetrics(title->font()).ascent();
+            EXPECT_EQ(keyBaseline, titleBaseline) << key->text().toStdString();
+        }
+    }
+    ViewTheme::current().setTextScale(scale);
+}
+
 // The desktop's key names run longer than the key symbols: every key text shows whole, in
 // one column as wide for every row.
 TEST(ShortcutsList, EveryKeyTextFitsItsColumn)

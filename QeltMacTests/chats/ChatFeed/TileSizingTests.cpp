@@ -32,6 +32,8 @@ TEST(TileSizing, TheSizeRuleKeepsTilesWithinTheirBounds)
     EXPECT_EQ(tileSize(std::nullopt, TileSizing::videoHeight), QSizeF(300, 190));
     EXPECT_EQ(tileSize(0.0, TileSizing::videoHeight), QSizeF(300, 225));
     EXPECT_EQ(tileSize(-2.0, TileSizing::videoHeight), QSizeF(300, 225));
+    EXPECT_EQ(tileSize(std::nan(""), TileSizing::videoHeight), QSizeF(300, 225));
+    EXPECT_EQ(tileSize(std::numeric_limits<double>::infinity(), TileSizing::pictureHeight), QSizeF(300, 100));
     const std::pair<double, QSizeF> table[] = {
         {0.2, {150, 380}}, {0.5, {190, 380}}, {0.75, {285, 380}}, {0.8, {300, 375}},
         {1, {300, 300}},   {1.5, {300, 200}}, {2.5, {300, 120}},  {4, {300, 100}},

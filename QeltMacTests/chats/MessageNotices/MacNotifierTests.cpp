@@ -303,7 +303,8 @@ TEST(MacNotifier, WithdrawsWhatIsNoLongerWanted)
     f.deliver(event("chat:read", R"({"chatId":"c1","userId":"u1"})")); // read elsewhere
     EXPECT_EQ(f.shownIds(), QStringList{QStringLiteral("m2")});
 
-    // Opening a chat withdraws its notices once per opening.
+    // Opening a chat withdraws its notices; the same chat again, even after closing it,
+    // withdraws nothing more until another chat was opened.
     f.notifier->openChatChanged(QStringLiteral("c2"));
     EXPECT_TRUE(f.shownIds().isEmpty());
     const size_t calls = f.centre.withdrawals.size();
@@ -311,6 +312,10 @@ TEST(MacNotifier, WithdrawsWhatIsNoLongerWanted)
     f.notifier->openChatChanged(QStringLiteral("c2"));
     EXPECT_EQ(f.centre.withdrawals.size(), calls);
     f.notifier->openChatChanged(std::nullopt);
+    f.notifier->openChatChanged(QStringLiteral("c2"));
+    EXPECT_EQ(f.centre.withdrawals.size(), calls);
+    EXPECT_EQ(f.shownIds(), QStringList{QStringLiteral("m3")});
+    f.notifier->openChatChanged(QStringLiteral("c1"));
     f.notifier->openChatChanged(QStringLiteral("c2"));
     EXPECT_TRUE(f.shownIds().isEmpty());
 

@@ -6,6 +6,7 @@
 #include "HeldMultimediaModule.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QSet>
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -93,33 +94,35 @@ private:
     MultimediaModule::Loaded m_loaded;
 };
 
-// A sound whose load fails is silent alone: the next play tries it once more on an address
-// the module has not failed yet, and after that it stays silent without a sound left loading,
-// however often it is asked; the other sounds play as ever.
-TEST(ChatSoundEffects, ASoundThatFailsToLoadIsTriedOnceMoreThenSilentNeverLeftLoading)
+// A sound whose load fails is silent alone: every next play tries it again, each time on an
+// address the module has not failed yet, so none is left loading; the other sounds play as ever.
+TEST(ChatSoundEffects, ASoundThatFailsToLoadIsTriedAgainAtEveryPlayNeverLeftLoading)
 {
     FailingLoads module;
     const QUrl sent = ChatSoundEffects::source(ChatSound::sent);
     module.failing.insert(sent.path());
     ChatSoundEffects effects(nullptr, module.loader());
-    for (int attempt = 1; attempt <= 2; ++attempt) {
+    constexpr int attempts = 4;
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
         SCOPED_TRACE(attempt);
         effects.play(ChatSound::sent);
         ASSERT_NE(effects.loaded(ChatSound::sent), nullptr) << "loading";
         EXPECT_TRUE(QTest::qWaitFor([&] { return effects.loaded(ChatSound::sent) == nullptr; }, 2000))
             << "the load never ended";
     }
-    for (int i = 0; i < 3; ++i)
-        effects.play(ChatSound::sent);
-    EXPECT_EQ(effects.loaded(ChatSound::sent), nullptr);
-    ASSERT_EQ(module.sources.size(), 2) << module.sources.join(u' ').toStdString();
+    ASSERT_EQ(module.sources.size(), attempts) << module.sources.join(u' ').toStdString();
     EXPECT_EQ(module.sources[0], sent.toString());
-    EXPECT_NE(module.sources[1], module.sources[0]);
+    EXPECT_EQ(QSet<QString>(module.sources.begin(), module.sources.end()).size(), attempts);
     EXPECT_TRUE(module.played.isEmpty());
+
+    // Once it loads, it plays.
+    module.failing.clear();
+    effects.play(ChatSound::sent);
+    EXPECT_EQ(module.played, QStringList{sent.fileName()});
 
     effects.play(ChatSound::received);
     ASSERT_NE(effects.loaded(ChatSound::received), nullptr);
-    EXPECT_EQ(module.played, QStringList{ChatSoundEffects::source(ChatSound::received).fileName()});
+    EXPECT_EQ(module.played, (QStringList{sent.fileName(), ChatSoundEffects::source(ChatSound::received).fileName()}));
 }
 
 // The retry's address is another to the module, whose failed loads are kept by address, and

@@ -422,6 +422,17 @@ TEST_F(ShareWindowViewTest, TheWindowNeverGetsSmallerThanItsMinimum)
     EXPECT_GT(window->list()->height(), 500);
 }
 
+// The thumbnail is the 44-point square; its count badge stands 2 inside its bottom-right corner.
+TEST(ShareThumbnail, TheCountBadgeStandsInsideTheSquaresCorner)
+{
+    ShareThumbnail thumbnail([] { return false; });
+    EXPECT_EQ(thumbnail.size(), QSize(ShareThumbnail::side, ShareThumbnail::side));
+    const QRectF badge = ShareThumbnail::badgeFrame(QSizeF(17, 14));
+    EXPECT_EQ(badge.size(), QSizeF(17, 14));
+    EXPECT_DOUBLE_EQ(badge.right(), ShareThumbnail::side - 2.0);
+    EXPECT_DOUBLE_EQ(badge.bottom(), ShareThumbnail::side - 2.0);
+}
+
 TEST(ShareThumbnail, ShowsThePictureOfTheFirstItemOrItsPlaceholder)
 {
     QTemporaryDir dir;
