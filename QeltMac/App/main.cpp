@@ -15,10 +15,20 @@
 
 #include <memory>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 Q_LOGGING_CATEGORY(lcApp, "ru.soluvan.qelt.app")
 
 int main(int argc, char** argv)
 {
+#if defined(__GLIBC__)
+    // glibc gives each new thread that meets a busy arena an arena of its own, up to eight a
+    // core: the start's thirty threads held thirty-four, each keeping what its thread freed
+    // (about 2 MiB in all 10 s after a signed-in start). Four serve threads that mostly wait.
+    mallopt(M_ARENA_MAX, 4);
+#endif
     // The system's fonts are read while the application is made, then the first list's
     // fonts looked up while the services are made.
     auto fonts = std::make_unique<qelt::FontsAhead>(&qelt::KitFonts::resolveAhead);

@@ -5,13 +5,22 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
+#include <QtCore/QSocketNotifier>
 #include <QtCore/QThread>
+#include <QtDBus/QDBusArgument>
+#include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusMetaType>
 #include <QtNetwork/QNetworkInformation>
 
 #include <gio/gio.h>
 
 #include <dlfcn.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <mutex>
 
 namespace qelt {
@@ -164,6 +173,248 @@ void stopMonitorThread()
     delete std::exchange(monitorThread, nullptr);
 }
 
+QObject* monitorHome();
+
+} // namespace
+
+std::optional<NetKind> netKindFromNetworkManager(uint state, QStringView primaryConnectionType)
+{
+    switch (state) {
+    // Asleep is networking turned off (or a suspend under way): no path, which Qt leaves unknown.
+    case 10: // asleep
+    case 20: // disconnected
+    case 30: // disconnecting
+        return NetKind::none;
+    case 50: // connected, local only
+    case 60: // connected, site only
+    case 70: // connected, global
+        break;
+    default: // unknown, connecting
+        return std::nullopt;
+    }
+    if (primaryConnectionType == u"802-11-wireless")
+        return NetKind::wifi;
+    if (primaryConnectionType == u"gsm" || primaryConnectionType == u"cdma")
+        return NetKind::mobile;
+    return NetKind::other;
+}
+
+bool meteredFromNetworkManager(uint metered)
+{
+    return metered == 1 /* yes */ || metered == 3 /* guessed yes */;
+}
+
+void readRouteMessages(QByteArrayView messages, RouteDump& dump)
+{
+    int left = int(messages.size());
+    for (auto* header = reinterpret_cast<const nlmsghdr*>(messages.data()); NLMSG_OK(header, left);
+         header = NLMSG_NEXT(header, left)) {
+        if (header->nlmsg_type == NLMSG_DONE) {
+            dump.done = true;
+            return;
+        }
+        if (header->nlmsg_type == NLMSG_ERROR) {
+            dump.failed = true;
+            return;
+        }
+        if (header->nlmsg_type != RTM_NEWROUTE || header->nlmsg_len < NLMSG_LENGTH(sizeof(rtmsg)))
+            continue;
+        const auto* route = static_cast<const rtmsg*>(NLMSG_DATA(header));
+        if ((route->rtm_family != AF_INET && route->rtm_family != AF_INET6) || route->rtm_type != RTN_UNICAST
+            || route->rtm_dst_len != 0)
+            continue;
+        // A default route leads somewhere: through a gateway, out of a device or over several.
+        int attributesLeft = int(RTM_PAYLOAD(header));
+        for (auto* attribute = RTM_RTA(route); RTA_OK(attribute, attributesLeft);
+             attribute = RTA_NEXT(attribute, attributesLeft)) {
+            const auto type = attribute->rta_type;
+            if (type == RTA_GATEWAY || type == RTA_OIF || type == RTA_MULTIPATH || type == RTA_DST) {
+                ++dump.defaultRoutes;
+                break;
+            }
+        }
+    }
+}
+
+namespace {
+
+const QString nmService = QStringLiteral("org.freedesktop.NetworkManager");
+const QString nmPath = QStringLiteral("/org/freedesktop/NetworkManager");
+const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+
+// NetworkManager's state, read once and then followed by its property changes.
+class NetworkManagerFollower final : public QObject {
+    Q_OBJECT
+public:
+    // Null when NetworkManager does not answer on the bus.
+    static NetworkManagerFollower* start(QDBusConnection bus, QObject* parent, std::function<void(NetKind)> onPath,
+                                         std::shared_ptr<std::atomic<bool>> metered)
+    {
+        if (!bus.isConnected())
+            return nullptr;
+        auto* follower = new NetworkManagerFollower(bus, parent, std::move(onPath), std::move(metered));
+        // Followed before the first read, so that no change falls between the two.
+        bus.connect(nmService, nmPath, propertiesInterface, QStringLiteral("PropertiesChanged"), follower,
+                    SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+        QDBusMessage call = QDBusMessage::createMethodCall(nmService, nmPath, propertiesInterface, QStringLiteral("GetAll"));
+        call << nmService;
+        const QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            delete follower;
+            return nullptr;
+        }
+        follower->take(qdbus_cast<QVariantMap>(reply.arguments().constFirst()));
+        return follower;
+    }
+
+    ~NetworkManagerFollower() override
+    {
+        m_bus.disconnect(nmService, nmPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+                         SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+    }
+
+private Q_SLOTS:
+    void propertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList&)
+    {
+        if (interface == nmService)
+            take(changed);
+    }
+
+private:
+    NetworkManagerFollower(QDBusConnection bus, QObject* parent, std::function<void(NetKind)> onPath,
+                           std::shared_ptr<std::atomic<bool>> metered)
+        : QObject(parent), m_bus(std::move(bus)), m_onPath(std::move(onPath)), m_metered(std::move(metered))
+    {
+    }
+
+    void take(const QVariantMap& values)
+    {
+        if (const auto it = values.constFind(QStringLiteral("State")); it != values.cend())
+            m_state = it->toUInt();
+        if (const auto it = values.constFind(QStringLiteral("PrimaryConnectionType")); it != values.cend())
+            m_type = it->toString();
+        if (const auto it = values.constFind(QStringLiteral("Metered")); it != values.cend())
+            m_metered->store(meteredFromNetworkManager(it->toUInt()));
+        const std::optional<NetKind> kind = netKindFromNetworkManager(m_state, m_type);
+        if (kind && kind != m_told) {
+            m_told = kind;
+            m_onPath(*kind);
+        }
+    }
+
+    QDBusConnection m_bus;
+    std::function<void(NetKind)> m_onPath;
+    std::shared_ptr<std::atomic<bool>> m_metered;
+    uint m_state = 0;
+    QString m_type;
+    std::optional<NetKind> m_told;
+};
+
+// The kernel's routes: told of every change, the table read again for its default routes.
+// A path with one is "other", as GLib's monitor tells it; without, none.
+class RouteFollower final : public QObject {
+public:
+    // Null when the kernel's routes cannot be followed here.
+    static RouteFollower* start(QObject* parent, std::function<void(NetKind)> onPath)
+    {
+        const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
+        if (fd < 0)
+            return nullptr;
+        sockaddr_nl changes{};
+        changes.nl_family = AF_NETLINK;
+        changes.nl_groups = RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_ROUTE;
+        if (bind(fd, reinterpret_cast<sockaddr*>(&changes), sizeof changes) != 0) {
+            close(fd);
+            return nullptr;
+        }
+        const std::optional<int> routes = defaultRoutes();
+        if (!routes) {
+            close(fd);
+            return nullptr;
+        }
+        auto* follower = new RouteFollower(fd, parent, std::move(onPath));
+        follower->tell(*routes);
+        return follower;
+    }
+
+    ~RouteFollower() override { close(m_fd); }
+
+private:
+    RouteFollower(int fd, QObject* parent, std::function<void(NetKind)> onPath)
+        : QObject(parent), m_fd(fd), m_onPath(std::move(onPath)), m_notifier(fd, QSocketNotifier::Read, this)
+    {
+        connect(&m_notifier, &QSocketNotifier::activated, this, &RouteFollower::changed);
+    }
+
+    // The default routes in a fresh dump of the table; none when it cannot be read.
+    static std::optional<int> defaultRoutes()
+    {
+        const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+        if (fd < 0)
+            return std::nullopt;
+        const timeval wait{2, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        struct {
+            nlmsghdr header;
+            rtmsg route;
+        } request{};
+        request.header.nlmsg_len = sizeof request;
+        request.header.nlmsg_type = RTM_GETROUTE;
+        request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+        request.header.nlmsg_seq = 1;
+        request.route.rtm_family = AF_UNSPEC;
+        sockaddr_nl kernel{};
+        kernel.nl_family = AF_NETLINK;
+        RouteDump dump;
+        if (sendto(fd, &request, sizeof request, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0)
+            dump.failed = true;
+        alignas(nlmsghdr) char buffer[16384];
+        while (!dump.done && !dump.failed) {
+            const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                dump.failed = true;
+            else
+                readRouteMessages(QByteArrayView(buffer, got), dump);
+        }
+        close(fd);
+        if (dump.failed)
+            return std::nullopt;
+        return dump.defaultRoutes;
+    }
+
+    void changed()
+    {
+        // What changed is not kept: the table is read again whole. An overflow (ENOBUFS) lost
+        // notices, which that read makes up for too.
+        alignas(nlmsghdr) char buffer[8192];
+        while (true) {
+            const ssize_t got = recv(m_fd, buffer, sizeof buffer, 0);
+            if (got < 0 && (errno == EINTR || errno == ENOBUFS))
+                continue;
+            if (got <= 0)
+                break;
+        }
+        if (const std::optional<int> routes = defaultRoutes())
+            tell(*routes);
+    }
+
+    void tell(int routes)
+    {
+        const NetKind kind = routes > 0 ? NetKind::other : NetKind::none;
+        if (kind != m_told) {
+            m_told = kind;
+            m_onPath(kind);
+        }
+    }
+
+    int m_fd;
+    std::function<void(NetKind)> m_onPath;
+    QSocketNotifier m_notifier;
+    std::optional<NetKind> m_told;
+};
+
 QObject* monitorHome()
 {
     static std::once_flag once;
@@ -191,6 +442,27 @@ void QtNetPathMonitor::start(std::function<void(NetKind)> onPath)
     });
 }
 
+SystemNetPathMonitor::SystemNetPathMonitor(QDBusConnection bus) : m_bus(std::move(bus)) {}
+
+void SystemNetPathMonitor::start(std::function<void(NetKind)> onPath)
+{
+    // Only Qt's network information, the last resort, loads GLib; the hold is dropped as soon as
+    // it is not needed.
+    std::shared_ptr<void> loading(nullptr, [](void*) { GLibSetup::end(); });
+    GLibSetup::begin();
+    QObject* home = monitorHome();
+    QMetaObject::invokeMethod(home, [home, bus = m_bus, onPath = std::move(onPath), metered = m_metered,
+                                     loading]() mutable {
+        if (NetworkManagerFollower::start(bus, home, onPath, metered))
+            return;
+        if (RouteFollower::start(home, onPath))
+            return;
+        qCInfo(lcNet) << "neither NetworkManager nor the kernel's routes can be read; the path follows Qt's reading";
+        startHere(onPath, metered);
+        loading.reset();
+    });
+}
+
 NetWatch::NetWatch(std::unique_ptr<NetPathMonitor> monitor, QObject* parent)
     : QObject(parent), m_monitor(std::move(monitor))
 {
@@ -200,7 +472,7 @@ NetWatch::~NetWatch() = default;
 
 NetWatch& NetWatch::shared()
 {
-    static NetWatch* instance = new NetWatch(std::make_unique<QtNetPathMonitor>());
+    static NetWatch* instance = new NetWatch(std::make_unique<SystemNetPathMonitor>());
     return *instance;
 }
 
@@ -233,3 +505,5 @@ QMetaObject::Connection NetWatch::subscribeKind(QObject* context, std::function<
 }
 
 } // namespace qelt
+
+#include "NetWatch.moc"

@@ -5,8 +5,11 @@
 
 #include "Realtime/NetKind.h"
 
+#include <QtCore/QByteArrayView>
 #include <QtCore/QMetaObject>
 #include <QtCore/QObject>
+#include <QtCore/QStringView>
+#include <QtDBus/QDBusConnection>
 
 #include <atomic>
 #include <functional>
@@ -39,13 +42,42 @@ private:
     std::shared_ptr<std::atomic<bool>> m_metered = std::make_shared<std::atomic<bool>>(false);
 };
 
+// The system's own path: NetworkManager's state over the bus where it runs; else the kernel's
+// default routes, read as GLib's monitor reads them (which is what Qt answers without
+// NetworkManager); else QtNetPathMonitor. The first two load no library beyond the D-Bus one
+// the program has: Qt's network information brings both its backends and gio.
+class SystemNetPathMonitor final : public NetPathMonitor {
+public:
+    explicit SystemNetPathMonitor(QDBusConnection bus = QDBusConnection::systemBus());
+    void start(std::function<void(NetKind)> onPath) override;
+    bool isMetered() const override { return m_metered->load(); }
+
+private:
+    QDBusConnection m_bus;
+    std::shared_ptr<std::atomic<bool>> m_metered = std::make_shared<std::atomic<bool>>(false);
+};
+
+// NetworkManager's global state and its primary connection's type, read as Qt reads them:
+// none while it knows none (a state it tells no reachability in).
+std::optional<NetKind> netKindFromNetworkManager(uint state, QStringView primaryConnectionType);
+bool meteredFromNetworkManager(uint metered);
+
+// What a dump of the kernel's routes (netlink messages, in as many reads as it takes) has
+// told so far: its default routes, and whether it is over or failed.
+struct RouteDump {
+    int defaultRoutes = 0;
+    bool done = false;
+    bool failed = false;
+};
+void readRouteMessages(QByteArrayView messages, RouteDump& dump);
+
 class NetWatch : public QObject {
     Q_OBJECT
 public:
     explicit NetWatch(std::unique_ptr<NetPathMonitor> monitor, QObject* parent = nullptr);
     ~NetWatch() override;
 
-    // Over QtNetPathMonitor; lives for the process.
+    // Over SystemNetPathMonitor; lives for the process.
     static NetWatch& shared();
 
     // Starts the monitor; later calls do nothing.

@@ -253,6 +253,7 @@ TokenStore::StoredIdentity TokenStore::loadIdentity()
     const std::optional<QString> access = item(Key::access);
     const std::optional<QString> refresh = item(Key::refresh);
     StoredIdentity identity{access, refresh, item(Key::user)};
+    keepUser(identity.userJSON);
     const std::optional<QString> text = item(Key::pending);
     if (!text)
         return identity;
@@ -282,8 +283,10 @@ TokenStore::StoredIdentity TokenStore::loadIdentity()
             };
             settle(Key::access, access, pending->access);
             settle(Key::refresh, refresh, pending->refresh);
-            if (signedOut)
+            if (signedOut) {
+                keepUser(std::nullopt);
                 m_keychain.remove(Key::user);
+            }
         }
         m_keychain.remove(Key::pending);
     } catch (...) {
@@ -374,6 +377,7 @@ void TokenStore::removeItems()
     } catch (...) {
     }
     bool removed = true;
+    keepUser(std::nullopt);
     for (const QString& key : {Key::access, Key::refresh, Key::user}) {
         try {
             m_keychain.remove(key);
@@ -483,7 +487,23 @@ void TokenStore::setAccess(const QString& access)
 
 void TokenStore::saveUserJSON(const QString& json)
 {
-    blockingRun([this, json] { m_keychain.write(Key::user, json, tokenClass); });
+    blockingRun([this, json] {
+        keepUser(std::nullopt);
+        m_keychain.write(Key::user, json, tokenClass);
+        keepUser(json);
+    });
+}
+
+void TokenStore::keepUser(std::optional<QString> json)
+{
+    std::lock_guard guard(m_keptUserLock);
+    m_keptUser = std::move(json);
+}
+
+bool TokenStore::userKept(const QString& json) const
+{
+    std::lock_guard guard(m_keptUserLock);
+    return m_keptUser == json;
 }
 
 void TokenStore::clear() { clearIf(std::nullopt); }
@@ -598,7 +618,12 @@ void TokenStore::saveUserJSONLater(QString json)
         startLocked(
             [this, json] {
                 try {
+                    // Unchanged: no keychain write (nor the Secret Service library it loads).
+                    if (userKept(json))
+                        return;
+                    keepUser(std::nullopt);
                     m_keychain.write(Key::user, json, tokenClass);
+                    keepUser(json);
                 } catch (...) {
                     qCWarning(lcSecrets) << "could not store the signed-in user";
                 }

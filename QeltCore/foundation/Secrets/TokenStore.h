@@ -184,6 +184,11 @@ private:
     void removeItems();
     // Answers whether a token was found.
     bool migrateItems();
+    // The cached user as this store last read or wrote it in the keychain; nullopt when not
+    // known (a delete or a failed write since). A save of the same text is not written again:
+    // each start saves the user it was given, mostly the one it read.
+    void keepUser(std::optional<QString> json);
+    bool userKept(const QString& json) const;
 
     // Whether the store still exists, for its queued jobs, and how many of them run.
     struct Life {
@@ -213,6 +218,8 @@ private:
     LocalSettings& m_settings;
     std::chrono::milliseconds m_timeout;
     std::shared_ptr<Life> m_life;
+    mutable std::mutex m_keptUserLock;
+    std::optional<QString> m_keptUser;
 };
 
 } // namespace qelt

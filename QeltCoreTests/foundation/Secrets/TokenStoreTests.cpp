@@ -814,6 +814,44 @@ TEST_F(TokenStoreTests, AwaitedFormsFollowTheSameRules)
     EXPECT_EQ(store.identityRevision(), 3u);
 }
 
+// A start saves the user it was given, mostly the one it read: the same text is not written
+// again, while a changed one, one after a sign-out and one after a failed write are.
+TEST_F(TokenStoreTests, TheSameCachedUserIsNotWrittenAgain)
+{
+    const QString user = TokenStore::Key::user;
+    seedPair("a1", "r1");
+    keychain.inner.seed(user, R"({"id":"u1"})", afterFirstUnlock);
+    EXPECT_EQ(runTask(store.load()).userJSON, R"({"id":"u1"})");
+
+    store.saveUserJSONLater(R"({"id":"u1"})");
+    store.setAccess("a1"); // in order behind the save
+    EXPECT_EQ(keychain.count("write", user), 0);
+
+    store.saveUserJSONLater(R"({"id":"u1","name":"Аня"})");
+    store.saveUserJSONLater(R"({"id":"u1","name":"Аня"})");
+    store.setAccess("a1");
+    EXPECT_EQ(keychain.count("write", user), 1);
+    EXPECT_EQ(keychain.inner.read(user), R"({"id":"u1","name":"Аня"})");
+
+    // A write that failed may have stored its text all the same: the store no longer knows
+    // what is kept, and the next save writes even the text it had kept before.
+    keychain.rules.push_back({"write", user, ScriptedStore::Failure::afterStoring});
+    store.saveUserJSONLater(R"({"id":"u1"})");
+    store.setAccess("a1");
+    keychain.rules.clear();
+    store.saveUserJSONLater(R"({"id":"u1","name":"Аня"})");
+    store.setAccess("a1");
+    EXPECT_EQ(keychain.count("write", user), 3);
+    EXPECT_EQ(keychain.inner.read(user), R"({"id":"u1","name":"Аня"})");
+
+    runTask(store.clearAsync());
+    EXPECT_EQ(keychain.inner.read(user), std::nullopt);
+    store.saveUserJSONLater(R"({"id":"u1"})");
+    store.setAccess("a1");
+    EXPECT_EQ(keychain.count("write", user), 4);
+    EXPECT_EQ(keychain.inner.read(user), R"({"id":"u1"})");
+}
+
 TEST_F(TokenStoreTests, KeychainWorkHappensInTheOrderAsked)
 {
     // Neither is awaited before the other is asked: the clear still comes last.
