@@ -4,7 +4,7 @@
 // decoded animation per lease, held until released. The application's is over its GIF
 // media; tests give their own.
 
-#include "ChatCompanions/ChatMessageAdmission121.h"
+#include "ChatFeed/MessageAdmissionSource.h"
 #include "Chats/Attachment.h"
 #include "Chats/ChatMessage.h"
 
@@ -25,13 +25,11 @@ struct FeedAnimation {
     std::optional<int> repetitions; // none: without end
 };
 
-class FeedAnimationSource : public QObject {
+class FeedAnimationSource : public QObject, public MessageAdmissionSource {
     Q_OBJECT
 public:
     using QObject::QObject;
 
-    // None while nobody is signed in.
-    virtual QCoro::Task<std::optional<ChatMessageAdmission121>> admission(ChatMessage message) = 0;
     // Throws when it cannot be had. `wanted` may be asked from any thread.
     virtual QCoro::Task<FeedAnimation> load(Attachment attachment, QUuid lease, std::function<bool()> wanted) = 0;
     virtual void release(const QUuid& lease) = 0;

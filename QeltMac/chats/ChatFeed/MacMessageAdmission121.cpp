@@ -17,7 +17,34 @@ QCoro::Task<void> answer(QPointer<MacMessageAdmission121> self, ChatMessageAdmis
         settle(std::move(admitted));
 }
 
+QCoro::Task<void> made(QPointer<MacMessageAdmission121> self, MessageAdmissionSource& source, ChatMessage message,
+                       std::function<void(std::optional<ChatMessageAdmission121>)> settle)
+{
+    auto making = source.admission(std::move(message));
+    std::optional<ChatMessageAdmission121> admission = co_await std::move(making);
+    if (self)
+        settle(std::move(admission));
+}
+
 } // namespace
+
+MacMessageAdmission121::MacMessageAdmission121(MessageAdmissionSource& source, ChatMessage message, bool reply,
+                                               QObject* parent)
+    : QObject(parent), m_reply(reply)
+{
+    m_admission.message = message;
+    QPointer<MacMessageAdmission121> self(this);
+    made(self, source, std::move(message), [self](std::optional<ChatMessageAdmission121> admission) {
+        if (!admission) {
+            Q_EMIT self->settled();
+            return;
+        }
+        // The view may have shown another copy meanwhile: that one is asked for.
+        admission->message = self->m_admission.message;
+        self->m_admission = std::move(*admission);
+        self->watch();
+    });
+}
 
 MacMessageAdmission121::MacMessageAdmission121(ChatMessageAdmission121 admission, bool reply, QObject* parent)
     : QObject(parent), m_admission(std::move(admission)), m_reply(reply)
@@ -67,10 +94,14 @@ void MacMessageAdmission121::ask()
     const quint64 mine = ++m_ask;
     QPointer<MacMessageAdmission121> self(this);
     answer(self, m_admission, m_reply, [self, mine](std::optional<ChatMessage> admitted) {
-        if (!self || self->m_ask != mine || self->m_admitted == admitted)
+        if (!self || self->m_ask != mine)
             return;
-        self->m_admitted = std::move(admitted);
-        Q_EMIT self->changed();
+        if (self->m_admitted != admitted) {
+            self->m_admitted = std::move(admitted);
+            Q_EMIT self->changed();
+        }
+        if (self)
+            Q_EMIT self->settled();
     });
 }
 

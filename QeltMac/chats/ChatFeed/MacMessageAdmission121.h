@@ -6,6 +6,7 @@
 // shows another copy of the message, and `changed` tells the view to paint again.
 
 #include "ChatCompanions/ChatMessageAdmission121.h"
+#include "ChatFeed/MessageAdmissionSource.h"
 
 #include <QtCore/QObject>
 
@@ -27,6 +28,9 @@ public:
 
     // Asks for the message itself, or with `reply` for the message it replies to.
     MacMessageAdmission121(ChatMessageAdmission121 admission, bool reply, QObject* parent = nullptr);
+    // The same, under the sign-in and session generation `source` gives now; refused for
+    // good when it gives none.
+    MacMessageAdmission121(MessageAdmissionSource& source, ChatMessage message, bool reply, QObject* parent = nullptr);
     ~MacMessageAdmission121() override;
 
     const ChatMessageAdmission121& admission() const { return m_admission; }
@@ -40,6 +44,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // Every read that came back, changed or not: what the stored state moved to is known.
+    void settled();
 
 private:
     void ask();
