@@ -1,5 +1,7 @@
 #include "ChatFeed/MacMessageAdmission121.h"
 
+#include "ChatStore/ChatInboxWindow120.h"
+#include "ChatStore/ChatStore.h"
 #include "Media/ChatAnimation116.h"
 
 #include <QtCore/QPointer>
@@ -29,8 +31,8 @@ QCoro::Task<void> made(QPointer<MacMessageAdmission121> self, MessageAdmissionSo
 } // namespace
 
 MacMessageAdmission121::MacMessageAdmission121(MessageAdmissionSource& source, ChatMessage message, bool reply,
-                                               QObject* parent)
-    : QObject(parent), m_reply(reply)
+                                               bool followWindow, QObject* parent)
+    : QObject(parent), m_reply(reply), m_followWindow(followWindow)
 {
     m_admission.message = message;
     QPointer<MacMessageAdmission121> self(this);
@@ -52,10 +54,12 @@ MacMessageAdmission121::MacMessageAdmission121(ChatMessageAdmission121 admission
     watch(); // its first delivery asks
 }
 
-// Every change of what the rule reads asks again; nothing else does.
+// Every change of what the rule reads asks again, and when followed every change of the
+// chat's window; nothing else does.
 void MacMessageAdmission121::watch()
 {
     m_watch = Observation();
+    m_window = Observation();
     if (!m_admission.store) {
         ask();
         return;
@@ -65,6 +69,12 @@ void MacMessageAdmission121::watch()
         if (self)
             self->ask();
     });
+    if (m_followWindow)
+        m_window = m_admission.store->inbox().observeWindowChanges120(m_admission.message.chatId,
+                                                                      [self](const WindowChange120&) {
+                                                                          if (self)
+                                                                              self->ask();
+                                                                      });
 }
 
 MacMessageAdmission121::~MacMessageAdmission121() = default;

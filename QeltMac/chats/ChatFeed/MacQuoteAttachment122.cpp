@@ -55,7 +55,7 @@ void MacQuoteAttachment122::admit()
 {
     m_admission.reset();
     if (m_message && !m_message->attachments.empty() && m_admissions) {
-        m_admission = std::make_unique<MacMessageAdmission121>(*m_admissions, *m_message, false);
+        m_admission = std::make_unique<MacMessageAdmission121>(*m_admissions, *m_message, false, true);
         connect(m_admission.get(), &MacMessageAdmission121::settled, this, &MacQuoteAttachment122::resolve);
     }
     resolve();

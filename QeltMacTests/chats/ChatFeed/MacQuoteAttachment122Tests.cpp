@@ -77,6 +77,12 @@ TEST_F(QuotePreview, ShowsOnlyWhatTheDatabaseHoldsAndFollowsItsEditsAndDeletes)
     ASSERT_TRUE(waitUntil([&] { return pictures.asked > before; }));
     EXPECT_TRUE(shown());
 
+    // Any change of the chat's stored messages reads the quote again and fetches its picture anew.
+    const int unchanged = pictures.asked;
+    put(textMessage(u"m9"_qs, chat, 150, u"other"_qs));
+    ASSERT_TRUE(waitUntil([&] { return pictures.asked > unchanged; }));
+    EXPECT_TRUE(shown());
+
     // An edit that takes the attachment away empties the box.
     ChatMessage bare = m1;
     bare.attachments.clear();
