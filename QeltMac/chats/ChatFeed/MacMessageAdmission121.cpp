@@ -1,7 +1,5 @@
 #include "ChatFeed/MacMessageAdmission121.h"
 
-#include "ChatStore/ChatInboxWindow120.h"
-#include "ChatStore/ChatStore.h"
 #include "Media/ChatAnimation116.h"
 
 #include <QtCore/QPointer>
@@ -70,11 +68,10 @@ void MacMessageAdmission121::watch()
             self->ask();
     });
     if (m_followWindow)
-        m_window = m_admission.store->inbox().observeWindowChanges120(m_admission.message.chatId,
-                                                                      [self](const WindowChange120&) {
-                                                                          if (self)
-                                                                              self->ask();
-                                                                      });
+        m_window = m_admission.watchWindow([self] {
+            if (self)
+                self->ask();
+        });
 }
 
 MacMessageAdmission121::~MacMessageAdmission121() = default;
