@@ -6,6 +6,9 @@
 
 #include "ChatFeed/FixedChatRoom.h"
 #include "ChatFeed/MacQuoteAttachment122.h"
+#include "ChatFeed/MessageAdmissionSource.h"
+#include "ChatStore/ChatStore.h"
+#include "ChatStore/StoredMessageRow.h"
 #include "ChatMedia/ChatMediaController.h"
 #include "ChatMedia/ComposerAttachmentsMenu.h"
 #include "ChatMedia/ComposerEmojiMenu.h"
@@ -22,6 +25,7 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <QCoro/QCoroTask>
 #include <QtWidgets/QApplication>
@@ -92,6 +96,31 @@ struct SamplePictures final : FeedPictureSource {
     }
 };
 
+// A message database signed in as "me" holding what the strip quotes: its box shows only
+// what the database holds.
+class ShotAdmissions final : public MessageAdmissionSource {
+public:
+    ShotAdmissions() : m_store(QCoro::waitFor(ChatStore::openInMemory(m_dir.filePath(QStringLiteral("outbox")))))
+    {
+        QCoro::waitFor(m_store->prepareAccount(QStringLiteral("me")));
+    }
+    void put(const ChatMessage& m)
+    {
+        QCoro::waitFor(
+            m_store->queue().write([m](Database& db) { StoredMessageRow::writeMessageRow(db, m, m.chatId); }));
+    }
+    QCoro::Task<std::optional<ChatMessageAdmission121>> admission(ChatMessage message) override
+    {
+        auto reading = m_store->sessionGeneration();
+        const qint64 generation = co_await std::move(reading);
+        co_return ChatMessageAdmission121{m_store.get(), QStringLiteral("me"), generation, std::move(message)};
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<ChatStore> m_store;
+};
+
 // A microphone that hands over a few seconds of a swelling tone.
 class ShotVoiceInput final : public VoiceAudioInput {
 public:
@@ -123,7 +152,9 @@ bool shoot(const QString& path, Look look, int width = 640)
     column->addStretch(1);
     ComposerState state;
     SamplePictures pictures;
+    ShotAdmissions admissions;
     auto* bar = new ComposerBar(&room, &state, &frame);
+    bar->stripAttachment()->setAdmissions(&admissions);
     // Every control of the row shown, as with the media side in place.
     ComposerMediaLinks links;
     links.startRecording = [] {};
@@ -146,6 +177,7 @@ bool shoot(const QString& path, Look look, int width = 640)
         photo.attachments = {attached(QStringLiteral("image"), QStringLiteral("/uploads/chat/p.jpg"),
                                       QStringLiteral("/uploads/chat/p-s.jpg"))};
         bar->stripAttachment()->setPictures(&pictures);
+        admissions.put(photo);
         room.startReply(photo);
         state.setText(QStringLiteral("Красота!"));
         break;
@@ -154,6 +186,7 @@ bool shoot(const QString& path, Look look, int width = 640)
         ChatMessage voice = sample(QStringLiteral("m1"), QStringLiteral("u2"), QString());
         voice.text.reset();
         voice.attachments = {attached(QStringLiteral("audio"), QStringLiteral("https://media.test/a.ogg"), std::nullopt)};
+        admissions.put(voice);
         room.startReply(voice);
         break;
     }
@@ -194,6 +227,15 @@ bool shoot(const QString& path, Look look, int width = 640)
     frame.show();
     for (int i = 0; i < 6; ++i)
         QCoreApplication::processEvents();
+    // A quoted attachment comes once the database has been read.
+    if (look == Look::replyPhoto || look == Look::replyVoice) {
+        QElapsedTimer waited;
+        waited.start();
+        while (bar->stripAttachment()->isHidden() && waited.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        for (int i = 0; i < 6; ++i)
+            QCoreApplication::processEvents();
+    }
     const bool saved = frame.grab().save(path);
     if (recording)
         QCoro::waitFor(recorder.cancel());

@@ -1,5 +1,6 @@
 #include "ChatCompanions/ChatMessageAdmission121.h"
 
+#include "ChatStore/ChatInboxWindow120.h"
 #include "ChatStore/ChatReplySourceRows122.h"
 
 namespace qelt {
@@ -57,6 +58,17 @@ Observation ChatMessageAdmission121::watch(bool reply, std::function<void()> onC
     if (reply && message.replyToId)
         ids << *message.replyToId;
     return store->replySources().observeAnimationMessages121(message.chatId, ids, std::move(onChange));
+}
+
+Observation ChatMessageAdmission121::watchWindow(std::function<void()> onChange) const
+{
+    if (!store)
+        return {};
+    auto deliver = [onChange = std::move(onChange)](const WindowChange120&) {
+        if (onChange)
+            onChange();
+    };
+    return store->inbox().observeWindowChanges120(message.chatId, std::move(deliver));
 }
 
 } // namespace qelt

@@ -32,6 +32,9 @@ struct ChatMessageAdmission121 {
     // (and with `reply` of its reply source) moves, and once at the start; an empty
     // observation without a store.
     Observation watch(bool reply, std::function<void()> onChange) const;
+    // Calls onChange on the main thread at every change of the chat's stored window of
+    // messages, and once at the start; an empty observation without a store.
+    Observation watchWindow(std::function<void()> onChange) const;
 
     // The rule over what the database gave: `record` of the message, `replied` of its
     // reply source (read only when the rule gets that far).

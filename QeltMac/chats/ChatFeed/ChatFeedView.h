@@ -89,6 +89,8 @@ struct ChatFeedOptions {
     FeedPictureSource* pictures = nullptr;
     // The thumbnails beside quotes of the pane's other views; none: their marks only.
     FeedPictureSource* quoteThumbnails = nullptr;
+    // Where those quotes read their message again; none: they show nothing.
+    MessageAdmissionSource* quoteAdmissions = nullptr;
     // The shapes of pictures seen before, the container's; none: a picture without its
     // own dimensions takes the default tile until it arrives.
     MediaRatios* ratios = nullptr;
@@ -140,6 +142,7 @@ public:
     // The attachment pictures it was given; the pane's other views of messages show theirs.
     FeedPictureSource* pictures() const { return m_options.pictures; }
     FeedPictureSource* quoteThumbnails() const { return m_options.quoteThumbnails; }
+    MessageAdmissionSource* quoteAdmissions() const { return m_options.quoteAdmissions; }
     // Tests and the pane may decide the window's visibility; none follows the window.
     void setWindowVisibleOverride(std::optional<bool> visible);
     // The chat is closed: the room hears that nothing is visible, and nothing more.

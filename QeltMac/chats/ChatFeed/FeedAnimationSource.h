@@ -4,7 +4,7 @@
 // decoded animation per lease, held until released. The application's is over its GIF
 // media; tests give their own.
 
-#include "ChatCompanions/ChatMessageAdmission121.h"
+#include "ChatFeed/MessageAdmissionSource.h"
 #include "Chats/Attachment.h"
 #include "Chats/ChatMessage.h"
 
@@ -25,13 +25,11 @@ struct FeedAnimation {
     std::optional<int> repetitions; // none: without end
 };
 
-class FeedAnimationSource : public QObject {
+class FeedAnimationSource : public QObject, public MessageAdmissionSource {
     Q_OBJECT
 public:
     using QObject::QObject;
 
-    // None while nobody is signed in.
-    virtual QCoro::Task<std::optional<ChatMessageAdmission121>> admission(ChatMessage message) = 0;
     // Throws when it cannot be had; none when it came for a sign-in that is over (no
     // failure: it is simply not shown). `wanted` may be asked from any thread.
     virtual QCoro::Task<std::optional<FeedAnimation>> load(Attachment attachment, QUuid lease,

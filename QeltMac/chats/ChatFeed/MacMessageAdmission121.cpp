@@ -17,7 +17,34 @@ QCoro::Task<void> answer(QPointer<MacMessageAdmission121> self, ChatMessageAdmis
         settle(std::move(admitted));
 }
 
+QCoro::Task<void> made(QPointer<MacMessageAdmission121> self, MessageAdmissionSource& source, ChatMessage message,
+                       std::function<void(std::optional<ChatMessageAdmission121>)> settle)
+{
+    auto making = source.admission(std::move(message));
+    std::optional<ChatMessageAdmission121> admission = co_await std::move(making);
+    if (self)
+        settle(std::move(admission));
+}
+
 } // namespace
+
+MacMessageAdmission121::MacMessageAdmission121(MessageAdmissionSource& source, ChatMessage message, bool reply,
+                                               bool followWindow, QObject* parent)
+    : QObject(parent), m_reply(reply), m_followWindow(followWindow)
+{
+    m_admission.message = message;
+    QPointer<MacMessageAdmission121> self(this);
+    made(self, source, std::move(message), [self](std::optional<ChatMessageAdmission121> admission) {
+        if (!admission) {
+            Q_EMIT self->settled();
+            return;
+        }
+        // The view may have shown another copy meanwhile: that one is asked for.
+        admission->message = self->m_admission.message;
+        self->m_admission = std::move(*admission);
+        self->watch();
+    });
+}
 
 MacMessageAdmission121::MacMessageAdmission121(ChatMessageAdmission121 admission, bool reply, QObject* parent)
     : QObject(parent), m_admission(std::move(admission)), m_reply(reply)
@@ -25,10 +52,12 @@ MacMessageAdmission121::MacMessageAdmission121(ChatMessageAdmission121 admission
     watch(); // its first delivery asks
 }
 
-// Every change of what the rule reads asks again; nothing else does.
+// Every change of what the rule reads asks again, and when followed every change of the
+// chat's window; nothing else does.
 void MacMessageAdmission121::watch()
 {
     m_watch = Observation();
+    m_window = Observation();
     if (!m_admission.store) {
         ask();
         return;
@@ -38,6 +67,11 @@ void MacMessageAdmission121::watch()
         if (self)
             self->ask();
     });
+    if (m_followWindow)
+        m_window = m_admission.watchWindow([self] {
+            if (self)
+                self->ask();
+        });
 }
 
 MacMessageAdmission121::~MacMessageAdmission121() = default;
@@ -67,10 +101,14 @@ void MacMessageAdmission121::ask()
     const quint64 mine = ++m_ask;
     QPointer<MacMessageAdmission121> self(this);
     answer(self, m_admission, m_reply, [self, mine](std::optional<ChatMessage> admitted) {
-        if (!self || self->m_ask != mine || self->m_admitted == admitted)
+        if (!self || self->m_ask != mine)
             return;
-        self->m_admitted = std::move(admitted);
-        Q_EMIT self->changed();
+        if (self->m_admitted != admitted) {
+            self->m_admitted = std::move(admitted);
+            Q_EMIT self->changed();
+        }
+        if (self)
+            Q_EMIT self->settled();
     });
 }
 

@@ -6,6 +6,7 @@
 // shows another copy of the message, and `changed` tells the view to paint again.
 
 #include "ChatCompanions/ChatMessageAdmission121.h"
+#include "ChatFeed/MessageAdmissionSource.h"
 
 #include <QtCore/QObject>
 
@@ -27,6 +28,11 @@ public:
 
     // Asks for the message itself, or with `reply` for the message it replies to.
     MacMessageAdmission121(ChatMessageAdmission121 admission, bool reply, QObject* parent = nullptr);
+    // The same, under the sign-in and session generation `source` gives now; refused for
+    // good when it gives none. With `followWindow` it is also read anew at every change of
+    // the chat's stored window of messages, and `settled` tells each one.
+    MacMessageAdmission121(MessageAdmissionSource& source, ChatMessage message, bool reply, bool followWindow,
+                           QObject* parent = nullptr);
     ~MacMessageAdmission121() override;
 
     const ChatMessageAdmission121& admission() const { return m_admission; }
@@ -40,6 +46,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // Every read that came back, changed or not: what the stored state moved to is known.
+    void settled();
 
 private:
     void ask();
@@ -50,6 +58,8 @@ private:
     std::optional<ChatMessage> m_admitted;
     quint64 m_ask = 0;
     Observation m_watch;
+    bool m_followWindow = false;
+    Observation m_window;
 };
 
 } // namespace qelt

@@ -2,6 +2,7 @@
 
 #include "Api/AppConfig.h"
 #include "Api/SecureAddress.h"
+#include "ChatFeed/MacMessageAdmission121.h"
 #include "Chats/ContactCard110.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
@@ -33,19 +34,48 @@ void MacQuoteAttachment122::setPictures(FeedPictureSource* pictures)
     load();
 }
 
+void MacQuoteAttachment122::setAdmissions(MessageAdmissionSource* admissions)
+{
+    if (admissions == m_admissions)
+        return;
+    m_admissions = admissions;
+    admit();
+}
+
 void MacQuoteAttachment122::setMessage(const std::optional<ChatMessage>& message)
 {
-    std::optional<Attachment> first;
-    if (message && !message->attachments.empty())
-        first = message->attachments.front();
-    if (first == m_attachment)
+    if (message == m_message)
         return;
+    m_message = message;
+    admit();
+}
+
+// Asked anew under the sign-in of now; until the stored copy is back nothing is shown.
+void MacQuoteAttachment122::admit()
+{
+    m_admission.reset();
+    if (m_message && !m_message->attachments.empty() && m_admissions) {
+        m_admission = std::make_unique<MacMessageAdmission121>(*m_admissions, *m_message, false, true);
+        connect(m_admission.get(), &MacMessageAdmission121::settled, this, &MacQuoteAttachment122::resolve);
+    }
+    resolve();
+}
+
+void MacQuoteAttachment122::resolve()
+{
+    std::optional<Attachment> first;
+    if (m_admission && m_admission->admitted() && !m_admission->admitted()->attachments.empty())
+        first = m_admission->admitted()->attachments.front();
+    const bool same = first == m_attachment;
     m_attachment = std::move(first);
     const QString text = m_attachment ? label(*m_attachment) : QString();
     setToolTip(text);
     setAccessibleName(text);
     setVisible(m_attachment.has_value());
+    // Each move of the stored messages fetches the thumbnail again (mostly from the cache).
     load();
+    if (!same)
+        Q_EMIT attachmentChanged();
 }
 
 QString MacQuoteAttachment122::label(const Attachment& attachment)

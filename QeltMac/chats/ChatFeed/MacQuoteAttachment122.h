@@ -3,7 +3,10 @@
 // box with the thumbnail of a photo or the poster of a video, else the mark of the
 // attachment's kind (voice, file, contact card). Thumbnails come only from this device's
 // file of a photo not yet sent or from the attachment's own preview address, never from
-// the full media; one that arrives after the quoted attachment changed is dropped.
+// the full media; one that arrives after the quoted attachment changed is dropped. What
+// it shows is the message as the database holds it for the sign-in it was shown under,
+// read again whenever the chat's stored messages move: an edit that changes the
+// attachments, a delete or another sign-in empties it.
 
 #include "ChatFeed/MessageAttachments.h"
 #include "Chats/Attachment.h"
@@ -13,9 +16,13 @@
 #include <QtGui/QImage>
 #include <QtWidgets/QWidget>
 
+#include <memory>
 #include <optional>
 
 namespace qelt {
+
+class MacMessageAdmission121;
+class MessageAdmissionSource;
 
 class MacQuoteAttachment122 final : public QWidget {
     Q_OBJECT
@@ -32,8 +39,10 @@ public:
 
     // None: marks only.
     void setPictures(FeedPictureSource* pictures);
-    // The message whose first attachment is shown; none, or one without attachments, hides
-    // the preview.
+    // Where the shown message is read again; without one nothing is shown.
+    void setAdmissions(MessageAdmissionSource* admissions);
+    // The message whose first attachment is shown, from its stored copy as it comes back;
+    // none, one without attachments or one the database no longer holds hides the preview.
     void setMessage(const std::optional<ChatMessage>& message);
 
     const std::optional<Attachment>& attachment() const { return m_attachment; }
@@ -55,13 +64,22 @@ public:
 
     QSize sizeHint() const override { return QSize(side, side); }
 
+Q_SIGNALS:
+    // The attachment shown came, changed or went.
+    void attachmentChanged();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void admit();
+    void resolve();
     void load();
 
     FeedPictureSource* m_pictures = nullptr;
+    MessageAdmissionSource* m_admissions = nullptr;
+    std::optional<ChatMessage> m_message;
+    std::unique_ptr<MacMessageAdmission121> m_admission;
     std::optional<QUrl> m_server;
     std::optional<Attachment> m_attachment;
     QImage m_thumbnail;

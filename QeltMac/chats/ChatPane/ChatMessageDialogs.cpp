@@ -29,11 +29,13 @@ void dismissQuietly(QPointer<QMessageBox>& slot)
 
 } // namespace
 
-ChatMessageDialogs::ChatMessageDialogs(QWidget* pane, ChatPaneRoom* room, FeedPictureSource* pictures)
+ChatMessageDialogs::ChatMessageDialogs(QWidget* pane, ChatPaneRoom* room, FeedPictureSource* pictures,
+                                       MessageAdmissionSource* admissions)
     : QObject(pane)
     , m_pane(pane)
     , m_room(room)
     , m_pictures(pictures)
+    , m_admissions(admissions)
 {
 }
 
@@ -144,6 +146,7 @@ void ChatMessageDialogs::present(std::vector<ChatMessage> messages, bool fromSel
         auto* quote = new MacQuoteAttachment122(sheet);
         quote->setObjectName(QStringLiteral("forwardedAttachment"));
         quote->setPictures(m_pictures);
+        quote->setAdmissions(m_admissions);
         quote->setMessage(messages.front());
         auto* header = new QWidget(sheet);
         auto* outer = new QHBoxLayout(header);
@@ -155,15 +158,23 @@ void ChatMessageDialogs::present(std::vector<ChatMessage> messages, bool fromSel
         auto* row = new QHBoxLayout(preview);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
-        if (quote->attachment()) {
+        {
             // One line: a long file name ends with «…» before the box.
-            auto* caption = new ElidedLabel(MacQuoteAttachment122::caption(*quote->attachment()), preview);
+            auto* caption = new ElidedLabel(QString(), preview);
             caption->setFont(ViewTheme::current().styleFont(KitTextStyle::caption));
             setTextColor(caption, ViewTheme::current().colors().text);
             // Its whole width where the row has room, less where it has not.
             caption->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
             caption->setObjectName(QStringLiteral("forwardedCaption"));
             row->addWidget(caption);
+            // The caption follows the stored copy, as the box does.
+            const auto follow = [quote, caption] {
+                caption->setFullText(quote->attachment() ? MacQuoteAttachment122::caption(*quote->attachment())
+                                                         : QString());
+                caption->setVisible(quote->attachment().has_value());
+            };
+            follow();
+            connect(quote, &MacQuoteAttachment122::attachmentChanged, caption, follow);
         }
         row->addStretch();
         quote->setParent(preview);

@@ -19,6 +19,7 @@ namespace qelt {
 
 class ChatPaneRoom;
 class FeedPictureSource;
+class MessageAdmissionSource;
 
 class ChatMessageDialogs final : public QObject {
     Q_OBJECT
@@ -33,7 +34,8 @@ public:
 
     // The dialogs act on the room; without one they present nothing to act on. A forwarded
     // attachment shows its picture from `pictures` (the pane's feed's); none: its mark.
-    ChatMessageDialogs(QWidget* pane, ChatPaneRoom* room, FeedPictureSource* pictures = nullptr);
+    ChatMessageDialogs(QWidget* pane, ChatPaneRoom* room, FeedPictureSource* pictures = nullptr,
+                       MessageAdmissionSource* admissions = nullptr);
     ~ChatMessageDialogs() override;
 
     void confirmDelete(const ChatMessage& message);
@@ -64,6 +66,7 @@ private:
     QPointer<QWidget> m_pane;
     QPointer<ChatPaneRoom> m_room;
     FeedPictureSource* m_pictures = nullptr;
+    MessageAdmissionSource* m_admissions = nullptr;
     std::optional<ChatMessage> m_deleting;
     std::optional<ChatMessage> m_pinning;
     std::optional<std::vector<ChatMessage>> m_forwarding;

@@ -118,6 +118,7 @@ ChatPane::ChatPane(ChatRoute route, ChatPaneRoom* room, ChatFeedOptions options,
     m_bar = new ComposerBar(room, m_composer, this);
     // The reply strip shows the quoted picture through the quotes' own loader.
     m_bar->stripAttachment()->setPictures(m_feed->quoteThumbnails());
+    m_bar->stripAttachment()->setAdmissions(m_feed->quoteAdmissions());
     column->addWidget(m_bar);
     if (!SystemAccount066::canSend(m_route)) {
         m_bar->hide();

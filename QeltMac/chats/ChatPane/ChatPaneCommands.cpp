@@ -63,7 +63,7 @@ ChatPaneCommands::ChatPaneCommands(ChatPane& pane)
     , m_recording(std::make_unique<PaneVoiceRecording>(pane.media()))
 {
     m_panels = pane.panels();
-    m_dialogs = new ChatMessageDialogs(&pane, m_room, pane.feed()->quoteThumbnails());
+    m_dialogs = new ChatMessageDialogs(&pane, m_room, pane.feed()->quoteThumbnails(), pane.feed()->quoteAdmissions());
     // Most chats never select a message: the bar is made at the first selection.
     if (m_room)
         connect(m_room, &ChatPaneRoom::selectedChanged, this, &ChatPaneCommands::makeSelectionBar);

@@ -161,6 +161,7 @@ ReportSheet::Spacing SocialReportSheet::spacing()
     s.rowMinHeight = 36;
     s.separatorInset = std::nullopt;
     s.prominentSend = true;
+    s.returnSends = false;
     return s;
 }
 
@@ -218,6 +219,7 @@ ReportSheet::ReportSheet(ReportTarget target, Submit submit, std::function<void(
     m_comment->setAccessibleName(SafetyTexts::commentPlaceholder);
     m_comment->setFont(ViewTheme::current().styleFont(KitTextStyle::body));
     m_commentMinLines = spacing.commentMinLines;
+    m_returnSends = spacing.returnSends;
     fitComment();
     connect(m_comment->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             &ReportSheet::fitComment);
@@ -336,7 +338,7 @@ void ReportSheet::reject()
 
 bool ReportSheet::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_comment && event->type() == QEvent::KeyPress) {
+    if (m_returnSends && watched == m_comment && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
             && !(key->modifiers() & (Qt::ShiftModifier | Qt::AltModifier))) {

@@ -79,6 +79,8 @@ public:
         std::optional<int> separatorInset = 14;
         // "Отправить" filled in the danger colour, its spinner in place of the title.
         bool prominentSend = false;
+        // Return in the comment sends "Другое"; otherwise it starts a new line.
+        bool returnSends = true;
     };
 
     ReportSheet(ReportTarget target, Submit submit, std::function<void(bool sent)> close, QWidget* parent = nullptr);
@@ -125,13 +127,15 @@ private:
     QWidget* m_commentArea = nullptr;
     QPlainTextEdit* m_comment = nullptr;
     int m_commentMinLines = 3;
+    bool m_returnSends = true;
     QPushButton* m_send = nullptr;
     KitSpinner* m_sendSpinner = nullptr;
     QLabel* m_error = nullptr;
 };
 
 // The sheet of the social panes (a post, a comment, a status, a person): the same parts
-// within 20 points of the edge, and a comment that starts at two lines.
+// within 20 points of the edge, and a comment that starts at two lines, in which Return
+// starts a new line: only "Отправить" sends it.
 class SocialReportSheet final : public ReportSheet {
     Q_OBJECT
 public:

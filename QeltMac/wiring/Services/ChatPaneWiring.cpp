@@ -357,6 +357,7 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
             feed.voice = account->voicePlayer().feedPlayer(route, *model);
         feed.uploads = &container->uploadProgress();
         feed.animations = &container->chatAnimations();
+        feed.quoteAdmissions = &container->chatAnimations();
         // A message the user reported shows as the placeholder, from the moment the server took it.
         SafetyPort* reports = &container->safety();
         feed.isReported = [reports](const QString& id) { return reports->isReportedMessage(id); };

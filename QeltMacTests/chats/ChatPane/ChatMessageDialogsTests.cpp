@@ -12,6 +12,7 @@
 #include "ChatPane/ChatSearchBar.h"
 #include "ChatPane/ChatSearchModel.h"
 #include "CommandFakes.h"
+#include "../ChatFeed/StoreAdmissions.h"
 
 #include "ChatCompanions/ChatTexts.h"
 #include "ViewKit/FormControls.h"
@@ -81,6 +82,7 @@ struct Dialogs {
     {
         ChatFeedOptions setup;
         setup.animateScrolls = false;
+        setup.quoteAdmissions = &quotes.admissions;
         pane = std::make_unique<ChatPane>(ChatRoute::make(u"c1"_qs, u"Группа"_qs, std::nullopt, u"group"_qs), &room,
                                           std::move(setup));
         operations = &room;
@@ -92,6 +94,8 @@ struct Dialogs {
     }
     ChatMessageDialogs& dialogs() const { return *commands->dialogs(); }
 
+    // What a forwarded message's preview reads again; gone after the pane.
+    test::QuoteDatabase quotes;
     CommandRoom room;
     std::unique_ptr<ChatPane> pane;
     CommandRoom* operations = nullptr;
@@ -240,6 +244,7 @@ TEST(MacRecipients054, AForwardedContactCardIsCaptionedWithWhoseItIsOverTheList)
     card.contactName = u"Анна Петрова"_qs;
     card.contactPhones = QStringList{u"+79000000000"_qs};
     m.attachments = {card};
+    d.quotes.put(m);
     d.dialogs().forward(m);
     MacRecipients054* sheet = d.dialogs().forwardSheet();
     ASSERT_TRUE(sheet);
@@ -247,6 +252,9 @@ TEST(MacRecipients054, AForwardedContactCardIsCaptionedWithWhoseItIsOverTheList)
     QApplication::processEvents();
     auto* caption = sheet->findChild<QLabel*>(u"forwardedCaption"_qs);
     ASSERT_NE(caption, nullptr);
+    // From the stored copy, once it is read.
+    ASSERT_TRUE(test::waitUntil([&] { return caption->isVisible(); }));
+    QApplication::processEvents();
     EXPECT_EQ(caption->text(), u"Анна Петрова"_qs);
     auto* preview = sheet->findChild<QWidget*>(u"forwardedPreview"_qs);
     ASSERT_NE(preview, nullptr);
@@ -270,6 +278,7 @@ TEST(MacRecipients054, ALongFileNameOverTheListStaysOnOneLineBeforeTheBox)
     file.url = u"https://media.test/report.pdf"_qs;
     file.name = u"Протокол общего собрания садового товарищества за прошлый год.pdf"_qs;
     m.attachments = {file};
+    d.quotes.put(m);
     d.dialogs().forward(m);
     MacRecipients054* sheet = d.dialogs().forwardSheet();
     ASSERT_TRUE(sheet);
@@ -279,6 +288,8 @@ TEST(MacRecipients054, ALongFileNameOverTheListStaysOnOneLineBeforeTheBox)
     auto* preview = sheet->findChild<QWidget*>(u"forwardedPreview"_qs);
     auto* box = sheet->findChild<QWidget*>(u"forwardedAttachment"_qs);
     ASSERT_TRUE(caption && preview && box);
+    ASSERT_TRUE(test::waitUntil([&] { return caption->isVisible() && box->isVisible(); }));
+    QApplication::processEvents();
     EXPECT_TRUE(caption->text().endsWith(u"…"_qs)) << caption->text().toStdString();
     EXPECT_EQ(caption->accessibleName(), *file.name);
     EXPECT_LT(caption->geometry().right(), box->x());

@@ -8,6 +8,7 @@
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
+#include "../ChatFeed/StoreAdmissions.h"
 #include "../ChatPane/FakeChatRoom.h"
 
 #include <QtCore/QMimeData>
@@ -315,15 +316,19 @@ TEST(ComposerBar, TheReplyStripShowsTheRepliedMessagesFirstAttachment)
     FakeChatRoom room;
     Bar b(room);
     HeldPictures pictures;
+    test::QuoteDatabase quotes;
     MacQuoteAttachment122& box = *b.bar.stripAttachment();
     box.setServer(QUrl(u"https://media.test"_qs));
     box.setPictures(&pictures);
+    box.setAdmissions(&quotes.admissions);
 
     ChatMessage photo = message(u"m1"_qs, u"Смотри"_qs);
     photo.attachments = {attachment(u"image"_qs, u"https://media.test/p.jpg"_qs, u"https://media.test/uploads/p-s.jpg"_qs),
                          attachment(u"video"_qs, u"https://media.test/v.mp4"_qs, u"https://media.test/uploads/v.jpg"_qs)};
+    quotes.put(photo);
     room.startReply(photo);
-    EXPECT_TRUE(box.isVisible());
+    // Shown as the database holds it, once that is read.
+    ASSERT_TRUE(test::waitUntil([&] { return box.isVisible(); }));
     EXPECT_EQ(box.toolTip(), u"Фото"_qs);
     EXPECT_EQ(box.accessibleName(), u"Фото"_qs);
     EXPECT_EQ(pictures.asked, QStringList{u"https://media.test/uploads/p-s.jpg"_qs}) << "the first attachment's preview";
@@ -336,12 +341,15 @@ TEST(ComposerBar, TheReplyStripShowsTheRepliedMessagesFirstAttachment)
     film.attachments = {attachment(u"video"_qs, u"https://media.test/v2.mp4"_qs, u"https://media.test/uploads/v2.jpg"_qs)};
     ChatMessage voice = message(u"m3"_qs, QString());
     voice.attachments = {attachment(u"audio"_qs, u"https://media.test/a.ogg"_qs)};
+    quotes.put(film);
+    quotes.put(voice);
     room.startReply(film);
     EXPECT_TRUE(box.thumbnail().isNull()) << "the old picture went with its reply";
+    ASSERT_TRUE(test::waitUntil([&] { return pictures.asked.contains(u"https://media.test/uploads/v2.jpg"_qs); }));
     room.startReply(voice);
     pictures.answerAll();
     EXPECT_TRUE(box.thumbnail().isNull()) << "the poster came for a reply no longer shown";
-    EXPECT_TRUE(box.isVisible());
+    ASSERT_TRUE(test::waitUntil([&] { return box.isVisible(); }));
     EXPECT_EQ(box.toolTip(), u"Голосовое сообщение"_qs);
 
     room.startReply(message(u"m4"_qs, u"Просто текст"_qs));

@@ -246,6 +246,34 @@ TEST(SocialReportSheet, ItsPartsSitTwentyPointsInAndTheCommentStartsAtTwoLines)
     EXPECT_EQ(qobject_cast<PrimaryButton*>(chat.sendButton()), nullptr);
 }
 
+// The social sheet's comment takes Return as a new line; only its button sends.
+TEST(SocialReportSheet, ReturnInTheCommentStartsANewLineAndSendsNothing)
+{
+    std::vector<Sent> sent;
+    std::vector<bool> closed;
+    const ReportTarget post{ReportTargetType::post, u"p1"_qs, u"u2"_qs, u"Анна"_qs};
+    SocialReportSheet social(
+        post,
+        [&](ReportReason reason, std::optional<QString> comment) -> QCoro::Task<std::optional<QString>> {
+            sent.push_back({reason, comment});
+            co_return std::nullopt;
+        },
+        [&](bool wasSent) { closed.push_back(wasSent); });
+    social.show();
+    QTest::mouseClick(social.row(ReportReason::other), Qt::LeftButton);
+    social.commentField()->insertPlainText(u"спам"_qs);
+    QTest::keyClick(social.commentField(), Qt::Key_Return);
+    QTest::keyClick(social.commentField(), Qt::Key_Enter);
+    social.commentField()->insertPlainText(u"в ленте"_qs);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(closed.empty());
+    EXPECT_TRUE(social.isVisible());
+    EXPECT_EQ(social.commentField()->toPlainText(), u"спам\n\nв ленте"_qs);
+    QTest::mouseClick(social.sendButton(), Qt::LeftButton);
+    EXPECT_EQ(sent, (std::vector<Sent>{{ReportReason::other, u"спам\n\nв ленте"_qs}}));
+    EXPECT_EQ(closed, std::vector<bool>{true});
+}
+
 // While "Другое" is sent from the social sheet, its button spins in place of its title.
 TEST(SocialReportSheet, SendingOtherSpinsTheSendButton)
 {
