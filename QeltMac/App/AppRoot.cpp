@@ -667,7 +667,7 @@ void AppRoot::startWhenLaunched()
         FeatureWiring::install(services->featureLinks(), nullptr, &services->userCardRouter());
         CallsWiring::installHooks(services->featureLinks(), *services);
         m_updater->start();
-        services->notifier().attach(*services);
+        services->attachNotifier();
         services->start();
         m_wake = std::make_unique<WakeWatcher>();
         QObject::connect(m_wake.get(), &WakeWatcher::woke, services, &AppServices::handleWake);

@@ -30,6 +30,9 @@
 #include "ChatStore/ChatStore.h"
 #include "Support/AppPaths.h"
 #include "ChatsApi/ChatsAPI.h"
+#include "ChatOutbox/ChatOutbox.h"
+#include "ChatOutbox/NotificationReply.h"
+#include "Contacts/MacContacts.h"
 #include "Realtime/APIClientSocketSessionSource.h"
 #include "Realtime/ConnectivityStatus.h"
 #include "Realtime/PresenceReporter.h"
@@ -340,6 +343,73 @@ std::unique_ptr<CallCenter> AppServices::makeCallCenter(ChatListPort& list, Voic
         return ChatPaneWiring::openRoom(*this, std::move(rooms), route);
     };
     return std::make_unique<CallCenter>(std::move(services), list, std::move(account), m_n.callMedia(), m_n.callWindows);
+}
+
+namespace {
+
+// A reply typed into a notice, queued as the chat's pending message under `owner`'s sign-in.
+QCoro::Task<bool> queueNoticeReply(AppServices* s, QString owner, QString chatId, QString text)
+{
+    ChatStore* store = s->chatStore();
+    AccountScope* account = s->accountScope();
+    ChatOutbox* outbox = account ? &account->outbox() : nullptr;
+    if (!store || !outbox)
+        co_return false;
+    auto signedIn = [s]() -> std::optional<NotificationReply::Sender> {
+        const std::optional<User> user = s->auth().user();
+        if (s->auth().status() != AuthSession::Status::authenticated || !user)
+            return std::nullopt;
+        return NotificationReply::Sender{user->id, user->firstName, user->avatarUrl};
+    };
+    auto queueing = NotificationReply::queue(*store, *outbox, signedIn, owner, chatId, text, Date::now());
+    const std::optional<ChatMessage> queued = co_await std::move(queueing);
+    co_return queued.has_value();
+}
+
+} // namespace
+
+void AppServices::attachNotifier()
+{
+    // The container outlives its notifier.
+    DesktopNotifierServices services{defaults(), localSettings(), desktopPrefs(), firstFrame(), events(), safety()};
+    services.user = [this]() -> std::optional<User> {
+        const std::optional<User> user = auth().user();
+        if (auth().status() != AuthSession::Status::authenticated || !user)
+            return std::nullopt;
+        return user;
+    };
+    services.subscribeOwner = [this](QObject* context, std::function<void(std::optional<QString>)> handler) {
+        auth().subscribeStatus(context, [this, handler = std::move(handler)](AuthSession::Status status) {
+            if (status == AuthSession::Status::unknown)
+                return;
+            const std::optional<User> user = auth().user();
+            handler(status == AuthSession::Status::authenticated && user ? std::optional<QString>(user->id)
+                                                                         : std::nullopt);
+        });
+    };
+    services.accountStarted = [this](QObject* context, std::function<void()> handler) {
+        connect(this, &AppServices::accountStarted, context, std::move(handler));
+    };
+    services.accountEnding = [this](QObject* context, std::function<void()> handler) {
+        connect(this, &AppServices::accountEnding, context, std::move(handler));
+    };
+    services.chatList = [this] { return chatList(); };
+    services.requestSession = [this] { return chatsAPI().frame.requestSession(); };
+    services.markReadOnServer = [this](QString chatId, APIRequestSession session) {
+        return chatsAPI().messages.markRead(chatId, TaskContext().binding(session));
+    };
+    services.queueReply = [this](QString owner, QString chatId, QString text) {
+        return queueNoticeReply(this, std::move(owner), std::move(chatId), std::move(text));
+    };
+    services.makeDevices = [this](PushDeviceRegistration::Links links) {
+        return std::make_unique<PushDeviceRegistration>(api(), std::move(links));
+    };
+    services.inCall = [this] { return account() && account()->hasActiveCall(); };
+    services.sound = [this]() -> MacNotificationAudio& { return ChatPaneWiring::messageSound(*this); };
+    services.contactName = [](const QString& userId, const QString& fallback) {
+        return MacContacts::shared().name(userId, fallback);
+    };
+    m_n.notifier->attach(std::move(services));
 }
 
 void AppServices::setContactNames(ContactNamesStore* store) { m_n.contacts->setStore(store); }

@@ -203,7 +203,7 @@ struct SpyNotifier final : DesktopNotifierPort {
     Journal j;
     // Runs as the device is unregistered (the test's latch or note); none: nothing.
     std::function<QCoro::Task<void>()> unregistering;
-    void attach(AppServices&) override { *j << QStringLiteral("notifier.attach"); }
+    void attach(DesktopNotifierServices) override { *j << QStringLiteral("notifier.attach"); }
     QCoro::Task<void> unregisterPushDevice() override
     {
         *j << QStringLiteral("notifier.unregister");
