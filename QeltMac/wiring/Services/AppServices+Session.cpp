@@ -347,6 +347,33 @@ std::unique_ptr<CallCenter> AppServices::makeCallCenter(ChatListPort& list, Voic
 
 namespace {
 
+// Marks the chat read everywhere for `owner`, the account that received the notice: at
+// once on this device (the list's row and the badge), then on the server, then the
+// list is refreshed. Nothing is marked for a sign-in that is no longer the owner's.
+QCoro::Task<void> markNoticeRead(AppServices* s, QString owner, QString chatId)
+{
+    const APIRequestSession session = s->chatsAPI().frame.requestSession();
+    QPointer<ChatListPort> list = s->chatList();
+    if (!list || list->myId() != std::optional<QString>(owner))
+        co_return;
+    try {
+        auto local = list->markLocalRead(chatId, session, owner);
+        co_await std::move(local);
+    } catch (const std::exception&) {
+        // The server's mark below still settles the row with the refresh.
+    }
+    if (!list || list->myId() != std::optional<QString>(owner))
+        co_return;
+    try {
+        auto marking = s->chatsAPI().messages.markRead(chatId, TaskContext().binding(session));
+        co_await std::move(marking);
+    } catch (const std::exception&) {
+        // The refresh shows what the server kept.
+    }
+    if (list && list->myId() == std::optional<QString>(owner))
+        list->refreshSoon();
+}
+
 // A reply typed into a notice, queued as the chat's pending message under `owner`'s sign-in.
 QCoro::Task<bool> queueNoticeReply(AppServices* s, QString owner, QString chatId, QString text)
 {
@@ -393,10 +420,18 @@ void AppServices::attachNotifier()
     services.accountEnding = [this](QObject* context, std::function<void()> handler) {
         connect(this, &AppServices::accountEnding, context, std::move(handler));
     };
-    services.chatList = [this] { return chatList(); };
-    services.requestSession = [this] { return chatsAPI().frame.requestSession(); };
-    services.markReadOnServer = [this](QString chatId, APIRequestSession session) {
-        return chatsAPI().messages.markRead(chatId, TaskContext().binding(session));
+    services.chats = [this] { return chatList() ? chatList()->chats() : std::vector<ChatSummary>(); };
+    services.followChats = [this, followed = std::make_shared<QPointer<ChatListPort>>()](
+                               QObject* context, std::function<void()> changed) {
+        ChatListPort* list = chatList();
+        if (!list || list == *followed)
+            return false;
+        *followed = list;
+        connect(list, &ChatListPort::chatsChanged, context, std::move(changed));
+        return true;
+    };
+    services.markRead = [this](QString owner, QString chatId) {
+        return markNoticeRead(this, std::move(owner), std::move(chatId));
     };
     services.queueReply = [this](QString owner, QString chatId, QString text) {
         return queueNoticeReply(this, std::move(owner), std::move(chatId), std::move(text));

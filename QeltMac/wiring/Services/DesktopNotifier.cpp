@@ -6,7 +6,6 @@
 #include "Account/LocalSettingsPort.h"
 #include "Api/AppConfig.h"
 #include "ChatCompanions/BlockListSource.h"
-#include "ChatList/ChatListPort.h"
 #include "ChatsApi/StrictMessageReaders.h"
 #include "Chats/ChatRecordText.h"
 #include "Chats/ChatRoute.h"
@@ -48,46 +47,11 @@ bool preference(const UserDefaults& defaults, const QString& key, bool fallback)
     return defaults.object(key) ? defaults.boolValue(key) : fallback;
 }
 
-// What a read mark goes through.
-struct ReadMarks {
-    std::function<ChatListPort*()> chatList;
-    std::function<APIRequestSession()> requestSession;
-    std::function<QCoro::Task<void>(QString chatId, APIRequestSession)> onServer;
-};
-
-ReadMarks readMarks(const DesktopNotifierServices& s) { return {s.chatList, s.requestSession, s.markReadOnServer}; }
-
-// Marks the chat read everywhere for `owner`, the account that received the notice: at
-// once on this device (the list's row and the badge), then on the server, then the
-// list is refreshed. Nothing is marked for a sign-in that is no longer the owner's.
-QCoro::Task<void> markChatRead(ReadMarks marks, QString owner, QString chatId)
-{
-    const APIRequestSession session = marks.requestSession();
-    QPointer<ChatListPort> list = marks.chatList();
-    if (!list || list->myId() != std::optional<QString>(owner))
-        co_return;
-    try {
-        auto local = list->markLocalRead(chatId, session, owner);
-        co_await std::move(local);
-    } catch (const std::exception&) {
-        // The server's mark below still settles the row with the refresh.
-    }
-    if (!list || list->myId() != std::optional<QString>(owner))
-        co_return;
-    try {
-        auto marking = marks.onServer(chatId, session);
-        co_await std::move(marking);
-    } catch (const std::exception&) {
-        // The refresh shows what the server kept.
-    }
-    if (list && list->myId() == std::optional<QString>(owner))
-        list->refreshSoon();
-}
-
 // A reply typed into a notice: trimmed, sent as the chat's pending message, and the
 // chat marked read, as answering it from the chat would.
-QCoro::Task<void> replyInChat(std::function<QCoro::Task<bool>(QString, QString, QString)> queueReply, ReadMarks marks,
-                              QString owner, QString chatId, QString text)
+QCoro::Task<void> replyInChat(std::function<QCoro::Task<bool>(QString, QString, QString)> queueReply,
+                              std::function<QCoro::Task<void>(QString, QString)> markRead, QString owner, QString chatId,
+                              QString text)
 {
     const QString trimmed = ChatRecordText::trimmedWhiteSpaceAndLineBreaks(text);
     if (trimmed.isEmpty())
@@ -96,7 +60,7 @@ QCoro::Task<void> replyInChat(std::function<QCoro::Task<bool>(QString, QString, 
     const bool queued = co_await std::move(queueing);
     if (!queued)
         co_return;
-    auto marking = markChatRead(std::move(marks), owner, chatId);
+    auto marking = markRead(owner, chatId);
     co_await std::move(marking);
 }
 
@@ -203,9 +167,8 @@ std::optional<QString> DesktopNotifier::openChatId() const
 
 void DesktopNotifier::indexChats()
 {
-    ChatListPort* list = m_services ? m_services->chatList() : nullptr;
     m_indexStale = false;
-    m_chats = list ? list->chats() : std::vector<ChatSummary>();
+    m_chats = m_services ? m_services->chats() : std::vector<ChatSummary>();
     m_chatIndex.clear();
     for (qsizetype i = qsizetype(m_chats.size()) - 1; i >= 0; --i)
         m_chatIndex.insert(m_chats[size_t(i)].id, i); // the first row of an id wins
@@ -315,9 +278,9 @@ void DesktopNotifier::attach(DesktopNotifierServices services)
         m_mainState.open(ChatRoute::make(chatId, title, std::nullopt, QStringLiteral("group")));
     };
     links.reply = [s](const QString& owner, const QString& chatId, const QString& text) {
-        replyInChat(s->queueReply, readMarks(*s), owner, chatId, text);
+        replyInChat(s->queueReply, s->markRead, owner, chatId, text);
     };
-    links.markRead = [s](const QString& owner, const QString& chatId) { markChatRead(readMarks(*s), owner, chatId); };
+    links.markRead = [s](const QString& owner, const QString& chatId) { s->markRead(owner, chatId); };
     links.raiseWindow = [this] { bringForward(); };
     links.openReplyWindow = [this, reply = links.reply](const QString& owner, const QString& chatId,
                                                         const QString& title) {
@@ -346,13 +309,12 @@ void DesktopNotifier::attach(DesktopNotifierServices services)
     connect(&m_mainState, &MainState::openChatChanged, this, [this] { m_notifier->openChatChanged(openChatId()); });
     // The chats of each account's own list, which is made at its sign-in; none once it ends.
     auto follow = [this, s] {
-        if (ChatListPort* list = s->chatList(); list && list != m_followedList) {
-            m_followedList = list;
-            auto index = s->firstFrame.deferring(this, [this] { indexIfStale(); });
-            connect(list, &ChatListPort::chatsChanged, this, [this, index] {
-                m_indexStale = true;
-                index();
-            });
+        auto index = s->firstFrame.deferring(this, [this] { indexIfStale(); });
+        const bool followed = s->followChats(this, [this, index] {
+            m_indexStale = true;
+            index();
+        });
+        if (followed) {
             // A start's list holds the kept chats already: their copy waits for the first
             // frame too (a notice meanwhile reads them first).
             m_indexStale = true;

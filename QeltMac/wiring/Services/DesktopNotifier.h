@@ -18,7 +18,6 @@
 
 namespace qelt {
 
-class ChatListPort;
 class MainState;
 class NotificationPermission;
 class NotificationSettingsPage;
@@ -96,7 +95,6 @@ private:
     QHash<QString, qsizetype> m_chatIndex;
     std::vector<ChatSummary> m_chats;
     bool m_indexStale = false;
-    QPointer<ChatListPort> m_followedList;
     QSet<QString> m_blocked;
 };
 

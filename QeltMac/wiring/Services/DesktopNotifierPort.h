@@ -4,7 +4,7 @@
 // device, a sign-in asks for remote notifications.
 
 #include "Account/User.h"
-#include "Api/APIRequestSession.h"
+#include "Chats/ChatSummary.h"
 #include "MessageSounds/PushDeviceRegistration.h"
 
 #include <QtCore/QObject>
@@ -14,11 +14,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace qelt {
 
 class BlockListSource;
-class ChatListPort;
 class DesktopPrefs;
 class FirstFrameGate;
 class LocalSettingsPort;
@@ -45,11 +45,15 @@ struct DesktopNotifierServices {
     // Each account's start (its list made) and the start of its end, while the context lives.
     std::function<void(QObject* context, std::function<void()>)> accountStarted;
     std::function<void(QObject* context, std::function<void()>)> accountEnding;
-    // The signed-in account's chat list; none while signed out.
-    std::function<ChatListPort*()> chatList;
-    // The chats' request session now, and the server's read mark of a chat under one.
-    std::function<APIRequestSession()> requestSession;
-    std::function<QCoro::Task<void>(QString chatId, APIRequestSession)> markReadOnServer;
+    // The chats of the signed-in account's list; none while signed out.
+    std::function<std::vector<ChatSummary>()> chats;
+    // Follows the signed-in account's list, made at its start: `changed` at each change of
+    // its chats while the context lives; false without a list, or with one followed already.
+    std::function<bool(QObject* context, std::function<void()> changed)> followChats;
+    // Marks the chat read everywhere for `owner`, the account that received the notice: on
+    // this device, then on the server, then the list refreshed; nothing for a sign-in that
+    // is no longer the owner's.
+    std::function<QCoro::Task<void>(QString owner, QString chatId)> markRead;
     // A reply queued as the chat's pending message of `owner`'s sign-in; false when nothing
     // was queued (another account signed in, no chat store).
     std::function<QCoro::Task<bool>(QString owner, QString chatId, QString text)> queueReply;
