@@ -19,7 +19,7 @@
 #include "ChatAttachments/AppContactCards.h"
 #include "CallsDesktop/CallCommands.h"
 #include "CallWindows/CallReturnState.h"
-#include "Services/DesktopNotifier.h"
+#include "MessageNotices/DesktopNotifier.h"
 #include "Services/FeatureLinks.h"
 #include "Shell/LauncherBadge.h"
 #include "Services/MainStateLink.h"

@@ -11,7 +11,7 @@
 #include "Chats/ReportTarget.h"
 #include "SafetyStores/SafetyTexts.h"
 #include "Chats/VoicePlayback.h"
-#include "Services/DesktopNotifierPort.h"
+#include "MessageNotices/DesktopNotifierPort.h"
 #include "Shell/LauncherBadge.h"
 
 #include <QtCore/QObject>

@@ -3,7 +3,7 @@
 // own on the session bus.
 
 #include "Notifications/NotificationPermission.h"
-#include "Services/DesktopNotifier.h"
+#include "MessageNotices/DesktopNotifier.h"
 
 #include "ChatPaneServerFixture.h"
 #include "../../account/Notifications/FakeNotificationServer.h"

@@ -1,4 +1,4 @@
-#include "Services/DesktopNotifier.h"
+#include "MessageNotices/DesktopNotifier.h"
 
 #include "Shell/DesktopPrefs.h"
 #include "Shell/FirstFrameGate.h"

@@ -5,7 +5,7 @@
 // The device registration follows a push token source, which a Linux desktop lacks.
 
 #include "MessageNotices/MacNotifier.h"
-#include "Services/DesktopNotifierPort.h"
+#include "MessageNotices/DesktopNotifierPort.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QObject>
