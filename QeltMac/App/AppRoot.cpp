@@ -23,7 +23,7 @@
 #include "Services/FeatureLinks.h"
 #include "Shell/LauncherBadge.h"
 #include "Services/MainStateLink.h"
-#include "Services/RootView.h"
+#include "Services/RootWiring.h"
 #include "SafetyViews/SafetyFlowsPresenter.h"
 #include "SafetyViews/SafetyUI.h"
 #include "CallsDesktop/ScreenAwake.h"
@@ -476,7 +476,7 @@ void AppRoot::buildWindow()
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_root = new RootView(*m_services, m_mainState, {}, content);
+    m_root = new RootView(RootWiring::services(*m_services, m_mainState), content);
     column->addWidget(m_root, 1);
     window.setCentralWidget(content);
     // Block confirmations, the report sheet and their notices, over the main window.
