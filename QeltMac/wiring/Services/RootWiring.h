@@ -2,7 +2,7 @@
 // The main window's content as the container serves it: which page is built from which
 // part of the application, the main interface composed of each section's wiring.
 
-#include "Services/RootView.h"
+#include "Login/RootView.h"
 
 namespace qelt {
 

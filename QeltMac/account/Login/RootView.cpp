@@ -1,4 +1,4 @@
-#include "Services/RootView.h"
+#include "Login/RootView.h"
 
 #include "Login/LoginView.h"
 #include "Login/TermsGateView.h"
