@@ -192,7 +192,12 @@ AppRoot::AppRoot(QApplication& app, SingleInstance& instance)
     , m_instance(instance)
 {
     m_services = std::make_unique<AppServices>(servicesOptions());
-    m_mainState.followSession(m_services->auth());
+    // The window's state reads the sign-in at every status the session reports.
+    AuthSession& auth = m_services->auth();
+    QObject::connect(&auth, &AuthSession::statusChanged, &m_mainState, [this](AuthSession::Status status) {
+        m_mainState.setSignedIn(status == AuthSession::Status::authenticated);
+    });
+    m_mainState.setSignedIn(auth.status() == AuthSession::Status::authenticated);
     // The database opens and the keychain is read while the window is built.
     m_services->beginStart();
     buildLook();
@@ -522,8 +527,7 @@ void AppRoot::buildMenus()
     AppUpdater& updater = *m_updater;
     QMenu* help = window.menuBar()->addMenu(QStringLiteral("Справка"));
     help->addAction(makeCheckForUpdatesAction(updater, help));
-    m_commands = std::make_unique<QeltCommands>(m_mainState, services->auth(),
-                                                [services] { return services->legal().links(); });
+    m_commands = std::make_unique<QeltCommands>(m_mainState, [services] { return services->legal().links(); });
     m_commands->attach(window, *window.menuBar());
     m_callCommands = std::make_unique<CallCommands>(m_services->callReturnState());
     m_callCommands->attach(window, *window.menuBar());

@@ -128,7 +128,7 @@ struct CallKitLedger {
     // Sorted keys, timestamps as milliseconds since 1970 (a double), absent optionals left out.
     JSONValue toJSON() const;
     // Strict: a missing key or a wrong kind throws DecodingError; unknown keys are ignored.
-    // System identifiers are upper-cased as the operations expect them.
+    // The stored values are taken as they are: only the makers normalise.
     static CallKitLedger fromJSON(const JSONValue& json);
 
     friend bool operator==(const CallKitLedger&, const CallKitLedger&) = default;

@@ -96,12 +96,6 @@ struct StatusComment {
     friend bool operator==(const StatusComment&, const StatusComment&) = default;
 };
 
-// What publishing asks of the video compression.
-enum class StatusVideoQuality { medium, low };
-template<>
-inline constexpr std::array<StatusVideoQuality, 2> allCases<StatusVideoQuality>{StatusVideoQuality::medium,
-                                                                               StatusVideoQuality::low};
-
 // The outcome of publishing a photo or a video.
 struct StatusPublishResult {
     struct Published {

@@ -1,6 +1,8 @@
 #pragma once
 // The Russian texts of statuses, exactly as the screens show them.
 
+#include "Media/StatusMediaTexts.h"
+
 #include <QtCore/QString>
 
 #include <exception>
@@ -48,7 +50,7 @@ struct StatusTexts {
     static inline const QString emptyText = QStringLiteral("Снимите короткий ролик или выложите фото — увидят все родные.");
     static QString loadFailed(const QString& reason) { return QStringLiteral("Не удалось загрузить: ") + reason; }
     static inline const QString retry = QStringLiteral("Повторить");
-    static inline const QString photoBroken = QStringLiteral("Фото не открывается");
+    static inline const QString& photoBroken = StatusMediaTexts::photoBroken;
     static inline const QString statusBroken = QStringLiteral("Статус не открывается");
     static QString likeFailed(const QString& reason) { return QStringLiteral("Не вышло: ") + reason; }
     static inline const QString participant = QStringLiteral("Участник");

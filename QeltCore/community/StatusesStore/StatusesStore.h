@@ -8,7 +8,7 @@
 #include "Presentation/FetchState.h"
 #include "Statuses/AvatarStoryState115.h"
 #include "Statuses/StatusAuthorGroup075.h"
-#include "Statuses/StatusMediaProcessing.h"
+#include "Media/StatusMediaProcessing.h"
 #include "Stories/StoryContract114.h"
 #include "Statuses/StatusRules.h"
 #include "Statuses/StatusesAPI.h"

@@ -93,6 +93,45 @@ TEST_F(RoomReadTest, TheNewestVisibleMessageIsMarkedReadOnce)
     EXPECT_EQ(requestCount(readPath), 2);
 }
 
+// The inbox prefetch completed the chat's window a moment ago: the chat opens from the
+// database without asking for its newest page, and what is already in view is read.
+TEST_F(RoomReadTest, AChatOpenedFromAFreshInboxWindowMarksWhatIsInViewAtOnce)
+{
+    runTask(store->prepareAccount(QStringLiteral("u1")));
+    const qint64 generation = runTask(store->sessionGeneration());
+    const std::optional<Inbox120Ticket> ticket =
+        runTask(store->inbox().beginInboxWindow120(QStringLiteral("c1"), generation, QStringLiteral("u1")));
+    ASSERT_TRUE(ticket);
+    const std::vector<ChatMessage> page = runTask(api->messages.messages(QStringLiteral("c1")));
+    ASSERT_EQ(page.size(), 3u);
+    const std::optional<Inbox120Ticket> next =
+        runTask(store->inbox().saveInboxPage120(page, QStringLiteral("c1"), *ticket, false));
+    ASSERT_TRUE(next);
+    ASSERT_TRUE(runTask(store->inbox().completeInboxWindow120(QStringLiteral("c1"), *next, true, std::nullopt, clockNow)));
+    const int pagesAsked = requestCount(QStringLiteral("/api/chats/c1/messages"));
+
+    ChatRoomDependencies d = deps();
+    tails.ingest = ingest.get();
+    d.chatList = &tails;
+    auto owned = std::make_unique<test::TestRoom>(ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Чат"),
+                                                                 QStringLiteral("u2"), QStringLiteral("direct")),
+                                                 d, persist);
+    test::TestRoom& room = *owned;
+    models.push_back(std::move(owned));
+    room.setSleep(clock.sleep());
+    runTask(room.prepare());
+    QSet<QString> inView;
+    for (const ChatMessage& m : page)
+        inView.insert(m.id);
+    room.updateReadViewport(inView, true);
+    runTask(room.load());
+    runTask(room.settle());
+
+    ASSERT_EQ(room.messages().size(), 3u);
+    EXPECT_EQ(requestCount(QStringLiteral("/api/chats/c1/messages")), pagesAsked);
+    EXPECT_EQ(requestCount(readPath), 1);
+}
+
 TEST_F(RoomReadTest, AMessageSeenWhileTheChecksRunIsMarkedOnceTheyStop)
 {
     test::TestRoom& room = loadedModel();

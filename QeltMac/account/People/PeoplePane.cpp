@@ -262,9 +262,10 @@ void PeoplePane::restyle()
     m_empty->setFont(theme.styleFont(KitTextStyle::body));
     setTextColor(m_empty, colors.textSecondary);
     m_back->setFont(theme.styleFont(KitTextStyle::body));
-    m_back->setIcon(KitIcons::drawnIcon(QStringLiteral("chevron.left"), 13, QSizeF(15, 15), colors.primary));
+    // A plain button: its label in the text colour, not the accent's.
+    m_back->setIcon(KitIcons::drawnIcon(QStringLiteral("chevron.left"), 13, QSizeF(15, 15), colors.text));
     m_back->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; }")
-                              .arg(colors.primary.name()));
+                              .arg(colors.text.name()));
     m_split->setStyleSheet(QStringLiteral("QSplitter::handle { background: %1; }").arg(colors.divider.name()));
     m_delegate->pictures().invalidate();
     m_list->viewport()->update();

@@ -144,7 +144,7 @@ void ModeRow::paintEvent(QPaintEvent*)
     if (m_current) {
         const double mark = KitIcons::boxFor(14);
         KitIcons::paint(p, QStringLiteral("checkmark"), QRectF(width() - 14 - mark, (height() - mark) / 2, mark, mark),
-                        qcolor(colors.palette.systemTint()));
+                        qcolor(colors.palette.systemTint()), KitIcons::Weight::semibold);
     }
     if (RowKeys::showsFocus(*this))
         RowKeys::paintFocus(p, QRectF(rect()), 8);

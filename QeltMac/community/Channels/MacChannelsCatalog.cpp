@@ -218,7 +218,9 @@ void ChannelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->drawStaticText(QPointF(right - timeWidth, top + (nameHeight - m_fonts.captionMetrics.height()) / 2.0),
                             texts.timeText);
     int markRight = right;
-    const int markTop = top + nameHeight + kLineGap;
+    // The stamp and the marks are one column centred on the row: without a stamp the
+    // marks stand alone at its middle.
+    const int markTop = time.isEmpty() ? row.center().y() - 6 : top + nameHeight + kLineGap;
     if (channel.pinned) {
         m_pictures.paintIcon(*painter, QStringLiteral("pin.fill"), QRectF(markRight - 12, markTop, 12, 12), colors.primary);
         markRight -= 16;

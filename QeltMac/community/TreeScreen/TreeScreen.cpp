@@ -54,8 +54,9 @@ protected:
         painter.setBrush(isDown() ? colors.primary.darker(115) : colors.primary);
         painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
         const double icon = KitIcons::boxFor(14);
+        // The symbol wears the label's semibold, as the text does.
         KitIcons::paint(painter, QStringLiteral("person.badge.plus"), QRectF(12, (height() - icon) / 2, icon, icon),
-                        colors.onPrimary);
+                        colors.onPrimary, KitIcons::Weight::semibold);
         painter.setPen(colors.onPrimary);
         painter.setFont(ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold));
         painter.drawText(QRectF(12 + icon + 6, 0, width() - icon - 30, height()), Qt::AlignVCenter | Qt::AlignLeft,

@@ -1,7 +1,5 @@
 #include "MainState/MainState.h"
 
-#include "Account/AuthSession.h"
-
 #include <algorithm>
 
 namespace qelt {
@@ -136,14 +134,13 @@ void MainState::reset()
     visibleChatOrder.clear();
 }
 
-void MainState::followSession(AuthSession& session)
+void MainState::setSignedIn(bool signedIn)
 {
-    connect(&session, &AuthSession::statusChanged, this, [this](AuthSession::Status status) {
-        if (status != AuthSession::Status::authenticated)
-            reset();
-    });
-    if (session.status() != AuthSession::Status::authenticated)
+    const bool changed = assign(m_signedIn, signedIn);
+    if (!signedIn)
         reset();
+    if (changed)
+        Q_EMIT signedInChanged(signedIn);
 }
 
 QString rawValue(MainState::Section section)

@@ -1,6 +1,6 @@
 #pragma once
-// The one shared state of the main window: the section shown, the chat or channel
-// open in the detail pane, the chat list's filter, the filter panel and channel
+// The one shared state of the main window: whether an account is signed in, the
+// section shown, the chat or channel open in the detail pane, the chat list's filter, the filter panel and channel
 // catalog flags, the chat whose information panel waits to open, and the rows the
 // chat list shows. Menu commands reach the panes through its one-shot requests,
 // which nobody queues: a request sent while no pane listens is lost.
@@ -23,8 +23,6 @@
 
 namespace qelt {
 
-class AuthSession;
-
 class MainState final : public QObject {
     Q_OBJECT
 
@@ -40,6 +38,11 @@ public:
 
     // MARK: Published fields
 
+    // Fed by the composition at every status the session reports. Each report of not
+    // signed in resets, whether a main window is on screen or not, so an account never
+    // inherits the last one's chat.
+    bool signedIn() const { return m_signedIn; }
+    void setSignedIn(bool signedIn);
     ChatFilter chatFilter() const { return m_chatFilter; }
     void setChatFilter(ChatFilter filter);
     bool showChatFilters() const { return m_showChatFilters; }
@@ -76,11 +79,9 @@ public:
     // The signed-out starting point: no chat or channel, the chats, no chat order.
     // The filter and the panel flags stay.
     void reset();
-    // Resets on every status of the session other than signed in, whether a main
-    // window is on screen or not, so an account never inherits the last one's chat.
-    void followSession(AuthSession& session);
 
 Q_SIGNALS:
+    void signedInChanged(bool signedIn);
     void chatFilterChanged(qelt::ChatFilter filter);
     void showChatFiltersChanged(bool shown);
     void sectionChanged(qelt::MainState::Section section);
@@ -95,6 +96,7 @@ Q_SIGNALS:
     void messageToShow(const qelt::ChatRoute& route);
 
 private:
+    bool m_signedIn = false;
     ChatFilter m_chatFilter = ChatFilter::all;
     bool m_showChatFilters = false;
     Section m_section = Section::chats;

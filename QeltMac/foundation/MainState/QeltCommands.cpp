@@ -1,7 +1,5 @@
 #include "MainState/QeltCommands.h"
 
-#include "Account/AuthSession.h"
-
 #include <QtCore/QCoreApplication>
 #include <QtGui/QAction>
 #include <QtGui/QDesktopServices>
@@ -52,9 +50,9 @@ bool QeltCommands::enabled(Command command, bool signedIn, bool chatOpen)
     return false;
 }
 
-QeltCommands::QeltCommands(MainState& state, AuthSession& auth, std::function<LegalLinks()> links, OpenURL open,
-                           Quit quit, QObject* parent)
-    : QObject(parent), m_state(state), m_auth(auth), m_links(std::move(links)),
+QeltCommands::QeltCommands(MainState& state, std::function<LegalLinks()> links, OpenURL open, Quit quit,
+                           QObject* parent)
+    : QObject(parent), m_state(state), m_links(std::move(links)),
       m_open(open ? std::move(open) : OpenURL([](const QUrl& url) { QDesktopServices::openUrl(url); })),
       m_quit(quit ? std::move(quit) : Quit([] { QCoreApplication::quit(); }))
 {
@@ -98,7 +96,7 @@ QeltCommands::QeltCommands(MainState& state, AuthSession& auth, std::function<Le
     make(QStringLiteral("Поддержка"), Command::help, {}, help(&LegalLinks::support));
 
     connect(&m_state, &MainState::openChatChanged, this, &QeltCommands::refresh);
-    connect(&m_auth, &AuthSession::statusChanged, this, &QeltCommands::refresh);
+    connect(&m_state, &MainState::signedInChanged, this, &QeltCommands::refresh);
     refresh();
 }
 
@@ -116,7 +114,7 @@ QAction* QeltCommands::make(const QString& title, Command command, const QKeySeq
 
 void QeltCommands::refresh()
 {
-    const bool signedIn = m_auth.status() == AuthSession::Status::authenticated;
+    const bool signedIn = m_state.signedIn();
     const bool chatOpen = m_state.openChat().has_value();
     for (const auto& [item, command] : m_commands)
         item->setEnabled(enabled(command, signedIn, chatOpen));

@@ -3,10 +3,10 @@
 // stepping through the chat list, closing the chat, the seven sections, and the Help
 // links. Each only drives the main window state or opens an address; the panes do
 // the work. The actions belong to the main window (window-wide shortcuts, Ctrl where
-// the design has Command) and follow the sign-in and the open chat at once.
+// the design has Command) and follow the state's sign-in and open chat at once.
 
-#include "Account/LegalMeta.h"
 #include "MainState/MainState.h"
+#include "Session/LegalLinks.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QUrl>
@@ -19,8 +19,6 @@ class QMenuBar;
 class QWidget;
 
 namespace qelt {
-
-class AuthSession;
 
 class QeltCommands final : public QObject {
     Q_OBJECT
@@ -38,7 +36,7 @@ public:
 
     // `links` is read when a Help item is chosen; without `open` the desktop opens it.
     // Without `quit` "Выйти" ends the application's event loop.
-    QeltCommands(MainState& state, AuthSession& auth, std::function<LegalLinks()> links, OpenURL open = {},
+    QeltCommands(MainState& state, std::function<LegalLinks()> links, OpenURL open = {},
                  Quit quit = {}, QObject* parent = nullptr);
 
     // Fills the window's menu bar: "Файл", "Правка", "Вид", "Справка", in that order
@@ -64,7 +62,6 @@ private:
     void refresh();
 
     MainState& m_state;
-    AuthSession& m_auth;
     std::function<LegalLinks()> m_links;
     OpenURL m_open;
     Quit m_quit;

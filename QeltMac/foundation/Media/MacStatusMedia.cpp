@@ -1,9 +1,9 @@
 #include "Media/MacStatusMedia.h"
 
 #include "Media/HeifPicture.h"
+#include "Media/StatusMediaTexts.h"
 #include "Media/TempMedia.h"
 #include "Media/VideoTranscoder.h"
-#include "Statuses/StatusTexts.h"
 #include "Support/SharedTask.h"
 #include "Support/AppPaths.h"
 #include "Support/PrivateFiles.h"
@@ -208,7 +208,7 @@ void MacStatusMedia::prepareLater(const QString& path, StatusFileKind kind, QObj
         prepared.file = co_await std::move(preparing);
         // One text for a photo and a video that could not be made ready.
         if (!prepared.file)
-            prepared.failure = StatusTexts::photoBroken;
+            prepared.failure = StatusMediaTexts::photoBroken;
         if (!owner) {
             // Gone meanwhile: nobody takes the file.
             discardLater(prepared.file);

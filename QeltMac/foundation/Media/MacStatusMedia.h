@@ -10,7 +10,7 @@
 // workers themselves and resume on the caller's thread; the "...Later" ones do the same
 // for the views, which hear the outcome on the main thread while their context lives.
 
-#include "Statuses/StatusMediaProcessing.h"
+#include "Media/StatusMediaProcessing.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>

@@ -2,8 +2,10 @@
 
 #include "PaneNavigation/PaneNavigator.h"
 #include "ViewKit/RowKeys.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QVariant>
+#include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QVBoxLayout>
 
@@ -41,6 +43,12 @@ void PaneStack::showTop()
     m_page->show();
     if (keysHere)
         RowKeys::focusFirst(m_page);
+}
+
+void PaneStack::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), ViewTheme::current().colors().background);
 }
 
 } // namespace qelt

@@ -1,6 +1,7 @@
 #pragma once
 // Shows the top page of a navigator, built afresh whenever the top changes, and
-// makes the navigator reachable from the page's widgets (PaneNavigator::of).
+// makes the navigator reachable from the page's widgets (PaneNavigator::of). The
+// background colour lies behind every page, also one without a frame of its own.
 
 #include <QtCore/QPointer>
 #include <QtCore/QUuid>
@@ -17,6 +18,9 @@ public:
     explicit PaneStack(PaneNavigator& navigator, QWidget* parent = nullptr);
 
     QWidget* page() const { return m_page; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void showTop();

@@ -135,6 +135,29 @@ TEST_F(PeoplePaneTest, SplitsFromSevenHundredTwentyAndTakesTurnsBelow)
     }
 }
 
+// The back bar's "Назад" is a plain button: its words and chevron in the text colour.
+TEST_F(PeoplePaneTest, TheBackButtonIsDrawnInTheTextColour)
+{
+    auto p = pane(600);
+    p->select(QStringLiteral("u2"));
+    settle();
+    ASSERT_TRUE(p->backButton()->isVisible());
+    const QImage shot = p->backButton()->grab().toImage();
+    const KitColors& colors = ViewTheme::current().colors();
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 40;
+    };
+    int text = 0, accent = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            text += near(c, colors.text) ? 1 : 0;
+            accent += near(c, colors.primary) ? 1 : 0;
+        }
+    EXPECT_GT(text, 20);
+    EXPECT_EQ(accent, 0);
+}
+
 TEST_F(PeoplePaneTest, ShowsThePeopleNotHiddenByTheirPhoneBookNames)
 {
     auto p = pane(900);

@@ -10,6 +10,7 @@
 #include "Harness/TestTask.h"
 #include "Support/SharedTask.h"
 #include "Themes/ThemeAPI.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/Toast.h"
 
 #include <QtTest/QTest>
@@ -267,6 +268,53 @@ TEST(AppearancePage, ModesScheduleTimesAndTiles)
 
 // The text size block: the step's name in the text colour at 0.75, the sample on a faint
 // primary plate inset 12, the steps 10 apart; all in the chosen size.
+namespace {
+
+// The pixels of the mark's colour in a box, drawn by the row or by the icon set itself.
+int tinted(const QImage& image, const QRect& box, const QColor& color)
+{
+    int count = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > 128 && std::abs(c.red() - color.red()) < 40 && std::abs(c.green() - color.green()) < 40
+                && std::abs(c.blue() - color.blue()) < 40)
+                ++count;
+        }
+    return count;
+}
+
+} // namespace
+
+// The current mode's check mark is drawn semibold, as heavy as the icon set's own semibold mark.
+TEST(AppearancePage, TheCurrentModesCheckMarkIsSemibold)
+{
+    ModeRow row(ThemeMode::light);
+    row.setCurrent(true);
+    row.resize(320, 44);
+    // Drawn on a clear image, as the references below: no window colour under the edges.
+    QImage drawn(row.size(), QImage::Format_ARGB32);
+    drawn.fill(Qt::transparent);
+    row.render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+    const QColor tint = kitColor(ViewTheme::current().colors().palette.systemTint());
+    const double mark = KitIcons::boxFor(14);
+    const QRectF box(row.width() - 14 - mark, (row.height() - mark) / 2, mark, mark);
+    const auto alone = [&](KitIcons::Weight weight) {
+        QImage image(row.size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        KitIcons::paint(painter, QStringLiteral("checkmark"), box, tint, weight);
+        painter.end();
+        return tinted(image, box.toAlignedRect(), tint);
+    };
+    const int semibold = alone(KitIcons::Weight::semibold);
+    const int regular = alone(KitIcons::Weight::regular);
+    ASSERT_GT(semibold, regular);
+    const int shown = tinted(drawn, box.toAlignedRect(), tint);
+    EXPECT_LT(std::abs(shown - semibold), std::abs(shown - regular)) << shown << " " << semibold << " " << regular;
+}
+
 TEST(TextSizeBlock, TheSampleStandsOnAPrimaryPlateAndTheStepNameIsSubdued)
 {
     UserDefaults defaults{UserDefaults::inMemory};

@@ -1125,6 +1125,40 @@ TEST_F(MacChannelPaneTest, TheCatalogRowsBadgeSitsOnTheAvatarsBottomLeftCorner)
     EXPECT_LE(off, 24) << horn.name().toStdString();
 }
 
+// A channel with neither a post nor a date of its own has no stamp: its marks, the right
+// column's only content, stand at the middle of the row.
+TEST_F(MacChannelPaneTest, TheMarksOfARowWithoutAStampStandAtItsMiddle)
+{
+    VamoChannel channel;
+    channel.id = QStringLiteral("c1");
+    channel.name = QStringLiteral("Новости семьи");
+    channel.pinned = true;
+    ChannelListModel model;
+    model.setChannels({channel}, false);
+    ASSERT_TRUE(model.stampAt(0).isEmpty());
+    QListView view;
+    view.setModel(&model);
+    view.setItemDelegate(new ChannelRowDelegate(&view));
+    view.resize(560, 200);
+    view.show();
+    QCoreApplication::processEvents();
+    const QRect rect = view.visualRect(model.index(0));
+    const QImage shot = view.viewport()->grab(rect).toImage();
+    const QRect row = QRect(QPoint(0, 0), rect.size()).adjusted(0, 4, 0, -4);
+    const QColor pin = ViewTheme::current().colors().primary;
+    int first = -1, last = -1;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+        for (int x = row.right() - 8 - 14; x <= row.right() - 6; ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (std::abs(c.red() - pin.red()) + std::abs(c.green() - pin.green()) + std::abs(c.blue() - pin.blue()) < 60) {
+                first = first < 0 ? y : first;
+                last = y;
+            }
+        }
+    ASSERT_GE(first, 0);
+    EXPECT_NEAR((first + last) / 2.0, row.center().y(), 2.0);
+}
+
 // While a next page loads, the row under the list is a small spinner, not a word.
 TEST_F(MacChannelPaneTest, TheCatalogsNextPageShowsASpinnerUnderTheRows)
 {

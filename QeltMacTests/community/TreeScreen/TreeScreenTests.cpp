@@ -16,9 +16,12 @@
 #include "TreeStores/KinTreeStore.h"
 #include "Trees/TreeText.h"
 #include "ViewKit/CenteredNote.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/ViewTheme.h"
 #include "ViewKit/Toast.h"
 
 #include <QtCore/QThread>
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
@@ -227,6 +230,54 @@ TEST_F(TreeViewTest, AFailedLoadShowsWhyWhileThereIsNoTree)
     failed.show();
     ASSERT_TRUE(waitFor([&] { return failed.content() == FormalTreeView::Content::failed; }));
     EXPECT_TRUE(failed.failureNote()->text().startsWith(QStringLiteral("Не удалось загрузить древо:\n")));
+}
+
+// The add button's person symbol wears the label's semibold, as its text does: it is as
+// heavy as the icon set's own semibold symbol on the same plate.
+TEST_F(TreeViewTest, TheAddButtonsSymbolIsSemibold)
+{
+    TreeScreenLinks links;
+    links.makeFormal = [this] { return formal(); };
+    links.signedIn = [] { return true; };
+    TreeScreen screen(QStringLiteral("fam"), QStringLiteral("Ивановы"), source, nullptr, links);
+    screen.resize(900, 700);
+    screen.show();
+    screen.setLiving(false);
+    spin();
+    QAbstractButton* add = nullptr;
+    for (QAbstractButton* button : screen.findChildren<QAbstractButton*>())
+        if (button->text() == TreeText::addPerson)
+            add = button;
+    ASSERT_TRUE(add);
+    const KitColors& colors = ViewTheme::current().colors();
+    const double icon = KitIcons::boxFor(14);
+    const QRectF box(12, (add->height() - icon) / 2, icon, icon);
+    const auto ink = [&](const QImage& image) {
+        int count = 0;
+        const QColor mark = colors.onPrimary;
+        for (int y = int(box.top()); y < int(std::ceil(box.bottom())); ++y)
+            for (int x = int(box.left()); x < int(std::ceil(box.right())); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - mark.red()) + std::abs(c.green() - mark.green()) + std::abs(c.blue() - mark.blue()) < 60)
+                    ++count;
+            }
+        return count;
+    };
+    const auto alone = [&](KitIcons::Weight weight) {
+        QImage image(add->size(), QImage::Format_ARGB32);
+        image.fill(colors.primary);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        KitIcons::paint(painter, QStringLiteral("person.badge.plus"), box, colors.onPrimary, weight);
+        painter.end();
+        return ink(image);
+    };
+    QImage drawn(add->size(), QImage::Format_ARGB32);
+    drawn.fill(colors.primary);
+    add->render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+    const int shown = ink(drawn), semibold = alone(KitIcons::Weight::semibold), regular = alone(KitIcons::Weight::regular);
+    ASSERT_GT(semibold, regular);
+    EXPECT_LT(std::abs(shown - semibold), std::abs(shown - regular)) << shown << " " << semibold << " " << regular;
 }
 
 TEST_F(TreeViewTest, TheScreenSwitchesTabsAndSheetsAnswerOnlyForTheirItem)

@@ -198,13 +198,45 @@ TEST(MainState, ResetKeepsTheFilterAndThePanelFlags)
     EXPECT_TRUE(state.channelDestination());
 }
 
+// The session reports "not signed in" more than once (a start that finds nobody, then a
+// failed sign-in): each report resets, and only a change is announced.
+TEST(MainState, EveryReportOfSignedOutResetsAndOnlyChangesAreAnnounced)
+{
+    MainState state;
+    std::vector<bool> announced;
+    QObject::connect(&state, &MainState::signedInChanged, [&](bool signedIn) { announced.push_back(signedIn); });
+    EXPECT_FALSE(state.signedIn());
+
+    state.open(route("a"));
+    state.setSignedIn(false);
+    EXPECT_FALSE(state.openChat());
+    EXPECT_TRUE(announced.empty());
+
+    state.setSignedIn(true);
+    state.open(route("b"));
+    state.setSignedIn(true);
+    EXPECT_TRUE(state.signedIn());
+    ASSERT_TRUE(state.openChat());
+    EXPECT_EQ(state.openChat()->chatId, QStringLiteral("b"));
+
+    state.setSection(MainState::Section::feed);
+    state.setSignedIn(false);
+    EXPECT_FALSE(state.signedIn());
+    EXPECT_FALSE(state.openChat());
+    EXPECT_EQ(state.section(), MainState::Section::chats);
+    EXPECT_EQ(announced, (std::vector<bool>{true, false}));
+}
+
 class MainStateSessionTest : public test::AccountTest {};
 
 // With no window on screen, signing out still leaves nothing of the account behind.
 TEST_F(MainStateSessionTest, SigningOutResetsWithoutAnyView)
 {
     MainState state;
-    state.followSession(*session);
+    // As the composition feeds it.
+    QObject::connect(session.get(), &AuthSession::statusChanged, &state, [&state](AuthSession::Status status) {
+        state.setSignedIn(status == AuthSession::Status::authenticated);
+    });
     ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
     state.open(route("a"));
     state.setSection(MainState::Section::people);

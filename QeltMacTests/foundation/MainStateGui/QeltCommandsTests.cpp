@@ -57,8 +57,12 @@ class QeltCommandsTest : public test::AccountTest {
 protected:
     QeltCommandsTest()
     {
+        // As the composition feeds it.
+        QObject::connect(session.get(), &AuthSession::statusChanged, &state, [this](AuthSession::Status status) {
+            state.setSignedIn(status == AuthSession::Status::authenticated);
+        });
         commands = std::make_unique<QeltCommands>(
-            state, *session, [this] { return LegalLinks::fallback(server->baseURL()); },
+            state, [this] { return LegalLinks::fallback(server->baseURL()); },
             [this](const QUrl& url) { opened.push_back(url); }, [this] { ++quits; });
         commands->attach(window, *window.menuBar());
         auto* field = new QLineEdit(&window);
@@ -160,7 +164,7 @@ TEST_F(QeltCommandsTest, HelpComesLastAfterTheMenusTheShellMadeFirst)
     QMainWindow shell;
     QMenu* shellHelp = shell.menuBar()->addMenu(QStringLiteral("Справка"));
     shellHelp->addAction(QStringLiteral("Проверить обновления…"));
-    QeltCommands other(state, *session, {}, [](const QUrl&) {}, [] {});
+    QeltCommands other(state, {}, [](const QUrl&) {}, [] {});
     other.attach(shell, *shell.menuBar());
     QStringList menus;
     for (QAction* a : shell.menuBar()->actions())

@@ -1,5 +1,6 @@
 #include "PaneNavigation/PaneNavigator.h"
 #include "PaneNavigation/PaneStack.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtCore/QCoreApplication>
@@ -95,6 +96,16 @@ TEST(PaneStack, ShowsTheTopPageBuiltAfreshAndKeepsWhatTheEntryHolds)
     EXPECT_EQ(shownText(stack), QStringLiteral("root 2"));
     EXPECT_FALSE(watch.expired());
     EXPECT_EQ(PaneNavigator::of(nullptr), nullptr);
+}
+
+// A page that paints nothing itself still lies on the pane's background.
+TEST(PaneStack, PaintsTheBackgroundBehindAPageWithoutAFrame)
+{
+    PaneNavigator nav([](PaneNavigator&) { return new QWidget; }, QStringLiteral("Корень"));
+    PaneStack stack(nav);
+    stack.resize(120, 80);
+    const QImage image = stack.grab().toImage();
+    EXPECT_EQ(image.pixelColor(60, 40), ViewTheme::current().colors().background);
 }
 
 // A page that came in place of the one that held the keys has them on its first control;

@@ -147,7 +147,11 @@ class SettingsWaysIn : public test::AccountTest {
 protected:
     SettingsWaysIn()
     {
-        commands = std::make_unique<QeltCommands>(state, *session, [] { return LegalLinks{}; }, QeltCommands::OpenURL{},
+        // As the composition feeds it.
+        QObject::connect(session.get(), &AuthSession::statusChanged, &state, [this](AuthSession::Status status) {
+            state.setSignedIn(status == AuthSession::Status::authenticated);
+        });
+        commands = std::make_unique<QeltCommands>(state, [] { return LegalLinks{}; }, QeltCommands::OpenURL{},
                                                   [this] { ++quits; });
         commands->attach(window, *window.menuBar());
         preferences = host.attach(window, *window.menuBar());

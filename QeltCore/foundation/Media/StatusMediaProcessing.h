@@ -2,13 +2,21 @@
 // How publishing asks the platform to inspect and prepare media files. The application
 // implements it; the statuses store holds it as an optional port.
 
-#include "Statuses/StatusItem.h"
+#include "Values/EnumCases.h"
 
 #include <QCoro/QCoroTask>
+#include <QtCore/QString>
 
+#include <array>
 #include <optional>
 
 namespace qelt {
+
+// What publishing asks of the video compression.
+enum class StatusVideoQuality { medium, low };
+template<>
+inline constexpr std::array<StatusVideoQuality, 2> allCases<StatusVideoQuality>{StatusVideoQuality::medium,
+                                                                               StatusVideoQuality::low};
 
 class StatusMediaProcessing {
 public:
