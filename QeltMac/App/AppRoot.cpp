@@ -19,11 +19,11 @@
 #include "ChatAttachments/AppContactCards.h"
 #include "CallsDesktop/CallCommands.h"
 #include "CallWindows/CallReturnState.h"
-#include "Services/DesktopNotifier.h"
+#include "MessageNotices/DesktopNotifier.h"
 #include "Services/FeatureLinks.h"
 #include "Shell/LauncherBadge.h"
 #include "Services/MainStateLink.h"
-#include "Services/RootView.h"
+#include "Services/RootWiring.h"
 #include "SafetyViews/SafetyFlowsPresenter.h"
 #include "SafetyViews/SafetyUI.h"
 #include "CallsDesktop/ScreenAwake.h"
@@ -481,7 +481,7 @@ void AppRoot::buildWindow()
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_root = new RootView(*m_services, m_mainState, {}, content);
+    m_root = new RootView(RootWiring::services(*m_services, m_mainState), content);
     column->addWidget(m_root, 1);
     window.setCentralWidget(content);
     // Block confirmations, the report sheet and their notices, over the main window.
@@ -671,7 +671,7 @@ void AppRoot::startWhenLaunched()
         FeatureWiring::install(services->featureLinks(), nullptr, &services->userCardRouter());
         CallsWiring::installHooks(services->featureLinks(), *services);
         m_updater->start();
-        services->notifier().attach(*services);
+        services->attachNotifier();
         services->start();
         m_wake = std::make_unique<WakeWatcher>();
         QObject::connect(m_wake.get(), &WakeWatcher::woke, services, &AppServices::handleWake);

@@ -30,6 +30,9 @@
 #include "ChatStore/ChatStore.h"
 #include "Support/AppPaths.h"
 #include "ChatsApi/ChatsAPI.h"
+#include "ChatOutbox/ChatOutbox.h"
+#include "ChatOutbox/NotificationReply.h"
+#include "Contacts/MacContacts.h"
 #include "Realtime/APIClientSocketSessionSource.h"
 #include "Realtime/ConnectivityStatus.h"
 #include "Realtime/PresenceReporter.h"
@@ -340,6 +343,108 @@ std::unique_ptr<CallCenter> AppServices::makeCallCenter(ChatListPort& list, Voic
         return ChatPaneWiring::openRoom(*this, std::move(rooms), route);
     };
     return std::make_unique<CallCenter>(std::move(services), list, std::move(account), m_n.callMedia(), m_n.callWindows);
+}
+
+namespace {
+
+// Marks the chat read everywhere for `owner`, the account that received the notice: at
+// once on this device (the list's row and the badge), then on the server, then the
+// list is refreshed. Nothing is marked for a sign-in that is no longer the owner's.
+QCoro::Task<void> markNoticeRead(AppServices* s, QString owner, QString chatId)
+{
+    const APIRequestSession session = s->chatsAPI().frame.requestSession();
+    QPointer<ChatListPort> list = s->chatList();
+    if (!list || list->myId() != std::optional<QString>(owner))
+        co_return;
+    try {
+        auto local = list->markLocalRead(chatId, session, owner);
+        co_await std::move(local);
+    } catch (const std::exception&) {
+        // The server's mark below still settles the row with the refresh.
+    }
+    if (!list || list->myId() != std::optional<QString>(owner))
+        co_return;
+    try {
+        auto marking = s->chatsAPI().messages.markRead(chatId, TaskContext().binding(session));
+        co_await std::move(marking);
+    } catch (const std::exception&) {
+        // The refresh shows what the server kept.
+    }
+    if (list && list->myId() == std::optional<QString>(owner))
+        list->refreshSoon();
+}
+
+// A reply typed into a notice, queued as the chat's pending message under `owner`'s sign-in.
+QCoro::Task<bool> queueNoticeReply(AppServices* s, QString owner, QString chatId, QString text)
+{
+    ChatStore* store = s->chatStore();
+    AccountScope* account = s->accountScope();
+    ChatOutbox* outbox = account ? &account->outbox() : nullptr;
+    if (!store || !outbox)
+        co_return false;
+    auto signedIn = [s]() -> std::optional<NotificationReply::Sender> {
+        const std::optional<User> user = s->auth().user();
+        if (s->auth().status() != AuthSession::Status::authenticated || !user)
+            return std::nullopt;
+        return NotificationReply::Sender{user->id, user->firstName, user->avatarUrl};
+    };
+    auto queueing = NotificationReply::queue(*store, *outbox, signedIn, owner, chatId, text, Date::now());
+    const std::optional<ChatMessage> queued = co_await std::move(queueing);
+    co_return queued.has_value();
+}
+
+} // namespace
+
+void AppServices::attachNotifier()
+{
+    // The container outlives its notifier.
+    DesktopNotifierServices services{defaults(), localSettings(), desktopPrefs(), firstFrame(), events(), safety()};
+    services.user = [this]() -> std::optional<User> {
+        const std::optional<User> user = auth().user();
+        if (auth().status() != AuthSession::Status::authenticated || !user)
+            return std::nullopt;
+        return user;
+    };
+    services.subscribeOwner = [this](QObject* context, std::function<void(std::optional<QString>)> handler) {
+        auth().subscribeStatus(context, [this, handler = std::move(handler)](AuthSession::Status status) {
+            if (status == AuthSession::Status::unknown)
+                return;
+            const std::optional<User> user = auth().user();
+            handler(status == AuthSession::Status::authenticated && user ? std::optional<QString>(user->id)
+                                                                         : std::nullopt);
+        });
+    };
+    services.accountStarted = [this](QObject* context, std::function<void()> handler) {
+        connect(this, &AppServices::accountStarted, context, std::move(handler));
+    };
+    services.accountEnding = [this](QObject* context, std::function<void()> handler) {
+        connect(this, &AppServices::accountEnding, context, std::move(handler));
+    };
+    services.chats = [this] { return chatList() ? chatList()->chats() : std::vector<ChatSummary>(); };
+    services.followChats = [this, followed = std::make_shared<QPointer<ChatListPort>>()](
+                               QObject* context, std::function<void()> changed) {
+        ChatListPort* list = chatList();
+        if (!list || list == *followed)
+            return false;
+        *followed = list;
+        connect(list, &ChatListPort::chatsChanged, context, std::move(changed));
+        return true;
+    };
+    services.markRead = [this](QString owner, QString chatId) {
+        return markNoticeRead(this, std::move(owner), std::move(chatId));
+    };
+    services.queueReply = [this](QString owner, QString chatId, QString text) {
+        return queueNoticeReply(this, std::move(owner), std::move(chatId), std::move(text));
+    };
+    services.makeDevices = [this](PushDeviceRegistration::Links links) {
+        return std::make_unique<PushDeviceRegistration>(api(), std::move(links));
+    };
+    services.inCall = [this] { return account() && account()->hasActiveCall(); };
+    services.sound = [this]() -> MacNotificationAudio& { return ChatPaneWiring::messageSound(*this); };
+    services.contactName = [](const QString& userId, const QString& fallback) {
+        return MacContacts::shared().name(userId, fallback);
+    };
+    m_n.notifier->attach(std::move(services));
 }
 
 void AppServices::setContactNames(ContactNamesStore* store) { m_n.contacts->setStore(store); }

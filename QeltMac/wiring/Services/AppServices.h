@@ -247,6 +247,8 @@ public:
     MainStatePort& mainState() const { return *m_n.mainState; }
     LauncherBadgePort& badge() const { return *m_n.badge; }
     DesktopNotifierPort& notifier() const { return *m_n.notifier; }
+    // Attaches the notifier to the container it notifies for (once, at launch).
+    void attachNotifier();
     // Where every account's player reads voice messages from (the root's media files),
     // until set to none.
     void setVoiceMediaFiles(MediaFiles* files);

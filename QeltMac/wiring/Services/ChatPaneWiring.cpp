@@ -16,7 +16,7 @@
 #include "Camera/CameraCaptureSheet.h"
 #include "Camera/QtCameraBackend.h"
 #include "ChatAttachments/AttachmentFileOpener.h"
-#include "Services/DesktopNotifier.h"
+#include "MessageNotices/DesktopNotifier.h"
 #include "Services/FeatureLinks.h"
 
 #include "Account/AuthSession.h"

@@ -32,7 +32,7 @@ struct PlaceholderVoicePlayer final : VoicePlayerPort {
 };
 // No push service reaches a Linux desktop: there is no device to register or remove.
 struct PlaceholderNotifier final : DesktopNotifierPort {
-    void attach(AppServices&) override {}
+    void attach(DesktopNotifierServices) override {}
     QCoro::Task<void> unregisterPushDevice() override { co_return; }
     void registerForRemoteNotifications() override {}
 };

@@ -11,6 +11,7 @@
 #include "Chats/ReportTarget.h"
 #include "SafetyStores/SafetyTexts.h"
 #include "Chats/VoicePlayback.h"
+#include "MessageNotices/DesktopNotifierPort.h"
 #include "Shell/LauncherBadge.h"
 
 #include <QtCore/QObject>
@@ -128,19 +129,6 @@ public:
     virtual void setMediaFiles(MediaFiles*) {}
     // Whether a call holds the sound now; playback never sounds over it.
     virtual void setCallActive(std::function<bool()>) {}
-};
-
-// The desktop notifier: the launch attaches it to the container it notifies for, a
-// sign-out unregisters this computer's push device, a sign-in asks for remote
-// notifications.
-class DesktopNotifierPort {
-public:
-    virtual ~DesktopNotifierPort() = default;
-    virtual void attach(AppServices& services) = 0;
-    virtual QCoro::Task<void> unregisterPushDevice() = 0;
-    virtual void registerForRemoteNotifications() = 0;
-    // The notification service the notices go through; null until attached, or without one.
-    virtual NotificationCenterPort* notificationCenter() const { return nullptr; }
 };
 
 class ContactsPort {

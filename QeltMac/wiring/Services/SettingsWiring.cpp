@@ -3,7 +3,7 @@
 #include "AdminStorePorts/AdminStorePorts.h"
 #include "Services/AppServices.h"
 #include "Services/ChatSearchWiring.h"
-#include "Services/DesktopNotifier.h"
+#include "MessageNotices/DesktopNotifier.h"
 #include "Services/FeatureLinks.h"
 
 #include "Account/LocalSettingsStore.h"

@@ -9,7 +9,7 @@
 #include "ViewKit/Toast.h"
 #include "MainState/MainState.h"
 #include "Services/AppServices.h"
-#include "Services/RootView.h"
+#include "Services/RootWiring.h"
 #include "MainView/MainView.h"
 #include "Services/StoreChatList.h"
 
@@ -181,7 +181,7 @@ TEST_F(ListPaneServerTest, EachRowActionReachesTheServerAndTheRowFollows)
 TEST_F(ListPaneServerTest, TheMainWindowShowsTheRealListAfterSignIn)
 {
     MainState windowState;
-    RootView root(*services, windowState);
+    RootView root(RootWiring::services(*services, windowState));
     root.resize(1100, 700);
     root.show();
     ASSERT_EQ(root.page(), RootPage::main);
@@ -198,7 +198,7 @@ TEST_F(ListPaneServerTest, TheMainWindowShowsTheRealListAfterSignIn)
 TEST_F(ListPaneServerTest, EachSignInShowsItsOwnListOnAMainPageOfItsOwn)
 {
     MainState windowState;
-    RootView root(*services, windowState);
+    RootView root(RootWiring::services(*services, windowState));
     root.resize(1100, 700);
     root.show();
     ASSERT_EQ(root.page(), RootPage::main);
@@ -240,7 +240,7 @@ TEST_F(ListPaneServerTest, EachSignInShowsItsOwnListOnAMainPageOfItsOwn)
 TEST_F(ListPaneServerTest, ADraftIsThereAgainWhenItsAccountSignsInAgain)
 {
     MainState windowState;
-    RootView root(*services, windowState);
+    RootView root(RootWiring::services(*services, windowState));
     root.resize(1100, 700);
     root.show();
     pane.reset();

@@ -15,7 +15,7 @@
 #include "MediaCache/MediaFiles.h"
 #include "Services/MainStateLink.h"
 #include "Services/PlaceholderServices.h"
-#include "Services/RootView.h"
+#include "Services/RootWiring.h"
 #include "Services/ProfileWiring.h"
 #include "Profile/MyProfileSheet.h"
 #include "Profile/PersonCardView.h"
@@ -203,7 +203,7 @@ struct SpyNotifier final : DesktopNotifierPort {
     Journal j;
     // Runs as the device is unregistered (the test's latch or note); none: nothing.
     std::function<QCoro::Task<void>()> unregistering;
-    void attach(AppServices&) override { *j << QStringLiteral("notifier.attach"); }
+    void attach(DesktopNotifierServices) override { *j << QStringLiteral("notifier.attach"); }
     QCoro::Task<void> unregisterPushDevice() override
     {
         *j << QStringLiteral("notifier.unregister");
@@ -770,7 +770,7 @@ TEST_F(AppServicesTest, ARestoredSessionLeavesTheSignInPageUnbuilt)
 
     MainState state;
     build([&state](AppServices::Options& o) { o.neighbours.mainState = std::make_unique<MainStateLink>(state); });
-    RootView view(*services, state);
+    RootView view(RootWiring::services(*services, state));
     services->beginStart();
     KeychainQueue::start([] {}).get();
     runTask(services->start());
@@ -800,7 +800,7 @@ TEST_F(AppServicesTest, TheSignInPageWaitsForTheKeychainsAnswerWhenTheDatabaseOp
         }
         MainState state;
         build([&state](AppServices::Options& o) { o.neighbours.mainState = std::make_unique<MainStateLink>(state); });
-        RootView view(*services, state);
+        RootView view(RootWiring::services(*services, state));
         std::vector<RootPage> shown;
         QObject::connect(&view, &RootView::pageChanged, &view, [&](RootPage page) { shown.push_back(page); });
 
@@ -1467,7 +1467,7 @@ TEST_F(AppServicesTest, TheRootViewShowsTheLoginViewSignedOutAndTheMainViewSigne
 {
     MainState state;
     build([&state](AppServices::Options& o) { o.neighbours.mainState = std::make_unique<MainStateLink>(state); });
-    RootView view(*services, state);
+    RootView view(RootWiring::services(*services, state));
     EXPECT_EQ(view.page(), RootPage::waiting);
     startSignedOut();
     ASSERT_EQ(view.page(), RootPage::signIn);
@@ -1514,7 +1514,7 @@ TEST_F(AppServicesTest, TheFirstPageIsReadyWithTheSignInOrWithTheChatListsChats)
 {
     MainState state;
     build([&state](AppServices::Options& o) { o.neighbours.mainState = std::make_unique<MainStateLink>(state); });
-    RootView view(*services, state);
+    RootView view(RootWiring::services(*services, state));
     int signInReady = 0;
     view.whenPageReady(std::chrono::hours(1), [&] { ++signInReady; });
     QCoreApplication::processEvents();
@@ -1565,7 +1565,7 @@ TEST_F(AppServicesTest, TheMainPageIsBuiltOnceForTheWidthOfTheWindowItShowsIn)
     QWidget window;
     auto* column = new QVBoxLayout(&window);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* view = new RootView(*services, state, {}, &window);
+    auto* view = new RootView(RootWiring::services(*services, state), &window);
     column->addWidget(view);
     window.resize(MainWindow::kDefaultSize);
     // What the main view puts into itself, from its making on.
@@ -1607,7 +1607,7 @@ TEST_F(AppServicesTest, TheFirstPageIsReadyAfterTheLongestWaitWhileStillWaiting)
 {
     MainState state;
     build([&state](AppServices::Options& o) { o.neighbours.mainState = std::make_unique<MainStateLink>(state); });
-    RootView view(*services, state);
+    RootView view(RootWiring::services(*services, state));
     int ready = 0;
     view.whenPageReady(std::chrono::milliseconds(0), [&] { ++ready; });
     ASSERT_TRUE(eventually([&] { return ready > 0; }));
@@ -1621,7 +1621,7 @@ TEST_F(AppServicesTest, TheRailOpensTheProfileWhoseNewPhotoShowsInTheRail)
 {
     MainState state;
     build([&state](AppServices::Options& o) { o.neighbours.mainState = std::make_unique<MainStateLink>(state); });
-    RootView view(*services, state);
+    RootView view(RootWiring::services(*services, state));
     view.resize(900, 700);
     view.show();
     ProfileRouter& router = services->profileRouter();
@@ -1670,7 +1670,7 @@ TEST_F(AppServicesTest, TheProfilesFamilyRowOpensTheRelativesPageOfTheOwnPerson)
 {
     MainState state;
     build([&state](AppServices::Options& o) { o.neighbours.mainState = std::make_unique<MainStateLink>(state); });
-    RootView view(*services, state);
+    RootView view(RootWiring::services(*services, state));
     view.resize(900, 700);
     view.show();
     ProfileRouter& router = services->profileRouter();
@@ -1695,7 +1695,7 @@ TEST_F(AppServicesTest, TheRulesGateCoversTheMainViewUntilTheRulesAreAccepted)
 {
     MainState state;
     build();
-    RootView view(*services, state);
+    RootView view(RootWiring::services(*services, state));
     // The seeded user has accepted no rules yet.
     ASSERT_NE(signInToTheRulesGate(view, QSize(900, 700)), nullptr);
     EXPECT_EQ(view.page(), RootPage::main);
@@ -1728,7 +1728,7 @@ TEST_F(AppServicesTest, TheRulesGateSignsOutThroughTheApplicationsSignOut)
 {
     MainState state;
     build();
-    RootView view(*services, state);
+    RootView view(RootWiring::services(*services, state));
     ASSERT_NE(signInToTheRulesGate(view, QSize(900, 700)), nullptr);
     QPushButton* out = view.termsGate()->signOutButton();
     ASSERT_NE(out, nullptr);
@@ -1759,7 +1759,7 @@ TEST_F(AppServicesTest, TheRulesGateShowsItsWholeTextFromTheWindowsMinimumWidthU
 {
     MainState state;
     build();
-    RootView view(*services, state);
+    RootView view(RootWiring::services(*services, state));
     ASSERT_NE(signInToTheRulesGate(view, MainWindow::kMinimumSize), nullptr);
     TermsGateView* gate = view.termsGate();
     server.force(QStringLiteral("/api/users/me/accept-terms"),
@@ -1778,7 +1778,7 @@ TEST_F(AppServicesTest, TheRulesGatesLinksShareOneLineOnTheFullSheet)
 {
     MainState state;
     build();
-    RootView view(*services, state);
+    RootView view(RootWiring::services(*services, state));
     ASSERT_NE(signInToTheRulesGate(view, QSize(900, 700)), nullptr);
     TermsGateView* gate = view.termsGate();
     ASSERT_EQ(gate->sheet()->size(), QSize(TermsGateView::kSheetSide, TermsGateView::kSheetSide));
@@ -1799,7 +1799,7 @@ TEST_F(AppServicesTest, TheRulesGatesWaysOutScrollWithTheRules)
 {
     MainState state;
     build();
-    RootView view(*services, state);
+    RootView view(RootWiring::services(*services, state));
     ASSERT_NE(signInToTheRulesGate(view, QSize(900, 700)), nullptr);
     TermsGateView* gate = view.termsGate();
     auto* scroll = gate->sheet()->findChild<QScrollArea*>();
@@ -1838,7 +1838,7 @@ TEST_F(AppServicesTest, TheMainViewOpensTheSearchSheetsOnTheWindowsRequestsAndCl
 {
     MainState state;
     build([&state](AppServices::Options& o) { o.neighbours.mainState = std::make_unique<MainStateLink>(state); });
-    RootView view(*services, state);
+    RootView view(RootWiring::services(*services, state));
     view.show();
     startSignedOut();
     ASSERT_TRUE(signIn());
@@ -1880,7 +1880,7 @@ TEST_F(AppServicesTest, TheRootViewShowsTheProblemsTheServicesReport)
         o.readAccessToken = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
     });
     MainState state;
-    RootView view(*services, state);
+    RootView view(RootWiring::services(*services, state));
     startSignedOut();
     EXPECT_TRUE(view.problemText().isEmpty());
     ASSERT_TRUE(signIn());

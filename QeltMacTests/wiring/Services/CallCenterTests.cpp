@@ -418,7 +418,7 @@ struct SilentNotices final : NotificationCenterPort {
 
 // A notifier whose notice service the test knows.
 struct NoticesNotifier final : DesktopNotifierPort {
-    void attach(AppServices&) override {}
+    void attach(DesktopNotifierServices) override {}
     QCoro::Task<void> unregisterPushDevice() override { co_return; }
     void registerForRemoteNotifications() override {}
     NotificationCenterPort* notificationCenter() const override { return &centre; }

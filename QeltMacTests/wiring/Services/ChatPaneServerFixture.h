@@ -8,7 +8,7 @@
 #include "MainState/MainState.h"
 #include "Services/AppServices.h"
 #include "Services/MainStateLink.h"
-#include "Services/RootView.h"
+#include "Services/RootWiring.h"
 
 #include "Account/AuthSession.h"
 #include "ChatRoom/ChatRoomModel.h"
@@ -58,7 +58,7 @@ public:
         if (configure)
             configure(options, state);
         services = std::make_unique<AppServices>(std::move(options));
-        view = std::make_unique<RootView>(*services, state);
+        view = std::make_unique<RootView>(RootWiring::services(*services, state));
         view->resize(1000, 700);
         view->show();
     }

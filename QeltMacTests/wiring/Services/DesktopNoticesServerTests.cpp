@@ -3,7 +3,7 @@
 // own on the session bus.
 
 #include "Notifications/NotificationPermission.h"
-#include "Services/DesktopNotifier.h"
+#include "MessageNotices/DesktopNotifier.h"
 
 #include "ChatPaneServerFixture.h"
 #include "../../account/Notifications/FakeNotificationServer.h"
@@ -124,7 +124,7 @@ protected:
         if (answered)
             app->defaults.set(NotificationPermission::answerKey, QStringLiteral("granted"));
         window.show();
-        app->services->notifier().attach(*app->services);
+        app->services->attachNotifier();
         EXPECT_TRUE(app->signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
         if (answered) {
             EXPECT_TRUE(waitUntil([&] { return notifier->permission() && notifier->permission()->authorized(); }, patience));
@@ -370,7 +370,7 @@ TEST(DesktopNoticesDemo, TheFirstNewMessageAfterTheSignInIsOneNotice)
         options.neighbours.notifier = std::move(made);
     });
     app->defaults.set(NotificationPermission::answerKey, QStringLiteral("granted"));
-    app->services->notifier().attach(*app->services);
+    app->services->attachNotifier();
     ASSERT_TRUE(app->signIn(QStringLiteral("anna"), QStringLiteral("demo-parol")));
     ASSERT_TRUE(waitUntil([&] { return notifier->permission()->authorized() && unreadOf(*app->services, "dm-sergey") >= 0; },
                           patience));

@@ -1,7 +1,7 @@
 #include "Runtime/ClientIdentity.h"
 #include "Shell/LauncherBadge.h"
 #include "ViewKit/MediaToast.h"
-#include "Services/RootView.h"
+#include "Login/RootView.h"
 #include "Shell/WakeWatcher.h"
 
 #include "Harness/LogCapture.h"

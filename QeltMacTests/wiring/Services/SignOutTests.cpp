@@ -201,7 +201,10 @@ TEST_F(SignOutTest, ASignInTheServerEndsEndsItsAccountBeforeItsTokensGoAndLeaves
     ASSERT_TRUE(runTask(files->store(picture.fileName(), photo)));
 
     std::optional<bool> tokensAtTheEnd;
-    QObject::connect(app->services.get(), &AppServices::accountEnding, app->services.get(), [&] {
+    // Watched for this test's span only: the next account's end, at the fixture's sign-out,
+    // would write into this frame long gone.
+    QObject watch;
+    QObject::connect(app->services.get(), &AppServices::accountEnding, &watch, [&] {
         tokensAtTheEnd = app->services->tokens().accessToken().has_value();
     });
     // The refresh first: a request refused in between would otherwise renew the pair.

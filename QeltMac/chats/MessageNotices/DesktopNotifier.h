@@ -5,7 +5,7 @@
 // The device registration follows a push token source, which a Linux desktop lacks.
 
 #include "MessageNotices/MacNotifier.h"
-#include "Services/ServicePorts.h"
+#include "MessageNotices/DesktopNotifierPort.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QObject>
@@ -18,7 +18,6 @@
 
 namespace qelt {
 
-class AppServices;
 class MainState;
 class NotificationPermission;
 class NotificationSettingsPage;
@@ -63,7 +62,7 @@ public:
     // The window-modal question over `window`.
     static QCoro::Task<bool> askInWindow(QPointer<QWidget> window);
 
-    void attach(AppServices& services) override;
+    void attach(DesktopNotifierServices services) override;
     QCoro::Task<void> unregisterPushDevice() override;
     void registerForRemoteNotifications() override;
     NotificationCenterPort* notificationCenter() const override { return m_centre.get(); }
@@ -87,8 +86,7 @@ private:
     Setup m_setup;
     QString m_activationToken;
     QPointer<QWidget> m_window;
-    bool m_attached = false;
-    QPointer<AppServices> m_services;
+    std::optional<DesktopNotifierServices> m_services;
     std::unique_ptr<SerialQueue> m_worker;
     std::unique_ptr<NotificationCenterPort> m_centre;
     std::unique_ptr<NotificationPermission> m_permission;
@@ -97,7 +95,6 @@ private:
     QHash<QString, qsizetype> m_chatIndex;
     std::vector<ChatSummary> m_chats;
     bool m_indexStale = false;
-    QPointer<ChatListPort> m_followedList;
     QSet<QString> m_blocked;
 };
 

@@ -1,18 +1,12 @@
-#include "Services/DesktopNotifier.h"
+#include "MessageNotices/DesktopNotifier.h"
 
 #include "Shell/DesktopPrefs.h"
+#include "Shell/FirstFrameGate.h"
 
-#include "Services/AppServices.h"
-#include "Services/ChatPaneWiring.h"
-
-#include "Account/AuthSession.h"
-#include "Account/LocalSettingsStore.h"
-#include "Api/APIClient.h"
+#include "Account/LocalSettingsPort.h"
 #include "Api/AppConfig.h"
-#include "ChatOutbox/NotificationReply.h"
-#include "ChatsApi/ChatsAPI.h"
+#include "ChatCompanions/BlockListSource.h"
 #include "ChatsApi/StrictMessageReaders.h"
-#include "Contacts/MacContacts.h"
 #include "Chats/ChatRecordText.h"
 #include "Chats/ChatRoute.h"
 #include "MainState/MainState.h"
@@ -53,54 +47,20 @@ bool preference(const UserDefaults& defaults, const QString& key, bool fallback)
     return defaults.object(key) ? defaults.boolValue(key) : fallback;
 }
 
-// Marks the chat read everywhere for `owner`, the account that received the notice: at
-// once on this device (the list's row and the badge), then on the server, then the
-// list is refreshed. Nothing is marked for a sign-in that is no longer the owner's.
-QCoro::Task<void> markChatRead(AppServices* s, QString owner, QString chatId)
-{
-    const APIRequestSession session = s->chatsAPI().frame.requestSession();
-    QPointer<ChatListPort> list = s->chatList();
-    if (!list || list->myId() != std::optional<QString>(owner))
-        co_return;
-    try {
-        auto local = list->markLocalRead(chatId, session, owner);
-        co_await std::move(local);
-    } catch (const std::exception&) {
-        // The server's mark below still settles the row with the refresh.
-    }
-    if (!list || list->myId() != std::optional<QString>(owner))
-        co_return;
-    try {
-        auto marking = s->chatsAPI().messages.markRead(chatId, TaskContext().binding(session));
-        co_await std::move(marking);
-    } catch (const std::exception&) {
-        // The refresh shows what the server kept.
-    }
-    if (list && list->myId() == std::optional<QString>(owner))
-        list->refreshSoon();
-}
-
 // A reply typed into a notice: trimmed, sent as the chat's pending message, and the
 // chat marked read, as answering it from the chat would.
-QCoro::Task<void> replyInChat(AppServices* s, QString owner, QString chatId, QString text)
+QCoro::Task<void> replyInChat(std::function<QCoro::Task<bool>(QString, QString, QString)> queueReply,
+                              std::function<QCoro::Task<void>(QString, QString)> markRead, QString owner, QString chatId,
+                              QString text)
 {
     const QString trimmed = ChatRecordText::trimmedWhiteSpaceAndLineBreaks(text);
-    ChatStore* store = s->chatStore();
-    AccountScope* account = s->accountScope();
-    ChatOutbox* outbox = account ? &account->outbox() : nullptr;
-    if (trimmed.isEmpty() || !store || !outbox)
+    if (trimmed.isEmpty())
         co_return;
-    auto signedIn = [s]() -> std::optional<NotificationReply::Sender> {
-        const std::optional<User> user = s->auth().user();
-        if (s->auth().status() != AuthSession::Status::authenticated || !user)
-            return std::nullopt;
-        return NotificationReply::Sender{user->id, user->firstName, user->avatarUrl};
-    };
-    auto queueing = NotificationReply::queue(*store, *outbox, signedIn, owner, chatId, trimmed, Date::now());
-    const std::optional<ChatMessage> queued = co_await std::move(queueing);
+    auto queueing = queueReply(owner, chatId, trimmed);
+    const bool queued = co_await std::move(queueing);
     if (!queued)
         co_return;
-    auto marking = markChatRead(s, owner, chatId);
+    auto marking = markRead(owner, chatId);
     co_await std::move(marking);
 }
 
@@ -135,21 +95,21 @@ QCoro::Task<bool> DesktopNotifier::askInWindow(QPointer<QWidget> window)
 
 NotificationSettingsPage* DesktopNotifier::settingsPage(QWidget* parent)
 {
-    AppServices* s = m_services.data();
-    if (!s || !m_permission || !m_devices)
+    if (!m_services || !m_permission || !m_devices)
         return nullptr;
+    const DesktopNotifierServices& s = *m_services;
     MacMessageSoundSettings::Links soundLinks;
-    soundLinks.inCall = [s] { return s->account() && s->account()->hasActiveCall(); };
-    soundLinks.preview = [s](MessageSoundChoice choice) { ChatPaneWiring::messageSound(*s).preview(choice); };
+    soundLinks.inCall = s.inCall;
+    soundLinks.preview = [sound = s.sound](MessageSoundChoice choice) { sound().preview(choice); };
     QPointer<PushDeviceRegistration> devices = m_devices.get();
     soundLinks.registerPushToken = [devices] {
         if (devices)
             devices->registerPushToken();
     };
-    auto* sound = new MacMessageSoundSettings(s->localSettings(), m_devices->sync(), std::move(soundLinks));
+    auto* sound = new MacMessageSoundSettings(s.localSettings, m_devices->sync(), std::move(soundLinks));
     connect(m_devices.get(), &PushDeviceRegistration::syncChanged, sound, &MacMessageSoundSettings::setSync);
     // Through the desktop preferences, so that the tray and the settings see each change.
-    DesktopPrefs* prefs = &s->desktopPrefs();
+    DesktopPrefs* prefs = &s.desktopPrefs;
     return new NotificationSettingsPage(
         *m_permission,
         {[prefs] { return prefs->notificationsOn(); }, [prefs](bool on) { prefs->setNotificationsOn(on); }},
@@ -207,9 +167,8 @@ std::optional<QString> DesktopNotifier::openChatId() const
 
 void DesktopNotifier::indexChats()
 {
-    AppServices* s = m_services.data();
     m_indexStale = false;
-    m_chats = s && s->chatList() ? s->chatList()->chats() : std::vector<ChatSummary>();
+    m_chats = m_services ? m_services->chats() : std::vector<ChatSummary>();
     m_chatIndex.clear();
     for (qsizetype i = qsizetype(m_chats.size()) - 1; i >= 0; --i)
         m_chatIndex.insert(m_chats[size_t(i)].id, i); // the first row of an id wins
@@ -224,26 +183,23 @@ void DesktopNotifier::indexIfStale()
 
 void DesktopNotifier::writeSnapshot()
 {
-    AppServices* s = m_services.data();
-    if (!s)
+    if (!m_services)
         return;
-    const std::optional<User> user = s->auth().user();
-    const bool signedIn = s->auth().status() == AuthSession::Status::authenticated && user;
+    const std::optional<User> user = m_services->user();
     // A notice may name and picture its sender where its text already does; the desktop
     // has no call or feed notices of its own.
-    NotificationAvatarSnapshot064::write(&s->defaults(), signedIn ? std::optional<QString>(user->id) : std::nullopt,
+    NotificationAvatarSnapshot064::write(&m_services->defaults, user ? std::optional<QString>(user->id) : std::nullopt,
                                          m_blocked, true,
                                          NotificationAvatarSnapshot064::IdentityPolicy::originalAlertIdentityVisible,
                                          false);
 }
 
-void DesktopNotifier::attach(AppServices& services)
+void DesktopNotifier::attach(DesktopNotifierServices services)
 {
-    if (m_attached)
+    if (m_services)
         return;
-    m_attached = true;
-    m_services = &services;
-    AppServices* s = &services;
+    m_services.emplace(std::move(services));
+    DesktopNotifierServices* s = &*m_services;
     m_worker = std::make_unique<SerialQueue>(QStringLiteral("notices"), SerialQueue::Priority::utility);
     // Inside a sandbox the portal is the one that can name us; elsewhere the
     // notification service, which also offers a text field and sound control.
@@ -261,27 +217,23 @@ void DesktopNotifier::attach(AppServices& services)
     NotificationPermission::Links permissionLinks;
     permissionLinks.serviceAvailable = [this] { return m_centre->available(); };
     permissionLinks.prompt = m_setup.prompt;
-    permissionLinks.signedIn = [s] { return s->auth().status() == AuthSession::Status::authenticated; };
+    permissionLinks.signedIn = [s] { return s->user().has_value(); };
     permissionLinks.registerForRemoteNotifications = [this] { registerForRemoteNotifications(); };
-    m_permission = std::make_unique<NotificationPermission>(s->defaults(), std::move(permissionLinks));
+    m_permission = std::make_unique<NotificationPermission>(s->defaults, std::move(permissionLinks));
     PushDeviceRegistration::Links deviceLinks;
     deviceLinks.userId = [s]() -> std::optional<QString> {
-        const std::optional<User> user = s->auth().user();
-        if (s->auth().status() != AuthSession::Status::authenticated || !user)
-            return std::nullopt;
-        return user->id;
+        const std::optional<User> user = s->user();
+        return user ? std::optional<QString>(user->id) : std::nullopt;
     };
-    deviceLinks.choice = [s] { return s->localSettings().messageSound(); };
-    m_devices = std::make_unique<PushDeviceRegistration>(s->api(), std::move(deviceLinks));
+    deviceLinks.choice = [s] { return s->localSettings.messageSound(); };
+    m_devices = s->makeDevices(std::move(deviceLinks));
     // A new sound goes to the server with the next registration.
-    connect(&s->localSettings(), &LocalSettingsStore::messageSoundChanged, m_devices.get(),
+    connect(&s->localSettings, &LocalSettingsPort::messageSoundChanged, m_devices.get(),
             &PushDeviceRegistration::registerPushToken);
 
     MacNotifier::Links links;
     links.myId = [s]() -> std::optional<QString> {
-        if (s->auth().status() != AuthSession::Status::authenticated)
-            return std::nullopt;
-        const std::optional<User> user = s->auth().user();
+        const std::optional<User> user = s->user();
         return user ? std::optional<QString>(user->id) : std::nullopt;
     };
     links.chat = [this](const QString& chatId) -> const ChatSummary* {
@@ -293,19 +245,17 @@ void DesktopNotifier::attach(AppServices& services)
     links.openChatId = [this] { return openChatId(); };
     links.prefs = [this, s] {
         // Nothing shows until the user allowed it and a service is there.
-        MacNotifier::Prefs p = prefs(s->defaults());
+        MacNotifier::Prefs p = prefs(s->defaults);
         p.enabled = p.enabled && m_permission->authorized();
         return p;
     };
     links.senderBlocked = [this](const QString& senderId) { return m_blocked.contains(senderId); };
-    links.contactName = [](const QString& userId, const QString& fallback) {
-        return MacContacts::shared().name(userId, fallback);
-    };
+    links.contactName = s->contactName;
     links.snapshot = [s]() -> std::optional<NotificationAvatarSnapshot064::Value> {
-        const std::optional<User> user = s->auth().user();
-        if (s->auth().status() != AuthSession::Status::authenticated || !user)
+        const std::optional<User> user = s->user();
+        if (!user)
             return std::nullopt;
-        return NotificationAvatarSnapshot064::load(&s->defaults(), user->id);
+        return NotificationAvatarSnapshot064::load(&s->defaults, user->id);
     };
     links.serverAddress = [] { return AppConfig::apiBaseURL(); };
     links.decodedAvatar = [](const QString& url) {
@@ -328,9 +278,9 @@ void DesktopNotifier::attach(AppServices& services)
         m_mainState.open(ChatRoute::make(chatId, title, std::nullopt, QStringLiteral("group")));
     };
     links.reply = [s](const QString& owner, const QString& chatId, const QString& text) {
-        replyInChat(s, owner, chatId, text);
+        replyInChat(s->queueReply, s->markRead, owner, chatId, text);
     };
-    links.markRead = [s](const QString& owner, const QString& chatId) { markChatRead(s, owner, chatId); };
+    links.markRead = [s](const QString& owner, const QString& chatId) { s->markRead(owner, chatId); };
     links.raiseWindow = [this] { bringForward(); };
     links.openReplyWindow = [this, reply = links.reply](const QString& owner, const QString& chatId,
                                                         const QString& title) {
@@ -341,18 +291,18 @@ void DesktopNotifier::attach(AppServices& services)
         window->raise();
         window->activateWindow();
     };
-    links.playSound = [s](const QString& messageId) { ChatPaneWiring::messageSound(*s).playMessageSound(messageId); };
+    links.playSound = [sound = s->sound](const QString& messageId) { sound().playMessageSound(messageId); };
     m_notifier = std::make_unique<MacNotifier>(*m_centre, strictReaders(), std::move(links));
 
-    s->events().subscribeMessages(this, [this](const SocketEvent& event, const MessageEvent& value) {
+    s->events.subscribeMessages(this, [this](const SocketEvent& event, const MessageEvent& value) {
         indexIfStale();
         m_notifier->handleMessage(event, value);
     });
-    s->events().subscribeChats(this, [this](const SocketEvent&, const ChatEvent& value) {
+    s->events.subscribeChats(this, [this](const SocketEvent&, const ChatEvent& value) {
         indexIfStale();
         m_notifier->handleChat(value);
     });
-    s->safety().subscribeIDs(this, [this](const QSet<QString>& ids) {
+    s->blocked.subscribeIDs(this, [this](const QSet<QString>& ids) {
         m_blocked = ids;
         writeSnapshot();
     });
@@ -362,13 +312,12 @@ void DesktopNotifier::attach(AppServices& services)
     });
     // The chats of each account's own list, which is made at its sign-in; none once it ends.
     auto follow = [this, s] {
-        if (ChatListPort* list = s->chatList(); list && list != m_followedList) {
-            m_followedList = list;
-            auto index = s->firstFrame().deferring(this, [this] { indexIfStale(); });
-            connect(list, &ChatListPort::chatsChanged, this, [this, index] {
-                m_indexStale = true;
-                index();
-            });
+        auto index = s->firstFrame.deferring(this, [this] { indexIfStale(); });
+        const bool followed = s->followChats(this, [this, index] {
+            m_indexStale = true;
+            index();
+        });
+        if (followed) {
             // A start's list holds the kept chats already: their copy waits for the first
             // frame too (a notice meanwhile reads them first).
             m_indexStale = true;
@@ -377,8 +326,8 @@ void DesktopNotifier::attach(AppServices& services)
         }
         indexChats();
     };
-    connect(s, &AppServices::accountStarted, this, follow);
-    connect(s, &AppServices::accountEnding, this, [this] {
+    s->accountStarted(this, follow);
+    s->accountEnding(this, [this] {
         m_indexStale = false;
         m_chats.clear();
         m_chatIndex.clear();
@@ -388,19 +337,16 @@ void DesktopNotifier::attach(AppServices& services)
 
     // The session as it is now, then each change; notices of an earlier process that
     // belong to no one signed in now are closed by their recorded ids.
-    [](QPointer<DesktopNotifier> self, AppServices* s) -> QCoro::Task<void> {
+    [](QPointer<DesktopNotifier> self, DesktopNotifierServices* s) -> QCoro::Task<void> {
         if (!self)
             co_return;
         auto starting = self->m_centre->start();
         co_await std::move(starting);
         if (!self)
             co_return;
-        s->auth().subscribeStatus(self, [self, s](AuthSession::Status status) {
-            if (!self || status == AuthSession::Status::unknown)
+        s->subscribeOwner(self, [self](std::optional<QString> owner) {
+            if (!self)
                 return;
-            const std::optional<User> user = s->auth().user();
-            const std::optional<QString> owner =
-                status == AuthSession::Status::authenticated && user ? std::optional<QString>(user->id) : std::nullopt;
             self->m_notifier->sessionChanged(owner);
             self->writeSnapshot();
             self->m_centre->restore(owner);

@@ -7,6 +7,7 @@
 #include "Account/AuthSession.h"
 #include "Session/SessionEnd.h"
 
+#include <QtCore/QStringList>
 #include <QtWidgets/QWidget>
 
 #include <chrono>
@@ -19,10 +20,7 @@ class QStackedWidget;
 
 namespace qelt {
 
-class AppServices;
-class ChatDrafts;
 class LoginView;
-class MainState;
 class TermsGateView;
 
 enum class RootPage { waiting, signIn, blocked, main, startProblem };
@@ -30,15 +28,44 @@ enum class RootPage { waiting, signIn, blocked, main, startProblem };
 // Which page the session shows.
 RootPage rootPage(AuthSession::Status status, std::optional<SessionEnd> endNotice, bool startProblem);
 
+// What the window's content takes of the application; filled by the wiring, all of it
+// outlives the view.
+struct RootViewServices {
+    AuthSession& auth;
+    // The problems shown above the page, one a line; none when there are none.
+    std::function<QStringList()> problems;
+    // What stopped the start (an address that was refused); none when it went on.
+    std::function<std::optional<QString>()> startProblem;
+    // Each change of the problems, the start's among them, while the context lives.
+    std::function<void(QObject* context, std::function<void()>)> problemsChanged;
+    // Whether the current rules wait for the user's acceptance, and each change of it
+    // while the context lives.
+    std::function<bool()> termsRequired;
+    std::function<void(QObject* context, std::function<void()>)> termsRequiredChanged;
+    // Each account's start (its session made) and the start of its end, while the context lives.
+    std::function<void(QObject* context, std::function<void()>)> accountStarted;
+    std::function<void(QObject* context, std::function<void()>)> accountEnding;
+    // Whether the signed-in account's session is there.
+    std::function<bool()> accountOpen;
+    // Whether the account's list holds its chats (kept on this computer or fetched); true
+    // without a list.
+    std::function<bool()> chatsLoaded;
+    // `changed` at each change of the chats of the account's list as it is now, while the
+    // context lives; nothing without a list.
+    std::function<void(QObject* context, std::function<void()> changed)> followChats;
+    // The pages, each built over `parent` when first shown: the sign-in, the blocked
+    // account's notice and the signed-in account's main interface.
+    std::function<LoginView*(QWidget* parent)> signIn;
+    std::function<QWidget*(QWidget* parent)> blocked;
+    std::function<QWidget*(QWidget* parent)> main;
+    // The rules gate over the main page, following its size.
+    std::function<TermsGateView*(QWidget* over)> gate;
+};
+
 class RootView final : public QWidget {
     Q_OBJECT
 public:
-    // Builds the main interface for each signed-in account, over its chat list; the
-    // main window's view over `state`, under the connection status, when none is given.
-    using MainFactory = std::function<QWidget*(QWidget* parent)>;
-
-    // The state outlives the view.
-    RootView(AppServices& services, MainState& state, MainFactory makeMain = {}, QWidget* parent = nullptr);
+    explicit RootView(RootViewServices services, QWidget* parent = nullptr);
 
     RootPage page() const { return m_page; }
     // Runs `then` once, when the page past the waiting one has something to show: the
@@ -69,17 +96,9 @@ private:
     // The page's widget, built on first use.
     QWidget* pageWidget(RootPage page);
     QWidget* buildWaiting();
-    QWidget* buildSignIn();
-    QWidget* buildBlocked();
     QWidget* buildStartProblem();
-    QWidget* buildMain();
 
-    AppServices& m_services;
-    MainState& m_state;
-    // The unsent texts by account and chat, kept for the process across the main
-    // pages of its sign-ins.
-    std::shared_ptr<ChatDrafts> m_drafts;
-    MainFactory m_makeMain;
+    RootViewServices m_services;
     QStackedWidget* m_stack = nullptr;
     QLabel* m_problems = nullptr;
     QLabel* m_startProblem = nullptr;
