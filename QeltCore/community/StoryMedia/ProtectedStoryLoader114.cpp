@@ -168,7 +168,7 @@ QCoro::Task<bool> ProtectedStoryLoader114::loadFromCache(bool thumbnail, APIRequ
     const std::function<bool()> admission = m_admission;
     if (cancel.isCancelled() || !admission || !admission())
         throw CancellationError();
-    const StoryMediaTransport114 transport = m_context->transport();
+    const StoryMediaPorts114 ports = m_context->ports();
     const QPointer<StoryMediaQueue114> transfers(&m_context->transfers());
     const TaskContext ctx(session, cancel);
     // The server is asked again before a kept value is shown: one transfer of the line.
@@ -177,7 +177,9 @@ QCoro::Task<bool> ProtectedStoryLoader114::loadFromCache(bool thumbnail, APIRequ
         auto waiting = transfers->acquire(cancel);
         co_await std::move(waiting);
         try {
-            auto validating = transport.validate(key.path, key.id,
+            if (!ports.validate)
+                throw CancellationError();
+            auto validating = ports.validate(key.path, key.id,
                                                  thumbnail ? StoryMediaTransport114::Variant::thumb
                                                            : StoryMediaTransport114::Variant::original,
                                                  session, admission, ctx);
@@ -289,10 +291,10 @@ void ProtectedStoryLoader114::start()
     const QPointer<StoryMediaContext114> context = m_context;
     const std::optional<Date> expiry = m_item.expiresAt114;
     const APIRequestSession stamp = *session;
-    // The context's client outlives its loaders; the check may run on the transport's side.
-    APIClient* client = m_context->transport().api;
-    m_admission = [counter, epoch, client, stamp, expiry] {
-        return counter->load() == epoch && client->isCurrent(stamp) && (!expiry || *expiry > Date::now());
+    // The check may run on the transport's side: the context's `current` is safe there.
+    const std::function<bool(const APIRequestSession&)> current = m_context->ports().current;
+    m_admission = [counter, epoch, current, stamp, expiry] {
+        return counter->load() == epoch && current && current(stamp) && (!expiry || *expiry > Date::now());
     };
     m_session = stamp;
     setFailed(false);
@@ -314,7 +316,7 @@ QCoro::Task<void> ProtectedStoryLoader114::load(quint64 epoch, APIRequestSession
     const StatusItem item = m_item;
     const bool thumbnailOnly = m_thumbnailOnly;
     const std::function<bool()> admission = m_admission;
-    const StoryMediaTransport114 transport = m_context->transport();
+    const StoryMediaPorts114 ports = m_context->ports();
     const StoryVideoFile114::PlayableCheck playable = m_context->playableCheck();
     const TaskContext ctx(session, cancel);
     const QPointer<StoryMediaQueue114> transfers(&m_context->transfers());
@@ -327,7 +329,9 @@ QCoro::Task<void> ProtectedStoryLoader114::load(quint64 epoch, APIRequestSession
         std::exception_ptr failure;
         QByteArray bytes;
         try {
-            auto fetching = transport.fetch(path, item.id, variant, session, admission, ctx);
+            if (!ports.fetch)
+                throw CancellationError();
+            auto fetching = ports.fetch(path, item.id, variant, session, admission, ctx);
             bytes = co_await std::move(fetching);
         } catch (...) {
             failure = std::current_exception();

@@ -8,6 +8,52 @@
 
 namespace qelt {
 
+namespace {
+
+// The transport travels in the frame: a copy of the ports may go while the request runs.
+QCoro::Task<void> validateOver(StoryMediaTransport114 transport, QString path, QString storyID,
+                               StoryMediaPorts114::Variant variant, APIRequestSession expectedSession,
+                               StoryMediaPorts114::Admission admission, TaskContext ctx)
+{
+    auto validating = transport.validate(std::move(path), std::move(storyID), variant, std::move(expectedSession),
+                                         std::move(admission), std::move(ctx));
+    co_await std::move(validating);
+}
+
+QCoro::Task<QByteArray> fetchOver(StoryMediaTransport114 transport, QString path, QString storyID,
+                                  StoryMediaPorts114::Variant variant, APIRequestSession expectedSession,
+                                  StoryMediaPorts114::Admission admission, TaskContext ctx)
+{
+    auto fetching = transport.fetch(std::move(path), std::move(storyID), variant, std::move(expectedSession),
+                                    std::move(admission), std::move(ctx));
+    co_return co_await std::move(fetching);
+}
+
+} // namespace
+
+StoryMediaPorts114 StoryMediaPorts114::over(APIClient& api, StoryMediaTransport114 transport)
+{
+    StoryMediaPorts114 ports;
+    ports.validate = [transport](QString path, QString storyID, Variant variant, APIRequestSession expectedSession,
+                                 Admission admission, TaskContext ctx) {
+        return validateOver(transport, std::move(path), std::move(storyID), variant, std::move(expectedSession),
+                            std::move(admission), std::move(ctx));
+    };
+    ports.capture = [client = &api]() -> std::optional<APIRequestSession> {
+        const APIRequestSession session = client->requestSession();
+        if (!session.scope.user || session.scope.user->isEmpty())
+            return std::nullopt;
+        return session;
+    };
+    ports.current = [client = &api](const APIRequestSession& session) { return client->isCurrent(session); };
+    ports.fetch = [transport](QString path, QString storyID, Variant variant, APIRequestSession expectedSession,
+                              Admission admission, TaskContext ctx) {
+        return fetchOver(transport, std::move(path), std::move(storyID), variant, std::move(expectedSession),
+                         std::move(admission), std::move(ctx));
+    };
+    return ports;
+}
+
 StoryMediaContext114::StoryMediaContext114(APIClient& api, QObject* parent)
     : StoryMediaContext114(api, StoryMediaTransport114::ephemeral(), parent)
 {
@@ -15,25 +61,33 @@ StoryMediaContext114::StoryMediaContext114(APIClient& api, QObject* parent)
 
 StoryMediaContext114::StoryMediaContext114(APIClient& api, StoryMediaTransport114::Configuration configuration,
                                            QObject* parent)
-    : QObject(parent), m_api(api), m_transport(api, std::move(configuration)),
-      m_cache([client = &api](const APIRequestSession& session) { return client->isCurrent(session); }, cacheTtl)
+    : StoryMediaContext114(StoryMediaPorts114::over(api, StoryMediaTransport114(api, std::move(configuration))), parent)
+{
+}
+
+StoryMediaContext114::StoryMediaContext114(StoryMediaPorts114 ports, QObject* parent)
+    : QObject(parent), m_ports(std::move(ports)),
+      m_cache([current = m_ports.current](const APIRequestSession& session) { return current && current(session); },
+              cacheTtl)
 {
     connect(&m_cache, &StoryMediaCache115::invalidated, this, &StoryMediaContext114::handleInvalidation);
     m_watch.setInterval(ownerWatchMs);
     connect(&m_watch, &QTimer::timeout, this, &StoryMediaContext114::watchOwner);
 }
 
+std::unique_ptr<StoryMediaContext114> makeStoryMediaContext(APIClient& api)
+{
+    return std::make_unique<StoryMediaContext114>(api);
+}
+
 std::optional<APIRequestSession> StoryMediaContext114::capture() const
 {
-    const APIRequestSession session = m_api.requestSession();
-    if (!session.scope.user || session.scope.user->isEmpty())
-        return std::nullopt;
-    return session;
+    return m_ports.capture ? m_ports.capture() : std::nullopt;
 }
 
 bool StoryMediaContext114::current(const APIRequestSession& session) const
 {
-    return m_api.isCurrent(session);
+    return m_ports.current && m_ports.current(session);
 }
 
 std::vector<QPointer<StoryMediaLoader114>> StoryMediaContext114::liveLoaders()

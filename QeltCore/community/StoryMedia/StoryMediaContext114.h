@@ -9,6 +9,7 @@
 #include "Api/APIRequestSession.h"
 #include "Stories/StoryMediaTransport114.h"
 #include "StoryMedia/StoryMediaCache115.h"
+#include "StoryMedia/StoryMediaPorts114.h"
 #include "StoryMedia/StoryMediaQueue114.h"
 #include "StoryMedia/StoryVideoFile114.h"
 
@@ -16,6 +17,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -31,10 +33,13 @@ public:
     static constexpr int ownerWatchMs = 200;
     static constexpr double cacheTtl = 300;
 
+    // Over the guarded transport of `api` (ephemeral, or as configured) and its session.
     explicit StoryMediaContext114(APIClient& api, QObject* parent = nullptr);
     StoryMediaContext114(APIClient& api, StoryMediaTransport114::Configuration configuration, QObject* parent);
+    // Over the given operations, kept unchanged; the cache asks the same `current`.
+    explicit StoryMediaContext114(StoryMediaPorts114 ports, QObject* parent = nullptr);
 
-    const StoryMediaTransport114& transport() const { return m_transport; }
+    const StoryMediaPorts114& ports() const { return m_ports; }
     // What the loaders fetched and prepared, shared by all of them.
     StoryMediaCache115& cache115() { return m_cache; }
     // Every loader's transfers, one at a time: the cache's line.
@@ -74,8 +79,7 @@ private:
     void watchOwner();
     void handleInvalidation(const std::optional<StoryCacheKey115>& key);
 
-    APIClient& m_api;
-    StoryMediaTransport114 m_transport;
+    const StoryMediaPorts114 m_ports;
     StoryMediaCache115 m_cache;
     StoryVideoFile114::PlayableCheck m_playable;
     bool m_visible = false;
@@ -84,5 +88,9 @@ private:
     std::vector<Admitted> m_admitted;
     QTimer m_watch;
 };
+
+// The story media pipeline of one sign-in: the guarded transport over `api`, the
+// operations bound to it, and a shared cache whose entries live cacheTtl seconds.
+std::unique_ptr<StoryMediaContext114> makeStoryMediaContext(APIClient& api);
 
 } // namespace qelt

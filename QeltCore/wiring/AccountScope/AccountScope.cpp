@@ -123,7 +123,7 @@ AccountScope::AccountScope(std::optional<QString> accountId, Shared shared, std:
                    [client] { return StatusesAPI(*client).savedFeed(StatusRules::feedPageSize); },
                    [badgeUser] { return badgeUser; });
     note(built, QStringLiteral("badges"));
-    m_storyMedia = std::make_unique<StoryMediaContext114>(*client);
+    m_storyMedia = makeStoryMediaContext(*client);
     // The rings follow what the cache drops and the originals it saw shown.
     m_storyMedia->cache115().bindAvatarStories115(m_statuses.get());
     note(built, QStringLiteral("storyMedia"));

@@ -594,6 +594,63 @@ TEST_F(ProtectedStoryLoaderTest, AThumbnailLoaderPushedOutStartsAgainWhenTheView
     EXPECT_EQ(small.admitted(), std::optional(true));
 }
 
+QCoro::Task<QByteArray> served(QByteArray bytes)
+{
+    co_return bytes;
+}
+
+TEST_F(ProtectedStoryLoaderTest, TheLoadersReachTheServerAndTheSignInOnlyThroughTheContextsOperations)
+{
+    using Variant = StoryMediaPorts114::Variant;
+    const StoryMediaPorts114 bound =
+        StoryMediaPorts114::over(*client, StoryMediaTransport114(*client, StoryMediaTransport114::ephemeral()));
+    QStringList fetched;
+    bool signedIn = true;
+    StoryMediaPorts114 watched = bound;
+    watched.fetch = [&fetched, fetch = bound.fetch](QString path, QString storyID, Variant variant,
+                                                   APIRequestSession session, StoryMediaPorts114::Admission admission,
+                                                   TaskContext ctx) {
+        fetched << path;
+        return fetch(std::move(path), std::move(storyID), variant, std::move(session), std::move(admission),
+                     std::move(ctx));
+    };
+    watched.capture = [&signedIn, capture = bound.capture] { return signedIn ? capture() : std::nullopt; };
+    {
+        StoryMediaContext114 over(watched);
+        over.setVisible(true);
+        ProtectedStoryLoader114 loader(story("p1", true, false), false, &over);
+        loader.localActive = true;
+        loader.start();
+        ASSERT_TRUE(eventually([&] { return !loader.image().isNull(); }));
+        EXPECT_EQ(fetched, QStringList{"/api/statuses/stories/media/p1/original"});
+        EXPECT_EQ(gets("/api/statuses/stories/media/p1/original"), 1);
+        // Nobody signed in, as the operations tell it: nothing starts, nothing is asked.
+        signedIn = false;
+        fetched.clear();
+        ProtectedStoryLoader114 signedOut(story("v1", false, false), false, &over);
+        signedOut.localActive = true;
+        signedOut.start();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(signedOut.admitted(), std::nullopt);
+        EXPECT_TRUE(fetched.isEmpty());
+    }
+    // Operations without a server: the picture comes from them alone.
+    server->clearRequests();
+    StoryMediaPorts114 local = bound;
+    local.fetch = [picture = encoded(filled(300, 200), "JPEG")](QString, QString, Variant, APIRequestSession,
+                                                              StoryMediaPorts114::Admission, TaskContext) {
+        return served(picture);
+    };
+    StoryMediaContext114 offline(local);
+    offline.setVisible(true);
+    ProtectedStoryLoader114 loader(story("p1", true, false), false, &offline);
+    loader.localActive = true;
+    loader.start();
+    ASSERT_TRUE(eventually([&] { return !loader.image().isNull(); }));
+    EXPECT_EQ(loader.image().size(), QSize(300, 200));
+    EXPECT_EQ(gets("/api/statuses/stories/media/p1/original"), 0);
+}
+
 TEST_F(ProtectedStoryLoaderTest, MediaTheServerRefusesFailsTheStoryAndShowsNothing)
 {
     for (const int status : {403, 404}) {

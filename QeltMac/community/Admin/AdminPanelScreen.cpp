@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace qelt {
 
@@ -714,6 +715,16 @@ void AdminPanelScreen::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     m_console->load();
+    // Shown again: the search asks for the list anew after its pause, beside the load.
+    if (std::exchange(m_shownBefore, true))
+        m_searchTimer->start();
+}
+
+void AdminPanelScreen::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // A page that went away asks for nothing more.
+    m_searchTimer->stop();
 }
 
 void AdminPanelScreen::refreshStats()
@@ -812,9 +823,10 @@ void AdminPanelScreen::confirm(const AdminUser& user, bool admin)
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setTextFormat(Qt::PlainText);
-    box->setText(user.name().isEmpty() ? u'@' + user.login.value_or(QString()) : user.name());
+    // The question is the account's name alone, empty for an account without one; the
+    // button says what is asked.
+    box->setText(user.name());
     const QString action = admin ? user.adminActionTitle() : user.activeActionTitle();
-    box->setInformativeText(action + u'?');
     QPushButton* yes = box->addButton(action, QMessageBox::DestructiveRole);
     yes->setObjectName(QStringLiteral("confirmYes"));
     QPushButton* cancel = box->addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);

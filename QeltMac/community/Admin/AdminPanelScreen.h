@@ -211,6 +211,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void refreshStats();
@@ -236,6 +237,7 @@ private:
     QLabel* m_statsNote = nullptr;
     QLineEdit* m_search = nullptr;
     QTimer* m_searchTimer = nullptr;
+    bool m_shownBefore = false;
     QListView* m_users = nullptr;
     AdminUsersModel* m_model = nullptr;
     Toast* m_toast = nullptr;

@@ -191,6 +191,66 @@ TEST_F(AdminPanelScreenTest, TakingAwayAsksFirstWhileGrantingAndUnblockingRunAtO
     }
 }
 
+TEST_F(AdminPanelScreenTest, TheQuestionIsTitledByTheNameAloneWithTheActionOnItsButton)
+{
+    auto panel = loaded();
+    const AdminUser dima = *panel->model()->user(0), olya = *panel->model()->user(1);
+    AdminUser nameless = olya;
+    nameless.firstName.reset();
+    nameless.lastName.reset();
+    nameless.middleName.reset();
+    nameless.maidenName.reset();
+    struct Case {
+        const char* name;
+        AdminUser user;
+        AdminUserRow::Action action;
+        QString title;
+        QString button;
+    };
+    const Case cases[] = {
+        {"take away", dima, AdminUserRow::Action::toggleAdmin, dima.name(), QStringLiteral("Снять админа")},
+        {"block", olya, AdminUserRow::Action::toggleActive, olya.name(), QStringLiteral("Заблокировать")},
+        {"no name", nameless, AdminUserRow::Action::toggleActive, QString(), QStringLiteral("Заблокировать")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        panel->act(c.user, c.action);
+        ASSERT_NE(panel->dialog(), nullptr);
+        EXPECT_EQ(panel->dialog()->text(), c.title);
+        EXPECT_TRUE(panel->dialog()->informativeText().isEmpty());
+        QStringList buttons;
+        for (QAbstractButton* button : panel->dialog()->buttons())
+            buttons << button->text();
+        buttons.sort();
+        QStringList expected{c.button, QStringLiteral("Отмена")};
+        expected.sort();
+        EXPECT_EQ(buttons, expected);
+        panel->dialog()->reject();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->dialog() == nullptr; }, 10000));
+    }
+}
+
+TEST_F(AdminPanelScreenTest, ShownAgainThePageAlsoAsksForTheListAfterTheSearchPause)
+{
+    auto panel = loaded();
+    const auto listRequests = [&] { return sent.count(QStringLiteral("GET /admin/users")); };
+    // The first showing asks once, by its load.
+    QTest::qWait(AdminPanelScreen::searchPauseMs + 150);
+    EXPECT_EQ(listRequests(), 1);
+    // Hidden within the pause: nothing more is asked.
+    panel->hide();
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listRequests() >= 2; }, 10000));
+    panel->hide();
+    QTest::qWait(AdminPanelScreen::searchPauseMs + 150);
+    EXPECT_EQ(listRequests(), 2);
+    // Shown again and left: the load, then the search's own ask after its pause.
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listRequests() == 4; }, 10000));
+    QTest::qWait(150);
+    EXPECT_EQ(listRequests(), 4);
+}
+
 TEST_F(AdminPanelScreenTest, WritingOpensTheChatAfterThePaneClosesAndAFailureIsANotice)
 {
     auto panel = loaded();
