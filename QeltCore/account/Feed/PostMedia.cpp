@@ -33,8 +33,14 @@ std::optional<qint64> dimension(const JSONValue& value)
             ++begin;
         while (end > begin && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
             --end;
+        // The whole text, and nothing the locale parser would also let through (group
+        // separators, other white space).
+        static const QRegularExpression decimal(QStringLiteral("\\A[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?\\z"));
+        const QStringView digits = QStringView(text).mid(begin, end - begin);
+        if (!decimal.match(digits).hasMatch())
+            return std::nullopt;
         bool ok = false;
-        number = QLocale::c().toDouble(QStringView(text).mid(begin, end - begin), &ok);
+        number = QLocale::c().toDouble(digits, &ok);
         if (!ok)
             return std::nullopt;
         break;

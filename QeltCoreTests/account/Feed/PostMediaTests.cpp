@@ -51,7 +51,10 @@ TEST(PostMedia, ReadsDeclaredSizes)
     };
     const Case cases[] = {{"1080", 1080},     {"\" 1080 \"", 1080}, {"1080.9", 1080}, {"0", std::nullopt},
                           {"-5", std::nullopt}, {"\"abc\"", std::nullopt}, {"\"\"", std::nullopt},
-                          {"0.5", 0},          {"true", std::nullopt}};
+                          {"0.5", 0},          {"true", std::nullopt},
+                          // Only spaces and tabs are trimmed, and the text must be a plain decimal number.
+                          {"\"\\t1080\"", 1080},   {"\"1e3\"", 1000},   {"\"1,080\"", std::nullopt},
+                          {"\"1080\\n\"", std::nullopt}, {"\"0x10\"", std::nullopt}};
     for (const Case& c : cases) {
         const QByteArray text = QByteArray(R"([{"url": "/a.jpg", "width": )") + c.width + "}]";
         const std::vector<PostPhoto> photos = PostMedia::photos(JSONValue::fromData(text));

@@ -127,6 +127,8 @@ public:
     void showToast(const QString& message);
     QList<quintptr> ownWindowNumbers() const;
     void endSession();
+    // An offered call after a sign-out: the windows of the new session may show again.
+    void resumeSession() { m_sessionAvailable = true; }
 
     // The call menu's commands.
     void returnToCall() override;

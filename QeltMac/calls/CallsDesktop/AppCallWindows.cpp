@@ -330,7 +330,11 @@ void AppCallWindows::open(const CallUI::Route& route)
     m_presenter->present(route);
 }
 
-void AppCallWindows::showIncoming(const IncomingCallInfo& info) { m_incoming->showIncoming(info); }
+void AppCallWindows::showIncoming(const IncomingCallInfo& info)
+{
+    m_presenter->resumeSession();
+    m_incoming->showIncoming(info);
+}
 
 void AppCallWindows::closeAll()
 {

@@ -122,7 +122,7 @@ MacChannelSettings::MacChannelSettings(std::shared_ptr<ChannelRoom> room, std::f
     auto* token = new QVBoxLayout(m_token);
     token->setContentsMargins(0, 0, 0, 0);
     QLabel* once = kitLabel(QStringLiteral("Токен показан один раз. Сохраните его перед закрытием."), KitTextStyle::caption,
-                            std::nullopt, QColor(0xF0, 0x8A, 0x00), m_token);
+                            std::nullopt, systemColor(SystemColor::orange), m_token);
     once->setWordWrap(true);
     m_tokenField = new QLineEdit(m_token);
     m_tokenField->setEchoMode(QLineEdit::Password);

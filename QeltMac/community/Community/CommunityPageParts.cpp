@@ -76,7 +76,7 @@ int wrappedTextHeight(const QFont& font, int width, const QString& text)
 }
 
 namespace {
-constexpr int rowPadding = 12, rowMenu = 28, rowLineGap = 3;
+constexpr int rowPadding = 12, rowMenu = 28, rowLineGap = 3, rowSpinner = 24;
 QFont rowTitleFont() { return ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold); }
 QFont rowLineFont() { return ViewTheme::current().styleFont(KitTextStyle::subheadline); }
 } // namespace
@@ -86,13 +86,23 @@ void ArchiveRowModel::setRows(QList<Row> rows) { m_rows = std::move(rows); }
 quint64 ArchiveRowModel::revision(int index) const
 {
     const Row& row = m_rows[index];
-    return quint64(qHash(row.title) ^ (qHash(row.line) << 1)) ^ quint64(ViewTheme::current().textScale() * 1000);
+    // The spinner of a busy row takes room from its texts.
+    const quint64 busy = m_busy.contains(row.id) ? 1 : 0;
+    return (quint64(qHash(row.title) ^ (qHash(row.line) << 1)) ^ quint64(ViewTheme::current().textScale() * 1000))
+        ^ (busy << 63);
+}
+
+int ArchiveRowModel::textWidth(const Row& row, int width) const
+{
+    // The spinner and its gap stand between the texts and the menu only while the row is busy.
+    const int spinner = m_busy.contains(row.id) ? rowSpinner : 0;
+    return std::max(0, width - 2 * rowPadding - rowMenu - 8 - spinner);
 }
 
 CardLayout ArchiveRowModel::layout(int index, int width) const
 {
     const Row& row = m_rows[index];
-    const int textWidth = std::max(0, width - 2 * rowPadding - rowMenu - 8 - 24);
+    const int textWidth = this->textWidth(row, width);
     const int height = wrappedTextHeight(rowTitleFont(), textWidth, row.title) + rowLineGap
                      + QFontMetrics(rowLineFont()).height();
     CardLayout layout;
@@ -115,7 +125,7 @@ void ArchiveRowModel::paint(int index, QPainter& painter, const QRect& card, con
     const bool busy = m_busy.contains(row.id);
     paintCardPlate(painter, card);
     painter.translate(card.topLeft());
-    const int textWidth = std::max(0, card.width() - 2 * rowPadding - rowMenu - 8 - 24);
+    const int textWidth = this->textWidth(row, card.width());
     const int titleHeight = wrappedTextHeight(rowTitleFont(), textWidth, row.title);
     const int contentHeight = titleHeight + rowLineGap + QFontMetrics(rowLineFont()).height();
     const int top = (card.height() - contentHeight) / 2;

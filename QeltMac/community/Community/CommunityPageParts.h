@@ -74,6 +74,8 @@ public:
     QString summary(int index) const override;
 
 private:
+    int textWidth(const Row& row, int width) const;
+
     QList<Row> m_rows;
     QSet<QString> m_busy;
 };

@@ -122,3 +122,15 @@ TEST(AppCallWindows, AMinimisedCallShowsTheReturnControlChosenInTheSettings)
         windows.closeAll();
     }
 }
+
+// A call offered after a sign-out belongs to the new session: its windows may show again.
+TEST(AppCallWindows, ACallOfferedAfterASignOutMakesTheCallWindowsAvailableAgain)
+{
+    CoordinatorRig rig(QStringLiteral("u1"));
+    AppCallWindows windows(*rig.coordinator, {}, CallScreenMedia{[] { return true; }, [](const QString&) {}});
+    windows.closeAll();
+    ASSERT_FALSE(windows.presenter().sessionAvailable());
+    windows.showIncoming(IncomingCallInfo::make(QStringLiteral("dm-2"), QStringLiteral("c1"), QStringLiteral("Борис"), false));
+    EXPECT_TRUE(windows.presenter().sessionAvailable());
+    windows.closeAll();
+}

@@ -538,6 +538,25 @@ TEST_F(MacChannelPaneTest, SettingsButtonsPerRoleAndTheTokenShownOnce)
     EXPECT_FALSE(sheet.tokenBlock()->isVisibleTo(&sheet));
 }
 
+// The warning over a new bot's token is in the system orange of the theme in force.
+TEST_F(MacChannelPaneTest, TheTokenWarningIsInTheSystemOrangeLightAndDark)
+{
+    show(owner, posts(1, 1));
+    const KitColors saved = ViewTheme::current().colors();
+    for (const Palette& palette : {Palette::lightDefault(), Palette::darkDefault()}) {
+        SCOPED_TRACE(palette.isDark() ? "dark" : "light");
+        ViewTheme::current().setColors(KitColors::fromPalette(palette));
+        MacChannelSettings sheet(pane->room(), [] {});
+        const QLabel* warning = nullptr;
+        for (const QLabel* label : sheet.findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("Токен показан один раз. Сохраните его перед закрытием."))
+                warning = label;
+        ASSERT_TRUE(warning);
+        EXPECT_EQ(warning->palette().color(QPalette::WindowText), systemColor(SystemColor::orange, palette.isDark()));
+    }
+    ViewTheme::current().setColors(saved);
+}
+
 TEST_F(MacChannelPaneTest, TheCatalogsHeaderAndSearchFieldAreTwelveApartInsideTwentyOfPadding)
 {
     StoreChannelCatalog catalog(*list);

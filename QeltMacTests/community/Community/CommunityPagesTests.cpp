@@ -160,6 +160,25 @@ TEST(EventCardModelTest, ZonesFollowTheAnswerTheAdminAndTheDescription)
     }
 }
 
+// An archive row's question takes the width up to its menu; only a busy row gives up room
+// for its spinner.
+TEST(ArchiveRowModelTest, OnlyABusyRowsSpinnerTakesRoomFromItsQuestion)
+{
+    const QString question = QStringLiteral("Куда поедем летом всей семьёй");
+    const QFont font = ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold);
+    // The question fits on one line beside the menu, but not beside the menu and a spinner.
+    const int width = QFontMetrics(font).horizontalAdvance(question) + 2 * 12 + 28 + 8 + 10;
+    ArchiveRowModel model;
+    model.setRows({{QStringLiteral("p1"), question, QStringLiteral("3 голоса")}});
+    const int idle = model.layout(0, width).height;
+    const quint64 idleRevision = model.revision(0);
+    model.setBusy({QStringLiteral("p1")});
+    EXPECT_GT(model.layout(0, width).height, idle) << "a busy row's question wraps beside its spinner";
+    EXPECT_NE(model.revision(0), idleRevision) << "the row is laid out again when it turns busy";
+    model.setBusy({});
+    EXPECT_EQ(model.layout(0, width).height, idle);
+}
+
 TEST(EventCardModelTest, TheDateBadgeKeepsSixPointsAboveAndBelowItsTwoLines)
 {
     // A short event whose badge is taller than its text column: the answers start one gap
