@@ -14,6 +14,7 @@
 #include "VideoKit/MediaPlayer.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/LinkifiedText.h"
+#include "ViewKit/TextShadow.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -487,6 +488,15 @@ void StatusViewerView::buildChrome()
             if (widget == m_previous || widget == m_next || widget->isHidden()
                 || !widget->geometry().intersects(QRect(0, top, area.width(), height)))
                 continue;
+            if (widget == m_caption) {
+                // The caption's soft shadow: its own letters in black at 0.5, blurred 4 all round.
+                paintTextShadow(p, QRectF(widget->geometry().translated(0, -top)), 4, QColor::fromRgbF(0, 0, 0, 0.5f),
+                                {}, [widget](QPainter& inner, const QRectF& at, const QColor& color) {
+                                    widget->render(&inner, at.topLeft().toPoint(), QRegion(), QWidget::DrawChildren);
+                                    inner.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                                    inner.fillRect(at, color);
+                                });
+            }
             widget->render(&p, widget->pos() - QPoint(0, top), QRegion(), QWidget::DrawChildren);
         }
         m_buildingChrome = false;
