@@ -1,6 +1,7 @@
 #include "TreeCanvas/KinCardPainter.h"
 
 #include "TreeCanvas/KinAvatar.h"
+#include "ViewKit/TextShadow.h"
 
 #include <QtCore/QCache>
 #include <QtCore/QHash>
@@ -333,10 +334,14 @@ void drawCompact(QPainter& painter, const KinCardContent& content, const QImage&
     const QFontMetricsF metrics(initialFont());
     const QSizeF glyph(metrics.horizontalAdvance(content.initial), metrics.height());
     const QPointF at(size.width() / 2 - glyph.width() / 2, size.height() / 2 - glyph.height() / 2 + metrics.ascent());
-    // The shadow: black at 0.54, softened by a few offsets around one point down.
-    painter.setPen(QColor(0, 0, 0, int(255 * 0.54 / 3)));
-    for (const QPointF d : {QPointF(0, 1), QPointF(-0.75, 1.5), QPointF(0.75, 1.5)})
-        painter.drawText(at + d, content.initial);
+    // The shadow: black at 0.54, blurred 3 all round, one point down.
+    const double ascent = metrics.ascent();
+    paintTextShadow(painter, QRectF(at - QPointF(0, ascent), glyph), 3, QColor::fromRgbF(0, 0, 0, 0.54f), QPointF(0, 1),
+                    [&content, ascent](QPainter& inner, const QRectF& box, const QColor& color) {
+                        inner.setFont(initialFont());
+                        inner.setPen(color);
+                        inner.drawText(box.topLeft() + QPointF(0, ascent), content.initial);
+                    });
     painter.setPen(Qt::white);
     painter.drawText(at, content.initial);
     painter.restore();

@@ -57,6 +57,11 @@ void paintTextShadow(QPainter& painter, const QRectF& area, double radius, const
     if (shade.isNull())
         return;
     shade.setDevicePixelRatio(ratio);
+    // A text in points comes out in the shadow at the size it has on the device.
+    if (const QPaintDevice* device = painter.device()) {
+        shade.setDotsPerMeterX(int(std::lround(device->logicalDpiX() / 0.0254)));
+        shade.setDotsPerMeterY(int(std::lround(device->logicalDpiY() / 0.0254)));
+    }
     shade.fill(Qt::transparent);
     {
         QPainter inner(&shade);

@@ -263,4 +263,61 @@ TEST(KinCardPainter, AKeptPlateDrawsAsTheWholeCardAndKeepsNoNames)
     }
 }
 
+// The compact badge's initial casts a soft shadow, black at 0.54 blurred 3 and one point
+// down: it darkens the photo beside the letter and under it, a few points out, never
+// beyond 0.54.
+TEST(KinCardPainter, TheCompactInitialCastsASoftShadowAllRound)
+{
+    QImage photo(46, 46, QImage::Format_RGB32);
+    photo.fill(QColor(150, 150, 150));
+    KinCardContent content;
+    content.initial = QStringLiteral("И");
+    for (const double scale : {1.0, 2.5}) {
+        SCOPED_TRACE(scale);
+        // As the living canvas draws it: a bitmap at 72 dpi, one unit a card point.
+        QImage badge(int(std::ceil(46 * scale)), int(std::ceil(46 * scale)), QImage::Format_ARGB32_Premultiplied);
+        badge.setDotsPerMeterX(2835);
+        badge.setDotsPerMeterY(2835);
+        badge.fill(Qt::transparent);
+        {
+            QPainter painter(&badge);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.scale(scale, scale);
+            KinCardPainter::drawCompact(painter, content, photo, QSizeF(46, 46));
+        }
+        QRect letter;
+        for (int y = 0; y < badge.height(); ++y)
+            for (int x = 0; x < badge.width(); ++x)
+                if (QColor(badge.pixel(x, y)).lightness() > 240)
+                    letter |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(letter.isEmpty());
+        const auto darkened = [&](const QRect& band) {
+            int count = 0, darkest = 255;
+            for (int y = band.top(); y <= band.bottom(); ++y)
+                for (int x = band.left(); x <= band.right(); ++x) {
+                    const int l = QColor(badge.pixel(x, y)).lightness();
+                    count += l < 148;
+                    darkest = std::min(darkest, l);
+                }
+            return std::pair(count, darkest);
+        };
+        // Two points and more from the letter, below it and beside it.
+        const int d = int(std::lround(2 * scale)) + 1;
+        const auto below = darkened(QRect(letter.left(), letter.bottom() + d, letter.width(), 1));
+        const auto left = darkened(QRect(letter.left() - d, letter.top(), 1, letter.height()));
+        EXPECT_GT(below.first, 5);
+        EXPECT_GT(left.first, 5);
+        // At its darkest, next to the letter, black at 0.54 at the most.
+        const auto next = darkened(QRect(letter.left() - 1, letter.top() - 1, letter.width() + 2, letter.height() + 3));
+        EXPECT_LT(next.second, 140);
+        EXPECT_GE(next.second, int(150 * (1 - 0.54)) - 2);
+        // The shadow's letter is the letter's size: beyond the blur on either side, the photo.
+        const int beyond = int(std::lround(3 * scale)) + 2;
+        EXPECT_EQ(darkened(QRect(letter.left() - beyond, letter.top(), 1, letter.height())).first, 0);
+        EXPECT_EQ(darkened(QRect(letter.right() + beyond, letter.top(), 1, letter.height())).first, 0);
+        // Far above, the photo as it is.
+        EXPECT_EQ(darkened(QRect(letter.left(), 0, letter.width(), 2)).first, 0);
+    }
+}
+
 } // namespace qelt
