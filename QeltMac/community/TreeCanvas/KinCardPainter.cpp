@@ -280,14 +280,13 @@ QImage cardBitmap(const KinCardContent& content, const QImage& photo, double sca
             painter.scale(scale, scale);
             painter.translate(shadowMargin, shadowMargin);
             if (shadowMargin > 0) {
-                // The shadow: black 2/15, radius 1.5, one point down.
-                painter.setPen(Qt::NoPen);
-                const QRectF body(0, 1, cardWidth, cardHeight);
-                for (double spread : {1.5, 1.0, 0.5}) {
-                    painter.setBrush(QColor(0, 0, 0, int(255 * (2.0 / 15) / 3)));
-                    painter.drawRoundedRect(body.adjusted(-spread, -spread, spread, spread), cornerRadius + spread,
-                                            cornerRadius + spread);
-                }
+                // The shadow: the card in black at 2/15, blurred 1.5 and one point down.
+                paintTextShadow(painter, QRectF(0, 0, cardWidth, cardHeight), 1.5, QColor::fromRgbF(0, 0, 0, 2.0f / 15),
+                                QPointF(0, 1), [](QPainter& inner, const QRectF& at, const QColor& color) {
+                                    inner.setPen(Qt::NoPen);
+                                    inner.setBrush(color);
+                                    inner.drawRoundedRect(at, cornerRadius, cornerRadius);
+                                });
             }
             drawPlate(painter, content);
             if (figure) {

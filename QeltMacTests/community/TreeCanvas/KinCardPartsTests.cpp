@@ -263,6 +263,39 @@ TEST(KinCardPainter, AKeptPlateDrawsAsTheWholeCardAndKeepsNoNames)
     }
 }
 
+// A full card's shadow is soft, black at 2/15 blurred 1.5 and one point down: under the
+// card's middle it fades with every row to nothing inside the margin, never past 2/15, and
+// above the card less of it shows than below.
+TEST(KinCardPainter, AFullCardCastsASoftShadowOnePointDown)
+{
+    KinCardContent content;
+    content.nameLines = {QStringLiteral("Анна")};
+    content.fillColor = 0xfff5dde9;
+    content.borderColor = 0xffd08aa8;
+    content.borderWidth = 1.5;
+    for (const double scale : {1.0, 2.5}) {
+        SCOPED_TRACE(scale);
+        const double margin = KinCardSlot::shadowMargin;
+        const QImage card = KinCardPainter::cardBitmap(content, QImage(), scale, margin);
+        const int x = card.width() / 2;
+        std::vector<int> below;
+        for (int y = int(std::ceil((margin + 66) * scale)); y < card.height(); ++y)
+            below.push_back(qAlpha(card.pixel(x, y)));
+        ASSERT_GE(below.size(), 3u);
+        EXPECT_LE(below.front(), int(std::lround(255 * 2.0 / 15)));
+        EXPECT_GT(below.front(), 5);
+        for (size_t i = 1; i < below.size(); ++i) {
+            if (below[i - 1] > 2)
+                EXPECT_LT(below[i], below[i - 1]) << "row " << i;
+            else
+                EXPECT_LE(below[i], below[i - 1]) << "row " << i;
+        }
+        EXPECT_LE(below.back(), 1);
+        const int above = qAlpha(card.pixel(x, int(std::floor(margin * scale)) - 1));
+        EXPECT_LT(above, below.front());
+    }
+}
+
 // The compact badge's initial casts a soft shadow, black at 0.54 blurred 3 and one point
 // down: it darkens the photo beside the letter and under it, a few points out, never
 // beyond 0.54.
