@@ -7,6 +7,7 @@
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/LineLimitedLabel.h"
 #include "ViewKit/SearchField.h"
+#include "ViewKit/TextShadow.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QMimeData>
@@ -183,13 +184,25 @@ void ShareSendingOverlay::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), QColor(0, 0, 0, 64));
     const QRectF card = m_card->geometry();
-    // A shadow 12 wide all round the card, a third black at its edge.
-    for (int i = 12; i > 0; --i)
-        p.fillPath([&] {
-            QPainterPath shadow;
-            shadow.addRoundedRect(card.adjusted(-i, -i, i, i), 12 + i, 12 + i);
-            return shadow;
-        }(), QColor(0, 0, 0, 7));
+    // The card's shadow: the card in black at 0.33, blurred 12 all round, no offset.
+    const qreal ratio = devicePixelRatioF();
+    const double reach = 2 * 12;
+    if (m_shadowFor != m_card->size() || m_shadowRatio != ratio) {
+        m_shadowFor = m_card->size();
+        m_shadowRatio = ratio;
+        const QSizeF size = QSizeF(m_shadowFor) + QSizeF(2 * reach, 2 * reach);
+        m_shadow = QImage((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        m_shadow.setDevicePixelRatio(ratio);
+        m_shadow.fill(Qt::transparent);
+        QPainter shade(&m_shadow);
+        paintTextShadow(shade, QRectF(QPointF(reach, reach), QSizeF(m_shadowFor)), 12, QColor::fromRgbF(0, 0, 0, 0.33f),
+                        {}, [](QPainter& inner, const QRectF& at, const QColor& color) {
+                            QPainterPath shape;
+                            shape.addRoundedRect(at, 12, 12);
+                            inner.fillPath(shape, color);
+                        });
+    }
+    p.drawImage(card.topLeft() - QPointF(reach, reach), m_shadow);
     QPainterPath path;
     path.addRoundedRect(card, 12, 12);
     p.fillPath(path, colors().background);

@@ -7,6 +7,7 @@
 
 #include "Extension/MacShareModel.h"
 
+#include <QtGui/QImage>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QWidget>
 
@@ -69,6 +70,10 @@ private:
     QProgressBar* m_bar;
     QLabel* m_label;
     QPushButton* m_cancel;
+    // The card's soft shadow, made once per card size and pixel ratio.
+    QImage m_shadow;
+    QSize m_shadowFor;
+    qreal m_shadowRatio = 0;
 };
 
 class ShareWindowView final : public QWidget {

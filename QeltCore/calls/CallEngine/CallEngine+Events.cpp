@@ -5,6 +5,7 @@
 #include "CallEngine/IncomingCallGate.h"
 #include "CallModel/CallPayload.h"
 #include "CallModel/CallSignal.h"
+#include "CallModel/CallStatsReport.h"
 #include "CallPorts/CallRoles.h"
 #include "CallPorts/CallTexts.h"
 #include "CallPorts/CallTiming.h"
@@ -16,7 +17,8 @@ namespace qelt {
 
 namespace {
 
-// The plain text of a member in a log line: "null" when absent or null, else its text, cut at 128.
+// The plain text of a member in a log line: "null" when absent or null, else its text (a list or an
+// object written out as the call log writes JSON), cut at 128.
 // A view of a text the event already holds; only a text read here for the line is kept in `made`.
 struct PlainText {
     QString made;
@@ -35,7 +37,8 @@ struct PlainText {
             made = std::move(*read);
             text = made;
         } else {
-            text = u"?";
+            made = callLogText(*value);
+            text = made;
         }
         cut = text.size() > 128;
         shown = cut ? text.left(128) : text;

@@ -60,16 +60,7 @@ std::optional<ChatsTabLayout::FamilyPill> ChatsFamilyMenuModel115::item(const QS
     return std::nullopt;
 }
 
-namespace {
-
-// Counts above `most` read "99+".
-QString cappedLabel(qint64 count, qint64 most) { return count > most ? QStringLiteral("99+") : QString::number(count); }
-
-} // namespace
-
-// The missed calls' badge already reads "99+" at 99.
-QString ChatsBadge::missedCallsLabel(qint64 count) { return cappedLabel(count, 98); }
-QString ChatsBadge::hubLabel(qint64 count) { return cappedLabel(count, 99); }
+QString ChatsBadge::hubLabel(qint64 count) { return count > 99 ? QStringLiteral("99+") : QString::number(count); }
 
 AvatarNames AvatarNames::from(const QString& name)
 {

@@ -45,8 +45,8 @@ struct ChatsFamilyMenuModel115 {
 };
 
 struct ChatsBadge {
-    // The missed calls read "99+" above 98, the hub above 99; zero and negative counts are written as they are.
-    static QString missedCallsLabel(qint64 count);
+    // "99+" above 99; zero and negative counts are written as they are. (The missed calls'
+    // badge is the missed-calls store's own.)
     static QString hubLabel(qint64 count);
 
     ChatsBadge() = delete;

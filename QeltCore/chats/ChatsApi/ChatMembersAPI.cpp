@@ -104,8 +104,25 @@ void ChatMembersAPI::rememberAvatar(const ChatAvatarUpdate& update)
     const std::optional<QString> user = m_frame.api().cache().currentUser();
     if (!user)
         return;
-    m_frame.api().cache().write(APIClient::cacheKey(avatarPath(update.chatId), {}),
-                        ChatAvatarUpdate::json(update.chatId, update.avatarURL), user, std::nullopt);
+    m_frame.api().cache().writeUncounted(APIClient::cacheKey(avatarPath(update.chatId), {}),
+                                         ChatAvatarUpdate::json(update.chatId, update.avatarURL), user, std::nullopt);
+}
+
+bool ChatMembersAPI::isEarlierAvatarFile(QStringView fileName)
+{
+    constexpr QStringView prefix = u"_chats_";
+    constexpr QStringView suffix = u"_avatar";
+    constexpr qsizetype digest = 13; // "-" and 12 hexadecimal digits
+    if (!fileName.endsWith(u".json"))
+        return false;
+    const QStringView stem = fileName.chopped(5);
+    if (stem.size() <= prefix.size() + suffix.size() + digest || stem[stem.size() - digest] != u'-')
+        return false;
+    const QStringView body = stem.chopped(digest);
+    if (!body.startsWith(prefix) || !body.endsWith(suffix))
+        return false;
+    const QStringView id = body.mid(prefix.size(), body.size() - prefix.size() - suffix.size());
+    return JSONDiskCache::fileName(QStringLiteral("/chats/") + id.toString() + QStringLiteral("/avatar")) == stem;
 }
 
 QCoro::Task<QString> ChatMembersAPI::uploadGroupAvatar(QString chatId, QString path, Progress progress,

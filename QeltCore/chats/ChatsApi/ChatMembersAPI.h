@@ -24,7 +24,12 @@ public:
     QCoro::Task<std::vector<CommonGroup>> commonGroups(QString userId, TaskContext ctx = {});
     std::optional<std::vector<CommonGroup>> rememberedCommonGroups(const QString& userId, const TaskContext& ctx = {});
     std::optional<ChatAvatarUpdate> rememberedAvatar(const QString& chatId, const TaskContext& ctx = {});
+    // Kept beside the cache's limit: every list load remembers each chat's avatar, and a
+    // list longer than the limit would otherwise evict every other answer at each start.
     void rememberAvatar(const ChatAvatarUpdate& update);
+    // An avatar entry's file as a build before the cache's markers wrote it: the key is made
+    // again from the chat id the name shows, and only the very same name counts.
+    static bool isEarlierAvatarFile(QStringView fileName);
     // The new avatar address.
     QCoro::Task<QString> uploadGroupAvatar(QString chatId, QString path, Progress progress = {},
                                            TaskContext ctx = {});

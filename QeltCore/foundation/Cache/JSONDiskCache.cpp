@@ -102,9 +102,10 @@ char32_t firstScalar(QStringView text)
 
 } // namespace
 
-JSONDiskCache::JSONDiskCache(std::optional<QString> root, int maxFiles)
+JSONDiskCache::JSONDiskCache(std::optional<QString> root, int maxFiles, EarlierUncounted earlierUncounted)
     : m_root(root ? std::optional<QString>(QDir::cleanPath(*root)) : std::nullopt)
     , m_maxFiles(maxFiles)
+    , m_earlierUncounted(std::move(earlierUncounted))
     , m_lease(m_root ? *m_root + QStringLiteral(".lock") : QString())
     , m_io(QStringLiteral("qelt.json-disk-cache"))
 {
@@ -470,10 +471,7 @@ void JSONDiskCache::loadFolder(const QString& folder, std::optional<quint64> gen
             // written after this deletion and brings its own file back.
             openDiskOnce();
             holdDisk();
-            m_saved.remove(file.path);
-            forgetFile(file.path);
-            std::error_code removeError;
-            fs::remove(toFs(file.path), removeError);
+            deleteEntryFile(file.path);
             continue;
         }
 
@@ -507,6 +505,19 @@ void JSONDiskCache::store(const QString& key, const JSONValue& value, const std:
                           std::optional<quint64> generation, std::optional<CapturedAuthCommit084> commit,
                           QByteArray text)
 {
+    storeEntry(key, value, owner, generation, std::move(commit), std::move(text), false);
+}
+
+void JSONDiskCache::writeUncounted(const QString& key, const JSONValue& value, const std::optional<QString>& owner,
+                                   std::optional<quint64> generation)
+{
+    storeEntry(key, value, owner, generation, std::nullopt, {}, true);
+}
+
+void JSONDiskCache::storeEntry(const QString& key, const JSONValue& value, const std::optional<QString>& owner,
+                               std::optional<quint64> generation, std::optional<CapturedAuthCommit084> commit,
+                               QByteArray text, bool uncounted)
+{
     DiskWrite write;
     {
         std::lock_guard guard(m_lock);
@@ -519,7 +530,7 @@ void JSONDiskCache::store(const QString& key, const JSONValue& value, const std:
         const quint64 version = bumpLocked(file);
         write = DiskWrite{.value = value, .file = file, .commit = std::move(commit), .generation = m_sessionGeneration,
                           .owner = *owner, .version = version, .updateMemoryAfter = false, .maxFiles = m_maxFiles,
-                          .key = key, .text = std::move(text)};
+                          .key = key, .text = std::move(text), .uncounted = uncounted};
     }
     submitDiskWrite(std::move(write));
 }
@@ -598,13 +609,14 @@ void JSONDiskCache::runDiskWrite(const DiskWrite& write)
     std::optional<SavedFile> same;
     if (const auto saved = m_saved.constFind(write.file); saved != m_saved.cend() && saved->value == write.value)
         same = *saved;
-    const bool besideLimit = keptBesideLimit(QStringView(write.file).mid(write.file.lastIndexOf(QLatin1Char('/')) + 1));
     // An entry beside the limit is never evicted, so its date does not matter: while its
-    // file still holds the value, nothing on the disk changes at all.
-    if (same && besideLimit) {
+    // file still holds the value, nothing on the disk changes but a missing marker.
+    if (same && write.uncounted) {
         if (const std::optional<FileStamp> now = fileStamp(write.file);
-            now && now->inode == same->inode && now->size == same->size && now->modified == same->modified)
+            now && now->inode == same->inode && now->size == same->size && now->modified == same->modified) {
+            markUncounted(write.file);
             return;
+        }
         same.reset();
     }
     QByteArray data;
@@ -683,28 +695,73 @@ void JSONDiskCache::runDiskWrite(const DiskWrite& write)
         if (stillCurrent())
             m_memory.insert(write.file, write.value);
     }
-    if (!besideLimit)
+    if (write.uncounted)
+        markUncounted(write.file);
+    else
         trim(folder, write.maxFiles, write.file);
     lease.reset();
 }
 
-bool JSONDiskCache::keptBesideLimit(QStringView name)
+QSet<QString>& JSONDiskCache::uncountedOf(const QString& folder)
 {
-    // The name is the key's file name and ".json": the key is made again from the chat id
-    // the name shows, and it counts only when it gives the very same name.
-    constexpr QStringView prefix = u"_chats_";
-    constexpr QStringView suffix = u"_avatar";
-    constexpr qsizetype digest = 13; // "-" and 12 hexadecimal digits
-    if (!name.endsWith(u".json"))
-        return false;
-    const QStringView stem = name.chopped(5);
-    if (stem.size() <= prefix.size() + suffix.size() + digest || stem[stem.size() - digest] != u'-')
-        return false;
-    const QStringView body = stem.chopped(digest);
-    if (!body.startsWith(prefix) || !body.endsWith(suffix))
-        return false;
-    const QStringView id = body.mid(prefix.size(), body.size() - prefix.size() - suffix.size());
-    return fileName(QStringLiteral("/chats/") + id.toString() + QStringLiteral("/avatar")) == stem;
+    if (const auto known = m_uncounted.find(folder); known != m_uncounted.end())
+        return *known;
+    QSet<QString>& names = m_uncounted[folder];
+    QFile list(folder + QStringLiteral(".uncounted"));
+    if (!list.open(QIODevice::ReadOnly))
+        return names;
+    const QList<QByteArray> lines = list.readAll().split('\n');
+    list.close();
+    bool stale = false;
+    for (const QByteArray& line : lines) {
+        if (line.isEmpty())
+            continue;
+        const QString name = QString::fromUtf8(line);
+        // Only a plain name of this folder's entry files; anything else is dropped.
+        if (names.contains(name) || name.contains(QLatin1Char('/')) || !name.endsWith(QStringLiteral(".json"))
+            || !QFileInfo::exists(folder + QLatin1Char('/') + name))
+            stale = true;
+        else
+            names.insert(name);
+    }
+    if (stale) {
+        QByteArray data;
+        for (const QString& name : std::as_const(names))
+            data += name.toUtf8() + '\n';
+        openDiskOnce();
+        holdDisk();
+        writeAtomically(list.fileName(), data, nullptr);
+    }
+    return names;
+}
+
+void JSONDiskCache::markUncounted(const QString& entryFile)
+{
+    const qsizetype slash = entryFile.lastIndexOf(QLatin1Char('/'));
+    const QString folder = entryFile.left(slash);
+    const QString name = entryFile.mid(slash + 1);
+    QSet<QString>& names = uncountedOf(folder);
+    if (names.contains(name))
+        return;
+    openDiskOnce();
+    holdDisk();
+    QFile list(folder + QStringLiteral(".uncounted"));
+    if (!list.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    list.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (list.write(name.toUtf8() + '\n') > 0)
+        names.insert(name);
+}
+
+void JSONDiskCache::deleteEntryFile(const QString& entryFile)
+{
+    m_saved.remove(entryFile);
+    forgetFile(entryFile);
+    std::error_code ec;
+    fs::remove(toFs(entryFile), ec);
+    const qsizetype slash = entryFile.lastIndexOf(QLatin1Char('/'));
+    if (const auto known = m_uncounted.find(entryFile.left(slash)); known != m_uncounted.end())
+        known->remove(entryFile.mid(slash + 1));
 }
 
 void JSONDiskCache::FolderFiles::put(const QString& name, fs::file_time_type date)
@@ -800,11 +857,14 @@ void JSONDiskCache::trim(const QString& folder, int limit, const QString& writte
     if (ec)
         return;
     bool dated = true;
+    // Entries beside the limit, by the folder's list (or, written by a build before the
+    // lists, by their owner's judgement of the name).
+    const QSet<QString>& uncounted = uncountedOf(folder);
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec)
             return;
         const QString name = QFile::decodeName(it->path().filename().c_str());
-        if (keptBesideLimit(name))
+        if (uncounted.contains(name) || (m_earlierUncounted && m_earlierUncounted(name)))
             continue;
         std::error_code timeError;
         fs::file_time_type modified = it->last_write_time(timeError);
@@ -896,10 +956,7 @@ void JSONDiskCache::removeFile(const QString& file)
     }
     openDiskOnce();
     holdDisk();
-    m_saved.remove(file);
-    forgetFile(file);
-    std::error_code ec;
-    fs::remove(toFs(file), ec);
+    deleteEntryFile(file);
 }
 
 void JSONDiskCache::clear()
@@ -927,6 +984,7 @@ void JSONDiskCache::wipe()
     openDiskOnce();
     holdDisk();
     m_saved.clear();
+    m_uncounted.clear();
     m_folderFiles.clear();
     std::error_code ec;
     fs::remove_all(toFs(*m_root), ec);

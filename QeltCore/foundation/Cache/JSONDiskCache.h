@@ -3,7 +3,7 @@
 // so screens can show the last known content at once after a launch and offline.
 // Writes return at once (memory now, disk later on the cache's own queue); reads
 // are synchronous and answer from memory only, never from the disk: the queue
-// loads a user's files (maxFiles of answers, and each chat's avatar beside them) into
+// loads a user's files (maxFiles of answers, and the uncounted entries beside them) into
 // memory when the user is set, and the public area when the cache is made (whenLoaded() tells when that is done,
 // so the first screen can wait for it without blocking). When one user's folder is
 // all there is, the cache reads it at once too, while the launch goes on; setting
@@ -75,8 +75,13 @@ public:
 
     static constexpr int maxFiles = 400;
 
+    // Tells, by its file name, an entry file that a build before the marker files kept
+    // beside the limit; given by the owner of those entries.
+    using EarlierUncounted = std::function<bool(QStringView fileName)>;
+
     // No root: a cache that keeps nothing.
-    explicit JSONDiskCache(std::optional<QString> root, int maxFiles = JSONDiskCache::maxFiles);
+    explicit JSONDiskCache(std::optional<QString> root, int maxFiles = JSONDiskCache::maxFiles,
+                           EarlierUncounted earlierUncounted = {});
     // Finishes every queued write first.
     ~JSONDiskCache();
     JSONDiskCache(const JSONDiskCache&) = delete;
@@ -111,6 +116,14 @@ public:
     void store(const QString& key, const JSONValue& value, const std::optional<QString>& owner,
                std::optional<quint64> generation, std::optional<CapturedAuthCommit084> commit = std::nullopt,
                QByteArray text = {});
+    // An entry kept beside maxFiles: never counted, never evicted, and its file is left
+    // untouched while it holds the value. For entries one per item of a long list (each
+    // chat's avatar), which would otherwise push every other answer out at each start.
+    // Later runs know such entries by a list beside the user's folder ("<folder>.uncounted",
+    // the entry files' names, one a line).
+    // A key is written either counted or uncounted, never both.
+    void writeUncounted(const QString& key, const JSONValue& value, const std::optional<QString>& owner,
+                        std::optional<quint64> generation);
     void remove(const QString& key);
     // False when a scope is given and is no longer current.
     bool removeEntry(const QString& key, const std::optional<Scope>& scope = std::nullopt);
@@ -163,6 +176,7 @@ private:
         int maxFiles = 0;
         QString key;
         QByteArray text; // the value's JSON text, when the writer had it
+        bool uncounted = false;
     };
     // A file as this queue last saved it.
     struct SavedFile {
@@ -185,6 +199,9 @@ private:
     quint64 versionLocked(const QString& versionKey) const { return m_fileVersions.value(versionKey, 0); }
     void moveGenerationLocked();
 
+    void storeEntry(const QString& key, const JSONValue& value, const std::optional<QString>& owner,
+                    std::optional<quint64> generation, std::optional<CapturedAuthCommit084> commit, QByteArray text,
+                    bool uncounted);
     void submitDiskWrite(DiskWrite write);
     // A file of a folder as found on the disk, and what reading it gave.
     struct FolderFile {
@@ -232,10 +249,13 @@ private:
     // Dates the file now if it is still as this queue saved it; answers whether it was.
     bool redated(const QString& file, const SavedFile& saved);
     void trim(const QString& folder, int limit, const QString& written);
-    // Each chat's remembered avatar ("/chats/<id>/avatar", written for every chat of each
-    // list load) is kept beside the limit: a list longer than the limit would otherwise
-    // evict every other answer at each start. Judged by the entry file's name.
-    static bool keptBesideLimit(QStringView name);
+    // The names of a folder's uncounted entry files, read from its list at the first
+    // use; names whose file is gone are dropped from the list then.
+    QSet<QString>& uncountedOf(const QString& folder);
+    // Adds the entry file's name to its folder's list unless it is there.
+    void markUncounted(const QString& entryFile);
+    // Deletes an entry's file; an uncounted one leaves the list at its next reading.
+    void deleteEntryFile(const QString& entryFile);
     void removeFile(const QString& file);
     void wipe();
     void openDisk();
@@ -246,6 +266,7 @@ private:
 
     const std::optional<QString> m_root;
     const int m_maxFiles;
+    const EarlierUncounted m_earlierUncounted;
     mutable std::mutex m_lock;
     quint64 m_sessionGeneration = 0;
     std::optional<QString> m_user;
@@ -270,6 +291,8 @@ private:
     bool evictKnown(const QString& folder, FolderFiles& files, std::size_t keep);
     // What this queue last saved to a file, and the file as the save left it; queue only.
     QHash<QString, SavedFile> m_saved;
+    // Each folder's uncounted entry files, by name, once read; queue only.
+    QHash<QString, QSet<QString>> m_uncounted;
     quint64 m_nextFileVersion = 0;
     bool m_diskBlocked121 = false;
     // Wipes submitted and not yet run: the files on disk are about to go, so loads

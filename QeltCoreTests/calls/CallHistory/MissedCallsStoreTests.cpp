@@ -89,7 +89,8 @@ TEST(MissedCallsStore, CountsAndBadges)
     };
     const std::vector<Row> rows{
         {-3, 0, std::nullopt}, {0, 0, std::nullopt}, {1, 1, "1"},     {5, 5, "5"},
-        {98, 98, "98"},        {99, 99, "99+"},      {250, 250, "99+"},
+        {98, 98, "98"},        {99, 99, "99+"},      {100, 100, "99+"},
+        {250, 250, "99+"},     {100000, 100000, "99+"},
     };
     for (const Row& row : rows) {
         FakeServer server;

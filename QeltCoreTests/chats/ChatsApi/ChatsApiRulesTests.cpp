@@ -6,11 +6,13 @@
 #include "Api/AppConfig.h"
 #include "Chats/SystemAccount066.h"
 #include "ChatsApi/ChatInfoValues.h"
+#include "ChatsApi/ChatMembersAPI.h"
 #include "ChatsApi/ChatMembershipAPI093.h"
 #include "ChatsApi/GroupAvatarRules.h"
 #include "ChatsApi/MultipartFile.h"
 #include "ChatsApi/PeerPresence.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 
 #include <cmath>
@@ -271,6 +273,47 @@ TEST(ChatInfoValuesTest, CommonGroupsAreUsableAndOpenAsGroups)
     EXPECT_EQ(route.familyId, QStringLiteral("f"));
     EXPECT_EQ(route.peerId, std::nullopt);
     EXPECT_FALSE(route.readOnly);
+}
+
+// A build before the cache's lists of uncounted entries kept a chat's avatar entry beside the
+// limit by its file name alone: such a file, written plainly, still stays out of the count.
+TEST_F(MultipartFileTest, OnlyAChatsOwnAvatarEntryIsKeptBesideTheLimit)
+{
+    struct Case {
+        const char* key;
+        bool besideLimit;
+    };
+    const Case cases[] = {
+        {"/chats/c42/avatar", true},
+        {"/chats/чат_1-а/avatar", true},
+        {"/chats/a/b/avatar", false},
+        {"/chats/c42/avatar?size=64", false},
+        {"/chats/avatar", false},
+        {"/chats/c42/avatars", false},
+        {"/groups/c42/avatar", false},
+    };
+    const std::optional<QString> user = QStringLiteral("u1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        const QString folder = root.path() + QLatin1Char('/') + JSONDiskCache::fileName(*user);
+        const auto entry = [&](const QString& key) {
+            return folder + QLatin1Char('/') + JSONDiskCache::fileName(key) + QStringLiteral(".json");
+        };
+        JSONDiskCache cache(root.path(), 2, &ChatMembersAPI::isEarlierAvatarFile);
+        cache.setUser(user);
+        const QString key = QString::fromUtf8(c.key);
+        cache.write(key, JSONValue(1), cache.scope());
+        cache.drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(12));
+        cache.write(QStringLiteral("/a"), JSONValue(2), cache.scope());
+        cache.write(QStringLiteral("/b"), JSONValue(3), cache.scope());
+        cache.drain();
+        EXPECT_EQ(QFileInfo::exists(entry(key)), c.besideLimit);
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(),
+                  c.besideLimit ? 3 : 2);
+    }
 }
 
 TEST(GroupAvatarRulesTest, OnlyAnOwnerOrAdminOfAPlainGroupChangesThePhoto)

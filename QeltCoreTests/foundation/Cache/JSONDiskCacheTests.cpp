@@ -847,7 +847,7 @@ TEST_F(JSONDiskCacheTest, TheAvatarsOfALongChatListEvictNoAnswerAndAreNotWritten
     cache->drain();
     // The answers are the oldest files: every avatar is written after them.
     for (int i = 0; i < chats; ++i)
-        cache->write(chatAvatarKey(i), chatAvatar(i, QStringLiteral("a")), cache->scope());
+        cache->writeUncounted(chatAvatarKey(i), chatAvatar(i, QStringLiteral("a")), u1, std::nullopt);
     cache.reset(); // the run ends
     for (const QString& key : answers)
         EXPECT_EQ(fileValue(entry(*u1, key)), JSONValue(key)) << qPrintable(key);
@@ -865,7 +865,8 @@ TEST_F(JSONDiskCacheTest, TheAvatarsOfALongChatListEvictNoAnswerAndAreNotWritten
     cache->setUser(u1);
     cache->whenLoaded().waitForFinished();
     for (int i = 0; i < chats; ++i)
-        cache->write(chatAvatarKey(i), chatAvatar(i, i == 7 ? QStringLiteral("b") : QStringLiteral("a")), cache->scope());
+        cache->writeUncounted(chatAvatarKey(i), chatAvatar(i, i == 7 ? QStringLiteral("b") : QStringLiteral("a")), u1,
+                              std::nullopt);
     cache->drain();
     for (int i = 0; i < chats; ++i) {
         const QString path = entry(*u1, chatAvatarKey(i));
@@ -887,38 +888,6 @@ TEST_F(JSONDiskCacheTest, TheAvatarsOfALongChatListEvictNoAnswerAndAreNotWritten
     EXPECT_EQ(cache->read(QStringLiteral("/chats")), std::nullopt);
     for (int i = 0; i < chats; ++i)
         ASSERT_TRUE(QFileInfo::exists(entry(*u1, chatAvatarKey(i)))) << i;
-}
-
-TEST_F(JSONDiskCacheTest, OnlyAChatsOwnAvatarEntryIsKeptBesideTheLimit)
-{
-    struct Case {
-        const char* key;
-        bool besideLimit;
-    };
-    const Case cases[] = {
-        {"/chats/c42/avatar", true},
-        {"/chats/чат_1-а/avatar", true},
-        {"/chats/a/b/avatar", false},
-        {"/chats/c42/avatar?size=64", false},
-        {"/chats/avatar", false},
-        {"/chats/c42/avatars", false},
-        {"/groups/c42/avatar", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.key);
-        cache = std::make_unique<JSONDiskCache>(root(), 2);
-        cache->clear();
-        cache->setUser(u1);
-        const QString key = QString::fromUtf8(c.key);
-        cache->write(key, JSONValue(1), cache->scope());
-        cache->drain();
-        std::this_thread::sleep_for(std::chrono::milliseconds(12));
-        cache->write(QStringLiteral("/a"), JSONValue(2), cache->scope());
-        cache->write(QStringLiteral("/b"), JSONValue(3), cache->scope());
-        cache->drain();
-        EXPECT_EQ(QFileInfo::exists(entry(*u1, key)), c.besideLimit);
-        EXPECT_EQ(entryCount(userFolder(*u1)), c.besideLimit ? 3 : 2);
-    }
 }
 
 // MARK: - Files on disk

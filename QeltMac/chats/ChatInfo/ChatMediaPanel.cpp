@@ -8,6 +8,7 @@
 #include "ChatInfo/MediaFavorites.h"
 #include "Dates/RuDateFormat.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/TextShadow.h"
 #include "ViewKit/ViewTheme.h"
 #include "ViewKit/WrappedLines.h"
 
@@ -685,17 +686,11 @@ void ChatMediaCanvas::paintCell(QPainter& painter, const Cell& cell)
     if (item.isVideo()) {
         const double side = KitIcons::boxFor(26);
         const QRectF box(cell.rect.center().x() - side / 2, cell.rect.center().y() - side / 2, side, side);
-        // A soft shadow under the symbol.
-        painter.save();
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        for (int i = 2; i >= 1; --i) {
-            painter.setBrush(QColor(0, 0, 0, int(255 * 0.33 / 2)));
-            const double grow = i;
-            painter.drawEllipse(box.adjusted(side * 0.083 - grow, side * 0.083 - grow, -side * 0.083 + grow,
-                                             -side * 0.083 + grow));
-        }
-        painter.restore();
+        // The symbol's soft shadow: black at 0.33, blurred 2 all round, no offset.
+        paintTextShadow(painter, box, 2, QColor::fromRgbF(0, 0, 0, 0.33f), {},
+                        [](QPainter& shade, const QRectF& area, const QColor& color) {
+                            KitIcons::paint(shade, QStringLiteral("play.circle.fill"), area, color);
+                        });
         KitIcons::paint(painter, QStringLiteral("play.circle.fill"), box, Qt::white);
     }
 }

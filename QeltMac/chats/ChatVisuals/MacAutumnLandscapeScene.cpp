@@ -377,38 +377,17 @@ std::vector<QImage> MacAutumnLandscapeScene::leafShades(const QImage& atlas)
     return shades;
 }
 
-int MacAutumnLandscapeScene::shadeLevel(double shade)
+void MacAutumnLandscapeScene::paintLeaf(QPainter& painter, const QImage& atlas, const QRect& cell,
+                                        const QImage& shadeImage, const QRectF& bounds, double shade)
 {
-    // A shade too faint to see is not drawn.
-    if (!(shade >= 0.01))
-        return 0;
-    return std::clamp(int(std::lround(std::min(shade, 1.0) * shadeLevels)), 1, shadeLevels);
-}
-
-QImage MacAutumnLandscapeScene::shadedAtlas(const QImage& atlas, const std::vector<QImage>& shades, double opacity)
-{
-    QImage out = atlas.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QPainter p(&out);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.setOpacity(opacity);
-    for (int i = 0; i < atlasColumns * atlasRows && size_t(i) < shades.size(); ++i)
-        p.drawImage(QRectF(cellOf(out, i)), shades[size_t(i)]);
-    return out;
-}
-
-const QImage& MacAutumnLandscapeScene::drawnAtlas(bool far, int level)
-{
-    const bool own = far && m_drawn.farAtlas.cacheKey() != m_drawn.nearAtlas.cacheKey();
-    const QImage& plain = own ? m_drawn.farAtlas : m_drawn.nearAtlas;
-    if (level <= 0 || m_drawn.shades.size() < size_t(atlasColumns * atlasRows))
-        return plain;
-    std::vector<QImage>& shaded = own ? m_drawn.farShaded : m_drawn.nearShaded;
-    if (shaded.empty())
-        shaded.resize(size_t(shadeLevels));
-    QImage& made = shaded[size_t(std::min(level, shadeLevels) - 1)];
-    if (made.isNull())
-        made = shadedAtlas(plain, m_drawn.shades, double(level) / shadeLevels);
-    return made;
+    painter.drawImage(bounds, atlas, cell);
+    const double opacity = std::clamp(shade, 0.0, 1.0);
+    if (!(opacity > 0) || shadeImage.isNull())
+        return;
+    const qreal before = painter.opacity();
+    painter.setOpacity(before * opacity);
+    painter.drawImage(bounds, shadeImage);
+    painter.setOpacity(before);
 }
 
 void MacAutumnLandscapeScene::prepareDrawnLeaves(qreal dpr)
@@ -518,11 +497,13 @@ void MacAutumnLandscapeScene::paintEvent(QPaintEvent*)
         if (m_drawn.dpr != dpr)
             prepareDrawnLeaves(dpr);
         for (const Sprite& s : sprites()) {
-            const QImage& atlas = drawnAtlas(s.far, shadeLevel(s.shade));
+            const QImage& atlas = s.far ? m_drawn.farAtlas : m_drawn.nearAtlas;
             const QRect cell = cellOf(atlas, s.atlasIndex);
             const QRectF bounds = placed(cell.size(), QRectF(QPointF(0, 0), s.size), Qt::KeepAspectRatio);
             p.setTransform(s.transform);
-            p.drawImage(bounds, atlas, cell);
+            const size_t index = size_t(s.atlasIndex);
+            paintLeaf(p, atlas, cell, index < m_drawn.shades.size() ? m_drawn.shades[index] : QImage(), bounds,
+                      s.shade);
         }
         p.resetTransform();
     }

@@ -20,6 +20,8 @@
 #include <optional>
 #include <vector>
 
+class QPainter;
+
 namespace qelt {
 
 class MacAutumnLandscapeScene final : public QWidget {
@@ -83,13 +85,11 @@ public:
     static QImage lightened(const QImage& atlas, bool dark, double amount);
     // Black in the shape of each cell's leaf: a leaf's shade.
     static std::vector<QImage> leafShades(const QImage& atlas);
-    // A leaf is drawn once, from an atlas with the shades laid on at the step of its shade
-    // (none below 0.01, else 1 to shadeLevels, each 1/shadeLevels of opacity), not as the
-    // leaf and then its shade: that second picture made a frame half as long again.
-    static constexpr int shadeLevels = 24;
-    static int shadeLevel(double shade);
-    // `atlas` with each cell's shade laid over it at `opacity`.
-    static QImage shadedAtlas(const QImage& atlas, const std::vector<QImage>& shades, double opacity);
+    // One leaf as a frame draws it: the atlas's `cell` into `bounds`, then the cell's shade
+    // (black in the leaf's shape, `shadeImage`) over it at the leaf's shade as it stands,
+    // held within 0 ... 1, so that the darkening follows the fall smoothly.
+    static void paintLeaf(QPainter& painter, const QImage& atlas, const QRect& cell, const QImage& shadeImage,
+                          const QRectF& bounds, double shade);
 
     // One frame now: the places of the leaves and the bird, before and after, are
     // repainted (tests drive the clock themselves).
@@ -116,8 +116,6 @@ private:
     void paintBackground(qreal dpr);
     void veilPictures();
     void prepareDrawnLeaves(qreal dpr);
-    // The drawn atlas of a plane with its shades at `level` (0: none), made at its first use.
-    const QImage& drawnAtlas(bool far, int level);
     double veil() const;
     double now() const;
 
@@ -143,10 +141,6 @@ private:
         QImage nearAtlas;
         QImage farAtlas;
         std::vector<QImage> shades;
-        // By level (level 1 first); a null one is not made yet. The far plane's are the
-        // near one's while it has the same atlas.
-        std::vector<QImage> nearShaded;
-        std::vector<QImage> farShaded;
     };
     DrawnLeaves m_drawn;
     std::optional<bool> m_veiledDark;

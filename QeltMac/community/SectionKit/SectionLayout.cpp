@@ -1,6 +1,7 @@
 #include "SectionKit/SectionLayout.h"
 
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/TextShadow.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QEvent>
@@ -14,7 +15,7 @@
 namespace qelt {
 
 namespace {
-// Room around the capsule for its shadow (black 18 %, 3 down).
+// Room around the capsule for its shadow (black 18 %, blurred 6, 3 down): the blur's reach.
 constexpr int shadowMargin = 6;
 constexpr int shadowOffset = 3;
 } // namespace
@@ -179,12 +180,13 @@ void SectionActionButton::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF c = capsule();
     const double radius = c.height() / 2;
-    // A soft shadow: a few widening rings of low opacity under the capsule.
-    for (int i = shadowMargin; i > 0; --i) {
-        QPainterPath ring;
-        ring.addRoundedRect(c.translated(0, shadowOffset).adjusted(-i, -i, i, i), radius + i, radius + i);
-        p.fillPath(ring, QColor::fromRgbF(0, 0, 0, float(0.18 / (shadowMargin + 1))));
-    }
+    // The soft shadow: the capsule in black at 0.18, blurred 6 and 3 down.
+    paintTextShadow(p, c, shadowMargin, QColor::fromRgbF(0, 0, 0, 0.18f), QPointF(0, shadowOffset),
+                    [radius](QPainter& inner, const QRectF& at, const QColor& color) {
+                        QPainterPath shape;
+                        shape.addRoundedRect(at, radius, radius);
+                        inner.fillPath(shape, color);
+                    });
     QPainterPath pill;
     pill.addRoundedRect(c, radius, radius);
     p.fillPath(pill, withOpacity(colors.primary, fillOpacity()));

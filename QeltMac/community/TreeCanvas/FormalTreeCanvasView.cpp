@@ -6,6 +6,7 @@
 #include "TreeCanvas/TreeZoomControls.h"
 #include "Trees/TreeText.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/TextShadow.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QFontMetricsF>
@@ -417,13 +418,13 @@ QImage FormalTreeCanvasView::renderCardImage(int index, double bucket) const
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(s, s);
     painter.translate(shadowMargin, shadowMargin);
-    // The shadow: black 0.16, radius 2, one point down, baked in.
-    painter.setPen(Qt::NoPen);
-    for (double spread : {2.0, 1.3, 0.6}) {
-        painter.setBrush(QColor(0, 0, 0, int(255 * 0.16 / 3)));
-        painter.drawRoundedRect(QRectF(QPointF(0, 1), card).adjusted(-spread, -spread, spread, spread),
-                                cardRadius + spread, cardRadius + spread);
-    }
+    // The shadow: the card in black at 0.16, blurred 2 and one point down, baked in.
+    paintTextShadow(painter, QRectF(QPointF(0, 0), card), 2, QColor::fromRgbF(0, 0, 0, 0.16f), QPointF(0, 1),
+                    [](QPainter& inner, const QRectF& at, const QColor& color) {
+                        inner.setPen(Qt::NoPen);
+                        inner.setBrush(color);
+                        inner.drawRoundedRect(at, cardRadius, cardRadius);
+                    });
     drawFormalCard(painter, person, m_colors, photo, card);
     return bitmap;
 }

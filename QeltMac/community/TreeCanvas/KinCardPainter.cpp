@@ -1,6 +1,7 @@
 #include "TreeCanvas/KinCardPainter.h"
 
 #include "TreeCanvas/KinAvatar.h"
+#include "ViewKit/TextShadow.h"
 
 #include <QtCore/QCache>
 #include <QtCore/QHash>
@@ -279,14 +280,13 @@ QImage cardBitmap(const KinCardContent& content, const QImage& photo, double sca
             painter.scale(scale, scale);
             painter.translate(shadowMargin, shadowMargin);
             if (shadowMargin > 0) {
-                // The shadow: black 2/15, radius 1.5, one point down.
-                painter.setPen(Qt::NoPen);
-                const QRectF body(0, 1, cardWidth, cardHeight);
-                for (double spread : {1.5, 1.0, 0.5}) {
-                    painter.setBrush(QColor(0, 0, 0, int(255 * (2.0 / 15) / 3)));
-                    painter.drawRoundedRect(body.adjusted(-spread, -spread, spread, spread), cornerRadius + spread,
-                                            cornerRadius + spread);
-                }
+                // The shadow: the card in black at 2/15, blurred 1.5 and one point down.
+                paintTextShadow(painter, QRectF(0, 0, cardWidth, cardHeight), 1.5, QColor::fromRgbF(0, 0, 0, 2.0f / 15),
+                                QPointF(0, 1), [](QPainter& inner, const QRectF& at, const QColor& color) {
+                                    inner.setPen(Qt::NoPen);
+                                    inner.setBrush(color);
+                                    inner.drawRoundedRect(at, cornerRadius, cornerRadius);
+                                });
             }
             drawPlate(painter, content);
             if (figure) {
@@ -333,10 +333,14 @@ void drawCompact(QPainter& painter, const KinCardContent& content, const QImage&
     const QFontMetricsF metrics(initialFont());
     const QSizeF glyph(metrics.horizontalAdvance(content.initial), metrics.height());
     const QPointF at(size.width() / 2 - glyph.width() / 2, size.height() / 2 - glyph.height() / 2 + metrics.ascent());
-    // The shadow: black at 0.54, softened by a few offsets around one point down.
-    painter.setPen(QColor(0, 0, 0, int(255 * 0.54 / 3)));
-    for (const QPointF d : {QPointF(0, 1), QPointF(-0.75, 1.5), QPointF(0.75, 1.5)})
-        painter.drawText(at + d, content.initial);
+    // The shadow: black at 0.54, blurred 3 all round, one point down.
+    const double ascent = metrics.ascent();
+    paintTextShadow(painter, QRectF(at - QPointF(0, ascent), glyph), 3, QColor::fromRgbF(0, 0, 0, 0.54f), QPointF(0, 1),
+                    [&content, ascent](QPainter& inner, const QRectF& box, const QColor& color) {
+                        inner.setFont(initialFont());
+                        inner.setPen(color);
+                        inner.drawText(box.topLeft() + QPointF(0, ascent), content.initial);
+                    });
     painter.setPen(Qt::white);
     painter.drawText(at, content.initial);
     painter.restore();

@@ -1,6 +1,7 @@
 #include "TreeCanvas/TreeZoomControls.h"
 
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/TextShadow.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QEvent>
@@ -130,17 +131,17 @@ void TreeZoomControls::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const KitColors& colors = ViewTheme::current().colors();
     const QRectF panel(shadowMargin, shadowMargin, buttonWidth, 3 * buttonHeight + 2);
-    // The shadow: black 0.15, radius 4, two points down, as a few widening translucent rims.
+    // The shadow: the panel in black at 0.15, blurred 4 and two points down, made once per size.
     if (m_shadow.size() != size()) {
         m_shadow = QImage(size(), QImage::Format_ARGB32_Premultiplied);
         m_shadow.fill(Qt::transparent);
         QPainter shade(&m_shadow);
-        shade.setRenderHint(QPainter::Antialiasing);
-        shade.setPen(Qt::NoPen);
-        for (int i = 4; i >= 1; --i) {
-            shade.setBrush(QColor(0, 0, 0, int(255 * 0.15 / 4)));
-            shade.drawRoundedRect(panel.translated(0, 2).adjusted(-i, -i, i, i), 10 + i, 10 + i);
-        }
+        paintTextShadow(shade, panel, 4, QColor::fromRgbF(0, 0, 0, 0.15f), QPointF(0, 2),
+                        [](QPainter& inner, const QRectF& at, const QColor& color) {
+                            inner.setPen(Qt::NoPen);
+                            inner.setBrush(color);
+                            inner.drawRoundedRect(at, 10, 10);
+                        });
     }
     painter.drawImage(0, 0, m_shadow);
     painter.setPen(QPen(colors.divider, 1));

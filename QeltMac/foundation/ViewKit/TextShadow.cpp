@@ -51,12 +51,19 @@ void paintTextShadow(QPainter& painter, const QRectF& area, double radius, const
     if (area.isEmpty() || color.alpha() == 0 || !draw)
         return;
     const double reach = 2 * radius;
-    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    // Made at the pixels it lands on: the device's ratio times the painter's own scale.
+    const double scale = std::sqrt(std::abs(painter.worldTransform().determinant()));
+    const double ratio = (painter.device() ? painter.device()->devicePixelRatioF() : 1.0) * (scale > 0.01 ? scale : 1.0);
     const QSizeF size = area.size() + QSizeF(2 * reach, 2 * reach);
     QImage shade((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
     if (shade.isNull())
         return;
     shade.setDevicePixelRatio(ratio);
+    // A text in points comes out in the shadow at the size it has on the device.
+    if (const QPaintDevice* device = painter.device()) {
+        shade.setDotsPerMeterX(int(std::lround(device->logicalDpiX() / 0.0254)));
+        shade.setDotsPerMeterY(int(std::lround(device->logicalDpiY() / 0.0254)));
+    }
     shade.fill(Qt::transparent);
     {
         QPainter inner(&shade);

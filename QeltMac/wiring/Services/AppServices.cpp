@@ -30,6 +30,7 @@
 #include "ChatStore/ChatStore.h"
 #include "FeedStore/FeedCommentsStore.h"
 #include "ChatsApi/ChatsAPI.h"
+#include "ChatsApi/ChatMembersAPI.h"
 #include "ChatsApi/UploadProgress.h"
 #include "Realtime/APIClientSocketSessionSource.h"
 #include "Realtime/ConnectivityHTTPProbe.h"
@@ -168,7 +169,7 @@ AppServices::AppServices(Options options, QObject* parent)
     noteBuilt(QStringLiteral("httpSession"));
 
     m_cache = std::make_unique<JSONDiskCache>(m_options.cacheRoot ? *m_options.cacheRoot : JSONDiskCache::defaultRoot(),
-                                              JSONDiskCache::maxFiles);
+                                              JSONDiskCache::maxFiles, &ChatMembersAPI::isEarlierAvatarFile);
     noteBuilt(QStringLiteral("cache"));
     m_api = std::make_unique<APIClient>(prefix, *m_tokens, m_http, *m_cache);
     noteBuilt(QStringLiteral("api"));

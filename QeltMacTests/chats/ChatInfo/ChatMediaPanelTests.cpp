@@ -325,6 +325,36 @@ TEST_F(MediaPanelTest, OnlyCellsOnScreenAskForPicturesAndAVideoWithoutPreviewAsk
     }
 }
 
+// A video cell's play symbol casts a soft shadow, black at 0.33 blurred 2 all round: beside
+// the white disc the card is darkened over a few points, by less than half the 0.33 (a blur
+// is at half at the disc's edge, under the disc), not by a hard ring.
+TEST_F(MediaPanelTest, AVideosPlaySymbolCastsASoftShadowAllRound)
+{
+    const auto store = storeWith({chatMessage(u"v"_qs, at(2024, 2, 1), {attachment(u"video"_qs, u"/v.mp4"_qs)})});
+    ShownPanel shown(mediaContext, store.get(), false);
+    shown.canvas().viewport()->repaint();
+    const QImage face = shown.canvas().viewport()->grab().toImage();
+    const qreal ratio = face.devicePixelRatio();
+    const QRectF cell = shown.canvas().layout().cells[0].rect;
+    const int y = int(std::lround(cell.center().y() * ratio));
+    const int right = int(std::floor(cell.right() * ratio)) - 2;
+    const double card = face.pixelColor(right, y).valueF();
+    ASSERT_GT(card, 0.05);
+    const auto shade = [&](int x) { return 1 - face.pixelColor(x, y).valueF() / card; };
+    // From the cell's right edge inwards: the card, then the shadow's band, then the disc.
+    int x = right;
+    while (x > cell.center().x() * ratio && shade(x) < 0.005)
+        --x;
+    const int outer = x;
+    double deepest = 0;
+    while (x > cell.center().x() * ratio && shade(x) >= 0.005)
+        deepest = std::max(deepest, shade(x--));
+    EXPECT_GE(outer - x, int(std::lround(2 * ratio)));
+    EXPECT_GT(deepest, 0.02);
+    // The disc covers the shadow's edge, where a blur is at half: outside it, less than that.
+    EXPECT_LT(deepest, 0.33 * 0.45);
+}
+
 TEST_F(MediaPanelTest, CellsAskTheApplicationWhichPictureToLoadAndLoadNoneItRefuses)
 {
     // The application's rule: only its own server's pictures.

@@ -232,11 +232,11 @@ TEST(MacAutumnLandscapeScene, NeverTakesThePointer)
     EXPECT_TRUE(s.view.testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
-// A leaf drawn once from the atlas shaded at its step looks as the leaf drawn and its
-// shade laid over it at the exact opacity, turned, scaled and moved as the falls pose it,
-// over the falls' shades (0.04 to 0.34): the step is at most 1/48 of black off (5 of
-// 255), and the leaf's edge, sampled once rather than twice, a few levels more.
-TEST(MacAutumnLandscapeScene, ALeafFromTheShadedAtlasIsTheLeafWithItsShadeLaidOver)
+// A leaf as a frame draws it is the leaf with its shade laid over at the shade itself,
+// turned, scaled and moved as the falls pose it, over the falls' shades (0.04 to 0.34) and
+// at their ends: two shades a hundredth apart darken it differently, a shade at or below 0
+// leaves it plain and one above 1 counts as 1.
+TEST(MacAutumnLandscapeScene, ALeafIsDrawnWithItsShadeLaidOverAtTheShadeItself)
 {
     WallpaperArt::shared().loadNow();
     const QImage atlas = WallpaperArt::shared()
@@ -248,15 +248,14 @@ TEST(MacAutumnLandscapeScene, ALeafFromTheShadedAtlasIsTheLeafWithItsShadeLaidOv
     const QSize cellSize(atlas.width() / 3, atlas.height() / 4);
     struct Case {
         double shade;
+        double laid; // the opacity the shade is laid over at
         double degrees;
         double scale;
     };
-    const Case cases[] = {{0.04, 0, 1}, {0.17, 33, 0.6}, {0.34, -70, 0.35}, {0.3, 12, 1.4}};
+    const Case cases[] = {{0.04, 0.04, 0, 1},  {0.17, 0.17, 33, 0.6}, {0.18, 0.18, 33, 0.6}, {0.34, 0.34, -70, 0.35},
+                          {0.3, 0.3, 12, 1.4}, {0, 0, 0, 1},          {-0.2, 0, 0, 1},       {1.5, 1, 12, 1.4}};
+    std::vector<QImage> drawn;
     for (const Case& c : cases) {
-        const int level = MacAutumnLandscapeScene::shadeLevel(c.shade);
-        ASSERT_GE(level, 1);
-        const QImage shaded =
-            MacAutumnLandscapeScene::shadedAtlas(atlas, shades, double(level) / MacAutumnLandscapeScene::shadeLevels);
         for (const int index : {0, 5, 11}) {
             SCOPED_TRACE(testing::Message() << "shade " << c.shade << ", cell " << index);
             const QRect cell((index % 3) * cellSize.width(), (index / 3) * cellSize.height(), cellSize.width(),
@@ -274,36 +273,29 @@ TEST(MacAutumnLandscapeScene, ALeafFromTheShadedAtlasIsTheLeafWithItsShadeLaidOv
                 draw(p);
                 return out;
             };
-            const QImage twice = frame([&](QPainter& p) {
+            const QImage expected = frame([&](QPainter& p) {
                 p.drawImage(bounds, atlas, cell);
-                p.setOpacity(c.shade);
-                p.drawImage(bounds, shades[size_t(index)]);
-            });
-            const QImage once = frame([&](QPainter& p) { p.drawImage(bounds, shaded, cell); });
-            int worst = 0;
-            double sum = 0;
-            for (int y = 0; y < twice.height(); ++y)
-                for (int x = 0; x < twice.width(); ++x) {
-                    const QRgb a = twice.pixel(x, y), b = once.pixel(x, y);
-                    const int apart = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                                std::abs(qBlue(a) - qBlue(b))});
-                    worst = std::max(worst, apart);
-                    sum += apart;
+                if (c.laid > 0) {
+                    p.setOpacity(c.laid);
+                    p.drawImage(bounds, shades[size_t(index)]);
                 }
-            const double mean = sum / (twice.width() * twice.height());
-            EXPECT_LE(worst, 12);
-            EXPECT_LE(mean, 2.5);
+            });
+            const QImage shown = frame([&](QPainter& p) {
+                MacAutumnLandscapeScene::paintLeaf(p, atlas, cell, shades[size_t(index)], bounds, c.shade);
+            });
+            int worst = 0;
+            for (int y = 0; y < expected.height(); ++y)
+                for (int x = 0; x < expected.width(); ++x) {
+                    const QRgb a = expected.pixel(x, y), b = shown.pixel(x, y);
+                    worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                      std::abs(qBlue(a) - qBlue(b))});
+                }
+            EXPECT_EQ(worst, 0);
+            if (index == 0)
+                drawn.push_back(shown);
         }
     }
-}
-
-TEST(MacAutumnLandscapeScene, AShadeTooFaintIsNoStepAndEachOtherRoundsToTheNearest)
-{
-    struct Case {
-        double shade;
-        int level;
-    };
-    const Case cases[] = {{0, 0}, {0.009, 0}, {0.01, 1}, {0.06, 1}, {0.065, 2}, {0.5, 12}, {1, 24}, {3, 24}};
-    for (const Case& c : cases)
-        EXPECT_EQ(MacAutumnLandscapeScene::shadeLevel(c.shade), c.level) << c.shade;
+    // 0.17 and 0.18 (the second and third rows) are two darknesses, not one step.
+    ASSERT_GE(drawn.size(), 3u);
+    EXPECT_NE(drawn[1], drawn[2]);
 }

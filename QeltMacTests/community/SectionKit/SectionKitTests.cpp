@@ -108,6 +108,33 @@ TEST(SectionLayout, ThePillIsThirtyEightHighUntilItsLabelAloneIsTaller)
     theme.setTextScale(before);
 }
 
+// Under the capsule lies a soft shadow, black at 0.18 blurred 6 and 3 down: below the pill
+// it fades row by row to nothing at the blur's reach, never past 0.18, and it peeks less
+// above the pill than below it.
+TEST(SectionLayout, ThePillCastsASoftShadowThreeDown)
+{
+    QWidget page;
+    page.resize(600, 400);
+    SectionActionButton action(QStringLiteral("Создать"), QStringLiteral("plus"), {}, &page);
+    action.setAttribute(Qt::WA_TranslucentBackground);
+    QImage shot(action.size(), QImage::Format_ARGB32_Premultiplied);
+    shot.fill(Qt::transparent);
+    action.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QRect pill = action.capsule().toAlignedRect();
+    const int x = pill.center().x();
+    std::vector<int> below;
+    for (int y = pill.bottom() + 1; y < shot.height(); ++y)
+        below.push_back(qAlpha(shot.pixel(x, y)));
+    ASSERT_GE(below.size(), 8u);
+    EXPECT_LE(below.front(), int(std::lround(0.18 * 255)));
+    EXPECT_GT(below.front(), int(0.1 * 255));
+    for (size_t i = 1; i + 1 < below.size(); ++i)
+        EXPECT_LT(below[i], below[i - 1]) << "row " << i;
+    EXPECT_LE(below.back(), 1);
+    const int above = qAlpha(shot.pixel(x, pill.top() - 2));
+    EXPECT_LT(above, qAlpha(shot.pixel(x, pill.bottom() + 2)));
+}
+
 TEST(SectionMenus, BothMenusListTheEntriesInOrderWithTheDestructiveOnesMarked)
 {
     QStringList ran;

@@ -383,6 +383,52 @@ TEST(StatusViewerGlyph, TheCentreGlyphsShadowIsSoftAllRound)
     EXPECT_EQ(canvas.pixel(2, 2), QColor(Qt::white).rgba()) << "far away";
 }
 
+// The caption casts a soft black shadow all round its letters: pixels beside them come
+// out darker than the shade of their row (white letters alone only lighten it), above the
+// letters as well as below them.
+TEST_F(StatusViewerViewTest, TheCaptionCastsASoftShadowAllRound)
+{
+    StatusGroup group;
+    group.author.id = QStringLiteral("u3");
+    StatusItem captioned = storyEnding(QStringLiteral("c0"), QStringLiteral("u3"), 3600);
+    captioned.videoUrl = QStringLiteral("/api/statuses/stories/media/c0/original");
+    captioned.caption = QStringLiteral("ЖЖЖ");
+    group.items.push_back(captioned);
+    model->open({group}, QStringLiteral("u3"));
+    QCoreApplication::processEvents();
+    LinkifiedText* label = view->findChild<LinkifiedText*>();
+    ASSERT_NE(label, nullptr);
+    const QImage shot = view->grab().toImage();
+    const qreal ratio = shot.devicePixelRatio();
+    const QRect box(QPointF(QPointF(label->geometry().topLeft()) * ratio).toPoint(),
+                    (QSizeF(label->size()) * ratio).toSize());
+    // Rows of white letters, and the band of rows just above and just below them.
+    int firstInk = -1, lastInk = -1;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (QColor(shot.pixel(x, y)).lightness() > 200) {
+                firstInk = firstInk < 0 ? y : firstInk;
+                lastInk = y;
+            }
+    ASSERT_GE(firstInk, 0);
+    // The shade at a row is that of the row's left end, far from the centred letters.
+    const auto darkened = [&](int from, int to) {
+        int count = 0;
+        for (int y = std::max(0, from); y <= std::min(shot.height() - 1, to); ++y) {
+            const int shade = QColor(shot.pixel(box.left() + 1, y)).lightness();
+            for (int x = box.left(); x <= box.right(); ++x)
+                count += QColor(shot.pixel(x, y)).lightness() < shade - 1;
+        }
+        return count;
+    };
+    const int reach = int(std::lround(3 * ratio));
+    const int above = darkened(firstInk - reach, firstInk - 1);
+    const int below = darkened(lastInk + 1, lastInk + reach);
+    EXPECT_GT(above, 10);
+    EXPECT_GT(below, 10);
+    EXPECT_GT(darkened(box.top(), box.bottom()), 100);
+}
+
 // White pixels in a part of a picture: the glyphs and counts drawn over the dark media.
 int whitePixels(const QImage& shot, const QRect& area)
 {

@@ -127,6 +127,36 @@ TEST(FormalTreeCanvasView, BitmapsSharpenOnlyAtTheSettleAndNeverGoDown)
     EXPECT_EQ(half.width(), int(std::ceil((132 + 2 * FormalTreeCanvasView::shadowMargin) * s)));
 }
 
+// A card's shadow is soft, black at 0.16 blurred 2 and one point down: under the card's
+// middle it fades with every row to nothing inside the margin, never past 0.16, and above
+// the card less of it shows than below.
+TEST(FormalTreeCanvasView, ACardCastsASoftShadowOnePointDown)
+{
+    Fixture f;
+    f.canvas.updateLayout(FormalTreeLayout::compute(family(2)), f.colors);
+    for (const double bucket : {1.0, 2.5}) {
+        SCOPED_TRACE(bucket);
+        const QImage card = f.canvas.renderCardImage(0, bucket);
+        const double s = std::max(0.5, f.canvas.backingScale() * bucket);
+        const double margin = FormalTreeCanvasView::shadowMargin;
+        const int x = card.width() / 2;
+        std::vector<int> below;
+        for (int y = int(std::ceil((margin + 70) * s)); y < card.height(); ++y)
+            below.push_back(qAlpha(card.pixel(x, y)));
+        ASSERT_GE(below.size(), 4u);
+        EXPECT_LE(below.front(), int(std::lround(255 * 0.16)));
+        EXPECT_GT(below.front(), 5);
+        for (size_t i = 1; i < below.size(); ++i) {
+            if (below[i - 1] > 2)
+                EXPECT_LT(below[i], below[i - 1]) << "row " << i;
+            else
+                EXPECT_LE(below[i], below[i - 1]) << "row " << i;
+        }
+        EXPECT_LE(below.back(), 1);
+        EXPECT_LT(qAlpha(card.pixel(x, int(std::floor(margin * s)) - 1)), below.front());
+    }
+}
+
 TEST(FormalTreeCanvasView, SpouseLinesAreDrawnOnlyWhereTheyCrossTheView)
 {
     // Forty couples side by side, far wider than the view, one of them linked to nobody.

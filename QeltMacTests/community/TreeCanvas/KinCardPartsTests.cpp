@@ -263,4 +263,94 @@ TEST(KinCardPainter, AKeptPlateDrawsAsTheWholeCardAndKeepsNoNames)
     }
 }
 
+// A full card's shadow is soft, black at 2/15 blurred 1.5 and one point down: under the
+// card's middle it fades with every row to nothing inside the margin, never past 2/15, and
+// above the card less of it shows than below.
+TEST(KinCardPainter, AFullCardCastsASoftShadowOnePointDown)
+{
+    KinCardContent content;
+    content.nameLines = {QStringLiteral("Анна")};
+    content.fillColor = 0xfff5dde9;
+    content.borderColor = 0xffd08aa8;
+    content.borderWidth = 1.5;
+    for (const double scale : {1.0, 2.5}) {
+        SCOPED_TRACE(scale);
+        const double margin = KinCardSlot::shadowMargin;
+        const QImage card = KinCardPainter::cardBitmap(content, QImage(), scale, margin);
+        const int x = card.width() / 2;
+        std::vector<int> below;
+        for (int y = int(std::ceil((margin + 66) * scale)); y < card.height(); ++y)
+            below.push_back(qAlpha(card.pixel(x, y)));
+        ASSERT_GE(below.size(), 3u);
+        EXPECT_LE(below.front(), int(std::lround(255 * 2.0 / 15)));
+        EXPECT_GT(below.front(), 5);
+        for (size_t i = 1; i < below.size(); ++i) {
+            if (below[i - 1] > 2)
+                EXPECT_LT(below[i], below[i - 1]) << "row " << i;
+            else
+                EXPECT_LE(below[i], below[i - 1]) << "row " << i;
+        }
+        EXPECT_LE(below.back(), 1);
+        const int above = qAlpha(card.pixel(x, int(std::floor(margin * scale)) - 1));
+        EXPECT_LT(above, below.front());
+    }
+}
+
+// The compact badge's initial casts a soft shadow, black at 0.54 blurred 3 and one point
+// down: it darkens the photo beside the letter and under it, a few points out, never
+// beyond 0.54.
+TEST(KinCardPainter, TheCompactInitialCastsASoftShadowAllRound)
+{
+    QImage photo(46, 46, QImage::Format_RGB32);
+    photo.fill(QColor(150, 150, 150));
+    KinCardContent content;
+    content.initial = QStringLiteral("И");
+    for (const double scale : {1.0, 2.5}) {
+        SCOPED_TRACE(scale);
+        // As the living canvas draws it: a bitmap at 72 dpi, one unit a card point.
+        QImage badge(int(std::ceil(46 * scale)), int(std::ceil(46 * scale)), QImage::Format_ARGB32_Premultiplied);
+        badge.setDotsPerMeterX(2835);
+        badge.setDotsPerMeterY(2835);
+        badge.fill(Qt::transparent);
+        {
+            QPainter painter(&badge);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.scale(scale, scale);
+            KinCardPainter::drawCompact(painter, content, photo, QSizeF(46, 46));
+        }
+        QRect letter;
+        for (int y = 0; y < badge.height(); ++y)
+            for (int x = 0; x < badge.width(); ++x)
+                if (QColor(badge.pixel(x, y)).lightness() > 240)
+                    letter |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(letter.isEmpty());
+        const auto darkened = [&](const QRect& band) {
+            int count = 0, darkest = 255;
+            for (int y = band.top(); y <= band.bottom(); ++y)
+                for (int x = band.left(); x <= band.right(); ++x) {
+                    const int l = QColor(badge.pixel(x, y)).lightness();
+                    count += l < 148;
+                    darkest = std::min(darkest, l);
+                }
+            return std::pair(count, darkest);
+        };
+        // Two points and more from the letter, below it and beside it.
+        const int d = int(std::lround(2 * scale)) + 1;
+        const auto below = darkened(QRect(letter.left(), letter.bottom() + d, letter.width(), 1));
+        const auto left = darkened(QRect(letter.left() - d, letter.top(), 1, letter.height()));
+        EXPECT_GT(below.first, 5);
+        EXPECT_GT(left.first, 5);
+        // At its darkest, next to the letter, black at 0.54 at the most.
+        const auto next = darkened(QRect(letter.left() - 1, letter.top() - 1, letter.width() + 2, letter.height() + 3));
+        EXPECT_LT(next.second, 140);
+        EXPECT_GE(next.second, int(150 * (1 - 0.54)) - 2);
+        // The shadow's letter is the letter's size: beyond the blur on either side, the photo.
+        const int beyond = int(std::lround(3 * scale)) + 2;
+        EXPECT_EQ(darkened(QRect(letter.left() - beyond, letter.top(), 1, letter.height())).first, 0);
+        EXPECT_EQ(darkened(QRect(letter.right() + beyond, letter.top(), 1, letter.height())).first, 0);
+        // Far above, the photo as it is.
+        EXPECT_EQ(darkened(QRect(letter.left(), 0, letter.width(), 2)).first, 0);
+    }
+}
+
 } // namespace qelt

@@ -322,6 +322,38 @@ TEST(TreeZoomControls, TheirSymbolsAreSemibold)
     }
 }
 
+// The panel casts a soft shadow, black at 0.15 blurred 4 and two points down: below it the
+// shadow fades with every row to nothing within the panel's margin, never past 0.15, and
+// less of it shows above the panel than below.
+TEST(TreeZoomControls, ThePanelCastsASoftShadowTwoDown)
+{
+    QWidget host;
+    host.resize(800, 600);
+    TreeCanvasControl control;
+    TreeZoomControls controls(control, &host);
+    QImage shot(controls.size(), QImage::Format_ARGB32_Premultiplied);
+    shot.fill(Qt::transparent);
+    controls.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    const int m = TreeZoomControls::shadowMargin;
+    const int x = shot.width() / 2;
+    const int bottom = shot.height() - m; // the first row below the panel
+    std::vector<int> below;
+    for (int y = bottom; y < shot.height(); ++y)
+        below.push_back(qAlpha(shot.pixel(x, y)));
+    ASSERT_GE(below.size(), 6u);
+    EXPECT_LE(below.front(), int(std::lround(0.15 * 255)));
+    EXPECT_GT(below.front(), int(0.05 * 255));
+    // Softly: each row lighter than the one above it until the shadow is all but gone.
+    for (size_t i = 1; i < below.size(); ++i) {
+        if (below[i - 1] > 2)
+            EXPECT_LT(below[i], below[i - 1]) << "row " << i;
+        else
+            EXPECT_LE(below[i], below[i - 1]) << "row " << i;
+    }
+    EXPECT_LE(below.back(), 1);
+    EXPECT_LT(qAlpha(shot.pixel(x, m - 2)), qAlpha(shot.pixel(x, bottom + 1)));
+}
+
 TEST(TreeZoomControls, ButtonsActThroughTheControlAndDoNothingWithoutACanvas)
 {
     Fixture f;

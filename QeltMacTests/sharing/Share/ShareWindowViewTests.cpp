@@ -388,6 +388,35 @@ TEST_F(ShareWindowViewTest, TheSendingCardsShadowSpreadsEvenlyAllRound)
     EXPECT_EQ(lightness(x, c.top() - 14), lightness(x, c.top() - 30));
 }
 
+// The card's shadow is black at 0.33 blurred 12: at the card's edge about half of it shows,
+// and outward it fades with every point, not in flat steps to a hard end.
+TEST_F(ShareWindowViewTest, TheSendingCardsShadowIsHalfDeepAtTheEdgeAndFadesSmoothly)
+{
+    open({shareChat(QStringLiteral("a"), QStringLiteral("Анна"))});
+    model->setProgress(ShareProgress{0.5, QStringLiteral("Готовим…")});
+    QWidget* card = window->overlay()->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(card, nullptr);
+    const QImage image = window->overlay()->grab().toImage();
+    const double scale = image.devicePixelRatio();
+    const QRect c = card->geometry();
+    const int x = c.center().x();
+    const auto value = [&](int y) { return image.pixelColor(int(x * scale), int(y * scale)).valueF(); };
+    const double far = value(c.top() - 40);
+    ASSERT_GT(far, 0);
+    // The shadow's own opacity at a distance above the card: how much darker than far away.
+    std::vector<double> shade;
+    for (int d = 1; d <= 16; ++d)
+        shade.push_back(1 - value(c.top() - d) / far);
+    EXPECT_GT(shade[0], 0.33 * 0.35);
+    EXPECT_LT(shade[0], 0.33 * 0.65);
+    for (size_t i = 1; i < shade.size(); ++i) {
+        if (shade[i - 1] > 0.02) {
+            EXPECT_LT(shade[i], shade[i - 1]) << "point " << i + 1;
+        }
+    }
+    EXPECT_LT(shade.back(), 0.01);
+}
+
 TEST_F(ShareWindowViewTest, AFailureAlertClosesTheShareOnlyWhenItMust)
 {
     open({shareChat(QStringLiteral("a"), QStringLiteral("Анна"))});
