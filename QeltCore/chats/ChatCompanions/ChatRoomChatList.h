@@ -98,6 +98,10 @@ public:
         Q_UNUSED(handler);
         return {};
     }
+    // The open chat's view has laid out the row of the live message it was told is coming:
+    // a write still under way need not hold it up (ChatListStore::showComingAhead). A list
+    // that writes no events does nothing.
+    virtual void showComingAhead(const QString& messageId) { Q_UNUSED(messageId); }
     // Where a send's answer is written: the list's ingest, which tells the open chat of
     // it in a change list as it tells a live message. None: a list that writes no events.
     virtual ChatPendingAPI::ConfirmSent sentConfirmation() { return {}; }

@@ -656,7 +656,7 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
                 lateWrite = std::make_unique<QTimer>();
                 lateWrite->setSingleShot(true);
                 lateWrite->setTimerType(Qt::PreciseTimer);
-                connect(lateWrite.get(), &QTimer::timeout, this, [&, this] {
+                const auto showAhead = [&, this] {
                     if (!client().isCurrent(session) || m_store.accountTurns() != accountTurns
                         || m_store.accountUncertain())
                         return;
@@ -666,14 +666,25 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
                     told.stage = ChatLiveChanges::Stage::ahead;
                     told.changes.push_back(*ahead);
                     Q_EMIT liveChangesCommitted(told);
-                });
+                };
+                connect(lateWrite.get(), &QTimer::timeout, this, showAhead);
                 lateWrite->start(lateWriteAfter);
+                // Or sooner, once the open chat's view has laid its row out: the main thread
+                // would only wait for the write meanwhile. Shown once, whichever comes first.
+                m_comingAhead = ComingAhead{committed.changes.front().messageId, [&lateWrite, showAhead] {
+                                                if (lateWrite && lateWrite->isActive()) {
+                                                    lateWrite->stop();
+                                                    showAhead();
+                                                }
+                                            }};
             }
             stored = co_await std::move(projecting);
         } catch (const std::exception& e) {
             qCDebug(lcChatList) << "live message events were not stored:" << e.what();
         }
         // Gone before anything the late show reads or sets changes.
+        if (self)
+            m_comingAhead.reset();
         lateWrite.reset();
         if (!self)
             co_return;
@@ -833,6 +844,16 @@ ChatListStore::LiveTake ChatListStore::takeLive(ChatSummary& row, ChatLastMessag
         row.markedUnread = false;
     }
     return LiveTake::taken;
+}
+
+void ChatListStore::showComingAhead(const QString& messageId)
+{
+    if (!m_comingAhead || m_comingAhead->messageId != messageId)
+        return;
+    // Once: what it shows must not come back into it.
+    const std::function<void()> show = std::move(m_comingAhead->show);
+    m_comingAhead.reset();
+    show();
 }
 
 void ChatListStore::tellComingRow(const ChatLastMessage::Digest& digest)

@@ -254,6 +254,12 @@ public:
         return m_refreshTask ? std::optional<quint64>(m_refreshTask->id) : std::nullopt;
     }
 
+    // A view has laid out the coming row of this new message, someone else's and alone,
+    // whose write is still under way: it shows now, as it would once the write were late
+    // (the write's answer then only confirms it). Nothing for another message, or once
+    // the write has answered.
+    void showComingAhead(const QString& messageId);
+
     void applyChatUpdate(const JSONValue& data);
     void applyTyping(const ListTyping& entry);
     static constexpr int confirmedReadLimit = 512;
@@ -287,6 +293,12 @@ Q_SIGNALS:
     void messageFrameComing();
 
 private:
+    // The lone new message that may show ahead of its write, while the write is under way.
+    struct ComingAhead {
+        QString messageId;
+        std::function<void()> show;
+    };
+    std::optional<ComingAhead> m_comingAhead;
     struct ConfirmedRead {
         quint64 revision = 0;
         ChatReadTail121 tail;

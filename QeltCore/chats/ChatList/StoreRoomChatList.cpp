@@ -44,6 +44,8 @@ QMetaObject::Connection StoreRoomChatList::subscribeLiveChanges(QObject* context
     return QObject::connect(&m_store, &ChatListStore::liveChangesCommitted, context, std::move(handler));
 }
 
+void StoreRoomChatList::showComingAhead(const QString& messageId) { m_store.showComingAhead(messageId); }
+
 ChatPendingAPI::ConfirmSent StoreRoomChatList::sentConfirmation() { return m_store.sentConfirmation(); }
 
 ConfirmChange StoreRoomChatList::changeConfirmation() { return m_store.changeConfirmation(); }

@@ -26,6 +26,7 @@ public:
     std::optional<QString> myId() const override;
     QMetaObject::Connection subscribeLiveChanges(QObject* context,
                                                  std::function<void(const ChatLiveChanges&)> handler) override;
+    void showComingAhead(const QString& messageId) override;
     ChatPendingAPI::ConfirmSent sentConfirmation() override;
     ConfirmChange changeConfirmation() override;
 

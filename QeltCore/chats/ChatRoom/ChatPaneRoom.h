@@ -183,6 +183,9 @@ public:
     virtual void setScreenVisible(bool visible) { Q_UNUSED(visible); }
     // The application came to the foreground.
     virtual void appDidBecomeActive() {}
+    // The view has laid out the row of the message told by liveMessageComing: it may show
+    // before the message's write answers.
+    virtual void comingRowReady(const QString& messageId) { Q_UNUSED(messageId); }
     // Closed for good: the pane has gone; what is handed over still is kept as pending.
     virtual bool isClosed() const { return false; }
 

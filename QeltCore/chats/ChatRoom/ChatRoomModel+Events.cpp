@@ -86,6 +86,13 @@ void ChatRoomModel::open()
     });
 }
 
+void ChatRoomModel::comingRowReady(const QString& messageId)
+{
+    // The list knows whether that message's write is still under way, and shows it then.
+    if (m_opened && !m_isClosed && m_deps.chatList)
+        m_deps.chatList->showComingAhead(messageId);
+}
+
 void ChatRoomModel::close()
 {
     if (m_isClosed)

@@ -217,6 +217,7 @@ public:
 
     // The application came to the foreground: reconnect and catch up.
     void appDidBecomeActive() override;
+    void comingRowReady(const QString& messageId) override;
 
     bool callOngoing() const override { return m_presence.callOngoing(); }
     bool callOngoingVideo() const override { return m_presence.callOngoingVideo(); }

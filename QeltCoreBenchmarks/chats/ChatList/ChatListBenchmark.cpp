@@ -15,7 +15,8 @@
 // - the same with the chat of a third of them open (a room over the same database, router
 //   and list, as the application's chat pane has it), until the list and the open chat
 //   have both taken every message, against the same decode; beside it the main thread's
-//   share of that.
+//   share of that. It starts from a database, list and router of its own, as it does
+//   run alone: not from what the cases before it stored.
 // The database lives in memory; the answers come from an exchange in the process.
 //
 // Each measured step and its baseline is a function of its own, so that their instructions
@@ -306,6 +307,16 @@ Fixture& fixture()
     return f;
 }
 
+// The case with a chat open has a fixture of its own. Run after the list's other cases
+// in one process, it would otherwise write into the database they filled (20,000
+// messages more, the list merged fifteen times), and its ratio would read what they left
+// rather than its own work.
+Fixture& chatOpenFixture()
+{
+    static Fixture f;
+    return f;
+}
+
 [[gnu::noinline]] void mergeServerList(Fixture& f) { test::runTask(f.store->refresh(), std::chrono::seconds(600)); }
 
 [[gnu::noinline]] std::vector<ChatSummary> decodeServerList(const QByteArray& list)
@@ -585,7 +596,7 @@ std::vector<QByteArray> framesWithOpenChat(int round, const QString& openChat)
 
 void BM_ApplyMessageNewEventsWithAChatOpen(benchmark::State& state)
 {
-    Fixture& f = fixture();
+    Fixture& f = chatOpenFixture();
     f.exchange->list = serverList(0);
     test::runTask(f.store->refresh());
     const QString openChat = QStringLiteral("chat0");

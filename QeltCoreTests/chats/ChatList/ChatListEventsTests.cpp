@@ -350,6 +350,51 @@ TEST_F(ChatListEventsTest, ANewMessageWrittenAloneIsToldAndShownLateAsItsRowWill
     }
 }
 
+// Someone else's new message whose coming row a view has laid out shows then, in the same
+// turn, without waiting for its write to be late, and once: the write's answer only
+// confirms it. A word for another message, or after the answer, shows nothing.
+TEST_F(ChatListEventsTest, AComingRowLaidOutShowsItsMessageBeforeItsWriteAnswersAndOnce)
+{
+    std::vector<ChatLiveChanges> told;
+    QObject context;
+    QObject::connect(alice->store.get(), &ChatListStore::liveChangesCommitted, &context,
+                     [&](const ChatLiveChanges& changes) { told.push_back(changes); });
+    const QString chat = QStringLiteral("c1");
+    const ChatSummary before = shown(chat);
+    WorkerHold hold;
+    auto holding = alice->db->queue().run(hold.hook());
+    hold.waitUntilHeld();
+    send(QStringLiteral("message:new"), messageJSON(QStringLiteral("r1"), chat, QStringLiteral("u2"), iso(5)));
+    // No turn of the event loop from here on while the write is held: nothing but the
+    // word can show it.
+    alice->store->showComingAhead(QStringLiteral("another"));
+    EXPECT_EQ(shown(chat), before);
+    EXPECT_TRUE(told.empty());
+    alice->store->showComingAhead(QStringLiteral("r1"));
+    EXPECT_EQ(shown(chat).lastMessageId, std::optional<QString>(QStringLiteral("r1")));
+    EXPECT_EQ(shown(chat).unread, before.unread + 1);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told.front().stage, ChatLiveChanges::Stage::ahead);
+    ASSERT_EQ(told.front().changes.size(), 1u);
+    EXPECT_EQ(told.front().changes.front().messageId, u"r1");
+    alice->store->showComingAhead(QStringLiteral("r1"));
+    EXPECT_EQ(told.size(), 1u);
+    const ChatSummary whileHeld = shown(chat);
+
+    EXPECT_TRUE(hold.release());
+    runTask(std::move(holding));
+    settle();
+    // The late write's show did not come on top; the commit confirms what showed.
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told.back().stage, ChatLiveChanges::Stage::committed);
+    EXPECT_EQ(shown(chat), whileHeld);
+    alice->store->showComingAhead(QStringLiteral("r1"));
+    EXPECT_EQ(told.size(), 2u);
+    EXPECT_EQ(shown(chat), whileHeld);
+    const std::vector<ChatMessage> messages = stored(chat);
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(), [](const ChatMessage& m) { return m.id == u"r1"; }), 1);
+}
+
 // A row that showed someone else's message ahead of its write, the write storing nothing
 // of it (the database refusing it, a wipe asked for while it waits, the message stored
 // already while the row lagged): the row goes back to what it was, and the list is loaded.

@@ -143,6 +143,11 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
         if (m_prepared)
             makePreparedLayout(true);
     });
+    // Laid out and drawn, it may show before the write answers, which then only confirms it.
+    m_livePicture.whenDrawn([this] {
+        if (m_room && m_prepared && m_prepared->layout)
+            m_room->comingRowReady(m_prepared->id);
+    });
     verticalScrollBar()->setSingleStep(40);
     // The senders' avatars glow while they are online; those on screen are kept current.
     // Only a group's rows show them: a direct chat's feed has none to look for after a change.

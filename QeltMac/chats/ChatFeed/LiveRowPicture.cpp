@@ -69,6 +69,21 @@ bool LiveRowPicture::start(const QString& id, quint64 key, const MessageRowInput
         drawn.picture = row.drawPicture(MessageRowState{}, side->style, devicePixelRatio);
         return std::move(drawn);
     });
+    // Behind the drawing on the same worker: told once its picture is kept for take().
+    m_drawing.run([measured = m_measured, ticket, notifier = m_notifier.get(), notified = &m_whenDrawn] {
+        {
+            std::lock_guard lock(measured->mutex);
+            if (measured->wanted != ticket)
+                return;
+        }
+        QMetaObject::invokeMethod(
+            notifier,
+            [notified] {
+                if (*notified)
+                    (*notified)();
+            },
+            Qt::QueuedConnection);
+    });
     return true;
 }
 

@@ -33,6 +33,9 @@ public:
     // `measured` runs on this thread, in a later turn, each time the worker has measured a
     // row started here (see measured()).
     void whenMeasured(std::function<void()> measured) { m_whenMeasured = std::move(measured); }
+    // `drawn` runs on this thread, in a later turn, each time the worker has finished the
+    // picture of a row started here, ready for take() (after its whenMeasured).
+    void whenDrawn(std::function<void()> drawn) { m_whenDrawn = std::move(drawn); }
     // Draws the row of `input` at `width` as its first paint at `devicePixelRatio` keeps it
     // (MessageRowState{}), for the row known by `id` and `key`. False, starting nothing, for
     // a row whose drawing needs the main thread (MessageRowLayout::drawsOffThread).
@@ -74,6 +77,7 @@ private:
     quint64 m_style = 0;
     std::shared_ptr<Measured> m_measured = std::make_shared<Measured>();
     std::function<void()> m_whenMeasured;
+    std::function<void()> m_whenDrawn;
     // Of this thread: the worker's word that a row is measured is posted to it. Outlives
     // the drawing's worker, whose jobs have all ended by the time it goes.
     std::unique_ptr<QObject> m_notifier = std::make_unique<QObject>();

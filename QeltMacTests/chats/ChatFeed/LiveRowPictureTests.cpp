@@ -289,4 +289,31 @@ TEST(LiveRowPicture, APictureNotDoneByTheFirstPaintIsDropped)
     EXPECT_TRUE(first == shot(fresh, style, 1.0));
 }
 
+// The owner is told, in a later turn, once the last row started is drawn and its picture
+// can be taken; a row started over or dropped before its drawing ends is not told of.
+TEST(LiveRowPicture, TheOwnerIsToldOnceTheLastRowsPictureCanBeTaken)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    LiveRowPicture live([released] { released.wait(); });
+    live.setStyle(FeedStyle::light());
+    const MessageRowInput in = input(message(u"a"_qs, u"Привет! Встречаемся завтра."_qs), false, {false, true});
+    std::vector<std::optional<MessageRowPicture>> taken;
+    live.whenDrawn([&] { taken.push_back(live.take(u"second"_qs, 8, width)); });
+    ASSERT_TRUE(live.start(u"first"_qs, 7, in, width, 1.0));
+    ASSERT_TRUE(live.start(u"second"_qs, 8, in, width, 1.0));
+    release.set_value();
+    live.drain();
+    EXPECT_TRUE(taken.empty());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_TRUE(taken.front());
+
+    ASSERT_TRUE(live.start(u"third"_qs, 9, in, width, 1.0));
+    live.drop();
+    live.drain();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(taken.size(), 1u);
+}
+
 } // namespace qelt
