@@ -22,6 +22,7 @@
 #include "PaneNavigation/PaneScaffold.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/RowKeys.h"
 #include "ViewKit/SearchField.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
@@ -531,6 +532,51 @@ TEST(FamilyHubTest, TheSubgroupsCreateButtonReachedByTabIsOutlinedInTheAccentNot
     view.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
     EXPECT_TRUE(test::outlinedOnceTabbedTo(view.createButton(), ViewTheme::current().colors().primary));
+}
+
+// A subgroup row fills under the pointer only; the row the keys are on is outlined in the accent
+// instead, and a row focused by a click shows neither.
+TEST(FamilyHubTest, ASubgroupRowFillsUnderThePointerAndTheKeysRowIsOutlined)
+{
+    Account account;
+    account.setChats({chat("s1", "Дача", "group", "f1")});
+    PaneNavigator navigator([](PaneNavigator&) -> QWidget* { return new QWidget; }, QStringLiteral("root"), {});
+    SubgroupsView view(account.context(), QStringLiteral("f1"), QStringLiteral("Петровы"), true, &navigator);
+    view.resize(380, 480);
+    const KitColors& colors = ViewTheme::current().colors();
+    const QModelIndex index = view.model().index(0);
+    const struct {
+        const char* name;
+        QStyle::State state;
+        bool keyboard;
+        bool filled;
+        bool outlined;
+    } cases[] = {
+        {"under the pointer", QStyle::State_Enabled | QStyle::State_MouseOver, false, true, false},
+        {"the keys' row", QStyle::State_Enabled | QStyle::State_HasFocus, true, false, true},
+        {"focused by a click", QStyle::State_Enabled | QStyle::State_HasFocus, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RowKeys::setKeyboardUse(view.list(), c.keyboard);
+        QStyleOptionViewItem option;
+        option.widget = view.list();
+        option.state = c.state;
+        option.rect = QRect(QPoint(0, 0), view.list()->itemDelegate()->sizeHint(option, index));
+        option.rect.setWidth(360);
+        QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(colors.background);
+        {
+            QPainter painter(&image);
+            view.list()->itemDelegate()->paint(&painter, option, index);
+        }
+        const QColor ground = image.pixelColor(8 + 20, 3);
+        EXPECT_EQ(ground != colors.background, c.filled);
+        const QColor edge = image.pixelColor(8 + 1, option.rect.height() / 2);
+        const int off = std::abs(edge.red() - colors.primary.red()) + std::abs(edge.green() - colors.primary.green())
+            + std::abs(edge.blue() - colors.primary.blue());
+        EXPECT_EQ(off < 60, c.outlined) << off;
+    }
 }
 
 TEST_F(FamiliesViewsTest, TheSectionShowsItsStatesAndOpensOnlyApprovedFamilies)
