@@ -634,14 +634,20 @@ FamilyDetailView::FamilyDetailView(std::shared_ptr<FamilyDetailPort> port, std::
     badge->setAccessibleName(QStringLiteral("Герб фамилии"));
     badge->setCursor(Qt::PointingHandCursor);
     badge->setIcon(QIcon());
-    badge->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-radius: 15px; border: none; }")
-                             .arg(colors.primary.name()));
     auto* camera = new SymbolMark(QStringLiteral("camera.fill"), colors.onPrimary, 30, KitIcons::boxFor(13), badge);
     camera->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_badgeSpinner = new KitSpinner(14, badge);
-    m_badgeSpinner->setColor(colors.onPrimary);
     m_badgeSpinner->move(8, 8);
     m_badgeSpinner->hide();
+    // The disc and the spinner are in the theme in force, also after a switch of theme.
+    const auto paintBadge = [badge, spinner = m_badgeSpinner] {
+        const KitColors& now = ViewTheme::current().colors();
+        badge->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-radius: 15px; border: none; }")
+                                 .arg(now.primary.name()));
+        spinner->setColor(now.onPrimary);
+    };
+    paintBadge();
+    connect(&ViewTheme::current(), &ViewTheme::changed, badge, paintBadge);
     connect(badge, &QPushButton::clicked, this, &FamilyDetailView::pickCrest);
     m_badge = badge;
     column->addWidget(crestBox, 0, Qt::AlignHCenter);

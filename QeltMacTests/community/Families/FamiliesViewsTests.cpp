@@ -944,6 +944,31 @@ TEST_F(FamiliesViewsTest, AScreenReaderJoinsAFoundFamily)
     EXPECT_EQ(row->text(QAccessible::Description), FamiliesText::joinSent);
 }
 
+// The crest's camera badge is a disc in the primary colour of the theme in force, also after a
+// switch of theme.
+TEST_F(FamiliesViewsTest, TheCrestBadgeIsInThePrimaryOfTheThemeInForce)
+{
+    answer("/families/f1", 200,
+           R"({"id": "f1", "name": "Петровы", "_count": {"memberships": 11, "persons": 0},
+              "myMembership": {"role": "moderator", "status": "approved"}})");
+    auto store = FamiliesPagesPort(community.get()).familyDetail(QStringLiteral("f1"));
+    FamilyDetailView view(store, account.context(), nullptr);
+    view.resize(700, 800);
+    view.show();
+    spin(10);
+    ASSERT_TRUE(view.crestBadge()->isVisibleTo(&view));
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    for (const bool dark : {true, false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        theme.setColors(KitColors::fromPalette(dark ? Palette::darkDefault() : Palette::lightDefault()));
+        spin(2);
+        const QImage shot = view.crestBadge()->grab().toImage();
+        EXPECT_EQ(shot.pixelColor(5, 15).rgb(), theme.colors().primary.rgb());
+    }
+    theme.setColors(before);
+}
+
 TEST_F(FamiliesViewsTest, AFamilysPageFollowsTheRoleTheChatListAndTheCrest)
 {
     const struct {
