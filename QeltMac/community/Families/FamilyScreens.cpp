@@ -328,10 +328,6 @@ CreateFamilyView::CreateFamilyView(std::shared_ptr<MyFamiliesPort> families, std
     m_rule = plainLabel(FamiliesText::createInfo(QString()), KitTextStyle::subheadline, std::nullopt, colors.text);
     m_rule->setWordWrap(true);
     m_rule->setContentsMargins(14, 14, 14, 14);
-    m_rule->setStyleSheet(QStringLiteral("QLabel { background: rgba(%1, %2, %3, 31); border-radius: 10px; }")
-                              .arg(colors.primary.red())
-                              .arg(colors.primary.green())
-                              .arg(colors.primary.blue()));
     layout->addWidget(m_rule);
     layout->addSpacing(18);
     m_name = new QLineEdit;
@@ -348,8 +344,17 @@ CreateFamilyView::CreateFamilyView(std::shared_ptr<MyFamiliesPort> families, std
     m_description->setFixedHeight(110);
     m_description->setFont(ViewTheme::current().styleFont(KitTextStyle::body));
     m_description->document()->setDocumentMargin(6);
-    m_description->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                                     .arg(colors.surface.name(), colors.inputBorder.name()));
+    // The note's plate and the editor's box are in the theme in force, also after a switch of theme.
+    const auto paintPlates = [rule = m_rule, description = m_description] {
+        const KitColors& now = ViewTheme::current().colors();
+        rule->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 10px; }")
+                                .arg(withOpacity(now.primary, 0.12).name(QColor::HexArgb)));
+        description->setStyleSheet(
+            QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                .arg(now.surface.name(), now.inputBorder.name()));
+    };
+    paintPlates();
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, paintPlates);
     layout->addWidget(m_description);
     layout->addSpacing(22);
     m_create = new PrimaryButton(FamiliesText::createButton, false, [this] { submit(); });

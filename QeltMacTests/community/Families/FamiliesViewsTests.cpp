@@ -831,6 +831,39 @@ TEST_F(FamiliesViewsTest, ACreationReplacesOnlyTheCreateFormItself)
     EXPECT_EQ(section.navigator().current().title, FamiliesText::findTitle);
 }
 
+// The create form's rule note lies on the primary colour at 12 % and the description on a
+// surface box, in the theme in force, also after a switch of theme.
+TEST_F(FamiliesViewsTest, TheCreateFormsPlatesAreInTheThemeInForce)
+{
+    CreateFamilyView view(FamiliesPagesPort(community.get()).myFamilies(), account.context(), [](QString) {}, nullptr);
+    view.resize(600, 700);
+    view.show();
+    spin(2);
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    const auto distance = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    for (const bool dark : {true, false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        theme.setColors(KitColors::fromPalette(dark ? Palette::darkDefault() : Palette::lightDefault()));
+        spin(2);
+        const KitColors& colors = theme.colors();
+        const QImage editor = view.descriptionField()->grab().toImage();
+        EXPECT_EQ(editor.pixelColor(editor.width() / 2, editor.height() - 4).rgb(), colors.surface.rgb());
+        // The plate: the primary at 12 % over the note's ground.
+        QImage plate(1, 1, QImage::Format_ARGB32_Premultiplied);
+        plate.fill(view.ruleNote()->palette().color(QPalette::Window));
+        {
+            QPainter painter(&plate);
+            painter.fillRect(0, 0, 1, 1, withOpacity(colors.primary, 0.12));
+        }
+        const QImage note = view.ruleNote()->grab().toImage();
+        EXPECT_LE(distance(note.pixelColor(5, note.height() / 2), plate.pixelColor(0, 0)), 9);
+    }
+    theme.setColors(before);
+}
+
 TEST_F(FamiliesViewsTest, TheCreateFormChecksTheNameAndWordsTheServersRefusal)
 {
     account.user = User();
