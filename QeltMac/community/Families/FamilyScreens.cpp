@@ -442,13 +442,17 @@ FamilyModerationView::FamilyModerationView(std::shared_ptr<FamilyModerationPort>
         segmentRow->addWidget(button);
     }
     connect(m_tabs, &QButtonGroup::idClicked, this, &FamilyModerationView::setTab);
-    // One segmented capsule: the chosen segment filled.
-    const KitColors& look = ViewTheme::current().colors();
-    segments->setStyleSheet(
-        QStringLiteral("QToolButton { padding: 5px 12px; border: 1px solid %1; background: %2; color: %3; }"
-                       "QToolButton:checked { background: %4; color: %5; border-color: %4; }")
-            .arg(look.inputBorder.name(), look.surface.name(), look.text.name(), look.primary.name(),
-                 look.onPrimary.name()));
+    // One segmented capsule: the chosen segment filled, in the theme in force, also after a switch.
+    const auto paintSegments = [segments] {
+        const KitColors& look = ViewTheme::current().colors();
+        segments->setStyleSheet(
+            QStringLiteral("QToolButton { padding: 5px 12px; border: 1px solid %1; background: %2; color: %3; }"
+                           "QToolButton:checked { background: %4; color: %5; border-color: %4; }")
+                .arg(look.inputBorder.name(), look.surface.name(), look.text.name(), look.primary.name(),
+                     look.onPrimary.name()));
+    };
+    paintSegments();
+    connect(&ViewTheme::current(), &ViewTheme::changed, segments, paintSegments);
     column->addWidget(segments, 0, Qt::AlignHCenter);
     m_segments = new QStackedWidget;
     m_joins = new QStackedWidget;

@@ -1141,6 +1141,31 @@ TEST_F(FamiliesViewsTest, TheRequestsColumnIsAtMost620WithItsInsetInside)
     EXPECT_EQ(card->width(), 620 - 2 * 16);
 }
 
+// The chosen segment of the moderation page is filled with the primary colour, the other with
+// the surface, in the theme in force, also after a switch of theme.
+TEST_F(FamiliesViewsTest, TheModerationSegmentsAreInTheThemeInForce)
+{
+    answer("/families/f1/requests", 200, "[]");
+    answer("/families/f1/tree/requests/pending", 200, "[]");
+    auto store = FamiliesPagesPort(community.get()).familyModeration(QStringLiteral("f1"));
+    FamilyModerationView view(store, QStringLiteral("Петровы"), nullptr);
+    view.resize(700, 600);
+    view.show();
+    spin(10);
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    for (const bool dark : {true, false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        theme.setColors(KitColors::fromPalette(dark ? Palette::darkDefault() : Palette::lightDefault()));
+        spin(2);
+        const QImage chosen = view.tabButton(view.tab())->grab().toImage();
+        const QImage other = view.tabButton(1 - view.tab())->grab().toImage();
+        EXPECT_EQ(chosen.pixelColor(4, chosen.height() / 2).rgb(), theme.colors().primary.rgb());
+        EXPECT_EQ(other.pixelColor(4, other.height() / 2).rgb(), theme.colors().surface.rgb());
+    }
+    theme.setColors(before);
+}
+
 TEST_F(FamiliesViewsTest, ModerationCardsDecideOneAtATime)
 {
     answer("/families/f1/requests", 200,
