@@ -233,14 +233,18 @@ QColor SecurityPageParts::readableDanger()
     return kitColor(Palette::readable(palette.danger, palette.card, 4.5));
 }
 
-QPushButton* SecurityPageParts::everywhereButton(QWidget* parent, std::optional<QColor> color)
+QPushButton* SecurityPageParts::everywhereButton(QWidget* parent, std::function<QColor()> color)
 {
     auto* everywhere = new QPushButton(SecurityTexts::signOutEverywhere, parent);
     everywhere->setObjectName(QStringLiteral("signOutEverywhere"));
     everywhere->setFlat(true);
     everywhere->setCursor(Qt::PointingHandCursor);
-    everywhere->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; }")
-                                  .arg(color.value_or(readableDanger()).name(QColor::HexArgb)));
+    const auto paint = [everywhere, color = std::move(color)] {
+        everywhere->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; }")
+                                      .arg((color ? color() : readableDanger()).name(QColor::HexArgb)));
+    };
+    paint();
+    QObject::connect(&ViewTheme::current(), &ViewTheme::changed, everywhere, paint);
     return everywhere;
 }
 
