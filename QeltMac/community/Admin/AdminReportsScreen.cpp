@@ -514,7 +514,7 @@ void AdminReportDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->drawStaticText(QPointF(left + kPad, y), card.titleText);
     if (report->createdAt) {
         p->setFont(font(KitTextStyle::footnote));
-        p->setPen(colors.textSecondary);
+        p->setPen(withOpacity(colors.text, 0.75));
         p->drawText(QRect(left + kPad, y, inner, titleH), Qt::AlignRight | Qt::AlignTop,
                     HumanDate::chatListStamp(*report->createdAt, Date::now(), QTimeZone::systemTimeZone()));
     }
