@@ -209,9 +209,8 @@ QLabel* SecurityPageParts::label(const QString& text, KitTextStyle style, QColor
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(ViewTheme::current().styleFont(style, weight));
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
+    // A theme colour is kept through a switch of theme.
+    setTextColor(label, color);
     return label;
 }
 
@@ -220,9 +219,7 @@ QLabel* SecurityPageParts::oneLine(const QString& text, KitTextStyle style, QCol
 {
     auto* label = new ElidedLabel(QString(), parent);
     label->setFont(ViewTheme::current().styleFont(style, weight));
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
+    setTextColor(label, color);
     label->setFullText(text);
     return label;
 }

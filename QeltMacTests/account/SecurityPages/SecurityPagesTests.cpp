@@ -431,6 +431,37 @@ TEST_F(SecurityPagesTest, ThePaneStacksTheGroupAndTheSessionsInOneInsetColumn)
     }
 }
 
+// The sessions' heading and rows keep their roles through a switch of theme: the heading and the
+// subtitles in the secondary text colour, the device names in the text colour, of the theme in force.
+TEST_F(SecurityPagesTest, TheSessionsHeadingAndRowsFollowASwitchOfTheme)
+{
+    SecurityPane pane(std::make_shared<StoreSecurity>(std::make_shared<SecurityStore>(*client, me)));
+    pane.resize(600, 700);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.security().sessions().value().has_value(); }, 5000));
+    QCoreApplication::processEvents();
+    QLabel* heading = nullptr;
+    for (QLabel* label : pane.findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("Активные сессии"))
+            heading = label;
+    ASSERT_TRUE(heading);
+    const QList<QLabel*> rows = pane.sessionList()->findChildren<QLabel*>();
+    ASSERT_FALSE(rows.isEmpty());
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    for (const bool dark : {true, false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        theme.setColors(KitColors::fromPalette(dark ? Palette::darkDefault() : Palette::lightDefault()));
+        const KitColors& colors = theme.colors();
+        EXPECT_EQ(heading->palette().color(QPalette::WindowText), colors.textSecondary);
+        for (QLabel* row : rows) {
+            const QColor ink = row->palette().color(QPalette::WindowText);
+            EXPECT_TRUE(ink == colors.text || ink == colors.textSecondary) << row->text().toStdString();
+        }
+    }
+    theme.setColors(before);
+}
+
 // «Выйти везде» is in the danger colour of the theme in force, also after a switch of theme.
 TEST_F(SecurityPagesTest, SigningOutEverywhereIsInTheDangerColourOfTheThemeInForce)
 {
