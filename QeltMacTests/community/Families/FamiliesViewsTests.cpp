@@ -579,6 +579,24 @@ TEST(FamilyHubTest, ASubgroupRowFillsUnderThePointerAndTheKeysRowIsOutlined)
     }
 }
 
+// The rule under the families' header is in the divider colour of the theme in force, also after
+// a switch of theme.
+TEST_F(FamiliesViewsTest, TheListsRuleIsInTheDividerColourOfTheThemeInForce)
+{
+    answer("/families/mine", 200, "[]");
+    FamiliesSection section(FamiliesPagesPort(community.get()).myFamilies(), account.context());
+    auto* rule = section.findChild<QWidget*>(QStringLiteral("familiesDivider"));
+    ASSERT_TRUE(rule);
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    for (const bool dark : {true, false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        theme.setColors(KitColors::fromPalette(dark ? Palette::darkDefault() : Palette::lightDefault()));
+        EXPECT_EQ(rule->palette().color(QPalette::Window), theme.colors().divider);
+    }
+    theme.setColors(before);
+}
+
 TEST_F(FamiliesViewsTest, TheSectionShowsItsStatesAndOpensOnlyApprovedFamilies)
 {
     answer("/families/mine", 500, R"({"message": "Сервер недоступен"})");
