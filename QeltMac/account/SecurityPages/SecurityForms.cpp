@@ -209,9 +209,8 @@ QLabel* SecurityPageParts::label(const QString& text, KitTextStyle style, QColor
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(ViewTheme::current().styleFont(style, weight));
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
+    // A theme colour is kept through a switch of theme.
+    setTextColor(label, color);
     return label;
 }
 
@@ -220,9 +219,7 @@ QLabel* SecurityPageParts::oneLine(const QString& text, KitTextStyle style, QCol
 {
     auto* label = new ElidedLabel(QString(), parent);
     label->setFont(ViewTheme::current().styleFont(style, weight));
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
+    setTextColor(label, color);
     label->setFullText(text);
     return label;
 }
@@ -233,14 +230,18 @@ QColor SecurityPageParts::readableDanger()
     return kitColor(Palette::readable(palette.danger, palette.card, 4.5));
 }
 
-QPushButton* SecurityPageParts::everywhereButton(QWidget* parent, std::optional<QColor> color)
+QPushButton* SecurityPageParts::everywhereButton(QWidget* parent, std::function<QColor()> color)
 {
     auto* everywhere = new QPushButton(SecurityTexts::signOutEverywhere, parent);
     everywhere->setObjectName(QStringLiteral("signOutEverywhere"));
     everywhere->setFlat(true);
     everywhere->setCursor(Qt::PointingHandCursor);
-    everywhere->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; }")
-                                  .arg(color.value_or(readableDanger()).name(QColor::HexArgb)));
+    const auto paint = [everywhere, color = std::move(color)] {
+        everywhere->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; }")
+                                      .arg((color ? color() : readableDanger()).name(QColor::HexArgb)));
+    };
+    paint();
+    QObject::connect(&ViewTheme::current(), &ViewTheme::changed, everywhere, paint);
     return everywhere;
 }
 

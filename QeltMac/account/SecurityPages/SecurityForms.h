@@ -100,9 +100,9 @@ struct SecurityPageParts {
     static QLabel* oneLine(const QString& text, KitTextStyle style, QColor color, QWidget* parent,
                            std::optional<QFont::Weight> weight = std::nullopt);
     static QColor readableDanger();
-    // Flat, in the readable danger red.
-    // In the danger colour made readable on the card unless another colour is given.
-    static QPushButton* everywhereButton(QWidget* parent, std::optional<QColor> color = std::nullopt);
+    // Flat. `color` gives the title's colour in the theme in force (the danger made readable on the
+    // card when absent); it is asked again on a switch of theme.
+    static QPushButton* everywhereButton(QWidget* parent, std::function<QColor()> color = {});
     static void clear(QVBoxLayout* rows);
 };
 

@@ -96,7 +96,7 @@ SecurityPane::SecurityPane(std::shared_ptr<SecurityPort> security, QWidget* pare
     header->addWidget(Parts::label(SecurityTexts::activeSessions, KitTextStyle::subheadline, colors.textSecondary,
                                    block, QFont::DemiBold));
     header->addStretch(1);
-    m_everywhere = Parts::everywhereButton(block, colors.danger);
+    m_everywhere = Parts::everywhereButton(block, [] { return ViewTheme::current().colors().danger; });
     connect(m_everywhere, &QPushButton::clicked, this, &SecurityPane::confirmEverywhere);
     header->addWidget(m_everywhere);
     blockColumn->addLayout(header);

@@ -102,24 +102,11 @@ void ReportReasonRow::resizeEvent(QResizeEvent*)
     m_spinner->move(width() - m_padding - m_spinner->width(), (height() - m_spinner->height()) / 2);
 }
 
-void ReportReasonRow::enterEvent(QEnterEvent*)
-{
-    m_hovered = true;
-    update();
-}
-
-void ReportReasonRow::leaveEvent(QEvent*)
-{
-    m_hovered = false;
-    update();
-}
-
 void ReportReasonRow::paintEvent(QPaintEvent*)
 {
     const KitColors& colors = ViewTheme::current().colors();
+    // A plain row: the pointer over it fills nothing.
     QPainter painter(this);
-    if (m_hovered && isEnabled())
-        painter.fillRect(rect().adjusted(1, 1, -1, -1), colors.hover);
     painter.setFont(ViewTheme::current().styleFont(KitTextStyle::body));
     painter.setPen(isEnabled() ? colors.text : withOpacity(colors.text, 0.5));
     const QRect text = rect().adjusted(m_padding, 0, -m_padding - 8 - 13, 0);

@@ -40,8 +40,6 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     ReportReason m_reason;
@@ -49,7 +47,6 @@ private:
     int m_minHeight;
     KitSpinner* m_spinner;
     bool m_expanded = false;
-    bool m_hovered = false;
 };
 
 class ReportSheet : public QDialog {

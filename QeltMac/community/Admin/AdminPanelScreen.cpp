@@ -342,8 +342,9 @@ void AdminHeritageButton::paintEvent(QPaintEvent*)
     const QRectF box(rect());
     capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
     p.fillPath(capsule, colors.primary);
-    if (isEnabled() && (isDown() || underMouse()))
-        p.fillPath(capsule, withOpacity(colors.text, isDown() ? 0.16 : 0.06));
+    // A plain button: pressed it darkens, the pointer over it changes nothing.
+    if (isEnabled() && isDown())
+        p.fillPath(capsule, withOpacity(colors.text, 0.16));
     if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         p.setPen(QPen(colors.onPrimary, 1.5));
         p.drawRoundedRect(box.adjusted(2.5, 2.5, -2.5, -2.5), box.height() / 2 - 2.5, box.height() / 2 - 2.5);

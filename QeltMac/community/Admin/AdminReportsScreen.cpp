@@ -177,10 +177,8 @@ ReportMediaSheet::ReportMediaSheet(const AdminReport& report, std::function<void
     setWindowModality(Qt::WindowModal);
     setMinimumSize(560, 460);
     resize(640, 560);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, ViewTheme::current().colors().background);
-    setPalette(palette);
+    // On the background of the theme in force, also after a switch of theme.
+    fillWithBackground(*this);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -514,7 +512,7 @@ void AdminReportDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->drawStaticText(QPointF(left + kPad, y), card.titleText);
     if (report->createdAt) {
         p->setFont(font(KitTextStyle::footnote));
-        p->setPen(colors.textSecondary);
+        p->setPen(withOpacity(colors.text, 0.75));
         p->drawText(QRect(left + kPad, y, inner, titleH), Qt::AlignRight | Qt::AlignTop,
                     HumanDate::chatListStamp(*report->createdAt, Date::now(), QTimeZone::systemTimeZone()));
     }

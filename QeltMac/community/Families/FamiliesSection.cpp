@@ -275,11 +275,17 @@ FamiliesSection::FamiliesSection(std::shared_ptr<MyFamiliesPort> families, std::
     trailingRow->addWidget(m_create);
     listColumn->addWidget(new SocialPaneHeader(QStringLiteral("Фамилии"), trailing));
     auto* divider = new QWidget;
+    divider->setObjectName(QStringLiteral("familiesDivider"));
     divider->setFixedHeight(1);
     divider->setAutoFillBackground(true);
-    QPalette line = divider->palette();
-    line.setColor(QPalette::Window, colors.divider);
-    divider->setPalette(line);
+    // The rule is in the divider colour of the theme in force, also after a switch.
+    const auto paintDivider = [divider] {
+        QPalette line = divider->palette();
+        line.setColor(QPalette::Window, ViewTheme::current().colors().divider);
+        divider->setPalette(line);
+    };
+    paintDivider();
+    connect(&ViewTheme::current(), &ViewTheme::changed, divider, paintDivider);
     listColumn->addWidget(divider);
 
     m_content = new QStackedWidget;

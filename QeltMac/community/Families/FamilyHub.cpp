@@ -11,6 +11,7 @@
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/KitToolButton.h"
+#include "ViewKit/RowKeys.h"
 #include "ViewKit/SearchField.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
@@ -517,11 +518,14 @@ void SubgroupRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QRectF row = QRectF(option.rect).adjusted(8, 0, -8, 0);
-    if (option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus)) {
+    if (option.state & QStyle::State_MouseOver) {
         painter->setPen(Qt::NoPen);
         painter->setBrush(colors.hover);
         painter->drawRoundedRect(row, 8, 8);
     }
+    // The keys' row is outlined in the accent, never filled as under the pointer.
+    if (RowKeys::showsFocus(option))
+        RowKeys::paintFocus(*painter, row, 8);
     const QRectF content = row.adjusted(10, 6, -10, -6);
     const QRectF disc(content.left(), content.center().y() - 19, 38, 38);
     painter->setPen(Qt::NoPen);
@@ -610,6 +614,7 @@ SubgroupsView::SubgroupsView(std::shared_ptr<FamiliesContext> context, QString f
     m_model = new SubgroupsModel(this);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new SubgroupRowDelegate(m_list));
+    RowKeys::install(m_list);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) { openRow(index.row()); });
     connect(m_list, &QListView::activated, this, [this](const QModelIndex& index) { openRow(index.row()); });
     m_content->addWidget(m_note);

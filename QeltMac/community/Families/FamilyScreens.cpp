@@ -328,10 +328,6 @@ CreateFamilyView::CreateFamilyView(std::shared_ptr<MyFamiliesPort> families, std
     m_rule = plainLabel(FamiliesText::createInfo(QString()), KitTextStyle::subheadline, std::nullopt, colors.text);
     m_rule->setWordWrap(true);
     m_rule->setContentsMargins(14, 14, 14, 14);
-    m_rule->setStyleSheet(QStringLiteral("QLabel { background: rgba(%1, %2, %3, 31); border-radius: 10px; }")
-                              .arg(colors.primary.red())
-                              .arg(colors.primary.green())
-                              .arg(colors.primary.blue()));
     layout->addWidget(m_rule);
     layout->addSpacing(18);
     m_name = new QLineEdit;
@@ -348,8 +344,17 @@ CreateFamilyView::CreateFamilyView(std::shared_ptr<MyFamiliesPort> families, std
     m_description->setFixedHeight(110);
     m_description->setFont(ViewTheme::current().styleFont(KitTextStyle::body));
     m_description->document()->setDocumentMargin(6);
-    m_description->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                                     .arg(colors.surface.name(), colors.inputBorder.name()));
+    // The note's plate and the editor's box are in the theme in force, also after a switch of theme.
+    const auto paintPlates = [rule = m_rule, description = m_description] {
+        const KitColors& now = ViewTheme::current().colors();
+        rule->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 10px; }")
+                                .arg(withOpacity(now.primary, 0.12).name(QColor::HexArgb)));
+        description->setStyleSheet(
+            QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                .arg(now.surface.name(), now.inputBorder.name()));
+    };
+    paintPlates();
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, paintPlates);
     layout->addWidget(m_description);
     layout->addSpacing(22);
     m_create = new PrimaryButton(FamiliesText::createButton, false, [this] { submit(); });
@@ -437,13 +442,17 @@ FamilyModerationView::FamilyModerationView(std::shared_ptr<FamilyModerationPort>
         segmentRow->addWidget(button);
     }
     connect(m_tabs, &QButtonGroup::idClicked, this, &FamilyModerationView::setTab);
-    // One segmented capsule: the chosen segment filled.
-    const KitColors& look = ViewTheme::current().colors();
-    segments->setStyleSheet(
-        QStringLiteral("QToolButton { padding: 5px 12px; border: 1px solid %1; background: %2; color: %3; }"
-                       "QToolButton:checked { background: %4; color: %5; border-color: %4; }")
-            .arg(look.inputBorder.name(), look.surface.name(), look.text.name(), look.primary.name(),
-                 look.onPrimary.name()));
+    // One segmented capsule: the chosen segment filled, in the theme in force, also after a switch.
+    const auto paintSegments = [segments] {
+        const KitColors& look = ViewTheme::current().colors();
+        segments->setStyleSheet(
+            QStringLiteral("QToolButton { padding: 5px 12px; border: 1px solid %1; background: %2; color: %3; }"
+                           "QToolButton:checked { background: %4; color: %5; border-color: %4; }")
+                .arg(look.inputBorder.name(), look.surface.name(), look.text.name(), look.primary.name(),
+                     look.onPrimary.name()));
+    };
+    paintSegments();
+    connect(&ViewTheme::current(), &ViewTheme::changed, segments, paintSegments);
     column->addWidget(segments, 0, Qt::AlignHCenter);
     m_segments = new QStackedWidget;
     m_joins = new QStackedWidget;
@@ -634,14 +643,20 @@ FamilyDetailView::FamilyDetailView(std::shared_ptr<FamilyDetailPort> port, std::
     badge->setAccessibleName(QStringLiteral("Герб фамилии"));
     badge->setCursor(Qt::PointingHandCursor);
     badge->setIcon(QIcon());
-    badge->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-radius: 15px; border: none; }")
-                             .arg(colors.primary.name()));
     auto* camera = new SymbolMark(QStringLiteral("camera.fill"), colors.onPrimary, 30, KitIcons::boxFor(13), badge);
     camera->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_badgeSpinner = new KitSpinner(14, badge);
-    m_badgeSpinner->setColor(colors.onPrimary);
     m_badgeSpinner->move(8, 8);
     m_badgeSpinner->hide();
+    // The disc and the spinner are in the theme in force, also after a switch of theme.
+    const auto paintBadge = [badge, spinner = m_badgeSpinner] {
+        const KitColors& now = ViewTheme::current().colors();
+        badge->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-radius: 15px; border: none; }")
+                                 .arg(now.primary.name()));
+        spinner->setColor(now.onPrimary);
+    };
+    paintBadge();
+    connect(&ViewTheme::current(), &ViewTheme::changed, badge, paintBadge);
     connect(badge, &QPushButton::clicked, this, &FamilyDetailView::pickCrest);
     m_badge = badge;
     column->addWidget(crestBox, 0, Qt::AlignHCenter);

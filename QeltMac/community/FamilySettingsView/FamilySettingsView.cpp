@@ -37,9 +37,7 @@ QLabel* heading(const QString& text, QWidget* parent)
     label->setAccessibleName(text);
     const ViewTheme& theme = ViewTheme::current();
     label->setFont(theme.styleFont(KitTextStyle::headline));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, theme.colors().text);
-    label->setPalette(palette);
+    setTextColor(label, theme.colors().text);
     return label;
 }
 
@@ -49,9 +47,7 @@ QLabel* hint(const QString& text, QWidget* parent)
     label->setWordWrap(true);
     const ViewTheme& theme = ViewTheme::current();
     label->setFont(theme.styleFont(KitTextStyle::footnote));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, theme.colors().textSecondary);
-    label->setPalette(palette);
+    setTextColor(label, theme.colors().textSecondary);
     return label;
 }
 

@@ -11,6 +11,7 @@
 #include "ViewKit/FormControls.h"
 #include "ViewKit/HubKit.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/RowKeys.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QCloseEvent>
@@ -149,11 +150,9 @@ void KinMatchRow::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     if (isDown())
         painter.setOpacity(0.7);
-    if (hasFocus() || underMouse()) {
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0, 1, 0, -1), 8, 8);
-        painter.fillPath(path, colors.hover);
-    }
+    // A plain row: no fill under the pointer; the keys' row is outlined in the accent.
+    if (RowKeys::showsFocus(*this))
+        RowKeys::paintFocus(painter, QRectF(rect()).adjusted(0, 1, 0, -1), 8);
     const bool picked = isChecked();
     const double side = KitIcons::boxFor(18);
     KitIcons::paint(painter, picked ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("person"),

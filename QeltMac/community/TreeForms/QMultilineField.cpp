@@ -57,8 +57,9 @@ QMultilineField::QMultilineField(const QString& title, const QString& text, doub
     m_editor->setBackgroundVisible(false);
     QPalette palette = m_editor->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::Text, theme.colors().text);
     m_editor->setPalette(palette);
+    // The typed text stays in the text colour through a switch of theme.
+    setTextColor(m_editor, theme.colors().text);
     m_editor->setTabChangesFocus(true);
     m_editor->setAccessibleName(title);
     m_editor->setPlainText(text);

@@ -431,6 +431,67 @@ TEST_F(SecurityPagesTest, ThePaneStacksTheGroupAndTheSessionsInOneInsetColumn)
     }
 }
 
+// The sessions' heading and rows keep their roles through a switch of theme: the heading and the
+// subtitles in the secondary text colour, the device names in the text colour, of the theme in force.
+TEST_F(SecurityPagesTest, TheSessionsHeadingAndRowsFollowASwitchOfTheme)
+{
+    SecurityPane pane(std::make_shared<StoreSecurity>(std::make_shared<SecurityStore>(*client, me)));
+    pane.resize(600, 700);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.security().sessions().value().has_value(); }, 5000));
+    QCoreApplication::processEvents();
+    QLabel* heading = nullptr;
+    for (QLabel* label : pane.findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("Активные сессии"))
+            heading = label;
+    ASSERT_TRUE(heading);
+    const QList<QLabel*> rows = pane.sessionList()->findChildren<QLabel*>();
+    ASSERT_FALSE(rows.isEmpty());
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    for (const bool dark : {true, false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        theme.setColors(KitColors::fromPalette(dark ? Palette::darkDefault() : Palette::lightDefault()));
+        const KitColors& colors = theme.colors();
+        EXPECT_EQ(heading->palette().color(QPalette::WindowText), colors.textSecondary);
+        for (QLabel* row : rows) {
+            const QColor ink = row->palette().color(QPalette::WindowText);
+            EXPECT_TRUE(ink == colors.text || ink == colors.textSecondary) << row->text().toStdString();
+        }
+    }
+    theme.setColors(before);
+}
+
+// «Выйти везде» is in the danger colour of the theme in force, also after a switch of theme.
+TEST_F(SecurityPagesTest, SigningOutEverywhereIsInTheDangerColourOfTheThemeInForce)
+{
+    SecurityPane pane(std::make_shared<StoreSecurity>(std::make_shared<SecurityStore>(*client, me)));
+    pane.resize(600, 700);
+    pane.show();
+    QCoreApplication::processEvents();
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    const KitColors light = KitColors::fromPalette(Palette::lightDefault());
+    const KitColors dark = KitColors::fromPalette(Palette::darkDefault());
+    ASSERT_NE(light.danger.rgb(), dark.danger.rgb());
+    const auto inked = [](const QImage& image, const QColor& colour) {
+        int found = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                found += image.pixelColor(x, y).rgb() == colour.rgb();
+        return found;
+    };
+    for (const bool isDark : {true, false, true}) {
+        SCOPED_TRACE(isDark ? "dark" : "light");
+        theme.setColors(isDark ? dark : light);
+        QCoreApplication::processEvents();
+        const QImage shot = pane.everywhereButton()->grab().toImage();
+        EXPECT_GT(inked(shot, (isDark ? dark : light).danger), 0);
+        EXPECT_EQ(inked(shot, (isDark ? light : dark).danger), 0);
+    }
+    theme.setColors(before);
+}
+
 // The pane's rows carry plain symbols, the login's and the password's in the primary colour
 // and the sessions' in the secondary text colour, on no coloured tile.
 TEST_F(SecurityPagesTest, ThePanesRowsShowPlainSymbolsOnNoTile)

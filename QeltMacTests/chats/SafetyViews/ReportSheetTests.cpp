@@ -10,6 +10,7 @@
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtGui/QEnterEvent>
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -300,6 +301,25 @@ TEST(SocialReportSheet, SendingOtherSpinsTheSendButton)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !social.sending(); }, 5000));
     EXPECT_FALSE(send->isLoading());
     EXPECT_EQ(social.errorLabel()->text(), u"Нет связи. Жалоба не отправлена"_qs);
+}
+
+// A reason row is a plain row: the pointer coming onto it paints no fill, in either theme.
+TEST(ReportReasonRow, ThePointerOverARowPaintsNoFill)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        theme.setColors(KitColors::fromPalette(dark ? Palette::darkDefault() : Palette::lightDefault()));
+        ReportReasonRow row(ReportReason::spam, 14, 38);
+        row.resize(300, 38);
+        const QImage plain = row.grab().toImage();
+        QEnterEvent enter(QPointF(20, 19), QPointF(20, 19), QPointF(20, 19));
+        QApplication::sendEvent(&row, &enter);
+        row.setAttribute(Qt::WA_UnderMouse, true);
+        EXPECT_TRUE(row.grab().toImage() == plain) << "the row under the pointer paints otherwise";
+    }
+    theme.setColors(before);
 }
 
 } // namespace qelt

@@ -27,7 +27,9 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
+#include <QtGui/QEnterEvent>
 #include <QtGui/QHelpEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QToolTip>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QMenu>
@@ -493,6 +495,29 @@ TEST_F(AdminPanelScreenTest, TheUploadKeepsItsTitleWhileItsSpinnerTakesTheSymbol
     EXPECT_TRUE(drawn);
     alone.setUploading(false);
     EXPECT_EQ(alone.grab().toImage().copy(mark), idle.copy(mark));
+}
+
+// The upload is a plain button: its capsule is the primary colour with the title in onPrimary,
+// in either theme, and the pointer over it changes nothing.
+TEST_F(AdminPanelScreenTest, TheUploadIsAPrimaryCapsuleThatThePointerLeavesAsItIs)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        theme.setColors(KitColors::fromPalette(dark ? Palette::darkDefault() : Palette::lightDefault()));
+        AdminHeritageButton button;
+        button.setText(QStringLiteral("Загрузить фото"));
+        button.resize(button.sizeHint());
+        const QImage plain = button.grab().toImage();
+        EXPECT_EQ(plain.pixelColor(AdminHeritageButton::kPadding / 2, plain.height() / 2).rgb(),
+                  theme.colors().primary.rgb());
+        QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+        QApplication::sendEvent(&button, &enter);
+        button.setAttribute(Qt::WA_UnderMouse, true);
+        EXPECT_TRUE(button.grab().toImage() == plain) << "the button under the pointer paints otherwise";
+    }
+    theme.setColors(before);
 }
 
 } // namespace qelt

@@ -139,6 +139,60 @@ TEST_F(AdminReportsScreenTest, ACardUnderThePointerLightsItsBorderAsWellAsItsFil
     }
 }
 
+// A complaint's time is subdued as its other secondary lines are: the text colour at 75 %, in
+// either theme, never the secondary text colour.
+TEST_F(AdminReportsScreenTest, ACardsTimeIsTheTextColourAtThreeQuarters)
+{
+    answer = [](const APIRequest& r) {
+        if (r.method == HTTPMethod::Get)
+            return APIResponse(200, R"({"items":[{"id":"r1","targetType":"user","targetId":"u9","reason":"other",
+                "createdAt":"2026-03-05T14:07:00.000Z","reporter":{"name":"Сергей"}}],"openCount":1})");
+        return APIResponse(200, R"({"closedReports":1})");
+    };
+    AdminReportsScreen screen(std::make_unique<StoreAdminReports>(*store), nullptr);
+    screen.resize(700, 800);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 3; }, 5000));
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        theme.setColors(KitColors::fromPalette(dark ? Palette::darkDefault() : Palette::lightDefault()));
+        const KitColors& colors = theme.colors();
+        const QModelIndex index = screen.model()->index(0);
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 600, screen.list()->itemDelegate()->sizeHint(option, index).height());
+        QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(colors.background);
+        {
+            QPainter p(&image);
+            screen.list()->itemDelegate()->paint(&p, option, index);
+        }
+        const AdminReportCard card =
+            static_cast<AdminReportDelegate*>(screen.list()->itemDelegate())->card(*screen.model()->report(0), 600);
+        // The time stands at the right end of the title's row.
+        const QRect row(card.box.center().x(), card.box.top(), card.box.right() - card.box.center().x(),
+                        card.titleHeight + 20);
+        int secondary = 0, subdued = 0;
+        QImage one(1, 1, QImage::Format_ARGB32_Premultiplied);
+        one.fill(colors.card);
+        {
+            QPainter p(&one);
+            p.fillRect(0, 0, 1, 1, withOpacity(colors.text, 0.75));
+        }
+        const QRgb threeQuarters = one.pixel(0, 0);
+        ASSERT_NE(threeQuarters, colors.textSecondary.rgb());
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            for (int x = row.left(); x <= row.right(); ++x) {
+                secondary += image.pixel(x, y) == colors.textSecondary.rgb();
+                subdued += image.pixel(x, y) == threeQuarters;
+            }
+        EXPECT_EQ(secondary, 0);
+        EXPECT_GT(subdued, 0);
+    }
+    theme.setColors(before);
+}
+
 // The reported text reads as body text and stops after six lines; the author and the chat
 // are subdued; the reporter's comment is shown whole.
 TEST(AdminReportCard, TheReportedTextStopsAfterSixLinesAndTheAuthorAndChatAreSubdued)

@@ -118,6 +118,21 @@ TEST(ReportActionButton, OnlyLeavingIsOutlinedPlainlyAndThePointerLightsTheFill)
     EXPECT_EQ(ReportActionButton::fill(true, colors), colors.hover);
 }
 
+// The sheet lies on the background of the theme in force, also after a switch of theme.
+TEST(ReportMediaSheet, LiesOnTheBackgroundOfTheThemeInForce)
+{
+    ReportMediaSheet sheet(report(R"({"id":"r","targetType":"post","targetId":"p","reason":"spam"})"), [] {});
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    for (const bool dark : {true, false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        theme.setColors(KitColors::fromPalette(dark ? Palette::darkDefault() : Palette::lightDefault()));
+        EXPECT_EQ(sheet.palette().color(QPalette::Window), theme.colors().background);
+        EXPECT_TRUE(sheet.autoFillBackground());
+    }
+    theme.setColors(before);
+}
+
 TEST(ReportMediaSheet, ShowsTheLoadedPictureFittedAndOpensItsFullAddress)
 {
     HeldImages images;

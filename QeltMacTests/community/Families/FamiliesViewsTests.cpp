@@ -22,6 +22,7 @@
 #include "PaneNavigation/PaneScaffold.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/RowKeys.h"
 #include "ViewKit/SearchField.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
@@ -533,6 +534,69 @@ TEST(FamilyHubTest, TheSubgroupsCreateButtonReachedByTabIsOutlinedInTheAccentNot
     EXPECT_TRUE(test::outlinedOnceTabbedTo(view.createButton(), ViewTheme::current().colors().primary));
 }
 
+// A subgroup row fills under the pointer only; the row the keys are on is outlined in the accent
+// instead, and a row focused by a click shows neither.
+TEST(FamilyHubTest, ASubgroupRowFillsUnderThePointerAndTheKeysRowIsOutlined)
+{
+    Account account;
+    account.setChats({chat("s1", "Дача", "group", "f1")});
+    PaneNavigator navigator([](PaneNavigator&) -> QWidget* { return new QWidget; }, QStringLiteral("root"), {});
+    SubgroupsView view(account.context(), QStringLiteral("f1"), QStringLiteral("Петровы"), true, &navigator);
+    view.resize(380, 480);
+    const KitColors& colors = ViewTheme::current().colors();
+    const QModelIndex index = view.model().index(0);
+    const struct {
+        const char* name;
+        QStyle::State state;
+        bool keyboard;
+        bool filled;
+        bool outlined;
+    } cases[] = {
+        {"under the pointer", QStyle::State_Enabled | QStyle::State_MouseOver, false, true, false},
+        {"the keys' row", QStyle::State_Enabled | QStyle::State_HasFocus, true, false, true},
+        {"focused by a click", QStyle::State_Enabled | QStyle::State_HasFocus, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RowKeys::setKeyboardUse(view.list(), c.keyboard);
+        QStyleOptionViewItem option;
+        option.widget = view.list();
+        option.state = c.state;
+        option.rect = QRect(QPoint(0, 0), view.list()->itemDelegate()->sizeHint(option, index));
+        option.rect.setWidth(360);
+        QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(colors.background);
+        {
+            QPainter painter(&image);
+            view.list()->itemDelegate()->paint(&painter, option, index);
+        }
+        const QColor ground = image.pixelColor(8 + 20, 3);
+        EXPECT_EQ(ground != colors.background, c.filled);
+        const QColor edge = image.pixelColor(8 + 1, option.rect.height() / 2);
+        const int off = std::abs(edge.red() - colors.primary.red()) + std::abs(edge.green() - colors.primary.green())
+            + std::abs(edge.blue() - colors.primary.blue());
+        EXPECT_EQ(off < 60, c.outlined) << off;
+    }
+}
+
+// The rule under the families' header is in the divider colour of the theme in force, also after
+// a switch of theme.
+TEST_F(FamiliesViewsTest, TheListsRuleIsInTheDividerColourOfTheThemeInForce)
+{
+    answer("/families/mine", 200, "[]");
+    FamiliesSection section(FamiliesPagesPort(community.get()).myFamilies(), account.context());
+    auto* rule = section.findChild<QWidget*>(QStringLiteral("familiesDivider"));
+    ASSERT_TRUE(rule);
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    for (const bool dark : {true, false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        theme.setColors(KitColors::fromPalette(dark ? Palette::darkDefault() : Palette::lightDefault()));
+        EXPECT_EQ(rule->palette().color(QPalette::Window), theme.colors().divider);
+    }
+    theme.setColors(before);
+}
+
 TEST_F(FamiliesViewsTest, TheSectionShowsItsStatesAndOpensOnlyApprovedFamilies)
 {
     answer("/families/mine", 500, R"({"message": "Сервер недоступен"})");
@@ -785,6 +849,39 @@ TEST_F(FamiliesViewsTest, ACreationReplacesOnlyTheCreateFormItself)
     EXPECT_EQ(section.navigator().current().title, FamiliesText::findTitle);
 }
 
+// The create form's rule note lies on the primary colour at 12 % and the description on a
+// surface box, in the theme in force, also after a switch of theme.
+TEST_F(FamiliesViewsTest, TheCreateFormsPlatesAreInTheThemeInForce)
+{
+    CreateFamilyView view(FamiliesPagesPort(community.get()).myFamilies(), account.context(), [](QString) {}, nullptr);
+    view.resize(600, 700);
+    view.show();
+    spin(2);
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    const auto distance = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    for (const bool dark : {true, false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        theme.setColors(KitColors::fromPalette(dark ? Palette::darkDefault() : Palette::lightDefault()));
+        spin(2);
+        const KitColors& colors = theme.colors();
+        const QImage editor = view.descriptionField()->grab().toImage();
+        EXPECT_EQ(editor.pixelColor(editor.width() / 2, editor.height() - 4).rgb(), colors.surface.rgb());
+        // The plate: the primary at 12 % over the note's ground.
+        QImage plate(1, 1, QImage::Format_ARGB32_Premultiplied);
+        plate.fill(view.ruleNote()->palette().color(QPalette::Window));
+        {
+            QPainter painter(&plate);
+            painter.fillRect(0, 0, 1, 1, withOpacity(colors.primary, 0.12));
+        }
+        const QImage note = view.ruleNote()->grab().toImage();
+        EXPECT_LE(distance(note.pixelColor(5, note.height() / 2), plate.pixelColor(0, 0)), 9);
+    }
+    theme.setColors(before);
+}
+
 TEST_F(FamiliesViewsTest, TheCreateFormChecksTheNameAndWordsTheServersRefusal)
 {
     account.user = User();
@@ -896,6 +993,31 @@ TEST_F(FamiliesViewsTest, AScreenReaderJoinsAFoundFamily)
     EXPECT_EQ(sentTo("/families/f2/join"), 1);
     EXPECT_EQ(row->childCount(), 0);
     EXPECT_EQ(row->text(QAccessible::Description), FamiliesText::joinSent);
+}
+
+// The crest's camera badge is a disc in the primary colour of the theme in force, also after a
+// switch of theme.
+TEST_F(FamiliesViewsTest, TheCrestBadgeIsInThePrimaryOfTheThemeInForce)
+{
+    answer("/families/f1", 200,
+           R"({"id": "f1", "name": "Петровы", "_count": {"memberships": 11, "persons": 0},
+              "myMembership": {"role": "moderator", "status": "approved"}})");
+    auto store = FamiliesPagesPort(community.get()).familyDetail(QStringLiteral("f1"));
+    FamilyDetailView view(store, account.context(), nullptr);
+    view.resize(700, 800);
+    view.show();
+    spin(10);
+    ASSERT_TRUE(view.crestBadge()->isVisibleTo(&view));
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    for (const bool dark : {true, false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        theme.setColors(KitColors::fromPalette(dark ? Palette::darkDefault() : Palette::lightDefault()));
+        spin(2);
+        const QImage shot = view.crestBadge()->grab().toImage();
+        EXPECT_EQ(shot.pixelColor(5, 15).rgb(), theme.colors().primary.rgb());
+    }
+    theme.setColors(before);
 }
 
 TEST_F(FamiliesViewsTest, AFamilysPageFollowsTheRoleTheChatListAndTheCrest)
@@ -1035,6 +1157,31 @@ TEST_F(FamiliesViewsTest, TheRequestsColumnIsAtMost620WithItsInsetInside)
     QWidget* card = view.decisionsOf("j2")->parentWidget();
     ASSERT_TRUE(card);
     EXPECT_EQ(card->width(), 620 - 2 * 16);
+}
+
+// The chosen segment of the moderation page is filled with the primary colour, the other with
+// the surface, in the theme in force, also after a switch of theme.
+TEST_F(FamiliesViewsTest, TheModerationSegmentsAreInTheThemeInForce)
+{
+    answer("/families/f1/requests", 200, "[]");
+    answer("/families/f1/tree/requests/pending", 200, "[]");
+    auto store = FamiliesPagesPort(community.get()).familyModeration(QStringLiteral("f1"));
+    FamilyModerationView view(store, QStringLiteral("Петровы"), nullptr);
+    view.resize(700, 600);
+    view.show();
+    spin(10);
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    for (const bool dark : {true, false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        theme.setColors(KitColors::fromPalette(dark ? Palette::darkDefault() : Palette::lightDefault()));
+        spin(2);
+        const QImage chosen = view.tabButton(view.tab())->grab().toImage();
+        const QImage other = view.tabButton(1 - view.tab())->grab().toImage();
+        EXPECT_EQ(chosen.pixelColor(4, chosen.height() / 2).rgb(), theme.colors().primary.rgb());
+        EXPECT_EQ(other.pixelColor(4, other.height() / 2).rgb(), theme.colors().surface.rgb());
+    }
+    theme.setColors(before);
 }
 
 TEST_F(FamiliesViewsTest, ModerationCardsDecideOneAtATime)

@@ -12,6 +12,8 @@
 #include "TreeStores/KinTreeStore.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/Toast.h"
+#include "ViewKit/ViewTheme.h"
+#include "Trees/TreeText.h"
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QJsonArray>
@@ -102,6 +104,31 @@ TEST_F(FamilySettingsViewTest, ShowsTheStoredPreferences)
     EXPECT_EQ(view->slider()->value(), 6);
     EXPECT_FALSE(view->spinner()->isVisible());
     expectReadable(view.get());
+}
+
+// The headings are in the text colour and the hints in the secondary text colour of the theme
+// in force, also after a switch of theme.
+TEST_F(FamilySettingsViewTest, TheHeadingsAndHintsAreInTheColoursOfTheThemeInForce)
+{
+    auto view = makeView();
+    QLabel* heading = nullptr;
+    QLabel* hint = nullptr;
+    for (QLabel* label : view->findChildren<QLabel*>()) {
+        if (label->text() == TreeText::visibilitySection)
+            heading = label;
+        if (label->text() == TreeText::visibilityHint)
+            hint = label;
+    }
+    ASSERT_TRUE(heading && hint);
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    for (const bool dark : {true, false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        theme.setColors(KitColors::fromPalette(dark ? Palette::darkDefault() : Palette::lightDefault()));
+        EXPECT_EQ(heading->palette().color(QPalette::WindowText), theme.colors().text);
+        EXPECT_EQ(hint->palette().color(QPalette::WindowText), theme.colors().textSecondary);
+    }
+    theme.setColors(before);
 }
 
 TEST_F(FamilySettingsViewTest, ADepthOutsideTheChoicesSelectsNoChipAndALighteningPastTheTopSitsAtTheEnd)

@@ -275,3 +275,41 @@ TEST_F(KinSheetViewTest, AMatchRowShowsALongNameWholeOnMoreLines)
     row.resize(180, narrow);
     EXPECT_EQ(row.sizeHint().height(), narrow);
 }
+
+// A found account's symbol is the accent when picked and the secondary text otherwise, in either
+// theme; the pointer over the row changes nothing (a plain row has no hover fill).
+TEST_F(KinSheetViewTest, AMatchRowsSymbolTakesTheThemesColoursAndThePointerLeavesItPlain)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    KinUserMatch match;
+    match.id = QStringLiteral("m");
+    match.lastName = QStringLiteral("Кузнецов");
+    match.firstName = QStringLiteral("Иван");
+    match.login = QStringLiteral("kuz");
+    const auto count = [](const QImage& image, const QColor& colour) {
+        int found = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < 30; ++x)
+                found += image.pixelColor(x, y).rgb() == colour.rgb();
+        return found;
+    };
+    for (const bool dark : {false, true})
+        for (const bool picked : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(dark ? "dark" : "light", picked ? "picked" : "not picked")
+                             .toStdString());
+            theme.setColors(KitColors::fromPalette(dark ? Palette::darkDefault() : Palette::lightDefault()));
+            const KitColors& colors = theme.colors();
+            KinMatchRow row(match);
+            row.setChecked(picked);
+            row.resize(320, row.heightForWidth(320));
+            const QImage plain = row.grab().toImage();
+            const QColor mark = picked ? colors.primary : colors.textSecondary;
+            const QColor other = picked ? colors.textSecondary : colors.primary;
+            EXPECT_GT(count(plain, mark), 4);
+            EXPECT_EQ(count(plain, other), 0);
+            row.setAttribute(Qt::WA_UnderMouse, true);
+            EXPECT_TRUE(row.grab().toImage() == plain) << "the row under the pointer paints otherwise";
+        }
+    theme.setColors(before);
+}

@@ -36,6 +36,21 @@ TEST(QMultilineField, TheEditorIsAtLeastItsLinesHighAtTheTextScale)
     EXPECT_EQ(field.editor()->minimumHeight(), 0);
 }
 
+// The typed text is in the text colour of the theme in force, also after a switch of theme.
+TEST(QMultilineField, TheTextIsInTheTextColourOfTheThemeInForce)
+{
+    QMultilineField field(QStringLiteral("О человеке"), QStringLiteral("Был"), 3, {});
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    for (const bool dark : {true, false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        theme.setColors(KitColors::fromPalette(dark ? Palette::darkDefault() : Palette::lightDefault()));
+        EXPECT_EQ(field.editor()->palette().color(QPalette::Text), theme.colors().text);
+        EXPECT_EQ(field.editor()->palette().color(QPalette::Base).alpha(), 0);
+    }
+    theme.setColors(before);
+}
+
 TEST(QMultilineField, EveryEditReachesTheOwnerButASetTextDoesNot)
 {
     std::vector<QString> edits;
