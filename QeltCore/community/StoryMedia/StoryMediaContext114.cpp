@@ -75,9 +75,18 @@ StoryMediaContext114::StoryMediaContext114(StoryMediaPorts114 ports, QObject* pa
     connect(&m_watch, &QTimer::timeout, this, &StoryMediaContext114::watchOwner);
 }
 
-std::unique_ptr<StoryMediaContext114> makeStoryMediaContext(APIClient& api)
+std::unique_ptr<StoryMediaContext114> makeStoryMediaContext(APIClient& api, const StoryMediaResetSource& reset)
 {
-    return std::make_unique<StoryMediaContext114>(api);
+    auto context = std::make_unique<StoryMediaContext114>(api);
+    if (reset) {
+        // The context is the receiver, so the tie ends with it; the guard covers a signal
+        // already on its way.
+        reset(context.get(), [held = QPointer<StoryMediaContext114>(context.get())] {
+            if (held)
+                held->reset();
+        });
+    }
+    return context;
 }
 
 std::optional<APIRequestSession> StoryMediaContext114::capture() const

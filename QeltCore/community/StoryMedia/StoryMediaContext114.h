@@ -17,6 +17,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -89,8 +90,14 @@ private:
     QTimer m_watch;
 };
 
+// A source of plain signals: ties the action to each later signal, for as long as the
+// receiver lives.
+using StoryMediaResetSource = std::function<void(QObject* receiver, std::function<void()> action)>;
+
 // The story media pipeline of one sign-in: the guarded transport over `api`, the
 // operations bound to it, and a shared cache whose entries live cacheTtl seconds.
-std::unique_ptr<StoryMediaContext114> makeStoryMediaContext(APIClient& api);
+// Each signal of `reset` (the sign-in's status or user changing) resets the context
+// while it lives; none: only the owner watch resets it.
+std::unique_ptr<StoryMediaContext114> makeStoryMediaContext(APIClient& api, const StoryMediaResetSource& reset = {});
 
 } // namespace qelt

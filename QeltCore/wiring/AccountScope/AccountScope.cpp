@@ -123,7 +123,24 @@ AccountScope::AccountScope(std::optional<QString> accountId, Shared shared, std:
                    [client] { return StatusesAPI(*client).savedFeed(StatusRules::feedPageSize); },
                    [badgeUser] { return badgeUser; });
     note(built, QStringLiteral("badges"));
-    m_storyMedia = makeStoryMediaContext(*client);
+    StoryMediaResetSource storyReset;
+    if (shared.storyMediaReset) {
+        // Emptying the cache clears the rings too; those of the user still signed in are
+        // read again, so a reload of the same profile leaves them shown.
+        storyReset = [source = std::move(shared.storyMediaReset), statuses = QPointer<StatusesStore>(m_statuses.get()),
+                      account = lifetime()](QObject* receiver, std::function<void()> action) {
+            source(receiver, [action = std::move(action), statuses, account] {
+                action();
+                if (!statuses || !account.alive())
+                    return;
+                [](AccountLifetime account, StatusesStore* statuses) -> QCoro::Task<void> {
+                    auto refreshing = account.guard(statuses->refreshAvatarStories115());
+                    co_await std::move(refreshing);
+                }(account, statuses.data());
+            });
+        };
+    }
+    m_storyMedia = makeStoryMediaContext(*client, storyReset);
     // The rings follow what the cache drops and the originals it saw shown.
     m_storyMedia->cache115().bindAvatarStories115(m_statuses.get());
     note(built, QStringLiteral("storyMedia"));

@@ -33,6 +33,7 @@
 #include "StatusesStore/StatusGroups.h"
 #include "StatusesStore/StatusesStore.h"
 #include "Stories/StoriesAPI114.h"
+#include "StoryMedia/StoryMediaContext114.h"
 #include "Support/AccountHeld.h"
 #include "Themes/AppearanceSync.h"
 #include "TreeStores/FamilySettingsStore.h"
@@ -61,7 +62,6 @@ class PhoneBook;
 class LocalSettingsStore;
 struct StoryContacts114;
 class SectionUnreadStore;
-class StoryMediaContext114;
 class SerialQueue;
 class ServerSettingsStore;
 class UserDefaults;
@@ -109,6 +109,9 @@ public:
         UserDefaults* defaults = nullptr;
         // The device's preferences (the upcoming-events badge's window); none: 14 days.
         LocalSettingsStore* localSettings = nullptr;
+        // Signals each later change of the sign-in's status or user; none: the story
+        // media are reset only by their owner watch.
+        StoryMediaResetSource storyMediaReset;
     };
 
     // accountId is the signed-in user's id, none while the session has not named it.

@@ -651,6 +651,42 @@ TEST_F(ProtectedStoryLoaderTest, TheLoadersReachTheServerAndTheSignInOnlyThrough
     EXPECT_EQ(gets("/api/statuses/stories/media/p1/original"), 0);
 }
 
+// The sign-in's status or user changing empties what the pipeline holds even while the
+// viewer is hidden and the owner watch sleeps; a pipeline already gone hears nothing.
+TEST_F(ProtectedStoryLoaderTest, EachChangeOfTheSignInEmptiesThePipelineWhileItLives)
+{
+    QObject signIns;
+    const StoryMediaResetSource source = [&signIns](QObject* receiver, std::function<void()> action) {
+        QObject::connect(&signIns, &QObject::objectNameChanged, receiver, std::move(action));
+    };
+    auto made = makeStoryMediaContext(*client, source);
+    made->setPlayableCheck([](const QString&) { return true; });
+    made->setVisible(true);
+    auto loader = std::make_unique<ProtectedStoryLoader114>(story("p1", true, false), false, made.get());
+    loader->localActive = true;
+    loader->start();
+    ASSERT_TRUE(eventually([&] { return !loader->image().isNull(); }));
+    made->setVisible(false);
+    ASSERT_EQ(made->cache115().count(), 1);
+
+    QSignalSpy invalidations(&made->cache115(), &StoryMediaCache115::invalidated);
+    signIns.setObjectName(QStringLiteral("u3"));
+    EXPECT_EQ(made->cache115().count(), 0);
+    EXPECT_EQ(made->cache115().leaseCount(), 0);
+    ASSERT_EQ(invalidations.size(), 1);
+    EXPECT_FALSE(invalidations.at(0).at(0).value<std::optional<StoryCacheKey115>>().has_value());
+    // Shown again, the story is asked for anew, not taken from what the first sign-in kept.
+    const qsizetype before = gets("/api/statuses/stories/media/p1/original");
+    made->setVisible(true);
+    EXPECT_TRUE(eventually([&] { return !loader->image().isNull(); }));
+    EXPECT_EQ(gets("/api/statuses/stories/media/p1/original"), before + 1);
+
+    made->setVisible(false);
+    loader.reset();
+    made.reset();
+    signIns.setObjectName(QStringLiteral("u4"));
+}
+
 TEST_F(ProtectedStoryLoaderTest, MediaTheServerRefusesFailsTheStoryAndShowsNothing)
 {
     for (const int status : {403, 404}) {

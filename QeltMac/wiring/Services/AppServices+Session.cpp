@@ -310,6 +310,11 @@ AccountScope::Shared AppServices::scopeShared(ChatListPort& list)
     shared.serverSettings = m_serverSettings.get();
     shared.localSettings = m_localSettings.get();
     shared.defaults = m_defaults;
+    // Nothing fetched for the story viewer under one sign-in stays for another.
+    shared.storyMediaReset = [auth = &auth()](QObject* receiver, std::function<void()> action) {
+        QObject::connect(auth, &AuthSession::statusChanged, receiver, [action] { action(); });
+        QObject::connect(auth, &AuthSession::userChanged, receiver, std::move(action));
+    };
     return shared;
 }
 

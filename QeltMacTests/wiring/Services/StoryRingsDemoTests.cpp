@@ -123,6 +123,13 @@ TEST(StoryRingsDemo, SergeyAndMamaWearRingsForAnnaAndOnlyForHer)
     EXPECT_EQ(ringOf(services, "d5"), AvatarStoryState115::none);
     const QHash<QString, AvatarStoryState115> rings = services.accountScope()->statuses().avatarStories115();
     EXPECT_TRUE(rings.contains("d2"));
+    // Her profile read again empties the story media, and the rings come back as they were.
+    services.auth().setUser(*services.auth().user());
+    EXPECT_EQ(services.accountScope()->storyMedia().cache115().count(), 0);
+    EXPECT_TRUE(waitUntil([&] {
+        return ringOf(services, "d2") == AvatarStoryState115::unseen && ringOf(services, "d3") == AvatarStoryState115::unseen;
+    }, patience));
+    EXPECT_EQ(ringOf(services, "d5"), AvatarStoryState115::none);
 
     runTask(services.signOut());
     ASSERT_TRUE(waitUntil([&] { return services.accountScope() == nullptr; }, patience));
