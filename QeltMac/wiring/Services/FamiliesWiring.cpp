@@ -14,7 +14,7 @@
 #include "CommunityServices/CommunityServices.h"
 #include "Support/Error.h"
 #include "Families/FamiliesComponents.h"
-#include "Families/FamiliesSection.h"
+#include "Families/FamiliesHolder.h"
 #include "FamilySettingsView/FamilySettingsView.h"
 #include "MainState/MainState.h"
 #include "MainView/MainView.h"
@@ -29,7 +29,6 @@
 #include "Trees/TreeText.h"
 
 #include <QtCore/QPointer>
-#include <QtWidgets/QVBoxLayout>
 
 namespace qelt {
 
@@ -48,38 +47,6 @@ QCoro::Task<std::optional<ChatActionResult>> createSubgroup(QPointer<AppServices
     auto creating = actions->createSubgroup(std::move(familyId), std::move(title), std::nullopt);
     co_return co_await std::move(creating);
 }
-
-// The section of the account signed in now, rebuilt when the account changes.
-class FamiliesHolder final : public QWidget {
-public:
-    FamiliesHolder(AppServices& services, std::shared_ptr<FamiliesContext> context)
-        : m_services(&services), m_context(std::move(context))
-    {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        connect(&services, &AppServices::accountStarted, this, &FamiliesHolder::rebuild);
-        connect(&services, &AppServices::accountEnding, this, [this] { rebuild(); }, Qt::QueuedConnection);
-        rebuild();
-    }
-
-private:
-    void rebuild()
-    {
-        delete m_section;
-        m_section = nullptr;
-        AccountScope* scope = m_services ? m_services->accountScope() : nullptr;
-        if (!scope)
-            return;
-        m_section = new FamiliesSection(std::make_shared<MyFamiliesPort>(&scope->community().myFamilies()), m_context, this);
-        layout()->addWidget(m_section);
-        if (isVisible())
-            m_section->show();
-    }
-
-    QPointer<AppServices> m_services;
-    std::shared_ptr<FamiliesContext> m_context;
-    QPointer<FamiliesSection> m_section;
-};
 
 } // namespace
 
@@ -202,6 +169,24 @@ void FamiliesWiring::publishAnnouncement(AppServices& services, std::optional<QS
         std::move(toast));
 }
 
+FamiliesHolderServices FamiliesWiring::holderServices(AppServices& services)
+{
+    // The container outlives the holder.
+    AppServices* s = &services;
+    FamiliesHolderServices holder;
+    holder.families = [s]() -> std::shared_ptr<MyFamiliesPort> {
+        AccountScope* scope = s->accountScope();
+        return scope ? std::make_shared<MyFamiliesPort>(&scope->community().myFamilies()) : nullptr;
+    };
+    holder.accountStarted = [s](QObject* context, std::function<void()> started) {
+        QObject::connect(s, &AppServices::accountStarted, context, std::move(started));
+    };
+    holder.accountEnding = [s](QObject* context, std::function<void()> ending) {
+        QObject::connect(s, &AppServices::accountEnding, context, std::move(ending));
+    };
+    return holder;
+}
+
 void FamiliesWiring::install(AppServices& services, MainState& state, MainView& main)
 {
     std::shared_ptr<FamiliesContext> context = makeContext(services, state);
@@ -209,7 +194,7 @@ void FamiliesWiring::install(AppServices& services, MainState& state, MainView& 
     main.setSectionPane(MainState::Section::families, [container, context]() -> QWidget* {
         if (!container)
             return new QWidget;
-        return new FamiliesHolder(*container, context);
+        return new FamiliesHolder(holderServices(*container), context);
     });
 }
 

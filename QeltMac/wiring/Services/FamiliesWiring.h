@@ -1,10 +1,11 @@
 #pragma once
 // The families section and the family hub over the signed-in account: the context their
 // pages read (the account's community, user, chat list, section counters, the pages of
-// other areas), and the section rebuilt at every sign-in and sign-out so that no page of
-// one account stays on screen under another.
+// other areas), and what the holder that rebuilds the section at every sign-in and
+// sign-out is given.
 
 #include "Families/FamiliesContext.h"
+#include "Families/FamiliesHolder.h"
 
 #include <QCoro/QCoroTask>
 
@@ -20,6 +21,9 @@ class MainView;
 namespace FamiliesWiring {
 
 std::shared_ptr<FamiliesContext> makeContext(AppServices& services, MainState& state);
+// What the families' holder takes of the container: the signed-in account's families and
+// each account's start and end.
+FamiliesHolderServices holderServices(AppServices& services);
 void install(AppServices& services, MainState& state, MainView& main);
 
 // A message published as an announcement, for the family hub and the chat pane alike: runs

@@ -1,7 +1,8 @@
 // The families section and its pages over the community stores and a fake network: the
 // memberships list and its states, the search's joins, the create form's
 // checks and failures, a family's page with its roles, chat button and crest, the
-// moderation queues, the hub strip, the subgroups list and the crest picture preparation.
+// moderation queues, the hub strip, the subgroups list, the crest picture preparation and the
+// holder that builds the section anew for each account.
 
 #include "Events/CommunityFixture.h"
 #include "Harness/AccessibleTree.h"
@@ -12,6 +13,7 @@
 #include "Api/APIError.h"
 #include "CommunityServices/CommunityServices.h"
 #include "Families/FamiliesComponents.h"
+#include "Families/FamiliesHolder.h"
 #include "Families/FamiliesSection.h"
 #include "Families/FamiliesText.h"
 #include "Families/FamilyHub.h"
@@ -1287,6 +1289,56 @@ QByteArray pngClaiming(quint32 width, quint32 height)
     };
     const QByteArray ihdr = be(width) + be(height) + QByteArray("\x08\x06\x00\x00\x00", 5);
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IEND", QByteArray());
+}
+
+// The holder shows a section only while an account is signed in, builds it anew at each
+// start and drops it once the ending account is gone, so nothing opened under one account
+// shows under the next.
+TEST_F(FamiliesViewsTest, TheHolderBuildsTheSectionPerAccountAndKeepsNothingAcrossSignOut)
+{
+    answer("/families/mine", 200, "[]");
+    bool signedIn = false;
+    QObject started;
+    QObject ending;
+    FamiliesHolderServices services;
+    services.families = [&]() -> std::shared_ptr<MyFamiliesPort> {
+        return signedIn ? FamiliesPagesPort(community.get()).myFamilies() : nullptr;
+    };
+    services.accountStarted = [&](QObject* context, std::function<void()> then) {
+        QObject::connect(&started, &QObject::objectNameChanged, context, std::move(then));
+    };
+    services.accountEnding = [&](QObject* context, std::function<void()> then) {
+        QObject::connect(&ending, &QObject::objectNameChanged, context, std::move(then));
+    };
+    const auto tell = [](QObject& signal) { signal.setObjectName(signal.objectName() + QStringLiteral("x")); };
+
+    FamiliesHolder holder(services, account.context());
+    holder.resize(1000, 700);
+    holder.show();
+    EXPECT_EQ(holder.section(), nullptr);
+
+    signedIn = true;
+    tell(started);
+    QPointer<FamiliesSection> first = holder.section();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible());
+    first->find();
+    EXPECT_EQ(first->navigator().current().title, FamiliesText::findTitle);
+
+    // The end is told while the account is still there; the section goes only once it is gone.
+    tell(ending);
+    EXPECT_EQ(holder.section(), first.data());
+    signedIn = false;
+    spin(10);
+    EXPECT_FALSE(first);
+    EXPECT_EQ(holder.section(), nullptr);
+
+    signedIn = true;
+    tell(started);
+    ASSERT_NE(holder.section(), nullptr);
+    EXPECT_TRUE(holder.section()->isVisible());
+    EXPECT_FALSE(holder.section()->selected());
+    EXPECT_NE(holder.section()->navigator().current().title, FamiliesText::findTitle);
 }
 
 // The picture panel is a modal window of its own for the whole application, not one held to
