@@ -159,8 +159,9 @@ QString CallAudioRouting::currentRoute(const QList<AudioPort>& outputs)
 
 bool CallAudioRouting::hasBluetoothOutput(const QList<AudioPort>& outputs, const QList<AudioPort>& inputs)
 {
-    return std::any_of(outputs.begin(), outputs.end(), [](const AudioPort& p) { return btOutputKinds().contains(p.kind); })
-           || std::any_of(inputs.begin(), inputs.end(), [](const AudioPort& p) { return btInputKinds().contains(p.kind); });
+    const auto btOutput = [](const AudioPort& p) { return btOutputKinds().contains(p.kind); };
+    const auto btInput = [](const AudioPort& p) { return btInputKinds().contains(p.kind); };
+    return std::any_of(outputs.begin(), outputs.end(), btOutput) || std::any_of(inputs.begin(), inputs.end(), btInput);
 }
 
 AudioRouteInfo CallAudioRouting::routeInfo(const QList<AudioPort>& outputs, const QList<AudioPort>& inputs)
@@ -199,7 +200,8 @@ QList<CallAudioDevice> CallAudioRouting::deviceList(const QList<AudioPort>& outp
         wiredListed = true;
     }
     if (!wiredListed) {
-        const auto it = std::find_if(outputs.begin(), outputs.end(), [](const AudioPort& p) { return wiredOutputKinds().contains(p.kind); });
+        const auto it = std::find_if(outputs.begin(), outputs.end(),
+                                     [](const AudioPort& p) { return wiredOutputKinds().contains(p.kind); });
         if (it != outputs.end())
             list.append(portDevice(*it, QStringLiteral("Наушники"), QStringLiteral("wired"), true));
     }
@@ -209,7 +211,8 @@ QList<CallAudioDevice> CallAudioRouting::deviceList(const QList<AudioPort>& outp
         if (!btInputKinds().contains(input.kind))
             continue;
         btInputs.append(input);
-        const bool selected = anyOutput([&](const AudioPort& o) { return btOutputKinds().contains(o.kind) && samePort(input, o); });
+        const bool selected =
+            anyOutput([&](const AudioPort& o) { return btOutputKinds().contains(o.kind) && samePort(input, o); });
         list.append(portDevice(input, QStringLiteral("Bluetooth"), QStringLiteral("bluetooth"), selected));
     }
     for (const AudioPort& output : outputs) {

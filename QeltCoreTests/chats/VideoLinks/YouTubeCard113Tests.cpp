@@ -113,7 +113,8 @@ TEST(YouTubeCard113, JSONFormReadsBack)
 
     // Only a text that is no address at all fails the reading; a relative one reads and
     // fails the rules.
-    EXPECT_EQ(YouTubeCard113::fromJSON(JSONValue::fromData(R"({"videoID": "x", "title": "t", "fetchedAt": 1, "thumbnailURL": "a b"})")),
+    EXPECT_EQ(YouTubeCard113::fromJSON(
+                  JSONValue::fromData(R"({"videoID": "x", "title": "t", "fetchedAt": 1, "thumbnailURL": "a b"})")),
               std::nullopt);
     YouTubeCard113 relative = card();
     relative.thumbnailURL = QUrl(QStringLiteral("https://i.ytimg.com/vi/") + id + "/hqdefault.jpg");

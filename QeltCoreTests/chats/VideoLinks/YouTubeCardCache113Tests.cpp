@@ -186,7 +186,8 @@ TEST_F(CardCacheTest, ReadingChecksThePictureAddressAsWritten)
 {
     auto cache = make(QStringLiteral("u6"));
     const YouTubeSite113& site = YouTubeSite113::current();
-    const QString host = site.thumbnailHost + (site.thumbnailPort >= 0 ? u':' + QString::number(site.thumbnailPort) : QString());
+    const QString host =
+        site.thumbnailHost + (site.thumbnailPort >= 0 ? u':' + QString::number(site.thumbnailPort) : QString());
     struct Case {
         QString scheme, host;
         bool kept;

@@ -1907,7 +1907,9 @@ TEST(VoiceBubble, FollowsThePlayerAndHandsItEveryClick)
     };
     const std::vector<Drag> drags{{0.2, 0.6, u"seek m 0 0.6"_qs}, {0.5, 1.5, u"seek m 0 1.0"_qs},
                                   {0.5, -0.5, u"seek m 0 0.0"_qs}};
-    auto along = [&](double f) { return (block + QPointF(parts.bars.left() + parts.bars.width() * f, parts.bars.center().y())).toPoint(); };
+    auto along = [&](double f) {
+        return (block + QPointF(parts.bars.left() + parts.bars.width() * f, parts.bars.center().y())).toPoint();
+    };
     for (const Drag& d : drags) {
         player.calls.clear();
         QTest::mousePress(feed.view->viewport(), Qt::LeftButton, Qt::NoModifier, along(d.from));
