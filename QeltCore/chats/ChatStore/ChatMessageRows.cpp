@@ -201,8 +201,13 @@ void ChatMessageRows::writeMessages(Database& db, const QString& chatId, const s
         if (live.contains(id))
             continue;
         ChatReplySourceRows122::tombstoneReplySource122(db, chatId, id);
-        db.execute(MessageSQL::removed, id, chatId);
-        growth -= db.changes();
+        const bool here = db.scalarInt64(QStringLiteral("SELECT COUNT(*) FROM message WHERE id = ? AND chatId = ?"), id,
+                                         chatId)
+                              .value_or(0)
+            != 0;
+        db.execute(MessageSQL::removedAnywhere, id);
+        if (here)
+            growth -= db.changes();
     }
     if (!gapOpen) {
         if (replace) {

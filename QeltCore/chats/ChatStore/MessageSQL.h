@@ -26,6 +26,9 @@ inline const QString window = QStringLiteral("SELECT data FROM (SELECT data, cre
 // The removed ids of a save leave only this chat's server rows: a pending row goes
 // through its own drop, which also takes its uploads and outbox files.
 inline const QString removed = QStringLiteral("DELETE FROM message WHERE id = ? AND chatId = ? AND +pending = 0");
+// A save's removed ids go in whatever chat holds them; pending rows likewise keep to
+// their own drop.
+inline const QString removedAnywhere = QStringLiteral("DELETE FROM message WHERE id = ? AND +pending = 0");
 inline const QString replaced = QStringLiteral("DELETE FROM message WHERE chatId = ? AND +pending = 0");
 inline const QString page = QStringLiteral("DELETE FROM message WHERE chatId = ? AND +pending = 0 AND createdAt >= ?");
 // The times of the last row a trim keeps and of the first one beyond it.

@@ -75,7 +75,6 @@ struct AdminReportsTexts {
     static inline const QString cancel = QStringLiteral("Отмена");
     static inline const QString ban = QStringLiteral("Заблокировать");
     static inline const QString contentGone = QStringLiteral("Содержимое уже удалено");
-    static inline const QString noAccess = QStringLiteral("Нет доступа к жалобам");
     static QString reporter(const QString& name) { return QStringLiteral("Пожаловался(ась): ") + name; }
     static QString owner(const QString& name) { return QStringLiteral("Автор: ") + name; }
     static QString comment(const QString& text) { return QStringLiteral("Комментарий: ") + text; }

@@ -111,7 +111,8 @@ std::optional<YouTubeCard113> YouTubeCard113::fromJSON(const JSONValue& json)
         if (url.kind() != JSONValue::Kind::String)
             return std::nullopt;
         const QUrl parsed(*url.stringValue(), QUrl::StrictMode);
-        if (!parsed.isValid() || parsed.isRelative())
+        // A relative address is still an address: the card reads, and the rules refuse it.
+        if (!parsed.isValid())
             return std::nullopt;
         card.thumbnailURL = parsed;
     }

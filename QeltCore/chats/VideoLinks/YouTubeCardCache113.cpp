@@ -200,6 +200,12 @@ QCoro::Task<void> YouTubeCardCache113::loadIfNeeded()
         std::optional<Entry> entry = Entry::fromJSON(value);
         if (!entry)
             co_return; // one undecodable entry refuses the whole file
+        // The address as written: reading it into a URL lower-cases its scheme and host,
+        // which the address rule must still see.
+        const JSONValue& address = value["card"]["thumbnailURL"];
+        if (entry->card && address.kind() == JSONValue::Kind::String
+            && !YouTubeCards113::isValidThumbnailAddress(*address.stringValue(), entry->card->videoID))
+            continue;
         fromFile.insert(id, std::move(*entry));
     }
     const Date t = m_now();

@@ -37,12 +37,17 @@ struct ChannelRules {
 struct ChannelWeatherRules {
     static inline const QString channelID = QStringLiteral("cmur58c2o00019jz3byyebdvp");
     static inline const QString slug = QStringLiteral("vladikavkaz_weather");
-    static constexpr qint64 refreshIntervalMilliseconds = 15 * 60 * 1000;
     static bool widgetOnly(const QString& id, const std::optional<QString>& slug)
     {
         return id == channelID || (slug && *slug == ChannelWeatherRules::slug);
     }
     ChannelWeatherRules() = delete;
+};
+
+// A weather screen refreshes its forecast this long after the last refresh ended.
+struct WeatherScreenRefresh {
+    static constexpr quint64 intervalNanoseconds = 900000000000;
+    WeatherScreenRefresh() = delete;
 };
 
 } // namespace qelt

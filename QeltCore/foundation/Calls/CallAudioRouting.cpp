@@ -36,6 +36,31 @@ CallAudioDevice portDevice(const AudioPort& port, const QString& fallbackName, c
 
 } // namespace
 
+const QSet<AudioPortKind>& CallAudioRouting::btInputKinds()
+{
+    static const QSet<AudioPortKind> kinds{AudioPortKind::bluetoothHFP, AudioPortKind::carAudio};
+    return kinds;
+}
+
+const QSet<AudioPortKind>& CallAudioRouting::btOutputKinds()
+{
+    static const QSet<AudioPortKind> kinds{AudioPortKind::bluetoothHFP, AudioPortKind::bluetoothA2DP,
+                                           AudioPortKind::bluetoothLE, AudioPortKind::carAudio};
+    return kinds;
+}
+
+const QSet<AudioPortKind>& CallAudioRouting::wiredInputKinds()
+{
+    static const QSet<AudioPortKind> kinds{AudioPortKind::headsetMic, AudioPortKind::usbAudio};
+    return kinds;
+}
+
+const QSet<AudioPortKind>& CallAudioRouting::wiredOutputKinds()
+{
+    static const QSet<AudioPortKind> kinds{AudioPortKind::headphones, AudioPortKind::usbAudio};
+    return kinds;
+}
+
 QString rawValue(AudioPortKind kind)
 {
     switch (kind) {
@@ -134,8 +159,9 @@ QString CallAudioRouting::currentRoute(const QList<AudioPort>& outputs)
 
 bool CallAudioRouting::hasBluetoothOutput(const QList<AudioPort>& outputs, const QList<AudioPort>& inputs)
 {
-    return std::any_of(outputs.begin(), outputs.end(), [](const AudioPort& p) { return isBtOutput(p.kind); })
-           || std::any_of(inputs.begin(), inputs.end(), [](const AudioPort& p) { return isBtInput(p.kind); });
+    const auto btOutput = [](const AudioPort& p) { return btOutputKinds().contains(p.kind); };
+    const auto btInput = [](const AudioPort& p) { return btInputKinds().contains(p.kind); };
+    return std::any_of(outputs.begin(), outputs.end(), btOutput) || std::any_of(inputs.begin(), inputs.end(), btInput);
 }
 
 AudioRouteInfo CallAudioRouting::routeInfo(const QList<AudioPort>& outputs, const QList<AudioPort>& inputs)
@@ -165,30 +191,32 @@ QList<CallAudioDevice> CallAudioRouting::deviceList(const QList<AudioPort>& outp
     list.append({deviceIdSpeaker, QStringLiteral("Динамик"), QStringLiteral("speaker"),
                  anyOutput([](const AudioPort& p) { return p.kind == AudioPortKind::builtInSpeaker; })});
 
-    const bool wiredOut = anyOutput([](const AudioPort& p) { return isWiredOutput(p.kind); });
+    const bool wiredOut = anyOutput([](const AudioPort& p) { return wiredOutputKinds().contains(p.kind); });
     bool wiredListed = false;
     for (const AudioPort& input : inputs) {
-        if (!isWiredInput(input.kind))
+        if (!wiredInputKinds().contains(input.kind))
             continue;
         list.append(portDevice(input, QStringLiteral("Наушники"), QStringLiteral("wired"), wiredOut));
         wiredListed = true;
     }
     if (!wiredListed) {
-        const auto it = std::find_if(outputs.begin(), outputs.end(), [](const AudioPort& p) { return isWiredOutput(p.kind); });
+        const auto it = std::find_if(outputs.begin(), outputs.end(),
+                                     [](const AudioPort& p) { return wiredOutputKinds().contains(p.kind); });
         if (it != outputs.end())
             list.append(portDevice(*it, QStringLiteral("Наушники"), QStringLiteral("wired"), true));
     }
 
     QList<AudioPort> btInputs;
     for (const AudioPort& input : inputs) {
-        if (!isBtInput(input.kind))
+        if (!btInputKinds().contains(input.kind))
             continue;
         btInputs.append(input);
-        const bool selected = anyOutput([&](const AudioPort& o) { return isBtOutput(o.kind) && samePort(input, o); });
+        const bool selected =
+            anyOutput([&](const AudioPort& o) { return btOutputKinds().contains(o.kind) && samePort(input, o); });
         list.append(portDevice(input, QStringLiteral("Bluetooth"), QStringLiteral("bluetooth"), selected));
     }
     for (const AudioPort& output : outputs) {
-        if (!isBtOutput(output.kind))
+        if (!btOutputKinds().contains(output.kind))
             continue;
         if (std::any_of(btInputs.begin(), btInputs.end(), [&](const AudioPort& i) { return samePort(i, output); }))
             continue;
@@ -210,18 +238,18 @@ CallAudioRouting::Selection CallAudioRouting::selection(const QString& deviceId,
     for (const AudioPort& input : inputs) {
         if (input.uid != uid)
             continue;
-        if (isBtInput(input.kind))
+        if (btInputKinds().contains(input.kind))
             return Bluetooth{uid};
-        if (isWiredInput(input.kind))
+        if (wiredInputKinds().contains(input.kind))
             return Wired{uid, true};
         return Unknown{};
     }
     for (const AudioPort& output : outputs) {
         if (output.uid != uid)
             continue;
-        if (isWiredOutput(output.kind))
+        if (wiredOutputKinds().contains(output.kind))
             return Wired{uid, false};
-        if (isBtOutput(output.kind))
+        if (btOutputKinds().contains(output.kind))
             return BluetoothCurrent{};
         return Unknown{};
     }

@@ -8,6 +8,7 @@
 #include "Values/EnumCases.h"
 
 #include <QtCore/QList>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 
 #include <array>
@@ -38,6 +39,8 @@ inline constexpr std::array<AudioPortKind, 11> allCases<AudioPortKind>{
     AudioPortKind::carAudio,        AudioPortKind::other};
 
 QString rawValue(AudioPortKind kind);
+// By the raw text, as the kinds are compared.
+inline size_t qHash(AudioPortKind kind, size_t seed = 0) { return qHash(rawValue(kind), seed); }
 template <>
 std::optional<AudioPortKind> fromRawValue<AudioPortKind>(QStringView raw);
 
@@ -93,14 +96,11 @@ struct CallAudioRouting {
     static inline const QString deviceIdSpeaker = QStringLiteral("speaker");
     static inline const QString devicePortPrefix = QStringLiteral("port:");
 
-    static bool isBtInput(AudioPortKind k) { return k == AudioPortKind::bluetoothHFP || k == AudioPortKind::carAudio; }
-    static bool isBtOutput(AudioPortKind k)
-    {
-        return k == AudioPortKind::bluetoothHFP || k == AudioPortKind::bluetoothA2DP
-               || k == AudioPortKind::bluetoothLE || k == AudioPortKind::carAudio;
-    }
-    static bool isWiredInput(AudioPortKind k) { return k == AudioPortKind::headsetMic || k == AudioPortKind::usbAudio; }
-    static bool isWiredOutput(AudioPortKind k) { return k == AudioPortKind::headphones || k == AudioPortKind::usbAudio; }
+    // Built on first use, never changed.
+    static const QSet<AudioPortKind>& btInputKinds();
+    static const QSet<AudioPortKind>& btOutputKinds();
+    static const QSet<AudioPortKind>& wiredInputKinds();
+    static const QSet<AudioPortKind>& wiredOutputKinds();
 
     // What a picked device id resolves to.
     struct Bluetooth {

@@ -249,13 +249,13 @@ TEST_F(MessageRowsTest, ThePageIsWrittenUnderTheChatOfTheSave)
     EXPECT_EQ(rows(QStringLiteral("elsewhere")), QStringList());
 }
 
-TEST_F(MessageRowsTest, RemovedIdsDeleteOnlyServerRowsOfTheSavedChat)
+TEST_F(MessageRowsTest, RemovedIdsDeleteServerRowsInAnyChat)
 {
     put({message("s1", "c", 1), message("s2", "c", 2), pendingMessage("local_3", "c", 3), message("o1", "other", 1),
          pendingMessage("local_o", "other", 2)});
     save(QStringLiteral("c"), {}, {"s1", "local_3", "o1", "local_o", "gone"});
     EXPECT_EQ(rows(QStringLiteral("c")), (QStringList{"local_3*", "s2"}));
-    EXPECT_EQ(rows(QStringLiteral("other")), (QStringList{"local_o*", "o1"}));
+    EXPECT_EQ(rows(QStringLiteral("other")), (QStringList{"local_o*"}));
     // Every removed id leaves a tombstone under the saved chat.
     EXPECT_EQ(tombstones(), (QStringList{"c/gone", "c/local_3", "c/local_o", "c/o1", "c/s1"}));
 }

@@ -110,4 +110,18 @@ TEST(YouTubeCard113, JSONFormReadsBack)
         JSONValue::fromData(R"({"videoID": "x", "title": "t", "fetchedAt": 1.5, "thumbnailURL": null, "extra": 1})"));
     ASSERT_TRUE(bare);
     EXPECT_EQ(bare->thumbnailURL, std::nullopt);
+
+    // Only a text that is no address at all fails the reading; a relative one reads and
+    // fails the rules.
+    EXPECT_EQ(YouTubeCard113::fromJSON(
+                  JSONValue::fromData(R"({"videoID": "x", "title": "t", "fetchedAt": 1, "thumbnailURL": "a b"})")),
+              std::nullopt);
+    YouTubeCard113 relative = card();
+    relative.thumbnailURL = QUrl(QStringLiteral("https://i.ytimg.com/vi/") + id + "/hqdefault.jpg");
+    JSONValue written = JSONValue::fromData(
+        relative.jsonValue().encoded().replace(QByteArray("https://i.ytimg.com/"), QByteArray()));
+    const auto read = YouTubeCard113::fromJSON(written);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->thumbnailURL && read->thumbnailURL->isRelative());
+    EXPECT_FALSE(isValidCard(*read, read->fetchedAt, YouTubeSite113::standard()));
 }

@@ -182,6 +182,41 @@ TEST_F(CardCacheTest, ReadingDropsEntriesOfAnotherIdAndAPlantedLink)
     EXPECT_EQ(runTask(linked->cached(link(1))), std::nullopt);
 }
 
+TEST_F(CardCacheTest, ReadingChecksThePictureAddressAsWritten)
+{
+    auto cache = make(QStringLiteral("u6"));
+    const YouTubeSite113& site = YouTubeSite113::current();
+    const QString host =
+        site.thumbnailHost + (site.thumbnailPort >= 0 ? u':' + QString::number(site.thumbnailPort) : QString());
+    struct Case {
+        QString scheme, host;
+        bool kept;
+    };
+    const std::vector<Case> cases{{site.thumbnailScheme, host, true},
+                                  {site.thumbnailScheme, host.toUpper(), false},
+                                  {site.thumbnailScheme.toUpper(), host, false}};
+    std::vector<JSONObject::Member> entries;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const QString id = link(int(i)).videoID;
+        const QString address = cases[i].scheme + QStringLiteral("://") + cases[i].host + QStringLiteral("/vi/") + id
+            + QStringLiteral("/hqdefault.jpg");
+        const YouTubeCard113 card{id, QStringLiteral("t"), QUrl(address), std::nullopt, clock};
+        QByteArray written = YouTubeCardCache113::Entry{card, std::nullopt, clock}.jsonValue().encoded();
+        // The entry as a file could hold it, not as the URL reads it back.
+        written.replace(card.thumbnailURL->toString(QUrl::FullyEncoded).toUtf8(), address.toUtf8());
+        entries.emplace_back(id, JSONValue::fromData(written));
+    }
+    const JSONValue snapshot = JSONValue::object({{QStringLiteral("version"), 1},
+                                                  {QStringLiteral("ownerKey"), cache->ownerKey()},
+                                                  {QStringLiteral("entries"), JSONValue(JSONObject(std::move(entries)))}});
+    QFile file(cache->snapshotPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(snapshot.encoded());
+    file.close();
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(runTask(cache->cached(link(int(i)))).has_value(), cases[i].kept) << i;
+}
+
 TEST_F(CardCacheTest, SavingKeepsTheNewest32)
 {
     auto cache = make();

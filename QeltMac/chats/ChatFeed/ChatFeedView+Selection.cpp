@@ -2,6 +2,7 @@
 // text by dragging or a double click, and its copy.
 
 #include "ChatFeed/ChatFeedView.h"
+#include "ChatFeed/WaveformBars.h"
 
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -113,7 +114,9 @@ void ChatFeedView::mousePressEvent(QMouseEvent* event)
             const ChatMessage copy = *msg;
             switch (voice->part) {
             case VoiceHit::Part::play: m_options.voice->toggle(copy, voice->index); break;
-            case VoiceHit::Part::bars: m_options.voice->seek(copy, voice->index, voice->fraction); break;
+            case VoiceHit::Part::bars:
+                m_barsPress = BarsPress{id, voice->index, voice->fraction, event->position().x(), voice->barsWidth};
+                break;
             case VoiceHit::Part::speed: m_options.voice->cycleSpeed(); break;
             }
             return;
@@ -198,7 +201,14 @@ void ChatFeedView::mouseDoubleClickEvent(QMouseEvent* event)
 void ChatFeedView::mouseReleaseEvent(QMouseEvent* event)
 {
     m_textSelection.release();
-    // Presses act at once; their releases are ours too.
+    if (const auto press = std::exchange(m_barsPress, std::nullopt); press && event->button() == Qt::LeftButton) {
+        const ChatMessage* msg = message(press->messageId);
+        const auto fraction = WaveformBars::seekFraction(
+            press->fraction * press->width + event->position().x() - press->x, press->width);
+        if (msg && fraction && m_options.voice)
+            m_options.voice->seek(ChatMessage(*msg), press->index, *fraction);
+    }
+    // Other presses act at once; their releases are ours too.
     event->accept();
 }
 

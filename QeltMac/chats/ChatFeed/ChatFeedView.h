@@ -499,6 +499,15 @@ private:
         QString videoID;
     };
     std::optional<ActiveVideo> m_activeVideo;
+    // A press on a voice message's bars: it seeks once, to where it is let go.
+    struct BarsPress {
+        QString messageId;
+        std::size_t index = 0;
+        double fraction = 0; // under the press
+        double x = 0;        // the press in the viewport
+        double width = 0;    // of the bars
+    };
+    std::optional<BarsPress> m_barsPress;
     bool activeVideoShown();
     PaintedTextSelection m_textSelection;
     // The text gap under a viewport point within the selected message's text.

@@ -607,7 +607,7 @@ std::optional<VoiceHit> MessageAttachmentsLayout::voiceHitAt(const QPointF& poin
             return VoiceHit{t.index, VoiceHit::Part::speed, 0};
         if (parts.bars.adjusted(0, -4, 0, 1).contains(point)) {
             const auto fraction = WaveformBars::seekFraction(point.x() - parts.bars.left(), parts.bars.width());
-            return VoiceHit{t.index, VoiceHit::Part::bars, fraction.value_or(0)};
+            return VoiceHit{t.index, VoiceHit::Part::bars, fraction.value_or(0), parts.bars.width()};
         }
         return VoiceHit{t.index, VoiceHit::Part::play, 0};
     }

@@ -218,7 +218,8 @@ struct VoiceHit {
     enum class Part { play, bars, speed };
     std::size_t index = 0;
     Part part = Part::play;
-    double fraction = 0; // along the bars
+    double fraction = 0;   // along the bars
+    double barsWidth = 0;  // for a drag that ends elsewhere
     friend bool operator==(const VoiceHit&, const VoiceHit&) = default;
 };
 

@@ -98,7 +98,6 @@ public:
     virtual std::optional<QString> nextBefore() const = 0;
     // The complaints a decision is on its way for.
     virtual const QSet<QString>& busy() const = 0;
-    virtual bool isAdmin() const = 0;
 
     virtual void refreshSoon() = 0;
     // Reloads now; refreshEnded once it ended.

@@ -801,10 +801,6 @@ AdminReportsScreen::AdminReportsScreen(std::unique_ptr<AdminReportsPort> queue, 
         return true;
     });
 
-    auto* noAccess = new QLabel(AdminReportsTexts::noAccess, m_stack);
-    noAccess->setAlignment(Qt::AlignCenter);
-    m_stack->addWidget(noAccess);
-
     AdminReportsPort* port = m_store.get();
     IconButton* refresh = AdminRefreshButton::make(this, [port] { port->refresh(); });
     connect(port, &AdminReportsPort::refreshEnded, refresh, [refresh] { AdminRefreshButton::ended(refresh); });
@@ -1069,9 +1065,9 @@ void AdminReportsScreen::refreshState()
     if (!m_store->present())
         return;
     const AdminReportsPort::State& state = m_store->state();
-    if (!m_store->isAdmin() && !state.value()) {
-        m_stack->setCurrentIndex(4);
-    } else if (const auto message = state.errorMessage()) {
+    // Someone who is no administrator gets nothing from the queue, which stays idle: the
+    // spinner stays with it.
+    if (const auto message = state.errorMessage()) {
         m_failure->setText(*message);
         m_stack->setCurrentIndex(1);
     } else if (state.value()) {

@@ -178,7 +178,6 @@ const QSet<QString>& StoreAdminReports::busy() const
     return m_store ? m_store->busy() : none;
 }
 
-bool StoreAdminReports::isAdmin() const { return m_store && m_store->isAdmin(); }
 
 void StoreAdminReports::refreshSoon()
 {

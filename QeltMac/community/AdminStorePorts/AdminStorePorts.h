@@ -80,7 +80,6 @@ public:
     bool loadingMore() const override;
     std::optional<QString> nextBefore() const override;
     const QSet<QString>& busy() const override;
-    bool isAdmin() const override;
 
     void refreshSoon() override;
     void refresh() override;

@@ -25,6 +25,13 @@ std::optional<ChannelDestination> PendingChannelLink::takeDestinationIfReady(boo
     return taken;
 }
 
+std::optional<QString> PendingChannelLink::takeIfReady(bool authenticated, bool navigationReady)
+{
+    if (std::optional<ChannelDestination> taken = takeDestinationIfReady(authenticated, navigationReady))
+        return taken->channelId;
+    return std::nullopt;
+}
+
 ChannelLinkRouting::ChannelLinkRouting(PendingChannelLinkPort& links, MainState& state, Window window,
                                        QObject* parent)
     : QObject(parent), m_links(links), m_state(state), m_window(std::move(window))

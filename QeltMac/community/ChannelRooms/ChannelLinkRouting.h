@@ -47,6 +47,8 @@ class PendingChannelLink final : public PendingChannelLinkPort {
 public:
     bool receive(const QString& address) override;
     std::optional<ChannelDestination> takeDestinationIfReady(bool authenticated, bool navigationReady) override;
+    // The same, handing out only the channel.
+    std::optional<QString> takeIfReady(bool authenticated, bool navigationReady);
     const std::optional<ChannelDestination>& pendingDestination() const { return m_pending; }
     // The waiting link's channel; present exactly while a link waits.
     std::optional<QString> pendingID() const

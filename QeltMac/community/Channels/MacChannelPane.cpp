@@ -212,7 +212,7 @@ MacChannelPane::MacChannelPane(QString channelId, ChannelPaneContext context, QW
         }
     });
     m_weatherRefresh.setSingleShot(true);
-    m_weatherRefresh.setInterval(int(ChannelWeatherRules::refreshIntervalMilliseconds));
+    m_weatherRefresh.setInterval(int(WeatherScreenRefresh::intervalNanoseconds / 1'000'000));
     connect(&m_weatherRefresh, &QTimer::timeout, room, &ChannelRoom::refresh);
     // Each refresh that ended sets the next one going.
     connect(room, &ChannelRoom::refreshEnded, this, [this] {

@@ -1899,6 +1899,27 @@ TEST(VoiceBubble, FollowsThePlayerAndHandsItEveryClick)
     click(QPointF(parts.bars.left() + parts.bars.width() * 0.8, parts.bars.center().y()));
     click(parts.speed->center());
     EXPECT_EQ(player.calls, (QStringList{u"toggle m 0"_qs, u"seek m 0 0.8"_qs, u"speed"_qs}));
+
+    // A drag on the bars seeks once, to where it is let go, clamped to the bars.
+    struct Drag {
+        double from, to;
+        QString seek;
+    };
+    const std::vector<Drag> drags{{0.2, 0.6, u"seek m 0 0.6"_qs}, {0.5, 1.5, u"seek m 0 1.0"_qs},
+                                  {0.5, -0.5, u"seek m 0 0.0"_qs}};
+    auto along = [&](double f) {
+        return (block + QPointF(parts.bars.left() + parts.bars.width() * f, parts.bars.center().y())).toPoint();
+    };
+    for (const Drag& d : drags) {
+        player.calls.clear();
+        QTest::mousePress(feed.view->viewport(), Qt::LeftButton, Qt::NoModifier, along(d.from));
+        QTest::mouseMove(feed.view->viewport(), along(d.to));
+        settle();
+        EXPECT_TRUE(player.calls.isEmpty()) << d.from << " " << d.to;
+        QTest::mouseRelease(feed.view->viewport(), Qt::LeftButton, Qt::NoModifier, along(d.to));
+        settle();
+        EXPECT_EQ(player.calls, QStringList{d.seek}) << d.from << " " << d.to;
+    }
 }
 
 TEST(AttachmentRules, VoiceIdentityKeyAndListenedMark)

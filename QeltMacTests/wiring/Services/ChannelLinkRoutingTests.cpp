@@ -123,4 +123,13 @@ TEST(PendingChannelLink, AWaitingLinkIsHandedOutOnceBothConditionsHold)
     EXPECT_FALSE(links.pendingID());
     EXPECT_EQ(told, 2);
     EXPECT_FALSE(links.takeDestinationIfReady(true, true));
+
+    // A newer link replaces the one waiting; the channel alone is handed out once too.
+    ASSERT_TRUE(links.receive(QStringLiteral("vamo://channel/old")));
+    ASSERT_TRUE(links.receive(QStringLiteral("vamo://channel/new?post=p1")));
+    EXPECT_FALSE(links.receive(QStringLiteral("vamo://channel/")));
+    EXPECT_FALSE(links.takeIfReady(false, true));
+    EXPECT_EQ(links.takeIfReady(true, true), QStringLiteral("new"));
+    EXPECT_FALSE(links.pendingID());
+    EXPECT_FALSE(links.takeIfReady(true, true));
 }
