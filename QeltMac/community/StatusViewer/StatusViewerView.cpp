@@ -29,6 +29,7 @@
 #include <QtWidgets/QToolTip>
 
 #include <algorithm>
+#include <cmath>
 
 namespace qelt {
 
@@ -632,10 +633,33 @@ void StatusViewerView::paintCaptionShadow(QPainter& painter, QWidget& caption, c
 
 void StatusViewerView::paintCentreGlyph(QPainter& painter, const QRectF& box, const QString& symbol, double opacity)
 {
-    paintTextShadow(painter, box, 8, QColor::fromRgbF(0, 0, 0, 0.4f), {},
-                    [&symbol](QPainter& inner, const QRectF& at, const QColor& color) {
-                        KitIcons::paint(inner, symbol, at, color);
-                    });
+    // The shadow is the same picture at every frame of a held story: blurred once per symbol,
+    // size and resolution, then laid where it goes.
+    constexpr double radius = 8, reach = 2 * radius;
+    const double scale = std::sqrt(std::abs(painter.worldTransform().determinant()));
+    const double ratio = (painter.device() ? painter.device()->devicePixelRatioF() : 1.0) * (scale > 0.01 ? scale : 1.0);
+    struct Shadow {
+        QString symbol;
+        QSizeF size;
+        double ratio = 0;
+        QImage image;
+    };
+    static Shadow kept;
+    if (kept.image.isNull() || kept.symbol != symbol || kept.size != box.size() || kept.ratio != ratio) {
+        const QSizeF size = box.size() + QSizeF(2 * reach, 2 * reach);
+        QImage image((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        {
+            QPainter inner(&image);
+            paintTextShadow(inner, QRectF(QPointF(reach, reach), box.size()), radius, QColor::fromRgbF(0, 0, 0, 0.4f), {},
+                            [&symbol](QPainter& glyph, const QRectF& at, const QColor& color) {
+                                KitIcons::paint(glyph, symbol, at, color);
+                            });
+        }
+        kept = {symbol, box.size(), ratio, std::move(image)};
+    }
+    painter.drawImage(box.topLeft() - QPointF(reach, reach), kept.image);
     QColor tint(Qt::white);
     tint.setAlphaF(float(opacity));
     KitIcons::paint(painter, symbol, box, tint);
