@@ -5,6 +5,7 @@
 #include "TreeCanvas/TreeCanvasItems.h"
 #include "TreeCanvas/TreeZoomControls.h"
 #include "Trees/TreeText.h"
+#include "SoftShadowRows.h"
 
 #include <QtGui/QImage>
 #include <QtWidgets/QMenu>
@@ -146,13 +147,7 @@ TEST(FormalTreeCanvasView, ACardCastsASoftShadowOnePointDown)
         ASSERT_GE(below.size(), 4u);
         EXPECT_LE(below.front(), int(std::lround(255 * 0.16)));
         EXPECT_GT(below.front(), 5);
-        for (size_t i = 1; i < below.size(); ++i) {
-            if (below[i - 1] > 2)
-                EXPECT_LT(below[i], below[i - 1]) << "row " << i;
-            else
-                EXPECT_LE(below[i], below[i - 1]) << "row " << i;
-        }
-        EXPECT_LE(below.back(), 1);
+        qelt::test::expectFadesRowByRow(below);
         EXPECT_LT(qAlpha(card.pixel(x, int(std::floor(margin * s)) - 1)), below.front());
     }
 }

@@ -2,6 +2,7 @@
 #include "TreeCanvas/KinCardPainter.h"
 #include "TreeCanvas/KinCardSlot.h"
 #include "TreeCanvas/LivingTreeGeometry.h"
+#include "SoftShadowRows.h"
 
 #include <QtGui/QAccessible>
 #include <QtGui/QPainter>
@@ -284,13 +285,7 @@ TEST(KinCardPainter, AFullCardCastsASoftShadowOnePointDown)
         ASSERT_GE(below.size(), 3u);
         EXPECT_LE(below.front(), int(std::lround(255 * 2.0 / 15)));
         EXPECT_GT(below.front(), 5);
-        for (size_t i = 1; i < below.size(); ++i) {
-            if (below[i - 1] > 2)
-                EXPECT_LT(below[i], below[i - 1]) << "row " << i;
-            else
-                EXPECT_LE(below[i], below[i - 1]) << "row " << i;
-        }
-        EXPECT_LE(below.back(), 1);
+        qelt::test::expectFadesRowByRow(below);
         const int above = qAlpha(card.pixel(x, int(std::floor(margin * scale)) - 1));
         EXPECT_LT(above, below.front());
     }

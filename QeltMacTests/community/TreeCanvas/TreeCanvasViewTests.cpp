@@ -7,6 +7,7 @@
 #include "ManualZoomClock.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
+#include "SoftShadowRows.h"
 
 #include <QtGui/QAccessible>
 #include <QtGui/QPainter>
@@ -344,13 +345,7 @@ TEST(TreeZoomControls, ThePanelCastsASoftShadowTwoDown)
     EXPECT_LE(below.front(), int(std::lround(0.15 * 255)));
     EXPECT_GT(below.front(), int(0.05 * 255));
     // Softly: each row lighter than the one above it until the shadow is all but gone.
-    for (size_t i = 1; i < below.size(); ++i) {
-        if (below[i - 1] > 2)
-            EXPECT_LT(below[i], below[i - 1]) << "row " << i;
-        else
-            EXPECT_LE(below[i], below[i - 1]) << "row " << i;
-    }
-    EXPECT_LE(below.back(), 1);
+    qelt::test::expectFadesRowByRow(below);
     EXPECT_LT(qAlpha(shot.pixel(x, m - 2)), qAlpha(shot.pixel(x, bottom + 1)));
 }
 
