@@ -2,6 +2,22 @@
 
 namespace qelt {
 
+namespace {
+
+// Calls the owner's callback on the main thread, as it stands when the call runs there.
+void tellOnMainThread(QObject* notifier, const std::function<void()>* notified)
+{
+    QMetaObject::invokeMethod(
+        notifier,
+        [notified] {
+            if (*notified)
+                (*notified)();
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
 LiveRowPicture::LiveRowPicture(std::function<void()> onWorker) : m_onWorker(std::move(onWorker)) {}
 
 void LiveRowPicture::setStyle(const FeedStyle& style)
@@ -59,13 +75,7 @@ bool LiveRowPicture::start(const QString& id, quint64 key, const MessageRowInput
         }
         // The owner and its notifier outlive this job.
         if (told)
-            QMetaObject::invokeMethod(
-                notifier,
-                [notified] {
-                    if (*notified)
-                        (*notified)();
-                },
-                Qt::QueuedConnection);
+            tellOnMainThread(notifier, notified);
         drawn.picture = row.drawPicture(MessageRowState{}, side->style, devicePixelRatio);
         return std::move(drawn);
     });
@@ -76,13 +86,7 @@ bool LiveRowPicture::start(const QString& id, quint64 key, const MessageRowInput
             if (measured->wanted != ticket)
                 return;
         }
-        QMetaObject::invokeMethod(
-            notifier,
-            [notified] {
-                if (*notified)
-                    (*notified)();
-            },
-            Qt::QueuedConnection);
+        tellOnMainThread(notifier, notified);
     });
     return true;
 }
