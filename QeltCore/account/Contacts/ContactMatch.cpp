@@ -1,5 +1,7 @@
 #include "Contacts/ContactMatch.h"
 
+#include "Values/Trimming.h"
+
 #include <QtCore/QStringList>
 
 namespace qelt {
@@ -53,7 +55,7 @@ std::vector<ContactMatch> ContactMatch::listFromJSON(const std::optional<JSONVal
 
 QString ContactMatch::name() const
 {
-    const auto part = [](const std::optional<QString>& text) { return text ? text->trimmed() : QString(); };
+    const auto part = [](const std::optional<QString>& text) { return text ? trimmed(*text) : QString(); };
     const QString last = part(lastName);
     const QString maiden = part(maidenName);
     QString surname = last;

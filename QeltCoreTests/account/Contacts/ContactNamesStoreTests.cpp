@@ -535,6 +535,9 @@ TEST(ContactMatchNames, FullNameAndLoginLabel)
          "@"},
         {ContactMatch{"3", {}, "Ольга", {}, {}, "Петрова", {}, {}}, "Ольга Петрова", "@"},
         {ContactMatch{"4", "x", {}, "  ", {}, {}, {}, {}}, "", "@x"},
+        // The byte order mark is white space to the names the rest of the system composes.
+        {ContactMatch{"5", {}, QStringLiteral("\uFEFF"), QStringLiteral("\uFEFFЛебедева"), {}, {}, {}, {}}, "Лебедева",
+         "@"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.match.name(), c.name) << c.match.id.toStdString();

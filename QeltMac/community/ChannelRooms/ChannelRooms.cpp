@@ -7,6 +7,7 @@
 #include "ChannelsStore/ChannelStore.h"
 #include "ChannelsStore/ChannelsStore.h"
 #include "ChatMedia/MediaKind.h"
+#include "ChatSearch/DiscoverySearch.h"
 #include "FeedStore/FeedThreadModel.h"
 #include "ChannelRooms/ChannelMediaLoader.h"
 #include "Media/ImageProcessor.h"
@@ -432,7 +433,11 @@ void StoreChannelCatalog::search(QString text)
     QPointer<ChannelsStore> store = m_store;
     if (!store)
         return;
-    m_tasks.start([store, text](CancelToken) -> QCoro::Task<void> { co_await store->load(text); });
+    // What the user typed is searched as every channel search is: trimmed, without one
+    // leading "@", at most 100 characters.
+    m_tasks.start([store, text = DiscoverySearch::normalised(text)](CancelToken) -> QCoro::Task<void> {
+        co_await store->load(text);
+    });
 }
 
 void StoreChannelCatalog::loadMore()

@@ -611,6 +611,32 @@ TEST_F(MacChannelPaneTest, CatalogSearchesOnceAfterThePauseAndPagesAtTheEnd)
     EXPECT_TRUE(sheet.createButton()->isEnabled());
 }
 
+// The address typed with its "@" finds the channel; a long text is cut as every channel search is.
+TEST_F(MacChannelPaneTest, TheCatalogSearchesTheNormalisedText)
+{
+    answer(QStringLiteral("/channels"), 200, "[]");
+    StoreChannelCatalog catalog(*list);
+    MacChannelsCatalog sheet(catalog, state);
+    sheet.show();
+    const struct {
+        QString typed;
+        QString sent;
+    } cases[] = {
+        {QStringLiteral("  @novosti "), QStringLiteral("novosti")},
+        {QStringLiteral("@@two"), QStringLiteral("@two")},
+        {QStringLiteral("@"), QString()},
+        {QString(150, u'я'), QString(100, u'я')},
+    };
+    for (const auto& c : cases) {
+        const std::size_t before = sent.size();
+        sheet.searchField()->setText(c.typed);
+        sheet.searchNow();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(sent.size(), before + 1) << c.typed.toStdString();
+        EXPECT_EQ(sent.back().query.value(QStringLiteral("search")), c.sent) << c.typed.toStdString();
+    }
+}
+
 TEST_F(MacChannelPaneTest, TheWeatherChannelShowsItsForecastOrSaysItIsMissing)
 {
     const QByteArray updated = ISODate::string(Date::fromMilliseconds(Date::now().milliseconds() - 600'000)).toUtf8();
