@@ -76,10 +76,11 @@ QCoro::Task<void> FamilyDetailStore::uploadCrest(QString filePath)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self)
-        self->setUploading(false);
-    if (failure)
+    if (failure) {
+        if (self)
+            self->setUploading(false);
         std::rethrow_exception(failure);
+    }
     if (self && family && family->avatarUrl && self->detail()) {
         FamilyDetail detail = *self->detail();
         detail.avatarUrl = family->avatarUrl;
@@ -88,6 +89,9 @@ QCoro::Task<void> FamilyDetailStore::uploadCrest(QString filePath)
     // An ended account publishes nothing.
     if (account)
         account->publish(CommunityChange::families());
+    // The upload ends once the new crest is shown and told.
+    if (self)
+        self->setUploading(false);
 }
 
 void FamilyDetailStore::setUploading(bool uploading)

@@ -161,7 +161,20 @@ TEST_F(FamilyPageTest, TheCrestUploadReplacesTheCrestAndTellsTheBus)
     runTask(store.refresh());
     // The refetch the bus change starts fails: the crest shown is the upload's answer.
     during["/families/f1/avatar"] = [&] { answer("/families/f1", 500, "{}"); };
+    // When the upload shows as ended, the new crest stands and the bus has heard of it.
+    std::optional<QString> crestAtEnd;
+    int familiesAtEnd = -1;
+    const QMetaObject::Connection atEnd = QObject::connect(&store, &FamilyDetailStore::isUploadingCrestChanged, [&] {
+        if (!store.isUploadingCrest()) {
+            crestAtEnd = store.detail() ? store.detail()->avatarUrl : std::nullopt;
+            familiesAtEnd = families;
+        }
+    });
+    const int familiesBefore = families;
     runTask(store.uploadCrest(picture));
+    QObject::disconnect(atEnd);
+    EXPECT_EQ(crestAtEnd, std::optional<QString>("/uploads/crest-1.jpg"));
+    EXPECT_EQ(familiesAtEnd, familiesBefore + 1);
     EXPECT_EQ(store.detail()->avatarUrl, std::optional<QString>("/uploads/crest-1.jpg"));
     EXPECT_EQ(store.detail()->name, "Петровы");
     // A failed upload passes its error on and changes nothing.

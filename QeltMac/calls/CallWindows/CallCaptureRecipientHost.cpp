@@ -1,6 +1,7 @@
 #include "CallWindows/CallCaptureRecipientHost.h"
 
 #include "Recipients/MacRecipients054.h"
+#include "Recipients/SystemRecipient066.h"
 #include "ChatRoom/RecipientBatch.h"
 #include "Media/TempMedia.h"
 #include "Support/Error.h"
@@ -53,12 +54,7 @@ void CallCaptureRecipientHost::requestChanged()
     auto isCurrent = m_isCurrent;
     auto chats = m_chats;
     RecipientBatch::MaySend maySend = [isCurrent, session] { return isCurrent && isCurrent(session); };
-    RecipientBatch::MaySendTo maySendTo = [chats](QString chatId) -> QCoro::Task<bool> {
-        for (const ChatSummary& chat : chats ? chats() : std::vector<ChatSummary>())
-            if (chat.id == chatId)
-                co_return CallSnapshots::maySendTo(chat);
-        co_return false;
-    };
+    RecipientBatch::MaySendTo maySendTo = SystemRecipient066::sendableIn(chats);
     QPointer<CallSnapshots> snapshots = m_snapshots;
     RecipientBatch::SendItem send = [file, known, session, snapshots, url](QString chatId, QString,
                                                                            QString) -> QCoro::Task<void> {

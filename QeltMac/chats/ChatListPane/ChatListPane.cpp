@@ -990,12 +990,23 @@ QMenu* ChatListPane::openRowMenu(int index, QPoint at)
         }
     } else {
         const bool inFlight = m_context.channels && m_context.channels->rowsInFlight().contains(row.channel.id);
+        QList<QAction*> actions;
         for (const ChannelMenuEntry& entry : ChatListMenus::channel(row.channel, inFlight)) {
             QAction* action = menu->addAction(entry.title);
             action->setEnabled(entry.enabled);
+            actions.push_back(action);
             connect(action, &QAction::triggered, this,
                     [this, action = entry.action, channel = row.channel] { chooseChannelEntry(action, channel); });
         }
+        // An open menu follows the channel's request: its entries come back when it ends.
+        if (m_context.channels)
+            connect(m_context.channels, &ChatListChannels::rowsInFlightChanged, menu,
+                    [channels = m_context.channels, channel = row.channel, actions] {
+                        const bool busy = channels->rowsInFlight().contains(channel.id);
+                        const std::vector<ChannelMenuEntry> entries = ChatListMenus::channel(channel, busy);
+                        for (qsizetype i = 0; i < actions.size() && i < qsizetype(entries.size()); ++i)
+                            actions[i]->setEnabled(entries[size_t(i)].enabled);
+                    });
     }
     m_rowMenu = menu;
     menu->popup(m_list->viewport()->mapToGlobal(at));

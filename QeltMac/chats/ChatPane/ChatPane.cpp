@@ -296,9 +296,13 @@ void ChatPane::setLinks(ChatPaneLinks links)
         // A take joins the draft like a picked photo or video.
         m_mediaLinks.openCamera = [this, media = QPointer(m_media)] {
             if (m_links.openCamera)
-                m_links.openCamera(window(), [media](QString file) {
-                    if (media)
-                        media->add({QUrl::fromLocalFile(file)}, false);
+                m_links.openCamera(window(), [media](std::optional<QString> file) {
+                    if (!media)
+                        return;
+                    if (!file)
+                        media->setToast(ChatMediaController::captureFailedText);
+                    else
+                        media->add({QUrl::fromLocalFile(*file)}, false);
                 });
         };
     }

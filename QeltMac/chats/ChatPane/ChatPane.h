@@ -75,8 +75,9 @@ struct ChatPaneLinks {
     // The announcements proposals chat's message published for everyone; none: `propose`.
     std::function<void(const ChatMessage&)> publishAnnouncement;
     // The composer's camera: shows the camera over the window and hands the file to keep
-    // (a copy the pane may send); without it the composer offers no camera.
-    std::function<void(QWidget* over, std::function<void(QString file)> use)> openCamera;
+    // (a copy the pane may send), or nothing when it could not be kept; without it the
+    // composer offers no camera.
+    std::function<void(QWidget* over, std::function<void(std::optional<QString> file)> use)> openCamera;
     // A pressed video card: the application's player over the pane's window, answering
     // what ends it; without it the video opens in the browser.
     std::function<std::function<void()>(const VideoLink& link, QWidget* over)> openVideo;

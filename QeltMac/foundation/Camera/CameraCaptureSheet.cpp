@@ -212,23 +212,25 @@ void endSheet(CameraCaptureSheet* sheet)
     sheet->deleteLater();
 }
 
-QCoro::Task<void> useTake(QPointer<CameraCaptureSheet> sheet, QString take, std::function<void(QString)> use)
+QCoro::Task<void> useTake(QPointer<CameraCaptureSheet> sheet, QString take,
+                          std::function<void(std::optional<QString>)> use)
 {
     auto staging = onChatMediaWorker<std::optional<QUrl>>(
         [take]() -> std::optional<QUrl> { return stageCopy(QUrl::fromLocalFile(take)); });
     const std::optional<QUrl> staged = co_await std::move(staging);
-    // Without a copy the sheet stays, with the take, for another try.
-    if (!staged || !sheet)
+    if (!sheet)
         co_return;
+    // The sheet ends either way; a failed copy is the caller's to tell.
     endSheet(sheet);
     if (use)
-        use(staged->toLocalFile());
+        use(staged ? std::optional<QString>(staged->toLocalFile()) : std::nullopt);
 }
 
 } // namespace
 
 CameraCaptureSheet* presentCameraSheet(QWidget* over, std::unique_ptr<CameraBackend> backend,
-                                       std::function<bool()> callInProgress, std::function<void(QString)> use)
+                                       std::function<bool()> callInProgress,
+                                       std::function<void(std::optional<QString>)> use)
 {
     CameraBackend* camera = backend.get();
     auto sheet = std::make_shared<QPointer<CameraCaptureSheet>>();

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -75,8 +76,10 @@ private:
 // The composer's presenter: shows the sheet over `over` with `backend`, which goes with
 // the sheet. "Использовать" copies the take into a staging folder of the temporary media
 // folder on the media worker, closes the sheet (which deletes its takes) and hands the
-// copy to `use`; "Закрыть" and Escape close it.
+// copy to `use`, or nothing when the copy failed, for the caller to tell; "Закрыть" and
+// Escape close it.
 CameraCaptureSheet* presentCameraSheet(QWidget* over, std::unique_ptr<CameraBackend> backend,
-                                       std::function<bool()> callInProgress, std::function<void(QString file)> use);
+                                       std::function<bool()> callInProgress,
+                                       std::function<void(std::optional<QString> file)> use);
 
 } // namespace qelt

@@ -210,7 +210,7 @@ ChatPaneLinks paneLinks(ChatPane& pane, MainState* mainState, AppServices& servi
         };
     };
     QPointer<AppServices> container(&services);
-    links.openCamera = [container](QWidget* over, std::function<void(QString)> use) {
+    links.openCamera = [container](QWidget* over, std::function<void(std::optional<QString>)> use) {
         presentCameraSheet(over, std::make_unique<QtCameraBackend>(), [container] { return callActive(container); },
                            std::move(use));
     };

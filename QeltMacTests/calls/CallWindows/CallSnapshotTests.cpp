@@ -333,3 +333,37 @@ TEST(CallCaptureRecipients, NothingIsSentForAnotherAccount)
     EXPECT_EQ(host.sheet()->batch()->error(), RecipientBatch::unavailableText);
     router.setRequest(std::nullopt);
 }
+
+// A chat is taken only when the chat list holds it once and it may be written to.
+TEST(CallCaptureRecipients, OnlyAChatListedOnceThatTakesMessagesGetsThePicture)
+{
+    const struct {
+        const char* name;
+        int copies;
+        bool readOnly;
+        int opened;
+    } cases[] = {
+        {"listed once", 1, false, 1},
+        {"listed twice", 2, false, 0},
+        {"read-only", 1, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SnapshotRig rig;
+        ChatSummary chat = rig.chats.front();
+        chat.readOnly = c.readOnly;
+        rig.chats.assign(size_t(c.copies), chat);
+        CallCaptureRecipients router;
+        QWidget main;
+        const auto owned = rig.host(router, main);
+        router.setRequest(CallCaptureRecipients::Request{QUuid::createUuid(), pictureFile(), rig.session});
+        MacRecipients054* sheet = owned->sheet();
+        ASSERT_TRUE(sheet);
+        sheet->toggle(QStringLiteral("dm-2"));
+        sheet->send();
+        ASSERT_TRUE(waitUntil([&] { return !sheet->batch()->isSending(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(rig.roomsOpened, c.opened);
+        router.setRequest(std::nullopt);
+    }
+}

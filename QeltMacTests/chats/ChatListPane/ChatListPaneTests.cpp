@@ -1079,6 +1079,35 @@ TEST_F(PaneFixture, ChannelRowsOpenTheirChannelAndAskBeforeLeaving)
     EXPECT_FALSE(channels.visible);
 }
 
+// A channel's entries are off while its request runs, also in a menu that is open as it ends.
+TEST_F(PaneFixture, AnOpenChannelMenuFollowsTheChannelsRequest)
+{
+    ListChannel news;
+    news.id = QStringLiteral("news");
+    news.name = QStringLiteral("Новости");
+    news.slug = QStringLiteral("news");
+    news.subscribed = true;
+    list.setChats(std::vector<ChatSummary>{});
+    channels.setMine({news});
+    makePane();
+    ASSERT_EQ(rowIds(), (QStringList{"channel:news"}));
+    auto enabled = [](QMenu* menu) {
+        QList<bool> flags;
+        for (QAction* action : menu->actions())
+            flags << action->isEnabled();
+        return flags;
+    };
+    channels.setInFlight({QStringLiteral("news")});
+    QPointer<QMenu> menu = pane->openRowMenu(0);
+    ASSERT_TRUE(menu);
+    ASSERT_FALSE(menu->actions().isEmpty());
+    EXPECT_EQ(enabled(menu), QList<bool>(menu->actions().size(), false));
+    channels.setInFlight({});
+    EXPECT_EQ(enabled(menu), QList<bool>(menu->actions().size(), true));
+    channels.setInFlight({QStringLiteral("other"), QStringLiteral("news")});
+    EXPECT_EQ(enabled(menu), QList<bool>(menu->actions().size(), false));
+}
+
 TEST_F(PaneFixture, DayStampsChangeAtMidnightWithoutAnyNewRow)
 {
     const QDateTime evening(QDate(2026, 3, 10), QTime(23, 59), context.zone);

@@ -107,6 +107,11 @@ public:
         m_mine = std::move(mine);
         Q_EMIT mineChanged();
     }
+    void setInFlight(QSet<QString> ids)
+    {
+        m_inFlight = std::move(ids);
+        Q_EMIT rowsInFlightChanged();
+    }
     bool visible = false;
     int refreshes = 0;
     std::optional<QString> answer;

@@ -21,6 +21,7 @@
 #include "ComposerBar/ComposerBar.h"
 #include "ContactShareButton/ContactShare.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QDir>
@@ -126,6 +127,40 @@ TEST_F(ChatPaneMedia, TheComposersDropsAndPastesAndThePanesDropsReachTheMedia)
     dropOn(field, &words);
     EXPECT_EQ(pane.textField()->text(), u"просто текст"_qs);
     EXPECT_EQ(draftFiles(*media).size(), 3);
+}
+
+// What the camera hands back: a kept copy joins the draft, a copy that failed is told.
+TEST_F(ChatPaneMedia, TheCamerasTakeJoinsTheDraftAndAFailedCopyIsTold)
+{
+    const struct {
+        std::optional<QString> handed;
+        QStringList draft;
+        std::optional<QString> toast;
+    } cases[] = {
+        {file("снимок.txt"), {"снимок.txt"}, std::nullopt},
+        {std::nullopt, {}, ChatMediaController::captureFailedText},
+    };
+    for (const auto& c : cases) {
+        SendingRoom room;
+        ChatPane pane(ChatRoute::make(u"c1"_qs, u"Аня"_qs, u"u2"_qs, u"direct"_qs), &room);
+        ChatPaneLinks links;
+        int opened = 0;
+        links.openCamera = [&](QWidget*, std::function<void(std::optional<QString>)> use) {
+            ++opened;
+            use(c.handed);
+        };
+        pane.setLinks(std::move(links));
+        pane.resize(600, 500);
+        pane.show();
+        ASSERT_TRUE(pane.composer()->cameraButton()->isVisible());
+        QTest::mouseClick(pane.composer()->cameraButton(), Qt::LeftButton);
+        EXPECT_EQ(opened, 1);
+        if (!c.draft.isEmpty()) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !draftFiles(*pane.media()).isEmpty(); }));
+        }
+        EXPECT_EQ(draftFiles(*pane.media()), c.draft);
+        EXPECT_EQ(pane.toast()->message(), c.toast);
+    }
 }
 
 // The attach button is there and its menu opens the panels over the window.

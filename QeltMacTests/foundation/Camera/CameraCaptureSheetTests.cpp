@@ -238,7 +238,10 @@ TEST(CameraPresenter, UseHandsOverACopyAndEndsTheSheetWithItsTakes)
     test::TempHome home;
     QStringList used;
     QPointer<CameraCaptureSheet> sheet = presentCameraSheet(
-        nullptr, std::make_unique<FakeCamera>(), [] { return false; }, [&](QString file) { used << file; });
+        nullptr, std::make_unique<FakeCamera>(), [] { return false; }, [&](std::optional<QString> file) {
+            ASSERT_TRUE(file);
+            used << *file;
+        });
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->capture().ready(); }, 5000));
     QTest::mouseClick(sheet->photoButton(), Qt::LeftButton);
@@ -253,10 +256,30 @@ TEST(CameraPresenter, UseHandsOverACopyAndEndsTheSheetWithItsTakes)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(take); }, 5000));
 
     // Escape ends it with nothing handed over.
-    sheet = presentCameraSheet(nullptr, std::make_unique<FakeCamera>(), {}, [&](QString file) { used << file; });
+    sheet = presentCameraSheet(nullptr, std::make_unique<FakeCamera>(), {},
+                               [&](std::optional<QString> file) { used << file.value_or(QString()); });
     QTest::keyClick(sheet.data(), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 5000));
     EXPECT_EQ(used.size(), 1);
+}
+
+TEST(CameraPresenter, ATakeThatCannotBeCopiedEndsTheSheetAndIsReportedAsNothing)
+{
+    test::TempHome home;
+    std::vector<std::optional<QString>> used;
+    QPointer<CameraCaptureSheet> sheet = presentCameraSheet(
+        nullptr, std::make_unique<FakeCamera>(), [] { return false; },
+        [&](std::optional<QString> file) { used.push_back(std::move(file)); });
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->capture().ready(); }, 5000));
+    QTest::mouseClick(sheet->photoButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->showsReview(); }, 5000));
+    // The take is gone before it is used: nothing to copy.
+    ASSERT_TRUE(QFile::remove(*sheet->capture().captured()));
+    QTest::mouseClick(sheet->useButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 5000));
+    ASSERT_EQ(used.size(), 1u);
+    EXPECT_FALSE(used[0]);
 }
 
 } // namespace qelt
