@@ -55,7 +55,7 @@ QString ChatInfoRules::attachmentLabel(const Attachment& attachment)
         return QStringLiteral("<Голосовое сообщение ") + ChatPreview::voiceDuration(std::max<qint64>(0, *attachment.durationMs))
             + u'>';
     }
-    const QString name = attachment.name ? attachment.name->trimmed() : QString();
+    const QString name = attachment.name ? ChatRecordText::trimmedWhiteSpace(*attachment.name) : QString();
     return QStringLiteral("<Файл: ") + (name.isEmpty() ? QStringLiteral("без имени") : name) + u'>';
 }
 
@@ -69,7 +69,7 @@ QString ChatInfoRules::exportBody(const ChatMessage& message)
     }
     QStringList parts;
     if (message.forwardedFrom) {
-        const QString from = message.forwardedFrom->trimmed();
+        const QString from = ChatRecordText::trimmedWhiteSpace(*message.forwardedFrom);
         if (!from.isEmpty())
             parts << QStringLiteral("(переслано от ") + from + u')';
     }
@@ -119,7 +119,7 @@ QString ChatInfoRules::exportFileName(const QString& title, Date now, const QTim
         if (forbiddenInFileName(c.unicode()))
             c = u' ';
     cleaned = cleaned.split(u' ', Qt::SkipEmptyParts).join(u' ');
-    QString name = leadingClusters(cleaned, 60, 200).trimmed();
+    QString name = ChatRecordText::trimmedWhiteSpace(leadingClusters(cleaned, 60, 200));
     if (name.isEmpty())
         name = QStringLiteral("Переписка");
     return QStringLiteral("VAMO — ") + name + QStringLiteral(" — ") + RuDateFormat::format(now, u"yyyy-MM-dd", timeZone)

@@ -87,7 +87,8 @@ QString UserSearchResult::loginLine() const
 
 bool UserSearchResult::isWritable() const
 {
-    return !readOnly && !isSystemAccount && id != SystemAccount066::peerID;
+    // The system account is known by its id; the flag alone marks no one unwritable.
+    return !readOnly && id != SystemAccount066::peerID;
 }
 
 } // namespace qelt

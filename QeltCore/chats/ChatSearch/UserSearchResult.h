@@ -37,7 +37,7 @@ struct UserSearchResult {
     QString fullName() const;
     // "@" and the login; "@" alone without one.
     QString loginLine() const;
-    // Neither read-only nor the system account: someone one can write to.
+    // Neither read-only nor the system account's id: someone one can write to.
     bool isWritable() const;
 
     friend bool operator==(const UserSearchResult&, const UserSearchResult&) = default;

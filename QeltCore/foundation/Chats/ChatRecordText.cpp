@@ -51,6 +51,21 @@ QString trimmedWhiteSpaceAndLineBreaks(QStringView text)
     return text.sliced(begin, end - begin).toString();
 }
 
+QString trimmedWhiteSpace(QStringView text)
+{
+    const auto isWhiteSpace = [](char32_t scalar) {
+        return scalar == 0x09 || QChar::category(scalar) == QChar::Separator_Space;
+    };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    qsizetype length = 0;
+    while (begin < end && isWhiteSpace(scalarAt(text, begin, &length)))
+        begin += length;
+    while (end > begin && isWhiteSpace(scalarBefore(text, end, &length)))
+        end -= length;
+    return text.sliced(begin, end - begin).toString();
+}
+
 bool isBlank(QStringView text)
 {
     qsizetype length = 0;

@@ -12,6 +12,9 @@ bool isWhiteSpaceOrLineBreak(char32_t scalar);
 // Empty once white space and line breaks are trimmed from both ends.
 bool isBlank(QStringView text);
 QString trimmedWhiteSpaceAndLineBreaks(QStringView text);
+// White space alone: the Unicode space separators and U+0009, from both ends; line
+// breaks stay.
+QString trimmedWhiteSpace(QStringView text);
 // Only U+0020 and U+0009, from both ends.
 QString trimmedSpacesAndTabs(const QString& text);
 // The first `count` characters as the user sees them (extended grapheme clusters:

@@ -1,5 +1,6 @@
 #include "Share/ShareRules.h"
 
+#include "Chats/ChatRecordText.h"
 #include "Values/Trimming.h"
 
 #include <cstdio>
@@ -16,17 +17,10 @@ std::optional<QString> trimmedOrNone(const std::optional<QString>& text)
     return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
 }
 
-// Spaces at both ends only, line breaks kept.
+// White space at both ends only: line breaks and other controls stay part of the name.
 QString trimmedSpaces(const QString& text)
 {
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    auto space = [](QChar c) { return c.isSpace() && c != u'\n' && c != u'\r' && c != QChar(0x2028) && c != QChar(0x2029); };
-    while (from < to && space(text[from]))
-        ++from;
-    while (to > from && space(text[to - 1]))
-        --to;
-    return text.mid(from, to - from);
+    return ChatRecordText::trimmedWhiteSpace(text);
 }
 
 bool hasDot(const QString& name)

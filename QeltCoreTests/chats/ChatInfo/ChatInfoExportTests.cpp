@@ -107,6 +107,10 @@ TEST(ChatInfoExport, BodiesAndAttachmentLabels)
     EXPECT_EQ(body({named("image", u"a.jpg"_qs)}, u"  подпись\n"_qs, std::nullopt, true), u"<Фото> подпись (изменено)"_qs);
     EXPECT_EQ(body({named("file", u" отчёт.pdf "_qs), named("file", u"  "_qs)}, std::nullopt, u" Мама "_qs),
               u"(переслано от Мама) <Файл: отчёт.pdf> <Файл: без имени>"_qs);
+    // A forwarded name and a file name lose white space at their ends, not line breaks.
+    EXPECT_EQ(body({named("file", u"\u00A0отчёт.pdf\n\t"_qs)}, std::nullopt, u"\tМама\n"_qs),
+              u"(переслано от Мама\n) <Файл: отчёт.pdf\n>"_qs);
+    EXPECT_EQ(body({named("file", u"\n"_qs)}, std::nullopt, u"\u2003\n"_qs), u"(переслано от \n) <Файл: \n>"_qs);
 
     const auto call = [](const char* json) {
         ChatMessage m = infoMessage(u"m"_qs, utcAt(2024, 1, 1), {}, u"текст"_qs);

@@ -212,8 +212,10 @@ TEST_F(NewChatStoreTest, SearchesFromTwoCharactersAndKeepsOnlyWritablePeople)
     ASSERT_TRUE(waitUntil([&] { return !store.searching(); }));
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].query.value(u"q"_qs), u"бо"_qs);
-    ASSERT_EQ(store.results().size(), 1u);
+    // A record flagged as the system account under another id is not the system account.
+    ASSERT_EQ(store.results().size(), 2u);
     EXPECT_EQ(store.results()[0].id, u"u2"_qs);
+    EXPECT_EQ(store.results()[1].id, u"u4"_qs);
 
     store.queryChanged(u"x"_qs);
     EXPECT_TRUE(store.results().empty());

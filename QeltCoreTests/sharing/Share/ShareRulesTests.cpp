@@ -101,6 +101,11 @@ TEST(ShareNames, NamesStagedFiles)
     EXPECT_EQ(ShareNames::file(QStringLiteral("a.txt"), QStringLiteral("pdf"), 7), QStringLiteral("a.txt"));
     EXPECT_EQ(ShareNames::photo(QStringLiteral("IMG_1.HEIC"), 42, QStringLiteral("jpg")), QStringLiteral("IMG_1.jpg"));
     EXPECT_EQ(ShareNames::photo(std::nullopt, 42, QStringLiteral("jpg")), QStringLiteral("photo_42.jpg"));
+    // Only white space is trimmed from a name: a line break, a vertical tab or a next-line
+    // control at its ends stays part of it.
+    EXPECT_EQ(ShareNames::file(u"\u00A0\tnotes\n"_qs, std::nullopt, 7), u"notes\n"_qs);
+    EXPECT_EQ(ShareNames::file(u"\u000Bnotes\u0085"_qs, std::nullopt, 7), u"\u000Bnotes\u0085"_qs);
+    EXPECT_EQ(ShareNames::video(u"\u000C"_qs, false, std::nullopt, 3), u"\u000C.mp4"_qs);
 }
 
 TEST(ShareKind, FollowsTheMimeTypeAndRawValues)

@@ -161,11 +161,7 @@ void ChatInfoTiles::startCall(bool video)
 {
     if (!m_info)
         return;
-    // Dimmed tiles still answer: a blocked person is not called, and the user is told why.
-    if (peerBlocked()) {
-        toast(callsBlockedText);
-        return;
-    }
+    // Dimmed tiles still answer: the dimming only tells that the person is blocked.
     if (!m_startCall) {
         toast(callsLaterText);
         return;

@@ -1,10 +1,9 @@
 #pragma once
 // The quick actions under the chat-info panel's head: call and video (dimmed for a person
-// the user blocked, who is then not called), adding people, and the chat's search. The
-// add tile only asks: the members card opens its sheet.
+// the user blocked, yet still calling), adding people, and the chat's search. The add
+// tile only asks: the members card opens its sheet.
 
 #include "ChatInfo/ChatInfoValues.h"
-#include "SafetyStores/SafetyTexts.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
@@ -27,7 +26,6 @@ public:
     enum class Tile { call, video, add, search };
 
     static inline const QString callsLaterText = QStringLiteral("Скоро в версии для Linux");
-    static inline const QString& callsBlockedText = SafetyTexts::callsBlocked;
 
     // Starts a call of the chat; none: calls are not in this version yet.
     using StartCall = std::function<void(const ChatRoute& route, bool video)>;

@@ -4,6 +4,7 @@
 
 #include "ChatFeed/FixedChatRoom.h"
 #include "ChatPane/ChatPanels.h"
+#include "ChatPane/ChatSafetyFlows.h"
 #include "ChatPane/ChatSearchModel.h"
 #include "ChatSearch/MessageSearchStore.h"
 #include "MediaPanelFixture.h"
@@ -87,6 +88,26 @@ TEST_F(ChatInfoTilesTest, TheCallTilesSayCallsAreNotHereYetOrStartTheCallAndTheS
     });
     QTest::mouseClick(searching->tile(ChatInfoTiles::Tile::search), Qt::LeftButton);
     EXPECT_TRUE(asked);
+}
+
+TEST_F(ChatInfoTilesTest, ABlockedPersonsCallTilesAreDimmedYetStillStartTheCall)
+{
+    struct Blocked final : ChatSafetyFlows {
+        bool isBlocked(const QString& id) const override { return id == u"u2"_qs; }
+        void confirmBlock(const BlockedUser&) override {}
+        void unblock(const QString&, const QString&) override {}
+        void report(const ReportTarget&) override {}
+    } safety;
+    auto tiles = tilesOf(ChatRoute::make(u"d1"_qs, u"Борис"_qs, u"u2"_qs, u"direct"_qs));
+    tiles->setSafety(&safety);
+    std::vector<std::pair<QString, bool>> calls;
+    tiles->setCallStarter([&](const ChatRoute& route, bool video) { calls.emplace_back(route.chatId, video); });
+    EXPECT_EQ(tiles->tileOpacity(ChatInfoTiles::Tile::call), 0.4);
+    EXPECT_EQ(tiles->tileOpacity(ChatInfoTiles::Tile::video), 0.4);
+    QTest::mouseClick(tiles->tile(ChatInfoTiles::Tile::call), Qt::LeftButton);
+    QTest::mouseClick(tiles->tile(ChatInfoTiles::Tile::video), Qt::LeftButton);
+    EXPECT_EQ(calls, (std::vector<std::pair<QString, bool>>{{u"d1"_qs, false}, {u"d1"_qs, true}}));
+    EXPECT_EQ(panels.toast(), std::nullopt);
 }
 
 TEST_F(ChatInfoTilesTest, TheAddTileOnlyAsksAndShowsOnlyWherePeopleMayBeAdded)
