@@ -20,7 +20,7 @@ public:
     static inline const QString intro = QStringLiteral(
         "Технические записи о ходе звонков. Нужны, только если что-то не работает: скопируйте их и пришлите "
         "разработчику.");
-    static inline const QString fileTitle = QStringLiteral("Файл на этом компьютере");
+    static inline const QString fileTitle = QStringLiteral("Файл на компьютере");
     static inline const QString noFile = QStringLiteral("Файл недоступен: нет доступа к памяти компьютера");
     static inline const QString copy = QStringLiteral("Скопировать журнал");
     static inline const QString copied = QStringLiteral("Журнал скопирован — вставьте его в сообщение");

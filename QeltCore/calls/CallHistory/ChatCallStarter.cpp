@@ -18,6 +18,13 @@ ChatCallRequest ChatCallRequest::fromRoute(const ChatRoute& route, bool video, b
     return request;
 }
 
+ChatCallRequest ChatCallRequest::fromInfoRoute(const ChatRoute& route, bool video)
+{
+    ChatCallRequest request = fromRoute(route, video, !route.peerId);
+    request.direct = route.type == u"direct";
+    return request;
+}
+
 ChatCallStarter::ChatCallStarter(Ports ports) : m_ports(std::move(ports)) {}
 
 bool ChatCallStarter::callable(const ChatRoute& route) const

@@ -62,6 +62,9 @@ struct ChatCallRequest {
     std::function<void()> beforeStart;
 
     static ChatCallRequest fromRoute(const ChatRoute& route, bool video, bool group);
+    // A call from the chat info's tiles or the person card: a chat without a peer is a
+    // group call, and the call is one-to-one exactly when the chat's type is "direct".
+    static ChatCallRequest fromInfoRoute(const ChatRoute& route, bool video);
 };
 
 class ChatCallStarter {

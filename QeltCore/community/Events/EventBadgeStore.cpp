@@ -51,9 +51,9 @@ void EventBadgeStore::refreshSoon()
 
 QCoro::Task<void> EventBadgeStore::refresh()
 {
-    refreshSoon();
-    auto waiting = refresher().idle();
-    co_await std::move(waiting);
+    // Only the server's answer counts here: the remembered one seeds refreshSoon alone.
+    auto refreshing = RemoteListStoreBase::refresh();
+    co_await std::move(refreshing);
 }
 
 void EventBadgeStore::recount(Date now, const QTimeZone& timeZone) { recount(windowDays(), now, timeZone); }

@@ -1,7 +1,7 @@
 #pragma once
 // The user's memberships, kept current (the list store bound to the account's sign-in),
 // with family creation; and the family search with join requests, the newest search's
-// answer alone shown and one join per family at a time.
+// answer alone shown; a join is asked again at every press.
 
 #include "CommunityKit/RemoteListStore.h"
 #include "Families/FamiliesAPI.h"

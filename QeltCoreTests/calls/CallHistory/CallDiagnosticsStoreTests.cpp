@@ -32,6 +32,9 @@ TEST(CallDiagnosticsStore, BeforeTheFirstLoadShowsLoadingAndPlaceholders)
     EXPECT_TRUE(store.loading());
     EXPECT_EQ(store.pathText(), CallDiagnosticsStore::noFile);
     EXPECT_EQ(store.tailText(), CallDiagnosticsStore::empty);
+    // The file lives on this computer: the heading says so in the plain words of the screen.
+    EXPECT_EQ(CallDiagnosticsStore::fileTitle, QStringLiteral("Файл на компьютере"));
+    EXPECT_EQ(CallDiagnosticsStore::noFile, QStringLiteral("Файл недоступен: нет доступа к памяти компьютера"));
 }
 
 TEST(CallDiagnosticsStore, ALogWithoutAFileLoadsToPlaceholders)

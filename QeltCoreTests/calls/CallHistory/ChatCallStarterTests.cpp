@@ -138,6 +138,33 @@ TEST(ChatCallStarter, AGrantedPressStartsOneCallWithTheRoutesFlagsAfterTheHook)
     EXPECT_EQ(rig.calls[1].title, std::optional<QString>(QStringLiteral("Сергей")));
 }
 
+TEST(ChatCallStarter, AnInfoTileCallIsOneToOneExactlyForADirectChat)
+{
+    struct Case {
+        const char* type;
+        std::optional<QString> peer;
+        bool direct;
+    };
+    // The type decides, compared exactly; a peer alone does not make a call one-to-one.
+    const std::vector<Case> table = {
+        {"direct", QStringLiteral("d2"), true},
+        {"Direct", QStringLiteral("d2"), false},
+        {"private", QStringLiteral("d2"), false},
+        {"group", std::nullopt, false},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.type);
+        Rig rig;
+        const ChatCallRequest request =
+            ChatCallRequest::fromInfoRoute(route(QStringLiteral("chat"), c.peer, QString::fromLatin1(c.type)), true);
+        EXPECT_EQ(request.group, !c.peer);
+        EXPECT_EQ(runTask(rig.starter->start(request)), ChatCallOutcome::started);
+        ASSERT_EQ(rig.calls.size(), 1u);
+        EXPECT_EQ(rig.calls[0].direct, std::optional<bool>(c.direct));
+        EXPECT_TRUE(rig.calls[0].video);
+    }
+}
+
 TEST(ChatCallStarter, RefusalsEndWithoutACall)
 {
     struct Case {

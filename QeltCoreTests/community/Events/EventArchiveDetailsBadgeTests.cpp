@@ -259,6 +259,20 @@ TEST_F(EventBadgeTest, SeedsFromTheRememberedListAndFollowsEvents)
     EXPECT_EQ(sentTo("/events"), before + 2);
 }
 
+TEST_F(EventBadgeTest, ARefreshDoesNotSeedFromTheRememberedList)
+{
+    answer("/events", 200, eventsAround(Date::now()));
+    runTask(EventsAPI(*client).list(std::nullopt));
+    answer("/events", 500, "{}");
+    EventBadgeStore badge(EventsAPI(*client), context);
+    const int before = sentTo("/events");
+    runTask(badge.refresh());
+    EXPECT_EQ(sentTo("/events"), before + 1);
+    // The request failed: nothing was received, so nothing is counted.
+    EXPECT_FALSE(badge.events());
+    EXPECT_EQ(badge.counts(), EventDayCounts{});
+}
+
 TEST_F(EventBadgeTest, EveryReconnectionCatchesTheCountsUpAndTheAccountsEndForgetsThem)
 {
     const Date now = Date::now();

@@ -121,11 +121,10 @@ ChatCallStarter& CallsWiring::starter(AppServices& services)
     return *made;
 }
 
-void CallsWiring::placeFromChat(AppServices& services, const ChatRoute& route, bool video, bool group,
-                                std::function<void()> beforeStart, QPointer<QWidget> over)
+namespace {
+
+void place(AppServices& services, ChatCallRequest request, QPointer<QWidget> over)
 {
-    ChatCallRequest request = ChatCallRequest::fromRoute(route, video, group);
-    request.beforeStart = std::move(beforeStart);
     // Named: a closure written inside the co_await would be destroyed twice (GCC 12).
     auto placing = [](ChatCallStarter& starter, ChatCallRequest request, QPointer<QWidget> over) -> QCoro::Task<void> {
         auto started = starter.start(std::move(request));
@@ -135,7 +134,17 @@ void CallsWiring::placeFromChat(AppServices& services, const ChatRoute& route, b
         else if (outcome == ChatCallOutcome::noPermission)
             showToastPanel(CallUI::RecallPrompt::noPermission, toastWindow(over));
     };
-    SharedTask::run(placing(starter(services), std::move(request), over));
+    SharedTask::run(placing(CallsWiring::starter(services), std::move(request), over));
+}
+
+} // namespace
+
+void CallsWiring::placeFromChat(AppServices& services, const ChatRoute& route, bool video, bool group,
+                                std::function<void()> beforeStart, QPointer<QWidget> over)
+{
+    ChatCallRequest request = ChatCallRequest::fromRoute(route, video, group);
+    request.beforeStart = std::move(beforeStart);
+    place(services, std::move(request), over);
 }
 
 void CallsWiring::installHooks(FeatureLinks& links, AppServices& services)
@@ -146,10 +155,10 @@ void CallsWiring::installHooks(FeatureLinks& links, AppServices& services)
         if (container)
             placeFromChat(*container, route, video, group, std::move(beforeStart), over);
     };
-    // The info tiles and the person card: a chat without a peer is a group call.
+    // The info tiles and the person card: a chat without a peer is a group call, a "direct" one one-to-one.
     links.startChatCall = [container](const ChatRoute& route, bool video) {
         if (container)
-            placeFromChat(*container, route, video, !route.peerId, {}, {});
+            place(*container, ChatCallRequest::fromInfoRoute(route, video), {});
     };
     links.startDirectCall = [container](const DirectChatTarget& target) {
         if (CallCenter* calls = callsOf(container))
