@@ -17,6 +17,16 @@ std::optional<Date> dateOf(const JSONValue& value)
     return text ? JSONValue::parseISODate(*text) : std::nullopt;
 }
 
+// The id of a record the server sends: none for anything but a non-empty object with a
+// non-empty "id".
+std::optional<QString> idOfRecord(const JSONValue& json)
+{
+    const JSONObject* object = json.object();
+    if (!object || object->size() == 0)
+        return std::nullopt;
+    return json["id"].nonEmptyString();
+}
+
 bool flagOr(const JSONValue& value, bool fallback)
 {
     return value.boolValue().value_or(fallback);
@@ -70,10 +80,7 @@ Date ChannelStoredDate::date(double seconds)
 
 std::optional<ChannelLastPost> ChannelLastPost::fromJSON(const JSONValue& json)
 {
-    const JSONObject* object = json.object();
-    if (!object || object->size() == 0)
-        return std::nullopt;
-    const std::optional<QString> id = json["id"].nonEmptyString();
+    const std::optional<QString> id = idOfRecord(json);
     if (!id)
         return std::nullopt;
     return ChannelLastPost{*id, json["text"].stringValue().value_or(QString()), dateOf(json["createdAt"])};
@@ -95,10 +102,7 @@ QString VamoChannel::preview() const
 
 std::optional<VamoChannel> VamoChannel::fromJSON(const JSONValue& json, Date now)
 {
-    const JSONObject* object = json.object();
-    if (!object || object->size() == 0)
-        return std::nullopt;
-    const std::optional<QString> id = json["id"].nonEmptyString();
+    const std::optional<QString> id = idOfRecord(json);
     if (!id)
         return std::nullopt;
     VamoChannel channel;
@@ -207,10 +211,7 @@ std::optional<VamoChannel> VamoChannel::fromStoredJSON(const JSONValue& json, Da
 
 std::optional<ChannelBot> ChannelBot::fromJSON(const JSONValue& json)
 {
-    const JSONObject* object = json.object();
-    if (!object || object->size() == 0)
-        return std::nullopt;
-    const std::optional<QString> id = json["id"].nonEmptyString();
+    const std::optional<QString> id = idOfRecord(json);
     if (!id)
         return std::nullopt;
     return ChannelBot{*id, json["name"].stringValue().value_or(QString()),
