@@ -378,10 +378,19 @@ TEST(MultimediaModule, ACameraThatFailsSaysWhetherTheCameraOrTheVideoFailed)
         camera->start(std::move(events));
         ASSERT_TRUE(QTest::qWaitFor([&] { return pictures >= 3 || !failures.isEmpty(); }, 15'000));
         ASSERT_TRUE(failures.isEmpty()) << failures.join(QStringLiteral("; ")).toStdString();
-        if (c.recording)
+        if (c.recording) {
+            // The recorder joins the running pipeline with its flow held for a moment; the
+            // failing frame is only sent once frames pass again, so that it is the recording's.
             camera->startRecording(folder.filePath(QStringLiteral("video.mov")));
+            const int before = pictures;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return pictures >= before + 3 || !failures.isEmpty(); }, 15'000))
+                << "no frame since the recording started";
+            ASSERT_TRUE(failures.isEmpty()) << failures.join(QStringLiteral("; ")).toStdString();
+        }
+        const int beforeFailure = pictures;
         failFakeCamera();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !failures.isEmpty(); }, 15'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !failures.isEmpty(); }, 15'000))
+            << "no failure; frames since the failing one was asked: " << pictures - beforeFailure;
         QTest::qWait(200);
         EXPECT_EQ(failures, QStringList{c.text}) << failures.join(QStringLiteral("; ")).toStdString();
         camera->stop();

@@ -12,6 +12,8 @@
 namespace {
 
 std::atomic<bool> failing{false};
+// The source made last: only its frame fails, never one of a pipeline still going away.
+std::atomic<int> newestSource{0};
 
 struct FakeCameraDevice {
     GstDevice parent;
@@ -29,9 +31,9 @@ struct FakeCameraProviderClass {
 G_DEFINE_TYPE(FakeCameraDevice, fake_camera_device, GST_TYPE_DEVICE)
 G_DEFINE_TYPE(FakeCameraProvider, fake_camera_provider, GST_TYPE_DEVICE_PROVIDER)
 
-GstPadProbeReturn failOnWish(GstPad* pad, GstPadProbeInfo*, gpointer)
+GstPadProbeReturn failOnWish(GstPad* pad, GstPadProbeInfo*, gpointer made)
 {
-    if (!failing.exchange(false))
+    if (GPOINTER_TO_INT(made) != newestSource.load() || !failing.exchange(false))
         return GST_PAD_PROBE_OK;
     GstElement* source = gst_pad_get_parent_element(pad);
     GST_ELEMENT_ERROR(source, RESOURCE, READ, ("The camera has gone"), (nullptr));
@@ -47,7 +49,7 @@ GstElement* makeSource(GstDevice*, const gchar* name)
         return nullptr;
     g_object_set(source, "is-live", TRUE, nullptr);
     GstPad* pad = gst_element_get_static_pad(source, "src");
-    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, failOnWish, nullptr, nullptr);
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, failOnWish, GINT_TO_POINTER(++newestSource), nullptr);
     gst_object_unref(pad);
     return source;
 }
