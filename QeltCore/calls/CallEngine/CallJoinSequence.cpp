@@ -20,7 +20,7 @@ void CallJoinSequence::open(std::optional<QString> accountId, bool initiator)
 {
     m_accountId = std::move(accountId);
     m_session = m_ports.requestSession ? std::optional<APIRequestSession>(m_ports.requestSession()) : std::nullopt;
-    ++m_generation;
+    ++m_joinGen;
     m_systemCallUUID = initiator ? std::optional<QUuid>(QUuid::createUuid()) : std::nullopt;
     m_outgoingManaged = false;
 }
@@ -53,7 +53,7 @@ SharedTask CallJoinSequence::start(QString room, bool video, std::optional<QStri
                                    bool ownAudioSession, QString title)
 {
     m_hooks.inFlight(1);
-    return SharedTask::run(run(weak_from_this(), m_generation, std::move(room), video, std::move(name), initiator,
+    return SharedTask::run(run(weak_from_this(), m_joinGen, std::move(room), video, std::move(name), initiator,
                                ownAudioSession, std::move(title)));
 }
 

@@ -81,7 +81,7 @@ public:
     SharedTask start(QString room, bool video, std::optional<QString> name, bool initiator, bool ownAudioSession,
                      QString title);
     // The leave: the running steps are stale.
-    void close() { ++m_generation; }
+    void close() { ++m_joinGen; }
     // The socket's call events stop coming.
     void unsubscribe() { m_subscription.reset(); }
     // The system call of the join, and whether the system ends it itself; both forgotten.
@@ -94,7 +94,7 @@ public:
     // "call:join" for the room, with the name announced once the steps reached the socket.
     void sendJoin(bool initiator);
 
-    quint64 generation() const { return m_generation; }
+    quint64 generation() const { return m_joinGen; }
     const std::optional<QString>& accountId() const { return m_accountId; }
     const std::optional<APIRequestSession>& session() const { return m_session; }
     // The join's session is still the signed-in one.
@@ -111,7 +111,8 @@ private:
 
     const Ports m_ports;
     const Hooks m_hooks;
-    quint64 m_generation = 0;
+    // The join's count: each open and leave adds one.
+    quint64 m_joinGen = 0;
     std::optional<QString> m_accountId;
     std::optional<APIRequestSession> m_session;
     std::optional<QString> m_name;

@@ -137,7 +137,7 @@ QCoro::Task<void> ChatRoomModel::prepare()
     if (!self)
         co_return;
     m_storeGeneration = generation;
-    m_liveStoreGeneration = generation;
+    m_storeSessionSeen = generation;
     m_prepared = true;
 
     auto flags = refreshStoredFlags();
@@ -208,7 +208,7 @@ bool ChatRoomModel::isCurrentSession() const
         return false;
     if (!client.isCurrent(m_requestSession))
         return false;
-    return m_liveStoreGeneration == m_storeGeneration;
+    return m_storeSessionSeen == m_storeGeneration;
 }
 
 QCoro::Task<bool> ChatRoomModel::confirmSession()
@@ -218,7 +218,7 @@ QCoro::Task<bool> ChatRoomModel::confirmSession()
     const qint64 generation = co_await std::move(reading);
     if (!self)
         co_return false;
-    m_liveStoreGeneration = generation;
+    m_storeSessionSeen = generation;
     co_return isCurrentSession();
 }
 

@@ -420,7 +420,7 @@ private:
     QCoro::Task<void> closeAfterSends();
 
     // What the window sets off in the room.
-    void windowReadAt(qint64 generation) override { m_liveStoreGeneration = generation; }
+    void windowReadAt(qint64 generation) override { m_storeSessionSeen = generation; }
     void keepSelectionShown() override { pruneSelection(); }
     void forgetMessage(const QString& id) override;
     void prunePinsToWindow() override { prunePins(); }
@@ -436,8 +436,9 @@ private:
     JSONDiskCache::Scope m_sessionScope;
     APIRequestSession m_requestSession;
     qint64 m_storeGeneration = -1;
-    // The generation as last read on the database's worker.
-    qint64 m_liveStoreGeneration = -1;
+    // The database's session (its generation) as last read on its worker: the guard wants it
+    // still equal to the one the room was opened under.
+    qint64 m_storeSessionSeen = -1;
     bool m_prepared = false;
 
     // Published.

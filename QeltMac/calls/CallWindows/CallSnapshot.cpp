@@ -85,7 +85,7 @@ bool CallSnapshots::maySendTo(const ChatSummary& chat)
     return !chat.systemKey && SystemAccount066::canSend(chat) && !SystemAccount066::isSystemPeer(chat.id);
 }
 
-bool CallSnapshots::stillCurrent(const CallScreenState& call, const QString& room,
+bool CallSnapshots::stillOnCall(const CallScreenState& call, const QString& room,
                                  const APIRequestSession& session) const
 {
     return m_ports.isCurrent && m_ports.isCurrent(session) && call.active() && call.roomId() == room;
@@ -113,7 +113,7 @@ QCoro::Task<void> CallSnapshots::captureCallSnapshot(std::shared_ptr<CallScreenS
 
     if (m_ports.settle)
         co_await m_ports.settle();
-    if (!self || !stillCurrent(*call, room, *session))
+    if (!self || !stillOnCall(*call, room, *session))
         co_return;
     QWidget* window = nullptr;
     for (const QPointer<QWidget>& candidate : windows) {
@@ -131,7 +131,7 @@ QCoro::Task<void> CallSnapshots::captureCallSnapshot(std::shared_ptr<CallScreenS
     std::function<QByteArray()> encode = [image] { return encodePNG(image); };
     auto encoding = onChatMediaWorker<QByteArray>(std::move(encode));
     const QByteArray png = co_await std::move(encoding);
-    if (!self || png.isEmpty() || !stillCurrent(*call, room, *session))
+    if (!self || png.isEmpty() || !stillOnCall(*call, room, *session))
         co_return;
     if (toChat)
         co_await send(room, *session, png);
@@ -148,7 +148,7 @@ QCoro::Task<void> CallSnapshots::save(std::shared_ptr<CallScreenState> call, QSt
     if (!m_ports.askSavePath)
         co_return;
     const std::optional<QString> path = co_await m_ports.askSavePath(proposed);
-    if (!self || !path || path->isEmpty() || !stillCurrent(*call, room, session))
+    if (!self || !path || path->isEmpty() || !stillOnCall(*call, room, session))
         co_return;
     const QString target = *path;
     std::function<bool()> write = [target, png] { return writeAtomically(target, png); };

@@ -77,7 +77,8 @@ public:
     static bool maySendTo(const ChatSummary& chat);
 
 private:
-    bool stillCurrent(const CallScreenState& call, const QString& room, const APIRequestSession& session) const;
+    // The same call is still on in the same room, for the sign-in the capture began under.
+    bool stillOnCall(const CallScreenState& call, const QString& room, const APIRequestSession& session) const;
     QCoro::Task<void> save(std::shared_ptr<CallScreenState> call, QString room, APIRequestSession session,
                            QByteArray png);
     QCoro::Task<void> send(QString room, APIRequestSession session, QByteArray png);

@@ -452,7 +452,7 @@ void AppServices::subscribe()
         if (!m_chatStore || m_n.makeChatList || m_wipeOwed)
             return;
         m_listAhead = ChatListStore::readAhead(*m_chatStore, userId);
-        m_listAheadGeneration = m_auth->generation();
+        m_listAheadSignIn = m_auth->generation();
     };
     // The disk cache belongs to the signed-in user.
     m_auth->subscribeUser(this, [this](const std::optional<User>& user) {
@@ -486,7 +486,7 @@ std::unique_ptr<ChatListPort> AppServices::makeChatList()
     // Only by the list of the sign-in it was read for; the list checks the owner again.
     const std::shared_ptr<ChatListStartRead> ahead = std::exchange(m_listAhead, nullptr);
     const auto user = m_auth->user();
-    if (ahead && m_listAheadGeneration == m_auth->generation() && user && !m_wipeOwed)
+    if (ahead && m_listAheadSignIn == m_auth->generation() && user && !m_wipeOwed)
         list->store().takeStartRead(ahead);
     return list;
 }

@@ -492,10 +492,11 @@ private:
     std::optional<AuthSession::Status> m_lastStatus;
     std::optional<qint64> m_lastBadge;
     std::optional<std::optional<QString>> m_lastCacheUser;
-    // The list's stored rows read ahead for the user a restore signs in, under the sign-in
-    // generation of then; the account's list made next takes it.
+    // The list's stored rows read ahead for the user a restore signs in, and the sign-in
+    // (the session's generation) they were read under: the account's list made next takes
+    // them only under the same one. The scope is not made yet, so no lifetime can hold them.
     std::shared_ptr<ChatListStartRead> m_listAhead;
-    quint64 m_listAheadGeneration = 0;
+    quint64 m_listAheadSignIn = 0;
     std::optional<QString> m_databaseProblem;
     std::optional<QString> m_startProblem;
     std::optional<QString> m_realtimeProblem;

@@ -112,12 +112,10 @@ QCoro::Task<std::optional<QString>> saveMediaInFolder(Post post, QWidget* over, 
                                          video ? ChannelMediaLoader::Kind::video : ChannelMediaLoader::Kind::image,
                                          video ? ChannelMediaLoader::videoLimit : ChannelMediaLoader::imageLimit);
     };
-    // Saving for whoever was signed in when it began: a sign-out stops it.
-    const std::optional<APIRequestSession> session =
-        services ? std::optional<APIRequestSession>(services->api().requestSession()) : std::nullopt;
-    saving.stillWanted = [services, session, stillWanted] {
-        return services && session && services->api().isCurrent(*session) && (!stillWanted || stillWanted());
-    };
+    // Saving for the account signed in when it began: its sign-out stops it.
+    const AccountScope* scope = services ? services->accountScope() : nullptr;
+    const AccountLifetime account = scope ? scope->lifetime() : AccountLifetime();
+    saving.stillWanted = [account, stillWanted] { return account.alive() && (!stillWanted || stillWanted()); };
     auto running = FeedWiring::saveMediaItems(std::move(media), dialog.selectedFiles().constFirst(), std::move(saving));
     co_return co_await std::move(running);
 }
