@@ -241,7 +241,7 @@ QCoro::Task<QByteArray> ChannelMediaLoader::fetch(QUrl url, Kind kind, qint64 li
     }
 }
 
-QCoro::Task<QByteArray> ChannelMediaLoader::loadImageData(QUrl url, CancelToken cancel)
+QCoro::Task<QByteArray> ChannelMediaLoader::loadChannelImageData(QUrl url, CancelToken cancel)
 {
     auto transfer = fetch(std::move(url), Kind::image, imageLimit, cancel);
     co_return co_await std::move(transfer);

@@ -79,7 +79,8 @@ public:
     explicit ChannelMediaLoader(QString cacheFolder = {}, QString temporaryFolder = {});
     ~ChannelMediaLoader();
 
-    QCoro::Task<QByteArray> loadImageData(QUrl url, CancelToken cancel = {});
+    // A picture's bytes: needs no cache, so no loader either.
+    static QCoro::Task<QByteArray> loadChannelImageData(QUrl url, CancelToken cancel = {});
     QCoro::Task<std::shared_ptr<ChannelMediaFile>> loadVideo(QUrl url, CancelToken cancel = {});
 
     // The shared transfer of both entries; public for the limit tests.
