@@ -23,8 +23,8 @@ struct CallMergeRequest {
     static std::optional<CallMergeRequest> fromData(const JSONValue& data);
     // The six keys, each a JSON string.
     JSONValue data() const;
-    // Whether the payload names exactly this request. Identifiers compare by their text,
-    // as fromData reads them, so that a server sending numbers still completes a merge.
+    // Whether the payload names exactly this request: each of the six must be the same JSON
+    // string, so a number with the identifier's digits does not match.
     bool matches(const JSONValue& payload) const;
 
     friend bool operator==(const CallMergeRequest&, const CallMergeRequest&) = default;

@@ -394,11 +394,6 @@ void MyProfileView::refreshBusy()
 
 void MyProfileView::pickPhoto()
 {
-    // A picture chosen now would be refused by the store: say so before the user picks.
-    if (m_picker->isBusy()) {
-        m_toast->setMessage(uploadingText);
-        return;
-    }
     QPointer<MyProfileView> self(this);
     auto chosen = [self](std::optional<QString> path) {
         if (self && path)
@@ -421,10 +416,6 @@ bool MyProfileView::handleDrop(const QMimeData& data)
     const std::optional<QString> file = droppedFile(data);
     if (!file)
         return true;
-    if (m_picker->isBusy()) {
-        m_toast->setMessage(uploadingText);
-        return true;
-    }
     openPicture(*file);
     return true;
 }
@@ -455,11 +446,11 @@ void MyProfileView::cropFinished(std::optional<QString> file)
     }
     if (!file)
         return;
-    if (m_picker->isBusy() || !m_context.profile) {
-        m_toast->setMessage(uploadingText);
+    if (!m_context.profile) {
         discardCroppedFile(*file);
         return;
     }
+    // During another upload the store refuses this one without a word; the square goes all the same.
     upload(*file);
 }
 

@@ -105,13 +105,12 @@ public:
     static inline const QString photoHint = QStringLiteral("Выбрать файл на компьютере");
     static inline const QString familiesTitle = QStringLiteral("Фамилии и древо");
     static inline const QString familiesHint = QStringLiteral("Мои фамилии и фамильное древо");
-    static inline const QString uploadingText = QStringLiteral("Фото уже загружается");
 
     // `open` leads to a section's page.
     MyProfileView(MyProfileContext context, std::function<void(ProfileScreen)> open, QWidget* parent = nullptr);
     ~MyProfileView() override;
 
-    // Asks for a picture, then crops it. While an upload runs it says so instead.
+    // Asks for a picture, then crops it.
     void pickPhoto();
     // Takes the first local file of a drop into the crop sheet (decoded on a worker);
     // a drop without a file changes nothing. Always accepted.

@@ -45,6 +45,33 @@ struct InFlight {
     }
 };
 
+// The scheme and host as written: QUrl lowers their case, and the origin must match the
+// API's exactly.
+struct RawOrigin {
+    QString scheme;
+    QString host;
+};
+
+std::optional<RawOrigin> rawOrigin(const QString& address, int port)
+{
+    const qsizetype colon = address.indexOf(QLatin1String("://"));
+    if (colon < 0)
+        return std::nullopt;
+    const QStringView rest = QStringView(address).mid(colon + 3);
+    qsizetype end = 0;
+    while (end < rest.size() && rest[end] != u'/' && rest[end] != u'?' && rest[end] != u'#')
+        ++end;
+    QStringView authority = rest.first(end);
+    if (const qsizetype at = authority.lastIndexOf(u'@'); at >= 0)
+        authority = authority.mid(at + 1);
+    if (port >= 0) {
+        const qsizetype portColon = authority.lastIndexOf(u':');
+        if (portColon >= 0)
+            authority = authority.first(portColon);
+    }
+    return RawOrigin{address.left(colon), authority.toString()};
+}
+
 } // namespace
 
 ChatGIFMedia116::ChatGIFMedia116(Current current, Fetch fetch, ChatGIFFileCache* files, QNetworkAccessManager* network,
@@ -201,7 +228,7 @@ void ChatGIFMedia116::invalidate()
     ++m_revision;
     m_entries.clear();
     m_leases.clear();
-    Q_EMIT invalidated();
+    Q_EMIT invalidations();
 }
 
 qint64 ChatGIFMedia116::decodedBytes() const
@@ -233,6 +260,10 @@ std::optional<QUrl> ChatGIFMedia116::resolveURL(const std::optional<QString>& at
     if (!url.isValid() || !base.isValid() || url.isRelative())
         return std::nullopt;
     if (url.scheme() != base.scheme() || url.host() != base.host() || url.port() != base.port())
+        return std::nullopt;
+    const std::optional<RawOrigin> rawURL = rawOrigin(absolute, url.port());
+    const std::optional<RawOrigin> rawBase = rawOrigin(apiBaseURL, base.port());
+    if (!rawURL || !rawBase || rawURL->scheme != rawBase->scheme || rawURL->host != rawBase->host)
         return std::nullopt;
     if (!url.userName().isEmpty() || !url.password().isEmpty() || url.userInfo() != QString())
         return std::nullopt;

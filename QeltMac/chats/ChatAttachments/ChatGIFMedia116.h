@@ -81,7 +81,8 @@ public:
     static QCoro::Task<QByteArray> download(QNetworkAccessManager* network, QUrl url);
 
 Q_SIGNALS:
-    void invalidated();
+    // invalidate() ran: the animated views drop what they hold.
+    void invalidations();
 
 private:
     struct Entry {

@@ -44,6 +44,11 @@ qreal wheelZoom(qreal current, qreal delta, qreal fit)
     return std::clamp(current * std::exp(0.12 * delta), minimumMagnification(fit), maximumMagnification(fit));
 }
 
+qreal pinchZoom(qreal current, qreal value, qreal fit)
+{
+    return std::clamp(current * (1 + value), minimumMagnification(fit), maximumMagnification(fit));
+}
+
 bool isAtFit(qreal magnification, qreal fit) { return std::abs(magnification - fit) < 0.001; }
 
 QPointF zoomAbout(QPointF offset, qreal from, qreal to, QPointF anchor)

@@ -27,6 +27,9 @@ qreal doubleClickTarget(qreal fit);
 std::optional<qreal> wheelDelta(QPoint pixelDelta, QPoint angleDelta, bool control);
 // The magnification after a step, within the bounds of `fit`.
 qreal wheelZoom(qreal current, qreal delta, qreal fit);
+// The magnification after a pinch's step (the touchpad's `value`: 0.1 is a tenth larger),
+// within the bounds of `fit`.
+qreal pinchZoom(qreal current, qreal value, qreal fit);
 bool isAtFit(qreal magnification, qreal fit);
 
 // The picture's top-left corner after zooming from `from` to `to` about `anchor`

@@ -573,6 +573,32 @@ void ZoomImageView::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
+bool ZoomImageView::event(QEvent* event)
+{
+    if (event->type() != QEvent::NativeGesture)
+        return QWidget::event(event);
+    const auto* gesture = static_cast<QNativeGestureEvent*>(event);
+    switch (gesture->gestureType()) {
+    case Qt::BeginNativeGesture:
+        m_animation->stop();
+        break;
+    case Qt::ZoomNativeGesture:
+        if (!pointSize().isEmpty()) {
+            m_animation->stop();
+            zoomTo(ZoomGeometry::pinchZoom(m_magnification, gesture->value(), fitMagnification()), gesture->position());
+        }
+        break;
+    case Qt::EndNativeGesture:
+        // Whether the pinch ended at the fit decides whether a resize refits.
+        m_atFit = ZoomGeometry::isAtFit(m_magnification, fitMagnification());
+        break;
+    default:
+        return QWidget::event(event);
+    }
+    event->accept();
+    return true;
+}
+
 void ZoomImageView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)

@@ -1,6 +1,6 @@
 #pragma once
 // A picture to look at closely: it opens fitted into the view, zooms with the wheel
-// (Ctrl with a touchpad) about the pointer and with a double-click, and pans by
+// (Ctrl with a touchpad) and a touchpad's pinch about the pointer and with a double-click, and pans by
 // dragging or with a touchpad. Only the visible part of the picture is drawn: from the
 // picture, or from its half-size copies (made once on a worker for a large picture),
 // the smallest one still as large as what is shown. While it moves it paints fast, at
@@ -57,6 +57,7 @@ Q_SIGNALS:
     void levelsChanged();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;

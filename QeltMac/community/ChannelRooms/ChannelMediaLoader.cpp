@@ -241,21 +241,23 @@ QCoro::Task<QByteArray> ChannelMediaLoader::fetch(QUrl url, Kind kind, qint64 li
     }
 }
 
-QCoro::Task<QByteArray> ChannelMediaLoader::loadImageData(QUrl url, CancelToken cancel)
+QCoro::Task<QByteArray> ChannelMediaLoader::loadChannelImageData(QUrl url, CancelToken cancel)
 {
     auto transfer = fetch(std::move(url), Kind::image, imageLimit, cancel);
     co_return co_await std::move(transfer);
 }
 
-QCoro::Task<std::shared_ptr<ChannelMediaFile>> ChannelMediaLoader::loadVideo(QUrl url, CancelToken cancel)
+QCoro::Task<std::shared_ptr<ChannelMediaFile>> ChannelMediaFile::load(QUrl url, ChannelMediaLoader& media,
+                                                                     CancelToken cancel)
 {
+    using Kind = ChannelMediaLoader::Kind;
     if (!SecureAddress::isMediaAddress(url))
         throw ChannelMediaError(Case::invalidURL);
     // Copies only, taken before the first await: a load may outlive its loader, and keeps
     // the worker it queues on. A folder and a bound are all the cache is.
-    MediaFileCache cache = m_cache;
-    const QString folder = m_temporaryFolder;
-    const std::shared_ptr<SerialQueue> files = m_files;
+    MediaFileCache cache = media.m_cache;
+    const QString folder = media.m_temporaryFolder;
+    const std::shared_ptr<SerialQueue> files = media.m_files;
 
     std::function<std::optional<QString>()> lookUp = [cache, folder, url]() -> std::optional<QString> {
         const auto cached = cache.cachedFile(url);
@@ -272,7 +274,7 @@ QCoro::Task<std::shared_ptr<ChannelMediaFile>> ChannelMediaLoader::loadVideo(QUr
     if (const std::optional<QString> hit = co_await std::move(lookUpJob))
         co_return std::make_shared<ChannelMediaFile>(*hit);
 
-    auto transfer = fetch(url, Kind::video, videoLimit, cancel);
+    auto transfer = ChannelMediaLoader::fetch(url, Kind::video, ChannelMediaLoader::videoLimit, cancel);
     const QByteArray body = co_await std::move(transfer);
     if (cancel.isCancelled())
         throw CancellationError();

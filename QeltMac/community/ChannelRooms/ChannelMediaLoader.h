@@ -44,10 +44,17 @@ public:
     QString reason;
 };
 
+class ChannelMediaLoader;
+
 // A private temporary copy of a downloaded video, deleted once: by removeFile() or
 // when the last holder lets go.
 class ChannelMediaFile {
 public:
+    // The video at the address from the loader's cache when a valid copy is there, else
+    // downloaded into it; each load gets a copy of its own.
+    static QCoro::Task<std::shared_ptr<ChannelMediaFile>> load(QUrl url, ChannelMediaLoader& media,
+                                                               CancelToken cancel = {});
+
     explicit ChannelMediaFile(QString path) : m_path(std::move(path)) {}
     ~ChannelMediaFile() { removeFile(); }
     ChannelMediaFile(const ChannelMediaFile&) = delete;
@@ -79,8 +86,8 @@ public:
     explicit ChannelMediaLoader(QString cacheFolder = {}, QString temporaryFolder = {});
     ~ChannelMediaLoader();
 
-    QCoro::Task<QByteArray> loadImageData(QUrl url, CancelToken cancel = {});
-    QCoro::Task<std::shared_ptr<ChannelMediaFile>> loadVideo(QUrl url, CancelToken cancel = {});
+    // A picture's bytes: needs no cache, so no loader either.
+    static QCoro::Task<QByteArray> loadChannelImageData(QUrl url, CancelToken cancel = {});
 
     // The shared transfer of both entries; public for the limit tests.
     static QCoro::Task<QByteArray> fetch(QUrl url, Kind kind, qint64 limitBytes, CancelToken cancel = {});
@@ -92,6 +99,8 @@ public:
     MediaFileCache& cache() { return m_cache; }
 
 private:
+    friend class ChannelMediaFile;
+
     MediaFileCache m_cache;
     QString m_temporaryFolder;
     std::shared_ptr<SerialQueue> m_files;

@@ -374,7 +374,7 @@ void LoaderVideoLoad::start()
     m_tasks.start([self, loader, url](CancelToken cancel) -> QCoro::Task<void> {
         std::shared_ptr<ChannelMediaFile> file;
         try {
-            auto loading = loader->loadVideo(url, cancel);
+            auto loading = ChannelMediaFile::load(url, *loader, cancel);
             file = co_await std::move(loading);
         } catch (...) {
         }

@@ -13,7 +13,7 @@ namespace qelt {
 ChatAnimationSource::ChatAnimationSource(AppServices& services, QObject* parent)
     : FeedAnimationSource(parent), m_services(services)
 {
-    connect(&m_services.gifMedia(), &ChatGIFMedia116::invalidated, this, &FeedAnimationSource::invalidated);
+    connect(&m_services.gifMedia(), &ChatGIFMedia116::invalidations, this, &FeedAnimationSource::invalidated);
 }
 
 QCoro::Task<std::optional<ChatMessageAdmission121>> ChatAnimationSource::admission(ChatMessage message)

@@ -108,9 +108,9 @@ QCoro::Task<std::optional<QString>> saveMediaInFolder(Post post, QWidget* over, 
         co_return std::nullopt;
     FeedWiring::MediaSaving saving;
     saving.fetch = [](QUrl url, bool video) {
-        return ChannelMediaLoader::fetch(std::move(url),
-                                         video ? ChannelMediaLoader::Kind::video : ChannelMediaLoader::Kind::image,
-                                         video ? ChannelMediaLoader::videoLimit : ChannelMediaLoader::imageLimit);
+        if (!video)
+            return ChannelMediaLoader::loadChannelImageData(std::move(url));
+        return ChannelMediaLoader::fetch(std::move(url), ChannelMediaLoader::Kind::video, ChannelMediaLoader::videoLimit);
     };
     // Saving for the account signed in when it began: its sign-out stops it.
     const AccountScope* scope = services ? services->accountScope() : nullptr;

@@ -22,9 +22,7 @@ public:
         ports.isCurrent = [s](const APIRequestSession& session) { return s && s->api().isCurrent(session); };
         ports.cachedBytes = [data](QUrl url) { return data->bytes(std::move(url)); };
         ports.storeBytes = [data](const QUrl& url, const QByteArray& bytes) { data->store(url, bytes); };
-        ports.fetch = [](QUrl url) {
-            return ChannelMediaLoader::fetch(std::move(url), ChannelMediaLoader::Kind::image, PublicImageLoader::byteLimit);
-        };
+        ports.fetch = [](QUrl url) { return ChannelMediaLoader::loadChannelImageData(std::move(url)); };
         loader = new PublicImageLoader(std::move(ports), nullptr, this);
         // Nothing one account fetched is answered from disk to the next.
         connect(&services, &AppServices::wipingLocalData, this, [data] { data->clear(); });

@@ -370,31 +370,49 @@ TEST_F(MyProfileUploadTest, AnUploadLeftByItsPageStillInstallsThePhotoAndRemoves
     EXPECT_TRUE(waitFor([] { return croppedFiles() == 0; }));
 }
 
-TEST_F(MyProfileUploadTest, APictureChosenDuringAnUploadIsRefusedAloud)
+namespace {
+
+// A profile whose upload is still running: it refuses every other one without a word,
+// as the store does.
+class UploadingProfile final : public MyProfilePort {
+public:
+    std::optional<User> signedInUser() const override { return std::nullopt; }
+    bool isUploadingAvatar() const override { return true; }
+    void changeAvatar(QString path) override
+    {
+        asked.push_back(path);
+        Q_EMIT avatarUploaded(path, std::nullopt);
+    }
+    QStringList asked;
+};
+
+} // namespace
+
+TEST_F(MyProfileUploadTest, APictureChosenDuringAnUploadIsCroppedAndRefusedSilently)
 {
-    const QString photo = picture(QStringLiteral("first.png"));
+    UploadingProfile uploading;
     int chooserCalls = 0;
     view.reset();
+    context.profile = &uploading;
     context.choosePhoto = [&](QWidget*, std::function<void(std::optional<QString>)>) { ++chooserCalls; };
     view = std::make_unique<MyProfileView>(context, [](ProfileScreen) {});
     view->show();
-
-    auto upload = profile.uploadAvatar(photo);
     ASSERT_TRUE(view->picker()->isBusy());
     EXPECT_FALSE(view->picker()->isEnabled());
-    drop({QUrl::fromLocalFile(picture(QStringLiteral("second.png")))});
-    EXPECT_EQ(view->toast()->message(), MyProfileView::uploadingText);
-    view->toast()->setMessage(std::nullopt);
+
+    // The row still opens the panel, and a drop still reaches the crop sheet.
     view->rows()[1]->click(); // "Фото профиля"
-    EXPECT_EQ(view->toast()->message(), MyProfileView::uploadingText);
-    EXPECT_EQ(chooserCalls, 0);
-    runTask(std::move(upload));
-    chatMediaWorker().drain();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(view->cropSheet(), nullptr);
-    EXPECT_FALSE(view->picker()->isBusy());
-    view->rows()[1]->click();
     EXPECT_EQ(chooserCalls, 1);
+    drop({QUrl::fromLocalFile(picture(QStringLiteral("second.png")))});
+    ASSERT_TRUE(waitFor([&] { return view->cropSheet() != nullptr; }));
+    QTest::mouseClick(view->cropSheet()->doneButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !uploading.asked.isEmpty(); }));
+    EXPECT_EQ(view->cropSheet(), nullptr);
+    EXPECT_EQ(uploading.asked.size(), 1);
+    // Refused without a message, and the cut square is removed all the same.
+    EXPECT_EQ(view->toast()->message(), std::nullopt);
+    EXPECT_TRUE(waitFor([] { return croppedFiles() == 0; }));
+    view.reset();
 }
 
 TEST_F(MyProfileUploadTest, TheHeaderShowsWhatTheUserHas)

@@ -223,6 +223,9 @@ TEST(ChatGIFMedia116, ResolvesOnlyTheAPIsOwnUploads)
         {"https://other.test/uploads/b.gif", nullptr},
         {"http://api.test/uploads/b.gif", nullptr},
         {"https://api.test:8443/uploads/b.gif", nullptr},
+        // The origin is compared as written, case included.
+        {"https://API.test/uploads/b.gif", nullptr},
+        {"HTTPS://api.test/uploads/b.gif", nullptr},
         {"https://user@api.test/uploads/b.gif", nullptr},
         {"/uploads/../secret", nullptr},
         {"/uploads/%2e%2e/secret", nullptr},

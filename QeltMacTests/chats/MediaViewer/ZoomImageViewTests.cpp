@@ -90,6 +90,13 @@ void wheel(QWidget& view, QPointF at, QPoint angle, QPoint pixel = {}, Qt::Keybo
     QApplication::sendEvent(&view, &event);
 }
 
+void pinch(QWidget& view, Qt::NativeGestureType type, QPointF at, qreal value = 0)
+{
+    QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2, at, at, view.mapToGlobal(at), value,
+                              QPointF());
+    QApplication::sendEvent(&view, &event);
+}
+
 struct ZoomView : ::testing::Test {
     ZoomImageView view;
     ZoomView()
@@ -148,6 +155,29 @@ TEST_F(ZoomView, ATouchpadPansWithoutZoomingAndDragsPan)
     QApplication::sendEvent(&view, &move);
     QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(540, 310));
     EXPECT_EQ(view.offset(), before + QPointF(10, -10));
+}
+
+TEST_F(ZoomView, APinchZoomsAboutItsCentreWithinTheBoundsAndDecidesTheFitAtItsEnd)
+{
+    const QPointF centre(500, 300);
+    const QPointF pictureUnder = (centre - view.offset()) / view.magnification();
+    pinch(view, Qt::BeginNativeGesture, centre);
+    pinch(view, Qt::ZoomNativeGesture, centre, 0.5);
+    EXPECT_NEAR(view.magnification(), 0.6, 1e-9);
+    const QPointF stillUnder = (centre - view.offset()) / view.magnification();
+    EXPECT_NEAR(stillUnder.x(), pictureUnder.x(), 1e-6);
+    EXPECT_NEAR(stillUnder.y(), pictureUnder.y(), 1e-6);
+    pinch(view, Qt::EndNativeGesture, centre);
+    EXPECT_FALSE(view.atFit());
+
+    // Far in stops at the most (4 at this fit); far out stops at the fit, which counts as it.
+    pinch(view, Qt::BeginNativeGesture, centre);
+    pinch(view, Qt::ZoomNativeGesture, centre, 20);
+    EXPECT_NEAR(view.magnification(), 4.0, 1e-9);
+    pinch(view, Qt::ZoomNativeGesture, centre, -0.99);
+    EXPECT_NEAR(view.magnification(), 0.4, 1e-9);
+    pinch(view, Qt::EndNativeGesture, centre);
+    EXPECT_TRUE(view.atFit());
 }
 
 TEST_F(ZoomView, ADoubleClickZoomsToTrueSizeAndBackToFit)

@@ -198,8 +198,8 @@ TEST(ChannelMediaLoader, VideosComeOnceFromTheNetworkThenFromAPrivateCache)
     QTemporaryDir dir;
     ChannelMediaLoader media(dir.filePath(QStringLiteral("cache")), dir.filePath(QStringLiteral("copies")));
     server.answer("/v.mp4", {200, "video/mp4", video(2048)});
-    auto first = runTask(media.loadVideo(server.url("/v.mp4")));
-    auto second = runTask(media.loadVideo(server.url("/v.mp4")));
+    auto first = runTask(ChannelMediaFile::load(server.url("/v.mp4"), media));
+    auto second = runTask(ChannelMediaFile::load(server.url("/v.mp4"), media));
     EXPECT_EQ(server.requests, 1);
     EXPECT_NE(first->path(), second->path());
     EXPECT_TRUE(QFileInfo(first->path()).fileName().startsWith(QLatin1String("channel-media-")));
@@ -229,7 +229,7 @@ TEST(ChannelMediaLoader, AVideoStillLoadingWhenItsLoaderGoesFinishesWithoutIt)
     auto media = std::make_unique<ChannelMediaLoader>(dir.filePath(QStringLiteral("cache")),
                                                       dir.filePath(QStringLiteral("copies")));
     // Suspended on the worker's look-up when the loader goes; the rest runs on copies.
-    auto loading = media->loadVideo(server.url("/v.mp4"));
+    auto loading = ChannelMediaFile::load(server.url("/v.mp4"), *media);
     media.reset();
     const std::shared_ptr<ChannelMediaFile> file = runTask(std::move(loading));
     ASSERT_TRUE(file);
@@ -243,20 +243,20 @@ TEST(ChannelMediaLoader, ADamagedCachedVideoIsDownloadedAgainAndABadBodyLeavesNo
     QTemporaryDir dir;
     ChannelMediaLoader media(dir.filePath(QStringLiteral("cache")), dir.filePath(QStringLiteral("copies")));
     server.answer("/v.mp4", {200, "video/quicktime", video(100)});
-    runTask(media.loadVideo(server.url("/v.mp4")));
+    runTask(ChannelMediaFile::load(server.url("/v.mp4"), media));
     const QString cached = *media.cache().cachedFile(server.url("/v.mp4"));
     QFile damage(cached);
     ASSERT_TRUE(damage.open(QIODevice::WriteOnly));
     damage.write(QByteArray(100, 'x'));
     damage.close();
-    runTask(media.loadVideo(server.url("/v.mp4")));
+    runTask(ChannelMediaFile::load(server.url("/v.mp4"), media));
     EXPECT_EQ(server.requests, 2);
 
     server.answer("/short.mp4", {200, "video/mp4", video(11)});
     server.answer("/unsigned.mp4", {200, "video/mp4", QByteArray(64, 'x')});
     for (const char* path : {"/short.mp4", "/unsigned.mp4"}) {
         try {
-            runTask(media.loadVideo(server.url(path)));
+            runTask(ChannelMediaFile::load(server.url(path), media));
             ADD_FAILURE() << path;
         } catch (const ChannelMediaError& error) {
             EXPECT_EQ(error, ChannelMediaError(Case::unsupportedMedia)) << path;
