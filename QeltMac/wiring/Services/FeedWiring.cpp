@@ -1,6 +1,7 @@
 #include "Services/FeedWiring.h"
 
 #include "Services/AppServices.h"
+#include "Services/ChannelsWiring.h"
 #include "Services/FeatureLinks.h"
 #include "Services/PublicImages.h"
 
@@ -24,10 +25,12 @@
 #include "SafetyViews/ReportSheet.h"
 #include "SafetyViews/SafetyUI.h"
 #include "Support/AwaitOnWorker.h"
+#include "Support/Error.h"
 #include "Support/SharedTask.h"
 #include "Support/SerialQueue.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeDatabase>
 #include <QtCore/QPointer>
@@ -94,6 +97,20 @@ QString savedNotice(int saved, int total)
     return QStringLiteral("Сохранено %1 из %2. Остальные файлы не сохранены.").arg(saved).arg(total);
 }
 
+// A photo's bytes, or a video's through the window's public media loader, as its channel
+// panes play the videos.
+QCoro::Task<QByteArray> fetchForSaving(QUrl url, bool video, QPointer<QWidget> window)
+{
+    if (!video) {
+        auto loading = ChannelMediaLoader::loadChannelImageData(std::move(url));
+        co_return co_await std::move(loading);
+    }
+    if (!window)
+        throw CancellationError();
+    auto loading = FeedWiring::savedVideoBytes(std::move(url), ChannelsWiring::mediaLoader(window));
+    co_return co_await std::move(loading);
+}
+
 QCoro::Task<std::optional<QString>> saveMediaInFolder(Post post, QWidget* over, QPointer<AppServices> services,
                                                      std::function<bool()> stillWanted)
 {
@@ -107,10 +124,8 @@ QCoro::Task<std::optional<QString>> saveMediaInFolder(Post post, QWidget* over, 
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         co_return std::nullopt;
     FeedWiring::MediaSaving saving;
-    saving.fetch = [](QUrl url, bool video) {
-        if (!video)
-            return ChannelMediaLoader::loadChannelImageData(std::move(url));
-        return ChannelMediaLoader::fetch(std::move(url), ChannelMediaLoader::Kind::video, ChannelMediaLoader::videoLimit);
+    saving.fetch = [window = QPointer<QWidget>(over ? over->window() : nullptr)](QUrl url, bool video) {
+        return fetchForSaving(std::move(url), video, window);
     };
     // Saving for the account signed in when it began: its sign-out stops it.
     const AccountScope* scope = services ? services->accountScope() : nullptr;
@@ -163,6 +178,20 @@ QCoro::Task<QString> FeedWiring::saveMediaItems(std::vector<std::pair<ChannelMed
         ++saved;
     }
     co_return savedNotice(saved, total);
+}
+
+QCoro::Task<QByteArray> FeedWiring::savedVideoBytes(QUrl url, ChannelMediaLoader& media)
+{
+    static SerialQueue reads(QStringLiteral("feed-media-read"), SerialQueue::Priority::utility);
+    auto loading = ChannelMediaFile::load(std::move(url), media);
+    const std::shared_ptr<ChannelMediaFile> file = co_await std::move(loading);
+    auto reading = awaitOnWorker(reads, [path = file->path()] {
+        QFile copy(path);
+        if (!copy.open(QIODevice::ReadOnly))
+            throw ChannelMediaTransportError(QStringLiteral("copy not read"));
+        return copy.readAll();
+    });
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<std::optional<QString>> FeedWiring::saveMedia(Post post, QWidget* over, QPointer<AppServices> services,

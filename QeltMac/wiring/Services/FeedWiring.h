@@ -20,6 +20,7 @@ class QWidget;
 namespace qelt {
 
 class AppServices;
+class ChannelMediaLoader;
 class MainState;
 class MainView;
 
@@ -43,6 +44,9 @@ struct MediaSaving {
 // bytes, a video's "mp4". Stops at the first failure; the notice says how many were saved.
 QCoro::Task<QString> saveMediaItems(std::vector<std::pair<ChannelMedia, QUrl>> media, QString folder,
                                     MediaSaving saving);
+// A video's bytes for saving: the public media's own copy (its cache, else a download
+// checked as a video), read and let go.
+QCoro::Task<QByteArray> savedVideoBytes(QUrl url, ChannelMediaLoader& media);
 } // namespace FeedWiring
 
 } // namespace qelt

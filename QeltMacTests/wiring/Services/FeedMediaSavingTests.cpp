@@ -1,9 +1,12 @@
 #include "Services/FeedWiring.h"
 
+#include "ChannelRooms/ChannelMediaLoader.h"
+
 #include "Harness/TestTask.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
@@ -80,4 +83,29 @@ TEST(FeedMediaSaving, SavesOneAfterAnotherUnderNewNamesAndStopsAtTheFirstFailure
         for (const QString& f : files)
             EXPECT_TRUE(QRegularExpression(QStringLiteral("^VAMO-[0-9A-F-]{36}\\.(png|mp4)$")).match(f).hasMatch()) << f.toStdString();
     }
+}
+
+// A video is saved from the public media's own copy: one in its cache needs no download,
+// and a cached file that is no video is not taken for one.
+TEST(FeedMediaSaving, AVideoComesFromThePublicMediaCopy)
+{
+    QTemporaryDir dir;
+    ChannelMediaLoader loader(dir.filePath(QStringLiteral("cache")), dir.filePath(QStringLiteral("copies")));
+    const auto cache = [&](const QString& name, const QByteArray& bytes, const QUrl& url) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        ASSERT_TRUE(loader.cache().store(file.fileName(), url));
+    };
+    const QByteArray video = QByteArray("\0\0\0\x18", 4) + "ftypmp42" + QByteArray(20, 'v');
+    // Nothing answers at either address: only the cache can give the bytes.
+    const QUrl cached(QStringLiteral("http://127.0.0.1:9/v/cached.mp4"));
+    const QUrl notVideo(QStringLiteral("http://127.0.0.1:9/v/page.mp4"));
+    cache(QStringLiteral("video.mp4"), video, cached);
+    cache(QStringLiteral("page.mp4"), QByteArray("<html>no video here</html>"), notVideo);
+
+    EXPECT_EQ(runTask(FeedWiring::savedVideoBytes(cached, loader)), video);
+    EXPECT_THROW(runTask(FeedWiring::savedVideoBytes(notVideo, loader)), std::exception);
+    EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("copies"))).entryList(QDir::Files).isEmpty()) << "the copies are let go";
 }
