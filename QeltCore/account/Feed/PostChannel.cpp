@@ -4,9 +4,7 @@
 #include "Api/SecureAddress.h"
 #include "Feed/PostMedia.h"
 
-#include <QtCore/QLocale>
 
-#include <cmath>
 
 namespace qelt {
 
@@ -19,27 +17,6 @@ bool switchOf(const JSONValue& value)
     if (const std::optional<bool> b = value.boolValue())
         return *b;
     return true;
-}
-
-// A positive number: an integer, a double or a text that reads as one once trimmed; truncated.
-std::optional<qint64> positive(const JSONValue& value)
-{
-    double number = 0;
-    switch (value.kind()) {
-    case JSONValue::Kind::Int: number = double(*value.intValue()); break;
-    case JSONValue::Kind::Double: number = *value.doubleValue(); break;
-    case JSONValue::Kind::String: {
-        bool ok = false;
-        number = QLocale::c().toDouble(value.stringValue()->trimmed(), &ok);
-        if (!ok)
-            return std::nullopt;
-        break;
-    }
-    default: return std::nullopt;
-    }
-    if (!std::isfinite(number) || number <= 0 || number >= 9223372036854775808.0)
-        return std::nullopt;
-    return qint64(std::trunc(number));
 }
 
 } // namespace
@@ -85,9 +62,9 @@ std::optional<ChannelMedia> ChannelMedia::fromJSON(const JSONValue& json)
     media.url = *url;
     if (json["thumbUrl"].kind() == JSONValue::Kind::String)
         media.thumbUrl = json["thumbUrl"].nonEmptyString();
-    media.width = positive(json["width"]);
-    media.height = positive(json["height"]);
-    media.durationMs = positive(json["durationMs"]);
+    media.width = PostMedia::dimension(json["width"]);
+    media.height = PostMedia::dimension(json["height"]);
+    media.durationMs = PostMedia::dimension(json["durationMs"]);
     return media;
 }
 

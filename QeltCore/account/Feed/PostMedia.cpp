@@ -17,9 +17,17 @@ QString trimmedAddress(QStringView address)
     return address.trimmed().toString();
 }
 
-// A declared size: a number, or a text that is a whole C-locale decimal number once
-// spaces and tabs are trimmed; finite, above 0 and below 2^63, truncated.
-std::optional<qint64> dimension(const JSONValue& value)
+std::optional<QString> stringMember(const JSONValue& element, const char* key)
+{
+    const JSONValue& value = element[key];
+    if (value.kind() != JSONValue::Kind::String)
+        return std::nullopt;
+    return value.stringValue();
+}
+
+} // namespace
+
+std::optional<qint64> PostMedia::dimension(const JSONValue& value)
 {
     double number = 0;
     switch (value.kind()) {
@@ -51,16 +59,6 @@ std::optional<qint64> dimension(const JSONValue& value)
         return std::nullopt;
     return qint64(std::trunc(number));
 }
-
-std::optional<QString> stringMember(const JSONValue& element, const char* key)
-{
-    const JSONValue& value = element[key];
-    if (value.kind() != JSONValue::Kind::String)
-        return std::nullopt;
-    return value.stringValue();
-}
-
-} // namespace
 
 std::optional<double> PostPhoto::aspectRatio() const
 {
@@ -129,8 +127,8 @@ std::vector<PostPhoto> PostMedia::photos(const JSONValue& media)
             return;
         PostPhoto item{trimmed, std::nullopt, std::nullopt};
         if (element.object()) {
-            item.width = dimension(element["width"]);
-            item.height = dimension(element["height"]);
+            item.width = PostMedia::dimension(element["width"]);
+            item.height = PostMedia::dimension(element["height"]);
         }
         result.push_back(std::move(item));
     };

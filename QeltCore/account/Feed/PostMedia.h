@@ -33,6 +33,9 @@ std::vector<PostPhoto> photos(const JSONValue& media);
 std::optional<QUrl> resolveURL(QStringView address);
 // The same against a given base address (the server's, without "/api").
 std::optional<QUrl> resolveURL(QStringView address, QStringView baseURL);
+// A declared size: a number, or a text that is a whole C-locale decimal number once
+// spaces and tabs are trimmed; finite, above 0 and below 2^63, truncated toward zero.
+std::optional<qint64> dimension(const JSONValue& value);
 // Whether the address, before any "?" or "#", ends in a picture's file extension.
 bool isImageLike(QStringView address);
 } // namespace PostMedia

@@ -1,15 +1,47 @@
 #include "CallIncomingReports/CallIncomingReports.h"
 
-#include "Support/OneShot.h"
-
-#include <QtCore/QFuture>
-#include <QtCore/QPromise>
-
-#include <QCoro/QCoroFuture>
+#include <coroutine>
+#include <utility>
 
 namespace qelt {
 
-struct CallIncomingReports::Waiter : OneShot<std::optional<bool>> {};
+// One suspended wait, resumed inside the call that settles it. The wait's frame may go
+// first (its task dropped): it then takes its handle back and nothing is resumed.
+struct CallIncomingReports::Waiter {
+    std::coroutine_handle<> handle;
+    std::optional<bool> outcome;
+    bool settled = false;
+
+    void settle(std::optional<bool> value)
+    {
+        if (settled)
+            return;
+        settled = true;
+        outcome = value;
+        if (std::coroutine_handle<> waiting = std::exchange(handle, {}))
+            waiting.resume();
+    }
+};
+
+namespace {
+
+struct WaiterAwait {
+    std::shared_ptr<CallIncomingReports::Waiter> waiter;
+
+    WaiterAwait(std::shared_ptr<CallIncomingReports::Waiter> w) : waiter(std::move(w)) {}
+    WaiterAwait(WaiterAwait&& other) noexcept : waiter(std::move(other.waiter)) {}
+    WaiterAwait& operator=(WaiterAwait&&) = delete;
+    ~WaiterAwait()
+    {
+        if (waiter)
+            waiter->handle = {};
+    }
+    bool await_ready() const noexcept { return waiter->settled; }
+    void await_suspend(std::coroutine_handle<> waiting) noexcept { waiter->handle = waiting; }
+    std::optional<bool> await_resume() const { return waiter->outcome; }
+};
+
+} // namespace
 
 CallIncomingReports::~CallIncomingReports()
 {
@@ -60,9 +92,9 @@ QCoro::Task<std::optional<bool>> CallIncomingReports::waitForPending(const QStri
     if (it == m_flights.end())
         co_return std::nullopt;
     auto waiter = std::make_shared<Waiter>();
-    QFuture<std::optional<bool>> outcome = waiter->future();
     it->waiters.push_back(waiter);
-    co_return co_await outcome;
+    // Told inside the finish that ends the flight, not on a later turn of the loop.
+    co_return co_await WaiterAwait(waiter);
 }
 
 } // namespace qelt

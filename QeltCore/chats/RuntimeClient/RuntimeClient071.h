@@ -118,6 +118,9 @@ public:
     void ensureCurrent(const QString& owner, qint64 generation, const CancelToken& cancel) const;
 
     const RuntimeFlags071& flags() const { return m_flags; }
+    // The build the features are asked for (0: none is asked) and the upload records' folder.
+    qint64 build() const { return m_build; }
+    const std::optional<QString>& directory() const { return m_directory; }
     const std::optional<QString>& account() const { return m_account; }
     qint64 generation() const { return m_generation; }
     QCoro::Task<RuntimeFlags071> refreshFeatures();

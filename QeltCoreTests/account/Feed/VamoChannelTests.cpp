@@ -139,3 +139,24 @@ TEST(ChannelMedia, ReaderKindsAndNumbers)
     EXPECT_EQ(item->durationMs, 1500);
     EXPECT_EQ(item->jsonValue(), json(R"({"kind": "video", "url": "/v", "width": 640, "durationMs": 1500})"));
 }
+
+TEST(ChannelMedia, ATextualSizeIsAWholeDecimalNumberOnceSpacesAndTabsAreTrimmed)
+{
+    struct Case {
+        const char* width;
+        std::optional<qint64> read;
+    };
+    const std::vector<Case> cases = {
+        {"\" 640\\t\"", 640}, {"\"1e3\"", 1000}, {"\"+5.9\"", 5},
+        // Not decimal numbers as a whole: a group separator, other white space, words.
+        {"\"1,500\"", std::nullopt}, {"\"640\\n\"", std::nullopt}, {"\"0x10\"", std::nullopt},
+        {"\"inf\"", std::nullopt}, {"\"\"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        const QByteArray text = QByteArray(R"({"kind": "image", "url": "/a", "width": )") + c.width + "}";
+        const auto item = ChannelMedia::fromJSON(json(text.constData()));
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->width, c.read);
+    }
+}

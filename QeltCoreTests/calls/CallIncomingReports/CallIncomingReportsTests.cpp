@@ -74,6 +74,24 @@ TEST(CallIncomingReports, WaitersLearnTheOutcomeInOrder)
     EXPECT_EQ(log, (QStringList{QStringLiteral("first=true"), QStringLiteral("second=true")}));
 }
 
+// The finish that ends a flight tells its waiters before it returns: code that runs after
+// it already finds them told.
+TEST(CallIncomingReports, WaitersAreToldInsideTheFinishThatEndsTheFlight)
+{
+    CallIncomingReports reports;
+    const auto a = reports.begin(QStringLiteral("call"));
+    const auto b = reports.begin(QStringLiteral("call"));
+    QStringList log;
+    auto first = recordWait(reports, QStringLiteral("call"), log, QStringLiteral("first"));
+    auto second = recordWait(reports, QStringLiteral("call"), log, QStringLiteral("second"));
+    EXPECT_EQ(reports.finish(a, false), std::nullopt);
+    EXPECT_TRUE(log.isEmpty()) << "a report still pending: nobody is told";
+    EXPECT_EQ(reports.finish(b, false), false);
+    EXPECT_EQ(log, (QStringList{QStringLiteral("first=false"), QStringLiteral("second=false")}));
+    runTask(std::move(first));
+    runTask(std::move(second));
+}
+
 // A waiter has no time limit of its own: it learns the outcome whenever the last report ends.
 TEST(CallIncomingReports, AWaiterWaitsForTheLastReportHoweverLong)
 {

@@ -21,6 +21,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <pthread.h>
 #include <unistd.h>
@@ -43,6 +44,15 @@ std::pair<int, int> fittedCaptureSize(double width, double height)
         return int(scaled) & ~1;
     };
     return {side(width), side(height)};
+}
+
+std::pair<int, int> displaySize(int64_t sourceId, const std::vector<std::pair<int64_t, std::pair<int, int>>>& monitors,
+                                std::pair<int, int> screen)
+{
+    for (const auto& [name, size] : monitors)
+        if (name == sourceId)
+            return size;
+    return screen;
 }
 
 std::vector<ScreenSource> screenSources(const std::vector<std::pair<int64_t, std::pair<int, int>>>& displays,
@@ -138,8 +148,18 @@ std::vector<ScreenSource> listShareableContent()
         webrtc::DesktopCapturer::SourceList list;
         if (screens->GetSourceList(&list)) {
             const int screen = DefaultScreen(display);
+            // Each monitor of several is a source of its own, with its own size.
+            std::vector<std::pair<int64_t, std::pair<int, int>>> monitors;
+            int count = 0;
+            if (XRRMonitorInfo* info = XRRGetMonitors(display, RootWindow(display, screen), True, &count)) {
+                for (int i = 0; i < count; ++i)
+                    monitors.push_back({int64_t(info[i].name), {info[i].width, info[i].height}});
+                XRRFreeMonitors(info);
+            }
             for (const auto& source : list)
-                displays.push_back({int64_t(source.id), {DisplayWidth(display, screen), DisplayHeight(display, screen)}});
+                displays.push_back({int64_t(source.id),
+                                    displaySize(int64_t(source.id), monitors,
+                                                {DisplayWidth(display, screen), DisplayHeight(display, screen)})});
         }
     }
     std::vector<ScreenWindowFacts> windows;

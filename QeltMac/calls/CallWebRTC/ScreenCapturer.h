@@ -37,6 +37,10 @@ struct ScreenWindowFacts {
     std::optional<int64_t> pid;
     bool mapped = true;
 };
+// A display source's size in pixels: a RandR monitor's own (the source's id is the monitor's
+// name atom), else the whole X screen's.
+std::pair<int, int> displaySize(int64_t sourceId, const std::vector<std::pair<int64_t, std::pair<int, int>>>& monitors,
+                                std::pair<int, int> screen);
 // Displays first ("Весь экран", or numbered when there are several), then the titled
 // windows of at least 120x80 of other processes.
 std::vector<ScreenSource> screenSources(const std::vector<std::pair<int64_t, std::pair<int, int>>>& displays,

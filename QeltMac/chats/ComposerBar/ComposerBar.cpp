@@ -527,10 +527,8 @@ bool ComposerBar::send()
 {
     if (!m_room || !m_state)
         return false;
+    // As typed: trimming, and refusing a blank text, are the room's.
     const QString text = m_state->text();
-    // A blank text is the room's to refuse; it is not asked.
-    if (text.trimmed().isEmpty())
-        return false;
     const bool wasEditing = editing();
     m_textReplaced = false;
     if (!m_room->sendText(text))

@@ -135,7 +135,8 @@ QRectF FamilyResultDelegate::joinRect(const QRectF& rect)
     const QFontMetricsF metrics(ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold));
     const QRectF card = rect.adjusted(0, 0, 0, -8);
     const double width = metrics.horizontalAdvance(FamiliesText::join) + 32;
-    const double height = std::max(30.0, metrics.height() + 8);
+    // At least 30 high; the label itself has no inset above or below.
+    const double height = std::max(30.0, metrics.height());
     return {card.right() - 14 - width, card.center().y() - height / 2, width, height};
 }
 

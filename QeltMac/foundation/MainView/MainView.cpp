@@ -7,6 +7,8 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QEvent>
+#include <QtCore/QPointer>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFrame>
@@ -193,11 +195,14 @@ namespace {
 // The panel's popover: closing it by any means clears the state's flag.
 class FilterPopup final : public QFrame {
 public:
-    FilterPopup(MainState& state, QWidget* parent) : QFrame(parent, Qt::Popup), m_state(state)
+    // `pressedOutside` hears a press outside the popover once it has closed it.
+    FilterPopup(MainState& state, std::function<void(QPoint)> pressedOutside, QWidget* parent)
+        : QFrame(parent, Qt::Popup), m_state(state), m_pressedOutside(std::move(pressedOutside))
     {
         setObjectName(QStringLiteral("chatFilterPopup"));
         setAttribute(Qt::WA_DeleteOnClose);
-        // The click that closes it (on the chats button, say) does nothing more.
+        // The click that closes it (on the chats button, say) is not replayed: where it
+        // goes on is `pressedOutside`'s choice.
         setAttribute(Qt::WA_NoMouseReplay);
         setFrameShape(QFrame::StyledPanel);
         new QVBoxLayout(this);
@@ -205,6 +210,14 @@ public:
     }
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        const bool outside = !rect().contains(event->position().toPoint());
+        const QPoint global = event->globalPosition().toPoint();
+        QFrame::mousePressEvent(event);
+        if (outside && m_pressedOutside)
+            m_pressedOutside(global);
+    }
     void hideEvent(QHideEvent* event) override
     {
         QFrame::hideEvent(event);
@@ -213,6 +226,7 @@ protected:
 
 private:
     MainState& m_state;
+    std::function<void(QPoint)> m_pressedOutside;
 };
 
 } // namespace
@@ -226,11 +240,25 @@ void MainView::showChatFilters(bool shown)
     }
     if (m_filterPopup)
         return;
-    auto* popup = new FilterPopup(m_state, this);
+    SectionButton* chats = m_rail->button(MainState::Section::chats);
+    // The press that closes it on another section's button also selects that section; on
+    // the chats button it only closes it.
+    QPointer<SectionRail> rail(m_rail);
+    auto* popup = new FilterPopup(m_state, [rail](QPoint global) {
+        if (!rail)
+            return;
+        for (const MainState::Section section : allCases<MainState::Section>) {
+            SectionButton* button = rail->button(section);
+            if (section != MainState::Section::chats && button->isVisible()
+                && button->rect().contains(button->mapFromGlobal(global))) {
+                button->click();
+                return;
+            }
+        }
+    }, this);
     QWidget* panel = m_filterPanel ? m_filterPanel() : m_fallback(QStringLiteral("Фильтры"));
     popup->layout()->addWidget(panel);
     // Beside the rail, level with the chats button.
-    SectionButton* chats = m_rail->button(MainState::Section::chats);
     popup->adjustSize();
     popup->move(chats->mapToGlobal(QPoint(chats->width() + 6, 0)));
     m_filterPopup = popup;

@@ -201,10 +201,9 @@ AppServices::AppServices(Options options, QObject* parent)
         // As far as the runtime client exists: the client version after each refresh.
         auto runtime = std::make_unique<ClientVersionRuntime>(m_build.version, m_build.build);
         // Upload records live beside the JSON cache, in a private folder made on first
-        // use; without a cache root there is no spool and no resumable upload.
+        // use; without a cache root, in the application's own caches folder.
         const std::optional<QString> root = m_options.cacheRoot ? *m_options.cacheRoot : JSONDiskCache::defaultRoot();
-        runtime->bind(*m_auth, *m_api,
-                      root ? std::optional<QString>(*root + QStringLiteral("/mac-runtime071")) : std::nullopt);
+        runtime->bind(*m_auth, *m_api, ClientIdentity::runtimeDirectory(root));
         m_n.runtime = std::move(runtime);
     }
     if (!m_n.gifCache)

@@ -1,13 +1,14 @@
 #include "Services/ClientVersionRuntime.h"
 
 #include "Api/APIClient.h"
+#include "Runtime/ClientIdentity.h"
 
 #include <QtCore/QElapsedTimer>
 
 namespace qelt {
 
 ClientVersionRuntime::ClientVersionRuntime(QString versionName, QString buildNumber)
-    : m_reporter(std::move(versionName), buildNumber), m_build(buildNumber.toLongLong())
+    : m_reporter(std::move(versionName), buildNumber), m_build(ClientIdentity::runtimeBuild(buildNumber))
 {
 }
 

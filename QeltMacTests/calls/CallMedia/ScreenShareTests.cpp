@@ -19,9 +19,12 @@
 #include <mutex>
 
 // Xlib last: its macros clash with what came before.
+#include <algorithm>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 
 using namespace qelt;
 using namespace qelt::test;
@@ -163,6 +166,39 @@ TEST(ScreenSources, DisplaysFirstThenTheTitledWindowsOfOthers)
     ASSERT_EQ(two.size(), 2u);
     EXPECT_EQ(two[0].title, "Весь экран 1");
     EXPECT_EQ(two[1].title, "Весь экран 2");
+}
+
+// Each monitor of the screen is listed with its own size, not the whole screen's.
+TEST_F(X11ScreenShare, EachMonitorOfTheScreenIsListedWithItsOwnSize)
+{
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_TRUE(display);
+    const Window root = DefaultRootWindow(display);
+    const auto add = [&](const char* name, int x, int width) {
+        XRRMonitorInfo* monitor = XRRAllocateMonitor(display, 0);
+        monitor->name = XInternAtom(display, name, False);
+        monitor->x = x;
+        monitor->y = 0;
+        monitor->width = width;
+        monitor->height = 800;
+        monitor->mwidth = width / 4;
+        monitor->mheight = 200;
+        XRRSetMonitor(display, root, monitor);
+        XRRFreeMonitors(monitor);
+    };
+    add("QELT-LEFT", 0, 768);
+    add("QELT-RIGHT", 768, 512);
+    XSync(display, False);
+    std::vector<std::string> sizes;
+    for (const ScreenSource& source : listShareableContent())
+        if (source.kind == ScreenShareTarget::Kind::display)
+            sizes.push_back(source.subtitle.value_or(""));
+    for (const char* name : {"QELT-LEFT", "QELT-RIGHT"})
+        XRRDeleteMonitor(display, root, XInternAtom(display, name, False));
+    XCloseDisplay(display);
+    // The X server's own monitor, the whole screen, stays beside the two.
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (std::vector<std::string>{"1280×800", "512×800", "768×800"}));
 }
 
 TEST_F(X11ScreenShare, ListsTheScreenAndTheWindowsOfOtherProgramsOnly)

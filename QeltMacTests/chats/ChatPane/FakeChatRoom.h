@@ -4,6 +4,7 @@
 // operation it was asked for there.
 
 #include "PaneTestSupport.h"
+#include "Values/Trimming.h"
 
 #include <QtCore/QStringList>
 
@@ -16,10 +17,13 @@ namespace qelt::test {
 
 class FakeChatRoom final : public FakeRoomState {
 public:
-    // Counts each text; takes it only while `acceptSends` is set. A taken text ends
-    // the edit, as the room does.
+    // Counts each text; as the room does, refuses a blank one before anything else and
+    // takes the others only while `acceptSends` is set. A taken text ends the edit.
     bool sendText(const QString& text) override
     {
+        asked.push_back(text);
+        if (trimmed(text).isEmpty())
+            return false;
         sent.push_back(text);
         if (acceptSends && m_editing)
             cancelEdit();
@@ -86,6 +90,8 @@ public:
     std::vector<bool> typingNotices;
     bool acceptSends = true;
     std::vector<QString> sent;
+    // Every text the room was asked to send, blank ones included.
+    std::vector<QString> asked;
 
 private:
     void note(const QString& what)

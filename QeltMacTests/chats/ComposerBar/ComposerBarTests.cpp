@@ -87,6 +87,17 @@ TEST(ComposerBar, SendingHandsTheTextAsTypedAndEmptiesTheFieldOnlyWhenTheRoomToo
     EXPECT_EQ(b.state.text(), u"не уйдёт"_qs) << "a refused text stays";
 }
 
+TEST(ComposerBar, ABlankTextGoesToTheRoomAsTypedAndStaysWhenRefused)
+{
+    FakeChatRoom room;
+    Bar b(room);
+    b.state.setText(u"  \n "_qs);
+    QTest::keyClick(b.bar.textView(), Qt::Key_Return);
+    EXPECT_EQ(room.asked, std::vector<QString>{u"  \n "_qs});
+    EXPECT_TRUE(room.sent.empty());
+    EXPECT_EQ(b.state.text(), u"  \n "_qs);
+}
+
 TEST(ComposerBar, TheVoiceButtonStandsInForTheSendButtonWhileThereIsNothingToSend)
 {
     struct Case {
@@ -134,6 +145,7 @@ TEST(ComposerBar, SavingAnEmptyEditSendsNothingAndKeepsTheEdit)
     Bar b(room, true);
     room.startEdit(mine(u"m1"_qs, u"старое"_qs));
     QTest::mouseClick(b.bar.sendButton(), Qt::LeftButton);
+    EXPECT_EQ(room.asked, std::vector<QString>{QString()}) << "the room, not the bar, refuses it";
     EXPECT_TRUE(room.sent.empty());
     EXPECT_TRUE(room.editing());
 

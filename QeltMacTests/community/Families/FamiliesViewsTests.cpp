@@ -142,6 +142,22 @@ TEST(FamilyPaintTest, CrestInitialsAndAddresses)
 }
 
 // The row or page holding a crest names the family; the crest itself says nothing.
+// The join capsule: its label inset 16 on each side, at least 30 high, no taller than its
+// label beyond that, at every text size.
+TEST(FamilyPaintTest, TheJoinCapsuleIsItsLabelInsetSixteenAtLeastThirtyHigh)
+{
+    ViewTheme& theme = ViewTheme::current();
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        theme.setTextScale(scale);
+        const QFontMetricsF metrics(theme.styleFont(KitTextStyle::body, QFont::DemiBold));
+        const QRectF join = FamilyResultDelegate::joinRect(QRectF(0, 0, 500, 80));
+        EXPECT_DOUBLE_EQ(join.width(), metrics.horizontalAdvance(FamiliesText::join) + 32);
+        EXPECT_DOUBLE_EQ(join.height(), std::max(30.0, metrics.height()));
+    }
+    theme.setTextScale(1.0);
+}
+
 TEST(FamilyPaintTest, TheCrestIsHiddenFromScreenReaders)
 {
     QWidget holder;

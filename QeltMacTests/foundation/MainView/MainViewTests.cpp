@@ -18,6 +18,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSplitter>
+#include <QtGui/QWindow>
 #include <gtest/gtest.h>
 
 namespace qelt {
@@ -420,6 +421,38 @@ TEST_F(MainViewTest, TheFilterPanelFollowsTheFlag)
     ASSERT_TRUE(view.chatFilterPopup());
     view.chatFilterPopup()->close();
     EXPECT_FALSE(state.showChatFilters());
+}
+
+// A click outside the open panel closes it; on another section's button it also selects
+// that section, on the chats button it only closes.
+TEST_F(MainViewTest, AClickThatClosesTheFilterPanelGoesOnToAnotherSectionsButton)
+{
+    struct Case {
+        const char* name;
+        MainState::Section clicked;
+        MainState::Section section;
+    };
+    const std::vector<Case> cases = {
+        {"calls", MainState::Section::calls, MainState::Section::calls},
+        {"chats", MainState::Section::chats, MainState::Section::chats},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.setSection(MainState::Section::chats);
+        QApplication::processEvents();
+        view.setChatFilterPanel([] { return new QLabel(QStringLiteral("filters")); });
+        state.setShowChatFilters(true);
+        ASSERT_TRUE(view.chatFilterPopup() && view.chatFilterPopup()->isVisible());
+        QWidget* target = view.rail()->button(c.clicked);
+        QWindow* window = view.window()->windowHandle();
+        ASSERT_TRUE(window);
+        const QPoint at = view.window()->mapFromGlobal(target->mapToGlobal(target->rect().center()));
+        QTest::mouseClick(window, Qt::LeftButton, {}, at);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.chatFilterPopup() == nullptr; }));
+        QApplication::processEvents();
+        EXPECT_FALSE(state.showChatFilters());
+        EXPECT_EQ(state.section(), c.section);
+    }
 }
 
 TEST_F(MainViewTest, RailBadgesFollowTheCounts)

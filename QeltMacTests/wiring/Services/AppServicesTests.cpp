@@ -1,4 +1,5 @@
 #include "Services/AppServices.h"
+#include "Services/ClientVersionRuntime.h"
 #include <QtCore/QDirIterator>
 
 #include "Account/LocalSettingsStore.h"
@@ -433,6 +434,28 @@ TEST_F(AppServicesTest, BuildsTheServicesInTheirOrderAndTheDatabaseOnesWhenOpene
     EXPECT_FALSE(services->chatStore()->isInMemory());
     EXPECT_FALSE(services->databaseProblem());
     EXPECT_EQ(outbox(), nullptr);
+}
+
+// The container's own runtime client: the build it asks the features for is the build
+// number read as a whole signed decimal (else 0), its upload records beside the JSON cache.
+TEST_F(AppServicesTest, TheRuntimeClientTakesTheBuildAsAWholeDecimalAndKeepsItsRecordsBesideTheCache)
+{
+    struct Case {
+        const char* build;
+        qint64 asked;
+    };
+    for (const Case& c : std::vector<Case>{{"310", 310}, {"+7", 7}, {" 7", 0}, {"31a", 0}}) {
+        SCOPED_TRACE(c.build);
+        build([&](AppServices::Options& options) {
+            options.build = BuildInfo::from(QStringLiteral("2.4.1"), QString::fromLatin1(c.build));
+            options.neighbours.runtime = nullptr;
+        });
+        auto* runtime = dynamic_cast<ClientVersionRuntime*>(&services->runtime());
+        ASSERT_TRUE(runtime && runtime->client());
+        EXPECT_EQ(runtime->client()->build(), c.asked);
+        EXPECT_EQ(runtime->client()->directory(), std::optional<QString>(home.path() + QStringLiteral("/json-cache/mac-runtime071")));
+        services.reset();
+    }
 }
 
 TEST_F(AppServicesTest, TheSettingsWindowsAppearancePageIsTheChatBackgroundBlockWhileTheContainerLives)
