@@ -193,18 +193,22 @@ const CallLogRowDelegate::Texts& CallLogRowDelegate::texts(const CallHistoryGrou
     QString kind = facts.kindText;
     if (kindMetrics.horizontalAdvance(kind) > kindColumn) {
         t.kindLines = 2;
-        const int space = kind.lastIndexOf(u' ', -1);
-        // Broken at the last space that leaves the first line within the column.
+        // Broken at the last space that leaves the first line within the column; a first
+        // word wider than the column is broken inside, as wide as the line allows.
         int cut = -1;
         for (int at = kind.indexOf(u' '); at >= 0; at = kind.indexOf(u' ', at + 1)) {
             if (kindMetrics.horizontalAdvance(kind.left(at)) <= kindColumn)
                 cut = at;
         }
-        Q_UNUSED(space);
-        if (cut > 0)
+        if (cut > 0) {
             kind = kind.left(cut) + u'\n' + kindMetrics.elidedText(kind.mid(cut + 1), Qt::ElideRight, kindColumn);
-        else
-            kind = kindMetrics.elidedText(kind, Qt::ElideRight, kindColumn);
+        } else {
+            int fits = 1;
+            while (fits < kind.size() && kindMetrics.horizontalAdvance(kind.left(fits + 1)) <= kindColumn)
+                ++fits;
+            kind = kind.left(fits) + u'\n'
+                   + kindMetrics.elidedText(kind.mid(fits).trimmed(), Qt::ElideRight, kindColumn);
+        }
         t.kindText = QStaticText(kind);
         t.kindText.setTextWidth(kindColumn);
     } else {
@@ -294,7 +298,9 @@ void CallLogRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     p.drawStaticText(QPointF(textLeft, y), t.titleText);
     y += l.titleHeight + 3;
     const double iconBox = KitIcons::boxFor(kIconPoints);
-    m_pictures.paintIcon(p, facts.directionSymbol, QRectF(textLeft, y + (l.kindHeight - iconBox) / 2, iconBox, iconBox),
+    // Centred on the kind text, on both of its lines when it wraps.
+    const double kindBlock = t.kindLines * l.kindHeight;
+    m_pictures.paintIcon(p, facts.directionSymbol, QRectF(textLeft, y + (kindBlock - iconBox) / 2, iconBox, iconBox),
                          l.secondary, KitIcons::Weight::semibold);
     p.setPen(l.secondary);
     p.setFont(l.kind);

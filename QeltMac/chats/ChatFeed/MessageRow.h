@@ -63,7 +63,7 @@ inline const QString hoverButtonToolTip = QStringLiteral("Меню сообще�
 MessageBubbleColors colors(const KitColors& colors, bool mine, bool emojiOnly);
 MessageBubbleInsets insets(bool emojiOnly, bool visualMedia);
 bool isEmojiOnly(const ChatMessage& message);
-// Follows the chat data's rule: every attachment a picture or a video, at least one.
+// At least one attachment is a picture or a video (a file beside it too).
 bool hasVisualMedia(const ChatMessage& message);
 int senderHueIndex(const QString& senderId);
 QColor senderColor(const QString& senderId, bool dark);

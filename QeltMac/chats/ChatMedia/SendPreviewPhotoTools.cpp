@@ -136,7 +136,8 @@ protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), color); }
 };
 
-// A filled circle of `diameter` inside a square of `side`, with an optional ring.
+// A filled circle of `diameter` in the middle of a square of `side`, with an optional ring
+// on its edge (half of the ring's width outside the circle, so `side` leaves room for it).
 QIcon circleIcon(const QColor& fill, double diameter, int side, std::optional<double> ring)
 {
     QPixmap pixmap(side, side);
@@ -146,9 +147,12 @@ QIcon circleIcon(const QColor& fill, double diameter, int side, std::optional<do
     const QRectF circle(QPointF((side - diameter) / 2, (side - diameter) / 2), QSizeF(diameter, diameter));
     p.setPen(ring ? QPen(QColor(255, 255, 255, *ring >= 3 ? 255 : 128), *ring) : QPen(Qt::NoPen));
     p.setBrush(fill);
-    p.drawEllipse(circle.adjusted(1.5, 1.5, -1.5, -1.5));
+    p.drawEllipse(circle);
     return QIcon(pixmap);
 }
+
+// The chosen swatch's circle of 26 with its ring of 3 half outside it.
+constexpr int swatchSide = 30;
 
 } // namespace
 
@@ -222,7 +226,7 @@ SendPreviewPhotoTools::SendPreviewPhotoTools(PhotoEditorSession& session, PhotoS
     for (std::size_t i = 0; i < PhotoEditorPalette::colors.size(); ++i) {
         const quint32 color = PhotoEditorPalette::colors[i];
         auto* swatch = new KitToolButton(this);
-        swatch->setIconSize(QSize(28, 28));
+        swatch->setIconSize(QSize(swatchSide, swatchSide));
         swatch->setToolTip(PhotoEditorTexts::colorNames[i]);
         connect(swatch, &QToolButton::clicked, this, [this, color] { setBrushColor(color); });
         drawing->addWidget(swatch);
@@ -352,7 +356,7 @@ void SendPreviewPhotoTools::showBrush()
     // Only a brush change repaints these: a refresh comes with every step of a crop drag.
     for (std::size_t i = 0; i < m_swatches.size(); ++i) {
         const bool chosen = PhotoEditorPalette::colors[i] == m_brushColor;
-        m_swatches[i]->setIcon(circleIcon(QColor::fromRgba(PhotoEditorPalette::colors[i]), chosen ? 26 : 22, 28,
+        m_swatches[i]->setIcon(circleIcon(QColor::fromRgba(PhotoEditorPalette::colors[i]), chosen ? 26 : 22, swatchSide,
                                           chosen ? 3.0 : 1.0));
     }
     for (std::size_t i = 0; i < m_widths.size(); ++i) {

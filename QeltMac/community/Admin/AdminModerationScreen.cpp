@@ -3,6 +3,7 @@
 #include "Admin/AdminShared.h"
 
 #include "CommunityKit/CommunityText.h"
+#include "Families/FamiliesComponents.h"
 #include "Moderation/ModerationText.h"
 #include "PaneNavigation/PaneScaffold.h"
 #include "ViewKit/KitIcons.h"
@@ -38,7 +39,7 @@ constexpr int kPad = AdminHoverCard::padding;
 constexpr AdminListColumn kColumn{680};
 constexpr int kSide = AdminListColumn::side;
 constexpr int kHalfGap = AdminListColumn::halfGap;
-constexpr int kButtonHeight = 30;
+constexpr int kButtonHeight = 36;
 constexpr int kTitleLines = 3;
 
 QFont styleFont(KitTextStyle style, std::optional<QFont::Weight> weight = std::nullopt)
@@ -216,11 +217,11 @@ ModerationCard ModerationCard::layout(const ModerationRow& row, int width)
         y += 8 + lines;
     }
     y += 12;
-    const QFontMetrics buttons(styleFont(KitTextStyle::subheadline, QFont::DemiBold));
-    const int rejectWidth = buttons.horizontalAdvance(CommunityText::reject) + 28;
-    const int approveWidth = buttons.horizontalAdvance(CommunityText::approve) + 28;
-    card.rejectButton = QRect(left, y, rejectWidth, kButtonHeight);
-    card.approveButton = QRect(left + rejectWidth + 8, y, approveWidth, kButtonHeight);
+    // The families' decision pair: reject first, the two sharing the card's width.
+    card.decisions = QRect(left, y, inner, kButtonHeight);
+    const FamilyPaint::DecisionRects pair = FamilyPaint::decisionRects(card.decisions, true);
+    card.rejectButton = pair.reject.toRect();
+    card.approveButton = pair.approve.toRect();
     card.height = y + kButtonHeight + kPad + kHalfGap + row.leadOut;
     card.box = QRectF(kSide + 0.5, top + 0.5, kColumn.width(width) - 2 * kSide - 1,
                       y + kButtonHeight + kPad - top - 1);
@@ -327,22 +328,13 @@ void ModerationDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
     }
     const bool busy = model->isBusy(index.row());
     if (busy) {
-        // The buttons give way to a spinner while the decision is on its way.
-        const QRect place = card.rejectButton;
-        paintSpinner(*p, QPointF(place.left() + 8, place.center().y() + 0.5), 4, 8, 1.6, m_spin.step(),
-                     colors.textSecondary);
+        // The buttons give way to a spinner, in the middle of their row, while the decision
+        // is on its way.
+        const QRectF place = card.decisions;
+        paintSpinner(*p, place.center(), 4, 8, 1.6, m_spin.step(), colors.textSecondary);
     } else {
-        p->setFont(styleFont(KitTextStyle::subheadline, QFont::DemiBold));
-        p->setPen(QPen(withOpacity(colors.danger, 0.7), 1.2));
-        p->setBrush(colors.card);
-        p->drawRoundedRect(QRectF(card.rejectButton).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        p->setPen(colors.text);
-        p->drawText(card.rejectButton, Qt::AlignCenter, QStringLiteral("✕ ") + CommunityText::reject);
-        p->setPen(Qt::NoPen);
-        p->setBrush(colors.primary);
-        p->drawRoundedRect(QRectF(card.approveButton), 8, 8);
-        p->setPen(colors.onPrimary);
-        p->drawText(card.approveButton, Qt::AlignCenter, QStringLiteral("✓ ") + CommunityText::approve);
+        FamilyPaint::decisionButtons(*p, card.decisions, CommunityText::approve, CommunityText::reject, true, true,
+                                     colors);
     }
     p->restore();
 }

@@ -61,6 +61,8 @@ struct ModerationCard {
     QString title;
     QString subtitle;
     std::optional<QString> description;
+    // The row of the two decision buttons, and each of them.
+    QRect decisions;
     QRect rejectButton;
     QRect approveButton;
     int height = 0;

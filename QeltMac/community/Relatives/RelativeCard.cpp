@@ -48,7 +48,6 @@ protected:
     }
 };
 
-// One line of text cut at its end to the width it is given.
 // The trailing chevron: decoration only, no action and nothing to read.
 class Chevron final : public QWidget {
 public:

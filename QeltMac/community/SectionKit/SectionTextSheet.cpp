@@ -65,7 +65,6 @@ SectionTextSheet::SectionTextSheet(const QString& title, const QString& placehol
         m_editor = new QPlainTextEdit(this);
         m_editor->setFixedHeight(170);
         m_editor->setAccessibleName(placeholder);
-        m_editor->setFont(ViewTheme::current().styleFont(KitTextStyle::body));
         column->addWidget(m_editor);
         // The hint over the empty editor lets clicks through to it.
         m_placeholder = kitLabel(placeholder, KitTextStyle::body, std::nullopt, colors.textSecondary, m_editor);
@@ -81,12 +80,20 @@ SectionTextSheet::SectionTextSheet(const QString& title, const QString& placehol
         column->addWidget(m_field);
         connect(m_field, &QLineEdit::textChanged, this, &SectionTextSheet::textChanged);
     }
-    // The input's ground and outline are those of the theme in force, the new theme's too.
+    // The input's ground, outline and body text are those of the theme in force (its text
+    // scale too), the new theme's as well.
     auto restyleInput = [this, inputStyle] {
-        if (m_editor)
+        const QFont body = ViewTheme::current().styleFont(KitTextStyle::body);
+        if (m_editor) {
             m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { %1 }").arg(inputStyle()));
-        if (m_field)
+            m_editor->setFont(body);
+        }
+        if (m_field) {
             m_field->setStyleSheet(QStringLiteral("QLineEdit { %1 }").arg(inputStyle()));
+            m_field->setFont(body);
+        }
+        if (m_placeholder)
+            m_placeholder->setFont(body);
     };
     restyleInput();
     connect(&ViewTheme::current(), &ViewTheme::changed, this, restyleInput);

@@ -226,6 +226,55 @@ TEST(CallLogRowFacts, WhatARowShowsOfItsCall)
     }
 }
 
+// In a narrow pane the kind text takes two lines; the direction arrow beside it stays
+// centred on both. Read from the painted row: the title is in the missed red, so the
+// grey in the arrow's column is the arrow alone.
+TEST(CallsLogView, TheDirectionArrowIsCentredOnAKindTextOfTwoLines)
+{
+    Rig rig;
+    auto view = rig.shown();
+    view->resize(300, 400);
+    ASSERT_EQ(rig.server.requests.size(), 1u);
+    std::vector<Entry> twelve;
+    for (int i = 0; i < 12; ++i)
+        twelve.push_back({QString::number(i), QStringLiteral("dm-sergey"), QStringLiteral("direct"),
+                          QStringLiteral("Сергей"), QStringLiteral("d2"), true, true, false, std::nullopt, {}, 10 + i});
+    rig.server.reply(0, pageJSON(twelve));
+    ASSERT_TRUE(eventually([&] { return view->message() == nullptr; }));
+    QAbstractItemModel* model = view->listView()->model();
+    ASSERT_GE(model->rowCount(), 1);
+    QCoreApplication::processEvents();
+    const QRect row = view->listView()->visualRect(model->index(0, 0));
+    const QImage shot = view->listView()->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QColor background = shot.pixelColor(row.left() + CallLogRowDelegate::kPadX + CallLogRowDelegate::kAvatar + 4,
+                                               row.top() + 2);
+    const auto grey = [&](int x, int y) {
+        const QColor c = shot.pixelColor(x, y);
+        const int spread = std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()});
+        return spread < 24 && std::abs(c.lightness() - background.lightness()) > 40;
+    };
+    // The arrow's column, and the kind text's right of it.
+    const int textLeft = row.left() + CallLogRowDelegate::kPadX + CallLogRowDelegate::kAvatar + 14;
+    const auto inkRows = [&](int from, int to) {
+        int top = -1, bottom = -1;
+        for (int y = row.top(); y < row.bottom(); ++y)
+            for (int x = from; x < to; ++x)
+                if (grey(x, y)) {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                    break;
+                }
+        return std::pair{top, bottom};
+    };
+    const auto [arrowTop, arrowBottom] = inkRows(textLeft, textLeft + 12);
+    const auto [kindTop, kindBottom] = inkRows(textLeft + 20, textLeft + 60);
+    ASSERT_GE(arrowTop, 0);
+    ASSERT_GE(kindTop, 0);
+    const double line = QFontMetricsF(ViewTheme::current().sizeFont(13)).height();
+    ASSERT_GT(kindBottom - kindTop, line) << "the kind text wraps";
+    EXPECT_NEAR((arrowTop + arrowBottom) / 2.0, (kindTop + kindBottom) / 2.0, 3);
+}
+
 TEST(CallsLogView, LoadsOnFirstShowAndGroupsLikeCalls)
 {
     Rig rig;

@@ -529,6 +529,56 @@ TEST_F(SendPreview, TheBrushsColoursAndWidthsArePartedByAFaintHairline)
     EXPECT_LT(line, 150) << "but far from white";
 }
 
+// The swatches are circles of 26 (the brush's colour) and 22 with their ring on the edge,
+// the widths white dots of 4 + the width: measured across the middle of each icon.
+TEST_F(SendPreview, TheBrushsSwatchesAndWidthDotsHaveTheirFullDiameters)
+{
+    media.stage({photo("a.png")}, {}, {});
+    ASSERT_TRUE(sheet());
+    SendPreviewPhotoTools* tools = sheet()->photoTools();
+    tools->startDrawing();
+    const auto button = [&](const QString& tip) -> QToolButton* {
+        for (QToolButton* b : tools->findChildren<QToolButton*>())
+            if (b->toolTip() == tip)
+                return b;
+        return nullptr;
+    };
+    // Pixels across the middle row: all that is mostly opaque, and those of the fill colour.
+    const auto across = [](QToolButton* b, const QColor& fill) {
+        const QImage image = b->icon().pixmap(b->iconSize(), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+        int opaque = 0, filled = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, image.height() / 2);
+            opaque += c.alpha() >= 128;
+            filled += c.alpha() >= 250 && std::abs(c.red() - fill.red()) < 20 && std::abs(c.green() - fill.green()) < 20
+                      && std::abs(c.blue() - fill.blue()) < 20;
+        }
+        return std::pair{opaque, filled};
+    };
+    ASSERT_EQ(tools->brushColor(), PhotoEditorPalette::colors[2]);
+    struct Case {
+        int index;
+        int outer;
+        int fill;
+    };
+    // The chosen red: 26 with a ring of 3 centred on its edge, 29 across and 23 of red
+    // inside; the blue: 22 with a faint hairline over its edge.
+    for (const Case& c : {Case{2, 29, 23}, Case{5, 22, 21}}) {
+        SCOPED_TRACE(c.index);
+        QToolButton* swatch = button(PhotoEditorTexts::colorNames[c.index]);
+        ASSERT_TRUE(swatch);
+        const auto [outer, fill] = across(swatch, QColor::fromRgba(PhotoEditorPalette::colors[c.index]));
+        EXPECT_NEAR(outer, c.outer, 1);
+        EXPECT_NEAR(fill, c.fill, 1);
+    }
+    for (std::size_t i = 0; i < PhotoEditorPalette::brushWidths.size(); ++i) {
+        SCOPED_TRACE(i);
+        QToolButton* width = button(PhotoEditorTexts::brushNames[i]);
+        ASSERT_TRUE(width);
+        EXPECT_NEAR(across(width, Qt::white).first, 4 + PhotoEditorPalette::brushWidths[i], 1);
+    }
+}
+
 TEST_F(SendPreview, TheBrushsSwatchesAndWidthsReachedByTabAreOutlinedInTheAccentNotRaisedAsUnderThePointer)
 {
     media.stage({photo("a.png")}, {}, {});

@@ -158,6 +158,35 @@ TEST(ModerationRowTest, CardsStand24InFromTheSidesOfAtMost680And10Apart)
     EXPECT_EQ(std::lround(last.height - (last.box.bottom() + 0.5)), 18);
 }
 
+// A card decides with the families' pair: reject first, the two sharing the card's width
+// 10 apart, at least 36 high.
+TEST(ModerationRowTest, TheDecisionButtonsShareTheCardsWidthRejectFirst)
+{
+    PendingFamily family;
+    family.id = "a";
+    family.name = "Ивановы";
+    PendingContent poll;
+    poll.id = "p";
+    poll.kind = PendingContent::Kind::poll;
+    poll.title = "Куда поедем летом?";
+    const auto rows = ModerationRow::rows({family}, {poll});
+    for (const int width : {420, 760}) {
+        for (const std::size_t at : {std::size_t(1), std::size_t(3)}) {
+            SCOPED_TRACE(width);
+            ASSERT_LT(at, rows.size());
+            const ModerationCard card = ModerationCard::layout(rows[at], width);
+            EXPECT_LT(card.rejectButton.right(), card.approveButton.left());
+            EXPECT_EQ(card.rejectButton.width(), card.approveButton.width());
+            EXPECT_NEAR(card.approveButton.left() - (card.rejectButton.left() + card.rejectButton.width()), 10, 1);
+            EXPECT_GE(card.rejectButton.height(), 36);
+            // Inside the card's padding on both sides, filling it.
+            EXPECT_NEAR(card.rejectButton.left() - card.box.left(), card.box.right() - (card.approveButton.left()
+                                                                          + card.approveButton.width()), 2);
+            EXPECT_GT(card.rejectButton.width() * 2 + 10, card.box.width() - 2 * 20);
+        }
+    }
+}
+
 // A long family name wraps onto further lines, and the card grows with it, rather than being cut.
 TEST(ModerationRowTest, ALongFamilyNameWrapsAndTheCardGrows)
 {

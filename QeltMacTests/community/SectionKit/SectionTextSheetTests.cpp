@@ -107,6 +107,26 @@ TEST(SectionTextSheet, TheInputsTakeTheNewThemesColours)
         EXPECT_TRUE(input->styleSheet().contains(before.surface.name(QColor::HexArgb))) << what;
 }
 
+// Both inputs write in the body style of the text scale in force, and follow a new scale.
+TEST(SectionTextSheet, TheInputsWriteInTheBodyStyleOfTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(1.4);
+    SectionTextSheet field(u"Свой ответ"_qs, u"Ответ"_qs, u"Добавить"_qs, false, 200, [](auto) {});
+    SectionTextSheet editor(u"Новое объявление"_qs, u"Текст"_qs, u"Опубликовать"_qs, true, std::nullopt, [](auto) {});
+    const std::pair<const char*, QWidget*> inputs[] = {{"field", field.field()}, {"editor", editor.editor()}};
+    for (const double scale : {1.4, 0.9}) {
+        theme.setTextScale(scale);
+        const QFont body = theme.styleFont(KitTextStyle::body);
+        for (const auto& [what, input] : inputs) {
+            EXPECT_DOUBLE_EQ(input->font().pointSizeF(), body.pointSizeF()) << what << " at " << scale;
+            EXPECT_EQ(input->font().family(), body.family()) << what;
+        }
+    }
+    theme.setTextScale(before);
+}
+
 TEST(SectionTextSheet, TheEditorTakesReturnAsALineConfirmsOnCtrlReturnAndMayPassItsLimit)
 {
     std::vector<std::optional<QString>> done;
