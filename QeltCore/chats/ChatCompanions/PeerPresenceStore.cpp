@@ -188,16 +188,11 @@ void PeerPresenceStore::handlePresence(const SocketEvent& event)
         if (it != m_observations.end()) {
             PeerPresence& p = it->presence;
             p.online = online->isTrue();
-            // A Boolean false clears a flag as a true raises it: an unhide or an unblock
-            // shows at once. A missing or non-Boolean value leaves the flag as it was.
+            // An event only raises a flag; lifting one waits for a verified fetch.
             if (hiddenTrue)
                 p.hidden = true;
-            else if (isBoolean(hidden))
-                p.hidden = false;
             if (blockedTrue)
                 p.blockedByMe = true;
-            else if (isBoolean(blockedByMe))
-                p.blockedByMe = false;
             const JSONValue* lastSeen = event.data.find(u"lastSeenAt");
             if (lastSeen && lastSeen->kind() == JSONValue::Kind::String) {
                 if (const std::optional<Date> at = JSONValue::parseISODate(*lastSeen->stringValue()))

@@ -3,7 +3,22 @@
 #include "Api/APIError.h"
 #include "Chats/ChatMessage.h"
 
+#include <QtCore/QTextBoundaryFinder>
+
 namespace qelt {
+
+namespace {
+
+// A cut falls only between characters as the user sees them: "\r\n" is one of them, and so
+// is a mark with the letter it belongs to.
+bool startsCharacter(const QString& text, qsizetype at)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.setPosition(at);
+    return finder.isAtBoundary();
+}
+
+} // namespace
 
 const std::array<QString, 3>& OutboxNotes::refusalNotes()
 {
@@ -76,12 +91,12 @@ std::optional<QString> OutboxNotes::withoutRefusal(const std::optional<QString>&
     if (!text)
         return std::nullopt;
     for (const QString& refusal : refusalNotes()) {
-        if (!text->endsWith(refusal))
+        if (!text->endsWith(refusal) || !startsCharacter(*text, text->size() - refusal.size()))
             continue;
         if (*text == refusal)
             return std::nullopt;
         qsizetype keep = text->size() - refusal.size();
-        if (text->first(keep).endsWith(separator))
+        if (text->first(keep).endsWith(separator) && startsCharacter(*text, keep - separator.size()))
             keep -= separator.size();
         return text->first(keep);
     }

@@ -336,7 +336,7 @@ TEST_F(PresenceStoreTest, PresenceEventsAdjustSamplesWithoutRenewingThem)
     EXPECT_FALSE(store->observation(QStringLiteral("z")));
 }
 
-TEST_F(PresenceStoreTest, AnEventCanClearHiddenAndBlockedAsWellAsRaiseThem)
+TEST_F(PresenceStoreTest, AnEventRaisesHiddenAndBlockedButNeverClearsThem)
 {
     signIn();
     PeerPresence hidden = online();
@@ -349,16 +349,21 @@ TEST_F(PresenceStoreTest, AnEventCanClearHiddenAndBlockedAsWellAsRaiseThem)
     store->handlePresence(presenceEvent(QStringLiteral("a"), JSONObject{{QStringLiteral("online"), JSONValue(true)}}));
     EXPECT_TRUE(store->observation(QStringLiteral("a"))->presence.hidden);
 
+    // A false does too: only a verified fetch lifts a flag.
     store->handlePresence(presenceEvent(QStringLiteral("a"), JSONObject{{QStringLiteral("online"), JSONValue(true)},
                                                                 {QStringLiteral("hidden"), JSONValue(false)},
                                                                 {QStringLiteral("blockedByMe"), JSONValue(false)}}));
-    EXPECT_FALSE(store->observation(QStringLiteral("a"))->presence.hidden);
-    EXPECT_EQ(store->observation(QStringLiteral("a"))->presence.blockedByMe, false);
-    EXPECT_TRUE(store->isOnline(QStringLiteral("a")));
-
-    store->handlePresence(presenceEvent(QStringLiteral("a"), JSONObject{{QStringLiteral("online"), JSONValue(true)},
-                                                                {QStringLiteral("hidden"), JSONValue(QStringLiteral("1"))}}));
     EXPECT_TRUE(store->observation(QStringLiteral("a"))->presence.hidden);
+    EXPECT_EQ(store->observation(QStringLiteral("a"))->presence.blockedByMe, true);
+    EXPECT_FALSE(store->isOnline(QStringLiteral("a")));
+
+    // Raising works from a clear sample, with any value that counts as true.
+    sample({QStringLiteral("b")}, online());
+    EXPECT_TRUE(store->isOnline(QStringLiteral("b")));
+    store->handlePresence(presenceEvent(QStringLiteral("b"), JSONObject{{QStringLiteral("online"), JSONValue(true)},
+                                                                {QStringLiteral("hidden"), JSONValue(QStringLiteral("1"))}}));
+    EXPECT_TRUE(store->observation(QStringLiteral("b"))->presence.hidden);
+    EXPECT_FALSE(store->isOnline(QStringLiteral("b")));
 }
 
 TEST_F(PresenceStoreTest, AnEventSupersedesAFetchInFlight)

@@ -81,6 +81,33 @@ TEST(OutboxNotesTest, NotesAreAddedOnceAfterABlankLine)
     EXPECT_EQ(OutboxNotes::withoutRefusal(std::nullopt), std::nullopt);
 }
 
+TEST(OutboxNotesTest, ARefusalComesOffWholeCharactersOnly)
+{
+    const QString words = QStringLiteral("Привет");
+    struct Case {
+        const char* name;
+        std::optional<QString> text;
+        std::optional<QString> expected;
+    };
+    const std::vector<Case> cases{
+        {"the sentence alone", OutboxNotes::noAccess, std::nullopt},
+        {"after a blank line", words + QStringLiteral("\n\n") + OutboxNotes::notAccepted, words},
+        {"after one line feed", words + QStringLiteral("\n") + OutboxNotes::fileTooLarge, words + QStringLiteral("\n")},
+        {"in the middle", OutboxNotes::noAccess + QStringLiteral(" ") + words, OutboxNotes::noAccess + QStringLiteral(" ") + words},
+        {"empty", QString(), QString()},
+        // "\r\n" is one character: the line feeds before the sentence are no blank line.
+        {"after a carriage return", words + QStringLiteral("\r\n\n") + OutboxNotes::noAccess,
+         words + QStringLiteral("\r\n\n")},
+        // A prefix sign joins the letter after it: the text does not end with the sentence.
+        {"joined to the sign before it", words + QChar(0x0600) + OutboxNotes::noAccess,
+         words + QChar(0x0600) + OutboxNotes::noAccess},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(OutboxNotes::withoutRefusal(c.text), c.expected);
+    }
+}
+
 TEST(OutboxNotesTest, TheUsersOwnWordsAreNeverCutOff)
 {
     ChatMessage message;
