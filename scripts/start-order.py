@@ -16,8 +16,12 @@ HEADER = """\
 # The functions the program runs at a start, to the painted chat list and the ten seconds after
 # it, then those a start to the sign-in adds: the linker lays them together at the front of the
 # text. Written by scripts/start-order from a profiled start; a function it does not name keeps
-# the linker's place, so a list older than the code costs only memory, never a fault.
+# the linker's place, so a list older than the code costs only memory, never a fault. The static
+# initialisers come first, between two marks.
 """
+
+
+INITIALIZER = re.compile(r"_GLOBAL__sub_I_.*|_Z41__static_initialization_and_destruction_0ii(\.constprop\.\d+)?$")
 
 
 def functions(profile, program):
@@ -93,9 +97,17 @@ def main():
     names = linked_names(program, list(dict.fromkeys(signed_in + signed_out)))
     if len(signed_in) < 1000:
         sys.exit(f"the profile saw only {len(signed_in)} of the program's functions run")
+    # The static initialisers run before main and never again: laid together between two marks,
+    # their pages are handed back after the start (StartOnlyPages).
+    # Every one runs, also those the profile left unnamed.
+    symbols = subprocess.run(["nm", "--defined-only", "--format=just-symbols", program], check=True,
+                             capture_output=True, text=True).stdout.split()
+    initializers = list(dict.fromkeys([n for n in names if INITIALIZER.match(n)]
+                                      + sorted(n for n in symbols if INITIALIZER.match(n))))
+    rest = [n for n in names if not INITIALIZER.match(n)]
     with open(out, "w") as f:
         f.write(HEADER)
-        f.writelines(name + "\n" for name in names)
+        f.writelines(name + "\n" for name in ["qelt_initializers_begin"] + initializers + ["qelt_initializers_end"] + rest)
     print(f"{len(names)} functions ({len(signed_in)} in the signed-in start) written to {out}")
 
 

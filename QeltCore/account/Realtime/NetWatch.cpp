@@ -10,6 +10,7 @@
 #include <QtDBus/QDBusArgument>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusMetaType>
+#include <QtDBus/QDBusPendingCallWatcher>
 #include <QtNetwork/QNetworkInformation>
 
 #include <gio/gio.h>
@@ -246,25 +247,34 @@ const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Propert
 class NetworkManagerFollower final : public QObject {
     Q_OBJECT
 public:
-    // Null when NetworkManager does not answer on the bus.
-    static NetworkManagerFollower* start(QDBusConnection bus, QObject* parent, std::function<void(NetKind)> onPath,
-                                         std::shared_ptr<std::atomic<bool>> metered)
+    // Reads NetworkManager's state without waiting for it: until it answers the path stays
+    // unknown. `absent` is called on this thread when it is not on the bus or does not answer.
+    static void start(QDBusConnection bus, QObject* parent, std::function<void(NetKind)> onPath,
+                      std::shared_ptr<std::atomic<bool>> metered, std::function<void()> absent)
     {
-        if (!bus.isConnected())
-            return nullptr;
+        if (!bus.isConnected()) {
+            absent();
+            return;
+        }
         auto* follower = new NetworkManagerFollower(bus, parent, std::move(onPath), std::move(metered));
         // Followed before the first read, so that no change falls between the two.
         bus.connect(nmService, nmPath, propertiesInterface, QStringLiteral("PropertiesChanged"), follower,
                     SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
         QDBusMessage call = QDBusMessage::createMethodCall(nmService, nmPath, propertiesInterface, QStringLiteral("GetAll"));
         call << nmService;
-        const QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-            delete follower;
-            return nullptr;
-        }
-        follower->take(qdbus_cast<QVariantMap>(reply.arguments().constFirst()));
-        return follower;
+        auto* answer = new QDBusPendingCallWatcher(bus.asyncCall(call, 3000), follower);
+        QObject::connect(answer, &QDBusPendingCallWatcher::finished, follower,
+                         [follower, answer, absent = std::move(absent)] {
+                             const QDBusMessage reply = answer->reply();
+                             answer->deleteLater();
+                             if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+                                 follower->deleteLater();
+                                 absent();
+                                 return;
+                             }
+                             follower->m_answered = true;
+                             follower->take(qdbus_cast<QVariantMap>(reply.arguments().constFirst()));
+                         });
     }
 
     ~NetworkManagerFollower() override
@@ -276,7 +286,8 @@ public:
 private Q_SLOTS:
     void propertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList&)
     {
-        if (interface == nmService)
+        // A change before the answer is older than it: NetworkManager's messages come in order.
+        if (interface == nmService && m_answered)
             take(changed);
     }
 
@@ -308,6 +319,7 @@ private:
     uint m_state = 0;
     QString m_type;
     std::optional<NetKind> m_told;
+    bool m_answered = false;
 };
 
 // The kernel's routes: told of every change, the table read again for its default routes.
@@ -442,7 +454,7 @@ void QtNetPathMonitor::start(std::function<void(NetKind)> onPath)
     });
 }
 
-SystemNetPathMonitor::SystemNetPathMonitor(QDBusConnection bus) : m_bus(std::move(bus)) {}
+SystemNetPathMonitor::SystemNetPathMonitor(std::optional<QDBusConnection> bus) : m_bus(std::move(bus)) {}
 
 void SystemNetPathMonitor::start(std::function<void(NetKind)> onPath)
 {
@@ -453,13 +465,15 @@ void SystemNetPathMonitor::start(std::function<void(NetKind)> onPath)
     QObject* home = monitorHome();
     QMetaObject::invokeMethod(home, [home, bus = m_bus, onPath = std::move(onPath), metered = m_metered,
                                      loading]() mutable {
-        if (NetworkManagerFollower::start(bus, home, onPath, metered))
-            return;
-        if (RouteFollower::start(home, onPath))
-            return;
-        qCInfo(lcNet) << "neither NetworkManager nor the kernel's routes can be read; the path follows Qt's reading";
-        startHere(onPath, metered);
-        loading.reset();
+        // The system bus is reached here: its connection may still be in the making.
+        QDBusConnection connection = bus ? *bus : QDBusConnection::systemBus();
+        NetworkManagerFollower::start(connection, home, onPath, metered, [home, onPath, metered, loading]() mutable {
+            if (RouteFollower::start(home, onPath))
+                return;
+            qCInfo(lcNet) << "neither NetworkManager nor the kernel's routes can be read; the path follows Qt's reading";
+            startHere(onPath, metered);
+            loading.reset();
+        });
     });
 }
 

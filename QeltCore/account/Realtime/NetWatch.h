@@ -48,12 +48,13 @@ private:
 // the program has: Qt's network information brings both its backends and gio.
 class SystemNetPathMonitor final : public NetPathMonitor {
 public:
-    explicit SystemNetPathMonitor(QDBusConnection bus = QDBusConnection::systemBus());
+    // None: the system bus, reached on the monitor's thread.
+    explicit SystemNetPathMonitor(std::optional<QDBusConnection> bus = std::nullopt);
     void start(std::function<void(NetKind)> onPath) override;
     bool isMetered() const override { return m_metered->load(); }
 
 private:
-    QDBusConnection m_bus;
+    std::optional<QDBusConnection> m_bus;
     std::shared_ptr<std::atomic<bool>> m_metered = std::make_shared<std::atomic<bool>>(false);
 };
 

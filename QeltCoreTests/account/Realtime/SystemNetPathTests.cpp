@@ -11,6 +11,7 @@
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusConnectionInterface>
 #include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusVirtualObject>
 #include <QtNetwork/QNetworkInformation>
 
 #include <linux/netlink.h>
@@ -23,9 +24,9 @@ using namespace qelt;
 
 namespace {
 
-bool settle(const std::function<bool()>& done)
+bool settle(const std::function<bool()>& done, int milliseconds = 5000)
 {
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(milliseconds);
     while (!done() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);
@@ -100,6 +101,14 @@ bool procHasDefaultRoute()
 const QString nmService = QStringLiteral("org.freedesktop.NetworkManager");
 const QString nmPath = QStringLiteral("/org/freedesktop/NetworkManager");
 
+// The tests run side by side on one session bus: each stand-in waits its turn for the name.
+bool ownNetworkManagersName(QDBusConnection bus)
+{
+    bus.interface()->registerService(nmService, QDBusConnectionInterface::QueueService,
+                                     QDBusConnectionInterface::DontAllowReplacement);
+    return settle([&] { return bus.interface()->serviceOwner(nmService).value() == bus.baseService(); }, 30000);
+}
+
 // NetworkManager's manager object as far as the watcher reads it.
 class FakeNetworkManager : public QObject {
     Q_OBJECT
@@ -125,6 +134,33 @@ public:
     QString m_type = QStringLiteral("802-11-wireless");
     uint m_metered = 3;
 };
+
+// A NetworkManager that keeps the reads it is asked for and answers them only when told.
+class SlowNetworkManager : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override
+    {
+        if (message.member() == u"GetAll")
+            asked.push_back(message);
+        return true;
+    }
+    void answer(QDBusConnection bus, uint state, const QString& type)
+    {
+        for (const QDBusMessage& read : std::exchange(asked, {}))
+            bus.send(read.createReply(QVariant::fromValue(QVariantMap{
+                {QStringLiteral("State"), QVariant::fromValue(state)},
+                {QStringLiteral("PrimaryConnectionType"), type},
+                {QStringLiteral("Metered"), QVariant::fromValue(2u)}})));
+    }
+
+    std::vector<QDBusMessage> asked;
+};
+
+NetKind kindByRoutes()
+{
+    return procHasDefaultRoute() ? NetKind::other : NetKind::none;
+}
 
 } // namespace
 
@@ -206,7 +242,7 @@ TEST(SystemNetPath, FollowsNetworkManagersStateAndMeteredness)
         QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
         FakeNetworkManager manager;
         ASSERT_TRUE(bus.registerObject(nmPath, &manager, QDBusConnection::ExportAllProperties));
-        ASSERT_TRUE(bus.registerService(nmService));
+        ASSERT_TRUE(ownNetworkManagersName(bus));
 
         NetWatch watch(std::make_unique<SystemNetPathMonitor>(session));
         std::vector<std::optional<NetKind>> told;
@@ -243,10 +279,71 @@ TEST(SystemNetPath, WithoutNetworkManagerTheKernelsDefaultRoutesTellThePath)
     NetWatch watch(std::make_unique<SystemNetPathMonitor>(QDBusConnection(QStringLiteral("no-system-bus"))));
     watch.start();
     ASSERT_TRUE(settle([&] { return watch.kind().has_value(); })) << "the routes never told a path";
-    EXPECT_EQ(watch.kind(), procHasDefaultRoute() ? NetKind::other : NetKind::none);
+    EXPECT_EQ(watch.kind(), kindByRoutes());
     EXPECT_FALSE(watch.isMetered());
     EXPECT_EQ(QNetworkInformation::instance(), nullptr) << "Qt's network information was loaded";
     // And the keychain's wait on GLib's loads is over.
+    GLibSetup::waitUntilIdle();
+}
+
+TEST(SystemNetPath, ALateNetworkManagerKeepsThePathUnknownAndHoldsNoOtherWatchUp)
+{
+    QDBusConnection session = QDBusConnection::sessionBus();
+    if (!session.isConnected())
+        GTEST_SKIP() << "no session bus";
+    const QString name = QStringLiteral("slow-network-manager");
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+        SlowNetworkManager manager;
+        ASSERT_TRUE(bus.registerVirtualObject(nmPath, &manager));
+        ASSERT_TRUE(ownNetworkManagersName(bus));
+
+        NetWatch late(std::make_unique<SystemNetPathMonitor>(session));
+        late.start();
+        ASSERT_TRUE(settle([&] { return !manager.asked.empty(); })) << "NetworkManager was never read";
+        EXPECT_EQ(late.kind(), std::nullopt);
+        // The monitors share one thread: another watch is told its path while the read waits.
+        NetWatch other(std::make_unique<SystemNetPathMonitor>(QDBusConnection(QStringLiteral("no-system-bus"))));
+        other.start();
+        EXPECT_TRUE(settle([&] { return other.kind().has_value(); }, 1500)) << "the waiting read held the thread";
+        EXPECT_EQ(late.kind(), std::nullopt);
+
+        manager.answer(bus, 70, QStringLiteral("gsm"));
+        EXPECT_TRUE(settle([&] { return late.kind() == NetKind::mobile; })) << "the late answer was missed";
+        bus.unregisterService(nmService);
+        bus.unregisterObject(nmPath);
+    }
+    QDBusConnection::disconnectFromBus(name);
+}
+
+TEST(SystemNetPath, ANetworkManagerThatNeverAnswersGivesWayToTheKernelsRoutes)
+{
+    QDBusConnection session = QDBusConnection::sessionBus();
+    if (!session.isConnected())
+        GTEST_SKIP() << "no session bus";
+    const QString name = QStringLiteral("mute-network-manager");
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+        SlowNetworkManager manager;
+        ASSERT_TRUE(bus.registerVirtualObject(nmPath, &manager));
+        ASSERT_TRUE(ownNetworkManagersName(bus));
+
+        NetWatch watch(std::make_unique<SystemNetPathMonitor>(session));
+        watch.start();
+        ASSERT_TRUE(settle([&] { return !manager.asked.empty(); })) << "NetworkManager was never read";
+        EXPECT_EQ(watch.kind(), std::nullopt);
+        ASSERT_TRUE(settle([&] { return watch.kind().has_value(); }, 6000)) << "the read never gave up";
+        EXPECT_EQ(watch.kind(), kindByRoutes());
+        EXPECT_EQ(QNetworkInformation::instance(), nullptr) << "Qt's network information was loaded";
+        // An answer after the time-out changes nothing.
+        manager.answer(bus, 70, QStringLiteral("802-11-wireless"));
+        QDeadlineTimer quiet(300);
+        settle([&] { return quiet.hasExpired(); });
+        EXPECT_EQ(watch.kind(), kindByRoutes());
+        bus.unregisterService(nmService);
+        bus.unregisterObject(nmPath);
+    }
+    QDBusConnection::disconnectFromBus(name);
     GLibSetup::waitUntilIdle();
 }
 

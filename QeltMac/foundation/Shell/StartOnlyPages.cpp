@@ -9,6 +9,18 @@
 
 #include <cstdint>
 
+#if defined(__linux__) && defined(__GLIBC__)
+// The marks around the static initialisers in the start order; never called.
+extern "C" __attribute__((used, noinline)) void qelt_initializers_begin()
+{
+    asm volatile("");
+}
+extern "C" __attribute__((used, noinline)) void qelt_initializers_end()
+{
+    asm volatile("");
+}
+#endif
+
 namespace qelt::StartOnlyPages {
 
 #if defined(__linux__) && defined(__GLIBC__)
@@ -88,13 +100,35 @@ std::vector<Span> relocations()
     return spans;
 }
 
+Span initializers()
+{
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto from = reinterpret_cast<std::uintptr_t>(&qelt_initializers_begin);
+    const auto to = reinterpret_cast<std::uintptr_t>(&qelt_initializers_end);
+    // Whole pages only, past the first mark's page and short of the last's: the code on
+    // either side runs on.
+    const std::uintptr_t begin = (from / page + 1) * page;
+    const std::uintptr_t end = to / page * page;
+    if (to <= from || end <= begin)
+        return {};
+    return {reinterpret_cast<const char*>(begin), std::size_t(end - begin)};
+}
+
 void release()
 {
     for (const Span& span : relocations())
         madvise(const_cast<char*>(span.begin), span.size, MADV_DONTNEED);
+    // The code is the file's, never written: a later run of it reads it back.
+    if (const Span code = initializers(); code.size > 0)
+        madvise(const_cast<char*>(code.begin), code.size, MADV_DONTNEED);
 }
 
 #else
+
+Span initializers()
+{
+    return {};
+}
 
 std::vector<Span> relocations()
 {

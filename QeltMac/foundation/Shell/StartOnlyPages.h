@@ -17,8 +17,12 @@ struct Span {
 // table lies in a read-only part of the object's file (a written page would be lost) and the
 // object changes none of its read-only parts at load.
 std::vector<Span> relocations();
-// Drops those pages from the process's memory; any later read would read them from the file
-// again. Any thread.
+// The whole pages of the program's static initialisers, which run before main and never
+// again: the start order lays them together between two marks. Empty where the linker did
+// not (the marks then lie side by side).
+Span initializers();
+// Drops those pages and the tables' from the process's memory; any later read would read
+// them from the file again. Any thread.
 void release();
 
 } // namespace qelt::StartOnlyPages

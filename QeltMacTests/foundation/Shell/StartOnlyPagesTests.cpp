@@ -55,3 +55,24 @@ TEST(StartOnlyPages, TheRelocationTablesLeaveMemoryAndReadBackUnchanged)
         EXPECT_EQ(std::string(spans[i].begin, spans[i].size), before[i]) << "table " << i;
     }
 }
+
+// The program's static initialisers, laid together by the start order, leave memory once run
+// and read back unchanged.
+TEST(StartOnlyPages, TheStaticInitialisersLeaveMemoryAndReadBackUnchanged)
+{
+#if !defined(QELT_ORDERED_START)
+    GTEST_SKIP() << "linked without the start order";
+#endif
+    const StartOnlyPages::Span code = StartOnlyPages::initializers();
+    // This program's own run to many pages.
+    const auto page = std::size_t(sysconf(_SC_PAGESIZE));
+    ASSERT_GE(code.size, 4 * page);
+    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(code.begin) % page, 0u);
+    EXPECT_GT(residentPages(code), 0u) << "the initialisers never ran";
+    const std::string before(code.begin, code.size);
+
+    StartOnlyPages::release();
+    EXPECT_EQ(residentPages(code), 0u);
+    EXPECT_EQ(std::string(code.begin, code.size), before);
+}
+
