@@ -16,6 +16,8 @@
 #include "ChatFeed/FeedVoicePlayer.h"
 #include "ChatFeed/FixedChatRoom.h"
 #include "ChatsApi/UploadProgress.h"
+#include <QtGui/QWheelEvent>
+#include <QtWidgets/QScrollBar>
 #include "ChatPane/ChatHeader.h"
 #include "ChatPane/ChatPane.h"
 #include "ChatPane/ChatSafetyFlows.h"
@@ -377,6 +379,32 @@ int main(int argc, char** argv)
             std::printf("%s\n", qPrintable(path));
         else
             ++failures;
+    }
+    // Read back from the end: the jump button at the bottom trailing corner.
+    for (const bool dark : {false, true}) {
+        for (const auto& [width, wide] : {std::pair{420, QStringLiteral("narrow")}, std::pair{900, QStringLiteral("wide")}}) {
+            theme.setDark(dark);
+            FixedChatRoom room;
+            room.setMessages(FeedSamples::history(200, now));
+            room.setHasMoreOlder(false);
+            ChatFeedView feed(&room, sampleSetup(now, pictures, room));
+            feed.resize(width, 600);
+            feed.show();
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+            QWheelEvent wheel(QPointF(100, 100), feed.viewport()->mapToGlobal(QPointF(100, 100)), QPoint(),
+                              QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(feed.viewport(), &wheel);
+            feed.verticalScrollBar()->setValue(feed.verticalScrollBar()->maximum() / 2);
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+            const QString path = folder.filePath(QStringLiteral("chat-feed-jump-%1-%2.png")
+                                                     .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"), wide));
+            if (feed.grab().save(path))
+                std::printf("%s\n", qPrintable(path));
+            else
+                ++failures;
+        }
     }
     for (const auto& [name, dark] :
          {std::pair{QStringLiteral("chat-pane-light.png"), false}, std::pair{QStringLiteral("chat-pane-dark.png"), true}}) {

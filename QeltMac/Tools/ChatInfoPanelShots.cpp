@@ -53,6 +53,18 @@ QCoro::Task<std::vector<qelt::UserSearchResult>> samplePeople(QString)
     co_return people;
 }
 
+// A group's info as it shows while its new photo goes up: the button busy, the bar at 42 %.
+class UploadingInfo final : public qelt::ChatInfoStore {
+public:
+    using ChatInfoStore::ChatInfoStore;
+    bool canChangeGroupAvatar() const override { return true; }
+    bool avatarUploading() const override { return true; }
+    const std::optional<double>& avatarProgress() const override { return m_progress; }
+
+private:
+    std::optional<double> m_progress = 0.42;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -86,6 +98,9 @@ int main(int argc, char** argv)
     for (const auto& [look, dark] : {std::pair{QStringLiteral("light"), false}, std::pair{QStringLiteral("dark"), true}}) {
         session.theme().setDark(dark);
         for (const Chat& chat : chats) {
+          for (const bool uploading : {false, true}) {
+            if (uploading && chat.name != QLatin1String("group"))
+                continue;
             for (const auto& [size, width] : {std::pair{QStringLiteral("narrow"), 760}, std::pair{QStringLiteral("wide"), 1200}}) {
                 FixedChatRoom room;
                 room.setMessages(FeedSamples::conversation(now));
@@ -95,10 +110,12 @@ int main(int argc, char** argv)
                 pane.panels()->setSearchMaker([](const ChatRoute&) { return std::unique_ptr<MessageSearchStore>(); });
                 auto* side = new ChatInfoSide(
                     chat.route,
-                    [&session, route = chat.route](std::optional<PeerPresence> presence,
-                                                   QObject* parent) -> ChatInfoPort* {
+                    [&session, route = chat.route, uploading](std::optional<PeerPresence> presence,
+                                                              QObject* parent) -> ChatInfoPort* {
                         ChatInfoDependencies deps{session.db(), {}, QTimeZone::utc()};
                         deps.searchUsers = &samplePeople;
+                        if (uploading)
+                            return new UploadingInfo(route, std::move(deps), std::move(presence), parent);
                         return new ChatInfoStore(route, std::move(deps), std::move(presence), parent);
                     },
                     &room,
@@ -111,6 +128,10 @@ int main(int argc, char** argv)
                 pane.resize(width, 820);
                 pane.show();
                 pane.panels()->setInfoOpen(true);
+                if (uploading) {
+                    save(pane, QStringLiteral("chat-info-%1-uploading-%2-%3.png").arg(chat.name, size, look));
+                    continue;
+                }
                 save(pane, QStringLiteral("chat-info-%1-%2-%3.png").arg(chat.name, size, look));
                 if (size != QLatin1String("wide"))
                     continue;
@@ -135,6 +156,7 @@ int main(int argc, char** argv)
                     save(pane, QStringLiteral("chat-info-media-%1.png").arg(look));
                 }
             }
+          }
         }
     }
     // The members card as a group's panel lists it: the own row, an admin, people with

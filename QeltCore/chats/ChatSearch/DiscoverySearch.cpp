@@ -52,10 +52,21 @@ void DiscoverySearch::applyMembership(const QString& channelId, std::optional<bo
             continue;
         channel.pinned = subscribed ? pinned.value_or(channel.pinned) : false;
         channel.muted = subscribed ? muted.value_or(channel.muted) : false;
+        channel.subscribed = subscribed;
         touched = true;
     }
     if (touched)
         Q_EMIT changed();
+}
+
+const FoundChannel* DiscoverySearch::foundChannel(const QString& channelId) const
+{
+    if (!m_channels.isLoaded())
+        return nullptr;
+    for (const FoundChannel& channel : m_channels.items)
+        if (channel.id == channelId)
+            return &channel;
+    return nullptr;
 }
 
 void DiscoverySearch::search(const QString& text)

@@ -28,6 +28,7 @@ struct FoundChannel {
     bool pinned = false;
     bool muted = false;
     std::optional<QString> avatarUrl;
+    bool subscribed = false;
     friend bool operator==(const FoundChannel&, const FoundChannel&) = default;
 };
 
@@ -59,11 +60,14 @@ public:
     const QString& query() const { return m_query; }
     const DiscoveryFetch<FoundChannel>& channelResults() const { return m_channels; }
     const DiscoveryFetch<UserSearchResult>& userResults() const { return m_users; }
+    // The channel of that id among the loaded results, if any.
+    const FoundChannel* foundChannel(const QString& channelId) const;
 
     void search(const QString& text);
     void resetSearch();
     // A membership the user's channels now have (a row action, its answer, a live event):
-    // a channel already found shows it; one left stays found, neither pinned nor muted.
+    // a channel already found shows it; one left stays found, unsubscribed, neither
+    // pinned nor muted.
     void applyMembership(const QString& channelId, std::optional<bool> pinned, std::optional<bool> muted,
                          bool subscribed);
     QTimer& debounce() { return m_debounce; }

@@ -300,7 +300,13 @@ void ChannelDiscoveryStore::receive(const FeedEvent& value)
         return;
     ChannelMembershipUpdate update{*member->channelId, member->pinned, member->muted, *member->subscribed};
     ++m_memberRevision[update.channelId];
-    const VamoChannel* known = findMine(update.channelId);
+    // The channel as shown: among the user's own first, else among the search's results.
+    std::optional<ChannelMembershipUpdate> known;
+    if (const VamoChannel* own = findMine(update.channelId))
+        known = ChannelMembershipUpdate::ofChannel(*own);
+    const bool inMine = known.has_value();
+    if (!known && m_shownResult)
+        known = m_shownResult(update.channelId);
     QHash<QString, quint64>& fields = m_fieldRevision[update.channelId];
     if (update.pinned)
         ++fields[pinnedField];
@@ -310,14 +316,14 @@ void ChannelDiscoveryStore::receive(const FeedEvent& value)
         ++fields[subscribedField];
     if (update.subscribed) {
         const auto override = m_memberOverrides.find(update.channelId);
-        if (!update.pinned)
-            update.pinned = known ? std::optional<bool>(known->pinned)
-                                  : (override != m_memberOverrides.end() ? override->pinned : std::nullopt);
-        if (!update.muted)
-            update.muted = known ? std::optional<bool>(known->muted)
-                                 : (override != m_memberOverrides.end() ? override->muted : std::nullopt);
+        const std::optional<ChannelMembershipUpdate> source = known ? known
+            : override != m_memberOverrides.end() ? std::optional<ChannelMembershipUpdate>(*override)
+                                                  : std::nullopt;
+        if (!update.pinned && source)
+            update.pinned = source->pinned;
+        if (!update.muted && source)
+            update.muted = source->muted;
     }
-    const bool inMine = known != nullptr;
     applyMembership(update, m_userId);
     if (update.subscribed && !inMine)
         refreshSoon();

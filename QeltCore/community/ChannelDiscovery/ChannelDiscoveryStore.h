@@ -17,6 +17,7 @@
 #include <QtCore/QTimer>
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -57,6 +58,10 @@ public:
     // here of its membership (kept even when not subscribed).
     QCoro::Task<std::vector<VamoChannel>> searchCatalog(QString query, TaskContext ctx = {});
     void receive(const FeedEvent& value);
+    // The membership a channel shows among the search's loaded results, if it is there:
+    // a live update for a channel not among the user's own is completed from it.
+    using ShownResult = std::function<std::optional<ChannelMembershipUpdate>(const QString& channelId)>;
+    void setShownResults(ShownResult lookup) { m_shownResult = std::move(lookup); }
 
 Q_SIGNALS:
     void mineChanged();
@@ -86,6 +91,7 @@ private:
     QHash<QString, ChannelMembershipUpdate> m_memberOverrides;
     QHash<QString, QHash<QString, quint64>> m_fieldRevision;
     std::vector<QMetaObject::Connection> m_subscriptions;
+    ShownResult m_shownResult;
 };
 
 } // namespace qelt

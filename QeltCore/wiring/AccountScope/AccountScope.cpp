@@ -204,9 +204,11 @@ AccountScope::~AccountScope()
     m_stories.reset();
     // Cards still being fetched end with none; the feed's threads end with it.
     m_videoCards.reset();
-    for (auto& [id, store] : m_familyFeeds)
-        store->reset();
-    m_familyFeeds.clear();
+    for (const QPointer<FeedStore>& store : std::exchange(m_familyFeeds, {})) {
+        if (store)
+            store->reset();
+        delete store.data();
+    }
     m_kinTree.reset();
     if (m_feed)
         m_feed->reset();
@@ -229,14 +231,12 @@ AccountScope::~AccountScope()
         m_endLane(std::move(m_lane));
 }
 
-FeedStore& AccountScope::familyFeed(const QString& familyId, bool* made)
+AccountHeld<FeedStore> AccountScope::makeFamilyFeed(const QString& familyId)
 {
-    std::unique_ptr<FeedStore>& store = m_familyFeeds[familyId];
-    if (made)
-        *made = !store;
-    if (!store)
-        store = std::make_unique<FeedStore>(familyId, feedAPI(), *m_events, *m_user);
-    return *store;
+    auto* store = new FeedStore(familyId, feedAPI(), *m_events, *m_user);
+    std::erase_if(m_familyFeeds, [](const QPointer<FeedStore>& gone) { return gone.isNull(); });
+    m_familyFeeds.emplace_back(store);
+    return AccountHeld<FeedStore>(store);
 }
 
 AccountHeld<ChatRoomModel> AccountScope::openRoom(ChatRoute route, ChatRoomDependencies deps)

@@ -157,10 +157,10 @@ public:
     // The feed of all the account's families, following the feed's live events from its
     // making; its pane starts it.
     FeedStore& feed() const { return *m_feed; }
-    // The feed of one of the account's families, made on first use and kept while the
-    // account is signed in; `made` tells the caller it is new. Reset and dropped before
-    // the all-families feed at the scope's end.
-    FeedStore& familyFeed(const QString& familyId, bool* made = nullptr);
+    // A new feed of one of the account's families, lent to the pane that shows it: gone
+    // when the pane lets go of it, or reset and dropped before the all-families feed at
+    // the scope's end, whichever comes first.
+    AccountHeld<FeedStore> makeFamilyFeed(const QString& familyId);
     // A feed client over the account's registry of remembered answers, which the feeds and
     // the channels share, so that an invalidation in one holds in every other.
     FeedAPI feedAPI() const { return FeedAPI(*m_feedClient, m_feedRevisions); }
@@ -223,7 +223,7 @@ private:
     std::unique_ptr<ContactNamesStore> m_contactNames;
     std::unique_ptr<CurrentUserSource> m_user;
     std::unique_ptr<FeedStore> m_feed;
-    std::map<QString, std::unique_ptr<FeedStore>> m_familyFeeds;
+    std::vector<QPointer<FeedStore>> m_familyFeeds;
     SocketEventRouter* m_events = nullptr;
     APIClient* m_feedClient = nullptr;
     std::shared_ptr<FeedCacheRevision> m_feedRevisions;

@@ -62,8 +62,8 @@ TEST_F(DiscoverySearchTest, FoundChannelsFollowTheMembershipsKnownAfterTheAnswer
 {
     answer = [](const APIRequest&) { return json(200, "[]"); };
     DiscoverySearch::ChannelFetch fetch = [](QString, TaskContext) -> QCoro::Task<std::vector<FoundChannel>> {
-        co_return std::vector<FoundChannel>{{u"c1"_qs, u"Дача"_qs, u"dacha"_qs, {}, false, true, {}},
-                                            {u"c2"_qs, u"Дачники"_qs, u"dachniki"_qs, {}, true, false, {}}};
+        co_return std::vector<FoundChannel>{{u"c1"_qs, u"Дача"_qs, u"dacha"_qs, {}, false, true, {}, false},
+                                            {u"c2"_qs, u"Дачники"_qs, u"dachniki"_qs, {}, true, false, {}, true}};
     };
     DiscoverySearch search(*client, fetch);
     search.applyMembership(u"c1"_qs, true, std::nullopt, true); // nothing found yet
@@ -75,10 +75,16 @@ TEST_F(DiscoverySearchTest, FoundChannelsFollowTheMembershipsKnownAfterTheAnswer
         return std::pair(c.pinned, c.muted);
     };
     EXPECT_EQ(flags(0), std::pair(false, true));
+    EXPECT_EQ(search.foundChannel(u"c2"_qs), &search.channelResults().items.at(1));
+    EXPECT_EQ(search.foundChannel(u"c9"_qs), nullptr);
+    // Joined: shown subscribed with the pin given.
     search.applyMembership(u"c1"_qs, true, std::nullopt, true);
     EXPECT_EQ(flags(0), std::pair(true, true));
+    EXPECT_TRUE(search.channelResults().items.at(0).subscribed);
+    // Left: stays found, unsubscribed.
     search.applyMembership(u"c2"_qs, std::nullopt, std::nullopt, false);
     EXPECT_EQ(flags(1), std::pair(false, false));
+    EXPECT_FALSE(search.channelResults().items.at(1).subscribed);
     EXPECT_EQ(search.channelResults().items.size(), 2u);
     search.applyMembership(u"c9"_qs, true, true, true);
     EXPECT_EQ(flags(0), std::pair(true, true));

@@ -185,3 +185,25 @@ TEST_F(DiscoveryTest, SearchShowsTheCatalogsChannelsAndMembershipsAreTold)
     EXPECT_EQ(told[0].channelId, QStringLiteral("c2"));
     EXPECT_FALSE(told[0].subscribed);
 }
+
+// A live update for a channel that only the search shows is completed from what the
+// search shows: a flag it leaves out keeps the shown one, not an older guess of the store;
+// a channel shown nowhere takes the store's last known membership.
+TEST_F(DiscoveryTest, LiveUpdatesForAChannelOnlyFoundAreCompletedFromTheShownResult)
+{
+    store->setShownResults([](const QString& id) -> std::optional<ChannelMembershipUpdate> {
+        if (id == QLatin1String("c5"))
+            return ChannelMembershipUpdate{id, true, false, true};
+        return std::nullopt;
+    });
+    std::vector<ChannelMembershipUpdate> told;
+    QObject::connect(store.get(), &ChannelDiscoveryStore::membershipApplied,
+                     [&](const ChannelMembershipUpdate& update) { told.push_back(update); });
+    answer(QStringLiteral("/channels/mine"), 200, "[]");
+    emit("channel:member-updated", R"({"channelId": "c9", "subscribed": true, "pinned": false, "muted": true})");
+    emit("channel:member-updated", R"({"channelId": "c5", "subscribed": true, "muted": true})");
+    emit("channel:member-updated", R"({"channelId": "c9", "subscribed": true})");
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[1], (ChannelMembershipUpdate{QStringLiteral("c5"), true, true, true}));
+    EXPECT_EQ(told[2], (ChannelMembershipUpdate{QStringLiteral("c9"), false, true, true}));
+}

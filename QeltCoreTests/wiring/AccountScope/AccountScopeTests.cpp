@@ -339,25 +339,26 @@ TEST_F(AccountScopeTest, AChatOpenedDuringAGroupCallThatRangInItShowsTheCall)
     EXPECT_FALSE(next->runningCalls().video(QStringLiteral("c1")));
 }
 
-TEST_F(AccountScopeTest, FamilyFeedsAreMadeOncePerFamilyAndEndedWithTheScope)
+TEST_F(AccountScopeTest, FamilyFeedsAreLentToTheirHolderAndEndedWithTheScope)
 {
     std::unique_ptr<AccountScope> scope = makeScope();
-    bool made = false;
-    FeedStore& petrov = scope->familyFeed(QStringLiteral("fam-1"), &made);
-    EXPECT_TRUE(made);
-    EXPECT_EQ(petrov.familyId(), std::optional<QString>(QStringLiteral("fam-1")));
-    EXPECT_EQ(&scope->familyFeed(QStringLiteral("fam-1"), &made), &petrov);
-    EXPECT_FALSE(made);
-    FeedStore& other = scope->familyFeed(QStringLiteral("fam-2"), &made);
-    EXPECT_TRUE(made);
-    EXPECT_NE(&other, &petrov);
-    EXPECT_NE(&other, &scope->feed());
+    AccountHeld<FeedStore> petrov = scope->makeFamilyFeed(QStringLiteral("fam-1"));
+    EXPECT_EQ(petrov->familyId(), std::optional<QString>(QStringLiteral("fam-1")));
+    // Every holder gets a feed of its own, apart from the all-families one.
+    AccountHeld<FeedStore> again = scope->makeFamilyFeed(QStringLiteral("fam-1"));
+    EXPECT_NE(again.get(), petrov.get());
+    EXPECT_NE(again.get(), &scope->feed());
+    // A holder that lets go ends its feed at once.
+    QPointer<FeedStore> released(again.get());
+    again.reset();
+    EXPECT_TRUE(released.isNull());
     // A thread handed out by a family's feed outlives the scope but is ended with it.
-    QPointer<FeedStore> gone(&petrov);
-    std::shared_ptr<FeedCommentsStore> thread = petrov.commentsStore(QStringLiteral("p1"), std::nullopt);
+    QPointer<FeedStore> gone(petrov.get());
+    std::shared_ptr<FeedCommentsStore> thread = petrov->commentsStore(QStringLiteral("p1"), std::nullopt);
     EXPECT_TRUE(thread->isActive());
     scope.reset();
     EXPECT_TRUE(gone.isNull());
+    EXPECT_FALSE(petrov);
     EXPECT_FALSE(thread->isActive());
 }
 

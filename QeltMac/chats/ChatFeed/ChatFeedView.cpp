@@ -4,6 +4,7 @@
 #include "ViewKit/AvatarDecoration.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/PaintCache.h"
+#include "ViewKit/TextShadow.h"
 
 #include "ChatFeed/ChatWindowVisibility121.h"
 #include "ChatFeed/FeedContactCards.h"
@@ -58,14 +59,22 @@ bool ChatFeedViewport::isVisible(double minY, double maxY, double viewportHeight
 
 namespace {
 
-// The round "Вниз" button at the bottom trailing corner.
+// The round "Вниз" button at the bottom trailing corner. Its picture holds the circle
+// and the room its soft shadow reaches (a blur of 4 spreads about 6, and 2 down); the
+// clicks it takes stay in the square of 4 round the circle, 6 below it.
 class JumpButton : public QAbstractButton {
 public:
+    static constexpr int side = 36;
+    static constexpr int shadowReach = 6;
+    static constexpr int shadowDrop = 2;
+    static QRectF circle() { return QRectF(shadowReach, shadowReach, side, side); }
+    static QRect clickable() { return circle().toRect().adjusted(-4, -2, 4, 6); }
+
     explicit JumpButton(const FeedStyle* style, QWidget* parent)
         : QAbstractButton(parent)
         , m_style(style)
     {
-        setFixedSize(36 + 8, 36 + 8);
+        setFixedSize(side + 2 * shadowReach, side + 2 * shadowReach + shadowDrop);
         setCursor(Qt::PointingHandCursor);
         setToolTip(ChatFeedView::jumpToolTip);
         setAccessibleName(ChatFeedView::jumpToolTip);
@@ -82,13 +91,14 @@ protected:
                             + c.divider.name(QColor::HexArgb) + u'|' + c.text.name(QColor::HexArgb);
         PaintCache::draw(painter, QPointF(0, 0), key, QSizeF(size()), [&](QPainter& p) {
             p.setRenderHint(QPainter::Antialiasing);
-            const QRectF circle(4, 2, 36, 36);
-            // A small painted shadow: black at 0.12, 4 points soft, 2 points down.
-            for (int i = 4; i >= 1; --i) {
-                p.setPen(Qt::NoPen);
-                p.setBrush(QColor(0, 0, 0, int(255 * 0.12 / 4)));
-                p.drawEllipse(circle.translated(0, 2).adjusted(-i * 0.5, -i * 0.5, i * 0.5, i * 0.5));
-            }
+            const QRectF circle = JumpButton::circle();
+            // The soft shadow: the circle in black at 0.12, blurred 4 and 2 down.
+            paintTextShadow(p, circle, 4, QColor::fromRgbF(0, 0, 0, 0.12f), QPointF(0, shadowDrop),
+                            [](QPainter& inner, const QRectF& at, const QColor& color) {
+                                inner.setPen(Qt::NoPen);
+                                inner.setBrush(color);
+                                inner.drawEllipse(at);
+                            });
             p.setBrush(c.surface);
             p.setPen(QPen(c.divider, 1));
             p.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
@@ -98,6 +108,8 @@ protected:
                             KitIcons::Weight::semibold);
         });
     }
+
+    bool hitButton(const QPoint& pos) const override { return clickable().contains(pos); }
 
 private:
     const FeedStyle* m_style;
@@ -733,7 +745,9 @@ void ChatFeedView::resizeEvent(QResizeEvent* event)
     QAbstractScrollArea::resizeEvent(event);
     if (m_overlay)
         m_overlay->setGeometry(rect());
-    m_jump->move(viewport()->width() - m_jump->width() - 16 + 4, viewport()->height() - m_jump->height() - 16 + 6);
+    // The circle keeps 16 from the corner; the shadow's room lies past it.
+    const QRectF circle = JumpButton::circle();
+    m_jump->move(viewport()->width() - 16 - int(circle.right()), viewport()->height() - 16 - int(circle.bottom()));
     // The list is the same: only its geometry follows the new size.
     if (!m_detached && m_room)
         applyGeometry(captureAnchor());

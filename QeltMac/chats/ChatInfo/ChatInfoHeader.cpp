@@ -14,6 +14,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 
 
@@ -80,10 +81,15 @@ ChatInfoHeader::ChatInfoHeader(ChatInfoPort* store, ChatPanels* panels, QWidget*
     connect(m_photoButton, &QPushButton::clicked, this, &ChatInfoHeader::changeGroupPhoto);
     column->addSpacing(8);
     column->addWidget(m_photoButton, 0, Qt::AlignHCenter);
-    m_photoProgress = new QProgressBar(this);
+    // The upload's bar keeps the default padding of 16 from the card's sides.
+    m_photoProgressRow = new QWidget(this);
+    auto* progressRow = new QHBoxLayout(m_photoProgressRow);
+    progressRow->setContentsMargins(progressPadding, 0, progressPadding, 0);
+    m_photoProgress = new QProgressBar(m_photoProgressRow);
     m_photoProgress->setTextVisible(false);
     m_photoProgress->setFixedHeight(6);
-    column->addWidget(m_photoProgress);
+    progressRow->addWidget(m_photoProgress);
+    column->addWidget(m_photoProgressRow);
 
     m_name = cardLabel(this);
     m_name->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -167,7 +173,7 @@ void ChatInfoHeader::refresh()
     m_photoButton->setVisible(canChange);
     m_photoButton->setText(uploading ? uploadingPhotoTitle : changePhotoTitle);
     m_photoButton->setEnabled(!uploading);
-    m_photoProgress->setVisible(canChange && uploading);
+    m_photoProgressRow->setVisible(canChange && uploading);
     if (const std::optional<double>& progress = m_store->avatarProgress()) {
         m_photoProgress->setRange(0, 1000);
         m_photoProgress->setValue(int(std::clamp(*progress, 0.0, 1.0) * 1000));

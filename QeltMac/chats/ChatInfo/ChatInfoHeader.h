@@ -32,6 +32,7 @@ public:
     static inline const QString groupPhotoNameFilter =
         QStringLiteral("Изображения (*.jpg *.jpeg *.png *.webp *.gif)");
     static inline const QString uploadingPhotoTitle = QStringLiteral("Загружаем фото…");
+    static constexpr int progressPadding = 16;
 
     // Asks for a picture and hands its path on; the default opens a file dialog.
     using PickPhoto = std::function<void(QWidget* over, std::function<void(QString path)> chosen)>;
@@ -72,6 +73,7 @@ private:
     UserAvatar* m_avatar = nullptr;
     QPushButton* m_photoButton = nullptr;
     QProgressBar* m_photoProgress = nullptr;
+    QWidget* m_photoProgressRow = nullptr;
     QLabel* m_name = nullptr;
     QLabel* m_subtitle = nullptr;
     QLabel* m_hint = nullptr;

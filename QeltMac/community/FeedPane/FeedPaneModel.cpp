@@ -28,15 +28,17 @@ FeedSection* FeedPaneModel::store()
     if (!m_familyId)
         return m_sources.allFamilies ? m_sources.allFamilies() : nullptr;
     auto it = m_familyStores.find(*m_familyId);
-    if (it != m_familyStores.end() && it->second)
-        return it->second;
-    bool made = false;
-    FeedSection* store = m_sources.family ? m_sources.family(*m_familyId, &made) : nullptr;
+    if (it != m_familyStores.end() && it->second.feed)
+        return it->second.feed;
+    if (!m_sources.family)
+        return nullptr;
+    FamilyFeed made = m_sources.family(*m_familyId);
+    FeedSection* store = made.feed;
     if (!store)
         return nullptr;
-    if (made && m_sources.attach)
+    if (m_sources.attach)
         m_sources.attach(*store);
-    m_familyStores[*m_familyId] = store;
+    m_familyStores.insert_or_assign(*m_familyId, std::move(made));
     return store;
 }
 

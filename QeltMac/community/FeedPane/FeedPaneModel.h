@@ -1,11 +1,13 @@
 #pragma once
 // What the feed section shows: all the user's families or one of them, the families
-// offered as pills, and the feed of that choice, seen through its port. The feeds belong
-// to the signed-in account (they go with its sign-out); the model finds them, ties a
-// family's new feed to the safety filter once, and remembers them while it lives.
+// offered as pills, and the feed of that choice, seen through its port. The all-families
+// feed belongs to the signed-in account; a family's feed is made by the model on first
+// use, tied to the safety filter once and owned by it, so a new pane starts empty and
+// loads (a sign-out ends the feeds first).
 
 #include "Feed/FeedSection.h"
 #include "Feed/Post.h"
+#include "Support/AccountHeld.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -20,11 +22,17 @@ namespace qelt {
 class FeedPaneModel final : public QObject {
     Q_OBJECT
 public:
+    // A family's feed: its owner (ended with the model, or by the account's end when that
+    // comes first) and the port it is seen through.
+    struct FamilyFeed {
+        AccountHeld<QObject> owner;
+        QPointer<FeedSection> feed;
+    };
     struct Sources {
         // The account's all-families feed; null once nobody is signed in.
         std::function<FeedSection*()> allFamilies;
-        // The account's feed of one family; `made` when it is new. Null once signed out.
-        std::function<FeedSection*(const QString& familyId, bool* made)> family;
+        // A new feed of one family for the model to own; none once signed out.
+        std::function<FamilyFeed(const QString& familyId)> family;
         // Ties a new family feed to the safety filter.
         std::function<void(FeedSection& feed)> attach;
         // Fetches the user's families and hands them to `done` while `context` lives;
@@ -50,7 +58,7 @@ private:
     Sources m_sources;
     std::optional<QString> m_familyId;
     std::vector<FeedFamily> m_families;
-    std::map<QString, QPointer<FeedSection>> m_familyStores;
+    std::map<QString, FamilyFeed> m_familyStores;
 };
 
 } // namespace qelt

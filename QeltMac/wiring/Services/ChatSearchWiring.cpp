@@ -90,15 +90,23 @@ ChatSearchPresenter* ChatSearchWiring::install(AppServices& services, MainState&
         rows.reserve(found.size());
         for (const VamoChannel& channel : found)
             rows.push_back({channel.id, channel.name, channel.slug, channel.preview(), channel.pinned, channel.muted,
-                            channel.avatarUrl});
+                            channel.avatarUrl, channel.subscribed});
         co_return rows;
     };
     auto* discovery = new DiscoverySearch(services.api(), std::move(fetch), host);
-    // The channels found follow each account's row actions and live membership events.
+    // The channels found follow each account's row actions and live membership events,
+    // and a live event for a channel found only there is completed from what it shows.
     const auto follow = [container, discovery] {
         AccountScope* account = container ? container->accountScope() : nullptr;
         if (!account)
             return;
+        account->channelDiscovery().setShownResults(
+            [shown = QPointer<DiscoverySearch>(discovery)](const QString& id) -> std::optional<ChannelMembershipUpdate> {
+                const FoundChannel* found = shown ? shown->foundChannel(id) : nullptr;
+                if (!found)
+                    return std::nullopt;
+                return ChannelMembershipUpdate{found->id, found->pinned, found->muted, found->subscribed};
+            });
         QObject::connect(&account->channelDiscovery(), &ChannelDiscoveryStore::membershipApplied, discovery,
                          [discovery](const ChannelMembershipUpdate& update) {
                              discovery->applyMembership(update.channelId, update.pinned, update.muted,

@@ -221,9 +221,13 @@ void FeedWiring::install(AppServices& services, MainState& state, MainView& main
             AccountScope* scope = container ? container->accountScope() : nullptr;
             return scope ? &FeedSectionModel::of(scope->feed()) : nullptr;
         };
-        sources.family = [container](const QString& id, bool* made) -> FeedSection* {
+        sources.family = [container](const QString& id) -> FeedPaneModel::FamilyFeed {
             AccountScope* scope = container ? container->accountScope() : nullptr;
-            return scope ? &FeedSectionModel::of(scope->familyFeed(id, made)) : nullptr;
+            if (!scope)
+                return {};
+            AccountHeld<FeedStore> store = scope->makeFamilyFeed(id);
+            FeedSection* feed = &FeedSectionModel::of(*store);
+            return {AccountHeld<QObject>(std::move(store)), feed};
         };
         sources.attach = [container](FeedSection& feed) {
             if (auto* model = qobject_cast<FeedSectionModel*>(&feed); model && container)

@@ -29,6 +29,8 @@
 #include <QtGui/QAccessible>
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <algorithm>
 #include <cmath>
 
@@ -558,9 +560,12 @@ TEST(ChatFeedView, TheJumpAndMenuButtonsChevronsAreTheKitsAtTheirWeights)
         settle();
         ASSERT_TRUE(h.feed->jumpButton()->isVisible());
         const QImage jump = h.feed->jumpButton()->grab().toImage();
-        // The circle is 36 across, 4 in from the left and 2 from the top of the button.
+        // The circle is 36 across, 16 in from the viewport's bottom trailing corner.
+        const QWidget* viewport = h.feed->viewport();
+        const QPointF centre = QPointF(viewport->width() - 16 - 18, viewport->height() - 16 - 18)
+            - QPointF(h.feed->jumpButton()->pos());
         const test::ClosestWeight closest =
-            test::closestWeight(jump, QPointF(4 + 18, 2 + 18), u"chevron.down"_qs, 14, colors.surface, colors.text);
+            test::closestWeight(jump, centre, u"chevron.down"_qs, 14, colors.surface, colors.text);
         EXPECT_EQ(closest.weight, KitIcons::Weight::semibold);
         EXPECT_LT(closest.meanDiff, 1.0);
     }
@@ -580,6 +585,76 @@ TEST(ChatFeedView, TheJumpAndMenuButtonsChevronsAreTheKitsAtTheirWeights)
         test::closestWeight(viewport, centre, u"chevron.down"_qs, 10, colors.surface, colors.text);
     EXPECT_EQ(closest.weight, KitIcons::Weight::bold);
     EXPECT_LT(closest.meanDiff, 1.0);
+}
+
+// The jump button's shadow is soft: below the circle it fades row by row from at most
+// black 0.12 to nothing before the picture ends. The circle keeps its 16 from the corner
+// and the button takes clicks only in the square 4 round the circle (6 below it).
+TEST(ChatFeedView, TheJumpButtonsShadowFadesSoftlyBelowItAndItsPlaceStays)
+{
+    Harness h(FeedSamples::history(200, kNow));
+    h.wheelUp();
+    h.bar()->setValue(h.bar()->maximum() / 2);
+    settle();
+    QAbstractButton* jump = h.feed->jumpButton();
+    ASSERT_TRUE(jump->isVisible());
+    QImage picture(jump->size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    jump->render(&picture, QPoint(), QRegion(), QWidget::RenderFlags());
+
+    // The circle, found in the picture (its extent across the row and the column through its
+    // middle, well above any shadow), lies 16 from the viewport's corner.
+    QRect core;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (qAlpha(picture.pixel(x, y)) > 250)
+                core |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(core.isEmpty());
+    QRect circle;
+    for (int x = 0; x < picture.width(); ++x)
+        if (qAlpha(picture.pixel(x, core.center().y())) > 128)
+            circle |= QRect(x, core.center().y(), 1, 1);
+    for (int y = 0; y < picture.height(); ++y)
+        if (qAlpha(picture.pixel(core.center().x(), y)) > 128)
+            circle |= QRect(core.center().x(), y, 1, 1);
+    ASSERT_EQ(circle.width(), 36);
+    ASSERT_EQ(circle.height(), 36);
+    const QWidget* viewport = h.feed->viewport();
+    const QRect placed = circle.translated(jump->pos());
+    EXPECT_EQ(viewport->width() - (placed.right() + 1), 16);
+    EXPECT_EQ(viewport->height() - (placed.bottom() + 1), 16);
+
+    // Below the circle's centre: each row lighter than the last, never past 0.12, none at the end.
+    const int x = circle.center().x();
+    std::vector<int> shade;
+    for (int y = circle.bottom() + 2; y < picture.height(); ++y)
+        shade.push_back(qAlpha(picture.pixel(x, y)));
+    ASSERT_GE(shade.size(), 5u);
+    EXPECT_GT(shade.front(), 0);
+    EXPECT_LE(shade.front(), int(std::lround(0.12 * 255)) + 1);
+    for (std::size_t i = 1; i < shade.size(); ++i)
+        EXPECT_TRUE(shade[i] < shade[i - 1] || shade[i] == 0) << "row " << i << ": " << shade[i];
+    EXPECT_LE(shade.back(), 1);
+    // A fade, not a rim: it reaches 4 rows below the circle, each row a shade of its own.
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_GT(shade[i], 0) << "row " << i;
+    EXPECT_EQ(std::set<int>(shade.begin(), shade.begin() + 4).size(), 4u);
+
+    // Clicks: in the square round the circle, and not in the shadow's room past it.
+    int clicks = 0;
+    QObject::connect(jump, &QAbstractButton::clicked, [&] { ++clicks; });
+    const QRect taken = circle.adjusted(-4, -2, 4, 6);
+    for (const auto& [at, counts] : {std::pair{taken.topLeft(), true}, std::pair{taken.bottomRight(), true},
+                                     std::pair{taken.topLeft() - QPoint(1, 1), false},
+                                     std::pair{taken.bottomRight() + QPoint(1, 1), false}}) {
+        const int before = clicks;
+        QTest::mouseClick(jump, Qt::LeftButton, {}, at);
+        EXPECT_EQ(clicks - before, counts ? 1 : 0) << at.x() << "," << at.y();
+        if (counts) {
+            h.bar()->setValue(h.bar()->maximum() / 2);
+            settle();
+        }
+    }
 }
 
 TEST(ChatFeedView, AnOlderPageBringsTheFormerFirstMessageToTheTop)

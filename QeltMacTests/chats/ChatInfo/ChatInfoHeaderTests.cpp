@@ -10,6 +10,8 @@
 #include <QtCore/QDir>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
@@ -34,7 +36,42 @@ protected:
     std::vector<std::unique_ptr<ChatInfoStore>> stores;
 };
 
+// A group whose new photo is going up, 42 % of it sent.
+class UploadingInfo final : public ChatInfoStore {
+public:
+    using ChatInfoStore::ChatInfoStore;
+    bool canChangeGroupAvatar() const override { return true; }
+    bool avatarUploading() const override { return true; }
+    const std::optional<double>& avatarProgress() const override { return m_progress; }
+
+private:
+    std::optional<double> m_progress = 0.42;
+};
+
 } // namespace
+
+// While a group's photo goes up, its bar lies under the busy button, 16 in from the card's
+// sides on either hand.
+TEST_F(ChatInfoHeaderTest, TheUploadsBarKeepsTheDefaultPaddingFromTheCardsSides)
+{
+    UploadingInfo store(ChatRoute::make(u"g1"_qs, u"Дача"_qs, std::nullopt, u"group"_qs),
+                        ChatInfoDependencies{db.get(), {}, QTimeZone::utc()});
+    ChatInfoHeader header(&store, &panels);
+    header.resize(320, 400);
+    header.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(header.photoButton()->text(), ChatInfoHeader::uploadingPhotoTitle);
+    EXPECT_FALSE(header.photoButton()->isEnabled());
+    QProgressBar* bar = header.photoProgress();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->value(), 420);
+    // The card's own sides: where the name, which spans the card, begins and ends.
+    const QRect card = header.nameLabel()->geometry();
+    const QRect at(bar->mapTo(&header, QPoint(0, 0)), bar->size());
+    EXPECT_EQ(at.left() - card.left(), 16);
+    EXPECT_EQ(card.right() - at.right(), 16);
+    EXPECT_GT(at.top(), header.photoButton()->geometry().bottom());
+}
 
 TEST_F(ChatInfoHeaderTest, TheAvatarOpensOnlyWithAPictureAndSaysSoOnlyForTheRoutesOwn)
 {

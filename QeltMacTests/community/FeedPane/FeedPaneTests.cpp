@@ -47,7 +47,6 @@ protected:
     void TearDown() override
     {
         delete pane.data();
-        families.clear();
         all.reset();
         FeedViewTest::TearDown();
     }
@@ -55,12 +54,10 @@ protected:
     {
         FeedPaneModel::Sources s;
         s.allFamilies = [this]() -> FeedSection* { return allFeed(); };
-        s.family = [this](const QString& id, bool* made) -> FeedSection* {
-            std::unique_ptr<FeedStore>& store = families[id];
-            *made = !store;
-            if (!store)
-                store = makeStore(id);
-            return &FeedSectionModel::of(*store);
+        s.family = [this](const QString& id) -> FeedPaneModel::FamilyFeed {
+            FeedStore* store = makeStore(id).release();
+            ++familyStoresMade;
+            return {AccountHeld<QObject>(store), &FeedSectionModel::of(*store)};
         };
         s.attach = [this](FeedSection& feed) { attached.push_back(&feed); };
         s.myFamilies = [this](QObject* context, std::function<void(std::vector<FeedFamily>)> done) {
@@ -102,7 +99,7 @@ protected:
     }
 
     std::unique_ptr<FeedStore> all;
-    std::map<QString, std::unique_ptr<FeedStore>> families;
+    int familyStoresMade = 0;
     std::vector<FeedSection*> attached;
     int familyAnswers = 0;
     QPointer<FeedPane> pane;
@@ -133,6 +130,31 @@ TEST_F(FeedPaneTest, TheModelFindsOneStorePerFamilyAndTiesEachToTheSafetyFilterO
     EXPECT_EQ(model.store(), first);
     EXPECT_EQ(attached, std::vector<FeedSection*>{first});
     EXPECT_EQ(model.familyStoreCount(), 1);
+    EXPECT_EQ(familyStoresMade, 1);
+}
+
+// The model owns its family feeds: they go with it, and a new model (a new pane) starts
+// that family's feed anew, empty until its own load answers.
+TEST_F(FeedPaneTest, ANewModelStartsAFamilysFeedEmptyAndLoadsIt)
+{
+    auto model = std::make_unique<FeedPaneModel>(sources());
+    model->setFamilyId(QStringLiteral("f1"));
+    QPointer<FeedSection> first = model->store();
+    first->start();
+    ASSERT_TRUE(settle([&] { return !first->posts().empty(); }));
+    model.reset();
+    EXPECT_TRUE(first.isNull());
+
+    FeedPaneModel again(sources());
+    again.setFamilyId(QStringLiteral("f1"));
+    FeedSection* second = again.store();
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->posts().empty());
+    EXPECT_FALSE(std::holds_alternative<FetchState<std::vector<Post>>::Loaded>(second->state().state));
+    second->start();
+    ASSERT_TRUE(settle([&] { return !second->posts().empty(); }));
+    EXPECT_EQ(sent.back().query.value(QStringLiteral("familyId")), QStringLiteral("f1"));
+    EXPECT_EQ(attached.size(), 2u);
 }
 
 TEST_F(FeedPaneTest, TheFamilyListPublishesOnlyChangesAndSurvivesFailures)

@@ -90,10 +90,7 @@ TEST_F(FeedViewTest, AClickOnACardsPhotoOpensTheSheetAtThatPhoto)
     std::unique_ptr<FeedStore> store = makeStore();
     FeedPaneModel::Sources sources;
     sources.allFamilies = [&]() -> FeedSection* { return &FeedSectionModel::of(*store); };
-    sources.family = [&](const QString&, bool* made) -> FeedSection* {
-        *made = false;
-        return &FeedSectionModel::of(*store);
-    };
+    sources.family = [](const QString&) -> FeedPaneModel::FamilyFeed { return {}; };
     sources.attach = [](FeedSection&) {};
     sources.myFamilies = [](QObject*, std::function<void(std::vector<FeedFamily>)> done) { done({}); };
     FeedPaneLinks paneLinks;
