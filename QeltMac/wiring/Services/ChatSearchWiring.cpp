@@ -99,6 +99,7 @@ ChatSearchPresenter* ChatSearchWiring::install(AppServices& services, MainState&
         AccountScope* account = container ? container->accountScope() : nullptr;
         if (!account)
             return;
+        discovery->followAccount(account->lifetime());
         QObject::connect(&account->channelDiscovery(), &ChannelDiscoveryStore::membershipApplied, discovery,
                          [discovery](const ChannelMembershipUpdate& update) {
                              discovery->applyMembership(update.channelId, update.pinned, update.muted,
