@@ -24,8 +24,9 @@ QCoro::Task<void> SectionUnreadStore::refresh()
         loaded = SectionUnread::fromJSON(answer);
     } catch (...) {
     }
-    // A reset meanwhile cancelled the context.
-    if (!loaded || ctx.isCancelled() || ticket != m_refreshes || !m_api.isCurrent(session))
+    // A reset meanwhile cancelled the context; the client's checkpoint ended an answer of a
+    // sign-in gone.
+    if (!loaded || ctx.isCancelled() || ticket != m_refreshes)
         co_return;
     setUnread(*loaded);
 }

@@ -72,9 +72,8 @@ QCoro::Task<void> StoryContactSource114::reconcile(StoryContract114::ContactSour
         StoryContract114::ContactsSnapshotRequest::make(record.revision, false, false, {});
     if (!withdrawal)
         throw Failure(FailureCase::incomplete);
+    // The stories client's guard ends a withdrawal answered for a sign-in gone.
     co_await m_api.putContacts(std::move(*withdrawal), session, [this] { return !granted(); }, ctx);
-    if (ctx.isCancelled() || !m_api.isCurrent(session))
-        throw CancellationError();
     throw Failure(FailureCase::permission);
 }
 

@@ -37,19 +37,19 @@ QCoro::Task<void> ChatRoomModel::openDirectChat(ChatMessage message)
     // The direct chat is made on the server across the await.
     if (!isCurrentSession() || m_isClosed)
         co_return;
-    APIClient& client = m_deps.api->frame.api();
     JSONValue answer;
     try {
         auto creating = m_deps.api->list.createDirect(message.senderId, TaskContext(session, CancelToken()));
         answer = co_await std::move(creating);
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
-        if (self && client.isCurrent(session) && !m_isClosed)
+        // Told only to the sign-in the room belongs to, which reportFailure asks.
+        if (self && !m_isClosed)
             reportFailure(failure);
         co_return;
     }
     // The answer may come after a sign-out or an account switch: that account opens nothing.
-    if (!self || m_isClosed || !isCurrentSession() || !client.isCurrent(session))
+    if (!self || m_isClosed || !isCurrentSession())
         co_return;
     if (m_deps.chatList)
         m_deps.chatList->refreshSoon();

@@ -97,14 +97,15 @@ QCoro::Task<void> DiscoverySearch::fetchUsers(quint64 run, QString query, Cancel
 {
     QPointer<DiscoverySearch> self(this);
     const APIRequestSession session = m_api.requestSession();
+    const AccountLifetime account = m_account;
     std::optional<std::vector<UserSearchResult>> found;
     try {
         const UserSearchAPI people{m_api};
-        auto search = people.search(query, TaskContext(session, cancel));
+        auto search = people.search(query, TaskContext(session, cancel).within(account));
         found.emplace(co_await std::move(search));
     } catch (...) {
     }
-    if (!self || run != m_run || cancel.isCancelled() || !m_api.isCurrent(session))
+    if (!self || run != m_run || cancel.isCancelled() || !account.alive())
         co_return;
     if (found) {
         m_users.phase = DiscoveryFetch<UserSearchResult>::Phase::loaded;
@@ -122,13 +123,14 @@ QCoro::Task<void> DiscoverySearch::fetchChannels(quint64 run, QString query, Can
 {
     QPointer<DiscoverySearch> self(this);
     const APIRequestSession session = m_api.requestSession();
+    const AccountLifetime account = m_account;
     std::optional<std::vector<FoundChannel>> found;
     try {
-        auto search = m_channelFetch(query, TaskContext(session, cancel));
+        auto search = m_channelFetch(query, TaskContext(session, cancel).within(account));
         found.emplace(co_await std::move(search));
     } catch (...) {
     }
-    if (!self || run != m_run || cancel.isCancelled() || !m_api.isCurrent(session))
+    if (!self || run != m_run || cancel.isCancelled() || !account.alive())
         co_return;
     m_channels.phase = found ? DiscoveryFetch<FoundChannel>::Phase::loaded : DiscoveryFetch<FoundChannel>::Phase::failed;
     if (found)

@@ -3,6 +3,7 @@
 // after a short pause. Channels come through a port of the channel subsystem; with
 // none the channel list stays idle. Main thread only.
 
+#include "Api/AccountLifetime.h"
 #include "Api/CancelToken.h"
 #include "Api/TaskContext.h"
 #include "ChatSearch/UserSearchResult.h"
@@ -71,6 +72,9 @@ public:
     void applyMembership(const QString& channelId, std::optional<bool> pinned, std::optional<bool> muted,
                          bool subscribed);
     QTimer& debounce() { return m_debounce; }
+    // The signed-in account's scope: a search answers only while it lives. Until it is
+    // handed one (a tool, a test) the search works under AccountLifetime::unended().
+    void followAccount(AccountLifetime account) { m_account = std::move(account); }
 
 Q_SIGNALS:
     void changed();
@@ -88,6 +92,7 @@ private:
     DiscoveryFetch<UserSearchResult> m_users;
     quint64 m_run = 0;
     CancelToken m_cancel;
+    AccountLifetime m_account = AccountLifetime::unended();
 };
 
 } // namespace qelt

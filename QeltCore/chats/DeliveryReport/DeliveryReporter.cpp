@@ -94,14 +94,14 @@ void DeliveryReporter::notePush(const JSONValue& payload)
 QCoro::Task<void> DeliveryReporter::report(QString chatId, std::optional<QString> messageId)
 {
     QPointer<DeliveryReporter> self(this);
-    APIClient& client = m_api.frame.api();
-    const APIRequestSession session = client.requestSession();
+    const APIRequestSession session = m_api.frame.api().requestSession();
     try {
         co_await m_api.messages.markDelivered(std::move(chatId), std::move(messageId), TaskContext(session, CancelToken()));
     } catch (const APIError& e) {
         const auto* http = e.as<APIError::Http>();
-        // The list is reloaded for the sign-in that asked, never for a later one.
-        if (http && http->status == 404 && self && client.isCurrent(session) && self->m_onMissing)
+        // The list is reloaded for the sign-in that asked, never for a later one: the
+        // client's checkpoint turned an answer of a sign-in gone into a cancellation.
+        if (http && http->status == 404 && self && self->m_onMissing)
             self->m_onMissing();
     } catch (...) {
     }

@@ -71,8 +71,9 @@ void PushDeviceRegistration::registerPushToken()
         try {
             auto sending = api.send(std::move(request), TaskContext().binding(session));
             const APIResponse answer = co_await std::move(sending);
-            // An answer for an ended sign-in, or of a registration a newer one replaced, changes nothing.
-            if (self && api.isCurrent(session) && self->m_key == key)
+            // An answer for an ended sign-in (the client's checkpoint ended it), or of a
+            // registration a newer one replaced, changes nothing.
+            if (self && self->m_key == key)
                 self->setSync(messageSoundResponse(answer.json(), choice));
         } catch (...) {
             if (self && self->m_key == key) {

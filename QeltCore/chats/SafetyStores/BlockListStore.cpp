@@ -101,9 +101,11 @@ QCoro::Task<std::optional<QString>> BlockListStore::change(bool block, BlockedUs
     } catch (...) {
         failure = std::current_exception();
     }
+    // The scope that owns the store ends it at a sign-out; the client's checkpoint ended a
+    // request whose sign-in went meanwhile. What is left to ask is a reset meanwhile.
     if (!self)
         co_return SafetyTexts::networkError;
-    const bool stillOurs = m_ownerGeneration == generation && m_userId == owner && client->isCurrent(session);
+    const bool stillOurs = m_ownerGeneration == generation && m_userId == owner;
     std::optional<QString> outcome;
     if (failure) {
         outcome = stillOurs ? SafetyTexts::errorText(failure) : SafetyTexts::networkError;

@@ -49,7 +49,7 @@ QCoro::Task<std::optional<QString>> StatusesStore::toggleLike(StatusItem item)
             const APIRequestSession session = stories->requestSession();
             auto liking = stories->toggleLike(item.id, session);
             const StoriesAPI114::LikeResult result = co_await std::move(liking);
-            if (!self || !stories->isCurrent(session) || signedInID(self->m_session) != session.scope.user)
+            if (!self || signedInID(self->m_session) != session.scope.user)
                 throw CancellationError();
             answer = std::pair<bool, qint64>(result.liked, result.likes);
         } else {
@@ -116,8 +116,7 @@ QCoro::Task<std::optional<QString>> StatusesStore::deleteStatus(StatusItem item)
             const APIRequestSession session = stories->requestSession();
             auto removing = stories->remove(item.id, session);
             co_await std::move(removing);
-            if (!self || !stories->isCurrent(session) || !isIdentifier(session.scope.user)
-                || signedInID(self->m_session) != session.scope.user)
+            if (!self || !isIdentifier(session.scope.user) || signedInID(self->m_session) != session.scope.user)
                 throw CancellationError();
         } else {
             if (item.protectedMedia114)

@@ -105,7 +105,7 @@ QCoro::Task<std::vector<StatusItem>> StatusesStore::fetchStoriesPage(std::option
     auto reading = stories->feed(isPublic ? StoryRead114::Scope::public_ : StoryRead114::Scope::contacts, cursor,
                                  StatusRules::feedPageSize, session);
     const StoryRead114::Page page = co_await std::move(reading);
-    if (!self || !stories->isCurrent(session) || !isIdentifier(session.scope.user) || self->m_generation != generation
+    if (!self || !isIdentifier(session.scope.user) || self->m_generation != generation
         || userIdOf(self->m_session) != session.scope.user || self->m_isPublicFeed114 != isPublic)
         throw CancellationError();
     if (page.nextCursor) {
@@ -381,7 +381,7 @@ QCoro::Task<void> StatusesStore::refreshLive()
             const std::optional<StoriesAPI114> stories = m_stories114 ? std::optional<StoriesAPI114>(*m_stories114) : std::nullopt;
             auto reading = stories->byAuthor(*me, session);
             const std::vector<StoryRead114::Item> read = co_await std::move(reading);
-            if (!self || !stories->isCurrent(session) || userIdOf(self->m_session) != me)
+            if (!self || userIdOf(self->m_session) != me)
                 co_return;
             for (const StoryRead114::Item& item : read)
                 mine.push_back(StatusItem::fromStory114(item));

@@ -98,7 +98,7 @@ void StatusesStore::showPublished(const StatusItem& item)
 
 bool StatusesStore::isPublishCurrent114(quint64 generation, const APIRequestSession& session) const
 {
-    if (generation != m_generation || !m_stories114 || !m_stories114->isCurrent(session))
+    if (generation != m_generation || !m_stories114)
         return false;
     return signedInID(m_session) == session.scope.user;
 }

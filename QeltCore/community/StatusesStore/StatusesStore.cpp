@@ -184,7 +184,7 @@ QCoro::Task<StoryContactSource114::Selection> StatusesStore::prepareStoryContact
     StoryContactSource114* source = m_contactSource114;
     auto preparing = source->prepareSelection(session);
     StoryContactSource114::Selection selection = co_await std::move(preparing);
-    if (!self || self->m_generation != generation || !self->m_api.api().isCurrent(session))
+    if (!self || self->m_generation != generation)
         throw CancellationError();
     const std::optional<User> now = self->m_session.user();
     if (!now || now->id != *session.scope.user)
@@ -832,7 +832,7 @@ QCoro::Task<void> StatusesStore::refreshBody115(APIRequestSession session, QUuid
             for (;;) {
                 auto reading = stories->feed(pass, cursor, limit(), session, ctx);
                 const StoryRead114::Page page = co_await std::move(reading);
-                if (!self || cancel.isCancelled() || !api.api().isCurrent(session) || !isStoryUserID(session.scope.user))
+                if (!self || cancel.isCancelled() || !isStoryUserID(session.scope.user))
                     throw CancellationError();
                 for (const StoryRead114::Item& item : page.items) {
                     if (ids.contains(item.id))
@@ -896,8 +896,7 @@ QCoro::Task<void> StatusesStore::refreshBody115(APIRequestSession session, QUuid
         if (!self)
             co_return;
         // The failure step: the records go when nothing newer touched them.
-        if (self->m_avatarRefreshID115 == identity && self->m_avatarMutation115 == mutation
-            && self->m_api.api().isCurrent(session)) {
+        if (self->m_avatarRefreshID115 == identity && self->m_avatarMutation115 == mutation) {
             self->m_avatarAuthors115.clear();
             self->m_avatarItems115.clear();
             self->m_avatarCompleteAuthors115.clear();
@@ -908,8 +907,8 @@ QCoro::Task<void> StatusesStore::refreshBody115(APIRequestSession session, QUuid
     if (!self || !apply)
         co_return;
     const std::optional<User> user = self->m_session.user();
-    if (self->m_avatarRefreshID115 != identity || self->m_avatarMutation115 != mutation
-        || !self->m_api.api().isCurrent(session) || !user || !session.scope.user || user->id != *session.scope.user)
+    if (self->m_avatarRefreshID115 != identity || self->m_avatarMutation115 != mutation || !user
+        || !session.scope.user || user->id != *session.scope.user)
         co_return;
     self->m_avatarAuthors115.clear();
     self->m_avatarItems115.clear();

@@ -2,6 +2,9 @@
 
 #include "SearchFixture.h"
 
+#include <QtCore/QTimer>
+#include <QCoro/QCoroSignal>
+
 #include <gtest/gtest.h>
 
 using namespace qelt;
@@ -41,19 +44,38 @@ TEST_F(DiscoverySearchTest, LooksForPeopleFromTwoCharactersWithoutChannelsWhenNo
     EXPECT_TRUE(search.query().isEmpty());
 }
 
+// The account's scope ends at a sign-out before its tokens go; the channels answer after
+// that without asking the account themselves.
 TEST_F(DiscoverySearchTest, AnAnswerAfterASignOutOrAResetIsDropped)
 {
-    answer = [this](const APIRequest&) {
+    AccountLifetime::Owner scope;
+    answer = [this, &scope](const APIRequest&) {
+        scope.end();
         signOut();
         return json(200, R"([{"id": "u2"}])");
     };
-    DiscoverySearch search(*client);
+    QTimer release;
+    release.setSingleShot(true);
+    release.setInterval(0);
+    bool channelsAsked = false;
+    DiscoverySearch::ChannelFetch fetch = [&](QString, TaskContext) -> QCoro::Task<std::vector<FoundChannel>> {
+        channelsAsked = true;
+        co_await qCoro(&release, &QTimer::timeout);
+        co_return std::vector<FoundChannel>{{u"c1"_qs, u"Дача"_qs, u"dacha"_qs, {}, false, false, {}}};
+    };
+    DiscoverySearch search(*client, fetch);
+    search.followAccount(scope.lifetime());
     search.debounce().setInterval(0);
     search.search(u"анна"_qs);
-    ASSERT_TRUE(waitUntil([&] { return !requests.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !requests.empty() && channelsAsked; }));
     QCoreApplication::processEvents();
-    EXPECT_FALSE(search.userResults().isLoaded());
+    release.start();
+    ASSERT_TRUE(waitUntil([&] { return !release.isActive(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(search.userResults().phase, DiscoveryFetch<UserSearchResult>::Phase::loading);
     EXPECT_TRUE(search.userResults().items.empty());
+    EXPECT_EQ(search.channelResults().phase, DiscoveryFetch<FoundChannel>::Phase::loading);
+    EXPECT_TRUE(search.channelResults().items.empty());
 }
 
 // A membership known after the search answered reaches the channels it shows: a pin or

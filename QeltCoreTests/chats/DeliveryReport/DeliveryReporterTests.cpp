@@ -144,6 +144,22 @@ TEST_F(DeliveryReport, OthersSocketMessagesAreMarkedAndAnUnknownChatReloadsTheLi
     EXPECT_EQ(missing, 1);
 }
 
+// An unknown chat answered after the sign-in that asked ended reloads no list.
+TEST_F(DeliveryReport, AnUnknownChatAnsweredAfterASignOutReloadsNothing)
+{
+    FakeEvents events;
+    SocketEventRouter router(events);
+    int missing = 0;
+    DeliveryReporter reporter(alice->chats, router, [&] { ++missing; });
+    const QString path = QStringLiteral("/api/chats/gone/delivered");
+    server->force(path, TestServer::Answer(404, R"({"message":"нет"})", {}, 300));
+    auto reporting = reporter.report(QStringLiteral("gone"), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return server->requests(path).size() == 1u; }));
+    signOut(*alice);
+    runTask(std::move(reporting));
+    EXPECT_EQ(missing, 0);
+}
+
 // A mark is sent once the event has reached every subscriber, and only while the sign-in
 // it came under holds: one that ended in between sends nothing under the next one.
 TEST_F(DeliveryReport, AMarkOfASignInThatEndedBeforeItWasSentIsDropped)

@@ -189,6 +189,18 @@ TEST_F(BlockListStoreTest, AnAnswerThatComesBackAfterASignOutChangesNothing)
     EXPECT_EQ(requests.size(), sent);
 }
 
+TEST_F(BlockListStoreTest, TheAccountEndingDuringABlockTellsTheNetworkErrorAndTouchesNothing)
+{
+    // The account's scope destroys its block list at a sign-out, while the answer is on its way.
+    open();
+    answer = [this](const APIRequest&) {
+        store.reset();
+        return APIResponse(200, "{}");
+    };
+    EXPECT_EQ(runTask(store->block(anna())), QStringLiteral("Ошибка сети. Проверьте подключение."));
+    EXPECT_EQ(store, nullptr);
+}
+
 TEST_F(BlockListStoreTest, AListThatComesBackAfterASignInOfSomeoneElseIsDropped)
 {
     BlockListStore& blocks = open();

@@ -161,6 +161,32 @@ TEST_F(StatusesFeedTest, ARepeatedStoriesCursorFailsTheFeedAndClosesTheViewer)
     EXPECT_FALSE(store->viewerItems075());
 }
 
+// A new sign-in of the same user while a stories answer is on its way (the store stays, as
+// in the moment before the account's end reaches it): the late like and page are not shown.
+TEST_F(StatusesFeedTest, AStoriesAnswerOfAnEndedSignInIsNotShown)
+{
+    makeStore(true);
+    server->force(QStringLiteral("/api/statuses/stories"), storyAnswer(200, storyPage({storyItem("s1")}, QJsonValue())));
+    runTask(store->load());
+    ASSERT_EQ(ids(), (QStringList{"s1"}));
+
+    server->force(QStringLiteral("/api/statuses/stories/s1/like"), storyAnswer(200, R"({"liked":true,"likes":9})", {}, 300));
+    auto liking = store->toggleLike(store->items().front());
+    signIn(QStringLiteral("u1"));
+    EXPECT_TRUE(runTask(std::move(liking)).has_value());
+    ASSERT_EQ(ids(), (QStringList{"s1"}));
+    EXPECT_EQ(store->items().front().likes, 0);
+    EXPECT_FALSE(store->items().front().likedByMe);
+    EXPECT_TRUE(store->likesInFlight().isEmpty());
+
+    server->force(QStringLiteral("/api/statuses/stories"),
+                  storyAnswer(200, storyPage({storyItem("late")}, QJsonValue()), {}, 300));
+    auto refreshing = store->refresh();
+    signIn(QStringLiteral("u1"));
+    runTask(std::move(refreshing));
+    EXPECT_FALSE(ids().contains(QStringLiteral("late")));
+}
+
 TEST_F(StatusesFeedTest, SwitchingTheAudienceReloadsOnceAndOnlyWithStories)
 {
     runTask(store->selectPublicFeed114(true)); // the classic contract has no audiences

@@ -100,6 +100,7 @@ ChatSearchPresenter* ChatSearchWiring::install(AppServices& services, MainState&
         AccountScope* account = container ? container->accountScope() : nullptr;
         if (!account)
             return;
+        discovery->followAccount(account->lifetime());
         account->channelDiscovery().setShownResults(
             [shown = QPointer<DiscoverySearch>(discovery)](const QString& id) -> std::optional<ChannelMembershipUpdate> {
                 const FoundChannel* found = shown ? shown->foundChannel(id) : nullptr;
