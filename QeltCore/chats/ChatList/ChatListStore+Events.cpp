@@ -252,8 +252,18 @@ void ChatListStore::subscribe(SocketEventRouter& events)
     m_bag.push_back(events.subscribeConnection(
         this, [this](const SocketEvent& event, const ConnectionEvent& value) { onConnection(event, value); }));
     // Early: the write is handed to the database's worker before the other handlers run.
-    m_bag.push_back(events.subscribeMessagesEarly(
-        this, [this](const SocketEvent& event, const MessageEvent& value) { onMessage(event, value); }));
+    m_bag.push_back(events.subscribeMessagesEarly(this, [this](const SocketEvent& event, const MessageEvent& value) {
+        m_hearingMessage = true;
+        onMessage(event, value);
+        m_hearingMessage = false;
+    }));
+    // The coming row is told once the other early handlers have had the message: the open
+    // chat's view starts laying out its bubble on its worker first, which the write's answer
+    // then waits for, while the list's row is only drawn for the paint after it.
+    m_bag.push_back(events.subscribeMessages(this, [this](const SocketEvent&, const MessageEvent&) {
+        if (const std::function<void()> tell = std::exchange(m_comingRowLater, nullptr))
+            tell();
+    }));
     // The database's worker, and a view's that draws a coming row, wake while the frame is
     // read: the message shows once its write is answered (ahead of it only when the write is
     // late), so the worker's wake would otherwise come after the hand-off, on the way.
@@ -649,7 +659,10 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
                 // Told while the write is under way, which the main thread would otherwise
                 // only wait for. Of one new message, as a conversation brings them: a burst
                 // of many is shown as it is taken.
-                tellComingRow(*heard.front().last);
+                if (m_hearingMessage)
+                    m_comingRowLater = [this, digest = *heard.front().last] { tellComingRow(digest); };
+                else
+                    tellComingRow(*heard.front().last);
             }
             if (!answeredAtOnce && aheadable) {
                 // Runs only while this burst waits for its write: the timer goes as it resumes.

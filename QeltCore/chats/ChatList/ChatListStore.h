@@ -299,6 +299,10 @@ private:
         std::function<void()> show;
     };
     std::optional<ComingAhead> m_comingAhead;
+    // While the router hands this store a message event; the coming row of its write, told
+    // once the handlers after this store's early one have had the event.
+    bool m_hearingMessage = false;
+    std::function<void()> m_comingRowLater;
     struct ConfirmedRead {
         quint64 revision = 0;
         ChatReadTail121 tail;

@@ -272,6 +272,49 @@ TEST_F(ChatListEventsTest, AReplayedMessageDoesNotRaiseTheUnreadCount)
     }
 }
 
+// The list over a router the test holds, as the application has it: a chat opened after
+// the list subscribes to the same router after it.
+class ChatListRoutedTest : public HeldListTest {
+protected:
+    ChatListRoutedTest()
+    {
+        alice->endStore();
+        alice->makeStore(nullptr, &router);
+        startWith({chatJSON(QStringLiteral("c1"))});
+    }
+    ~ChatListRoutedTest() override { alice->endStore(); }
+
+    SocketEventRouter router{alice->socket};
+};
+
+// A lone new message is heard by a chat opened after the list (whose view lays out its
+// bubble meanwhile) before the list tells the row it will make; both while its write is
+// under way, within the delivery.
+TEST_F(ChatListRoutedTest, AChatOpenedAfterTheListHearsANewMessageBeforeTheListTellsItsComingRow)
+{
+    QStringList heard;
+    QObject context;
+    router.subscribeMessagesEarly(&context, [&](const SocketEvent&, const MessageEvent& message) {
+        heard << QStringLiteral("chat ") + message.chatId.value_or(QString());
+    });
+    QObject::connect(alice->store.get(), &ChatListStore::liveRowComing, &context,
+                     [&](const ChatSummary& row) { heard << QStringLiteral("row ") + row.id; });
+    WorkerHold hold;
+    auto holding = alice->db->queue().run(hold.hook());
+    hold.waitUntilHeld();
+    alice->socket.send(QStringLiteral("message:new"),
+                       messageJSON(QStringLiteral("k1"), QStringLiteral("c1"), QStringLiteral("u2"),
+                                   QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)),
+                       alice->session());
+    EXPECT_EQ(heard, (QStringList{QStringLiteral("chat c1"), QStringLiteral("row c1")})) << heard.join(u',').toStdString();
+    EXPECT_TRUE(hold.release());
+    runTask(std::move(holding));
+    ASSERT_TRUE(waitUntil([&] { return !alice->store->isApplyingEvents(); }));
+    // Told once: the write's answer does not tell it again.
+    EXPECT_EQ(heard.size(), 2);
+    EXPECT_EQ(runTask(alice->db->messageRows().loadMessages(QStringLiteral("c1"), 10)).size(), 1u);
+}
+
 // A new message written alone is told as its row will show it while the database still
 // writes it, and the row then published is the one told; someone else's also shows in its
 // row once its write is late (the user's own may answer a pending copy, which only the

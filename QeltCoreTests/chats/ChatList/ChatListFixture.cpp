@@ -57,7 +57,7 @@ void ListDevice::signOut()
     me.reset();
 }
 
-void ListDevice::makeStore(SocketEventSource* events)
+void ListDevice::makeStore(SocketEventSource* events, SocketEventRouter* router)
 {
     ChatListStore::Companions companions;
     companions.inbox = [this](ChatListOwner) {
@@ -72,8 +72,11 @@ void ListDevice::makeStore(SocketEventSource* events)
     };
     companions.readers = std::make_shared<StrictReader>();
     companions.timers = timers.factory();
-    store = std::make_unique<ChatListStore>(*chats, *db, events ? *events : socket, std::nullopt,
-                                            std::move(companions));
+    if (router)
+        store = std::make_unique<ChatListStore>(*chats, *db, *router, std::nullopt, std::move(companions));
+    else
+        store = std::make_unique<ChatListStore>(*chats, *db, events ? *events : socket, std::nullopt,
+                                                std::move(companions));
     store->setMyId([this] { return me; });
     store->pushSync076(); // made on first use; the tests look at it from the start
 }

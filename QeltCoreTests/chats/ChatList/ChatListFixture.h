@@ -318,8 +318,8 @@ public:
     void signOut();
     APIRequestSession session() const { return client->requestSession(); }
     qint64 generation() { return runTask(db->sessionGeneration()); }
-    // Listens to the fake socket unless another event source is given.
-    void makeStore(SocketEventSource* events = nullptr);
+    // Listens to the fake socket unless another event source or a router is given.
+    void makeStore(SocketEventSource* events = nullptr, SocketEventRouter* router = nullptr);
     // The store goes, once a refresh it runs over the network has ended.
     void endStore();
 

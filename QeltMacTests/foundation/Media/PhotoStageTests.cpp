@@ -74,6 +74,16 @@ TEST_F(PhotoStageTest, TheSentSizeFollowsTheQualityTheTurnAndNeverEnlarges)
         EXPECT_EQ(out.sizeBytes, QFileInfo(out.url.toLocalFile()).size());
         EXPECT_TRUE(QFileInfo(out.url.toLocalFile()).fileName().startsWith(QStringLiteral("image_")));
         EXPECT_EQ(out.format, PhotoStage::canWriteWebP() ? ImageFileFormat::webp : ImageFileFormat::jpeg);
+        // The bytes are of the format the file is named for.
+        QFile file(out.url.toLocalFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray head = file.read(12);
+        if (out.format == ImageFileFormat::webp) {
+            EXPECT_TRUE(head.startsWith("RIFF") && head.mid(8, 4) == "WEBP") << head.toHex().toStdString();
+            EXPECT_TRUE(out.url.toLocalFile().endsWith(QStringLiteral(".webp")));
+        } else {
+            EXPECT_TRUE(head.startsWith("\xFF\xD8")) << head.toHex().toStdString();
+        }
     }
 }
 
