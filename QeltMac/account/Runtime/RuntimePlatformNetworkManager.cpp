@@ -212,6 +212,13 @@ QNetworkReply* RuntimePlatformNetworkManager::createRequest(Operation op, const 
     for (const auto& [name, value] : out.headers)
         sent.setRawHeader(name, value);
     sent.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // A report leaves on its own: no stored cookies or credentials go with it, and its
+    // answer is neither cached nor leaves cookies behind.
+    sent.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    sent.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    sent.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+    sent.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    sent.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     QBuffer* body = nullptr;
     if (out.body) {
         body = new QBuffer;

@@ -9,12 +9,12 @@
 
 namespace qelt {
 
-ProfileRelativesPage::ProfileRelativesPage(QPointer<KinTreePort> tree, std::function<void()> back, QWidget* parent)
+ProfileRelativesPage::ProfileRelativesPage(QPointer<KinTreePort> tree, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("profileRelativesPage"));
     m_navigator = std::make_unique<PaneNavigator>(RelativesTreeView::page(std::move(tree), std::nullopt, std::nullopt),
-                                                  TreeText::myFamily, std::move(back));
+                                                  TreeText::myFamily);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_stack = new PaneStack(*m_navigator, this);

@@ -1,12 +1,11 @@
 #pragma once
 // The own profile's "Семья и родные": a page stack of its own whose root is the relatives
-// page of the user's own person, titled "Моя семья". Closing its root goes back to the
-// profile.
+// page of the user's own person, titled "Моя семья". Its root has no close of its own:
+// the profile sheet's back leaves the page.
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
-#include <functional>
 #include <memory>
 
 namespace qelt {
@@ -18,7 +17,7 @@ class PaneStack;
 class ProfileRelativesPage final : public QWidget {
     Q_OBJECT
 public:
-    ProfileRelativesPage(QPointer<KinTreePort> tree, std::function<void()> back, QWidget* parent = nullptr);
+    explicit ProfileRelativesPage(QPointer<KinTreePort> tree, QWidget* parent = nullptr);
     ~ProfileRelativesPage() override;
 
     PaneNavigator& navigator() const { return *m_navigator; }

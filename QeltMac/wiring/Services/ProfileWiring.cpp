@@ -39,7 +39,7 @@ MyProfileContext ProfileWiring::context(AppServices& services, MainState& state)
         if (screen == ProfileScreen::relatives) {
             AccountScope* account = container->accountScope();
             return new ProfileRelativesPage(account ? QPointer<KinTreePort>(&KinTreeModel::of(account->kinTree())) : nullptr,
-                                            std::move(saved), parent);
+                                            parent);
         }
         return new PendingScreen(MyProfileSheet::title(screen), parent);
     };

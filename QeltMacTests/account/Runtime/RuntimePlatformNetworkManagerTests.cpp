@@ -91,6 +91,24 @@ TEST_F(RuntimePlatformTest, ARedirectIsTheFinalAnswer)
     EXPECT_EQ(server.requests(QStringLiteral("/api/echo")).size(), 0);
 }
 
+TEST_F(RuntimePlatformTest, AReportCarriesNoCookiesAndLeavesNone)
+{
+    server.force(QStringLiteral("/api/set"),
+                 test::TestServer::Answer(200, "{}", {{QStringLiteral("Set-Cookie"), QStringLiteral("kept=1; Path=/")}}));
+    send(APIRequest(HTTPMethod::Get, QStringLiteral("/set")));
+    ASSERT_EQ(echo(send(APIRequest(HTTPMethod::Get, QStringLiteral("/echo")))).value("headers").toObject().value("cookie").toString(),
+              QStringLiteral("kept=1"));
+
+    const QJsonObject features = echo(send(APIRequest(HTTPMethod::Get, QStringLiteral("/runtime/features"))));
+    EXPECT_FALSE(features.value("headers").toObject().contains("cookie"));
+
+    server.force(QStringLiteral("/api/runtime/features"),
+                 test::TestServer::Answer(200, "{}", {{QStringLiteral("Set-Cookie"), QStringLiteral("report=1; Path=/")}}));
+    send(APIRequest(HTTPMethod::Get, QStringLiteral("/runtime/features")));
+    EXPECT_EQ(echo(send(APIRequest(HTTPMethod::Get, QStringLiteral("/echo")))).value("headers").toObject().value("cookie").toString(),
+              QStringLiteral("kept=1"));
+}
+
 TEST_F(RuntimePlatformTest, PassesAnswersUpToOneMebibyte)
 {
     const QString path = QStringLiteral("/api/runtime/diagnostics");

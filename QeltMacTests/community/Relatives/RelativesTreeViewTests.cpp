@@ -430,19 +430,18 @@ TEST_F(RelativesTreeViewTest, DeletingPopsOnlyItsOwnPage)
     ASSERT_TRUE(settle([&] { return navigator->stack().size() == 1u; }));
 }
 
-TEST_F(RelativesTreeViewTest, TheProfilesPageStartsAtTheOwnPersonAndClosesBackToTheProfile)
+TEST_F(RelativesTreeViewTest, TheProfilesPageStartsAtTheOwnPersonWithoutACloseOfItsOwn)
 {
-    int backs = 0;
-    ProfileRelativesPage profile(tree(), [&] { ++backs; });
+    ProfileRelativesPage profile(tree());
     profile.resize(560, 600);
     profile.show();
     auto* page = qobject_cast<RelativesTreeView*>(profile.stack()->page());
     ASSERT_TRUE(page);
     EXPECT_EQ(page->title(), QStringLiteral("Моя семья"));
     EXPECT_EQ(page->focus()->person.id, QStringLiteral("ego"));
-    ASSERT_TRUE(page->scaffold()->closeButton());
-    page->scaffold()->closeButton()->click();
-    EXPECT_EQ(backs, 1);
+    // The profile sheet's own back leaves the page; its root shows no close beside it.
+    EXPECT_FALSE(profile.navigator().close());
+    EXPECT_EQ(page->scaffold()->closeButton(), nullptr);
 }
 
 TEST_F(RelativesTreeViewTest, TheSectionsColumnHoldsItsSideInsetsWithinItsGreatestWidth)

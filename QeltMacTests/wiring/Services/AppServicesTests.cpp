@@ -23,6 +23,7 @@
 #include "Contacts/ContactNamesStore.h"
 #include "Contacts/MacContactsButton.h"
 #include "Services/ChatSearchWiring.h"
+#include "PaneNavigation/PaneScaffold.h"
 #include "PaneNavigation/PaneStack.h"
 #include "Relatives/ProfileRelativesPage.h"
 #include "Relatives/RelativesTreeView.h"
@@ -1712,6 +1713,12 @@ TEST_F(AppServicesTest, TheProfilesFamilyRowOpensTheRelativesPageOfTheOwnPerson)
     EXPECT_TRUE(relatives->focus()->isEgo);
     EXPECT_EQ(relatives->title(), QStringLiteral("Моя семья"));
     EXPECT_TRUE(relatives->button(QStringLiteral("Добавить отца")));
+    // No close of the page's own: Escape is the sheet's back, to the profile.
+    EXPECT_EQ(relatives->scaffold()->closeButton(), nullptr);
+    QTest::keyClick(host.sheet(), Qt::Key_Escape);
+    EXPECT_TRUE(eventually([&] { return host.sheet() && host.sheet()->currentPage() != page; }));
+    ASSERT_TRUE(host.sheet());
+    EXPECT_TRUE(router.isOpen());
 }
 
 TEST_F(AppServicesTest, TheRulesGateCoversTheMainViewUntilTheRulesAreAccepted)
