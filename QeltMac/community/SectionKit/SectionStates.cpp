@@ -2,6 +2,7 @@
 
 #include "ViewKit/FormControls.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/ViewTheme.h"
@@ -79,7 +80,9 @@ SectionEmptyView::SectionEmptyView(const QString& systemImage, const QString& ti
         column->addWidget(m_hint);
     }
     column->addStretch(1);
-    // Read as one: the title, then the hint.
+    // Read as one element: the title, then the hint; the symbol and the two texts are not
+    // elements of their own.
+    setAccessibleElement(this, [](QWidget* w) -> QAccessibleInterface* { return new LeafAccessible(w, QAccessible::StaticText); });
     setAccessibleName(hint ? title + QStringLiteral(". ") + *hint : title);
 }
 

@@ -17,6 +17,7 @@
 #include <QtWidgets/QLineEdit>
 #include "ViewKit/KitSpinner.h"
 
+#include <QtGui/QAccessible>
 #include <QtGui/QAction>
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
@@ -313,6 +314,20 @@ TEST(SectionStates, TheLoadingSpinnerIsOfTheRegularSizeCentred)
     EXPECT_EQ(view.spinner()->size(), QSize(32, 32));
     EXPECT_NEAR(view.spinner()->geometry().center().x(), view.rect().center().x(), 1);
     EXPECT_NEAR(view.spinner()->geometry().center().y(), view.rect().center().y(), 1);
+}
+
+// A screen reader meets the empty state as one element, the title then the hint: neither the
+// symbol nor the two texts are elements of their own.
+TEST(SectionStates, TheEmptyStateIsReadAsOneElement)
+{
+    SectionEmptyView view(QStringLiteral("clock"), QStringLiteral("Пока пусто"), QStringLiteral("Создайте первое"));
+    view.resize(300, 300);
+    view.show();
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_TRUE(element);
+    EXPECT_EQ(element->role(), QAccessible::StaticText);
+    EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Пока пусто. Создайте первое"));
+    EXPECT_EQ(element->childCount(), 0);
 }
 
 TEST(SectionStates, EmptyAndErrorShowOnlyWhatTheyAreGivenAndTheFirstLoadRunsOnce)
