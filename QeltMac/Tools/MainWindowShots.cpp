@@ -130,11 +130,15 @@ public:
     QCoro::Task<qelt::APIResponse> exchange(qelt::APIRequest request, std::optional<QString>,
                                             qelt::CancelToken) const override
     {
-        if (request.path == u"/users/search")
+        // The new chat sheet looks for "ка": more people, one with a long name.
+        if (request.path == u"/users/search" && request.query.value(QStringLiteral("q")) == QStringLiteral("ка"))
             co_return qelt::APIResponse(200, R"([{"id": "u2", "firstName": "Дарья", "lastName": "Соколова",
                                                   "login": "dasha"},
                 {"id": "u5", "firstName": "Екатерина Александровна", "lastName": "Воронцова-Дашкова из соседнего подъезда третьего дома",
-                 "login": "katya"}, {"id": "u6", "firstName": "Данила", "login": "danila"}])");
+                 "login": "katya"}, {"id": "u6", "firstName": "Карина", "login": "karina"}])");
+        if (request.path == u"/users/search")
+            co_return qelt::APIResponse(200, R"([{"id": "u2", "firstName": "Дарья", "lastName": "Соколова",
+                                                  "login": "dasha"}])");
         if (request.path == u"/chats/search-global")
             co_return qelt::APIResponse(200, R"({"scope": "chat-messages", "nextCursor": null, "items": [
                 {"id": "m1", "chatId": "c5", "chatType": "group", "chatTitle": "Соседи", "senderName": "Олег",
@@ -215,7 +219,7 @@ int shootSearch(const QDir& folder, const char* name)
     qelt::NewChatStore newChat(false, api, chats);
     qelt::NewChatSheet sheet(newChat, [](std::optional<qelt::ChatRoute>) {}, [] {});
     sheet.show();
-    sheet.searchField()->lineEdit()->setText(QStringLiteral("да"));
+    sheet.searchField()->lineEdit()->setText(QStringLiteral("ка"));
     settle(800);
     if (!newChat.results().empty())
         newChat.toggle(newChat.results().front());
