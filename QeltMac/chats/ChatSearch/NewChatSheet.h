@@ -15,7 +15,6 @@
 
 class QHBoxLayout;
 class QLineEdit;
-class QVBoxLayout;
 
 namespace qelt {
 
