@@ -20,6 +20,7 @@
 #include "ChatSearch/MacConversationPicker.h"
 #include "ChatSearch/MacGlobalSearch.h"
 #include "ChatSearch/GlobalSearchRecents.h"
+#include "ChatSearch/NewChatSheet.h"
 #include "ChatSearch/NewChatStore.h"
 #include "ChatsApi/ChatsAPI.h"
 #include "ChatsApi/UploadProgress.h"
@@ -33,6 +34,7 @@
 #include "Settings/LocalSettings.h"
 #include "Settings/UserDefaults.h"
 #include "ViewKit/AvatarDecoration.h"
+#include "ViewKit/SearchField.h"
 #include "ViewKit/ViewTheme.h"
 #include "Tools/ShotTheme.h"
 
@@ -128,6 +130,12 @@ public:
     QCoro::Task<qelt::APIResponse> exchange(qelt::APIRequest request, std::optional<QString>,
                                             qelt::CancelToken) const override
     {
+        // The new chat sheet looks for "ка": more people, one with a long name.
+        if (request.path == u"/users/search" && request.query.value(QStringLiteral("q")) == QStringLiteral("ка"))
+            co_return qelt::APIResponse(200, R"([{"id": "u2", "firstName": "Дарья", "lastName": "Соколова",
+                                                  "login": "dasha"},
+                {"id": "u5", "firstName": "Екатерина Александровна", "lastName": "Воронцова-Дашкова из соседнего подъезда третьего дома",
+                 "login": "katya"}, {"id": "u6", "firstName": "Карина", "login": "karina"}])");
         if (request.path == u"/users/search")
             co_return qelt::APIResponse(200, R"([{"id": "u2", "firstName": "Дарья", "lastName": "Соколова",
                                                   "login": "dasha"}])");
@@ -205,6 +213,19 @@ int shootSearch(const QDir& folder, const char* name)
     const QString landing = folder.filePath(QStringLiteral("picker-%1.png").arg(QLatin1String(name)));
     failures += !shoot(picker, landing);
     std::printf("%s\n", qPrintable(landing));
+    picker.close();
+
+    // The new chat sheet with people found and one of them chosen.
+    qelt::NewChatStore newChat(false, api, chats);
+    qelt::NewChatSheet sheet(newChat, [](std::optional<qelt::ChatRoute>) {}, [] {});
+    sheet.show();
+    sheet.searchField()->lineEdit()->setText(QStringLiteral("ка"));
+    settle(800);
+    if (!newChat.results().empty())
+        newChat.toggle(newChat.results().front());
+    const QString chosen = folder.filePath(QStringLiteral("new-chat-%1.png").arg(QLatin1String(name)));
+    failures += !shoot(sheet, chosen);
+    std::printf("%s\n", qPrintable(chosen));
     return failures;
 }
 

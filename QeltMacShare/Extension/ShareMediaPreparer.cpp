@@ -46,19 +46,17 @@ std::optional<QString> nameOf(const ShareIncoming& item)
 }
 
 ShareJob::File stageCopy(const ShareIncoming& item, const QString& staging, ShareKind kind,
-                         const std::optional<QString>& name, const QByteArray* bytes = nullptr)
+                         const std::optional<QString>& name)
 {
     const QString file = prepName(extensionOf(item.url));
-    const QString target = staging + u'/' + file;
-    const bool ok = bytes ? writePrivateFile(target, *bytes) : copyPrivateFile(item.url, target);
-    if (!ok)
+    if (!copyPrivateFile(item.url, staging + u'/' + file))
         throw PrivateFileError(QStringLiteral("copying a shared file"), EIO);
     ShareJob::File f;
     f.file = file;
     f.name = name;
     f.kind = kind;
     f.mime = item.mime;
-    f.size = bytes ? std::optional<qint64>(bytes->size()) : item.size;
+    f.size = item.size;
     return f;
 }
 
@@ -104,10 +102,7 @@ ShareJob::File prepareImage(const ShareIncoming& item, const QString& staging)
     } catch (const ImageProcessorFailure&) {
         if (!item.size || *item.size < 1 || *item.size > ShareLimits::maxFileBytes)
             throw ShareRejected(ShareTexts::photoFailed(item.originalName));
-        // Sent as it came, but without the place it was taken at.
-        for (const ImageFileFormat format : {ImageFileFormat::jpeg, ImageFileFormat::png, ImageFileFormat::webp})
-            if (const std::optional<QByteArray> clean = ImageProcessor::removingGPS(data, format))
-                return stageCopy(item, staging, ShareKind::image, nameOf(item), &*clean);
+        // Sent as it came.
         return stageCopy(item, staging, ShareKind::image, nameOf(item));
     }
 }

@@ -14,18 +14,11 @@ qint64 floorDiv(qint64 a, qint64 b)
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
 }
 
-// The flag an event sets: true when its value counts as true, false for a JSON false,
-// none (left alone) otherwise.
-std::optional<bool> flagOf(const JSONValue& event, QStringView key)
+// Whether an event raises a flag: its value passes the truth test.
+bool raises(const JSONValue& event, QStringView key)
 {
     const JSONValue* value = event.find(key);
-    if (!value)
-        return std::nullopt;
-    if (value->isTrue())
-        return true;
-    if (value->kind() == JSONValue::Kind::Bool)
-        return false;
-    return std::nullopt;
+    return value && value->isTrue();
 }
 
 } // namespace
@@ -39,27 +32,23 @@ std::optional<PeerPresence> ChatPresenceRules::apply(const JSONValue& event, con
     if (!userId || userId->kind() != JSONValue::Kind::String || *userId->stringValue() != *peerId)
         return std::nullopt;
 
-    const std::optional<bool> hidden = flagOf(event, u"hidden");
-    const std::optional<bool> blocked = flagOf(event, u"blockedByMe");
-    const bool restricts = hidden == true || blocked == true;
-    const PeerPresence base = current.value_or(PeerPresence{});
-
-    PeerPresence next = base;
+    // An event only ever raises these flags: an unhide or an unblock is believed from a
+    // fetched presence, never from the socket.
+    const bool hidden = raises(event, u"hidden");
+    const bool blocked = raises(event, u"blockedByMe");
+    PeerPresence next = current.value_or(PeerPresence{});
     if (hidden)
-        next.hidden = *hidden;
+        next.hidden = true;
     if (blocked)
-        next.blockedByMe = *blocked;
+        next.blockedByMe = true;
 
     const JSONValue* online = event.find(u"online");
     if (!online || online->kind() != JSONValue::Kind::Bool) {
-        if (restricts) {
-            next.online = false;
-            next.lastSeenAt.reset();
-            return next;
-        }
-        // Without "online" an event only counts when it lifts a flag the peer had.
-        const bool lifted = (base.hidden && !next.hidden) || (base.blockedByMe == true && next.blockedByMe == false);
-        return lifted ? std::optional<PeerPresence>(next) : std::nullopt;
+        if (!hidden && !blocked)
+            return std::nullopt;
+        next.online = false;
+        next.lastSeenAt.reset();
+        return next;
     }
 
     next.online = *online->boolValue();

@@ -19,7 +19,7 @@ struct ChatPresenceRules {
 
     // The presence after a "presence:update" payload for the open chat's peer; none when
     // the event is for someone else or changes nothing. A true "hidden" or "blockedByMe"
-    // raises the flag and a JSON false clears it; while either is raised the peer shows
+    // raises the flag, which no event clears; while either is raised the peer shows
     // offline without a last-seen time. The gender is never changed by an event.
     static std::optional<PeerPresence> apply(const JSONValue& event, const std::optional<QString>& peerId,
                                              const std::optional<PeerPresence>& current);

@@ -18,6 +18,12 @@ bool startsCharacter(const QString& text, qsizetype at)
     return finder.isAtBoundary();
 }
 
+// Ends with the sentence as the user reads it: its first letter is a character of its own.
+bool endsWithWhole(const QString& text, const QString& sentence)
+{
+    return text.endsWith(sentence) && startsCharacter(text, text.size() - sentence.size());
+}
+
 } // namespace
 
 const std::array<QString, 3>& OutboxNotes::refusalNotes()
@@ -57,7 +63,7 @@ bool OutboxNotes::isRefused(const std::optional<QString>& note)
     if (!note)
         return false;
     for (const QString& refusal : refusalNotes())
-        if (note->endsWith(refusal))
+        if (endsWithWhole(*note, refusal))
             return true;
     return false;
 }
@@ -91,7 +97,7 @@ std::optional<QString> OutboxNotes::withoutRefusal(const std::optional<QString>&
     if (!text)
         return std::nullopt;
     for (const QString& refusal : refusalNotes()) {
-        if (!text->endsWith(refusal) || !startsCharacter(*text, text->size() - refusal.size()))
+        if (!endsWithWhole(*text, refusal))
             continue;
         if (*text == refusal)
             return std::nullopt;
@@ -108,7 +114,7 @@ std::optional<QString> OutboxNotes::postedText(const ChatMessage& message)
     if (!message.text || !message.localFailureNote)
         return message.text;
     for (const QString& refusal : refusalNotes())
-        if (message.text->endsWith(refusal) && message.localFailureNote->endsWith(refusal))
+        if (endsWithWhole(*message.text, refusal) && endsWithWhole(*message.localFailureNote, refusal))
             return withoutRefusal(message.text);
     return message.text;
 }

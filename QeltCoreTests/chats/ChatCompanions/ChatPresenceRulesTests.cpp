@@ -78,7 +78,7 @@ TEST(ChatPresenceRules, EventsForThePeer)
     EXPECT_EQ(ChatPresenceRules::apply(json(R"({"userId": "p1", "online": true})"), std::nullopt, known), std::nullopt);
 }
 
-TEST(ChatPresenceRules, AnEventCanLiftHiddenAndBlocked)
+TEST(ChatPresenceRules, AnEventRaisesHiddenAndBlockedButNeverClearsThem)
 {
     const Date seen = utc(2024, 5, 1, 9, 5);
     struct Case {
@@ -88,16 +88,21 @@ TEST(ChatPresenceRules, AnEventCanLiftHiddenAndBlocked)
         std::optional<PeerPresence> expected;
     };
     const Case cases[] = {
-        {"unhidden and online", R"({"userId": "p1", "online": true, "hidden": false})", presence(false, std::nullopt, true),
-         presence(true)},
-        {"unblocked and offline", R"({"userId": "p1", "online": false, "blockedByMe": false, "lastSeenAt": "2024-05-01T09:05:00Z"})",
-         presence(false, std::nullopt, false, true), presence(false, seen, false, false)},
-        {"unhidden without online", R"({"userId": "p1", "hidden": false})", presence(false, std::nullopt, true),
-         presence(false)},
+        {"a false hidden with online leaves the peer hidden", R"({"userId": "p1", "online": true, "hidden": false})",
+         presence(false, std::nullopt, true), presence(false, std::nullopt, true)},
+        {"a false block with a last-seen time leaves the peer blocked",
+         R"({"userId": "p1", "online": false, "blockedByMe": false, "lastSeenAt": "2024-05-01T09:05:00Z"})",
+         presence(false, std::nullopt, false, true), presence(false, std::nullopt, false, true)},
+        {"a false hidden alone changes nothing", R"({"userId": "p1", "hidden": false})", presence(false, std::nullopt, true),
+         std::nullopt},
         {"a false flag the peer did not have changes nothing", R"({"userId": "p1", "hidden": false})", presence(false, seen),
          std::nullopt},
-        {"only a JSON false lifts", R"({"userId": "p1", "online": true, "hidden": 0, "blockedByMe": "no"})",
+        {"values that are not true leave the flags", R"({"userId": "p1", "online": true, "hidden": 0, "blockedByMe": "no"})",
          presence(false, std::nullopt, true, true), presence(false, std::nullopt, true, true)},
+        {"one flag raised while the other is sent false", R"({"userId": "p1", "online": true, "hidden": true, "blockedByMe": false})",
+         presence(true, seen, false, true), presence(false, std::nullopt, true, true)},
+        {"a known unblock stays when the event says false", R"({"userId": "p1", "online": true, "blockedByMe": false})",
+         presence(false, seen, false, false), presence(true, seen, false, false)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ChatPresenceRules::apply(json(c.event), peer, c.current), c.expected) << c.name;

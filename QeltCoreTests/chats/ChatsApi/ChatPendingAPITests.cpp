@@ -108,6 +108,27 @@ TEST(OutboxNotesTest, ARefusalComesOffWholeCharactersOnly)
     }
 }
 
+TEST(OutboxNotesTest, ANoteCarriesARefusalOnlyAsWholeCharacters)
+{
+    const QString words = QStringLiteral("Привет");
+    struct Case {
+        const char* name;
+        std::optional<QString> note;
+        bool refused;
+    };
+    const std::vector<Case> cases{
+        {"after an emoji", words + QStringLiteral("\U0001F600") + OutboxNotes::notAccepted, true},
+        {"after a carriage return and line feed", words + QStringLiteral("\r\n") + OutboxNotes::fileTooLarge, true},
+        // A prefix sign joins the letter after it: the last character is not the sentence's.
+        {"joined to the sign before it", words + QChar(0x0600) + OutboxNotes::noAccess, false},
+        {"a mark on its last full stop", OutboxNotes::noAccess + QChar(0x0301), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(OutboxNotes::isRefused(c.note), c.refused);
+    }
+}
+
 TEST(OutboxNotesTest, TheUsersOwnWordsAreNeverCutOff)
 {
     ChatMessage message;

@@ -155,11 +155,11 @@ CallScreenView::CallScreenView(CallScreenControls& controls, Makers makers, QWid
         this);
     m_hiddenLayer->setAccessibleName(QString());
     m_hiddenBar = make(makers.hiddenChromeBar);
-    // The controls come and go in 0.3 s: the header slides from the top, the shade and
-    // the hidden controls' bar fade.
+    // The controls come and go in 0.3 s: the header slides from the top, under reduce
+    // motion too, the shade and the hidden controls' bar fade.
     using Edge = LayerTransition::Edge;
     if (m_header)
-        new LayerTransition(*m_header, Edge::top, CallUI::Chrome::animation);
+        new LayerTransition(*m_header, Edge::top, CallUI::Chrome::animation, LayerTransition::UnderReduceMotion::slides);
     new LayerTransition(*m_shade, Edge::none, CallUI::Chrome::animation);
     if (m_hiddenBar)
         new LayerTransition(*m_hiddenBar, Edge::none, CallUI::Chrome::animation);

@@ -11,19 +11,18 @@
 
 namespace qelt {
 
-LayerTransition::LayerTransition(QWidget& layer, Edge edge, double seconds)
-    : QObject(&layer), m_layer(layer), m_edge(edge), m_seconds(seconds), m_clock(CallAnimationClock::current())
+LayerTransition::LayerTransition(QWidget& layer, Edge edge, double seconds, UnderReduceMotion reduced)
+    : QObject(&layer), m_layer(layer), m_edge(edge), m_seconds(seconds), m_reduced(reduced),
+      m_clock(CallAnimationClock::current())
 {
     setObjectName(QStringLiteral("layerTransition"));
     m_shown = !layer.isHidden();
     m_amount = m_shown ? 1 : 0;
     m_rest = layer.geometry();
-    // Reduce motion turning on mid-way ends the move where it was going.
-    connect(&m_clock, &CallAnimationClock::reduceMotionChanged, this, [this](bool reduce) {
-        if (reduce && m_running) {
-            m_amount = m_shown ? 1 : 0;
+    // Reduce motion turning on mid-way drops the slide; the fade goes on.
+    connect(&m_clock, &CallAnimationClock::reduceMotionChanged, this, [this] {
+        if (m_running)
             apply();
-        }
     });
 }
 
@@ -67,7 +66,7 @@ void LayerTransition::setShown(bool shown)
         return;
     m_shown = shown;
     const QWidget* parent = m_layer.parentWidget();
-    if (m_clock.reduceMotion() || !parent || !parent->isVisible()) {
+    if (!parent || !parent->isVisible()) {
         m_amount = shown ? 1 : 0;
         apply();
         return;
@@ -81,7 +80,7 @@ void LayerTransition::setShown(bool shown)
         m_running = true;
         m_clock.follow(this, [this] { step(); });
     }
-    apply();
+    step();
 }
 
 void LayerTransition::setRest(const QRect& rest)
@@ -124,9 +123,10 @@ void LayerTransition::apply()
         m_effect->setOpacity(eased);
     int offset = 0;
     const QWidget* parent = m_layer.parentWidget();
-    if (m_edge == Edge::top)
+    const bool slides = m_reduced == UnderReduceMotion::slides || !m_clock.reduceMotion();
+    if (slides && m_edge == Edge::top)
         offset = int(std::lround(-(m_rest.bottom() + 1) * (1 - eased)));
-    else if (m_edge == Edge::bottom && parent)
+    else if (slides && m_edge == Edge::bottom && parent)
         offset = int(std::lround((parent->height() - m_rest.top()) * (1 - eased)));
     m_layer.setGeometry(m_rest.translated(0, offset));
 }

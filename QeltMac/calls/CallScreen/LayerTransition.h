@@ -1,8 +1,9 @@
 #pragma once
 // Brings one layer of the call screen in and out: a fade, with a slide from the top or
 // the bottom edge of its parent when asked, eased in and out, on the call views' clock
-// (nothing runs while nothing moves). The change is instant under reduce motion and
-// while the parent is not on screen. The owner lays the layer out as before, through
+// (nothing runs while nothing moves). Under reduce motion a sliding layer only fades,
+// unless it slides whatever the setting; the change is instant while the parent is not
+// on screen. The owner lays the layer out as before, through
 // `place`, which keeps the layer's resting frame; the slide is an offset from it, and a
 // leaving layer keeps its last frame until it is gone. Main thread.
 
@@ -20,9 +21,12 @@ class LayerTransition final : public QObject {
     Q_OBJECT
 public:
     enum class Edge { none, top, bottom };
+    // What reduce motion does to the slide: leaves a plain fade, or nothing.
+    enum class UnderReduceMotion { fades, slides };
 
     // The layer outlives the transition (it is the transition's parent).
-    LayerTransition(QWidget& layer, Edge edge, double seconds);
+    LayerTransition(QWidget& layer, Edge edge, double seconds,
+                    UnderReduceMotion reduced = UnderReduceMotion::fades);
     ~LayerTransition() override;
 
     // The transition of a layer, none when it has no transition.
@@ -49,6 +53,7 @@ private:
     QWidget& m_layer;
     const Edge m_edge;
     const double m_seconds;
+    const UnderReduceMotion m_reduced;
     CallAnimationClock& m_clock;
     bool m_shown = false;
     bool m_running = false;

@@ -92,13 +92,15 @@ void CallAnimationClock::tick()
         else if (m_steps.contains(it.key()))
             it->second();
     }
+    // Under reduce motion the waves and halos keep their still frame.
     for (auto it = m_subscribers.begin(); it != m_subscribers.end();) {
         if (!it->first) {
             it = m_subscribers.erase(it);
             continue;
         }
         const QRect rect = it->second;
-        rect.isEmpty() ? it->first->update() : it->first->update(rect);
+        if (!m_reduceMotion)
+            rect.isEmpty() ? it->first->update() : it->first->update(rect);
         ++it;
     }
     refresh();
@@ -106,7 +108,8 @@ void CallAnimationClock::tick()
 
 void CallAnimationClock::refresh()
 {
-    const bool run = (!m_subscribers.isEmpty() || !m_steps.isEmpty()) && !m_reduceMotion;
+    // The layers' fades keep running under reduce motion; only the repaints stop.
+    const bool run = !m_steps.isEmpty() || (!m_subscribers.isEmpty() && !m_reduceMotion);
     if (run && !m_timer.isActive())
         m_timer.start();
     else if (!run && m_timer.isActive())

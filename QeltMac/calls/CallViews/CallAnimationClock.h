@@ -2,8 +2,8 @@
 // The one clock of the call views' moving parts (voice waves, invitation halos, the call
 // screen's fades and slides): a 16 ms timer that runs only while some subscriber moves,
 // and on each tick repaints each subscriber's own rectangle, or runs its step, nothing else. Phases come from the clock's time alone, so
-// every wave and halo on screen moves in step. Reduce motion stops it: the subscribers
-// then draw one still frame. Main thread.
+// every wave and halo on screen moves in step. Reduce motion stops the repaints: the
+// subscribers then draw one still frame; the steps of the layers' fades still run. Main thread.
 
 #include <QtCore/QHash>
 #include <QtCore/QObject>
@@ -43,7 +43,7 @@ public:
     void subscribe(QWidget* widget, QRect rect = {});
     void unsubscribe(QWidget* widget);
     // The object moves something itself: `step` runs on every tick until it stops following
-    // or is gone. Ignored under reduce motion.
+    // or is gone, under reduce motion too (the object chooses what it still moves).
     void follow(QObject* owner, std::function<void()> step);
     void unfollow(QObject* owner);
 

@@ -5,6 +5,7 @@
 #include "ViewKit/RowPictures.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
+#include "ViewKit/WrappedLines.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
@@ -48,7 +49,7 @@ public:
         m_texts.clear();
         const ViewTheme& theme = ViewTheme::current();
         m_body = theme.styleFont(KitTextStyle::body);
-        m_caption = theme.styleFont(KitTextStyle::caption);
+        m_caption = theme.styleFont(m_list.look().loginStyle);
         m_bodyHeight = QFontMetricsF(m_body).height();
         m_captionHeight = QFontMetricsF(m_caption).height();
     }
@@ -71,7 +72,8 @@ public:
             return;
         const UserSearchResult& person = m_model.people()[std::size_t(row)];
         const KitColors& colors = ViewTheme::current().colors();
-        const QRectF band(option.rect);
+        const AddMembersList::Look& look = m_list.look();
+        const QRectF band = QRectF(option.rect).adjusted(look.inset, 0, -look.inset, 0);
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         const bool focused = option.state.testFlag(QStyle::State_HasFocus) && m_list.hasFocus();
@@ -81,8 +83,8 @@ public:
             p->drawRoundedRect(band, 9, 9);
         }
 
-        const double r = AddMembersList::avatarRadius;
-        const QRectF circle = AddMembersList::avatarCircle(band);
+        const double r = look.avatarRadius;
+        const QRectF circle = m_list.avatarCircle(QRectF(option.rect));
         const UserAvatarInput avatar {person.avatarURL, person.firstName, person.lastName, r, std::nullopt,
                                       std::nullopt, person.id, std::nullopt};
         m_pictures.paintAvatar(*p, circle, avatar,
@@ -90,8 +92,8 @@ public:
                                    + person.lastName.value_or(QString()),
                                m_decorations.look(avatar.userID));
 
-        const double side = AddMembersList::markSide;
-        const QRectF mark(band.right() - AddMembersList::padX - side, band.center().y() - side / 2, side, side);
+        const double side = look.markSide;
+        const QRectF mark(band.right() - look.padX - side, band.center().y() - side / 2, side, side);
         if (m_model.isPicked(row)) {
             m_pictures.paintIcon(*p, pickedSymbol, mark.adjusted(1, 1, -1, -1), colors.primary);
         } else {
@@ -100,8 +102,8 @@ public:
             p->drawEllipse(mark.adjusted(1, 1, -1, -1));
         }
 
-        const double left = circle.right() + AddMembersList::spacing;
-        const double width = AddMembersList::textWidth(band.width());
+        const double left = circle.right() + look.spacing;
+        const double width = m_list.textWidth(option.rect.width());
         const Lines& lines = linesOf(row, width);
         const double height = lines.name.size().height() + (lines.login ? 1 + m_captionHeight : 0);
         const double top = band.center().y() - height / 2;
@@ -129,8 +131,8 @@ private:
         if (lines.width == width)
             return lines;
         lines.width = width;
-        // A long name wraps onto more lines, none is cut.
-        lines.name = plainStatic(m_model.name(row));
+        // A long name wraps onto more lines, cut only where the look limits them.
+        lines.name = plainStatic(m_list.look().nameLines > 0 ? m_list.nameLines(row).join(u'\n') : m_model.name(row));
         lines.name.setTextWidth(width);
         lines.name.prepare({}, m_body);
         lines.login.reset();
@@ -228,10 +230,10 @@ QVariant AddMembersModel::data(const QModelIndex& index, int role) const
     }
 }
 
-QRectF AddMembersList::avatarCircle(const QRectF& row)
+QRectF AddMembersList::avatarCircle(const QRectF& row) const
 {
-    const double r = avatarRadius;
-    return {row.left() + padX, row.center().y() - r, 2 * r, 2 * r};
+    const double r = m_look.avatarRadius;
+    return {row.left() + m_look.inset + m_look.padX, row.center().y() - r, 2 * r, 2 * r};
 }
 
 Qt::ItemFlags AddMembersModel::flags(const QModelIndex& index) const
@@ -242,8 +244,11 @@ Qt::ItemFlags AddMembersModel::flags(const QModelIndex& index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
 }
 
-AddMembersList::AddMembersList(QWidget* parent)
+AddMembersList::AddMembersList(QWidget* parent) : AddMembersList(parent, Look()) {}
+
+AddMembersList::AddMembersList(QWidget* parent, Look look)
     : QListView(parent)
+    , m_look(look)
     , m_model(new AddMembersModel(this))
     , m_pictures(new RowPictures(this))
 {
@@ -257,7 +262,7 @@ AddMembersList::AddMembersList(QWidget* parent)
                 return std::nullopt;
             return m_model->people()[std::size_t(row)].id;
         },
-        [](const QRect& row) { return avatarCircle(QRectF(row)); });
+        [this](const QRect& row) { return avatarCircle(QRectF(row)); });
     auto* rows = new AddMembersRowDelegate(*m_model, *this, *m_pictures, *m_decorations);
     setItemDelegate(rows);
     connect(m_model, &QAbstractItemModel::modelReset, this, [rows] { rows->forget(); });
@@ -303,16 +308,28 @@ void AddMembersList::measure()
 {
     const ViewTheme& theme = ViewTheme::current();
     const double lines = QFontMetricsF(theme.styleFont(KitTextStyle::body)).height() + 1
-        + QFontMetricsF(theme.styleFont(KitTextStyle::caption)).height();
-    m_rowHeight = int(std::ceil(std::max(2 * avatarRadius, lines) + 2 * padY));
+        + QFontMetricsF(theme.styleFont(m_look.loginStyle)).height();
+    m_rowHeight = int(std::ceil(std::max(2 * m_look.avatarRadius, lines) + 2 * padY));
     m_total.reset();
     m_heights.clear();
     setFixedHeight(totalHeight());
 }
 
-double AddMembersList::textWidth(double rowWidth)
+double AddMembersList::textWidth(double rowWidth) const
 {
-    return std::max(1.0, rowWidth - padX - 2 * avatarRadius - spacing - spacing - markSide - padX);
+    const Look& l = m_look;
+    return std::max(1.0, rowWidth - 2 * l.inset - l.padX - 2 * l.avatarRadius - l.spacing - l.markGap - l.markSide - l.padX);
+}
+
+QStringList AddMembersList::nameLines(int row) const
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return {};
+    if (m_look.nameLines <= 0)
+        return {m_model->name(row)};
+    return WrappedLines::of(m_model->name(row), ViewTheme::current().styleFont(KitTextStyle::body),
+                            textWidth(viewport()->width()), m_look.nameLines)
+        .lines;
 }
 
 int AddMembersList::rowHeightAt(int row) const
@@ -329,11 +346,13 @@ int AddMembersList::rowHeightAt(int row) const
         return kept;
     const ViewTheme& theme = ViewTheme::current();
     const QFont body = theme.styleFont(KitTextStyle::body);
-    const QRectF name = QFontMetricsF(body).boundingRect(QRectF(0, 0, textWidth(viewport()->width()), 1e6),
-                                                         Qt::TextWordWrap | Qt::AlignLeft, m_model->name(row));
+    const QRectF name = m_look.nameLines > 0
+        ? QRectF(0, 0, 1, double(nameLines(row).size()) * QFontMetricsF(body).lineSpacing())
+        : QFontMetricsF(body).boundingRect(QRectF(0, 0, textWidth(viewport()->width()), 1e6),
+                                           Qt::TextWordWrap | Qt::AlignLeft, m_model->name(row));
     const double lines = std::max(name.height(), QFontMetricsF(body).height())
-        + (m_model->loginLine(row) ? 1 + QFontMetricsF(theme.styleFont(KitTextStyle::caption)).height() : 0);
-    kept = std::max(m_rowHeight, int(std::ceil(std::max(2 * avatarRadius, lines) + 2 * padY)));
+        + (m_model->loginLine(row) ? 1 + QFontMetricsF(theme.styleFont(m_look.loginStyle)).height() : 0);
+    kept = std::max(m_rowHeight, int(std::ceil(std::max(2 * m_look.avatarRadius, lines) + 2 * padY)));
     return kept;
 }
 

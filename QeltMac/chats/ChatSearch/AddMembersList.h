@@ -1,11 +1,13 @@
 #pragma once
-// The people found in the add-members sheet as one painted list: a search can find
-// hundreds, so no row is a widget, and a pick repaints only the rows whose mark changed.
-// Each row: the avatar, the name line, "@login" when there is one, and the pick mark. The
-// view is as tall as its rows and never scrolls: the sheet's scroll area scrolls it.
+// The people found in a sheet that picks people (adding members, a new chat) as one
+// painted list: a search can find hundreds, so no row is a widget, and a pick repaints
+// only the rows whose mark changed. Each row: the avatar, the name line, "@login" when
+// there is one, and the pick mark, in the sizes of its sheet's look. The view is as tall
+// as its rows and never scrolls: the sheet's scroll area scrolls it.
 
 #include "ChatSearch/ConversationPeople.h"
 #include "ChatSearch/UserSearchResult.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QHash>
@@ -57,13 +59,30 @@ private:
 class AddMembersList final : public QListView {
     Q_OBJECT
 public:
+    // The add-members sheet's sizes, the defaults of a look.
     static constexpr double padX = 16;
     static constexpr double padY = 6;
     static constexpr double avatarRadius = 16;
     static constexpr double spacing = 10;
     static constexpr double markSide = 20;
 
+    struct Look {
+        // The list's own side padding; a row's hover fill stays inside it.
+        double inset = 0;
+        double padX = AddMembersList::padX;
+        double avatarRadius = AddMembersList::avatarRadius;
+        // Between the avatar and the texts, and at least between the texts and the mark.
+        double spacing = AddMembersList::spacing;
+        double markGap = AddMembersList::spacing;
+        double markSide = AddMembersList::markSide;
+        KitTextStyle loginStyle = KitTextStyle::caption;
+        // 0: a long name wraps onto as many lines as it takes; else it is cut with «…».
+        int nameLines = 0;
+    };
+
     explicit AddMembersList(QWidget* parent = nullptr);
+    AddMembersList(QWidget* parent, Look look);
+    const Look& look() const { return m_look; }
     AddMembersModel* people() const { return m_model; }
     void setPeople(std::vector<UserSearchResult> people, const ConversationPeople::NameLookup& names,
                    QSet<QString> picked);
@@ -72,9 +91,12 @@ public:
     int rowHeight() const { return m_rowHeight; }
     int rowHeightAt(int row) const;
     // Where a row's texts go in a row of this width.
-    static double textWidth(double rowWidth);
+    double textWidth(double rowWidth) const;
     // Where a row paints its avatar's circle.
-    static QRectF avatarCircle(const QRectF& row);
+    QRectF avatarCircle(const QRectF& row) const;
+    // The lines a row shows its name on when the look limits them; a name without a limit
+    // is one text that wraps as it goes.
+    QStringList nameLines(int row) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -93,6 +115,7 @@ private:
     void measure();
     int totalHeight() const;
 
+    const Look m_look;
     AddMembersModel* m_model;
     RowPictures* m_pictures;
     RowAvatarDecorations* m_decorations = nullptr;

@@ -1,6 +1,7 @@
 #include "ChatSearch/NewChatSheet.h"
 #include "ChatSearch/NewChatPort.h"
 
+#include "ChatSearch/AddMembersList.h"
 #include "ChatSearch/SearchRows.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/IconButton.h"
@@ -20,6 +21,18 @@
 #include <QtWidgets/QVBoxLayout>
 
 namespace qelt {
+
+namespace {
+
+QSet<QString> pickedIds(const NewChatPort& store)
+{
+    QSet<QString> ids;
+    for (const UserSearchResult& person : store.selected())
+        ids.insert(person.id);
+    return ids;
+}
+
+} // namespace
 
 NewChatSheet::NewChatSheet(NewChatPort& store, Done done, std::function<void()> refreshChatList, QWidget* parent)
     : QDialog(parent), m_store(store), m_done(std::move(done)), m_refreshChatList(std::move(refreshChatList))
@@ -94,17 +107,32 @@ NewChatSheet::NewChatSheet(NewChatPort& store, Done done, std::function<void()> 
     layout->addLayout(searchRow);
     connect(m_search, &SearchField::textChanged, &store, &NewChatPort::queryChanged);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("peopleList"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setMinimumHeight(240);
-    m_resultsBox = new QWidget(scroll);
-    m_results = new QVBoxLayout(m_resultsBox);
-    m_results->setContentsMargins(8, 0, 8, 0);
-    m_results->setSpacing(0);
-    scroll->setWidget(m_resultsBox);
-    layout->addWidget(scroll, 1);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("peopleScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setMinimumHeight(240);
+    m_rowsBox = new QWidget(m_scroll);
+    auto* column = new QVBoxLayout(m_rowsBox);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    // A search may find hundreds: one painted list, only the rows in view drawn.
+    AddMembersList::Look look;
+    look.inset = 8;
+    look.padX = 8;
+    look.avatarRadius = 18;
+    look.spacing = 12;
+    look.markGap = 8;
+    look.markSide = 20;
+    look.loginStyle = KitTextStyle::callout;
+    look.nameLines = 2;
+    m_list = new AddMembersList(m_rowsBox, look);
+    connect(m_list, &AddMembersList::toggled, this, [this](const UserSearchResult& person) { m_store.toggle(person); });
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, &NewChatSheet::revealCurrent);
+    column->addWidget(m_list);
+    column->addStretch(1);
+    m_scroll->setWidget(m_rowsBox);
+    layout->addWidget(m_scroll, 1);
 
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
@@ -123,15 +151,15 @@ NewChatSheet::NewChatSheet(NewChatPort& store, Done done, std::function<void()> 
 
     connect(&store, &NewChatPort::selectedChanged, this, [this] {
         rebuildChips();
-        rebuildResults();
+        m_list->people()->setPicked(pickedIds(m_store));
         m_create->setText(m_store.createTitle());
     });
-    connect(&store, &NewChatPort::resultsChanged, this, &NewChatSheet::rebuildResults);
+    connect(&store, &NewChatPort::resultsChanged, this, &NewChatSheet::showResults);
     connect(&store, &NewChatPort::searchingChanged, this, &NewChatSheet::syncBusy);
     connect(&store, &NewChatPort::creatingChanged, this, &NewChatSheet::syncBusy);
     connect(this, &QDialog::finished, this, &NewChatSheet::gone);
     rebuildChips();
-    rebuildResults();
+    showResults();
     syncBusy();
 }
 
@@ -231,23 +259,26 @@ void NewChatSheet::rebuildChips()
     m_chipArea->setVisible(!m_store.selected().empty());
 }
 
-void NewChatSheet::rebuildResults()
+void NewChatSheet::showResults()
 {
-    SearchRows::clearRows(m_results);
-    const KitColors& colors = ViewTheme::current().colors();
-    for (const UserSearchResult& person : m_store.results()) {
-        auto* row = SearchRows::person(person, person.fullName(), person.loginLine(), 18, m_resultsBox,
-                                       {8, 12, 2, KitTextStyle::callout});
-        const bool chosen = m_store.isSelected(person.id);
-        auto* mark = new SymbolView(chosen ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
-                                    chosen ? colors.primary : colors.textSecondary, 20, row);
-        mark->setObjectName(QStringLiteral("mark"));
-        row->row()->addSpacing(8);
-        row->row()->addWidget(mark);
-        connect(row, &QAbstractButton::clicked, this, [this, person] { m_store.toggle(person); });
-        m_results->addWidget(row);
-    }
-    m_results->addStretch(1);
+    // A row names the person by the full name alone.
+    QHash<QString, QString> names;
+    for (const UserSearchResult& person : m_store.results())
+        names.insert(person.id, person.fullName());
+    m_list->setPeople(m_store.results(),
+                      [names](const QString& id, const QString&) { return names.value(id); },
+                      pickedIds(m_store));
+}
+
+void NewChatSheet::revealCurrent()
+{
+    // The list never scrolls itself: the row the keyboard reached is brought into view.
+    const QModelIndex current = m_list->currentIndex();
+    if (!current.isValid())
+        return;
+    const QRect row = m_list->visualRect(current);
+    const QPoint centre = m_list->viewport()->mapTo(m_rowsBox, row.center());
+    m_scroll->ensureVisible(centre.x(), centre.y(), 0, row.height() / 2 + 1);
 }
 
 } // namespace qelt

@@ -15,10 +15,10 @@
 
 class QHBoxLayout;
 class QLineEdit;
-class QVBoxLayout;
 
 namespace qelt {
 
+class AddMembersList;
 class NewChatPort;
 class PrimaryButton;
 class SearchField;
@@ -40,6 +40,8 @@ public:
     SearchField* searchField() const { return m_search; }
     QLineEdit* titleField() const { return m_title; }
     QWidget* chipStrip() const { return m_chipArea; }
+    // The people found, one painted row each.
+    AddMembersList* peopleList() const { return m_list; }
 
     // The create button's action.
     void create();
@@ -52,7 +54,8 @@ protected:
 
 private:
     void rebuildChips();
-    void rebuildResults();
+    void showResults();
+    void revealCurrent();
     void syncBusy();
     void gone();
 
@@ -64,8 +67,9 @@ private:
     QHBoxLayout* m_chips = nullptr;
     SearchField* m_search = nullptr;
     QWidget* m_spinner = nullptr;
-    QVBoxLayout* m_results = nullptr;
-    QWidget* m_resultsBox = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_rowsBox = nullptr;
+    AddMembersList* m_list = nullptr;
     PrimaryButton* m_create = nullptr;
     Toast* m_toast = nullptr;
     bool m_gone = false;

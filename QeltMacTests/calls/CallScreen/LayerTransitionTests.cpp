@@ -1,8 +1,9 @@
 // The call screen's fades and slides on a virtual clock: a layer comes and goes over its
-// time from its edge, keeps its frame while leaving, changes at once under reduce motion,
-// and no timer runs once nothing moves. The other tests of these views read the layers
-// after a change at rest, so this program runs them on a still clock; the tests here set
-// a moving one.
+// time from its edge, keeps its frame while leaving, only fades under reduce motion unless
+// it slides whatever the setting, and no timer runs once nothing moves. The other tests of
+// these views read the layers after a change at rest, so this program runs them on a clock
+// whose every reading is long after the last (each change lands at once) with reduce
+// motion on (the waves stand still); the tests here set a moving one.
 
 #include "CallScreen/LayerTransition.h"
 
@@ -27,7 +28,7 @@ class StillMotion final : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        m_clock = std::make_unique<CallAnimationClock>([] { return 0.0; });
+        m_clock = std::make_unique<CallAnimationClock>([this] { return m_now += 1000; });
         m_clock->setReduceMotion(true);
         CallAnimationClock::setCurrent(m_clock.get());
     }
@@ -37,6 +38,7 @@ public:
         m_clock.reset();
     }
 private:
+    double m_now = 0;
     std::unique_ptr<CallAnimationClock> m_clock;
 };
 
@@ -139,7 +141,7 @@ TEST(LayerTransition, ATurnMidWayGoesBackInTheTimeItCame)
     EXPECT_EQ(transition->amount(), 1);
 }
 
-TEST(LayerTransition, UnderReduceMotionOrOffScreenTheChangeIsInstant)
+TEST(LayerTransition, OffScreenTheChangeIsInstantAndUnderReduceMotionASlideOnlyFades)
 {
     MovingClock time;
     QWidget parent;
@@ -147,6 +149,8 @@ TEST(LayerTransition, UnderReduceMotionOrOffScreenTheChangeIsInstant)
     auto* layer = new QWidget(&parent);
     layer->hide();
     auto* transition = new LayerTransition(*layer, LayerTransition::Edge::top, 0.25);
+    const QRect rest(12, 8, 300, 40);
+    transition->setRest(rest);
     transition->setShown(true);
     EXPECT_FALSE(transition->running()) << "the parent is not on screen";
     EXPECT_FALSE(layer->isHidden());
@@ -154,17 +158,51 @@ TEST(LayerTransition, UnderReduceMotionOrOffScreenTheChangeIsInstant)
     parent.show();
     time.clock.setReduceMotion(true);
     transition->setShown(false);
+    EXPECT_TRUE(layer->isVisible()) << "a fade, not a jump";
+    EXPECT_EQ(layer->geometry(), rest) << "no slide";
+    time.advance(0.125);
+    EXPECT_GT(opacityOf(*layer), 0.1);
+    EXPECT_LT(opacityOf(*layer), 0.9);
+    EXPECT_EQ(layer->geometry(), rest);
+    time.advance(0.13);
     EXPECT_FALSE(layer->isVisible());
     EXPECT_FALSE(time.clock.isRunning());
 
-    // Reduce motion turning on mid-way ends the move where it was going.
+    // Reduce motion turning on mid-way drops the slide; the fade goes on.
     time.clock.setReduceMotion(false);
     transition->setShown(true);
-    ASSERT_TRUE(transition->running());
+    time.advance(0.1);
+    ASSERT_LT(layer->geometry().top(), rest.top());
     time.clock.setReduceMotion(true);
+    EXPECT_TRUE(transition->running());
+    EXPECT_EQ(layer->geometry(), rest);
+    EXPECT_LT(opacityOf(*layer), 0.9);
+    time.advance(0.2);
     EXPECT_FALSE(transition->running());
     EXPECT_TRUE(layer->isVisible());
     EXPECT_FALSE(layer->graphicsEffect());
+}
+
+TEST(LayerTransition, ALayerThatAlwaysSlidesSlidesUnderReduceMotion)
+{
+    MovingClock time;
+    time.clock.setReduceMotion(true);
+    QWidget parent;
+    parent.resize(400, 600);
+    auto* layer = new QWidget(&parent);
+    layer->hide();
+    auto* transition = new LayerTransition(*layer, LayerTransition::Edge::top, 0.3,
+                                           LayerTransition::UnderReduceMotion::slides);
+    parent.show();
+    const QRect rest(0, 0, 400, 64);
+    transition->setRest(rest);
+    transition->setShown(true);
+    EXPECT_EQ(layer->geometry(), rest.translated(0, -64));
+    time.advance(0.15);
+    EXPECT_EQ(layer->geometry(), rest.translated(0, -32));
+    EXPECT_NEAR(opacityOf(*layer), 0.5, 1e-9);
+    time.advance(0.16);
+    EXPECT_EQ(layer->geometry(), rest);
 }
 
 TEST(LayerTransition, TheStagesNoticeRisesAndItsBarFadesWithTheControls)
@@ -228,4 +266,81 @@ TEST(LayerTransition, TheHeaderSlidesBackWhenTheControlsReturnInAOneToOneVideoCa
     time.advance(0.31);
     EXPECT_EQ(screen.header()->geometry().top(), 0);
     EXPECT_TRUE(screen.shade()->isVisible());
+}
+
+TEST(LayerTransition, UnderReduceMotionTheHeaderStillSlidesAndTheShadeAndHiddenBarFade)
+{
+    MovingClock time;
+    time.clock.setReduceMotion(true);
+    FixedCallScreenControls controls;
+    controls.oneToOne = true;
+    controls.directVideo = true;
+    CallScreenView screen(controls, screenMakers());
+    screen.resize(900, 640);
+    screen.show();
+    controls.chrome = false;
+    controls.publish();
+    EXPECT_TRUE(screen.header()->isVisible()) << "the header slides away";
+    EXPECT_TRUE(screen.shade()->isVisible()) << "the shade fades away";
+    QWidget* bar = screen.hiddenChromeBar();
+    const QRect barRest = bar->geometry();
+    time.advance(0.15);
+    EXPECT_LT(screen.header()->geometry().top(), 0);
+    for (QWidget* fading : {screen.shade(), bar}) {
+        EXPECT_GT(opacityOf(*fading), 0.1);
+        EXPECT_LT(opacityOf(*fading), 0.9);
+    }
+    EXPECT_EQ(bar->geometry(), barRest) << "the bar fades in place";
+    time.advance(0.16);
+    EXPECT_FALSE(screen.header()->isVisible());
+    EXPECT_FALSE(screen.shade()->isVisible());
+
+    controls.chrome = true;
+    controls.publish();
+    EXPECT_LT(screen.header()->geometry().top(), 0) << "coming down from above";
+    time.advance(0.15);
+    EXPECT_LT(screen.header()->geometry().top(), 0);
+    EXPECT_GT(screen.header()->geometry().bottom(), 0);
+    time.advance(0.16);
+    EXPECT_EQ(screen.header()->geometry().top(), 0);
+    EXPECT_FALSE(time.clock.isRunning());
+}
+
+TEST(LayerTransition, UnderReduceMotionTheStagesLayersFadeInPlace)
+{
+    MovingClock time;
+    time.clock.setReduceMotion(true);
+    FixedCallScreenControls controls;
+    StageArea::Layers layers;
+    layers.participants = [](StageArea&) { return new QWidget; };
+    layers.peerNotice = [](StageArea&) { return new LayerBlock(60, QStringLiteral("notice")); };
+    StageArea area(controls, layers);
+    area.resize(900, 700);
+    area.show();
+    QWidget* bar = area.controlBar();
+    const QRect barRest = bar->geometry();
+
+    CallUI::Chrome::PeerNotice notice;
+    notice.id = 1;
+    notice.userId = QStringLiteral("u2");
+    notice.name = QStringLiteral("Оля");
+    notice.joined = true;
+    controls.notice = notice;
+    controls.chrome = false;
+    controls.publish();
+    QWidget* card = area.noticeLayer();
+    EXPECT_EQ(card->geometry().top(), 700 - 84 - 8 - 60) << "in its place from the start";
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->geometry(), barRest) << "the bar does not sink";
+    time.advance(0.125);
+    EXPECT_GT(opacityOf(*card), 0.1);
+    EXPECT_LT(opacityOf(*card), 0.9);
+    EXPECT_GT(opacityOf(*bar), 0.1);
+    EXPECT_LT(opacityOf(*bar), 0.9);
+    EXPECT_EQ(bar->geometry(), barRest);
+    time.advance(0.2);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_FALSE(card->graphicsEffect());
+    EXPECT_FALSE(time.clock.isRunning());
 }

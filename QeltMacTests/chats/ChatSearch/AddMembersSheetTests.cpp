@@ -329,7 +329,7 @@ TEST_F(AddMembersSheetTest, ThePeopleShownThroughTheSheetAreTrackedAndAnOnlinePe
     AddMembersList* list = sheet.peopleList();
     const QImage shot = list->viewport()->grab().toImage();
     const auto beside = [&](const QString& id) {
-        const QRectF circle = AddMembersList::avatarCircle(QRectF(list->visualRect(row(sheet, id))));
+        const QRectF circle = list->avatarCircle(QRectF(list->visualRect(row(sheet, id))));
         const QColor c =
             shot.pixelColor((QPointF(circle.left() - 2, circle.center().y()) * shot.devicePixelRatio()).toPoint());
         return c.green() - c.red();

@@ -23,6 +23,8 @@
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 
+#include <cmath>
+
 using namespace qelt;
 using namespace qelt::test;
 
@@ -61,13 +63,16 @@ TEST_F(NewChatSheetTest, ChoosingPeopleMakesChipsAndCreatingAnswersTheRoute)
     EXPECT_EQ(exchange->count(u"/chats/private"_qs), 0);
 
     typeText(sheet.searchField()->lineEdit(), u"ан"_qs);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.findChild<QAbstractButton*>(u"personRow-u2"_qs) != nullptr; }));
-    EXPECT_FALSE(sheet.findChild<QAbstractButton*>(u"personRow-u4"_qs));
-    QTest::mouseClick(sheet.findChild<QAbstractButton*>(u"personRow-u2"_qs), Qt::LeftButton);
+    AddMembersList& list = *sheet.peopleList();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return personRow(list, u"u2"_qs).isValid(); }));
+    EXPECT_FALSE(personRow(list, u"u4"_qs).isValid());
+    EXPECT_EQ(personRow(list, u"u2"_qs).data(AddMembersModel::markRole), u"circle"_qs);
+    clickPerson(list, u"u2"_qs);
     EXPECT_TRUE(sheet.chipStrip()->isVisible());
     EXPECT_TRUE(sheet.findChild<QWidget*>(u"chip-u2"_qs));
     EXPECT_EQ(sheet.createButton()->text(), u"Создать (1)"_qs);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.findChild<SymbolView*>(u"mark"_qs) != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return personRow(list, u"u2"_qs).data(AddMembersModel::markRole) == u"checkmark.circle.fill"_qs; }));
 
     QTest::mouseClick(sheet.createButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.empty(); }));
@@ -87,22 +92,63 @@ TEST_F(NewChatSheetTest, ChoosingPeopleMakesChipsAndCreatingAnswersTheRoute)
 // A found person's line under the name is in the callout style, and the name may take two lines.
 TEST_F(NewChatSheetTest, AFoundPersonsLoginIsInTheCalloutStyleAndTheNameTakesTwoLines)
 {
+    const QString longName = u"Анна Константиновна Преображенская-Воскресенская из соседнего подъезда третьего дома"_qs;
+    exchange->answer = [&](const APIRequest&) {
+        return json(200, (u"[{\"id\": \"u2\", \"firstName\": \"Анна\", \"login\": \"anna\"},"
+                          u" {\"id\": \"u3\", \"firstName\": \""_qs + longName + u"\", \"login\": \"kost\"}]"_qs)
+                             .toUtf8());
+    };
     NewChatSheet sheet(store, done, [] {});
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
     typeText(sheet.searchField()->lineEdit(), u"ан"_qs);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.findChild<QAbstractButton*>(u"personRow-u2"_qs) != nullptr; }));
-    const QAbstractButton* row = sheet.findChild<QAbstractButton*>(u"personRow-u2"_qs);
-    const QList<QLabel*> labels = row->findChildren<QLabel*>();
-    ASSERT_EQ(labels.size(), 2);
-    auto* name = qobject_cast<LineLimitedLabel*>(labels[0]);
-    ASSERT_TRUE(name);
-    EXPECT_EQ(name->font(), ViewTheme::current().styleFont(KitTextStyle::body));
-    EXPECT_EQ(labels[1]->font(), ViewTheme::current().styleFont(KitTextStyle::callout));
-    name->setText(u"Анна Константиновна Преображенская-Воскресенская из соседнего подъезда третьего дома"_qs);
-    name->resize(160, name->heightForWidth(160));
-    EXPECT_EQ(name->shownLines().size(), 2);
-    EXPECT_TRUE(name->shownLines().last().endsWith(u"…"_qs));
+    AddMembersList& list = *sheet.peopleList();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return personRow(list, u"u3"_qs).isValid(); }));
+    const QModelIndex anna = personRow(list, u"u2"_qs);
+    EXPECT_EQ(anna.data(), u"Анна"_qs);
+    EXPECT_EQ(anna.data(AddMembersModel::loginRole), u"@anna"_qs);
+    EXPECT_EQ(list.look().loginStyle, KitTextStyle::callout);
+    EXPECT_EQ(list.nameLines(anna.row()), QStringList{u"Анна"_qs});
+
+    const int row = personRow(list, u"u3"_qs).row();
+    const QStringList shown = list.nameLines(row);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown.last().endsWith(u"…"_qs));
+    EXPECT_EQ(personRow(list, u"u3"_qs).data(Qt::AccessibleTextRole), longName) << "a screen reader hears it whole";
+    // Two lines of the name over the login: taller than a one-line row, no taller than two.
+    const ViewTheme& theme = ViewTheme::current();
+    const double twoLines = 2 * QFontMetricsF(theme.styleFont(KitTextStyle::body)).lineSpacing() + 1
+        + QFontMetricsF(theme.styleFont(KitTextStyle::callout)).height() + 2 * AddMembersList::padY;
+    EXPECT_GT(list.rowHeightAt(row), list.rowHeightAt(anna.row()));
+    EXPECT_LE(list.rowHeightAt(row), int(std::ceil(twoLines)));
+}
+
+TEST_F(NewChatSheetTest, HundredsFoundAreOnePaintedListWithNoWidgetPerPerson)
+{
+    QString answer = u"["_qs;
+    for (int i = 0; i < 300; ++i)
+        answer += (i ? u", "_qs : QString()) + u"{\"id\": \"p%1\", \"firstName\": \"Анна %1\"}"_qs.arg(i);
+    answer += u"]"_qs;
+    exchange->answer = [answer](const APIRequest&) { return json(200, answer.toUtf8()); };
+    NewChatSheet sheet(store, done, [] {});
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    const qsizetype widgetsBefore = sheet.findChildren<QWidget*>().size();
+    typeText(sheet.searchField()->lineEdit(), u"ан"_qs);
+    AddMembersList& list = *sheet.peopleList();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.people()->rowCount() == 300; }));
+    EXPECT_EQ(sheet.findChildren<QWidget*>().size(), widgetsBefore);
+    // The last row is reached by the keyboard and brought into view.
+    auto* scroll = sheet.findChild<QScrollArea*>(u"peopleScroll"_qs);
+    ASSERT_TRUE(scroll);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->verticalScrollBar()->maximum() > 0; }));
+    list.setFocus();
+    list.setCurrentIndex(personRow(list, u"p0"_qs));
+    QTest::keyClick(&list, Qt::Key_End);
+    ASSERT_EQ(list.currentIndex(), personRow(list, u"p299"_qs));
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+    QTest::keyClick(&list, Qt::Key_Space);
+    EXPECT_EQ(sheet.createButton()->text(), u"Создать (1)"_qs);
 }
 
 TEST_F(NewChatSheetTest, EscapeAnswersNothingAndLeavesTheSheetToItsPresenter)
@@ -521,8 +567,8 @@ TEST_F(NewChatSheetTest, AChipsRemoveSymbolIsInTheSecondaryTextColour)
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
     typeText(sheet.searchField()->lineEdit(), u"ан"_qs);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.findChild<QAbstractButton*>(u"personRow-u2"_qs) != nullptr; }));
-    QTest::mouseClick(sheet.findChild<QAbstractButton*>(u"personRow-u2"_qs), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return personRow(*sheet.peopleList(), u"u2"_qs).isValid(); }));
+    clickPerson(*sheet.peopleList(), u"u2"_qs);
     QWidget* chip = sheet.findChild<QWidget*>(u"chip-u2"_qs);
     ASSERT_TRUE(chip);
     auto* remove = chip->findChild<QAbstractButton*>(u"removeChip"_qs);

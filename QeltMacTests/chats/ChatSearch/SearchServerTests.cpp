@@ -71,9 +71,8 @@ TEST_F(SearchServerTest, ACreatedChatOpensFromTheNewChatSheet)
     NewChatSheet* sheet = presenter.picker()->groupSheet();
     ASSERT_TRUE(sheet);
     typeText(sheet->searchField()->lineEdit(), u"бор"_qs);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->findChild<QAbstractButton*>(u"personRow-u2"_qs) != nullptr; },
-                                10000));
-    QTest::mouseClick(sheet->findChild<QAbstractButton*>(u"personRow-u2"_qs), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return personRow(*sheet->peopleList(), u"u2"_qs).isValid(); }, 10000));
+    clickPerson(*sheet->peopleList(), u"u2"_qs);
     sheet->create();
     ASSERT_TRUE(QTest::qWaitFor([&] { return state.openChat().has_value(); }, 10000));
     EXPECT_EQ(state.openChat()->type, u"private"_qs);

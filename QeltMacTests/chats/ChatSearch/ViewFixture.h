@@ -5,6 +5,8 @@
 
 #include "ChatSearch/SearchClientFixture.h"
 
+#include "ChatSearch/AddMembersList.h"
+
 #include "Api/HTTPExchangePort.h"
 #include "ChatSearch/ChatSearchContext.h"
 #include "ChatSearch/DiscoverySearch.h"
@@ -154,6 +156,21 @@ inline void clickHit(SearchHitList& list, const QString& id)
     ASSERT_GE(row, 0);
     const QRect box = list.visualRect(list.model().index(row));
     QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+}
+
+// The painted row of a person in a list of people to pick; invalid when not listed.
+inline QModelIndex personRow(const AddMembersList& list, const QString& id)
+{
+    const int at = list.people()->rowOf(id);
+    return at < 0 ? QModelIndex() : list.people()->index(at);
+}
+
+// Clicks the person's row, where it is painted.
+inline void clickPerson(AddMembersList& list, const QString& id)
+{
+    const QModelIndex index = personRow(list, id);
+    ASSERT_TRUE(index.isValid()) << id.toStdString();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, list.visualRect(index).center());
 }
 
 inline ChatSummary chatNamed(const QString& id, const QString& title, std::optional<QString> peer = std::nullopt)

@@ -61,7 +61,40 @@ QByteArray jpeg(int w, int h)
     return bytes;
 }
 
+// A JPEG that no decoder draws (no frame), with the place it was taken at in its Exif block.
+QByteArray undrawableJpegWithLocation()
+{
+    QByteArray tiff("II*\0\x08\0\0\0", 8);
+    auto u16 = [&](quint32 v) { tiff.append(char(v & 255)).append(char(v >> 8 & 255)); };
+    auto u32 = [&](quint32 v) { u16(v & 0xFFFF); u16(v >> 16); };
+    const quint32 gpsOffset = 8 + 2 + 12 + 4;
+    u16(1);
+    u16(0x8825); u16(4); u32(1); u32(gpsOffset); // the GPS directory
+    u32(0);
+    u16(1);
+    u16(0x0002); u16(5); u32(3); u32(gpsOffset + 2 + 12 + 4); // its latitude, three rationals
+    u32(0);
+    for (quint32 v : {55u, 1u, 45u, 1u, 30u, 1u})
+        u32(v);
+    QByteArray jpeg("\xFF\xD8\xFF\xE1", 4);
+    const int length = 2 + 6 + int(tiff.size());
+    jpeg.append(char(length >> 8)).append(char(length & 255)).append(QByteArray("Exif\0\0", 6)).append(tiff);
+    return jpeg.append("\xFF\xD9", 2);
+}
+
 } // namespace
+
+TEST_F(ShareMediaPreparerTest, APhotoThatCannotBeProcessedIsSentByteForByte)
+{
+    ShareMediaPreparer preparer;
+    const QByteArray bytes = undrawableJpegWithLocation();
+    const ShareJob::File copied = prepare(preparer, item(QStringLiteral("e.jpg"), ShareKind::image, bytes));
+    EXPECT_EQ(copied.kind, ShareKind::image);
+    EXPECT_EQ(copied.size, bytes.size());
+    QFile staged(staging.filePath(copied.file));
+    ASSERT_TRUE(staged.open(QIODevice::ReadOnly));
+    EXPECT_EQ(staged.readAll(), bytes) << "its metadata, the location included, stays as it came";
+}
 
 TEST_F(ShareMediaPreparerTest, PhotosAreProcessedOrSentAsTheyCameWithinTheLimit)
 {
