@@ -461,8 +461,9 @@ void MacGlobalSearch::rebuild()
         m_results->addWidget(SearchRows::header(QStringLiteral("Пользователи"), m_content));
         for (const UserSearchResult& user : b.people) {
             const QString name = m_context.nameFor(user.id, user.fullName());
-            // At the column's leading edge, as its header; the platform's default gap.
-            auto* row = SearchRows::person(user, name, user.loginLine(), 20, m_content, {0, 8});
+            // At the column's leading edge, as its header; the platform's default gap. The
+            // name has no line limit: a long one wraps within the window.
+            auto* row = SearchRows::person(user, name, user.loginLine(), 20, m_content, {0, 8, 0});
             connect(row, &QAbstractButton::clicked, this, [this, user, name] { showPerson(user, name); });
             m_results->addWidget(row);
         }

@@ -177,6 +177,26 @@ TEST_F(MacGlobalSearchTest, TheWindowAndItsRowsTakeTheNewThemesColours)
     EXPECT_EQ(name->palette().color(QPalette::WindowText), before.text);
 }
 
+// A found person's long name wraps within the window: the results never scroll sideways.
+TEST_F(MacGlobalSearchTest, AFoundPersonsLongNameWrapsWithinTheWindow)
+{
+    exchange->answer = [](const APIRequest& request) {
+        if (request.path == u"/users/search")
+            return json(200, R"([{"id": "u2", "firstName": "Дарья-Александра-Виктория-Елизавета",
+                                  "lastName": "Константинопольская-Переславская-Залесская", "login": "dasha"}])");
+        return json(200, "[]");
+    };
+    window->resize(420, window->height());
+    typeText(window->field(), u"да"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find<QWidget>(u"personRow-u2"_qs) != nullptr; }));
+    QTest::qWait(0);
+    auto* results = find<QScrollArea>(u"results"_qs);
+    EXPECT_FALSE(results->horizontalScrollBar()->isVisible());
+    EXPECT_LE(results->widget()->width(), results->viewport()->width());
+    const QWidget* row = find<QWidget>(u"personRow-u2"_qs);
+    EXPECT_LE(row->mapTo(results->viewport(), QPoint(row->width(), 0)).x(), results->viewport()->width());
+}
+
 // A found person's avatar stands at the results' leading edge, under its header.
 TEST_F(MacGlobalSearchTest, AFoundPersonStandsAtTheLeadingEdgeUnderItsHeader)
 {
