@@ -75,6 +75,7 @@ AccountSession::AccountSession(AppServices& services, Host& host)
     m_voiceRecorder->setBeforeRecording([player = m_voice.player.get()] { player->stop(); });
     // The list warms and fetches through the account's prefetch; it is left once the scope is gone.
     m_list.list->setAccountInbox120(&m_scope.inbox());
+    m_list.list->followAccount(m_scope.lifetime());
     m_calls = host.makeCallCenter(*m_list.list, *m_voice.player, m_scope.lifetime());
     // What the prefetch stores is offered to automatic download, under its own session.
     QObject::connect(&m_scope.inbox(), &ChatInboxSync120::committedMedia090, &m_scope.inbox(),
