@@ -5,6 +5,7 @@
 #include "Services/StatusesWiring.h"
 
 #include "Account/LegalStore.h"
+#include "Account/ServerSettingsStore.h"
 #include "Account/SectionUnreadStore.h"
 #include "ChatCompanions/PeerPresenceStore.h"
 #include "ChatInbox/ChatInboxPrefetch120.h"
@@ -110,6 +111,7 @@ void AccountSession::switchOn()
     m_voice.player->setAccount(userId);
     s.safety().setBlocks(&m_scope.blocks());
     s.safety().followAccount(account);
+    s.serverSettings().followAccount(account);
     StatusesWiring::attachSafety(s.safety(), m_scope.statuses());
     s.safetyFlows().setBlocks(&m_scope.blocks());
     // The account's names for people, refreshed at once.
