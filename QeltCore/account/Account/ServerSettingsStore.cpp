@@ -164,13 +164,14 @@ QCoro::Task<QString> ServerSettingsStore::commitStatusTtlHours(qint64 hours)
 
 QCoro::Task<std::optional<QString>> ServerSettingsStore::uploadHeritage(QString path)
 {
+    const AccountLifetime account = m_account;
     const APIRequestSession session = m_api.requestSession();
     const FileRead file = co_await readFile(path);
-    if (!m_api.isCurrent(session))
-        throw CancellationError();
+    account.check();
     if (!file.ok)
         throw APIError::transport(URLErrorCode::noPermissionsToReadFile, file.error);
-    const APIResponse response = co_await m_api.send(heritageRequest(file.bytes), TaskContext().binding(session));
+    const APIResponse response =
+        co_await m_api.send(heritageRequest(file.bytes), TaskContext().binding(session).within(account));
     const std::optional<QString> url = response.json()[u"url"].nonEmptyString();
     if (!url)
         co_return std::nullopt;

@@ -6,6 +6,7 @@
 // Main thread only.
 
 #include "Account/ServerSettingsPort.h"
+#include "Api/AccountLifetime.h"
 #include "Realtime/RealtimePorts.h"
 
 #include <QtCore/QObject>
@@ -47,8 +48,12 @@ public:
     // POST "/settings/heritage", multipart field "file" named "heritage.jpg" of type
     // "image/jpeg", 120 s. Answers and publishes the absolute address of the answer's
     // "url", or none (nothing stored) when the answer has none. Throws APIError, or
-    // CancellationError when the sign-in changed before or during the upload.
+    // CancellationError when the account ended before or during the upload.
     QCoro::Task<std::optional<QString>> uploadHeritage(QString path);
+    // The signed-in account's scope, handed over at each account's start: an upload works
+    // under the one held as it began. Until it is handed one (a tool, a test) the store
+    // works under AccountLifetime::unended().
+    void followAccount(AccountLifetime account) { m_account = std::move(account); }
 
     // Applies the members that a settings object carries; others stay.
     void apply(const JSONValue& settings);
@@ -61,6 +66,7 @@ private:
     void setStatusTtlHours(qint64 value);
 
     APIClient& m_api;
+    AccountLifetime m_account = AccountLifetime::unended();
     std::optional<QString> m_heritageImageURL;
     qint64 m_statusPhotoSeconds = 5;
     qint64 m_statusTtlHours = 24;

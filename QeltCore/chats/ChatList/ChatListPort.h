@@ -2,6 +2,7 @@
 // The account's chat list as the container and the desktop's services drive it; the
 // store's adapter serves it, tests give a spy.
 
+#include "Api/AccountLifetime.h"
 #include "Api/APIRequestSession.h"
 #include "ChatOutbox/ChatOutboxPorts.h"
 #include "Chats/ChatSummary.h"
@@ -28,6 +29,8 @@ public:
     virtual void reset() = 0;
     // Hands the list the signed-in account's inbox prefetch, which its scope owns.
     virtual void setAccountInbox120(ChatInboxSync120*) {}
+    // Hands the list the signed-in account's lifetime, which its scope ends.
+    virtual void followAccount(AccountLifetime) {}
     virtual std::vector<ChatSummary> chats() const = 0;
     // False until the list was first loaded (from the server or the device's copy).
     virtual bool chatsLoaded() const { return true; }

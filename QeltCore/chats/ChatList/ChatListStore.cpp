@@ -337,10 +337,11 @@ QCoro::Task<void> ChatListStore::runStart()
 {
     QPointer<ChatListStore> self(this);
     const quint64 epoch = m_sessionRevision;
+    const AccountLifetime account = m_account;
     const APIRequestSession session = client().requestSession();
     const std::optional<QString> owner = session.scope.user ? session.scope.user : myId();
     // A sign-out while the database answers leaves nothing of this sign-in behind.
-    auto stillOurs = [&] { return self && self->m_sessionRevision == epoch && self->client().isCurrent(session); };
+    auto stillOurs = [&] { return self && self->m_sessionRevision == epoch && account.alive(); };
 
     // A read made ahead for this owner, with no claim or wipe since: the claim below
     // finds this owner's rows and changes nothing, so the read stands for one made after

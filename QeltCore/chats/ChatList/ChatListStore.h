@@ -12,6 +12,7 @@
 // before it changes anything; guarded writes take the sign-in's commit lease inside
 // their database access (database first, lease second), never before it.
 
+#include "Api/AccountLifetime.h"
 #include "Api/APIRequestSession.h"
 #include "Api/CancelToken.h"
 #include "Api/TaskContext.h"
@@ -150,6 +151,10 @@ public:
     ChatInboxSync120& inbox120();
     // Binds the prefetch of the account's scope, which owns it; it is left once gone.
     void setAccountInbox120(ChatInboxSync120* inbox) { m_accountInbox120 = inbox; }
+    // The signed-in account's scope, handed over once it is made: a start under way
+    // publishes nothing once it has ended. Until it is handed one (a tool, a test) the
+    // list works under AccountLifetime::unended().
+    void followAccount(AccountLifetime account) { m_account = std::move(account); }
     const std::optional<PushTargetReadiness076>& targetReadiness076() const { return m_targetReadiness076; }
 
     // MARK: Push and inbox hooks
@@ -484,6 +489,7 @@ private:
     quint64 m_startSerial = 0;
     // The session a refresh asked for now works under (refreshSoon(expectedSession:)).
     std::optional<APIRequestSession> m_binding;
+    AccountLifetime m_account = AccountLifetime::unended();
     QHash<QString, quint64> m_avatarRevisions;
     std::optional<PushTargetReadiness076> m_targetReadiness076;
     Companions m_companions;

@@ -225,4 +225,27 @@ TEST_F(ServerSettingsStoreTest, UploadsTheHeritagePicture)
     EXPECT_EQ(server->requests(QStringLiteral("/api/settings/heritage")).size(), 2);
 }
 
+// The account's scope ends at a sign-out before its tokens go: a picture still being read
+// then is never sent, and the upload ends as cancelled with the address unchanged.
+TEST_F(ServerSettingsStoreTest, AnUploadWhoseAccountEndsWhileThePictureIsReadSendsNothing)
+{
+    ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
+    const QString picture = folder.filePath(QStringLiteral("picture.jpg"));
+    QFile file(picture);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'j'));
+    file.close();
+    const auto store = makeStore();
+    AccountLifetime::Owner scope;
+    store->followAccount(scope.lifetime());
+
+    auto uploading = store->uploadHeritage(picture);
+    scope.end();
+    const std::exception_ptr failure = failureOf(std::move(uploading));
+    ASSERT_NE(failure, nullptr);
+    EXPECT_THROW(std::rethrow_exception(failure), CancellationError);
+    EXPECT_FALSE(store->heritageImageURL());
+    EXPECT_TRUE(server->requests(QStringLiteral("/api/settings/heritage")).isEmpty());
+}
+
 } // namespace

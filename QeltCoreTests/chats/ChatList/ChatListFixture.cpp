@@ -47,11 +47,16 @@ void ListDevice::signIn(const QString& user, const std::pair<QString, QString>& 
     tokens.save(pair.first, pair.second);
     cache->setUser(user);
     me = user;
+    account = std::make_unique<AccountLifetime::Owner>();
+    if (store)
+        store->followAccount(account->lifetime());
     EXPECT_TRUE(runTask(client->didSaveTokens(pair.first)));
 }
 
 void ListDevice::signOut()
 {
+    if (account)
+        account->end();
     tokens.clear();
     cache->setUser(std::nullopt);
     me.reset();
@@ -78,6 +83,8 @@ void ListDevice::makeStore(SocketEventSource* events, SocketEventRouter* router)
         store = std::make_unique<ChatListStore>(*chats, *db, events ? *events : socket, std::nullopt,
                                                 std::move(companions));
     store->setMyId([this] { return me; });
+    if (account)
+        store->followAccount(account->lifetime());
     store->pushSync076(); // made on first use; the tests look at it from the start
 }
 

@@ -314,7 +314,7 @@ public:
     ~ListDevice();
 
     void signIn(const QString& user, const std::pair<QString, QString>& pair);
-    // Moves the token revision at once, as a sign-out does.
+    // Ends the account's scope and moves the token revision at once, as a sign-out does.
     void signOut();
     APIRequestSession session() const { return client->requestSession(); }
     qint64 generation() { return runTask(db->sessionGeneration()); }
@@ -337,6 +337,8 @@ public:
     FakePushSync* push = nullptr;
     FakeTimers timers;
     std::unique_ptr<ChatListStore> store;
+    // Plays the account's scope: made at each sign-in, ended at the sign-out.
+    std::unique_ptr<AccountLifetime::Owner> account;
     std::optional<QString> me;
     bool overNetwork = false;
 };

@@ -202,6 +202,36 @@ TEST_F(ChatListStartTest, SignOutDuringAStartWithRowsReadAheadPublishesNothing)
     EXPECT_EQ(listCalls(), 0u);
 }
 
+// The account's scope ends first at a sign-out, while the tokens are still there: a start
+// waiting on the database then publishes nothing and asks for no list, whether or not it
+// took rows read ahead.
+TEST_F(ChatListStartTest, AStartWaitingWhenTheAccountEndsPublishesNothing)
+{
+    for (const bool readAhead : {false, true}) {
+        SCOPED_TRACE(readAhead ? "rows read ahead" : "rows read by the start");
+        const size_t before = listCalls();
+        alice->signIn(QStringLiteral("u1"), {QStringLiteral("a1"), QStringLiteral("r1")});
+        runTask(alice->db->prepareAccount(QStringLiteral("u1")));
+        runTask(alice->db->chatRows().saveChats({summary(QStringLiteral("c1"), 1)}));
+        runTask(alice->db->chatRows().setFavorite({QStringLiteral("c1")}, true));
+        WorkerHold hold;
+        auto holding = alice->db->queue().run(hold.hook());
+        hold.waitUntilHeld();
+        if (readAhead)
+            alice->store->takeStartRead(ChatListStore::readAhead(*alice->db, QStringLiteral("u1")));
+        auto starting = alice->store->start();
+        alice->account->end();
+        EXPECT_TRUE(hold.release());
+        runTask(std::move(holding));
+        runTask(std::move(starting));
+        EXPECT_FALSE(alice->store->chats());
+        EXPECT_TRUE(alice->store->favorites().isEmpty());
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(listCalls(), before);
+    }
+}
+
 // A view that asks for the list while the start reads the database gets the start's
 // load, the one that comes after the stored rows are shown; a sign-out meanwhile ends
 // the wait with nothing asked.

@@ -5,6 +5,7 @@
 #include "Services/StatusesWiring.h"
 
 #include "Account/LegalStore.h"
+#include "Account/ServerSettingsStore.h"
 #include "Account/SectionUnreadStore.h"
 #include "ChatCompanions/PeerPresenceStore.h"
 #include "ChatInbox/ChatInboxPrefetch120.h"
@@ -75,6 +76,7 @@ AccountSession::AccountSession(AppServices& services, Host& host)
     m_voiceRecorder->setBeforeRecording([player = m_voice.player.get()] { player->stop(); });
     // The list warms and fetches through the account's prefetch; it is left once the scope is gone.
     m_list.list->setAccountInbox120(&m_scope.inbox());
+    m_list.list->followAccount(m_scope.lifetime());
     m_calls = host.makeCallCenter(*m_list.list, *m_voice.player, m_scope.lifetime());
     // What the prefetch stores is offered to automatic download, under its own session.
     QObject::connect(&m_scope.inbox(), &ChatInboxSync120::committedMedia090, &m_scope.inbox(),
@@ -109,6 +111,7 @@ void AccountSession::switchOn()
     m_voice.player->setAccount(userId);
     s.safety().setBlocks(&m_scope.blocks());
     s.safety().followAccount(account);
+    s.serverSettings().followAccount(account);
     StatusesWiring::attachSafety(s.safety(), m_scope.statuses());
     s.safetyFlows().setBlocks(&m_scope.blocks());
     // The account's names for people, refreshed at once.

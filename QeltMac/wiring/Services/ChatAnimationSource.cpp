@@ -1,5 +1,6 @@
 #include "Services/ChatAnimationSource.h"
 
+#include "AccountScope/AccountScope.h"
 #include "Api/APIClient.h"
 #include "ChatAttachments/ChatGIFMedia116.h"
 #include "ChatStore/ChatStore.h"
@@ -14,6 +15,12 @@ ChatAnimationSource::ChatAnimationSource(AppServices& services, QObject* parent)
     : FeedAnimationSource(parent), m_services(services)
 {
     connect(&m_services.gifMedia(), &ChatGIFMedia116::invalidations, this, &FeedAnimationSource::invalidated);
+    const auto follow = [this] {
+        if (const AccountScope* scope = m_services.accountScope())
+            followAccount(scope->lifetime());
+    };
+    connect(&m_services, &AppServices::accountStarted, this, follow);
+    follow();
 }
 
 QCoro::Task<std::optional<ChatMessageAdmission121>> ChatAnimationSource::admission(ChatMessage message)
@@ -23,10 +30,11 @@ QCoro::Task<std::optional<ChatMessageAdmission121>> ChatAnimationSource::admissi
     if (!session.scope.user || !store)
         co_return std::nullopt;
     QPointer<ChatAnimationSource> self(this);
+    const AccountLifetime account = m_account;
     auto reading = store->sessionGeneration();
     const qint64 generation = co_await std::move(reading);
-    // Another sign-in meanwhile: this one's messages are not shown any more.
-    if (!self || !m_services.api().isCurrent(session) || m_services.chatStore() != store)
+    // The account ended meanwhile: its messages are not shown any more.
+    if (!self || !account.alive() || m_services.chatStore() != store)
         co_return std::nullopt;
     co_return ChatMessageAdmission121{store, *session.scope.user, generation, std::move(message)};
 }

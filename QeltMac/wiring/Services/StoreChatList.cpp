@@ -63,6 +63,7 @@ QCoro::Task<bool> StoreChatList::markLocalRead(QString chatId, APIRequestSession
 }
 
 void StoreChatList::setAccountInbox120(ChatInboxSync120* inbox) { m_store->setAccountInbox120(inbox); }
+void StoreChatList::followAccount(AccountLifetime account) { m_store->followAccount(std::move(account)); }
 
 QCoro::Task<bool> StoreChatList::isDirectRoom(QString chatId) { return m_store->isDirectRoom(std::move(chatId)); }
 

@@ -40,6 +40,7 @@ public:
     QCoro::Task<void> refresh() override;
     void reset() override;
     void setAccountInbox120(ChatInboxSync120* inbox) override;
+    void followAccount(AccountLifetime account) override;
     std::vector<ChatSummary> chats() const override;
     bool chatsLoaded() const override;
     std::optional<qint64> appBadgeCount() const override;

@@ -5,6 +5,7 @@
 #include "ChatPaneServerFixture.h"
 
 #include "ChatAttachments/ChatGIFMedia116.h"
+#include "Services/ChatAnimationSource.h"
 #include "ChatFeed/ChatFeedView.h"
 #include "ChatFeed/MacChatAnimation116.h"
 #include "ChatPane/ChatPane.h"
@@ -55,6 +56,37 @@ TEST(ChatAnimationSource, TheDemosGifPlaysInTheFamilyChatAndIsGivenBackAtTheSign
     runTask(app->services->signOut());
     ASSERT_TRUE(waitUntil([&] { return app->services->gifMedia().leaseCount() == 0; }, SignedInApp::patience));
     EXPECT_TRUE(!held || !held->hasAnimation());
+    app.reset();
+    EXPECT_TRUE(server.stop());
+}
+
+// A message is admitted under the account it was asked for: one that ends while the
+// database tells its generation admits nothing, while one that lives is answered.
+TEST(ChatAnimationSource, AnAdmissionWhoseAccountEndsMeanwhileIsNotAnswered)
+{
+    TempHome home;
+    DemoServer server;
+    ASSERT_FALSE(server.base().isEmpty()) << server.error();
+    auto app = std::make_unique<SignedInApp>(server.base(), home.path());
+    ASSERT_TRUE(app->signIn(QStringLiteral("anna"), QStringLiteral("demo-parol")));
+    ChatAnimationSource& source = app->services->chatAnimations();
+    ChatMessage message;
+    message.id = QStringLiteral("m1");
+    message.chatId = QStringLiteral("family");
+    ASSERT_TRUE(runTask(source.admission(message)));
+    for (const bool ends : {false, true}) {
+        SCOPED_TRACE(ends ? "the account ends meanwhile" : "the account lives");
+        AccountLifetime::Owner scope;
+        source.followAccount(scope.lifetime());
+        auto admitting = source.admission(message);
+        if (ends)
+            scope.end();
+        const std::optional<ChatMessageAdmission121> admitted = runTask(std::move(admitting));
+        EXPECT_EQ(admitted.has_value(), !ends);
+        if (admitted) {
+            EXPECT_EQ(admitted->message.id, message.id);
+        }
+    }
     app.reset();
     EXPECT_TRUE(server.stop());
 }
