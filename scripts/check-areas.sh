@@ -651,6 +651,18 @@ for allowed in "${!generation_allowed[@]}"; do
     fail "${generation_file#"$root"/} allows ${allowed#*:} in ${allowed%%:*}, which declares no such field: take it off the list"
 done
 
+# The ways a store used to ask after an await whether its sign-in still held, each retired
+# for the account's lifetime (docs/CONVENTIONS.md): none comes back.
+retired_idioms='captureSignIn|m_frame\.guard\('
+for tree in QeltCore QeltMac QeltMacShare; do
+  [ -d "$root/$tree" ] || continue
+  while IFS= read -r hit; do
+    file="${hit%%:*}"
+    rest="${hit#*:}"
+    fail "${file#"$root"/}:${rest%%:*} asks after an await whether the sign-in still holds its own way ($(grep -oE "$retired_idioms" <<<"${rest#*:}" | head -n 1)): ask the account's lifetime, or the client's checkpoint"
+  done < <(grep -rnE --include='*.h' --include='*.cpp' "$retired_idioms" "$root/$tree" || true)
+done
+
 if [ "$failures" -gt 0 ]; then
   echo "check-areas: $failures fault(s) in the area layering" >&2
   exit 1
