@@ -265,7 +265,8 @@ void IncomingCallView::paintEvent(QPaintEvent*)
     // The symbol keeps its size whatever the text scale.
     const double box = KitIcons::boxFor(kindSymbolSize);
     KitIcons::paint(painter, video ? QStringLiteral("video.fill") : QStringLiteral("phone.fill"),
-                    QRectF(m.text.left(), y + (m.kindLine - box) / 2, box, box), colors.textSecondary);
+                    QRectF(m.text.left(), y + (m.kindLine - box) / 2, box, box), colors.textSecondary,
+                    KitIcons::Weight::semibold);
     painter.setFont(kindFont());
     painter.setPen(colors.textSecondary);
     const double textLeft = m.text.left() + box + kindGap;

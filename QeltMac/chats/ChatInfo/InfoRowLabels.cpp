@@ -69,6 +69,13 @@ InfoIcon* chevron(QWidget* parent)
     return icon;
 }
 
+// The room a spacer keeps after the title: its own least length, with the row's spacing on
+// its far side (a spacer item takes none of the layout's, and the next item brings one).
+void titleRoom(QHBoxLayout* row, int least)
+{
+    row->addSpacing(least + row->spacing());
+}
+
 QHBoxLayout* rowLayout(QWidget* row, int padding, int minimumHeight)
 {
     auto* layout = new QHBoxLayout(row);
@@ -196,6 +203,7 @@ InfoNavigationRow::InfoNavigationRow(std::optional<QString> icon, const QString&
         row->addWidget(m_icon);
     }
     row->addWidget(m_title, 1);
+    titleRoom(row, 4);
     row->addWidget(m_value);
     row->addWidget(chevron(this));
     m_value->setVisible(value.has_value());
@@ -217,6 +225,7 @@ InfoToggleRow::InfoToggleRow(const QString& icon, const QString& title, HubBindi
     QHBoxLayout* row = rowLayout(this, 12, 40);
     row->addWidget(m_icon);
     row->addWidget(m_title, 1);
+    titleRoom(row, 8);
     row->addWidget(m_switch, 0, Qt::AlignVCenter);
     m_switch->setAccessibleName(title);
     // The switch asks for the value it was flipped to, then shows what its owner holds.
@@ -315,6 +324,7 @@ InfoListRow::InfoListRow(Content content, QWidget* parent)
     }
     texts->addStretch(1);
     row->addLayout(texts, 1);
+    titleRoom(row, 0);
     if (m_content.badge) {
         m_badge = themedLabel(*m_content.badge, KitTextStyle::caption, secondaryColor, this);
         m_badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);

@@ -15,7 +15,7 @@ void MacMentions089::bind(ChatPaneRoom* room)
     reset();
     m_active = true;
     const std::optional<QString> viewer = room ? room->myId() : std::nullopt;
-    if (viewer && m_maker) {
+    if (viewer && !viewer->isEmpty() && m_maker) {
         QPointer<MacMentions089> self(this);
         auto barActive = [self] { return self && self->m_active; };
         if (ChatMentionSource089* source = m_maker(*room, *viewer, barActive, this)) {

@@ -133,7 +133,7 @@ void openPollArchive(const CommunityViewContext& context, PaneNavigator* navigat
                     PollsText::archiveTitle);
 }
 
-std::function<QWidget*(PaneNavigator&)> proposalEventForm(const CommunityViewContext& context,
+std::function<QWidget*(PaneNavigator&)> proposalEventSheet(const CommunityViewContext& context,
                                                           std::optional<QString> text,
                                                           std::optional<QString> familyId)
 {
@@ -147,7 +147,7 @@ std::function<QWidget*(PaneNavigator&)> proposalEventForm(const CommunityViewCon
     };
 }
 
-std::function<QWidget*(PaneNavigator&)> proposalPollForm(const CommunityViewContext& context,
+std::function<QWidget*(PaneNavigator&)> proposalPollSheet(const CommunityViewContext& context,
                                                          std::optional<QString> text,
                                                          std::optional<QString> familyId)
 {

@@ -48,10 +48,10 @@ void openPollArchive(const CommunityViewContext& context, PaneNavigator* navigat
 // A proposals chat's message turned into an event or a poll: the create form over a new
 // store of the chat's family (none: the user's own), its name or question the message's
 // text, as the root of a sheet's stack, whose close the form's success runs.
-std::function<QWidget*(PaneNavigator&)> proposalEventForm(const CommunityViewContext& context,
+std::function<QWidget*(PaneNavigator&)> proposalEventSheet(const CommunityViewContext& context,
                                                           std::optional<QString> text,
                                                           std::optional<QString> familyId);
-std::function<QWidget*(PaneNavigator&)> proposalPollForm(const CommunityViewContext& context,
+std::function<QWidget*(PaneNavigator&)> proposalPollSheet(const CommunityViewContext& context,
                                                          std::optional<QString> text,
                                                          std::optional<QString> familyId);
 

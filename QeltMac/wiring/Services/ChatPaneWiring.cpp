@@ -249,10 +249,10 @@ ChatPaneLinks paneLinks(ChatPane& pane, MainState* mainState, AppServices& servi
         }
         if (kind == Kind::placeInCalendar)
             presentPaneSheet(shown, EventsText::createTitle,
-                             CommunityPages::proposalEventForm(context, message.text, familyId));
+                             CommunityPages::proposalEventSheet(context, message.text, familyId));
         else
             presentPaneSheet(shown, PollsText::createTitle,
-                             CommunityPages::proposalPollForm(context, message.text, familyId));
+                             CommunityPages::proposalPollSheet(context, message.text, familyId));
     };
     ChatPanels* panels = pane.panels();
     QObject::connect(panels, &ChatPanels::userCardChanged, &pane, [panels, hooks] {

@@ -92,10 +92,16 @@ QWidget* securityPage(AppServices& services, PaneNavigator& navigator)
                             &navigator);
 }
 
+// The privacy section's flags store; the profile store that makes it is not kept.
+std::unique_ptr<UserFlagsStore> privacyFlagsStore(AppServices& services)
+{
+    ProfileStore profiles(services.api(), nullptr, services.auth());
+    return profiles.makeFlags(UserFlagsSection::privacy);
+}
+
 QWidget* privacyPage(AppServices& services, PaneNavigator& navigator)
 {
     AppServices* s = &services;
-    ProfileStore profiles(s->api(), nullptr, s->auth());
     PrivacyPage::Links links;
     SafetyUI* safety = &s->safetyFlows();
     links.blockedCount = [safety] { return safety->blocks() ? int(safety->blocks()->ids().size()) : 0; };
@@ -109,7 +115,7 @@ QWidget* privacyPage(AppServices& services, PaneNavigator& navigator)
                                     new BlockedUsersView(safety->blocks(), {}));
         }, SafetyTexts::blockedTitle);
     };
-    return new PrivacyPage(profiles.makeFlags(UserFlagsSection::privacy), std::move(links), &navigator);
+    return new PrivacyPage(privacyFlagsStore(services), std::move(links), &navigator);
 }
 
 // The admin pages' way to a person: the direct chat in the main window, the person's card over it.

@@ -35,6 +35,61 @@ TEST(InfoRowLabels, ANavigationRowWithoutIconStartsItsTitleAtThePadding)
     }
 }
 
+// The title never runs closer to what follows it than the row's spacing on both sides of
+// the row's spacer: 12 + 4 + 12 before a value or the chevron, 12 + 8 + 12 before a switch,
+// 12 + 0 + 12 before a list row's badge or chevron.
+TEST(InfoRowLabels, TheTitleKeepsTheSpacersRoomBeforeWhatFollows)
+{
+    const QString longTitle = QStringLiteral("Очень длинное название строки, которому не хватает места");
+    InfoNavigationRow withValue(QStringLiteral("star"), longTitle, QStringLiteral("Нет"));
+    InfoNavigationRow withoutValue(QStringLiteral("star"), longTitle, std::nullopt);
+    InfoToggleRow toggle(QStringLiteral("bell.slash"), longTitle, {[] { return false; }, [](bool) {}});
+    InfoListRow::Content content;
+    content.avatar.radius = 17;
+    content.avatar.firstName = QStringLiteral("Анна");
+    content.title = longTitle;
+    content.badge = QStringLiteral("Админ");
+    InfoListRow withBadge(content);
+    content.badge.reset();
+    content.chevron = true;
+    InfoListRow withChevron(content);
+
+    struct Case {
+        const char* name;
+        QWidget* row;
+        std::function<int()> titleRight;
+        std::function<int()> nextLeft;
+        int gap;
+    };
+    const auto rightOf = [](const QWidget* w) { return [w] { return w->x() + w->width(); }; };
+    const auto leftOf = [](const QWidget* w) { return [w] { return w->x(); }; };
+    // The chevron is the row's last child.
+    const auto lastChild = [](const QWidget* row) {
+        const QList<QWidget*> children = row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        return [row, children] {
+            int right = 0;
+            for (const QWidget* child : children)
+                if (child->isVisible())
+                    right = std::max(right, child->x());
+            return right;
+        };
+    };
+    const std::vector<Case> cases = {
+        {"navigation with value", &withValue, rightOf(withValue.titleLabel()), leftOf(withValue.valueLabel()), 28},
+        {"navigation without value", &withoutValue, rightOf(withoutValue.titleLabel()), lastChild(&withoutValue), 28},
+        {"toggle", &toggle, rightOf(toggle.titleLabel()), leftOf(toggle.toggle()), 32},
+        {"list with badge", &withBadge, rightOf(withBadge.titleLabel()), leftOf(withBadge.badgeLabel()), 24},
+        {"list with chevron", &withChevron, rightOf(withChevron.titleLabel()), lastChild(&withChevron), 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.row->resize(300, 50);
+        c.row->show();
+        QApplication::processEvents();
+        EXPECT_EQ(c.nextLeft() - c.titleRight(), c.gap);
+    }
+}
+
 TEST(InfoRowLabels, AnAddRowsTitleStands12AfterItsDisc)
 {
     InfoAddRow row(QStringLiteral("plus"), QStringLiteral("Добавить участников"));

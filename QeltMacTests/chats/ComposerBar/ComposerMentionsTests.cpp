@@ -207,11 +207,14 @@ TEST(ComposerMentions, BindingMakesTheRoomsSourceThroughTheApplicationsMaker)
     mentions = std::make_unique<MacMentions089>();
     mentions->setSourceMaker(maker);
 
-    // Without a viewer there is no roster to load.
-    room.me.reset();
-    mentions->bind(&room);
-    EXPECT_TRUE(mentions->active());
-    EXPECT_FALSE(mentions->source());
+    // Without a viewer, or with an empty one, there is no roster to load.
+    for (const std::optional<QString>& me : {std::optional<QString>(), std::optional<QString>(QString())}) {
+        room.me = me;
+        mentions->bind(&room);
+        EXPECT_TRUE(mentions->active());
+        EXPECT_FALSE(mentions->source());
+    }
+    EXPECT_EQ(made, 2);
     mentions->reset();
     EXPECT_FALSE(mentions->active());
 }
