@@ -26,7 +26,7 @@ MessageBubbleColors colors(const KitColors& c, bool mine, bool emojiOnly)
     out.fill = emojiOnly ? QColor(Qt::transparent) : (mine ? c.primary : c.surface);
     out.ink = mine ? c.onPrimary : c.text;
     // Others' links take the theme's tint: its primary moved to read on the background.
-    out.link = mine ? c.onPrimary : kitColor(c.palette.systemTint());
+    out.link = mine ? c.onPrimary : c.systemTint;
     out.outline = mine || emojiOnly ? QColor(Qt::transparent) : withOpacity(c.primary, 0.18);
     return out;
 }

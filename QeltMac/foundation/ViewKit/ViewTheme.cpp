@@ -76,6 +76,7 @@ KitColors KitColors::fromColorSet(const QeltColors& set)
     c.onAccent = kitColor(SectionTints::inkOn(set.accent, set.onAccent));
     c.sectionTint = kitColor(SectionTints::readableSectionTint(set.palette));
     c.warningTint = kitColor(SectionTints::tintForContrast(set.palette));
+    c.systemTint = kitColor(set.palette.systemTint());
     return c;
 }
 

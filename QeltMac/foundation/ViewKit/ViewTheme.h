@@ -48,6 +48,9 @@ struct KitColors {
     // card: walked from primary (or, for warnings, from danger) towards the text colour.
     QColor sectionTint;
     QColor warningTint;
+    // The palette's own tint (Palette::systemTint), kept: it is walked towards contrast step
+    // by step, too dear for every row laid out.
+    QColor systemTint;
 
     static KitColors fromColorSet(const QeltColors& set);
     // The colour set the shell derives from the palette.
