@@ -3,6 +3,7 @@
 #include "Account/User.h"
 #include "Api/AppConfig.h"
 #include "Chats/ChatRecordText.h"
+#include "Values/Trimming.h"
 
 #include <algorithm>
 #include <iterator>
@@ -133,7 +134,7 @@ MessageInfo MessageInfo::fromJSON(const JSONValue& json)
                 continue;
             const std::optional<Date> readAt = isoDate(item, u"readAt");
             const std::optional<Date> deliveredAt = isoDate(item, u"deliveredAt");
-            info.members.push_back(Member{*userId, item[u"name"].stringValue().value_or(QString()).trimmed(),
+            info.members.push_back(Member{*userId, trimmed(item[u"name"].stringValue().value_or(QString())),
                                           nonEmptyText(item, u"avatarUrl"), deliveredAt ? deliveredAt : readAt,
                                           readAt});
         }

@@ -2,6 +2,7 @@
 
 #include "Dates/HumanDate.h"
 #include "Dates/RuDateFormat.h"
+#include "Values/Trimming.h"
 
 namespace qelt {
 
@@ -33,7 +34,7 @@ QString MessageInfoTexts::deliveredEmpty(const MessageInfo& info)
 
 QString MessageInfoTexts::preview(const ChatMessage& message)
 {
-    const QString text = message.text.value_or(QString()).trimmed();
+    const QString text = trimmed(message.text.value_or(QString()));
     if (!text.isEmpty())
         return text;
     if (message.attachments.empty())

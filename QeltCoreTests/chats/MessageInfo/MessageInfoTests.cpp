@@ -31,7 +31,7 @@ QStringList ids(const std::vector<MessageInfo::Member>& members)
 TEST(MessageInfo, ReadsTheServersAnswer)
 {
     const MessageInfo info = MessageInfo::fromJSON(JSONValue::fromData(R"({"direct": "1", "members": [
-        {"userId": "a", "readAt": "2024-03-10T09:00:00Z", "name": "  Анна  ", "avatarUrl": ""},
+        {"userId": "a", "readAt": "2024-03-10T09:00:00Z", "name": "\ufeff  Анна  \ufeff", "avatarUrl": ""},
         "not an object",
         {"userId": "", "readAt": "2024-03-10T09:00:00Z"},
         {"userId": 7, "deliveredAt": "2024-03-10T08:00:00Z"},
@@ -190,6 +190,9 @@ TEST(MessageInfoTexts, PreviewsAMessageInOneLine)
         {message(std::nullopt, {{QStringLiteral("audio"), std::nullopt}}), QStringLiteral("Голосовое сообщение")},
         {message(std::nullopt, {{QStringLiteral("sticker"), std::nullopt}}), QStringLiteral("Сообщение")},
         {message(std::nullopt, {}), QStringLiteral("Сообщение")},
+        // A byte order mark is white space to the core's trimming, as it is to the sender's.
+        {message(QStringLiteral("\uFEFF \uFEFF"), {{QStringLiteral("image"), std::nullopt}}), QStringLiteral("Фото")},
+        {message(QStringLiteral("\uFEFFпривет\u3000"), {}), QStringLiteral("привет")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected.toStdString());

@@ -442,6 +442,22 @@ TEST_F(ChannelStoreTest, ASuccessfulReactionClearsTheLastFailure)
     EXPECT_EQ(store->posts().front().reactionsCount, 1);
 }
 
+// A reaction answered after the account changed leaves the post as it was and frees it.
+TEST_F(ChannelStoreTest, AReactionAnsweredForAnotherSignInIsDropped)
+{
+    for (const int status : {200, 500}) {
+        auto store = opened(member, posts(1, 1));
+        answer(QStringLiteral("/posts/p1/react"), status, R"({"reactionsCount": 3, "myReaction": "like"})");
+        during[QStringLiteral("/posts/p1/react")] = [this] { signOut(); };
+        EXPECT_FALSE(runTask(store->react(QStringLiteral("p1"), FeedReaction::like)));
+        EXPECT_EQ(store->posts().front().reactionsCount, 0) << status;
+        EXPECT_FALSE(store->posts().front().myReaction) << status;
+        EXPECT_FALSE(store->error()) << status;
+        EXPECT_TRUE(store->likesInFlight().isEmpty()) << status;
+        signIn();
+    }
+}
+
 TEST_F(ChannelStoreTest, AnEndedStoreDeletesNothingAndAThreadStartsFromTheListsCopy)
 {
     auto store = opened(member, posts(1, 2, R"(, "channelId": "ch", "canDeletePost": true, "_count": {"comments": 4})"));
