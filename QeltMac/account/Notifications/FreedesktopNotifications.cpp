@@ -15,7 +15,6 @@
 #include <QtDBus/QDBusConnectionInterface>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusMetaType>
-#include <QtDBus/QDBusServiceWatcher>
 
 #include <qcoro/qcorodbuspendingcall.h>
 #include <qcoro/qcorofuture.h>
@@ -134,6 +133,24 @@ FreedesktopNotifications::FreedesktopNotifications(QDBusConnection bus, QString 
     , m_worker(worker)
 {
     qDBusRegisterMetaType<NotificationImage>();
+    // Each hook waits for a round trip to the bus's own thread, and the first for the bus
+    // daemon: on the worker, the window's thread goes on meanwhile; start() waits for them.
+    if (!m_worker) {
+        hook();
+        return;
+    }
+    auto promise = std::make_shared<QPromise<void>>();
+    m_hooked = promise->future();
+    promise->start();
+    // The destructor waits for the hooks, so `this` outlives the job.
+    m_worker->submit([this, promise] {
+        hook();
+        promise->finish();
+    });
+}
+
+void FreedesktopNotifications::hook()
+{
     m_bus.connect(m_service, objectPath, interfaceName, QStringLiteral("ActionInvoked"), this,
                   SLOT(onActionInvoked(uint, QString)));
     m_bus.connect(m_service, objectPath, interfaceName, QStringLiteral("NotificationReplied"), this,
@@ -142,11 +159,18 @@ FreedesktopNotifications::FreedesktopNotifications(QDBusConnection bus, QString 
                   SLOT(onActivationToken(uint, QString)));
     m_bus.connect(m_service, objectPath, interfaceName, QStringLiteral("NotificationClosed"), this,
                   SLOT(onClosed(uint, uint)));
-    auto* watcher = new QDBusServiceWatcher(m_service, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &FreedesktopNotifications::onOwnerChanged);
+    // The service's owner changes, as a service watcher hears them (one made off its own
+    // thread would answer there).
+    m_bus.connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                  QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), {m_service}, QString(),
+                  this, SLOT(onOwnerChanged(QString, QString, QString)));
 }
 
-FreedesktopNotifications::~FreedesktopNotifications() = default;
+FreedesktopNotifications::~FreedesktopNotifications()
+{
+    if (m_hooked.isValid())
+        m_hooked.waitForFinished();
+}
 
 QString FreedesktopNotifications::ledgerFilePath()
 {
@@ -169,6 +193,13 @@ QCoro::Task<QString> FreedesktopNotifications::nameOwner(QDBusConnection bus, QS
 QCoro::Task<void> FreedesktopNotifications::start()
 {
     QPointer<FreedesktopNotifications> self(this);
+    if (m_hooked.isValid()) {
+        // Asked only once the hooks hear the service, so that no change of its owner is missed.
+        const QFuture<void> hooked = m_hooked;
+        co_await hooked;
+        if (!self)
+            co_return;
+    }
     auto asking = nameOwner(m_bus, m_service);
     const QString owner = co_await std::move(asking);
     if (!self || owner.isEmpty())

@@ -8,6 +8,7 @@
 
 #include "Notifications/NotificationCenterPort.h"
 
+#include <QtCore/QFuture>
 #include <QtCore/QHash>
 #include <QtDBus/QDBusConnection>
 
@@ -42,7 +43,8 @@ public:
 
     // The unique name that owns `service` on the bus; empty when none does.
     static QCoro::Task<QString> nameOwner(QDBusConnection bus, QString service);
-    // Asks the service once for its owner and capabilities.
+    // Asks the service once for its owner and capabilities, once the service's signals are
+    // heard (with a worker they are hooked there).
     QCoro::Task<void> start() override;
     // Reads the ledger an earlier process left and closes its notices that belong to no
     // one now signed in here (`owner` empty) or to another account.
@@ -70,6 +72,7 @@ private Q_SLOTS:
     void onOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
 
 private:
+    void hook();
     std::optional<QString> messageOf(uint serverId) const;
     void close(uint serverId, const QString& server);
     void remember(const QString& messageId, Entry entry);
@@ -80,6 +83,7 @@ private:
     QString m_service;
     QString m_ledgerPath;
     SerialQueue* m_worker;
+    QFuture<void> m_hooked; // the hooks on the worker; none without one
     QString m_owner; // the service's unique name; empty while none
     QStringList m_capabilities;
     QHash<QString, Entry> m_entries;

@@ -3,9 +3,10 @@
 #include "Support/AppPaths.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QRegularExpression>
 #include <QtCore/QSysInfo>
 #include <QtNetwork/QNetworkRequest>
+
+#include <algorithm>
 
 namespace qelt {
 
@@ -22,18 +23,47 @@ QString ClientIdentity::userAgent(const BuildInfo& info, const QString& systemVe
 
 QString ClientIdentity::systemVersion()
 {
-    static const QRegularExpression numbers(QStringLiteral("^(\\d+)(?:\\.(\\d+))?(?:\\.(\\d+))?"));
-    const auto match = numbers.match(QSysInfo::kernelVersion());
-    if (!match.hasMatch())
+    return systemVersion(QSysInfo::kernelVersion());
+}
+
+// Read by hand: a regular expression's compiling is a start's work the window's thread
+// waited for.
+QString ClientIdentity::systemVersion(QStringView kernel)
+{
+    auto digits = [](QStringView text, qsizetype from) {
+        qsizetype end = from;
+        while (end < text.size() && text[end] >= u'0' && text[end] <= u'9')
+            ++end;
+        return end - from;
+    };
+    QStringList parts;
+    qsizetype at = 0;
+    const qsizetype first = digits(kernel, 0);
+    if (first == 0)
         return QStringLiteral("0.0.0");
-    auto part = [&match](int i) { return match.captured(i).isEmpty() ? QStringLiteral("0") : match.captured(i); };
-    return QStringLiteral("%1.%2.%3").arg(part(1), part(2), part(3));
+    parts << kernel.first(first).toString();
+    at = first;
+    for (int i = 0; i < 2; ++i) {
+        const qsizetype n = at < kernel.size() && kernel[at] == u'.' ? digits(kernel, at + 1) : 0;
+        if (n == 0) {
+            parts << QStringLiteral("0");
+            continue;
+        }
+        parts << kernel.sliced(at + 1, n).toString();
+        at += 1 + n;
+    }
+    return parts.join(u'.');
 }
 
 qint64 ClientIdentity::runtimeBuild(const QString& build)
 {
-    static const QRegularExpression decimal(QStringLiteral("^[+-]?\\d+$"));
-    if (!decimal.match(build).hasMatch())
+    // A sign, then digits to the end or to a last line break.
+    QStringView text(build);
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    if (text.startsWith(u'+') || text.startsWith(u'-'))
+        text = text.sliced(1);
+    if (text.isEmpty() || !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
         return 0;
     bool ok = false;
     const qint64 value = build.toLongLong(&ok);

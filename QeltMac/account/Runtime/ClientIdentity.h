@@ -29,6 +29,9 @@ namespace ClientIdentity {
 QString userAgent(const BuildInfo& info, const QString& systemVersion);
 // The kernel's version as major.minor.patch, from QSysInfo.
 QString systemVersion();
+// The leading major[.minor[.patch]] of a kernel's version, the missing parts 0; "0.0.0"
+// when it starts with no number.
+QString systemVersion(QStringView kernel);
 // The build as a decimal integer with an optional sign; 0 when it is not one.
 qint64 runtimeBuild(const QString& build);
 // "<cache root>/mac-runtime071"; without a cache root the same name in the user's

@@ -12,6 +12,10 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 using namespace qelt;
 using qelt::test::FakeNotificationServer;
 using qelt::test::runTask;
@@ -157,6 +161,52 @@ TEST(FreedesktopNotifications, AnswersArriveUnderTheMessageId)
     EXPECT_EQ(a.centre->delivered()[0].messageId, QStringLiteral("m2"));
     QTest::qWait(50);
     EXPECT_EQ(activated.size(), 2);
+}
+
+// Hooked on the worker or at once, the service's signals and its owner's going and coming
+// are heard from the end of start().
+TEST(FreedesktopNotifications, TheServiceIsHeardFromItsStartWithOrWithoutAWorker)
+{
+    SerialQueue queue(QStringLiteral("notices-test"));
+    for (SerialQueue* worker : {static_cast<SerialQueue*>(nullptr), &queue}) {
+        SCOPED_TRACE(worker ? "on a worker" : "at once");
+        Adapter a({QStringLiteral("actions")}, {}, worker);
+        ASSERT_TRUE(a.centre->available());
+        ASSERT_TRUE(runTask(a.centre->post(notice(QStringLiteral("m1")))));
+        QSignalSpy activated(a.centre.get(), &NotificationCenterPort::activated);
+        QSignalSpy closed(a.centre.get(), &NotificationCenterPort::closed);
+        a.server.invoke(a.server.shown[0].id, QStringLiteral("default"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return activated.size() == 1; }, 5000));
+        EXPECT_EQ(activated[0][0].toString(), QStringLiteral("m1"));
+        a.server.dismiss(a.server.shown[0].id);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return closed.size() == 1; }, 5000));
+
+        a.server.stop();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !a.centre->available(); }, 5000));
+        EXPECT_FALSE(runTask(a.centre->post(notice(QStringLiteral("m2")))));
+        ASSERT_TRUE(a.server.start());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return a.centre->available(); }, 5000));
+    }
+}
+
+// Ended before its hooks were made on a busy worker, it waits for them and goes.
+TEST(FreedesktopNotifications, EndedBeforeItsHooksAreMadeItWaitsForThem)
+{
+    SerialQueue queue(QStringLiteral("notices-test"));
+    FakeNotificationServer server;
+    ASSERT_TRUE(server.start());
+    std::promise<void> release;
+    queue.submit([gate = release.get_future().share()] { gate.wait(); });
+    auto centre = std::make_unique<FreedesktopNotifications>(QDBusConnection::sessionBus(), server.service(),
+                                                             QString(), &queue);
+    std::thread([&release] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        release.set_value();
+    }).detach();
+    centre.reset();
+    queue.drain();
+    server.invoke(1, QStringLiteral("default"));
+    QTest::qWait(50); // a hook left behind would deliver to the object gone
 }
 
 TEST(FreedesktopNotifications, WithdrawClosesOnTheServer)

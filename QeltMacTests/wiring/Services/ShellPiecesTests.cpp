@@ -25,10 +25,21 @@ TEST(ClientIdentity, TheUserAgentNamesTheVersionBuildAndSystemWithItsPatchNumber
     EXPECT_EQ(system.count(u'.'), 2) << system.toStdString();
 }
 
+TEST(ClientIdentity, TheSystemVersionIsTheKernelsLeadingThreeNumbers)
+{
+    const std::vector<std::pair<QString, QString>> cases{
+        {"6.1.0-18-amd64", "6.1.0"}, {"7.3.0-fc-v793", "7.3.0"}, {"6.1.2.3", "6.1.2"}, {"5.15", "5.15.0"},
+        {"6", "6.0.0"},           {"6.1.x", "6.1.0"},        {"6..1", "6.0.0"},      {"06.01", "06.01.0"},
+        {"v6.1", "0.0.0"},        {"", "0.0.0"},             {"٦.١", "0.0.0"}};
+    for (const auto& [kernel, version] : cases)
+        EXPECT_EQ(ClientIdentity::systemVersion(kernel), version) << kernel.toStdString();
+}
+
 TEST(ClientIdentity, TheRuntimeBuildIsADecimalIntegerOrZero)
 {
     const std::vector<std::pair<QString, qint64>> cases{
-        {"310", 310}, {"+7", 7}, {"-3", -3}, {"31a", 0}, {"", 0}, {"?", 0}, {"99999999999999999999", 0}};
+        {"310", 310}, {"+7", 7}, {"-3", -3}, {"31a", 0}, {"", 0}, {"?", 0}, {"99999999999999999999", 0},
+        {"+", 0},     {"+-3", 0}, {" 31", 0}, {"31\n", 31}, {"31\n\n", 0}, {"٣١", 0}};
     for (const auto& [text, value] : cases)
         EXPECT_EQ(ClientIdentity::runtimeBuild(text), value) << text.toStdString();
 }
