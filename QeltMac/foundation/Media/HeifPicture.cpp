@@ -1,10 +1,8 @@
 #include "Media/HeifPicture.h"
 
-#include <QtCore/QLibrary>
+#include "Media/LateLibrary.h"
 
 #include <libheif/heif.h>
-
-#include <mutex>
 
 namespace qelt {
 
@@ -29,23 +27,10 @@ struct Heif {
     decltype(&heif_image_get_height) imageHeight = nullptr;
     bool ok = false;
 
-    static const Heif& get()
-    {
-        static Heif heif;
-        static std::once_flag once;
-        std::call_once(once, [] { heif.load(); });
-        return heif;
-    }
-
-private:
-    template<typename F>
-    bool resolve(QLibrary& lib, F& into, const char* name)
-    {
-        into = reinterpret_cast<F>(lib.resolve(name));
-        return into != nullptr;
-    }
+    static const Heif& get() { return LateLibrary::loaded<Heif>(); }
     void load()
     {
+        using LateLibrary::resolve;
         static QLibrary lib(QStringLiteral("heif"), 1);
         if (!lib.load())
             return;

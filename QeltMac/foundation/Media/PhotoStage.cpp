@@ -1,5 +1,6 @@
 #include "Media/PhotoStage.h"
 
+#include "Media/LateLibrary.h"
 #include "Media/MediaProbe.h"
 #include "Media/MediaRules.h"
 #include "Media/PhotoEditorTexts.h"
@@ -8,7 +9,6 @@
 #include "Support/SerialQueue.h"
 
 #include <QtCore/QBuffer>
-#include <QtCore/QLibrary>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImageWriter>
@@ -20,7 +20,6 @@
 #include <cmath>
 #include <future>
 #include <memory>
-#include <mutex>
 
 #include <webp/encode.h>
 
@@ -303,23 +302,10 @@ struct WebP {
     decltype(&WebPEncode) encode = nullptr;
     bool ok = false;
 
-    static const WebP& get()
-    {
-        static WebP webp;
-        static std::once_flag once;
-        std::call_once(once, [] { webp.load(); });
-        return webp;
-    }
-
-private:
-    template<typename F>
-    bool resolve(QLibrary& lib, F& into, const char* name)
-    {
-        into = reinterpret_cast<F>(lib.resolve(name));
-        return into != nullptr;
-    }
+    static const WebP& get() { return LateLibrary::loaded<WebP>(); }
     void load()
     {
+        using LateLibrary::resolve;
         static QLibrary lib(QStringLiteral("webp"), 7);
         if (!lib.load())
             return;
