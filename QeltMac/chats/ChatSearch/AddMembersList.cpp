@@ -157,6 +157,14 @@ private:
 
 } // namespace
 
+QSet<QString> personIds(const std::vector<UserSearchResult>& people)
+{
+    QSet<QString> ids;
+    for (const UserSearchResult& person : people)
+        ids.insert(person.id);
+    return ids;
+}
+
 void AddMembersModel::setPeople(std::vector<UserSearchResult> people, const ConversationPeople::NameLookup& names,
                                 QSet<QString> picked)
 {

@@ -22,6 +22,9 @@ namespace qelt {
 class RowAvatarDecorations;
 class RowPictures;
 
+// The ids of the people picked, as the list marks them.
+QSet<QString> personIds(const std::vector<UserSearchResult>& people);
+
 class AddMembersModel final : public QAbstractListModel {
     Q_OBJECT
 public:

@@ -113,28 +113,16 @@ void AddMembersSheet::showEvent(QShowEvent* event)
     syncState();
 }
 
-namespace {
-
-QSet<QString> pickedIds(const AddMembersPort& store)
-{
-    QSet<QString> ids;
-    for (const UserSearchResult& person : store.picked())
-        ids.insert(person.id);
-    return ids;
-}
-
-} // namespace
-
 void AddMembersSheet::showPeople()
 {
-    m_list->setPeople(m_store.results(), m_names, pickedIds(m_store));
+    m_list->setPeople(m_store.results(), m_names, personIds(m_store.picked()));
     syncState();
 }
 
 void AddMembersSheet::syncMarks()
 {
     // Only the rows whose mark changed paint again.
-    m_list->people()->setPicked(pickedIds(m_store));
+    m_list->people()->setPicked(personIds(m_store.picked()));
 }
 
 void AddMembersSheet::revealCurrent()

@@ -22,18 +22,6 @@
 
 namespace qelt {
 
-namespace {
-
-QSet<QString> pickedIds(const NewChatPort& store)
-{
-    QSet<QString> ids;
-    for (const UserSearchResult& person : store.selected())
-        ids.insert(person.id);
-    return ids;
-}
-
-} // namespace
-
 NewChatSheet::NewChatSheet(NewChatPort& store, Done done, std::function<void()> refreshChatList, QWidget* parent)
     : QDialog(parent), m_store(store), m_done(std::move(done)), m_refreshChatList(std::move(refreshChatList))
 {
@@ -151,7 +139,7 @@ NewChatSheet::NewChatSheet(NewChatPort& store, Done done, std::function<void()> 
 
     connect(&store, &NewChatPort::selectedChanged, this, [this] {
         rebuildChips();
-        m_list->people()->setPicked(pickedIds(m_store));
+        m_list->people()->setPicked(personIds(m_store.selected()));
         m_create->setText(m_store.createTitle());
     });
     connect(&store, &NewChatPort::resultsChanged, this, &NewChatSheet::showResults);
@@ -267,7 +255,7 @@ void NewChatSheet::showResults()
         names.insert(person.id, person.fullName());
     m_list->setPeople(m_store.results(),
                       [names](const QString& id, const QString&) { return names.value(id); },
-                      pickedIds(m_store));
+                      personIds(m_store.selected()));
 }
 
 void NewChatSheet::revealCurrent()
