@@ -3,6 +3,7 @@
 
 #include <QtCore/QFuture>
 #include <QtCore/QPromise>
+#include <QtCore/QTimer>
 
 #include <QCoro/QCoroFuture>
 
@@ -17,6 +18,13 @@ QCoro::Task<void> stopQuietly(CallCameraCaptureArbiter::Stop stop)
         co_await stop();
     } catch (...) {
     }
+}
+
+// A request or a pass is a task of its own: it begins on a later turn of the event loop,
+// so that what the caller changes in the same turn is already seen by it.
+void later(std::function<void()> work)
+{
+    QTimer::singleShot(0, std::move(work));
 }
 
 QFuture<void> startedFuture(std::shared_ptr<QPromise<void>>& promise)
@@ -124,7 +132,10 @@ QCoro::Task<bool> CallCameraCaptureArbiter::acquire(const QUuid& id, When when, 
     auto result = std::make_shared<QPromise<bool>>();
     result->start();
     QFuture<bool> owns = result->future();
-    acquireRequest(m_state, std::move(previous), done, result, id, std::move(when), std::move(start), std::move(stop));
+    later([s = m_state, previous = std::move(previous), done, result, id, when = std::move(when),
+           start = std::move(start), stop = std::move(stop)]() mutable {
+        acquireRequest(s, std::move(previous), done, result, id, std::move(when), std::move(start), std::move(stop));
+    });
     co_return co_await owns;
 }
 
@@ -134,7 +145,9 @@ QCoro::Task<void> CallCameraCaptureArbiter::release(const QUuid& id)
     std::shared_ptr<QPromise<void>> done;
     QFuture<void> finished = startedFuture(done);
     m_state->tail = finished;
-    releaseRequest(m_state, std::move(previous), done, id);
+    later([s = m_state, previous = std::move(previous), done, id]() mutable {
+        releaseRequest(s, std::move(previous), done, id);
+    });
     co_await finished;
 }
 
@@ -205,8 +218,8 @@ void schedule(const std::shared_ptr<CallCameraCaptureLifecycle::State>& s)
     if (s->operation)
         return;
     std::shared_ptr<QPromise<void>> done;
-    s->operation = startedFuture(done); // set before the pass, which may end at once
-    runPass(s, done);
+    s->operation = startedFuture(done);
+    later([s, done] { runPass(s, done); });
 }
 
 QCoro::Task<void> awaitPass(std::shared_ptr<CallCameraCaptureLifecycle::State> s)

@@ -131,6 +131,19 @@ TEST(CallCameraCaptureArbiter, AHolderThatStopsWantingDuringItsStartIsStopped)
     EXPECT_EQ(arbiter.ownerId(), std::nullopt);
 }
 
+// The request runs after the caller's turn: what the holder changes meanwhile counts.
+TEST(CallCameraCaptureArbiter, AHolderThatStopsWantingInTheSameTurnIsNeverStarted)
+{
+    QStringList log;
+    Holder a{QStringLiteral("A"), &log};
+    CallCameraCaptureArbiter arbiter;
+    auto request = acquireBy(arbiter, a);
+    *a.wanted = false;
+    EXPECT_FALSE(runTask(std::move(request)));
+    EXPECT_TRUE(log.isEmpty());
+    EXPECT_EQ(arbiter.ownerId(), std::nullopt);
+}
+
 TEST(CallCameraCaptureArbiter, RequestsRunOneAfterAnother)
 {
     QStringList log;
@@ -229,6 +242,31 @@ TEST(CallCameraCaptureLifecycle, EachConditionStopsAndRestartsCapture)
                                        QStringLiteral("stop"), QStringLiteral("start")}));
 }
 
+// Changes made in one turn of the event loop are seen by one pass after it: a condition
+// that goes and comes back in that turn touches the camera not at all.
+TEST(CallCameraCaptureLifecycle, ChangesOfOneTurnAreDecidedTogether)
+{
+    struct Case {
+        bool running;
+        std::function<void(CallCameraCaptureLifecycle&)> change;
+        QStringList ops;
+    };
+    const std::vector<Case> cases{
+        {true, [](auto& l) { l.setAppActive(false); l.setAppActive(true); }, {}},
+        {true, [](auto& l) { l.setEnabled(false); l.setEnabled(true); }, {}},
+        {false, [](auto& l) { l.setEnabled(false); l.setEnabled(true); }, {QStringLiteral("start")}},
+        {false, [](auto& l) { l.setEnabled(true); l.dispose(); }, {}},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        Camera camera;
+        CallCameraCaptureLifecycle life = camera.make(cases[i].running);
+        cases[i].change(life);
+        EXPECT_TRUE(camera.ops.isEmpty()) << i; // nothing before the caller's turn ends
+        runTask(life.waitForStop());
+        EXPECT_EQ(camera.ops, cases[i].ops) << i;
+    }
+}
+
 TEST(CallCameraCaptureLifecycle, RequestsDuringAStartFoldIntoOneMoreOperation)
 {
     for (const int toggles : {10, 11}) {
@@ -236,7 +274,7 @@ TEST(CallCameraCaptureLifecycle, RequestsDuringAStartFoldIntoOneMoreOperation)
         camera.startLatch.emplace();
         CallCameraCaptureLifecycle life = camera.make(false);
         auto activating = life.activate();
-        ASSERT_EQ(camera.ops.size(), 1);
+        ASSERT_TRUE(waitUntil([&] { return camera.ops.size() == 1; }));
         bool enabled = true;
         for (int i = 0; i < toggles; ++i)
             life.setEnabled(enabled = !enabled);
