@@ -52,9 +52,10 @@ std::optional<VoiceSource> VoiceSource::make(const QString& urlString, std::opti
         url = localFile(path, localRoots);
     } else {
         url = MediaAddress::resolve(text);
-        // An address the strict parse refused (spaces, say) is tried once percent-encoded.
+        // An address the strict parse refused (spaces, say) is tried once percent-encoded as a
+        // URL fragment's characters are: a "%" or "#" in it is then part of the name.
         if (!url)
-            url = MediaAddress::resolve(QString::fromLatin1(QUrl::toPercentEncoding(text, "!$&'()*+,;=:@/?~-._%#")));
+            url = MediaAddress::resolve(QString::fromLatin1(QUrl::toPercentEncoding(text, "!$&'()*+,;=:@/?~-._")));
     }
     if (!url)
         return std::nullopt;

@@ -28,6 +28,9 @@ TEST(VoiceSource, ServerAddressesBecomeSourcesOthersNone)
         {base + "/uploads/a.m4a", base + "/uploads/a.m4a"},
         // Spaces the strict parse refuses are percent-encoded.
         {"/uploads/голос 1.m4a", base + "/uploads/%D0%B3%D0%BE%D0%BB%D0%BE%D1%81%201.m4a"},
+        // Then a "%" or "#" is a character of the name, not an escape or a fragment.
+        {"/uploads/a b#1.m4a", base + "/uploads/a%20b%231.m4a"},
+        {"/uploads/a b%20c.m4a", base + "/uploads/a%20b%2520c.m4a"},
         {"", std::nullopt},
         {"   \n", std::nullopt},
         // A peer names another host, plain http, or this computer's files: refused.
