@@ -94,13 +94,10 @@ public:
 
         const double side = look.markSide;
         const QRectF mark(band.right() - look.padX - side, band.center().y() - side / 2, side, side);
-        if (m_model.isPicked(row)) {
-            m_pictures.paintIcon(*p, pickedSymbol, mark.adjusted(1, 1, -1, -1), colors.primary);
-        } else {
-            p->setPen(QPen(colors.textSecondary, 1.5));
-            p->setBrush(Qt::NoBrush);
-            p->drawEllipse(mark.adjusted(1, 1, -1, -1));
-        }
+        // Both marks are symbols of one set, so that picking keeps the circle's size.
+        const bool picked = m_model.isPicked(row);
+        m_pictures.paintIcon(*p, picked ? pickedSymbol : unpickedSymbol, mark.adjusted(1, 1, -1, -1),
+                             picked ? colors.primary : colors.textSecondary);
 
         const double left = circle.right() + look.spacing;
         const double width = m_list.textWidth(option.rect.width());

@@ -298,6 +298,26 @@ TEST_F(AddMembersSheetTest, TheRowsPaintTheirMarksAndTheKeyboardScrollsToItsRow)
     };
     EXPECT_GT(primaryInMark(u"u1"_qs), 20);
     EXPECT_EQ(primaryInMark(u"u2"_qs), 0);
+    // Picking fills the circle in place: both marks are the same width.
+    const auto markWidth = [&](const QString& id) {
+        const QRect band = list->visualRect(row(sheet, id));
+        const int side = int(AddMembersList::markSide);
+        const QRect markBox(band.right() - int(AddMembersList::padX) - side, band.center().y() - side / 2, side, side);
+        const QImage shot = list->viewport()->grab(markBox).toImage();
+        const QColor ground = shot.pixelColor(0, 0);
+        int left = shot.width(), right = -1;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green())
+                        + std::abs(c.blue() - ground.blue()) > 60) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        return right - left + 1;
+    };
+    EXPECT_NEAR(markWidth(u"u1"_qs), markWidth(u"u2"_qs), 1);
 
     // The list never scrolls itself: the sheet follows the row the keyboard reached.
     QScrollArea* scroll = sheet.scrollArea();
