@@ -1,12 +1,33 @@
 #include "CallWindows/CallAnnouncer.h"
 
 #include <QtGui/QAccessible>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 
 namespace qelt {
 
-CallAnnouncer::CallAnnouncer(std::function<Date()> now, QObject* parent)
-    : QObject(parent), m_now(std::move(now)), m_voice(std::make_unique<QLabel>())
+namespace {
+
+QWidget* programWindow()
+{
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    // Not the active one: a shown standard window (the main window or a call's), never a
+    // popup, tooltip or panel.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->windowType() == Qt::Window && top->isVisible() && !top->isMinimized())
+            return top;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+CallAnnouncer::CallAnnouncer(std::function<Date()> now, WindowOf window, QObject* parent)
+    : QObject(parent)
+    , m_now(std::move(now))
+    , m_window(window ? std::move(window) : WindowOf(&programWindow))
+    , m_voice(std::make_unique<QLabel>())
 {
     m_voice->setAccessibleName(QStringLiteral("Звонок"));
 }
@@ -21,7 +42,7 @@ CallAnnouncer& CallAnnouncer::shared()
 
 bool CallAnnouncer::announce(const QString& text)
 {
-    if (text.isEmpty())
+    if (text.isEmpty() || !m_window())
         return false;
     const Date now = m_now();
     // Old entries go, so the table stays as small as one second of notices.

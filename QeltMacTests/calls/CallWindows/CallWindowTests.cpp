@@ -11,6 +11,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMainWindow>
 
 #include <gtest/gtest.h>
 
@@ -179,7 +180,8 @@ TEST(ToastPanel, IsPlacedOverItsWindowOrTheScreen)
 TEST(CallAnnouncer, TheSameTextWithinASecondIsSpokenOnce)
 {
     Date now{1'000'000'000};
-    CallAnnouncer announcer([&] { return now; });
+    QWidget window;
+    CallAnnouncer announcer([&] { return now; }, [&] { return &window; });
     EXPECT_TRUE(announcer.announce(QStringLiteral("Оля подключилась")));
     now.microsecondsSinceEpoch += 400'000;
     EXPECT_FALSE(announcer.announce(QStringLiteral("Оля подключилась")));
@@ -187,4 +189,28 @@ TEST(CallAnnouncer, TheSameTextWithinASecondIsSpokenOnce)
     now.microsecondsSinceEpoch += 600'000;
     EXPECT_TRUE(announcer.announce(QStringLiteral("Оля подключилась"))) << "a second after it was spoken";
     EXPECT_EQ(announcer.spoken(), 3);
+}
+
+TEST(CallAnnouncer, WithNoWindowOpenANoticeIsDroppedAndLaterSpoken)
+{
+    Date now{1'000'000'000};
+    QWidget window;
+    QWidget* open = nullptr;
+    CallAnnouncer announcer([&] { return now; }, [&] { return open; });
+    EXPECT_FALSE(announcer.announce(QStringLiteral("Оля подключилась")));
+    EXPECT_EQ(announcer.spoken(), 0);
+    open = &window;
+    EXPECT_TRUE(announcer.announce(QStringLiteral("Оля подключилась"))) << "a dropped notice holds back no later one";
+    EXPECT_EQ(announcer.spoken(), 1);
+}
+
+TEST(CallAnnouncer, ANoticeIsSaidOnlyWhileAWindowOfTheProgramIsShown)
+{
+    CallAnnouncer announcer([] { return Date{1'000'000'000}; });
+    EXPECT_FALSE(announcer.announce(QStringLiteral("Звонок завершён"))) << "no window is open";
+    QMainWindow main;
+    main.show();
+    EXPECT_TRUE(announcer.announce(QStringLiteral("Звонок завершён")));
+    main.hide();
+    EXPECT_FALSE(announcer.announce(QStringLiteral("Связь восстановлена"))) << "a hidden window counts as none";
 }
