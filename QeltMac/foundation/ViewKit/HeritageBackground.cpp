@@ -146,8 +146,12 @@ void HeritageBackground::setImageURL(const std::optional<QString>& url)
             return;
         pictureWorker().submit([self, generation, image] {
             QImage picture = prepared(image);
+            // Nothing is shown once the application has gone.
+            QCoreApplication* app = QCoreApplication::instance();
+            if (!app)
+                return;
             QMetaObject::invokeMethod(
-                qApp,
+                app,
                 [self, generation, picture = std::move(picture)] {
                     if (!self || generation != self->m_pictureRevision)
                         return;
@@ -238,8 +242,11 @@ void HeritageBackground::soften(QSize shown, qreal dpr)
             return;
         int margin = 0;
         QImage image = softened(picture, shown, dpr, &margin);
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return;
         QMetaObject::invokeMethod(
-            qApp,
+            app,
             [self, shown, dpr, revision, margin, image = std::move(image)] {
                 if (!self || revision != self->m_pictureRevision)
                     return;
