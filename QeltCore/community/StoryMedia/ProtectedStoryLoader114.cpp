@@ -174,21 +174,22 @@ QCoro::Task<bool> ProtectedStoryLoader114::loadFromCache(bool thumbnail, APIRequ
     // The server is asked again before a kept value is shown: one transfer of the line.
     std::exception_ptr refused;
     {
-        auto waiting = transfers->acquire(cancel);
-        co_await std::move(waiting);
-        try {
-            if (!ports.validate)
-                throw CancellationError();
-            auto validating = ports.validate(key.path, key.id,
+        // The line's own refusal passes on as it is; the server's answer is judged below.
+        auto inLine = transfers->perform<bool>(cancel, [&]() -> QCoro::Task<bool> {
+            try {
+                if (!ports.validate)
+                    throw CancellationError();
+                auto validating = ports.validate(key.path, key.id,
                                                  thumbnail ? StoryMediaTransport114::Variant::thumb
                                                            : StoryMediaTransport114::Variant::original,
                                                  session, admission, ctx);
-            co_await std::move(validating);
-        } catch (...) {
-            refused = std::current_exception();
-        }
-        if (transfers)
-            transfers->handOff();
+                co_await std::move(validating);
+            } catch (...) {
+                refused = std::current_exception();
+            }
+            co_return !refused;
+        });
+        co_await std::move(inLine);
     }
     if (refused) {
         try {
@@ -324,23 +325,13 @@ QCoro::Task<void> ProtectedStoryLoader114::load(quint64 epoch, APIRequestSession
     const auto fetchInLine = [&](QString path, StoryMediaTransport114::Variant variant) -> QCoro::Task<QByteArray> {
         if (!transfers)
             throw CancellationError();
-        auto waiting = transfers->acquire(cancel);
-        co_await std::move(waiting);
-        std::exception_ptr failure;
-        QByteArray bytes;
-        try {
+        auto inLine = transfers->perform<QByteArray>(cancel, [&]() -> QCoro::Task<QByteArray> {
             if (!ports.fetch)
                 throw CancellationError();
             auto fetching = ports.fetch(path, item.id, variant, session, admission, ctx);
-            bytes = co_await std::move(fetching);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (transfers)
-            transfers->handOff();
-        if (failure)
-            std::rethrow_exception(failure);
-        co_return bytes;
+            co_return co_await std::move(fetching);
+        });
+        co_return co_await std::move(inLine);
     };
     const auto check = [&] {
         if (!self || cancel.isCancelled() || !admission())

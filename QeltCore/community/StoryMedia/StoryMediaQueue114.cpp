@@ -1,5 +1,7 @@
 #include "StoryMedia/StoryMediaQueue114.h"
 
+#include "Api/APIError.h"
+
 #include <QtCore/QPointer>
 #include <QCoro/QCoroFuture>
 
@@ -22,7 +24,7 @@ QCoro::Task<void> StoryMediaQueue114::acquire(CancelToken cancel)
         co_return;
     }
     if (int(m_waiting.size()) >= maxWaiting)
-        throw StoryMediaQueueFull();
+        throw APIError::transport(URLErrorCode::resourceUnavailable, QString());
     auto granted = std::make_shared<OneShot<bool>>();
     const quint64 id = ++m_next;
     m_waiting.push_back({id, granted});

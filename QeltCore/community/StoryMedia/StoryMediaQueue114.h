@@ -9,17 +9,16 @@
 #include "Support/OneShot.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QCoro/QCoroTask>
 
 #include <deque>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace qelt {
-
-class StoryMediaQueueFull final : public Error {
-public:
-    QString description() const override { return QStringLiteral("too many story transfers waiting"); }
-};
 
 class StoryMediaQueue114 final : public QObject {
     Q_OBJECT
@@ -30,8 +29,30 @@ public:
     // Every waiter still in line is told the line is gone.
     ~StoryMediaQueue114() override;
 
-    // Waits for the slot; throws StoryMediaQueueFull when the line is full and
-    // CancellationError when the token is cancelled before the slot came.
+    // Runs `body` once the slot is this caller's and hands the slot on however the body
+    // ends; the body's result or error comes back unchanged. Refused as acquire() is.
+    template <typename T>
+    QCoro::Task<T> perform(CancelToken cancel, std::function<QCoro::Task<T>()> body)
+    {
+        QPointer<StoryMediaQueue114> self(this);
+        auto waiting = acquire(cancel);
+        co_await std::move(waiting);
+        std::exception_ptr failure;
+        std::optional<T> result;
+        try {
+            auto running = body();
+            result = co_await std::move(running);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (self)
+            self->handOff();
+        if (failure)
+            std::rethrow_exception(failure);
+        co_return std::move(*result);
+    }
+    // Waits for the slot; throws the transport error "resource unavailable" when the line
+    // is full and CancellationError when the token is cancelled before the slot came.
     QCoro::Task<void> acquire(CancelToken cancel);
     // Hands the slot to the first waiter still in line, or frees it.
     void handOff();

@@ -1,4 +1,5 @@
 #include "StoryMedia/ProtectedStoryLoader114.h"
+#include "Api/APIError.h"
 #include "StoryMedia/StoryImageDecoding.h"
 #include "StoryMedia/StoryMediaContext114.h"
 #include "StoryMedia/StoryMediaQueue114.h"
@@ -13,6 +14,7 @@
 #include <QtCore/QtEndian>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QCoro/QCoroFuture>
 
 #include <sys/stat.h>
 
@@ -226,8 +228,9 @@ struct QueueRun {
         try {
             auto waiting = queue.acquire(cancel);
             co_await std::move(waiting);
-        } catch (const StoryMediaQueueFull&) {
-            refused << name + " full";
+        } catch (const APIError& error) {
+            const auto* transport = error.as<APIError::Transport>();
+            refused << name + (transport && transport->code == URLErrorCode::resourceUnavailable ? " full" : " other");
             co_return;
         } catch (const CancellationError&) {
             refused << name + " cancelled";
@@ -289,6 +292,45 @@ TEST(StoryMediaQueue, AWaiterCancelledAsTheSlotComesPassesItOn)
     EXPECT_TRUE(run.queue.isBusy()) << "2 holds it";
     run.queue.handOff();
     EXPECT_FALSE(run.queue.isBusy());
+}
+
+// The body runs in the slot; whatever it answers or throws reaches its caller unchanged and
+// the slot passes to the next in line.
+TEST(StoryMediaQueue, PerformRunsTheBodyInTheSlotAndHandsItOnHoweverTheBodyEnds)
+{
+    StoryMediaQueue114 queue;
+    QStringList order;
+    std::optional<QByteArray> bytes;
+    QString failure;
+    OneShot<bool> release;
+    auto first = [&]() -> QCoro::Task<void> {
+        bytes = co_await queue.perform<QByteArray>(CancelToken(), [&]() -> QCoro::Task<QByteArray> {
+            order << "first";
+            co_await release.future();
+            co_return QByteArray("photo");
+        });
+    };
+    auto second = [&]() -> QCoro::Task<void> {
+        try {
+            co_await queue.perform<bool>(CancelToken(), [&]() -> QCoro::Task<bool> {
+                order << "second";
+                throw ValidationError(QStringLiteral("refused by the server"));
+                co_return true;
+            });
+        } catch (const ValidationError& error) {
+            failure = error.description();
+        }
+    };
+    first();
+    second();
+    EXPECT_EQ(order, QStringList{"first"}) << "the second waits for the slot";
+    EXPECT_EQ(queue.waiting(), 1);
+    release.settle(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !failure.isEmpty(); }, 2000));
+    EXPECT_EQ(bytes, QByteArray("photo"));
+    EXPECT_EQ(order, (QStringList{"first", "second"}));
+    EXPECT_EQ(failure, QStringLiteral("invalid: refused by the server"));
+    EXPECT_FALSE(queue.isBusy()) << "a body that threw still hands the slot on";
 }
 
 // A loader over the fake server's protected media: a photo and a video story of u2.

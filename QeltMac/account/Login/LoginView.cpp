@@ -514,10 +514,16 @@ LoginView::LoginView(AuthSession& auth, QRLinkModel::Make makeLink, ServerSettin
     auto* close = new IconButton(QStringLiteral("xmark"), QStringLiteral("Закрыть"), 13, std::nullopt,
                                  [this] { m_auth.dismissEndNotice(); }, m_banner);
     close->setObjectName(QStringLiteral("closeBanner"));
-    close->setSymbolColor(colors.onPrimary);
     bannerRow->addWidget(close);
-    m_banner->setStyleSheet(QStringLiteral("#accountDeletedBanner { background: %1; border-radius: 10px; } QLabel, QPushButton { color: %2; border: none; }")
-                                .arg(colors.primary.name(), colors.onPrimary.name()));
+    // The ground and the close symbol in the colours of the theme in force, a new theme's too.
+    auto tint = [banner = m_banner, close] {
+        const KitColors& now = ViewTheme::current().colors();
+        close->setSymbolColor(now.onPrimary);
+        banner->setStyleSheet(QStringLiteral("#accountDeletedBanner { background: %1; border-radius: 10px; } QLabel, QPushButton { color: %2; border: none; }")
+                                  .arg(now.primary.name(), now.onPrimary.name()));
+    };
+    tint();
+    connect(&ViewTheme::current(), &ViewTheme::changed, m_banner, tint);
     m_banner->setAttribute(Qt::WA_StyledBackground);
     cardColumn->addWidget(m_banner);
     cardColumn->addSpacing(20);

@@ -12,6 +12,8 @@
 #include "CallViews/CallTileView.h"
 #include "CallViews/CallVideoSurface.h"
 #include "CallViews/CallViewColors.h"
+#include "ViewKit/HiddenAccessible.h"
+#include "ViewKit/KitAccessible.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QMouseEvent>
@@ -584,7 +586,8 @@ DirectMainPicture::DirectMainPicture(CallStageControls& controls, CallVideoViews
     : QWidget(parent), m_controls(controls), m_videoViews(videoViews)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    setAccessibleName(QString());
+    // Only the picture behind the stage: screen readers skip it and what it holds.
+    setAccessibleElement(this, [](QWidget* w) -> QAccessibleInterface* { return new HiddenAccessible(w); });
     m_avatar = new CallAvatarWidget(CallAvatar{{}, {}, 82, CallViewColors::shared().avatar, 2}, this);
     m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* dim = new QGraphicsOpacityEffect(this);

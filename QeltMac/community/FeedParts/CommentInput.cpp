@@ -136,7 +136,8 @@ CommentInput::CommentInput(QWidget* parent) : QWidget(parent)
     strip->setContentsMargins(8, 8, 8, 8);
     auto* quote = new QVBoxLayout;
     quote->setSpacing(0);
-    QFont caption = ViewTheme::current().styleFont(KitTextStyle::caption);
+    // The system's caption: the user's text scale does not reach the strip.
+    QFont caption = KitFonts::font(KitFonts::baseSize(KitTextStyle::caption), QFont::Normal);
     QFont bold = caption;
     bold.setBold(true);
     m_replyName = new QLabel(m_strip);

@@ -162,8 +162,7 @@ TreeScreen::TreeScreen(QString familyId, QString familyName, KinTreeSource& kin,
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto* switchRow = new QHBoxLayout;
-    // 8 at the sides as above and below: in a narrow window the switch would touch the rail.
-    switchRow->setContentsMargins(8, 8, 8, 8);
+    switchRow->setContentsMargins(0, 8, 0, 8);
     auto* segments = new QWidget(content);
     segments->setMaximumWidth(320);
     segments->setAccessibleName(TreeText::title(m_familyName));

@@ -4,17 +4,78 @@
 #include "ViewKit/KitAccessible.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
+#include "Support/SerialQueue.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <unordered_set>
 
 namespace qelt {
 
 namespace {
+
+// Widths of three box passes that together blur as a Gaussian of `sigma` pixels.
+std::array<int, 3> gaussBoxes(double sigma)
+{
+    const double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
+    int lower = int(std::floor(ideal));
+    if (lower % 2 == 0)
+        --lower;
+    const int upper = lower + 2;
+    const double lowerCount =
+        (12 * sigma * sigma - 3.0 * lower * lower - 12.0 * lower - 9) / (-4.0 * lower - 4);
+    const int m = int(std::lround(lowerCount));
+    return {0 < m ? lower : upper, 1 < m ? lower : upper, 2 < m ? lower : upper};
+}
+
+// One box pass along rows (or columns) of premultiplied pixels; beyond the image is clear.
+void boxPass(const QImage& from, QImage& to, int radius, bool rows)
+{
+    const int length = rows ? from.width() : from.height();
+    const int lines = rows ? from.height() : from.width();
+    const int span = 2 * radius + 1;
+    const auto at = [&](const QImage& image, int line, int i) -> QRgb {
+        return rows ? reinterpret_cast<const QRgb*>(image.constScanLine(line))[i]
+                    : reinterpret_cast<const QRgb*>(image.constScanLine(i))[line];
+    };
+    for (int line = 0; line < lines; ++line) {
+        int sum[4] = {0, 0, 0, 0};
+        const auto add = [&](int i, int sign) {
+            if (i < 0 || i >= length)
+                return;
+            const QRgb p = at(from, line, i);
+            sum[0] += sign * qAlpha(p);
+            sum[1] += sign * qRed(p);
+            sum[2] += sign * qGreen(p);
+            sum[3] += sign * qBlue(p);
+        };
+        for (int i = -radius; i < radius; ++i)
+            add(i, 1);
+        for (int i = 0; i < length; ++i) {
+            add(i + radius, 1);
+            const QRgb out = qRgba((sum[1] + span / 2) / span, (sum[2] + span / 2) / span, (sum[3] + span / 2) / span,
+                                   (sum[0] + span / 2) / span);
+            if (rows)
+                reinterpret_cast<QRgb*>(to.scanLine(line))[i] = out;
+            else
+                reinterpret_cast<QRgb*>(to.scanLine(i))[line] = out;
+            add(i - radius, -1);
+        }
+    }
+}
+
+// Colour passes over a whole picture stay off the GUI thread.
+SerialQueue& pictureWorker()
+{
+    static SerialQueue queue(QStringLiteral("heritage-picture"), SerialQueue::Priority::utility);
+    return queue;
+}
 
 // Main thread only, like the widgets.
 std::optional<QString>& published()
@@ -83,8 +144,22 @@ void HeritageBackground::setImageURL(const std::optional<QString>& url)
         // An answer for an address that has since changed is dropped.
         if (!self || generation != self->m_pictureRevision || image.isNull())
             return;
-        self->m_picture = prepared(image);
-        self->update();
+        pictureWorker().submit([self, generation, image] {
+            QImage picture = prepared(image);
+            // Nothing is shown once the application has gone.
+            QCoreApplication* app = QCoreApplication::instance();
+            if (!app)
+                return;
+            QMetaObject::invokeMethod(
+                app,
+                [self, generation, picture = std::move(picture)] {
+                    if (!self || generation != self->m_pictureRevision)
+                        return;
+                    self->m_picture = picture;
+                    self->update();
+                },
+                Qt::QueuedConnection);
+        });
     });
 }
 
@@ -102,34 +177,84 @@ QImage HeritageBackground::prepared(const QImage& source)
             line[x] = qRgba(mix(qRed(p)), mix(qGreen(p)), mix(qBlue(p)), qAlpha(p));
         }
     }
-    // A 3 x 3 box blur stands in for the 1.5-point softening.
-    if (image.width() < 3 || image.height() < 3)
-        return image;
-    QImage blurred(image.size(), QImage::Format_ARGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* out = reinterpret_cast<QRgb*>(blurred.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            int r = 0, g = 0, b = 0, a = 0, n = 0;
-            for (int dy = -1; dy <= 1; ++dy) {
-                const int yy = y + dy;
-                if (yy < 0 || yy >= image.height())
-                    continue;
-                const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(yy));
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int xx = x + dx;
-                    if (xx < 0 || xx >= image.width())
-                        continue;
-                    r += qRed(in[xx]);
-                    g += qGreen(in[xx]);
-                    b += qBlue(in[xx]);
-                    a += qAlpha(in[xx]);
-                    ++n;
-                }
-            }
-            out[x] = qRgba(r / n, g / n, b / n, a / n);
-        }
+    return image;
+}
+
+QImage HeritageBackground::softened(const QImage& picture, QSize shown, qreal dpr, int* margin)
+{
+    const double sigma = kBlur * dpr;
+    const int pad = int(std::ceil(3 * sigma)) + 1;
+    if (margin)
+        *margin = pad;
+    QImage out(shown + QSize(2 * pad, 2 * pad), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    if (picture.isNull() || shown.isEmpty())
+        return out;
+    // Scaled first, so that the softening is the same in points however large the picture.
+    QImage scaled = picture.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&out);
+        painter.drawImage(QPoint(pad, pad), scaled);
     }
-    return blurred;
+    // Around the picture is nothing: its edges fade rather than stay solid.
+    QImage between(out.size(), QImage::Format_ARGB32_Premultiplied);
+    for (const int width : gaussBoxes(sigma)) {
+        const int radius = (width - 1) / 2;
+        boxPass(out, between, radius, true);
+        boxPass(between, out, radius, false);
+    }
+    out.setDevicePixelRatio(dpr);
+    return out;
+}
+
+QRectF HeritageBackground::fittedRect() const
+{
+    const QRectF area = rect();
+    const QSizeF fitted = QSizeF(m_picture.size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding);
+    return QRectF((area.width() - fitted.width()) / 2, (area.height() - fitted.height()) / 2, fitted.width(),
+                  fitted.height());
+}
+
+bool HeritageBackground::hasSoftenedPicture() const
+{
+    if (m_picture.isNull())
+        return false;
+    const qreal dpr = devicePixelRatioF();
+    const QSize shown = (fittedRect().size() * dpr).toSize();
+    return !m_softened.image.isNull() && m_softened.revision == m_pictureRevision && m_softened.shown == shown
+           && m_softened.dpr == dpr;
+}
+
+void HeritageBackground::soften(QSize shown, qreal dpr)
+{
+    if (m_askedShown == shown && m_askedDpr == dpr && m_askedRevision == m_pictureRevision)
+        return;
+    m_askedShown = shown;
+    m_askedDpr = dpr;
+    m_askedRevision = m_pictureRevision;
+    const quint64 ask = ++*m_latestAsk;
+    QPointer<HeritageBackground> self(this);
+    pictureWorker().submit([self, latest = m_latestAsk, ask, picture = m_picture, shown, dpr,
+                            revision = m_pictureRevision] {
+        // A resize asks again at once: only the last ask is worth the pass.
+        if (latest->load() != ask)
+            return;
+        int margin = 0;
+        QImage image = softened(picture, shown, dpr, &margin);
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(
+            app,
+            [self, shown, dpr, revision, margin, image = std::move(image)] {
+                if (!self || revision != self->m_pictureRevision)
+                    return;
+                self->m_softened = Softened{shown, dpr, revision, margin, image};
+                self->update();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void HeritageBackground::paintEvent(QPaintEvent*)
@@ -141,13 +266,21 @@ void HeritageBackground::paintEvent(QPaintEvent*)
     const QRectF area = rect();
     if (!m_picture.isNull() && m_opacity > 0) {
         // Scaled to fill, cut evenly on both sides.
-        const QSizeF fitted = QSizeF(m_picture.size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding);
+        const QRectF fitted = fittedRect();
+        const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : devicePixelRatioF();
+        const QSize shown = (fitted.size() * dpr).toSize();
         p.save();
         p.setClipRect(area);
         p.setOpacity(m_opacity);
-        p.drawImage(QRectF((area.width() - fitted.width()) / 2, (area.height() - fitted.height()) / 2,
-                           fitted.width(), fitted.height()),
-                    m_picture);
+        if (m_softened.revision == m_pictureRevision && m_softened.shown == shown && m_softened.dpr == dpr
+            && !m_softened.image.isNull()) {
+            const double margin = m_softened.margin / dpr;
+            p.drawImage(fitted.topLeft() - QPointF(margin, margin), m_softened.image);
+        } else {
+            // Until the softened picture for this size is ready, the plain one stands in.
+            p.drawImage(fitted, m_picture);
+            soften(shown, dpr);
+        }
         p.restore();
     }
     const QColor surface = ViewTheme::current().colors().surface;

@@ -294,6 +294,27 @@ TEST_F(LoginViewTest, TheDeletedAccountBannerStaysUntilClosed)
     EXPECT_FALSE(view->deletedBanner()->isVisible());
 }
 
+// The banner's ground is the primary colour of the theme in force, a theme chosen later too.
+TEST_F(LoginViewTest, TheDeletedAccountBannerTakesTheNewThemesPrimary)
+{
+    ASSERT_TRUE(signIn(QStringLiteral("vera"), QStringLiteral("vera-password")));
+    runTask(session->deleteAccount());
+    auto view = makeView();
+    QWidget* banner = view->deletedBanner();
+    ASSERT_TRUE(banner->isVisible());
+    // Inside the top padding, clear of the rounded corners and of the row's items.
+    const auto ground = [banner] { return banner->grab().toImage().pixelColor(banner->width() / 2, 4).rgb(); };
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    EXPECT_EQ(ground(), before.primary.rgb());
+    KitColors other = before;
+    other.primary = QColor(0x22, 0x88, 0x44);
+    theme.setColors(other);
+    EXPECT_EQ(ground(), other.primary.rgb());
+    theme.setColors(before);
+    EXPECT_EQ(ground(), before.primary.rgb());
+}
+
 TEST_F(LoginViewTest, EveryTextShowsWholeFromTheWindowsMinimumWidthUp)
 {
     ASSERT_TRUE(signIn(QStringLiteral("vera"), QStringLiteral("vera-password")));

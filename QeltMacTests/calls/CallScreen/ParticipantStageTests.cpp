@@ -361,6 +361,24 @@ TEST(ScreenTiles, TheOwnTileIsNeverMirroredWhileTheScreenIsShared)
     EXPECT_EQ(tiles.size(), 2u);
 }
 
+// The one-to-one main picture is scenery: screen readers skip it and what it holds.
+TEST(ParticipantStage, ScreenReadersSkipTheOneToOneMainPicture)
+{
+    FixedStageControls controls;
+    controls.oneToOne = true;
+    controls.state.values.peers = {connectedPeer(QStringLiteral("u1"), QStringLiteral("Мама"))};
+    QWidget screen;
+    screen.resize(900, 640);
+    auto* main = new DirectMainPicture(controls, nullptr, &screen);
+    main->setGeometry(screen.rect());
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(main);
+    ASSERT_TRUE(element);
+    EXPECT_TRUE(element->state().invisible);
+    EXPECT_EQ(element->childCount(), 0);
+}
+
 TEST(ParticipantStage, AVoiceLevelRepaintsNeitherTheMainPictureNorTheWindow)
 {
     FixedStageControls controls;

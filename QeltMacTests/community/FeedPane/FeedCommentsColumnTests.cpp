@@ -441,6 +441,24 @@ TEST_F(CommentsColumnTest, TheReplyStripsCancelReachedByTabIsOutlinedInTheAccent
     EXPECT_FALSE(column->input()->replyStrip()->isVisibleTo(column));
 }
 
+// The strip quotes in the system's caption, bold name over plain text, whatever the text scale.
+TEST(CommentInput, TheReplyStripKeepsTheSystemCaptionAtAnyTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(1.6);
+    CommentInput input;
+    input.setQuote(FeedCommentQuote{QStringLiteral("c1"), QStringLiteral("Анна"), QStringLiteral("Привет")});
+    theme.setTextScale(before);
+    const QFont caption = KitFonts::font(KitFonts::baseSize(KitTextStyle::caption), QFont::Normal);
+    for (const QLabel* label : {input.replyName(), input.replyText()}) {
+        EXPECT_EQ(label->font().pixelSize(), caption.pixelSize());
+        EXPECT_EQ(label->font().pointSizeF(), caption.pointSizeF());
+    }
+    EXPECT_TRUE(input.replyName()->font().bold());
+    EXPECT_FALSE(input.replyText()->font().bold());
+}
+
 TEST(GrowingTextEdit, GrowsToFourLinesThenScrollsAndShiftReturnBreaksTheLine)
 {
     GrowingTextEdit field;

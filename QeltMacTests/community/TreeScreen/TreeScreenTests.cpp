@@ -307,7 +307,7 @@ TEST_F(TreeViewTest, TheScreenSwitchesTabsAndSheetsAnswerOnlyForTheirItem)
     for (QLabel* label : screen.findChildren<QLabel*>())
         titled = titled || label->text() == QStringLiteral("Древо · ");
     EXPECT_TRUE(titled);
-    // The switch: at most 320 wide and centred, 8 above and below, and 8 at the sides once narrow.
+    // The switch: at most 320 wide and centred, 8 above and below, nothing at the sides.
     QAbstractButton* livingTab = nullptr;
     QAbstractButton* formalTab = nullptr;
     for (QAbstractButton* button : screen.findChildren<QAbstractButton*>()) {
@@ -327,8 +327,8 @@ TEST_F(TreeViewTest, TheScreenSwitchesTabsAndSheetsAnswerOnlyForTheirItem)
     EXPECT_EQ(formalTab->geometry().right(), picker->width() - 1);
     screen.resize(300, 700);
     spin();
-    EXPECT_EQ(picker->x(), 8);
-    EXPECT_EQ(picker->width(), content->width() - 16);
+    EXPECT_EQ(picker->x(), 0);
+    EXPECT_EQ(picker->width(), content->width());
 
     screen.setLiving(false);
     EXPECT_TRUE(screen.headerActions()->isVisible());

@@ -930,8 +930,11 @@ TEST(HeritageBackground, DrawsNothingWithoutAnAddressAndOnlyTheScrimUntilThePict
     QImage red(50, 100, QImage::Format_RGB32);
     red.fill(Qt::red);
     images.pending(red);
-    EXPECT_TRUE(backdrop->hasPicture());
+    // Its colours are prepared away from the GUI thread, then its softening for this size.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backdrop->hasPicture(); }, 5000));
     EXPECT_GT(sample(host, bottom).red(), scrimOnly.red());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backdrop->hasSoftenedPicture(); }, 5000));
+    EXPECT_GT(sample(host, QPoint(100, 100)).red(), scrimOnly.red());
     KitImageSource::setCurrent(nullptr);
 }
 
@@ -980,6 +983,46 @@ TEST(HeritageBackground, EveryBackdropFollowsThePublishedAddressAndScreenReaders
     EXPECT_TRUE(element->state().invisible);
     EXPECT_EQ(element->role(), QAccessible::NoRole);
     KitImageSource::setCurrent(nullptr);
+}
+
+// The softening is 1.5 points at the size the picture is shown, whatever its own size,
+// and its edges fade into what lies around it.
+TEST(HeritageBackground, TheSofteningIsOneAndAHalfPointsAtTheShownSizeAndFadesAtTheEdges)
+{
+    // Red on the left half, blue on the right: the width of the blend is the softening.
+    const auto halves = [](int width, int height) {
+        QImage image(width, height, QImage::Format_ARGB32);
+        image.fill(QColor(0, 0, 255));
+        QPainter(&image).fillRect(0, 0, width / 2, height, QColor(255, 0, 0));
+        return image;
+    };
+    // Device pixels across the middle row where the colour is neither half's.
+    const auto blend = [](const QImage& image, int margin) {
+        const int y = image.height() / 2;
+        int mixed = 0;
+        for (int x = margin; x < image.width() - margin; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            mixed += c.red() > 25 && c.red() < 230;
+        }
+        return mixed;
+    };
+    for (const qreal dpr : {1.0, 2.0}) {
+        const QSize shown = QSize(400, 200) * dpr;
+        int margin = 0;
+        const QImage small = HeritageBackground::softened(halves(800, 400), shown, dpr, &margin);
+        const QImage large = HeritageBackground::softened(halves(2048, 1024), shown, dpr, &margin);
+        const int smallBlend = blend(small, margin);
+        const int largeBlend = blend(large, margin);
+        EXPECT_NEAR(smallBlend, largeBlend, 1) << dpr;
+        // About three points of blend across the seam: 1.5 to each side.
+        EXPECT_GE(smallBlend, int(3 * dpr)) << dpr;
+        EXPECT_LE(smallBlend, int(8 * dpr)) << dpr;
+        // The outer edge is part clear: no solid rim.
+        const int alpha = small.pixelColor(margin, small.height() / 2).alpha();
+        EXPECT_LT(alpha, 230) << dpr;
+        EXPECT_GT(alpha, 25) << dpr;
+        EXPECT_EQ(small.pixelColor(small.width() / 4, small.height() / 2).alpha(), 255) << dpr;
+    }
 }
 
 TEST(HeritageBackground, PreparedPictureIsLessSaturatedAndBounded)
