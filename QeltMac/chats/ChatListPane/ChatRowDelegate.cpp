@@ -1110,6 +1110,10 @@ ChatRowDelegate::ChatTexts ChatRowDelegate::drawTexts(const WorkerLooks& w, Work
     }
     QImage image = row.copy(kept);
     image.setDevicePixelRatio(dpr);
+    // Drawn over an opaque colour, every pixel is opaque: told so, the paint copies its lines
+    // instead of blending each pixel over the row.
+    if (qAlpha(backdrop) == 255)
+        image.reinterpretAsFormat(QImage::Format_RGB32);
     t.drawn = ChatTexts::Drawn{std::move(image), kept.topLeft(), dpr, backdrop};
     return t;
 }
