@@ -85,9 +85,8 @@ void CallPlatformLink::sync()
             m_holdToSystem(held);
     }
     if (m_proximity) {
-        // The desktop engine selects no earpiece device: none counts as the receiver.
-        const CallAudioRoute& route = engine.audioRoute();
-        const bool wanted = engine.active() && !engine.isVideo() && !route.speakerOn() && !route.bluetoothOn();
+        // Only a call held to the ear: a selected headset or loudspeaker needs no sensor.
+        const bool wanted = engine.proximityWanted();
         if (wanted != m_lastProximity) {
             m_lastProximity = wanted;
             m_proximity(wanted);

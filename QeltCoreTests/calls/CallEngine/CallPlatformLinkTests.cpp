@@ -105,6 +105,22 @@ TEST(CallPlatformLinkTests, ProximityOnlyForAnAudioCallOnTheEarpiece)
     Linked video;
     video.join(true);
     EXPECT_TRUE(video.proximity.isEmpty()) << "a video call never asks for it";
+
+    // The route's selected device decides: wired headphones withdraw it, the earpiece asks again.
+    Linked routed;
+    routed.join(false);
+    const auto listed = [&](const char* selectedType) {
+        routed.rig.engine->audioRoute().takeListed(
+            {CallAudioDevice{QStringLiteral("receiver"), QStringLiteral("В ухо"), QStringLiteral("receiver"),
+                             QByteArray(selectedType) == "receiver"},
+             CallAudioDevice{QStringLiteral("port:w"), QStringLiteral("Наушники"), QStringLiteral("wired"),
+                             QByteArray(selectedType) == "wired"}});
+        routed.rig.engine->toggleMute(); // any change of the engine syncs the link
+    };
+    listed("wired");
+    EXPECT_EQ(routed.proximity, (QList<bool>{true, false}));
+    listed("receiver");
+    EXPECT_EQ(routed.proximity, (QList<bool>{true, false, true}));
 }
 
 TEST(CallPlatformLinkTests, CancelledCallsAndSignOut)

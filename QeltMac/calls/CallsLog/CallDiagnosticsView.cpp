@@ -99,7 +99,7 @@ CallDiagnosticsView::CallDiagnosticsView(std::unique_ptr<CallDiagnosticsPort> po
     m_intro->setText(CallDiagnosticsPort::intro);
     records->addWidget(m_intro);
     records->addSpacing(14);
-    m_fileHeading = new QLabel(CallDiagnosticsPort::fileTitle, content);
+    m_fileHeading = new QLabel(fileHeading, content);
     records->addWidget(m_fileHeading);
     records->addSpacing(4);
     m_path = wrapped(content);

@@ -27,6 +27,8 @@ class CallDiagnosticsView final : public QWidget {
     Q_OBJECT
 public:
     static inline const QString closeTitle = QStringLiteral("Закрыть");
+    // The heading over the log's path: the file lies on this computer.
+    static inline const QString fileHeading = QStringLiteral("Файл на этом компьютере");
 
     // `onClose` runs for "Закрыть" and Escape.
     CallDiagnosticsView(std::unique_ptr<CallDiagnosticsPort> port, std::function<void()> onClose,

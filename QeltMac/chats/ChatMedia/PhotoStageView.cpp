@@ -197,7 +197,8 @@ void PhotoStageView::drawCropStage(QPainter& painter, const QImage& picture)
 void PhotoStageView::mousePressEvent(QMouseEvent* event)
 {
     const QPointF p = event->position();
-    if (m_mode == StageMode::view)
+    // The tools follow the primary button only: another button's press paints nothing.
+    if (m_mode == StageMode::view || event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
     if (m_mode == StageMode::draw) {
         const std::optional<StageFit> fit = stageFit();
@@ -227,7 +228,7 @@ void PhotoStageView::mousePressEvent(QMouseEvent* event)
 void PhotoStageView::mouseMoveEvent(QMouseEvent* event)
 {
     const QPointF p = event->position();
-    if (m_mode == StageMode::view)
+    if (m_mode == StageMode::view || !(event->buttons() & Qt::LeftButton))
         return QWidget::mouseMoveEvent(event);
     if (m_mode == StageMode::draw) {
         const std::optional<StageFit> fit = stageFit();
@@ -251,7 +252,7 @@ void PhotoStageView::mouseMoveEvent(QMouseEvent* event)
 
 void PhotoStageView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (m_mode == StageMode::view)
+    if (m_mode == StageMode::view || event->button() != Qt::LeftButton)
         return QWidget::mouseReleaseEvent(event);
     if (m_liveStroke) {
         const StrokeOverlay finished = std::move(*m_liveStroke);

@@ -23,6 +23,8 @@
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace qelt;
 using namespace qelt::test;
 
@@ -48,6 +50,10 @@ TEST(CallDiagnosticsView, LoadsWhenShownWithLinesJustWrittenAndCopiesThem)
     view.show();
     ASSERT_TRUE(eventually([&] { return !view.showsProgress(); }));
     EXPECT_EQ(view.pathLabel()->text(), dir.path() + QStringLiteral("/calls.log"));
+    const auto labels = view.findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](const QLabel* label) {
+        return label->text() == QStringLiteral("Файл на этом компьютере");
+    })) << "the heading over the path";
     EXPECT_TRUE(view.tailLabel()->text().contains(QStringLiteral("звонок начат")));
     EXPECT_TRUE(view.copyButton()->isEnabled());
 

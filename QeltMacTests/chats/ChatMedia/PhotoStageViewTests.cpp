@@ -60,6 +60,33 @@ TEST(PhotoStageView, AStrokeTakesTheBrushAsAShareOfTheShorterSideAndAClickIsADot
     EXPECT_FALSE(s.view.liveStroke());
 }
 
+TEST(PhotoStageView, OnlyThePrimaryButtonPaintsOrMovesTheCrop)
+{
+    for (const Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+        SCOPED_TRACE(int(button));
+        Stage s;
+        s.view.setMode(StageMode::draw);
+        QTest::mousePress(&s.view, button, {}, QPoint(212, 112));
+        QMouseEvent moved(QEvent::MouseMove, QPointF(300, 200), s.view.mapToGlobal(QPointF(300, 200)), Qt::NoButton,
+                          button, {});
+        QApplication::sendEvent(&s.view, &moved);
+        QTest::mouseRelease(&s.view, button, {}, QPoint(300, 200));
+        EXPECT_TRUE(s.strokes.empty()) << "no stroke";
+        EXPECT_FALSE(s.view.liveStroke());
+
+        s.view.setMode(StageMode::crop);
+        const std::optional<StageFit> fit = s.view.cropFit();
+        ASSERT_TRUE(fit);
+        const QPointF corner = fit->frame.topLeft() + QPointF(2, 2);
+        QTest::mousePress(&s.view, button, {}, corner.toPoint());
+        QMouseEvent dragged(QEvent::MouseMove, corner + QPointF(60, 40), s.view.mapToGlobal(corner + QPointF(60, 40)),
+                            Qt::NoButton, button, {});
+        QApplication::sendEvent(&s.view, &dragged);
+        QTest::mouseRelease(&s.view, button, {}, (corner + QPointF(60, 40)).toPoint());
+        EXPECT_TRUE(s.crops.empty()) << "the crop stays";
+    }
+}
+
 TEST(PhotoStageView, CropDragsGrabACornerNearItNothingFarAwayAndKeepTheLimits)
 {
     Stage s;
