@@ -746,24 +746,29 @@ void StatusViewerView::loadPhoto(const StatusItem& item)
 {
     const std::optional<QString> address = AppConfig::mediaURL(item.videoUrl);
     const QUrl url = address ? QUrl(*address) : QUrl();
-    KitImageSource* source = KitImageSource::current();
     if (!url.isValid() || url.isEmpty() || url.isRelative()) {
         m_photoState = PhotoState::failed;
         return;
     }
     m_photoState = PhotoState::loading;
+    QPointer<StatusViewerView> self(this);
+    const QString id = item.id;
+    const auto deliver = [self, id](const QImage& image) {
+        if (self)
+            self->photoArrived(id, image);
+    };
+    if (m_actions.loadPhoto) {
+        m_actions.loadPhoto(url, this, deliver);
+        return;
+    }
+    KitImageSource* source = KitImageSource::current();
     if (!source)
         return;
     if (const QImage cached = source->peek(url); !cached.isNull()) {
         photoArrived(item.id, cached);
         return;
     }
-    QPointer<StatusViewerView> self(this);
-    const QString id = item.id;
-    source->load(url, this, [self, id](const QImage& image) {
-        if (self)
-            self->photoArrived(id, image);
-    });
+    source->load(url, this, deliver);
 }
 
 void StatusViewerView::photoArrived(const QString& id, const QImage& image)

@@ -42,6 +42,9 @@ struct StatusViewerActions {
     std::function<void(QMenu&, const StatusItem&)> menu;
     // Where a caption's link goes; none: the system's handler.
     std::function<void(const QUrl&)> openLink;
+    // The picture of a photo that is not a protected story, at the viewer's size; `deliver`
+    // gets a null image for a failure. None: the shared avatar-sized image source.
+    std::function<void(const QUrl&, QObject* context, std::function<void(const QImage&)> deliver)> loadPhoto;
 };
 
 class StatusViewerView final : public QWidget {

@@ -312,6 +312,32 @@ TEST_F(StatusViewerViewTest, AnOrdinaryPhotoShowsItsPictureAndStartsItsTime)
     }
 }
 
+// The host's picture loader, when it gives one, is the one asked: the viewer's own size.
+TEST_F(StatusViewerViewTest, AnOrdinaryPhotoIsAskedOfTheHostsLoaderWhenThereIsOne)
+{
+    QList<QUrl> asked;
+    StatusViewerActions actions;
+    actions.loadPhoto = [&asked](const QUrl& url, QObject*, std::function<void(const QImage&)> deliver) {
+        asked << url;
+        QImage image(1600, 1200, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        deliver(image);
+    };
+    view = std::make_unique<StatusViewerView>(*model, actions);
+    view->resize(900, 600);
+    view->show();
+    StatusGroup group;
+    group.author.id = QStringLiteral("u3");
+    group.items.push_back(status(QStringLiteral("p2"), QStringLiteral("u3")));
+    model->open({group}, QStringLiteral("u3"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.front().path().endsWith(QStringLiteral("/uploads/statuses/p2.jpg"))) << asked.front().toString().toStdString();
+    ASSERT_TRUE(model->gate());
+    EXPECT_TRUE(model->gate()->isReady());
+    EXPECT_EQ(view->grab().toImage().pixelColor(view->width() / 2, view->height() / 2 + 60), QColor(Qt::darkGreen));
+}
+
 // The counts are painted: a screen reader hears them with the pill's action, and again when
 // the store's copy of the status changes.
 TEST_F(StatusViewerViewTest, ThePillsTellTheirCounts)
