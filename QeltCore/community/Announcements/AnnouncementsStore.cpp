@@ -28,11 +28,13 @@ QCoro::Task<bool> AnnouncementsStore::publish(QString text)
     if (body.isEmpty())
         co_return false;
     checkCurrent();
-    QPointer<AnnouncementsStore> self(this);
+    // Told through the shared bus even when the page that published has gone meanwhile:
+    // the other lists still show what is now out of date.
+    const std::shared_ptr<CommunityContext> shared = context();
     auto sending = m_api.create(body, m_familyId, requestContext());
     co_await std::move(sending);
-    if (self)
-        RemoteListStoreBase::publish(CommunityChange::announcements());
+    if (shared)
+        shared->publish(CommunityChange::announcements());
     co_return true;
 }
 

@@ -92,6 +92,25 @@ TEST_F(AnnouncementsStoreTest, PublishSendsTheTrimmedTextAndEveryListReloads)
     EXPECT_GE(lists() - before, 2);
 }
 
+// The page that published may close before the answer; the other lists still reload.
+TEST_F(AnnouncementsStoreTest, APublishTellsTheOtherListsAlsoWhenItsOwnStoreHasGone)
+{
+    answer(HTTPMethod::Post, "/announcements", 200, R"({"id": "n"})");
+    int changes = 0;
+    QObject watcher;
+    context->bus().subscribe(&watcher, {}, [&changes](const CommunityChange& c) {
+        changes += c == CommunityChange::announcements();
+    });
+    auto* page = new AnnouncementsStore(QStringLiteral("f1"), AnnouncementsAPI(*client), context);
+    during["/announcements"] = [&page] {
+        delete page;
+        page = nullptr;
+    };
+    EXPECT_TRUE(runTask(page->publish(QStringLiteral("Сбор"))));
+    EXPECT_EQ(page, nullptr);
+    EXPECT_EQ(changes, 1);
+}
+
 TEST_F(AnnouncementsStoreTest, MarksTheSectionSeenOnlyWithItsCounters)
 {
     answer("/reads/announcements/seen", 204, "");

@@ -201,7 +201,8 @@ void ChannelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const int right = row.right() - kPadding;
     const int textLeft = avatar.right() + 12;
     const int marksWidth = (channel.pinned ? 16 : 0) + (channel.muted ? 16 : 0);
-    const int textRight = right - std::max({timeWidth, marksWidth, 36}) - 4;
+    // The row's 12 on either side of the flexible space of at least 4.
+    const int textRight = right - std::max(timeWidth, marksWidth) - (12 + 4 + 12);
     const int nameHeight = m_fonts.nameMetrics.height();
     const int previewHeight = m_fonts.previewMetrics.height();
     const int top = row.center().y() - (nameHeight + kLineGap + previewHeight) / 2;

@@ -13,6 +13,7 @@
 #include "VideoKit/VideoSurface.h"
 #include "VideoKit/MediaPlayer.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/KitSpinner.h"
 #include "ViewKit/LinkifiedText.h"
 #include "ViewKit/TextShadow.h"
 #include "ViewKit/UserAvatar.h"
@@ -212,6 +213,10 @@ StatusViewerView::StatusViewerView(StatusViewerModel& model, StatusViewerActions
     setMouseTracking(true);
     m_surface->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_surface->hide();
+    m_photoSpinner = new KitSpinner(20, this);
+    m_photoSpinner->setColor(Qt::white);
+    m_photoSpinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_photoSpinner->hide();
     connect(m_more, &QAbstractButton::clicked, this, [this] {
         const std::optional<StatusItem> item = m_model.currentItem();
         if (!item || !m_actions.menu)
@@ -337,6 +342,17 @@ void StatusViewerView::rebuild()
         }
         invalidateChrome();
     }
+    // A plain photo is asked for again for each status and each gate: its time is the gate's.
+    StatusPlaybackGate* photoGate = item && item->isPhoto() && !m_protected ? m_model.gate() : nullptr;
+    if (photoGate != m_photoGate || (photoGate && id != m_photoID)) {
+        m_photoGate = photoGate;
+        m_photoID = photoGate ? id : QString();
+        m_photo = QImage();
+        m_photoState = PhotoState::none;
+        if (photoGate)
+            loadPhoto(*item);
+    }
+    m_photoSpinner->setVisible(m_photoState == PhotoState::loading);
     if (m_protected)
         m_protected->setVideo(m_model.video());
     MacStatusVideoPlayer* video = m_model.video();
@@ -405,6 +421,7 @@ void StatusViewerView::layoutChildren()
     if (m_protected)
         m_protected->setGeometry(rect());
     m_surface->setGeometry(rect());
+    m_photoSpinner->move((w - m_photoSpinner->width()) / 2, (h - m_photoSpinner->height()) / 2);
     m_overlay->setGeometry(rect());
     const int rowTop = headerTop + barHeight + 10;
     int right = w - headerInset;
@@ -579,7 +596,7 @@ void StatusViewerView::paintOverlay(QPainter& painter)
     QColor dim(Qt::white);
     dim.setAlphaF(0.7);
     // Only a protected story's media view or the video surface shows media; the rest is a failure.
-    if (!m_protected && (item->isPhoto() || gate->hasFailed())) {
+    if (!m_protected && (item->isPhoto() ? m_photoState == PhotoState::failed : gate->hasFailed())) {
         painter.setPen(dim);
         painter.setFont(theme.styleFont(KitTextStyle::body));
         painter.drawText(area, Qt::AlignCenter, item->isPhoto() ? StatusTexts::photoBroken : StatusTexts::statusBroken);
@@ -716,6 +733,57 @@ void StatusViewerView::paintEvent(QPaintEvent* event)
         black -= QRegion(m_protected->pictureRect().translated(m_protected->pos()));
     for (const QRect& part : black)
         painter.fillRect(part, Qt::black);
+    if (m_photoState == PhotoState::shown && !m_photo.isNull()) {
+        // Fitted whole, black bands beside it.
+        const QSizeF fitted = QSizeF(m_photo.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
+        const QRectF place(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(place, m_photo);
+    }
+}
+
+void StatusViewerView::loadPhoto(const StatusItem& item)
+{
+    const std::optional<QString> address = AppConfig::mediaURL(item.videoUrl);
+    const QUrl url = address ? QUrl(*address) : QUrl();
+    if (!url.isValid() || url.isEmpty() || url.isRelative()) {
+        m_photoState = PhotoState::failed;
+        return;
+    }
+    m_photoState = PhotoState::loading;
+    QPointer<StatusViewerView> self(this);
+    const QString id = item.id;
+    const auto deliver = [self, id](const QImage& image) {
+        if (self)
+            self->photoArrived(id, image);
+    };
+    if (m_actions.loadPhoto) {
+        m_actions.loadPhoto(url, this, deliver);
+        return;
+    }
+    KitImageSource* source = KitImageSource::current();
+    if (!source)
+        return;
+    if (const QImage cached = source->peek(url); !cached.isNull()) {
+        photoArrived(item.id, cached);
+        return;
+    }
+    source->load(url, this, deliver);
+}
+
+void StatusViewerView::photoArrived(const QString& id, const QImage& image)
+{
+    // The status moved on meanwhile: the picture is another's.
+    if (id != m_photoID || !m_photoGate || m_photoGate != m_model.gate())
+        return;
+    m_photo = image;
+    m_photoState = image.isNull() ? PhotoState::failed : PhotoState::shown;
+    m_photoSpinner->hide();
+    update();
+    m_overlay->update();
+    // Its time starts once it is on screen.
+    if (m_photoState == PhotoState::shown)
+        m_photoGate->photoReady();
 }
 
 void StatusViewerView::mouseReleaseEvent(QMouseEvent* event)

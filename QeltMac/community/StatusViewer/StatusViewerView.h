@@ -24,9 +24,11 @@ class QToolButton;
 
 namespace qelt {
 
+class KitSpinner;
 class LinkifiedText;
 class MacStatusVideoPlayer;
 class ProtectedStoryMediaMac;
+class StatusPlaybackGate;
 class StatusViewerModel;
 class VideoSurface;
 class ViewerButton;
@@ -40,6 +42,9 @@ struct StatusViewerActions {
     std::function<void(QMenu&, const StatusItem&)> menu;
     // Where a caption's link goes; none: the system's handler.
     std::function<void(const QUrl&)> openLink;
+    // The picture of a photo that is not a protected story, at the viewer's size; `deliver`
+    // gets a null image for a failure. None: the shared avatar-sized image source.
+    std::function<void(const QUrl&, QObject* context, std::function<void(const QImage&)> deliver)> loadPhoto;
 };
 
 class StatusViewerView final : public QWidget {
@@ -109,6 +114,9 @@ private:
     // Where the views stand, beside the pills; empty while they are not shown.
     QRect viewsRect() const;
     void buildChrome();
+    // A photo that is not a protected story: its picture through the shared image source.
+    void loadPhoto(const StatusItem& item);
+    void photoArrived(const QString& id, const QImage& image);
 
     StatusViewerModel& m_model;
     StatusViewerActions m_actions;
@@ -143,6 +151,12 @@ private:
     // the address of the one it replaces, and must still get a media view of its own.
     QPointer<QObject> m_shownMedia;
     bool m_hovering = false;
+    enum class PhotoState { none, loading, failed, shown };
+    PhotoState m_photoState = PhotoState::none;
+    QImage m_photo;
+    QPointer<StatusPlaybackGate> m_photoGate;
+    QString m_photoID;
+    KitSpinner* m_photoSpinner = nullptr;
 };
 
 } // namespace qelt

@@ -31,6 +31,7 @@ std::unique_ptr<StatusPaneViewer> StatusViewerHost::make(StatusesPane& pane, Sto
             owner->fillStatusMenu(menu, item);
     };
     actions.openLink = pane.links().safety.openLink;
+    actions.loadPhoto = pane.links().loadPhoto;
     auto* panel = new StatusViewerPanel(*section, context, std::move(actions), nullptr, std::move(loader));
     std::unique_ptr<StatusViewerHost> host(new StatusViewerHost(panel));
     StatusViewerHost* self = host.get();

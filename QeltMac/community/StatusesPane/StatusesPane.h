@@ -17,6 +17,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
+#include <QtGui/QImage>
 #include <QtWidgets/QWidget>
 
 #include <functional>
@@ -94,6 +95,8 @@ struct StatusesPaneLinks {
     // The camera the camera sheet drives; none: "Камера" opens nothing.
     std::function<std::unique_ptr<CameraBackend>()> makeCamera;
     std::function<bool()> callInProgress;
+    // The picture of a photo status that is not a protected story, for the viewer.
+    std::function<void(const QUrl&, QObject* context, std::function<void(const QImage&)> deliver)> loadPhoto;
 };
 
 namespace StatusesPaneTexts {

@@ -16,6 +16,7 @@
 #include "Community/CommunityOpeners.h"
 #include "Events/EventsText.h"
 #include "Camera/QtCameraBackend.h"
+#include "ChatFeed/MessageAttachments.h"
 #include "ChatRoom/RecipientBatch.h"
 #include "CallsDesktop/CallCenter.h"
 #include "Recipients/SystemRecipient066.h"
@@ -135,6 +136,15 @@ StatusesPane* makeStatusesPane(QPointer<AppServices> container, MainState* mainS
         sheet->show();
     };
     links.makeCamera = []() -> std::unique_ptr<CameraBackend> { return std::make_unique<QtCameraBackend>(); };
+    // The feed's pictures: full size for the viewer, from the media files.
+    links.loadPhoto = [container](const QUrl& url, QObject* context, std::function<void(const QImage&)> deliver) {
+        FeedPictureSource* pictures = container ? container->feedSources().pictures : nullptr;
+        if (!pictures) {
+            deliver(QImage());
+            return;
+        }
+        pictures->load(url, context, std::move(deliver));
+    };
     links.callInProgress = [container] {
         return container && container->account() && container->account()->hasActiveCall();
     };

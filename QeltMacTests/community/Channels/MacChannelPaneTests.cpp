@@ -1204,6 +1204,47 @@ TEST_F(MacChannelPaneTest, TheMarksOfARowWithoutAStampStandAtItsMiddle)
     EXPECT_NEAR((first + last) / 2.0, row.center().y(), 2.0);
 }
 
+// A long name is cut where the row's spacing begins: 12, the flexible 4 and 12 again
+// before the stamp's column.
+TEST_F(MacChannelPaneTest, ALongNameStopsTwentyEightBeforeTheStamp)
+{
+    VamoChannel channel;
+    channel.id = QStringLiteral("c1");
+    channel.name = QStringLiteral("Очень длинное название канала, которое никак не помещается в строку каталога");
+    channel.createdAt = Date::now();
+    ChannelListModel model;
+    model.setChannels({channel}, false);
+    ASSERT_FALSE(model.stampAt(0).isEmpty());
+    QListView view;
+    view.setModel(&model);
+    view.setItemDelegate(new ChannelRowDelegate(&view));
+    view.resize(560, 200);
+    view.show();
+    QCoreApplication::processEvents();
+    const QRect rect = view.visualRect(model.index(0));
+    const QImage shot = view.viewport()->grab(rect).toImage();
+    const QRect row = QRect(QPoint(0, 0), rect.size()).adjusted(0, 4, 0, -4);
+    const QRgb ground = shot.pixel(row.right() - 2, row.top() + 2);
+    const QFontMetrics name(ViewTheme::current().styleFont(KitTextStyle::body, QFont::Bold));
+    const QFontMetrics preview(ViewTheme::current().styleFont(KitTextStyle::callout));
+    const int top = row.center().y() - (name.height() + 4 + preview.height()) / 2;
+    // Columns of the name's line that hold ink, right of the avatar.
+    std::vector<bool> ink(size_t(shot.width()), false);
+    for (int x = row.left() + 8 + 48 + 12; x < row.right() - 8; ++x)
+        for (int y = top; y < top + name.height(); ++y)
+            if (shot.pixel(x, y) != ground)
+                ink[size_t(x)] = true;
+    const QFontMetrics caption(ViewTheme::current().styleFont(KitTextStyle::caption));
+    // The stamp ends at the row's padding.
+    const int stampLeft = row.right() - 8 - caption.horizontalAdvance(model.stampAt(0));
+    int nameRight = stampLeft - 2;
+    while (nameRight > 0 && !ink[size_t(nameRight)])
+        --nameRight;
+    ASSERT_GT(nameRight, row.left() + 8 + 48 + 12);
+    EXPECT_GE(stampLeft - nameRight - 1, 28 - 2) << "name ends at " << nameRight << ", stamp starts at " << stampLeft;
+    EXPECT_LE(stampLeft - nameRight - 1, 28 + 12);
+}
+
 // While a next page loads, the row under the list is a small spinner, not a word.
 TEST_F(MacChannelPaneTest, TheCatalogsNextPageShowsASpinnerUnderTheRows)
 {

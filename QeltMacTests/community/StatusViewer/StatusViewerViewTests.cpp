@@ -18,6 +18,7 @@
 #include "MediaViewer/ViewerButton.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/LinkifiedText.h"
+#include "ViewKit/UserAvatar.h"
 #include <QtGui/QTextDocument>
 
 #include <QtTest/QTest>
@@ -261,6 +262,80 @@ TEST_F(StatusViewerViewTest, TheLikePillAsksTheHostAndTheCenterShowsThePause)
     // The bars: the first one filling, nothing past it; black around the picture.
     const QImage shot = view->grab().toImage();
     EXPECT_EQ(shot.pixelColor(2, view->height() / 2), QColor(Qt::black));
+}
+
+// An ordinary photo (not a protected story) shows its picture from the image source, fitted
+// on black, and its time starts once it is there; one without an address says it cannot open.
+TEST_F(StatusViewerViewTest, AnOrdinaryPhotoShowsItsPictureAndStartsItsTime)
+{
+    struct Pictures final : KitImageSource {
+        QList<QUrl> asked;
+        bool fails = false;
+        void load(const QUrl& url, QObject*, std::function<void(const QImage&)> deliver) override
+        {
+            asked << url;
+            QImage image(400, 300, QImage::Format_RGB32);
+            image.fill(Qt::darkGreen);
+            deliver(fails ? QImage() : image);
+        }
+    };
+    const struct {
+        const char* what;
+        QString videoUrl;
+        bool fails;
+        bool shown;
+    } cases[] = {{"picture", QStringLiteral("/uploads/statuses/p1.jpg"), false, true},
+                 {"broken picture", QStringLiteral("/uploads/statuses/p1.jpg"), true, false},
+                 {"no address", QString(), false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pictures pictures;
+        pictures.fails = c.fails;
+        KitImageSource::setCurrent(&pictures);
+        StatusGroup group;
+        group.author.id = QStringLiteral("u3");
+        StatusItem item = status(QStringLiteral("p1"), QStringLiteral("u3"));
+        item.videoUrl = c.videoUrl;
+        ASSERT_FALSE(item.protectedMedia114);
+        group.items.push_back(item);
+        model->open({group}, QStringLiteral("u3"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(pictures.asked.size(), c.videoUrl.isEmpty() ? 0 : 1);
+        ASSERT_TRUE(model->gate());
+        EXPECT_EQ(model->gate()->isReady(), c.shown);
+        const QImage shot = view->grab().toImage();
+        const QColor middle = shot.pixelColor(view->width() / 2, view->height() / 2 + 60);
+        EXPECT_EQ(middle == QColor(Qt::darkGreen), c.shown) << middle.name().toStdString();
+        // Fitted whole: black beside a picture wider than tall in a wider view.
+        EXPECT_EQ(shot.pixelColor(40, view->height() / 2), QColor(Qt::black));
+        KitImageSource::setCurrent(nullptr);
+    }
+}
+
+// The host's picture loader, when it gives one, is the one asked: the viewer's own size.
+TEST_F(StatusViewerViewTest, AnOrdinaryPhotoIsAskedOfTheHostsLoaderWhenThereIsOne)
+{
+    QList<QUrl> asked;
+    StatusViewerActions actions;
+    actions.loadPhoto = [&asked](const QUrl& url, QObject*, std::function<void(const QImage&)> deliver) {
+        asked << url;
+        QImage image(1600, 1200, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        deliver(image);
+    };
+    view = std::make_unique<StatusViewerView>(*model, actions);
+    view->resize(900, 600);
+    view->show();
+    StatusGroup group;
+    group.author.id = QStringLiteral("u3");
+    group.items.push_back(status(QStringLiteral("p2"), QStringLiteral("u3")));
+    model->open({group}, QStringLiteral("u3"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.front().path().endsWith(QStringLiteral("/uploads/statuses/p2.jpg"))) << asked.front().toString().toStdString();
+    ASSERT_TRUE(model->gate());
+    EXPECT_TRUE(model->gate()->isReady());
+    EXPECT_EQ(view->grab().toImage().pixelColor(view->width() / 2, view->height() / 2 + 60), QColor(Qt::darkGreen));
 }
 
 // The counts are painted: a screen reader hears them with the pill's action, and again when
