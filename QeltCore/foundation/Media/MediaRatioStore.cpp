@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -112,8 +113,34 @@ struct MediaRatioStore::State {
 
 namespace {
 
+// A delayed save waits here rather than asleep, so that a flush (of any store: the
+// writer is one for all of them) or its store's end cuts the wait short: a save waiting
+// out its delay must hold no flush behind it.
+struct SaveWake {
+    std::mutex lock;
+    std::condition_variable due;
+    int flushing = 0;
+};
+
+SaveWake& saveWake()
+{
+    static SaveWake wake;
+    return wake;
+}
+
+void hurrySaves(int flushes)
+{
+    SaveWake& wake = saveWake();
+    {
+        std::lock_guard guard(wake.lock);
+        wake.flushing += flushes;
+    }
+    wake.due.notify_all();
+}
+
 SerialQueue& writer()
 {
+    saveWake(); // made first, so that it outlives the writer's last jobs
     static SerialQueue queue(QStringLiteral("ru.soluvan.qelt.media-ratios"), SerialQueue::Priority::utility);
     return queue;
 }
@@ -128,7 +155,12 @@ MediaRatioStore::MediaRatioStore(QString filePath, std::int64_t maxEntries, std:
     m_state->saveDelay = saveDelay;
 }
 
-MediaRatioStore::~MediaRatioStore() = default;
+MediaRatioStore::~MediaRatioStore()
+{
+    // A save still waiting finds the store gone at once.
+    m_state.reset();
+    hurrySaves(0);
+}
 
 MediaRatioStore& MediaRatioStore::shared()
 {
@@ -176,7 +208,11 @@ void MediaRatioStore::set(double ratio, const QString& key)
     }
     // One save per burst of changes; a store gone by then saves nothing.
     writer().submit([weak = std::weak_ptr<State>(m_state), delay = m_state->saveDelay] {
-        std::this_thread::sleep_for(delay);
+        {
+            SaveWake& wake = saveWake();
+            std::unique_lock guard(wake.lock);
+            wake.due.wait_for(guard, delay, [&] { return wake.flushing > 0 || weak.expired(); });
+        }
         if (const auto state = weak.lock())
             state->save();
     });
@@ -184,8 +220,10 @@ void MediaRatioStore::set(double ratio, const QString& key)
 
 void MediaRatioStore::flush()
 {
+    hurrySaves(1);
     writer().submit([state = m_state] { state->save(); });
     writer().drain();
+    hurrySaves(-1);
 }
 
 } // namespace qelt

@@ -118,6 +118,30 @@ TEST(MediaRatioStore, ABurstOfChangesIsSavedOnceAfterTheDelay)
     EXPECT_EQ(reopened.ratio("https://host/b"), 0.5);
 }
 
+// A save waiting out its delay holds neither a flush nor another store's save (the
+// writer is one for all stores), and a store gone meanwhile frees the writer at once:
+// with the hour-long delays below, a wait would outlast the test's time-out.
+TEST(MediaRatioStore, AWaitingSaveHoldsNoFlushAndNoOtherStore)
+{
+    QTemporaryDir dir;
+    const QString slowPath = dir.filePath("slow.txt");
+    const QString otherPath = dir.filePath("other.txt");
+    {
+        auto gone = std::make_unique<MediaRatioStore>(dir.filePath("gone.txt"), 10, 1h);
+        gone->set(3, "https://host/gone");
+        gone.reset();
+    }
+    MediaRatioStore slow(slowPath, 10, 1h);
+    slow.set(1.25, "https://host/slow");
+    MediaRatioStore other(otherPath, 10, 1h);
+    other.set(2, "https://host/other");
+    other.flush();
+    EXPECT_EQ(readAll(otherPath), "2.0000\thttps://host/other\n");
+    slow.flush();
+    EXPECT_EQ(readAll(slowPath), "1.2500\thttps://host/slow\n");
+    EXPECT_FALSE(QFile::exists(dir.filePath("gone.txt")));
+}
+
 TEST(MediaRatioStore, FlushWithoutAFileWritesNothing)
 {
     MediaRatioStore store({}, 10);
