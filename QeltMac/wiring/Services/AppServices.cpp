@@ -1,5 +1,6 @@
 #include "Services/ChatAnimationSource.h"
 #include "Services/AppServices.h"
+#include "Services/PublicImages.h"
 #include "Services/ChannelServices.h"
 #include "Services/ScopeCommunity.h"
 #include "Services/ShareHub.h"
@@ -99,6 +100,7 @@ AppServices::AppServices(Options options, QObject* parent)
 {
     Q_ASSERT(QThread::currentThread() == thread());
     Q_ASSERT(m_options.defaults);
+    installImagePipeline(*this);
     m_videoCardMetadata = std::make_unique<MacYouTubeMetadata>();
 
     if (!m_n.delivery) {

@@ -4,6 +4,10 @@
 #include "Runtime/PictureDataCache.h"
 #include "Runtime/PublicImageLoader.h"
 #include "Services/AppServices.h"
+#include "Media/MediaRatioStore.h"
+#include "Support/SerialQueue.h"
+
+#include <QtGui/QGuiApplication>
 
 namespace qelt {
 
@@ -16,6 +20,7 @@ public:
         setObjectName(QStringLiteral("publicImages"));
         // Shared by the ports: a load still running at the end keeps it.
         auto data = std::make_shared<PictureDataCache>();
+        this->data = data;
         QPointer<AppServices> s(&services);
         PublicImagePorts ports;
         ports.session = [s] { return s ? s->api().requestSession() : APIRequestSession{}; };
@@ -28,18 +33,52 @@ public:
         connect(&services, &AppServices::wipingLocalData, this, [data] { data->clear(); });
     }
     PublicImageLoader* loader = nullptr;
+    std::shared_ptr<PictureDataCache> data;
 };
 
-} // namespace
-
-PublicImageLoader& publicImages(AppServices& services)
+PublicImagesHolder* holderOf(AppServices& services)
 {
     // Told apart by its C++ type: without a meta-object of its own, findChild would take
     // any child of that name for it.
     for (QObject* child : services.children())
         if (auto* holder = dynamic_cast<PublicImagesHolder*>(child))
-            return *holder->loader;
+            return holder;
+    return nullptr;
+}
+
+} // namespace
+
+PublicImageLoader& publicImages(AppServices& services)
+{
+    if (PublicImagesHolder* holder = holderOf(services))
+        return *holder->loader;
     return *(new PublicImagesHolder(services))->loader;
+}
+
+void installImagePipeline(AppServices& services, MediaRatioStore& ratios)
+{
+    if (!qGuiApp)
+        return;
+    // Its own worker: the flush waits for the cache's worker and the ratios' writer.
+    auto flusher = std::make_shared<SerialQueue>(QStringLiteral("ru.soluvan.qelt.image-flush"),
+                                                 SerialQueue::Priority::utility);
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &services,
+                     [&services, &ratios, flusher](Qt::ApplicationState state) {
+                         if (state == Qt::ApplicationActive)
+                             return;
+                         PublicImagesHolder* holder = holderOf(services);
+                         std::shared_ptr<PictureDataCache> data = holder ? holder->data : nullptr;
+                         flusher->submit([data, &ratios] {
+                             if (data)
+                                 data->drain();
+                             ratios.flush();
+                         });
+                     });
+}
+
+void installImagePipeline(AppServices& services)
+{
+    installImagePipeline(services, MediaRatioStore::shared());
 }
 
 } // namespace qelt

@@ -11,6 +11,8 @@
 #include "Services/MediaViewerLink.h"
 #include "Runtime/PublicImageLoader.h"
 #include "Services/PublicImages.h"
+#include "Media/MediaRatioStore.h"
+#include <QtCore/QTemporaryDir>
 #include "FeedParts/MacPublicImage.h"
 #include "MediaCache/MediaAddress.h"
 #include "MediaCache/MediaFiles.h"
@@ -1143,6 +1145,31 @@ TEST_F(AppServicesTest, ThePublicPicturesLoaderIsOneAndNoOtherChildIsTakenForIt)
     EXPECT_NE(loader.parent(), other);
     EXPECT_EQ(loader.parent()->parent(), services.get());
     EXPECT_TRUE(qobject_cast<PublicImageLoader*>(&loader));
+}
+
+// Leaving the front writes the remembered ratios out at once, not after their delay;
+// coming to the front writes nothing.
+TEST_F(AppServicesTest, LeavingTheFrontWritesThePicturesRatiosOut)
+{
+    build();
+    publicImages(*services);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("ratios.txt"));
+    MediaRatioStore ratios(path, MediaRatioStore::defaultMaxEntries, std::chrono::hours(1));
+    installImagePipeline(*services, ratios);
+    ratios.set(1.5, QStringLiteral("https://qelt.example/a.jpg"));
+
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    QTest::qWait(100);
+    EXPECT_FALSE(QFile::exists(path));
+
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path); }, 5000));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("1.5000\thttps://qelt.example/a.jpg\n"));
+    services.reset();
 }
 
 // Media files that answer every address with one file, once released.
