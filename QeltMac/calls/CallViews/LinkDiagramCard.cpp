@@ -444,6 +444,9 @@ void LinkDiagramCard::rebuild()
                           {QStringLiteral("server.rack"), LinkDiagramTexts::ourServer},
                           {QStringLiteral("person"), m_report.peerLabel}},
                          {m_report.signalNear, m_report.signalFar()}, signalBefore);
+    // One element for the reader: its nodes in their order.
+    m_signalRow->setAccessibleName(LinkDiagramTexts::you + QStringLiteral(". ") + LinkDiagramTexts::ourServer
+                                   + QStringLiteral(". ") + m_report.peerLabel);
     addNote(m_report.signalNote, colors.textSecondary);
     m_column->addSpacing(8);
     auto* fine = new QLabel(LinkDiagramTexts::signalFine, m_content);

@@ -60,6 +60,9 @@ TEST(LinkDiagramCard, NoVoiceLegsGiveTheNoteAndNoRule)
     ASSERT_TRUE(card.signalRow());
     EXPECT_EQ(card.signalRow()->nodes().size(), 3u);
     EXPECT_EQ(card.signalRow()->nodes()[1].label, LinkDiagramTexts::ourServer);
+    // The diagram is read as one element: its nodes in their order.
+    EXPECT_EQ(card.signalRow()->accessibleName(),
+              QStringLiteral("Вы. Наш сервер. ") + card.signalRow()->nodes()[2].label);
 }
 
 TEST(LinkDiagramCard, ADirectAndARelayedLegAreTwoBlocksWithOneRuleAndTheNarrowChannelNoteAfterThem)
