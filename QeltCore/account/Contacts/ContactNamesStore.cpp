@@ -155,7 +155,8 @@ void ContactNamesStore::setUser(const std::optional<QString>& userId)
             if (const std::optional<QString> text = value.nonEmptyString())
                 names.insert(id, *text);
         }
-        assignNames(std::move(names), true);
+        // The maps were emptied above, observers told: nothing usable tells them nothing more.
+        assignNames(std::move(names));
     }
 }
 

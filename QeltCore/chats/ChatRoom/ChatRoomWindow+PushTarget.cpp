@@ -98,7 +98,8 @@ void ChatRoomWindow::applyPushTargetPage(const std::vector<ChatMessage>& page)
             co_return;
         auto reading = self->m_room.dependencies().store->history().historyBoundary(self->m_room.config().chatId);
         const std::optional<Date> boundary = co_await std::move(reading);
-        if (!self || self->m_room.isClosed())
+        // The sign-in may have ended while the database answered.
+        if (!self || self->m_room.isClosed() || !self->m_room.isCurrentSession())
             co_return;
         const bool keepAll = !boundary;
         if (!keepAll && !self->m_historyBeforePush) {
@@ -129,7 +130,7 @@ void ChatRoomWindow::applyPushTargetPage(const std::vector<ChatMessage>& page)
         }
         auto learning = self->learnAccepted(kept);
         co_await std::move(learning);
-        if (!self || self->m_room.isClosed())
+        if (!self || self->m_room.isClosed() || !self->m_room.isCurrentSession())
             co_return;
         // A local message whose server copy is known gives way to it.
         std::vector<ChatMessage> shown;

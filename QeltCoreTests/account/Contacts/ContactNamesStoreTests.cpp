@@ -295,6 +295,17 @@ TEST_F(ContactNamesStoreTest, AnotherUserStartsFromTheirRememberedNames)
     EXPECT_GE(names.count(), 2);
 }
 
+TEST_F(ContactNamesStoreTest, RememberedNamesWithNothingUsableAnnounceOnlyTheEmptying)
+{
+    cache.setUser(QStringLiteral("me"));
+    cache.whenLoaded().waitForFinished();
+    remember("me", {}, JSONValue::object({{"u2", ""}, {"u3", nullptr}}));
+    QSignalSpy names(&store, &ContactNamesStore::namesChanged);
+    store.setUser(QStringLiteral("me"));
+    EXPECT_TRUE(store.names().isEmpty());
+    EXPECT_EQ(names.count(), 1);
+}
+
 TEST_F(ContactNamesStoreTest, DeniedBookForgetsTheOwnersNamesAndTheirCache)
 {
     signInRemembering({match("u1", "+79001234567")}, JSONValue::object({{"u1", "Книга"}}));

@@ -118,6 +118,17 @@ TEST_F(RoomPushTest, APushTargetPageMergesIntoTheWholeWindowWhenTheChatHasNoGap)
     EXPECT_EQ(room.window().pushWindowStart(), (Date{30'000'000}));
 }
 
+TEST_F(RoomPushTest, APushTargetPageThatLandsAfterASignOutIsNotShown)
+{
+    test::TestRoom& room = makeModel();
+    room.publish({serverMessage(QStringLiteral("a"), 10)});
+    room.window().applyPushTargetPage({serverMessage(QStringLiteral("p"), 30)});
+    // The sign-in ends while the gap boundary is read.
+    signOutNow();
+    runTask(room.settle());
+    EXPECT_EQ(idsOf(room.messages()), (std::vector<QString>{"a"}));
+}
+
 TEST_F(RoomPushTest, UnderAGapAPushTargetPageKeepsLocalAndNewerMessagesAndSetsTheWindowAsideOnce)
 {
     // Not opened: the window is what the test publishes.

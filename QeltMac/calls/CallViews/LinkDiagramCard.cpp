@@ -5,6 +5,8 @@
 #include "CallViews/CallAnimationClock.h"
 #include "CallViews/CallViewColors.h"
 #include "CallViews/PressDimStyle.h"
+#include "ViewKit/HiddenAccessible.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -135,9 +137,14 @@ void tint(QLabel* label, const QColor& colour)
     label->setPalette(palette);
 }
 
-QLabel* note(const QString& text, QColor colour, QWidget* parent)
+// A note of a voice block is hidden from readers (the block is read as its diagram), told
+// before the text is given: a label's element once made keeps its kind.
+QLabel* note(const QString& text, QColor colour, QWidget* parent, bool inBlock = false)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(parent);
+    if (inBlock)
+        setAccessibleElement(label, [](QWidget* w) -> QAccessibleInterface* { return new HiddenAccessible(w); });
+    label->setText(text);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setFont(ViewTheme::current().sizeFont(16));
@@ -390,8 +397,8 @@ void LinkDiagramCard::rebuild()
     m_notes.clear();
     m_rules.clear();
     const CallViewColors& colors = CallViewColors::shared();
-    const auto addNote = [&](const QString& text, QColor colour) {
-        QLabel* label = note(text, colour, m_content);
+    const auto addNote = [&](const QString& text, QColor colour, bool inBlock = false) {
+        QLabel* label = note(text, colour, m_content, inBlock);
         m_notes.push_back(label);
         m_column->addWidget(label);
     };
@@ -432,9 +439,10 @@ void LinkDiagramCard::rebuild()
         row->setAccessibleName(leg.name + QStringLiteral(". ") + leg.pathText() + QStringLiteral(". ") + leg.numbers()
                                + QStringLiteral(". ") + leg.note);
         m_voiceRows.push_back(row);
-        addNote(leg.pathText(), colors.textSecondary);
-        addNote(leg.numbers(), colors.textSecondary);
-        addNote(leg.note, kitColor(CallUI::LinkColors::of(leg.grade)));
+        // The block is one element to a reader, its diagram's: the notes it names are not read again.
+        addNote(leg.pathText(), colors.textSecondary, true);
+        addNote(leg.numbers(), colors.textSecondary, true);
+        addNote(leg.note, kitColor(CallUI::LinkColors::of(leg.grade)), true);
     }
     if (m_report.narrowChannel)
         addNote(LinkDiagramTexts::narrowChannel, colors.textSecondary);
@@ -444,6 +452,9 @@ void LinkDiagramCard::rebuild()
                           {QStringLiteral("server.rack"), LinkDiagramTexts::ourServer},
                           {QStringLiteral("person"), m_report.peerLabel}},
                          {m_report.signalNear, m_report.signalFar()}, signalBefore);
+    // One element for the reader: its nodes in their order.
+    m_signalRow->setAccessibleName(LinkDiagramTexts::you + QStringLiteral(". ") + LinkDiagramTexts::ourServer
+                                   + QStringLiteral(". ") + m_report.peerLabel);
     addNote(m_report.signalNote, colors.textSecondary);
     m_column->addSpacing(8);
     auto* fine = new QLabel(LinkDiagramTexts::signalFine, m_content);

@@ -124,6 +124,7 @@ QCoro::Task<void> MacChatAnimation116::start()
     m_watch = std::make_unique<MacMessageAdmission121>(*base, false);
     // Read at each change rather than at each paint: a frame deadline asks several times.
     m_carried = carries(m_watch->admitted(), m_attachment);
+    connect(m_watch.get(), &MacMessageAdmission121::settled, this, [this] { m_carriedKnown = true; });
     connect(m_watch.get(), &MacMessageAdmission121::changed, this, [this] {
         m_carried = carries(m_watch->admitted(), m_attachment);
         // No longer the stored message (deleted, hidden, cleared, edited): the frames go.
@@ -146,9 +147,9 @@ QCoro::Task<void> MacChatAnimation116::start()
         }
         co_return;
     }
-    // Gone, no longer wanted while it loaded, or come for a sign-in that is over: the lease
-    // goes back and nothing is shown, and nothing failed.
-    if (!self || !wanted->load() || !loaded) {
+    // Gone, no longer wanted while it loaded, come for a sign-in that is over, or for a message
+    // the database no longer holds as it was: the lease goes back, nothing is shown, nothing failed.
+    if (!self || !wanted->load() || !loaded || (m_carriedKnown && !m_carried)) {
         source->release(lease);
         co_return;
     }

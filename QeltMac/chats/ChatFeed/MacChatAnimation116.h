@@ -112,6 +112,8 @@ private:
     std::unique_ptr<MacMessageAdmission121> m_watch;
     // Whether the watch's admitted message carries this attachment.
     bool m_carried = false;
+    // The watch has answered at least once: m_carried is known, not merely unread.
+    bool m_carriedKnown = false;
     std::optional<FeedAnimation> m_animation;
     bool m_failed = false;
     bool m_running = false;

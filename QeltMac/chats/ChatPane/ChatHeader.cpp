@@ -186,8 +186,12 @@ ChatHeader::ChatHeader(ChatRoute route, ChatPaneRoom* room, QWidget* parent)
     extras->addWidget(m_moreButton);
     row->addLayout(extras);
 
-    if (m_room)
+    if (m_room) {
         connect(m_room, &ChatPaneRoom::typersChanged, this, &ChatHeader::updateSubtitle);
+        // Whether the chat can be called is asked again whenever the chat changes: the chat
+        // list it also reads may have come or changed meanwhile.
+        connect(m_room, &ChatPaneRoom::messagesChanged, m_calls, &ChatCallButtons::refresh);
+    }
     connect(&ViewTheme::current(), &ViewTheme::changed, this, &ChatHeader::restyle);
     refreshTitle();
     updateSubtitle();

@@ -579,7 +579,9 @@ SubgroupsView::SubgroupsView(std::shared_ptr<FamiliesContext> context, QString f
         m_create = new KitToolButton;
         m_create->setText(QStringLiteral("Подгруппа"));
         m_create->setToolTip(QStringLiteral("Новая подгруппа"));
-        m_create->setAccessibleName(QStringLiteral("Новая подгруппа"));
+        // Read as its label; the tooltip's words are the hint.
+        m_create->setAccessibleName(QStringLiteral("Подгруппа"));
+        m_create->setAccessibleDescription(QStringLiteral("Новая подгруппа"));
         m_create->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         const auto symbol = [button = m_create] {
             button->setIcon(KitIcons::drawnIcon(QStringLiteral("plus"), 13, QSizeF(16, 16),

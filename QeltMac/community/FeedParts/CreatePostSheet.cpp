@@ -72,10 +72,14 @@ CreatePostSheet::CreatePostSheet(std::shared_ptr<PostComposer> composer, std::op
     // With the border and the document's margin, the text (and its hint) starts 8 from the
     // top and 13 from the side.
     m_editor->setFont(ViewTheme::current().styleFont(KitTextStyle::body));
-    m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; "
+    // The text's colours by the palette: a style sheet's colour would draw the hint at half of it.
+    QPalette inks = m_editor->palette();
+    inks.setColor(QPalette::Text, colors.text);
+    inks.setColor(QPalette::PlaceholderText, colors.textSecondary);
+    m_editor->setPalette(inks);
+    m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; "
                                            "border-radius: 12px; padding: 3px 8px; }")
-                                .arg(colors.surface.name(QColor::HexArgb), colors.text.name(QColor::HexArgb),
-                                     colors.inputBorder.name(QColor::HexArgb)));
+                                .arg(colors.surface.name(QColor::HexArgb), colors.inputBorder.name(QColor::HexArgb)));
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
         if (m_editor->toPlainText() != m_composer->text())
             m_composer->setText(m_editor->toPlainText());

@@ -103,7 +103,7 @@ QSize BirthPickChip::sizeHint() const
 {
     const QFontMetricsF metrics(ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold));
     return {std::max(40, int(std::ceil(metrics.horizontalAdvance(text()) + 20))),
-            std::max(26, int(std::ceil(metrics.height())) + 4)};
+            std::max(26, int(std::ceil(metrics.height())))};
 }
 
 void BirthPickChip::paintEvent(QPaintEvent*)

@@ -50,6 +50,23 @@ protected:
     }
 };
 
+// A link row is one element to a reader: a button named by its title, its value and
+// badge as the value, and nothing inside it read on its own.
+class HubLinkRowAccessible final : public ButtonAccessible {
+public:
+    explicit HubLinkRowAccessible(QAbstractButton* row) : ButtonAccessible(row) {}
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return widget()->accessibleDescription();
+        return ButtonAccessible::text(t);
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+};
+
 } // namespace
 
 int hubColumnWidth(int paneWidth, int maxWidth)
@@ -338,6 +355,13 @@ HubLinkRow::HubLinkRow(HubRowContent content, std::function<void()> action, QWid
     , m_label(new HubRowLabel(std::move(content), this))
     , m_action(std::move(action))
 {
+    static const bool readAsOne = [] {
+        setAccessibleMaker("qelt::HubLinkRow", [](QWidget* w) -> QAccessibleInterface* {
+            return new HubLinkRowAccessible(static_cast<QAbstractButton*>(w));
+        });
+        return true;
+    }();
+    Q_UNUSED(readAsOne);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
     m_label->setAttribute(Qt::WA_TransparentForMouseEvents);

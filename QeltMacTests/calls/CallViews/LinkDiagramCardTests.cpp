@@ -14,6 +14,8 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 
+#include <QtGui/QAccessible>
+#include <QtWidgets/QLabel>
 #include <gtest/gtest.h>
 
 using namespace qelt;
@@ -60,6 +62,9 @@ TEST(LinkDiagramCard, NoVoiceLegsGiveTheNoteAndNoRule)
     ASSERT_TRUE(card.signalRow());
     EXPECT_EQ(card.signalRow()->nodes().size(), 3u);
     EXPECT_EQ(card.signalRow()->nodes()[1].label, LinkDiagramTexts::ourServer);
+    // The diagram is read as one element: its nodes in their order.
+    EXPECT_EQ(card.signalRow()->accessibleName(),
+              QStringLiteral("Вы. Наш сервер. ") + card.signalRow()->nodes()[2].label);
 }
 
 TEST(LinkDiagramCard, ADirectAndARelayedLegAreTwoBlocksWithOneRuleAndTheNarrowChannelNoteAfterThem)
@@ -81,6 +86,26 @@ TEST(LinkDiagramCard, ADirectAndARelayedLegAreTwoBlocksWithOneRuleAndTheNarrowCh
     EXPECT_EQ(notes[narrow + 1], QStringLiteral("Дозвон идёт")) << "before the calling section";
     EXPECT_TRUE(card.voiceRows()[1]->accessibleName().startsWith(QStringLiteral("Борис. Голос идёт через")))
         << "each block is read as one element";
+    // ...and its notes are not read a second time; the notes outside the blocks are.
+    const VoiceLeg relayed = leg(QStringLiteral("Борис"), VoicePath::relay, LinkGrade::weak);
+    const QStringList inBlocks{relayed.pathText(), relayed.numbers(), relayed.note,
+                               leg(QStringLiteral("Анна"), VoicePath::direct).pathText()};
+    card.resize(360, 900);
+    card.setMaxHeight(900);
+    card.show();
+    int hidden = 0;
+    for (QLabel* label : card.findChildren<QLabel*>()) {
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(label);
+        ASSERT_TRUE(reader);
+        if (label->text() == LinkDiagramTexts::narrowChannel || label->text() == QStringLiteral("Дозвон идёт")) {
+            EXPECT_FALSE(reader->state().invisible) << label->text().toStdString();
+        }
+        if (inBlocks.contains(label->text())) {
+            EXPECT_TRUE(reader->state().invisible) << label->text().toStdString();
+            ++hidden;
+        }
+    }
+    EXPECT_GE(hidden, 4);
 }
 
 TEST(LinkDiagramCard, DiagramHeightsAndLabelsFollowTheTextScale)

@@ -462,6 +462,23 @@ TEST_F(ChatAnimationTest, ATileGoneWhileItsAnimationLoadsKeepsNoLease)
 }
 
 
+// The message left the database while its animation loaded: what arrives is dropped and its
+// lease given back at once, and nothing failed.
+TEST_F(ChatAnimationTest, AnAnimationWhoseMessageWentWhileItLoadedKeepsNoLease)
+{
+    const ChatMessage m = stored();
+    source.gate.emplace();
+    auto animation = shown(m);
+    ASSERT_TRUE(waitUntil([&] { return source.loads == 1; }));
+    const int before = changes;
+    write([](Database& db) { db.execute(QStringLiteral("DELETE FROM message WHERE id = 'm1'")); });
+    ASSERT_TRUE(waitUntil([&] { return changes > before; }));
+    source.gate->finish();
+    ASSERT_TRUE(waitUntil([&] { return source.held.isEmpty(); }));
+    EXPECT_FALSE(animation->hasAnimation());
+    EXPECT_FALSE(animation->failed());
+}
+
 TEST_F(ChatAnimationTest, TheFeedPlaysAGifOverItsTileAndLetsItGoWithTheChat)
 {
     const ChatMessage m = stored();

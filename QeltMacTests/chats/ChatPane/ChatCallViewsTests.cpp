@@ -131,6 +131,23 @@ TEST(ChatCallButtons, ABlockedPersonsButtonsDimAndStillAnswer)
     EXPECT_EQ(presses.log, (QStringList{QStringLiteral("video"), QStringLiteral("audio")}));
 }
 
+TEST(ChatCallButtons, TheHeaderAsksAgainWhetherTheChatCanBeCalledWhenTheChatChanges)
+{
+    FakeChatRoom room;
+    Presses presses;
+    bool callable = true;
+    ChatHeader header(route(QStringLiteral("direct"), QStringLiteral("u2")), &room);
+    header.setCallLinks(presses.links([&callable](const ChatRoute&) { return callable; }));
+    EXPECT_TRUE(header.callButtons()->shown());
+    // The chat list now tells the chat cannot be called: the next change of the chat hides the buttons.
+    callable = false;
+    room.setMessages({});
+    EXPECT_FALSE(header.callButtons()->shown());
+    callable = true;
+    room.setMessages({});
+    EXPECT_TRUE(header.callButtons()->shown());
+}
+
 TEST(ChatCallBanner, ShowsWhileAGroupCallRunsAndJoinsWithItsMedium)
 {
     FakeChatRoom room;

@@ -483,6 +483,11 @@ TEST(FamilyHubTest, SubgroupsSearchOpenAndCreate)
     // The create button says «Подгруппа» beside its plus.
     EXPECT_EQ(view.createButton()->text(), "Подгруппа");
     EXPECT_FALSE(view.createButton()->icon().isNull());
+    // A screen reader reads the label, with the tooltip's words as the hint.
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(view.createButton());
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->text(QAccessible::Name), "Подгруппа");
+    EXPECT_EQ(reader->text(QAccessible::Description), "Новая подгруппа");
     EXPECT_EQ(view.model().rowCount(), 2);
     EXPECT_EQ(view.model().data(view.model().index(0), Qt::AccessibleDescriptionRole).toString(), "Непрочитанных: 250");
     const struct {

@@ -1,6 +1,7 @@
 #include "FeedViewFixture.h"
 #include "Feed/FeedTexts.h"
 #include "Harness/AccessibleTree.h"
+#include "Harness/TextInk.h"
 
 #include "FeedPane/FeedPane.h"
 #include "FeedParts/CreatePostSheet.h"
@@ -12,6 +13,7 @@
 #include "ViewKit/IconButton.h"
 #include "ViewKit/SocialPill.h"
 #include "ViewKit/Toast.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
@@ -460,6 +462,14 @@ TEST_F(FeedPaneTest, ThePostSheetsPillsAndFailure)
     EXPECT_EQ(sheet.editor()->accessibleName(), FeedTexts::postHint);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(sheet.pills()[0])->role(), QAccessible::RadioButton);
     expectReadable(&sheet);
+    // The hint is drawn in the secondary text colour.
+    {
+        test::TextInkRecorder device(sheet.editor()->viewport()->size());
+        sheet.editor()->viewport()->render(&device);
+        const std::optional<QColor> hint = device.inkOf(FeedTexts::postHint);
+        ASSERT_TRUE(hint);
+        EXPECT_EQ(hint->rgba(), ViewTheme::current().colors().textSecondary.rgba());
+    }
     // The text and its hint start 8 from the top of the field and 13 from its side.
     const QPoint start = sheet.editor()->viewport()->mapTo(sheet.editor(), sheet.editor()->cursorRect().topLeft());
     EXPECT_NEAR(start.x(), 13, 1);

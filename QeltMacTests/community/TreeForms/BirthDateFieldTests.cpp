@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace qelt {
 
 namespace {
@@ -63,6 +65,22 @@ TEST(BirthDateField, TheValueIsGreyedWhenEmptyAndReadWithItsCaption)
     EXPECT_EQ(field->dateChip()->text(), QStringLiteral("Дата"));
     EXPECT_EQ(field->yearChip()->text(), QStringLiteral("Год"));
     test::expectReadable(field.get());
+}
+
+// A chip is its title padded 10 across, at least 40 by 26, with nothing added above or below.
+TEST(BirthDateField, AChipIsItsTitleAtLeastFortyByTwentySix)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double saved = theme.textScale();
+    for (const double scale : {1.0, 1.6}) {
+        theme.setTextScale(scale);
+        BirthPickChip chip(QStringLiteral("Дата"));
+        const QFontMetricsF metrics(theme.styleFont(KitTextStyle::body, QFont::DemiBold));
+        EXPECT_EQ(chip.sizeHint().height(), std::max(26, int(std::ceil(metrics.height())))) << scale;
+        EXPECT_EQ(chip.sizeHint().width(), std::max(40, int(std::ceil(metrics.horizontalAdvance(chip.text()) + 20))))
+            << scale;
+    }
+    theme.setTextScale(saved);
 }
 
 TEST(BirthDateField, TheCalendarReachesFromTheFirstYearToTodayAndOkReportsTheDay)

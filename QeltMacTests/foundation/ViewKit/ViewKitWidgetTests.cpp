@@ -627,6 +627,14 @@ TEST(HubLinkRow, ClickRunsTheActionOnceAndHoverSpansTheCard)
     EXPECT_GE(row->height(), 40);
     EXPECT_EQ(row->accessibleName(), u"Уведомления"_qs);
     EXPECT_EQ(row->accessibleValue(), u"Вкл, 2 новых сообщения"_qs);
+    // One element to a reader: the button named by the title, valued by the value and badge,
+    // with nothing inside it read on its own.
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(row);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->role(), QAccessible::Button);
+    EXPECT_EQ(reader->text(QAccessible::Name), u"Уведомления"_qs);
+    EXPECT_EQ(reader->text(QAccessible::Value), u"Вкл, 2 новых сообщения"_qs);
+    EXPECT_EQ(reader->childCount(), 0);
     ASSERT_NE(row->label()->badge(), nullptr);
     EXPECT_EQ(row->label()->badge()->text(), u"2"_qs);
     QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, row->height() / 2));
