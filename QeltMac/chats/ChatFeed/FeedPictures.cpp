@@ -110,14 +110,20 @@ void FeedPictures::askForPictures(const ChatMessage& m)
 {
     if (!m_source || (m_isReported && m_isReported(m.id)))
         return;
+    // Only a lone picture's tile takes the shape of what it shows: album cells are square,
+    // a video keeps its own, and dimensions from the server already tell the shape.
+    const auto isPicture = [](const Attachment& a) {
+        return a.kind == QLatin1String("image") && !a.isGIF116() && !a.isLocalSticker116();
+    };
+    const bool lone = std::count_if(m.attachments.begin(), m.attachments.end(), isPicture) < 2;
     for (const Attachment& a : m.attachments)
         if (AttachmentRules::isVisual(a))
-            askForPicture(a);
+            askForPicture(a, lone && isPicture(a) && !(a.width && a.height && *a.width >= 1 && *a.height >= 1));
     if (const Attachment* quoted = ReplyQuote::pictured(m))
-        askForPicture(*quoted);
+        askForPicture(*quoted, false);
 }
 
-void FeedPictures::askForPicture(const Attachment& a)
+void FeedPictures::askForPicture(const Attachment& a, bool learns)
 {
     const auto url = m_source->address(a);
     if (!url)
@@ -127,12 +133,12 @@ void FeedPictures::askForPicture(const Attachment& a)
         return;
     m_picturesPending.insert(key);
     QPointer<FeedPictures> self(this);
-    m_source->load(*url, this, [self, key, address = a.url, ratios = m_ratios](const QImage& image) {
+    m_source->load(*url, this, [self, key, learns, address = a.url, ratios = m_ratios](const QImage& image) {
         if (!self)
             return;
         self->m_picturesPending.remove(key);
         // Learned once decoded, so the tile has its shape before the next load.
-        if (!image.isNull())
+        if (learns && !image.isNull())
             TileSizing::rememberRatio(double(image.width()) / double(image.height()), address, ratios);
         if (self->m_stopped)
             return;

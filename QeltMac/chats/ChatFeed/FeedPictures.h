@@ -57,7 +57,8 @@ public:
     void stop() { m_stopped = true; }
 
 private:
-    void askForPicture(const Attachment& attachment);
+    // `learns`: the decoded picture's shape is remembered for its address.
+    void askForPicture(const Attachment& attachment, bool learns);
 
     Host& m_host;
     FeedPictureSource* m_source = nullptr;

@@ -1204,6 +1204,44 @@ TEST(ChatFeedAttachments, ADecodedPictureGivesItsTileItsShapeAlsoInTheNextFeed)
     unaided.view->detach();
 }
 
+TEST(ChatFeedAttachments, OnlyALonePictureWithoutDimensionsTeachesItsShape)
+{
+    const auto at = [](const char* name) { return u"https://media.test/"_qs + QLatin1String(name); };
+    Attachment sized = make(u"image"_qs, at("sized.jpg"));
+    sized.width = 800;
+    sized.height = 600;
+    const Attachment first = make(u"image"_qs, at("album-1.jpg"));
+    const Attachment second = make(u"image"_qs, at("album-2.jpg"));
+    Attachment video = make(u"video"_qs, at("clip.mp4"));
+    video.thumbUrl = at("clip-thumb.jpg");
+    const Attachment lone = make(u"image"_qs, at("lone.jpg"));
+    const struct {
+        const char* name;
+        std::vector<Attachment> attachments;
+        std::vector<QString> learned, untaught;
+    } cases[] = {
+        {"lone picture", {lone}, {lone.url}, {}},
+        {"dimensions given", {sized}, {}, {sized.url}},
+        {"album", {first, second}, {}, {first.url, second.url}},
+        {"video preview", {video}, {}, {video.url}},
+    };
+    for (const auto& c : cases) {
+        FakePictures pictures;
+        pictures.size = QSize(48, 96);
+        MediaRatioStore ratios{QString()};
+        Feed feed({withAttachments(u"m"_qs, c.attachments)}, &pictures,
+                  [&ratios](test::FeedSetup& setup) { setup.view.ratios = &ratios; });
+        pictures.answers.runAll();
+        settle();
+        EXPECT_FALSE(pictures.asked.isEmpty()) << c.name;
+        for (const QString& url : c.learned)
+            EXPECT_EQ(ratios.ratio(url), 0.5) << c.name;
+        for (const QString& url : c.untaught)
+            EXPECT_EQ(ratios.ratio(url), std::nullopt) << c.name;
+        feed.view->detach();
+    }
+}
+
 TEST(ChatFeedAttachments, AClickOnAnAttachmentOpensItByKind)
 {
     Attachment photo = make(u"image"_qs, u"/u/a.jpg"_qs);
