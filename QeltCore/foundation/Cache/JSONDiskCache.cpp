@@ -607,8 +607,12 @@ void JSONDiskCache::runDiskWrite(const DiskWrite& write)
     // an unchanged list of thousands of chats): the file is only dated now, which keeps
     // its place among the newest for the trim.
     std::optional<SavedFile> same;
-    if (const auto saved = m_saved.constFind(write.file); saved != m_saved.cend() && saved->value == write.value)
+    if (const auto saved = m_saved.find(write.file); saved != m_saved.end() && saved->value == write.value) {
+        // The record takes the value the memory now holds: the equal one read from the
+        // disk (a kept list of a thousand chats, about 1 MiB) would live on beside it.
+        saved->value = write.value;
         same = *saved;
+    }
     // An entry beside the limit is never evicted, so its date does not matter: while its
     // file still holds the value, nothing on the disk changes but a missing marker.
     if (same && write.uncounted) {
