@@ -524,7 +524,11 @@ void JSONDiskCache::storeEntry(const QString& key, const JSONValue& value, const
         if (!owner || (generation && *generation != m_sessionGeneration) || !m_user || *m_user != *owner
             || m_diskBlocked121 || !m_root)
             return;
-        const QString file = userFolderLocked(*owner) + QLatin1Char('/') + fileName(key) + QStringLiteral(".json");
+        QString file = userFolderLocked(*owner) + QLatin1Char('/') + fileName(key) + QStringLiteral(".json");
+        // The name the memory holds already, shared: a start stores every chat's avatar
+        // again, and each name made anew would be kept beside it by the versions.
+        if (const auto known = m_memory.constFind(file); known != m_memory.cend())
+            file = known.key();
         m_memory.insert(file, value);
         m_removedFiles.remove(file);
         const quint64 version = bumpLocked(file);
