@@ -31,7 +31,16 @@ public:
     virtual void setAccountInbox120(ChatInboxSync120*) {}
     // Hands the list the signed-in account's lifetime, which its scope ends.
     virtual void followAccount(AccountLifetime) {}
-    virtual std::vector<ChatSummary> chats() const = 0;
+    // The list as it stands, valid until it changes: read in place, not kept.
+    virtual const std::vector<ChatSummary>& chats() const = 0;
+    // The first row of a chat in chats(), valid as long; null for a chat not listed.
+    virtual const ChatSummary* chat(const QString& chatId) const
+    {
+        for (const ChatSummary& row : chats())
+            if (row.id == chatId)
+                return &row;
+        return nullptr;
+    }
     // False until the list was first loaded (from the server or the device's copy).
     virtual bool chatsLoaded() const { return true; }
     // None while the list has not been loaded.

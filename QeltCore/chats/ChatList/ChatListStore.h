@@ -108,6 +108,8 @@ public:
 
     // Absent until a non-empty stored list or a server list was published.
     const std::optional<std::vector<ChatSummary>>& chats() const { return m_chats; }
+    // The first row of a chat in chats(), valid until the list changes; null for a chat not listed.
+    const ChatSummary* publishedRow(const QString& chatId) const;
     // What the last publication of chats() changed against the list before it.
     const ChatListChange& chatsChange() const { return m_chatsChange; }
     // Moves with every change of chats(), told or not yet.
@@ -324,7 +326,6 @@ private:
     // The owner as the list rules see it: myId's answer, else the session's user.
     std::optional<QString> ownerFor(const APIRequestSession& session) const;
     static bool sameOwner(const std::optional<QString>& a, const std::optional<QString>& b) { return a == b; }
-    const ChatSummary* publishedRow(const QString& chatId) const;
     ChatSummary* publishedRowMutable(const QString& chatId);
 
     // Each answers the revision it published. The caller may know that the list names

@@ -524,7 +524,11 @@ void JSONDiskCache::storeEntry(const QString& key, const JSONValue& value, const
         if (!owner || (generation && *generation != m_sessionGeneration) || !m_user || *m_user != *owner
             || m_diskBlocked121 || !m_root)
             return;
-        const QString file = userFolderLocked(*owner) + QLatin1Char('/') + fileName(key) + QStringLiteral(".json");
+        QString file = userFolderLocked(*owner) + QLatin1Char('/') + fileName(key) + QStringLiteral(".json");
+        // The name the memory holds already, shared: a start stores every chat's avatar
+        // again, and each name made anew would be kept beside it by the versions.
+        if (const auto known = m_memory.constFind(file); known != m_memory.cend())
+            file = known.key();
         m_memory.insert(file, value);
         m_removedFiles.remove(file);
         const quint64 version = bumpLocked(file);
@@ -607,8 +611,12 @@ void JSONDiskCache::runDiskWrite(const DiskWrite& write)
     // an unchanged list of thousands of chats): the file is only dated now, which keeps
     // its place among the newest for the trim.
     std::optional<SavedFile> same;
-    if (const auto saved = m_saved.constFind(write.file); saved != m_saved.cend() && saved->value == write.value)
+    if (const auto saved = m_saved.find(write.file); saved != m_saved.end() && saved->value == write.value) {
+        // The record takes the value the memory now holds: the equal one read from the
+        // disk (a kept list of a thousand chats, about 1 MiB) would live on beside it.
+        saved->value = write.value;
         same = *saved;
+    }
     // An entry beside the limit is never evicted, so its date does not matter: while its
     // file still holds the value, nothing on the disk changes but a missing marker.
     if (same && write.uncounted) {

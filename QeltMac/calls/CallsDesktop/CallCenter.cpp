@@ -37,9 +37,8 @@ namespace {
 
 std::optional<ChatSummary> firstChat(const ChatListPort& list, const QString& id)
 {
-    for (ChatSummary& chat : list.chats())
-        if (chat.id == id)
-            return std::move(chat);
+    if (const ChatSummary* chat = list.chat(id))
+        return *chat;
     return std::nullopt;
 }
 

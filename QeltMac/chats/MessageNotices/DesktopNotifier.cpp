@@ -168,11 +168,16 @@ std::optional<QString> DesktopNotifier::openChatId() const
 void DesktopNotifier::indexChats()
 {
     m_indexStale = false;
-    m_chats = m_services ? m_services->chats() : std::vector<ChatSummary>();
-    m_chatIndex.clear();
-    for (qsizetype i = qsizetype(m_chats.size()) - 1; i >= 0; --i)
-        m_chatIndex.insert(m_chats[size_t(i)].id, i); // the first row of an id wins
-    m_notifier->chatsChanged(m_chats);
+    m_listed = m_services.has_value();
+    // The list's own rows, read where they stand: a copy of a thousand chats is half a MiB.
+    static const std::vector<ChatSummary> none;
+    m_notifier->chatsChanged(m_listed ? m_services->chats() : none);
+}
+
+const ChatSummary* DesktopNotifier::listedChat(const QString& chatId)
+{
+    indexIfStale();
+    return m_listed ? m_services->chat(chatId) : nullptr;
 }
 
 void DesktopNotifier::indexIfStale()
@@ -236,11 +241,7 @@ void DesktopNotifier::attach(DesktopNotifierServices services)
         const std::optional<User> user = s->user();
         return user ? std::optional<QString>(user->id) : std::nullopt;
     };
-    links.chat = [this](const QString& chatId) -> const ChatSummary* {
-        indexIfStale();
-        const auto it = m_chatIndex.constFind(chatId);
-        return it == m_chatIndex.cend() ? nullptr : &m_chats[size_t(*it)];
-    };
+    links.chat = [this](const QString& chatId) { return listedChat(chatId); };
     links.appActive = [this] { return appActive(); };
     links.openChatId = [this] { return openChatId(); };
     links.prefs = [this, s] {
@@ -267,12 +268,9 @@ void DesktopNotifier::attach(DesktopNotifierServices services)
     };
     links.openChat = [this](const QString& chatId, const QString& title) {
         bringForward();
-        indexIfStale();
-        for (const ChatSummary& chat : m_chats) {
-            if (chat.id == chatId) {
-                m_mainState.open(ChatRoute::fromChat(chat));
-                return;
-            }
+        if (const ChatSummary* chat = listedChat(chatId)) {
+            m_mainState.open(ChatRoute::fromChat(*chat));
+            return;
         }
         // Not in the list (yet): a group titled as the notice was.
         m_mainState.open(ChatRoute::make(chatId, title, std::nullopt, QStringLiteral("group")));
@@ -329,9 +327,8 @@ void DesktopNotifier::attach(DesktopNotifierServices services)
     s->accountStarted(this, follow);
     s->accountEnding(this, [this] {
         m_indexStale = false;
-        m_chats.clear();
-        m_chatIndex.clear();
-        m_notifier->chatsChanged(m_chats);
+        m_listed = false;
+        m_notifier->chatsChanged({});
     });
     follow();
 

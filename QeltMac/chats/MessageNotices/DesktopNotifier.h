@@ -7,7 +7,6 @@
 #include "MessageNotices/MacNotifier.h"
 #include "MessageNotices/DesktopNotifierPort.h"
 
-#include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
@@ -74,7 +73,10 @@ private:
     // With the desktop's activation token of the answer, when it sent one.
     void bringForward();
     std::optional<QString> openChatId() const;
+    // Tells the notifier the list's read chats; from then on its rows are looked up in it.
     void indexChats();
+    // The first row of a chat in the account's list once it was indexed, else null.
+    const ChatSummary* listedChat(const QString& chatId);
     // A list change not indexed yet (the index waits for the window's first frame) is
     // indexed before anything reads the index.
     void indexIfStale();
@@ -92,9 +94,9 @@ private:
     std::unique_ptr<NotificationPermission> m_permission;
     std::unique_ptr<PushDeviceRegistration> m_devices;
     std::unique_ptr<MacNotifier> m_notifier;
-    QHash<QString, qsizetype> m_chatIndex;
-    std::vector<ChatSummary> m_chats;
     bool m_indexStale = false;
+    // Whether rows are looked up in the account's list: not before its first index nor after its end.
+    bool m_listed = false;
     QSet<QString> m_blocked;
 };
 

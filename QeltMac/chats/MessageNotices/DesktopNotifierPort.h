@@ -45,8 +45,11 @@ struct DesktopNotifierServices {
     // Each account's start (its list made) and the start of its end, while the context lives.
     std::function<void(QObject* context, std::function<void()>)> accountStarted;
     std::function<void(QObject* context, std::function<void()>)> accountEnding;
-    // The chats of the signed-in account's list; none while signed out.
-    std::function<std::vector<ChatSummary>()> chats;
+    // The chats of the signed-in account's list, read in place until it changes; none while
+    // signed out.
+    std::function<const std::vector<ChatSummary>&()> chats;
+    // The first row of a chat in that list, valid as long; null for a chat not listed.
+    std::function<const ChatSummary*(const QString& chatId)> chat;
     // Follows the signed-in account's list, made at its start: `changed` at each change of
     // its chats while the context lives; false without a list, or with one followed already.
     std::function<bool(QObject* context, std::function<void()> changed)> followChats;

@@ -425,7 +425,11 @@ void AppServices::attachNotifier()
     services.accountEnding = [this](QObject* context, std::function<void()> handler) {
         connect(this, &AppServices::accountEnding, context, std::move(handler));
     };
-    services.chats = [this] { return chatList() ? chatList()->chats() : std::vector<ChatSummary>(); };
+    services.chats = [this]() -> const std::vector<ChatSummary>& {
+        static const std::vector<ChatSummary> none;
+        return chatList() ? chatList()->chats() : none;
+    };
+    services.chat = [this](const QString& chatId) { return chatList() ? chatList()->chat(chatId) : nullptr; };
     services.followChats = [this, followed = std::make_shared<QPointer<ChatListPort>>()](
                                QObject* context, std::function<void()> changed) {
         ChatListPort* list = chatList();

@@ -16,11 +16,12 @@ public:
     QCoro::Task<void> warmInbox() override { co_return; }
     QCoro::Task<void> refresh() override { co_return; }
     void reset() override {}
-    std::vector<ChatSummary> chats() const override { return {}; }
+    const std::vector<ChatSummary>& chats() const override { return m_none; }
     std::optional<qint64> appBadgeCount() const override { return std::nullopt; }
 
 private:
     std::function<std::optional<QString>()> m_myId;
+    const std::vector<ChatSummary> m_none;
 };
 
 struct PlaceholderVoicePlayer final : VoicePlayerPort {

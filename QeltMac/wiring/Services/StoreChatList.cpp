@@ -84,7 +84,13 @@ QCoro::Task<void> StoreChatList::refresh() { return m_store->refresh(); }
 
 void StoreChatList::reset() { m_store->reset(); }
 
-std::vector<ChatSummary> StoreChatList::chats() const { return m_store->chats().value_or(std::vector<ChatSummary>{}); }
+const std::vector<ChatSummary>& StoreChatList::chats() const
+{
+    static const std::vector<ChatSummary> none;
+    return m_store->chats() ? *m_store->chats() : none;
+}
+
+const ChatSummary* StoreChatList::chat(const QString& chatId) const { return m_store->publishedRow(chatId); }
 
 bool StoreChatList::chatsLoaded() const { return m_store->chats().has_value(); }
 

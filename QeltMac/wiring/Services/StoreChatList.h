@@ -41,7 +41,8 @@ public:
     void reset() override;
     void setAccountInbox120(ChatInboxSync120* inbox) override;
     void followAccount(AccountLifetime account) override;
-    std::vector<ChatSummary> chats() const override;
+    const std::vector<ChatSummary>& chats() const override;
+    const ChatSummary* chat(const QString& chatId) const override;
     bool chatsLoaded() const override;
     std::optional<qint64> appBadgeCount() const override;
     QCoro::Task<bool> markLocalRead(QString chatId, APIRequestSession expectedSession, QString expectedOwner) override;

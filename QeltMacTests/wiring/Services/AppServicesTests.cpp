@@ -144,7 +144,7 @@ public:
     }
     void reset() override { *m_journal << QStringLiteral("chatList.reset"); }
     void setAccountInbox120(ChatInboxSync120* bound) override { inbox = bound; }
-    std::vector<ChatSummary> chats() const override { return listed; }
+    const std::vector<ChatSummary>& chats() const override { return listed; }
     std::optional<qint64> appBadgeCount() const override { return badge; }
     bool chatsLoaded() const override { return loaded; }
     void publish(std::optional<qint64> count)
@@ -696,7 +696,8 @@ TEST_F(AppServicesTest, AListLoadStillRunningAtTheSignOutGoesNoFurther)
         }
         QCoro::Task<void> refresh() override { co_return; }
         void reset() override { *journal << QStringLiteral("chatList.reset"); }
-        std::vector<ChatSummary> chats() const override { return {}; }
+        const std::vector<ChatSummary>& chats() const override { return none; }
+        const std::vector<ChatSummary> none;
         std::optional<qint64> appBadgeCount() const override { return std::nullopt; }
     };
     build([&](AppServices::Options& o) {

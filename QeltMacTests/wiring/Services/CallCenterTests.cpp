@@ -59,7 +59,7 @@ public:
     QCoro::Task<void> warmInbox() override { co_return; }
     QCoro::Task<void> refresh() override { co_return; }
     void reset() override {}
-    std::vector<ChatSummary> chats() const override { return rows; }
+    const std::vector<ChatSummary>& chats() const override { return rows; }
     std::optional<qint64> appBadgeCount() const override { return std::nullopt; }
 };
 

@@ -283,6 +283,35 @@ TEST_F(DesktopNoticesServerTest, AGroupsNoticeIsTitledFromTheListOfTheAccountSig
     EXPECT_TRUE(shown.body.startsWith(QStringLiteral("Борис: "))) << shown.body.toStdString();
 }
 
+// The notices read the list's rows as they stand: a chat renamed in a list loaded since
+// the last notice titles the next one, and the notices change nothing of the rows they read.
+TEST_F(DesktopNoticesServerTest, ANoticeIsTitledFromTheListAsItStandsAfterItsNextLoad)
+{
+    const auto group = [](const char* title) {
+        return QJsonObject{{"id", "c2"}, {"type", "group"}, {"title", title}, {"members", QJsonArray{"u1", "u2"}}};
+    };
+    const auto titleOf = [&]() -> std::optional<QString> {
+        const ChatSummary* row = app->services->chatList()->chat(QStringLiteral("c2"));
+        return row ? row->title : std::nullopt;
+    };
+    server->control("POST", QStringLiteral("/api/__chats/chat"), group("Семья"));
+    runTask(app->services->chatList()->refresh());
+    ASSERT_EQ(titleOf(), std::optional<QString>(QStringLiteral("Семья")));
+    boris->open(QStringLiteral("c2"), QStringLiteral("u1"));
+    ASSERT_TRUE(boris->room->sendText(QStringLiteral("Ужин в семь")));
+    ASSERT_TRUE(waitUntil([&] { return !notices.shown.empty(); }, patience));
+    EXPECT_EQ(notices.shown.back().summary, QStringLiteral("Семья"));
+
+    server->control("POST", QStringLiteral("/api/__chats/chat"), group("Семья Ивановых"));
+    runTask(app->services->chatList()->refresh());
+    ASSERT_EQ(titleOf(), std::optional<QString>(QStringLiteral("Семья Ивановых")));
+    const size_t shown = notices.shown.size();
+    ASSERT_TRUE(boris->room->sendText(QStringLiteral("Не опаздывайте")));
+    ASSERT_TRUE(waitUntil([&] { return notices.shown.size() > shown; }, patience));
+    EXPECT_EQ(notices.shown.back().summary, QStringLiteral("Семья Ивановых"));
+    EXPECT_EQ(titleOf(), std::optional<QString>(QStringLiteral("Семья Ивановых")));
+}
+
 // A message that comes while the window's first frame is awaited is titled from the list
 // all the same: the notices read the list before they show.
 TEST_F(DesktopNoticesServerTest, ANoticeWhileTheFirstFrameIsAwaitedIsTitledFromTheList)
