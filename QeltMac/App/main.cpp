@@ -3,6 +3,7 @@
 #include "Shell/AppNames.h"
 #include "Shell/FontsAhead.h"
 #include "Shell/QtTranslations.h"
+#include "Realtime/SocketService.h"
 #include "Shell/SingleInstance.h"
 #include "ViewKit/LazyStyleIcons.h"
 #include "ViewKit/ViewTheme.h"
@@ -32,14 +33,19 @@ int main(int argc, char** argv)
     // The system's fonts are read while the application is made, then the first list's
     // fonts looked up while the services are made.
     auto fonts = std::make_unique<qelt::FontsAhead>(&qelt::KitFonts::resolveAhead);
-    QApplication app(argc, argv);
-    fonts->applicationMade();
-    // Over before the application goes.
-    const auto fontsRead = qScopeGuard([&fonts] { fonts.reset(); });
     auto joined = [](QThread* thread) {
         thread->wait();
         delete thread;
     };
+    // The TLS libraries are opened while the application is made, when no thread of the start
+    // is made to wait for the loader's lock they hold.
+    std::unique_ptr<QThread, decltype(joined)> tls(QThread::create(&qelt::SocketService::openTlsLibraries), joined);
+    tls->setObjectName(QStringLiteral("ru.soluvan.qelt.tls-open"));
+    tls->start();
+    QApplication app(argc, argv);
+    fonts->applicationMade();
+    // Over before the application goes.
+    const auto fontsRead = qScopeGuard([&fonts] { fonts.reset(); });
     // The buses' connections, which the first of the start's D-Bus users (the colour scheme,
     // the motion and power settings, the keychain) would each wait for on its own thread,
     // are made meanwhile: a connection once made serves every thread.

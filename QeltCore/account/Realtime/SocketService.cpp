@@ -13,6 +13,9 @@
 #include <QtNetwork/QSslSocket>
 
 #include <algorithm>
+#if defined(__GLIBC__)
+#include <dlfcn.h>
+#endif
 #include <cmath>
 
 namespace qelt {
@@ -83,9 +86,22 @@ void SocketService::prepareTransport()
     // Qt guards the backend's loading with its own lock: a WebSocket made meanwhile
     // waits for this load instead of starting a second one.
     m_transportLoader->submit([] {
+        openTlsLibraries();
         if (QSslSocket::supportsSsl())
             QSslConfiguration::defaultConfiguration();
     });
+}
+
+void SocketService::openTlsLibraries()
+{
+#if defined(__GLIBC__) && defined(RTLD_DEEPBIND) && !defined(__SANITIZE_ADDRESS__)
+    // The backend opens libssl and libcrypto by name. Opened first here, each binds its own
+    // thousands of symbols within itself instead of searching every library the program links
+    // first; the loader's lock, which every new thread waits for, is held that much shorter.
+    // The backend's own opening then finds them loaded.
+    for (const char* name : {"libcrypto.so.3", "libssl.so.3"})
+        dlopen(name, RTLD_LAZY | RTLD_LOCAL | RTLD_DEEPBIND);
+#endif
 }
 
 JSONValue SocketService::authPayload(const QString& token) const

@@ -4,9 +4,11 @@
 #include "RuntimeClient/RuntimeClient071.h"
 
 #include "Api/APIError.h"
-#include "Support/PrivateFile.h"
 #include "Support/Error.h"
+#include "Support/LateLibrary.h"
+#include "Support/PrivateFile.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -16,6 +18,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace qelt {
@@ -49,6 +52,75 @@ QString hex(const unsigned char* bytes, unsigned int size)
     throw APIError::transport(-1, QString::fromLatin1(text));
 }
 
+// libcrypto's SHA-256, several times Qt's on large files, opened at the first digest: linked,
+// the program loaded it and bound its thousands of symbols before its first window.
+struct Crypto {
+    decltype(&EVP_sha256) sha256 = nullptr;
+    decltype(&EVP_MD_CTX_new) contextNew = nullptr;
+    decltype(&EVP_MD_CTX_free) contextFree = nullptr;
+    decltype(&EVP_DigestInit_ex) init = nullptr;
+    decltype(&EVP_DigestUpdate) update = nullptr;
+    decltype(&EVP_DigestFinal_ex) finish = nullptr;
+    bool ready = false;
+
+    void load()
+    {
+        static QLibrary lib(QStringLiteral("crypto"), 3);
+        if (!lib.load())
+            return;
+        using LateLibrary::resolve;
+        ready = resolve(lib, sha256, "EVP_sha256") && resolve(lib, contextNew, "EVP_MD_CTX_new")
+                && resolve(lib, contextFree, "EVP_MD_CTX_free") && resolve(lib, init, "EVP_DigestInit_ex")
+                && resolve(lib, update, "EVP_DigestUpdate") && resolve(lib, finish, "EVP_DigestFinal_ex");
+    }
+};
+
+// A SHA-256 digest through libcrypto, or Qt's own where the library cannot be opened.
+class Sha256 {
+public:
+    Sha256() : m_crypto(LateLibrary::loaded<Crypto>())
+    {
+        if (m_crypto.ready)
+            m_context = m_crypto.contextNew();
+        if (m_context && m_crypto.init(m_context, m_crypto.sha256(), nullptr) != 1) {
+            m_crypto.contextFree(m_context);
+            m_context = nullptr;
+        }
+        if (!m_context)
+            m_qt.emplace(QCryptographicHash::Sha256);
+    }
+    ~Sha256()
+    {
+        if (m_context)
+            m_crypto.contextFree(m_context);
+    }
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+
+    void add(const char* data, qint64 size)
+    {
+        if (m_context)
+            m_crypto.update(m_context, data, size_t(size));
+        else
+            m_qt->addData(QByteArrayView(data, size));
+    }
+
+    QString hex()
+    {
+        if (!m_context)
+            return QString::fromLatin1(m_qt->result().toHex());
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int size = 0;
+        m_crypto.finish(m_context, digest, &size);
+        return qelt::hex(digest, size);
+    }
+
+private:
+    const Crypto& m_crypto;
+    EVP_MD_CTX* m_context = nullptr;
+    std::optional<QCryptographicHash> m_qt;
+};
+
 } // namespace
 
 QString RuntimeClient071::recordKey(const QStringList& parts)
@@ -57,17 +129,15 @@ QString RuntimeClient071::recordKey(const QStringList& parts)
     for (const QString& part : parts)
         items.emplace_back(part);
     const QByteArray encoded = JSONValue(std::move(items)).encoded();
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(encoded.constData(), size_t(encoded.size()), digest, &size, EVP_sha256(), nullptr);
-    return hex(digest, size);
+    Sha256 digest;
+    digest.add(encoded.constData(), encoded.size());
+    return digest.hex();
 }
 
 std::pair<qint64, QString> RuntimeClient071::hashFile(const QString& path, const CancelToken& cancel)
 {
     Descriptor file{openForReading(path)};
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr);
+    Sha256 digest;
     QByteArray buffer(int(chunkSize), Qt::Uninitialized);
     qint64 total = 0;
     for (;;) {
@@ -84,12 +154,9 @@ std::pair<qint64, QString> RuntimeClient071::hashFile(const QString& path, const
         total += n;
         if (total > hashLimit)
             throw APIError::http(413, JSONValue::object({{QStringLiteral("message"), QStringLiteral("Файл слишком большой.")}}));
-        EVP_DigestUpdate(ctx.get(), buffer.constData(), size_t(n));
+        digest.add(buffer.constData(), n);
     }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_DigestFinal_ex(ctx.get(), digest, &size);
-    return {total, hex(digest, size)};
+    return {total, digest.hex()};
 }
 
 QByteArray RuntimeClient071::readChunk(const QString& path, qint64 offset, qint64 length)

@@ -21,6 +21,7 @@
 #include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <ctime>
 #include <vector>
 
@@ -328,13 +329,35 @@ void JSONDiskCache::dateFile(FolderFile& file, const char* nativePath)
 void JSONDiskCache::readFile(FolderFile& file)
 {
     file.read = FolderFile::Read::failed;
-    QFile handle(file.path);
-    if (!handle.open(QIODevice::ReadOnly))
+    // Plain system calls: a signed-in start waits for a thousand small files, and QFile's
+    // looks and buffers cost more than their reads.
+    const int fd = ::open(QFile::encodeName(file.path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return;
-    const QByteArray bytes = handle.readAll();
-    if (handle.error() != QFileDevice::NoError)
+    struct stat st {};
+    QByteArray bytes;
+    bool readable = ::fstat(fd, &st) == 0;
+    if (readable) {
+        // One byte over the size the file had, so that a file grown since ends in a second read.
+        bytes.resize(qsizetype(std::max<off_t>(st.st_size, 0)) + 1);
+        qsizetype filled = 0;
+        for (;;) {
+            if (filled == bytes.size())
+                bytes.resize(bytes.size() * 2);
+            const ssize_t n = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                readable = false;
+            if (n <= 0)
+                break;
+            filled += n;
+        }
+        bytes.truncate(filled);
+    }
+    ::close(fd);
+    if (!readable)
         return;
-    handle.close();
     // An entry is always written as a whole document: an empty file is a write cut
     // short, not a remembered null.
     if (bytes.isEmpty()) {

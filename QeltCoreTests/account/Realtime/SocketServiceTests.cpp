@@ -9,6 +9,8 @@
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
+#include <QtNetwork/QSslConfiguration>
+#include <QtNetwork/QSslSocket>
 #include <QtNetwork/QTcpServer>
 #include <QtWebSockets/QWebSocket>
 
@@ -283,6 +285,18 @@ TEST_F(SocketServiceTest, QueuedEmitsOfAnEndedSessionAreDropped)
     const QJsonArray echoes = received(*server, "echo");
     EXPECT_EQ(echoes[0]["args"][0].toString(), "new");
     EXPECT_EQ(echoes[1]["args"][0].toString(), "marker");
+}
+
+// The TLS libraries opened ahead, bound within themselves, are the ones Qt's backend then
+// takes: it loads over them and reads the system's roots through them.
+TEST(SocketServiceTransportTests, TheTlsBackendLoadsOverTheLibrariesOpenedAhead)
+{
+    SocketService::openTlsLibraries();
+    SocketService::openTlsLibraries();
+    ASSERT_TRUE(QSslSocket::supportsSsl());
+    EXPECT_EQ(QSslSocket::activeBackend(), QStringLiteral("openssl"));
+    EXPECT_FALSE(QSslSocket::sslLibraryVersionString().isEmpty());
+    EXPECT_FALSE(QSslConfiguration::systemCaCertificates().isEmpty());
 }
 
 TEST(SocketServiceQueueTests, AnEmitBeforeSignInIsDroppedWithADebugLineOnly)

@@ -1,6 +1,6 @@
 #include "Media/HeifPicture.h"
 
-#include "Media/LateLibrary.h"
+#include "Support/LateLibrary.h"
 
 #include <libheif/heif.h>
 

@@ -1,6 +1,6 @@
 #include "Media/PhotoStage.h"
 
-#include "Media/LateLibrary.h"
+#include "Support/LateLibrary.h"
 #include "Media/MediaProbe.h"
 #include "Media/MediaRules.h"
 #include "Media/PhotoEditorTexts.h"

@@ -1,5 +1,5 @@
 #pragma once
-// A codec library opened on its first use rather than linked, so that the start maps none
+// A library opened on its first use rather than linked, so that the start maps none
 // of it: a table of its entry points, filled once from whichever thread asks first.
 
 #include <QtCore/QLibrary>
