@@ -19,6 +19,7 @@
 #include <QtGui/QClipboard>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QTextLayout>
@@ -160,10 +161,15 @@ void StatusCommentList::paintItem(QPainter& painter, int index, const QRectF& re
     if (!stamp.isEmpty()) {
         painter.setFont(captionFont);
         painter.setPen(colors.textSecondary);
-        painter.drawText(QRectF(right - stampWidth, nameRect.top(), stampWidth, nameRect.height()),
-                         Qt::AlignRight | Qt::AlignVCenter, stamp);
+        // On the name's baseline, not its centre line.
+        painter.drawText(QPointF(right - stampWidth, nameRect.top() + nameMetrics.ascent()), stamp);
     }
-    paintFeedText(painter, *row.text, QPointF(x, rect.top() + row.textTop), colors.text, row.links, colors.primary);
+    const QPointF textAt(x, rect.top() + row.textTop);
+    if (const auto selected = m_selection.range(comment.id)) {
+        for (const QRectF& part : PaintedTextSelection::rangeRects(*row.text, selected->first, selected->second))
+            painter.fillRect(part.translated(textAt), colors.selection);
+    }
+    paintFeedText(painter, *row.text, textAt, colors.text, row.links, colors.primary);
     if (row.row.canDelete) {
         const QRectF trash(rect.right() - deleteSide, rect.top() + padY, deleteSide, deleteSide);
         KitIcons::paint(painter, QStringLiteral("trash"), trash.adjusted(6, 6, -6, -6), colors.textSecondary);
@@ -187,9 +193,90 @@ std::optional<QUrl> StatusCommentList::linkAt(QPoint viewportPoint) const
     const auto it = m_laid.find(m_rows[std::size_t(index)].comment.id);
     if (it == m_laid.end() || !it->second.text)
         return std::nullopt;
+    return feedTextLinkAt(*it->second.text, it->second.links, QPointF(viewportPoint) - textOrigin(index));
+}
+
+QPointF StatusCommentList::textOrigin(int index) const
+{
     const QRectF item = itemRect(index);
-    const QPointF origin(item.left() + avatarSide + 10, item.top() + it->second.textTop);
-    return feedTextLinkAt(*it->second.text, it->second.links, QPointF(viewportPoint) - origin);
+    double top = 0;
+    if (index >= 0 && index < int(m_rows.size()))
+        if (const auto it = m_laid.find(m_rows[std::size_t(index)].comment.id); it != m_laid.end())
+            top = it->second.textTop;
+    return {item.left() + avatarSide + 10, item.top() + top};
+}
+
+std::optional<std::pair<int, int>> StatusCommentList::textHit(QPoint viewportPoint,
+                                                              const std::optional<QString>& rowId) const
+{
+    int index = itemAt(viewportPoint);
+    if (rowId) {
+        index = -1;
+        for (int i = 0; i < int(m_rows.size()); ++i)
+            if (m_rows[std::size_t(i)].comment.id == *rowId)
+                index = i;
+    }
+    if (index < 0)
+        return std::nullopt;
+    const auto it = m_laid.find(m_rows[std::size_t(index)].comment.id);
+    if (it == m_laid.end() || !it->second.text || m_rows[std::size_t(index)].comment.text.isEmpty())
+        return std::nullopt;
+    const QPointF local = QPointF(viewportPoint) - textOrigin(index);
+    const QRectF bounds = it->second.text->boundingRect();
+    if (!rowId && !QRectF(QPointF(0, 0), bounds.size()).contains(local))
+        return std::nullopt;
+    return std::pair(index, PaintedTextSelection::cursorNear(*it->second.text, local));
+}
+
+QString StatusCommentList::selectedText() const
+{
+    const std::optional<QString> id = m_selection.rowId();
+    if (!id || m_selection.isEmpty())
+        return {};
+    for (const Row& row : m_rows)
+        if (row.comment.id == *id)
+            return m_selection.selectedText(row.comment.text);
+    return {};
+}
+
+void StatusCommentList::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return PaintedColumn::mousePressEvent(event);
+    const QPoint point = event->position().toPoint();
+    const int index = itemAt(point);
+    const bool onDelete = index >= 0 && deleteRect(index).contains(point);
+    const auto hit = onDelete ? std::nullopt : textHit(point);
+    if (!hit) {
+        if (m_selection.clear())
+            viewport()->update();
+        return PaintedColumn::mousePressEvent(event);
+    }
+    // The text is selectable, as a label's would be: a press starts a selection, a drag widens it.
+    m_selection.start(m_rows[std::size_t(hit->first)].comment.id, hit->second, event->position());
+    setFocus(Qt::MouseFocusReason);
+    viewport()->update();
+}
+
+void StatusCommentList::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const auto hit = event->button() == Qt::LeftButton ? textHit(event->position().toPoint()) : std::nullopt;
+    if (!hit)
+        return PaintedColumn::mouseDoubleClickEvent(event);
+    const StatusComment& comment = m_rows[std::size_t(hit->first)].comment;
+    m_selection.selectWord(comment.id, comment.text, hit->second);
+    viewport()->update();
+}
+
+void StatusCommentList::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        if (const QString text = selectedText(); !text.isEmpty()) {
+            QGuiApplication::clipboard()->setText(text);
+            return;
+        }
+    }
+    PaintedColumn::keyPressEvent(event);
 }
 
 void StatusCommentList::scrollToBottomOf(int index)
@@ -208,9 +295,14 @@ void StatusCommentList::scrollToBottomOf(int index)
 void StatusCommentList::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint point = event->position().toPoint();
+    if (m_selection.isDragging() && (event->buttons() & Qt::LeftButton)) {
+        if (const auto hit = textHit(point, m_selection.rowId()); hit && m_selection.drag(hit->second, event->position()))
+            viewport()->update();
+        return;
+    }
     const int index = itemAt(point);
     const bool hand = linkAt(point) || (index >= 0 && deleteRect(index).contains(point));
-    viewport()->setCursor(hand ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    viewport()->setCursor(hand ? Qt::PointingHandCursor : textHit(point) ? Qt::IBeamCursor : Qt::ArrowCursor);
     if (index >= 0 && deleteRect(index).contains(point))
         setToolTip(StatusTexts::deleteCommentTooltip);
     else
@@ -222,6 +314,10 @@ void StatusCommentList::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return PaintedColumn::mouseReleaseEvent(event);
+    m_selection.release();
+    // A drag that selected text is no click on a link.
+    if (!m_selection.isEmpty())
+        return;
     const QPoint point = event->position().toPoint();
     const int index = itemAt(point);
     if (index < 0)

@@ -11,6 +11,7 @@
 #include "Statuses/StatusesSection.h"
 #include "Text/TextLink.h"
 #include "FeedParts/PaintedColumn.h"
+#include "ViewKit/PaintedTextSelection.h"
 #include "ViewKit/RowPictures.h"
 
 #include <QtCore/QPointer>
@@ -93,6 +94,10 @@ public:
     std::optional<QUrl> linkAt(QPoint viewportPoint) const;
     // Animated over 0.2 s so that the row lies at the bottom edge.
     void scrollToBottomOf(int index);
+    // Where a row's text starts, in viewport coordinates.
+    QPointF textOrigin(int index) const;
+    // The part of a comment's text selected with the pointer; empty when none.
+    QString selectedText() const;
 
 protected:
     int itemCount() const override { return int(m_rows.size()); }
@@ -101,6 +106,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct Laid {
@@ -112,12 +120,17 @@ private:
         QList<TextLink> links;
     };
     Laid& laid(int index, double width);
+    // The gap between characters of a row's text nearest to a point; none outside its text
+    // unless `rowId` names the row being selected in.
+    std::optional<std::pair<int, int>> textHit(QPoint viewportPoint,
+                                              const std::optional<QString>& rowId = std::nullopt) const;
 
     StatusCommentsPanel& m_panel;
     std::vector<Row> m_rows;
     std::unordered_map<QString, Laid> m_laid;
     mutable RowPictures m_pictures;
     QVariantAnimation* m_scroll = nullptr;
+    PaintedTextSelection m_selection;
 };
 
 class StatusCommentsPanel final : public QWidget {

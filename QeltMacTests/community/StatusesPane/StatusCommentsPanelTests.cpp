@@ -15,6 +15,7 @@
 
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QStackedWidget>
@@ -253,6 +254,47 @@ TEST_F(StatusCommentsPanelTest, OnlyWebMailAndPhoneLinksAreOpened)
         panel->openLink(QUrl(QString::fromLatin1(c.url)));
         EXPECT_EQ(opened.size(), c.opens ? 1u : 0u);
     }
+}
+
+// A comment's text is selected with the pointer and copied with Ctrl+C; a click stays a click.
+TEST_F(StatusCommentsPanelTest, TheTextIsSelectedWithThePointerAndAClickStillOpensALink)
+{
+    answer(path, 200,
+           "[" + commentJSON("c1", "sergey", "Первый второй") + "," + commentJSON("c2", "sergey", "https://example.org/x")
+               + "]");
+    makePanel();
+    ASSERT_TRUE(test::settled([&] { return !comments->isLoading(); }));
+    StatusCommentList* list = panel->list();
+    ASSERT_EQ(list->rows().size(), 2u);
+    QWidget* viewport = list->viewport();
+    const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &event);
+    };
+    const QPointF first = list->textOrigin(0) + QPointF(4, 6);
+
+    send(QEvent::MouseButtonPress, first, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, first, Qt::NoButton);
+    send(QEvent::MouseButtonDblClick, first, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, first, Qt::NoButton);
+    EXPECT_EQ(list->selectedText(), QStringLiteral("Первый"));
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Первый"));
+
+    // A drag from the start to the far end of the line takes the whole line.
+    send(QEvent::MouseButtonPress, list->textOrigin(0) + QPointF(0, 6), Qt::LeftButton);
+    send(QEvent::MouseMove, list->textOrigin(0) + QPointF(250, 6), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, list->textOrigin(0) + QPointF(250, 6), Qt::NoButton);
+    EXPECT_EQ(list->selectedText(), QStringLiteral("Первый второй"));
+
+    // A press and release on a link, without a drag, opens it and selects nothing.
+    opened.clear();
+    const QPointF link = list->textOrigin(1) + QPointF(6, 6);
+    send(QEvent::MouseButtonPress, link, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, link, Qt::NoButton);
+    EXPECT_TRUE(list->selectedText().isEmpty());
+    EXPECT_EQ(opened.size(), 1u);
 }
 
 TEST_F(StatusCommentsPanelTest, TheCloseButtonRunsTheHostsClose)
