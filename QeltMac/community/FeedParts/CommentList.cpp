@@ -120,9 +120,12 @@ CommentRowLayout::CommentRowLayout(Input input, double width) : m_input(std::mov
     m_calloutFont = styled(KitTextStyle::callout);
     m_quoteNameFont = styled(KitTextStyle::caption, QFont::Bold);
     const QFontMetricsF name(m_nameFont);
-    m_name = QRectF(cx, y, cw, name.height());
-    m_nameText = laidText(name.elidedText(m_input.comment.author.name(), Qt::ElideRight, m_name.width()), m_nameFont);
-    y += name.height();
+    // A long name wraps: nothing of it is cut.
+    const QStringList nameLines = WrappedLines::of(m_input.comment.author.name(), m_nameFont, cw, 0).lines;
+    for (const QString& line : nameLines)
+        m_nameLines.push_back(laidText(line, m_nameFont));
+    m_name = QRectF(cx, y, cw, name.height() * double(std::max<qsizetype>(1, nameLines.size())));
+    y += m_name.height();
     if (m_input.quote) {
         y += 3;
         const QFont caption = styled(KitTextStyle::caption);
@@ -208,7 +211,10 @@ void CommentRowLayout::paint(QPainter& painter, QPointF origin, const KitColors&
     }
     painter.setFont(m_nameFont);
     painter.setPen(colors.text);
-    drawLaid(painter, m_name, m_nameText, false);
+    const double nameLine = QFontMetricsF(m_nameFont).height();
+    for (size_t i = 0; i < m_nameLines.size(); ++i)
+        drawLaid(painter, QRectF(m_name.left(), m_name.top() + nameLine * double(i), m_name.width(), nameLine),
+                 m_nameLines[i], false);
     if (m_input.quote) {
         QPainterPath box;
         box.addRoundedRect(m_quote, 6, 6);

@@ -64,6 +64,7 @@ public:
     QRectF replyRect() const { return m_reply; }
     QRectF reactionsRect() const { return m_reactions; }
     QRectF textRect() const { return m_textRect; }
+    QRectF nameRect() const { return m_name; }
     std::pair<Part, QUrl> hit(QPointF point) const;
     void paint(QPainter& painter, QPointF origin, const KitColors& colors, const FeedPostCardLayout::ImageFor& image,
                Date now) const;
@@ -71,10 +72,11 @@ public:
 private:
     Input m_input;
     double m_width = 0, m_height = 0;
-    // What every paint draws again, laid out once: the fonts, the name as elided, the
+    // What every paint draws again, laid out once: the fonts, the name's lines, the
     // reply and reaction captions, and the time for the minute it was made in.
     QFont m_nameFont, m_captionFont, m_calloutFont, m_quoteNameFont;
-    QStaticText m_nameText, m_replyText, m_chipText;
+    std::vector<QStaticText> m_nameLines;
+    QStaticText m_replyText, m_chipText;
     mutable QStaticText m_timeText;
     // The avatar without a photo, drawn once for the colours and screen it was made for.
     mutable QImage m_disc;

@@ -727,3 +727,24 @@ TEST(CommentRowLayout, TheSelectionCheckboxSitsTenFromTheRowsTop)
     EXPECT_EQ(row.checkRect().top(), 10);
     EXPECT_EQ(row.checkRect().left(), 0);
 }
+
+// The author's name is never cut: a name wider than the column wraps, and what follows
+// it moves down by the lines it takes.
+TEST(CommentRowLayout, ALongAuthorNameWrapsWhole)
+{
+    FeedComment comment;
+    comment.id = QStringLiteral("c1");
+    comment.author.id = QStringLiteral("u1");
+    comment.text = QStringLiteral("Согласна");
+    FeedComment longer = comment;
+    comment.author.firstName = QStringLiteral("Анна");
+    longer.author.firstName = QStringLiteral("Анна-Мария Александра Константиновна");
+    longer.author.lastName = QStringLiteral("Преображенская-Воскресенская");
+    const CommentRowLayout shortRow({comment, std::nullopt}, 200);
+    const CommentRowLayout longRow({longer, std::nullopt}, 200);
+    const double line = shortRow.nameRect().height();
+    EXPECT_GE(longRow.nameRect().height(), 2 * line);
+    EXPECT_DOUBLE_EQ(longRow.textRect().top() - shortRow.textRect().top(),
+                     longRow.nameRect().height() - line);
+    EXPECT_GT(longRow.height(), shortRow.height());
+}
