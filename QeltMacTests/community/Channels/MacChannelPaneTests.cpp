@@ -817,6 +817,21 @@ TEST_F(MacChannelPaneTest, WithoutAWallpaperThePostsPaintTheirBackground)
 
 namespace {
 
+// The model's first row as the catalog paints it in a 560-wide list, and the row inside
+// its 4-point insets, in the picture's coordinates.
+QImage paintedRow(ChannelListModel& model, QRect& row)
+{
+    QListView view;
+    view.setModel(&model);
+    view.setItemDelegate(new ChannelRowDelegate(&view));
+    view.resize(560, 200);
+    view.show();
+    QCoreApplication::processEvents();
+    const QRect rect = view.visualRect(model.index(0));
+    row = QRect(QPoint(0, 0), rect.size()).adjusted(0, 4, 0, -4);
+    return view.viewport()->grab(rect).toImage();
+}
+
 // Every picture is plain red, delivered at once.
 class RedPictures final : public KitImageSource {
 public:
@@ -1115,21 +1130,14 @@ TEST_F(MacChannelPaneTest, ACatalogRowWithoutAPictureShowsTheAvatarOfAGroupChat)
     channel.slug = QStringLiteral("family_news");
     ChannelListModel model;
     model.setChannels({channel}, false);
-    QListView view;
-    view.setModel(&model);
-    view.setItemDelegate(new ChannelRowDelegate(&view));
-    view.resize(560, 200);
-    view.show();
-    QCoreApplication::processEvents();
-    const QRect rect = view.visualRect(model.index(0));
-    const QImage shot = view.viewport()->grab(rect).toImage();
-    const QRect row = QRect(QPoint(0, 0), rect.size()).adjusted(0, 4, 0, -4);
+    QRect row;
+    const QImage shot = paintedRow(model, row);
     const QColor disc = UserAvatar::look(chatAvatarInput({std::nullopt, channel.name, std::nullopt, false, 24, std::nullopt}),
                                          ViewTheme::current().colors().palette)
                             .disc;
     EXPECT_EQ(shot.pixelColor(row.left() + 8 + 8, row.center().y()).rgb(), disc.rgb());
     // Padded 8 inside its ground, rows 8 apart: 48 for the avatar, 16 of padding, 8 between.
-    EXPECT_EQ(rect.height(), 48 + 16 + 8);
+    EXPECT_EQ(shot.height(), 48 + 16 + 8);
     // The avatar starts 8 inside the row.
     EXPECT_EQ(shot.pixelColor(row.left() + 10, row.center().y()).rgb(), disc.rgb());
     EXPECT_NE(shot.pixelColor(row.left() + 5, row.center().y()).rgb(), disc.rgb());
@@ -1143,15 +1151,8 @@ TEST_F(MacChannelPaneTest, TheCatalogRowsBadgeSitsOnTheAvatarsBottomLeftCorner)
     channel.name = QStringLiteral("Новости семьи");
     ChannelListModel model;
     model.setChannels({channel}, false);
-    QListView view;
-    view.setModel(&model);
-    view.setItemDelegate(new ChannelRowDelegate(&view));
-    view.resize(560, 200);
-    view.show();
-    QCoreApplication::processEvents();
-    const QRect rect = view.visualRect(model.index(0));
-    const QImage shot = view.viewport()->grab(rect).toImage();
-    const QRect row = QRect(QPoint(0, 0), rect.size()).adjusted(0, 4, 0, -4);
+    QRect row;
+    const QImage shot = paintedRow(model, row);
     const QPoint avatar(row.left() + 8, row.center().y() - 24);
     const QColor disc = UserAvatar::look(chatAvatarInput({std::nullopt, channel.name, std::nullopt, false, 24, std::nullopt}),
                                          ViewTheme::current().colors().palette)
@@ -1181,15 +1182,8 @@ TEST_F(MacChannelPaneTest, TheMarksOfARowWithoutAStampStandAtItsMiddle)
     ChannelListModel model;
     model.setChannels({channel}, false);
     ASSERT_TRUE(model.stampAt(0).isEmpty());
-    QListView view;
-    view.setModel(&model);
-    view.setItemDelegate(new ChannelRowDelegate(&view));
-    view.resize(560, 200);
-    view.show();
-    QCoreApplication::processEvents();
-    const QRect rect = view.visualRect(model.index(0));
-    const QImage shot = view.viewport()->grab(rect).toImage();
-    const QRect row = QRect(QPoint(0, 0), rect.size()).adjusted(0, 4, 0, -4);
+    QRect row;
+    const QImage shot = paintedRow(model, row);
     const QColor pin = ViewTheme::current().colors().primary;
     int first = -1, last = -1;
     for (int y = row.top(); y <= row.bottom(); ++y)
@@ -1215,15 +1209,8 @@ TEST_F(MacChannelPaneTest, ALongNameStopsTwentyEightBeforeTheStamp)
     ChannelListModel model;
     model.setChannels({channel}, false);
     ASSERT_FALSE(model.stampAt(0).isEmpty());
-    QListView view;
-    view.setModel(&model);
-    view.setItemDelegate(new ChannelRowDelegate(&view));
-    view.resize(560, 200);
-    view.show();
-    QCoreApplication::processEvents();
-    const QRect rect = view.visualRect(model.index(0));
-    const QImage shot = view.viewport()->grab(rect).toImage();
-    const QRect row = QRect(QPoint(0, 0), rect.size()).adjusted(0, 4, 0, -4);
+    QRect row;
+    const QImage shot = paintedRow(model, row);
     const QRgb ground = shot.pixel(row.right() - 2, row.top() + 2);
     const QFontMetrics name(ViewTheme::current().styleFont(KitTextStyle::body, QFont::Bold));
     const QFontMetrics preview(ViewTheme::current().styleFont(KitTextStyle::callout));
