@@ -247,16 +247,17 @@ void SocketEventRouter::handTo(const SocketEvent& event, const Value& value)
 }
 
 template<typename Value>
-QMetaObject::Connection SocketEventRouter::subscribe(QObject* context, Handler<Value> handler, bool early)
+QMetaObject::Connection SocketEventRouter::subscribe(QObject* context, Handler<Value> handler, Turn turn)
 {
     Subscribers<Value>& subscribers = std::get<Subscribers<Value>>(m_subscribers);
     QMetaObject::Connection held = QObject::connect(this, &SocketEventRouter::subscriptionHeld, context, [] {});
-    subscribers.push_back({held, std::move(handler), early});
+    subscribers.push_back({held, std::move(handler), turn});
     // A dispatch walks the list by index: one subscribed during it takes its early place at
     // the next subscription outside a dispatch.
     if (!m_dispatching) {
         std::erase_if(subscribers, [](const Subscriber<Value>& s) { return !s.held; });
-        std::stable_partition(subscribers.begin(), subscribers.end(), [](const Subscriber<Value>& s) { return s.early; });
+        std::stable_sort(subscribers.begin(), subscribers.end(),
+                         [](const Subscriber<Value>& a, const Subscriber<Value>& b) { return a.turn < b.turn; });
     }
     return held;
 }
@@ -301,7 +302,12 @@ QMetaObject::Connection SocketEventRouter::subscribeMessages(QObject* context, H
 
 QMetaObject::Connection SocketEventRouter::subscribeMessagesEarly(QObject* context, Handler<MessageEvent> handler)
 {
-    return subscribe<MessageEvent>(context, std::move(handler), true);
+    return subscribe<MessageEvent>(context, std::move(handler), Turn::early);
+}
+
+QMetaObject::Connection SocketEventRouter::subscribeMessagesAfterEarly(QObject* context, Handler<MessageEvent> handler)
+{
+    return subscribe<MessageEvent>(context, std::move(handler), Turn::afterEarly);
 }
 
 QMetaObject::Connection SocketEventRouter::subscribeChats(QObject* context, Handler<ChatEvent> handler)

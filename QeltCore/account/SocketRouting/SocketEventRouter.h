@@ -43,6 +43,9 @@ public:
     // whose work goes on on another thread (the write, a coming row's layout), which the
     // rest of the event's handling on this thread would only hold up.
     QMetaObject::Connection subscribeMessagesEarly(QObject* context, Handler<MessageEvent> handler);
+    // Told once every early handler has had the message, before the other handlers: for one
+    // that starts work on another thread but must come after the early ones.
+    QMetaObject::Connection subscribeMessagesAfterEarly(QObject* context, Handler<MessageEvent> handler);
     QMetaObject::Connection subscribeChats(QObject* context, Handler<ChatEvent> handler);
     QMetaObject::Connection subscribeTyping(QObject* context, Handler<TypingEvent> handler);
     QMetaObject::Connection subscribePresence(QObject* context, Handler<PresenceEvent> handler);
@@ -107,18 +110,20 @@ private:
         size_t frames = 0;
     };
 
+    // When a subscriber is told, before or after the others.
+    enum class Turn : quint8 { early, afterEarly, rest };
     // The subscribers of one family, called in the order they subscribed (the early ones
     // first): a direct call each, with the family's value as the worker read it.
     template<typename Value>
     struct Subscriber {
         QMetaObject::Connection held;
         Handler<Value> handler;
-        bool early = false;
+        Turn turn = Turn::rest;
     };
     template<typename Value>
     using Subscribers = std::deque<Subscriber<Value>>;
     template<typename Value>
-    QMetaObject::Connection subscribe(QObject* context, Handler<Value> handler, bool early = false);
+    QMetaObject::Connection subscribe(QObject* context, Handler<Value> handler, Turn turn = Turn::rest);
     template<typename Value>
     void handTo(const SocketEvent& event, const Value& value);
 

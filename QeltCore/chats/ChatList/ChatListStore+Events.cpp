@@ -259,8 +259,9 @@ void ChatListStore::subscribe(SocketEventRouter& events)
     }));
     // The coming row is told once the other early handlers have had the message: the open
     // chat's view starts laying out its bubble on its worker first, which the write's answer
-    // then waits for, while the list's row is only drawn for the paint after it.
-    m_bag.push_back(events.subscribeMessages(this, [this](const SocketEvent&, const MessageEvent&) {
+    // then waits for. Still ahead of the handlers that do their work here (the notices, the
+    // delivery marks), so that the row's worker draws alongside the bubble's.
+    m_bag.push_back(events.subscribeMessagesAfterEarly(this, [this](const SocketEvent&, const MessageEvent&) {
         if (const std::function<void()> tell = std::exchange(m_comingRowLater, nullptr))
             tell();
     }));

@@ -563,6 +563,28 @@ TEST(SocketEventRouterTest, EarlyMessageHandlersAreToldFirstInTheirOrderAndTheRe
                                  "a3", "c3", "e3"}));
 }
 
+// A handler told after the early ones comes after each of them, even one subscribed later
+// (a chat opened after the list), and before every other handler, even one subscribed first.
+TEST(SocketEventRouterTest, AfterEarlyMessageHandlersComeBetweenTheEarlyOnesAndTheRest)
+{
+    SilentSource source;
+    SocketEventRouter router(source);
+    QObject context;
+    QStringList seen;
+    const auto named = [&](const char* name) {
+        return [&seen, name](const SocketEvent&, const MessageEvent&) { seen << QString::fromLatin1(name); };
+    };
+    router.subscribeMessages(&context, named("rest1"));
+    router.subscribeMessagesEarly(&context, named("early1"));
+    router.subscribeMessagesAfterEarly(&context, named("after1"));
+    router.subscribeMessages(&context, named("rest2"));
+    router.subscribeMessagesEarly(&context, named("early2"));
+    router.subscribeMessagesAfterEarly(&context, named("after2"));
+    router.route(SocketEvent{QStringLiteral("message:deleted"), JSONValue::object({{"id", "m"}, {"chatId", "c1"}}),
+                             std::nullopt});
+    EXPECT_EQ(seen, (QStringList{"early1", "early2", "after1", "after2", "rest1", "rest2"}));
+}
+
 TEST(SocketEventRouterTest, AMixedBurstOfFramesAndEventsIsHandedOnInArrivalOrder)
 {
     FramingSource source;

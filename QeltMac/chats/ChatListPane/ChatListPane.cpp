@@ -163,6 +163,7 @@ ChatListPane::ChatListPane(const ChatListContext& context, ChatListPaneState& pa
     connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
         restyleHeader();
         restyleList();
+        m_comingRowPlace = {};
         m_list->doItemsLayout();
         update();
     });
@@ -562,10 +563,22 @@ void ChatListPane::prepareLiveRow(const ChatSummary& chat)
         return;
     // Where it will stand once moved, as applyChange places it: the rows are all alike.
     const int to = m_model->moveTarget(from, ChatListRowRef::ofChat(chat), firstChatRow());
-    const QRect rect = m_list->visualRect(m_model->index(to));
+    const QRect rect = comingRowRect(to);
     if (!rect.intersects(m_list->viewport()->rect()))
         return;
     m_delegate->prepareRow(chat, rect, m_list->viewport()->devicePixelRatioF());
+}
+
+QRect ChatListPane::comingRowRect(int row)
+{
+    ComingRowPlace place{row, m_model->rowCount(), firstChatRow(), m_list->verticalScrollBar()->value(),
+                         m_list->viewport()->size(), {}};
+    // A place that no longer holds costs only the drawing: a paint takes it at its width alone.
+    if (place == m_comingRowPlace)
+        return m_comingRowPlace.rect;
+    place.rect = m_list->visualRect(m_model->index(row));
+    m_comingRowPlace = place;
+    return place.rect;
 }
 
 bool ChatListPane::applyChange(const ChatListChange& change)

@@ -225,6 +225,23 @@ private:
     qsizetype m_orderEditsFrom = 0;
     QTimer m_orderTimer;
     bool m_tracksValid = false;
+    // Where the last coming row stood, and what placed it: a conversation's next message
+    // lands on the same row, and Qt's measure of a row costs more than its drawing's start.
+    struct ComingRowPlace {
+        int row = -1;
+        int rows = 0;
+        int firstChat = 0;
+        int scroll = 0;
+        QSize viewport;
+        QRect rect;
+        friend bool operator==(const ComingRowPlace& a, const ComingRowPlace& b)
+        {
+            return a.row == b.row && a.rows == b.rows && a.firstChat == b.firstChat && a.scroll == b.scroll
+                   && a.viewport == b.viewport;
+        }
+    };
+    ComingRowPlace m_comingRowPlace;
+    QRect comingRowRect(int row);
     // What the rows were last taken from whole.
     struct TakenFrom {
         quint64 chatsRevision = 0;

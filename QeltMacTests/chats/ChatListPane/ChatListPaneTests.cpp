@@ -30,6 +30,7 @@
 #include <QtWidgets/QListView>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
 
@@ -1790,6 +1791,62 @@ TEST_F(LiveRowFixture, AWorkersImageMadeForAnythingElseThanWhatTheRowShowsIsNotU
         EXPECT_FALSE(pane->delegate()->hasPreparedRow());
         show();
         EXPECT_EQ(drawn, shot(published.id, c.paintedAt));
+    }
+}
+
+// A chat's next message comes to the row where its last one came: the worker draws it for
+// where that row stands by then, the pane resized or the list scrolled off it meanwhile.
+TEST_F(LiveRowFixture, ANextMessagesRowIsDrawnForWhereTheRowStandsThen)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile;
+        bool prepares;
+    };
+    const Case cases[] = {
+        {"nothing changed", nullptr, true},
+        {"the pane wider", [&] { pane->resize(pane->width() + 60, pane->height()); }, true},
+        {"the list scrolled off the row",
+         [&] {
+             QScrollBar* bar = pane->listView()->verticalScrollBar();
+             bar->setValue(bar->maximum());
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        show();
+        const qreal dpr = pane->listView()->viewport()->devicePixelRatioF();
+        const ChatSummary first = newMessage(chats[4]);
+        prepareAndPublish(first, first, dpr);
+        shot(first.id, dpr);
+        ASSERT_TRUE(pane->delegate()->drawsFromImage(first.id));
+        if (c.meanwhile)
+            c.meanwhile();
+        QCoreApplication::processEvents();
+        ASSERT_GT(pane->listView()->verticalScrollBar()->maximum(), 0);
+        ChatSummary next = first;
+        next.lastText = QStringLiteral("И ещё одно, чуть позже");
+        next.lastMessageId = QStringLiteral("live-next");
+        next.lastAt = Date::fromMilliseconds(now.milliseconds() + 1000);
+        next.unread += 1;
+        Q_EMIT list.liveRowComing(next);
+        EXPECT_EQ(pane->delegate()->hasPreparedRow(), c.prepares);
+        if (!c.prepares)
+            continue;
+        pane->delegate()->drainWorker();
+        for (ChatSummary& chat : chats)
+            if (chat.id == next.id)
+                chat = next;
+        list.setChats(chats);
+        const QImage drawn = shot(next.id, dpr);
+        EXPECT_TRUE(pane->delegate()->drawsFromImage(next.id));
+        // As a fresh pane of that size draws it.
+        const QSize size = pane->size();
+        show();
+        pane->resize(size);
+        EXPECT_EQ(drawn, shot(next.id, dpr));
     }
 }
 
