@@ -236,6 +236,10 @@ unsigned long Input::windowOf(int pid, int x, int y, int width, int height)
     search.searchmask = SEARCH_PID | SEARCH_ONLYVISIBLE;
     Window* found = nullptr;
     unsigned int count = 0;
+    // The search walks the whole window tree; a window that goes meanwhile (a call's windows
+    // closing) fails its queries, and libxdo's walk then frees a child list twice. With the
+    // server held, the tree stands still for the walk.
+    XGrabServer(m_xdo->xdpy);
     xdo_search_windows(m_xdo, &search, &found, &count);
     const bool sized = width > 0 && height > 0;
     Window best = 0;
@@ -257,6 +261,8 @@ unsigned long Input::windowOf(int pid, int x, int y, int width, int height)
             bestScore = score;
         }
     }
+    XUngrabServer(m_xdo->xdpy);
+    XFlush(m_xdo->xdpy);
     free(found);
     return best;
 }
