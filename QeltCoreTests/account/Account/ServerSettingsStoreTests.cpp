@@ -23,6 +23,15 @@ protected:
         router = std::make_unique<SocketEventRouter>(*socket);
         return std::make_unique<ServerSettingsStore>(*client, router->settingsEvents());
     }
+    // A 4 KiB picture file in the test's folder; empty when it cannot be written.
+    QString writePicture()
+    {
+        const QString picture = folder.filePath(QStringLiteral("picture.jpg"));
+        QFile file(picture);
+        if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(4096, 'j')) != 4096)
+            return {};
+        return picture;
+    }
     std::unique_ptr<SocketEventRouter> router;
 };
 
@@ -201,11 +210,8 @@ TEST_F(ServerSettingsStoreTest, CommittingTheLifetimeAnswersTheToast)
 TEST_F(ServerSettingsStoreTest, UploadsTheHeritagePicture)
 {
     ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
-    const QString picture = folder.filePath(QStringLiteral("picture.jpg"));
-    QFile file(picture);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(4096, 'j'));
-    file.close();
+    const QString picture = writePicture();
+    ASSERT_FALSE(picture.isEmpty());
     const auto store = makeStore();
 
     const std::optional<QString> url = runTask(store->uploadHeritage(picture));
@@ -230,11 +236,8 @@ TEST_F(ServerSettingsStoreTest, UploadsTheHeritagePicture)
 TEST_F(ServerSettingsStoreTest, AnUploadWhoseAccountEndsWhileThePictureIsReadSendsNothing)
 {
     ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
-    const QString picture = folder.filePath(QStringLiteral("picture.jpg"));
-    QFile file(picture);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(4096, 'j'));
-    file.close();
+    const QString picture = writePicture();
+    ASSERT_FALSE(picture.isEmpty());
     const auto store = makeStore();
     AccountLifetime::Owner scope;
     store->followAccount(scope.lifetime());
