@@ -68,12 +68,6 @@ std::optional<QUrl> mediaImageRequest(const Attachment& attachment, const ImageD
     return cached && cached(*full) ? full : preview;
 }
 
-QHash<QString, double>& localMediaRatios()
-{
-    static QHash<QString, double> ratios;
-    return ratios;
-}
-
 MediaImageLoader::MediaImageLoader(MediaFiles& files, ImageDataCached cached, QObject* parent)
     : QObject(parent)
     , m_files(files)

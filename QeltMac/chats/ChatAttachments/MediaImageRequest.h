@@ -1,7 +1,6 @@
 #pragma once
 // Which address the picture of an image attachment loads: the full picture when its
-// data are already on disk, else the preview; and the ratios of local pictures,
-// remembered for this run only. Pictures load only from the server's own origin (or
+// data are already on disk, else the preview. Pictures load only from the server's own origin (or
 // from this device's files), and the bearer token goes only there.
 
 #include "ChatFeed/MessageAttachments.h"
@@ -10,7 +9,6 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QCache>
-#include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
@@ -40,9 +38,6 @@ bool isServerMediaAddress(const QUrl& url, const QUrl& server);
 std::optional<QByteArray> mediaAuthorization(const QUrl& url, const std::optional<QString>& accessToken);
 std::optional<QByteArray> mediaAuthorization(const QUrl& url, const std::optional<QString>& accessToken,
                                              const QUrl& server);
-
-// Width over height of "file://" pictures; main thread only, never saved.
-QHash<QString, double>& localMediaRatios();
 
 // The feed's pictures: the address from mediaImageRequest, fetched into the disk cache
 // and decoded to a bounded size through the media files (which hold the address,

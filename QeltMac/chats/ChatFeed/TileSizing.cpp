@@ -5,18 +5,17 @@
 #include <algorithm>
 #include <cmath>
 
-namespace qelt::TileSizing {
+namespace qelt {
 
-namespace {
-
-// Never saved: a local file's ratio is learned again after a restart.
-QHash<QString, double>& localRatios()
+QHash<QString, double>& localMediaRatios()
 {
     static QHash<QString, double> table;
     return table;
 }
 
-} // namespace
+} // namespace qelt
+
+namespace qelt::TileSizing {
 
 std::optional<double> tileRatio(const Attachment& attachment, MediaRatios* ratios)
 {
@@ -27,7 +26,7 @@ std::optional<double> tileRatio(const Attachment& attachment, MediaRatios* ratio
 
 std::optional<double> storedRatio(const QString& address, MediaRatios* ratios)
 {
-    const auto& local = localRatios();
+    const auto& local = localMediaRatios();
     if (const auto it = local.constFind(address); it != local.constEnd())
         return *it;
     return ratios ? ratios->ratio(address) : std::nullopt;
@@ -38,7 +37,7 @@ void rememberRatio(double ratio, const QString& address, MediaRatios* ratios)
     if (!std::isfinite(ratio) || ratio <= 0)
         return;
     if (address.startsWith(Attachment::localFilePrefix))
-        localRatios().insert(address, ratio);
+        localMediaRatios().insert(address, ratio);
     else if (ratios)
         ratios->set(ratio, address);
 }

@@ -9,10 +9,19 @@
 #include "Chats/Attachment.h"
 #include "Media/MediaRatios.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QSizeF>
 #include <QtCore/QString>
 
 #include <optional>
+
+namespace qelt {
+
+// Width over height of "file://" pictures, for this run only: never saved, so a local
+// file's ratio is learned again after a restart.
+QHash<QString, double>& localMediaRatios();
+
+} // namespace qelt
 
 namespace qelt::TileSizing {
 

@@ -91,6 +91,9 @@ TEST(TileSizing, LocalRatiosLiveOnlyInMemoryRemoteOnesOutliveARestart)
         TileSizing::rememberRatio(1.25, "https://h/restart-remote.jpg", &store);
         EXPECT_EQ(store.ratio("file:///tmp/restart-local.jpg"), std::nullopt); // never handed to the store
         EXPECT_EQ(TileSizing::storedRatio("file:///tmp/restart-local.jpg", &store), 0.75);
+        // The process-wide table of local ratios is the one the tiles keep.
+        EXPECT_EQ(localMediaRatios().value(QStringLiteral("file:///tmp/restart-local.jpg")), 0.75);
+        EXPECT_FALSE(localMediaRatios().contains(QStringLiteral("https://h/restart-remote.jpg")));
         store.flush();
     }
     MediaRatioStore relaunched(path, 10);

@@ -1,4 +1,5 @@
 #include "ChatAttachments/MediaImageRequest.h"
+#include "ChatFeed/TileSizing.h"
 #include "Recipients/SystemRecipient066.h"
 
 #include "Api/AppConfig.h"
