@@ -60,8 +60,7 @@ std::optional<ChannelMedia> ChannelMedia::fromJSON(const JSONValue& json)
     ChannelMedia media;
     media.kind = *kind;
     media.url = *url;
-    if (json["thumbUrl"].kind() == JSONValue::Kind::String)
-        media.thumbUrl = json["thumbUrl"].nonEmptyString();
+    media.thumbUrl = json["thumbUrl"].nonEmptyString();
     media.width = PostMedia::dimension(json["width"]);
     media.height = PostMedia::dimension(json["height"]);
     media.durationMs = PostMedia::dimension(json["durationMs"]);

@@ -138,6 +138,11 @@ TEST(ChannelMedia, ReaderKindsAndNumbers)
     EXPECT_FALSE(item->height || item->thumbUrl);
     EXPECT_EQ(item->durationMs, 1500);
     EXPECT_EQ(item->jsonValue(), json(R"({"kind": "video", "url": "/v", "width": 640, "durationMs": 1500})"));
+    // The preview's address is read as text, as the address itself is.
+    const auto numbered = ChannelMedia::fromJSON(json(R"({"kind": "image", "url": 17, "thumbUrl": 18})"));
+    ASSERT_TRUE(numbered);
+    EXPECT_EQ(numbered->url, "17");
+    EXPECT_EQ(numbered->thumbUrl, QStringLiteral("18"));
 }
 
 TEST(ChannelMedia, ATextualSizeIsAWholeDecimalNumberOnceSpacesAndTabsAreTrimmed)
