@@ -1,8 +1,8 @@
 // Renders the login window, the main window, the chat list (light and dark, the
-// archive, the empty list, the filter panel) beside an open chat, the open chat alone in
-// a narrow window, the search window (with recent queries, and with results) and the
-// chat list in each preset theme family of the server, light and dark, to PNG files, so
-// that a reviewer can look at them:
+// archive, the user's channels, the empty list, the filter panel) beside an open chat,
+// the open chat alone in a narrow window, the search window (with recent queries, and
+// with results) and the chat list in each preset theme family of the server, light and
+// dark, to PNG files, so that a reviewer can look at them:
 // MainWindowShots <folder>. Nothing is sent anywhere: the session talks to an
 // address where nothing listens, the search window to canned answers.
 
@@ -123,6 +123,43 @@ std::vector<qelt::ChatSummary> shotChats(qelt::Date now)
     shop.archived = true;
     return chats;
 }
+
+// The user's own channels: one pinned and muted with a post of this morning, one with
+// nothing posted yet, one without a date at all.
+class ShotChannels final : public qelt::ChatListChannels {
+public:
+    explicit ShotChannels(qelt::Date now)
+    {
+        qelt::ListChannel news;
+        news.id = QStringLiteral("news");
+        news.name = QStringLiteral("Новости семьи");
+        news.slug = QStringLiteral("family_news");
+        news.pinned = true;
+        news.muted = true;
+        news.lastPost = qelt::ListChannelPost{QStringLiteral("p1"), QStringLiteral("Фотографии с юбилея бабушки уже в альбоме"),
+                                              qelt::Date::fromMilliseconds(now.milliseconds() - 40 * 60'000)};
+        qelt::ListChannel dacha;
+        dacha.id = QStringLiteral("dacha");
+        dacha.name = QStringLiteral("Дачные советы");
+        dacha.slug = QStringLiteral("dacha_tips");
+        dacha.createdAt = qelt::Date::fromMilliseconds(now.milliseconds() - 60 * 24 * 2 * 60'000);
+        qelt::ListChannel quiet;
+        quiet.id = QStringLiteral("quiet");
+        quiet.name = QStringLiteral("Рецепты");
+        quiet.slug = QStringLiteral("recipes");
+        quiet.muted = true;
+        m_mine = {news, dacha, quiet};
+    }
+    const std::vector<qelt::ListChannel>& mine() const override { return m_mine; }
+    const QSet<QString>& rowsInFlight() const override { return m_inFlight; }
+    void setVisible(bool) override {}
+    void refreshSoon() override {}
+    QCoro::Task<std::optional<QString>> perform(qelt::ChannelSwipeAction, QString) override { co_return std::nullopt; }
+
+private:
+    std::vector<qelt::ListChannel> m_mine;
+    QSet<QString> m_inFlight;
+};
 
 // Canned answers for the search window's pictures: people and message hits.
 class CannedExchange final : public qelt::HTTPExchangePort {
@@ -409,6 +446,8 @@ int main(int argc, char** argv)
             qelt::ChatListPaneState& paneState = window.paneState;
             qelt::MainView& main = window.main;
             ShotList& list = window.list;
+            // Kept to the end of the shots: a pane let go follows its channels until it goes.
+            ShotChannels ownChannels(window.now);
             auto shot = [&](const QString& what) {
                 const QString file = folder.filePath(QStringLiteral("chatlist-%1-%2.png").arg(what, QLatin1String(name)));
                 failures += !shoot(main, file);
@@ -427,6 +466,18 @@ int main(int argc, char** argv)
                 main.setChatListPane([&] { return new qelt::ChatListPane(context, paneState); });
                 shot(QStringLiteral("decorated"));
                 qelt::AvatarDecorationSource::handTo(main, nullptr);
+                main.setChatListPane([&] { return new qelt::ChatListPane(context, paneState); });
+            }
+            {
+                // The user's channels among the chats, drawn as the channel catalog draws them,
+                // then alone under the "Каналы" filter.
+                context.channels = &ownChannels;
+                main.setChatListPane([&] { return new qelt::ChatListPane(context, paneState); });
+                shot(QStringLiteral("channels"));
+                state.setChatFilter(qelt::ChatFilter::channels);
+                shot(QStringLiteral("channels-only"));
+                state.setChatFilter(qelt::ChatFilter::all);
+                context.channels = &window.channels;
                 main.setChatListPane([&] { return new qelt::ChatListPane(context, paneState); });
             }
             paneState.setInArchive(true);

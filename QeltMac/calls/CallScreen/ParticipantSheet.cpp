@@ -7,9 +7,11 @@
 #include "CallViews/CallAvatar.h"
 #include "CallViews/CallViewColors.h"
 #include "CallViews/PressDimStyle.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtGui/QAccessible>
 #include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMessageBox>
@@ -105,6 +107,11 @@ ParticipantSheet::ParticipantSheet(CallUI::ScreenModel::Tile tile, LinkGrade lin
             m_actions.onClose();
     });
     m_avatar = new CallAvatarWidget(CallAvatar{m_tile.avatarUrl, m_tile.name, headAvatarRadius, colors().avatar, 2}, this);
+    // The header paints the name; this empty element over it names it as a heading.
+    m_nameMark = new QWidget(this);
+    m_nameMark->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAccessibleLeaf(m_nameMark, QAccessible::Heading);
+    m_nameMark->setAccessibleName(m_tile.name);
 
     auto* scroll = plainScrollArea(this);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -160,6 +167,7 @@ void ParticipantSheet::setTile(CallUI::ScreenModel::Tile tile)
     m_tile = std::move(tile);
     m_avatar->setAvatar(CallAvatar{m_tile.avatarUrl, m_tile.name, headAvatarRadius, colors().avatar, 2});
     setAccessibleName(m_tile.name);
+    m_nameMark->setAccessibleName(m_tile.name);
     arrangeHeader();
     update();
 }
@@ -246,24 +254,29 @@ void ParticipantSheet::arrangeHeader()
     const int middle = int(headTop) + (header - int(headTop) - int(headBottom)) / 2;
     m_close->move(int(headLead), middle - headClose / 2);
     m_avatar->move(int(headLead) + headClose + int(headSpacing), middle - m_avatar->height() / 2);
+    m_nameMark->setGeometry(nameRect().toAlignedRect());
     if (auto* scroll = findChild<QScrollArea*>(QStringLiteral("participantRows")))
         scroll->setGeometry(0, header, width(), std::max(0, height() - header));
 }
 
 void ParticipantSheet::resizeEvent(QResizeEvent*) { arrangeHeader(); }
 
+QRectF ParticipantSheet::nameRect() const
+{
+    const double x = headLead + headClose + headSpacing + 2 * headAvatarRadius + headSpacing;
+    const double textWidth = std::max(0.0, width() - x - headTrail);
+    const double nameHeight = nameBlock(m_tile).height(textWidth);
+    const int header = headerHeight();
+    const double middle = headTop + (header - headTop - headBottom) / 2;
+    return {x, middle - nameHeight / 2, textWidth, nameHeight};
+}
+
 void ParticipantSheet::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), colors().sheet);
-    const double x = headLead + headClose + headSpacing + 2 * headAvatarRadius + headSpacing;
-    const double textWidth = std::max(0.0, width() - x - headTrail);
-    const CallTextBlock name = nameBlock(m_tile);
-    const double nameHeight = name.height(textWidth);
-    const int header = headerHeight();
-    const double middle = headTop + (header - headTop - headBottom) / 2;
-    name.paint(painter, QRectF(x, middle - nameHeight / 2, textWidth, nameHeight));
+    nameBlock(m_tile).paint(painter, nameRect());
 }
 
 } // namespace qelt

@@ -55,6 +55,8 @@ public:
     bool confirmRemoval() const;
     // The name in the header, cut after two lines.
     QStringList headerLines() const;
+    // The header's name as assistive technology reads it: a heading over the painted text.
+    QWidget* nameElement() const { return m_nameMark; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -64,12 +66,15 @@ private:
     void askRemoval();
     void arrangeHeader();
     int headerHeight() const;
+    // Where the header's name is painted.
+    QRectF nameRect() const;
 
     CallUI::ScreenModel::Tile m_tile;
     LinkGrade m_link;
     Actions m_actions;
     CallSymbolButton* m_close;
     CallAvatarWidget* m_avatar;
+    QWidget* m_nameMark;
     QVBoxLayout* m_rows;
     QWidget* m_linkRow = nullptr;
     // Cleared by the box's own going: a child, it goes inside this sheet's destructor, where

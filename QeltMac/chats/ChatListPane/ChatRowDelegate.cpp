@@ -6,6 +6,7 @@
 #include "ChatListSync/ChatsTabLayout.h"
 #include "Dates/HumanDate.h"
 #include "MainState/MainState.h"
+#include "ViewKit/ChannelRow.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/PaintCache.h"
@@ -269,6 +270,7 @@ void ChatRowDelegate::invalidate()
     m_drawing.drop();
     m_drawingFor.reset();
     m_pictures.invalidate();
+    m_channelRow.invalidate();
     m_stamps.clear();
     m_stampsUntil = 0;
 }
@@ -299,6 +301,7 @@ const ChatRowDelegate::Looks& ChatRowDelegate::looks() const
     l.lineAscent = line.ascent();
     l.rowHeight = ChatRowMetrics::rowHeight(theme.textScale());
     l.archiveRowHeight = ChatRowMetrics::archiveRowHeight();
+    l.channelRowHeight = m_channelRow.height();
     m_looks = l;
     return *m_looks;
 }
@@ -325,8 +328,12 @@ std::shared_ptr<const ChatRowDelegate::WorkerLooks> ChatRowDelegate::workerLooks
 QSize ChatRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     // Asked for every row at each layout of the list: the heights are the looks'.
-    const bool archive = index.data(ChatListModel::kindRole).toInt() == int(ChatListRow::Kind::archive);
-    return {option.rect.width(), archive ? looks().archiveRowHeight : looks().rowHeight};
+    switch (ChatListRow::Kind(index.data(ChatListModel::kindRole).toInt())) {
+    case ChatListRow::Kind::archive: return {option.rect.width(), looks().archiveRowHeight};
+    case ChatListRow::Kind::channel: return {option.rect.width(), looks().channelRowHeight};
+    case ChatListRow::Kind::chat: break;
+    }
+    return {option.rect.width(), looks().rowHeight};
 }
 
 QString ChatRowDelegate::stampText(const std::optional<Date>& at) const
@@ -544,8 +551,17 @@ void ChatRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const QRectF box = rowBox(QRectF(option.rect));
-    const bool hover = option.state & QStyle::State_MouseOver;
     const bool selected = isSelected(*row);
+    if (row->kind == ChatListRow::Kind::channel) {
+        // The channel row lies on its own ground: the selection's, else none, hovered or not.
+        m_plateCopied = false;
+        paintChannel(p, box.toRect(), row->channel, selected);
+        if (RowKeys::showsFocus(option))
+            RowKeys::paintFocus(p, box, ChannelRowPainter::kCorner);
+        p.restore();
+        return;
+    }
+    const bool hover = option.state & QStyle::State_MouseOver;
     // Only a row with a plate, or one the worker draws or drew, asks where it stands.
     const bool drawn = row->kind == ChatListRow::Kind::chat
                        && ((m_drawingFor && m_drawingFor->id == row->chat.id) || m_drawnRows.contains(row->chat.id));
@@ -554,7 +570,7 @@ void ChatRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     switch (row->kind) {
     case ChatListRow::Kind::archive: paintArchive(p, box, *row); break;
     case ChatListRow::Kind::chat: paintChat(p, box, row->chat, drawn ? place : RowPlace{}); break;
-    case ChatListRow::Kind::channel: paintChannel(p, box, row->channel); break;
+    case ChatListRow::Kind::channel: break;
     }
     if (RowKeys::showsFocus(option))
         RowKeys::paintFocus(p, box, ChatRowMetrics::kCorner);
@@ -1333,40 +1349,11 @@ void ChatRowDelegate::paintChat(QPainter& p, const QRectF& box, const ChatSummar
     }
 }
 
-void ChatRowDelegate::paintChannel(QPainter& p, const QRectF& box, const ListChannel& channel) const
+void ChatRowDelegate::paintChannel(QPainter& p, const QRect& ground, const ListChannel& channel, bool selected) const
 {
-    const KitColors& colors = ViewTheme::current().colors();
-    const Looks& l = looks();
-    const QRectF inner = box.adjusted(ChatRowMetrics::kPadX, ChatRowMetrics::kPadY, -ChatRowMetrics::kPadX,
-                                      -ChatRowMetrics::kPadY);
-    const QRectF avatarFrame(inner.left(), inner.center().y() - ChatRowMetrics::kAvatarFrame / 2.0,
-                             ChatRowMetrics::kAvatarFrame, ChatRowMetrics::kAvatarFrame);
-    UserAvatarInput avatar;
-    avatar.radius = ChatRowMetrics::kAvatarRadius;
-    avatar.url = channel.avatarUrl;
-    avatar.fallbackSystemImage = QStringLiteral("megaphone");
-    avatar.colorUserID = channel.id;
-    paintAvatar(p, avatarFrame, avatar, QStringLiteral("channel|") + channel.id);
-
-    const double left = avatarFrame.right() + ChatRowMetrics::kSpacing;
-    const double right = inner.right();
-    const double top = inner.center().y() - (l.nameHeight + 3 + l.lineHeight) / 2;
-    const double lineCenter = top + l.nameHeight + 3 + l.lineHeight / 2;
-    const double marksLeft = paintMarks(p, right, lineCenter, false, channel.muted, channel.pinned, std::nullopt, false);
-    // The last post's time (else the creation's) as a chat's: the name gives way to it.
-    double nameRight = right;
-    const QString stamp = stampText(channel.activity());
-    if (!stamp.isEmpty()) {
-        const QFontMetricsF metrics(l.stamp);
-        const double width = metrics.horizontalAdvance(stamp);
-        p.setFont(l.stamp);
-        p.setPen(l.meta);
-        p.drawText(QPointF(right - width, top + l.nameAscent), stamp);
-        nameRight = right - width - 6;
-    }
-    drawElided(p, l.name, colors.text, channel.name, left, top + l.nameAscent, std::max(0.0, nameRight - left));
-    drawElided(p, l.line, l.meta, channel.preview(), left, top + l.nameHeight + 3 + l.lineAscent,
-               std::max(0.0, marksLeft - left));
+    m_channelRow.paint(p, ground,
+                       {channel.id, channel.name, channel.preview(), stampText(channel.activity()), channel.avatarUrl,
+                        channel.muted, channel.pinned, selected});
 }
 
 void ChatRowDelegate::paintArchive(QPainter& p, const QRectF& box, const ChatListRow& row) const

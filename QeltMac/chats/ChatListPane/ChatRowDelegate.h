@@ -1,7 +1,8 @@
 #pragma once
 // Paints the rows of the chat list: a chat (avatar, name, stamp, ticks, prefix, kind
-// icon and text or the typing line, marks and counter), a channel, and the archive
-// entry. Every row has the same height, so the list view lays out 5,000 rows at once.
+// icon and text or the typing line, marks and counter), a channel (as the channel
+// catalog draws it), and the archive entry. The rows of a kind have one height, so the
+// list view lays out 5,000 rows at once.
 // What depends on the moment (the stamp, the typing line, the selection) is read
 // when the row is painted.
 
@@ -9,6 +10,7 @@
 #include "ChatListPane/ChatListRules.h"
 
 #include "ChatListSync/ChatRowColors.h"
+#include "ViewKit/ChannelRow.h"
 #include "ViewKit/OffThreadDrawing.h"
 #include "ViewKit/PaintCache.h"
 #include "ViewKit/RowAvatarDecorations.h"
@@ -191,7 +193,7 @@ private:
         QColor meta, accent;
         QFont name, line, lineBold, typing, stamp, stampUnread, badge, countRegular, countBold;
         double nameHeight = 0, nameAscent = 0, lineHeight = 0, lineAscent = 0;
-        int rowHeight = 0, archiveRowHeight = 0;
+        int rowHeight = 0, archiveRowHeight = 0, channelRowHeight = 0;
     };
     const Looks& looks() const;
     // The looks with fonts of their own and the theme's colours the row's texts take, for
@@ -249,7 +251,8 @@ private:
     // column and lines with room for their ink.
     static QRect imageRect(const Looks& l, const QSizeF& rect, qreal dpr);
     void paintChat(QPainter& p, const QRectF& box, const ChatSummary& chat, const RowPlace& place) const;
-    void paintChannel(QPainter& p, const QRectF& box, const ListChannel& channel) const;
+    // A channel as the channel catalog draws it, on the selection's ground when open.
+    void paintChannel(QPainter& p, const QRect& ground, const ListChannel& channel, bool selected) const;
     void paintArchive(QPainter& p, const QRectF& box, const ChatListRow& row) const;
 
     // A chat row's texts, laid out once for its content and width: repainting the same
@@ -358,6 +361,7 @@ private:
     mutable QHash<QString, ChatTexts> m_texts;
     mutable std::optional<Looks> m_looks;
     RowPictures m_pictures;
+    ChannelRowPainter m_channelRow{m_pictures};
     QPointer<const RowAvatarDecorations> m_decorations;
     mutable QHash<qint64, QString> m_stamps;
     mutable qint64 m_stampsUntil = 0;

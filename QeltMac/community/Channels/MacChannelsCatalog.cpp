@@ -5,7 +5,6 @@
 #include "Dates/HumanDate.h"
 #include "MainState/MainState.h"
 #include "ViewKit/FormControls.h"
-#include "ViewKit/KitIcons.h"
 #include "ViewKit/SheetParts.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -93,17 +92,8 @@ void ChannelRowDelegate::spin()
 
 void ChannelRowDelegate::takeTheme()
 {
-    const ViewTheme& theme = ViewTheme::current();
-    m_fonts.name = theme.styleFont(KitTextStyle::body, QFont::Bold);
-    m_fonts.preview = theme.styleFont(KitTextStyle::callout);
-    m_fonts.caption = theme.styleFont(KitTextStyle::caption);
-    m_fonts.initial = theme.styleFont(KitTextStyle::headline);
-    m_fonts.nameMetrics = QFontMetrics(m_fonts.name);
-    m_fonts.previewMetrics = QFontMetrics(m_fonts.preview);
-    m_fonts.captionMetrics = QFontMetrics(m_fonts.caption);
     m_pictures.invalidate();
-    m_texts.clear();
-    m_badge = QImage();
+    m_row.invalidate();
 }
 
 QString ChannelRowDelegate::stamp(const VamoChannel& channel, Date now)
@@ -115,121 +105,29 @@ QString ChannelRowDelegate::stamp(const VamoChannel& channel, Date now)
 QSize ChannelRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     Q_UNUSED(index);
-    // Padded 8 inside its rounded ground, the rows 8 apart (half of it above, half below).
-    const int text = m_fonts.nameMetrics.height() + kLineGap + m_fonts.previewMetrics.height();
-    return QSize(option.rect.width(), std::max(48, text) + 2 * kPadding + 8);
-}
-
-const ChannelRowDelegate::RowTexts& ChannelRowDelegate::textsOf(const VamoChannel& channel, const QString& time,
-                                                               int nameWidth) const
-{
-    auto it = m_texts.find(channel.id);
-    if (it != m_texts.end() && it->width == nameWidth && it->name == channel.name && it->time == time)
-        if (const QString preview = channel.preview(); it->preview == preview)
-            return *it;
-    if (it == m_texts.end() && m_texts.size() >= kKeptRows)
-        m_texts.clear();
-    RowTexts texts;
-    texts.width = nameWidth;
-    texts.name = channel.name;
-    texts.preview = channel.preview();
-    texts.time = time;
-    const auto laid = [](const QString& text, const QFont& font) {
-        QStaticText out(text);
-        out.setTextFormat(Qt::PlainText);
-        out.prepare(QTransform(), font);
-        return out;
-    };
-    texts.nameText = laid(m_fonts.nameMetrics.elidedText(texts.name, Qt::ElideRight, nameWidth), m_fonts.name);
-    texts.previewText =
-        laid(m_fonts.previewMetrics.elidedText(texts.preview.simplified(), Qt::ElideRight, nameWidth), m_fonts.preview);
-    texts.timeText = laid(time, m_fonts.caption);
-    return *m_texts.insert(channel.id, std::move(texts));
-}
-
-const QImage& ChannelRowDelegate::badge(qreal dpr) const
-{
-    if (m_badge.isNull() || m_badge.devicePixelRatio() != dpr) {
-        const KitColors& colors = ViewTheme::current().colors();
-        m_badge = QImage(QSize(int(std::ceil(18 * dpr)), int(std::ceil(18 * dpr))), QImage::Format_ARGB32_Premultiplied);
-        m_badge.setDevicePixelRatio(dpr);
-        m_badge.fill(Qt::transparent);
-        QPainter p(&m_badge);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(withOpacity(colors.card, 0.9));
-        p.drawEllipse(QRectF(0, 0, 18, 18));
-        KitIcons::paint(p, QStringLiteral("megaphone.fill"), QRectF(3, 3, 12, 12), colors.text);
-    }
-    return m_badge;
+    // The rows 8 apart: half of it above, half below.
+    return QSize(option.rect.width(), m_row.height() + 8);
 }
 
 void ChannelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const KitColors& colors = ViewTheme::current().colors();
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
     const QRect row = option.rect.adjusted(0, 4, 0, -4);
     // The row's channel read in place: no copy per paint.
     const auto* model = qobject_cast<const ChannelListModel*>(index.model());
     if (!model || index.row() >= int(model->channels().size())) {
         // The next page on its way: a spinner under the rows.
-        paintSpinner(*painter, QRectF(row).center(), 4, 8, 1.6, m_spinStep, colors.textSecondary);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        paintSpinner(*painter, QRectF(row).center(), 4, 8, 1.6, m_spinStep, ViewTheme::current().colors().textSecondary);
         if (!m_spin.isActive())
             m_spin.start();
         painter->restore();
         return;
     }
     const VamoChannel& channel = model->channels()[std::size_t(index.row())];
-    if (option.state & QStyle::State_Selected) {
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(colors.selection);
-        painter->drawRoundedRect(row, 10, 10);
-    }
-    // Avatar: the channel's picture, else the avatar of a chat that is not a person's; the
-    // megaphone badge flush with its bottom-left corner.
-    const QRect avatar(row.left() + kPadding, row.center().y() - 24, 48, 48);
-    const UserAvatarInput input =
-        chatAvatarInput({std::nullopt, channel.name, channel.avatarUrl, false, kAvatarRadius, std::nullopt});
-    // Every disc without a photo is the same picture; a channel's photo is kept by its address.
-    m_pictures.paintAvatar(*painter, QRectF(avatar), input, QStringLiteral("channel-avatar"));
-    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    painter->drawImage(QPointF(avatar.left(), avatar.top() + avatar.height() - 18), badge(dpr));
-
-    const QString& time = model->stampAt(index.row());
-    const int timeWidth = m_fonts.captionMetrics.horizontalAdvance(time);
-    const int right = row.right() - kPadding;
-    const int textLeft = avatar.right() + 12;
-    const int marksWidth = (channel.pinned ? 16 : 0) + (channel.muted ? 16 : 0);
-    // The row's 12 on either side of the flexible space of at least 4.
-    const int textRight = right - std::max(timeWidth, marksWidth) - (12 + 4 + 12);
-    const int nameHeight = m_fonts.nameMetrics.height();
-    const int previewHeight = m_fonts.previewMetrics.height();
-    const int top = row.center().y() - (nameHeight + kLineGap + previewHeight) / 2;
-    const RowTexts& texts = textsOf(channel, time, textRight - textLeft);
-    // A static text is drawn in the painter's font: one unlike its own lays it out again,
-    // in the wrong font, on every paint.
-    painter->setPen(colors.text);
-    painter->setFont(m_fonts.name);
-    painter->drawStaticText(QPointF(textLeft, top), texts.nameText);
-    painter->setPen(colors.textSecondary);
-    painter->setFont(m_fonts.preview);
-    painter->drawStaticText(QPointF(textLeft, top + nameHeight + kLineGap), texts.previewText);
-    painter->setFont(m_fonts.caption);
-    painter->drawStaticText(QPointF(right - timeWidth, top + (nameHeight - m_fonts.captionMetrics.height()) / 2.0),
-                            texts.timeText);
-    int markRight = right;
-    // The stamp and the marks are one column centred on the row: without a stamp the
-    // marks stand alone at its middle.
-    const int markTop = time.isEmpty() ? row.center().y() - 6 : top + nameHeight + kLineGap;
-    if (channel.pinned) {
-        m_pictures.paintIcon(*painter, QStringLiteral("pin.fill"), QRectF(markRight - 12, markTop, 12, 12), colors.primary);
-        markRight -= 16;
-    }
-    if (channel.muted)
-        m_pictures.paintIcon(*painter, QStringLiteral("bell.slash.fill"), QRectF(markRight - 12, markTop, 12, 12),
-                             colors.textSecondary);
-    painter->restore();
+    m_row.paint(*painter, row,
+                {channel.id, channel.name, channel.preview(), model->stampAt(index.row()), channel.avatarUrl,
+                 channel.muted, channel.pinned, bool(option.state & QStyle::State_Selected)});
 }
 
 MacChannelsCatalog::MacChannelsCatalog(ChannelCatalog& catalog, MainState& state, QWidget* parent)

@@ -4,13 +4,11 @@
 // A row opens its channel. Rows are painted by ChannelRowDelegate.
 
 #include "Feed/VamoChannel.h"
+#include "ViewKit/ChannelRow.h"
 #include "ViewKit/RowPictures.h"
 
 #include <QtCore/QAbstractListModel>
-#include <QtCore/QHash>
 #include <QtCore/QTimer>
-#include <QtGui/QImage>
-#include <QtGui/QStaticText>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QStyledItemDelegate>
 
@@ -46,19 +44,12 @@ private:
     bool m_loadingMore = false;
 };
 
-// One channel as a row: avatar (the channel's picture, else a group chat's) with the channel
-// badge, name, preview, the time and the mute and pin marks; the row after the list while a
-// next page loads is a spinner. What a row draws again and
-// again is drawn once: the avatar's circle, the badge, and each row's texts laid out for
-// its width until they change.
+// The catalog's rows: each channel as the shared channel row, selected with the view's
+// selection, inside the list's 4-point insets; the row after the list while a next page
+// loads is a spinner.
 class ChannelRowDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    static constexpr double kAvatarRadius = 24;
-    static constexpr int kPadding = 8, kLineGap = 4;
-    // Rows whose laid-out texts are kept before they are made again from the start.
-    static constexpr int kKeptRows = 4096;
-
     // A list view as the parent gets repainted when an avatar's picture arrives.
     explicit ChannelRowDelegate(QObject* parent = nullptr);
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -67,25 +58,10 @@ public:
     static QString stamp(const VamoChannel& channel, Date now);
 
 private:
-    // The row's fonts and their metrics, made again when the theme changes.
-    struct Fonts {
-        QFont name, preview, caption, initial;
-        QFontMetrics nameMetrics{QFont()}, previewMetrics{QFont()}, captionMetrics{QFont()};
-    };
-    // One row's texts as laid out for a width.
-    struct RowTexts {
-        int width = -1;
-        QString name, preview, time;
-        QStaticText nameText, previewText, timeText;
-    };
     void takeTheme();
     void spin();
-    const RowTexts& textsOf(const VamoChannel& channel, const QString& time, int nameWidth) const;
-    const QImage& badge(qreal dpr) const;
-    Fonts m_fonts;
     RowPictures m_pictures;
-    mutable QHash<QString, RowTexts> m_texts;
-    mutable QImage m_badge;
+    ChannelRowPainter m_row{m_pictures};
     // Turns the spinner while the loading row is drawn.
     mutable QTimer m_spin;
     int m_spinStep = 0;

@@ -313,8 +313,13 @@ void EventDetailsView::fillRows()
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 1, 0, 1);
         line->setSpacing(10);
-        line->addWidget(new SymbolMark(symbol, colors.sectionTint, 20, 14, row), 0, Qt::AlignTop);
-        line->addWidget(plainLabel(text, KitTextStyle::body, std::nullopt, colors.text, row, true), 1);
+        QLabel* label = plainLabel(text, KitTextStyle::body, std::nullopt, colors.text, row, true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        // The symbol on the text's first line, by its baseline.
+        auto* mark = new SymbolMark(symbol, colors.sectionTint, 20, 14, row);
+        mark->standOnFirstBaseline(label->font(), 14);
+        line->addWidget(mark, 0, Qt::AlignTop);
+        line->addWidget(label, 1);
         blockRows->addWidget(row);
     };
     infoRow(QStringLiteral("calendar"), details->startsText(tz));

@@ -585,9 +585,13 @@ void PollDetailsView::fillRows()
         texts->addWidget(plainLabel(vote.userName, KitTextStyle::body, QFont::DemiBold, colors.text, row));
         auto* choice = new QHBoxLayout;
         choice->setSpacing(6);
-        choice->addWidget(new SymbolMark(QStringLiteral("checkmark.circle.fill"), colors.primary, 12, 12, row),
-                          0, Qt::AlignTop);
-        choice->addWidget(plainLabel(vote.optionText, KitTextStyle::subheadline, std::nullopt, choiceInk, row), 1);
+        QLabel* option = plainLabel(vote.optionText, KitTextStyle::subheadline, std::nullopt, choiceInk, row);
+        option->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        // The mark on the choice's first line, by its baseline.
+        auto* mark = new SymbolMark(QStringLiteral("checkmark.circle.fill"), colors.primary, 12, 12, row);
+        mark->standOnFirstBaseline(option->font(), 12);
+        choice->addWidget(mark, 0, Qt::AlignTop);
+        choice->addWidget(option, 1);
         texts->addLayout(choice);
         if (vote.createdAt)
             texts->addWidget(plainLabel(RuDateFormat::format(*vote.createdAt, u"d MMMM yyyy, HH:mm", tz),

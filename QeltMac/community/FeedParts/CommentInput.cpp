@@ -26,7 +26,6 @@ GrowingTextEdit::GrowingTextEdit(QWidget* parent) : QPlainTextEdit(parent)
     setPlaceholderText(FeedTexts::commentHint);
     // The hint goes when typing starts; a screen reader keeps the field's name.
     setAccessibleName(CommentInput::fieldName);
-    setFont(ViewTheme::current().styleFont(KitTextStyle::body));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTabChangesFocus(true);
     // The field's colours are those of the theme in force, the new theme's too.
@@ -39,8 +38,14 @@ GrowingTextEdit::GrowingTextEdit(QWidget* parent) : QPlainTextEdit(parent)
     };
     restyle();
     connect(&ViewTheme::current(), &ViewTheme::changed, this, restyle);
+    // The text follows the text scale while the comments are open, and the field its lines.
+    auto scale = [this] {
+        setFont(ViewTheme::current().styleFont(KitTextStyle::body));
+        fit();
+    };
+    scale();
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, scale);
     connect(document(), &QTextDocument::contentsChanged, this, &GrowingTextEdit::fit);
-    fit();
 }
 
 int GrowingTextEdit::shownLines() const

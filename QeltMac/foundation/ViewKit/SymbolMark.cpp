@@ -3,7 +3,11 @@
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 namespace qelt {
 
@@ -39,12 +43,28 @@ void SymbolMark::setWeight(KitIcons::Weight weight)
     update();
 }
 
+void SymbolMark::standOnFirstBaseline(const QFont& textFont, double symbolSize)
+{
+    const double baseline = QFontMetricsF(textFont).ascent();
+    const double cap = QFontMetricsF(KitFonts::font(symbolSize, QFont::Normal)).capHeight();
+    // Never above the mark's top: a text too small for the symbol has it from the top.
+    m_glyphMiddle = std::max(m_glyphSide / 2, baseline - cap / 2);
+    setFixedHeight(int(std::ceil(*m_glyphMiddle + m_glyphSide / 2)));
+    update();
+}
+
+QRectF SymbolMark::glyphRect() const
+{
+    const double g = m_glyphSide;
+    const double middle = m_glyphMiddle.value_or(height() / 2.0);
+    return {(width() - g) / 2, middle - g / 2, g, g};
+}
+
 void SymbolMark::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double g = m_glyphSide;
-    KitIcons::paint(painter, m_systemImage, QRectF((width() - g) / 2, (height() - g) / 2, g, g), color(), m_weight);
+    KitIcons::paint(painter, m_systemImage, glyphRect(), color(), m_weight);
 }
 
 } // namespace qelt

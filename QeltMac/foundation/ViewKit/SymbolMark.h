@@ -5,7 +5,10 @@
 #include "ViewKit/KitIcons.h"
 
 #include <QtGui/QColor>
+#include <QtGui/QFont>
 #include <QtWidgets/QWidget>
+
+#include <optional>
 
 namespace qelt {
 
@@ -19,6 +22,13 @@ public:
     const QString& systemImage() const { return m_systemImage; }
     KitIcons::Weight weight() const { return m_weight; }
     void setWeight(KitIcons::Weight weight);
+    // Stands the symbol on the first baseline of a text in `textFont` whose top is the
+    // mark's, as the system font of `symbolSize` points sets a symbol there: its middle half
+    // that font's cap height above the baseline. The mark keeps its width and is as tall as
+    // the symbol then reaches.
+    void standOnFirstBaseline(const QFont& textFont, double symbolSize);
+    // Where the symbol is drawn.
+    QRectF glyphRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -27,6 +37,8 @@ private:
     QString m_systemImage;
     bool m_hasColor = false;
     double m_glyphSide;
+    // The symbol's middle from the top, when it stands on a baseline; else centred.
+    std::optional<double> m_glyphMiddle;
     KitIcons::Weight m_weight = KitIcons::Weight::regular;
 };
 

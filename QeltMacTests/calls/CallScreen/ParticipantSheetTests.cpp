@@ -4,6 +4,7 @@
 #include "CallScreen/CallSymbolButton.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMessageBox>
@@ -51,6 +52,27 @@ TEST(ParticipantSheet, ShowsOnlyTheRowsItIsGivenInTheirOrder)
               (QStringList{QStringLiteral("Написать"), QStringLiteral("Во весь экран"), QStringLiteral("Профиль"),
                            QStringLiteral("Выключить микрофон участника"), QStringLiteral("Удалить из конференции"),
                            CallUI::Chrome::peerLinkLine(LinkGrade::weak)}));
+}
+
+// The painted name is read as the sheet's heading, over the name's place in the header,
+// and follows the participant.
+TEST(ParticipantSheet, TheHeadersNameIsAHeading)
+{
+    ParticipantSheet sheet(person(), LinkGrade::good, {});
+    sheet.resize(420, 560);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    QAccessibleInterface* name = QAccessible::queryAccessibleInterface(sheet.nameElement());
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->role(), QAccessible::Heading);
+    EXPECT_EQ(name->text(QAccessible::Name), QStringLiteral("Ольга Петрова"));
+    // Right of the close button and the avatar, inside the header above the rows.
+    const QRect place = sheet.nameElement()->geometry();
+    EXPECT_GE(place.left(), sheet.closeButton()->geometry().right() + 2 * 22);
+    EXPECT_GT(place.height(), 0);
+    EXPECT_LE(place.bottom(), sheet.findChild<QWidget*>(QStringLiteral("participantRows"))->geometry().top());
+    sheet.setTile(person(QStringLiteral("Дмитрий")));
+    EXPECT_EQ(name->text(QAccessible::Name), QStringLiteral("Дмитрий"));
 }
 
 TEST(ParticipantSheet, TheLinkLineSaysStillMeasuringWhileRingingOrUnknown)

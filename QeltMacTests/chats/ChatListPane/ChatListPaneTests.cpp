@@ -7,7 +7,10 @@
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/NetStatusLine.h"
+#include "ViewKit/ChannelRow.h"
 #include "ViewKit/RowKeys.h"
+#include "ViewKit/RowPictures.h"
+#include "ViewKit/UserAvatar.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -22,6 +25,7 @@
 #include <QtGui/QAccessible>
 #include <QtGui/QAction>
 #include <QtGui/QPaintEvent>
+#include <QtGui/QPainter>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -2074,4 +2078,81 @@ TEST_F(PaneFixture, ChannelRowsShowTheTimeOfTheirLastPostOrOfTheirCreation)
     // The stamp is painted: the dated row differs from the undated one of the same texts.
     ASSERT_EQ(shots["dacha"].size(), shots["quiet"].size());
     EXPECT_NE(shots["dacha"], shots["quiet"]);
+}
+
+// A channel of the list is the catalog's channel row: the megaphone badge on its avatar,
+// the crossed bell then the pin in the primary colour, and the selection's rounded ground
+// while the channel is open, none otherwise, hovered or not.
+TEST_F(PaneFixture, AChannelRowIsTheCatalogsRowWithItsBadgeMarksAndSelection)
+{
+    ListChannel news;
+    news.id = QStringLiteral("news");
+    news.name = QStringLiteral("Новости семьи");
+    news.slug = QStringLiteral("news");
+    news.pinned = true;
+    news.muted = true;
+    news.lastPost = ListChannelPost{QStringLiteral("p1"), QStringLiteral("Привет"), now};
+    list.setChats(std::vector<ChatSummary>{chat("a", 1)});
+    channels.setMine({news});
+    makePane();
+    const int index = int(rowIds().indexOf(QStringLiteral("channel:news")));
+    ASSERT_GE(index, 0);
+    const KitColors& colors = ViewTheme::current().colors();
+    RowPictures pictures;
+    const ChannelRowPainter shared(pictures);
+    const QRect rect = pane->listView()->visualRect(pane->model()->index(index));
+    EXPECT_EQ(rect.height(), shared.height());
+    // The row's ground within the list's side margins of 6.
+    const QRect ground(ChatRowMetrics::kMarginX, 0, rect.width() - 2 * ChatRowMetrics::kMarginX, rect.height());
+    const ChannelRowLayout l =
+        shared.layout(ground, {news.id, news.name, news.preview(), pane->delegate()->stampText(news.activity()),
+                               std::nullopt, true, true, false});
+    ASSERT_FALSE(l.stamp.isNull());
+    const auto painted = [&](QStyle::State state) {
+        QImage image(rect.size(), QImage::Format_RGB32);
+        image.fill(colors.background);
+        QPainter p(&image);
+        QStyleOptionViewItem option;
+        option.rect = QRect(QPoint(0, 0), rect.size());
+        option.state = QStyle::State_Enabled | state;
+        pane->delegate()->paint(&p, option, pane->model()->index(index));
+        return image;
+    };
+    const auto off = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    const auto closest = [&](const QImage& shot, const QRect& box, const QColor& colour) {
+        int best = 1000;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                best = std::min(best, off(shot.pixelColor(x, y), colour));
+        return best;
+    };
+    const QImage hovered = painted(QStyle::State_MouseOver);
+    // The badge covers the avatar of a group chat near its corner; the avatar shows beyond.
+    const QColor disc = UserAvatar::look(chatAvatarInput({std::nullopt, news.name, std::nullopt, false, 24, std::nullopt}),
+                                         colors.palette)
+                            .disc;
+    const QPoint avatar = l.avatar.topLeft();
+    EXPECT_NE(hovered.pixelColor(avatar + QPoint(9, 31)).rgb(), disc.rgb());
+    EXPECT_EQ(hovered.pixelColor(avatar + QPoint(20, 39)).rgb(), disc.rgb());
+    EXPECT_EQ(hovered.pixelColor(avatar + QPoint(9, 28)).rgb(), disc.rgb());
+    // The bell left of the pin, in the secondary text colour; the pin in the primary one.
+    EXPECT_LT(closest(hovered, l.pin, colors.primary), 40);
+    EXPECT_LT(closest(hovered, l.mute, colors.textSecondary), 60);
+    EXPECT_GT(closest(hovered, l.mute, colors.primary), 40);
+    EXPECT_LT(l.mute.right(), l.pin.left());
+    // No ground under a hovered row that is not open.
+    const QPoint inside(ground.left() + 3, ground.center().y());
+    EXPECT_EQ(hovered.pixelColor(inside).rgb(), colors.background.rgb());
+    EXPECT_EQ(painted({}), hovered);
+
+    state.openChannel(news.id);
+    const QImage open = painted({});
+    QImage selection(1, 1, QImage::Format_RGB32);
+    selection.fill(colors.background);
+    QPainter(&selection).fillRect(0, 0, 1, 1, colors.selection);
+    EXPECT_EQ(open.pixelColor(inside).rgb(), selection.pixel(0, 0));
+    // The ground's rounded corner leaves the row's corner clear.
+    EXPECT_EQ(open.pixelColor(ground.topLeft()).rgb(), colors.background.rgb());
 }

@@ -24,6 +24,7 @@
 #include <QtNetwork/QTcpSocket>
 #include <QtGui/QAccessible>
 #include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -815,107 +816,45 @@ TEST_F(MacChannelPaneTest, WithoutAWallpaperThePostsPaintTheirBackground)
     EXPECT_FALSE(pane->headerAvatar()->input().url);
 }
 
-namespace {
-
-// The model's first row as the catalog paints it in a 560-wide list, and the row inside
-// its 4-point insets, in the picture's coordinates.
-QImage paintedRow(ChannelListModel& model, QRect& row)
+// A catalog row is the channel row the chat list shows too, inside the list's 4-point
+// insets and selected with the view's selection; the rows stand 8 apart.
+TEST_F(MacChannelPaneTest, CatalogRowsAreTheSharedChannelRowEightApart)
 {
-    QListView view;
-    view.setModel(&model);
-    view.setItemDelegate(new ChannelRowDelegate(&view));
-    view.resize(560, 200);
-    view.show();
-    QCoreApplication::processEvents();
-    const QRect rect = view.visualRect(model.index(0));
-    row = QRect(QPoint(0, 0), rect.size()).adjusted(0, 4, 0, -4);
-    return view.viewport()->grab(rect).toImage();
-}
-
-// Every picture is plain red, delivered at once.
-class RedPictures final : public KitImageSource {
-public:
-    RedPictures() : m_image(96, 96, QImage::Format_RGB32) { m_image.fill(Qt::red); }
-    void load(const QUrl& url, QObject*, std::function<void(const QImage&)> deliver) override
-    {
-        asked << url.toString();
-        deliver(m_image);
-    }
-    QStringList asked;
-
-private:
-    QImage m_image;
-};
-
-} // namespace
-
-TEST_F(MacChannelPaneTest, CatalogRowsWearTheChannelsPictureOrTheInitial)
-{
-    RedPictures pictures;
-    KitImageSource* before = KitImageSource::current();
-    KitImageSource::setCurrent(&pictures);
-    ChannelListModel model;
-    VamoChannel pictured;
-    pictured.id = QStringLiteral("c1");
-    pictured.name = QStringLiteral("Новости");
-    pictured.avatarUrl = QStringLiteral("https://example.org/news.png");
-    VamoChannel plain;
-    plain.id = QStringLiteral("c2");
-    plain.name = QStringLiteral("Дача");
-    model.setChannels({pictured, plain}, false);
-    QListView view;
-    view.setModel(&model);
-    view.setItemDelegate(new ChannelRowDelegate(&view));
-    view.resize(560, 200);
-    view.show();
-    QCoreApplication::processEvents();
-    // The first paint asks for the picture once; it is then painted round in the avatar.
-    QImage shot = view.viewport()->grab().toImage();
-    shot = view.viewport()->grab().toImage();
-    KitImageSource::setCurrent(before);
-    EXPECT_EQ(pictures.asked, QStringList{"https://example.org/news.png"});
-    const QRect first = view.visualRect(model.index(0));
-    const QRect second = view.visualRect(model.index(1));
-    // The avatar's centre: 8 + 4 + 24 from the row's left, the row's middle.
-    const auto centre = [&](const QRect& row) {
-        const qreal dpr = shot.devicePixelRatio();
-        return shot.pixelColor(int((row.left() + 36) * dpr), int(row.center().y() * dpr));
-    };
-    EXPECT_EQ(centre(first).rgb(), QColor(Qt::red).rgb());
-    EXPECT_NE(centre(second).rgb(), QColor(Qt::red).rgb());
-}
-
-// Each text of a row is drawn in the row's own font: the size of the view's font must
-// change nothing, or the texts overflow what was measured for them.
-TEST_F(MacChannelPaneTest, CatalogRowsDrawTheirTextsInTheirOwnFontsWhateverTheViewsFont)
-{
-    ChannelListModel model;
     VamoChannel channel;
     channel.id = QStringLiteral("c1");
     channel.name = QStringLiteral("Дачные советы");
     channel.slug = QStringLiteral("dacha_tips");
     channel.pinned = true;
+    channel.muted = true;
     channel.lastPost = ChannelLastPost{QStringLiteral("p1"), QStringLiteral("Напоминание: в субботу праздник"),
                                        Date::fromMilliseconds(Date::now().milliseconds() - 2 * 86'400'000)};
-    model.setChannels({channel}, false);
-    const auto shot = [&](const QFont& viewFont) {
-        QListView view;
-        view.setFont(viewFont);
-        view.setModel(&model);
-        view.setItemDelegate(new ChannelRowDelegate(&view));
-        view.resize(560, 120);
-        view.show();
-        QCoreApplication::processEvents();
-        return view.viewport()->grab(view.visualRect(model.index(0))).toImage();
-    };
-    QFont large = QApplication::font();
-    large.setPixelSize(27);
-    QFont small = QApplication::font();
-    small.setPixelSize(9);
-    const QImage a = shot(large);
-    const QImage b = shot(small);
-    ASSERT_FALSE(a.isNull());
-    EXPECT_EQ(a, b);
+    ChannelListModel model;
+    model.setChannels({channel, channel}, false);
+    ASSERT_FALSE(model.stampAt(0).isEmpty());
+    QListView view;
+    view.setModel(&model);
+    view.setItemDelegate(new ChannelRowDelegate(&view));
+    view.resize(560, 200);
+    view.show();
+    QCoreApplication::processEvents();
+    RowPictures pictures;
+    const ChannelRowPainter shared(pictures);
+    for (const bool selected : {false, true}) {
+        SCOPED_TRACE(selected);
+        if (selected)
+            view.selectionModel()->select(model.index(0), QItemSelectionModel::ClearAndSelect);
+        const QRect rect = view.visualRect(model.index(0));
+        EXPECT_EQ(rect.height(), shared.height() + 8);
+        EXPECT_EQ(view.visualRect(model.index(1)).top(), rect.bottom() + 1);
+        const QImage shot = view.viewport()->grab(rect).toImage().convertToFormat(QImage::Format_RGB32);
+        QImage expected(shot.size(), QImage::Format_RGB32);
+        expected.fill(shot.pixel(1, 1));
+        QPainter p(&expected);
+        shared.paint(p, QRect(0, 4, rect.width(), rect.height() - 8),
+                     {channel.id, channel.name, channel.preview(), model.stampAt(0), std::nullopt, true, true, selected});
+        p.end();
+        EXPECT_EQ(shot, expected);
+    }
 }
 
 TEST_F(MacChannelPaneTest, TheHeartOnACardOpensTheReactionsAndAChoiceReactsToThePost)
@@ -1118,118 +1057,6 @@ TEST_F(MacChannelPaneTest, TheHeaderCutsTheNameAndCountWithAnEllipsisWhenNarrowA
             }
         }
     }
-}
-
-// A channel without a picture wears the avatar of a chat that is not a person's, as the
-// channel's header does, not its initial on the accent.
-TEST_F(MacChannelPaneTest, ACatalogRowWithoutAPictureShowsTheAvatarOfAGroupChat)
-{
-    VamoChannel channel;
-    channel.id = QStringLiteral("c1");
-    channel.name = QStringLiteral("Новости семьи");
-    channel.slug = QStringLiteral("family_news");
-    ChannelListModel model;
-    model.setChannels({channel}, false);
-    QRect row;
-    const QImage shot = paintedRow(model, row);
-    const QColor disc = UserAvatar::look(chatAvatarInput({std::nullopt, channel.name, std::nullopt, false, 24, std::nullopt}),
-                                         ViewTheme::current().colors().palette)
-                            .disc;
-    EXPECT_EQ(shot.pixelColor(row.left() + 8 + 8, row.center().y()).rgb(), disc.rgb());
-    // Padded 8 inside its ground, rows 8 apart: 48 for the avatar, 16 of padding, 8 between.
-    EXPECT_EQ(shot.height(), 48 + 16 + 8);
-    // The avatar starts 8 inside the row.
-    EXPECT_EQ(shot.pixelColor(row.left() + 10, row.center().y()).rgb(), disc.rgb());
-    EXPECT_NE(shot.pixelColor(row.left() + 5, row.center().y()).rgb(), disc.rgb());
-}
-
-// The megaphone badge lies over the avatar's bottom-left corner, its edges on the avatar's.
-TEST_F(MacChannelPaneTest, TheCatalogRowsBadgeSitsOnTheAvatarsBottomLeftCorner)
-{
-    VamoChannel channel;
-    channel.id = QStringLiteral("c1");
-    channel.name = QStringLiteral("Новости семьи");
-    ChannelListModel model;
-    model.setChannels({channel}, false);
-    QRect row;
-    const QImage shot = paintedRow(model, row);
-    const QPoint avatar(row.left() + 8, row.center().y() - 24);
-    const QColor disc = UserAvatar::look(chatAvatarInput({std::nullopt, channel.name, std::nullopt, false, 24, std::nullopt}),
-                                         ViewTheme::current().colors().palette)
-                            .disc;
-    // The 18-point disc spans 0...18 across and 30...48 down the avatar: near its right
-    // and top edges it covers the avatar, which still shows just beyond them.
-    for (const QPoint inside : {QPoint(17, 39), QPoint(9, 31)})
-        EXPECT_NE(shot.pixelColor(avatar + inside).rgb(), disc.rgb()) << inside.x() << "," << inside.y();
-    for (const QPoint beyond : {QPoint(20, 39), QPoint(9, 28)})
-        EXPECT_EQ(shot.pixelColor(avatar + beyond).rgb(), disc.rgb()) << beyond.x() << "," << beyond.y();
-    // The megaphone is a filled one: the middle of its horn is in the text's colour.
-    const QColor horn = shot.pixelColor(avatar + QPoint(10, 38));
-    const QColor text = ViewTheme::current().colors().text;
-    const int off =
-        std::abs(horn.red() - text.red()) + std::abs(horn.green() - text.green()) + std::abs(horn.blue() - text.blue());
-    EXPECT_LE(off, 24) << horn.name().toStdString();
-}
-
-// A channel with neither a post nor a date of its own has no stamp: its marks, the right
-// column's only content, stand at the middle of the row.
-TEST_F(MacChannelPaneTest, TheMarksOfARowWithoutAStampStandAtItsMiddle)
-{
-    VamoChannel channel;
-    channel.id = QStringLiteral("c1");
-    channel.name = QStringLiteral("Новости семьи");
-    channel.pinned = true;
-    ChannelListModel model;
-    model.setChannels({channel}, false);
-    ASSERT_TRUE(model.stampAt(0).isEmpty());
-    QRect row;
-    const QImage shot = paintedRow(model, row);
-    const QColor pin = ViewTheme::current().colors().primary;
-    int first = -1, last = -1;
-    for (int y = row.top(); y <= row.bottom(); ++y)
-        for (int x = row.right() - 8 - 14; x <= row.right() - 6; ++x) {
-            const QColor c = shot.pixelColor(x, y);
-            if (std::abs(c.red() - pin.red()) + std::abs(c.green() - pin.green()) + std::abs(c.blue() - pin.blue()) < 60) {
-                first = first < 0 ? y : first;
-                last = y;
-            }
-        }
-    ASSERT_GE(first, 0);
-    EXPECT_NEAR((first + last) / 2.0, row.center().y(), 2.0);
-}
-
-// A long name is cut where the row's spacing begins: 12, the flexible 4 and 12 again
-// before the stamp's column.
-TEST_F(MacChannelPaneTest, ALongNameStopsTwentyEightBeforeTheStamp)
-{
-    VamoChannel channel;
-    channel.id = QStringLiteral("c1");
-    channel.name = QStringLiteral("Очень длинное название канала, которое никак не помещается в строку каталога");
-    channel.createdAt = Date::now();
-    ChannelListModel model;
-    model.setChannels({channel}, false);
-    ASSERT_FALSE(model.stampAt(0).isEmpty());
-    QRect row;
-    const QImage shot = paintedRow(model, row);
-    const QRgb ground = shot.pixel(row.right() - 2, row.top() + 2);
-    const QFontMetrics name(ViewTheme::current().styleFont(KitTextStyle::body, QFont::Bold));
-    const QFontMetrics preview(ViewTheme::current().styleFont(KitTextStyle::callout));
-    const int top = row.center().y() - (name.height() + 4 + preview.height()) / 2;
-    // Columns of the name's line that hold ink, right of the avatar.
-    std::vector<bool> ink(size_t(shot.width()), false);
-    for (int x = row.left() + 8 + 48 + 12; x < row.right() - 8; ++x)
-        for (int y = top; y < top + name.height(); ++y)
-            if (shot.pixel(x, y) != ground)
-                ink[size_t(x)] = true;
-    const QFontMetrics caption(ViewTheme::current().styleFont(KitTextStyle::caption));
-    // The stamp ends at the row's padding.
-    const int stampLeft = row.right() - 8 - caption.horizontalAdvance(model.stampAt(0));
-    int nameRight = stampLeft - 2;
-    while (nameRight > 0 && !ink[size_t(nameRight)])
-        --nameRight;
-    ASSERT_GT(nameRight, row.left() + 8 + 48 + 12);
-    EXPECT_GE(stampLeft - nameRight - 1, 28 - 2) << "name ends at " << nameRight << ", stamp starts at " << stampLeft;
-    EXPECT_LE(stampLeft - nameRight - 1, 28 + 12);
 }
 
 // While a next page loads, the row under the list is a small spinner, not a word.

@@ -28,6 +28,7 @@
 #include "ViewKit/SymbolMark.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtGui/QPainter>
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
@@ -618,6 +619,69 @@ TEST_F(CommunityPagesTest, PollDetailsShowTheirChipsAndVotesOrSayNobodyVoted)
             QAccessible::queryAccessibleInterface(details->findChild<QLabel*>(QStringLiteral("detailsQuestion")));
         ASSERT_TRUE(question);
         EXPECT_EQ(question->role(), QAccessible::Heading);
+        navigator->pop();
+        spin(5);
+    }
+}
+
+// The symbols of the event's details and of a vote's choice stand on their text's first
+// baseline, half their font's cap height above it, at any text scale: not at the text's top.
+TEST_F(CommunityPagesTest, DetailSymbolsStandOnTheFirstBaselineOfTheirTexts)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    answer("/events/e1/details", 200, R"({"id": "e1", "title": "Сбор", "creatorName": "Мама",
+        "location": "Дача у озера, за старой мельницей, третий поворот направо после моста через речку",
+        "participants": [{"name": "Аня", "rsvp": "going"}]})");
+    answer("/polls/p1/details", 200, R"({"id": "p1", "question": "Куда?", "total": 1,
+        "votes": [{"userName": "Аня", "optionText": "На дачу"}]})");
+    show([](PaneNavigator&) { return new QWidget; });
+    // The symbol's middle below its text's top, against where the baseline puts it.
+    const auto offBaseline = [](const SymbolMark& mark, const QLabel& text, double symbolSize) {
+        const double middle = mark.mapTo(mark.window(), mark.glyphRect().center()).y();
+        const double top = text.mapTo(text.window(), QPoint(0, text.contentsRect().top())).y();
+        const double cap = QFontMetricsF(KitFonts::font(symbolSize, QFont::Normal)).capHeight();
+        return middle - (top + QFontMetricsF(text.font()).ascent() - cap / 2);
+    };
+    const auto markOf = [](QWidget* page, const char* symbol) -> SymbolMark* {
+        for (QWidget* child : page->findChildren<QWidget*>())
+            if (auto* shown = dynamic_cast<SymbolMark*>(child); shown && shown->systemImage() == QLatin1String(symbol))
+                return shown;
+        return nullptr;
+    };
+    for (const double scale : {1.0, 1.6}) {
+        SCOPED_TRACE(scale);
+        theme.setTextScale(scale);
+        FamilyEvent event;
+        event.id = QStringLiteral("e1");
+        CommunityPages::openEventDetails(viewContext(), event, navigator.get());
+        spin(20);
+        auto* details = top<EventDetailsView>();
+        ASSERT_TRUE(details);
+        for (const char* symbol : {"calendar", "mappin.and.ellipse", "person"}) {
+            SCOPED_TRACE(symbol);
+            SymbolMark* mark = markOf(details, symbol);
+            ASSERT_TRUE(mark);
+            auto* text = mark->parentWidget()->findChild<QLabel*>();
+            ASSERT_TRUE(text);
+            EXPECT_NEAR(offBaseline(*mark, *text, 14), 0, 1);
+        }
+        navigator->pop();
+        spin(5);
+
+        CommunityPages::openPollDetails(viewContext(), QStringLiteral("p1"), navigator.get());
+        spin(20);
+        auto* poll = top<PollDetailsView>();
+        ASSERT_TRUE(poll);
+        SymbolMark* mark = markOf(poll, "checkmark.circle.fill");
+        ASSERT_TRUE(mark);
+        QLabel* choice = nullptr;
+        for (QLabel* label : mark->parentWidget()->findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("На дачу"))
+                choice = label;
+        ASSERT_TRUE(choice);
+        EXPECT_NEAR(offBaseline(*mark, *choice, 12), 0, 1);
         navigator->pop();
         spin(5);
     }

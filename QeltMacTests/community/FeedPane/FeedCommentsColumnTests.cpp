@@ -12,6 +12,7 @@
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
+#include <QtCore/QScopeGuard>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -492,6 +493,30 @@ TEST(GrowingTextEdit, TheTextSitsSevenFromTheTopAndTenFromTheSide)
     EXPECT_NEAR(topLeft.y(), 7, 1);
     // One line high, with the same inset under it.
     EXPECT_NEAR(field.height() - (topLeft.y() + QFontMetricsF(field.font()).lineSpacing()), 7, 1.5);
+}
+
+// The comment field's text follows the text scale while the comments are open, and the
+// field's height its lines in the new size; back at the old scale it is as it was.
+TEST_F(CommentsColumnTest, TheCommentFieldFollowsTheTextScaleWhileOpen)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    open();
+    GrowingTextEdit* field = column->input()->field();
+    field->setPlainText(QStringLiteral("Первая строка\nвторая"));
+    const int height = field->height();
+    const auto lineHeight = [&] { return QFontMetricsF(field->font()).lineSpacing(); };
+    const double line = lineHeight();
+    for (const double scale : {1.6, before}) {
+        SCOPED_TRACE(scale);
+        theme.setTextScale(scale);
+        EXPECT_EQ(field->font(), theme.styleFont(KitTextStyle::body));
+        EXPECT_EQ(field->shownLines(), 2);
+        // Two lines in the field's font and the same frame around them.
+        EXPECT_NEAR(field->height() - height, 2 * (lineHeight() - line), 2);
+    }
+    EXPECT_EQ(field->height(), height);
 }
 
 // The field's hint goes once typing starts, and the send button is a painted circle:

@@ -227,6 +227,25 @@ TEST(SymbolMark, TakesTheNewThemesColourAndKeepsItsOwn)
     theme.setColors(before);
 }
 
+// A mark on a text's first baseline keeps its width, has the symbol's middle half the symbol
+// font's cap height above that baseline and is as tall as the symbol then reaches; beside a
+// text too small for it the symbol starts at the top rather than being cut off above.
+TEST(SymbolMark, StandsOnTheFirstBaselineOfItsText)
+{
+    const double cap = QFontMetricsF(KitFonts::font(14, QFont::Normal)).capHeight();
+    for (const double size : {14.0, 22.4, 3.0}) {
+        SCOPED_TRACE(size);
+        SymbolMark mark(u"calendar"_qs, QColor(Qt::black), 20, 14);
+        const QFont text = KitFonts::font(size, QFont::Normal);
+        mark.standOnFirstBaseline(text, 14);
+        const double middle = std::max(7.0, QFontMetricsF(text).ascent() - cap / 2);
+        EXPECT_EQ(mark.width(), 20);
+        EXPECT_DOUBLE_EQ(mark.glyphRect().center().y(), middle);
+        EXPECT_GE(mark.glyphRect().top(), 0);
+        EXPECT_EQ(mark.height(), int(std::ceil(middle + 7)));
+    }
+}
+
 TEST(CountBadge, DefaultsToPrimaryAndShowsLongTextInFull)
 {
     CountBadge badge(u"12345"_qs, 11);
