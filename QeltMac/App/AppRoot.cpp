@@ -434,6 +434,11 @@ void AppRoot::buildViewer()
         return store->chatRows().toggleMediaFavorite(std::move(messageId));
     };
     favorites.changes = services->chatMedia().favorites;
+    favorites.signedInUser = [services]() -> std::optional<QString> {
+        if (const std::optional<User> user = services->auth().user())
+            return user->id;
+        return std::nullopt;
+    };
     viewer.setFavorites(std::move(favorites));
     m_viewerLink->attach(&viewer, m_receivedFiles.get());
     endMediaWithEachAccount(*m_services, m_mediaFiles.get(), m_mediaDownloads.get(), m_receivedFiles.get());

@@ -10,6 +10,18 @@
 
 namespace qelt {
 
+namespace {
+
+// A member read only as the text it is: a number or a Boolean there counts as absent,
+// so a chat named by a number is no chat of ours.
+std::optional<QString> textMember(const JSONValue& data, QStringView key)
+{
+    const JSONValue* value = data.find(key);
+    return value && value->kind() == JSONValue::Kind::String ? value->stringValue() : std::nullopt;
+}
+
+} // namespace
+
 void ChatRoomModel::open()
 {
     if (m_opened)
@@ -139,10 +151,11 @@ QCoro::Task<void> ChatRoomModel::handleRouted(RoutedEvent routed)
         m_presence.applyPresence(event.data);
         co_return;
     }
-    // Every other event names its chat; only this chat's count.
+    // Every other event names its chat as text; only this chat's count.
+    if (textMember(event.data, u"chatId") != m_config.chatId)
+        co_return;
     if (const auto* call = std::get_if<CallEvent>(&routed.value)) {
-        if (call->chatId == m_config.chatId)
-            m_presence.applyCall(*call);
+        m_presence.applyCall(*call);
         co_return;
     }
     // An event no connection's sign-in carries counts only while nobody is signed in.
@@ -159,14 +172,16 @@ QCoro::Task<void> ChatRoomModel::handleRouted(RoutedEvent routed)
     const std::optional<QString> myId = me ? std::optional<QString>(me->id) : std::nullopt;
     if (const auto* chat = std::get_if<ChatEvent>(&routed.value)) {
         // Only a read that names another reader moves the ticks.
-        if (chat->kind == ChatEvent::Kind::read && eventCurrent && chat->chatId == m_config.chatId && chat->userId
-            && chat->userId != myId)
+        const std::optional<QString> reader = textMember(event.data, u"userId");
+        if (chat->kind == ChatEvent::Kind::read && eventCurrent && reader && reader != myId)
             m_reading.scheduleReadStateRefresh();
         co_return;
     }
     if (const auto* typing = std::get_if<TypingEvent>(&routed.value)) {
-        if (typing->chatId == m_config.chatId)
-            m_presence.applyTyping(*typing, myId);
+        TypingEvent named = *typing;
+        named.userId = textMember(event.data, u"userId");
+        named.name = textMember(event.data, u"name");
+        m_presence.applyTyping(named, myId);
         co_return;
     }
 }

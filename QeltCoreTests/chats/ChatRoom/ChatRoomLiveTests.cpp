@@ -257,6 +257,53 @@ TEST_F(RoomLiveTest, ATypingEventIsReadByItsOwnRules)
     }
 }
 
+// A chat named by a number, and a typer named by one, are not what the text says: a
+// member of another kind counts as absent, for a chat whose id reads like a number too.
+TEST_F(RoomLiveTest, MembersOfAnotherKindCountAsAbsent)
+{
+    struct Case {
+        const char* name;
+        QString event;
+        std::vector<JSONObject::Member> members;
+        std::vector<ChatTyper> typers;
+        bool callOngoing;
+    };
+    const QString boris = QStringLiteral("Борис");
+    const JSONValue chat(QStringLiteral("42"));
+    const JSONValue number(qint64(42));
+    const std::vector<Case> cases = {
+        {"typing in a chat named as text", QStringLiteral("chat:typing"),
+         {{QStringLiteral("chatId"), chat}, {QStringLiteral("userId"), JSONValue(QStringLiteral("u2"))},
+          {QStringLiteral("name"), JSONValue(boris)}},
+         {ChatTyper::make(QStringLiteral("u2"), boris)}, false},
+        {"typing in a chat named by a number", QStringLiteral("chat:typing"),
+         {{QStringLiteral("chatId"), number}, {QStringLiteral("userId"), JSONValue(QStringLiteral("u2"))},
+          {QStringLiteral("name"), JSONValue(boris)}},
+         {}, false},
+        {"a user id that is a number: the typer is known by the name", QStringLiteral("chat:typing"),
+         {{QStringLiteral("chatId"), chat}, {QStringLiteral("userId"), JSONValue(qint64(7))},
+          {QStringLiteral("name"), JSONValue(boris)}},
+         {ChatTyper::make(QString(), boris)}, false},
+        {"a name that is a number is no name", QStringLiteral("chat:typing"),
+         {{QStringLiteral("chatId"), chat}, {QStringLiteral("userId"), JSONValue(QStringLiteral("u2"))},
+          {QStringLiteral("name"), JSONValue(true)}},
+         {ChatTyper::make(QStringLiteral("u2"), QString())}, false},
+        {"a call in a chat named as text", QStringLiteral("call:ongoing"), {{QStringLiteral("chatId"), chat}}, {}, true},
+        {"a call in a chat named by a number", QStringLiteral("call:ongoing"), {{QStringLiteral("chatId"), number}}, {},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestRoom& room = makeModel(ChatRoute::make(QStringLiteral("42"), QStringLiteral("Чат"),
+                                                         QStringLiteral("u2"), QStringLiteral("direct")));
+        room.open();
+        deliver(room, c.event, JSONValue(JSONObject(c.members)));
+        EXPECT_EQ(room.typers(), c.typers);
+        EXPECT_EQ(room.callOngoing(), c.callOngoing);
+        room.close();
+    }
+}
+
 TEST_F(RoomLiveTest, EventsOfAConnectionOfAnotherSignInAreIgnored)
 {
     test::TestRoom& room = makeModel();

@@ -12,6 +12,8 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QVBoxLayout>
 
+#include <cmath>
+
 namespace qelt {
 
 namespace {
@@ -51,9 +53,9 @@ AccountBlockedView::AccountBlockedView(std::function<LegalLinks()> links, std::f
     column->setContentsMargins(40, 40, 40, 40);
     column->setSpacing(16);
     column->addStretch(1);
-    auto* symbol = new SymbolMark(QStringLiteral("nosign"), ViewTheme::current().colors().danger, 60, 52, this);
-    symbol->setWeight(KitIcons::Weight::medium);
-    column->addWidget(symbol, 0, Qt::AlignHCenter);
+    m_symbol = new SymbolMark(QStringLiteral("nosign"), ViewTheme::current().colors().danger, 60, 52, this);
+    m_symbol->setWeight(KitIcons::Weight::medium);
+    column->addWidget(m_symbol, 0, Qt::AlignHCenter);
     m_title = wrapped(LegalTexts::bannedTitle, this);
     m_title->setAlignment(Qt::AlignCenter);
     column->addWidget(m_title);
@@ -85,6 +87,8 @@ AccountBlockedView::AccountBlockedView(std::function<LegalLinks()> links, std::f
 void AccountBlockedView::restyle()
 {
     const ViewTheme& theme = ViewTheme::current();
+    // The mark is set in the 52-point size font, so it grows with the text as the lines do.
+    m_symbol->setSize(int(std::ceil(60 * theme.textScale())), 52 * theme.textScale());
     m_title->setFont(theme.styleFont(KitTextStyle::title2, QFont::Bold));
     setTextColor(m_title, theme.colors().text);
     m_text->setFont(theme.styleFont(KitTextStyle::body));

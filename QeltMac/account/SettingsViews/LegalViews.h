@@ -20,6 +20,7 @@ class QPushButton;
 namespace qelt {
 
 class PrimaryButton;
+class SymbolMark;
 
 // Opens an address the system may be handed; the others are dropped.
 void openLegalLink(const QString& address, const std::function<void(const QUrl&)>& open);
@@ -31,6 +32,7 @@ public:
     AccountBlockedView(std::function<LegalLinks()> links, std::function<void()> dismiss,
                        std::function<void(const QUrl&)> open, QWidget* parent = nullptr);
 
+    SymbolMark* symbol() const { return m_symbol; }
     QLabel* titleLabel() const { return m_title; }
     QLabel* textLabel() const { return m_text; }
     QPushButton* supportLink() const { return m_support; }
@@ -39,7 +41,7 @@ public:
 private:
     void restyle();
 
-    QLabel* m_symbol = nullptr;
+    SymbolMark* m_symbol = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_text = nullptr;
     QPushButton* m_support = nullptr;

@@ -163,7 +163,8 @@ void ChatCallBanner::restyle()
     const QColor ink = theme.colors().onPrimary;
     m_label->setFont(theme.styleFont(KitTextStyle::body, QFont::DemiBold));
     setTextColor(m_label, ink);
-    m_join->setFont(theme.sizeFont(14, QFont::DemiBold));
+    // The button keeps the system's 14 points whatever the text scale; the line beside it grows.
+    m_join->setFont(KitFonts::font(14, QFont::DemiBold));
     m_join->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; padding: 4px; }")
                               .arg(ink.name(QColor::HexArgb)));
     update();

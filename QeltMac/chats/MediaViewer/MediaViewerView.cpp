@@ -1,5 +1,7 @@
 #include "MediaViewer/MediaViewerView.h"
 
+#include <algorithm>
+
 #include "ChatInfo/ChatGallery.h"
 #include "ChatInfo/MediaFavorites.h"
 #include "Chats/VoicePlayback.h"
@@ -31,6 +33,8 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
 
 namespace qelt {
 
@@ -389,6 +393,15 @@ QCoro::Task<void> MediaViewerView::reloadFavorites()
 QCoro::Task<void> MediaViewerView::toggleFavorite(QString messageId)
 {
     if (!m_favorites.toggle)
+        co_return;
+    // A viewer opened for another account, or left open past a sign-out, marks nothing:
+    // the store it would write is another user's.
+    const std::optional<QString> user = m_favorites.signedInUser ? m_favorites.signedInUser() : std::nullopt;
+    if (!user || !m_state.myId() || *user != *m_state.myId())
+        co_return;
+    const std::vector<ViewerItem>& items = m_state.items();
+    if (std::none_of(items.begin(), items.end(),
+                     [&](const ViewerItem& item) { return item.message && item.message->id == messageId; }))
         co_return;
     QPointer<MediaViewerView> self(this);
     // Other screens hear of the change even when the viewer closes meanwhile.

@@ -49,12 +49,15 @@ std::optional<ViewerOpening> viewerOpening(const ChatMessage& message, int attac
 std::optional<ViewerItem> viewerItem(const ChatMessage& message, int attachment, const QString& myId);
 
 // The media favourites as the viewer reaches them: the starred message ids, the toggle
-// of one (the chat store's, given by the container) and the container's notice that other
-// screens starred media, which the viewer also posts after its own toggle.
+// of one (the chat store's, given by the container), the container's notice that other
+// screens starred media, which the viewer also posts after its own toggle, and who is
+// signed in now (none while nobody is): only that user, the one the viewer was opened
+// for, marks favourites.
 struct ViewerFavorites {
     std::function<QCoro::Task<QSet<QString>>()> load;
     std::function<QCoro::Task<MediaFavoriteToggle>(QString messageId)> toggle;
     QPointer<MediaFavoritesNotifier> changes;
+    std::function<std::optional<QString>()> signedInUser;
 };
 
 class ViewerState : public QObject {

@@ -163,10 +163,16 @@ static QFont cardFont(KitTextStyle style, std::optional<QFont::Weight> weight = 
     return ViewTheme::current().styleFont(style, weight);
 }
 
+// The count buttons' symbols are set in the body text, and grow with it.
+static double countSymbolBox()
+{
+    return KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * ViewTheme::current().textScale());
+}
+
 static QSizeF countButtonSize(const QString& count)
 {
     const QFontMetricsF metrics(cardFont(KitTextStyle::body));
-    const double icon = KitIcons::boxFor(15);
+    const double icon = countSymbolBox();
     const double width = 8 + icon + 6 + metrics.horizontalAdvance(count) + 8;
     return QSizeF(std::max(FeedPostCardLayout::buttonMinWidth, width),
                   std::max(FeedPostCardLayout::buttonHeight, metrics.height()));
@@ -250,7 +256,7 @@ static void paintCountButton(QPainter& painter, const QRectF& rect, const QStrin
 {
     painter.save();
     painter.setOpacity(opacity);
-    const double icon = KitIcons::boxFor(15);
+    const double icon = countSymbolBox();
     KitIcons::paint(painter, symbol, QRectF(rect.left() + 8, rect.center().y() - icon / 2, icon, icon), tint);
     painter.setFont(cardFont(KitTextStyle::body));
     painter.setPen(countColor);

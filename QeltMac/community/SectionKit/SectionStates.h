@@ -3,6 +3,7 @@
 // with its retry, the spinner of a load; the header's refresh button, which owns the page's
 // Ctrl+R; and the first load of a page, started once when the page is first shown.
 
+#include "CommunityKit/CommunityText.h"
 #include "ViewKit/SocialPaneParts.h"
 
 #include <QtCore/QPointer>
@@ -23,17 +24,18 @@ namespace qelt {
 class IconButton;
 class KitSpinner;
 
+// The page kit's own words; those the community screens share are the core's catalogue's.
 struct SectionTexts {
     static inline const QString retry = QStringLiteral("Повторить");
     static inline const QString refreshHelp = QStringLiteral("Обновить (Ctrl+R)");
-    static inline const QString menu = QStringLiteral("Меню");
-    static inline const QString archive = QStringLiteral("Архив");
-    static inline const QString proposals = QStringLiteral("Предложения");
-    static inline const QString archiveQuestion = QStringLiteral("Удалить и сохранить историю?");
-    static inline const QString deleteForeverQuestion = QStringLiteral("Удалить безвозвратно?");
-    static inline const QString cancel = QStringLiteral("Отмена");
-    static inline const QString remove = QStringLiteral("Удалить");
-    static inline const QString toArchive = QStringLiteral("В архив");
+    static inline const QString& menu = CommunityText::menu;
+    static inline const QString& archive = CommunityText::archive;
+    static inline const QString& proposals = CommunityText::proposals;
+    static inline const QString& archiveQuestion = CommunityText::archiveQuestion;
+    static inline const QString& deleteForeverQuestion = CommunityText::deleteForeverQuestion;
+    static inline const QString& cancel = CommunityText::cancel;
+    static inline const QString& remove = CommunityText::deleteAction;
+    static inline const QString& toArchive = CommunityText::toArchive;
 };
 
 class SectionEmptyView final : public QWidget {

@@ -19,6 +19,15 @@ SymbolMark::SymbolMark(QString systemImage, QColor color, int side, double glyph
     setColor(color);
 }
 
+void SymbolMark::setSize(int side, double glyphSide)
+{
+    if (size() == QSize(side, side) && m_glyphSide == glyphSide)
+        return;
+    m_glyphSide = glyphSide;
+    setFixedSize(side, side);
+    update();
+}
+
 QColor SymbolMark::color() const
 {
     // Held as the text colour, which keeps a theme colour of the theme in force.

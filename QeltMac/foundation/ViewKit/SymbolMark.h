@@ -16,6 +16,9 @@ class SymbolMark final : public QWidget {
 public:
     // `glyphSide` is the drawn symbol's side inside the `side` square.
     SymbolMark(QString systemImage, QColor color, int side, double glyphSide, QWidget* parent = nullptr);
+    // A mark set in a scaled font takes the size of the text scale in force.
+    void setSize(int side, double glyphSide);
+    double glyphSide() const { return m_glyphSide; }
     // A colour of the theme follows the theme's changes; a colour of its own stays.
     QColor color() const;
     void setColor(QColor color);

@@ -47,6 +47,25 @@ TEST(AccountBlockedView, OpensTheSupportOfTheMomentAndDismissesTheNotice)
     EXPECT_EQ(dismissed, 1);
 }
 
+// The "nosign" mark is set in the 52-point size font: it grows with the text scale.
+TEST(AccountBlockedView, TheMarkFollowsTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    AccountBlockedView view([] { return LegalLinks{}; }, [] {}, [](const QUrl&) {});
+    theme.setTextScale(1.0);
+    const double plain = view.symbol()->glyphSide();
+    const int plainSide = view.symbol()->height();
+    theme.setTextScale(1.5);
+    const double large = view.symbol()->glyphSide();
+    const int largeSide = view.symbol()->height();
+    theme.setTextScale(before);
+    EXPECT_DOUBLE_EQ(plain, 52);
+    EXPECT_DOUBLE_EQ(large, 78);
+    EXPECT_GE(largeSide, large);
+    EXPECT_GT(largeSide, plainSide);
+}
+
 TEST(AccountBlockedView, TheNoticeShowsAllItsLinesAtMost420WideAndCentred)
 {
     for (const int width : {380, 760}) {

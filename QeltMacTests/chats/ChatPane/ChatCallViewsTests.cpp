@@ -7,7 +7,9 @@
 
 #include "Chats/SystemAccount066.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/ViewTheme.h"
 
+#include <QtGui/QFontInfo>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -175,6 +177,27 @@ TEST(ChatCallBanner, ShowsWhileAGroupCallRunsAndJoinsWithItsMedium)
         room.setCallOngoing(true, false);
         EXPECT_FALSE(other.wanted());
     }
+}
+
+// The banner's line follows the text scale; its button and symbol stay in the system's
+// 14 points.
+TEST(ChatCallBanner, TheJoinButtonKeepsTheSystemSizeAtAnyTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    FakeChatRoom room;
+    ChatCallBanner banner(route(QStringLiteral("group"), std::nullopt), &room);
+    const QFont system = KitFonts::font(14, QFont::DemiBold);
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        theme.setTextScale(scale);
+        EXPECT_EQ(banner.joinButton()->font().pixelSize(), system.pixelSize());
+        EXPECT_EQ(banner.joinButton()->font().pointSizeF(), system.pointSizeF());
+        EXPECT_EQ(banner.joinButton()->font().weight(), QFont::DemiBold);
+        EXPECT_EQ(banner.label()->font(), theme.styleFont(KitTextStyle::body, QFont::DemiBold));
+    }
+    EXPECT_GT(QFontInfo(banner.label()->font()).pixelSize(), QFontInfo(system).pixelSize());
+    theme.setTextScale(before);
 }
 
 TEST(ChatPane, TheBannerSitsUnderTheHeaderAndGoesOnceAGroupCallStarts)

@@ -260,6 +260,8 @@ struct ViewerScreen : ::testing::Test {
     int closed = 0;
     QSet<QString> starred;
     bool storeFails = false;
+    // Who is signed in; the viewer is opened for this user unless a test says otherwise.
+    std::optional<QString> signedIn = QStringLiteral("me");
     // The container's notice that starred media changed.
     MediaFavoritesNotifier notice;
     ViewerFavorites favorites{[this]() -> QCoro::Task<QSet<QString>> { co_return QSet<QString>(starred); },
@@ -271,7 +273,7 @@ struct ViewerScreen : ::testing::Test {
                                   starred.insert(id);
                                   co_return MediaFavoriteToggle::added;
                               },
-                              &notice};
+                              &notice, [this] { return signedIn; }};
     MediaViewerView view{state, files, [this] { ++closed; }, QTimeZone::utc(), favorites};
     ViewerScreen()
     {
@@ -505,7 +507,7 @@ TEST_F(ViewerScreen, TheStarMarksAndUnmarksAndAFailedWriteSaysSoInsteadOfUnmarki
     files.answers["/uploads/0.jpg"].image = solid(Qt::red);
     int posted = 0;
     QObject::connect(&notice, &MediaFavoritesNotifier::mediaFavoritesChanged, [&] { ++posted; });
-    state.show(photos(1), 0);
+    state.show(photos(1), 0, QStringLiteral("me"));
     ASSERT_TRUE(waitFor([&] { return view.shows() == MediaViewerView::Shows::picture; })); // laid out by then
     ASSERT_TRUE(view.favoriteButton()->isVisibleTo(&view));
     ASSERT_FALSE(view.favoriteButton()->size().isEmpty());
@@ -536,6 +538,43 @@ TEST_F(ViewerScreen, TheStarMarksAndUnmarksAndAFailedWriteSaysSoInsteadOfUnmarki
     alone.message.reset();
     state.show({alone}, 0);
     EXPECT_FALSE(view.favoriteButton()->isVisibleTo(&view));
+}
+
+// Favourites are the signed-in user's: a viewer opened for someone else, or still open
+// after the sign-out, marks nothing, says nothing and tells no other screen.
+TEST_F(ViewerScreen, OnlyTheUserItWasOpenedForMarksFavourites)
+{
+    files.answers["/uploads/0.jpg"].image = solid(Qt::red);
+    int posted = 0;
+    QObject::connect(&notice, &MediaFavoritesNotifier::mediaFavoritesChanged, [&] { ++posted; });
+    struct Case {
+        const char* name;
+        std::optional<QString> openedFor;
+        std::optional<QString> signedInNow;
+    };
+    const Case cases[] = {
+        {"opened for another account", QStringLiteral("other"), QStringLiteral("me")},
+        {"opened for nobody", std::nullopt, QStringLiteral("me")},
+        {"signed out since", QStringLiteral("me"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        signedIn = c.signedInNow;
+        state.setToast(std::nullopt);
+        state.show(photos(1), 0, c.openedFor);
+        ASSERT_TRUE(waitFor([&] { return view.shows() == MediaViewerView::Shows::picture; }));
+        QTest::mouseClick(view.favoriteButton(), Qt::LeftButton);
+        QTest::qWait(50);
+        EXPECT_TRUE(starred.isEmpty());
+        EXPECT_FALSE(state.toast());
+        EXPECT_EQ(posted, 0);
+    }
+    // The same click for the signed-in user it was opened for marks the photo.
+    signedIn = QStringLiteral("me");
+    state.show(photos(1), 0, QStringLiteral("me"));
+    QTest::mouseClick(view.favoriteButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return posted == 1; }));
+    EXPECT_TRUE(starred.contains(QStringLiteral("m-/uploads/0.jpg")));
 }
 
 TEST(MediaViewerWindowKeys, ArrowsStepEscapeLeavesFullScreenThenClosesAndTextFieldsKeepTheirKeys)

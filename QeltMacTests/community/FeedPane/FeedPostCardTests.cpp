@@ -411,6 +411,44 @@ TEST(FeedPostCard, TheTextsLinksAreInTheThemesTint)
     EXPECT_GT(underline, 20);
 }
 
+// The like and comments symbols are set in the body text: they grow with the text scale,
+// as the counts beside them do.
+TEST(FeedPostCard, TheCountSymbolsFollowTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const Palette palette = Palette::lightDefault();
+    const KitColors colors = KitColors::fromPalette(palette);
+    // The painted height of the filled heart, in the danger colour.
+    const auto heartHeight = [&](double scale) {
+        theme.setTextScale(scale);
+        FeedPostCardInput input;
+        input.post = post("null", "");
+        input.post.myReaction = QStringLiteral("fire");
+        const FeedPostCardLayout card(input, 500);
+        QImage image(500, int(card.height()) + 1, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            card.paint(painter, {}, colors, [](const QUrl&) { return QImage(); }, Date::now());
+        }
+        const QRect like = card.likeRect().toAlignedRect();
+        int top = image.height(), bottom = -1;
+        for (int y = like.top(); y <= like.bottom(); ++y)
+            for (int x = like.left(); x <= like.right(); ++x)
+                if (image.pixelColor(x, y).rgb() == colors.danger.rgb()) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        return bottom - top + 1;
+    };
+    const int plain = heartHeight(1.0);
+    const int large = heartHeight(2.0);
+    theme.setTextScale(before);
+    ASSERT_GT(plain, 5);
+    EXPECT_NEAR(double(large) / plain, 2.0, 0.25);
+}
+
 // A post's text is selected as text is: a drag selects what it passes (and opens no link it
 // began on), a double click a word, Ctrl+C copies it, and a click elsewhere lets it go.
 TEST(FeedPostList, APostsTextIsSelectedByDragOrDoubleClickAndCopied)
