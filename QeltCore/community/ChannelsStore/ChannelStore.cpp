@@ -345,23 +345,15 @@ bool ChannelStore::canDeletePost(const Post& post) const
     return m_channel && m_channel->canPublish();
 }
 
-QCoro::Task<bool> ChannelStore::deletePost(QString postId)
+QCoro::Task<bool> ChannelStore::deletePost(Post post)
 {
-    // An ended store deletes nothing, and says so.
-    if (!m_active) {
+    // Without the right (an ended store has none) nothing is sent, and the store says so.
+    if (!canDeletePost(post)) {
         m_error = deleteRefusedText;
         changed();
         co_return false;
     }
-    const std::vector<Post> shown = posts();
-    const auto found = std::find_if(shown.begin(), shown.end(), [&](const Post& p) { return p.id == postId; });
-    if (found == shown.end())
-        co_return false;
-    if (!canDeletePost(*found)) {
-        m_error = deleteRefusedText;
-        changed();
-        co_return false;
-    }
+    const QString postId = post.id;
     Request request = [feed = m_feed, postId]() mutable -> QCoro::Task<JSONValue> {
         co_await feed.deletePost(postId);
         co_return JSONValue();
@@ -379,22 +371,22 @@ QCoro::Task<bool> ChannelStore::deletePost(QString postId)
     co_return co_await std::move(guarded);
 }
 
-QCoro::Task<bool> ChannelStore::react(QString postId, FeedReaction type)
+QCoro::Task<bool> ChannelStore::react(Post post, FeedReaction type)
 {
+    const QString postId = post.id;
     if (!m_active || m_likesInFlight.contains(postId))
         co_return false;
-    const std::vector<Post> shown = posts();
-    const auto found = std::find_if(shown.begin(), shown.end(), [&](const Post& p) { return p.id == postId; });
-    if (found == shown.end())
-        co_return false;
     // The post's own word decides; without one, the channel's likes and the subscription.
-    if (!(found->canReact ? *found->canReact : m_channel && m_channel->canLike(*found))) {
+    if (!(post.canReact ? *post.canReact : m_channel && m_channel->canLike(post))) {
         m_error = reactRefusedText;
         changed();
         co_return false;
     }
+    const std::vector<Post> shown = posts();
+    const auto found = std::find_if(shown.begin(), shown.end(), [&](const Post& p) { return p.id == postId; });
+    const Post& current = found != shown.end() ? *found : post;
     const std::optional<FeedReaction> wanted =
-        found->myReaction == rawValue(type) ? std::nullopt : std::optional<FeedReaction>(type);
+        current.myReaction == rawValue(type) ? std::nullopt : std::optional<FeedReaction>(type);
     m_likesInFlight.insert(postId);
     changed();
     const quint64 lifetime = m_lifetime;
@@ -417,9 +409,9 @@ QCoro::Task<bool> ChannelStore::react(QString postId, FeedReaction type)
         co_return false;
     }
     std::vector<Post> list = posts();
-    for (Post& post : list) {
-        if (post.id == postId)
-            summary.apply(post);
+    for (Post& listed : list) {
+        if (listed.id == postId)
+            summary.apply(listed);
     }
     setPosts(std::move(list));
     for (const QPointer<FeedCommentsStore>& thread : threadsOf(postId))

@@ -76,10 +76,11 @@ public:
     static inline const QString deleteRefusedText = QStringLiteral("Удаление публикации недоступно");
     static inline const QString reactRefusedText =
         QStringLiteral("Реакции недоступны. Проверьте подписку и настройки канала");
-    // Refused without the right: `error` says so and nothing is sent.
-    QCoro::Task<bool> deletePost(QString postId);
-    // The same reaction again takes it back.
-    QCoro::Task<bool> react(QString postId, FeedReaction type);
+    // Refused without the right: `error` says so and nothing is sent. The post is taken as
+    // given, so that one shown outside the list (opened from a link) acts like the others.
+    QCoro::Task<bool> deletePost(Post post);
+    // The same reaction again takes it back (the list's copy tells, else the one given).
+    QCoro::Task<bool> react(Post post, FeedReaction type);
     // A thread of one post whose counts follow into this store's list; its holder keeps
     // it, the store only remembers it weakly.
     std::shared_ptr<FeedCommentsStore> openComments(const Post& post);

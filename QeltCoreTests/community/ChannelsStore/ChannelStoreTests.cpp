@@ -206,20 +206,60 @@ TEST_F(ChannelStoreTest, ARefusedDeleteOrReactionSaysWhyAndSendsNothing)
     const char* noLikes = R"({"id": "ch", "slug": "news", "subscribed": true, "likesEnabled": false})";
     auto store = opened(noLikes, posts(1, 1, R"(, "canReact": true, "canDeletePost": false)"));
     const std::size_t before = sent.size();
-    EXPECT_FALSE(runTask(store->deletePost(QStringLiteral("p1"))));
+    EXPECT_FALSE(runTask(store->deletePost(store->posts().front())));
     EXPECT_EQ(sent.size(), before);
     EXPECT_EQ(store->error(), ChannelStore::deleteRefusedText);
     EXPECT_EQ(ChannelStore::deleteRefusedText, QStringLiteral("Удаление публикации недоступно"));
 
     answer(QStringLiteral("/posts/p1/react"), 200, R"({"reactionsCount": 1, "myReaction": "like"})");
-    runTask(store->react(QStringLiteral("p1"), FeedReaction::like));
+    runTask(store->react(store->posts().front(), FeedReaction::like));
     EXPECT_EQ(sentTo(QStringLiteral("/posts/p1/react")), 1);
 
     auto refused = opened(member, posts(1, 1, R"(, "canReact": false)"));
     const std::size_t sentBefore = sent.size();
-    EXPECT_FALSE(runTask(refused->react(QStringLiteral("p1"), FeedReaction::like)));
+    EXPECT_FALSE(runTask(refused->react(refused->posts().front(), FeedReaction::like)));
     EXPECT_EQ(sent.size(), sentBefore);
     EXPECT_EQ(refused->error(), QStringLiteral("Реакции недоступны. Проверьте подписку и настройки канала"));
+}
+
+// A post shown outside the list (one a link opened) is reacted to and deleted as it is
+// given: its own flags decide, its own reaction is what a second tap takes back, and the
+// list stays as it was.
+TEST_F(ChannelStoreTest, APostOutsideTheListIsReactedToAndDeletedAsGiven)
+{
+    auto store = opened(member, posts(1, 1));
+    Post linked;
+    linked.id = QStringLiteral("p9");
+    linked.canReact = true;
+    linked.canDeletePost = true;
+
+    answer(QStringLiteral("/posts/p9/react"), 200, R"({"reactionsCount": 1, "myReaction": "like"})");
+    EXPECT_TRUE(runTask(store->react(linked, FeedReaction::like)));
+    ASSERT_EQ(sentTo(QStringLiteral("/posts/p9/react")), 1);
+    EXPECT_EQ(sent.back().method, HTTPMethod::Post);
+    EXPECT_EQ(sent.back().body, json(R"({"type": "like"})"));
+    EXPECT_FALSE(store->error());
+    EXPECT_TRUE(store->likesInFlight().isEmpty());
+
+    linked.myReaction = QStringLiteral("like");
+    answer(QStringLiteral("/posts/p9/react"), 200, R"({"reactionsCount": 0})");
+    EXPECT_TRUE(runTask(store->react(linked, FeedReaction::like)));
+    ASSERT_EQ(sentTo(QStringLiteral("/posts/p9/react")), 2);
+    EXPECT_EQ(sent.back().method, HTTPMethod::Delete) << "the same reaction again takes it back";
+
+    answer(QStringLiteral("/posts/p9"), 200, R"({"ok": true})");
+    EXPECT_TRUE(runTask(store->deletePost(linked)));
+    EXPECT_EQ(sent.back().method, HTTPMethod::Delete);
+    EXPECT_EQ(sent.back().path, QStringLiteral("/posts/p9"));
+    EXPECT_EQ(ids(store->posts()), std::vector<QString>{QStringLiteral("p1")});
+
+    // Without a word of its own, a member's post outside the list is not the member's to delete.
+    Post other;
+    other.id = QStringLiteral("p8");
+    const std::size_t before = sent.size();
+    EXPECT_FALSE(runTask(store->deletePost(other)));
+    EXPECT_EQ(sent.size(), before);
+    EXPECT_EQ(store->error(), ChannelStore::deleteRefusedText);
 }
 
 TEST_F(ChannelStoreTest, GuardedChangesOneAtATime)
@@ -424,7 +464,7 @@ TEST_F(ChannelStoreTest, ARefusedReactionIsWordedByItsStatus)
     for (const auto& row : rows) {
         auto store = opened(member, posts(1, 1));
         answer(QStringLiteral("/posts/p1/react"), row.status, R"({"message": "Нельзя"})");
-        EXPECT_FALSE(runTask(store->react(QStringLiteral("p1"), FeedReaction::like)));
+        EXPECT_FALSE(runTask(store->react(store->posts().front(), FeedReaction::like)));
         EXPECT_EQ(store->error(), row.text) << row.status;
         EXPECT_TRUE(store->likesInFlight().isEmpty());
     }
@@ -434,10 +474,10 @@ TEST_F(ChannelStoreTest, ASuccessfulReactionClearsTheLastFailure)
 {
     auto store = opened(member, posts(1, 1));
     answer(QStringLiteral("/posts/p1/react"), 404, R"({"message": "нет"})");
-    runTask(store->react(QStringLiteral("p1"), FeedReaction::like));
+    runTask(store->react(store->posts().front(), FeedReaction::like));
     ASSERT_TRUE(store->error());
     answer(QStringLiteral("/posts/p1/react"), 200, R"({"reactionsCount": 1, "myReaction": "like"})");
-    EXPECT_TRUE(runTask(store->react(QStringLiteral("p1"), FeedReaction::like)));
+    EXPECT_TRUE(runTask(store->react(store->posts().front(), FeedReaction::like)));
     EXPECT_FALSE(store->error());
     EXPECT_EQ(store->posts().front().reactionsCount, 1);
 }
@@ -449,7 +489,7 @@ TEST_F(ChannelStoreTest, AReactionAnsweredForAnotherSignInIsDropped)
         auto store = opened(member, posts(1, 1));
         answer(QStringLiteral("/posts/p1/react"), status, R"({"reactionsCount": 3, "myReaction": "like"})");
         during[QStringLiteral("/posts/p1/react")] = [this] { signOut(); };
-        EXPECT_FALSE(runTask(store->react(QStringLiteral("p1"), FeedReaction::like)));
+        EXPECT_FALSE(runTask(store->react(store->posts().front(), FeedReaction::like)));
         EXPECT_EQ(store->posts().front().reactionsCount, 0) << status;
         EXPECT_FALSE(store->posts().front().myReaction) << status;
         EXPECT_FALSE(store->error()) << status;
@@ -476,7 +516,7 @@ TEST_F(ChannelStoreTest, AnEndedStoreDeletesNothingAndAThreadStartsFromTheListsC
     store->invalidate();
     EXPECT_FALSE(store->canDeletePost(post));
     const std::size_t before = sent.size();
-    EXPECT_FALSE(runTask(store->deletePost(post.id)));
+    EXPECT_FALSE(runTask(store->deletePost(post)));
     EXPECT_EQ(store->error(), ChannelStore::deleteRefusedText);
     EXPECT_EQ(sent.size(), before);
 }

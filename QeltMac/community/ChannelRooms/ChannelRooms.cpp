@@ -163,17 +163,17 @@ void StoreChannelRoom::deleteChannel()
     change(ChannelChange::deleteChannel, [](std::shared_ptr<ChannelStore> store) { return store->deleteChannel(); });
 }
 
-void StoreChannelRoom::deletePost(QString postId)
+void StoreChannelRoom::deletePost(const Post& post)
 {
-    change(ChannelChange::deletePost, [postId](std::shared_ptr<ChannelStore> store) { return store->deletePost(postId); });
+    change(ChannelChange::deletePost, [post](std::shared_ptr<ChannelStore> store) { return store->deletePost(post); });
 }
 
-void StoreChannelRoom::react(QString postId, FeedReaction type)
+void StoreChannelRoom::react(const Post& post, FeedReaction type)
 {
     QPointer<StoreChannelRoom> self(this);
     std::shared_ptr<ChannelStore> store = m_store;
-    m_tasks.start([self, store, postId, type](CancelToken cancel) -> QCoro::Task<void> {
-        const bool done = co_await store->react(postId, type);
+    m_tasks.start([self, store, post, type](CancelToken cancel) -> QCoro::Task<void> {
+        const bool done = co_await store->react(post, type);
         if (cancel.isCancelled() || !self)
             co_return;
         Q_EMIT self->ended(ChannelChange::react, done);

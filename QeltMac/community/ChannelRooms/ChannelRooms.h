@@ -75,8 +75,8 @@ public:
     void toggleMute() override;
     void saveSettings(QString name, QString description, bool likesEnabled, bool commentsEnabled) override;
     void deleteChannel() override;
-    void deletePost(QString postId) override;
-    void react(QString postId, FeedReaction type) override;
+    void deletePost(const Post& post) override;
+    void react(const Post& post, FeedReaction type) override;
     std::shared_ptr<FeedThread> openComments(const Post& post) override;
     void publish(QString text, std::vector<ChannelMedia> media) override;
     void upload(QStringList files) override;

@@ -100,9 +100,10 @@ public:
     virtual void toggleMute() = 0;
     virtual void saveSettings(QString name, QString description, bool likesEnabled, bool commentsEnabled) = 0;
     virtual void deleteChannel() = 0;
-    virtual void deletePost(QString postId) = 0;
+    // The post as shown: also one opened from a link outside the list.
+    virtual void deletePost(const Post& post) = 0;
     // The same reaction again takes it back; a failure is told as a toast.
-    virtual void react(QString postId, FeedReaction type) = 0;
+    virtual void react(const Post& post, FeedReaction type) = 0;
     // A post's thread, loading; its holder keeps it.
     virtual std::shared_ptr<FeedThread> openComments(const Post& post) = 0;
     virtual void publish(QString text, std::vector<ChannelMedia> media) = 0;

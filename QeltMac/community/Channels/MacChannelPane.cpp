@@ -391,7 +391,9 @@ void MacChannelPane::setToast(std::optional<QString> text)
 
 void MacChannelPane::react(const QString& postId, FeedReaction type)
 {
-    m_room->react(postId, type);
+    // The post as the pane shows it: the one a link opened outside the list too.
+    if (const std::optional<Post> post = postById(postId))
+        m_room->react(*post, type);
 }
 
 void MacChannelPane::showReactionMenu(const QString& postId, QPoint globalPos)
@@ -448,7 +450,7 @@ QMenu* MacChannelPane::postMenu(const QString& postId)
             box.exec();
             if (box.clickedButton() != yes)
                 return;
-            m_room->deletePost(post.id);
+            m_room->deletePost(post);
         });
     }
     const std::optional<QString> me = m_context.myId ? m_context.myId() : std::nullopt;

@@ -18,6 +18,8 @@ namespace {
 // Room around the capsule for its shadow (black 18 %, blurred 6, 3 down): the blur's reach.
 constexpr int shadowMargin = 6;
 constexpr int shadowOffset = 3;
+// The symbol before the title, as the system font draws it at this size.
+constexpr double symbolPoints = 14;
 } // namespace
 
 double SectionMetrics::cardWidth(double paneWidth, double maxWidth)
@@ -121,7 +123,8 @@ QSize SectionActionButton::sizeHint() const
 {
     const QFont font = ViewTheme::current().styleFont(KitTextStyle::headline);
     const double label = QFontMetricsF(font).horizontalAdvance(text());
-    const double width = 2 * SectionMetrics::actionPadding + 14 + SectionMetrics::actionSpacing + label;
+    const double width = 2 * SectionMetrics::actionPadding + KitIcons::boxFor(symbolPoints) + SectionMetrics::actionSpacing
+        + label;
     // No padding above and below the label: only the minimum height gives the pill its room.
     const double height = std::max(SectionMetrics::actionMinHeight, QFontMetricsF(font).height());
     return QSize(int(std::ceil(width)) + 2 * shadowMargin, int(std::ceil(height)) + 2 * shadowMargin + shadowOffset);
@@ -191,7 +194,7 @@ void SectionActionButton::paintEvent(QPaintEvent*)
     pill.addRoundedRect(c, radius, radius);
     p.fillPath(pill, withOpacity(colors.primary, fillOpacity()));
     const QFont font = ViewTheme::current().styleFont(KitTextStyle::headline);
-    const double symbol = 14;
+    const double symbol = KitIcons::boxFor(symbolPoints);
     const double textWidth = QFontMetricsF(font).horizontalAdvance(text());
     const double contentWidth = symbol + SectionMetrics::actionSpacing + textWidth;
     double x = c.center().x() - contentWidth / 2;

@@ -253,6 +253,32 @@ TEST_F(MacChannelPaneTest, ALinkedPostIsAddedOnceAndCentred)
     EXPECT_NEAR(middle, pane->postsView()->viewport()->height() / 2, card.height() / 2 + 20);
 }
 
+// The post a link opened outside the store's list takes a reaction like the listed ones.
+TEST_F(MacChannelPaneTest, APostALinkOpenedOutsideTheListTakesAReaction)
+{
+    Post old;
+    old.id = QStringLiteral("old");
+    old.channelId = QStringLiteral("ch");
+    old.text = QStringLiteral("Давняя публикация");
+    old.canReact = true;
+    old.createdAt = Date::fromMilliseconds((qint64(1'000'000) - 10) * 60'000 - 30'000);
+    linked.post = old;
+    state.openChannel(QStringLiteral("ch"), ChannelDestination{QStringLiteral("ch"), QStringLiteral("old"), std::nullopt});
+    show(member, posts(1, 20));
+    answer(QStringLiteral("/posts/old/react"), 200, R"({"count": 1, "myReaction": "love"})");
+    ChannelPostsView* view = pane->postsView();
+    const std::optional<QRect> heart = view->reactionRect(QStringLiteral("old"));
+    ASSERT_TRUE(heart);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->toViewport(heart->center()));
+    QPointer<QMenu> menu;
+    ASSERT_TRUE(eventually([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
+    menu->actions().at(1)->trigger(); // love
+    menu->close();
+    EXPECT_TRUE(eventually([&] {
+        return std::count_if(sent.begin(), sent.end(), [](const Sent& s) { return s.path == u"/posts/old/react"; }) == 1;
+    }));
+}
+
 TEST_F(MacChannelPaneTest, LinkedPostsThatAreNotShown)
 {
     struct Case {
@@ -665,7 +691,9 @@ TEST_F(MacChannelPaneTest, AForwardIsAllowedOnlyWhileThePostIsShown)
     show(owner, posts(1, 2, R"(, "canDeletePost": true)"));
     EXPECT_TRUE(pane->isPostShown(QStringLiteral("p1")));
     answer(QStringLiteral("/posts/p1"), 200, R"({"ok": true})");
-    ASSERT_TRUE(runTask(opened->deletePost(QStringLiteral("p1"))));
+    const Post first = opened->posts().front();
+    ASSERT_EQ(first.id, QStringLiteral("p1"));
+    ASSERT_TRUE(runTask(opened->deletePost(first)));
     EXPECT_FALSE(pane->isPostShown(QStringLiteral("p1")));
     EXPECT_FALSE(pane->postMenu(QStringLiteral("p1")));
     pane->hide();
@@ -677,7 +705,9 @@ TEST_F(MacChannelPaneTest, AChangeAskedFromThePaneLandsAfterThePaneCloses)
     show(owner, posts(1, 2, R"(, "canDeletePost": true)"));
     answer(QStringLiteral("/posts/p1"), 200, R"({"ok": true})");
     exchange->hold(QStringLiteral("/posts/p1"));
-    pane->room()->deletePost(QStringLiteral("p1"));
+    const Post first = opened->posts().front();
+    ASSERT_EQ(first.id, QStringLiteral("p1"));
+    pane->room()->deletePost(first);
     ASSERT_TRUE(eventually([&] { return exchange->waiting() == 1; }));
     // The pane, and its port, go while the request is on its way; the store's write still lands.
     pane.reset();
