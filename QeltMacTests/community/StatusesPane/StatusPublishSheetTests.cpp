@@ -204,9 +204,12 @@ TEST_F(StatusPublishSheetTest, WhenTheFileDialogClosesTheKeysAreBackInTheSheet)
         }
         QCoreApplication::processEvents();
         EXPECT_TRUE(!dialog || !dialog->isVisible());
+        // The sheet takes the keys back as the dialog goes and again shortly after; a busy
+        // machine may deliver the window's activation in between.
+        QWidget* const expected = c.taken ? static_cast<QWidget*>(sheet->captionField()) : sheet->chooseButton();
+        QTest::qWaitFor([&] { return QApplication::focusWidget() == expected; }, 1000);
         EXPECT_EQ(QApplication::activeWindow(), sheet.get());
-        EXPECT_EQ(QApplication::focusWidget(),
-                  c.taken ? static_cast<QWidget*>(sheet->captionField()) : sheet->chooseButton());
+        EXPECT_EQ(QApplication::focusWidget(), expected);
         EXPECT_EQ(sheet->file().has_value(), c.taken);
     }
 }
