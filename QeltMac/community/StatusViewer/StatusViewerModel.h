@@ -62,7 +62,7 @@ public:
     std::optional<StatusGroup> currentGroup() const;
     // Refreshed from the section's copy when it holds one.
     std::optional<StatusItem> currentItem() const;
-    bool hasPrevious() const { return m_itemIndex > 0 || m_groupIndex > 0; }
+    bool canGoBack() const { return m_itemIndex > 0 || m_groupIndex > 0; }
     bool hasNext() const;
 
     // The shown share of the current photo at a time of the monotonic clock (ms).

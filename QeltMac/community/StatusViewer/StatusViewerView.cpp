@@ -403,7 +403,7 @@ void StatusViewerView::refreshControls()
                  item->likedByMe ? likedColor : QColor(Qt::white), item->likes);
     m_like->setEnabled(!m_model.section().likesInFlight().contains(item->id));
     m_comments->show(QStringLiteral("bubble.left"), Qt::white, item->comments);
-    m_previous->setEnabled(m_model.hasPrevious());
+    m_previous->setEnabled(m_model.canGoBack());
     m_next->setEnabled(m_model.hasNext());
     invalidateChrome();
     const bool running = m_model.video() || (m_model.gate() && m_model.gate()->shouldPlay() && item->isPhoto());

@@ -127,7 +127,7 @@ TEST_F(StatusViewerModelTest, OpeningStartsAtTheFirstUnseenAndMovingWalksThePeop
     model->previous();
     model->previous(); // the very first status restarts
     EXPECT_EQ(at(), "0:0");
-    EXPECT_FALSE(model->hasPrevious());
+    EXPECT_FALSE(model->canGoBack());
 }
 
 TEST_F(StatusViewerModelTest, RemovingAStatusKeepsThePlaceOrMovesToWhoTakesIt)
