@@ -54,6 +54,10 @@ void SafetyCenter::bindUser(const std::optional<User>& user)
     if (m_adminReports && value && value->isAdmin)
         m_adminReports->refreshSoon();
     m_bound = value;
+    // The account's list is new with another user; the same user with another admin flag
+    // asks the server for it again.
+    if (sameUser && m_blocks)
+        m_blocks->refreshSoon();
     // A sign-out keeps the reported keys: the same user finds them again. The block
     // list is the account's and goes with it.
     if (value)

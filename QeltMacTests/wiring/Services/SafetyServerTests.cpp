@@ -178,6 +178,21 @@ TEST_F(SafetyServerTest, ABlockAndAnUnblockReachTheServerAndTheAccountsListAndTh
     EXPECT_TRUE(eventually([&] { return !QFile::exists(blockedFile()); }));
 }
 
+TEST_F(SafetyServerTest, AChangeOfTheAdministratorFlagAloneFetchesTheBlockListAgain)
+{
+    ASSERT_TRUE(eventually([&] { return !services->accountScope()->blocks().loading(); }));
+    const int loads = count("GET", "/api/users/me/blocks");
+    ASSERT_TRUE(services->auth().user());
+    User user = *services->auth().user();
+    // The same user told again changes nothing.
+    services->auth().setUser(user);
+    user.isAdmin = !user.isAdmin;
+    services->auth().setUser(user);
+    ASSERT_TRUE(eventually([&] { return count("GET", "/api/users/me/blocks") > loads; }));
+    ASSERT_TRUE(eventually([&] { return !services->accountScope()->blocks().loading(); }));
+    EXPECT_EQ(count("GET", "/api/users/me/blocks"), loads + 1);
+}
+
 TEST_F(SafetyServerTest, AComplaintIsFiledWithItsCommentOrRefusedWithTheServersReason)
 {
     const ReportTarget person = reportUser("u2", "Борис");
