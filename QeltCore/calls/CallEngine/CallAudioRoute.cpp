@@ -80,11 +80,6 @@ bool CallAudioRoute::atEar() const
     return !device || device->type == receiver;
 }
 
-bool CallAudioRoute::settling(Date now) const
-{
-    return m_commandAt && secondsBetween(*m_commandAt, now) < CallTiming::routeSettle;
-}
-
 void CallAudioRoute::mark(const std::optional<QString>& id)
 {
     if (!id || std::none_of(m_devices.begin(), m_devices.end(), [&](const CallAudioDevice& d) { return d.id == *id; }))

@@ -109,7 +109,13 @@ public:
     bool atEar() const;
     const std::optional<QString>& pickedDeviceId() const { return m_pickedDeviceId; }
     // The port still settles the last command: a list it gives now could contradict it.
-    bool settling(Date now) const;
+    // In whole microseconds: every other phase tick asks, and a division there cost as
+    // much as the rest of the tick.
+    bool settling(Date now) const
+    {
+        return m_commandAt && now.microsecondsSinceEpoch - m_commandAt->microsecondsSinceEpoch < settleMicroseconds;
+    }
+    static constexpr qint64 settleMicroseconds = qint64(CallTiming::routeSettle * 1e6);
 
     // A route command: the loudspeaker, Bluetooth, or neither (the earpiece); the list's
     // first device of that kind is marked.

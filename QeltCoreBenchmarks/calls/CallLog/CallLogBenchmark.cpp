@@ -1,6 +1,6 @@
 // CallLog::add() latency against its floor: an uncontended mutex lock and a push of the
 // same line into a vector, measured one call at a time in the same run, the two in turn. Reported as
-// p50 and p99 in nanoseconds and as the ratio of the p99s (the bound is 2).
+// p50 and p99 in nanoseconds and as the ratio of the p99s (the bound is 2), each the median over nine runs.
 
 #include "CallLog/CallLog.h"
 
@@ -37,7 +37,9 @@ void BM_CallLogAddLatency(benchmark::State& state)
 {
     QTemporaryDir dir;
     const QString text = QStringLiteral("call:signal room=r-5000123 from=u101 kind=candidate");
-    double ratio = 0, floorP99 = 0, addP99 = 0, floorP50 = 0, addP50 = 0;
+    // Each run's figures; the medians over the runs are reported, so that a run whose
+    // whole tail a burst of the machine's load lifted does not decide the result alone.
+    std::vector<double> ratio, floorP99, addP99, floorP50, addP50;
     for (auto _ : state) {
         std::vector<qint64> floor(kCalls), add(kCalls);
         // The floor: the queue that add() needs at the least, with the time taken too.
@@ -72,20 +74,25 @@ void BM_CallLogAddLatency(benchmark::State& state)
                 floorCall(i);
             }
         }
-        floorP50 = percentile(floor, 0.5);
-        addP50 = percentile(add, 0.5);
-        floorP99 = percentile(floor, 0.99);
-        addP99 = percentile(add, 0.99);
-        ratio = addP99 / std::max(floorP99, 1.0);
+        floorP50.push_back(percentile(floor, 0.5));
+        addP50.push_back(percentile(add, 0.5));
+        floorP99.push_back(percentile(floor, 0.99));
+        addP99.push_back(percentile(add, 0.99));
+        ratio.push_back(addP99.back() / std::max(floorP99.back(), 1.0));
     }
-    state.counters["floorP50ns"] = floorP50;
-    state.counters["addP50ns"] = addP50;
-    state.counters["floorP99ns"] = floorP99;
-    state.counters["addP99ns"] = addP99;
-    state.counters["p99Ratio"] = ratio;
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["floorP50ns"] = median(floorP50);
+    state.counters["addP50ns"] = median(addP50);
+    state.counters["floorP99ns"] = median(floorP99);
+    state.counters["addP99ns"] = median(addP99);
+    state.counters["p99Ratio"] = median(ratio);
+    state.counters["worst_run"] = ratio.empty() ? 0.0 : *std::max_element(ratio.begin(), ratio.end());
     state.counters["bound"] = 2;
 }
-BENCHMARK(BM_CallLogAddLatency)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CallLogAddLatency)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 // The same under eight threads adding at once (for reference; the bound is the
 // single-writer ratio above).

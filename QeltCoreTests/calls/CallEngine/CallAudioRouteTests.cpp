@@ -133,6 +133,7 @@ TEST(CallAudioRouteTests, AListOrAReportChangesTheRouteOnlyWhenWhatIsShownChange
     route.command(true, false, at(10));
     EXPECT_TRUE(route.selected()->isSpeaker());
     EXPECT_TRUE(route.settling(at(11)));
+    EXPECT_TRUE(route.settling(Date{at(10 + CallTiming::routeSettle).microsecondsSinceEpoch - 1}));
     EXPECT_FALSE(route.settling(at(10 + CallTiming::routeSettle)));
     EXPECT_TRUE(route.takeListed(listed)) << "the port still has the earpiece";
     EXPECT_FALSE(route.speakerOn());

@@ -377,16 +377,53 @@ std::vector<QImage> MacAutumnLandscapeScene::leafShades(const QImage& atlas)
     return shades;
 }
 
-void MacAutumnLandscapeScene::paintLeaf(QPainter& painter, const QImage& atlas, const QRect& cell,
-                                        const QImage& shadeImage, const QRectF& bounds, double shade)
+QRect MacAutumnLandscapeScene::leafPart(const QImage& picture, const QRect& cell)
 {
-    painter.drawImage(bounds, atlas, cell);
+    const QRect within = cell & picture.rect();
+    if (within.isEmpty() || picture.depth() != 32)
+        return {};
+    int left = within.right() + 1, top = within.bottom() + 1, right = within.left() - 1, bottom = within.top() - 1;
+    for (int y = within.top(); y <= within.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = within.left(); x <= within.right(); ++x)
+            if (line[x] != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    }
+    if (right < left)
+        return {};
+    // The ring: a bilinear sample at the part's edge reaches one pixel out, and finds clear
+    // there as it would in the whole cell.
+    return QRect(QPoint(left, top), QPoint(right, bottom)).adjusted(-1, -1, 1, 1).translated(-cell.topLeft())
+           & QRect(QPoint(), cell.size());
+}
+
+void MacAutumnLandscapeScene::paintLeaf(QPainter& painter, const QImage& atlas, const QRect& cell,
+                                        const QImage& shadeImage, const QRectF& bounds, double shade,
+                                        const QRect& part)
+{
+    // Under a projective transform Qt samples each pixel at its own place in floating point,
+    // so the clear rest of a cell, left out, changes no pixel; an affine one steps in fixed
+    // point from where a span starts, and a span starting elsewhere samples a little apart.
+    const bool partOnly = !part.isNull() && painter.transform().type() == QTransform::TxProject && !cell.isEmpty();
+    QRectF to = bounds;
+    QRect from(QPoint(), cell.size());
+    if (partOnly) {
+        const double sx = bounds.width() / cell.width();
+        const double sy = bounds.height() / cell.height();
+        to = QRectF(bounds.x() + part.x() * sx, bounds.y() + part.y() * sy, part.width() * sx, part.height() * sy);
+        from = part;
+    }
+    painter.drawImage(to, atlas, from.translated(cell.topLeft()));
     const double opacity = std::clamp(shade, 0.0, 1.0);
     if (!(opacity > 0) || shadeImage.isNull())
         return;
     const qreal before = painter.opacity();
     painter.setOpacity(before * opacity);
-    painter.drawImage(bounds, shadeImage);
+    painter.drawImage(to, shadeImage, from);
     painter.setOpacity(before);
 }
 
@@ -423,6 +460,13 @@ void MacAutumnLandscapeScene::prepareDrawnLeaves(qreal dpr)
         m_farPainted.cacheKey() == m_nearPainted.cacheKey() ? m_drawn.nearAtlas : drawnAtlas(m_farPainted);
     for (const QImage& shade : m_shades)
         m_drawn.shades.push_back(scale ? shade.scaled(cell, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) : shade);
+    for (int i = 0; i < atlasColumns * atlasRows; ++i) {
+        QRect part = leafPart(m_drawn.nearAtlas, cellOf(m_drawn.nearAtlas, i))
+                     | leafPart(m_drawn.farAtlas, cellOf(m_drawn.farAtlas, i));
+        if (size_t(i) < m_drawn.shades.size())
+            part |= leafPart(m_drawn.shades[size_t(i)], m_drawn.shades[size_t(i)].rect());
+        m_drawn.parts.push_back(part);
+    }
 }
 
 void MacAutumnLandscapeScene::tick()
@@ -503,7 +547,7 @@ void MacAutumnLandscapeScene::paintEvent(QPaintEvent*)
             p.setTransform(s.transform);
             const size_t index = size_t(s.atlasIndex);
             paintLeaf(p, atlas, cell, index < m_drawn.shades.size() ? m_drawn.shades[index] : QImage(), bounds,
-                      s.shade);
+                      s.shade, index < m_drawn.parts.size() ? m_drawn.parts[index] : QRect());
         }
         p.resetTransform();
     }

@@ -87,9 +87,14 @@ public:
     static std::vector<QImage> leafShades(const QImage& atlas);
     // One leaf as a frame draws it: the atlas's `cell` into `bounds`, then the cell's shade
     // (black in the leaf's shape, `shadeImage`) over it at the leaf's shade as it stands,
-    // held within 0 ... 1, so that the darkening follows the fall smoothly.
+    // held within 0 ... 1, so that the darkening follows the fall smoothly. Under a
+    // projective transform only `part` of the cell (cell coordinates, see leafPart) is
+    // drawn; a null one draws the whole cell.
     static void paintLeaf(QPainter& painter, const QImage& atlas, const QRect& cell, const QImage& shadeImage,
-                          const QRectF& bounds, double shade);
+                          const QRectF& bounds, double shade, const QRect& part = {});
+    // Where `cell` of `picture` holds anything, with a clear pixel's ring around it, in
+    // the cell's coordinates; null when it is all clear.
+    static QRect leafPart(const QImage& picture, const QRect& cell);
 
     // One frame now: the places of the leaves and the bird, before and after, are
     // repainted (tests drive the clock themselves).
@@ -141,6 +146,7 @@ private:
         QImage nearAtlas;
         QImage farAtlas;
         std::vector<QImage> shades;
+        std::vector<QRect> parts; // by cell: what of it a leaf covers in either atlas or its shade
     };
     DrawnLeaves m_drawn;
     std::optional<bool> m_veiledDark;

@@ -10,6 +10,9 @@
 #include <QtGui/QPainterPath>
 
 #include <cmath>
+#include <cstring>
+#include <optional>
+#include <vector>
 
 namespace qelt::KinCardPainter {
 
@@ -195,6 +198,46 @@ size_t qHash(const PlateKey& k, size_t seed = 0)
                       k.figureY);
 }
 
+// A plate as kept, with where each of its rows first stands in a run of equal ones: a
+// card's rows are copied from there, so that the long run of its middle is read from one
+// row kept near at hand, not from the whole plate again.
+struct Plate {
+    QImage image;
+    std::vector<int> rows;
+};
+
+Plate keptPlate(QImage image)
+{
+    Plate plate{std::move(image), {}};
+    const int h = plate.image.height();
+    const size_t bytes = size_t(plate.image.bytesPerLine());
+    plate.rows.resize(size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const int previous = y > 0 ? plate.rows[size_t(y - 1)] : -1;
+        plate.rows[size_t(y)] =
+            previous >= 0 && std::memcmp(plate.image.constScanLine(y), plate.image.constScanLine(previous), bytes) == 0
+                ? previous
+                : y;
+    }
+    return plate;
+}
+
+QImage copyOf(const Plate& plate)
+{
+    QImage out(plate.image.size(), plate.image.format());
+    if (out.isNull())
+        return {};
+    out.setDotsPerMeterX(plate.image.dotsPerMeterX());
+    out.setDotsPerMeterY(plate.image.dotsPerMeterY());
+    const qsizetype to = out.bytesPerLine(), from = plate.image.bytesPerLine();
+    const size_t bytes = size_t(std::min(to, from));
+    uchar* line = out.bits();
+    const uchar* source = plate.image.constBits();
+    for (int y = 0; y < out.height(); ++y, line += to)
+        std::memcpy(line, source + plate.rows[size_t(y)] * from, bytes);
+    return out;
+}
+
 } // namespace
 
 const QFont& nameFont()
@@ -257,16 +300,15 @@ QImage cardBitmap(const KinCardContent& content, const QImage& photo, double sca
     const int h = int(std::ceil((cardHeight + 2 * shadowMargin) * scale));
     if (w <= 0 || h <= 0)
         return {};
-    thread_local QCache<PlateKey, QImage> plates(16 * 1024 * 1024);
+    thread_local QCache<PlateKey, Plate> plates(16 * 1024 * 1024);
     const bool figure = !hasPixels(photo);
     const CardGeometry g = cardGeometry(content);
     const QPointF figureAt = figure ? g.photo.topLeft() : QPointF();
     const PlateKey key{content.fillColor, content.borderColor, content.borderWidth, content.isAccount, scale,
                        shadowMargin, figure ? content.gender : QString(), figureAt.x(), figureAt.y()};
-    QImage bitmap;
-    if (const QImage* kept = plates.object(key)) {
-        bitmap = *kept;
-    } else {
+    const Plate* kept = plates.object(key);
+    std::optional<Plate> made;
+    if (!kept) {
         QImage plate(w, h, QImage::Format_ARGB32_Premultiplied);
         if (plate.isNull())
             return {};
@@ -295,11 +337,18 @@ QImage cardBitmap(const KinCardContent& content, const QImage& photo, double sca
                 drawPicture(painter, content, g, photo);
             }
         }
-        plates.insert(key, new QImage(plate), int(std::min<qsizetype>(plate.sizeInBytes(), INT_MAX)));
-        bitmap = plate;
+        made = keptPlate(std::move(plate));
+        const qsizetype cost = made->image.sizeInBytes() + qsizetype(made->rows.size() * sizeof(int));
+        // One larger than the whole cache is drawn on all the same, only not kept.
+        if (cost <= plates.maxCost() && plates.insert(key, new Plate(*made), int(cost)))
+            kept = plates.object(key);
+        if (!kept)
+            kept = &*made;
     }
     // The copy the face is drawn on; the kept plate stays as it is.
-    bitmap.detach();
+    QImage bitmap = copyOf(*kept);
+    if (bitmap.isNull())
+        return {};
     QPainter painter(&bitmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);

@@ -271,13 +271,20 @@ void LivingTreeCanvasView::renderViewport()
         return;
     }
     const double zoom = driver().zoom();
-    if (!m_geometry || m_geometry->scale != zoom)
+    if (!m_geometry || m_geometry->scale != zoom) {
         m_geometry = KinScene::make(*m_layout, *m_tree, zoom);
+        m_boxes.clear();
+        m_boxes.reserve(m_persons.size());
+        for (const KinPerson& person : m_persons) {
+            const auto box = m_geometry->boxes.constFind(person.id);
+            m_boxes.push_back(box == m_geometry->boxes.constEnd() ? std::nullopt : std::optional<QRectF>(*box));
+        }
+    }
     const QPointF offset = sceneOffset();
     const QRectF visible = QRectF(0, 0, width(), height()).adjusted(-visibleGrow, -visibleGrow, visibleGrow, visibleGrow);
     drawFrames(m_geometry->frames, zoom, offset, visible);
     drawBranches(m_geometry->branches, m_geometry->dots, zoom, offset, visible);
-    updateCards(m_geometry->detail, m_geometry->boxes, zoom, offset, visible);
+    updateCards(m_geometry->detail, m_boxes, zoom, offset, visible);
 }
 
 void LivingTreeCanvasView::drawFrames(const std::vector<KinCoupleFrame>& frames, double zoom, QPointF offset,
@@ -343,15 +350,15 @@ void LivingTreeCanvasView::drawBranches(const std::vector<KinBranch>& list, cons
     }
 }
 
-void LivingTreeCanvasView::updateCards(int detail, const QHash<QString, QRectF>& boxes, double zoom, QPointF offset,
-                                       const QRectF& visible)
+void LivingTreeCanvasView::updateCards(int detail, const std::vector<std::optional<QRectF>>& boxes, double zoom,
+                                       QPointF offset, const QRectF& visible)
 {
     if (m_screenRects.size() != m_persons.size())
         m_screenRects.assign(m_persons.size(), QRectF());
     std::vector<int> shown;
     for (int j = 0; j < int(m_persons.size()); ++j) {
-        const auto box = boxes.constFind(m_persons[size_t(j)].id);
-        if (box == boxes.constEnd()) {
+        const std::optional<QRectF>& box = size_t(j) < boxes.size() ? boxes[size_t(j)] : std::nullopt;
+        if (!box) {
             m_screenRects[size_t(j)] = QRectF();
             continue;
         }

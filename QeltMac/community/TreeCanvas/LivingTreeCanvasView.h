@@ -86,7 +86,7 @@ private:
     void drawFrames(const std::vector<KinCoupleFrame>& frames, double zoom, QPointF offset, const QRectF& visible);
     void drawBranches(const std::vector<KinBranch>& list, const std::vector<QPointF>& points, double zoom,
                       QPointF offset, const QRectF& visible);
-    void updateCards(int detail, const QHash<QString, QRectF>& boxes, double zoom, QPointF offset,
+    void updateCards(int detail, const std::vector<std::optional<QRectF>>& boxes, double zoom, QPointF offset,
                      const QRectF& visible);
     void renderCard(int index, qint64 key, LivingTreeGeometry::CardMode mode, KinCardSlot& slot, double bucket);
     void placeCards();
@@ -109,6 +109,8 @@ private:
     // Moves with every background asked for: an older one is dropped.
     quint64 m_backgroundRevision = 0;
     std::optional<KinScene> m_geometry;
+    // The geometry's box of each person, by index: a pan frame looks up every person.
+    std::vector<std::optional<QRectF>> m_boxes;
     std::vector<QRectF> m_screenRects;
     std::vector<int> m_visible;
     QHash<int, KinCardSlot*> m_active;

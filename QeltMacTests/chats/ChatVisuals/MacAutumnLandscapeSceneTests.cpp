@@ -235,7 +235,8 @@ TEST(MacAutumnLandscapeScene, NeverTakesThePointer)
 // A leaf as a frame draws it is the leaf with its shade laid over at the shade itself,
 // turned, scaled and moved as the falls pose it, over the falls' shades (0.04 to 0.34) and
 // at their ends: two shades a hundredth apart darken it differently, a shade at or below 0
-// leaves it plain and one above 1 counts as 1.
+// leaves it plain and one above 1 counts as 1. Leaning in perspective, as every leaf of a
+// frame does, only the leaf's part of its cell is drawn, to the same pixels.
 TEST(MacAutumnLandscapeScene, ALeafIsDrawnWithItsShadeLaidOverAtTheShadeItself)
 {
     WallpaperArt::shared().loadNow();
@@ -251,9 +252,12 @@ TEST(MacAutumnLandscapeScene, ALeafIsDrawnWithItsShadeLaidOverAtTheShadeItself)
         double laid; // the opacity the shade is laid over at
         double degrees;
         double scale;
+        double lean = 0; // 0: affine
     };
-    const Case cases[] = {{0.04, 0.04, 0, 1},  {0.17, 0.17, 33, 0.6}, {0.18, 0.18, 33, 0.6}, {0.34, 0.34, -70, 0.35},
-                          {0.3, 0.3, 12, 1.4}, {0, 0, 0, 1},          {-0.2, 0, 0, 1},       {1.5, 1, 12, 1.4}};
+    const Case cases[] = {{0.04, 0.04, 0, 1},        {0.17, 0.17, 33, 0.6},      {0.18, 0.18, 33, 0.6},
+                          {0.34, 0.34, -70, 0.35},   {0.3, 0.3, 12, 1.4},        {0, 0, 0, 1},
+                          {-0.2, 0, 0, 1},           {1.5, 1, 12, 1.4},          {0.17, 0.17, 33, 0.6, 0.8},
+                          {0.34, 0.34, -70, 0.35, -1.5}, {0.3, 0.3, 12, 1.4, 0.5}, {0, 0, 0, 1, 1}};
     std::vector<QImage> drawn;
     for (const Case& c : cases) {
         for (const int index : {0, 5, 11}) {
@@ -263,7 +267,13 @@ TEST(MacAutumnLandscapeScene, ALeafIsDrawnWithItsShadeLaidOverAtTheShadeItself)
             QTransform pose;
             pose.translate(70, 60).rotate(c.degrees).scale(c.scale, c.scale);
             pose.translate(-cell.width() / 2.0, -cell.height() / 2.0);
+            if (c.lean != 0)
+                pose = QTransform(1, 0, c.lean * 1e-3, 0, 1, -c.lean * 6e-4, 0, 0, 1) * pose;
             const QRectF bounds(QPointF(), QSizeF(cell.size()));
+            const QRect part = MacAutumnLandscapeScene::leafPart(atlas, cell)
+                               | MacAutumnLandscapeScene::leafPart(shades[size_t(index)], shades[size_t(index)].rect());
+            // The part leaves out enough of the cell to matter.
+            EXPECT_LT(part.width() * part.height(), cell.width() * cell.height() * 3 / 4);
             const auto frame = [&](auto draw) {
                 QImage out(160, 140, QImage::Format_ARGB32_Premultiplied);
                 out.fill(QColor(200, 180, 120));
@@ -281,7 +291,7 @@ TEST(MacAutumnLandscapeScene, ALeafIsDrawnWithItsShadeLaidOverAtTheShadeItself)
                 }
             });
             const QImage shown = frame([&](QPainter& p) {
-                MacAutumnLandscapeScene::paintLeaf(p, atlas, cell, shades[size_t(index)], bounds, c.shade);
+                MacAutumnLandscapeScene::paintLeaf(p, atlas, cell, shades[size_t(index)], bounds, c.shade, part);
             });
             int worst = 0;
             for (int y = 0; y < expected.height(); ++y)
@@ -298,4 +308,34 @@ TEST(MacAutumnLandscapeScene, ALeafIsDrawnWithItsShadeLaidOverAtTheShadeItself)
     // 0.17 and 0.18 (the second and third rows) are two darknesses, not one step.
     ASSERT_GE(drawn.size(), 3u);
     EXPECT_NE(drawn[1], drawn[2]);
+}
+
+// A cell's part is what it holds with a clear ring around it, cut to the cell, in the
+// cell's coordinates; a neighbouring cell's pixels are not its own.
+TEST(MacAutumnLandscapeScene, ALeafsPartIsWhatItsCellHoldsWithAClearRing)
+{
+    struct Case {
+        std::vector<QPoint> pixels;
+        QRect cell;
+        QRect part;
+    };
+    const QRect first(0, 0, 6, 8), second(6, 0, 6, 8);
+    const Case cases[] = {
+        {{}, first, QRect()},
+        {{{2, 3}}, first, QRect(1, 2, 3, 3)},
+        {{{0, 0}}, first, QRect(0, 0, 2, 2)},
+        {{{5, 7}}, first, QRect(4, 6, 2, 2)},
+        {{{7, 5}}, first, QRect()},
+        {{{7, 5}}, second, QRect(0, 4, 3, 3)},
+        {{{1, 1}, {4, 6}}, first, QRect(0, 0, 6, 8)},
+        {{{2, 2}, {3, 5}, {6, 0}}, first, QRect(1, 1, 4, 6)},
+    };
+    for (const Case& c : cases) {
+        QImage picture(12, 8, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        for (const QPoint& at : c.pixels)
+            picture.setPixel(at, qRgba(0, 0, 0, 1));
+        SCOPED_TRACE(testing::Message() << c.pixels.size() << " pixels, cell at " << c.cell.x());
+        EXPECT_EQ(MacAutumnLandscapeScene::leafPart(picture, c.cell), c.part);
+    }
 }

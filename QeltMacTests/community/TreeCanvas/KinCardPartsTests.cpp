@@ -264,6 +264,20 @@ TEST(KinCardPainter, AKeptPlateDrawsAsTheWholeCardAndKeepsNoNames)
     }
 }
 
+// A plate too large to keep is drawn all the same, each time it is asked for.
+TEST(KinCardPainter, ACardLargerThanThePlatesKeptIsStillDrawn)
+{
+    KinCardContent content;
+    content.nameLines = {QStringLiteral("Анна")};
+    content.fillColor = 0xfff5dde9;
+    const double scale = 25; // about 27 MB of plate
+    for (int i = 0; i < 2; ++i) {
+        const QImage card = KinCardPainter::cardBitmap(content, QImage(), scale, 0);
+        ASSERT_EQ(card.size(), QSize(150 * 25, 66 * 25)) << i;
+        EXPECT_EQ(QColor(card.pixel(card.width() / 2, 30)), QColor(0xf5, 0xdd, 0xe9)) << i;
+    }
+}
+
 // A full card's shadow is soft, black at 2/15 blurred 1.5 and one point down: under the
 // card's middle it fades with every row to nothing inside the margin, never past 2/15, and
 // above the card less of it shows than below.

@@ -106,6 +106,47 @@ TEST(LivingTreeCanvasView, TakesATreeOnceAndCentresOnTheEgoAtTheFirstRealSize)
     EXPECT_LE(f.canvas.renderCount() - before, 1);
 }
 
+// Each person's card stands where the scene puts that person's box, at each zoom and
+// after a new tree with another set of persons.
+TEST(LivingTreeCanvasView, EachCardStandsAtItsOwnPersonsBox)
+{
+    Fixture f;
+    f.show();
+    const auto expectAtBoxes = [&](const KinTree& tree, const KinLayout& layout, double zoom) {
+        const KinScene scene = KinScene::make(layout, tree, zoom);
+        const auto& persons = f.canvas.persons();
+        const auto& rects = f.canvas.screenRects();
+        ASSERT_EQ(rects.size(), persons.size());
+        ASSERT_GE(persons.size(), 2u);
+        const QRectF first = scene.boxes.value(persons[0].id);
+        for (size_t i = 0; i < persons.size(); ++i) {
+            SCOPED_TRACE(persons[i].id.toStdString() + " at zoom " + std::to_string(zoom));
+            ASSERT_TRUE(scene.boxes.contains(persons[i].id));
+            const QRectF box = scene.boxes.value(persons[i].id);
+            EXPECT_NEAR(rects[i].width(), box.width() * zoom, 1e-6);
+            EXPECT_NEAR(rects[i].height(), box.height() * zoom, 1e-6);
+            EXPECT_NEAR(rects[i].left() - rects[0].left(), (box.left() - first.left()) * zoom, 1e-6);
+            EXPECT_NEAR(rects[i].top() - rects[0].top(), (box.top() - first.top()) * zoom, 1e-6);
+        }
+    };
+    f.canvas.updateTree(f.tree, f.layout);
+    expectAtBoxes(f.tree, f.layout, 1);
+    f.canvas.driver().zoomTo(0.5, QPointF(900, 900), QPointF(0, 0));
+    f.canvas.driver().pan(QPointF(7, 3));
+    expectAtBoxes(f.tree, f.layout, f.canvas.driver().zoom());
+    // A daughter besides the son: the persons and their boxes are others now.
+    std::vector<KinPerson> grown = f.tree.all();
+    KinPerson daughter = person(QStringLiteral("d"), QStringLiteral("Вера"), KinGender::female);
+    daughter.fatherId = QStringLiteral("h");
+    daughter.motherId = QStringLiteral("ego");
+    grown.push_back(daughter);
+    const KinTree second = KinTree::make(grown, QStringLiteral("ego"));
+    const KinLayout secondLayout = KinLayout::compute(second, false);
+    f.canvas.updateTree(second, secondLayout);
+    ASSERT_EQ(f.canvas.persons().size(), 6u);
+    expectAtBoxes(second, secondLayout, f.canvas.driver().zoom());
+}
+
 TEST(LivingTreeCanvasView, BucketsFollowHalfZoomSteps)
 {
     const std::pair<double, double> cases[] = {{0.3, 0.5}, {0.31, 0.5}, {0.5, 0.5}, {0.51, 1.0},
