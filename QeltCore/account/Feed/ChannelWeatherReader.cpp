@@ -3,6 +3,8 @@
 #include "Values/Trimming.h"
 
 #include <QtCore/QDate>
+#include <QtCore/QLocale>
+#include <QtCore/QTimeZone>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 
@@ -17,6 +19,7 @@ constexpr qint64 futureSlackMicroseconds = 300LL * 1000 * 1000;
 constexpr int maxHours = 240;
 constexpr int maxDays = 30;
 constexpr int maxText = 200;
+const QString dash = QStringLiteral("—");
 
 std::optional<QString> cleaned(const JSONValue& value)
 {
@@ -258,6 +261,45 @@ QString icon(const std::optional<QString>& symbol)
     if (code == QLatin1String("cloudy"))
         return QStringLiteral("cloud.fill");
     return QStringLiteral("questionmark");
+}
+
+QString moscowTime(Date instant, bool includeDate)
+{
+    const QDateTime moscow = instant.toUTCDateTime().toTimeZone(QTimeZone(QByteArrayLiteral("Europe/Moscow")));
+    return moscow.toString(includeDate ? QStringLiteral("dd.MM HH:mm") : QStringLiteral("HH:mm"));
+}
+
+QString dayTitle(const QString& date)
+{
+    if (!strictDay(date))
+        return dash;
+    return QLocale(QLocale::Russian, QLocale::Russia)
+        .toString(QDate::fromString(date, QStringLiteral("yyyy-MM-dd")), QStringLiteral("ddd, dd.MM"));
+}
+
+QString value(std::optional<double> number, const QString& suffix)
+{
+    if (!number || !std::isfinite(*number) || std::abs(*number) >= 100000)
+        return dash;
+    // Rounded to tenths from the shortest decimal form of the number, halves to the even
+    // tenth, as a number formatter does: 0.25 gives 0,2 and 0.35 gives 0,4.
+    const bool negative = std::signbit(*number);
+    const QString digits = QString::number(std::abs(*number), 'f', QLocale::FloatingPointShortest);
+    const qsizetype point = digits.indexOf(u'.');
+    const QString whole = point < 0 ? digits : digits.left(point);
+    const QString fraction = point < 0 ? QString() : digits.mid(point + 1);
+    qint64 tenths = whole.toLongLong() * 10 + (fraction.isEmpty() ? 0 : fraction[0].digitValue());
+    if (fraction.size() > 1) {
+        const QStringView rest = QStringView(fraction).mid(1);
+        const bool overHalf = rest[0] > u'5' || (rest[0] == u'5' && rest.size() > 1);
+        const bool half = rest == u"5";
+        if (overHalf || (half && tenths % 2 == 1))
+            ++tenths;
+    }
+    QString text = QString::number(tenths / 10);
+    if (tenths % 10 != 0)
+        text += u',' + QString::number(tenths % 10);
+    return (negative ? QStringLiteral("-") : QString()) + text + suffix;
 }
 
 } // namespace qelt::ChannelWeatherReader

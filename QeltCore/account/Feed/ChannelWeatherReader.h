@@ -22,5 +22,13 @@ bool stale(const ChannelWeather& weather, Date at);
 QString ageText(const ChannelWeather& weather, Date at);
 // The icon name for a forecast symbol code.
 QString icon(const std::optional<QString>& symbol);
+// The clock time in Moscow, "HH:mm", or "dd.MM HH:mm" with the date.
+QString moscowTime(Date instant, bool includeDate);
+// A day of the forecast as a short Russian weekday and date ("чт, 01.01"); "—" for a
+// text that is no real day.
+QString dayTitle(const QString& date);
+// A number the Russian way with at most one decimal, then the suffix; "—" alone when
+// there is none, or it is not finite or 100000 or more either way.
+QString value(std::optional<double> number, const QString& suffix);
 
 } // namespace qelt::ChannelWeatherReader

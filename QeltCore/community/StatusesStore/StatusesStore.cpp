@@ -895,8 +895,10 @@ QCoro::Task<void> StatusesStore::refreshBody115(APIRequestSession session, QUuid
     } catch (...) {
         if (!self)
             co_return;
-        // The failure step: the records go when nothing newer touched them.
-        if (self->m_avatarRefreshID115 == identity && self->m_avatarMutation115 == mutation) {
+        // The failure step: the records go when nothing newer touched them and the
+        // sign-in they were read for still holds.
+        if (self->m_avatarRefreshID115 == identity && self->m_avatarMutation115 == mutation
+            && self->m_api.api().isCurrent(session)) {
             self->m_avatarAuthors115.clear();
             self->m_avatarItems115.clear();
             self->m_avatarCompleteAuthors115.clear();
@@ -907,8 +909,8 @@ QCoro::Task<void> StatusesStore::refreshBody115(APIRequestSession session, QUuid
     if (!self || !apply)
         co_return;
     const std::optional<User> user = self->m_session.user();
-    if (self->m_avatarRefreshID115 != identity || self->m_avatarMutation115 != mutation || !user
-        || !session.scope.user || user->id != *session.scope.user)
+    if (self->m_avatarRefreshID115 != identity || self->m_avatarMutation115 != mutation
+        || !self->m_api.api().isCurrent(session) || !user || !session.scope.user || user->id != *session.scope.user)
         co_return;
     self->m_avatarAuthors115.clear();
     self->m_avatarItems115.clear();

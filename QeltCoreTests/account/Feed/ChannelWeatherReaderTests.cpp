@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace qelt;
 
 namespace {
@@ -106,4 +109,23 @@ TEST(ChannelWeatherReader, AgeAndIcons)
     for (const auto& [code, name] : icons)
         EXPECT_EQ(ChannelWeatherReader::icon(QString::fromLatin1(code)), QString::fromLatin1(name)) << code;
     EXPECT_EQ(ChannelWeatherReader::icon(std::nullopt), QStringLiteral("questionmark"));
+}
+
+TEST(ChannelWeatherReader, MoscowTimesDaysAndNumbers)
+{
+    // 2026-01-01 21:05 UTC is past midnight in Moscow.
+    const Date evening = Date::fromMicroseconds((1767225600LL + 21 * 3600 + 5 * 60) * 1'000'000);
+    EXPECT_EQ(ChannelWeatherReader::moscowTime(evening, false), QStringLiteral("00:05"));
+    EXPECT_EQ(ChannelWeatherReader::moscowTime(evening, true), QStringLiteral("02.01 00:05"));
+
+    EXPECT_EQ(ChannelWeatherReader::dayTitle(QStringLiteral("2026-01-01")), QStringLiteral("чт, 01.01"));
+    for (const char* bad : {"2026-13-01", "2026-02-30", " 2026-01-01", ""})
+        EXPECT_EQ(ChannelWeatherReader::dayTitle(QString::fromLatin1(bad)), QStringLiteral("—")) << bad;
+
+    const std::pair<std::optional<double>, const char*> numbers[] = {
+        {3.0, "3°"}, {-2.46, "-2,5°"}, {0.25, "0,2°"}, {0.35, "0,4°"}, {12345.67, "12345,7°"},
+        {99999.99, "100000°"}, {100000.0, "—"}, {-100000.0, "—"}, {std::nullopt, "—"},
+        {std::numeric_limits<double>::infinity(), "—"}, {std::nan(""), "—"}};
+    for (const auto& [number, text] : numbers)
+        EXPECT_EQ(ChannelWeatherReader::value(number, QStringLiteral("°")), QString::fromUtf8(text)) << text;
 }

@@ -1,6 +1,7 @@
 #include "StatusesStore/StatusesFixture.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QTimer>
 #include <QtTest/QSignalSpy>
 
 #include <climits>
@@ -230,6 +231,24 @@ TEST_F(AvatarStoryRingsTest, ARecordingDuringARefreshVoidsIt)
     runTask(std::move(refreshing));
     EXPECT_TRUE(store->avatarStories115().contains("u3"));
     EXPECT_FALSE(store->avatarStories115().contains("u2"));
+}
+
+TEST_F(AvatarStoryRingsTest, ARefreshOutlivedByItsSignInLeavesTheRecordsAlone)
+{
+    now = Date::now();
+    const APIRequestSession before = session();
+    store->recordAvatarFeed115({status("x", "u3")}, before, std::nullopt, false);
+    // Only the refresh may touch the records here, not the watch.
+    store->setAvatarSessionWatch115(false);
+    seedClassic(QJsonArray{classic("c1", "u2")});
+    server->force(QStringLiteral("/api/statuses"), TestServer::Answer(200, "[]", {}, 300));
+    auto refreshing = store->refreshAvatarStories115();
+    // The same user signs in again while the page is on its way: the answer belongs to
+    // a sign-in that has ended, and the refresh fails without emptying the records.
+    QTimer::singleShot(100, [this] { tokens.save(QStringLiteral("access-again"), QStringLiteral("refresh-u1")); });
+    runTask(std::move(refreshing));
+    EXPECT_FALSE(client->isCurrent(before));
+    EXPECT_TRUE(store->avatarStories115().contains("u3"));
 }
 
 TEST_F(AvatarStoryRingsTest, TheStoriesRefreshReadsBothFeedsAndTheOwnStories)
