@@ -100,42 +100,60 @@ std::optional<QString> signedSessionID(QStringView access, QStringView ownerID)
     return text;
 }
 
-QCoro::Task<InstallationCredentials077>
-InstallationAPI077::installationCredentials077(std::optional<InstallationSession077> expected, TaskContext ctx) const
+namespace {
+
+// The credentials, none where the caller is told CancellationError: a start without a usable
+// session is an answer, and the installation's start asks on every sign-in.
+QCoro::Task<std::optional<InstallationCredentials077>> credentialsOf(APIClient& api,
+                                                                     std::optional<InstallationSession077> expected,
+                                                                     TaskContext ctx)
 {
-    APIClient& api = m_api;
     const JSONDiskCache::Scope first = api.cache().scope();
     if (ctx.isCancelled() || !first.user || first.user->isEmpty())
-        throw CancellationError();
+        co_return std::nullopt;
     auto reading = expected ? api.broker().bearerAsync(expected->authenticationRevision, false)
                             : api.broker().bearerAsync(0, true);
     const std::optional<TokenBroker::Bearer> bearer = co_await std::move(reading);
     if (!bearer || bearer->access.isEmpty())
-        throw CancellationError();
+        co_return std::nullopt;
     if (api.cache().scope() != first || ctx.isCancelled())
-        throw CancellationError();
+        co_return std::nullopt;
     const std::optional<QString> sid = signedSessionID(bearer->access, *first.user);
     if (!sid)
-        throw CancellationError();
+        co_return std::nullopt;
     InstallationSession077 session;
     try {
         session = InstallationSession077::sessionKey(*first.user, *sid, bearer->generation, first.generation);
     } catch (const InstallationValidation077&) {
-        throw CancellationError();
+        co_return std::nullopt;
     }
     if (expected && session != *expected)
-        throw CancellationError();
+        co_return std::nullopt;
     if (api.cache().scope() != first || ctx.isCancelled())
-        throw CancellationError();
+        co_return std::nullopt;
     co_return InstallationCredentials077{std::move(session), bearer->access};
+}
+
+} // namespace
+
+QCoro::Task<InstallationCredentials077>
+InstallationAPI077::installationCredentials077(std::optional<InstallationSession077> expected, TaskContext ctx) const
+{
+    auto taking = credentialsOf(m_api, std::move(expected), std::move(ctx));
+    std::optional<InstallationCredentials077> taken = co_await std::move(taking);
+    if (!taken)
+        throw CancellationError();
+    co_return std::move(*taken);
 }
 
 QCoro::Task<std::optional<InstallationSession077>> InstallationAPI077::installationSession077(TaskContext ctx) const
 {
     try {
-        auto taking = installationCredentials077(std::nullopt, std::move(ctx));
-        InstallationCredentials077 taken = co_await std::move(taking);
-        co_return std::move(taken.session);
+        auto taking = credentialsOf(m_api, std::nullopt, std::move(ctx));
+        std::optional<InstallationCredentials077> taken = co_await std::move(taking);
+        if (!taken)
+            co_return std::nullopt;
+        co_return std::move(taken->session);
     } catch (...) {
         co_return std::nullopt;
     }

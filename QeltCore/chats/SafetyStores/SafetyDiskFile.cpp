@@ -241,7 +241,11 @@ std::optional<SafetyDiskFile::Payload> SafetyDiskFile::read() const
     if (!url)
         return std::nullopt;
     try {
-        return decoded(PrivateFile::read(*url, maxBytes));
+        // Most accounts never wrote one.
+        const std::optional<QByteArray> bytes = PrivateFile::readIfPresent(*url, maxBytes);
+        if (!bytes)
+            return std::nullopt;
+        return decoded(*bytes);
     } catch (...) {
         return std::nullopt;
     }

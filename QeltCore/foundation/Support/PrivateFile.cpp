@@ -57,12 +57,17 @@ std::optional<Status> status(const QString& path)
     return Status{S_ISREG(st.st_mode), S_ISLNK(st.st_mode), qint64(st.st_size)};
 }
 
-QByteArray read(const QString& path, qint64 maxBytes)
+namespace {
+
+std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes, bool missingIsNone)
 {
     // O_NONBLOCK: a FIFO planted in place of the file must not hang the worker.
     FD file{::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)};
-    if (file.fd < 0)
+    if (file.fd < 0) {
+        if (missingIsNone && errno == ENOENT)
+            return std::nullopt;
         fail("open", errno);
+    }
     struct stat st {};
     if (::fstat(file.fd, &st) != 0)
         fail("stat", errno);
@@ -93,6 +98,18 @@ QByteArray read(const QString& path, qint64 maxBytes)
     }
     bytes.truncate(done);
     return bytes;
+}
+
+} // namespace
+
+QByteArray read(const QString& path, qint64 maxBytes)
+{
+    return *readFile(path, maxBytes, false);
+}
+
+std::optional<QByteArray> readIfPresent(const QString& path, qint64 maxBytes)
+{
+    return readFile(path, maxBytes, true);
 }
 
 void write(const QString& path, const QByteArray& bytes, Sync sync)

@@ -46,6 +46,9 @@ std::optional<Status> status(const QString& path);
 // PrivateFileError (ELOOP for a link, EINVAL for another kind of item, EFBIG
 // beyond maxBytes).
 QByteArray read(const QString& path, qint64 maxBytes);
+// The same, none when nothing is at the path: a file not written yet is an answer, and
+// costs no exception.
+std::optional<QByteArray> readIfPresent(const QString& path, qint64 maxBytes);
 
 // Replaces the file with the bytes, mode 0600. Throws PrivateFileError; on failure
 // the old file is left as it was and the temporary removed. atomicOnly skips the

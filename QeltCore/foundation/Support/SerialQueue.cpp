@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -13,6 +17,14 @@
 namespace qelt {
 
 Q_LOGGING_CATEGORY(lcQueue, "ru.soluvan.qelt.queue")
+
+namespace {
+
+thread_local std::vector<std::function<void()>> idleReleases;
+
+} // namespace
+
+void SerialQueue::releaseWhenIdle(std::function<void()> release) { idleReleases.push_back(std::move(release)); }
 
 SerialQueue::SerialQueue(QString label, Priority priority)
     : m_label(std::move(label))
@@ -123,8 +135,23 @@ void SerialQueue::run()
         && setpriority(PRIO_PROCESS, id_t(gettid()), m_niceness) != 0)
         qCWarning(lcQueue) << m_label << "could not take its priority";
     std::unique_lock lock(m_mutex);
+    const auto woken = [this] { return m_stopping || !m_jobs.empty() || m_expected; };
     for (;;) {
-        m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty() || m_expected; });
+        if (idleReleases.empty()) {
+            m_wake.wait(lock, woken);
+        } else if (!m_wake.wait_for(lock, m_idleTime, woken)) {
+            std::vector<std::function<void()>> releases = std::exchange(idleReleases, {});
+            lock.unlock();
+            for (auto& release : releases)
+                release();
+            releases.clear();
+#if defined(__GLIBC__)
+            // What was freed lies between pages still in use, where the allocator keeps it.
+            malloc_trim(0);
+#endif
+            lock.lock();
+            continue;
+        }
         if (m_jobs.empty()) {
             if (m_stopping)
                 return;

@@ -57,6 +57,16 @@ public:
 
     bool isCurrentThread() const { return std::this_thread::get_id() == m_threadId.load(); }
 
+    // A cache the calling thread keeps for its later jobs (a reader's tables and buffers):
+    // on a queue's worker, `release` runs there once the worker has had no job for its idle
+    // time, and is then forgotten (a cache made again registers again), and the allocator
+    // hands the freed pages back. Elsewhere it never runs. A start's workers would otherwise
+    // hold what their first jobs made for the whole session.
+    static void releaseWhenIdle(std::function<void()> release);
+    static constexpr std::chrono::milliseconds defaultIdleTime{3000};
+    // Before the first job (tests).
+    void setIdleTime(std::chrono::milliseconds idle) { m_idleTime = idle; }
+
 private:
     void startThread();
     void run();
@@ -81,6 +91,7 @@ private:
     std::atomic<bool> m_attention = false;
     std::atomic<quint64> m_tellsTaken = 0;
     std::atomic<quint64> m_lapsed = 0;
+    std::chrono::milliseconds m_idleTime = defaultIdleTime;
     // The nice value the thread takes: its creator's, raised for utility queues.
     int m_niceness = 0;
     std::once_flag m_started;

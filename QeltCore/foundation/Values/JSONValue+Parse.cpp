@@ -6,6 +6,8 @@
 #include "Values/JSONStream.h"
 #include "Values/ValidUTF8.h"
 
+#include "Support/SerialQueue.h"
+
 #include <simdjson.h>
 
 #include <algorithm>
@@ -1058,8 +1060,13 @@ struct ThreadState {
 
 ThreadState& threadState()
 {
-    thread_local ThreadState state;
-    return state;
+    // About 260 KiB of tables: a worker that read at the start lets them go once it idles.
+    thread_local std::unique_ptr<ThreadState> state;
+    if (!state) [[unlikely]] {
+        state = std::make_unique<ThreadState>();
+        SerialQueue::releaseWhenIdle([] { state.reset(); });
+    }
+    return *state;
 }
 
 JSONValue readBytes(const QByteArray& data)

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 
 namespace qelt {
@@ -161,6 +162,44 @@ TEST(PrivateFileRead, AFileThatReportsNoSizeIsReadToItsEnd)
     const QByteArray expected = own.readAll();
     ASSERT_FALSE(expected.isEmpty());
     EXPECT_EQ(PrivateFile::read(QStringLiteral("/proc/self/cmdline"), 1 << 20), expected);
+}
+
+// Only nothing at the path is no file; anything else there is read or refused as a read would.
+TEST(PrivateFileRead, NothingAtThePathIsNoFileAndAnythingElseIsReadOrRefused)
+{
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/файл.bin");
+    plant(file, "bytes");
+    ASSERT_TRUE(QFile::link(file, dir.path() + QStringLiteral("/link")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    struct Case {
+        const char* name;
+        QString path;
+        std::optional<QByteArray> bytes;
+        int refusal; // the errno of the refusal, 0 when read
+    };
+    const Case cases[] = {
+        {"a file", file, QByteArray("bytes"), 0},
+        {"nothing", dir.path() + QStringLiteral("/absent"), std::nullopt, 0},
+        {"nothing in a missing folder", dir.path() + QStringLiteral("/absent/file"), std::nullopt, 0},
+        {"a link", dir.path() + QStringLiteral("/link"), std::nullopt, ELOOP},
+        {"a folder", dir.path() + QStringLiteral("/folder"), std::nullopt, EINVAL},
+        {"below a file", file + QStringLiteral("/inner"), std::nullopt, ENOTDIR},
+    };
+    for (const Case& c : cases) {
+        try {
+            EXPECT_EQ(PrivateFile::readIfPresent(c.path, 1024), c.bytes) << c.name;
+            EXPECT_EQ(c.refusal, 0) << c.name << " was not refused";
+        } catch (const PrivateFileError& e) {
+            EXPECT_EQ(e.code(), c.refusal) << c.name;
+        }
+    }
+    try {
+        PrivateFile::readIfPresent(file, 4);
+        ADD_FAILURE() << "a file beyond the limit was read";
+    } catch (const PrivateFileError& e) {
+        EXPECT_EQ(e.code(), EFBIG);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, PrivateFileWriters, ::testing::ValuesIn(writers),

@@ -257,6 +257,50 @@ TEST(SerialQueue, TheThreadStartsWithTheFirstJob)
     EXPECT_EQ(threadsNamed("qelt.lazy-queue"), 1);
 }
 
+// A cache a job made is let go on the worker once the worker idles, once for each time it
+// is made; a worker that is never idle that long, and any other thread, keep theirs.
+TEST(SerialQueue, AWorkersCacheIsReleasedThereOnceItIdles)
+{
+    SerialQueue queue(QStringLiteral("qelt.idle-release"));
+    queue.setIdleTime(std::chrono::milliseconds(10));
+    std::atomic<int> released{0};
+    std::atomic<int> releasedElsewhere{0};
+    const auto make = [&] {
+        queue.submit([&] {
+            SerialQueue::releaseWhenIdle([&] { ++(queue.isCurrentThread() ? released : releasedElsewhere); });
+        });
+    };
+    const auto awaitReleases = [&](int count) {
+        for (int i = 0; i < 1000 && released.load() < count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    make();
+    awaitReleases(1);
+    EXPECT_EQ(released.load(), 1);
+    // Forgotten once run: more jobs and more idle time release nothing more.
+    queue.submit([] {});
+    queue.drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(released.load(), 1);
+    make();
+    awaitReleases(2);
+    EXPECT_EQ(released.load(), 2);
+    EXPECT_EQ(releasedElsewhere.load(), 0);
+
+    std::atomic<int> kept{0};
+    SerialQueue::releaseWhenIdle([&] { ++kept; }); // this thread is no queue's
+    {
+        SerialQueue busy(QStringLiteral("qelt.busy-queue"));
+        busy.setIdleTime(std::chrono::hours(1));
+        busy.submit([&] { SerialQueue::releaseWhenIdle([&] { ++kept; }); });
+        for (int i = 0; i < 10; ++i)
+            busy.submit([] {});
+        busy.drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } // its end does not run the release either
+    EXPECT_EQ(kept.load(), 0);
+}
+
 // Started by another thread than its creator, a queue still runs at its creator's priority,
 // and a utility one below it.
 TEST(SerialQueue, AQueueStartedFromANicerThreadTakesItsCreatorsPriority)

@@ -1,5 +1,7 @@
 #include "Values/JSONValue.h"
 
+#include "Support/SerialQueue.h"
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QDateTime>
@@ -10,6 +12,7 @@
 #include <QtCore/QUrl>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -676,6 +679,38 @@ TEST(JSONValueParse, ParsedValuesOutliveTheirThreadAndNeighbours)
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(shared["a"]["b"]["c"][1]["d"].stringValue(), QStringLiteral("e"));
+}
+
+// A worker lets its reader's tables go once it idles: what it read before stays whole, and
+// its next reads, with tables made anew, read as the first did.
+TEST(JSONValueParse, AWorkersReadsOutliveItsTablesAndItReadsAlikeAfterThem)
+{
+    SerialQueue queue(QStringLiteral("qelt.json-idle"));
+    queue.setIdleTime(std::chrono::milliseconds(10));
+    const QByteArray data = R"({"id":"a","title":"a title longer than thirty-two bytes, read lazily",)"
+                            R"("items":[{"id":"b","kind":"text"},{"id":"c","kind":"text"}],"kind":"text"})";
+    std::vector<JSONValue> read;
+    std::atomic<int> releases{0};
+    const auto readOnce = [&] {
+        queue.submit([&] {
+            read.push_back(JSONValue::fromData(data));
+            // After the reader's own: releases run in the order they were asked for.
+            SerialQueue::releaseWhenIdle([&] { ++releases; });
+        });
+    };
+    for (int round = 1; round <= 3; ++round) {
+        readOnce();
+        for (int i = 0; i < 1000 && releases.load() < round; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(releases.load(), round);
+    }
+    queue.drain();
+    const JSONValue expected = parse(data.constData());
+    for (const JSONValue& value : read) {
+        EXPECT_EQ(value, expected);
+        EXPECT_EQ(value["title"].stringValue(), QStringLiteral("a title longer than thirty-two bytes, read lazily"));
+        EXPECT_EQ(value["items"][1]["kind"].stringValue(), QStringLiteral("text"));
+    }
 }
 
 namespace {
