@@ -207,7 +207,7 @@ TEST_F(StatusPublishSheetTest, WhenTheFileDialogClosesTheKeysAreBackInTheSheet)
         // The sheet takes the keys back as the dialog goes and again shortly after; a busy
         // machine may deliver the window's activation in between.
         QWidget* const expected = c.taken ? static_cast<QWidget*>(sheet->captionField()) : sheet->chooseButton();
-        QTest::qWaitFor([&] { return QApplication::focusWidget() == expected; }, 1000);
+        (void)QTest::qWaitFor([&] { return QApplication::focusWidget() == expected; }, 1000);
         EXPECT_EQ(QApplication::activeWindow(), sheet.get());
         EXPECT_EQ(QApplication::focusWidget(), expected);
         EXPECT_EQ(sheet->file().has_value(), c.taken);
