@@ -477,7 +477,9 @@ QCoro::Task<void> CallEngine::sleep(double seconds)
 
 void CallEngine::updateRingback()
 {
-    const bool wanted = m_initiator && m_active && serverAcked() && m_peers.isEmpty() && !m_hold.onHold();
+    // Silent while the people picker is open: the user is choosing, not waiting.
+    const bool wanted = m_initiator && m_active && serverAcked() && m_peers.isEmpty() && !m_invites.picking()
+        && !m_hold.onHold();
     if (wanted) {
         const bool desired = m_hold.transmissionAllowed();
         if (desired != m_ringbackOn) {

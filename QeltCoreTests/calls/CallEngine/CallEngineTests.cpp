@@ -198,6 +198,18 @@ TEST(CallEngineTests, RingbackOnlyWhileAnAcknowledgedOutgoingCallWaits)
     EXPECT_EQ(rig.sound->calls.back(), QStringLiteral("stopRingback"));
 }
 
+TEST(CallEngineTests, RingbackPausesWhileThePeoplePickerIsOpen)
+{
+    EngineRig rig(QStringLiteral("u1"));
+    joinOutgoing(rig);
+    rig.roster(kRoom);
+    ASSERT_EQ(rig.sound->calls.count(QStringLiteral("startRingback")), 1);
+    rig.engine->beginPicking();
+    EXPECT_EQ(rig.sound->calls.back(), QStringLiteral("stopRingback"));
+    rig.engine->endPicking(true);
+    EXPECT_EQ(rig.sound->calls.count(QStringLiteral("startRingback")), 2) << "the wait goes on once someone is asked";
+}
+
 TEST(CallEngineTests, LeaveTellsTheServerOnlyWhatItKnows)
 {
     struct Row {
