@@ -9,6 +9,7 @@
 #include "SafetyStores/ReportedMessage.h"
 #include "ViewKit/UserAvatar.h"
 
+#include <QtCore/QTimer>
 #include <QtGui/QPainter>
 #include <QtWidgets/QScrollBar>
 
@@ -456,6 +457,20 @@ void ChatFeedView::measureVisible()
 void ChatFeedView::evictLayouts()
 {
     // About three screens of rows; each may hold its picture.
+    const int limit = std::max(48, int(viewport()->height() / 30) * 3);
+    if (m_layouts.size() <= limit + limit / 4 || m_evictionPosted)
+        return;
+    // Let go in a later turn, after the paint this change asked for: a new message's row
+    // does not wait for a dozen rows behind it and their pictures to be freed.
+    m_evictionPosted = true;
+    QTimer::singleShot(0, this, [this] {
+        m_evictionPosted = false;
+        evictLayoutsNow();
+    });
+}
+
+void ChatFeedView::evictLayoutsNow()
+{
     const int limit = std::max(48, int(viewport()->height() / 30) * 3);
     if (m_layouts.size() <= limit + limit / 4)
         return;

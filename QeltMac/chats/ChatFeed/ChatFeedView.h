@@ -337,6 +337,7 @@ private:
     void updateSpinner();
     void armMidnight();
     void evictLayouts();
+    void evictLayoutsNow();
 
     double rowWidth() const;
     double itemTop(std::size_t index) const { return m_offsets[index]; }
@@ -521,6 +522,7 @@ private:
     std::optional<std::size_t> lastMessageOnScreen() const;
     void paintKeyMark(QPainter& painter);
     bool m_inRelayout = false;
+    bool m_evictionPosted = false;
     // Scrolls whose rows were measured and reported.
     quint64 m_scrollPasses = 0;
     bool m_paintedOnce = false;

@@ -966,6 +966,9 @@ void ChatRowDelegate::prepareRow(const ChatSummary& chat, const QRect& rect, qre
                          chat, size = QSizeF(rect.size()), in = textInputs(chat), dpr, under = *under, made = m_looksMade] {
             return DrawnRow{drawTexts(*looks, *rows, made, me, chat, size, in, dpr, under), made};
         });
+        // Once the row is handed over, not before.
+        m_drawing.run([looks = workerLooks(), rows = m_workerRows, chat, size = QSizeF(rect.size()), dpr,
+                       made = m_looksMade] { drawNextBadge(*looks, *rows, made, chat, size, dpr); });
         return;
     }
     m_drawing.drop();
@@ -1071,14 +1074,13 @@ ChatRowDelegate::ChatTexts ChatRowDelegate::drawTexts(const WorkerLooks& w, Work
     const QRectF box = rowBox(QRectF(QPointF(0, 0), rect));
     // A chat's next message takes the name and time from its row laid out last, as the main
     // thread takes them from a row shown.
-    if (shown.made != made || shown.rows.size() > 16) {
+    shown.holdLooks(made);
+    if (shown.rows.size() > 16)
         shown.rows.clear();
-        shown.made = made;
-    }
     const auto before = shown.rows.constFind(chat.id);
     ChatTexts t = layOutTexts(l, w.scale, me, chat, box.width(), std::move(in),
                               before != shown.rows.constEnd() ? &*before : nullptr,
-                              [&](const QString& badge) { return CountBadge::sizeFor(badge, l.badge); });
+                              [&](const QString& badge) { return shown.badgeSize(badge, l.badge); });
     const ChatLines lines = chatLines(l, box);
     // The whole row over the backdrop, as the row draws its texts and counter.
     QImage row(QSize(int(std::ceil(rect.width() * dpr)), int(std::ceil(rect.height() * dpr))),
@@ -1095,12 +1097,11 @@ ChatRowDelegate::ChatTexts ChatRowDelegate::drawTexts(const WorkerLooks& w, Work
             const PaintCache::Placed at =
                 PaintCache::placed(badgeBox(lines.right, lines.lineCenter, t.badge->size).topLeft(), dpr);
             const Badge& badge = *t.badge;
-            q.drawImage(at.origin, PaintCache::render(badge.size + QSizeF(at.within.x(), at.within.y()), dpr,
-                                                      [&](QPainter& face) {
-                                                          face.translate(at.within);
-                                                          paintBadgeFace(face, badge, l.badge, w.primary,
-                                                                         w.onPrimary, shown.capsules);
-                                                      }));
+            const WorkerRows::Face* ahead = shown.face && shown.face->text == badge.text
+                                                    && shown.face->within == at.within && shown.face->dpr == dpr
+                                                ? &*shown.face
+                                                : nullptr;
+            q.drawImage(at.origin, ahead ? ahead->image : badgeFaceImage(w, shown, badge, at.within, dpr));
         }
     }
     shown.rows.insert(chat.id, t);
@@ -1132,6 +1133,50 @@ ChatRowDelegate::ChatTexts ChatRowDelegate::drawTexts(const WorkerLooks& w, Work
         image.reinterpretAsFormat(QImage::Format_RGB32);
     t.drawn = ChatTexts::Drawn{std::move(image), kept.topLeft(), dpr, backdrop};
     return t;
+}
+
+void ChatRowDelegate::WorkerRows::holdLooks(quint64 looksMade)
+{
+    if (made == looksMade)
+        return;
+    rows.clear();
+    capsules.clear();
+    badgeSizes.clear();
+    face.reset();
+    made = looksMade;
+}
+
+QSizeF ChatRowDelegate::WorkerRows::badgeSize(const QString& text, const QFont& font)
+{
+    auto found = badgeSizes.constFind(text);
+    if (found == badgeSizes.constEnd()) {
+        if (badgeSizes.size() >= 128)
+            badgeSizes.clear();
+        found = badgeSizes.insert(text, CountBadge::sizeFor(text, font));
+    }
+    return *found;
+}
+
+QImage ChatRowDelegate::badgeFaceImage(const WorkerLooks& w, WorkerRows& shown, const Badge& badge,
+                                       const QPointF& within, qreal dpr)
+{
+    return PaintCache::render(badge.size + QSizeF(within.x(), within.y()), dpr, [&](QPainter& face) {
+        face.translate(within);
+        paintBadgeFace(face, badge, w.looks.badge, w.primary, w.onPrimary, shown.capsules);
+    });
+}
+
+void ChatRowDelegate::drawNextBadge(const WorkerLooks& w, WorkerRows& shown, quint64 made, const ChatSummary& chat,
+                                    const QSizeF& rect, qreal dpr)
+{
+    shown.holdLooks(made);
+    const QString text = ChatListRules::badgeText(std::max<qint64>(chat.unread, 0) + 1);
+    if (shown.face && shown.face->text == text && shown.face->dpr == dpr)
+        return;
+    const Badge badge{text, shown.badgeSize(text, w.looks.badge)};
+    const ChatLines lines = chatLines(w.looks, rowBox(QRectF(QPointF(0, 0), rect)));
+    const QPointF within = PaintCache::placed(badgeBox(lines.right, lines.lineCenter, badge.size).topLeft(), dpr).within;
+    shown.face = WorkerRows::Face{text, within, dpr, badgeFaceImage(w, shown, badge, within, dpr)};
 }
 
 ChatRowDelegate::ChatTexts ChatRowDelegate::layOutTexts(const ChatSummary& chat, double width, TextInputs in,

@@ -317,6 +317,20 @@ private:
         QHash<QString, ChatTexts> rows;
         // A count of the same width as the last one draws its digits over the kept capsule.
         QHash<CapsuleLook, QImage> capsules;
+        // The counters' sizes by their text, and the face of a count drawn ahead for its
+        // place: a chat's next message mostly raises its count by one, whose text, new to
+        // the fonts, is measured and drawn while the worker is warm from the row before.
+        QHash<QString, QSizeF> badgeSizes;
+        struct Face {
+            QString text;
+            QPointF within;
+            qreal dpr = 1;
+            QImage image;
+        };
+        std::optional<Face> face;
+        // Forgets the rows of earlier looks.
+        void holdLooks(quint64 looksMade);
+        QSizeF badgeSize(const QString& text, const QFont& font);
     };
     std::shared_ptr<WorkerRows> m_workerRows = std::make_shared<WorkerRows>();
     // The row's texts and counter drawn over `backdrop` into the image of a row of `rect`'s
@@ -324,6 +338,13 @@ private:
     // it. On the worker.
     static ChatTexts drawTexts(const WorkerLooks& l, WorkerRows& shown, quint64 made, const std::optional<QString>& me,
                                const ChatSummary& chat, const QSizeF& rect, TextInputs in, qreal dpr, QRgb backdrop);
+    // The counter the chat's next message would show, measured and drawn for the row of
+    // `rect`'s size into `shown`. On the worker, after the row's drawing.
+    static void drawNextBadge(const WorkerLooks& l, WorkerRows& shown, quint64 made, const ChatSummary& chat,
+                              const QSizeF& rect, qreal dpr);
+    // The counter's face placed within a device pixel by `within`, as the worker draws it.
+    static QImage badgeFaceImage(const WorkerLooks& l, WorkerRows& shown, const Badge& badge, const QPointF& within,
+                                 qreal dpr);
     // Draws a chat row's texts, laid out, as the row paints them.
     static void drawLaidOut(QPainter& p, const Looks& l, const QColor& text, double scale, const ChatTexts& t,
                             const ChatLines& lines, bool unread);

@@ -1693,6 +1693,8 @@ TEST_F(LiveRowFixture, ARowDrawnByTheWorkerLooksAsARowDrawnAfreshForIt)
         bool repaintFirst = false;
         // Another message of the chat came just before, drawn by the worker too.
         bool second = false;
+        // Between the two messages.
+        std::function<void(bool dark)> between = nullptr;
     };
     const Case cases[] = {
         {"a count", 4, nullptr},
@@ -1709,12 +1711,18 @@ TEST_F(LiveRowFixture, ARowDrawnByTheWorkerLooksAsARowDrawnAfreshForIt)
         {"a row shown once more as it was", 3, nullptr, false, true},
         {"a row first shown as it was", 9, nullptr, false, true},
         {"the chat's second message of the minute", 4, nullptr, false, false, true},
+        // The count after the first one's is drawn ahead: another is drawn for its own.
+        {"the chat's second message, two more counted", 4, [](ChatSummary& c) { c.unread += 1; }, false, false, true},
+        {"the chat's second message, its count over a hundred", 5, [](ChatSummary& c) { c.unread = 120; }, false, false,
+         true},
+        {"the chat's second message after a switch of the theme", 4, nullptr, false, false, true,
+         [&](bool dark) { theme.setColors(dark ? colors : KitColors::fromPalette(Palette::darkDefault())); }},
     };
     for (const bool dark : {false, true}) {
-        theme.setColors(dark ? KitColors::fromPalette(Palette::darkDefault()) : colors);
         for (const qreal dpr : {1.0, 2.0}) {
             for (const Case& c : cases) {
                 SCOPED_TRACE(QStringLiteral("%1, %2, dpr %3").arg(c.what, dark ? "dark" : "light").arg(dpr).toStdString());
+                theme.setColors(dark ? KitColors::fromPalette(Palette::darkDefault()) : colors);
                 const QString id = chats[size_t(c.chat)].id;
                 QHash<QString, ListTyping> typing;
                 if (c.typing)
@@ -1727,6 +1735,8 @@ TEST_F(LiveRowFixture, ARowDrawnByTheWorkerLooksAsARowDrawnAfreshForIt)
                     prepareAndPublish(first, first, dpr);
                     shot(id, dpr);
                     EXPECT_TRUE(pane->delegate()->drawsFromImage(id));
+                    if (c.between)
+                        c.between(dark);
                 }
                 ChatSummary told = newMessage(chats[size_t(c.chat)]);
                 if (c.second)
