@@ -301,11 +301,11 @@ MacRecipients054::~MacRecipients054()
 
 QString MacRecipients054::title(const ChatSummary& chat, const MacContacts* contacts)
 {
-    return RecipientNames::title(chat, [contacts](const QString& peer) -> std::optional<QString> {
-        if (!contacts)
-            return std::nullopt;
-        return contacts->name(peer, QString());
-    });
+    // The title as the server gave it, blank or empty ones too: only a missing one reads "Чат".
+    const QString title = chat.title.value_or(RecipientNames::fallbackTitle);
+    if (chat.type == u"direct" && contacts)
+        return contacts->name(chat.peerId, title);
+    return title;
 }
 
 bool MacRecipients054::isCandidate(const ChatSummary& chat, const QString& displayTitle, const QString& query)

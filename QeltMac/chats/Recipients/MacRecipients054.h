@@ -102,7 +102,7 @@ public:
     ~MacRecipients054() override;
 
     // The contact's name for a one-to-one chat when the names store knows the peer,
-    // else the chat's title, else "Чат"; never trimmed.
+    // else the chat's title, else "Чат" when it has none; never trimmed.
     static QString title(const ChatSummary& chat, const MacContacts* contacts);
     QString title(const ChatSummary& chat) const { return title(chat, m_contacts); }
     // Shown: a chat that may receive, whose display title holds the query (as typed, any case).

@@ -192,6 +192,32 @@ TEST(MacRecipients054, OnlyChatsThatMayReceiveAreOfferedAndTheQueryMatchesTheirT
     EXPECT_EQ(MacRecipients054::progressText(1, 3), u"Отправлено: 1 из 3"_qs);
 }
 
+TEST(MacRecipients054, AChatIsNamedByItsTitleAsGivenAndOnlyAMissingOneReadsChat)
+{
+    ChatSummary direct = chat(u"d1"_qs, u"Анна"_qs);
+    direct.type = u"direct"_qs;
+    direct.peerId = u"u1"_qs;
+    ChatSummary directUntitled = chat(u"d2"_qs, std::nullopt);
+    directUntitled.type = u"direct"_qs;
+    directUntitled.peerId = u"u2"_qs;
+    const struct {
+        ChatSummary chat;
+        QString title;
+    } cases[] = {
+        {chat(u"g1"_qs, u" Дача "_qs), u" Дача "_qs},
+        {chat(u"g2"_qs, u""_qs), u""_qs},
+        {chat(u"g3"_qs, u"   "_qs), u"   "_qs},
+        {chat(u"g4"_qs, std::nullopt), u"Чат"_qs},
+        {direct, u"Анна"_qs},
+        {directUntitled, u"Чат"_qs},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MacRecipients054::title(c.chat, nullptr), c.title) << c.chat.id.toStdString();
+    // An empty title matches only the empty query.
+    EXPECT_FALSE(MacRecipients054::isCandidate(cases[1].chat, cases[1].title, u"ча"_qs));
+    EXPECT_TRUE(MacRecipients054::isCandidate(cases[1].chat, cases[1].title, QString()));
+}
+
 TEST(MacRecipients054, EachPresentationHasItsOwnBatchAndClosingItClearsTheForward)
 {
     Dialogs d;
