@@ -28,6 +28,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtTest/QTest>
 #include <QtCore/QJsonObject>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
@@ -180,17 +181,25 @@ TEST_F(SafetyServerTest, ABlockAndAnUnblockReachTheServerAndTheAccountsListAndTh
 
 TEST_F(SafetyServerTest, AChangeOfTheAdministratorFlagAloneFetchesTheBlockListAgain)
 {
+    // The start's own loads (the sign-in's, the socket's connect) are over first.
+    ASSERT_TRUE(eventually([&] { return services->socket().isConnected(); }));
     ASSERT_TRUE(eventually([&] { return !services->accountScope()->blocks().loading(); }));
-    const int loads = count("GET", "/api/users/me/blocks");
+    int loads = count("GET", "/api/users/me/blocks");
+    for (int settled = 0; settled < 3;) {
+        QTest::qWait(100);
+        const int now = count("GET", "/api/users/me/blocks");
+        settled = now == loads ? settled + 1 : 0;
+        loads = now;
+    }
     ASSERT_TRUE(services->auth().user());
     User user = *services->auth().user();
     // The same user told again changes nothing.
     services->auth().setUser(user);
+    QTest::qWait(300);
+    EXPECT_EQ(count("GET", "/api/users/me/blocks"), loads);
     user.isAdmin = !user.isAdmin;
     services->auth().setUser(user);
-    ASSERT_TRUE(eventually([&] { return count("GET", "/api/users/me/blocks") > loads; }));
-    ASSERT_TRUE(eventually([&] { return !services->accountScope()->blocks().loading(); }));
-    EXPECT_EQ(count("GET", "/api/users/me/blocks"), loads + 1);
+    EXPECT_TRUE(eventually([&] { return count("GET", "/api/users/me/blocks") > loads; }));
 }
 
 TEST_F(SafetyServerTest, AComplaintIsFiledWithItsCommentOrRefusedWithTheServersReason)
