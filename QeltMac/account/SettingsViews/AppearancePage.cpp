@@ -168,18 +168,18 @@ TextSizeBlock::TextSizeBlock(TextScaleSetting& setting, QWidget* parent) : QWidg
     column->addLayout(header);
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    auto* small = new QLabel(SettingsTexts::textSizeGlyph, this);
-    auto* large = new QLabel(SettingsTexts::textSizeGlyph, this);
-    small->setFont(KitFonts::font(12, QFont::Normal));
-    large->setFont(KitFonts::font(20, QFont::Normal));
+    m_small = new QLabel(SettingsTexts::textSizeGlyph, this);
+    m_large = new QLabel(SettingsTexts::textSizeGlyph, this);
+    m_small->setFont(KitFonts::font(12, QFont::Normal));
+    m_large->setFont(KitFonts::font(20, QFont::Normal));
     m_slider = new QSlider(Qt::Horizontal, this);
     m_slider->setRange(0, int(TextScale::values().size()) - 1);
     m_slider->setPageStep(1);
     m_slider->setTickPosition(QSlider::TicksBelow);
     m_slider->setAccessibleName(AppearanceTexts::sectionTextSize);
-    row->addWidget(small);
+    row->addWidget(m_small);
     row->addWidget(m_slider, 1);
-    row->addWidget(large);
+    row->addWidget(m_large);
     column->addLayout(row);
     m_sample = new QLabel(SettingsTexts::textSizeSample, this);
     m_sample->setObjectName(QStringLiteral("textSizeSample"));
@@ -206,7 +206,9 @@ void TextSizeBlock::refresh()
     const QFont body = KitFonts::font(KitFonts::baseSize(KitTextStyle::body) * scale.value, QFont::Normal);
     for (QLabel* label : {m_title, m_value, m_sample})
         label->setFont(body);
-    setTextColor(m_title, colors.text);
+    // The glyphs keep their sizes but take the theme's text colour, not the system's.
+    for (QLabel* label : {m_title, m_small, m_large})
+        setTextColor(label, colors.text);
     setTextColor(m_value, withOpacity(colors.text, 0.75));
     // The sample on a faint primary plate, 12 all round.
     m_sample->setStyleSheet(QStringLiteral("QLabel#textSizeSample { background: %1; border-radius: 10px; padding: 12px; color: %2; }")

@@ -63,12 +63,16 @@ public:
     QLabel* valueLabel() const { return m_value; }
     QLabel* titleLabel() const { return m_title; }
     QLabel* sample() const { return m_sample; }
+    QLabel* smallGlyph() const { return m_small; }
+    QLabel* largeGlyph() const { return m_large; }
 
 private:
     void refresh();
 
     TextScaleSetting& m_setting;
     QLabel* m_title = nullptr;
+    QLabel* m_small = nullptr;
+    QLabel* m_large = nullptr;
     QLabel* m_value = nullptr;
     QSlider* m_slider = nullptr;
     QLabel* m_sample = nullptr;

@@ -344,6 +344,28 @@ TEST(TextSizeBlock, TheSampleStandsOnAPrimaryPlateAndTheStepNameIsSubdued)
     EXPECT_EQ(block.slider()->accessibleDescription(), QStringLiteral("Огромный"));
 }
 
+// The "Аа" glyphs keep their fixed sizes at every step and follow the theme's text colour, dark too.
+TEST(TextSizeBlock, TheGlyphsKeepTheirSizesInTheThemesTextColour)
+{
+    UserDefaults defaults{UserDefaults::inMemory};
+    TextScaleSetting textScale(defaults);
+    const KitColors saved = ViewTheme::current().colors();
+    for (const Palette& palette : {Palette::lightDefault(), Palette::darkDefault()}) {
+        SCOPED_TRACE(palette.isDark() ? "dark" : "light");
+        ViewTheme::current().setColors(KitColors::fromPalette(palette));
+        TextSizeBlock block(textScale);
+        const QColor text = ViewTheme::current().colors().text;
+        for (double scale : {0.9, 1.5}) {
+            textScale.set(scale);
+            EXPECT_EQ(block.smallGlyph()->palette().color(QPalette::WindowText), text);
+            EXPECT_EQ(block.largeGlyph()->palette().color(QPalette::WindowText), text);
+            EXPECT_DOUBLE_EQ(block.smallGlyph()->font().pointSizeF(), KitFonts::font(12, QFont::Normal).pointSizeF());
+            EXPECT_DOUBLE_EQ(block.largeGlyph()->font().pointSizeF(), KitFonts::font(20, QFont::Normal).pointSizeF());
+        }
+    }
+    ViewTheme::current().setColors(saved);
+}
+
 TEST(AppearancePage, AFailedFirstLoadOffersRetry)
 {
     UserDefaults defaults{UserDefaults::inMemory};
