@@ -59,12 +59,13 @@ void StatusesStore::setTabVisible(bool visible)
         return;
     m_openedOnce = true;
     showSavedFeed();
-    [](QPointer<StatusesStore> self) -> QCoro::Task<void> {
+    m_loadCancel = CancelToken();
+    [](QPointer<StatusesStore> self, CancelToken cancel) -> QCoro::Task<void> {
         if (!self)
             co_return;
-        auto loading = self->load();
+        auto loading = self->load(std::move(cancel));
         co_await std::move(loading);
-    }(QPointer<StatusesStore>(this));
+    }(QPointer<StatusesStore>(this), m_loadCancel);
 }
 
 void StatusesStore::showSavedFeed()
@@ -77,22 +78,22 @@ void StatusesStore::showSavedFeed()
     }
 }
 
-QCoro::Task<std::vector<StatusItem>> StatusesStore::fetchFirstPage(quint64 generation)
+QCoro::Task<std::vector<StatusItem>> StatusesStore::fetchFirstPage(quint64 generation, CancelToken cancel)
 {
     if (m_stories114) {
         m_storiesSession114 = m_stories114->requestSession();
         m_storiesCursors114.clear();
         m_storiesCursor114.reset();
-        auto reading = fetchStoriesPage(std::nullopt, generation);
+        auto reading = fetchStoriesPage(std::nullopt, generation, std::move(cancel));
         co_return co_await std::move(reading);
     }
     const StatusesAPI api = m_api;
-    auto reading = api.feed(std::nullopt, StatusRules::feedPageSize);
+    auto reading = api.feed(std::nullopt, StatusRules::feedPageSize, TaskContext(std::nullopt, std::move(cancel)));
     co_return co_await std::move(reading);
 }
 
 QCoro::Task<std::vector<StatusItem>> StatusesStore::fetchStoriesPage(std::optional<StoryRead114::Cursor> cursor,
-                                                                     quint64 generation)
+                                                                     quint64 generation, CancelToken cancel)
 {
     if (!m_stories114 || !m_storiesSession114)
         throw CancellationError();
@@ -103,7 +104,7 @@ QCoro::Task<std::vector<StatusItem>> StatusesStore::fetchStoriesPage(std::option
     const std::optional<StoriesAPI114> stories = m_stories114 ? std::optional<StoriesAPI114>(*m_stories114) : std::nullopt;
     QPointer<StatusesStore> self(this);
     auto reading = stories->feed(isPublic ? StoryRead114::Scope::public_ : StoryRead114::Scope::contacts, cursor,
-                                 StatusRules::feedPageSize, session);
+                                 StatusRules::feedPageSize, session, TaskContext(std::nullopt, std::move(cancel)));
     const StoryRead114::Page page = co_await std::move(reading);
     if (!self || !isIdentifier(session.scope.user) || self->m_generation != generation
         || userIdOf(self->m_session) != session.scope.user || self->m_isPublicFeed114 != isPublic)
@@ -133,7 +134,7 @@ void StatusesStore::applyFirstPageFailure(const std::exception_ptr& failure)
     }
 }
 
-QCoro::Task<void> StatusesStore::load()
+QCoro::Task<void> StatusesStore::load(CancelToken cancel)
 {
     const APIRequestSession session = requestSession114();
     const quint64 mutation = m_avatarMutation115;
@@ -148,7 +149,7 @@ QCoro::Task<void> StatusesStore::load()
     std::vector<StatusItem> page;
     std::exception_ptr failure;
     try {
-        auto fetching = fetchFirstPage(generation);
+        auto fetching = fetchFirstPage(generation, std::move(cancel));
         page = co_await std::move(fetching);
     } catch (...) {
         failure = std::current_exception();

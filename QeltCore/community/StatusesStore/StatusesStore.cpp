@@ -995,6 +995,9 @@ void StatusesStore::reset()
     m_openedOnce = false;
     m_likesInFlight.clear();
     m_openComments.clear();
+    // The first load's answer would be dropped anyway (the generation moved); its request ends now.
+    m_loadCancel.cancel();
+    m_loadCancel = CancelToken();
     m_isTabVisible = false;
     Q_EMIT changed();
 }

@@ -87,7 +87,8 @@ public:
     // The first showing of the tab loads the feed (the remembered first page at once on
     // the classic contract).
     void setTabVisible(bool visible);
-    QCoro::Task<void> load();
+    // `cancel` ends the first page's request (the sign-out's reset cancels the tab's first load).
+    QCoro::Task<void> load(CancelToken cancel = CancelToken());
     // From the first page again; the failure's text, or none.
     QCoro::Task<std::optional<QString>> refresh();
     QCoro::Task<void> loadMore();
@@ -249,8 +250,9 @@ private:
     void setViewerList(std::vector<StatusItem> items);
     void applyLike(const QString& id, bool liked, qint64 likes);
     void showSavedFeed();
-    QCoro::Task<std::vector<StatusItem>> fetchFirstPage(quint64 generation);
-    QCoro::Task<std::vector<StatusItem>> fetchStoriesPage(std::optional<StoryRead114::Cursor> cursor, quint64 generation);
+    QCoro::Task<std::vector<StatusItem>> fetchFirstPage(quint64 generation, CancelToken cancel = CancelToken());
+    QCoro::Task<std::vector<StatusItem>> fetchStoriesPage(std::optional<StoryRead114::Cursor> cursor, quint64 generation,
+                                                          CancelToken cancel = CancelToken());
     void applyFirstPageFailure(const std::exception_ptr& failure);
     void scheduleLiveRefresh();
     QCoro::Task<void> refreshLive();

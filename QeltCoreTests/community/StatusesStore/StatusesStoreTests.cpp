@@ -1,6 +1,9 @@
 #include "StatusesStore/StatusesFixture.h"
 
 #include "Statuses/StatusPlaybackGate.h"
+#include "../../account/Api/FakeExchange.h"
+
+#include <QtCore/QTemporaryDir>
 
 using namespace qelt;
 using namespace qelt::test;
@@ -248,3 +251,68 @@ TEST_F(StatusesStoreTest, WithoutAContactSourceTheContactsAudienceIsUnsupported)
 }
 
 } // namespace
+
+namespace {
+
+// The store over an exchange that holds the feed's answer until the test lets it go.
+class StatusesHeldFeedTest : public ::testing::Test {
+protected:
+    StatusesHeldFeedTest()
+        : exchange(std::make_shared<FakeExchange>(
+              [](const APIRequest&, const std::optional<QString>&) { return APIResponse(200, QByteArray("[]")); }))
+    {
+        cache = std::make_unique<JSONDiskCache>(folder.filePath(QStringLiteral("cache_json")));
+        client = std::make_unique<APIClient>(exchange, tokens, *cache);
+        tokens.save(QStringLiteral("access"), QStringLiteral("refresh"));
+        cache->setUser(QStringLiteral("u1"));
+        EXPECT_TRUE(runTask(client->didSaveTokens(QStringLiteral("access"))));
+        User me;
+        me.id = QStringLiteral("u1");
+        user.setUser(me);
+        store = std::make_unique<StatusesStore>(StatusesAPI(*client), nullptr, user, nullptr, nullptr,
+                                                [] { return statusesNow; });
+    }
+    ~StatusesHeldFeedTest() override
+    {
+        exchange->release();
+        store.reset();
+        client.reset();
+        cache.reset();
+    }
+
+    static bool settleUntil(const std::function<bool()>& condition)
+    {
+        QDeadlineTimer deadline(10000);
+        while (!condition() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return condition();
+    }
+
+    QTemporaryDir folder;
+    UserDefaults defaults{UserDefaults::inMemory};
+    LocalSettings settings{defaults};
+    InMemorySecureStore keychain;
+    TokenStore tokens{keychain, settings};
+    std::shared_ptr<FakeExchange> exchange;
+    std::unique_ptr<JSONDiskCache> cache;
+    std::unique_ptr<APIClient> client;
+    FixedUser user;
+    std::unique_ptr<StatusesStore> store;
+};
+
+} // namespace
+
+TEST_F(StatusesHeldFeedTest, TheSignOutEndsTheFirstLoadsRequestAndItsAnswerNeverShows)
+{
+    exchange->hold(QStringLiteral("/statuses"));
+    store->setTabVisible(true);
+    ASSERT_TRUE(settleUntil([&] { return exchange->waiting() == 1; }));
+    EXPECT_TRUE(store->state().isLoading());
+    store->reset();
+    EXPECT_EQ(exchange->cancelledWhileHeld(), 1);
+    exchange->release();
+    ASSERT_TRUE(settleUntil([&] { return exchange->waiting() == 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store->state(), StatusesStore::State::idle());
+    EXPECT_FALSE(store->isTabVisible());
+}

@@ -73,6 +73,8 @@ MessageRowInput ChatFeedView::rowInput(const ChatMessage& m, std::optional<ChatS
     in.groupLayout = m_facts.groupLayout;
     in.showsDeliveryWord = m_lastMineId && *m_lastMineId == m.id;
     in.delivery = deliveryOf(m);
+    if (in.delivery == ChatDelivery::failed)
+        in.failureNote = in.message.localFailureNote;
     in.videoCards = m_options.videoCards;
     in.contactCards = m_options.contactCards;
     in.ratios = m_options.ratios;
@@ -144,6 +146,8 @@ quint64 ChatFeedView::contentKey(const MessageRowInput& in) const
                        a.isLocal());
     // A message being sent carries rings; once sent or failed it does not.
     h = qHashMulti(h, int(m.status));
+    if (in.failureNote)
+        h = qHashMulti(h, *in.failureNote);
     for (const QImage& picture : in.attachmentPictures)
         h = qHashMulti(h, picture.cacheKey());
     for (const PictureLoad load : in.pictureLoads)

@@ -56,6 +56,8 @@ QString MessageRowRules::accessibleText(const MessageRowInput& input)
     parts << input.timeText;
     if (input.mine && input.showsDeliveryWord)
         parts << word(input.delivery);
+    if (input.delivery == ChatDelivery::failed && input.failureNote && !input.failureNote->trimmed().isEmpty())
+        parts << *input.failureNote;
     return parts.join(QStringLiteral(", "));
 }
 

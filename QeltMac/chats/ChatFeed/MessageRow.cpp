@@ -209,7 +209,7 @@ MessageRowLayout::MessageRowLayout(const MessageRowInput& input, const FeedStyle
     const double columnMax = std::max(40.0, width - spacerSide - avatarSide_);
     const double top = topPadding(input.position) + 1;
 
-    // Column items: the bubble or the call card, the reactions, the delivery word.
+    // Column items: the bubble or the call card, the reactions, the delivery word, the failure note.
     QSizeF main;
     if (m.type == QLatin1String("call")) {
         m_call.emplace(m, input.mine, input.timeText, style);
@@ -234,6 +234,12 @@ MessageRowLayout::MessageRowLayout(const MessageRowInput& input, const FeedStyle
         wordSize = QSizeF(line(m_deliveryWord, style.caption)->width(), feedLineHeight(style.caption));
         columnWidth = std::max(columnWidth, wordSize.width());
         columnHeight += columnSpacing + wordSize.height();
+    }
+    // Wrapped to the column, so that a long note never widens the row past its bubble's room.
+    if (input.delivery == ChatDelivery::failed && input.failureNote && !input.failureNote->trimmed().isEmpty()) {
+        m_failureNote = FeedTextBlock(*input.failureNote, style.caption, std::min(columnMax, bubbleMaxWidth));
+        columnWidth = std::max(columnWidth, std::min(columnMax, m_failureNote.size().width()));
+        columnHeight += columnSpacing + m_failureNote.size().height();
     }
     const double rowContent = std::max(columnHeight, avatarColumn ? avatarSide : 0.0);
     const double columnX = input.mine ? width - columnWidth : avatarSide_;
@@ -261,6 +267,13 @@ MessageRowLayout::MessageRowLayout(const MessageRowInput& input, const FeedStyle
     if (!m_deliveryWord.isEmpty()) {
         y += columnSpacing;
         m_deliveryWordRect = QRectF(align(wordSize.width()), y, wordSize.width(), wordSize.height());
+        y += wordSize.height();
+    }
+    if (!m_failureNote.isEmpty()) {
+        y += columnSpacing;
+        const QSizeF note = m_failureNote.size();
+        m_failureNoteRect = QRectF(align(std::min(columnWidth, note.width())), y, std::min(columnWidth, note.width()),
+                                   note.height());
     }
     if (avatarColumn) {
         m_avatar = QRectF(0, top + rowContent - avatarSide, avatarSide, avatarSide);
@@ -966,6 +979,8 @@ void MessageRowLayout::paintContent(QPainter& painter, const FeedStyle& style, s
         painter.setPen(c.textSecondary);
         line(m_deliveryWord, style.caption)->draw(painter, *m_deliveryWordRect);
     }
+    if (m_failureNoteRect)
+        m_failureNote.draw(painter, m_failureNoteRect->topLeft(), c.textSecondary);
 }
 
 } // namespace qelt

@@ -1,6 +1,6 @@
 #pragma once
 // One message of the feed, painted: the avatar column, the bubble (or the call card),
-// the reactions and the delivery word. The rules that pick colours, insets and texts are
+// the reactions, the delivery word and a failed message's note. The rules that pick colours, insets and texts are
 // free functions so they can be checked without painting; the layout is made once per
 // message, width and content and kept by the feed while the row is near the screen.
 
@@ -86,6 +86,8 @@ struct MessageRowInput {
     bool groupLayout = false;
     bool showsDeliveryWord = false;
     ChatDelivery delivery = ChatDelivery::sent;
+    // Why a failed message did not go (the refusal or the lost file); shown under it.
+    std::optional<QString> failureNote;
     QString senderName;
     QString timeText;
     QString searchQuery;
@@ -176,6 +178,9 @@ public:
     std::optional<QRectF> quoteRect() const { return m_quoteRect; }
     std::optional<QRectF> reactionsRect() const;
     std::optional<QRectF> deliveryWordRect() const { return m_deliveryWordRect; }
+    // The failure note's lines under the column, none for a message without one.
+    std::optional<QRectF> failureNoteRect() const { return m_failureNoteRect; }
+    QString failureNoteText() const { return m_failureNote.text(); }
     QRectF hoverButtonRect() const;
     QRectF highlightRect() const;
     bool isCallRecord() const { return m_call.has_value(); }
@@ -338,6 +343,8 @@ private:
     QPointF m_chipsOrigin;
     std::optional<QRectF> m_deliveryWordRect;
     QString m_deliveryWord;
+    std::optional<QRectF> m_failureNoteRect;
+    FeedTextBlock m_failureNote;
     std::optional<QString> m_uploadKey;
     bool m_spinners = false;
     MessageRowKeeps* m_keeps = nullptr;

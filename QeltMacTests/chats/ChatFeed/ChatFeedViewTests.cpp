@@ -1384,6 +1384,34 @@ TEST(ChatFeedView, AChatOpenedAtAMessageNeverPinsToTheBottom)
 
 namespace qelt {
 
+TEST(ChatFeedView, AFailedMessageShowsWhyItWasNotSentUnderIt)
+{
+    const QString refused = u"Отправить не удалось: сообщение не принято."_qs;
+    std::vector<ChatMessage> messages = FeedSamples::conversation(kNow);
+    ChatMessage failed = text(u"local_f"_qs, FeedSamples::me, u"Ещё раз"_qs, kNow);
+    failed.status = ChatMessage::Status::failed;
+    failed.localFailureNote = refused;
+    messages.push_back(failed);
+    Harness h(messages);
+    const MessageRowLayout* row = h.feed->rowLayout(u"local_f"_qs);
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(row->failureNoteRect());
+    EXPECT_EQ(row->failureNoteText(), refused);
+    EXPECT_GE(row->failureNoteRect()->top(), row->bubbleRect().bottom());
+    // The rest of the feed carries no note.
+    for (const ChatMessage& m : FeedSamples::conversation(kNow))
+        if (const MessageRowLayout* other = h.feed->rowLayout(m.id)) {
+            EXPECT_FALSE(other->failureNoteRect()) << m.id.toStdString();
+        }
+    // Sent again: the note goes with the failure, though the field still holds it.
+    failed.status = ChatMessage::Status::sending;
+    messages.back() = failed;
+    h.room.setMessages(messages);
+    settle();
+    ASSERT_TRUE(h.feed->rowLayout(u"local_f"_qs));
+    EXPECT_FALSE(h.feed->rowLayout(u"local_f"_qs)->failureNoteRect());
+}
+
 TEST(ChatFeedView, TicksFollowTheDeliveryStateWhenRowsAreRefreshed)
 {
     // Refreshed by the pane, or by the room's word that the peer read or received.

@@ -370,6 +370,84 @@ TEST(MessageRowLayout, FooterDeliveryWordAndEmojiOnly)
     EXPECT_EQ(emoji.insets().horizontal, 4);
 }
 
+TEST(MessageRowLayout, AFailedMessagesNoteIsDrawnUnderItsColumn)
+{
+    const FeedStyle style = FeedStyle::light();
+    const QString refused = u"Отправить не удалось: нет доступа к этому чату."_qs;
+    struct Case {
+        const char* name;
+        ChatDelivery delivery;
+        std::optional<QString> note;
+        bool shown;
+    };
+    const std::vector<Case> cases{
+        {"failed with a note", ChatDelivery::failed, refused, true},
+        {"failed without one", ChatDelivery::failed, std::nullopt, false},
+        {"failed with a blank one", ChatDelivery::failed, u"  "_qs, false},
+        {"being sent again, its old note kept", ChatDelivery::sending, refused, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageRowInput own = input(make(u"local_1"_qs, u"me"_qs, u"Привет"_qs), true);
+        own.showsDeliveryWord = true;
+        own.delivery = c.delivery;
+        own.failureNote = c.note;
+        own.message.localFailureNote = c.note;
+        const MessageRowLayout row(own, style, 600);
+        ASSERT_EQ(row.failureNoteRect().has_value(), c.shown);
+        MessageRowInput bare = own;
+        bare.failureNote.reset();
+        const MessageRowLayout without(bare, style, 600);
+        if (!c.shown) {
+            EXPECT_EQ(row.height(), without.height());
+            continue;
+        }
+        EXPECT_EQ(row.failureNoteText(), refused);
+        // Under the delivery word, on the own side, inside the row it makes taller.
+        const QRectF note = *row.failureNoteRect();
+        ASSERT_TRUE(row.deliveryWordRect());
+        EXPECT_GE(note.top(), row.deliveryWordRect()->bottom());
+        EXPECT_EQ(note.right(), 600);
+        EXPECT_LE(note.bottom(), row.height());
+        EXPECT_GT(row.height(), without.height());
+        // The bubble keeps its size and sits where the taller column puts its top.
+        EXPECT_EQ(row.bubbleRect().size(), without.bubbleRect().size());
+        // Drawn in the secondary text colour: some of its pixels take it.
+        QImage image(600, int(std::ceil(row.height())), QImage::Format_ARGB32_Premultiplied);
+        image.fill(style.colors.background);
+        {
+            QPainter p(&image);
+            row.paint(p, QPointF(0, 0), {}, style);
+        }
+        const QColor ink = style.colors.textSecondary;
+        int inked = 0;
+        const QRect area = note.toAlignedRect() & image.rect();
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor px = image.pixelColor(x, y);
+                inked += std::abs(px.red() - ink.red()) < 40 && std::abs(px.green() - ink.green()) < 40
+                    && std::abs(px.blue() - ink.blue()) < 40;
+            }
+        EXPECT_GT(inked, 20);
+    }
+}
+
+TEST(MessageRowLayout, ALongFailureNoteWrapsWithinTheColumnsRoom)
+{
+    const FeedStyle style = FeedStyle::light();
+    const QString lost = u"Файл не дождался отправки — телефон его удалил. Запишите или выберите, пожалуйста, ещё раз."_qs;
+    MessageRowInput own = input(make(u"local_2"_qs, u"me"_qs, u"Ок"_qs), true);
+    own.delivery = ChatDelivery::failed;
+    own.failureNote = lost;
+    const MessageRowLayout row(own, style, 320);
+    ASSERT_TRUE(row.failureNoteRect());
+    // Never past the spacer on the far side, so it takes more than one line.
+    EXPECT_GE(row.failureNoteRect()->left(), 66);
+    EXPECT_EQ(row.failureNoteRect()->right(), 320);
+    EXPECT_GT(row.failureNoteRect()->height(), 1.5 * feedLineHeight(style.caption));
+    EXPECT_GE(row.columnRect().left(), 66);
+}
+
 TEST(MessageRowLayout, ALayoutMadeAgainTakesTheEarlierTextOnlyWhileWhatTheTextIsMadeOfStays)
 {
     const FeedStyle light = FeedStyle::light();
