@@ -65,12 +65,10 @@ QString FilterTile::countText() const
     return m_filter == ChatFilter::unread && m_count > 0 ? QString::number(m_count) : QString();
 }
 
-QFont FilterTile::countFont() const
+QFont FilterTile::countFont()
 {
-    QFont countFont = font();
-    countFont.setBold(true);
-    countFont.setPointSizeF(std::max(7.0, font().pointSizeF() - 1.5));
-    return countFont;
+    // A fixed caption size: the number keeps its size whatever text scale the label follows.
+    return KitFonts::font(KitFonts::baseSize(KitTextStyle::caption), QFont::Bold);
 }
 
 double FilterTile::iconSide() const

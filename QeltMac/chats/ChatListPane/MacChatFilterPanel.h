@@ -32,7 +32,8 @@ protected:
 
 private:
     QString countText() const;
-    QFont countFont() const;
+    // The caption size, bold, not scaled with the text.
+    static QFont countFont();
     double iconSide() const;
     // The label in at most two lines at a tile's width, cut after the second.
     QStringList labelLines(double width) const;
