@@ -1,7 +1,11 @@
 #include "ChatStore/ChatRows.h"
 #include "ChatStore/EncodedAhead.h"
 
+#include "Support/SerialQueue.h"
+
 #include <sqlite3.h>
+
+#include <utility>
 
 namespace qelt {
 
@@ -18,8 +22,18 @@ struct SavedChats {
     std::vector<ChatSummary> rows; // by position
     std::vector<qint64> rowids;
     QHash<QString, std::size_t> positions;
+    bool releaseAsked = false;
 };
 thread_local SavedChats savedChats;
+
+// The rows are a whole copy of the list: a worker that idles lets them go, and the next
+// save reads the table instead.
+void releaseSavedChatsWhenIdle()
+{
+    if (std::exchange(savedChats.releaseAsked, true))
+        return;
+    SerialQueue::releaseWhenIdle([] { savedChats = SavedChats(); });
+}
 
 const QString chatTable = QStringLiteral("chat");
 
@@ -144,7 +158,10 @@ QCoro::Task<std::optional<std::vector<ChatSummary>>> ChatRows::saveChangedChats(
                 savedChats.positions = std::move(positions);
                 savedChats.serial = db.writeSerial(chatTable);
             } else {
-                savedChats = {db.id(), db.writeSerial(chatTable), chats, std::move(rowids), std::move(positions)};
+                const bool releaseAsked = savedChats.releaseAsked;
+                savedChats = {db.id(), db.writeSerial(chatTable), chats, std::move(rowids), std::move(positions),
+                              releaseAsked};
+                releaseSavedChatsWhenIdle();
             }
         }
         // The table holds exactly the list now: every chat of it shows its inbox.

@@ -328,23 +328,23 @@ EmptyNotice ChatListRules::emptyNotice(bool inArchive, ChatFilter filter)
     return {};
 }
 
-std::vector<ChatSummary> ChatListRules::visibleOrder(const std::vector<ChatListRow>& rows)
+std::vector<ChatRoute> ChatListRules::visibleOrder(const std::vector<ChatListRow>& rows)
 {
-    std::vector<ChatSummary> order;
+    std::vector<ChatRoute> order;
     order.reserve(rows.size());
     for (const ChatListRow& row : rows)
         if (row.kind == ChatListRow::Kind::chat)
-            order.push_back(row.chat);
+            order.push_back(ChatRoute::fromChat(row.chat));
     return order;
 }
 
-std::vector<ChatSummary> ChatListRules::visibleOrder(const std::vector<ChatListRowRef>& rows)
+std::vector<ChatRoute> ChatListRules::visibleOrder(const std::vector<ChatListRowRef>& rows)
 {
-    std::vector<ChatSummary> order;
+    std::vector<ChatRoute> order;
     order.reserve(rows.size());
     for (const ChatListRowRef& row : rows)
         if (row.kind == ChatListRow::Kind::chat)
-            order.push_back(*row.chat);
+            order.push_back(ChatRoute::fromChat(*row.chat));
     return order;
 }
 

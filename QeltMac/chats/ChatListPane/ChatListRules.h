@@ -9,6 +9,7 @@
 #include "ChatListSync/ChatSwipeRules.h"
 #include "ChatListSync/ChatsTabLayout.h"
 #include "ChatListSync/ListTyping.h"
+#include "Chats/ChatRoute.h"
 #include "Chats/ChatSummary.h"
 
 #include <QtCore/QHash>
@@ -114,8 +115,8 @@ struct ChatListRules {
 
     // The chats the list shows, in the shown order: what the previous and next chat
     // commands walk.
-    static std::vector<ChatSummary> visibleOrder(const std::vector<ChatListRow>& rows);
-    static std::vector<ChatSummary> visibleOrder(const std::vector<ChatListRowRef>& rows);
+    static std::vector<ChatRoute> visibleOrder(const std::vector<ChatListRow>& rows);
+    static std::vector<ChatRoute> visibleOrder(const std::vector<ChatListRowRef>& rows);
 
     // The personal chats, archived ones included, with something unread.
     static std::vector<ChatSummary> markAllReadTargets(const std::optional<std::vector<ChatSummary>>& chats);

@@ -116,14 +116,14 @@ void MainState::step(int offset)
     std::optional<qsizetype> position;
     if (m_openChat) {
         const auto found = std::find_if(rows.begin(), rows.end(),
-                                        [&](const ChatSummary& row) { return row.id == m_openChat->chatId; });
+                                        [&](const ChatRoute& row) { return row.chatId == m_openChat->chatId; });
         if (found != rows.end())
             position = found - rows.begin();
     }
     const qsizetype target = position ? std::clamp<qsizetype>(*position + offset, 0, last) : (offset > 0 ? 0 : last);
     // A copy: open() may lead a listener to write the order.
-    const ChatSummary row = rows[size_t(target)];
-    open(ChatRoute::fromChat(row));
+    const ChatRoute row = rows[size_t(target)];
+    open(row);
 }
 
 void MainState::reset()

@@ -60,8 +60,9 @@ public:
     const std::optional<QString>& pendingInfoChatId() const { return m_pendingInfoChatId; }
     void setPendingInfoChatId(std::optional<QString> id);
 
-    // Plain: written by the chat list, read only by step(); nobody is told.
-    std::vector<ChatSummary> visibleChatOrder;
+    // Plain: written by the chat list, read only by step(); nobody is told. Routes, not
+    // the rows' summaries: what a step opens, at less than half the size of a row.
+    std::vector<ChatRoute> visibleChatOrder;
 
     // MARK: Operations
 

@@ -219,7 +219,7 @@ TEST_F(PaneFixture, ANewMessageMovesOneRowWithoutResettingTheList)
     // follows the rows once the turn is over.
     QCoreApplication::processEvents();
     ASSERT_EQ(state.visibleChatOrder.size(), 50u);
-    EXPECT_EQ(state.visibleChatOrder.front().id, "30");
+    EXPECT_EQ(state.visibleChatOrder.front().chatId, "30");
 
     chats.erase(chats.begin() + 5);
     chats.push_back(chat("new"));
@@ -241,6 +241,10 @@ TEST_F(PaneFixture, ANewMessageMovesOneRowWithoutResettingTheList)
     EXPECT_EQ(state.visibleChatOrder, expectedOrder());
     chats[40].lastAt = Date::fromMilliseconds(1);
     chats[41].lastText = QStringLiteral("изменено");
+    list.setChats(chats);
+    EXPECT_EQ(state.visibleChatOrder, expectedOrder());
+    // A renamed chat opens under its new title from the next and previous chat commands.
+    chats[42].title = QStringLiteral("переименован");
     list.setChats(chats);
     EXPECT_EQ(state.visibleChatOrder, expectedOrder());
     chats[3].pinnedAt = now;

@@ -135,8 +135,8 @@ TEST(ChatListRules, TheWindowsChatOrderIsTheShownOrder)
     const PaneRows rows = ChatListRules::rows(std::vector<ChatSummary>{chat("late", 50), chat("soon", 1), pinned},
                                               {channel("c", 2)}, ChatFilter::all, {}, false);
     QStringList order;
-    for (const ChatSummary& c : ChatListRules::visibleOrder(rows.rows))
-        order << c.id;
+    for (const ChatRoute& c : ChatListRules::visibleOrder(rows.rows))
+        order << c.chatId;
     EXPECT_EQ(order, (QStringList{"p", "soon", "late"}));
 }
 

@@ -130,7 +130,7 @@ TEST(MainState, StepsOverTheVisibleRowsWithoutWrapping)
         MainState state;
         if (c.open)
             state.setOpenChat(route(*c.open));
-        state.visibleChatOrder = {row("a"), row("b"), row("c")};
+        state.visibleChatOrder = {route("a"), route("b"), route("c")};
         state.setSection(MainState::Section::calls);
         state.step(c.offset);
         EXPECT_EQ(openId(state), c.expected);
@@ -183,7 +183,7 @@ TEST(MainState, ResetKeepsTheFilterAndThePanelFlags)
     state.setOpenChannelID(QStringLiteral("ch"));
     state.setOpenChat(route("a"));
     state.setSection(MainState::Section::settings);
-    state.visibleChatOrder = {row("a")};
+    state.visibleChatOrder = {route("a")};
 
     state.reset();
 
@@ -240,7 +240,7 @@ TEST_F(MainStateSessionTest, SigningOutResetsWithoutAnyView)
     ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
     state.open(route("a"));
     state.setSection(MainState::Section::people);
-    state.visibleChatOrder = {row("a")};
+    state.visibleChatOrder = {route("a")};
 
     runTask(session->logout());
 

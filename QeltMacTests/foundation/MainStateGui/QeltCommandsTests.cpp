@@ -267,7 +267,7 @@ TEST_F(QeltCommandsTest, ShortcutsDriveTheStateFromATextField)
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0], std::pair(MainState::Request::newChat, MainState::Section::chats));
 
-    state.visibleChatOrder = {row("a"), row("b")};
+    state.visibleChatOrder = {ChatRoute::fromChat(row("a")), ChatRoute::fromChat(row("b"))};
     press(Qt::Key_Down);
     ASSERT_TRUE(state.openChat());
     EXPECT_EQ(state.openChat()->chatId, QStringLiteral("a"));
