@@ -31,6 +31,7 @@
 #include "Services/SettingsWiring.h"
 #include "PaneNavigation/PaneScaffold.h"
 #include "ViewKit/HubKit.h"
+#include "ViewKit/LayOutAhead.h"
 #include "Services/AppTraySource.h"
 #include "Services/UserCardHost.h"
 #include "Services/UserCardWiring.h"
@@ -242,6 +243,15 @@ void AppRoot::showAtStart()
     gate.hold();
     new FirstFrameWatch(*m_window, gate);
     QTimer::singleShot(kFirstPageWait + kFirstFrameWait, &gate, [&gate] { gate.open(); });
+    // The main page, made over the account while the kept list is read, is laid out in the
+    // meantime rather than by the showing the list's arrival starts.
+    QObject::connect(m_root, &RootView::pageChanged, m_window.get(), [this](RootPage page) {
+        if (page == RootPage::main && m_showPending)
+            QTimer::singleShot(0, m_window.get(), [this] {
+                if (m_showPending)
+                    layOutAhead(*m_window);
+            });
+    });
     m_root->whenPageReady(kFirstPageWait, [this] { showPendingWindow(); });
     gate.deferring(m_window.get(), [this] {
         QTimer::singleShot(kReleaseAfterStart, m_window.get(), [this] { releaseFreedMemory(); });
