@@ -246,11 +246,8 @@ void AppRoot::showAtStart()
     // The main page, made over the account while the kept list is read, is laid out in the
     // meantime rather than by the showing the list's arrival starts.
     QObject::connect(m_root, &RootView::pageChanged, m_window.get(), [this](RootPage page) {
-        if (page == RootPage::main && m_showPending)
-            QTimer::singleShot(0, m_window.get(), [this] {
-                if (m_showPending)
-                    layOutAhead(*m_window);
-            });
+        if (page == RootPage::main)
+            layOutPendingWindow();
     });
     m_root->whenPageReady(kFirstPageWait, [this] { showPendingWindow(); });
     gate.deferring(m_window.get(), [this] {
@@ -271,6 +268,17 @@ void AppRoot::releaseFreedMemory()
         StartOnlyPages::release();
     });
 #endif
+}
+
+void AppRoot::layOutPendingWindow()
+{
+    QTimer::singleShot(0, m_window.get(), [this] {
+        if (!m_showPending)
+            return;
+        // Made and laid out as its showing would, which then only maps it.
+        m_window->winId();
+        layOutAhead(*m_window);
+    });
 }
 
 void AppRoot::showPendingWindow()
@@ -685,6 +693,9 @@ void AppRoot::startWhenLaunched()
         services->start();
         m_wake = std::make_unique<WakeWatcher>();
         QObject::connect(m_wake.get(), &WakeWatcher::woke, services, &AppServices::handleWake);
+        // A window waiting for its page (the keychain's answer, the kept list) is made and
+        // laid out meanwhile, its menus and the waiting page's fonts with it.
+        layOutPendingWindow();
     });
     // A quit, from the menu, the window or a signal, ends the account while its windows are there.
     QObject::connect(&m_app, &QCoreApplication::aboutToQuit, services, [services] { services->endForQuit(); });

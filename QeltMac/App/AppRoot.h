@@ -84,6 +84,8 @@ private:
     void showMainWindow();
     // The window at start, once its first page has something to show (at most kFirstPageWait on).
     void showAtStart();
+    // Lays the window out on the next turn while it waits for its first page.
+    void layOutPendingWindow();
     void showPendingWindow();
     void releaseFreedMemory();
     static constexpr std::chrono::milliseconds kFirstPageWait{500};
