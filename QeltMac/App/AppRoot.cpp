@@ -91,6 +91,7 @@
 #include <QtWidgets/QAbstractItemView>
 #include <QtCore/QTimer>
 #include <QtGui/QDesktopServices>
+#include <QtGui/QFontMetricsF>
 #include <QtWidgets/QSystemTrayIcon>
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QVBoxLayout>
@@ -272,12 +273,27 @@ void AppRoot::releaseFreedMemory()
 
 void AppRoot::layOutPendingWindow()
 {
-    QTimer::singleShot(0, m_window.get(), [this] {
-        if (!m_showPending)
-            return;
-        // Made and laid out as its showing would, which then only maps it.
+    // Made and laid out as its showing would, which then only maps it; then the first page's
+    // font engines, each measure on a turn of its own, so that an answer that comes meanwhile
+    // (the keychain's, the kept list's) is taken before the next.
+    std::vector<std::function<void()>> steps{[this] {
         m_window->winId();
         layOutAhead(*m_window);
+    }};
+    for (const QFont& font : ViewTheme::current().firstPageFonts())
+        steps.emplace_back([font] { QFontMetricsF(font).height(); });
+    stepWhileWaiting(std::move(steps), 0);
+}
+
+void AppRoot::stepWhileWaiting(std::vector<std::function<void()>> steps, std::size_t next)
+{
+    if (next == steps.size())
+        return;
+    QTimer::singleShot(0, m_window.get(), [this, steps = std::move(steps), next]() mutable {
+        if (!m_showPending)
+            return;
+        steps[next]();
+        stepWhileWaiting(std::move(steps), next + 1);
     });
 }
 
