@@ -31,6 +31,7 @@
 #include "Services/SettingsWiring.h"
 #include "PaneNavigation/PaneScaffold.h"
 #include "ViewKit/HubKit.h"
+#include "ViewKit/LayOutAhead.h"
 #include "Services/AppTraySource.h"
 #include "Services/UserCardHost.h"
 #include "Services/UserCardWiring.h"
@@ -90,6 +91,7 @@
 #include <QtWidgets/QAbstractItemView>
 #include <QtCore/QTimer>
 #include <QtGui/QDesktopServices>
+#include <QtGui/QFontMetricsF>
 #include <QtWidgets/QSystemTrayIcon>
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QVBoxLayout>
@@ -242,6 +244,12 @@ void AppRoot::showAtStart()
     gate.hold();
     new FirstFrameWatch(*m_window, gate);
     QTimer::singleShot(kFirstPageWait + kFirstFrameWait, &gate, [&gate] { gate.open(); });
+    // The main page, made over the account while the kept list is read, is laid out in the
+    // meantime rather than by the showing the list's arrival starts.
+    QObject::connect(m_root, &RootView::pageChanged, m_window.get(), [this](RootPage page) {
+        if (page == RootPage::main)
+            layOutPendingWindow();
+    });
     m_root->whenPageReady(kFirstPageWait, [this] { showPendingWindow(); });
     gate.deferring(m_window.get(), [this] {
         QTimer::singleShot(kReleaseAfterStart, m_window.get(), [this] { releaseFreedMemory(); });
@@ -261,6 +269,32 @@ void AppRoot::releaseFreedMemory()
         StartOnlyPages::release();
     });
 #endif
+}
+
+void AppRoot::layOutPendingWindow()
+{
+    // Made and laid out as its showing would, which then only maps it; then the first page's
+    // font engines, each measure on a turn of its own, so that an answer that comes meanwhile
+    // (the keychain's, the kept list's) is taken before the next.
+    std::vector<std::function<void()>> steps{[this] {
+        m_window->winId();
+        layOutAhead(*m_window);
+    }};
+    for (const QFont& font : ViewTheme::current().firstPageFonts())
+        steps.emplace_back([font] { QFontMetricsF(font).height(); });
+    stepWhileWaiting(std::move(steps), 0);
+}
+
+void AppRoot::stepWhileWaiting(std::vector<std::function<void()>> steps, std::size_t next)
+{
+    if (next == steps.size())
+        return;
+    QTimer::singleShot(0, m_window.get(), [this, steps = std::move(steps), next]() mutable {
+        if (!m_showPending)
+            return;
+        steps[next]();
+        stepWhileWaiting(std::move(steps), next + 1);
+    });
 }
 
 void AppRoot::showPendingWindow()
@@ -680,6 +714,9 @@ void AppRoot::startWhenLaunched()
         services->start();
         m_wake = std::make_unique<WakeWatcher>();
         QObject::connect(m_wake.get(), &WakeWatcher::woke, services, &AppServices::handleWake);
+        // A window waiting for its page (the keychain's answer, the kept list) is made and
+        // laid out meanwhile, its menus and the waiting page's fonts with it.
+        layOutPendingWindow();
     });
     // A quit, from the menu, the window or a signal, ends the account while its windows are there.
     QObject::connect(&m_app, &QCoreApplication::aboutToQuit, services, [services] { services->endForQuit(); });

@@ -15,7 +15,10 @@
 #include <QtCore/QPointer>
 
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QApplication;
 class QNetworkAccessManager;
@@ -84,6 +87,10 @@ private:
     void showMainWindow();
     // The window at start, once its first page has something to show (at most kFirstPageWait on).
     void showAtStart();
+    // Lays the window out on the next turns while it waits for its first page.
+    void layOutPendingWindow();
+    // Runs the steps from `next` on, one a turn, while the window waits to be shown.
+    void stepWhileWaiting(std::vector<std::function<void()>> steps, std::size_t next);
     void showPendingWindow();
     void releaseFreedMemory();
     static constexpr std::chrono::milliseconds kFirstPageWait{500};

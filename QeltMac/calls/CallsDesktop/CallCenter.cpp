@@ -158,12 +158,18 @@ CallCenter::CallCenter(CallCenterServices services, ChatListPort& chatList, Acco
         if (active)
             m_services.pauseVoice();
     });
+    // The rail's count is no part of a start's first frame.
+    m_refreshMissed = m_services.firstFrame.deferring(this, [this] {
+        [](QPointer<CallCenter> self) -> QCoro::Task<void> {
+            if (self)
+                co_await self->m_missed->refresh();
+        }(QPointer<CallCenter>(this));
+    });
     // Made at the sign-in: its count is read now.
-    [](QPointer<CallCenter> self) -> QCoro::Task<void> {
-        if (self)
-            co_await self->m_missed->refresh();
-    }(self);
+    refreshMissed();
 }
+
+void CallCenter::refreshMissed() { m_refreshMissed(); }
 
 CallCenter::~CallCenter()
 {

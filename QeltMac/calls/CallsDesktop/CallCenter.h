@@ -96,6 +96,9 @@ public:
     MacCallBridge& bridge() const { return *m_bridge; }
     CallWindowPresenter* presenter() const { return m_presenter.get(); }
     MissedCallsStore& missedCalls() const { return *m_missed; }
+    // Asks the server for the count of missed calls. While the window waits for its first
+    // frame, one ask goes once it is out for every ask meanwhile.
+    void refreshMissed();
     // The account's microphone and camera; none without call media.
     const std::shared_ptr<CallMediaPort>& mediaPort() const { return m_media.media; }
     IncomingCallGateBox& gate() const { return *m_gate; }
@@ -134,6 +137,7 @@ private:
     std::shared_ptr<MacCallBridge> m_bridge;
     std::shared_ptr<CallCoordinator> m_coordinator;
     MissedCallsStore* m_missed = nullptr;
+    std::function<void()> m_refreshMissed;
     std::shared_ptr<CallPeopleSource> m_people;
     std::unique_ptr<CallWindowPresenter> m_presenter;
     // The one road to a direct chat the other sections take too.

@@ -13,6 +13,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace qelt {
 
@@ -173,6 +174,26 @@ QFont ViewTheme::styleFont(KitTextStyle style, std::optional<QFont::Weight> weig
 QFont ViewTheme::sizeFont(double size, QFont::Weight weight) const
 {
     return KitFonts::font(size * m_textScale, weight);
+}
+
+std::vector<QFont> ViewTheme::firstPageFonts() const
+{
+    const std::pair<KitTextStyle, std::optional<QFont::Weight>> first[] = {
+        {KitTextStyle::body, QFont::DemiBold},     // a row's name, the list's heading
+        {KitTextStyle::callout, std::nullopt},     // a row's message
+        {KitTextStyle::callout, QFont::Bold},      // an unread row's
+        {KitTextStyle::caption, std::nullopt},     // a row's time
+        {KitTextStyle::caption, QFont::DemiBold},  // an unread row's
+        {KitTextStyle::subheadline, QFont::Bold},  // the archive row
+        {KitTextStyle::title2, QFont::Bold},       // the list's title
+        {KitTextStyle::title, QFont::DemiBold},    // the empty chat pane's title
+        {KitTextStyle::body, std::nullopt},        // its hint, the search field
+        {KitTextStyle::footnote, std::nullopt},    // its shortcuts
+    };
+    std::vector<QFont> fonts;
+    for (const auto& [style, weight] : first)
+        fonts.push_back(styleFont(style, weight));
+    return fonts;
 }
 
 namespace {

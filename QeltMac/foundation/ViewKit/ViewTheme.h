@@ -11,6 +11,7 @@
 #include <QtGui/QFont>
 
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QScrollArea;
@@ -103,6 +104,11 @@ public:
     QFont styleFont(KitTextStyle style, std::optional<QFont::Weight> weight = std::nullopt) const;
     // `size` times the text scale.
     QFont sizeFont(double size, QFont::Weight weight = QFont::Normal) const;
+    // The kit's fonts a signed-in start's first page is set in: the chat list's rows and
+    // header, the empty chat pane. Qt makes each thread's font engines at a font's first
+    // measure or draw; a start measures these while it waits, and a text left out makes
+    // its own engine as before.
+    std::vector<QFont> firstPageFonts() const;
 
 Q_SIGNALS:
     void changed();

@@ -428,10 +428,13 @@ QCoro::Task<void> AppServices::start()
         if (self)
             co_await self->m_serverSettings->load();
     }(self);
-    [](QPointer<AppServices> self) -> QCoro::Task<void> {
-        if (self)
-            co_await self->m_legal->loadMeta();
-    }(self);
+    // The rules' links are read when a menu or page opens; nothing of them is in the first frame.
+    m_firstFrame.deferring(this, [this] {
+        [](QPointer<AppServices> self) -> QCoro::Task<void> {
+            if (self)
+                co_await self->m_legal->loadMeta();
+        }(QPointer<AppServices>(this));
+    })();
     [](QPointer<AppServices> self) -> QCoro::Task<void> {
         if (self)
             co_await self->m_auth->bootstrap();

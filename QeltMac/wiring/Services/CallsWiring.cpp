@@ -237,7 +237,7 @@ void CallsWiring::install(AppServices& services, MainState& state, MainView& mai
         MissedCallsStore& missed = calls->missedCalls();
         rail->setMissedCalls(missed.count());
         QObject::connect(&missed, &MissedCallsStore::countChanged, rail, [rail](int count) { rail->setMissedCalls(count); });
-        SharedTask::run(missed.refresh());
+        calls->refreshMissed();
     }
 }
 

@@ -2022,6 +2022,19 @@ TEST_F(AppServicesTest, TheSignInAsksForTheClientsFeaturesAfterTheFirstFrame)
     EXPECT_TRUE(eventually([&] { return journal->contains("runtime.refreshFeatures"); }));
 }
 
+// The start asks for the rules' links once the window's first frame is out.
+TEST_F(AppServicesTest, TheStartAsksForTheRulesLinksAfterTheFirstFrame)
+{
+    build();
+    services->firstFrame().hold();
+    startSignedOut();
+    // The sign-in's round trip outlasts a request sent with the start.
+    ASSERT_TRUE(signIn());
+    EXPECT_TRUE(server.requests(QStringLiteral("/api/legal/meta")).isEmpty());
+    services->firstFrame().open();
+    EXPECT_TRUE(eventually([&] { return !server.requests(QStringLiteral("/api/legal/meta")).isEmpty(); }));
+}
+
 // A start's list already holds the kept chats when its account starts: the tray takes
 // them once the first frame is out, not while the window is about to paint it.
 TEST_F(AppServicesTest, TheTrayTakesAListKeptFromTheLastRunAfterTheFirstFrame)

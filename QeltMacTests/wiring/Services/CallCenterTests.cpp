@@ -25,6 +25,7 @@
 #include "CallPorts/CallTiming.h"
 #include "CallScreen/CallChrome.h"
 
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QPushButton>
 
@@ -190,6 +191,8 @@ protected:
                     return presenter;
                 };
             });
+        if (holdFirstFrame)
+            app->services->firstFrame().hold();
         ASSERT_TRUE(app->signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
         ASSERT_TRUE(accountCalls(*app->services));
         ASSERT_TRUE(waitUntil([&] {
@@ -213,6 +216,8 @@ protected:
     CallCenter& center() { return *accountCalls(*app->services); }
 
     QByteArray seed = TestServer::twoUsersSeed();
+    // The window's first frame held from before the sign-in until the test opens it.
+    bool holdFirstFrame = false;
     TempHome home;
     std::shared_ptr<FakeCallClock> clock = std::make_shared<FakeCallClock>();
     RigPorts rig{QStringLiteral("u1"), clock, false};
@@ -289,6 +294,34 @@ TEST_F(CallCenterTest, AMissedCallShowsInTheOpenCallsLogAsItEnds)
     boris->engine->leave();
     ASSERT_TRUE(waitUntil([&] { return log.store().items().size() == 1; }));
     EXPECT_TRUE(log.store().items().front().isMissedIncoming());
+}
+
+namespace {
+
+class CallCenterFirstFrameTest : public CallCenterTest {
+protected:
+    CallCenterFirstFrameTest() { holdFirstFrame = true; }
+    qsizetype missedAsks() { return server->requests(QStringLiteral("/api/calls/missed")).size(); }
+};
+
+} // namespace
+
+// The sign-in's ask for the missed calls and the rail's wait for the first frame, and go
+// as one once it is out; after it each ask goes at once. The socket's connection asks
+// for its own, whatever the frame.
+TEST_F(CallCenterFirstFrameTest, TheMissedCallsAreAskedOnceAfterTheFirstFrame)
+{
+    ASSERT_TRUE(waitConnected(app->services->socket()));
+    ASSERT_TRUE(waitUntil([&] { return missedAsks() >= 1; }));
+    center().refreshMissed();
+    QTest::qWait(50);
+    EXPECT_EQ(missedAsks(), 1) << "only the connection's";
+    app->services->firstFrame().open();
+    ASSERT_TRUE(waitUntil([&] { return missedAsks() == 2; }));
+    center().refreshMissed();
+    ASSERT_TRUE(waitUntil([&] { return missedAsks() == 3; }));
+    QTest::qWait(50);
+    EXPECT_EQ(missedAsks(), 3);
 }
 
 TEST_F(CallCenterTest, OutgoingCallsAreRefusedForTheFeedbackAccountAndTitledAfterTheChat)
