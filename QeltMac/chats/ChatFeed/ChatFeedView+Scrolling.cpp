@@ -265,20 +265,31 @@ void ChatFeedView::report()
         m_openingSettled = true;
     checkOlder(vp, near);
 
-    QSet<QString> visible;
+    // The rows on screen; on a scroll that brought none on or off screen the set kept stays,
+    // so that nothing is copied or compared but the ids looked up.
+    std::vector<const QString*> onScreen;
     if (const auto first = itemAt(scrollY))
         for (std::size_t i = *first; i < m_items.size() && itemTop(i) < scrollY + vh; ++i)
             if (m_items[i].kind == ItemKind::message
                 && ChatFeedViewport::isVisible(itemTop(i) - scrollY, itemTop(i) + itemHeight(i) - scrollY, vh))
-                visible.insert(m_items[i].messageId);
-    // A picture that could not be had is asked again when its row comes back on screen.
-    if (m_pictures->anyFailed())
-        for (const QString& id : visible)
-            if (!m_visibleRows.contains(id))
-                if (const ChatMessage* m = message(id))
-                    m_pictures->retryPictures(*m);
-    m_visibleRows = visible;
-    m_tiles->keepAnimationsOf(visible);
+                onScreen.push_back(&m_items[i].messageId);
+    const bool sameRows = m_lastReport && qsizetype(onScreen.size()) == m_visibleRows.size()
+        && std::all_of(onScreen.begin(), onScreen.end(), [&](const QString* id) { return m_visibleRows.contains(*id); });
+    if (!sameRows) {
+        QSet<QString> visible;
+        visible.reserve(qsizetype(onScreen.size()));
+        for (const QString* id : onScreen)
+            visible.insert(*id);
+        // A picture that could not be had is asked again when its row comes back on screen.
+        if (m_pictures->anyFailed())
+            for (const QString& id : std::as_const(visible))
+                if (!m_visibleRows.contains(id))
+                    if (const ChatMessage* m = message(id))
+                        m_pictures->retryPictures(*m);
+        m_visibleRows = std::move(visible);
+        m_tiles->keepAnimationsOf(m_visibleRows);
+    }
+    const QSet<QString>& visible = m_visibleRows;
     if (m_activeVideo && !activeVideoShown()) {
         m_activeVideo.reset();
         Q_EMIT activeVideoCardLeft();
@@ -286,12 +297,12 @@ void ChatFeedView::report()
     const auto& reply = m_room->replyTo();
     const std::optional<QString> replyId = reply ? std::optional<QString>(reply->id) : std::nullopt;
     // On screen in a window that is not the active one, the rows are shown but not seen.
-    const QSet<QString> seen = m_windowVisible && !m_windowActive ? QSet<QString>() : visible;
-    const std::tuple<QSet<QString>, QSet<QString>, bool, std::optional<QString>> now{visible, seen, m_windowVisible,
-                                                                                     replyId};
-    if (m_lastReport && *m_lastReport == now)
+    const bool seesRows = !(m_windowVisible && !m_windowActive);
+    const Report now{seesRows, m_windowVisible, replyId};
+    if (sameRows && *m_lastReport == now)
         return;
     m_lastReport = now;
+    const QSet<QString> seen = seesRows ? visible : QSet<QString>();
     if (QAccessible::isActive()) {
         QAccessibleEvent changed(this, QAccessible::VisibleDataChanged);
         QAccessible::updateAccessibility(&changed);

@@ -490,8 +490,15 @@ private:
     bool m_windowVisible = false;
     bool m_windowActive = false;
     QSet<QString> m_visibleRows;
-    // The rows, those seen, the window's visibility and the composer's reply of the last report.
-    std::optional<std::tuple<QSet<QString>, QSet<QString>, bool, std::optional<QString>>> m_lastReport;
+    // Whether the rows were seen, the window's visibility and the composer's reply of the last
+    // report, of the rows m_visibleRows holds.
+    struct Report {
+        bool seen = false;
+        bool windowVisible = false;
+        std::optional<QString> replyId;
+        friend bool operator==(const Report&, const Report&) = default;
+    };
+    std::optional<Report> m_lastReport;
     std::optional<QString> m_hovered;
     std::optional<std::pair<QString, std::size_t>> m_hoveredFile;
     // The video card last pressed, while it is on screen.
