@@ -22,6 +22,12 @@ QCoro::Task<bool> ChatStoreInboxDatabase120::isInboxWindowFresh120(QString chatI
     co_return co_await std::move(asking);
 }
 
+QCoro::Task<std::optional<QString>> ChatStoreInboxDatabase120::inboxRevision120(QString chatId)
+{
+    auto reading = m_store.inbox().inboxRevision120(std::move(chatId));
+    co_return co_await std::move(reading);
+}
+
 QCoro::Task<std::vector<ChatMessage>> ChatStoreInboxDatabase120::loadMessages(QString chatId, int limit)
 {
     auto loading = m_store.messageRows().loadMessages(std::move(chatId), limit);

@@ -17,6 +17,7 @@ public:
     QCoro::Task<qint64> sessionGeneration() override;
     QCoro::Task<bool> isInboxWindowFresh120(QString chatId, Date now, std::optional<QString> stamp,
                                             double freshness) override;
+    QCoro::Task<std::optional<QString>> inboxRevision120(QString chatId) override;
     QCoro::Task<std::vector<ChatMessage>> loadMessages(QString chatId, int limit) override;
     QCoro::Task<void> flushPendingSaves() override;
     QCoro::Task<std::optional<InboxTicket120>> beginInboxWindow120(QString chatId, qint64 generation, QString owner,

@@ -36,6 +36,9 @@ public:
     // (under the stamp when one is given); false on any failure.
     virtual QCoro::Task<bool> isInboxWindowFresh120(QString chatId, Date now, std::optional<QString> stamp,
                                                     double freshness) = 0;
+    // The chat's inbox revision, which moves whenever its stored window has to be fetched
+    // again; none without an inbox row or on a failed read.
+    virtual QCoro::Task<std::optional<QString>> inboxRevision120(QString chatId) = 0;
     // The chat's newest stored messages, oldest first. Throws database errors.
     virtual QCoro::Task<std::vector<ChatMessage>> loadMessages(QString chatId, int limit) = 0;
     // Returns once every save the open chats queued before the call has been written.

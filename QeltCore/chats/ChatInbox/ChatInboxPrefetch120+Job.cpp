@@ -129,7 +129,7 @@ void ChatInboxPrefetch120::recordFailure(const Request& request, const CancelTok
     m_retryAfter[request.chatId] = secondsAfter(m_clock.now(), retryDelay);
 }
 
-QCoro::Task<ChatInboxPrefetch120::JobEnd> ChatInboxPrefetch120::run(Request request, CancelToken cancel)
+QCoro::Task<void> ChatInboxPrefetch120::run(Request request, CancelToken cancel, Revision revision)
 {
     QPointer<ChatInboxPrefetch120> self(this);
     ChatInboxDatabase120& database = m_database;
@@ -140,13 +140,22 @@ QCoro::Task<ChatInboxPrefetch120::JobEnd> ChatInboxPrefetch120::run(Request requ
     const auto fail = [&](std::exception_ptr error) {
         if (self)
             self->recordFailure(request, cancel, std::move(error));
-        return JobEnd::finished;
     };
+
+    // Read first, so that a cover check made while the job runs is answered after it.
+    try {
+        auto revising = database.inboxRevision120(chatId);
+        *revision = co_await std::move(revising);
+    } catch (const std::exception& e) {
+        qCDebug(lcInbox) << "reading an inbox revision failed:" << e.what();
+    }
+    if (!admissible())
+        co_return;
 
     auto reading = database.sessionGeneration();
     request.generation = co_await std::move(reading);
     if (!admissible())
-        co_return JobEnd::finished;
+        co_return;
     if (const auto it = m_running.find(chatId); it != m_running.end())
         it->request.generation = request.generation;
 
@@ -159,7 +168,7 @@ QCoro::Task<ChatInboxPrefetch120::JobEnd> ChatInboxPrefetch120::run(Request requ
         qCDebug(lcInbox) << "waiting for pending saves failed:" << e.what();
     }
     if (!admissible())
-        co_return JobEnd::finished;
+        co_return;
 
     const CapturedAuthCommit084 commit = m_network.commitCapture(request.session);
     std::optional<InboxTicket120> ticket;
@@ -167,12 +176,12 @@ QCoro::Task<ChatInboxPrefetch120::JobEnd> ChatInboxPrefetch120::run(Request requ
         auto beginning = database.beginInboxWindow120(chatId, request.generation, request.owner, commit);
         ticket = co_await std::move(beginning);
     } catch (...) {
-        co_return fail(std::current_exception());
+        fail(std::current_exception());
+        co_return;
     }
-    if (!self)
-        co_return JobEnd::finished;
-    if (!ticket)
-        co_return JobEnd::ticketRefused;
+    if (!self || !ticket)
+        co_return;
+    *revision = ticket->revision;
 
     bool noBoundaryAtStart = !ticket->boundary;
     std::optional<Date> newestAt;
@@ -185,16 +194,19 @@ QCoro::Task<ChatInboxPrefetch120::JobEnd> ChatInboxPrefetch120::run(Request requ
             auto fetching = fetchPage(request, cursor, deadline, cancel);
             page = co_await std::move(fetching);
         } catch (...) {
-            co_return fail(std::current_exception());
+            fail(std::current_exception());
+            co_return;
         }
         if (!admissible())
-            co_return JobEnd::finished;
+            co_return;
         if (cursor) {
             if (const std::optional<Date> before = JSONValue::parseISODate(*cursor)) {
                 const bool older = std::all_of(page.begin(), page.end(),
                                                [&](const ChatMessage& m) { return m.createdAt < *before; });
-                if (!older)
-                    co_return fail(std::make_exception_ptr(malformedPage()));
+                if (!older) {
+                    fail(std::make_exception_ptr(malformedPage()));
+                    co_return;
+                }
             }
         }
 
@@ -203,22 +215,22 @@ QCoro::Task<ChatInboxPrefetch120::JobEnd> ChatInboxPrefetch120::run(Request requ
             auto saving = database.saveInboxPage120(page, chatId, *ticket, pageIndex > 0, commit);
             next = co_await std::move(saving);
         } catch (...) {
-            co_return fail(std::current_exception());
+            fail(std::current_exception());
+            co_return;
         }
-        if (!self)
-            co_return JobEnd::finished;
-        if (!next)
-            co_return JobEnd::ticketRefused;
+        if (!self || !next)
+            co_return;
         ticket = std::move(next);
+        *revision = ticket->revision;
         if (!admissible())
-            co_return JobEnd::finished;
+            co_return;
         Q_EMIT committed(chatId);
         if (!admissible())
-            co_return JobEnd::finished;
+            co_return;
         if (!page.empty())
             Q_EMIT committedMedia090(page, request.session);
         if (!self || !admissible())
-            co_return JobEnd::finished;
+            co_return;
 
         if (pageIndex == 0 && !page.empty())
             newestAt = page.back().createdAt;
@@ -237,8 +249,10 @@ QCoro::Task<ChatInboxPrefetch120::JobEnd> ChatInboxPrefetch120::run(Request requ
             break;
         }
         const QString nextCursor = ISODate::string(page.front().createdAt);
-        if (cursor && nextCursor == *cursor)
-            co_return fail(std::make_exception_ptr(malformedPage()));
+        if (cursor && nextCursor == *cursor) {
+            fail(std::make_exception_ptr(malformedPage()));
+            co_return;
+        }
         if (pageIndex == maxPages - 1) {
             complete = false;
             break;
@@ -250,20 +264,17 @@ QCoro::Task<ChatInboxPrefetch120::JobEnd> ChatInboxPrefetch120::run(Request requ
 
     // A newer request waits for the chat: it does the work.
     if (pendingIndex(chatId) >= 0 || !admissible())
-        co_return JobEnd::finished;
+        co_return;
     bool completed = false;
     try {
         auto completing = database.completeInboxWindow120(chatId, *ticket, complete, request.stamp, clock.now(), commit);
         completed = co_await std::move(completing);
     } catch (...) {
-        co_return fail(std::current_exception());
+        fail(std::current_exception());
+        co_return;
     }
-    if (!self)
-        co_return JobEnd::finished;
-    if (!completed)
-        co_return JobEnd::ticketRefused;
-    if (!admissible())
-        co_return JobEnd::finished;
+    if (!completed || !admissible())
+        co_return;
 
     std::optional<Date> gap;
     try {
@@ -273,14 +284,13 @@ QCoro::Task<ChatInboxPrefetch120::JobEnd> ChatInboxPrefetch120::run(Request requ
         qCDebug(lcInbox) << "reading the history gap failed:" << e.what();
     }
     if (!admissible())
-        co_return JobEnd::finished;
+        co_return;
     m_states[chatId] = gap ? State::historyGap : State::ready;
     if (gap)
         m_retryAfter[chatId] = secondsAfter(clock.now(), retryDelay);
     else
         m_retryAfter.remove(chatId);
     Q_EMIT committed(chatId);
-    co_return JobEnd::finished;
 }
 
 } // namespace qelt

@@ -100,7 +100,7 @@ bool ChatInboxPrefetch120::isAdmissible(const Request& request, const CancelToke
 
 bool ChatInboxPrefetch120::isQueued(const QString& chatId) const
 {
-    return pendingIndex(chatId) >= 0 || m_checking.contains(chatId);
+    return pendingIndex(chatId) >= 0 || m_checking.contains(chatId) || m_covering.contains(chatId);
 }
 
 std::optional<Date> ChatInboxPrefetch120::retryAfter(const QString& chatId) const
@@ -267,16 +267,52 @@ QCoro::Task<void> ChatInboxPrefetch120::lookUpTarget(Request request)
     }
     // A newer request of the chat was queued meanwhile: it stands, with this one's priority.
     if (const int at = pendingIndex(request.chatId); at >= 0) {
-        if (request.priority && !m_pending[std::size_t(at)].priority) {
-            Request waiting = m_pending[std::size_t(at)];
-            waiting.priority = true;
-            m_pending.erase(m_pending.begin() + at);
-            place(std::move(waiting), 0);
-        }
+        lendPriority(at, request.priority);
         co_return;
     }
     const QString chatId = request.chatId;
     if (!queue(std::move(request)) && self)
+        settled(chatId);
+}
+
+void ChatInboxPrefetch120::lendPriority(int at, bool priority)
+{
+    if (!priority || m_pending[std::size_t(at)].priority)
+        return;
+    Request waiting = m_pending[std::size_t(at)];
+    waiting.priority = true;
+    m_pending.erase(m_pending.begin() + at);
+    place(std::move(waiting), 0);
+}
+
+QCoro::Task<void> ChatInboxPrefetch120::checkCover(Request request, Revision jobRevision)
+{
+    QPointer<ChatInboxPrefetch120> self(this);
+    std::optional<QString> revision;
+    try {
+        auto reading = m_database.inboxRevision120(request.chatId);
+        revision = co_await std::move(reading);
+    } catch (const std::exception& e) {
+        qCDebug(lcInbox) << "reading an inbox revision failed:" << e.what();
+    }
+    // A reset forgot the request along with its epoch.
+    if (!self || request.epoch != m_epoch)
+        co_return;
+    const QString chatId = request.chatId;
+    if (const auto it = m_covering.find(chatId); it != m_covering.end() && --*it <= 0)
+        m_covering.erase(it);
+    // The job's revision as it stands when the answer comes: the database answers in
+    // order, so a ticket the job took before this read is already recorded.
+    if (revision == *jobRevision || !isAdmissible(request)) {
+        settled(chatId);
+        co_return;
+    }
+    // The chat changed since the job began: the request waits for the job to end.
+    if (const int at = pendingIndex(chatId); at >= 0) {
+        lendPriority(at, request.priority);
+        co_return;
+    }
+    if (!append(std::move(request)) && self)
         settled(chatId);
 }
 
@@ -295,13 +331,17 @@ bool ChatInboxPrefetch120::queue(Request request)
         const bool sameMessage = !request.messageId || request.messageId == active.messageId;
         const bool sameStamp = !request.stamp || request.stamp == active.stamp;
         if (sameMessage && sameStamp) {
-            if (running->follower)
-                request.priority = request.priority || running->follower->priority;
-            running->follower = std::move(request);
+            ++m_covering[request.chatId];
+            const Revision revision = running->revision;
+            checkCover(std::move(request), revision);
             return true;
         }
     }
+    return append(std::move(request));
+}
 
+bool ChatInboxPrefetch120::append(Request request)
+{
     QSet<QString> held;
     for (const Request& r : m_pending)
         held.insert(r.chatId);
@@ -354,30 +394,30 @@ void ChatInboxPrefetch120::pump()
             continue;
         }
         CancelToken cancel;
-        m_running.insert(request.chatId, Running{request, cancel, std::nullopt});
-        runJob(self, std::move(request), cancel);
+        const Revision revision = std::make_shared<std::optional<QString>>();
+        m_running.insert(request.chatId, Running{request, cancel, revision});
+        runJob(self, std::move(request), cancel, revision);
     }
     if (self)
         m_pumping = false;
 }
 
 QCoro::Task<void> ChatInboxPrefetch120::runJob(QPointer<ChatInboxPrefetch120> self, Request request,
-                                               CancelToken cancel)
+                                               CancelToken cancel, Revision revision)
 {
     if (!self)
         co_return;
-    JobEnd end = JobEnd::finished;
     try {
-        auto running = self->run(request, cancel);
-        end = co_await std::move(running);
+        auto running = self->run(request, cancel, std::move(revision));
+        co_await std::move(running);
     } catch (const std::exception& e) {
         qCDebug(lcInbox) << "an inbox job ended early:" << e.what();
     }
     if (self)
-        self->jobEnded(request, end);
+        self->jobEnded(request);
 }
 
-void ChatInboxPrefetch120::jobEnded(const Request& request, JobEnd end)
+void ChatInboxPrefetch120::jobEnded(const Request& request)
 {
     // A reset has already forgotten the job.
     if (request.epoch != m_epoch)
@@ -385,22 +425,7 @@ void ChatInboxPrefetch120::jobEnded(const Request& request, JobEnd end)
     const auto it = m_running.find(request.chatId);
     if (it == m_running.end())
         return;
-    const std::optional<Request> follower = it->follower;
     m_running.erase(it);
-    if (end == JobEnd::ticketRefused && follower && isAdmissible(*follower)) {
-        // The chat changed under the job: what it covered is fetched once more.
-        if (const int at = pendingIndex(request.chatId); at >= 0) {
-            if (follower->priority && !m_pending[std::size_t(at)].priority) {
-                Request waiting = m_pending[std::size_t(at)];
-                waiting.priority = true;
-                m_pending.erase(m_pending.begin() + at);
-                place(std::move(waiting), 0);
-            }
-        } else {
-            const bool front = follower->priority;
-            place(*follower, front ? 0 : int(m_pending.size()));
-        }
-    }
     QPointer<ChatInboxPrefetch120> self(this);
     pump();
     if (self)
@@ -430,7 +455,7 @@ QCoro::Task<void> ChatInboxPrefetch120::settle(std::optional<QString> chatId)
     QPointer<ChatInboxPrefetch120> self(this);
     while (self) {
         const bool busy = chatId ? (isRunning(*chatId) || isQueued(*chatId) || m_warming.contains(*chatId))
-                                 : (!m_running.isEmpty() || !m_warming.isEmpty());
+                                 : (!m_running.isEmpty() || !m_warming.isEmpty() || !m_covering.isEmpty());
         if (!busy)
             co_return;
         if (!m_change) {
@@ -460,6 +485,9 @@ void ChatInboxPrefetch120::reset()
     for (auto it = m_checking.cbegin(); it != m_checking.cend(); ++it)
         touched.insert(it.key());
     m_checking.clear();
+    for (auto it = m_covering.cbegin(); it != m_covering.cend(); ++it)
+        touched.insert(it.key());
+    m_covering.clear();
     QPointer<ChatInboxPrefetch120> self(this);
     for (const QString& chatId : std::as_const(touched)) {
         settled(chatId);

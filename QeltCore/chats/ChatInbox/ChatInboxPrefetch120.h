@@ -85,13 +85,15 @@ public:
     void warm(const std::vector<ChatSummary>& chats, std::optional<APIRequestSession> expectedSession) override;
     // True when queued, already queued, covered by the chat's running job or already
     // stored (a target of a chat without work waits, outside the queue, for the database
-    // to say so); false when refused.
+    // to say so, and one the running job serves for the chat's inbox revision); false
+    // when refused.
     bool enqueue(const PushTarget076& target, const QString& owner, const APIRequestSession& expectedSession,
                  std::optional<QString> stamp, bool priority) override;
     // True only while no work for the chat waits or runs and its stored window is fresh.
     QCoro::Task<bool> hasFreshWindow(QString chatId);
     // Returns once the chat has no waiting or running work and no warm-up pass has still
-    // to look at it; without a chat, once no job runs and no warm-up pass is left.
+    // to look at it; without a chat, once no job runs and no warm-up pass or cover check
+    // is left.
     QCoro::Task<void> settle(std::optional<QString> chatId = std::nullopt);
     // Forgets all work and outcomes and cancels the running jobs.
     void reset() override;
@@ -112,19 +114,27 @@ Q_SIGNALS:
     void committed(const QString& chatId);
 
 private:
+    // The chat's inbox revision the job works against: read when it starts, then its
+    // ticket's. Shared with the cover checks, which compare with it even after the job.
+    using Revision = std::shared_ptr<std::optional<QString>>;
     struct Running {
         Request request;
         CancelToken cancel;
-        // A request the job covers unless the database refuses the job's ticket (its
-        // inbox revision moved on); it then waits in the queue.
-        std::optional<Request> follower;
+        Revision revision;
     };
-    enum class JobEnd { finished, ticketRefused };
 
     bool hasRoomFor(const Request& request) const;
     QCoro::Task<void> lookUpTarget(Request request);
-    // Steps after the admission and the stored-target look-up: replace, cover, make room, place.
+    // Steps after the admission and the stored-target look-up: replace, cover, then append.
     bool queue(Request request);
+    // Makes room for the request (a priority one displaces a waiting warm-up), places it
+    // and starts jobs; false when there is no room.
+    bool append(Request request);
+    // A request the chat's running job serves is covered only while the chat's inbox
+    // revision is still the job's; the database answers off this thread.
+    QCoro::Task<void> checkCover(Request request, Revision jobRevision);
+    // The chat's waiting request takes the priority of one that joins it.
+    void lendPriority(int at, bool priority);
     bool isAdmissible(const Request& request, const CancelToken& cancel) const;
     bool isAdmissible(const Request& request) const { return isAdmissible(request, CancelToken()); }
     int pendingIndex(const QString& chatId) const;
@@ -136,12 +146,13 @@ private:
 
     QCoro::Task<void> warmPass(std::vector<ChatSummary> chats, APIRequestSession session, QString owner,
                                quint64 epoch);
-    static QCoro::Task<void> runJob(QPointer<ChatInboxPrefetch120> self, Request request, CancelToken cancel);
-    QCoro::Task<JobEnd> run(Request request, CancelToken cancel);
+    static QCoro::Task<void> runJob(QPointer<ChatInboxPrefetch120> self, Request request, CancelToken cancel,
+                                    Revision revision);
+    QCoro::Task<void> run(Request request, CancelToken cancel, Revision revision);
     QCoro::Task<std::vector<ChatMessage>> fetchPage(const Request& request, std::optional<QString> before,
                                                     double deadline, CancelToken cancel);
     void recordFailure(const Request& request, const CancelToken& cancel, std::exception_ptr error);
-    void jobEnded(const Request& request, JobEnd end);
+    void jobEnded(const Request& request);
 
     ChatInboxNetwork120& m_network;
     ChatInboxDatabase120& m_database;
@@ -159,6 +170,8 @@ private:
     // Message targets whose chat had no work, while the database is asked whether a
     // fresh stored window already holds their message.
     QHash<QString, Request> m_checking;
+    // Requests a running job may cover, while the chat's inbox revision is read, by chat.
+    QHash<QString, int> m_covering;
     // Finished at every chatSettled and whenever a warm-up pass is done with a chat,
     // for the waiters of settle().
     std::shared_ptr<QPromise<void>> m_change;

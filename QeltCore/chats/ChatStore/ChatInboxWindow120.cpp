@@ -86,6 +86,18 @@ std::optional<QString> ChatInboxWindow120::inboxRevision120(Database& db, const 
     return db.scalarText(QStringLiteral("SELECT revision FROM historyInbox120 WHERE chatId = ?"), chatId);
 }
 
+QCoro::Task<std::optional<QString>> ChatInboxWindow120::inboxRevision120(QString chatId)
+{
+    return m_store.queue().read([chatId = std::move(chatId)](Database& db) -> std::optional<QString> {
+        try {
+            return inboxRevision120(db, chatId);
+        } catch (const std::exception& e) {
+            qCWarning(lcChatStore) << "reading an inbox revision failed:" << e.what();
+            return std::nullopt;
+        }
+    });
+}
+
 QCoro::Task<std::optional<Inbox120Ticket>>
 ChatInboxWindow120::beginInboxWindow120(QString chatId, qint64 expectedGeneration, QString expectedOwner,
                                         std::optional<CapturedAuthCommit084> commit)

@@ -117,6 +117,8 @@ public:
     // The same as one read access; false on any failure.
     QCoro::Task<bool> isInboxWindowFresh120(QString chatId, Date now, std::optional<QString> stamp, double freshness);
     static std::optional<QString> inboxRevision120(Database& db, const QString& chatId);
+    // The same as one read access; none on any failure.
+    QCoro::Task<std::optional<QString>> inboxRevision120(QString chatId);
     static bool isInboxTicketCurrent120(Database& db, const QString& chatId, const Inbox120Ticket& ticket);
 
     // Inside the caller's write; errors pass to it.

@@ -267,28 +267,106 @@ TEST_F(ChatInboxQueue, TwoJobsRunAtOnceAndTheThirdStartsWhenOneEnds)
     EXPECT_EQ(database.completions.size(), 3u);
 }
 
-TEST_F(ChatInboxQueue, ATargetTheRunningJobServesIsCoveredUnlessTheChatChangesUnderTheJob)
+TEST_F(ChatInboxQueue, ATargetTheRunningJobServesIsCoveredWhenTheChatHasNotChangedSinceTheJobBegan)
 {
     auto first = hold(QStringLiteral("a"), page(QStringLiteral("m"), 3, 0));
     ASSERT_TRUE(target(QStringLiteral("a"), QStringLiteral("m2")));
     spin();
     EXPECT_TRUE(target(QStringLiteral("a"), QStringLiteral("m2")));
+    spin();
     EXPECT_TRUE(pendingChats().isEmpty());
     open(first);
     settle();
     EXPECT_EQ(network.calls.size(), 1u);
 
-    // The chat's inbox revision moves while the page is on its way: the store refuses
-    // the job's ticket, and the covered target is fetched again.
+    // The chat's inbox revision moves only after the target came: the store refuses the
+    // job's ticket, and the covered target is not fetched again.
     auto second = hold(QStringLiteral("a"), page(QStringLiteral("m"), 3, 0));
     ASSERT_TRUE(target(QStringLiteral("a"), QStringLiteral("m3")));
     spin();
     EXPECT_TRUE(target(QStringLiteral("a"), QStringLiteral("m3")));
+    spin();
     database.revisions[QStringLiteral("a")] += 1;
     open(second);
     settle(QStringLiteral("a"));
-    EXPECT_EQ(network.calls.size(), 3u);
-    EXPECT_EQ(database.completions.size(), 2u);
+    EXPECT_EQ(network.calls.size(), 2u);
+    EXPECT_EQ(database.completions.size(), 1u);
+}
+
+struct CoverCase {
+    const char* name;
+    bool movedBefore; // the chat's inbox revision moved after the job's ticket, before the target came
+    bool movedAfter;  // it moved after the target came, while the job runs
+    enum End { answered, failed, outOfTime } end;
+    bool queued;
+    std::size_t fetches;
+    std::size_t completions;
+};
+
+class ChatInboxCover : public InboxTest, public ::testing::WithParamInterface<CoverCase> {};
+
+TEST_P(ChatInboxCover, ATargetTheRunningJobServesWaitsOnlyWhenTheChatMovedOnBeforeItCame)
+{
+    const CoverCase& c = GetParam();
+    const QString a = QStringLiteral("a");
+    auto first = makeGate();
+    if (c.end == CoverCase::outOfTime)
+        answer(a, page(QStringLiteral("m"), 3, 0), ChatInboxPrefetch120::budget + 2);
+    else
+        network.answers[a].push_back({page(QStringLiteral("m"), 3, 0),
+                                      c.end == CoverCase::failed ? std::optional<qint64>(500) : std::nullopt, 0, first});
+    answer(a, page(QStringLiteral("m"), 3, 0));
+    ASSERT_TRUE(target(a, QStringLiteral("m2")));
+    spin();
+    ASSERT_TRUE(prefetch->isRunning(a));
+    if (c.movedBefore)
+        database.revisions[a] += 1;
+    EXPECT_TRUE(target(a, QStringLiteral("m2")));
+    spin();
+    EXPECT_EQ(pendingChats(), c.queued ? QStringList{a} : QStringList());
+    if (c.movedAfter)
+        database.revisions[a] += 1;
+    if (c.end == CoverCase::outOfTime)
+        clock.advance(ChatInboxPrefetch120::budget + 0.1);
+    else
+        open(first);
+    settle(a);
+    settle();
+    EXPECT_EQ(network.calls.size(), c.fetches);
+    EXPECT_EQ(database.completions.size(), c.completions);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChatInboxCover,
+    ::testing::Values(CoverCase{"Unchanged", false, false, CoverCase::answered, false, 1, 1},
+                      CoverCase{"MovedBeforeAndTheFetchFails", true, false, CoverCase::failed, true, 2, 1},
+                      CoverCase{"MovedBeforeAndTheBudgetRunsOut", true, false, CoverCase::outOfTime, true, 2, 1},
+                      CoverCase{"MovedBeforeAndTheTicketIsRefused", true, false, CoverCase::answered, true, 2, 1},
+                      CoverCase{"MovedAfterAndTheTicketIsRefused", false, true, CoverCase::answered, false, 1, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ChatInboxQueue, ACoverCheckAnsweredAfterTheJobEndedStillQueuesTheTarget)
+{
+    const QString a = QStringLiteral("a");
+    auto first = makeGate();
+    network.answers[a].push_back({{}, 500, 0, first});
+    answer(a, page(QStringLiteral("m"), 3, 0));
+    ASSERT_TRUE(target(a, QStringLiteral("m2")));
+    spin();
+    database.revisions[a] += 1;
+    database.revisionGate = makeGate();
+    EXPECT_TRUE(target(a, QStringLiteral("m2")));
+    spin();
+    EXPECT_TRUE(prefetch->isQueued(a)); // waits outside the queue for the revision
+    EXPECT_TRUE(pendingChats().isEmpty());
+    open(first);
+    spin();
+    EXPECT_FALSE(prefetch->isRunning(a));
+    EXPECT_EQ(network.calls.size(), 1u);
+    open(database.revisionGate);
+    settle(a);
+    EXPECT_EQ(network.calls.size(), 2u);
+    EXPECT_EQ(database.completions.size(), 1u);
 }
 
 TEST_F(ChatInboxQueue, ATargetAlreadyStoredInAFreshWindowFetchesNothing)

@@ -224,6 +224,20 @@ struct FakeDatabase final : ChatInboxDatabase120 {
             co_return true;
         co_return false;
     }
+    std::shared_ptr<QPromise<void>> revisionGate; // when set, revision reads wait for it
+    int revisionReads = 0;
+    QCoro::Task<std::optional<QString>> inboxRevision120(QString chatId) override
+    {
+        ++revisionReads;
+        if (revisionGate) {
+            auto waiting = waitOrCancel(revisionGate, CancelToken());
+            co_await std::move(waiting);
+        }
+        // No inbox row before the first ticket.
+        if (!revisions.count(chatId))
+            co_return std::nullopt;
+        co_return QString::number(revisions[chatId]);
+    }
     QCoro::Task<std::vector<ChatMessage>> loadMessages(QString chatId, int) override { co_return stored[chatId]; }
     QCoro::Task<void> flushPendingSaves() override
     {
