@@ -164,6 +164,14 @@ TEST(ChatSoundEffects, EachSoundIsAPlayableWaveResourceKeptAfterItsFirstPlay)
         EXPECT_EQ(effects.loaded(sound), kept) << "loaded once and reused";
     }
     EXPECT_NE(ChatSoundEffects::source(ChatSound::sent), ChatSoundEffects::source(ChatSound::received));
+    // Qt's sample cache ends at exit holding its lock while it waits for its loading thread,
+    // which takes that lock when a sample is done: a sample still loading then hangs the exit.
+    (void)QTest::qWaitFor([&] {
+        for (ChatSound sound : allCases<ChatSound>)
+            if (SoundEffectPort* kept = effects.loaded(sound); kept && kept->status() == SoundEffectPort::Status::loading)
+                return false;
+        return true;
+    }, 5000);
 }
 
 TEST(ChatSoundEffects, EachAudibleMessageSoundIsAWaveResourceOfItsOwn)
