@@ -4,6 +4,17 @@
 
 namespace qelt {
 
+namespace {
+
+// The stored text may hold any positive number (written by other means); the badge
+// window is 1 to 60 days whatever it holds.
+qint64 badgeDays(qint64 value)
+{
+    return std::clamp<qint64>(value, 1, 60);
+}
+
+} // namespace
+
 LocalSettingsStore::LocalSettingsStore(LocalSettings& settings, QObject* parent)
     : LocalSettingsPort(parent)
     , m_settings(settings)
@@ -12,7 +23,7 @@ LocalSettingsStore::LocalSettingsStore(LocalSettings& settings, QObject* parent)
     , m_chatWallpaperChoice(settings.chatWallpaperChoice())
     , m_chatWallpaperParallaxStrength(settings.chatWallpaperParallaxStrength())
     , m_autumnAppearance(settings.autumnAppearance())
-    , m_eventBadgeDays(settings.eventBadgeDays())
+    , m_eventBadgeDays(badgeDays(settings.eventBadgeDays()))
     , m_weakNetMode(settings.weakNetMode())
     , m_statusesMuted(settings.statusesMuted())
 {
@@ -25,7 +36,7 @@ void LocalSettingsStore::reload()
     publishChatWallpaperChoice(m_settings.chatWallpaperChoice());
     publishParallaxStrength(m_settings.chatWallpaperParallaxStrength());
     publishAutumnAppearance(m_settings.autumnAppearance());
-    publishEventBadgeDays(m_settings.eventBadgeDays());
+    publishEventBadgeDays(badgeDays(m_settings.eventBadgeDays()));
     publishWeakNetMode(m_settings.weakNetMode());
     publishStatusesMuted(m_settings.statusesMuted());
 }
@@ -69,7 +80,7 @@ void LocalSettingsStore::setAutumnAppearance(const AutumnAppearance& value)
 
 void LocalSettingsStore::setEventBadgeDays(qint64 value)
 {
-    const qint64 clamped = std::clamp<qint64>(value, 1, 60);
+    const qint64 clamped = badgeDays(value);
     if (m_settings.eventBadgeDays() != clamped)
         m_settings.setEventBadgeDays(clamped);
     publishEventBadgeDays(clamped);

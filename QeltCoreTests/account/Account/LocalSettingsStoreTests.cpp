@@ -181,6 +181,19 @@ TEST_F(LocalSettingsStoreTest, EventBadgeDaysAreClamped)
     }
 }
 
+TEST_F(LocalSettingsStoreTest, EventBadgeDaysFoundAboveTheRangeReadAsSixty)
+{
+    defaults.set(Key::eventBadgeDays, QStringLiteral("90"));
+    LocalSettingsStore store(settings);
+    EXPECT_EQ(store.eventBadgeDays(), 60);
+
+    record(store);
+    defaults.set(Key::eventBadgeDays, QStringLiteral("75"));
+    store.reload();
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(store.eventBadgeDays(), 60);
+}
+
 TEST_F(LocalSettingsStoreTest, StrengthAndMotionMoveTogether)
 {
     LocalSettingsStore store(settings);
