@@ -325,20 +325,16 @@ void StoreChannelRoom::saveBotToken(QString path)
     });
 }
 
-void StoreChannelRoom::saveMedia(const Post& post, QWidget* over)
+void StoreChannelRoom::saveMedia(const Post& post, QWidget* over, std::function<bool()> shown)
 {
     if (!m_links.saveMedia)
         return;
     QPointer<StoreChannelRoom> self(this);
     auto save = m_links.saveMedia;
-    m_tasks.start([self, save, post, over](CancelToken cancel) -> QCoro::Task<void> {
-        const auto shown = [self, cancel, id = post.id] {
-            if (cancel.isCancelled() || !self)
-                return false;
-            const std::vector<Post> posts = self->posts();
-            return std::any_of(posts.begin(), posts.end(), [&](const Post& p) { return p.id == id; });
-        };
-        auto saving = save(post, over, shown);
+    m_tasks.start([self, save, post, over, shown = std::move(shown)](CancelToken cancel) -> QCoro::Task<void> {
+        // The pane's own check: a post a link opened outside the list counts as shown.
+        auto wanted = [self, cancel, shown] { return !cancel.isCancelled() && self && (!shown || shown()); };
+        auto saving = save(post, over, std::move(wanted));
         const std::optional<QString> message = co_await std::move(saving);
         if (!cancel.isCancelled() && self && message)
             Q_EMIT self->toast(*message);

@@ -38,7 +38,7 @@ public:
         // GET /posts/<id> under the sign-in taken before the request.
         std::function<QCoro::Task<LinkedPostAnswer>(QString postId)> fetchPost;
         // Saving a post's photos and videos; answers the toast.
-        // `stillWanted`: the room still shows the post.
+        // `stillWanted`: the room is there and the pane still shows the post.
         std::function<QCoro::Task<std::optional<QString>>(Post post, QWidget* over, std::function<bool()> stillWanted)>
             saveMedia;
         // The window's public media loader of the posts' videos; none plays no video.
@@ -84,7 +84,7 @@ public:
     void createBot(QString name) override;
     void revokeBot(QString botId) override;
     void saveBotToken(QString path) override;
-    void saveMedia(const Post& post, QWidget* over) override;
+    void saveMedia(const Post& post, QWidget* over, std::function<bool()> shown) override;
     std::unique_ptr<ChannelVideoLoad> loadVideo(const QUrl& url) override;
 
 private:

@@ -15,6 +15,7 @@
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -115,8 +116,9 @@ public:
     virtual void revokeBot(QString botId) = 0;
     // Writes the shown token to the file.
     virtual void saveBotToken(QString path) = 0;
-    // Saves the post's photos and videos, asking over `over`; what came of it is a toast.
-    virtual void saveMedia(const Post& post, QWidget* over) = 0;
+    // Saves the post's photos and videos, asking over `over`, while `shown` answers that
+    // the pane still shows the post; what came of it is a toast.
+    virtual void saveMedia(const Post& post, QWidget* over, std::function<bool()> shown) = 0;
     // A video of a post, loaded for as long as the answer lives; none without a loader.
     virtual std::unique_ptr<ChannelVideoLoad> loadVideo(const QUrl& url) = 0;
 

@@ -427,7 +427,9 @@ QMenu* MacChannelPane::postMenu(const QString& postId)
     menu->addAction(QStringLiteral("Скопировать текст"), this,
                     [post] { QGuiApplication::clipboard()->setText(post.text); });
     if (!FeedForwardItem::media(post).empty() && m_context.savesMedia) {
-        menu->addAction(QStringLiteral("Сохранить фото и видео…"), this, [this, post] { m_room->saveMedia(post, this); });
+        menu->addAction(QStringLiteral("Сохранить фото и видео…"), this, [this, self, post] {
+            m_room->saveMedia(post, this, [self, id = post.id] { return self && self->isPostShown(id); });
+        });
     }
     if (const std::optional<QUrl> link = ChannelLinks::contentURL(m_room->id(), post.id)) {
         const QUrl address = *link;

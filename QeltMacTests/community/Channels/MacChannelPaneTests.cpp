@@ -97,7 +97,9 @@ protected:
                 fetched << postId;
                 co_return linked;
             };
-            links.saveMedia = [](Post, QWidget*, std::function<bool()>) -> QCoro::Task<std::optional<QString>> {
+            links.saveMedia = [this](Post post, QWidget*, std::function<bool()> wanted)
+                -> QCoro::Task<std::optional<QString>> {
+                saving.emplace_back(post.id, wanted);
                 co_return std::nullopt;
             };
             links.media = media;
@@ -147,6 +149,8 @@ protected:
     LinkedPostAnswer linked;
     // The videos' loader; none unless a test gives one.
     ChannelMediaLoader* media = nullptr;
+    // Each save asked for: the post and whether it is still wanted.
+    std::vector<std::pair<QString, std::function<bool()>>> saving;
 };
 
 const char* const member = R"({"id": "ch", "name": "Новости семьи", "slug": "family_news", "subscribed": true, "_count": {"members": 5}})";
@@ -277,6 +281,33 @@ TEST_F(MacChannelPaneTest, APostALinkOpenedOutsideTheListTakesAReaction)
     EXPECT_TRUE(eventually([&] {
         return std::count_if(sent.begin(), sent.end(), [](const Sent& s) { return s.path == u"/posts/old/react"; }) == 1;
     }));
+}
+
+// Saving the photos of a post a link opened outside the list goes on while the pane shows it.
+TEST_F(MacChannelPaneTest, SavingALinkedPostsPhotosLastsWhileThePaneShowsIt)
+{
+    Post old;
+    old.id = QStringLiteral("old");
+    old.channelId = QStringLiteral("ch");
+    old.text = QStringLiteral("Давняя публикация");
+    old.media = JSONValue::fromData(R"([{"kind": "image", "url": "/uploads/a.png"}])");
+    old.createdAt = Date::fromMilliseconds((qint64(1'000'000) - 10) * 60'000 - 30'000);
+    linked.post = old;
+    state.openChannel(QStringLiteral("ch"), ChannelDestination{QStringLiteral("ch"), QStringLiteral("old"), std::nullopt});
+    show(member, posts(1, 2));
+    QMenu* menu = pane->postMenu(QStringLiteral("old"));
+    ASSERT_TRUE(menu);
+    QAction* save = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == QStringLiteral("Сохранить фото и видео…"))
+            save = action;
+    ASSERT_TRUE(save);
+    save->trigger();
+    ASSERT_TRUE(eventually([&] { return !saving.empty(); }));
+    EXPECT_EQ(saving.front().first, QStringLiteral("old"));
+    EXPECT_TRUE(saving.front().second());
+    pane->hide();
+    EXPECT_FALSE(saving.front().second());
 }
 
 TEST_F(MacChannelPaneTest, LinkedPostsThatAreNotShown)
