@@ -56,6 +56,10 @@ public:
     // Stores a chat's message window; dropped silently when the database generation
     // moved between hand-in and the write. Returns at once.
     void save(ChatStore& store, QString chatId, std::vector<ChatMessage> messages, QStringList removed, bool replace);
+    // Puts the server's copy of a sent message in place of the stored local one (empty
+    // localId: the one the copy's clientId names), under the same guard as save.
+    // Returns at once.
+    void replace(ChatStore& store, QString localId, ChatMessage message);
     // Drops a pending message with its uploads and outbox files; the store checks
     // generation and owner itself. Its answer, or its error, once the drop ran.
     QCoro::Task<bool> dropPending084(ChatMessage message, ChatStore& target, qint64 expectedGeneration,
@@ -109,8 +113,8 @@ private:
         qint64 generation = -1;
         std::optional<quint64> mark;
     };
-    // As a read queued on the store's worker now.
-    static std::shared_ptr<QFuture<Capture>> captureGeneration(ChatStore& store, const QString& chatId);
+    // As a read queued on the store's worker now; the mark only for a window save.
+    static std::shared_ptr<QFuture<Capture>> captureGeneration(ChatStore& store, std::optional<QString> windowOf);
     static Capture captured(const std::shared_ptr<QFuture<Capture>>& capture);
 
     // Before the queue, which runs what is left when it goes.
