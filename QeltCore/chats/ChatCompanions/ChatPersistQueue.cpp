@@ -12,6 +12,13 @@ namespace qelt {
 
 Q_LOGGING_CATEGORY(lcPersist, "ru.soluvan.qelt.chat-persist")
 
+ChatPersistQueue& ChatPersistQueue::shared()
+{
+    // Never destroyed: work may still be handed in while the program's statics go.
+    static ChatPersistQueue* const lane = new ChatPersistQueue();
+    return *lane;
+}
+
 ChatPersistQueue::ChatPersistQueue()
     : m_queue(label, SerialQueue::Priority::utility)
 {
