@@ -12,13 +12,20 @@ namespace qelt {
 
 Q_LOGGING_CATEGORY(lcPersist, "ru.soluvan.qelt.chat-persist")
 
+ChatPersistQueue& ChatPersistQueue::shared()
+{
+    // Never destroyed: work may still be handed in while the program's statics go.
+    static ChatPersistQueue* const lane = new ChatPersistQueue();
+    return *lane;
+}
+
 ChatPersistQueue::ChatPersistQueue()
     : m_queue(label, SerialQueue::Priority::utility)
 {
 }
 
 std::shared_ptr<QFuture<ChatPersistQueue::Capture>> ChatPersistQueue::captureGeneration(ChatStore& store,
-                                                                                       const QString& chatId)
+                                                                                       std::optional<QString> windowOf)
 {
     auto promise = std::make_shared<QPromise<Capture>>();
     auto future = std::make_shared<QFuture<Capture>>(promise->future());
@@ -26,14 +33,15 @@ std::shared_ptr<QFuture<ChatPersistQueue::Capture>> ChatPersistQueue::captureGen
     // Queued on the database's worker now and answered there, so the value is the one
     // before every later access (a sign-out's wipe included); the caller does not wait.
     // The access's own task is left to finish by itself.
-    auto read = [promise, chatId](Database& db) {
+    auto read = [promise, windowOf = std::move(windowOf)](Database& db) {
         Capture capture;
         try {
             capture.generation = ChatStore::storedGeneration(db).value_or(-1);
         } catch (const std::exception& e) {
             qCWarning(lcPersist) << "reading the generation failed:" << e.what();
         }
-        capture.mark = ChatMessageRows::markWindowSave(db, chatId);
+        if (windowOf)
+            capture.mark = ChatMessageRows::markWindowSave(db, *windowOf);
         promise->addResult(capture);
         promise->finish();
     };
@@ -65,6 +73,24 @@ void ChatPersistQueue::save(ChatStore& store, QString chatId, std::vector<ChatMe
         }
         awaitHere(store.messageRows().saveMessages(std::move(chatId), std::move(messages), std::move(removed), replace,
                                                    expected.generation, expected.mark));
+    });
+}
+
+void ChatPersistQueue::replace(ChatStore& store, QString localId, ChatMessage message)
+{
+    auto capture = captureGeneration(store, std::nullopt);
+    m_queue.submit([&store, capture, localId = std::move(localId), message = std::move(message),
+                    waiting = handIn()]() mutable {
+        const Running running{waiting};
+        const qint64 expected = captured(capture).generation;
+        // The account changed or local data was wiped after the hand-in.
+        if (awaitHere(store.sessionGeneration()) != expected)
+            return;
+        std::optional<QString> local;
+        if (!localId.isEmpty())
+            local = std::move(localId);
+        // Checked once more inside the write.
+        awaitHere(store.pendingRows().reconcile(std::move(message), std::move(local), expected));
     });
 }
 

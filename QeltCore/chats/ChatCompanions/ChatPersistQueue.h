@@ -11,8 +11,13 @@
 // it sees the generation as it stands before any later sign-out or wipe, and the
 // caller never waits behind a long write or a file copy there or in the lane.
 //
-// The store must outlive the work handed in for it; the composition root keeps it for
-// the life of the process.
+// There is one lane for the process, shared(): the open chats of every account write
+// through it and the inbox prefetch waits for it, so that writes of different chats, and
+// of an account that signed out and the next one, land in hand-in order. The generation guard keeps a
+// write of an account that signed out from landing after its wipe.
+//
+// The store must outlive the work handed in for it: whoever destroys one first drains
+// the lane.
 
 #include "ChatStore/ChatStore.h"
 #include "Chats/ChatMessage.h"
@@ -45,8 +50,10 @@ public:
     // What load() reads.
     static constexpr int loadLimit = 1000;
 
-    // A lane of its own: each signed-in account's scope holds one, which its open
-    // chats and its inbox prefetch share (tests make theirs).
+    // The process's lane: made on first use, never destroyed, so that nothing handed
+    // in is cut short and no owner's end waits for it.
+    static ChatPersistQueue& shared();
+    // A lane of its own (tests).
     ChatPersistQueue();
     // Runs everything handed in, then stops.
     ~ChatPersistQueue() = default;
@@ -56,6 +63,10 @@ public:
     // Stores a chat's message window; dropped silently when the database generation
     // moved between hand-in and the write. Returns at once.
     void save(ChatStore& store, QString chatId, std::vector<ChatMessage> messages, QStringList removed, bool replace);
+    // Puts the server's copy of a sent message in place of the stored local one (empty
+    // localId: the one the copy's clientId names), under the same guard as save.
+    // Returns at once.
+    void replace(ChatStore& store, QString localId, ChatMessage message);
     // Drops a pending message with its uploads and outbox files; the store checks
     // generation and owner itself. Its answer, or its error, once the drop ran.
     QCoro::Task<bool> dropPending084(ChatMessage message, ChatStore& target, qint64 expectedGeneration,
@@ -74,10 +85,13 @@ public:
     QCoro::Task<std::vector<ChatMessage>> load(ChatStore& store, QString chatId);
     // Resumes once everything handed in before the call has run.
     QCoro::Task<void> flush();
-    // Whether a window save (or blocking work, which may be one) handed in has not run
-    // yet: it rewrites a window from its first row on, and would take away a row written
-    // outside the lane before it lands. The lane's own single-message writes take no row
-    // away. Main thread.
+    // Blocks until everything handed in before the call has run: before a store goes at
+    // the program's end, where no later turn comes. Never inside work of this lane.
+    void drain() { m_queue.drain(); }
+    // Whether a window save of any chat (or blocking work, which may be one) handed in
+    // has not run yet: it rewrites a window from its first row on, and would take away a
+    // row written outside the lane before it lands. The lane's own single-message writes
+    // take no row away. Main thread.
     bool rewriteWaiting() const { return m_rewrites.load(std::memory_order_acquire) != 0; }
 
     // Runs a task to its end on the calling worker thread (the lane's, inside work
@@ -109,8 +123,8 @@ private:
         qint64 generation = -1;
         std::optional<quint64> mark;
     };
-    // As a read queued on the store's worker now.
-    static std::shared_ptr<QFuture<Capture>> captureGeneration(ChatStore& store, const QString& chatId);
+    // As a read queued on the store's worker now; the mark only for a window save.
+    static std::shared_ptr<QFuture<Capture>> captureGeneration(ChatStore& store, std::optional<QString> windowOf);
     static Capture captured(const std::shared_ptr<QFuture<Capture>>& capture);
 
     // Before the queue, which runs what is left when it goes.

@@ -406,12 +406,14 @@ QCoro::Task<void> ChatRoomWindow::applyLatestPage(std::vector<ChatMessage> page,
             throw CancellationError();
     }
     m_hideCachedOlderThanPage = openGap;
-    for (const ChatMessage& m : fresh) {
-        auto reconciling = store.pendingRows().reconcile(m, std::nullopt);
-        co_await std::move(reconciling);
-        if (!self)
-            throw CancellationError();
-    }
+    // The page's answers to local messages take their place, in line after the saves
+    // handed in before them.
+    for (const ChatMessage& m : fresh)
+        m_room.lane().replace(store, m.clientId.value_or(QString()), m);
+    auto replacing = m_room.lane().flush();
+    co_await std::move(replacing);
+    if (!self)
+        throw CancellationError();
     auto learning = learnAccepted(m_messages.copy());
     co_await std::move(learning);
     if (!self)
@@ -602,12 +604,12 @@ QCoro::Task<std::vector<ChatMessage>> ChatRoomWindow::fillGapBelowLatest(std::ve
             if (!co_await std::move(saving) || !self)
                 throw CancellationError();
         }
-        for (const ChatMessage& m : kept) {
-            auto reconciling = store.pendingRows().reconcile(m, std::nullopt);
-            co_await std::move(reconciling);
-            if (!self)
-                throw CancellationError();
-        }
+        for (const ChatMessage& m : kept)
+            m_room.lane().replace(store, m.clientId.value_or(QString()), m);
+        auto replacing = m_room.lane().flush();
+        co_await std::move(replacing);
+        if (!self)
+            throw CancellationError();
         QSet<QString> have;
         for (const ChatMessage& m : history)
             have.insert(m.id);

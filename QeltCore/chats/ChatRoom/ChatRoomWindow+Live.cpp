@@ -72,7 +72,7 @@ void ChatRoomWindow::takeLiveChanges(const ChatLiveChanges& committed)
     QPointer<ChatRoomWindow> self(this);
     // A window save of this chat handed to the lane before the write, still waiting there,
     // would land over it with the older copies (and take a new row away): the window as
-    // it now shows goes behind it.
+    // it now shows goes behind it. The lane tells of any chat's: one save too many at most.
     const bool staleSaveWaits = m_room.lane().rewriteWaiting();
     bool taken = false;
     QStringList deleted;

@@ -122,12 +122,14 @@ QCoro::Task<bool> ChatRoomWindow::loadOlder()
             co_return false;
         }
     }
-    for (const ChatMessage& m : kept) {
-        auto reconciling = store.pendingRows().reconcile(m, std::nullopt);
-        co_await std::move(reconciling);
-        if (!self)
-            co_return false;
-    }
+    // The page's answers to local messages take their place, in line after the saves
+    // handed in before them.
+    for (const ChatMessage& m : kept)
+        m_room.lane().replace(store, m.clientId.value_or(QString()), m);
+    auto replacing = m_room.lane().flush();
+    co_await std::move(replacing);
+    if (!self)
+        co_return false;
     // The page is written to the database below.
     if (m_room.isClosed() || !m_room.isCurrentSession()) {
         stop();

@@ -56,9 +56,8 @@ AccountScope::AccountScope(std::optional<QString> accountId, Shared shared, std:
                            ChatOutboxTiming outboxTiming, std::function<void(const QString&)> built, QObject* parent)
     : QObject(parent)
     , m_accountId(std::move(accountId))
-    , m_endLane(std::move(shared.endLane))
     , m_runningCalls(std::make_unique<RunningGroupCalls>(&shared.events))
-    , m_lane(std::make_shared<ChatPersistQueue>())
+    , m_lane(&ChatPersistQueue::shared())
     , m_inboxNetwork(shared.api.frame.api(), shared.api)
     , m_inboxDatabase(shared.store, *m_lane)
 {
@@ -224,11 +223,9 @@ AccountScope::~AccountScope()
     m_blocks.reset();
     m_appearanceSync.reset();
     m_outbox.reset();
-    // Cancels its jobs; they end without writing.
+    // Cancels its jobs; they end without writing. What the account handed to the lane
+    // still runs there, each write under its own guard.
     m_inbox.reset();
-    // What was handed to the lane still runs, each write under its own guard.
-    if (m_endLane)
-        m_endLane(std::move(m_lane));
 }
 
 AccountHeld<FeedStore> AccountScope::makeFamilyFeed(const QString& familyId)

@@ -1,7 +1,7 @@
 #pragma once
 // One signed-in account: made when the account signs in and destroyed when it signs
 // out or another account takes its place, with the services that hold that account's
-// state: the open-chat registry, the write lane of its chats, the inbox prefetch with
+// state: the open-chat registry, the inbox prefetch with
 // its ports, the outbox, the appearance sync, the block list, the installation's
 // binding to the account, the contact names and the rooms of its open chats (the feature stores of an
 // account go here too). What it owns is destroyed with it after its lifetime has ended,
@@ -88,10 +88,6 @@ public:
         // The device's theme store, shared with the pushes still in flight at sign-out.
         std::shared_ptr<ThemeLocalStore> themeStore;
         UserSettingsWriter& settingsWriter;
-        // Takes the account's write lane at the scope's end, with the writes still queued
-        // in it, so that they run without the main thread waiting for them; without it
-        // the lane is destroyed with the scope, which waits.
-        std::function<void(std::shared_ptr<ChatPersistQueue>)> endLane;
         // The installation's binding to the account over the chats API's client; none:
         // the scope makes none.
         std::optional<InstallationServices::Config> installation;
@@ -132,11 +128,10 @@ public:
     OpenChatRegistry& registry() { return m_registry; }
     // The group calls ringing in this account's chats now, for the chats opened meanwhile.
     RunningGroupCalls& runningCalls() const { return *m_runningCalls; }
-    // The one ordered lane of the account's database writes: its open chats hand their
-    // saves to it, and the inbox prefetch waits for it. A view that may outlive the
-    // scope by a turn keeps it with sharedLane().
+    // The process's one ordered lane of database writes, which the account's open chats
+    // hand their saves to and its inbox prefetch waits for. What the account handed in
+    // still runs after the scope's end, each write under its generation guard.
     ChatPersistQueue& lane() const { return *m_lane; }
-    const std::shared_ptr<ChatPersistQueue>& sharedLane() const { return m_lane; }
     // The account's inbox prefetch; the chat list hands its warm-ups and message
     // targets to it while the scope lives.
     ChatInboxPrefetch120& inbox() const { return *m_inbox; }
@@ -197,7 +192,7 @@ public:
     std::unique_ptr<FormalTreeStore> formalTreeStore(const QString& familyId) const;
 
     // A room of one of this account's chats over deps, with the account's open-chat
-    // registry, running calls and write lane. The holder may let it go first (a pane that closes);
+    // registry, running calls and the write lane. The holder may let it go first (a pane that closes);
     // otherwise the scope destroys it first thing at its end, so that the room's tasks end
     // at their next resumption and its views find it gone.
     AccountHeld<ChatRoomModel> openRoom(ChatRoute route, ChatRoomDependencies deps);
@@ -207,11 +202,10 @@ public:
 private:
     std::optional<QString> m_accountId;
     AccountLifetime::Owner m_alive;
-    std::function<void(std::shared_ptr<ChatPersistQueue>)> m_endLane;
     // Declared in the order they are made: each after what it uses.
     OpenChatRegistry m_registry;
     std::unique_ptr<RunningGroupCalls> m_runningCalls;
-    std::shared_ptr<ChatPersistQueue> m_lane;
+    ChatPersistQueue* m_lane;
     SystemInboxClock120 m_inboxClock;
     APIClientInboxNetwork120 m_inboxNetwork;
     ChatStoreInboxDatabase120 m_inboxDatabase;

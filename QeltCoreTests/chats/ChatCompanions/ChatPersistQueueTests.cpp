@@ -226,6 +226,43 @@ TEST_F(ChatPersistQueueTest, LiveWritesAfterAWindowSavesHandInStandOverIt)
     EXPECT_EQ(stored(c).front().text, QStringLiteral("позже"));
 }
 
+// The server's copy of a sent message takes the place of the local row, in line after the
+// save that stored it; a sign-out between the hand-in and the write leaves nothing of it.
+TEST_F(ChatPersistQueueTest, ReplaceSwapsTheLocalRowForTheServersCopyUnlessTheAccountMoved)
+{
+    struct Case {
+        const char* chat;
+        bool namedByTheCopy; // no local id handed in: the copy's clientId names it
+        bool signOutBetween;
+        QStringList loaded;
+    };
+    const Case cases[] = {
+        {"a", false, false, {QStringLiteral("s_a=hello")}},
+        {"b", true, false, {QStringLiteral("s_b=hello")}},
+        {"c", false, true, {}},
+    };
+    for (const Case& t : cases) {
+        const QString c = QString::fromLatin1(t.chat);
+        SCOPED_TRACE(c.toStdString());
+        const ChatMessage local =
+            message(QStringLiteral("local_") + c, c, 1000, QStringLiteral("hello"), ChatMessage::Status::sending);
+        ChatMessage server = message(QStringLiteral("s_") + c, c, 1000, QStringLiteral("hello"));
+        server.clientId = local.id;
+
+        WorkerHold lane;
+        queue.run(lane.hook());
+        lane.waitUntilHeld();
+        queue.save(*store, c, {local}, {}, false);
+        queue.replace(*store, t.namedByTheCopy ? QString() : local.id, server);
+        if (t.signOutBetween) {
+            ASSERT_TRUE(runTask(store->clear()));
+            ASSERT_TRUE(runTask(store->prepareAccount(QStringLiteral("u1"))));
+        }
+        EXPECT_TRUE(lane.release());
+        EXPECT_EQ(texts(runTask(queue.load(*store, c))), t.loaded);
+    }
+}
+
 TEST_F(ChatPersistQueueTest, DropPassesTheStoresAnswerAndError)
 {
     const QString c = QStringLiteral("c1");

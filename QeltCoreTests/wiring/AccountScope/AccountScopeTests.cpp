@@ -57,10 +57,12 @@ public:
 
 class AccountScopeTest : public ::testing::Test {
 protected:
+    // The process's lane outlives the scopes: what they handed in runs before the store goes.
+    ~AccountScopeTest() override { ChatPersistQueue::shared().drain(); }
+
     std::unique_ptr<AccountScope> makeScope()
     {
         AccountScope::Shared shared(device.chats, *store, list, events, themeStore, writer);
-        shared.endLane = endLane;
         ChatOutboxTiming timing;
         timing.pause = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
         return std::make_unique<AccountScope>(QStringLiteral("u1"), shared, [this] { return signedIn; },
@@ -70,8 +72,6 @@ protected:
     TempHome home;
     Device device{QUrl(QStringLiteral("http://127.0.0.1:9/api")), home.path() + QStringLiteral("/cache")};
     std::unique_ptr<ChatStore> store = runTask(ChatStore::openInMemory(home.path() + QStringLiteral("/outbox")));
-    // Takes the lane of a scope that ends; none lets it go with the scope.
-    std::function<void(std::shared_ptr<ChatPersistQueue>)> endLane;
     NoChatList list;
     HeldSocket socket;
     SocketEventRouter events{socket};
@@ -215,16 +215,17 @@ TEST_F(AccountScopeTest, TheInboxPrefetchIsTheAccountsAndGoesWithIt)
     QCoreApplication::processEvents();
 }
 
-// Each account writes through a lane of its own. What is queued in it at the end still
-// runs, on its worker: the scope's end hands the lane on instead of waiting for it.
-TEST_F(AccountScopeTest, TheWriteLaneIsTheAccountsAndItsQueuedWorkOutlivesTheScopeWithoutAWait)
+// Every account, and each of its chats, writes through the process's one lane. What an
+// account queued there still runs after its scope ended, which did not wait for it; a write
+// of it that a sign-out overtook lands nothing, and the next account's writes land after it.
+TEST_F(AccountScopeTest, EveryAccountWritesThroughTheProcesssLaneAndASignOutDropsWhatItQueued)
 {
-    std::vector<std::shared_ptr<ChatPersistQueue>> ended;
-    endLane = [&ended](std::shared_ptr<ChatPersistQueue> lane) { ended.push_back(std::move(lane)); };
+    ASSERT_TRUE(runTask(store->prepareAccount(QStringLiteral("u1"))));
     auto scope = makeScope();
-    auto next = makeScope();
-    EXPECT_NE(&scope->lane(), &next->lane());
-    const std::weak_ptr<ChatPersistQueue> lane = scope->sharedLane();
+    AccountHeld<ChatRoomModel> room = scope->openRoom(route("c1"), roomDependencies());
+    ASSERT_TRUE(room);
+    EXPECT_EQ(&scope->lane(), &ChatPersistQueue::shared());
+    EXPECT_EQ(&room->lane(), &scope->lane());
 
     // Work queued before the end that is still waiting when the scope goes.
     std::promise<void> release;
@@ -235,14 +236,31 @@ TEST_F(AccountScopeTest, TheWriteLaneIsTheAccountsAndItsQueuedWorkOutlivesTheSco
         if (released.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
             ran = true;
     });
+    ChatMessage old;
+    old.id = QStringLiteral("m1");
+    old.chatId = QStringLiteral("c1");
+    old.senderId = QStringLiteral("u1");
+    old.text = QStringLiteral("of the first account");
+    scope->lane().save(*store, old.chatId, {old}, {}, false);
+    room = {};
     scope.reset();
-    // Handed on with the work still queued: the end did not wait for it.
-    ASSERT_EQ(ended.size(), 1u);
-    EXPECT_EQ(ended.front(), lane.lock());
     EXPECT_FALSE(ran);
+
+    // The sign-out's wipe and the next account's claim, then its own write.
+    ASSERT_TRUE(runTask(store->clear()));
+    ASSERT_TRUE(runTask(store->prepareAccount(QStringLiteral("u2"))));
+    auto next = makeScope();
+    EXPECT_EQ(&next->lane(), &ChatPersistQueue::shared());
+    ChatMessage fresh = old;
+    fresh.id = QStringLiteral("m2");
+    fresh.senderId = QStringLiteral("u2");
+    fresh.text = QStringLiteral("of the next account");
+    next->lane().save(*store, fresh.chatId, {fresh}, {}, false);
     release.set_value();
-    runTask(ended.front()->flush());
+    const std::vector<ChatMessage> stored = runTask(next->lane().load(*store, QStringLiteral("c1")));
     EXPECT_TRUE(ran);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored.front().id, QStringLiteral("m2"));
 }
 
 // The rooms of an account's chats are the scope's: they open in its registry, and the

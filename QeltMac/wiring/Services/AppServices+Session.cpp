@@ -165,24 +165,6 @@ void AppServices::endList(std::unique_ptr<ChatListPort> list)
     list.release()->deleteLater();
 }
 
-QCoro::Task<void> AppServices::endLane(std::shared_ptr<ChatPersistQueue> lane)
-{
-    // At the container's end the lane is destroyed now, its writes before the database.
-    if (m_closing)
-        co_return;
-    QPointer<AppServices> self(this);
-    ChatPersistQueue* ending = lane.get();
-    m_endingLanes.push_back(std::move(lane));
-    auto flushing = ending->flush();
-    co_await std::move(flushing);
-    // Gone meanwhile: the container's end took the lane.
-    if (!self)
-        co_return;
-    // Idle now, so that whoever lets go of it last, a view that outlived its account by
-    // a turn or this, does not wait for its worker.
-    std::erase_if(m_endingLanes, [ending](const auto& held) { return held.get() == ending; });
-}
-
 void AppServices::reportVoiceListened(const VoiceIdentity& voice)
 {
     const auto userId = userIdOf(*m_auth);
@@ -294,7 +276,6 @@ void AppServices::switchOffAccountServices()
 AccountScope::Shared AppServices::scopeShared(ChatListPort& list)
 {
     AccountScope::Shared shared(*m_chatsAPI, *m_chatStore, list, *m_events, m_themeStore, *m_settingsWriter);
-    shared.endLane = [this](std::shared_ptr<ChatPersistQueue> lane) { endLane(std::move(lane)); };
     // The installation's folders are the application's; this desktop has no push
     // provider tokens, so its journal registers nothing of its own.
     InstallationServices::Config installation;
@@ -680,12 +661,13 @@ void AppServices::didResignActive()
 
 void AppServices::endForQuit()
 {
-    // The lanes are written now, the main thread waiting for them: no later turn comes.
-    m_closing = true;
     // Before the account ends, which empties the chat list the share program is left.
     if (ShareHub* share = ShareHub::shared())
         share->quitting();
     endAccount();
+    // What the account handed to the write lane is written now, the main thread waiting
+    // for it: no later turn comes.
+    ChatPersistQueue::shared().drain();
 }
 
 void AppServices::handleWake()

@@ -272,9 +272,8 @@ struct AppServices::EarlyOpen {
 
 AppServices::~AppServices()
 {
-    // The account's services, list and lane go before the database they write; the
-    // lanes' queued writes run first, the main thread waiting for them only here.
-    m_closing = true;
+    // The account's services and list go before the database they write; what was handed
+    // to the write lane runs first, the main thread waiting for it at this end only.
     m_account.reset();
     // The discussions closed with the window still owe the cache their lists.
     FeedCommentsStore::writeClosedThreads();
@@ -282,7 +281,7 @@ AppServices::~AppServices()
         delete list.data();
     for (const QPointer<QObject>& player : m_endingVoicePlayers)
         delete player.data();
-    m_endingLanes.clear();
+    ChatPersistQueue::shared().drain();
     m_chatStore.reset();
 }
 

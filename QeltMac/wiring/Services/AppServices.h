@@ -38,7 +38,6 @@ namespace qelt {
 class APIClient;
 class ProfileStore;
 class APIClientSocketSessionSource;
-class ChatPersistQueue;
 class PushMessageReaders076;
 class ChatAnimationSource;
 class ChatGIFMedia116;
@@ -396,9 +395,6 @@ private:
     // signed in, so that nothing of an earlier run's account is left showing.
     void switchOffAccountServices();
     void endAccount();
-    // Keeps an ended account's lane until its queued writes have run, then lets it go
-    // without the main thread waiting for its worker.
-    QCoro::Task<void> endLane(std::shared_ptr<ChatPersistQueue> lane);
     QCoro::Task<void> readTokenAndConnect(AccountLifetime account);
     QCoro::Task<bool> clearDatabaseWithRetries();
     // The database and then the account's files in the cache folders; false when
@@ -461,9 +457,6 @@ private:
     std::unique_ptr<PeerPresenceStore> m_peerPresence;
     std::shared_ptr<const PushMessageReaders076> m_readers;
     std::unique_ptr<ChatStore> m_chatStore;
-    // The write lanes of accounts that signed out, until what was queued in them has run;
-    // destroyed before the database, so that those writes run first.
-    std::vector<std::shared_ptr<ChatPersistQueue>> m_endingLanes;
     // The lists of accounts that signed out, until their turn to go.
     std::vector<QPointer<ChatListPort>> m_endingLists;
     // The same for their voice players.
@@ -478,7 +471,6 @@ private:
     std::unique_ptr<ChatAnimationSource> m_chatAnimations;
     std::unique_ptr<EarlyOpen> m_earlyOpen;
 
-    bool m_closing = false;
     // This container registered the chat panes' wallpaper and takes it back at its end.
     bool m_opening = false;
     bool m_opened = false;

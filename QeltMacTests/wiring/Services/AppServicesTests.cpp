@@ -528,16 +528,15 @@ TEST_F(AppServicesTest, EachSignInHasItsOwnAccountScopeThatTheSignOutEnds)
     }
 }
 
-// Each sign-in writes through a lane of its own; what the last account queued still runs
-// after it signed out, without holding up the next sign-in, and its lane goes after that.
-TEST_F(AppServicesTest, TheLaneOfAnAccountThatSignedOutFinishesItsWorkWithoutHoldingUpTheNext)
+// Every sign-in writes through the process's one lane; what the last account queued still
+// runs after it signed out, without holding up the next sign-in.
+TEST_F(AppServicesTest, WhatASignedOutAccountQueuedFinishesWithoutHoldingUpTheNext)
 {
     build();
     startSignedOut();
     EXPECT_EQ(lane(), nullptr);
     ASSERT_TRUE(signIn());
-    ASSERT_NE(lane(), nullptr);
-    const std::weak_ptr<ChatPersistQueue> first = services->accountScope()->sharedLane();
+    ASSERT_EQ(lane(), &ChatPersistQueue::shared());
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     auto ran = std::make_shared<std::atomic<bool>>(false);
@@ -550,13 +549,10 @@ TEST_F(AppServicesTest, TheLaneOfAnAccountThatSignedOutFinishesItsWorkWithoutHol
     EXPECT_EQ(lane(), nullptr);
     ASSERT_TRUE(signIn());
     ASSERT_TRUE(eventually([&] { return journal->count("chatList.warmInbox") == 2; }));
-    // The old lane still holds its work; the new account has another.
     EXPECT_FALSE(*ran);
-    ASSERT_FALSE(first.expired());
-    EXPECT_NE(lane(), first.lock().get());
+    EXPECT_EQ(lane(), &ChatPersistQueue::shared());
     release.set_value();
-    EXPECT_TRUE(eventually([&] { return first.expired(); }));
-    EXPECT_TRUE(*ran);
+    EXPECT_TRUE(eventually([&] { return ran->load(); }));
 }
 
 TEST_F(AppServicesTest, TheServicesAreSwitchedOnUnderTheScopeAndOffOnceItIsGone)
