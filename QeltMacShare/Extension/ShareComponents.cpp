@@ -363,11 +363,12 @@ void ShareThumbnail::reload()
     if (first == m_loading)
         return;
     m_loading = first;
+    // A load still running is for a first item that is no more.
+    const int generation = ++*m_generation;
     if (!first) {
         m_image = QImage();
         return;
     }
-    const int generation = ++*m_generation;
     std::shared_ptr<int> current = m_generation;
     QPointer<ShareThumbnail> self(this);
     const ShareIncoming item = m_items.front();

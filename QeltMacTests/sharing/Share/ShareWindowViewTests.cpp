@@ -485,3 +485,27 @@ TEST(ShareThumbnail, ShowsThePictureOfTheFirstItemOrItsPlaceholder)
     EXPECT_TRUE(ShareThumbnail::loadThumbnail(ShareIncoming{dir.filePath(QStringLiteral("none")), {}, {}, ShareKind::image, 1}).isNull());
     EXPECT_TRUE(ShareThumbnail::loadThumbnail(std::nullopt).isNull());
 }
+
+// Taking every item away drops the load still running for the old first one.
+TEST(ShareThumbnail, ALoadForItemsTakenAwayIsDropped)
+{
+    QTemporaryDir dir;
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString photo = dir.filePath(QStringLiteral("in_a.jpg"));
+    ASSERT_TRUE(picture.save(photo, "JPEG"));
+    const ShareIncoming item{photo, QStringLiteral("a.jpg"), QStringLiteral("image/jpeg"), ShareKind::image, 1};
+    ShareThumbnail thumbnail([] { return false; });
+    QSignalSpy loaded(&thumbnail, &ShareThumbnail::imageLoaded);
+    thumbnail.show({item}, false);
+    thumbnail.show({}, false);
+    // The loads share one worker: the second thumbnail's ends after the first one's.
+    ShareThumbnail after([] { return false; });
+    QSignalSpy afterLoaded(&after, &ShareThumbnail::imageLoaded);
+    after.show({item}, false);
+    ASSERT_TRUE(afterLoaded.wait(5000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(loaded.isEmpty());
+    EXPECT_TRUE(thumbnail.image().isNull());
+    EXPECT_EQ(thumbnail.placeholderName(), QStringLiteral("Текст"));
+}
