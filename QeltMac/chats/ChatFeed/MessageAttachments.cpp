@@ -591,8 +591,9 @@ std::vector<QRectF> MessageAttachmentsLayout::spinnerRects() const
 
 std::optional<std::size_t> MessageAttachmentsLayout::attachmentAt(const QPointF& point) const
 {
+    // A pending row only shows what is being sent: it takes no click.
     for (const AttachmentTile& t : m_tiles)
-        if (t.rect.contains(point))
+        if (t.kind != AttachmentTile::Kind::pending && t.rect.contains(point))
             return t.index;
     return std::nullopt;
 }

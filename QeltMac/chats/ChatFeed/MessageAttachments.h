@@ -256,7 +256,7 @@ public:
     const std::vector<AttachmentTile>& tiles() const { return m_tiles; }
     // The photos of the album, those past the fourth included; 0 without an album.
     int albumCount() const { return m_albumCount; }
-    // The attachment under a point relative to the block's top left.
+    // The attachment a click under a point (relative to the block's top left) opens.
     std::optional<std::size_t> attachmentAt(const QPointF& point) const;
     // Which part of a voice bubble lies under the point.
     std::optional<VoiceHit> voiceHitAt(const QPointF& point, const FeedStyle& style) const;

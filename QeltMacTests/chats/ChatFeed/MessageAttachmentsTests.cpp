@@ -821,6 +821,10 @@ TEST(MessageAttachmentsLayout, AMessageStillOnThisComputerShowsEachFileInOrderWi
             EXPECT_EQ(tiles[i].index, c.tiles[i].index) << i;
             EXPECT_EQ(tiles[i].ring.has_value(), c.tiles[i].ring) << i;
             EXPECT_EQ(tiles[i].symbol, c.tiles[i].symbol) << i;
+            // A click opens a tile; a pending row takes none.
+            EXPECT_EQ(row.attachments().attachmentAt(tiles[i].rect.center()),
+                      c.tiles[i].kind == K::pending ? std::nullopt : std::optional<std::size_t>(c.tiles[i].index))
+                << i;
             rings += c.tiles[i].ring ? 1 : 0;
         }
         // The rings follow the message's id only while it is being sent.
