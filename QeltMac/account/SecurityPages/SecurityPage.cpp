@@ -48,13 +48,9 @@ SecurityPage::SecurityPage(std::shared_ptr<SecurityPort> security, std::shared_p
 
     // The login and the password.
     auto* account = new HubSection(std::nullopt, std::nullopt, page->column());
-    HubRowContent login;
-    login.title = SecurityTexts::login;
-    login.systemImage = QStringLiteral("at");
-    login.color = HubTint::blue();
-    login.value = m_links.loginLabel ? m_links.loginLabel() : QStringLiteral("@");
-    login.chevron = true;
-    account->addRow(new HubLinkRow(login, [this] { editLogin(); }, account->card()));
+    m_loginHolder = new QWidget(account->card());
+    (new QVBoxLayout(m_loginHolder))->setContentsMargins(0, 0, 0, 0);
+    account->addRow(m_loginHolder);
     account->addRow(new HubDivider(36, account->card()));
     HubRowContent password;
     password.title = SecurityTexts::password;
@@ -117,12 +113,29 @@ SecurityPage::SecurityPage(std::shared_ptr<SecurityPort> security, std::shared_p
                     say(*failure);
             });
     follow(*m_security);
+    // The row shows the login the account has now, also after it was changed here.
+    if (m_links.followUser)
+        m_links.followUser(this, [this] { rebuildLoginRow(); });
+    rebuildLoginRow();
     // The devices are read again after signing out everywhere, whatever its answer.
     connect(m_security.get(), &SecurityPort::answered, this, [this](SecurityAction action) {
         if (action == SecurityAction::everywhere)
             reload();
     });
     rebuildDevices();
+}
+
+void SecurityPage::rebuildLoginRow()
+{
+    HubRowContent login;
+    login.title = SecurityTexts::login;
+    login.systemImage = QStringLiteral("at");
+    login.color = HubTint::blue();
+    login.value = m_links.loginLabel ? m_links.loginLabel() : QStringLiteral("@");
+    login.chevron = true;
+    delete m_login;
+    m_login = new HubLinkRow(login, [this] { editLogin(); }, m_loginHolder);
+    m_loginHolder->layout()->addWidget(m_login);
 }
 
 void SecurityPage::showEvent(QShowEvent* event)

@@ -20,6 +20,7 @@ class QVBoxLayout;
 
 namespace qelt {
 
+class HubLinkRow;
 class PaneNavigator;
 class SecurityPort;
 class Toast;
@@ -42,6 +43,8 @@ public:
     struct Links {
         // "@" and the signed-in user's login.
         std::function<QString()> loginLabel;
+        // Calls `changed` for `context` whenever the signed-in user changes (a new login among them).
+        std::function<void(QObject* context, std::function<void()> changed)> followUser;
         // The account's deletion view, shown in the page's sheet.
         std::function<QWidget*(QWidget* parent)> deletion;
     };
@@ -52,6 +55,7 @@ public:
     // Tests and screenshots.
     LinkedDevicesPort& devices() const { return *m_devices; }
     QWidget* deviceList() const { return m_list; }
+    HubLinkRow* loginRow() const { return m_login; }
     void reload();
     void editLogin();
     void editPassword();
@@ -64,10 +68,13 @@ protected:
 
 private:
     void rebuildDevices();
+    void rebuildLoginRow();
 
     std::shared_ptr<SecurityPort> m_security;
     std::shared_ptr<LinkedDevicesPort> m_devices;
     Links m_links;
+    QWidget* m_loginHolder = nullptr;
+    HubLinkRow* m_login = nullptr;
     QWidget* m_list = nullptr;
     QVBoxLayout* m_rows = nullptr;
 };

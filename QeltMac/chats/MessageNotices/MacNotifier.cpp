@@ -173,8 +173,13 @@ void MacNotifier::onActivated(const QString& messageId, const QString& action, c
             m_links.raiseWindow();
         return;
     }
+    // A notice that names no chat opens nothing, and leaves the window where it is.
+    const auto openChat = [this, &notice] {
+        if (!notice->chatId.isEmpty())
+            m_links.openChat(notice->chatId, notice->chatTitle);
+    };
     if (action == NotificationCenterPort::openAction) {
-        m_links.openChat(notice->chatId, notice->chatTitle);
+        openChat();
         return;
     }
     if (action == NotificationCenterPort::markReadAction) {
@@ -192,7 +197,7 @@ void MacNotifier::onActivated(const QString& messageId, const QString& action, c
         if (m_links.openReplyWindow)
             m_links.openReplyWindow(notice->owner, notice->chatId, notice->chatTitle);
         else
-            m_links.openChat(notice->chatId, notice->chatTitle);
+            openChat();
     }
 }
 

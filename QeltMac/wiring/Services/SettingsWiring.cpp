@@ -87,6 +87,9 @@ QWidget* securityPage(AppServices& services, PaneNavigator& navigator)
     auto devices = std::make_shared<StoreLinkedDevices>(std::make_shared<LinkedDevicesStore>(s->api()));
     SecurityPage::Links links;
     links.loginLabel = [store] { return store->loginLabel(); };
+    links.followUser = [s](QObject* context, std::function<void()> changed) {
+        QObject::connect(&s->auth(), &AuthSession::userChanged, context, std::move(changed));
+    };
     links.deletion = [s](QWidget* parent) { return deletionView(*s, parent); };
     return new SecurityPage(std::make_shared<StoreSecurity>(std::move(store)), std::move(devices), std::move(links),
                             &navigator);

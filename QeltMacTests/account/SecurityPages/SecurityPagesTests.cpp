@@ -44,8 +44,14 @@ using test::runTask;
 class Me final : public CurrentUserSource {
 public:
     std::optional<User> user() const override { return current; }
-    void setUser(const User& user) override { current = user; }
+    void setUser(const User& user) override
+    {
+        current = user;
+        if (changed)
+            changed();
+    }
     std::optional<User> current;
+    std::function<void()> changed;
 };
 
 class SecurityPagesTest : public ::testing::Test {
@@ -81,6 +87,7 @@ protected:
         auto devices = std::make_shared<StoreLinkedDevices>(std::make_shared<LinkedDevicesStore>(*client));
         SecurityPage::Links links;
         links.loginLabel = [store] { return store->loginLabel(); };
+        links.followUser = [this](QObject*, std::function<void()> changed) { me.changed = std::move(changed); };
         links.deletion = [](QWidget* parent) { return new QLabel(QStringLiteral("удаление"), parent); };
         auto shown =
             std::make_unique<SecurityPage>(std::make_shared<StoreSecurity>(store), devices, std::move(links), nullptr);
@@ -280,6 +287,25 @@ TEST_F(SecurityPagesTest, TheLoginSheetStartsFromTheLoginAndSavesOnceWithTheText
     QTest::keyClick(&other, Qt::Key_Escape);
     EXPECT_EQ(cancelled, 1);
     EXPECT_EQ(saved.size(), 1);
+}
+
+TEST_F(SecurityPagesTest, TheLoginRowShowsTheNewLoginOnceItIsChanged)
+{
+    auto shown = page();
+    ASSERT_NE(shown->loginRow(), nullptr);
+    EXPECT_EQ(shown->loginRow()->label()->valueLabel()->text(), QStringLiteral("@anna"));
+    shown->editLogin();
+    auto* sheet = qobject_cast<ChangeLoginSheet*>(shown->sheet());
+    ASSERT_NE(sheet, nullptr);
+    answer = [](const APIRequest& r) {
+        return r.method == HTTPMethod::Get ? APIResponse(200, sessions())
+                                           : APIResponse(200, R"({"id":"me","login":"anna2"})");
+    };
+    sheet->field()->setText(QStringLiteral("anna2"));
+    sheet->saveButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->toast()->message().has_value(); }, 5000));
+    EXPECT_EQ(shown->toast()->message(), QStringLiteral("Логин изменён"));
+    EXPECT_EQ(shown->loginRow()->label()->valueLabel()->text(), QStringLiteral("@anna2"));
 }
 
 TEST_F(SecurityPagesTest, ThePasswordFormEnablesItsButtonWithBothFieldsAndReturnActsOnlyInTheNewOne)

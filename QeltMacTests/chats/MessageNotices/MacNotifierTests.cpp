@@ -364,6 +364,15 @@ TEST(MacNotifier, AnswersActOnlyForTheAccountThatReceivedTheMessage)
     EXPECT_EQ(f.log, (QStringList{QStringLiteral("raise"), QStringLiteral("raise"), QStringLiteral("raise")}));
 }
 
+TEST(MacNotifier, ANoticeWithoutAChatOpensNothing)
+{
+    Fixture f;
+    f.centre.shown.push_back(DeliveredNotice{QStringLiteral("m1"), QString(), QStringLiteral("Семья"),
+                                             QStringLiteral("u1")});
+    f.centre.answer(QStringLiteral("m1"), QStringLiteral("default"));
+    EXPECT_EQ(f.log, QStringList()) << "neither the window raised nor an empty chat opened";
+}
+
 TEST(MacNotifier, ARingingCallsNoticeIsLeftToTheCallWindows)
 {
     Fixture f;
