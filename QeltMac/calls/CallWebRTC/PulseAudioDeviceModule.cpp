@@ -152,8 +152,7 @@ int32_t PulseAudioDeviceModule::ActiveAudioLayer(AudioLayer* audioLayer) const
 
 int32_t PulseAudioDeviceModule::RegisterAudioCallback(webrtc::AudioTransport* transport)
 {
-    std::lock_guard lock(m_mutex);
-    m_transport = transport;
+    m_transport.store(transport, std::memory_order_release);
     return 0;
 }
 
@@ -456,11 +455,7 @@ int32_t PulseAudioDeviceModule::stop(Direction direction)
 
 void PulseAudioDeviceModule::deliverCaptured(const int16_t* frame, uint32_t delayMs)
 {
-    webrtc::AudioTransport* transport;
-    {
-        std::lock_guard lock(m_mutex);
-        transport = m_transport;
-    }
+    webrtc::AudioTransport* const transport = m_transport.load(std::memory_order_acquire);
     if (transport) {
         uint32_t newMicLevel = 0;
         transport->RecordedDataIsAvailable(frame, frameSamples, sizeof(int16_t), 1, sampleRate, delayMs, 0, 0, false,
@@ -471,11 +466,7 @@ void PulseAudioDeviceModule::deliverCaptured(const int16_t* frame, uint32_t dela
 
 void PulseAudioDeviceModule::pullPlayout(int16_t* frame)
 {
-    webrtc::AudioTransport* transport;
-    {
-        std::lock_guard lock(m_mutex);
-        transport = m_transport;
-    }
+    webrtc::AudioTransport* const transport = m_transport.load(std::memory_order_acquire);
     size_t got = 0;
     if (transport) {
         int64_t elapsed = 0, ntp = 0;

@@ -119,7 +119,8 @@ private:
     // Bumped whenever the device a stream should use may have changed.
     std::atomic<uint64_t> m_generation{0};
 
-    webrtc::AudioTransport* m_transport = nullptr;
+    // Read by the capture and playout threads every frame, so without the lock.
+    std::atomic<webrtc::AudioTransport*> m_transport{nullptr};
     Loop m_capture, m_playout;
     std::atomic<uint32_t> m_playoutDelayMs{0};
     std::atomic<uint64_t> m_recordedFrames{0}, m_playedFrames{0};

@@ -200,7 +200,7 @@ void DeviceModuleFrameHandover(benchmark::State& state)
     adm->RegisterAudioCallback(&transport);
     int16_t frame[480] = {};
     int16_t copy[480];
-    std::vector<double> ratios;
+    bench::PairedSamples samples;
     for (auto _ : state) {
         const auto a = Clock::now();
         for (int i = 0; i < 10000; ++i) {
@@ -217,10 +217,10 @@ void DeviceModuleFrameHandover(benchmark::State& state)
             benchmark::DoNotOptimize(copy);
         }
         const auto c = Clock::now();
-        ratios.push_back(seconds(a, b) / seconds(b, c));
+        samples.add(a, b, c);
     }
-    state.counters["ratio"] = median(ratios);
-    state.counters["bound"] = 1.5;
+    // Each side's time beside the ratio: which of them moved when the ratio does.
+    samples.report(state, "module_us", "bare_us", 1.5);
     adm->RegisterAudioCallback(nullptr);
 }
 BENCHMARK(DeviceModuleFrameHandover)->Iterations(30)->Unit(benchmark::kMillisecond);
