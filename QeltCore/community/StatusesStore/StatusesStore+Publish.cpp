@@ -336,24 +336,9 @@ QCoro::Task<StatusPublishResult> StatusesStore::publishStory114(QString path, St
                 endPublishing();
                 co_return rejected(contactsUnavailable);
             }
-            // The story goes out with this computer's snapshot: when the server names
-            // another device (or none) as the source, this one becomes it, then uploads.
-            bool notTheSource = false;
-            try {
-                co_await source->refresh(session);
-            } catch (const StoryContactSource114::Failure& refused) {
-                if (refused.value() != StoryContactSource114::FailureCase::sourceChoice)
-                    throw;
-                notTheSource = true;
-            }
-            if (notTheSource) {
-                check();
-                const StoryContactSource114::Selection selection = co_await source->prepareSelection(session);
-                check();
-                co_await source->select(selection);
-                check();
-                co_await source->refresh(session);
-            }
+            // Only the account's contact source may write the snapshot; which device that
+            // is stays the user's choice, so a refusal fails the publish like any other.
+            co_await source->refresh(session);
             check();
         }
 

@@ -28,6 +28,7 @@ using Audience = StoryContract114::Audience;
 
 const QString noAccess = QStringLiteral("Не удалось выложить: Нет доступа к контактам устройства. Выберите их в "
                                         "«Контакты этого компьютера» или выложите статус для всех.");
+const QString sourceRefused = QStringLiteral("Не удалось выложить: Не удалось обновить список контактов.");
 
 constexpr qint64 classicLimit = StatusRules::maxUploadBytes;
 constexpr qint64 storyLimit = StatusesStore::storyFileBytes;
@@ -395,28 +396,42 @@ TEST_F(StatusPublishTest, AStoryWhoseSignInEndsWhileItIsCreatedSaysItMayHaveBeen
 
 namespace {
 
-// No device has been the source yet: the publishing computer becomes it, then uploads.
-TEST_F(StatusPublishTest, AContactsStoryFromAComputerThatIsNotTheSourceMakesItTheSourceFirst)
+// This computer is not the account's contact source, whether no device is yet or the phone
+// is: the story fails without making it the source, and nothing is uploaded.
+TEST_F(StatusPublishTest, AContactsStoryFromAComputerThatIsNotTheSourceFailsWithoutChoosingIt)
 {
-    useStories(true);
-    const Result shown = publishPhoto(stagedPhoto(), QStringLiteral("для своих"), Audience::contacts);
-    ASSERT_EQ(shown, Result{StatusPublishResult::Published{"Фото опубликовано"}});
-    EXPECT_EQ(posted(QStringLiteral("/api/statuses/stories/contacts/source")).size(), 1u);
-    EXPECT_FALSE(server->requests(QStringLiteral("/api/statuses/stories/contacts")).isEmpty());
-    EXPECT_EQ(storyCreates(), 1);
-    // Once the source, the next story only refreshes the snapshot.
-    EXPECT_EQ(publishPhoto(stagedPhoto(), QStringLiteral("ещё"), Audience::contacts),
-              Result{StatusPublishResult::Published{"Фото опубликовано"}});
-    EXPECT_EQ(posted(QStringLiteral("/api/statuses/stories/contacts/source")).size(), 1u);
+    for (const bool phoneIsSource : {false, true}) {
+        SCOPED_TRACE(phoneIsSource ? "the phone is the source" : "no source yet");
+        useStories(true);
+        if (phoneIsSource) {
+            const APIRequest seed(
+                HTTPMethod::Post, QStringLiteral("/__features/stories"), {},
+                APIRequest::Body::json(JSONValue::fromData(
+                    QJsonDocument(QJsonObject{{"contacts", QJsonObject{{"u1", QJsonArray{"u2"}}}}}).toJson())),
+                false);
+            runTask(client->transport().send(seed));
+            server->clearRequests();
+        }
+        EXPECT_EQ(publishPhoto(stagedPhoto(), QStringLiteral("для своих"), Audience::contacts),
+                  Result{StatusPublishResult::Failed{sourceRefused}});
+        EXPECT_TRUE(posted(QStringLiteral("/api/statuses/stories/contacts/source")).empty());
+        EXPECT_TRUE(server->requests(QStringLiteral("/api/statuses/stories/contacts")).isEmpty());
+        EXPECT_EQ(storyUploads(), 0);
+        EXPECT_EQ(storyCreates(), 0);
+        const StoryContract114::ContactSource record = runTask(storiesAPI->contactSource(session()));
+        EXPECT_FALSE(record.isCurrentSource);
+        EXPECT_EQ(record.selected, phoneIsSource);
+    }
 }
 
-// Without the phone book's permission nothing is chosen nor sent, and the user is told why.
+// Without the phone book's permission, on a computer that is not the source, nothing is
+// chosen nor sent.
 TEST_F(StatusPublishTest, AContactsStoryWithoutThePhoneBooksPermissionChoosesNothing)
 {
     useStories(true);
     access = PhoneBookAccess::denied;
     EXPECT_EQ(publishPhoto(stagedPhoto(), QStringLiteral("для своих"), Audience::contacts),
-              Result{StatusPublishResult::Failed{noAccess}});
+              Result{StatusPublishResult::Failed{sourceRefused}});
     EXPECT_TRUE(posted(QStringLiteral("/api/statuses/stories/contacts/source")).empty());
     EXPECT_TRUE(server->requests(QStringLiteral("/api/statuses/stories/contacts")).isEmpty());
     EXPECT_EQ(storyCreates(), 0);
@@ -434,7 +449,7 @@ public:
 };
 
 // The phone is the account's source and uploaded its contacts; this computer has no phone
-// book. Nothing is chosen nor uploaded over the phone's list, and the user is told why.
+// book. Nothing is chosen nor uploaded over the phone's list.
 TEST_F(StatusPublishTest, AContactsStoryFromAComputerWithoutAPhoneBookLeavesThePhonesContacts)
 {
     useStories(false);
@@ -450,7 +465,7 @@ TEST_F(StatusPublishTest, AContactsStoryFromAComputerWithoutAPhoneBookLeavesTheP
     store->setMedia(media);
     server->clearRequests();
     EXPECT_EQ(publishPhoto(stagedPhoto(), QStringLiteral("для своих"), Audience::contacts),
-              Result{StatusPublishResult::Failed{noAccess}});
+              Result{StatusPublishResult::Failed{sourceRefused}});
     EXPECT_TRUE(server->requests(QStringLiteral("/api/statuses/stories/contacts/match")).isEmpty());
     EXPECT_TRUE(server->requests(QStringLiteral("/api/statuses/stories/contacts")).isEmpty());
     const StoryContract114::ContactSource record = runTask(storiesAPI->contactSource(session()));

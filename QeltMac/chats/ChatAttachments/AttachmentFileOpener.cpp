@@ -221,13 +221,14 @@ QCoro::Task<bool> AttachmentFileOpener::open(ChatMessage message, Attachment att
     if (attachment.isLocal()) {
         path = attachment.localPath().value_or(QString());
     } else if (QPointer<MediaDownloads> downloads = m_downloads) {
-        auto placing = downloads->downloadsFile(ViewerItem{QString(), message, attachment, std::nullopt}, failedText, name);
+        auto placing = downloads->downloadsFile(ViewerItem{QString(), message, attachment, std::nullopt}, name);
         const MediaDownloads::Fetched placed = co_await std::move(placing);
         if (!self || !account.alive())
             co_return false;
         if (!placed.path) {
-            if (placed.answer)
-                co_return fail(QStringLiteral(": ") + *placed.answer);
+            // The downloads log what went wrong.
+            if (placed.failed)
+                co_return fail(QStringLiteral("."));
             co_return false;
         }
         path = *placed.path;

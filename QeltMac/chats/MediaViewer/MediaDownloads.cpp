@@ -12,6 +12,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QMimeDatabase>
 #include <QtCore/QStandardPaths>
 #include <QtGui/QClipboard>
@@ -20,19 +21,30 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace qelt {
 
+Q_LOGGING_CATEGORY(lcMediaDownloads, "ru.soluvan.qelt.media-downloads")
+
 namespace {
 
 constexpr int copiedPictureSide = 8192;
 
-QString diskText(const QString& start, int error, const QString& where)
+// The answers carry no reason; the log keeps it.
+bool failedBecause(const QString& what, const QString& why)
 {
-    return error == ENOSPC ? start + QStringLiteral(": на диске нет места.") : start + where;
+    qCInfo(lcMediaDownloads).noquote() << what + QStringLiteral(": ") + why;
+    return false;
+}
+
+MediaDownloads::Fetched fetchFailed(const QString& what, const QString& why)
+{
+    failedBecause(what, why);
+    return MediaDownloads::Fetched{std::nullopt, true};
 }
 
 bool writeAll(int fd, const char* data, ssize_t size)
@@ -176,10 +188,10 @@ std::optional<QUrl> MediaDownloads::remoteAddress(const MediaFiles& files, const
     return address;
 }
 
-QCoro::Task<MediaDownloads::Fetched> MediaDownloads::localFile(ViewerItem item, AccountLifetime account, QString failed)
+QCoro::Task<MediaDownloads::Fetched> MediaDownloads::localFile(ViewerItem item, AccountLifetime account)
 {
     if (item.localFile)
-        co_return Fetched{QString(*item.localFile), std::nullopt};
+        co_return Fetched{QString(*item.localFile)};
     QPointer<MediaDownloads> self(this);
     QString path;
     try {
@@ -187,13 +199,13 @@ QCoro::Task<MediaDownloads::Fetched> MediaDownloads::localFile(ViewerItem item, 
         auto fetching = m_files.file(*address);
         path = co_await std::move(fetching);
     } catch (const MediaFileError& error) {
-        co_return Fetched{std::nullopt, failed + QStringLiteral(". ") + error.userMessage()};
+        co_return fetchFailed(QStringLiteral("fetch"), error.userMessage());
     } catch (const CancellationError&) {
         co_return Fetched{};
     }
     if (!self || !account.alive())
         co_return Fetched{};
-    co_return Fetched{path, std::nullopt};
+    co_return Fetched{path};
 }
 
 QCoro::Task<int> MediaDownloads::write(QString source, QString destination, bool keepOthers, QString* written)
@@ -212,9 +224,8 @@ QCoro::Task<int> MediaDownloads::write(QString source, QString destination, bool
     co_return error;
 }
 
-QCoro::Task<std::optional<QString>> MediaDownloads::copy(ViewerItem item)
+QCoro::Task<bool> MediaDownloads::copy(ViewerItem item)
 {
-    const QString failed = QStringLiteral("Не удалось скопировать");
     QPointer<MediaDownloads> self(this);
     const AccountLifetime account = m_account;
     QImage image;
@@ -224,16 +235,16 @@ QCoro::Task<std::optional<QString>> MediaDownloads::copy(ViewerItem item)
                                : m_files.localImage(*item.localFile, copiedPictureSide);
         image = co_await std::move(loading);
     } catch (const MediaFileError& error) {
-        co_return failed + QStringLiteral(". ") + error.userMessage();
+        co_return failedBecause(QStringLiteral("copy"), error.userMessage());
     } catch (const CancellationError&) {
-        co_return std::nullopt;
+        co_return true;
     }
     if (!self || !account.alive())
-        co_return std::nullopt;
+        co_return true;
     if (image.isNull())
-        co_return failed + QStringLiteral(": файл не открывается как изображение.");
+        co_return failedBecause(QStringLiteral("copy"), QStringLiteral("not a picture"));
     QGuiApplication::clipboard()->setImage(image);
-    co_return std::nullopt;
+    co_return true;
 }
 
 QCoro::Task<std::optional<QString>> askSaveFilePath(QPointer<QWidget> window, QString title, QString proposed,
@@ -260,9 +271,8 @@ QCoro::Task<std::optional<QString>> askSaveFilePath(QPointer<QWidget> window, QS
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> MediaDownloads::saveAs(ViewerItem item, QPointer<QWidget> window)
+QCoro::Task<bool> MediaDownloads::saveAs(ViewerItem item, QPointer<QWidget> window)
 {
-    const QString failed = QStringLiteral("Не удалось сохранить");
     QPointer<MediaDownloads> self(this);
     const AccountLifetime account = m_account;
     const QString name = suggestedName(item.attachment, item.message, m_zone);
@@ -276,28 +286,27 @@ QCoro::Task<std::optional<QString>> MediaDownloads::saveAs(ViewerItem item, QPoi
         destination = co_await std::move(asking);
     }
     if (!self || !account.alive() || !destination || destination->isEmpty())
-        co_return std::nullopt;
-    auto fetching = localFile(item, account, failed);
+        co_return true;
+    auto fetching = localFile(item, account);
     const Fetched fetched = co_await std::move(fetching);
     if (!fetched.path)
-        co_return fetched.answer;
+        co_return !fetched.failed;
     auto writing = write(*fetched.path, *destination, false, nullptr);
     const int error = co_await std::move(writing);
     if (error != 0)
-        co_return diskText(failed, error, QStringLiteral(": не удалось записать файл в выбранную папку."));
-    co_return std::nullopt;
+        co_return failedBecause(QStringLiteral("save"), QString::fromLocal8Bit(std::strerror(error)));
+    co_return true;
 }
 
-QCoro::Task<MediaDownloads::Fetched> MediaDownloads::downloadsFile(ViewerItem item, QString failed, QString name)
+QCoro::Task<MediaDownloads::Fetched> MediaDownloads::downloadsFile(ViewerItem item, QString name)
 {
     if (item.localFile)
-        co_return Fetched{QString(*item.localFile), std::nullopt};
+        co_return Fetched{QString(*item.localFile)};
     QPointer<MediaDownloads> self(this);
     const AccountLifetime account = m_account;
     const std::optional<QUrl> address = m_files.address(item.attachment.url);
     if (!address)
-        co_return Fetched{std::nullopt,
-                          failed + QStringLiteral(". ") + MediaFileError(MediaFileError::Case::refusedAddress).userMessage()};
+        co_return fetchFailed(QStringLiteral("fetch"), MediaFileError(MediaFileError::Case::refusedAddress).userMessage());
     const QString key = address->toString(QUrl::FullyEncoded);
     const auto savedFiles = [this] {
         const auto stored = m_defaults ? m_defaults->object(savedFilesKey) : std::nullopt;
@@ -313,9 +322,9 @@ QCoro::Task<MediaDownloads::Fetched> MediaDownloads::downloadsFile(ViewerItem it
         if (!self || !account.alive())
             co_return Fetched{};
         if (there)
-            co_return Fetched{remembered, std::nullopt};
+            co_return Fetched{remembered};
     }
-    auto fetching = localFile(item, account, failed);
+    auto fetching = localFile(item, account);
     const Fetched fetched = co_await std::move(fetching);
     if (!self || !fetched.path)
         co_return fetched;
@@ -327,34 +336,32 @@ QCoro::Task<MediaDownloads::Fetched> MediaDownloads::downloadsFile(ViewerItem it
     if (!self || !account.alive())
         co_return Fetched{};
     if (error != 0)
-        co_return Fetched{std::nullopt,
-                          diskText(failed, error, QStringLiteral(": не удалось записать его в папку «Загрузки»."))};
+        co_return fetchFailed(QStringLiteral("copy into Downloads"), QString::fromLocal8Bit(std::strerror(error)));
     if (m_defaults) {
         // Read again: another action may have remembered its copy meanwhile.
         QVariantMap map = savedFiles();
         map.insert(key, written);
         m_defaults->set(savedFilesKey, UserDefaults::Value(map));
     }
-    co_return Fetched{written, std::nullopt};
+    co_return Fetched{written};
 }
 
-QCoro::Task<std::optional<QString>> MediaDownloads::showInFolder(ViewerItem item)
+QCoro::Task<bool> MediaDownloads::showInFolder(ViewerItem item)
 {
     QPointer<MediaDownloads> self(this);
     const auto reveal = [this](QString file) {
         return m_hooks.reveal ? m_hooks.reveal(std::move(file)) : FileReveal::show(std::move(file));
     };
-    auto placing = downloadsFile(std::move(item), QStringLiteral("Не удалось подготовить файл"));
+    auto placing = downloadsFile(std::move(item));
     const Fetched placed = co_await std::move(placing);
     if (!self || !placed.path)
-        co_return placed.answer;
+        co_return !placed.failed;
     auto revealing = reveal(*placed.path);
     const bool revealed = co_await std::move(revealing);
-    if (!self)
-        co_return std::nullopt;
-    if (!revealed)
-        co_return QStringLiteral("Не удалось открыть папку с файлом.");
-    co_return std::nullopt;
+    // No file manager took the file: the user saw nothing happen.
+    if (self && !revealed)
+        co_return failedBecause(QStringLiteral("show in folder"), QStringLiteral("no file manager answered"));
+    co_return true;
 }
 
 } // namespace qelt

@@ -55,10 +55,11 @@ public:
                    QTimeZone zone = QTimeZone::systemTimeZone(), QObject* parent = nullptr);
     ~MediaDownloads() override;
 
-    // Each answers none when done (a cancelled dialog and a sign-out too), else what to tell the user.
-    QCoro::Task<std::optional<QString>> copy(ViewerItem item);
-    QCoro::Task<std::optional<QString>> saveAs(ViewerItem item, QPointer<QWidget> window);
-    QCoro::Task<std::optional<QString>> showInFolder(ViewerItem item);
+    // Each answers false when it failed and true otherwise (a cancelled dialog and a
+    // sign-out too); the caller words what the user is told.
+    QCoro::Task<bool> copy(ViewerItem item);
+    QCoro::Task<bool> saveAs(ViewerItem item, QPointer<QWidget> window);
+    QCoro::Task<bool> showInFolder(ViewerItem item);
 
     // The signed-in account's scope: once it is gone, actions still fetching for it
     // write nothing.
@@ -76,19 +77,18 @@ public:
     // address throws MediaFileError.
     static std::optional<QUrl> remoteAddress(const MediaFiles& files, const ViewerItem& item);
 
-    // A file of the item, or what the action answers instead: `failed` and what went
-    // wrong, or none after a sign-out.
+    // A file of the item; without one, `failed` tells a failure from a sign-out.
     struct Fetched {
         std::optional<QString> path;
-        std::optional<QString> answer;
+        bool failed = false;
     };
     // The item's copy in the Downloads folder: the one made before while it is still
     // there, else a new one under `name` (the suggested name when empty) in a free name,
     // remembered by address. The user's own file not yet sent is its own path.
-    QCoro::Task<Fetched> downloadsFile(ViewerItem item, QString failed, QString name = {});
+    QCoro::Task<Fetched> downloadsFile(ViewerItem item, QString name = {});
 
 private:
-    QCoro::Task<Fetched> localFile(ViewerItem item, AccountLifetime account, QString failed);
+    QCoro::Task<Fetched> localFile(ViewerItem item, AccountLifetime account);
     QCoro::Task<int> write(QString source, QString destination, bool keepOthers, QString* written);
 
     MediaFiles& m_files;

@@ -723,21 +723,20 @@ QCoro::Task<void> MediaViewerView::runFileAction(int action, ViewerItem item)
     if (!downloads)
         co_return;
     QPointer<MediaViewerView> self(this);
-    std::optional<QString> failure;
+    bool done = false;
     if (action == copyAction) {
         auto copying = downloads->copy(std::move(item));
-        failure = co_await std::move(copying);
-        if (self && !failure)
+        done = co_await std::move(copying);
+        if (self && done)
             m_state.setToast(QStringLiteral("Скопировано"));
     } else if (action == saveAction) {
         auto saving = downloads->saveAs(std::move(item), QPointer<QWidget>(window()));
-        failure = co_await std::move(saving);
+        done = co_await std::move(saving);
     } else {
         auto revealing = downloads->showInFolder(std::move(item));
-        failure = co_await std::move(revealing);
+        done = co_await std::move(revealing);
     }
-    // The viewer's toasts are the gallery's two texts, whatever the downloads' reason.
-    if (self && failure)
+    if (self && !done)
         m_state.setToast(action == saveAction ? ChatGallery::Texts::saveFailed : ChatGallery::Texts::shareFailed);
 }
 

@@ -74,19 +74,19 @@ QCoro::Task<void> runCommand(QPointer<MediaDownloads> downloads, AttachmentComma
 {
     if (!downloads)
         co_return;
-    std::optional<QString> failure;
+    bool done = false;
     if (command == AttachmentCommand::copy) {
         auto copying = downloads->copy(std::move(item));
-        failure = co_await std::move(copying);
+        done = co_await std::move(copying);
     } else if (command == AttachmentCommand::saveAs) {
         auto saving = downloads->saveAs(std::move(item), QPointer<QWidget>());
-        failure = co_await std::move(saving);
+        done = co_await std::move(saving);
     } else {
         auto revealing = downloads->showInFolder(std::move(item));
-        failure = co_await std::move(revealing);
+        done = co_await std::move(revealing);
     }
-    // A cancelled dialog and a sign-out answer none and show nothing.
-    if (failure && toast)
+    // A cancelled dialog and a sign-out answer true and show nothing.
+    if (!done && toast)
         toast(command == AttachmentCommand::saveAs ? ChatGallery::Texts::saveFailed : ChatGallery::Texts::shareFailed);
 }
 

@@ -123,7 +123,7 @@ TEST_F(OpeningReceived, AFileOpensFromItsOneCopyInDownloadsWhileTheCopyIsThere)
     };
     MediaDownloads viewer(files, &defaults, hooks, QTimeZone::utc());
     ViewerItem item{QString(), message, report, std::nullopt};
-    EXPECT_EQ(runTask(viewer.showInFolder(item)), std::nullopt);
+    EXPECT_TRUE(runTask(viewer.showInFolder(item)));
     EXPECT_EQ(revealed, QStringList{copy});
 
     // The user deleted it: the next open copies it again.

@@ -199,26 +199,25 @@ TEST(MediaDownloadsWrite, ALinkIsReplacedAndAFailureLeavesWhatWasThere)
     EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("a.jpg"))).isSymLink());
 }
 
-TEST_F(Downloads, SaveAsWritesTheChosenFileAndSaysWhatFailed)
+TEST_F(Downloads, SaveAsWritesTheChosenFileAndAnswersWhetherItFailed)
 {
     chosen = root.filePath(QStringLiteral("мой снимок.jpg"));
-    EXPECT_EQ(runTask(downloads->saveAs(photo(), {})), std::nullopt);
+    EXPECT_TRUE(runTask(downloads->saveAs(photo(), {})));
     EXPECT_EQ(contents(*chosen), "picture bytes");
     EXPECT_EQ(QFileInfo(*chosen).permissions() & QFileDevice::ExeOwner, 0);
 
     // A cancelled dialog fetches nothing.
     const int fetched = files.asked;
     chosen.reset();
-    EXPECT_EQ(runTask(downloads->saveAs(photo(), {})), std::nullopt);
+    EXPECT_TRUE(runTask(downloads->saveAs(photo(), {})));
     EXPECT_EQ(files.asked, fetched);
 
     chosen = root.filePath(QStringLiteral("нет такой папки/снимок.jpg"));
-    EXPECT_EQ(runTask(downloads->saveAs(photo(), {})),
-              u"Не удалось сохранить: не удалось записать файл в выбранную папку."_qs);
+    EXPECT_FALSE(runTask(downloads->saveAs(photo(), {})));
 
     chosen = root.filePath(QStringLiteral("мой снимок.jpg"));
     files.error = MediaFileError(MediaFileError::Case::notFound, 404);
-    EXPECT_EQ(runTask(downloads->saveAs(photo(), {})), u"Не удалось сохранить. Файла больше нет на сервере."_qs);
+    EXPECT_FALSE(runTask(downloads->saveAs(photo(), {})));
     EXPECT_EQ(contents(*chosen), "picture bytes");
 }
 
@@ -233,10 +232,10 @@ TEST_F(Downloads, ASignOutWhileTheFileIsFetchedWritesNothing)
     };
     files.during = [&] { account->end(); };
     signIn();
-    EXPECT_EQ(runTask(downloads->saveAs(photo(), {})), std::nullopt);
+    EXPECT_TRUE(runTask(downloads->saveAs(photo(), {})));
     EXPECT_FALSE(QFileInfo::exists(*chosen));
     signIn();
-    EXPECT_EQ(runTask(downloads->showInFolder(photo())), std::nullopt);
+    EXPECT_TRUE(runTask(downloads->showInFolder(photo())));
     EXPECT_FALSE(QFileInfo::exists(downloadsFile(QStringLiteral("VAMO_2024-03-05_14-30.jpg"))));
     EXPECT_TRUE(revealed.isEmpty());
     EXPECT_FALSE(defaults.object(MediaDownloads::savedFilesKey).has_value());
@@ -245,12 +244,12 @@ TEST_F(Downloads, ASignOutWhileTheFileIsFetchedWritesNothing)
 TEST_F(Downloads, ShowInFolderCopiesIntoDownloadsOnceWhileTheCopyExists)
 {
     const QString first = downloadsFile(QStringLiteral("VAMO_2024-03-05_14-30.jpg"));
-    EXPECT_EQ(runTask(downloads->showInFolder(photo())), std::nullopt);
+    EXPECT_TRUE(runTask(downloads->showInFolder(photo())));
     EXPECT_EQ(revealed, QStringList{first});
     EXPECT_EQ(contents(first), "picture bytes");
     EXPECT_EQ(files.asked, 1);
 
-    EXPECT_EQ(runTask(downloads->showInFolder(photo())), std::nullopt);
+    EXPECT_TRUE(runTask(downloads->showInFolder(photo())));
     EXPECT_EQ(files.asked, 1);
     EXPECT_EQ(revealed.size(), 2);
     EXPECT_EQ(revealed.last(), first);
@@ -258,35 +257,35 @@ TEST_F(Downloads, ShowInFolderCopiesIntoDownloadsOnceWhileTheCopyExists)
     // The user deleted the copy and another file took its name.
     ASSERT_TRUE(QFile::remove(first));
     writeFile(first, "someone else's");
-    EXPECT_EQ(runTask(downloads->showInFolder(photo(QStringLiteral("/uploads/other.jpg")))), std::nullopt);
+    EXPECT_TRUE(runTask(downloads->showInFolder(photo(QStringLiteral("/uploads/other.jpg")))));
     EXPECT_EQ(revealed.last(), downloadsFile(QStringLiteral("VAMO_2024-03-05_14-30 (1).jpg")));
     EXPECT_EQ(contents(first), "someone else's");
 
     // The user's own file not yet sent is shown where it lies.
     ViewerItem own = photo();
     own.localFile = files.path;
-    EXPECT_EQ(runTask(downloads->showInFolder(own)), std::nullopt);
+    EXPECT_TRUE(runTask(downloads->showInFolder(own)));
     EXPECT_EQ(revealed.last(), files.path);
 
     revealWorks = false;
-    EXPECT_EQ(runTask(downloads->showInFolder(own)), u"Не удалось открыть папку с файлом."_qs);
+    EXPECT_FALSE(runTask(downloads->showInFolder(own)));
     files.error = MediaFileError(MediaFileError::Case::network);
-    EXPECT_EQ(runTask(downloads->showInFolder(photo(QStringLiteral("/uploads/third.jpg")))),
-              u"Не удалось подготовить файл. Не удалось загрузить файл. Проверьте подключение к интернету."_qs);
+    revealWorks = true;
+    EXPECT_FALSE(runTask(downloads->showInFolder(photo(QStringLiteral("/uploads/third.jpg")))));
 }
 
 TEST_F(Downloads, CopyPutsThePictureOnTheClipboard)
 {
     files.picture = QImage(8, 6, QImage::Format_RGB32);
     files.picture.fill(Qt::green);
-    EXPECT_EQ(runTask(downloads->copy(photo())), std::nullopt);
+    EXPECT_TRUE(runTask(downloads->copy(photo())));
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(8, 6));
     EXPECT_EQ(QGuiApplication::clipboard()->image().pixelColor(0, 0), QColor(Qt::green));
 
     files.picture = QImage();
-    EXPECT_EQ(runTask(downloads->copy(photo())), u"Не удалось скопировать: файл не открывается как изображение."_qs);
+    EXPECT_FALSE(runTask(downloads->copy(photo())));
     files.error = MediaFileError(MediaFileError::Case::refusedAddress);
-    EXPECT_TRUE(runTask(downloads->copy(photo()))->startsWith(u"Не удалось скопировать. Этот файл не загружается"_qs));
+    EXPECT_FALSE(runTask(downloads->copy(photo())));
 }
 
 } // namespace qelt

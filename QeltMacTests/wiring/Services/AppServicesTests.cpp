@@ -1251,8 +1251,8 @@ TEST_F(AppServicesTest, TheMediaActionsOfAnAccountThatSignedOutWriteNothing)
 
     runTask(services->signOut());
     files.release();
-    EXPECT_EQ(runTask(std::move(saving)), std::nullopt);
-    EXPECT_EQ(runTask(std::move(copying)), std::nullopt);
+    EXPECT_TRUE(runTask(std::move(saving)));
+    EXPECT_TRUE(runTask(std::move(copying)));
     EXPECT_FALSE(runTask(std::move(opening)));
     EXPECT_FALSE(QFileInfo::exists(chosen));
     EXPECT_FALSE(QFileInfo::exists(downloadsFolder));
@@ -1262,7 +1262,7 @@ TEST_F(AppServicesTest, TheMediaActionsOfAnAccountThatSignedOutWriteNothing)
 
     ASSERT_TRUE(signIn());
     files.release();
-    EXPECT_EQ(runTask(downloads.saveAs(item, {})), std::nullopt);
+    EXPECT_TRUE(runTask(downloads.saveAs(item, {})));
     EXPECT_TRUE(QFileInfo::exists(chosen));
 }
 
