@@ -158,8 +158,8 @@ QCoro::Task<QString> ServerSettingsStore::commitStatusTtlHours(qint64 hours)
     }
     if (failure)
         co_return QStringLiteral("Не сохранилось: ") + errorText(failure);
-    // The lifetime the server kept, which is what the toast confirms.
-    co_return QStringLiteral("Статусы исчезают: ") + SettingsHub::statusTtlLabel(m_statusTtlHours);
+    // The toast confirms the user's choice; the picker shows what the server kept.
+    co_return QStringLiteral("Статусы исчезают: ") + SettingsHub::statusTtlLabel(hours);
 }
 
 QCoro::Task<std::optional<QString>> ServerSettingsStore::uploadHeritage(QString path)

@@ -189,7 +189,8 @@ TEST_F(ServerSettingsStoreTest, CommittingTheLifetimeAnswersTheToast)
     const std::vector<Case> cases{
         {"a week", 168, std::nullopt, QStringLiteral("Статусы исчезают: Неделя"), 168},
         {"never", 0, std::nullopt, QStringLiteral("Статусы исчезают: Не исчезают"), 0},
-        {"the server's value wins", 5, answer(200, R"({"hours": 48})"), QStringLiteral("Статусы исчезают: 2 дня"), 48},
+        {"the toast names the choice, the store the server's value", 5, answer(200, R"({"hours": 48})"),
+         QStringLiteral("Статусы исчезают: 5 ч"), 48},
         {"refused", 12, answer(400, R"({"message": "Недопустимое значение"})"),
          QStringLiteral("Не сохранилось: Недопустимое значение"), 48},
         {"refused without a message", 12, answer(502, {}), QStringLiteral("Не сохранилось: ") + networkText, 48},

@@ -1,4 +1,5 @@
 #include "Contacts/ContactAlias080.h"
+#include "Contacts/ContactAliasReadiness080.h"
 #include "Contacts/ContactMatch.h"
 #include "Contacts/ContactPhone.h"
 
@@ -171,4 +172,36 @@ TEST(ContactAliasValuesTest, SnapshotAndSourceStateJSON)
     };
     for (const Case& c : states)
         EXPECT_EQ(refusal([&] { state(c.json); }), c.refused) << c.json;
+}
+
+TEST(ContactAliasReadinessTest, MadeOnlyForSchemaOneWithTwoTextsKeptAsGiven)
+{
+    struct Case {
+        const char* name;
+        qint64 schema;
+        QString acknowledgment;
+        QString proof;
+        bool made;
+    };
+    const std::vector<Case> cases{
+        {"plain", 1, "ack", "proof", true},
+        {"spaces around the letters", 1, " ack ", "proof", true},
+        {"schema 2", 2, "ack", "proof", false},
+        {"schema 0", 0, "ack", "proof", false},
+        {"acknowledgment of spaces and line breaks", 1, " \n\t ", "proof", false},
+        {"empty proof", 1, "ack", "", false},
+        {"proof of a no-break space", 1, "ack", QString(QChar(0x00A0)), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto readiness = ContactAliasReadiness080::make(c.schema, c.acknowledgment, c.proof);
+        ASSERT_EQ(readiness.has_value(), c.made);
+        if (readiness) {
+            EXPECT_EQ(readiness->contractAcknowledgment, c.acknowledgment);
+            EXPECT_EQ(readiness->deployedContractProof, c.proof);
+        }
+    }
+    // Texts that differ only by surrounding spaces are two switch states.
+    EXPECT_NE(ContactAliasReadiness080::make(1, "ack", "proof"), ContactAliasReadiness080::make(1, " ack", "proof"));
+    EXPECT_EQ(ContactAliasReadiness080::make(1, "ack", "proof"), ContactAliasReadiness080::make(1, "ack", "proof"));
 }
