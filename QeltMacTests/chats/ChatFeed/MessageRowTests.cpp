@@ -143,7 +143,7 @@ TEST(MessageRowRules, SearchMarksEveryNonOverlappingMatch)
 
 TEST(MessageRowRules, AQueryOfMarksAloneMarksNothing)
 {
-    // Two combining accents pass the length test but fold to nothing.
+    // Combining accents alone: one character as the user sees it, and nothing once folded.
     EXPECT_TRUE(MessageRowRules::searchMatches(u"текст"_qs, u"\u0301\u0301"_qs).isEmpty());
 }
 
