@@ -101,4 +101,15 @@ QString firstCharacters(const QString& text, qsizetype count)
     return text;
 }
 
+qsizetype characterCount(const QString& text)
+{
+    if (text.isEmpty())
+        return 0;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
 } // namespace qelt::ChatRecordText

@@ -20,6 +20,8 @@ QString trimmedSpacesAndTabs(const QString& text);
 // The first `count` characters as the user sees them (extended grapheme clusters:
 // an emoji with its modifiers counts once); the text itself when it is not longer.
 QString firstCharacters(const QString& text, qsizetype count);
+// How many characters the user sees in the text, counted as firstCharacters counts them.
+qsizetype characterCount(const QString& text);
 
 // The scalar that starts at index, and how many code units it takes; a lone surrogate
 // stands for itself.

@@ -6,6 +6,7 @@
 #include "CallViews/CallViewColors.h"
 #include "CallViews/LinkStripView.h"
 #include "CallViews/StatusWithStrip.h"
+#include "Chats/ChatRecordText.h"
 #include "ViewKit/KitAccessible.h"
 #include "ViewKit/TextShadow.h"
 #include "ViewKit/ViewTheme.h"
@@ -156,7 +157,7 @@ int CallScreenHeader::statusLines(const QString& status, bool error)
 {
     if (error)
         return 2;
-    return status.size() < 25 ? 1 : 2;
+    return ChatRecordText::characterCount(status) < 25 ? 1 : 2;
 }
 
 void CallScreenHeader::refresh()

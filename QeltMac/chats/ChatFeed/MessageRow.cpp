@@ -3,6 +3,7 @@
 #include "ChatCompanions/EmojiOnly.h"
 #include "ChatFeed/DeliveryTicks.h"
 #include "ChatInfo/ChatLinks.h"
+#include "Chats/ChatRecordText.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
@@ -121,7 +122,8 @@ QList<QPair<qsizetype, qsizetype>> searchMatches(const QString& text, const QStr
 {
     QList<QPair<qsizetype, qsizetype>> out;
     const QString q = query.trimmed();
-    if (q.size() < 2)
+    // Characters as the user sees them: one emoji is one, however many code units it takes.
+    if (ChatRecordText::characterCount(q) < 2)
         return out;
     const QString needle = fold(q).text;
     // A query of marks alone folds to nothing, which would match everywhere.

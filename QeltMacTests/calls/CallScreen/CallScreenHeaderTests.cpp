@@ -62,6 +62,13 @@ TEST(CallScreenHeader, AllowsTwoStatusLinesFrom25CharactersOrWithAnError)
             << row.length << " " << row.error;
 }
 
+TEST(CallScreenHeader, CountsTheStatusInCharactersAsTheUserSeesThem)
+{
+    // Each emoji takes two code units but is one character.
+    EXPECT_EQ(CallScreenHeader::statusLines(QStringLiteral("😀").repeated(24), false), 1);
+    EXPECT_EQ(CallScreenHeader::statusLines(QStringLiteral("😀").repeated(25), false), 2);
+}
+
 TEST(CallScreenHeader, ReadsTheStatusOfTheViewInTheErrorColourAndShadowsOverVideo)
 {
     FixedStageControls controls;

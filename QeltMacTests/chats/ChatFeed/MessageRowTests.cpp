@@ -132,6 +132,10 @@ TEST(MessageRowRules, SearchMarksEveryNonOverlappingMatch)
         {u"ааа"_qs, u"аа"_qs, {u"аа"_qs}},
         {u"😂 café"_qs, u"cafe"_qs, {u"café"_qs}},
         {u"нет совпадений"_qs, u"xyz"_qs, {}},
+        // One character as the user sees it, though it takes two code units.
+        {u"😀 и 😀"_qs, u"😀"_qs, {}},
+        {u"ёлка"_qs, u"е\u0308"_qs, {}},
+        {u"😀😀 и 😀"_qs, u"😀😀"_qs, {u"😀😀"_qs}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(marked(c.text, c.query), c.marks) << c.text.toStdString() << " / " << c.query.toStdString();
@@ -139,7 +143,7 @@ TEST(MessageRowRules, SearchMarksEveryNonOverlappingMatch)
 
 TEST(MessageRowRules, AQueryOfMarksAloneMarksNothing)
 {
-    // Two combining accents pass the length test but fold to nothing.
+    // Combining accents alone: one character as the user sees it, and nothing once folded.
     EXPECT_TRUE(MessageRowRules::searchMatches(u"текст"_qs, u"\u0301\u0301"_qs).isEmpty());
 }
 
