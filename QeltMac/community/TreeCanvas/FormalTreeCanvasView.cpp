@@ -83,8 +83,10 @@ FormalTreeCanvasView::FormalTreeCanvasView(QWidget* parent, TreeZoomClock* clock
     CanvasDisplayList& list = displayList();
     list.layers.resize(Layer::count);
     QPen elbow(Qt::black, FormalTreeLayout::parentLineWidth);
+    // Round ends, square elbows.
     elbow.setCapStyle(Qt::RoundCap);
-    elbow.setJoinStyle(Qt::RoundJoin);
+    elbow.setJoinStyle(Qt::MiterJoin);
+    elbow.setMiterLimit(10);
     list.layers[parents].pen = elbow;
     QPen spouse(Qt::black, FormalTreeLayout::spouseLineWidth);
     spouse.setCapStyle(Qt::FlatCap);

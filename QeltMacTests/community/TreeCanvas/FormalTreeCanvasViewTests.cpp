@@ -88,6 +88,10 @@ TEST(FormalTreeCanvasView, ParentLinesTakeThePrimaryColourAndSpouseLinesTheSecon
         const auto& layers = f.canvas.displayList().layers;
         EXPECT_EQ(layers[FormalTreeCanvasView::parents].pen.color(), kitColor(palette->primary.withAlpha(0.55)));
         EXPECT_EQ(layers[FormalTreeCanvasView::spouses].pen.color(), kitColor(palette->secondary.withAlpha(0.8)));
+        // Elbows end round and turn square; spouse lines end flat.
+        EXPECT_EQ(layers[FormalTreeCanvasView::parents].pen.capStyle(), Qt::RoundCap);
+        EXPECT_EQ(layers[FormalTreeCanvasView::parents].pen.joinStyle(), Qt::MiterJoin);
+        EXPECT_EQ(layers[FormalTreeCanvasView::spouses].pen.capStyle(), Qt::FlatCap);
     }
 }
 
