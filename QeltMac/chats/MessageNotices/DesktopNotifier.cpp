@@ -18,7 +18,6 @@
 #include "Notifications/NotificationSettingsPage.h"
 #include "Notifications/PortalNotifications.h"
 #include "Notifications/ReplyWindow.h"
-#include "Shell/TrayMenu.h"
 #include "Settings/UserDefaults.h"
 #include "SocketRouting/SocketEventRouter.h"
 #include "Support/SerialQueue.h"
@@ -146,8 +145,9 @@ DesktopNotifier::~DesktopNotifier() = default;
 
 MacNotifier::Prefs DesktopNotifier::prefs(const UserDefaults& defaults)
 {
-    return MacNotifier::Prefs{preference(defaults, notificationsKey, true), defaults.boolValue(TrayMenu::doNotDisturbKey),
-                              preference(defaults, previewKey, true)};
+    return MacNotifier::Prefs{preference(defaults, DesktopPrefs::notificationsKey, true),
+                              defaults.boolValue(DesktopPrefs::doNotDisturbKey),
+                              preference(defaults, DesktopPrefs::previewKey, true)};
 }
 
 bool DesktopNotifier::appActive() const

@@ -28,10 +28,6 @@ struct ChatSummary;
 class DesktopNotifier final : public QObject, public DesktopNotifierPort {
     Q_OBJECT
 public:
-    // The device preferences of notifications.
-    static inline const QString notificationsKey = QStringLiteral("desktop.notifications");
-    static inline const QString previewKey = QStringLiteral("desktop.notificationPreview");
-
     // The notification preferences the device keeps.
     static MacNotifier::Prefs prefs(const UserDefaults& defaults);
 

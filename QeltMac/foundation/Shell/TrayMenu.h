@@ -24,8 +24,6 @@ struct TrayMenuItem {
 
 namespace TrayMenu {
 inline constexpr int maxChats = 8;
-inline const QString menuBarIconKey = QStringLiteral("desktop.menuBarIcon");
-inline const QString doNotDisturbKey = QStringLiteral("desktop.doNotDisturb");
 
 std::vector<TrayMenuItem> items(const std::vector<ChatSummary>& chats, std::optional<qint64> badge, bool signedIn,
                                 bool doNotDisturb);
