@@ -145,7 +145,8 @@ std::unique_ptr<VoicePlayerPort> AppServices::makeVoicePlayer()
     if (!player)
         player = std::make_unique<PlaceholderVoicePlayer>();
     player->setMediaFiles(m_voiceFiles);
-    player->setCallActive([this] { return m_account && m_account->hasActiveCall(); });
+    // No call gate: the call center pauses voice as a call begins, and a message the user
+    // starts during the call is heard.
     player->subscribeListened(this, [this](const VoiceIdentity& voice) { reportVoiceListened(voice); });
     return player;
 }

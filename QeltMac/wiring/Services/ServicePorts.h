@@ -127,7 +127,8 @@ public:
     virtual FeedVoicePlayer* feedPlayer(const ChatRoute&, ChatPaneRoom&) { return nullptr; }
     // Where voice messages are read from; none stops what loads and reads nothing.
     virtual void setMediaFiles(MediaFiles*) {}
-    // Whether a call holds the sound now; playback never sounds over it.
+    // Whether a call holds the sound now; playback never sounds over it. The application
+    // hands none.
     virtual void setCallActive(std::function<bool()>) {}
 };
 

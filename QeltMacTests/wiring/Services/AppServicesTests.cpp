@@ -202,6 +202,8 @@ struct SpyVoice final : VoicePlayerPort {
     {
         *j << (files ? QStringLiteral("voice.files") : QStringLiteral("voice.files none"));
     }
+    void setCallActive(std::function<bool()> active) override { callActive = std::move(active); }
+    std::function<bool()> callActive;
 };
 struct SpyNotifier final : DesktopNotifierPort {
     Journal j;
@@ -325,6 +327,7 @@ protected:
         n.community = spy<SpyCommunity>(journal);
         n.makeVoicePlayer = [this]() -> std::unique_ptr<VoicePlayerPort> {
             auto voice = spy<SpyVoice>(journal);
+            voice_ = voice.get();
             voice->listened = voiceListened;
             voice->onSetAccount = onVoiceAccount;
             ++voicesMade;
@@ -411,6 +414,7 @@ protected:
     // The count of a list that holds the chats kept from the last run when it is made.
     std::optional<qint64> badgeAtStart;
     SpyCalls* calls = nullptr;
+    SpyVoice* voice_ = nullptr;
     SpyContacts* contacts = nullptr;
     SpyNotifier* notifier = nullptr;
     // The latest voice player's listened handler, and what runs as any player is told its account.
@@ -662,6 +666,17 @@ TEST_F(AppServicesTest, EachAccountPlaysWithItsOwnVoicePlayerWhichOutlivesItsSig
     EXPECT_EQ(voicesMade, 2);
     EXPECT_EQ(journal->count("voice.files"), 2);
     EXPECT_EQ(journal->count("voice.setAccount u1"), 2);
+}
+
+TEST_F(AppServicesTest, TheVoicePlayerIsNotKeptSilentByACall)
+{
+    // The call center pauses voice as a call begins; a message the user then starts is
+    // heard, so the player is handed no call gate of its own.
+    build();
+    startSignedOut();
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(voice_);
+    EXPECT_FALSE(voice_->callActive);
 }
 
 TEST_F(AppServicesTest, AListLoadStillRunningAtTheSignOutGoesNoFurther)
