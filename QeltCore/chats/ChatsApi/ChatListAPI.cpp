@@ -7,6 +7,7 @@
 #include "Chats/SystemAccount066.h"
 #include "Support/AwaitOnWorker.h"
 #include "Support/Error.h"
+#include "Support/SerialQueue.h"
 
 #include <memory>
 #include <utility>
@@ -31,6 +32,7 @@ struct LastListDecode {
     // Where the records, of one shape, hold their id: the last place it was found at.
     std::size_t oldIdAt = 0;
     std::size_t newIdAt = 0;
+    bool releaseAsked = false;
 
     // The record of the chat of the item's id that stood at `at` or anywhere else. A record
     // equal to a later one decodes as it does: which of a repeated id is found is all one.
@@ -68,8 +70,12 @@ QCoro::Task<std::vector<ChatSummary>> ChatListAPI::myChats(TaskContext ctx)
     const APIRequestSession session = m_frame.resolve(ctx);
     const JSONValue answer = co_await ChatListCache(m_frame).fetch(ctx.binding(session));
 
+    struct Decoded {
+        std::vector<ChatSummary> chats;
+        quint64 reused = 0;
+    };
     // The chats are decoded on the list's worker; the main thread only waits for them.
-    const auto decode = [answer, frame = &m_frame, before]() -> std::optional<std::vector<ChatSummary>> {
+    const auto decode = [answer, frame = &m_frame, before]() -> std::optional<Decoded> {
         const JSONArray* items = answer.array();
         if (!items)
             return std::nullopt;
@@ -84,8 +90,8 @@ QCoro::Task<std::vector<ChatSummary>> ChatListAPI::myChats(TaskContext ctx)
         }
         std::vector<LastListDecode::Chat> seen;
         seen.reserve(items->size());
-        std::vector<ChatSummary> decoded;
-        decoded.reserve(items->size());
+        Decoded decoded;
+        decoded.chats.reserve(items->size());
         for (const JSONValue& item : *items) {
             // A record taken from the last answer moves into this one's; a repeat of its
             // id then finds it taken (its record null, unlike any chat's) and decodes.
@@ -94,17 +100,22 @@ QCoro::Task<std::vector<ChatSummary>> ChatListAPI::myChats(TaskContext ctx)
             if (known && ChatSummary::readChangedMembers(known->chat, known->json, item)) {
                 chat = std::move(known->chat);
                 known->json = JSONValue();
+                ++decoded.reused;
             } else {
                 chat = ChatSummary::fromJSON(item);
             }
             if (!chat)
                 continue;
-            decoded.push_back(*chat);
+            decoded.chats.push_back(*chat);
             seen.emplace_back(item, std::move(*chat));
         }
         std::vector<LastListDecode::Chat> earlier = std::exchange(last.chats, std::move(seen));
         last.places.clear();
         last.placesMade = false;
+        // A whole list's records and summaries, kept for a refresh that may not come soon:
+        // a worker that idles lets them go, and the next answer decodes in full.
+        if (!std::exchange(last.releaseAsked, true))
+            SerialQueue::releaseWhenIdle([] { last = LastListDecode(); });
         // The last answer's records are let go by the next job of this worker, while the
         // list goes on to be stored, instead of before the list is handed back.
         ChatListCache::decoder().submit(
@@ -112,7 +123,7 @@ QCoro::Task<std::vector<ChatSummary>> ChatListAPI::myChats(TaskContext ctx)
         return decoded;
     };
     auto decoding = awaitOnWorker(ChatListCache::decoder(), decode);
-    std::optional<std::vector<ChatSummary>> decoded = co_await std::move(decoding);
+    std::optional<Decoded> decoded = co_await std::move(decoding);
     // Cancelled while it decoded: its owner, and with it the frame, may be gone.
     if (ctx.isCancelled())
         throw CancellationError();
@@ -121,7 +132,8 @@ QCoro::Task<std::vector<ChatSummary>> ChatListAPI::myChats(TaskContext ctx)
     std::vector<ChatSummary> chats;
     if (decoded) {
         ++m_frame.m_listDecodes;
-        chats = std::move(*decoded);
+        m_frame.m_listRecordsReused += decoded->reused;
+        chats = std::move(decoded->chats);
     }
 
     if (m_frame.api().cache().scope() == before) {

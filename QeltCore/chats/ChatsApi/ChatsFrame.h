@@ -78,6 +78,8 @@ public:
     // How many times a whole chat list (the server's answer or the remembered one) was
     // decoded into summaries (on the list's decoder) for this frame.
     quint64 listDecodes() const { return m_listDecodes; }
+    // How many of those summaries were taken from the list decoded before, unchanged.
+    quint64 listRecordsReused() const { return m_listRecordsReused; }
 
     void setSentMediaHandler(SentMediaHandler handler) { m_sentMedia = std::move(handler); }
     void setScopedSentMediaHandler084(ScopedSentMediaHandler084 handler) { m_scopedSentMedia084 = std::move(handler); }
@@ -161,6 +163,7 @@ private:
     // The chats whose latest known summary refuses writes (read-only or the system account's).
     QSet<QString> m_refusingChats;
     quint64 m_listDecodes = 0;
+    quint64 m_listRecordsReused = 0;
     QHash<QString, QString> m_forwardIds;
     UploadProgress& m_progress;
     SentMediaHandler m_sentMedia;

@@ -226,6 +226,8 @@ int Database::logGrew(void* self, sqlite3*, const char*, int pages)
     return SQLITE_OK;
 }
 
+void Database::releaseCachedPages() { sqlite3_db_release_memory(m_db); }
+
 void Database::checkpointIfDue()
 {
     if (m_logPages < checkpointPages || inTransaction())

@@ -231,6 +231,8 @@ public:
     // readers or writers (a passive checkpoint). Outside a transaction only.
     void checkpointIfDue();
     static constexpr int checkpointPages = 1000;
+    // Hands back the page cache's unused pages; the next reads take them from the file.
+    void releaseCachedPages();
 
 private:
     friend class Statement;

@@ -79,6 +79,14 @@ void DatabaseQueue::afterJob()
 {
     if (!m_db)
         return;
+    // The pages a start read stay in the connection's cache for the session: a worker
+    // that idles hands them back (the worker ends before the connection does).
+    if (!std::exchange(m_releaseAsked, true))
+        SerialQueue::releaseWhenIdle([this] {
+            m_releaseAsked = false;
+            if (m_db)
+                m_db->releaseCachedPages();
+        });
     const QSet<QString> changed = m_db->takeCommittedChanges();
     if (changed.isEmpty())
         return;

@@ -205,6 +205,8 @@ public:
 
     // Waits until every access submitted so far has run (tests and shutdown).
     void drain() { m_worker.drain(); }
+    // How long the worker waits with no job before it hands back the connection's unused pages (tests).
+    void setIdleTime(std::chrono::milliseconds idle) { m_worker.setIdleTime(idle); }
 
     // How many awaited accesses were handed to the worker so far: each one is a trip
     // from the caller's thread to the worker and back.
@@ -267,6 +269,7 @@ private:
     // Touched on the worker only.
     std::unique_ptr<Database> m_db;
     std::vector<std::shared_ptr<Observation::State>> m_observations;
+    bool m_releaseAsked = false;
     std::atomic<quint64> m_roundTrips{0};
     // Last, so that it is destroyed first: its destructor runs the jobs still queued
     // while everything above is alive.

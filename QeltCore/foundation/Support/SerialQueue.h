@@ -64,8 +64,12 @@ public:
     // hold what their first jobs made for the whole session.
     static void releaseWhenIdle(std::function<void()> release);
     static constexpr std::chrono::milliseconds defaultIdleTime{3000};
-    // Before the first job (tests).
-    void setIdleTime(std::chrono::milliseconds idle) { m_idleTime = idle; }
+    // The worker's next wait takes it (tests).
+    void setIdleTime(std::chrono::milliseconds idle)
+    {
+        std::lock_guard lock(m_mutex);
+        m_idleTime = idle;
+    }
 
 private:
     void startThread();

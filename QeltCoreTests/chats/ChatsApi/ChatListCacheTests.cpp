@@ -259,3 +259,41 @@ TEST_F(ChatListDecodeTest, TheStoredListIsTheAnswersTextUnlessAFlagWasTrimmed)
         EXPECT_EQ(relaunched.read(ChatListCache::key), std::optional<JSONValue>(stored));
     }
 }
+
+// The records kept for the next answer serve a refresh that follows soon; once the
+// decoder idles they are let go, and the next answer decodes in full, to the same chats.
+TEST_F(ChatListDecodeTest, TheKeptRecordsAreLetGoWhenTheDecoderIdles)
+{
+    SerialQueue& decoder = ChatListCache::decoder();
+    decoder.setIdleTime(std::chrono::milliseconds(20));
+    struct Restore {
+        SerialQueue& queue;
+        ~Restore() { queue.setIdleTime(SerialQueue::defaultIdleTime); }
+    } restore{decoder};
+
+    const JSONArray items = {
+        JSONValue::object({{QStringLiteral("id"), "a"}, {QStringLiteral("title"), "Семья"}}),
+        JSONValue::object({{QStringLiteral("id"), "b"}, {QStringLiteral("title"), "Работа"}, {QStringLiteral("unread"), 3}}),
+    };
+    exchange->body = JSONValue(items).encoded();
+    std::vector<ChatSummary> alone;
+    for (const JSONValue& item : items)
+        alone.push_back(*ChatSummary::fromJSON(item));
+
+    EXPECT_EQ(runTask(chats.list.myChats()), alone);
+    const quint64 first = chats.frame.listRecordsReused();
+    EXPECT_EQ(runTask(chats.list.myChats()), alone);
+    EXPECT_EQ(chats.frame.listRecordsReused(), first + 2);
+
+    // Each round leaves the decoder longer than its idle time before the next answer.
+    bool decodedInFull = false;
+    for (int round = 0; round < 100 && !decodedInFull; ++round) {
+        QEventLoop loop;
+        QTimer::singleShot(100, &loop, &QEventLoop::quit);
+        loop.exec();
+        const quint64 before = chats.frame.listRecordsReused();
+        EXPECT_EQ(runTask(chats.list.myChats()), alone);
+        decodedInFull = chats.frame.listRecordsReused() == before;
+    }
+    EXPECT_TRUE(decodedInFull);
+}

@@ -9,6 +9,7 @@
 #include <QtCore/QThread>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <future>
@@ -805,4 +806,46 @@ TEST(DatabaseCheckpoints, AQueueCheckpointsAfterItsAccesses)
     EXPECT_GT(sizeOf(path), 1000 * 12000);
     const qint64 rows = runTask(queue->read([](Database& db) { return *db.scalarInt64(QStringLiteral("SELECT count(*) FROM t")); }));
     EXPECT_EQ(rows, 1200);
+}
+
+// The pages a read brought into the connection's cache are handed back once the worker
+// idles; what the table holds reads the same afterwards.
+TEST(DatabaseCheckpoints, AnIdleQueueHandsBackItsCachedPages)
+{
+    QTemporaryDir dir;
+    auto queue = DatabaseQueue::make(QStringLiteral("idle"));
+    queue->setIdleTime(std::chrono::milliseconds(20));
+    runTask(queue->run([q = queue.get(), path = dir.filePath(QStringLiteral("q.sqlite"))] {
+        q->install(logged(path, false));
+    }));
+    runTask(queue->write([](Database& db) {
+        for (int i = 0; i < 100; ++i)
+            insertPages(db, i);
+    }));
+    const auto readAll = [&queue] {
+        return runTask(queue->read([](Database& db) {
+            const qint64 bytes = *db.scalarInt64(QStringLiteral("SELECT sum(length(b)) FROM t"));
+            int cached = 0;
+            int highest = 0;
+            sqlite3_db_status(db.handle(), SQLITE_DBSTATUS_CACHE_USED, &cached, &highest, 0);
+            return std::pair(bytes, cached);
+        }));
+    };
+    const auto [bytes, cached] = readAll();
+    EXPECT_EQ(bytes, 100 * 12000);
+    ASSERT_GT(cached, 1'000'000);
+
+    // Each round leaves the worker longer than its idle time before the next read.
+    int cachedAfter = cached;
+    for (int round = 0; round < 100 && cachedAfter > cached / 2; ++round) {
+        QThread::msleep(100);
+        cachedAfter = runTask(queue->access([](Database& db) {
+            int now = 0;
+            int highest = 0;
+            sqlite3_db_status(db.handle(), SQLITE_DBSTATUS_CACHE_USED, &now, &highest, 0);
+            return now;
+        }));
+    }
+    EXPECT_LT(cachedAfter, cached / 2);
+    EXPECT_EQ(readAll().first, 100 * 12000);
 }
