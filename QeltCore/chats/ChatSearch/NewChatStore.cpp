@@ -9,6 +9,7 @@
 #include "ChatsApi/ChatMembershipAPI093.h"
 #include "ChatsApi/ChatsAPI.h"
 #include "Support/Error.h"
+#include "Values/Trimming.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QStringList>
@@ -159,18 +160,18 @@ void NewChatStore::setSelected(std::vector<UserSearchResult> people)
 
 void NewChatStore::queryChanged(const QString& text)
 {
-    const QString trimmed = text.trimmed();
+    const QString query = trimmed(text);
     ++m_request;
     m_searchCancel.cancel();
     m_searchCancel = CancelToken();
-    if (trimmed.size() < 2) {
+    if (query.size() < 2) {
         if (!m_results.empty())
             setResults({});
         setSearching(false);
         return;
     }
     setSearching(true);
-    runSearch(m_request, trimmed, m_searchCancel);
+    runSearch(m_request, query, m_searchCancel);
 }
 
 QCoro::Task<void> NewChatStore::runSearch(quint64 request, QString text, CancelToken cancel)
@@ -241,21 +242,14 @@ void NewChatStore::remove(const QString& id)
 
 QString NewChatStore::creationTitle() const
 {
-    const QString own = m_title.trimmed();
+    const QString own = trimmed(m_title);
     if (!own.isEmpty())
         return own;
-    // Each chosen person by first name; one without a first name by full name or
-    // login, so that no part of the generated title is blank.
+    // The chosen people's first names as the server keeps them; one without a first
+    // name still holds its place in the list.
     QStringList names;
-    for (const UserSearchResult& person : m_selected) {
-        QString name = person.firstName.value_or(QString()).trimmed();
-        if (name.isEmpty())
-            name = person.fullName();
-        if (name.isEmpty())
-            name = person.login.value_or(QString()).trimmed();
-        if (!name.isEmpty())
-            names.append(name);
-    }
+    for (const UserSearchResult& person : m_selected)
+        names.append(person.firstName.value_or(QString()));
     return names.join(QStringLiteral(", "));
 }
 
