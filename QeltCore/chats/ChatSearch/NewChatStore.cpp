@@ -245,11 +245,18 @@ QString NewChatStore::creationTitle() const
     const QString own = trimmed(m_title);
     if (!own.isEmpty())
         return own;
-    // The chosen people's first names as the server keeps them; one without a first
-    // name still holds its place in the list.
+    // Each chosen person by first name; one without a first name by full name or
+    // login, so that no part of the generated title is blank.
     QStringList names;
-    for (const UserSearchResult& person : m_selected)
-        names.append(person.firstName.value_or(QString()));
+    for (const UserSearchResult& person : m_selected) {
+        QString name = trimmed(person.firstName.value_or(QString()));
+        if (name.isEmpty())
+            name = person.fullName();
+        if (name.isEmpty())
+            name = trimmed(person.login.value_or(QString()));
+        if (!name.isEmpty())
+            names.append(name);
+    }
     return names.join(QStringLiteral(", "));
 }
 

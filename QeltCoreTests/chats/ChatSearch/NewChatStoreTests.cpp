@@ -327,18 +327,20 @@ TEST_F(NewChatStoreTest, ASearchAnsweredAfterASignOutLeavesTheResults)
     EXPECT_EQ(store.results()[0].id, u"u5"_qs);
 }
 
-TEST_F(NewChatStoreTest, AGeneratedTitleIsTheFirstNamesInTheOrderPicked)
+TEST_F(NewChatStoreTest, AGeneratedTitleNeverHasABlankPart)
 {
     NewChatStore store(false, *client, *chats);
+    UserSearchResult loginOnly = someone(u"u4"_qs);
+    loginOnly.login = u"vera"_qs;
     UserSearchResult surnameOnly = someone(u"u3"_qs);
     surnameOnly.lastName = u"Петров"_qs;
-    surnameOnly.login = u"petrov"_qs;
     store.toggle(someone(u"u2"_qs, u"Анна"_qs));
     store.toggle(surnameOnly);
-    // One without a first name keeps its empty place.
-    EXPECT_EQ(store.creationTitle(), u"Анна, "_qs);
+    store.toggle(loginOnly);
+    EXPECT_EQ(store.creationTitle(), u"Анна, Петров, vera"_qs);
+    // A typed title of blanks alone, a byte-order mark among them, is no title.
     store.setTitle(u"\uFEFF  "_qs);
-    EXPECT_EQ(store.creationTitle(), u"Анна, "_qs);
+    EXPECT_EQ(store.creationTitle(), u"Анна, Петров, vera"_qs);
     store.setTitle(u"  Дача  "_qs);
     EXPECT_EQ(store.creationTitle(), u"Дача"_qs);
 }
