@@ -158,8 +158,8 @@ QWidget* page(Fixture& f, SettingsPage page, PaneNavigator& navigator)
     case SettingsPage::security: {
         DeleteAccountView::Links links;
         links.links = [&f] { return f.offline.legal.links(); };
-        links.deleteAccount = []() -> QCoro::Task<AuthSession::DeleteAccountOutcome> {
-            co_return AuthSession::DeleteAccountOutcome::notSupported();
+        links.deleteAccount = [](QObject*, std::function<void(AuthSession::DeleteAccountOutcome)> answered) {
+            answered(AuthSession::DeleteAccountOutcome::notSupported());
         };
         auto* content = new HubPage(520 + 48);
         content->addBlock(new DeleteAccountView(std::move(links)));
@@ -202,7 +202,7 @@ SettingsHubLinks links(Fixture& f, bool admin)
     l.page = [&f](SettingsPage p, PaneNavigator& navigator) { return page(f, p, navigator); };
     l.openChat = [](const ChatRoute&) {};
     l.openURL = [](const QUrl&) { return true; };
-    l.logout = []() -> QCoro::Task<void> { co_return; };
+    l.logout = [](QObject*, std::function<void()> done) { done(); };
     l.follow = [](QObject*, std::function<void()>) {};
     l.version = QStringLiteral("1.0.0");
     l.build = QStringLiteral("1");

@@ -350,6 +350,17 @@ QCoro::Task<bool> AuthSession::login(QString identifier, QString password)
     co_return true;
 }
 
+void AuthSession::requestLogin(QString identifier, QString password)
+{
+    auto run = [](QPointer<AuthSession> self, QString identifier, QString password) -> QCoro::Task<void> {
+        auto signingIn = self->login(std::move(identifier), std::move(password));
+        const bool signedIn = co_await std::move(signingIn);
+        if (self)
+            Q_EMIT self->loginAnswered(signedIn);
+    };
+    run(QPointer<AuthSession>(this), std::move(identifier), std::move(password));
+}
+
 // MARK: - Sign-out
 
 QCoro::Task<std::optional<AuthSession::Leaving>> AuthSession::beginLogout()

@@ -96,6 +96,8 @@ public:
     // True when signed in. Never throws; a failure leaves its user text in `error`
     // (none when cancelled or when the account is banned: then `endNotice` is banned).
     QCoro::Task<bool> login(QString identifier, QString password);
+    // The same sign-in for a screen: returns at once, and `loginAnswered` tells its end.
+    void requestLogin(QString identifier, QString password);
     // A sign-out's steps, for whoever runs one (the application runs its own steps in
     // between: the device's unregistration while the tokens are still stored, the wipe
     // once they are gone). The session calls nothing of its caller.
@@ -155,6 +157,8 @@ Q_SIGNALS:
     void userChanged();
     void loadingChanged(bool loading);
     void errorChanged();
+    // Once for each requestLogin(): whether it signed in (`error` holds a failure's text).
+    void loginAnswered(bool signedIn);
     void endNoticeChanged();
     // The signed-in user is about to change or go other than by a sign-out begun with
     // beginLogout(): the server ended the sign-in (told before its tokens go, while the

@@ -27,6 +27,8 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
+#include <utility>
+
 QT_BEGIN_NAMESPACE
 // The blur of Qt's own drop shadow effect, which QtWidgets exports: the cached shadow
 // looks as the effect drew it.
@@ -303,6 +305,12 @@ PasswordLoginForm::PasswordLoginForm(AuthSession& auth, std::function<void()> sw
     connect(m_identifier, &QLineEdit::returnPressed, m_password, [this] { m_password->setFocus(); });
     connect(m_password, &QLineEdit::returnPressed, this, &PasswordLoginForm::submit);
     connect(&auth, &AuthSession::loadingChanged, m_signIn, &PrimaryButton::setLoading);
+    // Only the form that asked tells the failure; a form that went away hears nothing.
+    connect(&auth, &AuthSession::loginAnswered, this, [this](bool signedIn) {
+        if (!std::exchange(m_signingIn, false) || signedIn)
+            return;
+        m_toast->setMessage(m_auth.error().value_or(kFailed));
+    });
     m_signIn->setLoading(auth.loading());
     m_toast = new Toast(this);
 }
@@ -347,14 +355,8 @@ void PasswordLoginForm::submit()
         return;
     if (m_auth.loading())
         return;
-    auto run = [](QPointer<PasswordLoginForm> self, AuthSession& auth, QString identifier,
-                  QString password) -> QCoro::Task<void> {
-        const bool signedIn = co_await auth.login(std::move(identifier), std::move(password));
-        // A form that went away meanwhile shows nothing.
-        if (!signedIn && self)
-            self->m_toast->setMessage(auth.error().value_or(kFailed));
-    };
-    run(QPointer<PasswordLoginForm>(this), m_auth, trimmed(m_identifier->text()), m_password->text());
+    m_signingIn = true;
+    m_auth.requestLogin(trimmed(m_identifier->text()), m_password->text());
 }
 
 // MARK: - QR panel

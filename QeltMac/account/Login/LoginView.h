@@ -11,7 +11,6 @@
 
 #include <QtGui/QImage>
 #include <QtWidgets/QWidget>
-#include <QCoro/QCoroTask>
 
 #include <memory>
 
@@ -69,6 +68,7 @@ private:
     QPushButton* m_qr = nullptr;
     Toast* m_toast = nullptr;
     bool m_focused = false;
+    bool m_signingIn = false;
 };
 
 class QRLoginPanel final : public QWidget {

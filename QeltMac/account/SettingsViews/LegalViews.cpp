@@ -1,7 +1,6 @@
 #include "SettingsViews/LegalViews.h"
 
 #include "Account/LegalTexts.h"
-#include "Support/SharedTask.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/SymbolMark.h"
 #include "ViewKit/ViewTheme.h"
@@ -181,18 +180,16 @@ void DeleteAccountView::submit()
     m_failure.reset();
     m_unsupported = false;
     refresh();
-    QPointer<DeleteAccountView> self = this;
-    startDetached([self, remove = m_links.deleteAccount]() -> QCoro::Task<void> {
-        const AuthSession::DeleteAccountOutcome outcome = co_await remove();
+    m_links.deleteAccount(this, [this](const AuthSession::DeleteAccountOutcome& outcome) {
         // Deleted: the signed-in content goes, and this view with it; until then it stays busy.
-        if (!self || outcome.as<AuthSession::DeleteAccountOutcome::Deleted>())
-            co_return;
-        self->m_deleting = false;
+        if (outcome.as<AuthSession::DeleteAccountOutcome::Deleted>())
+            return;
+        m_deleting = false;
         if (outcome.as<AuthSession::DeleteAccountOutcome::NotSupported>())
-            self->m_unsupported = true;
+            m_unsupported = true;
         else if (const auto* failed = outcome.as<AuthSession::DeleteAccountOutcome::Failed>())
-            self->m_failure = failed->text;
-        self->refresh();
+            m_failure = failed->text;
+        refresh();
     });
 }
 

@@ -6,7 +6,6 @@
 #include "Account/AuthSession.h"
 #include "Account/LegalMeta.h"
 
-#include <QCoro/QCoroTask>
 #include <QtCore/QUrl>
 #include <QtWidgets/QWidget>
 
@@ -53,7 +52,9 @@ class DeleteAccountView final : public QWidget {
 public:
     struct Links {
         std::function<LegalLinks()> links;
-        std::function<QCoro::Task<AuthSession::DeleteAccountOutcome>()> deleteAccount;
+        // Starts the deletion and returns at once; `answered` tells its outcome while `context` lives.
+        std::function<void(QObject* context, std::function<void(AuthSession::DeleteAccountOutcome)> answered)>
+            deleteAccount;
         std::function<void(const QUrl&)> open;
     };
 

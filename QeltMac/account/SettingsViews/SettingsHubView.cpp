@@ -8,7 +8,6 @@
 #include "PaneNavigation/PaneNavigator.h"
 #include "PaneNavigation/PaneStack.h"
 #include "Shell/ThemePort.h"
-#include "Support/SharedTask.h"
 #include "Text/RussianPlural.h"
 #include "ViewKit/HubKit.h"
 #include "ViewKit/IconButton.h"
@@ -761,14 +760,10 @@ void SettingsHubView::logout()
         return;
     m_loggingOut = true;
     refresh();
-    QPointer<SettingsHubView> self = this;
-    startDetached([self, logout = m_links.logout]() -> QCoro::Task<void> {
-        co_await logout();
-        // The hub may be gone with the signed-out window by now.
-        if (self) {
-            self->m_loggingOut = false;
-            self->refresh();
-        }
+    // The hub may be gone with the signed-out window by then: the context drops the answer.
+    m_links.logout(this, [this] {
+        m_loggingOut = false;
+        refresh();
     });
 }
 

@@ -16,7 +16,6 @@
 #include "Chats/ChatSummary.h"
 #include "Presentation/NetStatus.h"
 
-#include <QCoro/QCoroTask>
 #include <QtCore/QPointer>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QMessageBox>
@@ -57,7 +56,9 @@ struct SettingsHubLinks {
     std::function<void(const ChatRoute& route)> openChat;
     // False when nothing on the computer took the address (no browser, say).
     std::function<bool(const QUrl& url)> openURL;
-    std::function<QCoro::Task<void>()> logout;
+    // Starts the sign-out and returns at once; `done` runs once it has run to its end,
+    // while `context` lives.
+    std::function<void(QObject* context, std::function<void()> done)> logout;
     // Calls `changed` after each change of the session, the chat list, the complaints or
     // the connection, for as long as `context` lives.
     std::function<void(QObject* context, std::function<void()> changed)> follow;

@@ -224,6 +224,29 @@ QCoro::Task<int> MediaDownloads::write(QString source, QString destination, bool
     co_return error;
 }
 
+void MediaDownloads::start(Action action, ViewerItem item, QPointer<QWidget> window, QObject* context,
+                           std::function<void(bool done)> answered)
+{
+    auto run = [](QPointer<MediaDownloads> self, Action action, ViewerItem item, QPointer<QWidget> window,
+                  QPointer<QObject> context, std::function<void(bool)> answered) -> QCoro::Task<void> {
+        bool done = false;
+        if (action == Action::copy) {
+            auto copying = self->copy(std::move(item));
+            done = co_await std::move(copying);
+        } else if (action == Action::saveAs) {
+            auto saving = self->saveAs(std::move(item), std::move(window));
+            done = co_await std::move(saving);
+        } else {
+            auto revealing = self->showInFolder(std::move(item));
+            done = co_await std::move(revealing);
+        }
+        if (context && answered)
+            answered(done);
+    };
+    run(QPointer<MediaDownloads>(this), action, std::move(item), std::move(window), QPointer<QObject>(context),
+        std::move(answered));
+}
+
 QCoro::Task<bool> MediaDownloads::copy(ViewerItem item)
 {
     QPointer<MediaDownloads> self(this);

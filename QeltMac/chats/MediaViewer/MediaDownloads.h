@@ -61,6 +61,12 @@ public:
     QCoro::Task<bool> saveAs(ViewerItem item, QPointer<QWidget> window);
     QCoro::Task<bool> showInFolder(ViewerItem item);
 
+    enum class Action { copy, saveAs, showInFolder };
+    // One of the three for a screen: returns at once; `answered` hears what it answered,
+    // only while `context` lives. The action runs to its end either way.
+    void start(Action action, ViewerItem item, QPointer<QWidget> window, QObject* context,
+               std::function<void(bool done)> answered);
+
     // The signed-in account's scope: once it is gone, actions still fetching for it
     // write nothing.
     void followAccount(AccountLifetime account) { m_account = std::move(account); }

@@ -12,6 +12,8 @@
 #include "VideoKit/VideoSurface.h"
 #include "MediaViewer/ZoomImageView.h"
 #include "MediaViewer/ViewerButton.h"
+#include "MediaViewer/MediaFavoriteMarks.h"
+#include "MediaViewer/ShownMediaLoader.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/Toast.h"
@@ -43,8 +45,6 @@ namespace {
 // The bar is 52 high; the media start 56 down, below it, and end 56 up under a caption, else 12.
 constexpr int topBarHeight = 52, mediaTop = 56, arrowSide = 44, arrowInset = 14, controlsHeight = 44;
 constexpr int captionedBottom = 56, plainBottom = 12, captionLines = 3, fadeMs = 150;
-
-enum FileAction { copyAction, saveAction, revealAction };
 
 const QString copyText = QStringLiteral("Скопировать");
 const QString saveText = QStringLiteral("Сохранить как…");
@@ -101,7 +101,8 @@ MediaViewerView::MediaViewerView(ViewerState& state, MediaFiles& files, std::fun
     , m_files(files)
     , m_close(std::move(close))
     , m_zone(std::move(zone))
-    , m_favorites(std::move(favorites))
+    , m_favorites(new MediaFavoriteMarks(state, std::move(favorites), this))
+    , m_loader(new ShownMediaLoader(files, this))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     // Another application in front pauses a playing video, as hiding the window does.
@@ -157,7 +158,7 @@ MediaViewerView::MediaViewerView(ViewerState& state, MediaFiles& files, std::fun
     bar->addWidget(m_favorite);
     connect(m_favorite, &QAbstractButton::clicked, this, [this] {
         if (const ViewerItem* item = m_state.current(); item && item->message)
-            toggleFavorite(item->message->id);
+            m_favorites->toggle(item->message->id);
     });
     m_showInChat = new ViewerButton(QStringLiteral("text.bubble"), ChatGallery::Texts::showInChat, 15, false, m_topBar);
     bar->addWidget(m_showInChat);
@@ -237,11 +238,34 @@ MediaViewerView::MediaViewerView(ViewerState& state, MediaFiles& files, std::fun
             m_state.setToast(std::nullopt);
     });
     connect(&m_state, &ViewerState::favoriteIDsChanged, this, &MediaViewerView::refreshFavorite);
-    // Other screens star media too.
-    if (m_favorites.changes) {
-        connect(m_favorites.changes, &MediaFavoritesNotifier::mediaFavoritesChanged, this,
-                [this] { reloadFavorites(); });
-    }
+    connect(m_loader, &ShownMediaLoader::previewLoaded, this, &MediaViewerView::showPreview);
+    connect(m_loader, &ShownMediaLoader::pictureLoaded, this, [this](quint64 ticket, const QImage& picture) {
+        if (ticket != m_shownRevision)
+            return;
+        m_shows = Shows::picture;
+        m_picture->setImage(picture);
+        place();
+    });
+    connect(m_loader, &ShownMediaLoader::videoLoaded, this, [this](quint64 ticket, const QString& path) {
+        if (ticket != m_shownRevision)
+            return;
+        m_shows = Shows::video;
+        ensurePlayer()->setSource(QUrl::fromLocalFile(path));
+        // The viewer's videos start by themselves once they are on screen.
+        m_visibilityGate.resumeWhenVisible = true;
+        judgeVisibility();
+        refreshVideoControls();
+        place();
+    });
+    connect(m_loader, &ShownMediaLoader::failed, this, [this](quint64 ticket, const QString& reason) {
+        if (ticket != m_shownRevision)
+            return;
+        // A thumbnail already on screen stays when the full picture does not come.
+        if (!m_video && m_shows == Shows::picture)
+            return;
+        // A picture's failure is its one text under the symbol; a video says why.
+        fail(m_video ? videoFailedText + QStringLiteral(". ") + reason : photoFailedText);
+    });
     connect(&m_state, &ViewerState::indexChanged, this, &MediaViewerView::showCurrent);
     connect(&m_state, &ViewerState::itemsChanged, this, &MediaViewerView::showCurrent);
     showCurrent();
@@ -367,60 +391,19 @@ void MediaViewerView::showCurrent()
     m_video = isVideo(item->attachment);
     m_status->setText(QStringLiteral("Загрузка…"));
     place();
-    load(generation, *item);
+    m_loading = m_loader->load(generation, *item, maxPictureSide);
 }
 
 void MediaViewerView::refreshFavorite()
 {
     const ViewerItem* item = m_state.current();
-    m_favorite->setVisible(item && item->message && m_favorites.toggle && m_favorites.load);
+    m_favorite->setVisible(item && item->message && m_favorites->writable());
     const bool starred = item && item->message && m_state.favoriteIDs().contains(item->message->id);
     m_favorite->setSymbol(starred ? QStringLiteral("star.fill") : QStringLiteral("star"),
                           starred ? ChatGallery::Texts::favoriteRemove : ChatGallery::Texts::favoriteAdd);
 }
 
-QCoro::Task<void> MediaViewerView::reloadFavorites()
-{
-    if (!m_favorites.load)
-        co_return;
-    QPointer<MediaViewerView> self(this);
-    auto loading = m_favorites.load();
-    QSet<QString> ids = co_await std::move(loading);
-    if (self)
-        m_state.setFavoriteIDs(std::move(ids));
-}
-
-QCoro::Task<void> MediaViewerView::toggleFavorite(QString messageId)
-{
-    if (!m_favorites.toggle)
-        co_return;
-    // A viewer opened for another account, or left open past a sign-out, marks nothing:
-    // the store it would write is another user's.
-    const std::optional<QString> user = m_favorites.signedInUser ? m_favorites.signedInUser() : std::nullopt;
-    if (!user || !m_state.myId() || *user != *m_state.myId())
-        co_return;
-    const std::vector<ViewerItem>& items = m_state.items();
-    if (std::none_of(items.begin(), items.end(),
-                     [&](const ViewerItem& item) { return item.message && item.message->id == messageId; }))
-        co_return;
-    QPointer<MediaViewerView> self(this);
-    // Other screens hear of the change even when the viewer closes meanwhile.
-    QPointer<MediaFavoritesNotifier> changes = m_favorites.changes;
-    auto toggling = m_favorites.toggle(messageId);
-    const MediaFavoriteToggle outcome = co_await std::move(toggling);
-    if (!self)
-        co_return;
-    using Toggle = MediaFavoriteToggle;
-    if (outcome == Toggle::failed) {
-        m_state.setToast(QStringLiteral("Не удалось сохранить избранное на этом компьютере."));
-        co_return;
-    }
-    m_state.setToast(outcome == Toggle::added ? ChatGallery::Texts::favoriteAdded : ChatGallery::Texts::favoriteRemoved);
-    auto reloading = reloadFavorites();
-    co_await std::move(reloading);
-    if (changes)
-        changes->post();
-}
+void MediaViewerView::reloadFavorites() { m_favorites->reload(); }
 
 void MediaViewerView::fail(const QString& text)
 {
@@ -431,81 +414,14 @@ void MediaViewerView::fail(const QString& text)
     place();
 }
 
-QCoro::Task<void> MediaViewerView::load(quint64 generation, ViewerItem item)
+// The thumbnail shows only while the picture itself is still on its way.
+void MediaViewerView::showPreview(quint64 ticket, const QImage& preview)
 {
-    QPointer<MediaViewerView> self(this);
-    const bool video = isVideo(item.attachment);
-    QImage image;
-    QString path, failure;
-    try {
-        const std::optional<QUrl> address = MediaDownloads::remoteAddress(m_files, item);
-        if (address)
-            m_loading = *address;
-        if (video && address) {
-            auto loading = m_files.file(*address);
-            path = co_await std::move(loading);
-        } else if (video) {
-            path = *item.localFile;
-        } else {
-            auto loading = address ? m_files.image(*address, maxPictureSide)
-                                   : m_files.localImage(*item.localFile, maxPictureSide);
-            if (address && item.attachment.thumbUrl) {
-                auto showing = showCachedThumbnail(self, generation, *item.attachment.thumbUrl);
-                co_await std::move(showing);
-            }
-            image = co_await std::move(loading);
-        }
-    } catch (const MediaFileError& error) {
-        // A picture's failure is its one text under the symbol; a video says why.
-        failure = video ? videoFailedText + QStringLiteral(". ") + error.userMessage() : photoFailedText;
-    } catch (const CancellationError&) {
-        co_return;
-    }
-    if (!self || generation != self->m_shownRevision)
-        co_return;
-    // A thumbnail already on screen stays when the full picture does not come.
-    if (!failure.isEmpty() && !video && self->m_shows == Shows::picture)
-        co_return;
-    if (!failure.isEmpty())
-        co_return fail(failure);
-    if (video) {
-        m_shows = Shows::video;
-        ensurePlayer()->setSource(QUrl::fromLocalFile(path));
-        // The viewer's videos start by themselves once they are on screen.
-        m_visibilityGate.resumeWhenVisible = true;
-        judgeVisibility();
-        refreshVideoControls();
-    } else {
-        m_shows = Shows::picture;
-        m_picture->setImage(image);
-    }
+    if (ticket != m_shownRevision || m_shows != Shows::loading)
+        return;
+    m_shows = Shows::picture;
+    m_picture->setImage(preview);
     place();
-}
-
-// The picture's thumbnail, when one is kept already, shows while the full picture loads;
-// none is downloaded for it.
-QCoro::Task<void> MediaViewerView::showCachedThumbnail(QPointer<MediaViewerView> self, quint64 generation,
-                                                       QString thumbUrl)
-{
-    const auto waiting = [&] { return self && generation == self->m_shownRevision && self->m_shows == Shows::loading; };
-    try {
-        const std::optional<QUrl> thumb = self->m_files.address(thumbUrl);
-        if (!thumb)
-            co_return;
-        auto finding = self->m_files.cachedFile(*thumb);
-        const std::optional<QString> cached = co_await std::move(finding);
-        if (!cached || !waiting())
-            co_return;
-        auto reading = self->m_files.localImage(*cached, maxPictureSide);
-        const QImage preview = co_await std::move(reading);
-        if (preview.isNull() || !waiting())
-            co_return;
-        self->m_shows = Shows::picture;
-        self->m_picture->setImage(preview);
-        self->place();
-    } catch (...) {
-        // No thumbnail: the full picture alone decides.
-    }
 }
 
 void MediaViewerView::togglePlay()
@@ -667,11 +583,11 @@ QMenu* MediaViewerView::makeMenu()
     const ViewerItem* item = m_state.current();
     if (!item)
         return menu;
-    if (item->message && m_favorites.toggle && m_favorites.load) {
+    if (item->message && m_favorites->writable()) {
         const QString id = item->message->id;
         const bool starred = m_state.favoriteIDs().contains(id);
         menu->addAction(starred ? ChatGallery::Texts::favoriteRemove : ChatGallery::Texts::favoriteAdd, this,
-                        [this, id] { toggleFavorite(id); });
+                        [this, id] { m_favorites->toggle(id); });
     }
     if (m_downloads) {
         if (!isVideo(item->attachment))
@@ -702,42 +618,32 @@ void MediaViewerView::contextMenuEvent(QContextMenuEvent* event)
 void MediaViewerView::copyCurrent()
 {
     if (const ViewerItem* item = m_state.current())
-        runFileAction(copyAction, *item);
+        runFileAction(MediaDownloads::Action::copy, *item);
 }
 
 void MediaViewerView::saveCurrent()
 {
     if (const ViewerItem* item = m_state.current())
-        runFileAction(saveAction, *item);
+        runFileAction(MediaDownloads::Action::saveAs, *item);
 }
 
 void MediaViewerView::revealCurrent()
 {
     if (const ViewerItem* item = m_state.current())
-        runFileAction(revealAction, *item);
+        runFileAction(MediaDownloads::Action::showInFolder, *item);
 }
 
-QCoro::Task<void> MediaViewerView::runFileAction(int action, ViewerItem item)
+void MediaViewerView::runFileAction(MediaDownloads::Action action, ViewerItem item)
 {
-    QPointer<MediaDownloads> downloads = m_downloads;
-    if (!downloads)
-        co_return;
-    QPointer<MediaViewerView> self(this);
-    bool done = false;
-    if (action == copyAction) {
-        auto copying = downloads->copy(std::move(item));
-        done = co_await std::move(copying);
-        if (self && done)
+    if (!m_downloads)
+        return;
+    using Action = MediaDownloads::Action;
+    m_downloads->start(action, std::move(item), QPointer<QWidget>(window()), this, [this, action](bool done) {
+        if (done && action == Action::copy)
             m_state.setToast(QStringLiteral("Скопировано"));
-    } else if (action == saveAction) {
-        auto saving = downloads->saveAs(std::move(item), QPointer<QWidget>(window()));
-        done = co_await std::move(saving);
-    } else {
-        auto revealing = downloads->showInFolder(std::move(item));
-        done = co_await std::move(revealing);
-    }
-    if (self && !done)
-        m_state.setToast(action == saveAction ? ChatGallery::Texts::saveFailed : ChatGallery::Texts::shareFailed);
+        else if (!done)
+            m_state.setToast(action == Action::saveAs ? ChatGallery::Texts::saveFailed : ChatGallery::Texts::shareFailed);
+    });
 }
 
 void MediaViewerView::resizeEvent(QResizeEvent* event)

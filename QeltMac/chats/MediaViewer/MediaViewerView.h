@@ -5,6 +5,7 @@
 // the MediaFiles port; a download shows its progress.
 
 #include "Media/VideoVisibilityGate.h"
+#include "MediaViewer/MediaDownloads.h"
 #include "MediaViewer/ViewerState.h"
 
 #include <QtCore/QPointer>
@@ -12,7 +13,6 @@
 #include <QtCore/QTimeZone>
 #include <QtCore/QUrl>
 #include <QtGui/QPalette>
-#include <QCoro/QCoroTask>
 #include <QtWidgets/QWidget>
 
 #include <functional>
@@ -25,7 +25,6 @@ class QSlider;
 
 namespace qelt {
 
-class MediaDownloads;
 class Toast;
 class ViewerButton;
 class MediaFiles;
@@ -33,6 +32,8 @@ class MediaPlayer;
 class VideoSurface;
 class ZoomImageView;
 class KitSpinner;
+class MediaFavoriteMarks;
+class ShownMediaLoader;
 
 // Where the screen's parts go in a view of `size`.
 struct ViewerLayout {
@@ -99,6 +100,8 @@ public:
     void copyCurrent();
     void saveCurrent();
     void revealCurrent();
+    // Reads the favourite marks again; they arrive in the state.
+    void reloadFavorites();
 
 protected:
     void enterEvent(QEnterEvent* event) override;
@@ -117,17 +120,14 @@ private:
     void place();
     void togglePlay();
     void refreshFavorite();
-    QCoro::Task<void> reloadFavorites();
-    QCoro::Task<void> toggleFavorite(QString messageId);
     MediaPlayer* ensurePlayer();
     void refreshVideoControls();
     // A video plays only while the view is on the screen: hiding pauses it, and showing
     // resumes it when hiding was what paused it.
     void judgeVisibility();
     bool onScreen() const;
-    QCoro::Task<void> load(quint64 generation, ViewerItem item);
-    QCoro::Task<void> showCachedThumbnail(QPointer<MediaViewerView> self, quint64 generation, QString thumbUrl);
-    QCoro::Task<void> runFileAction(int action, ViewerItem item);
+    void showPreview(quint64 ticket, const QImage& preview);
+    void runFileAction(MediaDownloads::Action action, ViewerItem item);
     void setHover(bool hover);
     void refreshFileButtons();
 
@@ -148,7 +148,8 @@ private:
     ViewerButton* m_favorite;
     ViewerButton* m_showInChat;
     Toast* m_toast;
-    ViewerFavorites m_favorites;
+    MediaFavoriteMarks* m_favorites;
+    ShownMediaLoader* m_loader;
     ZoomImageView* m_picture;
     VideoSurface* m_surface;
     QLabel* m_status;

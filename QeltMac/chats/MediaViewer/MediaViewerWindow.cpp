@@ -73,15 +73,8 @@ void MediaViewerWindow::show(std::vector<ViewerItem> items, int index, std::opti
         qApp->installEventFilter(this);
     }
     m_state.setFavoriteIDs({});
-    if (m_favorites.load) {
-        auto reload = [](QPointer<MediaViewerWindow> self) -> QCoro::Task<void> {
-            auto loading = self->m_favorites.load();
-            QSet<QString> ids = co_await std::move(loading);
-            if (self)
-                self->m_state.setFavoriteIDs(std::move(ids));
-        };
-        reload(QPointer<MediaViewerWindow>(this));
-    }
+    if (m_view)
+        m_view->reloadFavorites();
     m_window->show();
     m_window->raise();
     m_window->activateWindow();

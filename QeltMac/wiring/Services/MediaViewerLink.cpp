@@ -67,31 +67,6 @@ void openMediaOf(ChatFeedView& feed, ChatPaneRoom& room, MediaViewerWindow& view
                      });
 }
 
-namespace {
-
-QCoro::Task<void> runCommand(QPointer<MediaDownloads> downloads, AttachmentCommand command, ViewerItem item,
-                             std::function<void(QString)> toast)
-{
-    if (!downloads)
-        co_return;
-    bool done = false;
-    if (command == AttachmentCommand::copy) {
-        auto copying = downloads->copy(std::move(item));
-        done = co_await std::move(copying);
-    } else if (command == AttachmentCommand::saveAs) {
-        auto saving = downloads->saveAs(std::move(item), QPointer<QWidget>());
-        done = co_await std::move(saving);
-    } else {
-        auto revealing = downloads->showInFolder(std::move(item));
-        done = co_await std::move(revealing);
-    }
-    // A cancelled dialog and a sign-out answer true and show nothing.
-    if (!done && toast)
-        toast(command == AttachmentCommand::saveAs ? ChatGallery::Texts::saveFailed : ChatGallery::Texts::shareFailed);
-}
-
-} // namespace
-
 void fileCommandsOf(ChatFeedView& feed, MediaDownloads& downloads, QString myId, std::function<void(QString)> toast)
 {
     QPointer<MediaDownloads> target(&downloads);
@@ -99,9 +74,21 @@ void fileCommandsOf(ChatFeedView& feed, MediaDownloads& downloads, QString myId,
                      [target, myId, toast](AttachmentCommand command, const ChatMessage& message, int attachment) {
                          if (command == AttachmentCommand::open)
                              return;
-                         if (std::optional<ViewerItem> item = viewerItem(message, attachment, myId))
-                             // Runs to its end whatever happens to the menu or the bubble.
-                             runCommand(target, command, std::move(*item), toast);
+                         std::optional<ViewerItem> item = viewerItem(message, attachment, myId);
+                         if (!target || !item)
+                             return;
+                         using Action = MediaDownloads::Action;
+                         const Action action = command == AttachmentCommand::copy     ? Action::copy
+                                               : command == AttachmentCommand::saveAs ? Action::saveAs
+                                                                                      : Action::showInFolder;
+                         // Runs to its end whatever happens to the menu or the bubble.
+                         target->start(action, std::move(*item), QPointer<QWidget>(), target,
+                                       [command, toast](bool done) {
+                                           // A cancelled dialog and a sign-out answer true and show nothing.
+                                           if (!done && toast)
+                                               toast(command == AttachmentCommand::saveAs ? ChatGallery::Texts::saveFailed
+                                                                                          : ChatGallery::Texts::shareFailed);
+                                       });
                      });
 }
 

@@ -48,8 +48,10 @@
 #include "SettingsViews/SettingsViews.h"
 #include "ViewKit/HubKit.h"
 #include "ViewKit/SettingsGroup.h"
+#include "Support/SharedTask.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QPointer>
 #include <QtGui/QDesktopServices>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QScrollArea>
@@ -72,7 +74,15 @@ QWidget* deletionView(AppServices& services, QWidget* parent)
     AppServices* s = &services;
     DeleteAccountView::Links links;
     links.links = [s] { return s->legal().links(); };
-    links.deleteAccount = [s] { return s->deleteAccount(); };
+    links.deleteAccount = [s](QObject* context, std::function<void(AuthSession::DeleteAccountOutcome)> answered) {
+        QPointer<QObject> owner(context);
+        startDetached([s, owner, answered = std::move(answered)]() -> QCoro::Task<void> {
+            auto deleting = s->deleteAccount();
+            AuthSession::DeleteAccountOutcome outcome = co_await std::move(deleting);
+            if (owner)
+                answered(std::move(outcome));
+        });
+    };
     links.open = openURL;
     auto* body = new HubPage(520 + 48, parent);
     body->addBlock(new DeleteAccountView(std::move(links)));
@@ -166,7 +176,15 @@ SettingsHubLinks SettingsWiring::links(AppServices& services, MainState& state)
             show();
     };
     links.openURL = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-    links.logout = [s] { return s->signOut(); };
+    links.logout = [s](QObject* context, std::function<void()> done) {
+        QPointer<QObject> owner(context);
+        startDetached([s, owner, done = std::move(done)]() -> QCoro::Task<void> {
+            auto signingOut = s->signOut();
+            co_await std::move(signingOut);
+            if (owner)
+                done();
+        });
+    };
     links.follow = [s](QObject* context, std::function<void()> changed) {
         // The chat list is the signed-in account's: followed anew with each account.
         auto list = std::make_shared<QMetaObject::Connection>();

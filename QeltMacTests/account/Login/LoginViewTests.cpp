@@ -106,6 +106,30 @@ TEST_F(LoginViewTest, AWrongPasswordShowsTheServersTextAndTheRightOneSignsIn)
     EXPECT_EQ(session->user()->id, QStringLiteral("u1"));
 }
 
+// A failure is told by the form that asked: one made by switching modes meanwhile stays quiet.
+TEST_F(LoginViewTest, AFailureIsToldOnlyByTheFormThatAsked)
+{
+    server->force(QStringLiteral("/api/auth/login"), test::answer(401, R"({"message": "Неверный логин или пароль"})", {}, 300));
+    auto view = makeView();
+    type(view->passwordForm()->identifier(), QStringLiteral("alice"));
+    type(view->passwordForm()->password(), QStringLiteral("wrong"));
+    view->passwordForm()->submit();
+    ASSERT_TRUE(waitFor([&] { return logins() == 1; }));
+    view->setMode(LoginView::Mode::qr);
+    view->setMode(LoginView::Mode::password);
+    PasswordLoginForm* fresh = view->passwordForm();
+    ASSERT_TRUE(waitFor([&] { return !session->loading(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(fresh->toast()->message(), std::nullopt);
+
+    // The new form's own try is told.
+    type(fresh->identifier(), QStringLiteral("alice"));
+    type(fresh->password(), QStringLiteral("wrong"));
+    fresh->submit();
+    ASSERT_TRUE(waitFor([&] { return fresh->toast()->message().has_value(); }));
+    EXPECT_EQ(fresh->toast()->message(), QStringLiteral("Неверный логин или пароль"));
+}
+
 // The server signs the user in but the keychain will not keep the tokens (locked, its
 // prompt dismissed): the form says so in Russian and keeps what was typed.
 TEST_F(LoginViewTest, ReturnSignsInWhereNoTextFieldTakesIt)

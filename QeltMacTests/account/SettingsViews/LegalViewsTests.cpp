@@ -139,10 +139,12 @@ struct Deletion {
         l.links = [] {
             return LegalLinks{QString(), QString(), QStringLiteral("https://vamo.example/support")};
         };
-        l.deleteAccount = [this]() -> QCoro::Task<Outcome> {
+        l.deleteAccount = [this](QObject* context, std::function<void(Outcome)> answered) {
             const int n = asked++;
-            co_await qCoro(&release, &QAction::triggered);
-            co_return answers.at(std::size_t(n));
+            QObject::connect(
+                &release, &QAction::triggered, context,
+                [this, n, answered = std::move(answered)] { answered(answers.at(std::size_t(n))); },
+                Qt::SingleShotConnection);
         };
         l.open = [this](const QUrl& url) { opened.push_back(url); };
         return l;

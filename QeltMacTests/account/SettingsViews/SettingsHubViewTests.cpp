@@ -73,9 +73,9 @@ protected:
             urls.push_back(url);
             return browser;
         };
-        l.logout = [this]() -> QCoro::Task<void> {
+        l.logout = [this](QObject* context, std::function<void()> done) {
             ++logouts;
-            co_await qCoro(this->release, &QAction::triggered);
+            QObject::connect(release, &QAction::triggered, context, std::move(done), Qt::SingleShotConnection);
         };
         l.follow = [this](QObject* context, std::function<void()> c) {
             QObject::connect(&notifier, &QAction::triggered, context, std::move(c));

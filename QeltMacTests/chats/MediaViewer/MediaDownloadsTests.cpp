@@ -17,6 +17,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLineEdit>
@@ -272,6 +273,36 @@ TEST_F(Downloads, ShowInFolderCopiesIntoDownloadsOnceWhileTheCopyExists)
     files.error = MediaFileError(MediaFileError::Case::network);
     revealWorks = true;
     EXPECT_FALSE(runTask(downloads->showInFolder(photo(QStringLiteral("/uploads/third.jpg")))));
+}
+
+// A screen's action runs to its end on its own; its answer reaches only a screen still there.
+TEST_F(Downloads, AStartedActionAnswersItsScreenOnlyWhileTheScreenLives)
+{
+    using Action = MediaDownloads::Action;
+    files.delayMs = 30;
+    std::vector<bool> answers;
+    auto screen = std::make_unique<QObject>();
+    downloads->start(Action::showInFolder, photo(), {}, screen.get(), [&](bool done) { answers.push_back(done); });
+    EXPECT_TRUE(answers.empty()); // it returned before the file came
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.empty(); }));
+    EXPECT_EQ(answers, std::vector<bool>{true});
+    EXPECT_EQ(revealed.size(), 1);
+
+    files.error = MediaFileError(MediaFileError::Case::network);
+    chosen = root.filePath(QStringLiteral("снимок.jpg"));
+    downloads->start(Action::saveAs, photo(QStringLiteral("/uploads/other.jpg")), {}, screen.get(),
+                     [&](bool done) { answers.push_back(done); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 2; }));
+    EXPECT_FALSE(answers.back());
+
+    // The screen goes while the file is fetched: the action ends, nobody is answered.
+    files.error.reset();
+    downloads->start(Action::showInFolder, photo(QStringLiteral("/uploads/third.jpg")), {}, screen.get(),
+                     [&](bool done) { answers.push_back(done); });
+    screen.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return revealed.size() == 2; }));
+    QTest::qWait(20);
+    EXPECT_EQ(answers.size(), 2u);
 }
 
 TEST_F(Downloads, CopyPutsThePictureOnTheClipboard)
