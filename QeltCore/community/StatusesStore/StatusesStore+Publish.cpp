@@ -12,6 +12,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
 
+#include <exception>
+
 namespace qelt {
 
 namespace {
@@ -336,9 +338,28 @@ QCoro::Task<StatusPublishResult> StatusesStore::publishStory114(QString path, St
                 endPublishing();
                 co_return rejected(contactsUnavailable);
             }
-            // Only the account's contact source may write the snapshot; which device that
-            // is stays the user's choice, so a refusal fails the publish like any other.
-            co_await source->refresh(session);
+            // Only the account's contact source may write the snapshot. While no device is
+            // it yet, this computer becomes it (nothing else offers the choice, and nobody's
+            // list is taken); when another device is, that stays the user's choice and the
+            // refusal fails the publish like any other.
+            std::exception_ptr refusal;
+            try {
+                co_await source->refresh(session);
+            } catch (const StoryContactSource114::Failure& refused) {
+                if (refused.value() != StoryContactSource114::FailureCase::sourceChoice)
+                    throw;
+                refusal = std::current_exception();
+            }
+            if (refusal) {
+                check();
+                const StoryContactSource114::Selection selection = co_await source->prepareSelection(session);
+                check();
+                if (selection.source.selected)
+                    std::rethrow_exception(refusal);
+                co_await source->select(selection);
+                check();
+                co_await source->refresh(session);
+            }
             check();
         }
 

@@ -396,9 +396,10 @@ TEST_F(StatusPublishTest, AStoryWhoseSignInEndsWhileItIsCreatedSaysItMayHaveBeen
 
 namespace {
 
-// This computer is not the account's contact source, whether no device is yet or the phone
-// is: the story fails without making it the source, and nothing is uploaded.
-TEST_F(StatusPublishTest, AContactsStoryFromAComputerThatIsNotTheSourceFailsWithoutChoosingIt)
+// A computer that is not the account's contact source: while no device is, it becomes it and
+// the story goes out (the next one only refreshes the snapshot); while the phone is, the story
+// fails and the phone stays the source, nothing uploaded over its list.
+TEST_F(StatusPublishTest, AContactsStoryBecomesTheSourceOnlyWhileNoDeviceIs)
 {
     for (const bool phoneIsSource : {false, true}) {
         SCOPED_TRACE(phoneIsSource ? "the phone is the source" : "no source yet");
@@ -412,26 +413,36 @@ TEST_F(StatusPublishTest, AContactsStoryFromAComputerThatIsNotTheSourceFailsWith
             runTask(client->transport().send(seed));
             server->clearRequests();
         }
-        EXPECT_EQ(publishPhoto(stagedPhoto(), QStringLiteral("для своих"), Audience::contacts),
-                  Result{StatusPublishResult::Failed{sourceRefused}});
-        EXPECT_TRUE(posted(QStringLiteral("/api/statuses/stories/contacts/source")).empty());
-        EXPECT_TRUE(server->requests(QStringLiteral("/api/statuses/stories/contacts")).isEmpty());
-        EXPECT_EQ(storyUploads(), 0);
-        EXPECT_EQ(storyCreates(), 0);
+        const Result shown = publishPhoto(stagedPhoto(), QStringLiteral("для своих"), Audience::contacts);
         const StoryContract114::ContactSource record = runTask(storiesAPI->contactSource(session()));
-        EXPECT_FALSE(record.isCurrentSource);
-        EXPECT_EQ(record.selected, phoneIsSource);
+        if (phoneIsSource) {
+            EXPECT_EQ(shown, Result{StatusPublishResult::Failed{sourceRefused}});
+            EXPECT_TRUE(posted(QStringLiteral("/api/statuses/stories/contacts/source")).empty());
+            EXPECT_TRUE(server->requests(QStringLiteral("/api/statuses/stories/contacts")).isEmpty());
+            EXPECT_EQ(storyUploads(), 0);
+            EXPECT_EQ(storyCreates(), 0);
+            EXPECT_FALSE(record.isCurrentSource);
+            EXPECT_TRUE(record.selected);
+            continue;
+        }
+        ASSERT_EQ(shown, Result{StatusPublishResult::Published{"Фото опубликовано"}});
+        EXPECT_EQ(posted(QStringLiteral("/api/statuses/stories/contacts/source")).size(), 1u);
+        EXPECT_FALSE(server->requests(QStringLiteral("/api/statuses/stories/contacts")).isEmpty());
+        EXPECT_EQ(storyCreates(), 1);
+        EXPECT_TRUE(record.isCurrentSource);
+        EXPECT_EQ(publishPhoto(stagedPhoto(), QStringLiteral("ещё"), Audience::contacts),
+                  Result{StatusPublishResult::Published{"Фото опубликовано"}});
+        EXPECT_EQ(posted(QStringLiteral("/api/statuses/stories/contacts/source")).size(), 1u);
     }
 }
 
-// Without the phone book's permission, on a computer that is not the source, nothing is
-// chosen nor sent.
+// Without the phone book's permission nothing is chosen nor sent, and the user is told why.
 TEST_F(StatusPublishTest, AContactsStoryWithoutThePhoneBooksPermissionChoosesNothing)
 {
     useStories(true);
     access = PhoneBookAccess::denied;
     EXPECT_EQ(publishPhoto(stagedPhoto(), QStringLiteral("для своих"), Audience::contacts),
-              Result{StatusPublishResult::Failed{sourceRefused}});
+              Result{StatusPublishResult::Failed{noAccess}});
     EXPECT_TRUE(posted(QStringLiteral("/api/statuses/stories/contacts/source")).empty());
     EXPECT_TRUE(server->requests(QStringLiteral("/api/statuses/stories/contacts")).isEmpty());
     EXPECT_EQ(storyCreates(), 0);
