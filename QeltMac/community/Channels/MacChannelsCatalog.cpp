@@ -125,9 +125,10 @@ void ChannelRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         return;
     }
     const VamoChannel& channel = model->channels()[std::size_t(index.row())];
+    // A click opens the channel and closes the sheet, so a row never shows as chosen here.
     m_row.paint(*painter, row,
                 {channel.id, channel.name, channel.preview(), model->stampAt(index.row()), channel.avatarUrl,
-                 channel.muted, channel.pinned, bool(option.state & QStyle::State_Selected)});
+                 channel.muted, channel.pinned, false});
 }
 
 MacChannelsCatalog::MacChannelsCatalog(ChannelCatalog& catalog, MainState& state, QWidget* parent)

@@ -878,7 +878,7 @@ TEST_F(MacChannelPaneTest, WithoutAWallpaperThePostsPaintTheirBackground)
 }
 
 // A catalog row is the channel row the chat list shows too, inside the list's 4-point
-// insets and selected with the view's selection; the rows stand 8 apart.
+// insets and never drawn as selected, even when the view selects it; the rows stand 8 apart.
 TEST_F(MacChannelPaneTest, CatalogRowsAreTheSharedChannelRowEightApart)
 {
     VamoChannel channel;
@@ -912,7 +912,7 @@ TEST_F(MacChannelPaneTest, CatalogRowsAreTheSharedChannelRowEightApart)
         expected.fill(shot.pixel(1, 1));
         QPainter p(&expected);
         shared.paint(p, QRect(0, 4, rect.width(), rect.height() - 8),
-                     {channel.id, channel.name, channel.preview(), model.stampAt(0), std::nullopt, true, true, selected});
+                     {channel.id, channel.name, channel.preview(), model.stampAt(0), std::nullopt, true, true, false});
         p.end();
         EXPECT_EQ(shot, expected);
     }
