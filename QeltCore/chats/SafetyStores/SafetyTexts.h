@@ -34,7 +34,7 @@ struct SafetyTexts {
     static inline const QString& blockedTitle = SafetyActionTexts::blockedTitle;
     static inline const QString blockedEmpty = QStringLiteral("Вы никого не блокировали");
     static inline const QString someone = QStringLiteral("этого человека");
-    static inline const QString callsBlocked = QStringLiteral("Вы заблокировали этого человека — звонки недоступны");
+    static inline const QString& callsBlocked = SafetyActionTexts::callsBlocked;
     static inline const QString networkError = QStringLiteral("Ошибка сети. Проверьте подключение.");
     // The name a notice gives a person with none.
     static inline const QString anyone = QStringLiteral("Пользователь");

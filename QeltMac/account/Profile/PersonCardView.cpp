@@ -72,6 +72,12 @@ void CardActionButton::setColor(QColor KitColors::*role)
     update();
 }
 
+void CardActionButton::setMinimumCapsuleHeight(int height)
+{
+    m_minCapsuleHeight = height;
+    updateGeometry();
+}
+
 void CardActionButton::setLoading(bool loading)
 {
     if (m_loading == loading)
@@ -112,7 +118,7 @@ QSize CardActionButton::sizeHint() const
     const int content = qRound(KitIcons::boxFor(metrics.height() * 0.8)) + markGap() + metrics.horizontalAdvance(text());
     if (m_face == Face::bare)
         return {content + 2, metrics.height() + 4};
-    return {std::max(140, content + 2 * 18), std::max(36, metrics.height() + 12)};
+    return {std::max(140, content + 2 * 18), std::max(m_minCapsuleHeight, metrics.height() + 12)};
 }
 
 void CardActionButton::paintEvent(QPaintEvent*)
@@ -176,20 +182,21 @@ PersonCardView::Actions PersonCardView::actions(bool isMe, bool blocked, bool ch
 }
 
 PersonCardView::PersonCardView(std::unique_ptr<UserCardPort> store, UserCardLinks links, std::function<void()> close,
-                             QWidget* parent)
-    : QWidget(parent), m_store(std::move(store)), m_links(std::move(links)), m_close(std::move(close))
+                             QWidget* parent, Sheet sheet)
+    : QWidget(parent), m_store(std::move(store)), m_links(std::move(links)), m_close(std::move(close)), m_sheet(sheet)
 {
+    const bool user = m_sheet == Sheet::user;
     setObjectName(QStringLiteral("personCardView"));
     fillWithBackground(*this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (m_close) {
-        setFixedSize(kSheetWidth, kSheetHeight);
+        setFixedSize(user ? kUserSheetWidth : kSheetWidth, user ? kUserSheetHeight : kSheetHeight);
         auto* header = new QHBoxLayout;
         header->setContentsMargins(14, 14, 14, 0);
         header->addStretch(1);
-        m_done = new TextButton(doneText, TextButtonLook::secondary, this);
+        m_done = new TextButton(user ? userDoneText : doneText, TextButtonLook::secondary, this);
         connect(m_done, &QPushButton::clicked, this, [this] {
             if (m_close)
                 m_close();
@@ -202,7 +209,10 @@ PersonCardView::PersonCardView(std::unique_ptr<UserCardPort> store, UserCardLink
     m_content = new QWidget;
     m_content->setAutoFillBackground(false);
     m_column = new QVBoxLayout(m_content);
-    m_column->setContentsMargins(24, 28, 24, 28);
+    if (user)
+        m_column->setContentsMargins(24, 0, 24, 24);
+    else
+        m_column->setContentsMargins(24, 28, 24, 28);
     m_column->setSpacing(0);
     // The profile keeps to a readable width, centred in a wide pane.
     m_content->setMaximumWidth(520 + 2 * 24);
@@ -301,13 +311,14 @@ void PersonCardView::rebuild()
     avatar.url = profile->avatarUrl;
     avatar.firstName = profile->firstName;
     avatar.lastName = profile->lastName;
-    avatar.radius = 52;
+    const bool user = m_sheet == Sheet::user;
+    avatar.radius = user ? 44 : 52;
     avatar.userID = profile->id;
     m_column->addWidget(new UserAvatar(avatar, m_content), 0, Qt::AlignHCenter);
-    m_column->addSpacing(14);
+    m_column->addSpacing(user ? 12 : 14);
     std::optional<QString> shownName = m_links.contactName ? m_links.contactName(profile->id) : std::nullopt;
     m_name = kitLabel(shownName.value_or(profile->name()), KitTextStyle::title3, QFont::Bold, colors.text, m_content);
-    m_name->setFont(ViewTheme::current().sizeFont(21, QFont::Bold));
+    m_name->setFont(ViewTheme::current().sizeFont(user ? 20 : 21, QFont::Bold));
     m_name->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_name->setAlignment(Qt::AlignCenter);
     m_name->setWordWrap(true);
@@ -322,22 +333,32 @@ void PersonCardView::rebuild()
     const bool blockBusy = m_links.blockBusy && m_links.blockBusy(profile->id);
     const Actions a = actions(m_store->isMe(), blocked, m_busy.has_value(), blockBusy);
     if (a.shown) {
-        m_column->addSpacing(18);
+        m_column->addSpacing(user ? 16 : 18);
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
         row->addStretch(1);
-        m_write = new CardActionButton(UserCardTexts::write, QStringLiteral("bubble.left.fill"),
+        m_write = new CardActionButton(UserCardTexts::write,
+                                       user ? QStringLiteral("bubble.left") : QStringLiteral("bubble.left.fill"),
                                        CardActionButton::Face::filled, m_content);
-        m_write->setToolTip(writeHelp);
+        if (!user)
+            m_write->setToolTip(writeHelp);
         m_write->setLoading(m_busy == Action::write);
         m_write->setEnabled(a.chatEnabled);
         connect(m_write, &QPushButton::clicked, this, [this] { write(); });
         row->addWidget(m_write);
         m_call = new CardActionButton(UserCardTexts::call, QStringLiteral("phone.fill"),
                                       CardActionButton::Face::outlined, m_content);
-        m_call->setToolTip(callHelp);
-        m_call->setLoading(m_busy == Action::call);
-        m_call->setEnabled(a.chatEnabled);
+        if (user) {
+            // No call to someone the user blocked; the help says why.
+            m_call->setToolTip(blocked ? SafetyActionTexts::callsBlocked : UserCardTexts::call);
+            m_call->setEnabled(a.chatEnabled && !blocked);
+            for (CardActionButton* button : {m_write, m_call})
+                button->setMinimumCapsuleHeight(40);
+        } else {
+            m_call->setToolTip(callHelp);
+            m_call->setLoading(m_busy == Action::call);
+            m_call->setEnabled(a.chatEnabled);
+        }
         connect(m_call, &QPushButton::clicked, this, [this] { call(); });
         row->addWidget(m_call);
         row->addStretch(1);
@@ -364,18 +385,18 @@ void PersonCardView::rebuild()
         m_column->addLayout(safety);
     }
 
-    m_column->addSpacing(20);
+    m_column->addSpacing(user ? 16 : 20);
     const std::vector<PublicProfileRow> rows = profile->rows(QTimeZone::systemTimeZone());
     m_details = new QWidget(m_content);
     auto* details = new QVBoxLayout(m_details);
     details->setContentsMargins(0, 0, 0, 0);
-    details->setSpacing(4);
+    details->setSpacing(user ? 6 : 4);
     if (rows.empty()) {
         QLabel* none = kitLabel(UserCardTexts::noInfo, KitTextStyle::body, std::nullopt, colors.textSecondary, m_details);
         none->setAlignment(Qt::AlignCenter);
         none->setWordWrap(true);
         details->addWidget(none);
-    } else {
+    } else if (!user) {
         // The details sit in a card of their own.
         m_details->setObjectName(QStringLiteral("userCardDetails"));
         m_details->setAttribute(Qt::WA_StyledBackground);
@@ -387,7 +408,7 @@ void PersonCardView::rebuild()
     for (const PublicProfileRow& r : rows) {
         const RowLook look = rowLook(r.kind);
         auto* line = new QHBoxLayout;
-        line->setContentsMargins(0, 5, 0, 5);
+        line->setContentsMargins(0, user ? 4 : 5, 0, user ? 4 : 5);
         line->setSpacing(12);
         auto* symbol = new SymbolMark(QString::fromLatin1(look.symbol), colors.textSecondary, 22, KitIcons::boxFor(15),
                                       m_details);
@@ -415,8 +436,9 @@ void PersonCardView::write()
 {
     if (m_busy)
         return;
+    const bool user = m_sheet == Sheet::user;
     // A chat the list holds opens at once.
-    if (m_links.directChat) {
+    if (!user && m_links.directChat) {
         if (const std::optional<ChatRoute> known = m_links.directChat(m_store->userId())) {
             const std::function<void(const ChatRoute&)> open = m_links.openChat;
             const std::function<void()> close = m_close;
@@ -432,11 +454,21 @@ void PersonCardView::write()
     rebuild();
     // Not tied to the sheet: a chat that opens after the sheet closed still opens.
     m_store->requestChat([self = QPointer<PersonCardView>(this), close = m_close, open = m_links.openChat,
-                          refreshChats = m_links.refreshChats](const DirectChatOutcome& outcome) {
+                          refreshChats = m_links.refreshChats, user](const DirectChatOutcome& outcome) {
         const DirectChatTarget* target = settled(self, outcome);
         if (!target)
             return;
         ChatRoute route = directRoute(*target);
+        if (user) {
+            // The sheet goes, then the chat opens in the main window.
+            if (close)
+                close();
+            if (open)
+                open(route);
+            if (refreshChats)
+                refreshChats();
+            return;
+        }
         if (self) {
             if (const std::optional<PublicProfile> profile = self->m_store->state().value())
                 route.avatarURL = profile->avatarUrl;
@@ -466,6 +498,25 @@ const DirectChatTarget* PersonCardView::settled(const QPointer<PersonCardView>& 
 
 void PersonCardView::call()
 {
+    if (m_sheet == Sheet::user) {
+        // The call neither waits for nor blocks the write; its button shows no spinner.
+        if (!m_links.startCall) {
+            m_toast->setMessage(callSoonText);
+            return;
+        }
+        m_store->requestCall([self = QPointer<PersonCardView>(this), close = m_close,
+                              start = m_links.startCall](const DirectChatOutcome& outcome) {
+            if (const auto* failure = std::get_if<UserFacingError>(&outcome)) {
+                if (self)
+                    self->m_toast->setMessage(failure->message());
+                return;
+            }
+            if (close)
+                close();
+            start(directRoute(std::get<DirectChatTarget>(outcome)));
+        });
+        return;
+    }
     if (m_busy)
         return;
     if (!m_links.startCall) {
@@ -495,7 +546,16 @@ void PersonCardView::reportPerson()
         m_toast->setMessage(reportSoonText);
         return;
     }
-    m_links.report(ReportTarget{ReportTargetType::user, profile->id, profile->id, profile->name()}, this);
+    const ReportTarget target{ReportTargetType::user, profile->id, profile->id, profile->name()};
+    if (m_sheet == Sheet::user) {
+        // The user card gives way to the application's report sheet; closing may end this card.
+        const auto report = m_links.report;
+        if (const std::function<void()> close = m_close)
+            close();
+        report(target, nullptr);
+        return;
+    }
+    m_links.report(target, this);
 }
 
 void PersonCardView::toggleBlock()

@@ -34,6 +34,8 @@ class CardActionButton final : public QPushButton {
 public:
     enum class Face { filled, outlined, bare };
     CardActionButton(const QString& title, const QString& symbol, Face face, QWidget* parent = nullptr);
+    // The least height of a capsule.
+    void setMinimumCapsuleHeight(int height);
     // The theme's colour a bare button is drawn in, read when it paints: a theme change
     // shows at once.
     void setColor(QColor KitColors::*role);
@@ -54,6 +56,7 @@ private:
     QString m_symbol;
     Face m_face;
     QColor KitColors::*m_color = &KitColors::primary;
+    int m_minCapsuleHeight = 36;
     bool m_loading = false;
     int m_spinTimer = 0;
     int m_spinStep = 0;
@@ -70,7 +73,8 @@ struct UserCardLinks {
     // Asks first, then blocks.
     std::function<void(const BlockedUser& user)> confirmBlock;
     std::function<void(const QString& userId, const QString& name)> unblock;
-    // Presents the report over `over` (the card, which stays open).
+    // Presents the report over `over` (the person card, which stays open); the user card
+    // closes first and passes none.
     std::function<void(const ReportTarget& target, QWidget* over)> report;
     std::function<void(const ChatRoute& route)> openChat;
     // The direct chat with the person the chat list already holds; it opens without a request.
@@ -94,6 +98,14 @@ public:
     static inline const QString callHelp = QStringLiteral("Голосовой звонок");
     static inline const QString reportSoonText = QStringLiteral("Скоро в версии для Linux");
 
+    // Which sheet the card is: the person card of the people, feed and status panes, or
+    // the user card that the chat pane and the global search open, which is smaller,
+    // closes with "Готово" and hands its report to the application's safety flows.
+    enum class Sheet { person, user };
+    static inline const QString userDoneText = QStringLiteral("Готово");
+    static constexpr int kUserSheetWidth = 420, kUserSheetHeight = 520;
+    static inline const QString callSoonText = QStringLiteral("Скоро в версии для Linux");
+
     // The chat action under way: one at a time per card.
     enum class Action { write, call };
 
@@ -112,10 +124,11 @@ public:
     // The sheet loads the card when first shown. Without `close` it is the card embedded
     // in a pane: no close button, and opening a chat leaves it in place.
     PersonCardView(std::unique_ptr<UserCardPort> store, UserCardLinks links, std::function<void()> close,
-                  QWidget* parent = nullptr);
+                  QWidget* parent = nullptr, Sheet sheet = Sheet::person);
     ~PersonCardView() override;
 
     UserCardPort& store() const { return *m_store; }
+    Sheet sheet() const { return m_sheet; }
     // The block list changed: the rows follow it.
     void refresh();
 
@@ -149,6 +162,7 @@ private:
     std::unique_ptr<UserCardPort> m_store;
     UserCardLinks m_links;
     std::function<void()> m_close;
+    Sheet m_sheet = Sheet::person;
     std::optional<Action> m_busy;
     bool m_loadStarted = false;
     // What was shown when the running load began.

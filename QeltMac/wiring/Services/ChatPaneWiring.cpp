@@ -18,6 +18,7 @@
 #include "ChatAttachments/AttachmentFileOpener.h"
 #include "MessageNotices/DesktopNotifier.h"
 #include "Services/FeatureLinks.h"
+#include "Services/UserCardWiring.h"
 
 #include "Account/AuthSession.h"
 #include "Account/LocalSettingsStore.h"
@@ -67,6 +68,7 @@
 
 #include <QtCore/QPointer>
 #include <QtGui/QGuiApplication>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QVBoxLayout>
 
 #include <memory>
@@ -255,11 +257,48 @@ ChatPaneLinks paneLinks(ChatPane& pane, MainState* mainState, AppServices& servi
                              CommunityPages::proposalPollSheet(context, message.text, familyId));
     };
     ChatPanels* panels = pane.panels();
-    QObject::connect(panels, &ChatPanels::userCardChanged, &pane, [panels, hooks] {
+    // The person's user card over the chat, shown while the pane's request stands; closing
+    // the card clears the request.
+    const UserCardHost::CardFactory userCards =
+        mainState ? UserCardWiring::factory(services, *mainState, PersonCardView::Sheet::user)
+                  : UserCardHost::CardFactory();
+    auto shownCard = std::make_shared<QPointer<QDialog>>();
+    QPointer<ChatPane> host(&pane);
+    QObject::connect(panels, &ChatPanels::userCardChanged, &pane, [panels, hooks, userCards, shownCard, host] {
         const auto& request = panels->userCard();
-        const auto& open = hooks->openUserCard;
-        if (request && open)
-            open(request->userId, nullptr);
+        if (!userCards) {
+            const auto& open = hooks->openUserCard;
+            if (request && open)
+                open(request->userId, nullptr);
+            return;
+        }
+        // Later, not now: this may run inside the card's own close.
+        if (QDialog* old = shownCard->data()) {
+            *shownCard = nullptr;
+            old->hide();
+            old->deleteLater();
+        }
+        if (!request || !host)
+            return;
+        auto* sheet = new QDialog(host->window());
+        sheet->setObjectName(QStringLiteral("userCardSheet"));
+        sheet->setWindowModality(Qt::WindowModal);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        auto* layout = new QVBoxLayout(sheet);
+        layout->setContentsMargins(0, 0, 0, 0);
+        QPointer<ChatPanels> requests(panels);
+        const auto clear = [requests] {
+            if (requests)
+                requests->setUserCard(std::nullopt);
+        };
+        layout->addWidget(userCards(request->userId, clear, sheet));
+        // Closed by the window's own means (Escape, its close button): the request goes too.
+        QObject::connect(sheet, &QDialog::finished, panels, [clear, sheet, shownCard] {
+            if (shownCard->data() == sheet)
+                clear();
+        });
+        *shownCard = sheet;
+        sheet->open();
     });
     return links;
 }

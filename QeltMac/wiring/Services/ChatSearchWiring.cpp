@@ -60,7 +60,7 @@ ChatSearchContext ChatSearchWiring::context(AppServices& services, MainState& st
     context.contactsBlock = [](std::function<void(const QString&)> select, QWidget* parent) -> QWidget* {
         return new MacContactsButton(MacContacts::shared(), std::move(select), parent);
     };
-    context.personCard = UserCardWiring::factory(services, state);
+    context.personCard = UserCardWiring::factory(services, state, PersonCardView::Sheet::user);
     context.activity = [s](QString userId, Date since, std::function<void(QHash<QString, MyChatActivity>)> read) {
         ChatStore* store = s->chatStore();
         if (!store) {

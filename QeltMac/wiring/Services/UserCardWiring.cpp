@@ -21,11 +21,11 @@
 
 namespace qelt {
 
-UserCardHost::CardFactory UserCardWiring::factory(AppServices& services, MainState& state)
+UserCardHost::CardFactory UserCardWiring::factory(AppServices& services, MainState& state, PersonCardView::Sheet sheet)
 {
     AppServices* container = &services;
     MainState* main = &state;
-    return [container, main](const QString& userId, std::function<void()> close, QWidget* parent) -> QWidget* {
+    return [container, main, sheet](const QString& userId, std::function<void()> close, QWidget* parent) -> QWidget* {
         APIClient* client = &container->api();
         // Made per card, owned by the sheet through the store's parent.
         auto* opener = new ChatsDirectOpener(container->chatsAPI());
@@ -44,27 +44,35 @@ UserCardHost::CardFactory UserCardWiring::factory(AppServices& services, MainSta
         };
         links.confirmBlock = [safety](const BlockedUser& user) { safety->confirmBlock(user); };
         links.unblock = [safety](const QString& id, const QString& name) { safety->unblock(id, name); };
-        // The social panes' report sheet over the card; a sent report gives the notice and
-        // the offer to block, as after a report from the feed.
+        // The person card's report: the social panes' report sheet over the card; a sent
+        // report gives the notice and the offer to block, as after a report from the feed.
+        // The user card's goes to the safety flows, which present theirs over the window.
         QPointer<SafetyUI> flows(safety);
-        links.report = [flows](const ReportTarget& target, QWidget* over) {
-            auto* sheet = new SocialReportSheet(
-                target,
-                [flows, target](ReportReason reason, std::optional<QString> comment)
-                    -> QCoro::Task<std::optional<QString>> {
-                    if (!flows)
-                        co_return SafetyTexts::offline;
-                    co_return co_await flows->sendReport(target, reason, std::move(comment));
-                },
-                [flows, target](bool sent) {
-                    if (sent && flows)
-                        flows->reportSent(target);
-                },
-                over ? over->window() : nullptr);
-            sheet->setAttribute(Qt::WA_DeleteOnClose);
-            sheet->setWindowModality(Qt::WindowModal);
-            sheet->show();
-        };
+        if (sheet == PersonCardView::Sheet::user) {
+            links.report = [flows](const ReportTarget& target, QWidget*) {
+                if (flows)
+                    flows->report(target);
+            };
+        } else {
+            links.report = [flows](const ReportTarget& target, QWidget* over) {
+                auto* report = new SocialReportSheet(
+                    target,
+                    [flows, target](ReportReason reason, std::optional<QString> comment)
+                        -> QCoro::Task<std::optional<QString>> {
+                        if (!flows)
+                            co_return SafetyTexts::offline;
+                        co_return co_await flows->sendReport(target, reason, std::move(comment));
+                    },
+                    [flows, target](bool sent) {
+                        if (sent && flows)
+                            flows->reportSent(target);
+                    },
+                    over ? over->window() : nullptr);
+                report->setAttribute(Qt::WA_DeleteOnClose);
+                report->setWindowModality(Qt::WindowModal);
+                report->show();
+            };
+        }
         links.openChat = [main](const ChatRoute& route) { main->open(route); };
         QPointer<AppServices> services(container);
         links.directChat = [services](const QString& id) -> std::optional<ChatRoute> {
@@ -87,11 +95,11 @@ UserCardHost::CardFactory UserCardWiring::factory(AppServices& services, MainSta
         };
         if (const auto& call = container->featureLinks().startChatCall)
             links.startCall = [call](const ChatRoute& route) { call(route, false); };
-        auto* sheet = new PersonCardView(std::move(store), std::move(links), std::move(close), parent);
-        safety->subscribeChanges(sheet, [sheet] { sheet->refresh(); });
-        profiles->setParent(sheet);
-        QObject::connect(sheet, &QObject::destroyed, [opener] { delete opener; });
-        return sheet;
+        auto* card = new PersonCardView(std::move(store), std::move(links), std::move(close), parent, sheet);
+        safety->subscribeChanges(card, [card] { card->refresh(); });
+        profiles->setParent(card);
+        QObject::connect(card, &QObject::destroyed, [opener] { delete opener; });
+        return card;
     };
 }
 

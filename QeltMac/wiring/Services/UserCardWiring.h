@@ -4,6 +4,7 @@
 // open, and a small block list of the session over the REST block calls until the
 // safety flows own it.
 
+#include "Profile/PersonCardView.h"
 #include "Services/UserCardHost.h"
 
 namespace qelt {
@@ -12,8 +13,10 @@ class AppServices;
 class MainState;
 
 namespace UserCardWiring {
-// The services and the state outlive every card the factory makes.
-UserCardHost::CardFactory factory(AppServices& services, MainState& state);
+// The services and the state outlive every card the factory makes. The user card of the
+// chat pane and the global search hands its report to the safety flows' own sheet.
+UserCardHost::CardFactory factory(AppServices& services, MainState& state,
+                                  PersonCardView::Sheet sheet = PersonCardView::Sheet::person);
 } // namespace UserCardWiring
 
 } // namespace qelt

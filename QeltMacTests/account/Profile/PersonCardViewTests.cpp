@@ -393,3 +393,91 @@ TEST_F(PersonCardViewTest, AReloadThatBringsNothingNewDoesNotUndoABlockMadeMeanw
     EXPECT_TRUE(s->store().state().value().has_value()) << "the older profile stays on show";
     EXPECT_FALSE(blocked.contains(QStringLiteral("u2")));
 }
+
+namespace {
+
+std::unique_ptr<PersonCardView> userSheet(ProfileStore& profile, const UserCardLinks& links, const QString& userId,
+                                          std::function<void()> close)
+{
+    auto s = std::make_unique<PersonCardView>(profile.makeUserCard(userId), links, std::move(close), nullptr,
+                                              PersonCardView::Sheet::user);
+    s->show();
+    return s;
+}
+
+} // namespace
+
+// The user card of the chat pane and the global search: 420 by 520, "Готово", a smaller
+// avatar, the plain chat symbol; a blocked person cannot be called from it, and its help
+// says why.
+TEST_F(PersonCardViewTest, TheUserCardIsSmallerAndCallsNoOneTheUserBlocked)
+{
+    for (const bool isBlocked : {false, true}) {
+        SCOPED_TRACE(isBlocked);
+        blocked.clear();
+        if (isBlocked)
+            blocked.insert(QStringLiteral("u2"));
+        auto s = userSheet(profile, links, QStringLiteral("u2"), [this] { ++closes; });
+        ASSERT_TRUE(loaded(*s));
+        if (isBlocked)
+            blocked.insert(QStringLiteral("u2")); // the loaded card's own flag may have cleared it
+        s->refresh();
+        EXPECT_EQ(s->size(), QSize(420, 520));
+        ASSERT_TRUE(s->doneButton());
+        EXPECT_EQ(s->doneButton()->text(), QStringLiteral("Готово"));
+        EXPECT_EQ(s->writeButton()->symbol(), QStringLiteral("bubble.left"));
+        EXPECT_GE(s->writeButton()->sizeHint().height(), 40);
+        EXPECT_EQ(s->callButton()->isEnabled(), !isBlocked);
+        EXPECT_EQ(s->callButton()->toolTip(), isBlocked ? QStringLiteral("Вы заблокировали этого человека — звонки недоступны")
+                                                        : QStringLiteral("Позвонить"));
+        EXPECT_TRUE(s->writeButton()->isEnabled());
+    }
+}
+
+// Its report closes the card and goes to the application's safety flows, with no card to
+// present over; the person card's report stays over the card.
+TEST_F(PersonCardViewTest, TheUserCardClosesAndHandsItsReportToTheSafetyFlows)
+{
+    std::vector<std::pair<ReportTarget, QWidget*>> reported;
+    int closesAtReport = -1;
+    links.report = [&](const ReportTarget& target, QWidget* over) {
+        reported.emplace_back(target, over);
+        closesAtReport = closes;
+    };
+    auto s = userSheet(profile, links, QStringLiteral("u2"), [this] { ++closes; });
+    ASSERT_TRUE(loaded(*s));
+    QTest::mouseClick(s->reportButton(), Qt::LeftButton);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported.front().first,
+              (ReportTarget{ReportTargetType::user, QStringLiteral("u2"), QStringLiteral("u2"), QStringLiteral("Борис Петров")}));
+    EXPECT_EQ(reported.front().second, nullptr);
+    EXPECT_EQ(closesAtReport, 1) << "the card goes first";
+}
+
+// "Написать" always asks the card's store (no shortcut through the chat list) and closes the
+// card before the chat opens; without a call action the call is said to come in the Linux
+// version, and a call under way holds nothing.
+TEST_F(PersonCardViewTest, TheUserCardWritesThroughItsStoreAndSaysWhenCallsAreNotHere)
+{
+    UserCardLinks withList = links;
+    withList.directChat = [](const QString& id) -> std::optional<ChatRoute> {
+        return ChatRoute::make(QStringLiteral("listed-") + id, QStringLiteral("Борис"), id, QStringLiteral("direct"));
+    };
+    auto s = userSheet(profile, withList, QStringLiteral("u2"), [this] {
+        ++closes;
+        openedAtClose = opened.size();
+    });
+    ASSERT_TRUE(loaded(*s));
+    QTest::mouseClick(s->callButton(), Qt::LeftButton);
+    EXPECT_EQ(s->toast()->message(), QStringLiteral("Скоро в версии для Linux"));
+    EXPECT_FALSE(s->isBusy());
+    chats.gate.start();
+    QTest::mouseClick(s->writeButton(), Qt::LeftButton);
+    EXPECT_TRUE(s->writeButton()->isLoading());
+    chats.gate.finish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 5000));
+    EXPECT_EQ(opened.front().chatId, QStringLiteral("chat-u2"));
+    EXPECT_EQ(chats.calls, 1);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(openedAtClose, 0u) << "the card goes before the chat opens";
+}
