@@ -31,22 +31,17 @@ void ChatInboxWindow120::invalidateInboxWindow120(Database& db, const QString& c
     invalidateInboxWindow120(db, chatId, hidden, clearedAt, newestServerTime(db, chatId));
 }
 
-bool ChatInboxWindow120::renewsReplyScope120(std::optional<bool> hidden, bool clearing, bool storedHidden)
+bool ChatInboxWindow120::renewsReplyScope120(std::optional<bool> hidden, bool clearing)
 {
-    // A flag of false on a chat that is shown already (a live message in an active
-    // chat) shows nothing again: its cached sources stay good.
-    return clearing || (hidden && (*hidden || storedHidden));
+    // Any given flag resets what the chat's stored history may hold, a live message's
+    // showing of the chat included, so its cached sources go with it.
+    return clearing || hidden.has_value();
 }
 
 void ChatInboxWindow120::invalidateInboxWindow120(Database& db, const QString& chatId, std::optional<bool> hidden,
-                                                  std::optional<Date> clearedAt, std::optional<double> newest,
-                                                  std::optional<bool> storedHidden)
+                                                  std::optional<Date> clearedAt, std::optional<double> newest)
 {
-    if (hidden == false && !clearedAt && !storedHidden)
-        storedHidden = db.scalarInt64(QStringLiteral("SELECT hidden FROM historyInbox120 WHERE chatId = ?"), chatId)
-                           .value_or(0)
-            != 0;
-    if (renewsReplyScope120(hidden, clearedAt.has_value(), storedHidden.value_or(false))) {
+    if (renewsReplyScope120(hidden, clearedAt.has_value())) {
         db.execute(QStringLiteral("INSERT INTO replyScope122 VALUES (?, ?) ON CONFLICT(chatId) DO UPDATE SET revision = "
                                   "excluded.revision"),
                    chatId, FreshToken::text());

@@ -124,19 +124,16 @@ public:
     // Inside the caller's write; errors pass to it.
     //
     // Marks the chat's inbox window as needing a load under a new revision, records a
-    // given flag and moves the clear mark forward; when the chat is cleared, hidden or
-    // shown again (see renewsReplyScope120) also drops its reply sources and renews
-    // their scope.
+    // given flag and moves the clear mark forward; when a clear time or a flag is given
+    // (see renewsReplyScope120) also drops its reply sources and renews their scope.
     static void invalidateInboxWindow120(Database& db, const QString& chatId, std::optional<bool> hidden,
                                          std::optional<Date> clearedAt);
-    // The same, given the chat's newest stored server message time already read, and
-    // its inbox row's stored flag when read too (false for a missing row).
+    // The same, given the chat's newest stored server message time already read.
     static void invalidateInboxWindow120(Database& db, const QString& chatId, std::optional<bool> hidden,
-                                         std::optional<Date> clearedAt, std::optional<double> newest,
-                                         std::optional<bool> storedHidden = std::nullopt);
+                                         std::optional<Date> clearedAt, std::optional<double> newest);
     // Whether an invalidation with this flag and clear drops the chat's reply sources:
-    // a clear, a hide, or a showing of a chat whose stored row was hidden.
-    static bool renewsReplyScope120(std::optional<bool> hidden, bool clearing, bool storedHidden);
+    // a clear, or any flag given (a hide, or a live message's showing of the chat).
+    static bool renewsReplyScope120(std::optional<bool> hidden, bool clearing);
     // Creates the chat's inbox row when missing; an existing row is left as it is.
     static void ensureInboxRow120(Database& db, const QString& chatId);
     // The read of the chat's newest stored server message time they share.

@@ -156,7 +156,6 @@ size_t runEnd(const std::vector<ChatLiveEvents::LiveEvent1851>& events, size_t b
 
 struct RunState {
     std::optional<double> cleared;
-    bool hidden = false;
     std::optional<double> newest;
     bool stored = false;
     bool window = false;
@@ -280,18 +279,17 @@ std::vector<RunState> runStates(Database& db, const std::vector<ChatLiveEvents::
         while (s.step()) {
             RunState& state = states.at(size_t(s.int64(0)));
             state.cleared = s.optionalReal(1);
-            state.hidden = s.int64(2) != 0;
-            state.newest = s.optionalReal(3);
+            state.newest = s.optionalReal(2);
             state.oldestKnown = !state.newest;
-            state.stored = s.int64(4) != 0;
-            state.window = s.int64(5) != 0;
-            state.ceiling = s.optionalReal(6);
+            state.stored = s.int64(3) != 0;
+            state.window = s.int64(4) != 0;
+            state.ceiling = s.optionalReal(5);
         }
     };
     if (lookUpIds) {
         forChunks<0>(
             db, read.size(), u"WITH v(k, chatId, id) AS (VALUES ", u"(?, ?, ?)",
-            u") SELECT v.k, h.cleared, COALESCE(h.hidden, 0), "
+            u") SELECT v.k, h.cleared, "
             u"(SELECT MAX(createdAt) FROM message WHERE chatId = v.chatId AND +pending = 0), "
             u"EXISTS (SELECT 1 FROM message WHERE id = v.id), w.chatId IS NOT NULL, w.ceiling FROM v "
             u"LEFT JOIN historyInbox120 h ON h.chatId = v.chatId LEFT JOIN historyVisible076 w ON w.chatId = v.chatId",
@@ -307,7 +305,7 @@ std::vector<RunState> runStates(Database& db, const std::vector<ChatLiveEvents::
         // The same without the look for the id, which the insert makes.
         forChunks<11>(
             db, read.size(), u"WITH v(k, chatId) AS (VALUES ", u"(?, ?)",
-            u") SELECT v.k, h.cleared, COALESCE(h.hidden, 0), "
+            u") SELECT v.k, h.cleared, "
             u"(SELECT MAX(createdAt) FROM message WHERE chatId = v.chatId AND +pending = 0), "
             u"0, w.chatId IS NOT NULL, w.ceiling FROM v "
             u"LEFT JOIN historyInbox120 h ON h.chatId = v.chatId LEFT JOIN historyVisible076 w ON w.chatId = v.chatId",
@@ -430,7 +428,6 @@ size_t ChatLiveEvents::writeNewMessages1851(Database& db, const std::vector<Live
     std::vector<RunRow> gaps;
     std::vector<RunRow> raised; // windows reaching the newest row, taking the message in
     std::vector<RunRow> made;   // chats without a window, given one
-    std::vector<RunRow> shown;  // chats that were hidden, shown again by their message
     // A chat's later rows of the inbox and gap upserts would only repeat what its first
     // one wrote: the inbox keeps the first anchor (the window is needed from then on) and
     // the gap the first boundary (a chat's newest only grows through the run), and a
@@ -481,9 +478,6 @@ size_t ChatLiveEvents::writeNewMessages1851(Database& db, const std::vector<Live
                 state.ceiling = created;
             }
         }
-        if (ChatInboxWindow120::renewsReplyScope120(false, false, state.hidden))
-            shown.push_back(rows.back());
-        state.hidden = false;
         state.newest = state.newest ? std::max(*state.newest, created) : created;
         if (state.oldestKnown)
             state.oldest = state.oldest ? std::min(*state.oldest, created) : created;
@@ -509,18 +503,18 @@ size_t ChatLiveEvents::writeNewMessages1851(Database& db, const std::vector<Live
     // own, and each page it touched that the transaction had touched already was copied
     // into it once more.
     //
-    // A chat shown again drops its reply sources under a renewed scope, as
-    // invalidateInboxWindow120 decides; the others keep theirs.
-    writeChunks<1>(db, shown.size(), u"INSERT OR FAIL INTO replyScope122 VALUES ", u"(?, ?)",
+    // Each chat a message shows drops its reply sources under a renewed scope, as
+    // invalidateInboxWindow120 decides for a given flag.
+    writeChunks<1>(db, inboxRows.size(), u"INSERT OR FAIL INTO replyScope122 VALUES ", u"(?, ?)",
                    u" ON CONFLICT(chatId) DO UPDATE SET revision = excluded.revision",
                    [&](Statement& s, int at, size_t k) {
-                       s.bindText(at, chatOf(shown[k]));
+                       s.bindText(at, chatOf(inboxRows[k]));
                        s.bindText(at + 1, FreshToken::utf8());
                        return at + 2;
                    });
-    writeChunks<2>(db, shown.size(), u"DELETE FROM replySource122 WHERE chatId IN (", u"?", u")",
+    writeChunks<2>(db, inboxRows.size(), u"DELETE FROM replySource122 WHERE chatId IN (", u"?", u")",
                    [&](Statement& s, int at, size_t k) {
-                       s.bindText(at, chatOf(shown[k]));
+                       s.bindText(at, chatOf(inboxRows[k]));
                        return at + 1;
                    });
     // The inbox window of each chat needs a load and shows the chat.

@@ -159,7 +159,7 @@ std::pair<bool, bool> ChatLiveEvents::projectEvent(Database& db, const SocketPro
     const std::optional<double>& newest = times.newest;
     const bool opensGap = incoming && newest && created > *newest;
     ChatInboxWindow120::invalidateInboxWindow120(db, chatId, incoming ? std::optional<bool>(false) : std::nullopt,
-                                                 std::nullopt, newest, marks.hidden);
+                                                 std::nullopt, newest);
     if (opensGap) {
         // Rows between the stored ones and this message are not known yet: a gap opens
         // below it, and its new ticket refuses newest-page saves captured before.

@@ -136,7 +136,9 @@ TEST_F(InboxInvalidationTest, TheClearMarkOnlyMovesForwardAndDropsTheAnchor)
     EXPECT_DOUBLE_EQ(*row(QStringLiteral("c"))->cleared, 60.001);
 }
 
-TEST_F(InboxInvalidationTest, HidingClearingOrShowingAgainDropsOnlyThatChatsReplySources)
+// Any given flag or clear time drops the chat's reply sources under a new scope, a showing of
+// a chat shown already too; neither leaves them.
+TEST_F(InboxInvalidationTest, AFlagOrAClearDropsOnlyThatChatsReplySources)
 {
     struct Case {
         const char* name;
@@ -152,8 +154,8 @@ TEST_F(InboxInvalidationTest, HidingClearingOrShowingAgainDropsOnlyThatChatsRepl
         {"hidden", 0, true, std::nullopt, true, 1},
         {"hidden again", 1, true, std::nullopt, true, 1},
         {"shown again", 1, false, std::nullopt, true, 0},
-        {"shown while shown", 0, false, std::nullopt, false, 0},
-        {"shown without a row", std::nullopt, false, std::nullopt, false, 0},
+        {"shown while shown", 0, false, std::nullopt, true, 0},
+        {"shown without a row", std::nullopt, false, std::nullopt, true, 0},
         {"cleared", 0, std::nullopt, at(5.0), true, 0},
         {"cleared and shown while shown", 0, false, at(5.0), true, 0},
     };

@@ -165,12 +165,12 @@ TEST(LiveBurst, ABurstLeavesTheStoreAsTheEventsOneByOneDo)
     const QStringList after = burst.dump();
     EXPECT_EQ(single.dump(), after);
     EXPECT_NE(after, Store().dump()); // the fixture did change something
-    // d's message kept its cached reply source; b3, showing b again, dropped b's.
+    // d's message dropped its cached reply source and b3, showing b again, b's: both under new scopes.
     const auto rowsOf = [&](const QString& prefix) { return after.filter(QRegularExpression(u'^' + prefix)); };
-    EXPECT_EQ(rowsOf(QStringLiteral("replySource122\\|d\\|x1\\|")).size(), 1);
+    EXPECT_EQ(rowsOf(QStringLiteral("replySource122\\|d\\|x1\\|")).size(), 0);
     EXPECT_EQ(rowsOf(QStringLiteral("replySource122\\|b\\|")).size(), 0);
     EXPECT_EQ(rowsOf(QStringLiteral("replyScope122\\|[bd]\\|")),
-              QStringList({QStringLiteral("replyScope122|b|<token>"), QStringLiteral("replyScope122|d|sd")}));
+              QStringList({QStringLiteral("replyScope122|b|<token>"), QStringLiteral("replyScope122|d|<token>")}));
 }
 
 TEST(LiveBurst, RepeatedBurstsOfOneChatKeepMatchingTheSingleEvents)
@@ -558,9 +558,9 @@ TEST(LiveBurst, SenderNamesFollowTheBurstsAndEveryOtherWrite)
     }
 }
 
-// What a burst wrote is what the next one reads: a hidden chat shown by one message does
-// not renew its reply scope again for the next, and a window made below a message is
-// not raised by a newer one above its ceiling.
+// What a burst wrote is what the next one reads: each burst with a message of a chat renews
+// its reply scope and one without leaves it, and a window made below a message is not
+// raised by a newer one above its ceiling.
 TEST(LiveBurst, TheNextBurstSeesWhatTheLastWrote)
 {
     Store single;
@@ -576,19 +576,18 @@ TEST(LiveBurst, TheNextBurstSeesWhatTheLastWrote)
         {{Event::incoming(message(QStringLiteral("b8"), b, 80)), b}, {Event::incoming(message(QStringLiteral("a8"), a, 80)), a}},
         {{Event::incoming(message(QStringLiteral("a9"), a, 90)), a}},
     };
-    std::optional<QString> shownScope;
+    std::vector<std::optional<QString>> scopes;
     for (std::size_t i = 0; i < bursts.size(); ++i) {
         SCOPED_TRACE(i);
         for (const ChatLiveEvents::LiveEvent1851& e : bursts[i])
             runTask(single.live().project1851(e.projection, e.chatId, single.generation, me));
         runTask(burst.live().projectBurst1851(bursts[i], me));
         EXPECT_EQ(single.dump(), burst.dump());
-        if (i == 0)
-            shownScope = scopeOf(burst);
-        else
-            EXPECT_EQ(scopeOf(burst), shownScope);
+        scopes.push_back(scopeOf(burst));
     }
-    EXPECT_NE(shownScope, std::optional<QString>(QStringLiteral("s")));
+    EXPECT_NE(scopes[0], std::optional<QString>(QStringLiteral("s")));
+    EXPECT_NE(scopes[1], scopes[0]);
+    EXPECT_EQ(scopes[2], scopes[1]);
 }
 
 // What the runs of a burst read of its chats is read again after any other write of the

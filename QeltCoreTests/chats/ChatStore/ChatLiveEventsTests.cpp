@@ -360,8 +360,9 @@ TEST_F(ProjectionTest, ANewestPageSavedAfterAChatsFirstLiveMessageLeavesTheWindo
     EXPECT_EQ(gapBoundary(), 30.0);
 }
 
-// The chat's cached reply sources go only when the message shows a hidden chat again.
-TEST_F(ProjectionTest, ANewMessageShowsAHiddenChatAgainAndDropsOnlyThenItsReplySources)
+// A new message shows the chat (a hidden one again) and drops its cached reply sources
+// under a new scope, whatever the chat's inbox row said.
+TEST_F(ProjectionTest, ANewMessageShowsTheChatAndDropsItsReplySources)
 {
     struct Case {
         const char* name;
@@ -370,8 +371,8 @@ TEST_F(ProjectionTest, ANewMessageShowsAHiddenChatAgainAndDropsOnlyThenItsReplyS
     };
     const Case cases[] = {
         {"a hidden chat", 1, true},
-        {"a shown chat", 0, false},
-        {"a chat without an inbox row", std::nullopt, false},
+        {"a shown chat", 0, true},
+        {"a chat without an inbox row", std::nullopt, true},
     };
     int serial = 0;
     for (const Case& c : cases) {

@@ -115,10 +115,10 @@ TEST_F(ReplySourcesTest, AClearBetweenReservationAndStoreRenewsTheScope)
     EXPECT_TRUE(storeSource(message(QStringLiteral("r1"), 10), *again));
 }
 
-// A live message in a shown chat leaves its cached sources current, one by one and in a
-// burst written together alike; one that shows a hidden chat again drops them, so that
-// a ticket taken before the hiding stays refused.
-TEST_F(ReplySourcesTest, ALiveMessageKeepsTheChatsReplySourcesUnlessItShowsTheChatAgain)
+// A live message drops the chat's cached sources under a new scope, one by one and in a
+// burst written together alike, in a shown chat and in a hidden one shown again: a ticket
+// taken before it is refused.
+TEST_F(ReplySourcesTest, ALiveMessageDropsTheChatsReplySources)
 {
     struct Case {
         const char* name;
@@ -152,9 +152,8 @@ TEST_F(ReplySourcesTest, ALiveMessageKeepsTheChatsReplySourcesUnlessItShowsTheCh
         }
         EXPECT_TRUE(stored(QStringLiteral("n")).has_value());
         EXPECT_EQ(scalar(*store, QStringLiteral("SELECT hidden FROM historyInbox120 WHERE chatId = 'c'")), 0);
-        EXPECT_EQ(current(*ticket), !c.hidden);
-        EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM replySource122 WHERE data IS NOT NULL")),
-                  c.hidden ? 0 : 1);
+        EXPECT_FALSE(current(*ticket));
+        EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM replySource122 WHERE data IS NOT NULL")), 0);
     }
 }
 
