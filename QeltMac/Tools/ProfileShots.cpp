@@ -181,10 +181,14 @@ int main(int argc, char** argv)
             UserCardLinks links;
             const QString blockedId = card.blocked ? card.userId : QString();
             links.isBlocked = [blockedId](const QString& id) { return id == blockedId; };
-            PersonCardView sheet(profile.makeUserCard(card.userId), links, [] {});
-            sheet.show();
-            settle([&] { return sheet.store().state().value() || sheet.store().state().errorMessage(); });
-            save(sheet, QStringLiteral("person-card-%1-%2.png").arg(QString::fromLatin1(card.name), look));
+            for (const PersonCardView::Sheet kind : {PersonCardView::Sheet::person, PersonCardView::Sheet::user}) {
+                PersonCardView sheet(profile.makeUserCard(card.userId), links, [] {}, nullptr, kind);
+                sheet.show();
+                settle([&] { return sheet.store().state().value() || sheet.store().state().errorMessage(); });
+                const QString name = kind == PersonCardView::Sheet::user ? QStringLiteral("user-card-%1-%2.png")
+                                                                         : QStringLiteral("person-card-%1-%2.png");
+                save(sheet, name.arg(QString::fromLatin1(card.name), look));
+            }
         }
 
         // Decorated avatars: offline, online, unseen, viewed, online and unseen.
