@@ -29,6 +29,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
@@ -299,7 +300,15 @@ TEST_F(ChatPaneTwoClientTest, TheHeadersCallsAndAProfileGoToTheApplicationsCalls
     fromBoris.id = QStringLiteral("m-b");
     fromBoris.senderId = QStringLiteral("u2");
     pane->handleAction(ChatMessageAction::of(ChatMessageAction::Kind::authorProfile), fromBoris);
-    EXPECT_EQ(asked, (QStringList{QStringLiteral("c1 video"), QStringLiteral("c1 audio"), QStringLiteral("card u2")}));
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("c1 video"), QStringLiteral("c1 audio")}));
+    // The author's card is the chat's own sheet over its window; closing it ends the request.
+    auto* sheet = pane->window()->findChild<QDialog*>(QStringLiteral("userCardSheet"));
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(waitUntil([&] { return sheet->isVisible(); }, patience));
+    ASSERT_TRUE(pane->panels()->userCard());
+    EXPECT_EQ(pane->panels()->userCard()->userId, QStringLiteral("u2"));
+    sheet->reject();
+    EXPECT_TRUE(waitUntil([&] { return !pane->panels()->userCard(); }, patience));
 }
 
 TEST_F(ChatPaneTwoClientTest, ADraftLeftInAChatIsThereWhenItIsOpenedAgain)
