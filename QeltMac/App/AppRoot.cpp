@@ -261,7 +261,8 @@ void AppRoot::releaseFreedMemory()
 #if defined(__GLIBC__)
     // The allocator keeps what the start read and dropped (the kept chats, their answers)
     // for its own reuse; handing the free pages back costs a walk of the heap, off the window's thread.
-    // The program's and the libraries' relocation tables were read only when each was loaded.
+    // The program's and the libraries' relocation tables were read only when each was loaded,
+    // the program's unwinding tables only while the start's few exceptions passed.
     if (!m_memoryRelease)
         m_memoryRelease = std::make_unique<SerialQueue>(QStringLiteral("memory-release"), SerialQueue::Priority::utility);
     m_memoryRelease->submit([] {

@@ -29,6 +29,10 @@ int main(int argc, char** argv)
     // core: the start's thirty threads held thirty-four, each keeping what its thread freed
     // (about 2 MiB in all 10 s after a signed-in start). Four serve threads that mostly wait.
     mallopt(M_ARENA_MAX, 4);
+    // glibc raises the size from which an arena's free top is handed back to twice the largest
+    // block it unmapped, megabytes after the start's large answers: the worker arenas then kept
+    // their freed tops (more than 1 MiB 10 s after a signed-in start). Fixed at its default.
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
 #endif
     // The system's fonts are read while the application is made, then the first list's
     // fonts looked up while the services are made.

@@ -2,9 +2,12 @@
 
 #if defined(__linux__) && defined(__GLIBC__)
 #include <elf.h>
+#include <fcntl.h>
 #include <link.h>
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include <cstring>
 #endif
 
 #include <cstdint>
@@ -77,6 +80,90 @@ Found tableOf(const dl_phdr_info* info)
     return found;
 }
 
+// Whether [from, to) lies in what the object's file holds of one of its read-only segments.
+bool readOnlyFromFile(const dl_phdr_info* info, std::uintptr_t from, std::uintptr_t to)
+{
+    for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+        if (segment.p_type != PT_LOAD)
+            continue;
+        const std::uintptr_t begin = info->dlpi_addr + segment.p_vaddr;
+        if (from >= begin && to <= begin + segment.p_filesz)
+            return (segment.p_flags & PF_W) == 0;
+    }
+    return false;
+}
+
+bool textRelocated(const dl_phdr_info* info)
+{
+    for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+        if (info->dlpi_phdr[i].p_type != PT_DYNAMIC)
+            continue;
+        for (auto* entry = reinterpret_cast<const ElfW(Dyn)*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
+             entry->d_tag != DT_NULL; ++entry) {
+            if (entry->d_tag == DT_TEXTREL || (entry->d_tag == DT_FLAGS && (entry->d_un.d_val & DF_TEXTREL) != 0))
+                return true;
+        }
+    }
+    return false;
+}
+
+Span wholePages(std::uintptr_t from, std::uintptr_t to)
+{
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t begin = (from + page - 1) / page * page;
+    const std::uintptr_t end = to / page * page;
+    if (end <= begin)
+        return {};
+    return {reinterpret_cast<const char*>(begin), std::size_t(end - begin)};
+}
+
+// The program's unwinding sections as its file's section headers place them; the loaded
+// image has no such headers.
+int collectUnwind(dl_phdr_info* info, std::size_t, void* data)
+{
+    auto* spans = static_cast<std::vector<Span>*>(data);
+    if (textRelocated(info))
+        return 1;
+    const int file = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return 1;
+    ElfW(Ehdr) header {};
+    std::vector<ElfW(Shdr)> sections;
+    std::vector<char> names;
+    const bool read = pread(file, &header, sizeof header, 0) == ssize_t(sizeof header)
+        && std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 && header.e_shentsize == sizeof(ElfW(Shdr))
+        && header.e_shstrndx < header.e_shnum && [&] {
+               sections.resize(header.e_shnum);
+               const auto size = ssize_t(sections.size() * sizeof(ElfW(Shdr)));
+               if (pread(file, sections.data(), size_t(size), off_t(header.e_shoff)) != size)
+                   return false;
+               const ElfW(Shdr)& table = sections[header.e_shstrndx];
+               names.resize(table.sh_size + 1, '\0');
+               return pread(file, names.data(), table.sh_size, off_t(table.sh_offset)) == ssize_t(table.sh_size);
+           }();
+    close(file);
+    if (!read)
+        return 1;
+    for (const ElfW(Shdr)& section : sections) {
+        if (section.sh_name >= names.size() - 1 || section.sh_type == SHT_NOBITS || (section.sh_flags & SHF_ALLOC) == 0
+            || (section.sh_flags & SHF_WRITE) != 0)
+            continue;
+        const char* name = names.data() + section.sh_name;
+        if (std::strcmp(name, ".eh_frame_hdr") != 0 && std::strcmp(name, ".eh_frame") != 0
+            && std::strcmp(name, ".gcc_except_table") != 0)
+            continue;
+        const std::uintptr_t from = info->dlpi_addr + section.sh_addr;
+        const std::uintptr_t to = from + section.sh_size;
+        if (!readOnlyFromFile(info, from, to))
+            continue;
+        if (const Span span = wholePages(from, to); span.size > 0)
+            spans->push_back(span);
+    }
+    // The loader lists the program first; the libraries are left alone.
+    return 1;
+}
+
 int collect(dl_phdr_info* info, std::size_t, void* data)
 {
     auto* spans = static_cast<std::vector<Span>*>(data);
@@ -114,8 +201,18 @@ Span initializers()
     return {reinterpret_cast<const char*>(begin), std::size_t(end - begin)};
 }
 
+std::vector<Span> unwindTables()
+{
+    std::vector<Span> spans;
+    dl_iterate_phdr(&collectUnwind, &spans);
+    return spans;
+}
+
 void release()
 {
+    // A later throw reads what it needs of the tables back from the file.
+    for (const Span& span : unwindTables())
+        madvise(const_cast<char*>(span.begin), span.size, MADV_DONTNEED);
     for (const Span& span : relocations())
         madvise(const_cast<char*>(span.begin), span.size, MADV_DONTNEED);
     // The code is the file's, never written: a later run of it reads it back.
@@ -131,6 +228,11 @@ Span initializers()
 }
 
 std::vector<Span> relocations()
+{
+    return {};
+}
+
+std::vector<Span> unwindTables()
 {
     return {};
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The tables of load-time fixes (relocations) of the program and of each library it has
 // loaded are read once, when that object is loaded, and never again: about 3 MiB that stay
-// resident for the whole session unless they are handed back.
+// resident for the whole session unless they are handed back. The program's unwinding
+// tables are read only while an exception passes: the start's few throws leave most of a
+// MiB of them resident.
 
 #include <cstddef>
 #include <vector>
@@ -21,6 +23,9 @@ std::vector<Span> relocations();
 // again: the start order lays them together between two marks. Empty where the linker did
 // not (the marks then lie side by side).
 Span initializers();
+// The whole pages of the program's unwinding tables (the frame index, the frames, the
+// handler tables), those that lie in read-only parts of its file.
+std::vector<Span> unwindTables();
 // Drops those pages and the tables' from the process's memory; any later read would read
 // them from the file again. Any thread.
 void release();

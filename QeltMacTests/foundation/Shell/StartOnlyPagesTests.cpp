@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -76,3 +77,47 @@ TEST(StartOnlyPages, TheStaticInitialisersLeaveMemoryAndReadBackUnchanged)
     EXPECT_EQ(std::string(code.begin, code.size), before);
 }
 
+
+namespace {
+
+[[gnu::noinline]] void throwThrough(int depth)
+{
+    if (depth == 0)
+        throw std::runtime_error("expected");
+    throwThrough(depth - 1);
+}
+
+} // namespace
+
+// The program's unwinding tables leave memory and read back unchanged, and an exception
+// thrown afterwards is still caught.
+TEST(StartOnlyPages, TheUnwindingTablesLeaveMemoryAndAThrowStillUnwinds)
+{
+    const std::vector<StartOnlyPages::Span> spans = StartOnlyPages::unwindTables();
+    // At least the frame index and the frames of this program.
+    ASSERT_GE(spans.size(), 2u);
+    EXPECT_THROW(throwThrough(3), std::runtime_error);
+    const auto page = std::size_t(sysconf(_SC_PAGESIZE));
+    std::size_t resident = 0;
+    std::vector<std::string> before;
+    for (const StartOnlyPages::Span& span : spans) {
+        ASSERT_GT(span.size, 0u);
+        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(span.begin) % page, 0u);
+        resident += residentPages(span);
+        before.emplace_back(span.begin, span.size);
+    }
+    EXPECT_GT(resident, 0u) << "the throw read none of the tables";
+
+    StartOnlyPages::release();
+    for (std::size_t i = 0; i < spans.size(); ++i)
+        EXPECT_EQ(residentPages(spans[i]), 0u) << "table " << i;
+    for (std::size_t i = 0; i < spans.size(); ++i)
+        EXPECT_EQ(std::string(spans[i].begin, spans[i].size), before[i]) << "table " << i;
+    bool caught = false;
+    try {
+        throwThrough(5);
+    } catch (const std::runtime_error& error) {
+        caught = std::string(error.what()) == "expected";
+    }
+    EXPECT_TRUE(caught);
+}
