@@ -139,6 +139,8 @@ QCoro::Task<void> ChatRoomWindow::load()
             co_await std::move(reading);
             if (!self)
                 co_return;
+            // No page follows to mark what is in view: an empty chat is read here too.
+            m_reading.attemptRead();
             m_reading.startReadStateRefresh();
             m_host.reloadPins();
             m_sending.startRetry(false);

@@ -132,6 +132,39 @@ TEST_F(RoomReadTest, AChatOpenedFromAFreshInboxWindowMarksWhatIsInViewAtOnce)
     EXPECT_EQ(requestCount(readPath), 1);
 }
 
+// The same for a chat without messages: on screen before it loads, it is marked read
+// once the fresh window has shown it empty, with no page asked for.
+TEST_F(RoomReadTest, AnEmptyChatOpenedFromAFreshInboxWindowIsMarkedReadAtOnce)
+{
+    const QString chat = QStringLiteral("c2");
+    addChat(chat);
+    runTask(store->prepareAccount(QStringLiteral("u1")));
+    const qint64 generation = runTask(store->sessionGeneration());
+    const std::optional<Inbox120Ticket> ticket =
+        runTask(store->inbox().beginInboxWindow120(chat, generation, QStringLiteral("u1")));
+    ASSERT_TRUE(ticket);
+    const std::optional<Inbox120Ticket> next = runTask(store->inbox().saveInboxPage120({}, chat, *ticket, false));
+    ASSERT_TRUE(next);
+    ASSERT_TRUE(runTask(store->inbox().completeInboxWindow120(chat, *next, true, std::nullopt, clockNow)));
+
+    ChatRoomDependencies d = deps();
+    tails.ingest = ingest.get();
+    d.chatList = &tails;
+    auto owned = std::make_unique<test::TestRoom>(
+        ChatRoute::make(chat, QStringLiteral("Чат"), QStringLiteral("u2"), QStringLiteral("direct")), d, persist);
+    test::TestRoom& room = *owned;
+    models.push_back(std::move(owned));
+    room.setSleep(clock.sleep());
+    runTask(room.prepare());
+    room.updateReadViewport({}, true);
+    runTask(room.load());
+    runTask(room.settle());
+
+    EXPECT_TRUE(room.messages().empty());
+    EXPECT_EQ(requestCount(QStringLiteral("/api/chats/c2/messages")), 0);
+    EXPECT_EQ(requestCount(QStringLiteral("/api/chats/c2/read")), 1);
+}
+
 TEST_F(RoomReadTest, AMessageSeenWhileTheChecksRunIsMarkedOnceTheyStop)
 {
     test::TestRoom& room = loadedModel();
