@@ -1,11 +1,13 @@
 #include "StatusesStore/StatusesStore.h"
 
 #include "Account/CurrentUserSource.h"
+#include "ChatsApi/ChatsAPI.h"
 #include "Statuses/StatusRules.h"
 #include "Statuses/StatusTexts.h"
 #include "Stories/StoriesAPI114.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QRandomGenerator>
 #include <QtCore/QRegularExpression>
 
 namespace qelt {
@@ -131,6 +133,39 @@ QCoro::Task<std::optional<QString>> StatusesStore::deleteStatus(StatusItem item)
     if (self)
         self->removeLocal(item.id);
     co_return std::nullopt;
+}
+
+std::vector<ChatSummary> StatusesStore::shareTargets() const
+{
+    return StatusRules::shareTargets(m_chatList ? m_chatList() : std::nullopt);
+}
+
+QCoro::Task<QString> StatusesStore::share(StatusItem item, ChatSummary chat)
+{
+    // A story's media are protected: they do not leave the viewer.
+    if (item.protectedMedia114)
+        co_return StatusTexts::shareFailed(QStringLiteral("Новые истории пока нельзя пересылать в чат."));
+    if (!m_chatsAPI)
+        co_return StatusTexts::shareFailed(failureText(std::make_exception_ptr(CancellationError())));
+    const StatusRules::ShareMessage message = StatusRules::shareMessage(item);
+    const QString key = chat.id + u'|' + item.id;
+    QString clientId = m_shareIds.value(key);
+    if (clientId.isEmpty()) {
+        clientId = QStringLiteral("share_") + QString::number(Date::now().microsecondsSinceEpoch) + u'_'
+                   + QString::number(QRandomGenerator::global()->generate());
+        m_shareIds.insert(key, clientId);
+    }
+    QPointer<StatusesStore> self(this);
+    try {
+        auto sending = m_chatsAPI->messages.send(chat.id, message.text, std::vector<Attachment>{message.attachment},
+                                                 std::nullopt, std::nullopt, clientId);
+        co_await std::move(sending);
+    } catch (...) {
+        co_return StatusTexts::shareFailed(failureText(std::current_exception()));
+    }
+    if (self)
+        self->m_shareIds.remove(key);
+    co_return StatusTexts::shared(chat);
 }
 
 } // namespace qelt

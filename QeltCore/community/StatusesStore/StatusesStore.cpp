@@ -994,6 +994,7 @@ void StatusesStore::reset()
     m_isGrid = false;
     m_openedOnce = false;
     m_likesInFlight.clear();
+    m_shareIds.clear();
     m_openComments.clear();
     // The first load's answer would be dropped anyway (the generation moved); its request ends now.
     m_loadCancel.cancel();

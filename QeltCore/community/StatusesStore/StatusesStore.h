@@ -32,6 +32,7 @@
 
 namespace qelt {
 
+class ChatsAPI;
 class CurrentUserSource;
 class ServerSettingsStore;
 class SocketEventRouter;
@@ -129,6 +130,13 @@ public:
 
     // The application's media processing; none leaves durations unknown and nothing compressed.
     void setMedia(std::shared_ptr<StatusMediaProcessing> media) { m_media = std::move(media); }
+    // The account's chats a status is shared into, and their sender; both outlive the store.
+    using ChatListSource = std::function<std::optional<std::vector<ChatSummary>>()>;
+    void setSharing(ChatsAPI* chats, ChatListSource chatList)
+    {
+        m_chatsAPI = chats;
+        m_chatList = std::move(chatList);
+    }
     const std::shared_ptr<StatusMediaProcessing>& media() const { return m_media; }
     // A staged video: its length checked, the caption (and a story's audience) asked,
     // compressed when too large, previewed, uploaded and created, then first in the feed.
@@ -147,6 +155,11 @@ public:
                                                   APIRequestSession expectedSession);
     bool canDelete(const StatusItem& item) const;
     QCoro::Task<std::optional<QString>> deleteStatus(StatusItem item);
+    // The chats of the list but the system ones, in the list's order.
+    std::vector<ChatSummary> shareTargets() const;
+    // Sends the status into the chat as a message; the text to show. A failed send keeps
+    // its client id, so that sending it again there is the same message to the server.
+    QCoro::Task<QString> share(StatusItem item, ChatSummary chat);
 
     // MARK: Author viewer
 
@@ -278,6 +291,10 @@ private:
     bool m_reachedEnd = false;
     bool m_isPublishing = false;
     std::shared_ptr<StatusMediaProcessing> m_media;
+    ChatsAPI* m_chatsAPI = nullptr;
+    ChatListSource m_chatList;
+    // The client id of each share not yet sent, by chat id, "|" and status id.
+    QHash<QString, QString> m_shareIds;
     int m_page = 0;
     bool m_isGrid = false;
     bool m_isTabVisible = false;

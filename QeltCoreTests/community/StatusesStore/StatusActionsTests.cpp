@@ -1,5 +1,9 @@
 #include "StatusesStore/StatusesFixture.h"
 
+#include "ChatsApi/ChatsAPI.h"
+
+#include <QtCore/QJsonDocument>
+
 #include <QtTest/QTest>
 
 using namespace qelt;
@@ -113,6 +117,91 @@ TEST_F(StatusActionsTest, AResetDropsALoadOnItsWayAndStartsOver)
     EXPECT_FALSE(store->isTabVisible());
     QTest::qWait(600);
     EXPECT_FALSE(store->state().value());
+}
+
+} // namespace
+
+namespace {
+
+class StatusShareTest : public StatusActionsTest {
+protected:
+    void SetUp() override
+    {
+        StatusActionsTest::SetUp();
+        chatsAPI = std::make_unique<ChatsAPI>(*client, progress);
+        store->setSharing(chatsAPI.get(), [this] { return chats; });
+    }
+    static ChatSummary chat(const QString& id, std::optional<QString> title, std::optional<QString> systemKey = {})
+    {
+        ChatSummary c;
+        c.id = id;
+        c.title = std::move(title);
+        c.systemKey = std::move(systemKey);
+        return c;
+    }
+    QString messagesPath(const QString& chat) const { return QStringLiteral("/api/chats/%1/messages").arg(chat); }
+    // The client ids the POSTs to a chat carried, in order.
+    QStringList sentIds(const QString& chat)
+    {
+        QStringList ids;
+        for (const QJsonValue& entry : server->control("GET", QStringLiteral("/api/__chats/log"))["log"].toArray()) {
+            if (entry["method"].toString() != "POST" || entry["path"].toString() != messagesPath(chat))
+                continue;
+            ids << QJsonDocument::fromJson(entry["body"].toString().toUtf8()).object()["clientId"].toString();
+        }
+        return ids;
+    }
+    void addChat(const QString& id)
+    {
+        server->control("POST", QStringLiteral("/api/__chats/chat"),
+                        QJsonObject{{"id", id}, {"type", "direct"}, {"title", "Мама"}, {"members", QJsonArray{"u1", "u2"}},
+                                    {"peerId", "u2"}});
+    }
+    void refuseOnce(const QString& chat)
+    {
+        server->control("POST", QStringLiteral("/api/__chats/refuse"),
+                        QJsonObject{{"path", messagesPath(chat)}, {"method", "POST"}, {"status", 500}, {"times", 1},
+                                    {"body", QJsonObject{{"message", "Сбой"}}}});
+    }
+
+    UploadProgress progress;
+    std::unique_ptr<ChatsAPI> chatsAPI;
+    std::optional<std::vector<ChatSummary>> chats;
+};
+
+TEST_F(StatusShareTest, ShareTargetsLeaveOutSystemChatsInTheListsOrder)
+{
+    EXPECT_TRUE(store->shareTargets().empty());
+    chats = std::vector<ChatSummary>{chat("c1", "Мама"), chat("admins", "Админы", "admins"), chat("c2", "Папа")};
+    const std::vector<ChatSummary> targets = store->shareTargets();
+    ASSERT_EQ(targets.size(), 2u);
+    EXPECT_EQ(targets[0].id, "c1");
+    EXPECT_EQ(targets[1].id, "c2");
+}
+
+TEST_F(StatusShareTest, AFailedShareIsSentAgainWithItsClientIdAndASentOneStartsANewOne)
+{
+    const StatusItem item = status("s1", "u2");
+    addChat("c1");
+    refuseOnce("c1");
+    EXPECT_TRUE(runTask(store->share(item, chat("c1", "Мама"))).startsWith("Не удалось отправить: "));
+    EXPECT_EQ(runTask(store->share(item, chat("c1", "Мама"))), "Отправлено: Мама");
+    EXPECT_EQ(runTask(store->share(item, chat("c1", std::nullopt))), "Отправлено: чат");
+    const QStringList ids = sentIds("c1");
+    ASSERT_EQ(ids.size(), 3);
+    EXPECT_TRUE(ids[0].startsWith("share_"));
+    EXPECT_EQ(ids[1], ids[0]);
+    EXPECT_NE(ids[2], ids[0]);
+}
+
+TEST_F(StatusShareTest, AStoryIsNotSentIntoAChat)
+{
+    StatusItem story = status("st", "u2");
+    story.protectedMedia114 = true;
+    addChat("c1");
+    EXPECT_EQ(runTask(store->share(story, chat("c1", "Мама"))),
+              "Не удалось отправить: Новые истории пока нельзя пересылать в чат.");
+    EXPECT_TRUE(sentIds("c1").isEmpty());
 }
 
 } // namespace

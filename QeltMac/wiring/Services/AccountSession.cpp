@@ -124,6 +124,9 @@ void AccountSession::switchOn()
     // after the first frame, before anything can be staged).
     s.firstFrame().deferring(&s, [] { chatMediaWorker().submit([] { MacStatusMedia::empty(); }); })();
     m_scope.statuses().setMedia(std::make_shared<MacStatusMedia>());
+    m_scope.statuses().setSharing(&s.chatsAPI(), [list = m_list.list.get()] {
+        return std::optional<std::vector<ChatSummary>>(list->chats());
+    });
     // A protected story's video plays only once the codecs have read it as a video.
     m_scope.storyMedia().setPlayableCheck(&VideoTranscoder::isPlayable);
     // The story rings watch the sign-in only while the application is the active one.
