@@ -408,11 +408,7 @@ QCoro::Task<void> ChatRoomWindow::applyLatestPage(std::vector<ChatMessage> page,
             throw CancellationError();
     }
     m_hideCachedOlderThanPage = openGap;
-    // The page's answers to local messages take their place, in line after the saves
-    // handed in before them.
-    for (const ChatMessage& m : fresh)
-        m_room.lane().replace(store, m.clientId.value_or(QString()), m);
-    auto replacing = m_room.lane().flush();
+    auto replacing = swapAcceptedRows(store, fresh);
     co_await std::move(replacing);
     if (!self)
         throw CancellationError();
@@ -606,9 +602,7 @@ QCoro::Task<std::vector<ChatMessage>> ChatRoomWindow::fillGapBelowLatest(std::ve
             if (!co_await std::move(saving) || !self)
                 throw CancellationError();
         }
-        for (const ChatMessage& m : kept)
-            m_room.lane().replace(store, m.clientId.value_or(QString()), m);
-        auto replacing = m_room.lane().flush();
+        auto replacing = swapAcceptedRows(store, kept);
         co_await std::move(replacing);
         if (!self)
             throw CancellationError();

@@ -122,11 +122,7 @@ QCoro::Task<bool> ChatRoomWindow::loadOlder()
             co_return false;
         }
     }
-    // The page's answers to local messages take their place, in line after the saves
-    // handed in before them.
-    for (const ChatMessage& m : kept)
-        m_room.lane().replace(store, m.clientId.value_or(QString()), m);
-    auto replacing = m_room.lane().flush();
+    auto replacing = swapAcceptedRows(store, kept);
     co_await std::move(replacing);
     if (!self)
         co_return false;

@@ -137,6 +137,13 @@ QCoro::Task<void> ChatRoomWindow::paintStored()
     }
 }
 
+QCoro::Task<void> ChatRoomWindow::swapAcceptedRows(ChatStore& store, const std::vector<ChatMessage>& page)
+{
+    for (const ChatMessage& m : page)
+        m_room.lane().replace(store, m.clientId.value_or(QString()), m);
+    return m_room.lane().flush();
+}
+
 QCoro::Task<void> ChatRoomWindow::learnAccepted(std::vector<ChatMessage> candidates)
 {
     QPointer<ChatRoomWindow> self(this);

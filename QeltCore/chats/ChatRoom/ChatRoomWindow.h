@@ -100,6 +100,9 @@ public:
     // Looks up, on the worker, the accepted server copies of the local messages given
     // that are not known yet, so that a publication can show them.
     QCoro::Task<void> learnAccepted(std::vector<ChatMessage> candidates);
+    // A page's answers to local messages swap the stored local rows through the write lane,
+    // in line after the saves handed in before them; resumes once they have run.
+    QCoro::Task<void> swapAcceptedRows(ChatStore& store, const std::vector<ChatMessage>& page);
     // Places a new server message among the shown ones as a publication would; false
     // when the shown list is not in the form that allows it.
     bool insertShown(const ChatMessage& message);
