@@ -147,22 +147,28 @@ void CallLinkRecovery::failed(const QString& id)
         return;
     m_hooks.log(QStringLiteral("связь с ") + callLogText(id) + QStringLiteral(" разорвалась — пробуем восстановить"));
     m_underWay = true;
-    if (const auto earlier = m_deadlines.value(id))
-        earlier->cancel();
-    m_deadlines[id] = m_clock->after(CallTiming::recoveryDeadline, m_context, [weak = weak_from_this(), id] {
+    stopTimer(*peer);
+    const std::weak_ptr<PeerConn> record = peer;
+    peer->recoveryTimer = m_clock->after(CallTiming::recoveryDeadline, m_context, [weak = weak_from_this(), record, id] {
         const auto self = weak.lock();
         if (!self)
             return;
         const auto owner = self->m_hooks.keep();
         if (!owner)
             return;
-        const auto record = self->m_hooks.record(id);
-        if (!record || record->isConnected())
+        // A record that is no longer the peer's took its timer along.
+        const auto timed = record.lock();
+        if (!timed || self->m_hooks.record(id) != timed)
+            return;
+        timed->recoveryTimer.reset();
+        self->m_timed.remove(id);
+        if (timed->isConnected())
             return;
         self->m_hooks.log(QStringLiteral("восстановить связь с ") + callLogText(id)
                           + QStringLiteral(" пока не удалось — продолжаем попытки"));
         self->lost(id);
     });
+    m_timed.insert(id, peer);
     m_hooks.refresh();
     if (!m_hooks.polite(id) && !peer->restarting)
         m_hooks.restartIce(id, peer->pc);
@@ -187,10 +193,17 @@ void CallLinkRecovery::peerBack(const QString& id)
     m_hooks.restartIce(id, peer->pc);
 }
 
+void CallLinkRecovery::stopTimer(PeerConn& record)
+{
+    if (const auto timer = std::exchange(record.recoveryTimer, nullptr))
+        timer->cancel();
+    if (m_timed.value(record.id).lock().get() == &record)
+        m_timed.remove(record.id);
+}
+
 void CallLinkRecovery::connected(PeerConn& record)
 {
-    if (const auto deadline = m_deadlines.take(record.id))
-        deadline->cancel();
+    stopTimer(record);
     m_watch.cancel(record.id);
     m_watch.forget(record.id);
 }
@@ -201,17 +214,21 @@ bool CallLinkRecovery::dropped(const QString& id, bool clearAttempts)
     m_watch.cancel(id);
     if (clearAttempts)
         m_watch.forget(id);
-    if (const auto deadline = m_deadlines.take(id))
-        deadline->cancel();
+    if (const auto record = m_hooks.record(id))
+        stopTimer(*record);
     return recovering;
 }
 
 void CallLinkRecovery::clear()
 {
     m_watch.clear();
-    for (const auto& deadline : std::as_const(m_deadlines))
-        deadline->cancel();
-    m_deadlines.clear();
+    for (const auto& timed : std::as_const(m_timed)) {
+        if (const auto record = timed.lock()) {
+            if (const auto timer = std::exchange(record->recoveryTimer, nullptr))
+                timer->cancel();
+        }
+    }
+    m_timed.clear();
 }
 
 } // namespace qelt

@@ -85,13 +85,13 @@ public:
     void failed(const QString& id);
     // The peer says its network is back: renegotiated at once unless a restart is fresh.
     void peerBack(const QString& id);
-    // The record's link is up: its deadline, watchdog and rung are gone.
+    // The record's link is up: its recovery timer, watchdog and rung are gone.
     void connected(PeerConn& record);
-    // The peer's record was taken down: its deadline and watchdog are gone, and its rung too
+    // The peer's record is taken down: its recovery timer and watchdog are gone, and its rung too
     // unless the ladder keeps climbing for it (clearAttempts false). True when its recovery
     // was under way.
     bool dropped(const QString& id, bool clearAttempts);
-    // The call ended: every deadline, watchdog and rung is gone.
+    // The call ended: every recovery timer, watchdog and rung is gone.
     void clear();
 
 private:
@@ -101,13 +101,14 @@ private:
     void stepFailed(const QString& id, int step, const QString& error);
     // Nobody hears this side: the user is told, and the ladder starts over.
     void lost(const QString& id);
+    void stopTimer(PeerConn& record);
 
     const std::shared_ptr<CallClock> m_clock;
     QObject* const m_context;
     const Hooks m_hooks;
     CallLinkWatch m_watch;
-    // The failed links' deadlines for telling the user, by peer.
-    QHash<QString, std::shared_ptr<CallTimer>> m_deadlines;
+    // The records whose recovery timer the ladder started, for the call's end to stop them.
+    QHash<QString, std::weak_ptr<PeerConn>> m_timed;
     bool m_underWay = false;
 };
 

@@ -35,6 +35,8 @@ public:
     bool remoteSet = false;
     QList<CallIceCandidate> pending;
     std::shared_ptr<WeakNetMonitor> monitor;
+    // Runs from a failure of the connection until it connects, or the record goes.
+    std::shared_ptr<CallTimer> recoveryTimer;
     bool restarting = false;
     std::optional<Date> lastIceRestartAt;
     bool awaitingAnswer = false;

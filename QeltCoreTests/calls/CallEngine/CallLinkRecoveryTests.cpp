@@ -424,6 +424,68 @@ TEST(CallLinkRecoveryTests, ClearingEndsEveryDeadlineWatchdogAndRung)
     EXPECT_FALSE(rig.logged(QStringLiteral("сторож[")));
 }
 
+// The recovery timer is the record's: none on a new one, one from a failure until the link
+// connects or the timer runs out, and a second loss counts its 12 s from that loss.
+TEST(CallLinkRecoveryTests, TheRecordHoldsItsRecoveryTimerFromAFailureUntilItConnectsOrRunsOut)
+{
+    RecoveryRig rig;
+    rig.polite = true;
+    const auto pc = rig.add(kPeer, CallConnectionState::failed);
+    rig.record()->everConnected = true;
+    EXPECT_FALSE(rig.record()->recoveryTimer);
+    rig.recovery->failed(kPeer);
+    const auto first = rig.record()->recoveryTimer;
+    ASSERT_TRUE(first);
+    EXPECT_EQ(rig.clock->pending(), 1);
+
+    rig.clock->advance(6);
+    pc->state = CallConnectionState::connected;
+    rig.recovery->connected(*rig.record());
+    EXPECT_FALSE(rig.record()->recoveryTimer);
+    EXPECT_EQ(rig.clock->pending(), 0);
+
+    pc->state = CallConnectionState::failed;
+    rig.recovery->failed(kPeer);
+    ASSERT_TRUE(rig.record()->recoveryTimer);
+    EXPECT_NE(rig.record()->recoveryTimer, first);
+    rig.clock->advance(CallTiming::recoveryDeadline - 0.5);
+    EXPECT_TRUE(rig.asked.isEmpty());
+    // A failure told again while it runs replaces it: one timer, counted from the newest.
+    rig.recovery->failed(kPeer);
+    EXPECT_EQ(rig.clock->pending(), 1);
+    rig.clock->advance(CallTiming::recoveryDeadline - 0.5);
+    EXPECT_TRUE(rig.asked.isEmpty());
+    rig.clock->advance(0.5);
+    EXPECT_EQ(rig.asked, QStringList{QStringLiteral("tell lost")});
+    EXPECT_FALSE(rig.record()->recoveryTimer) << "it ran out";
+}
+
+// A record that is no longer the peer's, or is gone altogether, took its timer along: its
+// deadline tells nothing about the link that replaced it.
+TEST(CallLinkRecoveryTests, TheRecoveryTimerOfARecordNoLongerThePeersTellsNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(RecoveryRig&)> meanwhile;
+    };
+    const std::vector<Case> cases{
+        {"another record took its place", [](RecoveryRig& r) { r.add(kPeer, CallConnectionState::failed); }},
+        {"the record is gone", [](RecoveryRig& r) { r.records.remove(kPeer); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecoveryRig rig;
+        rig.polite = true;
+        rig.add(kPeer, CallConnectionState::failed);
+        rig.record()->everConnected = true;
+        rig.recovery->failed(kPeer);
+        c.meanwhile(rig);
+        rig.clock->advance(CallTiming::recoveryDeadline + 1);
+        EXPECT_TRUE(rig.asked.isEmpty());
+        EXPECT_FALSE(rig.logged(QStringLiteral("восстановить связь с u2")));
+    }
+}
+
 // The sign-out ends every call through the coordinator: a link under repair then climbs no
 // further, and its deadline tells nobody.
 TEST(CallLinkRecoveryTests, TheSignOutEndsTheLadderOfEveryLinkUnderRepair)
@@ -549,3 +611,46 @@ TEST(CallLinkRecoveryTests, InACallAPeerBackOnlineIsRenegotiatedUnlessARestartIs
     EXPECT_EQ(pc->calls.count(QStringLiteral("restartIce")), 2);
 }
 
+
+// In a call: a peer's record holds its recovery timer; a link back cancels it, a second loss
+// starts it anew, and a peer that leaves while it runs takes it along and is told of no more.
+TEST(CallLinkRecoveryTests, InACallAPeersRecoveryTimerEndsWithItsLinkBackOrItsLeaving)
+{
+    EngineRig rig(QStringLiteral("u1"));
+    rig.engine->join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
+    rig.roster(kGroup);
+    rig.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kGroup}, {"userId", "u2"}}));
+    rig.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kGroup}, {"userId", "u3"}}));
+    ASSERT_EQ(rig.media->made.size(), 2u);
+    for (const auto& pc : rig.media->made)
+        pc->reportState(CallConnectionState::connected);
+    const auto& pc = rig.media->made[0];
+    const auto record = rig.engine->peers().value(QStringLiteral("u2"));
+    ASSERT_TRUE(record);
+    const QString ranOut = QStringLiteral("восстановить связь с u2 пока не удалось");
+
+    pc->reportState(CallConnectionState::failed);
+    EXPECT_TRUE(record->recoveryTimer);
+    rig.clock->advance(6);
+    pc->reportState(CallConnectionState::connected);
+    EXPECT_FALSE(record->recoveryTimer);
+
+    rig.clock->advance(2);
+    pc->reportState(CallConnectionState::failed);
+    ASSERT_TRUE(record->recoveryTimer);
+    rig.clock->advance(CallTiming::recoveryDeadline - 0.5);
+    EXPECT_FALSE(rig.logged(ranOut)) << "12 s from the second loss, not the first";
+    rig.clock->advance(0.5);
+    EXPECT_EQ(rig.lines->filter(ranOut).size(), 1);
+
+    pc->reportState(CallConnectionState::failed);
+    ASSERT_TRUE(record->recoveryTimer);
+    rig.clock->advance(5);
+    rig.push(QStringLiteral("call:peer-left"), JSONValue::object({{"room", kGroup}, {"userId", "u2"}}));
+    ASSERT_FALSE(rig.engine->peers().value(QStringLiteral("u2")));
+    EXPECT_FALSE(record->recoveryTimer);
+    rig.clock->advance(60);
+    EXPECT_EQ(rig.lines->filter(ranOut).size(), 1);
+    EXPECT_TRUE(rig.engine->active()) << "u3 is still in the call";
+    EXPECT_FALSE(rig.engine->lastError());
+}
