@@ -44,9 +44,11 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetricsF metrics(font());
-        return {int(std::ceil(KitIcons::boxFor(14) + 6 + metrics.horizontalAdvance(text()))) + 4,
+        return {int(std::ceil(symbolSide() + 6 + metrics.horizontalAdvance(text()))) + 4,
                 std::max(32, int(std::ceil(metrics.height())) + 8)};
     }
+    // The "plus" is set in the label's font: it grows with the text scale and is as heavy.
+    double symbolSide() const { return KitIcons::boxFor(font().pointSizeF() * 4 / 3); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -62,8 +64,9 @@ protected:
             painter.setPen(QPen(colors.primary, 1.5));
             painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
         }
-        const double side = KitIcons::boxFor(14);
-        KitIcons::paint(painter, QStringLiteral("plus"), QRectF(2, (height() - side) / 2, side, side), colors.text);
+        const double side = symbolSide();
+        KitIcons::paint(painter, QStringLiteral("plus"), QRectF(2, (height() - side) / 2, side, side), colors.text,
+                        KitIcons::Weight::semibold);
         painter.setFont(font());
         painter.setPen(colors.text);
         painter.drawText(QRectF(side + 8, 0, width() - side - 8, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
