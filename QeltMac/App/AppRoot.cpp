@@ -449,6 +449,8 @@ void AppRoot::buildViewer()
         return user->id;
     });
     services->feedSources().contactCards = m_contactCards.get();
+    QObject::connect(services, &AppServices::accountEnding, m_contactCards.get(),
+                     [cards = m_contactCards.get()] { cards->endSignIn(); });
     m_receivedFiles = std::make_unique<AttachmentFileOpener>(*m_mediaFiles);
     m_mediaDownloads = std::make_unique<MediaDownloads>(*m_mediaFiles, &m_defaults);
     // A received file opens from its copy in Downloads, the one "show in folder" finds too.
