@@ -427,7 +427,12 @@ void AppRoot::buildAutoDownload()
 void AppRoot::buildViewer()
 {
     AppServices* services = m_services.get();
-    m_attachmentPictures = std::make_unique<MediaImageLoader>(*m_mediaFiles);
+    // The full picture instead of its preview once its file is on disk, asked of the files'
+    // index on this thread.
+    m_attachmentPictures = std::make_unique<MediaImageLoader>(
+        *m_mediaFiles, [files = QPointer<MediaFileService>(m_mediaFiles.get())](const QUrl& url) {
+            return files && files->holds(url);
+        });
     m_sentPictures = m_attachmentPictures.get();
     services->feedSources().pictures = m_attachmentPictures.get();
     m_quoteThumbnails = std::make_unique<QuoteThumbnailLoader>(*m_mediaFiles, [services] {
@@ -444,6 +449,8 @@ void AppRoot::buildViewer()
         return user->id;
     });
     services->feedSources().contactCards = m_contactCards.get();
+    QObject::connect(services, &AppServices::accountEnding, m_contactCards.get(),
+                     [cards = m_contactCards.get()] { cards->endSignIn(); });
     m_receivedFiles = std::make_unique<AttachmentFileOpener>(*m_mediaFiles);
     m_mediaDownloads = std::make_unique<MediaDownloads>(*m_mediaFiles, &m_defaults);
     // A received file opens from its copy in Downloads, the one "show in folder" finds too.

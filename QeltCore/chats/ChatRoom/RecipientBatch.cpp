@@ -3,7 +3,6 @@
 #include "Api/APIClient.h"
 #include "Api/APIError.h"
 #include "ChatsApi/ChatsAPI.h"
-#include "Statuses/StatusRules.h"
 
 #include <QtCore/QUuid>
 
@@ -116,21 +115,17 @@ std::unique_ptr<RecipientBatch> RecipientBatch::ofText(QString text, ChatsAPI& a
 }
 
 std::unique_ptr<RecipientBatch> RecipientBatch::ofStatus(StatusItem status, ChatsAPI& api, APIRequestSession session,
-                                                         MaySend maySend, MaySendTo maySendTo)
+                                                         ShareStatus share, MaySend maySend, MaySendTo maySendTo)
 {
-    ChatsAPI* chats = &api;
     // A status whose media are protected never leaves its viewer.
     const bool protectedMedia = status.protectedMedia114;
-    MaySend current = whileCurrent(*chats, session, [protectedMedia, maySend = std::move(maySend)] {
+    MaySend current = whileCurrent(api, session, [protectedMedia, maySend = std::move(maySend)] {
         return !protectedMedia && (!maySend || maySend());
     });
-    const StatusRules::ShareMessage message = StatusRules::shareMessage(status);
-    SendItem send = [chats, session, message, protectedMedia](QString chatId, QString,
-                                                             QString clientId) -> QCoro::Task<void> {
-        if (protectedMedia)
+    SendItem send = [share = std::move(share)](QString chatId, QString, QString) -> QCoro::Task<void> {
+        if (!share)
             throw CancellationError();
-        auto sending = chats->messages.send(chatId, message.text, std::vector<Attachment>{message.attachment},
-                                            std::nullopt, std::nullopt, clientId, TaskContext(session, CancelToken()));
+        auto sending = share(std::move(chatId));
         co_await std::move(sending);
     };
     return std::make_unique<RecipientBatch>(QStringList{status.id}, std::move(current),

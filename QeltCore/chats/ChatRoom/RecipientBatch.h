@@ -75,10 +75,12 @@ public:
     // before its post, so a read-only chat or the system account's refuses it.
     static std::unique_ptr<RecipientBatch> ofText(QString text, ChatsAPI& api, APIRequestSession session,
                                                   MaySend maySend);
-    // One status to every chosen chat, as its caption and its photo or video, under the
-    // given request session, to the chats `maySendTo` lets take it (none: every chat).
+    // One status to every chosen chat while the given request session is current, to the
+    // chats `maySendTo` lets take it (none: every chat). Each chat's send is `share`, the
+    // statuses store's own, which keeps the client id a failed send had for the next try.
+    using ShareStatus = std::function<QCoro::Task<void>(QString chatId)>;
     static std::unique_ptr<RecipientBatch> ofStatus(StatusItem status, ChatsAPI& api, APIRequestSession session,
-                                                    MaySend maySend, MaySendTo maySendTo = {});
+                                                    ShareStatus share, MaySend maySend, MaySendTo maySendTo = {});
     // True when a message holds an attachment that is a file on this machine only.
     static bool holdsLocalFile(const ChatMessage& message);
 

@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <climits>
 #include <exception>
+#include <tuple>
 
 Q_LOGGING_CATEGORY(lcMediaFiles, "ru.soluvan.qelt.media-files")
 
@@ -93,8 +94,10 @@ MediaFileService::MediaFileService(QNetworkAccessManager& network, std::shared_p
 {
     // Parts a crash left behind go first on the worker every part is begun on, and only
     // those written before now, so that none of this run's is touched.
-    if (m_cache)
+    if (m_cache) {
         m_files->submit([cache = m_cache, started = QDateTime::currentDateTimeUtc()] { cache->sweepParts(started); });
+        scan(std::nullopt);
+    }
 }
 
 MediaFileService::~MediaFileService() = default;
@@ -102,12 +105,47 @@ MediaFileService::~MediaFileService() = default;
 void MediaFileService::wipe()
 {
     m_flights.clear();
+    m_onDisk.clear();
+    ++m_indexEpoch;
     m_files->submit([cache = m_cache] { cache->clear(); });
 }
 
 void MediaFileService::claim(const QString& accountId)
 {
-    m_files->submit([cache = m_cache, accountId] { cache->claim(accountId); });
+    // Another account's files may go: the index is taken again from what stays.
+    m_onDisk.clear();
+    scan(accountId);
+}
+
+QCoro::Task<void> MediaFileService::scan(std::optional<QString> claiming)
+{
+    QPointer<MediaFileService> self(this);
+    const int epoch = ++m_indexEpoch;
+    auto cache = m_cache;
+    auto listing = awaitOnWorker(*m_files, [cache, claiming] {
+        if (claiming)
+            cache->claim(*claiming);
+        return cache->fileNames();
+    });
+    const QSet<QString> names = co_await std::move(listing);
+    // What was placed while the scan ran is in it too, or came after it here.
+    if (self && self->m_indexEpoch == epoch)
+        self->m_onDisk.unite(names);
+}
+
+void MediaFileService::notePlaced(const QString& path, const QStringList& trimmed)
+{
+    for (const QString& name : trimmed)
+        m_onDisk.remove(name);
+    m_onDisk.insert(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
+}
+
+bool MediaFileService::holds(const QUrl& address) const
+{
+    if (!m_cache || !address.isValid() || address.isLocalFile()
+        || !MediaAddress::isAllowed(address, m_options.server, m_options.hosts))
+        return false;
+    return m_onDisk.contains(MediaFileCache::fileName(address));
 }
 
 std::optional<QUrl> MediaFileService::address(const QString& text) const
@@ -119,9 +157,18 @@ QCoro::Task<std::optional<QString>> MediaFileService::cachedFile(QUrl address)
 {
     if (!MediaAddress::isAllowed(address, m_options.server, m_options.hosts))
         co_return std::nullopt;
+    QPointer<MediaFileService> self(this);
     auto cache = m_cache;
     auto lookUp = awaitOnWorker(*m_files, [cache, address] { return cache->cachedFile(address); });
-    co_return co_await std::move(lookUp);
+    std::optional<QString> hit = co_await std::move(lookUp);
+    // The disk has the last word: a file trimmed or removed behind the index leaves it here.
+    if (self) {
+        if (hit)
+            notePlaced(*hit, {});
+        else
+            m_onDisk.remove(MediaFileCache::fileName(address));
+    }
+    co_return hit;
 }
 
 QCoro::Task<QString> MediaFileService::file(QUrl address)
@@ -327,14 +374,17 @@ QCoro::Task<QString> MediaFileService::download(QUrl address, AccountLifetime ac
         throw *failure;
     }
 
-    auto committing = awaitOnWorker(files, [part]() -> std::pair<std::optional<QString>, int> {
-        const auto path = part->commit();
-        return {path, part->error()};
+    auto committing = awaitOnWorker(files, [part, cache]() -> std::tuple<std::optional<QString>, int, QStringList> {
+        const auto path = part->commit(false);
+        return {path, part->error(), path ? cache->trim(path) : QStringList()};
     });
-    const auto [path, error] = co_await std::move(committing);
+    const auto [path, error, trimmed] = co_await std::move(committing);
     if (!path)
         throw MediaFileError(Case::disk, error);
+    if (!self)
+        throw CancellationError();
     account.check();
+    notePlaced(*path, trimmed);
     co_return QString(*path);
 }
 
@@ -434,12 +484,23 @@ MediaAutoDownloadEngine090::Ports MediaFileService::autoDownloadPorts()
             co_return std::nullopt;
         std::shared_ptr<MediaFileCache::Part> part = staged->part;
         MediaAutoDownloadPrepared090 prepared;
-        prepared.publish = [part] { return part->commit(false).has_value(); };
+        prepared.publish = [self, part] {
+            const bool published = part->commit(false).has_value();
+            if (published && self)
+                self->notePlaced(part->target(), {});
+            return published;
+        };
         prepared.afterPublish = [self, part] {
             if (!self)
                 return;
-            auto cache = self->m_cache;
-            self->m_files->submit([cache, kept = part->target()] { cache->trim(kept); });
+            auto run = [](QPointer<MediaFileService> self, QString kept) -> QCoro::Task<void> {
+                auto cache = self->m_cache;
+                auto trimming = awaitOnWorker(*self->m_files, [cache, kept] { return cache->trim(kept); });
+                const QStringList trimmed = co_await std::move(trimming);
+                if (self)
+                    self->notePlaced(kept, trimmed);
+            };
+            run(self, part->target());
         };
         prepared.discard = [] {};
         co_return prepared;
@@ -501,9 +562,17 @@ QCoro::Task<bool> MediaFileService::store(QString file, QUrl address)
 {
     if (!MediaAddress::isAllowed(address, m_options.server, m_options.hosts))
         co_return false;
+    QPointer<MediaFileService> self(this);
     auto cache = m_cache;
-    auto storing = awaitOnWorker(*m_files, [cache, file, address] { return cache->store(file, address); });
-    co_return co_await std::move(storing);
+    auto storing = awaitOnWorker(*m_files, [cache, file, address]() -> std::pair<std::optional<QString>, QStringList> {
+        std::unique_ptr<MediaFileCache::Part> part = cache->copyToPart(file, address);
+        const std::optional<QString> path = part ? part->commit(false) : std::nullopt;
+        return {path, path ? cache->trim(path) : QStringList()};
+    });
+    const auto [path, trimmed] = co_await std::move(storing);
+    if (self && path)
+        notePlaced(*path, trimmed);
+    co_return path.has_value();
 }
 
 QCoro::Task<bool> MediaFileService::seed(QString file, QList<QUrl> addresses, Admit admit)
@@ -539,13 +608,13 @@ QCoro::Task<bool> MediaFileService::seed(QString file, QList<QUrl> addresses, Ad
         // What was not placed goes with its part; the trim is a folder walk, so not here.
         auto finishing = awaitOnWorker(*m_files, [cache, part = std::move(part), placed]() mutable {
             part.reset();
-            if (placed)
-                cache->trim(placed);
-            return true;
+            return placed ? cache->trim(placed) : QStringList();
         });
-        co_await std::move(finishing);
+        const QStringList trimmed = co_await std::move(finishing);
         if (!self)
             co_return false;
+        if (placed)
+            notePlaced(*placed, trimmed);
     }
     co_return all;
 }

@@ -11,6 +11,7 @@
 #include "MediaCache/MediaFiles.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QSet>
 #include <QtCore/QStringList>
 
 #include <functional>
@@ -79,6 +80,11 @@ public:
     // whatever is asked of it after this, dropping files fetched for another account.
     void claim(const QString& accountId);
 
+    // Whether the address's file is on disk, answered at once from an index on this
+    // thread (no disk is touched): filled by one scan of the folder on the files worker
+    // at start and after a claim, by every file placed here, and emptied with the cache.
+    bool holds(const QUrl& address) const;
+
     int downloadsStarted() const { return m_downloads; }
     const MediaFileCache& cache() const { return *m_cache; }
 
@@ -104,6 +110,10 @@ private:
     QCoro::Task<Answer> get(QNetworkRequest request, QUrl address, std::shared_ptr<MediaFileCache::Part> part,
                             qint64 limit, CancelToken cancel, bool wholeOnly, int deadlineMs = 0);
     QCoro::Task<QString> download(QUrl address, AccountLifetime account);
+    // Fills the index from the folder, after what was queued on the files worker; `claiming`
+    // claims the folder first. A wipe or a later claim meanwhile makes it a no-op.
+    QCoro::Task<void> scan(std::optional<QString> claiming);
+    void notePlaced(const QString& path, const QStringList& trimmed);
 
     QNetworkAccessManager& m_network;
     std::shared_ptr<MediaFileCache> m_cache;
@@ -115,6 +125,8 @@ private:
     QHash<QString, Staged> m_staged; // by the part's path
     AccountLifetime m_account = AccountLifetime::unended();
     int m_downloads = 0;
+    QSet<QString> m_onDisk; // cache file names
+    int m_indexEpoch = 0;
 };
 
 } // namespace qelt

@@ -145,10 +145,22 @@ QCoro::Task<QString> StatusesStore::share(StatusItem item, ChatSummary chat)
     // A story's media are protected: they do not leave the viewer.
     if (item.protectedMedia114)
         co_return StatusTexts::shareFailed(QStringLiteral("Новые истории пока нельзя пересылать в чат."));
-    if (!m_chatsAPI)
-        co_return StatusTexts::shareFailed(failureText(std::make_exception_ptr(CancellationError())));
+    try {
+        auto sending = shareInto(std::move(item), chat.id);
+        co_await std::move(sending);
+    } catch (...) {
+        co_return StatusTexts::shareFailed(failureText(std::current_exception()));
+    }
+    co_return StatusTexts::shared(chat);
+}
+
+QCoro::Task<void> StatusesStore::shareInto(StatusItem item, QString chatId, std::optional<APIRequestSession> expected)
+{
+    const std::optional<QString> signedIn = signedInID(m_session);
+    if (item.protectedMedia114 || !m_chatsAPI || !signedIn)
+        throw CancellationError();
     const StatusRules::ShareMessage message = StatusRules::shareMessage(item);
-    const QString key = chat.id + u'|' + item.id;
+    const QString key = chatId + u'|' + item.id;
     QString clientId = m_shareIds.value(key);
     if (clientId.isEmpty()) {
         clientId = QStringLiteral("share_") + QString::number(Date::now().microsecondsSinceEpoch) + u'_'
@@ -156,16 +168,16 @@ QCoro::Task<QString> StatusesStore::share(StatusItem item, ChatSummary chat)
         m_shareIds.insert(key, clientId);
     }
     QPointer<StatusesStore> self(this);
-    try {
-        auto sending = m_chatsAPI->messages.send(chat.id, message.text, std::vector<Attachment>{message.attachment},
-                                                 std::nullopt, std::nullopt, clientId);
-        co_await std::move(sending);
-    } catch (...) {
-        co_return StatusTexts::shareFailed(failureText(std::current_exception()));
-    }
-    if (self)
-        self->m_shareIds.remove(key);
-    co_return StatusTexts::shared(chat);
+    TaskContext context;
+    if (expected)
+        context = TaskContext(*expected, CancelToken());
+    auto sending = m_chatsAPI->messages.send(chatId, message.text, std::vector<Attachment>{message.attachment},
+                                             std::nullopt, std::nullopt, clientId, std::move(context));
+    co_await std::move(sending);
+    // Another sign-in's store, or none: nothing of this one is touched.
+    if (!self || signedInID(self->m_session) != signedIn)
+        throw CancellationError();
+    self->m_shareIds.remove(key);
 }
 
 } // namespace qelt

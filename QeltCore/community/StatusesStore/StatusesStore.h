@@ -160,6 +160,10 @@ public:
     // Sends the status into the chat as a message; the text to show. A failed send keeps
     // its client id, so that sending it again there is the same message to the server.
     QCoro::Task<QString> share(StatusItem item, ChatSummary chat);
+    // The send both share() and the recipients picker's batch make, under `expected` when
+    // given; throws the failure. A story, or nobody signed in, is refused unsent, and a
+    // sign-out or another sign-in during the send is a cancellation that leaves the store be.
+    QCoro::Task<void> shareInto(StatusItem item, QString chatId, std::optional<APIRequestSession> expected = std::nullopt);
 
     // MARK: Author viewer
 

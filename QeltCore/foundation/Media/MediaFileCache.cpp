@@ -128,13 +128,13 @@ std::unique_ptr<MediaFileCache::Part> MediaFileCache::copyToPart(const QString& 
     return part;
 }
 
-void MediaFileCache::trim(const std::optional<QString>& keeping) const
+QStringList MediaFileCache::trim(const std::optional<QString>& keeping) const
 {
     if (!usable())
-        return;
+        return {};
     DIR* folder = ::opendir(native(m_root).constData());
     if (!folder)
-        return;
+        return {};
     std::vector<CacheTrim::Entry> entries;
     while (const dirent* entry = ::readdir(folder)) {
         const QString name = QFile::decodeName(entry->d_name);
@@ -152,8 +152,36 @@ void MediaFileCache::trim(const std::optional<QString>& keeping) const
     QSet<QString> keep;
     if (keeping)
         keep.insert(*keeping);
-    for (const CacheTrim::Entry& victim : CacheTrim::victims(std::move(entries), m_maxBytes, keep))
-        ::unlink(native(victim.key).constData());
+    QStringList removed;
+    for (const CacheTrim::Entry& victim : CacheTrim::victims(std::move(entries), m_maxBytes, keep)) {
+        if (::unlink(native(victim.key).constData()) == 0)
+            removed << victim.key.mid(m_root.size() + 1);
+    }
+    return removed;
+}
+
+QSet<QString> MediaFileCache::fileNames() const
+{
+    QSet<QString> names;
+    if (!usable())
+        return names;
+    DIR* folder = ::opendir(native(m_root).constData());
+    if (!folder)
+        return names;
+    const uid_t self = ::geteuid();
+    while (const dirent* entry = ::readdir(folder)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name == QLatin1String(".") || name == QLatin1String("..") || isPart(name))
+            continue;
+        struct stat info {};
+        // What cachedFile would answer, and nothing else.
+        if (::lstat(native(m_root + QLatin1Char('/') + name).constData(), &info) != 0 || !S_ISREG(info.st_mode)
+            || info.st_uid != self || info.st_size <= 0)
+            continue;
+        names.insert(name);
+    }
+    ::closedir(folder);
+    return names;
 }
 
 int MediaFileCache::sweepParts(const QDateTime& before) const

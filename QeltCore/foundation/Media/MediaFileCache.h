@@ -7,7 +7,9 @@
 // worker. Safe from several threads at once: a file appears only by a rename.
 
 #include <QtCore/QDateTime>
+#include <QtCore/QSet>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
 #include <memory>
@@ -72,8 +74,11 @@ public:
     std::unique_ptr<Part> copyToPart(const QString& source, const QUrl& url) const;
     // A new private ".part" file beside the address's file; none when it cannot be made.
     std::unique_ptr<Part> beginPart(const QUrl& url) const;
-    // Deletes the least recently used files until the folder fits the budget, never `keeping`.
-    void trim(const std::optional<QString>& keeping = std::nullopt) const;
+    // Deletes the least recently used files until the folder fits the budget, never `keeping`;
+    // answers the names of the files it deleted.
+    QStringList trim(const std::optional<QString>& keeping = std::nullopt) const;
+    // The names of the files the folder answers now (no parts, folders or links).
+    QSet<QString> fileNames() const;
     // Deletes the ".part" files last written before `before` (a run that ended without
     // committing or removing them); answers how many. Never a folder or a link, and never
     // a part written since, which may be in flight.

@@ -184,6 +184,62 @@ TEST_F(MediaFileServiceTest, ADownloadLandsInTheCacheOnceWithTheBearerToTheServe
     EXPECT_EQ(requests[0].toObject()["headers"].toObject()["authorization"].toString(), "Bearer media-token");
 }
 
+TEST_F(MediaFileServiceTest, TheIndexAnswersAtOnceWhatIsOnDiskFromTheStartOnAndForgetsWhatGoes)
+{
+    const QUrl downloaded = at("/uploads/ix/a.jpg");
+    const QUrl stored = at("/uploads/ix/sent.jpg");
+    place("/uploads/ix/a.jpg", {{"bytes", 500}});
+    EXPECT_FALSE(files->holds(downloaded));
+    runTask(files->file(downloaded));
+    EXPECT_TRUE(files->holds(downloaded));
+    EXPECT_FALSE(files->holds(at("/uploads/ix/other.jpg")));
+    const QString own = home.path() + QStringLiteral("/own.jpg");
+    {
+        QFile f(own);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("own picture");
+    }
+    ASSERT_TRUE(runTask(files->store(own, stored)));
+    EXPECT_TRUE(files->holds(stored));
+    // Never this computer's files, nor another host's.
+    EXPECT_FALSE(files->holds(QUrl::fromLocalFile(own)));
+    EXPECT_FALSE(files->holds(QUrl(QStringLiteral("https://elsewhere.example/uploads/ix/a.jpg"))));
+
+    // A new run knows the folder's files once its one scan is in, before any look-up of them.
+    files = make({});
+    runTask(files->cachedFile(at("/uploads/ix/none.jpg"))); // queued behind the scan
+    EXPECT_TRUE(files->holds(downloaded));
+    EXPECT_TRUE(files->holds(stored));
+
+    // Another account's claim drops them with the files; the same account's keeps them.
+    files->claim(QStringLiteral("u1"));
+    runTask(files->cachedFile(at("/uploads/ix/none.jpg")));
+    EXPECT_FALSE(files->holds(downloaded));
+    runTask(files->file(downloaded));
+    files->claim(QStringLiteral("u1"));
+    runTask(files->cachedFile(at("/uploads/ix/none.jpg")));
+    EXPECT_TRUE(files->holds(downloaded));
+    files->wipe();
+    EXPECT_FALSE(files->holds(downloaded));
+}
+
+TEST_F(MediaFileServiceTest, TheIndexForgetsWhatTheBudgetPushedOut)
+{
+    files.reset();
+    auto cache = std::make_shared<MediaFileCache>(root, 1000);
+    MediaFileService::Options options;
+    options.server = server.url(QStringLiteral("/"));
+    files = std::make_unique<MediaFileService>(network, cache, MediaFileService::TokenSource(), options);
+    place("/uploads/ix/old.jpg", {{"bytes", 600}});
+    place("/uploads/ix/new.jpg", {{"bytes", 600}});
+    runTask(files->file(at("/uploads/ix/old.jpg")));
+    ASSERT_TRUE(files->holds(at("/uploads/ix/old.jpg")));
+    runTask(files->file(at("/uploads/ix/new.jpg")));
+    EXPECT_TRUE(files->holds(at("/uploads/ix/new.jpg")));
+    EXPECT_FALSE(files->holds(at("/uploads/ix/old.jpg")));
+    EXPECT_EQ(leftInCache().size(), 1);
+}
+
 TEST_F(MediaFileServiceTest, EveryoneAskingWhileItDownloadsSharesTheOneDownload)
 {
     place("/uploads/v.mp4", {{"bytes", 200'000}, {"chunkBytes", 50'000}, {"chunkMs", 20}});
@@ -354,7 +410,10 @@ TEST_F(MediaFileServiceTest, SentMediaAreSeededOnlyWhileTheSendIsAdmitted)
     EXPECT_EQ(asked, 2);
     EXPECT_TRUE(leftInCache().isEmpty()) << leftInCache().join(u' ').toStdString();
 
+    EXPECT_FALSE(files->holds(full));
     EXPECT_TRUE(runTask(files->seed(sent, {full, thumb}, admitting(true))));
+    EXPECT_TRUE(files->holds(full));
+    EXPECT_TRUE(files->holds(thumb));
     for (const QUrl& url : {full, thumb}) {
         const auto cached = runTask(files->cachedFile(url));
         ASSERT_TRUE(cached) << url.toString().toStdString();
@@ -467,7 +526,9 @@ TEST_F(MediaFileServiceTest, AnAutomaticDownloadIsPublishedWhereTheFeedLooksAndO
     EXPECT_FALSE(runTask(ports.prepare(at("/uploads/chat/other.jpg"), MediaAutoDownloadKind090::photo, *outcome.file)));
     auto prepared = runTask(ports.prepare(url, MediaAutoDownloadKind090::photo, *outcome.file));
     ASSERT_TRUE(prepared);
+    EXPECT_FALSE(files->holds(url));
     EXPECT_TRUE(prepared->publish());
+    EXPECT_TRUE(files->holds(url));
     prepared->afterPublish();
     prepared->discard();
     ports.discard(*outcome.file);

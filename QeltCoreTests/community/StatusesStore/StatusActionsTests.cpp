@@ -1,5 +1,6 @@
 #include "StatusesStore/StatusesFixture.h"
 
+#include "ChatRoom/RecipientBatch.h"
 #include "ChatsApi/ChatsAPI.h"
 
 #include <QtCore/QJsonDocument>
@@ -164,6 +165,26 @@ protected:
                                     {"body", QJsonObject{{"message", "Сбой"}}}});
     }
 
+    // The last POST to a chat's messages, its body.
+    QJsonObject lastBody(const QString& chat)
+    {
+        QJsonObject body;
+        for (const QJsonValue& entry : server->control("GET", QStringLiteral("/api/__chats/log"))["log"].toArray()) {
+            if (entry["method"].toString() == "POST" && entry["path"].toString() == messagesPath(chat))
+                body = QJsonDocument::fromJson(entry["body"].toString().toUtf8()).object();
+        }
+        return body;
+    }
+    // The recipients picker's batch over one status, sent through the store as the app does.
+    std::unique_ptr<RecipientBatch> pickerBatch(const StatusItem& item)
+    {
+        const APIRequestSession session = chatsAPI->frame.requestSession();
+        StatusesStore* shares = store.get();
+        return RecipientBatch::ofStatus(item, *chatsAPI, session, [shares, item, session](QString chatId) {
+            return shares->shareInto(item, std::move(chatId), session);
+        }, {});
+    }
+
     UploadProgress progress;
     std::unique_ptr<ChatsAPI> chatsAPI;
     std::optional<std::vector<ChatSummary>> chats;
@@ -202,6 +223,77 @@ TEST_F(StatusShareTest, AStoryIsNotSentIntoAChat)
     EXPECT_EQ(runTask(store->share(story, chat("c1", "Мама"))),
               "Не удалось отправить: Новые истории пока нельзя пересылать в чат.");
     EXPECT_TRUE(sentIds("c1").isEmpty());
+}
+
+TEST_F(StatusShareTest, AStatusGoesAsItsCaptionAndItsPhoto)
+{
+    addChat("c1");
+    StatusItem item = status("s1", "u2");
+    item.caption = QStringLiteral("  На даче  ");
+    auto batch = pickerBatch(item);
+    EXPECT_TRUE(runTask(batch->run({"c1"})));
+    const QJsonObject body = lastBody("c1");
+    EXPECT_EQ(body[QStringLiteral("text")].toString(), QStringLiteral("На даче"));
+    const QJsonArray attachments = body[QStringLiteral("attachments")].toArray();
+    ASSERT_EQ(attachments.size(), 1);
+    EXPECT_EQ(attachments[0][QStringLiteral("kind")].toString(), QStringLiteral("image"));
+    EXPECT_EQ(attachments[0][QStringLiteral("url")].toString(), QStringLiteral("/uploads/statuses/s1.jpg"));
+}
+
+TEST_F(StatusShareTest, AStatusWithProtectedMediaIsNeverSent)
+{
+    addChat("c1");
+    StatusItem story = status("s2", "u2");
+    story.protectedMedia114 = true;
+    auto batch = pickerBatch(story);
+    EXPECT_FALSE(runTask(batch->run({"c1"})));
+    EXPECT_EQ(batch->error(), RecipientBatch::unavailableText);
+    EXPECT_FALSE(batch->hasStarted());
+    EXPECT_THROW(runTask(store->shareInto(story, "c1")), CancellationError);
+    EXPECT_TRUE(sentIds("c1").isEmpty());
+}
+
+TEST_F(StatusShareTest, ThePickersRetryAndALaterShareSendTheClientIdAFailedSendKept)
+{
+    addChat("c1");
+    const StatusItem item = status("s1", "u2");
+    refuseOnce("c1");
+    auto batch = pickerBatch(item);
+    EXPECT_FALSE(runTask(batch->run({"c1"})));
+    EXPECT_EQ(batch->completedCount(), 0);
+    // Refused again in the store's own share, then delivered by the picker's retry.
+    refuseOnce("c1");
+    EXPECT_TRUE(runTask(store->share(item, chat("c1", "Мама"))).startsWith("Не удалось отправить: "));
+    EXPECT_TRUE(runTask(batch->run({"c1"})));
+    EXPECT_EQ(runTask(store->share(item, chat("c1", "Мама"))), "Отправлено: Мама");
+    const QStringList ids = sentIds("c1");
+    ASSERT_EQ(ids.size(), 4);
+    EXPECT_TRUE(ids[0].startsWith("share_"));
+    EXPECT_EQ(ids[1], ids[0]);
+    EXPECT_EQ(ids[2], ids[0]);
+    EXPECT_NE(ids[3], ids[0]);
+}
+
+TEST_F(StatusShareTest, ASignOutOrAnotherSignInDuringTheSendIsNoSuccess)
+{
+    addChat("c1");
+    const StatusItem item = status("s1", "u2");
+    auto sharing = store->share(item, chat("c1", "Мама"));
+    user.signOut();
+    EXPECT_EQ(runTask(std::move(sharing)), "Не удалось отправить: Ошибка сети. Проверьте подключение.");
+    // Nobody signed in: nothing goes out.
+    EXPECT_TRUE(runTask(store->share(item, chat("c1", "Мама"))).startsWith("Не удалось отправить: "));
+    EXPECT_EQ(sentIds("c1").size(), 1);
+
+    User me;
+    me.id = QStringLiteral("u1");
+    user.setUser(me);
+    auto again = store->share(item, chat("c1", "Мама"));
+    User other;
+    other.id = QStringLiteral("u3");
+    user.setUser(other);
+    EXPECT_TRUE(runTask(std::move(again)).startsWith("Не удалось отправить: "));
+    EXPECT_EQ(sentIds("c1").size(), 2);
 }
 
 } // namespace

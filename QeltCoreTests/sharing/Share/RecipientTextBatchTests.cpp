@@ -57,35 +57,3 @@ TEST_F(RecipientTextBatchTest, ABatchMadeBeforeASignOutSendsNothing)
     EXPECT_EQ(chatRequests(QStringLiteral("POST"), QStringLiteral("/api/chats/") + a + QStringLiteral("/messages")), 0);
 }
 
-TEST_F(RecipientTextBatchTest, AStatusGoesAsItsCaptionAndItsPhoto)
-{
-    const QString a = makeGroup();
-    StatusItem status;
-    status.id = QStringLiteral("s1");
-    status.kind = QStringLiteral("photo");
-    status.videoUrl = QStringLiteral("/uploads/statuses/s1.jpg");
-    status.caption = QStringLiteral("  На даче  ");
-    auto batch = RecipientBatch::ofStatus(status, alice->chats, alice->chats.frame.requestSession(), {});
-    EXPECT_TRUE(runTask(batch->run({a})));
-    const QJsonObject body = lastBody(QStringLiteral("POST"), QStringLiteral("/api/chats/") + a + QStringLiteral("/messages"));
-    EXPECT_EQ(body[QStringLiteral("text")].toString(), QStringLiteral("На даче"));
-    const QJsonArray attachments = body[QStringLiteral("attachments")].toArray();
-    ASSERT_EQ(attachments.size(), 1);
-    EXPECT_EQ(attachments[0][QStringLiteral("kind")].toString(), QStringLiteral("image"));
-    EXPECT_EQ(attachments[0][QStringLiteral("url")].toString(), QStringLiteral("/uploads/statuses/s1.jpg"));
-}
-
-TEST_F(RecipientTextBatchTest, AStatusWithProtectedMediaIsNeverSent)
-{
-    const QString a = makeGroup();
-    StatusItem status;
-    status.id = QStringLiteral("s2");
-    status.kind = QStringLiteral("photo");
-    status.videoUrl = QStringLiteral("/uploads/statuses/s2.jpg");
-    status.protectedMedia114 = true;
-    auto batch = RecipientBatch::ofStatus(status, alice->chats, alice->chats.frame.requestSession(), {});
-    EXPECT_FALSE(runTask(batch->run({a})));
-    EXPECT_EQ(batch->error(), RecipientBatch::unavailableText);
-    EXPECT_FALSE(batch->hasStarted());
-    EXPECT_EQ(chatRequests(QStringLiteral("POST"), QStringLiteral("/api/chats/") + a + QStringLiteral("/messages")), 0);
-}

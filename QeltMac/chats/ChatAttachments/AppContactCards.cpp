@@ -23,6 +23,7 @@ ContactCardPresentation110* AppContactCards::presentationFor(const QString& owne
 {
     if (!m_presentation || m_presentation->owner() != owner) {
         // Another sign-in: nothing read under the last one is shown or kept.
+        ++m_signIn;
         m_reading.clear();
         m_missed.clear();
         auto owners = m_owner;
@@ -30,6 +31,14 @@ ContactCardPresentation110* AppContactCards::presentationFor(const QString& owne
             owner, [owners, owner] { return owners && owners() == std::optional<QString>(owner); });
     }
     return m_presentation.get();
+}
+
+void AppContactCards::endSignIn()
+{
+    ++m_signIn;
+    m_presentation.reset();
+    m_reading.clear();
+    m_missed.clear();
 }
 
 std::optional<ContactCard110> AppContactCards::card(const Attachment& attachment)
@@ -51,13 +60,13 @@ std::optional<ContactCard110> AppContactCards::card(const Attachment& attachment
     const QString url = attachment.url;
     auto read = ContactCardPresentation110::mediaFileReader(m_files, url, *m_worker);
     [](QPointer<AppContactCards> self, QPointer<ContactCardPresentation110> presentation, QString url,
-       ContactCardPresentation110::Reader read) -> QCoro::Task<void> {
+       ContactCardPresentation110::Reader read, quint64 signIn) -> QCoro::Task<void> {
         std::optional<ContactCard110> card;
         if (presentation) {
             auto resolving = presentation->resolve(url, [] { return true; }, std::move(read));
             card = co_await std::move(resolving);
         }
-        if (!self || self->m_presentation.get() != presentation.data())
+        if (!self || self->m_signIn != signIn || !presentation || self->m_presentation.get() != presentation.data())
             co_return;
         self->m_reading.remove(url);
         if (!card)
@@ -66,7 +75,7 @@ std::optional<ContactCard110> AppContactCards::card(const Attachment& attachment
             self->m_missed.remove(url);
         // Either way the tile says something new.
         Q_EMIT self->changed();
-    }(self, presentation, url, std::move(read));
+    }(self, presentation, url, std::move(read), m_signIn);
     return std::nullopt;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The feed's contact cards of vCard files, for the signed-in account: read once from the
 // media files (downloaded when they are not on disk yet) on a worker of their own, kept
-// for that sign-in only and dropped when another one comes. A file that holds no card
+// for that sign-in only and dropped when it ends or another one comes. A file that holds no card
 // is asked for again only after a pause, so that a feed that lays itself out often does
 // not fetch it each time. Main thread.
 
@@ -30,6 +30,9 @@ public:
     ~AppContactCards() override;
 
     std::optional<ContactCard110> card(const Attachment& attachment) override;
+    // The sign-in ended: every card read under it goes, and a read still running for it is
+    // not kept, so the next sign-in (the same user's too) reads for itself.
+    void endSignIn();
     bool failed(const Attachment& attachment) const override { return m_missed.contains(attachment.url); }
 
 private:
@@ -39,6 +42,8 @@ private:
     std::function<std::optional<QString>()> m_owner;
     std::unique_ptr<SerialQueue> m_worker;
     std::unique_ptr<ContactCardPresentation110> m_presentation;
+    // Which sign-in's cards are kept: a read that began under another one ends unseen.
+    quint64 m_signIn = 0;
     QSet<QString> m_reading;
     // When a read that found no card ended, by address.
     QHash<QString, qint64> m_missed;

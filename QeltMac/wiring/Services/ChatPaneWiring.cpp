@@ -358,7 +358,11 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
     // The media panel's pictures: the feed's address rule and its loader, which carries the
     // token to the server's origin only; without it the kit's source, which carries none.
     MediaPictures& pictures = services.chatMedia().pictures;
-    pictures.address = [](const Attachment& attachment) { return mediaImageRequest(attachment, {}); };
+    pictures.address = [container](const Attachment& attachment) {
+        if (FeedPictureSource* feed = container->feedSources().pictures)
+            return feed->address(attachment);
+        return mediaImageRequest(attachment, {});
+    };
     pictures.load = [container](const QUrl& url, QObject* context, std::function<void(const QImage&)> deliver) {
         if (FeedPictureSource* feed = container->feedSources().pictures)
             feed->load(url, context, std::move(deliver));

@@ -121,8 +121,16 @@ StatusesPane* makeStatusesPane(QPointer<AppServices> container, MainState* mainS
             closed();
             return;
         }
+        // Each chosen chat gets the status through the statuses store, as a share to one chat does.
+        RecipientBatch::ShareStatus share = [store = QPointer<StatusesStore>(&scope->statuses()), item,
+                                             session](QString chatId) -> QCoro::Task<void> {
+            if (!store)
+                throw CancellationError();
+            auto sending = store->shareInto(item, std::move(chatId), session);
+            co_await std::move(sending);
+        };
         std::unique_ptr<RecipientBatch> batch = RecipientBatch::ofStatus(
-            item, container->chatsAPI(), session,
+            item, container->chatsAPI(), session, std::move(share),
             StatusesWiring::shareStillAllowed(scope->lifetime(), scope->statuses(), item.id),
             SystemRecipient066::sendableIn([container] {
                 return container && container->chatList() ? container->chatList()->chats() : std::vector<ChatSummary>();

@@ -116,3 +116,32 @@ TEST(AppContactCards, AFileWithoutACardIsToldUnreadAndIsNotFetchedAgainAtOnce)
     EXPECT_EQ(FeedContactCards::of(own, nullptr)->name, QStringLiteral("Сергей"));
     EXPECT_EQ(FeedContactCards::of(vcard(QStringLiteral("anna.vcf")), nullptr), std::nullopt);
 }
+
+TEST(AppContactCards, AnEndedSignInTakesItsCardsAlongAndItsReadsStillRunning)
+{
+    FolderFiles files;
+    files.put(QStringLiteral("anna.vcf"), annaCard);
+    AppContactCards cards(files, [] { return std::optional<QString>(QStringLiteral("u1")); });
+    QSignalSpy told(&cards, &FeedContactCards::changed);
+    const Attachment file = vcard(QStringLiteral("anna.vcf"));
+
+    // A read under way when the sign-in ends is neither shown nor told as failed.
+    EXPECT_EQ(FeedContactCards::of(file, &cards), std::nullopt);
+    cards.endSignIn();
+    QTest::qWait(150);
+    EXPECT_EQ(told.count(), 0);
+    EXPECT_FALSE(FeedContactCards::failedToRead(file, &cards));
+
+    // The same user signed in again reads for this sign-in, once for every bubble.
+    EXPECT_EQ(FeedContactCards::of(file, &cards), std::nullopt);
+    EXPECT_EQ(FeedContactCards::of(file, &cards), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return told.count() == 1; }));
+    ASSERT_TRUE(FeedContactCards::of(file, &cards));
+    EXPECT_EQ(files.fetched.size(), 2);
+
+    // Signed out and in again: nothing of before is shown until it is read anew.
+    cards.endSignIn();
+    EXPECT_EQ(FeedContactCards::of(file, &cards), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return told.count() == 2; }));
+    EXPECT_EQ(files.fetched.size(), 3);
+}

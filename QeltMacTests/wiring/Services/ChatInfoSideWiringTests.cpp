@@ -178,6 +178,12 @@ TEST(ChatInfoSideWiring, AnOpenChatPaintsWithTheContainersPicturesAndContactCard
     const QUrl thumb(QStringLiteral("https://example.org/uploads/t.jpg"));
     app.services->chatMedia().pictures.load(thumb, pane, [](const QImage&) {});
     EXPECT_TRUE(pictures.asked.contains(thumb));
+    // And choose between the full picture and its preview as the feed's source does.
+    Attachment photo;
+    photo.kind = QStringLiteral("image");
+    photo.url = QStringLiteral("https://example.org/uploads/full.jpg");
+    photo.thumbUrl = QStringLiteral("/uploads/full-thumb.jpg");
+    EXPECT_EQ(app.services->chatMedia().pictures.address(photo), std::optional<QUrl>(QUrl(photo.url)));
 
     // A vCard file from Bob shows as a contact tile, and as Ольга once the cards tell.
     const QJsonObject sent = chat.server->control(
