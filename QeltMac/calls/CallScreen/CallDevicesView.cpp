@@ -2,6 +2,7 @@
 
 #include "CallScreen/CallScreenPaint.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QPainter>
 #include <QtWidgets/QComboBox>
@@ -23,6 +24,7 @@ public:
         row->setSpacing(0);
         auto* label = new QLabel(text, this);
         label->setFont(callFont(13));
+        connect(&ViewTheme::current(), &ViewTheme::changed, label, [label] { label->setFont(callFont(13)); });
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, callSecondary());
         label->setPalette(palette);
@@ -118,6 +120,15 @@ CallDevicesView::CallDevicesView(CallDeviceChoices* devices, bool showsCamera, Q
         box->addWidget(m_noCamera);
     }
     setFixedWidth(340);
+    // The texts follow the user's text scale, also while the call screen is open.
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, [this, heading] {
+        heading->setFont(callFont(16, QFont::DemiBold));
+        for (QComboBox* combo : {m_input, m_output, m_camera})
+            if (combo)
+                combo->setFont(callFont(13));
+        if (m_noCamera)
+            m_noCamera->setFont(callFont(14));
+    });
 
     connect(m_input, &QComboBox::activated, this, [this](int index) {
         if (m_devices && !m_loading)

@@ -2,6 +2,7 @@
 
 #include "CallScreen/CallScreenPaint.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QPainter>
 
@@ -26,6 +27,11 @@ MenuRow::MenuRow(QString symbol, const QString& text, bool enabled, std::functio
     setAttribute(Qt::WA_Hover);
     setAccessibleName(text);
     setFont(callFont(textPoints));
+    // The text follows the user's text scale, also while the call screen is open.
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
+        setFont(callFont(textPoints));
+        updateGeometry();
+    });
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

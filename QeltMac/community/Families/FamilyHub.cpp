@@ -222,8 +222,7 @@ FamilyHubStrip::FamilyHubStrip(std::shared_ptr<FamiliesContext> context, QString
     m_layout->addStretch(1);
     setWidget(m_row);
     viewport()->setAutoFillBackground(false);
-    const int height = HubItemButton(FamilyHubItem{}).sizeHint().height() + 6 - HubItemButton::kBadgeRise + 6;
-    setFixedHeight(height);
+    fitHeight();
     if (m_context) {
         QPointer<FamilyHubStrip> self(this);
         const auto again = [self] {
@@ -237,8 +236,19 @@ FamilyHubStrip::FamilyHubStrip(std::shared_ptr<FamiliesContext> context, QString
         if (m_context->followEventCounts)
             m_context->followEventCounts(this, again);
     }
-    connect(&ViewTheme::current(), &ViewTheme::changed, this, qOverload<>(&QWidget::update));
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
+        fitHeight();
+        update();
+    });
     rebuild();
+}
+
+void FamilyHubStrip::fitHeight()
+{
+    // The titles follow the text scale: the strip's height follows its buttons' column.
+    setFixedHeight(HubItemButton(FamilyHubItem{}).sizeHint().height() + 6 - HubItemButton::kBadgeRise + 6);
+    for (HubItemButton* button : buttons())
+        button->updateGeometry();
 }
 
 QList<HubItemButton*> FamilyHubStrip::buttons() const

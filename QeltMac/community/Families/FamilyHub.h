@@ -87,6 +87,8 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    void fitHeight();
+
     std::shared_ptr<FamiliesContext> m_context;
     QString m_familyId, m_familyName;
     bool m_background;

@@ -264,7 +264,8 @@ StatusViewerView::StatusViewerView(StatusViewerModel& model, StatusViewerActions
     });
 
     connect(&m_model, &StatusViewerModel::changed, this, &StatusViewerView::rebuild);
-    connect(&ViewTheme::current(), &ViewTheme::changed, this, &StatusViewerView::invalidateChrome);
+    // A new text scale changes the pills' widths: laid out again, then drawn.
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, &StatusViewerView::layoutChildren);
     connect(&m_model.section(), &StatusesSection::changed, this, &StatusViewerView::refreshControls);
     // The bars move on their own only while a photo runs or a video plays.
     m_barsTimer.setInterval(33);

@@ -210,7 +210,13 @@ TreeScreen::TreeScreen(QString familyId, QString familyName, KinTreeSource& kin,
     layout->addWidget(frame);
     m_toast = new Toast(this);
     background->setGeometry(content->rect());
-    QObject::connect(&ViewTheme::current(), &ViewTheme::changed, this, qOverload<>(&QWidget::update));
+    // The add button and the tabs are as wide as their labels in the text scale in force.
+    QObject::connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
+        for (QWidget* sized : {static_cast<QWidget*>(m_add), static_cast<QWidget*>(m_livingTab),
+                               static_cast<QWidget*>(m_formalTab)})
+            sized->updateGeometry();
+        update();
+    });
     m_backgroundWidget = background;
     m_contentWidget = content;
     showTab();

@@ -368,6 +368,32 @@ TEST(ScreenSharePrompts, ReturnTakesTheProminentButtonAndEscapeTheCancel)
     }
 }
 
+// A change of the text scale while the call screen is open reaches the menus' texts.
+TEST(CallMoreMenu, TheMenusTextsFollowAChangeOfTheTextScale)
+{
+    FixedCallScreenControls controls;
+    FixedDeviceChoices devices;
+    CallMoreMenu menu(controls);
+    CallDevicesView view(&devices, true);
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(1.6);
+    const auto labelFont = [&](const QString& text) {
+        for (const QLabel* label : view.findChildren<QLabel*>())
+            if (label->text() == text)
+                return label->font();
+        return QFont();
+    };
+    const auto key = [](const QFont& font) { return font.key().toStdString(); };
+    for (const MenuRow* row : menu.shownRows())
+        EXPECT_EQ(key(row->font()), key(theme.sizeFont(15))) << row->text().toStdString();
+    EXPECT_EQ(key(labelFont(CallDevicesView::title)), key(theme.sizeFont(16, QFont::DemiBold)));
+    EXPECT_EQ(key(labelFont(QStringLiteral("Микрофон"))), key(theme.sizeFont(13)));
+    EXPECT_EQ(key(labelFont(CallDevicesView::noCamera)), key(theme.sizeFont(14)));
+    EXPECT_EQ(key(view.inputPicker()->font()), key(theme.sizeFont(13)));
+    theme.setTextScale(before);
+}
+
 TEST(CallMoreMenu, TheMenuKeepsItsWidthAndALongRowWrapsUncut)
 {
     FixedCallScreenControls controls;

@@ -48,6 +48,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
+#include <QtCore/QScopeGuard>
 #include <QtTest/QTest>
 
 namespace qelt::test {
@@ -385,6 +386,28 @@ TEST(FamilyHubTest, TheStripIsTheColumnPaddedSixAboveAndBelow)
     // The badge's top is 3 above the circle's.
     const QPointF circleTop = QPointF(buttons[0]->mapTo(&strip, QPoint(0, 0))) + QPointF(0, badge.top() + 3);
     EXPECT_EQ(circleTop.y(), 8);
+}
+
+// The titles follow the text scale, and the strip's height follows them: a larger scale
+// never cuts the titles off at the strip's bottom edge.
+TEST(FamilyHubTest, TheStripGrowsWithTheTextScale)
+{
+    Account account;
+    account.setChats({chat("fam", "Петровы", "family", "f1")});
+    FamilyHubStrip strip(account.context(), QStringLiteral("f1"), QStringLiteral("Петровы"), true, {});
+    strip.resize(800, strip.height());
+    strip.show();
+    QCoreApplication::processEvents();
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    theme.setTextScale(1.6);
+    QCoreApplication::processEvents();
+    const int title = QFontMetrics(theme.sizeFont(11)).height();
+    EXPECT_EQ(strip.height(), 6 + 2 + 36 + 4 + title + 2 + 6);
+    const QList<HubItemButton*> buttons = strip.buttons();
+    ASSERT_FALSE(buttons.isEmpty());
+    EXPECT_GE(buttons[0]->height(), buttons[0]->sizeHint().height());
 }
 
 TEST(FamilyHubTest, DestinationsOpenInTheirPlaces)

@@ -11,6 +11,7 @@
 #include "StatusesStore/StatusGroups.h"
 #include "StatusesStore/StatusesSectionModel.h"
 #include "StatusesStore/StatusesFixture.h"
+#include "ViewKit/ViewTheme.h"
 
 #include "Harness/AccessibleTree.h"
 
@@ -350,6 +351,22 @@ TEST_F(StatusViewerViewTest, ThePillsTellTheirCounts)
     store->setState(StatusesStore::State::loaded({liked}));
     EXPECT_EQ(view->likePill()->accessibleName(), QStringLiteral("Нравится: 3"));
     EXPECT_EQ(view->commentsPill()->accessibleName(), QStringLiteral("Комментарии: 2"));
+}
+
+// A change of the text scale while a status plays lays the pills out again at once: their
+// counts never run past their capsules.
+TEST_F(StatusViewerViewTest, ThePillsTakeTheirSizeAgainWhenTheTextScaleChanges)
+{
+    StatusItem liked = model->currentItem().value();
+    liked.likes = 12345;
+    store->setState(StatusesStore::State::loaded({liked}));
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(2.0);
+    const QSize hint = view->likePill()->sizeHint();
+    const QRect pill = view->likePill()->geometry();
+    theme.setTextScale(before);
+    EXPECT_EQ(pill.size(), QSize(hint.width(), 32));
 }
 
 // The bottom shade covers the block: 36 above the pills, or above the caption when there is one.

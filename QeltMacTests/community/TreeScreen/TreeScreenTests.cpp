@@ -280,6 +280,28 @@ TEST_F(TreeViewTest, TheAddButtonsSymbolIsSemibold)
     EXPECT_LT(std::abs(shown - semibold), std::abs(shown - regular)) << shown << " " << semibold << " " << regular;
 }
 
+// A change of the text scale while the formal tab shows lays the header out again: the add
+// button keeps room for its whole label.
+TEST_F(TreeViewTest, TheAddButtonTakesItsWidthAgainWhenTheTextScaleChanges)
+{
+    TreeScreenLinks links;
+    links.makeFormal = [this] { return formal(); };
+    links.signedIn = [] { return true; };
+    TreeScreen screen(QStringLiteral("fam"), QStringLiteral("Ивановы"), source, nullptr, links);
+    screen.resize(900, 700);
+    screen.show();
+    screen.setLiving(false);
+    spin();
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(2.0);
+    spin();
+    const int wanted = screen.addButton()->sizeHint().width();
+    const int shown = screen.addButton()->width();
+    theme.setTextScale(before);
+    EXPECT_EQ(shown, wanted);
+}
+
 TEST_F(TreeViewTest, TheScreenSwitchesTabsAndSheetsAnswerOnlyForTheirItem)
 {
     struct Opened {
