@@ -153,9 +153,17 @@ QLabel* note(const QString& text, QColor colour, QWidget* parent, bool inBlock =
     return label;
 }
 
+// Read as a heading, so that a reader can step from section to section.
+QLabel* asHeading(QLabel* label)
+{
+    setAccessibleLeaf(label, QAccessible::Heading);
+    label->setAccessibleName(label->text());
+    return label;
+}
+
 QLabel* heading(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = asHeading(new QLabel(text, parent));
     label->setWordWrap(true);
     label->setFont(ViewTheme::current().sizeFont(17, QFont::DemiBold));
     tint(label, CallViewColors::shared().text);
@@ -303,7 +311,7 @@ LinkDiagramCard::LinkDiagramCard(QWidget* parent) : QWidget(parent)
     column->setSpacing(0);
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    m_title = new QLabel(LinkDiagramTexts::title, this);
+    m_title = asHeading(new QLabel(LinkDiagramTexts::title, this));
     header->addWidget(m_title, 1);
     m_close = new CloseButton(this);
     connect(m_close, &QAbstractButton::clicked, this, &LinkDiagramCard::closeRequested);

@@ -95,6 +95,9 @@ TEST(LinkDiagramCard, ADirectAndARelayedLegAreTwoBlocksWithOneRuleAndTheNarrowCh
     card.show();
     int hidden = 0;
     for (QLabel* label : card.findChildren<QLabel*>()) {
+        // The blocks of the report before go on a later turn; they are hidden now.
+        if (label->isHidden())
+            continue;
         QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(label);
         ASSERT_TRUE(reader);
         if (label->text() == LinkDiagramTexts::narrowChannel || label->text() == QStringLiteral("Дозвон идёт")) {
@@ -256,4 +259,24 @@ TEST(LinkDiagramCard, NodeLabelsFollowTheRowsWidthAfterAResize)
     const int again = inkWidth(300);
     EXPECT_LT(narrow, wide) << "measured again for the narrower row";
     EXPECT_EQ(again, wide);
+}
+
+TEST(LinkDiagramCard, TheTitleAndBothSectionHeadingsAreReadAsHeadings)
+{
+    LinkDiagramCard card;
+    card.setReport(report({leg(QStringLiteral("Анна"), VoicePath::direct)}));
+    QStringList headings;
+    for (QLabel* label : card.findChildren<QLabel*>()) {
+        // The blocks of the report before go on a later turn; they are hidden now.
+        if (label->isHidden())
+            continue;
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(label);
+        ASSERT_TRUE(read);
+        if (read->role() == QAccessible::Heading)
+            headings << read->text(QAccessible::Name);
+    }
+    headings.sort();
+    QStringList expected{LinkDiagramTexts::title, LinkDiagramTexts::voiceTitle, LinkDiagramTexts::signalTitle};
+    expected.sort();
+    EXPECT_EQ(headings, expected);
 }
