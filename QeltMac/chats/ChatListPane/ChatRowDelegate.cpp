@@ -413,11 +413,6 @@ void ChatRowDelegate::fillBackground(QPainter& p, const QRectF& box, bool select
     // threads and waited for, which cost more than the rest of the row. The whole plate
     // is kept per row size: one blit instead of its nine pieces.
     const QColor fill = selected ? colors.selection : colors.hover;
-    const PlateLook look{ChatRowMetrics::kCorner, fill.rgba()};
-    const auto paint = [&](QPainter& plate) {
-        plate.setRenderHint(QPainter::Antialiasing);
-        PaintCache::drawRoundedBox(plate, QRectF(QPointF(0, 0), box.size()), ChatRowMetrics::kCorner, fill, Qt::NoPen);
-    };
     // Over the one colour the rows lie on, the plate is also kept blended over it: a copy
     // of that has the blend's pixels, and the whole row is not blended on every paint.
     if (place.copies && m_backdrop && m_backdrop->alpha() == 255 && p.transform().type() <= QTransform::TxTranslate
@@ -425,20 +420,31 @@ void ChatRowDelegate::fillBackground(QPainter& p, const QRectF& box, bool select
         const QPointF at = PaintCache::placed(box.topLeft(), place.dpr).origin;
         const QPointF device = p.deviceTransform().map(at);
         if (device.x() == std::round(device.x()) && device.y() == std::round(device.y())) {
-            const QImage& plate = m_plates.keep(box.topLeft(), box.size(), place.dpr, look, paint);
-            const std::pair<qint64, QRgb> key(plate.cacheKey(), m_backdrop->rgba());
-            auto found = m_opaquePlates.constFind(key);
-            if (found == m_opaquePlates.constEnd()) {
-                if (m_opaquePlates.size() >= 8)
-                    m_opaquePlates.clear();
-                found = m_opaquePlates.insert(key, PaintCache::over(plate, *m_backdrop));
-            }
-            p.drawImage(at, *found);
+            p.drawImage(at, opaquePlate(box.topLeft(), box.size(), place.dpr, fill));
             m_plateCopied = true;
             return;
         }
     }
-    m_plates.draw(p, box.topLeft(), box.size(), look, paint);
+    m_plates.draw(p, box.topLeft(), box.size(), PlateLook{ChatRowMetrics::kCorner, fill.rgba()}, [&](QPainter& plate) {
+        plate.setRenderHint(QPainter::Antialiasing);
+        PaintCache::drawRoundedBox(plate, QRectF(QPointF(0, 0), box.size()), ChatRowMetrics::kCorner, fill, Qt::NoPen);
+    });
+}
+
+const QImage& ChatRowDelegate::opaquePlate(const QPointF& at, const QSizeF& size, qreal dpr, const QColor& fill) const
+{
+    const QImage& plate = m_plates.keep(at, size, dpr, PlateLook{ChatRowMetrics::kCorner, fill.rgba()}, [&](QPainter& q) {
+        q.setRenderHint(QPainter::Antialiasing);
+        PaintCache::drawRoundedBox(q, QRectF(QPointF(0, 0), size), ChatRowMetrics::kCorner, fill, Qt::NoPen);
+    });
+    const std::pair<qint64, QRgb> key(plate.cacheKey(), m_backdrop->rgba());
+    auto found = m_opaquePlates.constFind(key);
+    if (found == m_opaquePlates.constEnd()) {
+        if (m_opaquePlates.size() >= 8)
+            m_opaquePlates.clear();
+        found = m_opaquePlates.insert(key, PaintCache::over(plate, *m_backdrop));
+    }
+    return *found;
 }
 
 void ChatRowDelegate::paintIcon(QPainter& p, const QString& symbol, const QRectF& box, const QColor& color) const
@@ -566,11 +572,17 @@ void ChatRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const bool drawn = row->kind == ChatListRow::Kind::chat
                        && ((m_drawingFor && m_drawingFor->id == row->chat.id) || m_drawnRows.contains(row->chat.id));
     const RowPlace place = selected || hover || drawn ? rowPlace(p, option.rect, selected, hover) : RowPlace{};
-    fillBackground(p, box, selected, hover, place);
-    switch (row->kind) {
-    case ChatListRow::Kind::archive: paintArchive(p, box, *row); break;
-    case ChatListRow::Kind::chat: paintChat(p, box, row->chat, drawn ? place : RowPlace{}); break;
-    case ChatListRow::Kind::channel: break;
+    if (row->kind == ChatListRow::Kind::archive) {
+        fillBackground(p, box, selected, hover, place);
+        paintArchive(p, box, *row);
+    } else {
+        const RowPlace textPlace = drawn ? place : RowPlace{};
+        const ChatTexts& t = chatTexts(row->chat, box.width(), textPlace);
+        // A live row's first paint: the worker drew all of it but the marks.
+        const bool whole = drawn && paintWhole(p, option.rect, row->chat, t, place, selected, hover);
+        if (!whole)
+            fillBackground(p, box, selected, hover, place);
+        paintChat(p, box, row->chat, t, textPlace, whole);
     }
     if (RowKeys::showsFocus(option))
         RowKeys::paintFocus(p, box, ChatRowMetrics::kCorner);
@@ -942,8 +954,10 @@ void ChatRowDelegate::keepDrawn(const QString& chatId) const
     // The oldest images go; their rows lay their texts out when next painted.
     while (m_drawnRows.size() > kDrawnLimit) {
         const auto found = m_texts.find(m_drawnRows.takeFirst());
-        if (found != m_texts.end())
+        if (found != m_texts.end()) {
             found->drawn.reset();
+            found->whole.reset();
+        }
     }
 }
 
@@ -951,6 +965,12 @@ bool ChatRowDelegate::drawsFromImage(const QString& chatId) const
 {
     const auto found = m_texts.constFind(chatId);
     return found != m_texts.constEnd() && found->copied;
+}
+
+bool ChatRowDelegate::paintedWhole(const QString& chatId) const
+{
+    const auto found = m_texts.constFind(chatId);
+    return found != m_texts.constEnd() && found->wholePainted;
 }
 
 void ChatRowDelegate::prepareRow(const ChatSummary& chat, const QRect& rect, qreal dpr)
@@ -962,9 +982,12 @@ void ChatRowDelegate::prepareRow(const ChatSummary& chat, const QRect& rect, qre
         m_context.state && m_context.state->openChat() && m_context.state->openChat()->chatId == chat.id;
     if (const std::optional<QRgb> under = backdropUnder(QSizeF(rect.size()), dpr, selected, false)) {
         m_drawingFor = chat;
+        TextInputs in = textInputs(chat);
+        std::optional<RowGround> ground = rowGround(chat, in.name, QSizeF(rect.size()), dpr, selected);
         m_drawing.start([looks = workerLooks(), rows = m_workerRows, me = m_context.list ? m_context.list->myId() : std::nullopt,
-                         chat, size = QSizeF(rect.size()), in = textInputs(chat), dpr, under = *under, made = m_looksMade] {
-            return DrawnRow{drawTexts(*looks, *rows, made, me, chat, size, in, dpr, under), made};
+                         chat, size = QSizeF(rect.size()), in = std::move(in), dpr, under = *under, made = m_looksMade,
+                         ground = std::move(ground)] {
+            return DrawnRow{drawTexts(*looks, *rows, made, me, chat, size, in, dpr, under, ground), made};
         });
         // Once the row is handed over, not before.
         m_drawing.run([looks = workerLooks(), rows = m_workerRows, chat, size = QSizeF(rect.size()), dpr,
@@ -985,6 +1008,58 @@ void ChatRowDelegate::prepareRow(const ChatSummary& chat, const QRect& rect, qre
             paintBadgeFace(face, *badge, looks().badge, colors.primary, colors.onPrimary, m_capsules);
         });
     }
+}
+
+std::optional<ChatRowDelegate::RowGround> ChatRowDelegate::rowGround(const ChatSummary& chat, const QString& name,
+                                                                      const QSizeF& rect, qreal dpr, bool selected) const
+{
+    if (!m_backdrop || m_backdrop->alpha() != 255)
+        return std::nullopt;
+    const UserAvatarInput avatar = avatarInput(chat, name);
+    if (!avatarLook(chat, m_decorations ? m_decorations->look(avatar.userID) : AvatarDecorationLook{}).isBare())
+        return std::nullopt;
+    RowGround ground;
+    ground.pane = m_backdrop->rgba();
+    ground.selected = selected;
+    const QRectF box = rowBox(QRectF(QPointF(0, 0), rect));
+    if (selected) {
+        // Where fillBackground copies it, on a whole device pixel: the row's own top left
+        // is one where the row is copied.
+        ground.plateAt = PaintCache::placed(box.topLeft(), dpr).origin;
+        const QPointF device = ground.plateAt * dpr;
+        if (device.x() != std::round(device.x()) || device.y() != std::round(device.y()))
+            return std::nullopt;
+        ground.plate = opaquePlate(box.topLeft(), box.size(), dpr, ViewTheme::current().colors().selection);
+    }
+    const QPointF centre = avatarFrameIn(box).center();
+    const double r = avatar.radius;
+    ground.circle = QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r);
+    ground.avatar = m_pictures.plainAvatar(avatar, avatarKey(chat, name), dpr);
+    return ground;
+}
+
+bool ChatRowDelegate::paintWhole(QPainter& p, const QRect& rect, const ChatSummary& chat, const ChatTexts& t,
+                                 const RowPlace& place, bool selected, bool hover) const
+{
+    if (!t.whole)
+        return false;
+    // Shown once: the row paints as it always does after.
+    const ChatTexts::Whole whole = *std::exchange(t.whole, std::nullopt);
+    // Copied only where fillBackground would copy the plate and the texts' image.
+    if (hover || selected != whole.selected || !t.drawnFor(place) || !m_backdrop || m_backdrop->rgba() != whole.pane
+        || p.transform().type() > QTransform::TxTranslate || p.opacity() != 1.0
+        || p.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const UserAvatarInput avatar = avatarInput(chat, t.name);
+    if (!avatarLook(chat, m_decorations ? m_decorations->look(avatar.userID) : AvatarDecorationLook{}).isBare())
+        return false;
+    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    if (dpr != t.drawn->dpr || m_pictures.plainAvatar(avatar, t.avatarKey, dpr).image.cacheKey() != whole.avatar)
+        return false;
+    p.drawImage(QPointF(rect.topLeft()), whole.image);
+    m_plateCopied = selected;
+    t.wholePainted = true;
+    return true;
 }
 
 ChatRowDelegate::RowPlace ChatRowDelegate::rowPlace(QPainter& p, const QRect& rect, bool selected, bool hover) const
@@ -1068,7 +1143,8 @@ QRect ChatRowDelegate::imageRect(const Looks& l, const QSizeF& rect, qreal dpr)
 
 ChatRowDelegate::ChatTexts ChatRowDelegate::drawTexts(const WorkerLooks& w, WorkerRows& shown, quint64 made,
                                                       const std::optional<QString>& me, const ChatSummary& chat,
-                                                      const QSizeF& rect, TextInputs in, qreal dpr, QRgb backdrop)
+                                                      const QSizeF& rect, TextInputs in, qreal dpr, QRgb backdrop,
+                                                      const std::optional<RowGround>& ground)
 {
     const Looks& l = w.looks;
     const QRectF box = rowBox(QRectF(QPointF(0, 0), rect));
@@ -1131,6 +1207,23 @@ ChatRowDelegate::ChatTexts ChatRowDelegate::drawTexts(const WorkerLooks& w, Work
     // instead of blending each pixel over the row.
     if (qAlpha(backdrop) == 255)
         image.reinterpretAsFormat(QImage::Format_RGB32);
+    if (ground) {
+        // As the row paints itself: the plate, the avatar, then the texts' image copied.
+        QImage whole(row.size(), QImage::Format_ARGB32_Premultiplied);
+        whole.setDevicePixelRatio(dpr);
+        whole.fill(QColor::fromRgba(ground->pane));
+        {
+            QPainter q(&whole);
+            q.setRenderHint(QPainter::Antialiasing);
+            q.setRenderHint(QPainter::TextAntialiasing);
+            if (ground->selected)
+                q.drawImage(ground->plateAt, ground->plate);
+            RowPictures::drawPlain(q, ground->circle, ground->avatar);
+            q.drawImage(QPointF(kept.topLeft()) / dpr, image);
+        }
+        whole.reinterpretAsFormat(QImage::Format_RGB32);
+        t.whole = ChatTexts::Whole{std::move(whole), ground->pane, ground->selected, ground->avatar.image.cacheKey()};
+    }
     t.drawn = ChatTexts::Drawn{std::move(image), kept.topLeft(), dpr, backdrop};
     return t;
 }
@@ -1218,7 +1311,7 @@ ChatRowDelegate::ChatTexts ChatRowDelegate::layOutTexts(const Looks& l, double s
     t.stamp = stamp;
     t.width = width;
     t.name = name;
-    t.avatarKey = name + u'|' + chat.peerId.value_or(QString()) + (chat.isDirect() ? u'd' : u'g');
+    t.avatarKey = avatarKey(chat, name);
 
     const double left = ChatRowMetrics::kPadX + ChatRowMetrics::kAvatarFrame + ChatRowMetrics::kSpacing;
     const double right = width - ChatRowMetrics::kPadX;
@@ -1343,28 +1436,41 @@ void ChatRowDelegate::drawLaidOut(QPainter& p, const Looks& l, const QColor& tex
     t.lineText.draw(p, QPointF(at.text, lines.lineTop));
 }
 
-void ChatRowDelegate::paintChat(QPainter& p, const QRectF& box, const ChatSummary& chat, const RowPlace& place) const
+UserAvatarInput ChatRowDelegate::avatarInput(const ChatSummary& chat, const QString& name) const
+{
+    const AvatarNames names = AvatarNames::from(name);
+    return chatAvatarInput({names.lastName, names.firstName, chat.avatarURL, chat.isDirect(),
+                            ChatRowMetrics::kAvatarRadius, chat.peerId});
+}
+
+QString ChatRowDelegate::avatarKey(const ChatSummary& chat, const QString& name)
+{
+    return name + u'|' + chat.peerId.value_or(QString()) + (chat.isDirect() ? u'd' : u'g');
+}
+
+void ChatRowDelegate::paintChat(QPainter& p, const QRectF& box, const ChatSummary& chat, const ChatTexts& t,
+                                const RowPlace& place, bool whole) const
 {
     const ViewTheme& theme = ViewTheme::current();
     const KitColors& colors = theme.colors();
     const double scale = theme.textScale();
     const Looks& l = looks();
     const bool unread = chat.hasUnread();
-    const ChatTexts& t = chatTexts(chat, box.width(), place);
 
-    const QRectF avatarFrame = avatarFrameIn(box);
-    const AvatarNames names = AvatarNames::from(t.name);
-    const UserAvatarInput avatar = chatAvatarInput({names.lastName, names.firstName, chat.avatarURL, chat.isDirect(),
-                                                    ChatRowMetrics::kAvatarRadius, chat.peerId});
-    paintAvatar(p, avatarFrame, avatar, t.avatarKey,
-                avatarLook(chat, m_decorations ? m_decorations->look(avatar.userID) : AvatarDecorationLook{}));
+    if (!whole) {
+        const UserAvatarInput avatar = avatarInput(chat, t.name);
+        paintAvatar(p, avatarFrameIn(box), avatar, t.avatarKey,
+                    avatarLook(chat, m_decorations ? m_decorations->look(avatar.userID) : AvatarDecorationLook{}));
+    }
 
     const ChatLines lines = chatLines(box);
     // The texts and the counter, copied from the worker's drawing of them over this very
     // backdrop, or drawn here; the marks, ticks and icon, clear of their ink, over them.
-    const bool fromImage = t.drawnFor(place);
+    const bool fromImage = whole || t.drawnFor(place);
     t.copied = fromImage;
-    if (fromImage) {
+    if (whole) {
+        // In the row already.
+    } else if (fromImage) {
         const QPointF row(box.left() - ChatRowMetrics::kMarginX, box.top());
         p.drawImage(row + QPointF(t.drawn->at) / t.drawn->dpr, t.drawn->image);
     } else {

@@ -168,6 +168,9 @@ public:
     bool drawsFromImage(const QString& chatId) const;
     // Whether the last row painted copied its plate blended over the backdrop, for tests.
     bool copiedPlate() const { return m_plateCopied; }
+    // Whether the first paint of the row of `chatId` since the worker drew it was one copy
+    // of the worker's picture of the whole row (plate, avatar, texts and counter), for tests.
+    bool paintedWhole(const QString& chatId) const;
     // The worker, for tests: held by a job of their own, waited for.
     void runOnWorker(std::function<void()> job) { m_drawing.run(std::move(job)); }
     void drainWorker() { m_drawing.drain(); }
@@ -250,7 +253,6 @@ private:
     // Where a row's image goes, relative to its rect, in whole device pixels: the texts'
     // column and lines with room for their ink.
     static QRect imageRect(const Looks& l, const QSizeF& rect, qreal dpr);
-    void paintChat(QPainter& p, const QRectF& box, const ChatSummary& chat, const RowPlace& place) const;
     // A channel as the channel catalog draws it, on the selection's ground when open.
     void paintChannel(QPainter& p, const QRect& ground, const ListChannel& channel, bool selected) const;
     void paintArchive(QPainter& p, const QRectF& box, const ChatListRow& row) const;
@@ -286,6 +288,17 @@ private:
             QRgb backdrop = 0;
         };
         std::optional<Drawn> drawn;
+        // The whole row drawn by the worker over the pane's background `pane`: the drawn
+        // texts over the open chat's plate (when `selected`) and the avatar whose picture
+        // is `avatar`. For the row's first paint, and let go by it.
+        struct Whole {
+            QImage image;
+            QRgb pane = 0;
+            bool selected = false;
+            qint64 avatar = 0;
+        };
+        mutable std::optional<Whole> whole;
+        mutable bool wholePainted = false;
         // The last paint copied it.
         mutable bool copied = false;
         bool drawnFor(const RowPlace& place) const
@@ -295,6 +308,9 @@ private:
     };
     // The row's texts for what it shows, laid out unless their image suits `place`.
     const ChatTexts& chatTexts(const ChatSummary& chat, double width, const RowPlace& place) const;
+    // `whole`: the worker's whole row was copied, only the marks, ticks and icon are left.
+    void paintChat(QPainter& p, const QRectF& box, const ChatSummary& chat, const ChatTexts& t, const RowPlace& place,
+                   bool whole) const;
     // What a row's texts depend on besides its chat and width, read when it is painted.
     struct TextInputs {
         std::optional<QString> typing;
@@ -336,8 +352,30 @@ private:
     // The row's texts and counter drawn over `backdrop` into the image of a row of `rect`'s
     // size, the name and time taken from `shown`; no image where some ink would reach past
     // it. On the worker.
+    // What lies under a row's texts, handed to the worker to draw the whole row: the pane's
+    // background, the plate blended over it, and the avatar's picture.
+    struct RowGround {
+        QRgb pane = 0;
+        bool selected = false;
+        QImage plate;
+        QPointF plateAt;
+        RowPictures::PlainAvatar avatar;
+        QRectF circle;
+    };
+    // The ground of a row of `rect`'s size at `dpr` for `chat`, none where the row would
+    // not paint it as one copy (an avatar with a halo or ring, a plate off the pixel grid).
+    std::optional<RowGround> rowGround(const ChatSummary& chat, const QString& name, const QSizeF& rect, qreal dpr,
+                                       bool selected) const;
+    // With `ground`, the whole row too.
     static ChatTexts drawTexts(const WorkerLooks& l, WorkerRows& shown, quint64 made, const std::optional<QString>& me,
-                               const ChatSummary& chat, const QSizeF& rect, TextInputs in, qreal dpr, QRgb backdrop);
+                               const ChatSummary& chat, const QSizeF& rect, TextInputs in, qreal dpr, QRgb backdrop,
+                               const std::optional<RowGround>& ground = std::nullopt);
+    // Copies the worker's whole row when it shows exactly what the row would paint now.
+    bool paintWhole(QPainter& p, const QRect& rect, const ChatSummary& chat, const ChatTexts& t, const RowPlace& place,
+                    bool selected, bool hover) const;
+    // The avatar a chat row shows, and what it wears.
+    UserAvatarInput avatarInput(const ChatSummary& chat, const QString& name) const;
+    static QString avatarKey(const ChatSummary& chat, const QString& name);
     // The counter the chat's next message would show, measured and drawn for the row of
     // `rect`'s size into `shown`. On the worker, after the row's drawing.
     static void drawNextBadge(const WorkerLooks& l, WorkerRows& shown, quint64 made, const ChatSummary& chat,
@@ -405,6 +443,8 @@ private:
     // The kept plates blended over the backdrop, by the plate's image and the backdrop.
     mutable QHash<std::pair<qint64, QRgb>, QImage> m_opaquePlates;
     mutable bool m_plateCopied = false;
+    // The plate of `fill` for a row box of `size` blended over the backdrop, kept.
+    const QImage& opaquePlate(const QPointF& at, const QSizeF& size, qreal dpr, const QColor& fill) const;
     mutable PaintCache::KeptSet<BadgeLook> m_badges{64};
     // A counter's capsule without its text, per size, fill, pixel ratio and place within a
     // pixel: a count not drawn before draws its digits over it, not the antialiased fill.

@@ -63,10 +63,14 @@ void RowPictures::paintAvatar(QPainter& p, const QRectF& frame, const UserAvatar
         paintDecorated(p, circle, input, key, decoration, dpr);
         return;
     }
-    if (const QImage round = m_photos.photo(input.url, r, dpr); !round.isNull()) {
-        p.drawImage(circle, round);
-        return;
-    }
+    drawPlain(p, circle, plainAvatar(input, key, dpr));
+}
+
+RowPictures::PlainAvatar RowPictures::plainAvatar(const UserAvatarInput& input, const QString& key, double dpr) const
+{
+    const double r = input.radius;
+    if (QImage round = m_photos.photo(input.url, r, dpr); !round.isNull())
+        return {std::move(round), true};
     // The disc with its initials or symbol is drawn once per look, size and screen.
     AvatarKey drawnKey{key, r, dpr};
     auto drawn = m_drawnAvatars.constFind(drawnKey);
@@ -85,7 +89,15 @@ void RowPictures::paintAvatar(QPainter& p, const QRectF& frame, const UserAvatar
         ip.end();
         drawn = m_drawnAvatars.insert(std::move(drawnKey), image);
     }
-    p.drawImage(circle.topLeft(), *drawn);
+    return {*drawn, false};
+}
+
+void RowPictures::drawPlain(QPainter& p, const QRectF& circle, const PlainAvatar& avatar)
+{
+    if (avatar.fitted)
+        p.drawImage(circle, avatar.image);
+    else
+        p.drawImage(circle.topLeft(), avatar.image);
 }
 
 void RowPictures::paintDecorated(QPainter& p, const QRectF& circle, const UserAvatarInput& input, const QString& key,

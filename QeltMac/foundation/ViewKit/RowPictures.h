@@ -33,6 +33,15 @@ public:
     // sparkle clock's phase.
     void paintAvatar(QPainter& p, const QRectF& frame, const UserAvatarInput& input, const QString& key,
                      const AvatarDecorationLook& decoration = {}) const;
+    // The picture of a bare avatar (its round photo, else its disc), made now unless kept;
+    // drawPlain draws it as paintAvatar does, on any thread.
+    struct PlainAvatar {
+        QImage image;
+        // A photo, drawn fitted to the circle.
+        bool fitted = false;
+    };
+    PlainAvatar plainAvatar(const UserAvatarInput& input, const QString& key, double dpr) const;
+    static void drawPlain(QPainter& p, const QRectF& circle, const PlainAvatar& avatar);
     bool hasPhoto(const QString& url) const { return m_photos.has(url); }
     // Forgets the symbols and looks drawn: after a change of theme or text scale.
     void invalidate();

@@ -1922,6 +1922,100 @@ TEST_F(LiveRowFixture, ARowsPlateOverTheBackdropIsCopiedWithThePixelsOfItsBlend)
     }
 }
 
+// A live row's first paint is one copy of the worker's drawing of the whole row (the open
+// chat's plate, the avatar, the texts and the counter, with the marks over it), and shows the
+// pixels the row painted again and a fresh pane's row show, in either theme, at either ratio.
+// A hovered row paints its plate itself.
+TEST_F(LiveRowFixture, ALiveRowsFirstPaintCopiesTheWholeRowTheWorkerDrew)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors colors = theme.colors();
+    const auto restore = qScopeGuard([&] { theme.setColors(colors); });
+    struct Case {
+        const char* what;
+        int chat;
+        std::function<void(ChatSummary&)> change = nullptr;
+        bool typing = false;
+        bool hover = false;
+    };
+    const Case cases[] = {
+        {"a count", 4},
+        {"the open favourite chat on its plate", 2},
+        {"an own message's ticks and prefix", 7,
+         [](ChatSummary& c) {
+             c.unread = 0;
+             c.lastSenderId = QStringLiteral("me");
+             c.lastStatus = QStringLiteral("read");
+         }},
+        {"someone typing", 8, nullptr, true},
+        {"a muted and pinned chat", 5,
+         [](ChatSummary& c) {
+             c.muted = true;
+             c.pinnedAt = c.lastAt;
+         }},
+        {"a hovered row", 4, nullptr, false, true},
+    };
+    for (const bool dark : {false, true}) {
+        for (const qreal dpr : {1.0, 2.0}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(QStringLiteral("%1, %2, dpr %3").arg(c.what, dark ? "dark" : "light").arg(dpr).toStdString());
+                theme.setColors(dark ? KitColors::fromPalette(Palette::darkDefault()) : colors);
+                const QString id = chats[size_t(c.chat)].id;
+                QHash<QString, ListTyping> typing;
+                if (c.typing)
+                    typing.insert(id, ListTyping{id, QStringLiteral("Олег"), QStringLiteral("u1"), true});
+                list.setTyping(typing);
+                restart();
+                show();
+                ChatSummary told = newMessage(chats[size_t(c.chat)]);
+                if (c.change)
+                    c.change(told);
+                // As a render of the list shows it, the window's own paint done before the
+                // row is told, so that the render is the row's first paint; hovered or at
+                // another ratio than the screen's (a render would scale), straight to the
+                // delegate.
+                const bool rendered = !c.hover && dpr == pane->listView()->viewport()->devicePixelRatioF();
+                const auto paintRow = [&] {
+                    const QModelIndex index = indexOf(id);
+                    const QRect rect = pane->listView()->visualRect(index);
+                    QImage image(rect.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+                    image.setDevicePixelRatio(dpr);
+                    if (rendered) {
+                        image.fill(Qt::transparent);
+                        pane->listView()->viewport()->render(&image, QPoint(), QRegion(rect));
+                        return image;
+                    }
+                    image.fill(theme.colors().background);
+                    QPainter p(&image);
+                    QStyleOptionViewItem option;
+                    option.rect = QRect(QPoint(0, 0), rect.size());
+                    option.state = QStyle::State_Enabled | (c.hover ? QStyle::State_MouseOver : QStyle::State_None);
+                    pane->delegate()->paint(&p, option, index);
+                    return image;
+                };
+                for (ChatSummary& chat : chats)
+                    if (chat.id == told.id)
+                        chat = told;
+                list.setChats(chats);
+                QCoreApplication::processEvents();
+                const QRect rect = pane->listView()->visualRect(indexOf(id));
+                pane->delegate()->prepareRow(told, rendered ? rect : QRect(QPoint(0, 0), rect.size()), dpr);
+                pane->delegate()->drainWorker();
+                const QImage first = paintRow();
+                EXPECT_EQ(pane->delegate()->drawsFromImage(id), !c.hover);
+                EXPECT_EQ(pane->delegate()->paintedWhole(id), !c.hover);
+                EXPECT_EQ(paintRow(), first);
+                if (rendered) {
+                    EXPECT_EQ(shot(id, dpr), first);
+                }
+                show();
+                EXPECT_EQ(paintRow(), first);
+                EXPECT_FALSE(pane->delegate()->paintedWhole(id));
+            }
+        }
+    }
+}
+
 // A row painted before the worker is done with it is drawn here, and what the worker
 // finishes afterwards is dropped, not shown by a later paint.
 TEST_F(LiveRowFixture, ARowPaintedBeforeTheWorkerIsDoneIsDrawnHereAndTheLateDrawingDropped)
