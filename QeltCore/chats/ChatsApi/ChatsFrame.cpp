@@ -100,6 +100,7 @@ void ChatsFrame::alignPolicies()
     const JSONDiskCache::Scope scope = m_api.cache().scope();
     if (!m_policyScope || !(*m_policyScope == scope)) {
         m_refusingChats.clear();
+        m_listedScope.reset();
         m_policyScope = scope;
     }
 }
@@ -153,7 +154,8 @@ void ChatsFrame::checkChatPolicy(const QString& chatId, const TaskContext& ctx)
 {
     alignPolicies();
     const auto refuses = [&chatId](const ChatSummary& chat) { return refusesWrites(chat, chatId); };
-    if (const auto list = ChatListCache(*this).remembered(ctx); list && list->array()) {
+    const bool listed = m_listedScope && *m_listedScope == *m_policyScope;
+    if (const auto list = listed ? std::nullopt : ChatListCache(*this).remembered(ctx); list && list->array()) {
         // Only the items of this chat are decoded: a summary takes its id as it stands.
         for (const JSONValue& item : *list->array())
             if (item[u"id"].nonEmptyString() == chatId)

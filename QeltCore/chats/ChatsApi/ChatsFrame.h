@@ -162,6 +162,9 @@ private:
     std::optional<JSONDiskCache::Scope> m_policyScope;
     // The chats whose latest known summary refuses writes (read-only or the system account's).
     QSet<QString> m_refusingChats;
+    // The scope whose loaded list m_refusingChats was made from: the list it remembered
+    // then is that one, and need not be read again (and parsed, when kept as its text).
+    std::optional<JSONDiskCache::Scope> m_listedScope;
     quint64 m_listDecodes = 0;
     quint64 m_listRecordsReused = 0;
     QHash<QString, QString> m_forwardIds;

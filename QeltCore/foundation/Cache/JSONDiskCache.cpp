@@ -250,7 +250,7 @@ std::optional<JSONValue> JSONDiskCache::read(const QString& key)
 std::optional<JSONValue> JSONDiskCache::read(const QString& key, const Scope& scope)
 {
     bool unreadable = false;
-    std::optional<JSONValue> value;
+    std::optional<Kept> kept;
     {
         std::lock_guard guard(m_lock);
         const std::optional<QString> file = entryFileLocked(key, scope);
@@ -258,12 +258,13 @@ std::optional<JSONValue> JSONDiskCache::read(const QString& key, const Scope& sc
             return std::nullopt;
         unreadable = m_unreadable.remove(*file);
         if (const auto it = m_memory.constFind(*file); it != m_memory.constEnd())
-            value = *it;
+            kept = *it;
     }
     // The loader found the file broken and deleted it; only a reader knows its key.
     if (unreadable)
         logUnreadable(key);
-    return value;
+    // Read without the lock: a kept text is parsed again.
+    return kept ? valueOf(*kept) : std::nullopt;
 }
 
 std::optional<JSONValue> JSONDiskCache::readPublic(const QString& key)
@@ -274,7 +275,7 @@ std::optional<JSONValue> JSONDiskCache::readPublic(const QString& key)
     const auto it = m_memory.constFind(*m_root + QStringLiteral("/@public/") + fileName(key) + QStringLiteral(".json"));
     if (it == m_memory.constEnd())
         return std::nullopt;
-    return *it;
+    return it->value;
 }
 
 QFuture<void> JSONDiskCache::whenLoaded()
@@ -627,6 +628,50 @@ bool JSONDiskCache::redated(const QString& file, const SavedFile& saved)
     return true;
 }
 
+JSONDiskCache::Kept JSONDiskCache::Kept::ofText(QByteArray text)
+{
+    Kept kept{JSONValue()};
+    kept.text = std::move(text);
+    return kept;
+}
+
+std::optional<JSONValue> JSONDiskCache::valueOf(const Kept& kept)
+{
+    if (kept.text.isEmpty())
+        return kept.value;
+    try {
+        return JSONValue::fromData(kept.text);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+void JSONDiskCache::keepTextOnly(const DiskWrite& write, QByteArray text)
+{
+    if (text.isEmpty()) {
+        try {
+            text = write.value.encoded();
+        } catch (const std::exception&) {
+            return;
+        }
+    }
+    {
+        std::lock_guard guard(m_lock);
+        // A store, a removal or a switch since has its own copy, or none.
+        if (m_sessionGeneration != write.generation || m_user != write.owner
+            || versionLocked(write.file) != write.version || m_diskBlocked121)
+            return;
+        const auto it = m_memory.find(write.file);
+        if (it == m_memory.end() || !it->text.isEmpty())
+            return;
+        *it = Kept::ofText(text);
+    }
+    if (const auto saved = m_saved.find(write.file); saved != m_saved.end()) {
+        saved->value = JSONValue();
+        saved->text = std::move(text);
+    }
+}
+
 void JSONDiskCache::runDiskWrite(const DiskWrite& write)
 {
     // A value equal to the one this queue last saved to the file, while the file is
@@ -634,10 +679,12 @@ void JSONDiskCache::runDiskWrite(const DiskWrite& write)
     // an unchanged list of thousands of chats): the file is only dated now, which keeps
     // its place among the newest for the trim.
     std::optional<SavedFile> same;
-    if (const auto saved = m_saved.find(write.file); saved != m_saved.end() && saved->value == write.value) {
+    if (const auto saved = m_saved.find(write.file); saved != m_saved.end()
+        && (saved->text.isEmpty() ? saved->value == write.value : !write.text.isEmpty() && saved->text == write.text)) {
         // The record takes the value the memory now holds: the equal one read from the
         // disk (a kept list of a thousand chats, about 1 MiB) would live on beside it.
-        saved->value = write.value;
+        if (saved->text.isEmpty())
+            saved->value = write.value;
         same = *saved;
     }
     // An entry beside the limit is never evicted, so its date does not matter: while its
@@ -726,6 +773,8 @@ void JSONDiskCache::runDiskWrite(const DiskWrite& write)
         if (stillCurrent())
             m_memory.insert(write.file, write.value);
     }
+    if (write.key == chatsKey)
+        keepTextOnly(write, encoded ? data : same->text);
     if (write.uncounted)
         markUncounted(write.file);
     else
@@ -1119,6 +1168,7 @@ bool JSONDiskCache::writeRevisioned(const std::optional<JSONValue>& value, const
 std::optional<JSONDiskCache::ChatsSnapshot114> JSONDiskCache::readChatsSnapshot114(const Scope& scope)
 {
     bool unreadable = false;
+    std::optional<Kept> kept;
     std::optional<ChatsSnapshot114> snapshot;
     {
         std::lock_guard guard(m_lock);
@@ -1128,11 +1178,19 @@ std::optional<JSONDiskCache::ChatsSnapshot114> JSONDiskCache::readChatsSnapshot1
         if (!file)
             return std::nullopt;
         unreadable = m_unreadable.remove(*file);
-        if (const auto it = m_memory.constFind(*file); it != m_memory.constEnd())
-            snapshot = ChatsSnapshot114{*it, *file, scope, versionLocked(*file)};
+        if (const auto it = m_memory.constFind(*file); it != m_memory.constEnd()) {
+            kept = *it;
+            snapshot = ChatsSnapshot114{JSONValue(), *file, scope, versionLocked(*file)};
+        }
     }
     if (unreadable)
         logUnreadable(chatsKey);
+    if (!snapshot)
+        return std::nullopt;
+    std::optional<JSONValue> value = valueOf(*kept);
+    if (!value)
+        return std::nullopt;
+    snapshot->value = std::move(*value);
     return snapshot;
 }
 
@@ -1145,8 +1203,9 @@ void JSONDiskCache::writeChatsSnapshot114(const JSONValue& value, const ChatsSna
         if (!isCurrentLocked(snapshot.scope) || versionLocked(snapshot.file) != snapshot.version
             || m_removedFiles.contains(snapshot.file))
             return;
+        // A kept text is the list of the snapshot's version, which the check above holds to.
         const auto it = m_memory.constFind(snapshot.file);
-        if (it == m_memory.constEnd() || !(*it == snapshot.value))
+        if (it == m_memory.constEnd() || (it->text.isEmpty() && !(it->value == snapshot.value)))
             return;
         const quint64 version = bumpLocked(snapshot.file);
         if (!snapshot.scope.user)

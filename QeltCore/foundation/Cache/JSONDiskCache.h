@@ -178,12 +178,14 @@ private:
         QByteArray text; // the value's JSON text, when the writer had it
         bool uncounted = false;
     };
-    // A file as this queue last saved it.
+    // A file as this queue last saved it: its value, or the text it holds once the memory
+    // keeps only that.
     struct SavedFile {
         JSONValue value;
         quint64 inode = 0;
         qint64 size = 0;
         qint64 modified = 0; // nanoseconds
+        QByteArray text;
     };
 
     // All *Locked members expect m_lock to be held.
@@ -245,6 +247,9 @@ private:
     // Reads the folder of the only user kept here, if there is just one.
     void readLoneUserFolder();
     void runDiskWrite(const DiskWrite& write);
+    // After the chat list's write: the memory and the saved record keep only the file's text
+    // (encoded here when not given), unless the entry changed since.
+    void keepTextOnly(const DiskWrite& write, QByteArray text);
     static bool stampOf(const QString& file, SavedFile& saved);
     // Dates the file now if it is still as this queue saved it; answers whether it was.
     bool redated(const QString& file, const SavedFile& saved);
@@ -270,7 +275,18 @@ private:
     mutable std::mutex m_lock;
     quint64 m_sessionGeneration = 0;
     std::optional<QString> m_user;
-    QHash<QString, JSONValue> m_memory;
+    // An entry in memory: its value, or only its file's text. The chat list, a thousand chats
+    // of about 1.2 MiB parsed against 0.3 MiB of text, keeps only its text once its file holds
+    // it; the rare read parses it again.
+    struct Kept {
+        Kept(JSONValue value) : value(std::move(value)) {}
+        static Kept ofText(QByteArray text);
+        JSONValue value;
+        QByteArray text; // not empty: the value was let go for it
+    };
+    // The value, read from the text when only that is kept; none when the text does not read.
+    static std::optional<JSONValue> valueOf(const Kept& kept);
+    QHash<QString, Kept> m_memory;
     QSet<QString> m_removedFiles;
     // Broken files the load deleted, not yet logged: only a reader knows the key.
     QSet<QString> m_unreadable;

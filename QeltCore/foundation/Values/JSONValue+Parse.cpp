@@ -3,12 +3,17 @@
 
 #include "Values/JSONValue.h"
 #include "Values/JSONFrame.h"
+#include "Values/JSONReaderTables.h"
 #include "Values/JSONStream.h"
 #include "Values/ValidUTF8.h"
 
 #include "Support/SerialQueue.h"
 
 #include <simdjson.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QThread>
+#include <QtCore/QTimer>
 
 #include <algorithm>
 #include <charconv>
@@ -1058,15 +1063,36 @@ struct ThreadState {
     }
 };
 
+// About 260 KiB of tables: a worker that read at the start lets them go once it idles.
+thread_local std::unique_ptr<ThreadState> heldState;
+thread_local bool readSinceLook = false;
+
+// The application's thread is no queue's worker, so its idle releases never run; it read the
+// start's stored settings and would hold the tables for the whole session (about 370 KiB).
+// They go once that thread has read nothing for a worker's idle time.
+void releaseOnceQuiet()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return;
+    QTimer::singleShot(SerialQueue::defaultIdleTime, Qt::CoarseTimer, app, [] {
+        if (std::exchange(readSinceLook, false))
+            releaseOnceQuiet();
+        else
+            heldState.reset();
+    });
+}
+
 ThreadState& threadState()
 {
-    // About 260 KiB of tables: a worker that read at the start lets them go once it idles.
-    thread_local std::unique_ptr<ThreadState> state;
-    if (!state) [[unlikely]] {
-        state = std::make_unique<ThreadState>();
-        SerialQueue::releaseWhenIdle([] { state.reset(); });
+    readSinceLook = true;
+    if (!heldState) [[unlikely]] {
+        heldState = std::make_unique<ThreadState>();
+        SerialQueue::releaseWhenIdle([] { heldState.reset(); });
+        readSinceLook = false;
+        releaseOnceQuiet();
     }
-    return *state;
+    return *heldState;
 }
 
 JSONValue readBytes(const QByteArray& data)
@@ -1169,6 +1195,8 @@ std::optional<QByteArray> withLoneSurrogatesReplaced(std::string_view text)
 }
 
 } // namespace
+
+bool JSONReaderTables::held() { return heldState != nullptr; }
 
 JSONValue JSONValue::fromData(const QByteArray& data)
 {

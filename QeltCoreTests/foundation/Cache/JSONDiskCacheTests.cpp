@@ -1548,6 +1548,51 @@ TEST_F(JSONDiskCacheTest, NoSnapshotWithoutAChatListAfterItsRemovalOrForAStaleSc
     EXPECT_EQ(cache->readChatsSnapshot114(before), std::nullopt);
 }
 
+// Once its file holds it, the chat list is kept as that file's text: a read parses it again,
+// equal but no longer the value stored; a rewrite from a snapshot still goes ahead, and the
+// same text stored again only dates the file. Other entries keep their values.
+TEST_F(JSONDiskCacheTest, TheWrittenChatListIsKeptAsItsTextAndReadAlike)
+{
+    const QString chats = QStringLiteral("/chats");
+    const QByteArray text = R"([{"id":"a","title":"Чат"},{"id":"b","peerHasStory114":true}])";
+    const JSONValue list = JSONValue::fromData(text);
+    const JSONValue other = JSONValue::array({JSONValue(1)});
+    cache->setUser(u1);
+    const Scope scope = cache->scope();
+    cache->store(chats, list, scope.user, scope.generation, std::nullopt, text);
+    cache->write(QStringLiteral("/k"), other, scope);
+    // Until written, the value stored.
+    EXPECT_EQ(cache->read(chats)->array(), list.array());
+    cache->drain();
+    EXPECT_EQ(fileValue(entry(*u1, chats)), list);
+    const std::optional<JSONValue> read = cache->read(chats);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, list);
+    EXPECT_NE(read->array(), list.array());
+    EXPECT_EQ((*read)[0][u"title"].stringValue(), QStringLiteral("Чат"));
+    EXPECT_EQ(cache->read(QStringLiteral("/k"))->array(), other.array());
+
+    const quint64 inode = inodeOf(entry(*u1, chats));
+    cache->store(chats, JSONValue::fromData(text), scope.user, scope.generation, std::nullopt, text);
+    cache->drain();
+    EXPECT_EQ(inodeOf(entry(*u1, chats)), inode);
+    EXPECT_EQ(cache->read(chats), std::optional<JSONValue>(list));
+
+    const auto snapshot = cache->readChatsSnapshot114(scope);
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->value, list);
+    const JSONValue trimmed = JSONValue::fromData(R"([{"id":"a","title":"Чат"},{"id":"b"}])");
+    cache->writeChatsSnapshot114(trimmed, *snapshot);
+    cache->drain();
+    EXPECT_EQ(fileValue(entry(*u1, chats)), trimmed);
+    EXPECT_EQ(cache->read(chats), std::optional<JSONValue>(trimmed));
+    // The file's own text, read by a later run alike.
+    JSONDiskCache relaunched(root(), 3);
+    relaunched.setUser(u1);
+    relaunched.whenLoaded().waitForFinished();
+    EXPECT_EQ(relaunched.read(chats), std::optional<JSONValue>(trimmed));
+}
+
 TEST_F(JSONDiskCacheTest, TheChatListIsReadFromDiskIntoASnapshot)
 {
     const QString chats = QStringLiteral("/chats");

@@ -1,9 +1,11 @@
 #include "Values/JSONValue.h"
 
 #include "Support/SerialQueue.h"
+#include "Values/JSONReaderTables.h"
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -15,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 #include <thread>
@@ -711,6 +714,42 @@ TEST(JSONValueParse, AWorkersReadsOutliveItsTablesAndItReadsAlikeAfterThem)
         EXPECT_EQ(value["title"].stringValue(), QStringLiteral("a title longer than thirty-two bytes, read lazily"));
         EXPECT_EQ(value["items"][1]["kind"].stringValue(), QStringLiteral("text"));
     }
+}
+
+// The application's thread is no queue's worker: it lets its tables go once it has read
+// nothing for a worker's idle time, and not while it keeps reading.
+TEST(JSONValueParse, TheApplicationsThreadLetsItsTablesGoOnceItStopsReading)
+{
+    const auto spinUntil = [](std::chrono::steady_clock::time_point until, const std::function<bool()>& done) {
+        while (std::chrono::steady_clock::now() < until && !done()) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    const auto never = [] { return false; };
+    const auto released = [] { return !JSONReaderTables::held(); };
+    // Tables an earlier test of the program made here are let go first, so that the first
+    // read below makes them anew.
+    spinUntil(std::chrono::steady_clock::now() + 4 * SerialQueue::defaultIdleTime, released);
+    ASSERT_FALSE(JSONReaderTables::held());
+
+    const QByteArray data = R"({"id":"a","title":"a title longer than thirty-two bytes, read lazily","n":[1,2]})";
+    const auto made = std::chrono::steady_clock::now();
+    const JSONValue first = JSONValue::fromData(data);
+    ASSERT_TRUE(JSONReaderTables::held());
+    spinUntil(made + SerialQueue::defaultIdleTime / 3, never);
+    EXPECT_EQ(JSONValue::fromData(data), first);
+    // Read since the first look: kept past it.
+    spinUntil(made + SerialQueue::defaultIdleTime * 4 / 3, never);
+    EXPECT_TRUE(JSONReaderTables::held());
+    spinUntil(made + 4 * SerialQueue::defaultIdleTime, released);
+    EXPECT_FALSE(JSONReaderTables::held());
+    // Made again by the next read, which reads alike; the values read before outlive them.
+    const JSONValue again = JSONValue::fromData(data);
+    EXPECT_TRUE(JSONReaderTables::held());
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(first["title"].stringValue(), QStringLiteral("a title longer than thirty-two bytes, read lazily"));
+    EXPECT_EQ(again["n"][1].intValue(), std::optional<qint64>(2));
 }
 
 namespace {

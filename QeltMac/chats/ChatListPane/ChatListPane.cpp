@@ -789,7 +789,7 @@ void ChatListPane::selectOpenRow()
         for (int i = 0; i < m_model->rowCount(); ++i) {
             const ChatListRow* row = m_model->row(i);
             if ((row->kind == ChatListRow::Kind::chat && row->chat.id == chatId)
-                || (row->kind == ChatListRow::Kind::channel && row->channel.id == channelId)) {
+                || (row->kind == ChatListRow::Kind::channel && row->channel->id == channelId)) {
                 open = m_model->index(i);
                 break;
             }
@@ -967,7 +967,7 @@ void ChatListPane::activateRow(int index)
         break;
     case ChatListRow::Kind::channel:
         if (m_context.state)
-            m_context.state->openChannel(row->channel.id);
+            m_context.state->openChannel(row->channel->id);
         break;
     }
 }
@@ -1002,19 +1002,19 @@ QMenu* ChatListPane::openRowMenu(int index, QPoint at)
             connect(action, &QAction::triggered, this, [this, entry, chat = row.chat] { chooseChatEntry(entry, chat); });
         }
     } else {
-        const bool inFlight = m_context.channels && m_context.channels->rowsInFlight().contains(row.channel.id);
+        const bool inFlight = m_context.channels && m_context.channels->rowsInFlight().contains(row.channel->id);
         QList<QAction*> actions;
-        for (const ChannelMenuEntry& entry : ChatListMenus::channel(row.channel, inFlight)) {
+        for (const ChannelMenuEntry& entry : ChatListMenus::channel(*row.channel, inFlight)) {
             QAction* action = menu->addAction(entry.title);
             action->setEnabled(entry.enabled);
             actions.push_back(action);
             connect(action, &QAction::triggered, this,
-                    [this, action = entry.action, channel = row.channel] { chooseChannelEntry(action, channel); });
+                    [this, action = entry.action, channel = *row.channel] { chooseChannelEntry(action, channel); });
         }
         // An open menu follows the channel's request: its entries come back when it ends.
         if (m_context.channels)
             connect(m_context.channels, &ChatListChannels::rowsInFlightChanged, menu,
-                    [channels = m_context.channels, channel = row.channel, actions] {
+                    [channels = m_context.channels, channel = *row.channel, actions] {
                         const bool busy = channels->rowsInFlight().contains(channel.id);
                         const std::vector<ChannelMenuEntry> entries = ChatListMenus::channel(channel, busy);
                         for (qsizetype i = 0; i < actions.size() && i < qsizetype(entries.size()); ++i)

@@ -37,6 +37,12 @@ ChatListRow ChatListRow::ofChat(ChatSummary chat)
     return row;
 }
 
+const ListChannel& RowChannel::none()
+{
+    static const ListChannel empty;
+    return empty;
+}
+
 ChatListRow ChatListRow::ofChannel(ListChannel channel)
 {
     ChatListRow row = rowOf(Kind::channel, QStringLiteral("channel:") + channel.id);
@@ -46,12 +52,12 @@ ChatListRow ChatListRow::ofChannel(ListChannel channel)
 
 bool ChatListRow::pinned() const
 {
-    return kind == Kind::chat ? chat.pinned() : kind == Kind::channel && channel.pinned;
+    return kind == Kind::chat ? chat.pinned() : kind == Kind::channel && channel->pinned;
 }
 
 std::optional<Date> ChatListRow::activity() const
 {
-    return kind == Kind::chat ? chat.lastAt : kind == Kind::channel ? channel.activity() : std::nullopt;
+    return kind == Kind::chat ? chat.lastAt : kind == Kind::channel ? channel->activity() : std::nullopt;
 }
 
 namespace {
@@ -157,7 +163,7 @@ ChatListRowRef ChatListRowRef::of(const ChatListRow& row)
     switch (row.kind) {
     case ChatListRow::Kind::archive: return archiveEntry(row.archivedCount, row.archivedUnread);
     case ChatListRow::Kind::chat: return ofChat(row.chat);
-    case ChatListRow::Kind::channel: return ofChannel(row.channel);
+    case ChatListRow::Kind::channel: return ofChannel(*row.channel);
     }
     return {};
 }
@@ -184,7 +190,7 @@ bool ChatListRowRef::sameRow(const ChatListRow& row) const
     switch (kind) {
     case ChatListRow::Kind::archive: return true;
     case ChatListRow::Kind::chat: return row.chat.id == rawId();
-    case ChatListRow::Kind::channel: return row.channel.id == rawId();
+    case ChatListRow::Kind::channel: return row.channel->id == rawId();
     }
     return false;
 }
@@ -194,7 +200,7 @@ bool ChatListRowRef::sameContent(const ChatListRow& row) const
     switch (kind) {
     case ChatListRow::Kind::archive: return row.archivedCount == archivedCount && row.archivedUnread == archivedUnread;
     case ChatListRow::Kind::chat: return row.chat == *chat;
-    case ChatListRow::Kind::channel: return row.channel == *channel;
+    case ChatListRow::Kind::channel: return *row.channel == *channel;
     }
     return false;
 }

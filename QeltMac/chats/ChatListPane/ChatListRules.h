@@ -14,6 +14,8 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QSet>
+
+#include <memory>
 #include <QtCore/QString>
 #include <QtCore/QTimeZone>
 
@@ -24,11 +26,26 @@
 namespace qelt {
 
 // One row of the list: the archive entry, a chat or a channel.
+// A channel row's channel, shared by the row's copies; the other rows hold none and read
+// an empty one (a thousand chat rows held 230 KiB of empty channels).
+class RowChannel {
+public:
+    RowChannel() = default;
+    RowChannel(ListChannel channel) : m_channel(std::make_shared<const ListChannel>(std::move(channel))) {}
+    const ListChannel& operator*() const { return m_channel ? *m_channel : none(); }
+    const ListChannel* operator->() const { return &**this; }
+    friend bool operator==(const RowChannel& a, const RowChannel& b) { return *a == *b; }
+
+private:
+    static const ListChannel& none();
+    std::shared_ptr<const ListChannel> m_channel;
+};
+
 struct ChatListRow {
     enum class Kind { archive, chat, channel };
     Kind kind = Kind::chat;
     ChatSummary chat;
-    ListChannel channel;
+    RowChannel channel;
     qint64 archivedCount = 0;
     qint64 archivedUnread = 0;
 

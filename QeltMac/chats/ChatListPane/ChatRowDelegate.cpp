@@ -362,7 +362,7 @@ bool ChatRowDelegate::isSelected(const ChatListRow& row) const
     if (row.kind == ChatListRow::Kind::chat)
         return m_context.state->openChat() && m_context.state->openChat()->chatId == row.chat.id;
     if (row.kind == ChatListRow::Kind::channel)
-        return m_context.state->openChannelID() == row.channel.id;
+        return m_context.state->openChannelID() == row.channel->id;
     return false;
 }
 
@@ -371,8 +371,8 @@ QString ChatRowDelegate::accessibleText(const ChatListRow& row) const
     switch (row.kind) {
     case ChatListRow::Kind::archive: return ChatListRules::archiveAccessibleText(row.archivedCount, row.archivedUnread);
     case ChatListRow::Kind::channel: {
-        const QString stamp = stampText(row.channel.activity());
-        return row.channel.name + QStringLiteral(", ") + row.channel.preview()
+        const QString stamp = stampText(row.channel->activity());
+        return row.channel->name + QStringLiteral(", ") + row.channel->preview()
             + (stamp.isEmpty() ? QString() : QStringLiteral(", ") + stamp);
     }
     case ChatListRow::Kind::chat: break;
@@ -561,7 +561,7 @@ void ChatRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     if (row->kind == ChatListRow::Kind::channel) {
         // The channel row lies on its own ground: the selection's, else none, hovered or not.
         m_plateCopied = false;
-        paintChannel(p, box.toRect(), row->channel, selected);
+        paintChannel(p, box.toRect(), *row->channel, selected);
         if (RowKeys::showsFocus(option))
             RowKeys::paintFocus(p, box, ChannelRowPainter::kCorner);
         p.restore();

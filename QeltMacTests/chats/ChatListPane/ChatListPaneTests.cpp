@@ -2176,8 +2176,8 @@ TEST_F(PaneFixture, ChannelRowsShowTheTimeOfTheirLastPostOrOfTheirCreation)
     std::map<QString, QImage> shots;
     for (int i = 0; i < pane->model()->rowCount(); ++i) {
         const ChatListRow& row = *pane->model()->row(i);
-        texts[row.channel.id] = pane->delegate()->accessibleText(row);
-        shots[row.channel.id] = pane->listView()->viewport()->grab(pane->listView()->visualRect(pane->model()->index(i))).toImage();
+        texts[row.channel->id] = pane->delegate()->accessibleText(row);
+        shots[row.channel->id] = pane->listView()->viewport()->grab(pane->listView()->visualRect(pane->model()->index(i))).toImage();
     }
     EXPECT_EQ(texts["news"], QStringLiteral("Новости, Привет, 09:30"));
     EXPECT_EQ(texts["dacha"], QStringLiteral("Новости, Канал · @news, ") + pane->delegate()->stampText(created.createdAt));
