@@ -14,8 +14,6 @@ namespace qelt {
 
 GlobalSearchPage093 GlobalSearchPage093::fromAnswer(const JSONValue& answer)
 {
-    if (!answer.object() || answer[u"scope"].stringValue() != u"chat-messages")
-        throw APIError::http(500, answer);
     GlobalSearchPage093 page;
     const JSONArray* elements = answer[u"items"].array();
     if (elements) {
@@ -77,7 +75,11 @@ QCoro::Task<GlobalSearchPage093> GlobalSearchAPI093::search(QString query,
     const TaskContext bound = ctx.binding(expectedSession);
     const APIResponse response = co_await client.send(request(query, category, cursor), bound);
     client.checkpoint(expectedSession, bound);
-    co_return GlobalSearchPage093::fromAnswer(response.json());
+    const JSONValue answer = response.json();
+    // An answer of another scope, or none at all, is not to be used as a page.
+    if (answer[u"scope"].stringValue() != u"chat-messages")
+        throw CancellationError();
+    co_return GlobalSearchPage093::fromAnswer(answer);
 }
 
 GlobalSearchStore093::GlobalSearchStore093(IsCurrent isCurrent, Fetch fetch, QObject* parent)

@@ -38,9 +38,8 @@ struct GlobalSearchPage093 {
     QHash<QString, QStringList> categories;
     QHash<QString, std::vector<JSONValue>> attachments;
 
-    // An answer that is not an object of the "chat-messages" scope fails as
-    // APIError.http 500 carrying it. Elements without a readable "createdAt" are no
-    // hits: a result list of messages of unknown time would sort them nowhere.
+    // Never fails. Elements without a readable "createdAt" are no hits: a result list
+    // of messages of unknown time would sort them nowhere.
     static GlobalSearchPage093 fromAnswer(const JSONValue& answer);
 
     friend bool operator==(const GlobalSearchPage093&, const GlobalSearchPage093&) = default;
@@ -55,8 +54,9 @@ struct GlobalSearchAPI093 {
     static APIRequest request(const QString& query, std::optional<GlobalSearchCategory093> category,
                               const std::optional<QString>& cursor);
 
-    // The request above, answered only for the expected session (CancellationError
-    // otherwise); an answer that is not JSON is no page of the scope.
+    // The request above, answered only for the expected session; an answer without
+    // "scope": "chat-messages" (one that is not JSON included) is not used. Both end
+    // in CancellationError.
     QCoro::Task<GlobalSearchPage093> search(QString query, std::optional<GlobalSearchCategory093> category,
                                             std::optional<QString> cursor, APIRequestSession expectedSession,
                                             TaskContext ctx = {}) const;

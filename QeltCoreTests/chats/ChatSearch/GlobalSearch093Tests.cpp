@@ -278,15 +278,17 @@ TEST_F(GlobalSearchAPI093Test, SendsOnlyTheGivenParametersAndReadsThePage)
     EXPECT_EQ(requests.back().query, (APIClient::Query{{u"limit"_qs, u"30"_qs}}));
 }
 
-TEST_F(GlobalSearchAPI093Test, AnAnswerOfAnotherScopeFailsAndOneAfterASignOutIsCancelled)
+TEST_F(GlobalSearchAPI093Test, AnAnswerOfAnotherScopeAndOneAfterASignOutAreCancelled)
 {
     const APIRequestSession session = client->requestSession();
-    // Another scope, none, or no JSON at all: not a page of this search.
-    for (const char* body : {R"({"items": []})", R"({"scope": "chats", "items": []})", "<html>"}) {
+    // Another scope, none, or no JSON at all: not a page of this search, even with hits.
+    const char* hit = R"({"id": "m1", "chatId": "c1", "createdAt": "2026-12-01T10:00:00.000Z"})";
+    const QByteArray withHit = QByteArray(R"({"scope": "chats", "items": [)") + hit + "]}";
+    for (const char* body : {R"({"items": []})", withHit.constData(), R"({"scope": null})", "<html>"}) {
         SCOPED_TRACE(body);
         answer = [body](const APIRequest&) { return json(200, body); };
         EXPECT_THROW(runTask(GlobalSearchAPI093{*client}.search(u"x"_qs, std::nullopt, std::nullopt, session)),
-                     APIError);
+                     CancellationError);
     }
     answer = [this](const APIRequest&) {
         signOut();
@@ -319,6 +321,21 @@ TEST_F(GlobalSearchAPI093Test, AStoreOverTheClientSearchesForTheSignInItWasMadeI
     QCoreApplication::processEvents();
     EXPECT_EQ(requests.size(), sent);
     EXPECT_EQ(store.text(), u" дача "_qs);
+}
+
+TEST_F(GlobalSearchAPI093Test, AStoreShowsAnAnswerOfAnotherScopeAsAFailedSearch)
+{
+    answer = [](const APIRequest&) {
+        return json(200, R"({"scope": "chats", "items": [{"id": "m1", "chatId": "c1",
+            "createdAt": "2026-12-01T10:00:00.000Z"}]})");
+    };
+    GlobalSearchStore093 store(*client);
+    store.textChanged(u"дача"_qs);
+    store.searchNow();
+    ASSERT_TRUE(waitUntil([&] { return store.error().has_value(); }));
+    EXPECT_EQ(store.error(), GlobalSearchStore093::failureText);
+    EXPECT_TRUE(store.items().empty());
+    EXPECT_FALSE(store.loading());
 }
 
 TEST(GlobalSearchCategory093, RawValuesAndTitlesInChipOrder)
