@@ -9,6 +9,7 @@
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QWidget>
 
+#include <algorithm>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -89,10 +90,14 @@ std::shared_future<void> faultInBackingStore(QWidget& window)
         return done;
     }
     // Only the page tables are filled, never the pixels: the paint may write them meanwhile,
-    // and a store let go meanwhile makes the call fail, harmlessly.
-    std::thread([begin, end, faulted = std::move(faulted)]() mutable {
+    // and a store let go meanwhile makes the call fail, harmlessly. A few pages a call: each
+    // holds the process's memory map, which every other thread that maps memory waits for
+    // (the whole store in one call put the sign-in's status 1 to 2 ms later).
+    std::thread([begin, end, page, faulted = std::move(faulted)]() mutable {
         pthread_setname_np(pthread_self(), "qelt.faultin");
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+        const std::uintptr_t piece = 16 * page;
+        for (std::uintptr_t at = begin; at < end; at += piece)
+            madvise(reinterpret_cast<void*>(at), std::min(piece, end - at), MADV_POPULATE_WRITE);
         faulted.set_value();
     }).detach();
 #else
