@@ -274,12 +274,14 @@ void AppRoot::releaseFreedMemory()
 
 void AppRoot::layOutPendingWindow()
 {
-    // Made and laid out as its showing would, which then only maps it; then the first page's
-    // font engines, each measure on a turn of its own, so that an answer that comes meanwhile
-    // (the keychain's, the kept list's) is taken before the next.
+    // Made and laid out as its showing would, which then only maps it, and its backing store's
+    // pages faulted in on a thread of its own; then the first page's font engines, each measure
+    // on a turn of its own, so that an answer that comes meanwhile (the keychain's, the kept
+    // list's) is taken before the next.
     std::vector<std::function<void()>> steps{[this] {
         m_window->winId();
         layOutAhead(*m_window);
+        faultInBackingStore(*m_window);
     }};
     for (const QFont& font : ViewTheme::current().firstPageFonts())
         steps.emplace_back([font] { QFontMetricsF(font).height(); });

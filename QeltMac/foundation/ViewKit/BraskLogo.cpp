@@ -1,6 +1,7 @@
 #include "ViewKit/BraskLogo.h"
 
 #include "ViewKit/KitAccessible.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/PaintCache.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -29,6 +30,15 @@ BraskLogo::BraskLogo(double size, std::optional<QColor> background1, std::option
                        [](QWidget* w) -> QAccessibleInterface* { return new LeafAccessible(w, QAccessible::Graphic); });
     setAccessibleName(QStringLiteral("VAMO"));
     connect(&ViewTheme::current(), &ViewTheme::changed, this, qOverload<>(&QWidget::update));
+    // Drawing the mark was most of the start's first frame after the window's own fill: it
+    // is drawn meanwhile on a worker, and a first paint that comes first draws it itself.
+    const KitColors& colors = ViewTheme::current().colors();
+    const QColor one = m_background1.value_or(colors.primary);
+    const QColor two = m_background2.value_or(colors.secondary);
+    m_aheadFace = Face{one.rgba(), two.rgba()};
+    m_ahead = KitIcons::renderAhead(QSizeF(size, size), devicePixelRatioF(), [size, one, two, foreground](QPainter& p) {
+        drawMark(p, size, one, two, foreground);
+    });
 }
 
 QSize BraskLogo::sizeHint() const
@@ -41,6 +51,11 @@ void BraskLogo::paintEvent(QPaintEvent*)
 {
     const KitColors& colors = ViewTheme::current().colors();
     QPainter painter(this);
+    if (m_ahead.isValid()) {
+        if (m_ahead.isFinished())
+            m_face.keep(m_ahead.result(), QSizeF(m_size, m_size), m_aheadFace);
+        m_ahead = {};
+    }
     const QColor one = m_background1.value_or(colors.primary);
     const QColor two = m_background2.value_or(colors.secondary);
     // The size and the mark's own colour are the widget's for good; the theme's may change.

@@ -4,7 +4,9 @@
 
 #include "ViewKit/PaintCache.h"
 
+#include <QtCore/QFuture>
 #include <QtGui/QColor>
+#include <QtGui/QImage>
 #include <QtWidgets/QWidget>
 
 #include <optional>
@@ -40,6 +42,9 @@ private:
         friend bool operator==(const Face&, const Face&) = default;
     };
     PaintCache::Kept<Face> m_face;
+    // The face drawn on a worker as the logo is made, for its first paint.
+    QFuture<QImage> m_ahead;
+    Face m_aheadFace{};
 };
 
 class BrandHeader : public QWidget {

@@ -1,6 +1,7 @@
 #include "ViewKit/KitIcons.h"
 
 #include "Support/SerialQueue.h"
+#include "ViewKit/PaintCache.h"
 
 #include <QtCore/QCache>
 #include <QtCore/QFile>
@@ -472,6 +473,18 @@ QFuture<void> drawAhead(const std::vector<Ahead>& icons)
         promise->finish();
     });
     return done;
+}
+
+QFuture<QImage> renderAhead(const QSizeF& size, qreal dpr, std::function<void(QPainter&)> paint)
+{
+    auto promise = std::make_shared<QPromise<QImage>>();
+    QFuture<QImage> drawn = promise->future();
+    promise->start();
+    iconWorker().submit([size, dpr, paint = std::move(paint), promise] {
+        promise->addResult(PaintCache::render(size, dpr, paint));
+        promise->finish();
+    });
+    return drawn;
 }
 
 namespace {

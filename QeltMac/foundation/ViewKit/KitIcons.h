@@ -8,7 +8,9 @@
 #include <QtCore/QSizeF>
 #include <QtGui/QColor>
 #include <QtGui/QIcon>
+#include <QtGui/QImage>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -50,6 +52,9 @@ struct Ahead {
 // Draws them on a worker, for the paints to come: a paint that finds its icon drawn takes
 // it; one that comes first draws it itself, as without this. Done when all are drawn.
 QFuture<void> drawAhead(const std::vector<Ahead>& icons);
+// `paint` drawn as PaintCache::render draws it, on the same worker after the icons handed to
+// it before: for a drawing the first paint would make itself. `paint` must use only what it holds.
+QFuture<QImage> renderAhead(const QSizeF& size, qreal dpr, std::function<void(QPainter&)> paint);
 
 // The icon of `pointSize` centred on a transparent `canvas`, painted when it is first drawn
 // (at the scale it is drawn at) instead of when it is made.

@@ -170,6 +170,15 @@ public:
         painter.drawImage(at, m_image);
     }
     void clear() { m_image = QImage(); }
+    // `image`, drawn elsewhere from `paint` at `size` and its own pixel ratio, kept as if
+    // draw() had drawn it: a draw for other facts, size or ratio draws afresh.
+    void keep(QImage image, const QSizeF& size, const Facts& facts)
+    {
+        m_dpr = image.devicePixelRatio();
+        m_image = std::move(image);
+        m_size = size;
+        m_facts = facts;
+    }
 
 private:
     QImage m_image;

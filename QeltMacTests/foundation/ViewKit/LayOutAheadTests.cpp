@@ -3,6 +3,9 @@
 
 #include "ViewKit/LayOutAhead.h"
 
+#include <QtGui/QBackingStore>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
@@ -10,7 +13,11 @@
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QWidget>
 
+#include <QtTest/QTest>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include <memory>
 #include <vector>
@@ -89,6 +96,62 @@ TEST(LayOutAhead, GivesEveryShownWidgetItsShowingSizeOnceAndTheShowingChangesNot
     EXPECT_EQ(ahead.view->sizes.size(), 1u) << "the showing sends no second size";
     EXPECT_EQ(ahead.view->built->geometry(), shown.view->built->geometry());
     EXPECT_TRUE(ahead.hidden->sizes.empty());
+}
+
+namespace {
+
+// Fills itself with one colour.
+class Plain final : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(10, 120, 200)); }
+};
+
+QImage* storeImage(QWidget& window)
+{
+    QPaintDevice* device = window.backingStore()->paintDevice();
+    return device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+}
+
+} // namespace
+
+// The store is made at the window's size ahead of the showing and its pages faulted in with
+// nothing written to them; the showing then paints into that store.
+TEST(FaultInBackingStore, MakesAHiddenWindowsStoreAtItsSizeWithoutWritingItAndTheShowingPaintsIntoIt)
+{
+    Plain window;
+    window.resize(320, 200);
+    window.winId();
+    faultInBackingStore(window).wait();
+    ASSERT_EQ(window.backingStore()->size(), QSize(320, 200));
+    QImage* image = storeImage(window);
+    ASSERT_NE(image, nullptr);
+    const uchar* pixels = image->constBits();
+    image->fill(QColor(250, 0, 0));
+    // Again at the same size: the store stays, and so do the pixels put there.
+    faultInBackingStore(window).wait();
+    EXPECT_EQ(storeImage(window)->constBits(), pixels);
+    QImage red(image->size(), image->format());
+    red.fill(QColor(250, 0, 0));
+    EXPECT_TRUE(*storeImage(window) == red) << "no pixel written";
+
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::processEvents();
+    EXPECT_EQ(window.backingStore()->size(), QSize(320, 200));
+    EXPECT_EQ(storeImage(window)->pixelColor(319, 199), QColor(10, 120, 200));
+}
+
+TEST(FaultInBackingStore, LeavesAShownWindowsStoreAsItIs)
+{
+    Plain window;
+    window.resize(320, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::processEvents();
+    // Grown without a paint yet: the store keeps its size until the window's paint.
+    window.resize(400, 300);
+    faultInBackingStore(window).wait();
+    EXPECT_EQ(window.backingStore()->size(), QSize(320, 200));
 }
 
 } // namespace qelt

@@ -29,6 +29,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
+
+#include <future>
 #include <QtGui/QAccessible>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QScrollBar>
@@ -530,6 +532,45 @@ TEST(BraskLogo, FollowsTheThemeOnlyWhenBadgeColoursAreOpen)
     EXPECT_EQ(pixelAt(fixed, badge), fixedBefore);
     theme.setColors(saved);
     EXPECT_EQ(open.accessibleName(), u"VAMO"_qs);
+}
+
+// The mark is drawn on the icons' worker as the logo is made; the first paint takes it when
+// it is ready and draws for itself when not, and the two look the same.
+TEST(BraskLogo, PaintsTheSameMarkWhetherTheWorkerDrewItFirstOrNot)
+{
+    const auto workerDone = [] { KitIcons::drawAhead({}).waitForFinished(); };
+    // The worker held while `late` is made and painted: its paint cannot take the drawing.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    const QFuture<QImage> holding = KitIcons::renderAhead(QSizeF(1, 1), 1, [released](QPainter&) { released.wait(); });
+    BraskLogo late(88, std::nullopt, std::nullopt, Qt::white);
+    const QImage drawnHere = late.grab().toImage();
+    release.set_value();
+    workerDone();
+    BraskLogo early(88, std::nullopt, std::nullopt, Qt::white);
+    workerDone();
+    const QImage drawnAhead = early.grab().toImage();
+    EXPECT_EQ(drawnAhead, drawnHere);
+    EXPECT_EQ(drawnAhead.pixelColor(44, 44), QColor(Qt::white));
+    EXPECT_GT(qAlpha(drawnAhead.pixel(44, 4)), 0);
+}
+
+TEST(BraskLogo, AMarkDrawnAheadInTheColoursBeforeAThemeChangeIsNotShown)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors saved = theme.colors();
+    BraskLogo before(40, std::nullopt, std::nullopt, Qt::white);
+    KitIcons::drawAhead({}).waitForFinished();
+    KitColors other = saved;
+    other.primary = QColor(0, 200, 0);
+    other.secondary = QColor(0, 200, 0);
+    theme.setColors(other);
+    BraskLogo after(40, std::nullopt, std::nullopt, Qt::white);
+    KitIcons::drawAhead({}).waitForFinished();
+    const QImage shown = before.grab().toImage();
+    EXPECT_EQ(shown, after.grab().toImage());
+    EXPECT_EQ(shown.pixelColor(20, 4).rgb(), QColor(0, 200, 0).rgb());
+    theme.setColors(saved);
 }
 
 TEST(BrandHeader, TextScaleGrowsTheTextsButNotTheMark)
