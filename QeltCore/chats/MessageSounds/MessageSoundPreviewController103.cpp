@@ -32,8 +32,10 @@ void MessageSoundPreviewController103::giveBack(const QUuid& id)
         m_owner.reset();
 }
 
-QCoro::Task<void> MessageSoundPreviewController103::preview(MessageSoundChoice choice)
+QCoro::Task<void> MessageSoundPreviewController103::preview(MessageSoundChoice choice, CancelToken cancel)
 {
+    if (cancel.isCancelled())
+        co_return;
     stop();
     if (choice == MessageSoundChoice::silent || !m_ops.canPlay || !m_ops.canPlay())
         co_return;
@@ -46,14 +48,14 @@ QCoro::Task<void> MessageSoundPreviewController103::preview(MessageSoundChoice c
         auto asking = ops.permitted();
         permitted = co_await std::move(asking);
     }
-    if (!self || !permitted || m_generation != token || !ops.canPlay())
+    if (!self || !permitted || m_generation != token || cancel.isCancelled() || !ops.canPlay())
         co_return;
     if (choice == MessageSoundChoice::system) {
         if (ops.system) {
             auto playing = ops.system();
             co_await std::move(playing);
         }
-        if (self && m_generation == token && !ops.canPlay())
+        if (self && m_generation == token && (cancel.isCancelled() || !ops.canPlay()))
             stop();
         co_return;
     }
@@ -76,7 +78,7 @@ QCoro::Task<void> MessageSoundPreviewController103::preview(MessageSoundChoice c
             ops.release(id);
         co_return;
     }
-    if (!activated || m_generation != token || !ops.canPlay() || !ops.play) {
+    if (!activated || m_generation != token || cancel.isCancelled() || !ops.canPlay() || !ops.play) {
         giveBack(id);
         co_return;
     }

@@ -4,6 +4,7 @@
 // newer one began, handing back what it took. The audio work itself is injected.
 // Main thread.
 
+#include "Api/CancelToken.h"
 #include "Settings/MessageSoundChoice.h"
 
 #include <QtCore/QObject>
@@ -37,8 +38,9 @@ public:
     explicit MessageSoundPreviewController103(Operations operations, QObject* parent = nullptr);
 
     // Returns once the file started, the system sound returned, or the preview was
-    // refused or superseded; never fails.
-    QCoro::Task<void> preview(MessageSoundChoice choice);
+    // refused or superseded; never fails. A cancelled `cancel` ends it at its next step
+    // (already cancelled: nothing at all happens, not even the stop).
+    QCoro::Task<void> preview(MessageSoundChoice choice, CancelToken cancel = CancelToken());
     void stop();
 
     qint64 generation() const { return m_generation; }

@@ -40,6 +40,8 @@ struct Fixture {
     bool allow = true;
     bool activateFails = false;
     std::function<void()> finish;
+    std::function<void()> onSystem;
+    int stops = 0;
     std::unique_ptr<MessageSoundPreviewController103> controller;
     QHash<QUuid, int> owners; // an owner's number in the log
 
@@ -70,9 +72,11 @@ struct Fixture {
             log << u"play "_qs + file;
             finish = std::move(finished);
         };
-        ops.stopAudio = [] {};
+        ops.stopAudio = [this] { ++stops; };
         ops.system = [this]() -> QCoro::Task<void> {
             log << QStringLiteral("system");
+            if (onSystem)
+                onSystem();
             co_return;
         };
         ops.stopSystem = [] {};
@@ -145,6 +149,37 @@ TEST(MessageSoundPreviewController103, RefusalsAndFailuresEndSilently)
     runTask(failing.controller->preview(MessageSoundChoice::vamoBell));
     EXPECT_EQ(failing.log, (QStringList{QStringLiteral("activate 1"), QStringLiteral("release 1")}));
     EXPECT_FALSE(failing.controller->owner());
+}
+
+TEST(MessageSoundPreviewController103, ACancelledCallerEndsThePreview)
+{
+    // Already cancelled: not even the stop of a running preview.
+    Fixture before;
+    runTask(before.controller->preview(MessageSoundChoice::vamoBell));
+    CancelToken cancelled;
+    cancelled.cancel();
+    runTask(before.controller->preview(MessageSoundChoice::vamoDrops, cancelled));
+    EXPECT_TRUE(before.controller->owner());
+    EXPECT_EQ(before.stops, 1);
+    EXPECT_EQ(before.log, (QStringList{QStringLiteral("activate 1"), QStringLiteral("play vamo_bell_103.wav")}));
+
+    // Cancelled while asking permission: nothing is activated or played.
+    Fixture asking;
+    asking.permission.open = false;
+    CancelToken waiting;
+    auto preview = asking.controller->preview(MessageSoundChoice::vamoBell, waiting);
+    waiting.cancel();
+    asking.permission.release();
+    runTask(std::move(preview));
+    EXPECT_TRUE(asking.log.isEmpty());
+
+    // Cancelled while the system sound plays: the sound is stopped.
+    Fixture system;
+    CancelToken playing;
+    system.onSystem = [&] { playing.cancel(); };
+    runTask(system.controller->preview(MessageSoundChoice::system, playing));
+    EXPECT_EQ(system.log, QStringList{QStringLiteral("system")});
+    EXPECT_EQ(system.stops, 2);
 }
 
 #include "MessageSoundPreviewController103Tests.moc"

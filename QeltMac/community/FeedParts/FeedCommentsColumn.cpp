@@ -124,10 +124,9 @@ void FeedCommentsColumn::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     m_input->field()->setFocus();
-    if (!m_loadStarted) {
-        m_loadStarted = true;
+    // Each time the column comes on screen, not when its window is merely restored.
+    if (!event->spontaneous())
         m_store->load();
-    }
     positionInitially();
 }
 

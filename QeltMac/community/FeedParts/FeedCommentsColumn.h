@@ -113,7 +113,6 @@ private:
     QSet<QString> m_hidden;
     std::optional<QString> m_highlighted;
     bool m_initialScrollDone = false;
-    bool m_loadStarted = false;
     QSet<QString> m_selected;
     bool m_forwarding = false;
     std::optional<QString> m_lastSent;

@@ -277,6 +277,18 @@ TEST_F(CommentsColumnTest, OpensAtTheTargetOrSaysItIsGone)
     }
 }
 
+// The thread is asked again each time the column comes back on screen.
+TEST_F(CommentsColumnTest, LoadsEachTimeItComesOnScreen)
+{
+    const QString path = QStringLiteral("/posts/p1/comments");
+    open();
+    const int first = sentTo(path, HTTPMethod::Get);
+    EXPECT_GE(first, 1);
+    column->hide();
+    column->show();
+    EXPECT_TRUE(settle([&] { return sentTo(path, HTTPMethod::Get) > first; }));
+}
+
 // A long author's name stays on one line under the title and ends in «…» before the ×.
 TEST_F(CommentsColumnTest, TheHeaderCutsALongAuthorsNameOnOneLine)
 {
