@@ -55,7 +55,9 @@ void CallRecordBubble::paint(QPainter& painter, const QPointF& topLeft, const Fe
     painter.setBrush(feedOver(withOpacity(c.primary, 0.12), c.surface));
     painter.drawEllipse(icon);
     const QColor ink = m_look.danger ? c.danger : c.primary;
-    const QRectF glyph(icon.center().x() - 8, icon.center().y() - 8, 16, 16);
+    // The symbol takes the size of the row's text, at the text scale in force.
+    const double side = glyphSide * style.textScale;
+    const QRectF glyph(icon.center().x() - side / 2, icon.center().y() - side / 2, side, side);
     KitIcons::paint(painter, m_look.video ? QStringLiteral("video.fill") : QStringLiteral("phone.fill"), glyph, ink);
     const double x = icon.right() + spacing;
     const double textsHeight = m_titleHeight + 1 + m_detailHeight;

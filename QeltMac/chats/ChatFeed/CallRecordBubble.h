@@ -18,7 +18,7 @@ struct CallRecordLook {
 
 class CallRecordBubble {
 public:
-    static constexpr double padding = 10, spacing = 10, iconSide = 30, radius = 12;
+    static constexpr double padding = 10, spacing = 10, iconSide = 30, radius = 12, glyphSide = 16;
     static inline const QString noAnswerText = QStringLiteral("Нет ответа");
 
     static CallRecordLook look(const ChatMessage& message, bool mine);

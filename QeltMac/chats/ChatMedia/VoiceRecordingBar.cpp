@@ -112,7 +112,6 @@ VoiceRecordingBar::VoiceRecordingBar(ChatMediaController& media, QWidget* parent
     });
     setAccessibleName(QStringLiteral("Запись голосового сообщения"));
     setObjectName(QStringLiteral("voiceRecordingBar"));
-    const KitColors& colors = ViewTheme::current().colors();
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
@@ -128,7 +127,6 @@ VoiceRecordingBar::VoiceRecordingBar(ChatMediaController& media, QWidget* parent
     digits.setWeight(QFont::DemiBold);
     m_time->setFont(digits);
     m_wave = new LiveWave(this);
-    m_wave->setColor(colors.textSecondary);
     m_state = new QLabel(recordingText, this);
     m_state->setTextFormat(Qt::PlainText);
     m_state->setFont(ViewTheme::current().styleFont(KitTextStyle::caption));
@@ -142,7 +140,6 @@ VoiceRecordingBar::VoiceRecordingBar(ChatMediaController& media, QWidget* parent
         if (m_media)
             m_media->cancelRecording();
     }, this);
-    m_cancel->setSymbolColor(colors.danger);
     m_pause = barButton(QStringLiteral("pause.fill"), pauseTip, [this] { togglePause(); }, this);
     m_send = barButton(QStringLiteral("paperplane.fill"), sendTip, [this] {
         if (m_media)
@@ -162,7 +159,19 @@ VoiceRecordingBar::VoiceRecordingBar(ChatMediaController& media, QWidget* parent
         if (state != Qt::ApplicationActive && isVisible() && m_recorder)
             m_recorder->pause();
     });
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
+        restyle();
+        showState();
+    });
+    restyle();
     showState();
+}
+
+void VoiceRecordingBar::restyle()
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    m_wave->setColor(colors.textSecondary);
+    m_cancel->setSymbolColor(colors.danger);
 }
 
 void VoiceRecordingBar::setShortcutScope(QWidget* scope)

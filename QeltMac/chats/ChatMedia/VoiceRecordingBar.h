@@ -28,6 +28,7 @@ public:
     void setLevels(std::vector<double> levels);
     const std::vector<double>& levels() const { return m_levels; }
     void setColor(const QColor& color);
+    const QColor& color() const { return m_color; }
     // The bars of `levels` in a canvas of `size`, left to right.
     static std::vector<QRectF> bars(const std::vector<double>& levels, QSizeF size);
     QSize sizeHint() const override { return {160, 28}; }
@@ -75,6 +76,8 @@ private:
     void followRecorder();
     void follow();
     void showState();
+    // The wave and the discard symbol in the colours of the theme in force.
+    void restyle();
     void togglePause();
 
     QPointer<ChatMediaController> m_media;

@@ -27,6 +27,12 @@ QFont styleFont(KitTextStyle style, std::optional<QFont::Weight> weight = std::n
     return ViewTheme::current().styleFont(style, weight);
 }
 
+// A symbol set in a text style: as large as that style's text at the scale in force.
+double symbolBox(KitTextStyle style)
+{
+    return KitIcons::boxFor(KitFonts::baseSize(style) * ViewTheme::current().textScale());
+}
+
 double textBottom(const QTextLayout& layout)
 {
     const int lines = layout.lineCount();
@@ -42,7 +48,7 @@ struct CardText {
     QFont subtitle = styleFont(KitTextStyle::caption);
     QFont button = styleFont(KitTextStyle::caption, QFont::Bold);
     QFont badge = styleFont(KitTextStyle::caption2, QFont::Bold);
-    double icon = KitIcons::boxFor(22);
+    double icon = symbolBox(KitTextStyle::title2);
 
     double badgeWidth() const { return QFontMetricsF(badge).horizontalAdvance(serviceLabel); }
     double textWidth(double cardWidth) const
@@ -220,7 +226,7 @@ void MacPostText::paint(QPainter& painter, QPointF origin, const KitColors& colo
     }
     const QFont caption = styleFont(KitTextStyle::caption);
     const QFontMetricsF captionMetrics(caption);
-    const double icon = KitIcons::boxFor(12);
+    const double icon = symbolBox(KitTextStyle::caption);
     const double labelWidth = icon + 4 + captionMetrics.horizontalAdvance(sourceLabel);
     for (const SourceRow& row : m_rows) {
         QPainterPath shape;

@@ -75,6 +75,7 @@ public:
     // On a surface of its own (a dark sheet) the symbol takes that surface's colour;
     // none follows the theme's text.
     void setSymbolColor(std::optional<QColor> color);
+    const std::optional<QColor>& symbolColor() const { return m_symbolColor; }
     // The whole button drawn fainter (a call to a blocked person); it still takes clicks.
     void setOpacity(double opacity);
     double opacity() const { return m_opacity; }

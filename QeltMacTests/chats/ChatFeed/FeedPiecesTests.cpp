@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 namespace qelt {
@@ -490,6 +491,39 @@ TEST(CallRecordBubble, TheSymbolIsTheFilledPhoneOrCamera)
         }
         EXPECT_EQ(drawn.copy(glyph.toAlignedRect()), expected);
     }
+}
+
+// The symbol grows with the text: at one and a half times the text it is 24 points.
+TEST(CallRecordBubble, TheSymbolFollowsTheTextScale)
+{
+    FeedStyle style = FeedStyle::light();
+    style.textScale = 1.5;
+    ChatMessage m;
+    m.type = u"call"_qs;
+    m.call = JSONValue::fromData(QByteArray(R"({"status":"ended","video":false,"durationSec":5})"));
+    const CallRecordBubble card(m, false, u"10:00"_qs, style);
+    const auto paintOn = [&](const std::function<void(QPainter&)>& draw) {
+        QImage image(card.size().toSize() + QSize(2, 2), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        draw(p);
+        return image;
+    };
+    const double midY = card.size().height() / 2;
+    const QRectF ring(10, midY - 15, 30, 30);
+    const QImage drawn = paintOn([&](QPainter& p) { card.paint(p, QPointF(0, 0), style); });
+    const QImage expected = paintOn([&](QPainter& p) {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(QPointF(0, 0), card.size()), 12, 12);
+        p.fillPath(shape, style.colors.surface);
+        p.setPen(Qt::NoPen);
+        p.setBrush(feedOver(withOpacity(style.colors.primary, 0.12), style.colors.surface));
+        p.drawEllipse(ring);
+        KitIcons::paint(p, u"phone.fill"_qs, QRectF(ring.center().x() - 12, ring.center().y() - 12, 24, 24),
+                        style.colors.primary);
+    });
+    EXPECT_EQ(drawn.copy(ring.toAlignedRect()), expected.copy(ring.toAlignedRect()));
 }
 
 TEST(DayChip, LabelsByDistanceFromToday)

@@ -283,6 +283,26 @@ TEST_F(ChatMediaVoice, TheRecordingBarsStateIsInTheCaptionStyleAtTheUsersTextSca
     EXPECT_EQ(shown.family(), caption.family());
 }
 
+// A theme chosen while recording repaints the wave, the discard symbol and the state.
+TEST_F(ChatMediaVoice, TheRecordingBarTakesTheNewThemesColours)
+{
+    VoiceRecordingBar bar(media);
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    KitColors other = before;
+    other.textSecondary = QColor(0x3c, 0x5a, 0x78);
+    other.danger = QColor(0x78, 0x2d, 0x3c);
+    theme.setColors(other);
+    const QColor wave = bar.wave()->color();
+    const std::optional<QColor> discard = bar.cancelButton()->symbolColor();
+    const QColor state = bar.stateLabel()->palette().color(QPalette::WindowText);
+    theme.setColors(before);
+    EXPECT_EQ(wave, other.textSecondary);
+    EXPECT_EQ(discard, std::optional<QColor>(other.danger));
+    EXPECT_EQ(state, other.danger);
+    EXPECT_EQ(bar.wave()->color(), before.textSecondary);
+}
+
 TEST_F(ChatMediaVoice, TheRecordingBarPausesAndResumesTheRecording)
 {
     VoiceRecordingBar bar(media);
