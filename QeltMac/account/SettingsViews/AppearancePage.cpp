@@ -219,6 +219,7 @@ void TextSizeBlock::refresh()
 
 ThemeGridView::ThemeGridView(QWidget* parent) : QWidget(parent)
 {
+    PaintedListAccessible::install(this, this, QAccessible::Grouping);
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
@@ -284,6 +285,28 @@ int ThemeGridView::indexAt(const QPoint& point) const
         if (tileRect(i).contains(point))
             return i;
     return -1;
+}
+
+std::vector<PaintedListRow> ThemeGridView::accessibleRows() const
+{
+    std::vector<PaintedListRow> rows;
+    for (int i = 0; i < int(m_tiles.size()); ++i) {
+        const Tile& tile = m_tiles[std::size_t(i)];
+        PaintedListRow row{QString::number(i), QRectF(tileRect(i)), AppearanceTexts::tileLabel(tile.title, tile.isDefault)};
+        row.role = QAccessible::Button;
+        row.selected = tile.group.key == m_selected;
+        row.hasMenu = false;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void ThemeGridView::pressRow(const QString& id)
+{
+    bool ok = false;
+    const int index = id.toInt(&ok);
+    if (ok && index >= 0 && index < int(m_tiles.size()))
+        Q_EMIT chosen(m_tiles[std::size_t(index)].group);
 }
 
 void ThemeGridView::paintEvent(QPaintEvent* event)

@@ -6,6 +6,7 @@
 
 #include "Appearance/ThemeAppearance.h"
 #include "Appearance/ThemePairs.h"
+#include "ViewKit/PaintedListAccessible.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QAbstractButton>
@@ -79,8 +80,9 @@ private:
 };
 
 // The theme pairs, one painted widget: the tiles in columns at least 150 wide, each the
-// light and the dark half of its pair under its title, the chosen one outlined.
-class ThemeGridView final : public QWidget {
+// light and the dark half of its pair under its title, the chosen one outlined. A screen
+// reader meets each tile as one button named by its label.
+class ThemeGridView final : public QWidget, private PaintedListRows {
     Q_OBJECT
 public:
     struct Tile {
@@ -118,6 +120,9 @@ private:
     int tileHeight() const;
     int columnsFor(int width) const;
     int indexAt(const QPoint& point) const;
+    std::vector<PaintedListRow> accessibleRows() const override;
+    void pressRow(const QString& id) override;
+    void showRowMenu(const QString&) override {}
 
     std::vector<Tile> m_tiles;
     QString m_selected;

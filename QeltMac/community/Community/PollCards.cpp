@@ -150,7 +150,9 @@ CardLayout PollCardModel::layout(int index, int width) const
         CardZone zone;
         zone.id = optionZone(option.id);
         zone.kind = CardZone::Kind::option;
-        zone.rect = g.options[size_t(i)].line;
+        // The voters line under the main line is part of the same button.
+        const OptionGeometry& o = g.options[size_t(i)];
+        zone.rect = o.voters.isEmpty() ? o.line : o.line.united(o.voters);
         // Voting again stays possible, as the store allows it; never while busy or closed.
         zone.enabled = !busy && !poll.closed;
         zone.selected = poll.isSelected(option);

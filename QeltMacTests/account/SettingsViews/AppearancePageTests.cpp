@@ -13,6 +13,7 @@
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/Toast.h"
 
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLayout>
@@ -384,6 +385,41 @@ TEST(AppearancePage, AFailedFirstLoadOffersRetry)
     ASSERT_EQ(api.fetches.size(), 2u);
     api.answer(1, twoFamilies);
     EXPECT_EQ(page.themesArea()->currentIndex(), 2);
+}
+
+// A screen reader meets each tile as one button named by its label, the applied one
+// selected, pressed as a click would.
+TEST(AppearancePage, EachThemeTileIsOneNamedButtonForAScreenReader)
+{
+    UserDefaults defaults{UserDefaults::inMemory};
+    TextScaleSetting textScale(defaults);
+    ScriptedThemes api;
+    ThemeController controller(Palette::lightDefault(), &api, nullptr, [] { return false; });
+    FakeSession session;
+    AppearancePage page(controller, textScale, std::make_unique<ThemesModel>(api, controller, session), nullptr, {});
+    page.resize(720, 900);
+    page.show();
+    api.answer(0, twoFamilies);
+    ASSERT_EQ(page.grid()->tiles().size(), 2u);
+    page.grid()->setSelectedKey(page.grid()->tiles()[1].group.key);
+
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(page.grid());
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->childCount(), 2);
+    QAccessibleInterface* first = grid->child(0);
+    QAccessibleInterface* second = grid->child(1);
+    EXPECT_EQ(first->role(), QAccessible::Button);
+    EXPECT_EQ(first->text(QAccessible::Name),
+              AppearanceTexts::tileLabel(page.grid()->tiles()[0].title, true));
+    EXPECT_TRUE(first->text(QAccessible::Name).endsWith(QStringLiteral(", по умолчанию")));
+    EXPECT_TRUE(second->text(QAccessible::Name).endsWith(QStringLiteral("»")));
+    EXPECT_EQ(first->childCount(), 0);
+    EXPECT_FALSE(first->state().selected);
+    EXPECT_TRUE(second->state().selected);
+    EXPECT_EQ(first->rect().center(), page.grid()->mapToGlobal(page.grid()->tileRect(0).center()));
+
+    second->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.pair().key == QStringLiteral("sunset"); }));
 }
 
 } // namespace

@@ -1089,6 +1089,34 @@ TEST(PollCardModelTest, TheCustomAnswerStandsFourBelowTheOptions)
     EXPECT_EQ(custom->rect.top(), last->rect.bottom() + 1 + 4);
 }
 
+// An option's voters line belongs to its button: a click on the names votes as a click on
+// the option does, and the next option still stands 6 below the whole button.
+TEST(PollCardModelTest, AnOptionsVotersLineIsPartOfItsButton)
+{
+    Poll poll;
+    poll.id = QStringLiteral("p1");
+    poll.question = QStringLiteral("Куда поедем?");
+    poll.myOptionId = QStringLiteral("o1");
+    poll.total = 2;
+    poll.options = {PollOption{QStringLiteral("o1"), QStringLiteral("На дачу"), 2,
+                               QList<PollVoter>{PollVoter{QStringLiteral("u1"), QStringLiteral("Анна Смирнова")},
+                                                PollVoter{QStringLiteral("u2"), QStringLiteral("Иван Петров")}}},
+                    PollOption{QStringLiteral("o2"), QStringLiteral("На море"), 0, std::nullopt}};
+    ASSERT_TRUE(poll.showResults());
+    ASSERT_TRUE(poll.options[0].votersLine());
+    PollCardModel model;
+    model.setPolls({poll});
+    const CardLayout layout = model.layout(0, 420);
+    const CardZone* withVoters = layout.zone(PollCardModel::optionZone(QStringLiteral("o1")));
+    const CardZone* next = layout.zone(PollCardModel::optionZone(QStringLiteral("o2")));
+    ASSERT_NE(withVoters, nullptr);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->rect.top(), withVoters->rect.bottom() + 1 + 6);
+    // The plain option is its main line alone.
+    EXPECT_EQ(next->rect.height(), 38);
+    EXPECT_GT(withVoters->rect.height(), 38);
+}
+
 // A card's painted menu button is the section's menu button: hovered, its plate is a square
 // rounded by 7 (filled near its corners, where a disc would leave them empty), and its
 // ellipsis the same semibold one.
