@@ -164,7 +164,7 @@ QCoro::Task<void> ChatRoomModel::reportListened(ChatMessage message, APIRequestS
         co_await std::move(marking);
     } catch (...) {
         // Forgotten only while the same sign-in lasts, so that the next playback reports again.
-        if (self && !m_isClosed && client.isCurrent(session) && sameUser())
+        if (self && !m_isClosed && isCurrentSession() && client.isCurrent(session) && sameUser())
             m_reportedListened.remove(message.id);
     }
 }

@@ -130,10 +130,7 @@ bool ChatRoomSending::send(const QString& text)
         local.replyToId = reply->id;
         local.replyToText = reply->text;
         local.replyToSender = reply->senderName;
-        // A quote of a message deleted meanwhile, or of another chat's, shows no attachment.
-        if (reply->chatId == chatId && !m_room.deletedLiveIds().contains(reply->id) && !reply->attachments.empty())
-            local.replyAttachment =
-                ChatReplyAttachmentSnapshot{reply->attachments.front(), chatId, reply->senderId, reply->createdAt};
+        local.replyAttachment = replySnapshot(*reply);
     }
     local = ChatMessage::make(std::move(local));
 
@@ -487,6 +484,15 @@ void ChatRoomSending::dropPending(const ChatMessage& message)
 
 // --- files ---
 
+std::optional<ChatReplyAttachmentSnapshot> ChatRoomSending::replySnapshot(const ChatMessage& reply) const
+{
+    // A quote of a message deleted meanwhile, or of another chat's, shows no attachment.
+    const QString& chatId = m_room.config().chatId;
+    if (reply.chatId != chatId || m_room.deletedLiveIds().contains(reply.id) || reply.attachments.empty())
+        return std::nullopt;
+    return ChatReplyAttachmentSnapshot{reply.attachments.front(), chatId, reply.senderId, reply.createdAt};
+}
+
 ChatMessage ChatRoomSending::makeMediaMessage(std::vector<Attachment> attachments, std::optional<QString> text,
                                               Date createdAt, const std::optional<User>& me,
                                               const std::optional<ChatMessage>& reply) const
@@ -505,9 +511,7 @@ ChatMessage ChatRoomSending::makeMediaMessage(std::vector<Attachment> attachment
         local.replyToId = reply->id;
         local.replyToText = reply->text;
         local.replyToSender = reply->senderName;
-        if (reply->chatId == chatId && !m_room.deletedLiveIds().contains(reply->id) && !reply->attachments.empty())
-            local.replyAttachment =
-                ChatReplyAttachmentSnapshot{reply->attachments.front(), chatId, reply->senderId, reply->createdAt};
+        local.replyAttachment = replySnapshot(*reply);
     }
     local.status = ChatMessage::Status::sending;
     local.type = QStringLiteral("media");

@@ -117,6 +117,8 @@ private:
                                    std::optional<qint64> width = std::nullopt, std::optional<qint64> height = std::nullopt);
     ChatMessage makeMediaMessage(std::vector<Attachment> attachments, std::optional<QString> text, Date createdAt,
                                  const std::optional<User>& me, const std::optional<ChatMessage>& reply) const;
+    // The replied-to message's first attachment, kept with the reply.
+    std::optional<ChatReplyAttachmentSnapshot> replySnapshot(const ChatMessage& reply) const;
     void markFailed(const QSet<QString>& ids);
 
     ChatRoomShared& m_room;

@@ -42,6 +42,7 @@ namespace {
 constexpr double kInset = 8;
 constexpr double kGap = 9;
 constexpr double kTile = 22;
+constexpr double kMinSpacer = 4;
 constexpr double kBadgeSize = 10;
 
 QColor readableDanger()
@@ -182,13 +183,17 @@ SidebarRow::Layout SidebarRow::layOut() const
     const QFontMetricsF titleMetrics(ViewTheme::current().styleFont(KitTextStyle::body));
     const QFontMetricsF valueMetrics(ViewTheme::current().styleFont(KitTextStyle::footnote));
     const double titleLeft = l.tile.right() + kGap;
-    const double room = std::max(0.0, right - titleLeft);
-    // The title keeps its room first; the value takes what is left after a 4-pt gap.
+    const bool hasValue = m_value && !m_value->isEmpty();
+    // After the title: the row's spacing and the spacer's 4 points, then, before a value,
+    // the spacing again (the badge has its own in `right`).
+    const double afterTitle = kGap + kMinSpacer + (hasValue ? kGap : 0);
+    const double room = std::max(0.0, right - afterTitle - titleLeft);
+    // The title keeps its room first; the value takes what is left.
     const double titleWidth = std::min(room, std::ceil(titleMetrics.horizontalAdvance(m_title)));
     l.titleText = titleMetrics.elidedText(m_title, Qt::ElideRight, room);
     l.title = QRectF(titleLeft, 0, titleWidth, height());
-    if (m_value && !m_value->isEmpty()) {
-        const double valueRoom = right - (titleLeft + titleWidth + 4);
+    if (hasValue) {
+        const double valueRoom = right - (titleLeft + titleWidth + afterTitle);
         if (valueRoom > 0) {
             l.valueText = valueMetrics.elidedText(*m_value, Qt::ElideRight, valueRoom);
             const double w = std::ceil(valueMetrics.horizontalAdvance(l.valueText));
@@ -213,7 +218,7 @@ QSize SidebarRow::sizeHint() const
 {
     // The title at the width its layout measures, so that it shows whole at this size.
     const QFontMetricsF metrics(ViewTheme::current().styleFont(KitTextStyle::body));
-    return {int(std::ceil(2 * kInset + kTile + kGap + metrics.horizontalAdvance(m_title))), kHeight};
+    return {int(std::ceil(2 * kInset + kTile + kGap + metrics.horizontalAdvance(m_title) + kGap + kMinSpacer)), kHeight};
 }
 
 QSize SidebarRow::minimumSizeHint() const

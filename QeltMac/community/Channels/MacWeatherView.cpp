@@ -10,16 +10,25 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
+#include <clocale>
 #include <cstdio>
+
+#include <locale.h>
 
 namespace qelt {
 
 namespace {
 
+// The C format in the C locale: snprintf follows LC_NUMERIC, which Qt sets from the
+// environment, and would write "3,3" under a Russian one. QString::number would round
+// the halves (2.5) away from what the C format gives.
 QString formatted(const char* format, double value)
 {
+    static const locale_t cNumbers = newlocale(LC_NUMERIC_MASK, "C", locale_t(0));
+    const locale_t previous = uselocale(cNumbers);
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, format, value);
+    uselocale(previous);
     return QString::fromUtf8(buffer);
 }
 

@@ -10,6 +10,7 @@
 #include "Settings/UserDefaults.h"
 #include "Shell/TextScaleSetting.h"
 #include "Themes/ThemeController.h"
+#include "ViewKit/IconButton.h"
 #include "ViewKit/LineLimitedLabel.h"
 #include "ViewKit/NetStatusLine.h"
 #include "ViewKit/Toast.h"
@@ -20,6 +21,8 @@
 #include <QtGui/QAction>
 #include <QCoro/QCoroSignal>
 #include <QtTest/QTest>
+
+#include <cmath>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
@@ -182,6 +185,37 @@ TEST(SidebarRow, TheTitleKeepsItsRoomBeforeTheValue)
     EXPECT_EQ(row.shownTitle(), QStringLiteral("Мероприятия"));
     ASSERT_TRUE(row.shownValue());
     EXPECT_TRUE(row.shownValue()->endsWith(QChar(0x2026)));
+}
+
+// The title ends the row's 9-point spacing and the spacer's 4 points before what follows,
+// and the spacing again before a value: the row where it just fits, and a point narrower.
+TEST(SidebarRow, TheTitleKeepsTheSpacingAndTheSpacerBeforeWhatFollows)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> value;
+        qint64 badge;
+    };
+    const Case cases[] = {
+        {"alone", std::nullopt, 0},
+        {"before a value", QStringLiteral("Тёмная"), 0},
+        {"before a badge", std::nullopt, 5},
+    };
+    const QString title = QStringLiteral("Уведомления");
+    const ViewTheme& theme = ViewTheme::current();
+    const double titleWidth = QFontMetricsF(theme.styleFont(KitTextStyle::body)).horizontalAdvance(title);
+    const double badgeWidth = CountBadge::sizeFor(QStringLiteral("5"), theme.sizeFont(10, QFont::Bold)).width();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SidebarRow row(title, QStringLiteral("bell"), QColor(Qt::red));
+        row.setValue(c.value);
+        row.setBadge(c.badge);
+        const double fit = 8 + 22 + 9 + titleWidth + 9 + 4 + (c.value ? 9 : 0) + (c.badge ? 9 + badgeWidth : 0) + 8;
+        row.resize(int(std::ceil(fit)), SidebarRow::kHeight);
+        EXPECT_EQ(row.shownTitle(), title);
+        row.resize(int(std::ceil(fit)) - 1, SidebarRow::kHeight);
+        EXPECT_NE(row.shownTitle(), title);
+    }
 }
 
 TEST(SidebarRow, ASelectedRowKeepsItsSelectionUnderThePointer)

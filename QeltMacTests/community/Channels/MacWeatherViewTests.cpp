@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <string>
+
 using namespace qelt;
 
 namespace {
@@ -57,6 +60,25 @@ TEST(WeatherTexts, NumbersInTheCFormatWhateverTheLocale)
     }
     EXPECT_EQ(WeatherTexts::range({QStringLiteral("d"), -3.2, 4.4, {}}), "-3…4°");
     EXPECT_EQ(WeatherTexts::range({QStringLiteral("d"), std::nullopt, 4.4, {}}), "—…4°");
+}
+
+// Qt takes LC_NUMERIC from the environment; a Russian one writes the C format's point as a comma.
+TEST(WeatherTexts, NumbersKeepThePointUnderALocaleWithADecimalComma)
+{
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    const char* comma = nullptr;
+    for (const char* name : {"ru_RU.UTF-8", "ru_RU.utf8", "de_DE.UTF-8", "de_DE.utf8"}) {
+        if (std::setlocale(LC_NUMERIC, name)) {
+            comma = name;
+            break;
+        }
+    }
+    if (!comma)
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    EXPECT_EQ(WeatherTexts::wind(3.26), QStringLiteral("Ветер: 3.3 м/с"));
+    EXPECT_EQ(WeatherTexts::temperature(2.5), QStringLiteral("2°")); // the C format's half to even
+    EXPECT_EQ(WeatherTexts::range({QStringLiteral("d"), -3.2, 4.4, {}}), QStringLiteral("-3…4°"));
+    std::setlocale(LC_NUMERIC, before.c_str());
 }
 
 TEST(WeatherTexts, StaleOnlyPastThreeHours)
