@@ -33,7 +33,7 @@ namespace {
 std::optional<ChatMessage> pendingMatch(const ChatStore& store, Database& db, const QString& chatId,
                                         const ChatMessage& incoming, const std::optional<QString>& owner)
 {
-    Statement s = db.statement(QStringLiteral("SELECT data FROM message WHERE chatId = ? AND pending = 1 ORDER BY createdAt"));
+    Statement s = db.statement(MessageSQL::pendingOfChat);
     s.bind(1, chatId);
     while (s.step()) {
         const std::optional<ChatMessage> m = StoredMessageRow::decodedMessageIfValid(s.blob(0));

@@ -263,7 +263,7 @@ QCoro::Task<std::vector<ChatMessage>> ChatPendingRows::pendingMessages(QString c
     return m_store.queue().read([this, chatId = std::move(chatId)](Database& db) -> std::vector<ChatMessage> {
         try {
             const std::optional<QString> owner = ChatStore::storedOwner(db);
-            Statement s = db.statement(QStringLiteral("SELECT data FROM message WHERE chatId = ? AND pending = 1 ORDER BY createdAt"));
+            Statement s = db.statement(MessageSQL::pendingOfChat);
             s.bind(1, chatId);
             std::vector<ChatMessage> out;
             while (s.step()) {

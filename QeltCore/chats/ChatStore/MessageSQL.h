@@ -65,6 +65,12 @@ inline const QString serverTimes =
     QStringLiteral("SELECT (SELECT MAX(createdAt) FROM message WHERE chatId = ?1 AND +pending = 0), "
                    "(SELECT MIN(createdAt) FROM message WHERE chatId = ?1 AND +pending = 0)");
 
+// One chat's pending rows, oldest first (ties in the order written), through the pending
+// index, which holds only pending rows: by the chat-and-time index (which "+chatId" keeps
+// out of the choice) each own message that comes back live walked every stored row of its chat.
+inline const QString pendingOfChat =
+    QStringLiteral("SELECT data FROM message WHERE +chatId = ? AND pending = 1 ORDER BY createdAt, rowid");
+
 // Every statement above that walks one chat's rows.
 inline QStringList chatRows()
 {

@@ -1,4 +1,5 @@
 #include "ChatStore/ChatMessageRows.h"
+#include "ChatStore/ChatPendingRows.h"
 #include "ChatStore/MessageSQL.h"
 #include "ChatStore/StoredMessageRow.h"
 #include "ChatStore/StoredTime.h"
@@ -446,4 +447,24 @@ TEST_F(MessageRowsTest, StatementsOverOneRowSearchThePrimaryKey)
         EXPECT_TRUE(text.contains(QStringLiteral("sqlite_autoindex_message_1 (id=?)"))) << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("message_pending"))) << text.toStdString();
     }
+}
+
+// A chat's pending rows are its few unsent ones: found through the pending index, never
+// by a walk of every stored row of the chat, and listed oldest first, ties as written.
+TEST_F(MessageRowsTest, AChatsPendingRowsAreFoundWithoutWalkingItsServerRows)
+{
+    fillServerRows(*store, 3000, QStringLiteral("big"));
+    put({pendingMessage("local_late", "big", 5000), pendingMessage("local_tie2", "big", 4000),
+         pendingMessage("local_tie1", "big", 4000), pendingMessage("local_other", "small", 1)});
+
+    const QString plan =
+        runTask(store->queue().read([](Database& db) { return db.queryPlan(MessageSQL::pendingOfChat); })).join(u'\n');
+    EXPECT_TRUE(plan.contains(QStringLiteral("USING INDEX message_pending"))) << plan.toStdString();
+    EXPECT_FALSE(plan.contains(QStringLiteral("message_chat_time"))) << plan.toStdString();
+    EXPECT_FALSE(plan.contains(QStringLiteral("SCAN message"))) << plan.toStdString();
+
+    EXPECT_EQ(idsOf(runTask(store->pendingRows().pendingMessages(QStringLiteral("big")))),
+              (QStringList{"local_tie2", "local_tie1", "local_late"}));
+    EXPECT_EQ(idsOf(runTask(store->pendingRows().pendingMessages(QStringLiteral("small")))),
+              QStringList{"local_other"});
 }
