@@ -3,6 +3,7 @@
 #include "Api/APIClient.h"
 #include "ChatSearch/SearchText.h"
 #include "ChatSearch/UserSearchAPI.h"
+#include "Values/Trimming.h"
 
 #include <QtCore/QPointer>
 
@@ -23,9 +24,10 @@ DiscoverySearch::~DiscoverySearch()
 
 QString DiscoverySearch::normalised(const QString& text)
 {
-    QString out = SearchText::trimmed(text);
+    // The core's own trimming, which also takes a byte order mark pasted before the "@".
+    QString out = trimmed(text);
     if (out.startsWith(u'@'))
-        out = SearchText::trimmed(out.mid(1));
+        out = trimmed(out.mid(1));
     return SearchText::prefix(out, maxQueryLength);
 }
 

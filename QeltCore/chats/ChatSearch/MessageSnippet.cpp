@@ -1,5 +1,7 @@
 #include "ChatSearch/MessageSnippet.h"
 
+#include "Values/Trimming.h"
+
 #include <array>
 
 namespace qelt {
@@ -124,14 +126,15 @@ std::optional<MessageSnippet::Excerpt> MessageSnippet::excerpt(const std::option
     if (!text)
         return std::nullopt;
     const QString& full = *text;
-    // Blank without copying the text.
+    // Blank by the core's trimming rule (a byte order mark included), without copying
+    // the text; no white space is outside the basic plane.
     qsizetype first = 0;
-    while (first < full.size() && full.at(first).isSpace())
+    while (first < full.size() && isTrimmedWhiteSpace(full.at(first).unicode()))
         ++first;
     if (first == full.size())
         return std::nullopt;
 
-    const QString needle = query.trimmed().toLower();
+    const QString needle = trimmed(query).toLower();
     if (needle.isEmpty() || changesLengthWhenLowered(full))
         return unmarked(full);
 

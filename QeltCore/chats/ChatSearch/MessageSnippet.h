@@ -38,8 +38,7 @@ struct MessageSnippet {
 
     // None when the text is absent or blank. Without a query, or when lower-casing
     // changes the text's length (the positions would no longer match), the excerpt is
-    // the text's start with nothing marked, still cut to the window: a row never lays
-    // out a whole long message.
+    // the whole text, uncut, with nothing marked; a row limits it to its lines.
     static std::optional<Excerpt> excerpt(const std::optional<QString>& text, const QString& query);
     // The same excerpt as plain and matched parts; joined, they give its text.
     static std::optional<std::vector<SnippetPart>> parts(const std::optional<QString>& text, const QString& query);

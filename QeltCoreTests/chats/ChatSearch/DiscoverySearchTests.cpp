@@ -17,6 +17,15 @@ TEST(DiscoverySearch, NormalisesLikeTheChannelSearch)
     EXPECT_EQ(DiscoverySearch::normalised(u"  @ anna \n"_qs), u"anna"_qs);
     EXPECT_EQ(DiscoverySearch::normalised(u"@@x"_qs), u"@x"_qs);
     EXPECT_EQ(DiscoverySearch::normalised(QString(130, u'ж')), QString(100, u'ж'));
+    EXPECT_EQ(DiscoverySearch::normalised(u" @ "_qs), QString());
+    // A byte order mark counts as white space, also before the "@" and after it.
+    EXPECT_EQ(DiscoverySearch::normalised(u"\uFEFF@anna\uFEFF"_qs), u"anna"_qs);
+    EXPECT_EQ(DiscoverySearch::normalised(u"@\uFEFFanna"_qs), u"anna"_qs);
+    // Characters as the user sees them: a letter with its accent counts once.
+    QString accented;
+    for (int i = 0; i < 120; ++i)
+        accented += u"е\u0301"_qs;
+    EXPECT_EQ(DiscoverySearch::normalised(accented), accented.left(200));
 }
 
 class DiscoverySearchTest : public SearchFixture {};

@@ -32,6 +32,8 @@ TEST(MessageSnippet, CutsTheWindowAroundTheFirstMatchAndMarksEveryMatchInIt)
     const std::vector<Case> cases = {
         {"no text", std::nullopt, u"дача"_qs, "none"},
         {"blank text", u"  \n\t "_qs, u"дача"_qs, "none"},
+        {"byte order marks are blank", u"\uFEFF \uFEFF"_qs, u"дача"_qs, "none"},
+        {"query trimmed of a byte order mark", u"на даче"_qs, u"\uFEFFдаче"_qs, "на |[даче]"},
         {"blank query", u"Едем на дачу"_qs, u"   "_qs, "Едем на дачу"},
         {"two matches", u"едем на дачу, дача рядом"_qs, u"дач"_qs, "едем на |[дач]|у, |[дач]|а рядом"},
         {"match first", u"Дача в субботу"_qs, u"дача"_qs, "[Дача]| в субботу"},
