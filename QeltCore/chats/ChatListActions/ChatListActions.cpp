@@ -5,6 +5,7 @@
 #include "Api/APIError.h"
 #include "Api/APIErrorCases.h"
 #include "Support/Error.h"
+#include "Values/Trimming.h"
 
 #include <QtCore/QLoggingCategory>
 
@@ -625,7 +626,7 @@ QCoro::Task<std::optional<ChatActionResult>> ChatListActions::createSubgroup(QSt
     auto checking = isCreationCurrent084(session);
     if (!co_await std::move(checking))
         co_return std::nullopt;
-    const QString name = title.trimmed();
+    const QString name = trimmed(title);
     if (name.isEmpty())
         co_return std::nullopt;
 

@@ -377,6 +377,9 @@ TEST_F(ChatListActionsTest, ASubgroupIsMadeFromATrimmedTitleAndOpenedAfterTheLis
 {
     auto a = actions();
     EXPECT_EQ(runTask(a->createSubgroup(QStringLiteral("f1"), QStringLiteral("  \n "), std::nullopt)), std::nullopt);
+    // The byte order mark is white space too: nothing is left to name the group.
+    EXPECT_EQ(runTask(a->createSubgroup(QStringLiteral("f1"), QStringLiteral(" \uFEFF\u3000"), std::nullopt)),
+              std::nullopt);
     EXPECT_TRUE(network.calls.empty());
 
     const std::optional<ChatActionResult> made =

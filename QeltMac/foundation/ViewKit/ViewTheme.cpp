@@ -83,27 +83,37 @@ KitColors KitColors::fromColorSet(const QeltColors& set)
 
 namespace KitFonts {
 
-double baseSize(KitTextStyle style)
+namespace {
+
+// The kit's styles are the core's, one for one: the sizes live in one table.
+TextStyle coreStyle(KitTextStyle style)
 {
     switch (style) {
-    case KitTextStyle::largeTitle: return 26;
-    case KitTextStyle::title: return 22;
-    case KitTextStyle::title2: return 18;
-    case KitTextStyle::title3: return 16;
-    case KitTextStyle::headline: return 14;
-    case KitTextStyle::subheadline: return 13;
-    case KitTextStyle::body: return 14;
-    case KitTextStyle::callout: return 13.5;
-    case KitTextStyle::footnote: return 12;
-    case KitTextStyle::caption: return 11;
-    case KitTextStyle::caption2: return 10.5;
+    case KitTextStyle::largeTitle: return TextStyle::largeTitle;
+    case KitTextStyle::title: return TextStyle::title;
+    case KitTextStyle::title2: return TextStyle::title2;
+    case KitTextStyle::title3: return TextStyle::title3;
+    case KitTextStyle::headline: return TextStyle::headline;
+    case KitTextStyle::subheadline: return TextStyle::subheadline;
+    case KitTextStyle::body: return TextStyle::body;
+    case KitTextStyle::callout: return TextStyle::callout;
+    case KitTextStyle::footnote: return TextStyle::footnote;
+    case KitTextStyle::caption: return TextStyle::caption;
+    case KitTextStyle::caption2: return TextStyle::caption2;
     }
-    return 14;
+    return TextStyle::body;
+}
+
+} // namespace
+
+double baseSize(KitTextStyle style)
+{
+    return TextStyles::baseSize(coreStyle(style));
 }
 
 QFont::Weight defaultWeight(KitTextStyle style)
 {
-    return style == KitTextStyle::headline ? QFont::DemiBold : QFont::Normal;
+    return TextStyles::defaultWeight(coreStyle(style)) == FontWeight::semibold ? QFont::DemiBold : QFont::Normal;
 }
 
 QFont font(double pixelSize, QFont::Weight weight)
