@@ -4,6 +4,7 @@
 #include "ViewKit/PaintCache.h"
 
 #include <QtCore/QCache>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QHash>
 #include <QtCore/QPromise>
@@ -369,6 +370,10 @@ QImage takeDrawnAhead(const QString& key)
 SerialQueue& iconWorker()
 {
     static SerialQueue worker(QStringLiteral("ru.soluvan.qelt.icons"));
+    // Its drawings use Qt's painting caches, which go with the application: a job still
+    // drawing when the statics are torn down would paint into freed ones.
+    static const bool drained = (qAddPostRoutine([] { worker.drain(); }), true);
+    (void)drained;
     return worker;
 }
 
