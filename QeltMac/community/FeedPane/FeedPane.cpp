@@ -526,10 +526,10 @@ void FeedPane::rebuild()
 void FeedPane::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_loaded)
-        return;
-    m_loaded = true;
-    m_model->loadFamilies();
+    // Each time the section comes on screen (a family joined or left meanwhile shows),
+    // not when its window is merely restored.
+    if (!event->spontaneous())
+        m_model->loadFamilies();
 }
 
 } // namespace qelt

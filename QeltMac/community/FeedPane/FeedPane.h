@@ -145,7 +145,6 @@ private:
     FeedPaneLinks m_links;
     QHBoxLayout* m_layout = nullptr;
     QPointer<FeedColumns> m_columns;
-    bool m_loaded = false;
 };
 
 } // namespace qelt

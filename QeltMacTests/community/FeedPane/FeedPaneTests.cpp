@@ -340,6 +340,17 @@ TEST_F(FeedPaneTest, AThreadWhosePostLeftTheListHidesUntilThePostIsBack)
     EXPECT_EQ(columns.openPost(), std::optional<QString>(QStringLiteral("p1")));
 }
 
+// The families are asked again each time the section comes back on screen.
+TEST_F(FeedPaneTest, TheFamiliesAreAskedEachTimeThePaneComesOnScreen)
+{
+    show();
+    const int first = sentTo(QStringLiteral("/families/mine"), HTTPMethod::Get);
+    EXPECT_GE(first, 1);
+    pane->hide();
+    pane->show();
+    EXPECT_TRUE(settle([&] { return sentTo(QStringLiteral("/families/mine"), HTTPMethod::Get) > first; }));
+}
+
 TEST_F(FeedPaneTest, RefreshLoadsTheFamiliesOnlyOnceTheFeedHasAnswered)
 {
     FeedColumns& columns = show();
