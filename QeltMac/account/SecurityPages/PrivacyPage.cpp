@@ -4,6 +4,7 @@
 #include "Account/UserFlagsPort.h"
 #include "PaneNavigation/PaneNavigator.h"
 #include "PaneNavigation/PaneScaffold.h"
+#include "PaneNavigation/PendingScreen.h"
 #include "Reports/SafetyActionTexts.h"
 #include "ViewKit/HubKit.h"
 #include "ViewKit/Toast.h"
@@ -97,8 +98,16 @@ void PrivacyPage::rebuildBlockedRow()
     row.chevron = true;
     delete m_blocked;
     m_blocked = new HubLinkRow(row, [this] {
-        if (m_navigator && m_links.openBlocked)
+        if (!m_navigator)
+            return;
+        if (m_links.openBlocked) {
             m_links.openBlocked(*m_navigator);
+            return;
+        }
+        // No list to show yet: the placeholder page under the row's title.
+        m_navigator->push([](PaneNavigator& inner) -> QWidget* {
+            return new PendingScreen(SafetyActionTexts::blockedTitle, nullptr, &inner);
+        }, SafetyActionTexts::blockedTitle);
     }, m_blockedHolder);
     m_blockedHolder->layout()->addWidget(m_blocked);
 }

@@ -26,7 +26,7 @@ public:
         // How many people are blocked, and a call on every change of that.
         std::function<int()> blockedCount;
         std::function<void(QObject* context, std::function<void()> changed)> followBlocked;
-        // Opens the blocked people on the pane's stack.
+        // Opens the blocked people on the pane's stack; none: a placeholder page is pushed.
         std::function<void(PaneNavigator& navigator)> openBlocked;
     };
 

@@ -251,6 +251,11 @@ QString ChatFeedView::toolTipAt(const QPointF& point)
     if (!layout)
         return {};
     const QPointF local = point - QPointF(horizontalPadding, itemTop(*index) - verticalScrollBar()->value());
+    const QString& id = m_items[*index].messageId;
+    const bool reported = m_options.isReported && m_options.isReported(id);
+    if (MessageRowRules::showsHoverButton(m_hovered == id, selectionMode(), reported)
+        && layout->hoverButtonRect().contains(local))
+        return MessageRowRules::hoverButtonToolTip;
     const std::vector<AttachmentTile>& tiles = layout->attachments().tiles();
     const std::vector<QRectF>& rects = layout->attachmentRects();
     const int album = layout->attachments().albumCount();

@@ -219,7 +219,7 @@ public:
     bool copySelection();
     // What the upload ring of a message being sent follows; none while none is shown.
     const UploadRingProgress* uploadRing(const QString& messageId) const { return m_rings.value(messageId); }
-    // What hovering over a point of the viewport says: an attachment tile's tooltip.
+    // What hovering over a point of the viewport says: the hover button's or an attachment tile's tooltip.
     QString toolTipAt(const QPointF& viewportPoint);
     // Opens one attachment of a message as its kind says.
     void openAttachment(const QString& messageId, int attachment);

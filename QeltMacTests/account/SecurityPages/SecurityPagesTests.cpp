@@ -2,6 +2,8 @@
 // its sign-outs, the login and password sheets, and the privacy switches.
 
 #include "Account/LinkedDevices.h"
+#include "PaneNavigation/PaneNavigator.h"
+#include "PaneNavigation/PendingScreen.h"
 #include "SecurityPages/PrivacyPage.h"
 #include "SecurityPages/SecurityForms.h"
 #include "SecurityPages/SecurityPage.h"
@@ -634,6 +636,27 @@ TEST_F(SecurityPagesTest, LongDeviceAndSessionTextsKeepTheirLinesInsideTheCard)
     EXPECT_TRUE(below->text().startsWith(ip));
     ASSERT_TRUE(QTest::qWaitFor([&] { return below->height() >= 2 * lineHeight(below); }, 2000)) << below->height();
     EXPECT_TRUE(insideCard(below, sessionCard));
+}
+
+// Without a page for the blocked people the row still leads somewhere: the placeholder
+// page titled «Заблокированные»; outside a pane stack it does nothing.
+TEST_F(SecurityPagesTest, TheBlockedRowOpensThePlaceholderWhenNoListIsInstalled)
+{
+    PaneNavigator navigator([](PaneNavigator&) -> QWidget* { return new QWidget; }, QStringLiteral("root"), {});
+    PrivacyPage page(std::make_unique<UserFlagsStore>(UserFlagsSection::privacy, *client, me), PrivacyPage::Links{},
+                     &navigator);
+    page.blockedRow()->click();
+    ASSERT_EQ(navigator.stack().size(), 2u);
+    EXPECT_EQ(navigator.current().title, QStringLiteral("Заблокированные"));
+    std::unique_ptr<QWidget> shown(navigator.current().view(navigator));
+    auto* pending = qobject_cast<PendingScreen*>(shown.get());
+    ASSERT_NE(pending, nullptr);
+    EXPECT_EQ(pending->title(), QStringLiteral("Заблокированные"));
+
+    PrivacyPage loose(std::make_unique<UserFlagsStore>(UserFlagsSection::privacy, *client, me), PrivacyPage::Links{},
+                      nullptr);
+    loose.blockedRow()->click();
+    EXPECT_EQ(navigator.stack().size(), 2u);
 }
 
 } // namespace

@@ -1011,6 +1011,27 @@ TEST(ChatFeedView, HoverButtonSelectionClicksAndReactionChips)
     EXPECT_EQ(h.room.toggled, QStringList{u"m5"_qs});
 }
 
+// The hover button names itself while it shows; once it is gone (selection mode) its
+// place says nothing.
+TEST(ChatFeedView, TheHoverButtonsTooltipNamesTheMessageMenu)
+{
+    Harness h(FeedSamples::conversation(kNow));
+    const auto rect = h.feed->rowRect(u"m5"_qs);
+    ASSERT_TRUE(rect);
+    QTest::mouseMove(h.feed->viewport(), rect->center().toPoint() + QPoint(0, 1));
+    QTest::mouseMove(h.feed->viewport(), rect->center().toPoint());
+    settle();
+    ASSERT_EQ(h.feed->hoveredMessage(), u"m5"_qs);
+    const MessageRowLayout* row = h.feed->rowLayout(u"m5"_qs);
+    ASSERT_TRUE(row);
+    const QPointF button = row->hoverButtonRect().center() + rect->topLeft();
+    EXPECT_EQ(h.feed->toolTipAt(button), u"Меню сообщения"_qs);
+    EXPECT_EQ(h.feed->toolTipAt(row->bubbleRect().center() + rect->topLeft()), QString());
+
+    h.room.setSelected({u"m1"_qs});
+    EXPECT_EQ(h.feed->toolTipAt(button), QString());
+}
+
 // A wheel turn moves the rows under a still pointer; a scroll with the pointer off the
 // rows leaves none hovered.
 TEST(ChatFeedView, AScrollUnderAStillPointerHoversTheRowNowUnderIt)
