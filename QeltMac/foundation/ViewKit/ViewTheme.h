@@ -118,7 +118,16 @@ private:
     double m_textScale;
 };
 
-// A plain-text label in a style (or font) of the current theme and a colour.
+// The widget's font in the style (or size) of the theme in force, now and after every change
+// of the text scale, for as long as the widget lives: a view left open while the scale
+// changes takes the new size, and its layout follows from the size hints. Its other font
+// attributes (underline, spacing) stay; a font of another size given by hand ends the
+// following, and a second call takes the place of the first.
+void followTextStyle(QWidget* widget, KitTextStyle style, std::optional<QFont::Weight> weight = std::nullopt);
+void followTextSize(QWidget* widget, double size, QFont::Weight weight = QFont::Normal);
+
+// A plain-text label in a style (or font) of the current theme and a colour; in a style
+// it follows the text scale.
 QLabel* kitLabel(const QString& text, KitTextStyle style, std::optional<QFont::Weight> weight, const QColor& color,
                  QWidget* parent);
 QLabel* kitLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent);
