@@ -325,6 +325,7 @@ FamiliesSection::FamiliesSection(std::shared_ptr<MyFamiliesPort> families, std::
     emptyLayout->addSpacing(16);
     QLabel* emptyTitle = kitLabel(FamiliesText::emptyTitle, ViewTheme::current().sizeFont(17, QFont::DemiBold),
                                   colors.text, emptyBody);
+    followTextSize(emptyTitle, 17, QFont::DemiBold);
     emptyTitle->setAlignment(Qt::AlignCenter);
     emptyTitle->setWordWrap(true);
     emptyLayout->addWidget(emptyTitle);

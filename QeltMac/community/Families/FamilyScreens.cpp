@@ -343,7 +343,7 @@ CreateFamilyView::CreateFamilyView(std::shared_ptr<MyFamiliesPort> families, std
     m_description = new QPlainTextEdit;
     m_description->setAccessibleName(FamiliesText::descriptionLabel);
     m_description->setFixedHeight(110);
-    m_description->setFont(ViewTheme::current().styleFont(KitTextStyle::body));
+    followTextStyle(m_description, KitTextStyle::body);
     m_description->document()->setDocumentMargin(6);
     // The note's plate and the editor's box are in the theme in force, also after a switch of theme.
     const auto paintPlates = [rule = m_rule, description = m_description] {
@@ -546,7 +546,7 @@ void FamilyModerationView::rebuild()
     // The card's first line: 15 bold whatever the body size.
     const auto heading = [&](const QString& text) {
         QLabel* label = kitLabel(text, ViewTheme::current().sizeFont(15, QFont::Bold), colors.text, nullptr);
-        label->setTextFormat(Qt::PlainText);
+        followTextSize(label, 15, QFont::Bold);
         label->setWordWrap(true);
         return label;
     };
@@ -663,7 +663,7 @@ FamilyDetailView::FamilyDetailView(std::shared_ptr<FamilyDetailPort> port, std::
     column->addWidget(crestBox, 0, Qt::AlignHCenter);
     column->addSpacing(12 - 4);
     m_name = plainLabel(QString(), KitTextStyle::title, std::nullopt, colors.text);
-    m_name->setFont(ViewTheme::current().sizeFont(24, QFont::ExtraBold));
+    followTextSize(m_name, 24, QFont::ExtraBold);
     m_name->setWordWrap(true);
     m_name->setAlignment(Qt::AlignCenter);
     column->addWidget(m_name);
