@@ -7,6 +7,7 @@
 #include <QtCore/QtMath>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QWheelEvent>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
@@ -337,6 +338,19 @@ void followTextStyle(QWidget* widget, KitTextStyle style, std::optional<QFont::W
 void followTextSize(QWidget* widget, double size, QFont::Weight weight)
 {
     followFont(widget, [size, weight](const ViewTheme& theme) { return theme.sizeFont(size, weight); });
+}
+
+void relayOutRowsOnTextScale(QAbstractItemView* view)
+{
+    QObject::connect(&ViewTheme::current(), &ViewTheme::changed, view,
+                     [view, scale = ViewTheme::current().textScale()]() mutable {
+                         const double now = ViewTheme::current().textScale();
+                         if (qFuzzyCompare(now, scale))
+                             return;
+                         scale = now;
+                         // Queued: the delegates' own caches are dropped by their answers.
+                         QMetaObject::invokeMethod(view, &QAbstractItemView::doItemsLayout, Qt::QueuedConnection);
+                     });
 }
 
 QLabel* kitLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)

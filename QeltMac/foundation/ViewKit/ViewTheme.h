@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+class QAbstractItemView;
 class QLabel;
 class QScrollArea;
 class QWidget;
@@ -125,6 +126,11 @@ private:
 // following, and a second call takes the place of the first.
 void followTextStyle(QWidget* widget, KitTextStyle style, std::optional<QFont::Weight> weight = std::nullopt);
 void followTextSize(QWidget* widget, double size, QFont::Weight weight = QFont::Normal);
+
+// The list lays its rows out again after a change of the text scale, once every answer to
+// the change has run: a delegate that works a row's height out from the theme's fonts is
+// asked again, where the view would keep the heights it was first given.
+void relayOutRowsOnTextScale(QAbstractItemView* view);
 
 // A plain-text label in a style (or font) of the current theme and a colour; in a style
 // it follows the text scale.

@@ -24,7 +24,10 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QGraphicsEffect>
+#include <QtCore/QStringListModel>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
@@ -177,6 +180,43 @@ TEST(FollowTextStyle, TheLastCallHoldsAndItEndsWithItsWidget)
     EXPECT_EQ(changeReceivers(), before);
     theme.setTextScale(1.4);
     theme.setTextScale(1.0);
+}
+
+// A row as high as a line of the body style in the theme in force.
+class BodyLineDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        return {option.rect.width(), QFontMetrics(ViewTheme::current().styleFont(KitTextStyle::body)).height() + 10};
+    }
+};
+
+// A list open while the text scale changes asks its delegate for the rows' heights again:
+// each row starts where the one above it ends, none overlaps the next.
+TEST(RelayOutRowsOnTextScale, TheRowsTakeTheirNewHeights)
+{
+    ViewTheme& theme = ViewTheme::current();
+    QStringListModel model({u"Анна"_qs, u"Борис"_qs, u"Вера"_qs});
+    QListView list;
+    list.setModel(&model);
+    list.setItemDelegate(new BodyLineDelegate(&list));
+    relayOutRowsOnTextScale(&list);
+    list.resize(300, 400);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QCoreApplication::processEvents();
+    const int before = list.visualRect(model.index(2)).top();
+    theme.setTextScale(2.0);
+    QCoreApplication::processEvents();
+    const QRect first = list.visualRect(model.index(0));
+    const QRect second = list.visualRect(model.index(1)), third = list.visualRect(model.index(2));
+    const int wanted = QFontMetrics(theme.styleFont(KitTextStyle::body)).height() + 10;
+    theme.setTextScale(1.0);
+    EXPECT_GT(third.top(), before);
+    EXPECT_EQ(second.height(), wanted);
+    EXPECT_EQ(third.top(), second.bottom() + 1);
+    EXPECT_EQ(third.top() - first.top(), 2 * wanted);
 }
 
 TEST(IconButton, ClickOnATransparentCornerRunsTheActionOnce)
