@@ -237,6 +237,7 @@ MacRecipients054::MacRecipients054(std::unique_ptr<RecipientBatch> batch, std::v
     // Space or Return ticks the keyboard's row, as a click does.
     RowKeys::install(m_list);
     m_list->setItemDelegate(new RecipientRowDelegate(m_list));
+    relayOutRowsOnTextScale(m_list);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -357,6 +357,7 @@ FamiliesSection::FamiliesSection(std::shared_ptr<MyFamiliesPort> families, std::
     m_model = new MembershipListModel(this);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new MembershipRowDelegate(m_list));
+    relayOutRowsOnTextScale(m_list);
     const auto openRow = [this](const QModelIndex& index) {
         if (index.isValid() && index.row() < m_model->memberships().size()
             && m_model->memberships()[index.row()].canOpen())

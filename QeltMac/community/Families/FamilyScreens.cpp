@@ -242,6 +242,7 @@ FindFamilyView::FindFamilyView(std::shared_ptr<FindFamilyPort> port, PaneNavigat
     m_model = new FamilyResultsModel(this);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new FamilyResultDelegate(m_list, [this](int row) { join(row); }));
+    relayOutRowsOnTextScale(m_list);
     auto* listBox = new QWidget;
     auto* listRow = new QHBoxLayout(listBox);
     // Each row carries its 8 of spacing below it: 8 more make the column's 16.
