@@ -249,12 +249,12 @@ MacRecipients054::MacRecipients054(std::unique_ptr<RecipientBatch> batch, std::v
 
     m_progress = new QLabel(this);
     m_progress->setTextFormat(Qt::PlainText);
-    m_progress->setFont(ViewTheme::current().styleFont(KitTextStyle::caption));
+    followTextStyle(m_progress, KitTextStyle::caption);
     m_column->addWidget(m_progress);
     m_error = new QLabel(this);
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
-    m_error->setFont(ViewTheme::current().styleFont(KitTextStyle::caption));
+    followTextStyle(m_error, KitTextStyle::caption);
     setTextColor(m_error, ViewTheme::current().colors().danger);
     m_column->addWidget(m_error);
 

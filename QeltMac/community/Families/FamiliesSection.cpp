@@ -385,7 +385,7 @@ FamiliesSection::FamiliesSection(std::shared_ptr<MyFamiliesPort> families, std::
     m_back->setCursor(Qt::PointingHandCursor);
     m_back->setAccessibleName(backText);
     const auto styleBack = [this] {
-        m_back->setFont(ViewTheme::current().styleFont(KitTextStyle::body));
+        followTextStyle(m_back, KitTextStyle::body);
         m_back->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; }")
                                   .arg(ViewTheme::current().colors().primary.name()));
     };
