@@ -62,6 +62,7 @@ MacContactsButton::MacContactsButton(MacContacts& contacts, std::function<void(c
     m_list->setAccessibleName(title);
     m_list->setModel(m_model);
     m_list->setItemDelegate(m_delegate);
+    relayOutRowsOnTextScale(m_list);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setMouseTracking(true);
     m_list->setUniformItemSizes(true);

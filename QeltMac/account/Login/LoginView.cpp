@@ -62,7 +62,7 @@ QPushButton* linkButton(const QString& text, const QString& systemImage, QWidget
         button->setIconSize(QSize(16, 16));
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setFont(ViewTheme::current().styleFont(KitTextStyle::body, QFont::Medium));
+    followTextStyle(button, KitTextStyle::body, QFont::Medium);
     button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; text-decoration: underline; }"));
     return button;
 }
@@ -411,7 +411,7 @@ QRLoginPanel::QRLoginPanel(std::unique_ptr<QRLinkModel> model, std::function<voi
     m_message = new QLabel(m_box);
     m_message->setWordWrap(true);
     m_message->setAlignment(Qt::AlignCenter);
-    m_message->setFont(ViewTheme::current().styleFont(KitTextStyle::callout, QFont::Normal));
+    followTextStyle(m_message, KitTextStyle::callout, QFont::Normal);
     QPalette palette = m_message->palette();
     palette.setColor(QPalette::WindowText, QColor(0, 0, 0, 191));
     m_message->setPalette(palette);

@@ -101,7 +101,7 @@ void NotificationSettingsPage::setGrouped()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     m_problem->setParent(m_permissionRow);
-    m_problem->setFont(ViewTheme::current().styleFont(KitTextStyle::footnote));
+    followTextStyle(m_problem, KitTextStyle::footnote);
     setTextColor(m_problem, ViewTheme::current().colors().textSecondary);
     m_allow->setParent(m_permissionRow);
     if (auto* button = qobject_cast<TextButton*>(m_allow)) {

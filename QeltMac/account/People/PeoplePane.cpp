@@ -63,6 +63,7 @@ PeoplePane::PeoplePane(PeopleLinks links, QWidget* parent)
     m_list->setAccessibleName(title);
     m_list->setModel(m_rows);
     m_list->setItemDelegate(m_delegate);
+    relayOutRowsOnTextScale(m_list);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setMouseTracking(true);
     m_list->setUniformItemSizes(true);

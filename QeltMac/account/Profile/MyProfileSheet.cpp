@@ -37,7 +37,7 @@ MyProfileSheet::MyProfileSheet(MyProfileContext context, std::function<void()> c
     m_backButton = new IconButton(QStringLiteral("chevron.left"), backText + QStringLiteral(" (Esc)"), 16,
                                   std::nullopt, [this] { pop(); }, this);
     m_title = new QLabel(this);
-    m_title->setFont(theme.styleFont(KitTextStyle::headline));
+    followTextStyle(m_title, KitTextStyle::headline);
     m_title->setAlignment(Qt::AlignCenter);
     m_closeButton = new TextButton(closeText, TextButtonLook::secondary, this);
     m_closeButton->setAutoDefault(false);

@@ -146,8 +146,8 @@ ProfileLinkRow::ProfileLinkRow(const QString& symbol, const QString& title, cons
                    Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    m_title = kitLabel(title, theme.styleFont(KitTextStyle::body), colors.text, this);
-    m_hint = kitLabel(hint, theme.styleFont(KitTextStyle::footnote), colors.textSecondary, this);
+    m_title = kitLabel(title, KitTextStyle::body, std::nullopt, colors.text, this);
+    m_hint = kitLabel(hint, KitTextStyle::footnote, std::nullopt, colors.textSecondary, this);
     for (QLabel* label : {m_title, m_hint}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         label->setWordWrap(true);
@@ -293,9 +293,10 @@ MyProfileView::MyProfileView(MyProfileContext context, std::function<void(Profil
         return label;
     };
     m_name = centred(kitLabel(QString(), theme.sizeFont(22, QFont::Bold), colors.text, content));
+    followTextSize(m_name, 22, QFont::Bold);
     header->addSpacing(14);
     header->addWidget(m_name);
-    m_login = centred(kitLabel(QString(), theme.styleFont(KitTextStyle::body), colors.textSecondary, content));
+    m_login = centred(kitLabel(QString(), KitTextStyle::body, std::nullopt, colors.textSecondary, content));
     header->addSpacing(3);
     header->addWidget(m_login);
     m_birth = new QWidget(content);
@@ -304,7 +305,7 @@ MyProfileView::MyProfileView(MyProfileContext context, std::function<void(Profil
     birth->setSpacing(6);
     birth->addStretch(1);
     birth->addWidget(new SymbolMark(QStringLiteral("gift"), colors.textSecondary, 16, KitIcons::boxFor(13), m_birth));
-    m_birthText = kitLabel(QString(), theme.styleFont(KitTextStyle::callout), colors.textSecondary, m_birth);
+    m_birthText = kitLabel(QString(), KitTextStyle::callout, std::nullopt, colors.textSecondary, m_birth);
     birth->addWidget(m_birthText);
     birth->addStretch(1);
     header->addWidget(m_birth);
@@ -312,7 +313,7 @@ MyProfileView::MyProfileView(MyProfileContext context, std::function<void(Profil
     auto* bioBox = new QWidget(content);
     auto* bioColumn = new QVBoxLayout(bioBox);
     bioColumn->setContentsMargins(0, 8, 0, 0);
-    m_bio = centred(kitLabel(QString(), theme.styleFont(KitTextStyle::body), colors.text, bioBox));
+    m_bio = centred(kitLabel(QString(), KitTextStyle::body, std::nullopt, colors.text, bioBox));
     bioColumn->addWidget(m_bio);
     bioBox->installEventFilter(new CappedWidth(420, bioBox));
     header->addWidget(bioBox);

@@ -318,7 +318,7 @@ void PersonCardView::rebuild()
     m_column->addSpacing(user ? 12 : 14);
     std::optional<QString> shownName = m_links.contactName ? m_links.contactName(profile->id) : std::nullopt;
     m_name = kitLabel(shownName.value_or(profile->name()), KitTextStyle::title3, QFont::Bold, colors.text, m_content);
-    m_name->setFont(ViewTheme::current().sizeFont(user ? 20 : 21, QFont::Bold));
+    followTextSize(m_name, user ? 20 : 21, QFont::Bold);
     m_name->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_name->setAlignment(Qt::AlignCenter);
     m_name->setWordWrap(true);

@@ -34,7 +34,7 @@ QVBoxLayout* formColumn(QDialog* dialog, const QString& title)
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(14);
     auto* heading = new QLabel(title, dialog);
-    heading->setFont(ViewTheme::current().styleFont(KitTextStyle::title3, QFont::DemiBold));
+    followTextStyle(heading, KitTextStyle::title3, QFont::DemiBold);
     column->addWidget(heading);
     return column;
 }
@@ -208,7 +208,7 @@ QLabel* SecurityPageParts::label(const QString& text, KitTextStyle style, QColor
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(ViewTheme::current().styleFont(style, weight));
+    followTextStyle(label, style, weight);
     // A theme colour is kept through a switch of theme.
     setTextColor(label, color);
     return label;
@@ -218,7 +218,7 @@ QLabel* SecurityPageParts::oneLine(const QString& text, KitTextStyle style, QCol
                                    std::optional<QFont::Weight> weight)
 {
     auto* label = new ElidedLabel(QString(), parent);
-    label->setFont(ViewTheme::current().styleFont(style, weight));
+    followTextStyle(label, style, weight);
     setTextColor(label, color);
     label->setFullText(text);
     return label;

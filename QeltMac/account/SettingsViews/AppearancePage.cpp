@@ -493,7 +493,7 @@ AppearancePage::AppearancePage(ThemePort& theme, TextScaleSetting& textScale, st
     colourColumn->setSpacing(6);
     auto* header = new QLabel(AppearanceTexts::sectionColor, colour);
     header->setContentsMargins(12, 0, 0, 0);
-    header->setFont(ViewTheme::current().styleFont(KitTextStyle::footnote, QFont::DemiBold));
+    followTextStyle(header, KitTextStyle::footnote, QFont::DemiBold);
     setTextColor(header, withOpacity(ViewTheme::current().colors().text, 0.75));
     colourColumn->addWidget(header);
     auto* hint = new HubFooter(AppearanceTexts::colorHint, colour);

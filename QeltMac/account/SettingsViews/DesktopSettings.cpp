@@ -26,7 +26,7 @@ QLabel* footnote(const QString& text, QWidget* parent)
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(ViewTheme::current().styleFont(KitTextStyle::footnote));
+    followTextStyle(label, KitTextStyle::footnote);
     setTextColor(label, ViewTheme::current().colors().textSecondary);
     return label;
 }

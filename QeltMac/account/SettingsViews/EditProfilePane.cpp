@@ -200,10 +200,10 @@ EditProfilePane::EditProfilePane(std::shared_ptr<ProfileEditPort> store, std::fu
     const auto restyle = [this] {
         const ViewTheme& theme = ViewTheme::current();
         for (QLabel* label : m_titles) {
-            label->setFont(theme.styleFont(label == m_titles.front() ? KitTextStyle::footnote : KitTextStyle::subheadline));
+            followTextStyle(label, label == m_titles.front() ? KitTextStyle::footnote : KitTextStyle::subheadline);
             setTextColor(label, theme.colors().textSecondary);
         }
-        m_bio->setFont(theme.styleFont(KitTextStyle::body));
+        followTextStyle(m_bio, KitTextStyle::body);
         m_bio->setStyleSheet(QStringLiteral("QPlainTextEdit#bioEditor { background: %1; color: %2; border: 1px solid %3;"
                                             " border-radius: 8px; padding: 6px; }")
                                  .arg(theme.colors().surface.name(QColor::HexArgb), theme.colors().text.name(),

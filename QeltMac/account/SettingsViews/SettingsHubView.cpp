@@ -505,12 +505,12 @@ void SettingsHubView::build()
 
     const auto restyle = [this, title, divider] {
         const KitColors& colors = ViewTheme::current().colors();
-        m_back->setFont(ViewTheme::current().styleFont(KitTextStyle::body));
+        followTextStyle(m_back, KitTextStyle::body);
         m_back->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; }")
                                   .arg(colors.primary.name()));
-        title->setFont(ViewTheme::current().styleFont(KitTextStyle::title2, QFont::Bold));
+        followTextStyle(title, KitTextStyle::title2, QFont::Bold);
         setTextColor(title, colors.text);
-        m_footer->setFont(ViewTheme::current().styleFont(KitTextStyle::caption));
+        followTextStyle(m_footer, KitTextStyle::caption);
         setTextColor(m_footer, withOpacity(colors.text, 0.75));
         QPalette side = m_sidebar->viewport()->palette();
         QColor under = colors.background;
@@ -527,7 +527,7 @@ void SettingsHubView::build()
         line.setColor(QPalette::Window, colors.divider);
         divider->setPalette(line);
         for (QLabel* caption : m_sidebarContent->findChildren<QLabel*>(QStringLiteral("groupTitle"))) {
-            caption->setFont(ViewTheme::current().styleFont(KitTextStyle::caption, QFont::DemiBold));
+            followTextStyle(caption, KitTextStyle::caption, QFont::DemiBold);
             setTextColor(caption, withOpacity(colors.text, 0.75));
         }
     };

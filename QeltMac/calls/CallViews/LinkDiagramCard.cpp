@@ -147,7 +147,7 @@ QLabel* note(const QString& text, QColor colour, QWidget* parent, bool inBlock =
     label->setText(text);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    label->setFont(ViewTheme::current().sizeFont(16));
+    followTextSize(label, 16);
     tint(label, colour);
     label->setContentsMargins(0, 4, 0, 0);
     return label;
@@ -165,7 +165,7 @@ QLabel* heading(const QString& text, QWidget* parent)
 {
     auto* label = asHeading(new QLabel(text, parent));
     label->setWordWrap(true);
-    label->setFont(ViewTheme::current().sizeFont(17, QFont::DemiBold));
+    followTextSize(label, 17, QFont::DemiBold);
     tint(label, CallViewColors::shared().text);
     label->setContentsMargins(0, 4, 0, 2);
     return label;
@@ -467,7 +467,7 @@ void LinkDiagramCard::rebuild()
     m_column->addSpacing(8);
     auto* fine = new QLabel(LinkDiagramTexts::signalFine, m_content);
     fine->setWordWrap(true);
-    fine->setFont(ViewTheme::current().sizeFont(14));
+    followTextSize(fine, 14);
     tint(fine, colors.diagramFine);
     m_column->addWidget(fine);
     fitHeight();

@@ -76,7 +76,7 @@ void CallCaptureRecipientHost::requestChanged()
         caption->setWordWrap(true);
         // The line stands centred over the list, as the sheet's stack centres its children.
         caption->setAlignment(Qt::AlignHCenter);
-        caption->setFont(ViewTheme::current().styleFont(KitTextStyle::caption));
+        followTextStyle(caption, KitTextStyle::caption);
         layout->insertWidget(0, caption);
     }
     const QUuid id = request->id;

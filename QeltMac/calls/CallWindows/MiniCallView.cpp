@@ -284,7 +284,7 @@ void MiniCallView::refreshState()
     const FloatingCallActions usable = actions();
     m_mic->setEnabled(usable.enabled(FloatingCallActions::Action::microphone));
     m_end->setEnabled(usable.enabled(FloatingCallActions::Action::end));
-    m_state->setFont(ViewTheme::current().sizeFont(12));
+    followTextSize(m_state, 12);
     static_cast<LineLabel*>(m_state)->setLine(stateText());
     m_state->setStyleSheet(QStringLiteral("color: %1;").arg(
         kitColor(held() ? Colors::holdText : Colors::textSecondary).name(QColor::HexArgb)));
@@ -424,9 +424,9 @@ void CallReturnBar::refresh()
     // here, and the hidden bar at start reads no fonts.
     if (!show)
         return;
-    m_label->setFont(ViewTheme::current().styleFont(KitTextStyle::subheadline, QFont::DemiBold));
+    followTextStyle(m_label, KitTextStyle::subheadline, QFont::DemiBold);
     m_label->setText(returnLabel());
-    m_titleLabel->setFont(ViewTheme::current().styleFont(KitTextStyle::subheadline));
+    followTextStyle(m_titleLabel, KitTextStyle::subheadline);
     static_cast<LineLabel*>(m_titleLabel)->setLine(titleLabel());
     for (QLabel* l : {m_label, m_titleLabel, m_elapsed})
         l->setStyleSheet(QStringLiteral("color: white;"));
@@ -437,7 +437,7 @@ void CallReturnBar::refresh()
 void CallReturnBar::refreshElapsed()
 {
     // Digits of equal width, so the clock does not jitter.
-    m_elapsed->setFont(ViewTheme::current().styleFont(KitTextStyle::subheadline));
+    followTextStyle(m_elapsed, KitTextStyle::subheadline);
     m_elapsed->setMinimumWidth(m_elapsed->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")));
     m_elapsed->setText(elapsedLabel());
     m_elapsed->setHidden(elapsedLabel().isEmpty());

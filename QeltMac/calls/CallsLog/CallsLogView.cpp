@@ -136,6 +136,7 @@ CallsLogView::CallsLogView(CallsLogLinks links, QWidget* parent) : QWidget(paren
     m_delegate->setClock(m_links.now ? m_links.now : std::function<Date()>([] { return Date::now(); }),
                          m_links.zone.value_or(QTimeZone::systemTimeZone()));
     m_list->setItemDelegate(m_delegate);
+    relayOutRowsOnTextScale(m_list);
     m_model->setStamp([delegate = m_delegate](const CallLogEntry& entry) { return delegate->stampText(entry); });
     m_list->setModel(m_model);
     // A direct call's avatar wears its person's presence and stories, as the chat list's do.

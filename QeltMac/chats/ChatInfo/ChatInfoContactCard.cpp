@@ -36,9 +36,9 @@ QWidget* fieldRow(const QString& symbol, const QString& label, const QString& va
     layout->addLayout(texts, 1);
     const auto restyle = [caption, shown] {
         const ViewTheme& theme = ViewTheme::current();
-        caption->setFont(theme.styleFont(KitTextStyle::caption));
+        followTextStyle(caption, KitTextStyle::caption);
         setTextColor(caption, theme.colors().textSecondary);
-        shown->setFont(theme.styleFont(KitTextStyle::body));
+        followTextStyle(shown, KitTextStyle::body);
         setTextColor(shown, theme.colors().text);
     };
     restyle();
@@ -116,7 +116,7 @@ void ChatInfoContactCard::rebuild()
         line->setWordWrap(true);
         line->setContentsMargins(12, 12, 12, 12);
         line->setObjectName(QStringLiteral("infoCardNote"));
-        line->setFont(ViewTheme::current().styleFont(KitTextStyle::subheadline));
+        followTextStyle(line, KitTextStyle::subheadline);
         setTextColor(line, ViewTheme::current().colors().textSecondary);
         rows->addWidget(line);
     }

@@ -185,7 +185,7 @@ void ChatInfoHeader::refresh()
     // A person's chat is named as the user's contacts know them.
     const bool direct = route.type == u"direct" && route.peerId && m_names;
     m_name->setText(direct ? m_names(*route.peerId, route.title) : route.title);
-    m_name->setFont(theme.sizeFont(20, QFont::Bold));
+    followTextSize(m_name, 20, QFont::Bold);
     setTextColor(m_name, colors.text);
 
     const auto show = [](QLabel* label, const std::optional<QString>& text) {
@@ -209,13 +209,13 @@ void ChatInfoHeader::refresh()
     show(m_hint, hint);
     show(m_phone, phone);
     show(m_presence, presence);
-    m_subtitle->setFont(theme.styleFont(KitTextStyle::subheadline));
+    followTextStyle(m_subtitle, KitTextStyle::subheadline);
     setTextColor(m_subtitle, colors.textSecondary);
-    m_hint->setFont(theme.styleFont(KitTextStyle::footnote));
+    followTextStyle(m_hint, KitTextStyle::footnote);
     setTextColor(m_hint, colors.primary);
-    m_phone->setFont(theme.styleFont(KitTextStyle::body));
+    followTextStyle(m_phone, KitTextStyle::body);
     setTextColor(m_phone, colors.textSecondary);
-    m_presence->setFont(theme.styleFont(KitTextStyle::subheadline));
+    followTextStyle(m_presence, KitTextStyle::subheadline);
     setTextColor(m_presence, colors.textSecondary);
 }
 

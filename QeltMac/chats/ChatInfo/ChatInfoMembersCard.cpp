@@ -187,7 +187,7 @@ void ChatInfoMembersCard::refresh()
     setShown(m_spinner, !rows.loaded && m_store->membersLoading());
     m_unavailable->setVisible(!rows.loaded && !m_store->membersLoading());
     for (QLabel* label : {m_nobody, m_unavailable}) {
-        label->setFont(theme.styleFont(KitTextStyle::subheadline));
+        followTextStyle(label, KitTextStyle::subheadline);
         setTextColor(label, theme.colors().textSecondary);
     }
 }

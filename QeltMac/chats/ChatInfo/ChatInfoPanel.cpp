@@ -137,7 +137,7 @@ QWidget* ChatInfoPanel::makeTopBar()
 void ChatInfoPanel::refreshTopBar()
 {
     const ViewTheme& theme = ViewTheme::current();
-    m_title->setFont(theme.styleFont(KitTextStyle::headline));
+    followTextStyle(m_title, KitTextStyle::headline);
     setTextColor(m_title, theme.colors().text);
     const QString help = m_page.media ? backHelp : closeHelp;
     m_topButton->setSystemImage(m_page.media ? QStringLiteral("chevron.left") : QStringLiteral("xmark"));

@@ -42,7 +42,7 @@ QLabel* themedLabel(const QString& text, KitTextStyle style, KitColorPick color,
     // Inside a button a label would take the button's text role and lose its colour.
     label->setForegroundRole(QPalette::WindowText);
     const auto restyle = [label, style, color = std::move(color)] {
-        label->setFont(ViewTheme::current().styleFont(style));
+        followTextStyle(label, style);
         setTextColor(label, pick(color));
     };
     restyle();

@@ -168,6 +168,7 @@ MemberListView::MemberListView(QWidget* parent)
         },
         [](const QRect& row) { return avatarCircle(QRectF(row)); });
     setItemDelegate(new MemberRowDelegate(m_model, *pictures, *decorations, this));
+    relayOutRowsOnTextScale(this);
     setUniformItemSizes(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

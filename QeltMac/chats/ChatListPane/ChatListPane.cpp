@@ -66,7 +66,7 @@ ListConfirmDialog::ListConfirmDialog(const QString& title, const QString& text, 
     auto* heading = new QLabel(title, this);
     heading->setObjectName(QStringLiteral("confirmTitle"));
     heading->setTextFormat(Qt::PlainText);
-    heading->setFont(ViewTheme::current().styleFont(KitTextStyle::headline));
+    followTextStyle(heading, KitTextStyle::headline);
     heading->setWordWrap(true);
     column->addWidget(heading);
     if (!text.isEmpty()) {
@@ -107,7 +107,7 @@ QLabel* makeLabel(const QString& text, KitTextStyle style, std::optional<QFont::
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(ViewTheme::current().styleFont(style, weight));
+    followTextStyle(label, style, weight);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
@@ -222,7 +222,7 @@ void ChatListPane::buildHeader()
     m_title->setObjectName(QStringLiteral("chatListTitle"));
     m_title->setText(QStringLiteral("Чаты"));
     m_title->setPopupMode(QToolButton::InstantPopup);
-    m_title->setFont(ViewTheme::current().styleFont(KitTextStyle::title2, QFont::Bold));
+    followTextStyle(m_title, KitTextStyle::title2, QFont::Bold);
     QPalette titlePalette = m_title->palette();
     titlePalette.setColor(QPalette::ButtonText, colors.text);
     m_title->setPalette(titlePalette);

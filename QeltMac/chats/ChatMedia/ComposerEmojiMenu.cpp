@@ -38,7 +38,7 @@ ComposerEmojiMenu::ComposerEmojiMenu(ChatMediaController& media, QWidget* window
 
     if (insert) {
         auto* heading = new QLabel(emojiTitle, this);
-        heading->setFont(ViewTheme::current().styleFont(KitTextStyle::headline));
+        followTextStyle(heading, KitTextStyle::headline);
         column->addWidget(heading, 0, Qt::AlignLeft);
         auto* grid = new QGridLayout;
         grid->setSpacing(2);
@@ -75,7 +75,7 @@ ComposerEmojiMenu::ComposerEmojiMenu(ChatMediaController& media, QWidget* window
 
     auto* title = new QLabel(stickersTitle, this);
     title->setObjectName(QStringLiteral("stickersTitle"));
-    title->setFont(ViewTheme::current().styleFont(KitTextStyle::headline));
+    followTextStyle(title, KitTextStyle::headline);
     column->addWidget(title, 0, Qt::AlignLeft);
 
     auto* row = new QHBoxLayout;

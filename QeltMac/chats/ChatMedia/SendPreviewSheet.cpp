@@ -307,7 +307,7 @@ SendPreviewSheet::SendPreviewSheet(SendDraft& draft, QString recipient, ChatMedi
     closeButton->setWeight(KitIcons::Weight::semibold);
     // One line: a long chat title ends in «…» and never widens the sheet.
     m_recipient = new ElidedLabel(recipientText(recipient), this);
-    m_recipient->setFont(ViewTheme::current().styleFont(KitTextStyle::headline));
+    followTextStyle(m_recipient, KitTextStyle::headline);
     m_hd = new HDSwitch(hdText, this);
     connect(m_hd, &QAbstractButton::toggled, this, [this](bool on) {
         if (m_draft)

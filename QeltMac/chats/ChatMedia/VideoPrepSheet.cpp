@@ -33,13 +33,13 @@ VideoPrepSheet::VideoPrepSheet(VideoPreparationJob& job, QWidget* parent)
     auto* title = new QLabel(titleText, this);
     title->setObjectName(QStringLiteral("videoPrepTitle"));
     title->setTextFormat(Qt::PlainText);
-    title->setFont(theme.styleFont(KitTextStyle::title3, QFont::DemiBold));
+    followTextStyle(title, KitTextStyle::title3, QFont::DemiBold);
     setTextColor(title, colors.text);
     auto* explanation = new QLabel(explanationText, this);
     explanation->setObjectName(QStringLiteral("videoPrepExplanation"));
     explanation->setTextFormat(Qt::PlainText);
     explanation->setWordWrap(true);
-    explanation->setFont(theme.styleFont(KitTextStyle::body));
+    followTextStyle(explanation, KitTextStyle::body);
     setTextColor(explanation, colors.textSecondary);
     m_bar = new QProgressBar(this);
     m_bar->setRange(0, 1000);

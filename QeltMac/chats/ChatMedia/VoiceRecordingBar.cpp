@@ -129,7 +129,7 @@ VoiceRecordingBar::VoiceRecordingBar(ChatMediaController& media, QWidget* parent
     m_wave = new LiveWave(this);
     m_state = new QLabel(recordingText, this);
     m_state->setTextFormat(Qt::PlainText);
-    m_state->setFont(ViewTheme::current().styleFont(KitTextStyle::caption));
+    followTextStyle(m_state, KitTextStyle::caption);
     top->addWidget(m_time);
     top->addWidget(m_wave, 1);
     top->addWidget(m_state);

@@ -161,7 +161,7 @@ void ChatMessageDialogs::present(std::vector<ChatMessage> messages, bool fromSel
         {
             // One line: a long file name ends with «…» before the box.
             auto* caption = new ElidedLabel(QString(), preview);
-            caption->setFont(ViewTheme::current().styleFont(KitTextStyle::caption));
+            followTextStyle(caption, KitTextStyle::caption);
             setTextColor(caption, ViewTheme::current().colors().text);
             // Its whole width where the row has room, less where it has not.
             caption->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);

@@ -105,7 +105,7 @@ public:
         // At most eight lines, the eighth ending in «…» when the text goes on.
         m_text = new LineLimitedLabel(text, 8, this);
         m_text->setObjectName(QStringLiteral("bubbleText"));
-        m_text->setFont(ViewTheme::current().styleFont(KitTextStyle::body));
+        followTextStyle(m_text, KitTextStyle::body);
         setTextColor(m_text, kitColor(content));
         column->addWidget(m_text);
         auto* meta_row = new QHBoxLayout;
@@ -363,7 +363,7 @@ void MessageInfoSheet::rebuild()
             const QString name = m.name.isEmpty() ? MessageInfoTexts::unnamed : m.name;
             // One line, cut where the card ends.
             auto* nameLabel = new ElidedLabel(name, row);
-            nameLabel->setFont(ViewTheme::current().styleFont(KitTextStyle::body));
+            followTextStyle(nameLabel, KitTextStyle::body);
             setTextColor(nameLabel, colors.text);
             texts->addWidget(nameLabel);
             QString value;

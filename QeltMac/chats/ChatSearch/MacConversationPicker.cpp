@@ -37,7 +37,7 @@ MacConversationPicker::MacConversationPicker(ChatSearchContext context, NewChatP
     layout->setSpacing(12);
     auto* header = new QHBoxLayout;
     auto* title = new QLabel(QStringLiteral("Новый чат"), this);
-    title->setFont(theme.styleFont(KitTextStyle::title2, QFont::Bold));
+    followTextStyle(title, KitTextStyle::title2, QFont::Bold);
     header->addWidget(title);
     header->addStretch(1);
     auto* close = new TextButton(QStringLiteral("Закрыть"), TextButtonLook::secondary, this);

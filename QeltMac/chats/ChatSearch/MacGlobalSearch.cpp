@@ -194,6 +194,7 @@ MacGlobalSearch::MacGlobalSearch(ChatSearchContext context, QWidget* parent)
     m_chatModel->accessibleText = [this](const ChatListRow& row) { return m_chatDelegate->accessibleText(row); };
     m_chatRows->setModel(m_chatModel);
     m_chatRows->setItemDelegate(m_chatDelegate);
+    relayOutRowsOnTextScale(m_chatRows);
     connect(m_chatDelegate, &ChatRowDelegate::photoArrived, m_chatRows->viewport(), qOverload<>(&QWidget::update));
     auto openRow = [this](const QModelIndex& index) {
         if (const ChatListRow* row = m_chatModel->row(index.row()))

@@ -39,7 +39,7 @@ NewChatSheet::NewChatSheet(NewChatPort& store, Done done, std::function<void()> 
     header->setContentsMargins(16, 16, 16, 16);
     auto* title = new QLabel(windowTitle(), this);
     title->setObjectName(QStringLiteral("sheetTitle"));
-    title->setFont(theme.styleFont(KitTextStyle::title3, QFont::DemiBold));
+    followTextStyle(title, KitTextStyle::title3, QFont::DemiBold);
     header->addWidget(title);
     header->addStretch(1);
     auto* cancel = new TextButton(QStringLiteral("Отмена"), TextButtonLook::secondary, this);
@@ -233,7 +233,7 @@ void NewChatSheet::rebuildChips()
         row->setContentsMargins(10, 0, 10, 0);
         row->setSpacing(4);
         auto* name = new QLabel(person.firstName.value_or(QString()), chip);
-        name->setFont(ViewTheme::current().styleFont(KitTextStyle::callout));
+        followTextStyle(name, KitTextStyle::callout);
         row->addWidget(name);
         const QString id = person.id;
         auto* remove = new IconButton(QStringLiteral("xmark.circle.fill"), QStringLiteral("Удалить"), 12, std::nullopt,

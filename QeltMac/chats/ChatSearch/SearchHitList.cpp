@@ -108,6 +108,7 @@ SearchHitList::SearchHitList(QWidget* parent)
     viewport()->setAttribute(Qt::WA_Hover);
     setModel(m_model);
     setItemDelegate(m_delegate);
+    relayOutRowsOnTextScale(this);
     RowKeys::install(this);
     connect(m_delegate, &SearchHitDelegate::photoArrived, viewport(), qOverload<>(&QWidget::update));
     auto choose = [this](const QModelIndex& index) {

@@ -40,14 +40,14 @@ QLabel* RowButton::addLines(const QString& title, const std::optional<QString>& 
     // No limit: the whole name, on as many lines as it takes.
     if (titleLines == 0)
         name->setWordWrap(true);
-    name->setFont(theme.styleFont(KitTextStyle::body));
+    followTextStyle(name, KitTextStyle::body);
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
     setTextColor(name, theme.colors().text);
     column->addWidget(name);
     if (caption) {
         auto* line = new QLabel(*caption, this);
         line->setTextFormat(Qt::PlainText);
-        line->setFont(theme.styleFont(captionStyle));
+        followTextStyle(line, captionStyle);
         line->setAttribute(Qt::WA_TransparentForMouseEvents);
         setTextColor(line, theme.colors().textSecondary);
         column->addWidget(line);

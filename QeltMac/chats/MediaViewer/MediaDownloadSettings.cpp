@@ -105,7 +105,7 @@ MediaDownloadSettings::MediaDownloadSettings(MediaAutoDownloadSettings090& setti
     note->setWordWrap(true);
     const auto restyleNote = [note] {
         const ViewTheme& theme = ViewTheme::current();
-        note->setFont(theme.styleFont(KitTextStyle::caption));
+        followTextStyle(note, KitTextStyle::caption);
         QPalette ink = note->palette();
         ink.setColor(QPalette::WindowText, theme.colors().textSecondary);
         note->setPalette(ink);

@@ -121,7 +121,7 @@ MediaViewerView::MediaViewerView(ViewerState& state, MediaFiles& files, std::fun
     m_spinner->setColor(Qt::white);
     m_spinner->hide();
     m_photoFailed = whiteLabel(this, 14, 204);
-    m_photoFailed->setFont(ViewTheme::current().styleFont(KitTextStyle::body));
+    followTextStyle(m_photoFailed, KitTextStyle::body);
     m_photoFailed->setAlignment(Qt::AlignCenter);
     m_photoFailed->setWordWrap(true);
     m_photoFailed->setText(photoFailedText);
@@ -136,10 +136,10 @@ MediaViewerView::MediaViewerView(ViewerState& state, MediaFiles& files, std::fun
     const ViewTheme& theme = ViewTheme::current();
     m_author = whiteLabel(m_topBar, 13);
     m_author->setObjectName(QStringLiteral("viewerAuthor"));
-    m_author->setFont(theme.styleFont(KitTextStyle::headline));
+    followTextStyle(m_author, KitTextStyle::headline);
     m_date = whiteLabel(m_topBar, 10, 179);
     m_date->setObjectName(QStringLiteral("viewerDate"));
-    m_date->setFont(theme.styleFont(KitTextStyle::footnote));
+    followTextStyle(m_date, KitTextStyle::footnote);
     titles->addWidget(m_author);
     titles->addWidget(m_date);
     bar->addLayout(titles);
@@ -224,7 +224,7 @@ MediaViewerView::MediaViewerView(ViewerState& state, MediaFiles& files, std::fun
                                     : QStringLiteral("Загрузка… %1 КБ").arg(received / 1024));
     });
     m_caption = whiteLabel(this, 13);
-    m_caption->setFont(ViewTheme::current().styleFont(KitTextStyle::body));
+    followTextStyle(m_caption, KitTextStyle::body);
     m_caption->setAlignment(Qt::AlignCenter);
     m_caption->setWordWrap(true);
     m_caption->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

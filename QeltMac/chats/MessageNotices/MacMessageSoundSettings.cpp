@@ -29,7 +29,7 @@ MacMessageSoundSettings::MacMessageSoundSettings(LocalSettingsPort& settings, Me
     m_note = new QLabel(this);
     m_note->setWordWrap(true);
     const ViewTheme& theme = ViewTheme::current();
-    m_note->setFont(theme.styleFont(KitTextStyle::caption));
+    followTextStyle(m_note, KitTextStyle::caption);
     setTextColor(m_note, theme.colors().textSecondary);
     // A labelled picker is one item: its label beside the pop-up, as every picker of the settings.
     auto* pickerRow = new QHBoxLayout;

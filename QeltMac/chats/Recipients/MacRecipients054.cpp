@@ -237,6 +237,7 @@ MacRecipients054::MacRecipients054(std::unique_ptr<RecipientBatch> batch, std::v
     // Space or Return ticks the keyboard's row, as a click does.
     RowKeys::install(m_list);
     m_list->setItemDelegate(new RecipientRowDelegate(m_list));
+    relayOutRowsOnTextScale(m_list);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -248,12 +249,12 @@ MacRecipients054::MacRecipients054(std::unique_ptr<RecipientBatch> batch, std::v
 
     m_progress = new QLabel(this);
     m_progress->setTextFormat(Qt::PlainText);
-    m_progress->setFont(ViewTheme::current().styleFont(KitTextStyle::caption));
+    followTextStyle(m_progress, KitTextStyle::caption);
     m_column->addWidget(m_progress);
     m_error = new QLabel(this);
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
-    m_error->setFont(ViewTheme::current().styleFont(KitTextStyle::caption));
+    followTextStyle(m_error, KitTextStyle::caption);
     setTextColor(m_error, ViewTheme::current().colors().danger);
     m_column->addWidget(m_error);
 

@@ -574,6 +574,7 @@ AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminConsolePort> console, Li
     m_users->setModel(m_model);
     auto* delegate = new AdminUserDelegate(this);
     m_users->setItemDelegate(delegate);
+    relayOutRowsOnTextScale(m_users);
     connect(&delegate->pictures(), &RowPictures::photoArrived, m_users->viewport(), qOverload<>(&QWidget::update));
     connect(delegate, &AdminUserDelegate::spun, m_users->viewport(), qOverload<>(&QWidget::update));
     connect(m_console.get(), &AdminConsolePort::busyChanged, delegate,

@@ -4,6 +4,7 @@
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/Toast.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtWidgets/QListView>
 #include <QtWidgets/QPushButton>
@@ -49,6 +50,7 @@ QListView* AdminQueueScreen::addList(const QString& objectName, const QString& a
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setModel(model);
     m_list->setItemDelegate(delegate);
+    relayOutRowsOnTextScale(m_list);
     m_stack->addWidget(m_list);
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         const QModelIndex index = m_list->indexAt(at);

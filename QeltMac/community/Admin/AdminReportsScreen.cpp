@@ -738,9 +738,9 @@ AdminReportsScreen::AdminReportsScreen(std::unique_ptr<AdminReportsPort> queue, 
     m_stack->addWidget(failurePage);
     const auto restyleFailure = [this, retry] {
         const ViewTheme& theme = ViewTheme::current();
-        m_failure->setFont(theme.styleFont(KitTextStyle::body));
+        followTextStyle(m_failure, KitTextStyle::body);
         setTextColor(m_failure, withOpacity(theme.colors().text, 0.75));
-        retry->setFont(theme.styleFont(KitTextStyle::body, QFont::DemiBold));
+        followTextStyle(retry, KitTextStyle::body, QFont::DemiBold);
     };
     restyleFailure();
     connect(&ViewTheme::current(), &ViewTheme::changed, this, restyleFailure);

@@ -249,6 +249,7 @@ AnnouncementsView::AnnouncementsView(std::unique_ptr<AnnouncementsPort> list, Li
     m_list->installEventFilter(this);
     connect(delegate, &AnnouncementDelegate::photoArrived, m_list->viewport(), qOverload<>(&QWidget::update));
     m_list->setItemDelegate(delegate);
+    relayOutRowsOnTextScale(m_list);
     // Room at the end for the floating button.
     m_list->setStyleSheet(QStringLiteral("QListView { padding-bottom: 72px; background: transparent; }"));
     connect(m_list, &QListView::customContextMenuRequested, this, &AnnouncementsView::copyText);

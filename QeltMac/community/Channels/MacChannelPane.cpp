@@ -112,11 +112,11 @@ MacChannelPane::MacChannelPane(QString channelId, ChannelPaneContext context, QW
     m_titleRow->addLayout(titleColumn, 1);
     // Both cut with «…» in a narrow window and read whole.
     m_title = new ElidedLabel(QStringLiteral("Канал"), titleButton);
-    m_title->setFont(ViewTheme::current().styleFont(KitTextStyle::headline));
+    followTextStyle(m_title, KitTextStyle::headline);
     m_title->setMinimumScale(0.8);
     setTextColor(m_title, colors.text);
     m_subtitle = new ElidedLabel(subscribersText(0), titleButton);
-    m_subtitle->setFont(ViewTheme::current().styleFont(KitTextStyle::caption));
+    followTextStyle(m_subtitle, KitTextStyle::caption);
     setTextColor(m_subtitle, colors.textSecondary);
     titleColumn->addWidget(m_title);
     titleColumn->addWidget(m_subtitle);

@@ -185,6 +185,7 @@ MacChannelsCatalog::MacChannelsCatalog(ChannelCatalog& catalog, MainState& state
     m_list->setAccessibleName(QStringLiteral("Каналы"));
     m_list->setModel(m_model);
     m_list->setItemDelegate(new ChannelRowDelegate(m_list));
+    relayOutRowsOnTextScale(m_list);
     m_list->setUniformItemSizes(true);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setMouseTracking(true);

@@ -92,8 +92,10 @@ MacWeatherView::MacWeatherView(ChannelWeather weather, OpenURL open, std::functi
     stack->setAlignment(Qt::AlignTop | Qt::AlignLeft);
 
     stack->addWidget(kitLabel(m_weather.city, KitTextStyle::largeTitle, QFont::Bold, colors.text, content));
-    stack->addWidget(kitLabel(WeatherTexts::temperature(m_weather.temperature), theme.sizeFont(76, QFont::Light),
-                              colors.text, content));
+    QLabel* temperature = kitLabel(WeatherTexts::temperature(m_weather.temperature), theme.sizeFont(76, QFont::Light),
+                                   colors.text, content);
+    followTextSize(temperature, 76, QFont::Light);
+    stack->addWidget(temperature);
     stack->addWidget(kitLabel(m_weather.description.value_or(WeatherTexts::modelForecast), KitTextStyle::body,
                               std::nullopt, colors.text, content));
     stack->addWidget(kitLabel(WeatherTexts::wind(m_weather.wind), KitTextStyle::body, std::nullopt, colors.text, content));
@@ -151,7 +153,7 @@ QLabel* MacWeatherView::link(const QString& title, const QUrl& url, QWidget* par
 {
     const ViewTheme& theme = ViewTheme::current();
     auto* label = new QLabel(parent);
-    label->setFont(theme.styleFont(KitTextStyle::caption));
+    followTextStyle(label, KitTextStyle::caption);
     label->setAccessibleName(title);
     if (!WeatherTexts::isOpenable(url)) {
         // Not a web address: the title alone, nothing to open.

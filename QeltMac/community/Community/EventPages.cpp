@@ -304,7 +304,7 @@ void EventDetailsView::fillRows()
     blockRows->setSpacing(6);
     rows()->addWidget(block);
     QLabel* title = heading(plainLabel(details->title, KitTextStyle::body, QFont::Bold, colors.text, block, true));
-    title->setFont(ViewTheme::current().sizeFont(19, QFont::Bold));
+    followTextSize(title, 19, QFont::Bold);
     title->setObjectName(QStringLiteral("detailsTitle"));
     title->setContentsMargins(0, 0, 0, 4);
     blockRows->addWidget(title);

@@ -224,7 +224,7 @@ CreatePollView::CreatePollView(std::shared_ptr<PollsPort> port, PollDraft draft,
     add->setObjectName(QStringLiteral("addOption"));
     add->setFlat(true);
     add->setMinimumHeight(30);
-    add->setFont(ViewTheme::current().styleFont(KitTextStyle::body, QFont::Medium));
+    followTextStyle(add, KitTextStyle::body, QFont::Medium);
     drawThemedIcon(add, QStringLiteral("plus"), 14, QSizeF(16, 16), &KitColors::sectionTint, KitIcons::Weight::medium);
     auto inkAdd = [add] {
         QPalette addInk = add->palette();
@@ -484,7 +484,7 @@ public:
         line->setSpacing(5);
         line->addWidget(new SymbolMark(symbol, colors.sectionTint, 12, 12, this));
         auto* label = new ElidedLabel(QString(), this);
-        label->setFont(ViewTheme::current().styleFont(KitTextStyle::subheadline));
+        followTextStyle(label, KitTextStyle::subheadline);
         label->setFullText(text);
         // Its whole text where the row has room, cut with «…» where it has not.
         label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -538,7 +538,7 @@ void PollDetailsView::fillRows()
     const KitColors& colors = ViewTheme::current().colors();
     const QTimeZone tz = zone();
     QLabel* question = plainLabel(details->question, KitTextStyle::body, QFont::Bold, colors.text, body(), true);
-    question->setFont(ViewTheme::current().sizeFont(17, QFont::Bold));
+    followTextSize(question, 17, QFont::Bold);
     question->setObjectName(QStringLiteral("detailsQuestion"));
     setAccessibleLeaf(question, QAccessible::Heading);
     question->setAccessibleName(question->text());

@@ -325,6 +325,7 @@ FamiliesSection::FamiliesSection(std::shared_ptr<MyFamiliesPort> families, std::
     emptyLayout->addSpacing(16);
     QLabel* emptyTitle = kitLabel(FamiliesText::emptyTitle, ViewTheme::current().sizeFont(17, QFont::DemiBold),
                                   colors.text, emptyBody);
+    followTextSize(emptyTitle, 17, QFont::DemiBold);
     emptyTitle->setAlignment(Qt::AlignCenter);
     emptyTitle->setWordWrap(true);
     emptyLayout->addWidget(emptyTitle);
@@ -356,6 +357,7 @@ FamiliesSection::FamiliesSection(std::shared_ptr<MyFamiliesPort> families, std::
     m_model = new MembershipListModel(this);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new MembershipRowDelegate(m_list));
+    relayOutRowsOnTextScale(m_list);
     const auto openRow = [this](const QModelIndex& index) {
         if (index.isValid() && index.row() < m_model->memberships().size()
             && m_model->memberships()[index.row()].canOpen())
@@ -383,7 +385,7 @@ FamiliesSection::FamiliesSection(std::shared_ptr<MyFamiliesPort> families, std::
     m_back->setCursor(Qt::PointingHandCursor);
     m_back->setAccessibleName(backText);
     const auto styleBack = [this] {
-        m_back->setFont(ViewTheme::current().styleFont(KitTextStyle::body));
+        followTextStyle(m_back, KitTextStyle::body);
         m_back->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; }")
                                   .arg(ViewTheme::current().colors().primary.name()));
     };

@@ -626,6 +626,7 @@ SubgroupsView::SubgroupsView(std::shared_ptr<FamiliesContext> context, QString f
     m_model = new SubgroupsModel(this);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new SubgroupRowDelegate(m_list));
+    relayOutRowsOnTextScale(m_list);
     RowKeys::install(m_list);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) { openRow(index.row()); });
     connect(m_list, &QListView::activated, this, [this](const QModelIndex& index) { openRow(index.row()); });

@@ -242,6 +242,7 @@ FindFamilyView::FindFamilyView(std::shared_ptr<FindFamilyPort> port, PaneNavigat
     m_model = new FamilyResultsModel(this);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new FamilyResultDelegate(m_list, [this](int row) { join(row); }));
+    relayOutRowsOnTextScale(m_list);
     auto* listBox = new QWidget;
     auto* listRow = new QHBoxLayout(listBox);
     // Each row carries its 8 of spacing below it: 8 more make the column's 16.
@@ -343,7 +344,7 @@ CreateFamilyView::CreateFamilyView(std::shared_ptr<MyFamiliesPort> families, std
     m_description = new QPlainTextEdit;
     m_description->setAccessibleName(FamiliesText::descriptionLabel);
     m_description->setFixedHeight(110);
-    m_description->setFont(ViewTheme::current().styleFont(KitTextStyle::body));
+    followTextStyle(m_description, KitTextStyle::body);
     m_description->document()->setDocumentMargin(6);
     // The note's plate and the editor's box are in the theme in force, also after a switch of theme.
     const auto paintPlates = [rule = m_rule, description = m_description] {
@@ -546,7 +547,7 @@ void FamilyModerationView::rebuild()
     // The card's first line: 15 bold whatever the body size.
     const auto heading = [&](const QString& text) {
         QLabel* label = kitLabel(text, ViewTheme::current().sizeFont(15, QFont::Bold), colors.text, nullptr);
-        label->setTextFormat(Qt::PlainText);
+        followTextSize(label, 15, QFont::Bold);
         label->setWordWrap(true);
         return label;
     };
@@ -663,7 +664,7 @@ FamilyDetailView::FamilyDetailView(std::shared_ptr<FamilyDetailPort> port, std::
     column->addWidget(crestBox, 0, Qt::AlignHCenter);
     column->addSpacing(12 - 4);
     m_name = plainLabel(QString(), KitTextStyle::title, std::nullopt, colors.text);
-    m_name->setFont(ViewTheme::current().sizeFont(24, QFont::ExtraBold));
+    followTextSize(m_name, 24, QFont::ExtraBold);
     m_name->setWordWrap(true);
     m_name->setAlignment(Qt::AlignCenter);
     column->addWidget(m_name);

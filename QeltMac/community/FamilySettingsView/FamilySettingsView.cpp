@@ -36,7 +36,7 @@ QLabel* heading(const QString& text, QWidget* parent)
     setAccessibleLeaf(label, QAccessible::Heading);
     label->setAccessibleName(text);
     const ViewTheme& theme = ViewTheme::current();
-    label->setFont(theme.styleFont(KitTextStyle::headline));
+    followTextStyle(label, KitTextStyle::headline);
     setTextColor(label, theme.colors().text);
     return label;
 }
@@ -46,7 +46,7 @@ QLabel* hint(const QString& text, QWidget* parent)
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
     const ViewTheme& theme = ViewTheme::current();
-    label->setFont(theme.styleFont(KitTextStyle::footnote));
+    followTextStyle(label, KitTextStyle::footnote);
     setTextColor(label, theme.colors().textSecondary);
     return label;
 }
@@ -210,7 +210,7 @@ FamilySettingsView::FamilySettingsView(PortMaker makePort, const QString& family
     setAccessibleElement(m_percent, [](QWidget* w) -> QAccessibleInterface* { return new HiddenAccessible(w); });
     m_percent->setMinimumWidth(48);
     m_percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_percent->setFont(ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold));
+    followTextStyle(m_percent, KitTextStyle::body, QFont::DemiBold);
     lighten->addWidget(m_slider, 1);
     lighten->addWidget(m_percent);
     v->addLayout(lighten);

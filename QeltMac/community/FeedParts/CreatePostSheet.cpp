@@ -71,7 +71,7 @@ CreatePostSheet::CreatePostSheet(std::shared_ptr<PostComposer> composer, std::op
     m_editor->setMinimumHeight(220);
     // With the border and the document's margin, the text (and its hint) starts 8 from the
     // top and 13 from the side.
-    m_editor->setFont(ViewTheme::current().styleFont(KitTextStyle::body));
+    followTextStyle(m_editor, KitTextStyle::body);
     // The text's colours by the palette: a style sheet's colour would draw the hint at half of it.
     QPalette inks = m_editor->palette();
     inks.setColor(QPalette::Text, colors.text);

@@ -39,7 +39,7 @@ FeedCommentsColumn::FeedCommentsColumn(std::shared_ptr<FeedThread> thread, Post 
     titles->addWidget(kitLabel(FeedTexts::comments, KitTextStyle::headline, std::nullopt, colors.text, header));
     // One line: a long name ends in «…» before the ×.
     m_author = new ElidedLabel(m_post.author.name(), header);
-    m_author->setFont(ViewTheme::current().styleFont(KitTextStyle::caption));
+    followTextStyle(m_author, KitTextStyle::caption);
     setTextColor(m_author, colors.textSecondary);
     titles->addWidget(m_author);
     headerRow->addLayout(titles, 1);

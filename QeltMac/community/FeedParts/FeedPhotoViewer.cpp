@@ -20,7 +20,7 @@ FeedPhotoViewer::FeedPhotoViewer(std::vector<PostPhoto> photos, int selected, Ma
     auto* row = new QHBoxLayout;
     m_previous = new QPushButton(QStringLiteral("Предыдущее"), this);
     m_counter = new QLabel(this);
-    m_counter->setFont(ViewTheme::current().styleFont(KitTextStyle::body));
+    followTextStyle(m_counter, KitTextStyle::body);
     m_next = new QPushButton(QStringLiteral("Следующее"), this);
     m_close = new QPushButton(QStringLiteral("Закрыть"), this);
     for (QPushButton* button : {m_previous, m_next, m_close}) {

@@ -103,7 +103,7 @@ RelativeCard::RelativeCard(const KinPerson& person, const QString& subtitle, std
     texts->setSpacing(2);
     texts->addStretch(1);
     m_title = new ElidedLabel(m_titleText, m_open);
-    m_title->setFont(theme.styleFont(KitTextStyle::body));
+    followTextStyle(m_title, KitTextStyle::body);
     setTextColor(m_title, colors.text);
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(m_title);

@@ -376,6 +376,7 @@ QWidget* RelativesTreeView::makeContent(const RelativesFocus& focus)
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         m_headerName = kitLabel(focus.headerName(), theme.sizeFont(18, QFont::Bold), colors.text, header);
+        followTextSize(m_headerName, 18, QFont::Bold);
         m_headerName->setWordWrap(true);
         texts->addWidget(m_headerName);
         QString spoken = focus.headerName();
@@ -443,6 +444,7 @@ QWidget* RelativesTreeView::section(const QString& title, QWidget* parent, QVBox
     body->setSpacing(8);
     auto* heading = kitLabel(title, ViewTheme::current().sizeFont(15, QFont::Bold), ViewTheme::current().colors().text,
                              block);
+    followTextSize(heading, 15, QFont::Bold);
     heading->setContentsMargins(0, 4, 0, 0);
     heading->setAccessibleName(title);
     setAccessibleLeaf(heading, QAccessible::Heading);
@@ -453,7 +455,7 @@ QWidget* RelativesTreeView::section(const QString& title, QWidget* parent, QVBox
 QAbstractButton* RelativesTreeView::addButton(const QString& text, std::function<void()> action, QWidget* parent)
 {
     auto* b = new AddButton(text, parent);
-    b->setFont(ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold));
+    followTextStyle(b, KitTextStyle::body, QFont::DemiBold);
     connect(b, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
     m_buttons.push_back(b);
     return b;

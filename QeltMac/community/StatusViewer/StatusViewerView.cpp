@@ -334,7 +334,7 @@ void StatusViewerView::rebuild()
                     QDesktopServices::openUrl(url);
             });
             m_caption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-            m_caption->setFont(ViewTheme::current().sizeFont(16));
+            followTextSize(m_caption, 16);
             m_caption->setMaximumLines(4);
             setTextColor(m_caption, Qt::white);
             m_caption->installEventFilter(this);
@@ -821,6 +821,10 @@ bool StatusViewerView::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Leave || event->type() == QEvent::Enter)
         QTimer::singleShot(0, this, &StatusViewerView::checkHover);
+    // The caption's font follows the text scale after the view's own answer to the change:
+    // its height is taken again then.
+    if (watched == m_caption && event->type() == QEvent::FontChange)
+        layoutChildren();
     if (isChrome(watched)) {
         switch (event->type()) {
         case QEvent::Paint:

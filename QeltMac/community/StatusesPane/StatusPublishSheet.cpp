@@ -194,7 +194,7 @@ StatusPublishSheet::StatusPublishSheet(QString photoHint, Done done, std::option
     fileRow->addWidget(m_choose);
     // One line: a long name ends in «…» inside the sheet's width.
     m_fileName = new ElidedLabel(QString(), this);
-    m_fileName->setFont(ViewTheme::current().styleFont(KitTextStyle::footnote));
+    followTextStyle(m_fileName, KitTextStyle::footnote);
     setTextColor(m_fileName, colors.textSecondary);
     fileRow->addWidget(m_fileName, 1);
     editor->addLayout(fileRow);

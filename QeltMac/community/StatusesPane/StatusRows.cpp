@@ -504,7 +504,7 @@ StatusOwnRow::StatusOwnRow(QWidget* parent) : QWidget(parent)
     m_title->setWordWrap(true);
     // One line: a summary wider than the list is cut with «…» and read whole.
     m_subtitle = new ElidedLabel(QString(), this);
-    m_subtitle->setFont(theme.styleFont(KitTextStyle::callout));
+    followTextStyle(m_subtitle, KitTextStyle::callout);
     setTextColor(m_subtitle, theme.colors().textSecondary);
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -81,7 +81,7 @@ QPushButton* textButton(const QString& title, QWidget* parent)
     auto* button = new QPushButton(title, parent);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setFont(ViewTheme::current().styleFont(KitTextStyle::body));
+    followTextStyle(button, KitTextStyle::body);
     const KitColors& colors = ViewTheme::current().colors();
     button->setStyleSheet(QStringLiteral("QPushButton { border: none; color: %1; padding: 0; }")
                               .arg(colors.primary.name(QColor::HexArgb)));
@@ -93,7 +93,7 @@ QPushButton* segment(const QString& title, QWidget* parent)
     auto* button = new QPushButton(title, parent);
     button->setCheckable(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setFont(ViewTheme::current().styleFont(KitTextStyle::callout));
+    followTextStyle(button, KitTextStyle::callout);
     const KitColors& colors = ViewTheme::current().colors();
     button->setStyleSheet(
         QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 6px; padding: 4px 12px; color: %2; "

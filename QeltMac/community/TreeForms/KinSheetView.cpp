@@ -195,6 +195,7 @@ KinSheetView::KinSheetView(std::shared_ptr<KinPersonSheetModel> model, std::func
     rows->setSpacing(12);
 
     m_title = kitLabel(draft.title(), theme.sizeFont(20, QFont::Bold), colors.text, form);
+    followTextSize(m_title, 20, QFont::Bold);
     m_title->setContentsMargins(0, 0, 0, 4);
     rows->addWidget(m_title);
 

@@ -95,6 +95,7 @@ PersonSheetView::PersonSheetView(FormalTreePort& store, std::optional<TreePerson
         rows->addSpacing(4);
     }
     m_title = kitLabel(m_draft.title(), theme.sizeFont(20, QFont::Bold), colors.text, form);
+    followTextSize(m_title, 20, QFont::Bold);
     rows->addWidget(m_title);
     auto* subtitle = kitLabel(TreeText::formalSubtitle, KitTextStyle::footnote, std::nullopt, colors.textSecondary, form);
     subtitle->setWordWrap(true);
@@ -169,6 +170,7 @@ QWidget* PersonSheetView::makeCard(const TreePerson& person, QWidget* parent)
     texts->setSpacing(2);
     const QString name = User::composeFullName(person.lastName, person.firstName, person.middleName, person.maidenName);
     auto* nameLabel = kitLabel(name, theme.sizeFont(17, QFont::Bold), colors.text, card);
+    followTextSize(nameLabel, 17, QFont::Bold);
     nameLabel->setWordWrap(true);
     texts->addWidget(nameLabel);
     QStringList spoken{name};

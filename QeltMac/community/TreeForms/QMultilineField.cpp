@@ -98,8 +98,8 @@ double QMultilineField::minimumEditorHeight(double minLines, double textScale)
 void QMultilineField::refit()
 {
     const ViewTheme& theme = ViewTheme::current();
-    m_editor->setFont(theme.styleFont(KitTextStyle::body));
-    m_title->setFont(theme.styleFont(KitTextStyle::subheadline));
+    followTextStyle(m_editor, KitTextStyle::body);
+    followTextStyle(m_title, KitTextStyle::subheadline);
     m_editor->setMinimumHeight(int(std::ceil(minimumEditorHeight(m_minLines, theme.textScale()))));
 }
 

@@ -49,6 +49,7 @@ KinPersonSummary::KinPersonSummary(const KinPerson& person, bool own, std::funct
     auto* avatar = new KinAvatarView(KinAvatar{person.gender, person.avatarUrl, 52, true}, header);
     row->addWidget(avatar, 0, Qt::AlignVCenter);
     QLabel* name = kitLabel(nameOf(person), theme.sizeFont(18, QFont::Bold), theme.colors().text, header);
+    followTextSize(name, 18, QFont::Bold);
     name->setWordWrap(true);
     setAccessibleLeaf(name, QAccessible::Heading);
     name->setAccessibleName(nameOf(person));

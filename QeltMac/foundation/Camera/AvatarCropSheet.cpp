@@ -35,7 +35,7 @@ QLabel* themedLabel(const QString& text, KitTextStyle style, std::optional<QFont
 {
     auto* label = new QLabel(text, parent);
     const ViewTheme& theme = ViewTheme::current();
-    label->setFont(theme.styleFont(style, weight));
+    followTextStyle(label, style, weight);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, secondary ? theme.colors().textSecondary : theme.colors().text);
     label->setPalette(palette);

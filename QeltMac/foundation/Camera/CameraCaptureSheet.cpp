@@ -36,7 +36,7 @@ CameraCaptureSheet::CameraCaptureSheet(CameraBackend& backend, std::function<boo
     auto* header = new QHBoxLayout;
     auto* title = new QLabel(QStringLiteral("Камера"), this);
     title->setObjectName(QStringLiteral("cameraTitle"));
-    title->setFont(ViewTheme::current().styleFont(KitTextStyle::headline));
+    followTextStyle(title, KitTextStyle::headline);
     auto* close = new TextButton(QStringLiteral("Закрыть"), TextButtonLook::secondary, this);
     close->setAutoDefault(false);
     connect(close, &QPushButton::clicked, this, &CameraCaptureSheet::reject);

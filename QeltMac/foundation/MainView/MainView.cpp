@@ -91,7 +91,7 @@ QLabel* text(const QString& value, KitTextStyle style, std::optional<QFont::Weig
              QWidget* parent)
 {
     auto* label = new PaintedLabel(value, parent);
-    label->setFont(ViewTheme::current().styleFont(style, weight));
+    followTextStyle(label, style, weight);
     setTextColor(label, color);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);

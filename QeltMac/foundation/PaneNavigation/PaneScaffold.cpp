@@ -19,7 +19,7 @@ QLabel* line(const QString& text, KitTextStyle style, const QColor& color, QWidg
 {
     // One line: a long text ends with «…» at the room the header leaves it, never wraps.
     auto* label = new ElidedLabel(QString(), parent);
-    label->setFont(ViewTheme::current().styleFont(style));
+    followTextStyle(label, style);
     setTextColor(label, color);
     label->setFullText(text);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -135,7 +135,11 @@ TextButton::TextButton(const QString& title, TextButtonLook look, QWidget* paren
 {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
-    connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] { update(); });
+    // The size hint is the title's in the text scale in force: a new scale lays it out again.
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
+        updateGeometry();
+        update();
+    });
 }
 
 void TextButton::setLook(TextButtonLook look)

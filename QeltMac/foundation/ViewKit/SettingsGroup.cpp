@@ -37,7 +37,7 @@ SettingsGroup::SettingsGroup(const QString& title, QWidget* parent) : QWidget(pa
 void SettingsGroup::addRow(QWidget* row)
 {
     row->setParent(m_card);
-    row->setFont(ViewTheme::current().styleFont(KitTextStyle::body));
+    followTextStyle(row, KitTextStyle::body);
     m_rows->addWidget(row);
 }
 

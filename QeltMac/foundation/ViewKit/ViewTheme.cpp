@@ -7,10 +7,12 @@
 #include <QtCore/QtMath>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QWheelEvent>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -282,7 +284,84 @@ void follow(QWidget* widget, std::initializer_list<QPalette::ColorRole> roles, c
     }
 }
 
+// What a widget's font follows: how it is made at a scale, the size and weight last set and
+// the scale they were set at.
+struct FontFollower {
+    std::function<QFont(const ViewTheme&)> make;
+    double pointSize = 0;
+    int weight = 0;
+    double scale = 0;
+    QMetaObject::Connection connection;
+};
+
+const char* const fontFollowerKey = "qeltFontFollower";
+
+void applyFollowedFont(QWidget* widget, FontFollower& follower, bool first)
+{
+    const ViewTheme& theme = ViewTheme::current();
+    const QFont made = follower.make(theme);
+    QFont font = made;
+    if (!first) {
+        // Only the size, and the weight while the view kept it, are the theme's; the rest
+        // is the widget's own.
+        font = widget->font();
+        font.setPointSizeF(made.pointSizeF());
+        if (font.weight() == follower.weight)
+            font.setWeight(made.weight());
+    }
+    widget->setFont(font);
+    follower.pointSize = font.pointSizeF();
+    follower.weight = font.weight();
+    follower.scale = theme.textScale();
+}
+
+void followFont(QWidget* widget, std::function<QFont(const ViewTheme&)> make)
+{
+    auto* follower = widget->property(fontFollowerKey).value<FontFollower*>();
+    if (!follower) {
+        auto owned = std::make_shared<FontFollower>();
+        follower = owned.get();
+        widget->setProperty(fontFollowerKey, QVariant::fromValue(follower));
+        owned->connection = QObject::connect(&ViewTheme::current(), &ViewTheme::changed, widget, [widget, owned] {
+            if (qFuzzyCompare(owned->scale, ViewTheme::current().textScale()))
+                return;
+            if (!qFuzzyCompare(widget->font().pointSizeF(), owned->pointSize)) {
+                // The view gave it a font of its own since: it keeps that one.
+                widget->setProperty(fontFollowerKey, QVariant());
+                QObject::disconnect(owned->connection);
+                return;
+            }
+            applyFollowedFont(widget, *owned, false);
+        });
+    }
+    follower->make = std::move(make);
+    applyFollowedFont(widget, *follower, true);
+}
+
 } // namespace
+
+void followTextStyle(QWidget* widget, KitTextStyle style, std::optional<QFont::Weight> weight)
+{
+    followFont(widget, [style, weight](const ViewTheme& theme) { return theme.styleFont(style, weight); });
+}
+
+void followTextSize(QWidget* widget, double size, QFont::Weight weight)
+{
+    followFont(widget, [size, weight](const ViewTheme& theme) { return theme.sizeFont(size, weight); });
+}
+
+void relayOutRowsOnTextScale(QAbstractItemView* view)
+{
+    QObject::connect(&ViewTheme::current(), &ViewTheme::changed, view,
+                     [view, scale = ViewTheme::current().textScale()]() mutable {
+                         const double now = ViewTheme::current().textScale();
+                         if (qFuzzyCompare(now, scale))
+                             return;
+                         scale = now;
+                         // Queued: the delegates' own caches are dropped by their answers.
+                         QMetaObject::invokeMethod(view, &QAbstractItemView::doItemsLayout, Qt::QueuedConnection);
+                     });
+}
 
 QLabel* kitLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
 {
@@ -298,7 +377,9 @@ QLabel* kitLabel(const QString& text, const QFont& font, const QColor& color, QW
 QLabel* kitLabel(const QString& text, KitTextStyle style, std::optional<QFont::Weight> weight, const QColor& color,
                  QWidget* parent)
 {
-    return kitLabel(text, ViewTheme::current().styleFont(style, weight), color, parent);
+    QLabel* label = kitLabel(text, ViewTheme::current().styleFont(style, weight), color, parent);
+    followTextStyle(label, style, weight);
+    return label;
 }
 
 void setTextColor(QWidget* widget, const QColor& color)

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+class QAbstractItemView;
 class QLabel;
 class QScrollArea;
 class QWidget;
@@ -118,7 +119,21 @@ private:
     double m_textScale;
 };
 
-// A plain-text label in a style (or font) of the current theme and a colour.
+// The widget's font in the style (or size) of the theme in force, now and after every change
+// of the text scale, for as long as the widget lives: a view left open while the scale
+// changes takes the new size, and its layout follows from the size hints. Its other font
+// attributes (underline, spacing) stay; a font of another size given by hand ends the
+// following, and a second call takes the place of the first.
+void followTextStyle(QWidget* widget, KitTextStyle style, std::optional<QFont::Weight> weight = std::nullopt);
+void followTextSize(QWidget* widget, double size, QFont::Weight weight = QFont::Normal);
+
+// The list lays its rows out again after a change of the text scale, once every answer to
+// the change has run: a delegate that works a row's height out from the theme's fonts is
+// asked again, where the view would keep the heights it was first given.
+void relayOutRowsOnTextScale(QAbstractItemView* view);
+
+// A plain-text label in a style (or font) of the current theme and a colour; in a style
+// it follows the text scale.
 QLabel* kitLabel(const QString& text, KitTextStyle style, std::optional<QFont::Weight> weight, const QColor& color,
                  QWidget* parent);
 QLabel* kitLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent);

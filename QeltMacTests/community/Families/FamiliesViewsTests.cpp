@@ -928,6 +928,29 @@ TEST_F(FamiliesViewsTest, TheCreateFormsPlatesAreInTheThemeInForce)
     theme.setColors(before);
 }
 
+// The create form open while the text scale changes takes the new sizes: the note, the
+// fields and the button grow with their texts and cut none of them off.
+TEST_F(FamiliesViewsTest, TheCreateFormFollowsAChangeOfTheTextScale)
+{
+    CreateFamilyView view(FamiliesPagesPort(community.get()).myFamilies(), account.context(), [](QString) {}, nullptr);
+    view.resize(600, 900);
+    view.show();
+    spin(2);
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    theme.setTextScale(2.0);
+    spin(2);
+    QLabel* note = view.ruleNote();
+    EXPECT_EQ(note->font().key(), theme.styleFont(KitTextStyle::subheadline).key());
+    EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+    EXPECT_EQ(view.descriptionField()->font().key(), theme.styleFont(KitTextStyle::body).key());
+    EXPECT_EQ(view.nameField()->font().key(), theme.styleFont(KitTextStyle::body).key());
+    PrimaryButton* create = view.createButton();
+    EXPECT_GT(create->sizeHint().height(), PrimaryButton::kMinHeight);
+    EXPECT_EQ(create->height(), create->sizeHint().height());
+}
+
 TEST_F(FamiliesViewsTest, TheCreateFormChecksTheNameAndWordsTheServersRefusal)
 {
     account.user = User();

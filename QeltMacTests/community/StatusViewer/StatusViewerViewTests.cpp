@@ -390,6 +390,39 @@ TEST_F(StatusViewerViewTest, TheBottomShadeStarts36AboveWhatTheBlockHolds)
     EXPECT_EQ(caption->geometry().bottom() + 1 + 12, view->likePill()->y());
 }
 
+// A change of the text scale while a captioned status plays gives the caption its new size
+// and lays the block out again at once: the caption is as high as its lines, above the pills.
+TEST_F(StatusViewerViewTest, TheCaptionTakesANewTextScaleAtOnce)
+{
+    StatusGroup group;
+    group.author.id = QStringLiteral("u3");
+    StatusItem captioned = storyEnding(QStringLiteral("c0"), QStringLiteral("u3"), 3600);
+    captioned.videoUrl = QStringLiteral("/api/statuses/stories/media/c0/original");
+    captioned.caption = QStringLiteral("Закат на море и тихий вечер у самой воды");
+    group.items.push_back(captioned);
+    model->open({group}, QStringLiteral("u3"));
+    QCoreApplication::processEvents();
+    QLabel* caption = nullptr;
+    for (QLabel* child : view->findChildren<QLabel*>())
+        if (child->text().contains(QStringLiteral("Закат на море")) && !child->isHidden())
+            caption = child;
+    ASSERT_NE(caption, nullptr);
+    const int before = caption->height();
+    ViewTheme& theme = ViewTheme::current();
+    const double scale = theme.textScale();
+    theme.setTextScale(2.0);
+    const QString font = caption->font().key(), wanted = theme.sizeFont(16).key();
+    const int height = caption->height(), lines = caption->heightForWidth(caption->width());
+    const int bottom = caption->geometry().bottom(), pill = view->likePill()->y();
+    const int blockTop = view->bottomBlockTop(), top = caption->y();
+    theme.setTextScale(scale);
+    EXPECT_EQ(font, wanted);
+    EXPECT_GT(height, before);
+    EXPECT_EQ(height, lines);
+    EXPECT_EQ(bottom + 1 + 12, pill);
+    EXPECT_EQ(blockTop, top - 36);
+}
+
 // A long caption shows its first four lines, centred, the fourth ending with «…».
 TEST_F(StatusViewerViewTest, ALongCaptionKeepsToFourLinesAndEndsTheFourthWithAnEllipsis)
 {

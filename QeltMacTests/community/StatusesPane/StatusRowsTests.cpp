@@ -14,6 +14,7 @@
 #include <QtGui/QPainter>
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QMenu>
+#include <QtCore/QScopeGuard>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -327,6 +328,8 @@ TEST(StatusOwnRowTest, AtALargeTextSizeTheTitleWrapsAndTheRowGrows)
 {
     ViewTheme& theme = ViewTheme::current();
     const double before = theme.textScale();
+    // Restored at the end: the row follows the scale, and is checked at the large one.
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
     theme.setTextScale(2.2);
     QWidget list;
     auto* column = new QVBoxLayout(&list);
@@ -341,7 +344,6 @@ TEST(StatusOwnRowTest, AtALargeTextSizeTheTitleWrapsAndTheRowGrows)
     const QLabel* title = own->titleLabel();
     const int line = title->fontMetrics().lineSpacing();
     const bool fitsOneLine = title->fontMetrics().horizontalAdvance(own->title()) <= title->width();
-    theme.setTextScale(before);
     ASSERT_FALSE(fitsOneLine);
     EXPECT_GE(title->height(), 2 * line);
     EXPECT_LE(title->geometry().bottom(), own->height());

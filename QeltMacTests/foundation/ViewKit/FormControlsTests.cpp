@@ -6,6 +6,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QSpinBox>
@@ -190,6 +191,34 @@ TEST(PrimaryButton, Is34HighUntilItsLineIsTaller)
         EXPECT_EQ(button.sizeHint().height(), std::max(34, line)) << scale;
     }
     theme.setTextScale(1.0);
+}
+
+// An open form laid out at one text scale takes the buttons' new widths when the scale
+// changes: a title never runs past its face.
+TEST(TextButton, TakesItsWidthAgainWhenTheTextScaleChanges)
+{
+    ViewTheme& theme = ViewTheme::current();
+    QWidget host;
+    auto* row = new QHBoxLayout(&host);
+    auto* secondary = new TextButton(QStringLiteral("Отмена"), TextButtonLook::secondary);
+    auto* primary = new PrimaryButton(QStringLiteral("Сохранить"), false, [] {});
+    primary->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    row->addWidget(secondary);
+    row->addWidget(primary);
+    row->addStretch(1);
+    host.resize(900, 120);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QCoreApplication::processEvents();
+    const int before = secondary->width();
+    theme.setTextScale(1.8);
+    QCoreApplication::processEvents();
+    const QSize secondaryShown = secondary->size(), secondaryWanted = secondary->sizeHint();
+    const QSize primaryShown = primary->size(), primaryWanted = primary->sizeHint();
+    theme.setTextScale(1.0);
+    EXPECT_GT(secondaryShown.width(), before);
+    EXPECT_EQ(secondaryShown.width(), secondaryWanted.width());
+    EXPECT_EQ(primaryShown, primaryWanted);
 }
 
 TEST(FormField, AnErrorAddsItsLineAndKeepsTheBoxHeight)

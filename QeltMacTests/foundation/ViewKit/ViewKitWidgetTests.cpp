@@ -24,7 +24,10 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QGraphicsEffect>
+#include <QtCore/QStringListModel>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
@@ -99,6 +102,123 @@ TEST(KitLabel, ShowsMarkupAsText)
         EXPECT_GE(shown->sizeHint().width(),
                   bare->sizeHint().width() + metrics.horizontalAdvance(QString(typed).remove(name)) - 2);
     }
+}
+
+namespace {
+
+// How many slots the theme's change reaches: what a follower leaves behind.
+int changeReceivers()
+{
+    struct Access : QObject {
+        static auto receiversOf() { return &Access::receivers; }
+    };
+    return (ViewTheme::current().*Access::receiversOf())(SIGNAL(changed()));
+}
+
+} // namespace
+
+// A label made in a style takes the style's size and weight in a new text scale, and its
+// layout the new size; what the view gave it by hand stays: an underline, a weight, a size
+// of its own.
+TEST(KitLabel, FollowsTheTextScaleInItsStyleAndKeepsWhatTheViewSet)
+{
+    ViewTheme& theme = ViewTheme::current();
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    QLabel* plain = kitLabel(u"Семья Петровых"_qs, KitTextStyle::headline, std::nullopt, Qt::black, &host);
+    QLabel* bold = kitLabel(u"Петровы"_qs, KitTextStyle::footnote, QFont::Bold, Qt::black, &host);
+    QLabel* underlined = kitLabel(u"Подробнее"_qs, KitTextStyle::body, std::nullopt, Qt::black, &host);
+    QFont underline = underlined->font();
+    underline.setUnderline(true);
+    underlined->setFont(underline);
+    QLabel* heavier = kitLabel(u"Важно"_qs, KitTextStyle::body, std::nullopt, Qt::black, &host);
+    QFont heavy = heavier->font();
+    heavy.setWeight(QFont::Black);
+    heavier->setFont(heavy);
+    QLabel* own = kitLabel(u"Своё"_qs, KitTextStyle::body, std::nullopt, Qt::black, &host);
+    own->setFont(theme.sizeFont(30));
+    for (QLabel* label : {plain, bold, underlined, heavier, own})
+        column->addWidget(label);
+    host.show();
+    QCoreApplication::processEvents();
+    theme.setTextScale(1.5);
+    QCoreApplication::processEvents();
+    const QFont plainFont = plain->font(), boldFont = bold->font(), underlinedFont = underlined->font();
+    const QFont heavierFont = heavier->font(), ownFont = own->font();
+    const int plainHeight = plain->height(), plainHint = plain->sizeHint().height();
+    const QFont headline = theme.styleFont(KitTextStyle::headline);
+    const QFont footnote = theme.styleFont(KitTextStyle::footnote, QFont::Bold);
+    const QFont body = theme.styleFont(KitTextStyle::body);
+    const QFont ownAtTheNewScale = theme.sizeFont(30);
+    theme.setTextScale(1.0);
+    EXPECT_EQ(plainFont.key(), headline.key());
+    EXPECT_EQ(boldFont.key(), footnote.key());
+    EXPECT_DOUBLE_EQ(underlinedFont.pointSizeF(), body.pointSizeF());
+    EXPECT_TRUE(underlinedFont.underline());
+    EXPECT_DOUBLE_EQ(heavierFont.pointSizeF(), body.pointSizeF());
+    EXPECT_EQ(heavierFont.weight(), QFont::Black);
+    EXPECT_DOUBLE_EQ(ownFont.pointSizeF(), theme.sizeFont(30).pointSizeF());
+    EXPECT_NE(ownFont.pointSizeF(), ownAtTheNewScale.pointSizeF());
+    EXPECT_EQ(plainHeight, plainHint);
+    EXPECT_EQ(plain->font().key(), theme.styleFont(KitTextStyle::headline).key());
+}
+
+// The follower lives as long as its widget: a second call takes the first one's place, and
+// the widget's end ends it.
+TEST(FollowTextStyle, TheLastCallHoldsAndItEndsWithItsWidget)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const int before = changeReceivers();
+    auto* edit = new QLineEdit;
+    followTextStyle(edit, KitTextStyle::body);
+    followTextSize(edit, 20, QFont::DemiBold);
+    EXPECT_EQ(changeReceivers(), before + 1);
+    theme.setTextScale(1.25);
+    const QFont taken = edit->font();
+    theme.setTextScale(1.0);
+    EXPECT_EQ(taken.key(), KitFonts::font(20 * 1.25, QFont::DemiBold).key());
+    EXPECT_EQ(edit->font().key(), theme.sizeFont(20, QFont::DemiBold).key());
+    delete edit;
+    EXPECT_EQ(changeReceivers(), before);
+    theme.setTextScale(1.4);
+    theme.setTextScale(1.0);
+}
+
+// A row as high as a line of the body style in the theme in force.
+class BodyLineDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        return {option.rect.width(), QFontMetrics(ViewTheme::current().styleFont(KitTextStyle::body)).height() + 10};
+    }
+};
+
+// A list open while the text scale changes asks its delegate for the rows' heights again:
+// each row starts where the one above it ends, none overlaps the next.
+TEST(RelayOutRowsOnTextScale, TheRowsTakeTheirNewHeights)
+{
+    ViewTheme& theme = ViewTheme::current();
+    QStringListModel model({u"Анна"_qs, u"Борис"_qs, u"Вера"_qs});
+    QListView list;
+    list.setModel(&model);
+    list.setItemDelegate(new BodyLineDelegate(&list));
+    relayOutRowsOnTextScale(&list);
+    list.resize(300, 400);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QCoreApplication::processEvents();
+    const int before = list.visualRect(model.index(2)).top();
+    theme.setTextScale(2.0);
+    QCoreApplication::processEvents();
+    const QRect first = list.visualRect(model.index(0));
+    const QRect second = list.visualRect(model.index(1)), third = list.visualRect(model.index(2));
+    const int wanted = QFontMetrics(theme.styleFont(KitTextStyle::body)).height() + 10;
+    theme.setTextScale(1.0);
+    EXPECT_GT(third.top(), before);
+    EXPECT_EQ(second.height(), wanted);
+    EXPECT_EQ(third.top(), second.bottom() + 1);
+    EXPECT_EQ(third.top() - first.top(), 2 * wanted);
 }
 
 TEST(IconButton, ClickOnATransparentCornerRunsTheActionOnce)
