@@ -228,6 +228,13 @@ void MacChannelsCatalog::showEvent(QShowEvent* event)
     m_timer.start();
 }
 
+void MacChannelsCatalog::hideEvent(QHideEvent* event)
+{
+    // Closed in the pause after a keystroke: that search is not sent, whatever becomes of the sheet.
+    m_timer.stop();
+    QDialog::hideEvent(event);
+}
+
 void MacChannelsCatalog::searchNow()
 {
     m_timer.stop();

@@ -669,6 +669,23 @@ TEST_F(MacChannelPaneTest, CatalogSearchesOnceAfterThePauseAndPagesAtTheEnd)
     EXPECT_TRUE(sheet.createButton()->isEnabled());
 }
 
+// Closing the catalog in the pause after a keystroke sends no search, by Escape or «Закрыть» alike.
+TEST_F(MacChannelPaneTest, ClosingTheCatalogInThePauseSendsNoSearch)
+{
+    answer(QStringLiteral("/channels"), 200, "[]");
+    StoreChannelCatalog catalog(*list);
+    MacChannelsCatalog sheet(catalog, state);
+    sheet.show();
+    sheet.searchNow();
+    QCoreApplication::processEvents();
+    const std::size_t before = sent.size();
+    sheet.searchField()->setText(QStringLiteral("Нов"));
+    sheet.reject();
+    EXPECT_FALSE(sheet.searchTimer().isActive());
+    QTest::qWait(sheet.searchTimer().interval() + 100);
+    EXPECT_EQ(sent.size(), before);
+}
+
 // The address typed with its "@" finds the channel; a long text is cut as every channel search is.
 TEST_F(MacChannelPaneTest, TheCatalogSearchesTheNormalisedText)
 {
