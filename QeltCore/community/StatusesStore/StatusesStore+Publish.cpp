@@ -100,7 +100,8 @@ void StatusesStore::showPublished(const StatusItem& item)
 
 bool StatusesStore::isPublishCurrent114(quint64 generation, const APIRequestSession& session) const
 {
-    if (generation != m_generation || !m_stories114)
+    // The same user signed in again is another session: what was asked under the old one stops.
+    if (generation != m_generation || !m_stories114 || !m_stories114->isCurrent(session))
         return false;
     return signedInID(m_session) == session.scope.user;
 }

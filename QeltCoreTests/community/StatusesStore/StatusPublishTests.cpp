@@ -345,6 +345,25 @@ TEST_F(StatusPublishTest, AStoryOutlivedByItsSignInEndsCancelledAndASecondPublis
     EXPECT_EQ(captionAsks, 0);
 }
 
+TEST_F(StatusPublishTest, AStoryWhoseSessionIsReplacedForTheSameUserEndsCancelledAfterTheCaption)
+{
+    // The same account signing in again keeps the user and the store's generation; only
+    // the request session moves on, and the publish stops at its next check.
+    useStories();
+    media->previews = false;
+    auto caption = [&]() -> QCoro::Task<std::optional<QString>> {
+        ++captionAsks;
+        signIn(QStringLiteral("u1"));
+        co_return QStringLiteral("после нового входа");
+    };
+    const Result result = runTask(store->publishPhoto(stagedPhoto(), caption, audience(Audience::public_)));
+    EXPECT_EQ(result, Result{StatusPublishResult::Cancelled{}});
+    EXPECT_EQ(captionAsks, 1);
+    EXPECT_EQ(audienceAsks, 0);
+    EXPECT_EQ(storyUploads(), 0);
+    EXPECT_FALSE(store->isPublishing());
+}
+
 TEST_F(StatusPublishTest, AContactsStoryRefreshesTheSourceAndWordsItsRefusals)
 {
     useStories(true);
