@@ -13,6 +13,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QThread>
+#include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
 
 #include <algorithm>
@@ -27,6 +28,10 @@
 #include <stdexcept>
 #include <string_view>
 #include <type_traits>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace qelt {
 
@@ -1076,10 +1081,17 @@ void releaseOnceQuiet()
     if (!app || QThread::currentThread() != app->thread())
         return;
     QTimer::singleShot(SerialQueue::defaultIdleTime, Qt::CoarseTimer, app, [] {
-        if (std::exchange(readSinceLook, false))
+        if (std::exchange(readSinceLook, false)) {
             releaseOnceQuiet();
-        else
+        } else {
             heldState.reset();
+#if defined(__GLIBC__)
+            // The tables were made first (the stored palette), so what the start made since
+            // lies above them: let go, their pages stayed resident in the heap's middle. The
+            // trim walks every arena under its lock, so it runs off this thread.
+            QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+#endif
+        }
     });
 }
 

@@ -257,7 +257,7 @@ void ChatListModel::reorder(const std::vector<ChatListRowRef>& next)
     }
 }
 
-void syncChatOrder(std::vector<ChatRoute>& order, qsizetype previousChats, const std::vector<ChatListRowRef>& rows,
+void syncChatOrder(std::vector<QString>& order, qsizetype previousChats, const std::vector<ChatListRowRef>& rows,
                    const ChatListModel::Applied& applied)
 {
     // The index among the chats of every row, and how many chats come before it.
@@ -270,7 +270,7 @@ void syncChatOrder(std::vector<ChatRoute>& order, qsizetype previousChats, const
         order.reserve(size_t(chats));
         for (const ChatListRowRef& r : rows)
             if (r.kind == ChatListRow::Kind::chat)
-                order.push_back(ChatRoute::fromChat(*r.chat));
+                order.push_back(r.chat->id);
         return;
     }
     if (applied.movedFrom >= 0 && rows[size_t(applied.movedTo)].kind == ChatListRow::Kind::chat) {
@@ -283,9 +283,7 @@ void syncChatOrder(std::vector<ChatRoute>& order, qsizetype previousChats, const
         else if (from < to)
             std::rotate(order.begin() + from, order.begin() + from + 1, order.begin() + to + 1);
     }
-    for (int i : applied.changed)
-        if (rows[size_t(i)].kind == ChatListRow::Kind::chat)
-            order[size_t(chatIndex[size_t(i)])] = ChatRoute::fromChat(*rows[size_t(i)].chat);
+    // A changed row keeps its id, and the route is read from the row when a step needs it.
 }
 
 } // namespace qelt

@@ -68,7 +68,7 @@ private:
 // Makes `order` the chats among the rows, in their order, after the model applied them:
 // with one chat moved it is rotated into place and only the changed chats are copied;
 // otherwise (or when `order` is not the model's previous chats) it is rebuilt.
-void syncChatOrder(std::vector<ChatRoute>& order, qsizetype previousChats, const std::vector<ChatListRowRef>& rows,
+void syncChatOrder(std::vector<QString>& order, qsizetype previousChats, const std::vector<ChatListRowRef>& rows,
                    const ChatListModel::Applied& applied);
 
 } // namespace qelt

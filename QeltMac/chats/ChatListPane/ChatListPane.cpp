@@ -172,6 +172,10 @@ ChatListPane::ChatListPane(const ChatListContext& context, ChatListPaneState& pa
     m_orderTimer.setSingleShot(true);
     m_orderTimer.setInterval(0);
     connect(&m_orderTimer, &QTimer::timeout, this, &ChatListPane::flushChatOrder);
+    if (m_context.state)
+        m_context.state->visibleChatRoute = [pane = QPointer<ChatListPane>(this)](const QString& chatId) {
+            return pane ? pane->shownRoute(chatId) : std::optional<ChatRoute>();
+        };
     m_midnight.setSingleShot(true);
     connect(&m_midnight, &QTimer::timeout, this, &ChatListPane::dayChanged);
     armMidnight();
@@ -490,7 +494,7 @@ void ChatListPane::flushChatOrder()
     m_orderTimer.stop();
     std::vector<OrderEdit> edits = std::move(m_orderEdits);
     m_orderEdits.clear();
-    std::vector<ChatRoute>& order = m_context.state->visibleChatOrder;
+    std::vector<QString>& order = m_context.state->visibleChatOrder;
     if (qsizetype(order.size()) != m_orderEditsFrom) {
         refillVisibleOrder(order); // written by someone else meanwhile (a sign-out)
         return;
@@ -509,13 +513,13 @@ void ChatListPane::flushChatOrder()
         }
         switch (e.kind) {
         case OrderEdit::Kind::erase: order.erase(order.begin() + e.at); break;
-        case OrderEdit::Kind::insert: order.insert(order.begin() + e.at, ChatRoute::fromChat(*chat)); break;
+        case OrderEdit::Kind::insert: order.insert(order.begin() + e.at, chat->id); break;
         case OrderEdit::Kind::move:
             if (e.to < e.at)
                 std::move_backward(order.begin() + e.to, order.begin() + e.at, order.begin() + e.at + 1);
             else if (e.to > e.at)
                 std::move(order.begin() + e.at + 1, order.begin() + e.to + 1, order.begin() + e.at);
-            order[size_t(e.to)] = ChatRoute::fromChat(*chat);
+            order[size_t(e.to)] = chat->id;
             break;
         }
     }
@@ -801,23 +805,31 @@ void ChatListPane::selectOpenRow()
         selection->clearSelection();
 }
 
-void ChatListPane::refillVisibleOrder(std::vector<ChatRoute>& order) const
+void ChatListPane::refillVisibleOrder(std::vector<QString>& order) const
 {
     order.clear();
     order.reserve(std::size_t(m_chatRows));
     for (int i = 0; i < m_model->rowCount(); ++i)
         if (const ChatListRow* row = m_model->row(i); row->kind == ChatListRow::Kind::chat)
-            order.push_back(ChatRoute::fromChat(row->chat));
+            order.push_back(row->chat.id);
 }
 
-bool ChatListPane::orderHoldsRows(const std::vector<ChatRoute>& order) const
+std::optional<ChatRoute> ChatListPane::shownRoute(const QString& chatId) const
+{
+    for (int i = 0; i < m_model->rowCount(); ++i)
+        if (const ChatListRow* row = m_model->row(i); row->kind == ChatListRow::Kind::chat && row->chat.id == chatId)
+            return ChatRoute::fromChat(row->chat);
+    return std::nullopt;
+}
+
+bool ChatListPane::orderHoldsRows(const std::vector<QString>& order) const
 {
     if (qsizetype(order.size()) != m_chatRows)
         return false;
     size_t k = 0;
     for (int i = 0; i < m_model->rowCount(); ++i)
         if (const ChatListRow* row = m_model->row(i); row->kind == ChatListRow::Kind::chat)
-            if (k >= order.size() || order[k++].chatId != row->chat.id)
+            if (k >= order.size() || order[k++] != row->chat.id)
                 return false;
     return k == order.size();
 }
@@ -847,7 +859,7 @@ void ChatListPane::showEvent(QShowEvent* event)
         // The order follows the rows while the pane is hidden too, and a start shows the pane
         // right after its whole list was copied there: it is taken again only when someone
         // else wrote it meanwhile (a sign-out clears it).
-        std::vector<ChatRoute>& order = m_context.state->visibleChatOrder;
+        std::vector<QString>& order = m_context.state->visibleChatOrder;
         flushChatOrder();
         if (!orderHoldsRows(order))
             refillVisibleOrder(order);

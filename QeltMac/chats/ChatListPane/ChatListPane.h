@@ -171,9 +171,11 @@ private:
     void selectOpenRow();
     // The chats of the rows, in their order, written over the given order in the room it
     // already has: a start shows the pane over an order of its whole list just made.
-    void refillVisibleOrder(std::vector<ChatRoute>& order) const;
+    void refillVisibleOrder(std::vector<QString>& order) const;
     // Whether the order names the rows' chats, in their order.
-    bool orderHoldsRows(const std::vector<ChatRoute>& order) const;
+    bool orderHoldsRows(const std::vector<QString>& order) const;
+    // The route of the chat's row as the list shows it now; none when no row shows it.
+    std::optional<ChatRoute> shownRoute(const QString& chatId) const;
     void fillTitleMenu();
     void fillMoreMenu();
     void chooseMenuEntry(const HeaderMenuEntry& entry);

@@ -334,23 +334,23 @@ EmptyNotice ChatListRules::emptyNotice(bool inArchive, ChatFilter filter)
     return {};
 }
 
-std::vector<ChatRoute> ChatListRules::visibleOrder(const std::vector<ChatListRow>& rows)
+std::vector<QString> ChatListRules::visibleOrder(const std::vector<ChatListRow>& rows)
 {
-    std::vector<ChatRoute> order;
+    std::vector<QString> order;
     order.reserve(rows.size());
     for (const ChatListRow& row : rows)
         if (row.kind == ChatListRow::Kind::chat)
-            order.push_back(ChatRoute::fromChat(row.chat));
+            order.push_back(row.chat.id);
     return order;
 }
 
-std::vector<ChatRoute> ChatListRules::visibleOrder(const std::vector<ChatListRowRef>& rows)
+std::vector<QString> ChatListRules::visibleOrder(const std::vector<ChatListRowRef>& rows)
 {
-    std::vector<ChatRoute> order;
+    std::vector<QString> order;
     order.reserve(rows.size());
     for (const ChatListRowRef& row : rows)
         if (row.kind == ChatListRow::Kind::chat)
-            order.push_back(ChatRoute::fromChat(*row.chat));
+            order.push_back(row.chat->id);
     return order;
 }
 

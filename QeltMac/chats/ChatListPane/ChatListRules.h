@@ -130,10 +130,10 @@ struct ChatListRules {
     static ListContent content(bool chatsPresent, qsizetype rowCount, bool ownChannels);
     static EmptyNotice emptyNotice(bool inArchive, ChatFilter filter);
 
-    // The chats the list shows, in the shown order: what the previous and next chat
-    // commands walk.
-    static std::vector<ChatRoute> visibleOrder(const std::vector<ChatListRow>& rows);
-    static std::vector<ChatRoute> visibleOrder(const std::vector<ChatListRowRef>& rows);
+    // The ids of the chats the list shows, in the shown order: what the previous and next
+    // chat commands walk.
+    static std::vector<QString> visibleOrder(const std::vector<ChatListRow>& rows);
+    static std::vector<QString> visibleOrder(const std::vector<ChatListRowRef>& rows);
 
     // The personal chats, archived ones included, with something unread.
     static std::vector<ChatSummary> markAllReadTargets(const std::optional<std::vector<ChatSummary>>& chats);

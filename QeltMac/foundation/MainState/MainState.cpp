@@ -115,15 +115,16 @@ void MainState::step(int offset)
     const qsizetype last = qsizetype(rows.size()) - 1;
     std::optional<qsizetype> position;
     if (m_openChat) {
-        const auto found = std::find_if(rows.begin(), rows.end(),
-                                        [&](const ChatRoute& row) { return row.chatId == m_openChat->chatId; });
+        const auto found = std::find(rows.begin(), rows.end(), m_openChat->chatId);
         if (found != rows.end())
             position = found - rows.begin();
     }
     const qsizetype target = position ? std::clamp<qsizetype>(*position + offset, 0, last) : (offset > 0 ? 0 : last);
-    // A copy: open() may lead a listener to write the order.
-    const ChatRoute row = rows[size_t(target)];
-    open(row);
+    // Taken before open(), which may lead a listener to write the order.
+    const std::optional<ChatRoute> route =
+        visibleChatRoute ? visibleChatRoute(rows[size_t(target)]) : std::optional<ChatRoute>();
+    if (route)
+        open(*route);
 }
 
 void MainState::reset()

@@ -18,6 +18,7 @@
 #include <QtCore/QString>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -60,9 +61,11 @@ public:
     const std::optional<QString>& pendingInfoChatId() const { return m_pendingInfoChatId; }
     void setPendingInfoChatId(std::optional<QString> id);
 
-    // Plain: written by the chat list, read only by step(); nobody is told. Routes, not
-    // the rows' summaries: what a step opens, at less than half the size of a row.
-    std::vector<ChatRoute> visibleChatOrder;
+    // Plain: written by the chat list, read only by step(); nobody is told. The chats' ids
+    // (a route each was 256 bytes, a quarter of a megabyte for a thousand chats); the list
+    // tells the route of one through visibleChatRoute, from the row it shows now.
+    std::vector<QString> visibleChatOrder;
+    std::function<std::optional<ChatRoute>(const QString& chatId)> visibleChatRoute;
 
     // MARK: Operations
 

@@ -138,7 +138,7 @@ TEST_F(ListPaneServerTest, ShowsTheSeededChatsInOrderAndMovesAChatWithANewMessag
     EXPECT_EQ(row("chat:lp-old")->chat.unread, 1);
     EXPECT_EQ(row("chat:lp-old")->chat.lastText, QStringLiteral("Привет!"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(state.visibleChatOrder.at(1).chatId, "lp-old");
+    EXPECT_EQ(state.visibleChatOrder.at(1), "lp-old");
 }
 
 TEST_F(ListPaneServerTest, EachRowActionReachesTheServerAndTheRowFollows)

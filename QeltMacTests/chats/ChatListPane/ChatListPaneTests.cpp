@@ -219,7 +219,7 @@ TEST_F(PaneFixture, ANewMessageMovesOneRowWithoutResettingTheList)
     // follows the rows once the turn is over.
     QCoreApplication::processEvents();
     ASSERT_EQ(state.visibleChatOrder.size(), 50u);
-    EXPECT_EQ(state.visibleChatOrder.front().chatId, "30");
+    EXPECT_EQ(state.visibleChatOrder.front(), "30");
 
     chats.erase(chats.begin() + 5);
     chats.push_back(chat("new"));
@@ -247,6 +247,19 @@ TEST_F(PaneFixture, ANewMessageMovesOneRowWithoutResettingTheList)
     chats[42].title = QStringLiteral("переименован");
     list.setChats(chats);
     EXPECT_EQ(state.visibleChatOrder, expectedOrder());
+    {
+        const auto& order = state.visibleChatOrder;
+        const auto renamed = std::find(order.begin(), order.end(), chats[42].id);
+        ASSERT_NE(renamed, order.end());
+        ASSERT_NE(renamed, order.begin());
+        const QString before = *(renamed - 1);
+        state.open(*state.visibleChatRoute(before));
+        state.step(1);
+        ASSERT_TRUE(state.openChat());
+        EXPECT_EQ(state.openChat()->chatId, chats[42].id);
+        EXPECT_EQ(state.openChat()->title, QStringLiteral("переименован"));
+        state.setOpenChat(std::nullopt);
+    }
     chats[3].pinnedAt = now;
     chats[3].archived = true;
     list.setChats(chats);

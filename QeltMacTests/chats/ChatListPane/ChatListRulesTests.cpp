@@ -134,10 +134,7 @@ TEST(ChatListRules, TheWindowsChatOrderIsTheShownOrder)
     pinned.pinnedAt = Date::fromMilliseconds(5);
     const PaneRows rows = ChatListRules::rows(std::vector<ChatSummary>{chat("late", 50), chat("soon", 1), pinned},
                                               {channel("c", 2)}, ChatFilter::all, {}, false);
-    QStringList order;
-    for (const ChatRoute& c : ChatListRules::visibleOrder(rows.rows))
-        order << c.chatId;
-    EXPECT_EQ(order, (QStringList{"p", "soon", "late"}));
+    EXPECT_EQ(ChatListRules::visibleOrder(rows.rows), (std::vector<QString>{"p", "soon", "late"}));
 }
 
 TEST(ChatListRules, MarkAllReadTakesUnreadPersonalChatsAndIsOnForAnyUnreadChat)

@@ -130,7 +130,8 @@ TEST(MainState, StepsOverTheVisibleRowsWithoutWrapping)
         MainState state;
         if (c.open)
             state.setOpenChat(route(*c.open));
-        state.visibleChatOrder = {route("a"), route("b"), route("c")};
+        state.visibleChatOrder = {"a", "b", "c"};
+        state.visibleChatRoute = [](const QString& id) { return std::optional(route(id)); };
         state.setSection(MainState::Section::calls);
         state.step(c.offset);
         EXPECT_EQ(openId(state), c.expected);
@@ -149,6 +150,26 @@ TEST(MainState, StepOnAnEmptyOrderTouchesNothing)
     EXPECT_EQ(state.section(), MainState::Section::feed);
     EXPECT_EQ(state.openChannelID(), QStringLiteral("ch"));
     EXPECT_FALSE(state.openChat());
+}
+
+// The order names chats; a step opens the route the list gives for the chat now, and
+// nothing when the list no longer shows it.
+TEST(MainState, StepOpensTheRouteTheListGivesAndNothingForAChatItNoLongerShows)
+{
+    MainState state;
+    state.visibleChatOrder = {"a", "gone"};
+    state.visibleChatRoute = [](const QString& id) {
+        ChatRoute shown = route(id);
+        shown.title = QStringLiteral("Сейчас ") + id;
+        return id == u"gone" ? std::nullopt : std::optional(shown);
+    };
+    state.step(1);
+    ASSERT_TRUE(state.openChat());
+    EXPECT_EQ(state.openChat()->title, QStringLiteral("Сейчас a"));
+    state.setSection(MainState::Section::feed);
+    state.step(1);
+    EXPECT_EQ(openId(state), QStringLiteral("a"));
+    EXPECT_EQ(state.section(), MainState::Section::feed);
 }
 
 TEST(MainState, SendSwitchesToTheChatsOnlyForTheListsRequests)
@@ -183,7 +204,7 @@ TEST(MainState, ResetKeepsTheFilterAndThePanelFlags)
     state.setOpenChannelID(QStringLiteral("ch"));
     state.setOpenChat(route("a"));
     state.setSection(MainState::Section::settings);
-    state.visibleChatOrder = {route("a")};
+    state.visibleChatOrder = {"a"};
 
     state.reset();
 
@@ -240,7 +261,7 @@ TEST_F(MainStateSessionTest, SigningOutResetsWithoutAnyView)
     ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
     state.open(route("a"));
     state.setSection(MainState::Section::people);
-    state.visibleChatOrder = {route("a")};
+    state.visibleChatOrder = {"a"};
 
     runTask(session->logout());
 

@@ -267,7 +267,8 @@ TEST_F(QeltCommandsTest, ShortcutsDriveTheStateFromATextField)
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0], std::pair(MainState::Request::newChat, MainState::Section::chats));
 
-    state.visibleChatOrder = {ChatRoute::fromChat(row("a")), ChatRoute::fromChat(row("b"))};
+    state.visibleChatOrder = {"a", "b"};
+    state.visibleChatRoute = [&](const QString& id) { return std::optional(ChatRoute::fromChat(row(id))); };
     press(Qt::Key_Down);
     ASSERT_TRUE(state.openChat());
     EXPECT_EQ(state.openChat()->chatId, QStringLiteral("a"));
