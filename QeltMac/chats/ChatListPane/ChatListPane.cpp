@@ -270,6 +270,9 @@ void ChatListPane::buildHeader()
     fillMoreMenu();
     row->addWidget(m_more);
     headers->addWidget(m_mainHeader);
+    // Drawn on the icons' worker while the list is made: the header's first paint finds them.
+    // (The more button's icon is drawn at the size its style gives it, known only then.)
+    KitIcons::drawAhead({m_search->iconAhead(), m_newChat->iconAhead()});
 
     m_archiveHeader = new QWidget(m_header);
     m_archiveHeader->setObjectName(QStringLiteral("archiveHeader"));

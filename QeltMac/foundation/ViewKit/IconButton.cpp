@@ -198,14 +198,24 @@ void IconButton::paintEvent(QPaintEvent*)
     }
     const double box = KitIcons::boxFor(m_size);
     KitIcons::paint(p, m_systemImage,
-                    QRectF(face.center().x() - box / 2, face.center().y() - box / 2, box, box),
-                    withOpacity(m_symbolColor.value_or(colors.text), 0.85), m_weight);
+                    QRectF(face.center().x() - box / 2, face.center().y() - box / 2, box, box), symbolInk(), m_weight);
     // Reached by Tab: a ring says where the keys go; a click shows none, as Qt's styles do.
     if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         p.setPen(QPen(colors.primary, 2));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(face.adjusted(1, 1, -1, -1), 7, 7);
     }
+}
+
+QColor IconButton::symbolInk() const
+{
+    return withOpacity(m_symbolColor.value_or(ViewTheme::current().colors().text), 0.85);
+}
+
+KitIcons::Ahead IconButton::iconAhead() const
+{
+    const double box = KitIcons::boxFor(m_size);
+    return {m_systemImage, QSizeF(box, box), symbolInk(), devicePixelRatioF(), m_weight};
 }
 
 void IconButton::setOpacity(double opacity)

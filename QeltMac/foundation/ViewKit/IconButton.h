@@ -82,6 +82,8 @@ public:
     double symbolSize() const { return m_size; }
     KitIcons::Weight weight() const { return m_weight; }
     void setWeight(KitIcons::Weight weight);
+    // The symbol as the button's next paint draws it, for KitIcons::drawAhead.
+    KitIcons::Ahead iconAhead() const;
 
     QSize sizeHint() const override { return {kSide, kSide}; }
 
@@ -95,6 +97,7 @@ protected:
 
 private:
     void placeBadge();
+    QColor symbolInk() const;
 
     QString m_systemImage;
     double m_size;

@@ -367,6 +367,12 @@ QImage takeDrawnAhead(const QString& key)
     return drawn.images.take(key);
 }
 
+bool& drawnAheadUsed()
+{
+    static bool used = false;
+    return used;
+}
+
 SerialQueue& iconWorker()
 {
     static SerialQueue worker(QStringLiteral("ru.soluvan.qelt.icons"));
@@ -460,6 +466,7 @@ QFuture<void> drawAhead(const std::vector<Ahead>& icons)
             jobs.push_back({*path, pixelsFor(icon.box, icon.dpr), icon.color, icon.dpr, icon.weight});
     // Made before the worker, so that it outlives the worker's last job at exit.
     drawnAhead();
+    drawnAheadUsed() = true;
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> done = promise->future();
     promise->start();
@@ -478,6 +485,25 @@ QFuture<void> drawAhead(const std::vector<Ahead>& icons)
         promise->finish();
     });
     return done;
+}
+
+void dropDrawnAhead()
+{
+    // Only a worker that was handed icons has any.
+    if (!drawnAheadUsed())
+        return;
+    iconWorker().submit([] {
+        Drawn& drawn = drawnAhead();
+        const std::lock_guard lock(drawn.mutex);
+        drawn.images.clear();
+    });
+}
+
+std::size_t drawnAheadWaiting()
+{
+    Drawn& drawn = drawnAhead();
+    const std::lock_guard lock(drawn.mutex);
+    return std::size_t(drawn.images.size());
 }
 
 QFuture<QImage> renderAhead(const QSizeF& size, qreal dpr, std::function<void(QPainter&)> paint)

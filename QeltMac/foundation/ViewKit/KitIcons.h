@@ -10,6 +10,7 @@
 #include <QtGui/QIcon>
 #include <QtGui/QImage>
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -52,6 +53,11 @@ struct Ahead {
 // Draws them on a worker, for the paints to come: a paint that finds its icon drawn takes
 // it; one that comes first draws it itself, as without this. Done when all are drawn.
 QFuture<void> drawAhead(const std::vector<Ahead>& icons);
+// Lets go of the icons drawn ahead that no paint has taken, once those handed over before are
+// drawn: after a change of the look they are in colours or sizes no paint asks for.
+void dropDrawnAhead();
+// How many icons drawn ahead wait for their paint.
+std::size_t drawnAheadWaiting();
 // `paint` drawn as PaintCache::render draws it, on the same worker after the icons handed to
 // it before: for a drawing the first paint would make itself. `paint` must use only what it holds.
 QFuture<QImage> renderAhead(const QSizeF& size, qreal dpr, std::function<void(QPainter&)> paint);

@@ -3,6 +3,7 @@
 #include "Appearance/QeltColors.h"
 #include "Appearance/SectionTints.h"
 #include "Shell/ThemeBridge.h"
+#include "ViewKit/KitIcons.h"
 
 #include <QtCore/QtMath>
 #include <QtGui/QFontMetricsF>
@@ -167,6 +168,8 @@ void ViewTheme::setColors(const KitColors& colors)
     if (colors == m_colors)
         return;
     m_colors = colors;
+    // The icons drawn ahead for the look before are not the ones its followers paint now.
+    KitIcons::dropDrawnAhead();
     Q_EMIT changed();
 }
 
@@ -175,6 +178,7 @@ void ViewTheme::setTextScale(double scale)
     if (qFuzzyCompare(scale, m_textScale))
         return;
     m_textScale = scale;
+    KitIcons::dropDrawnAhead();
     Q_EMIT changed();
 }
 

@@ -41,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <future>
 #include <random>
 
@@ -2276,4 +2277,104 @@ TEST_F(PaneFixture, AChannelRowIsTheCatalogsRowWithItsBadgeMarksAndSelection)
     EXPECT_EQ(open.pixelColor(inside).rgb(), selection.pixel(0, 0));
     // The ground's rounded corner leaves the row's corner clear.
     EXPECT_EQ(open.pixelColor(ground.topLeft()).rgb(), colors.background.rgb());
+}
+
+namespace {
+
+// Whether the box of `image` shows `symbol` as drawing it at once in another colour covers it:
+// `ink` where it covers a pixel whole, `ground` where it covers none.
+::testing::AssertionResult showsIcon(const QImage& image, const QString& symbol, const QRectF& box, QColor ink,
+                                     QColor ground)
+{
+    QImage atOnce(image.size(), QImage::Format_ARGB32_Premultiplied);
+    atOnce.setDevicePixelRatio(image.devicePixelRatio());
+    atOnce.fill(Qt::transparent);
+    {
+        QPainter p(&atOnce);
+        KitIcons::paint(p, symbol, box, QColor(1, 2, 250));
+    }
+    const qreal dpr = image.devicePixelRatio();
+    const QRect pixels = QRectF(box.topLeft() * dpr, box.size() * dpr).toAlignedRect() & image.rect();
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1
+            && std::abs(a.blue() - b.blue()) <= 1;
+    };
+    int whole = 0;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            const int alpha = qAlpha(atOnce.pixel(x, y));
+            if (alpha != 0 && alpha != 255)
+                continue;
+            whole += alpha == 255 ? 1 : 0;
+            const QColor want = alpha == 255 ? ink : ground;
+            if (!near(image.pixelColor(x, y), want))
+                return ::testing::AssertionFailure() << symbol.toStdString() << " at " << x << "," << y << ": "
+                                                     << image.pixelColor(x, y).name().toStdString() << " not "
+                                                     << want.name().toStdString();
+        }
+    if (whole == 0)
+        return ::testing::AssertionFailure() << symbol.toStdString() << " covers no pixel whole";
+    return ::testing::AssertionSuccess();
+}
+
+QColor over(QColor ground, QColor ink, double alpha)
+{
+    const auto mix = [alpha](int top, int under) { return int(std::lround(alpha * top + (1 - alpha) * under)); };
+    return QColor(mix(ink.red(), ground.red()), mix(ink.green(), ground.green()), mix(ink.blue(), ground.blue()));
+}
+
+} // namespace
+
+// The header's icons are drawn on the icons' worker as the pane is made: its first paint takes
+// each of them and shows what drawing it then would have shown. A look changed before that
+// paint lets the drawn ones go, and the paint shows the new look's.
+TEST_F(PaneFixture, TheHeadersIconsDrawnAheadAreTheOnesItsFirstPaintShowsAndALookChangedMeanwhileDropsThem)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors colors = theme.colors();
+    const auto restore = qScopeGuard([&] { theme.setColors(colors); });
+    const auto workerDone = [] { KitIcons::drawAhead({}).waitForFinished(); };
+    const auto withText = [&](QColor text) {
+        KitColors look = colors;
+        look.text = text;
+        theme.setColors(look);
+        workerDone();
+    };
+    // Each look's own ink, so that no paint finds another's icon kept.
+    struct Case {
+        const char* name;
+        QColor made, painted;
+    };
+    const Case cases[] = {
+        {"the same look", QColor(3, 90, 160), QColor(3, 90, 160)},
+        {"the look changed before the paint", QColor(160, 30, 5), QColor(20, 140, 60)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        withText(c.made);
+        const std::size_t before = KitIcons::drawnAheadWaiting();
+        pane = std::make_unique<ChatListPane>(context, paneState);
+        pane->resize(360, 640);
+        workerDone();
+        ASSERT_EQ(KitIcons::drawnAheadWaiting(), before + 2) << "the search and new chat icons";
+        if (c.painted != c.made) {
+            withText(c.painted);
+            EXPECT_EQ(KitIcons::drawnAheadWaiting(), 0u) << "dropped with the look";
+        }
+        pane->show();
+        QCoreApplication::processEvents();
+        QWidget* header = pane->findChild<QWidget*>(QStringLiteral("chatListHeader"));
+        const QImage image = header->grab().toImage();
+        EXPECT_EQ(KitIcons::drawnAheadWaiting(), c.painted == c.made ? before : 0u) << "each taken by its paint";
+        const QColor ground = image.pixelColor(2, 2);
+        const double side = KitIcons::boxFor(15);
+        const auto boxOf = [&](const char* name) {
+            const QPointF centre = QRectF(pane->findChild<QWidget*>(QString::fromLatin1(name))->geometry()).center();
+            return QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side);
+        };
+        // The buttons' ink is the text's at 0.85 over the header.
+        const QColor ink = over(ground, c.painted, 0.85);
+        EXPECT_TRUE(showsIcon(image, QStringLiteral("magnifyingglass"), boxOf("chatListSearch"), ink, ground));
+        EXPECT_TRUE(showsIcon(image, QStringLiteral("square.and.pencil"), boxOf("chatListNewChat"), ink, ground));
+    }
 }
