@@ -367,9 +367,15 @@ QRLoginPanel::QRLoginPanel(std::unique_ptr<QRLinkModel> model, std::function<voi
 {
     setObjectName(QStringLiteral("qrLoginPanel"));
     const KitColors& colors = ViewTheme::current().colors();
-    auto* row = new QHBoxLayout(this);
+    // The row is as high as its contents need at its width and sits centred in the
+    // panel's 300-point minimum; a layout that stretches would ignore the centring.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* rowHost = new QWidget(this);
+    auto* row = new QHBoxLayout(rowHost);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(40);
+    outer->addWidget(rowHost, 0, Qt::AlignVCenter);
     setMinimumHeight(300);
 
     auto* steps = new QVBoxLayout;

@@ -14,6 +14,7 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QPainter>
+#include <QtGui/QShowEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -128,7 +129,9 @@ SecurityPane::SecurityPane(std::shared_ptr<SecurityPort> security, QWidget* pare
 void SecurityPane::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    m_security->loadSessions();
+    // Each time the page comes on screen, not when its window is merely restored.
+    if (!event->spontaneous())
+        m_security->loadSessions();
 }
 
 void SecurityPane::refreshBusy()
@@ -181,7 +184,8 @@ void SecurityPane::rebuildSessions()
         h->addLayout(texts, 1);
         line->setAccessibleName(title + (subtitle.isEmpty() ? QString() : QStringLiteral(", ") + subtitle));
         m_rows->addWidget(line);
-        if (i + 1 < sessions->size())
+        // By id, so a repeat of the last session ends the list without a line as well.
+        if (session.id != sessions->back().id)
             m_rows->addWidget(new HubDivider(0, m_list));
     }
 }

@@ -2,6 +2,7 @@
 
 #include "SectionKit/SectionStates.h"
 #include "ViewKit/FormControls.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QPointer>
@@ -69,6 +70,8 @@ SectionTextSheet::SectionTextSheet(const QString& title, const QString& placehol
         // The hint over the empty editor lets clicks through to it.
         m_placeholder = kitLabel(placeholder, KitTextStyle::body, std::nullopt, colors.textSecondary, m_editor);
         m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // The editor already carries the placeholder as its name.
+        setAccessibleHidden(m_placeholder);
         m_placeholder->move(11, 6);
         connect(m_editor, &QPlainTextEdit::textChanged, this, &SectionTextSheet::textChanged);
         m_editor->installEventFilter(this);
@@ -100,6 +103,7 @@ SectionTextSheet::SectionTextSheet(const QString& title, const QString& placehol
     if (maxLength) {
         m_counter = kitLabel(QString(), KitTextStyle::footnote, std::nullopt, colors.textSecondary, this);
         m_counter->setAlignment(Qt::AlignRight);
+        setAccessibleHidden(m_counter);
         column->addWidget(m_counter);
     }
     auto* buttons = new QHBoxLayout;

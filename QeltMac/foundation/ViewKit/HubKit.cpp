@@ -322,10 +322,13 @@ HubRowLabel::HubRowLabel(HubRowContent content, QWidget* parent)
     if (m_content.badge > 0) {
         const KitColors& colors = ViewTheme::current().colors();
         m_badge = new CountBadge(QString::number(m_content.badge), 12, colors.danger, colors.onDanger, this);
+        // Decoration to a reader: a link row says the count in its value.
+        setAccessibleHidden(m_badge);
         row->addWidget(m_badge, 0, Qt::AlignVCenter);
     }
     if (m_content.chevron) {
         m_chevron = new Chevron(this);
+        setAccessibleHidden(m_chevron);
         row->addWidget(m_chevron, 0, Qt::AlignVCenter);
     }
     setMinimumHeight(40);

@@ -1,5 +1,7 @@
 #include "ViewKit/KitAccessible.h"
 
+#include "ViewKit/HiddenAccessible.h"
+
 #include <QtCore/QHash>
 #include <QtGui/QAccessible>
 #include <QtWidgets/QAbstractButton>
@@ -119,6 +121,14 @@ void setAccessibleElement(QWidget* widget, AccessibleMaker make)
 {
     installKitFactory();
     widget->setProperty(kElementMaker, QVariant::fromValue(reinterpret_cast<quintptr>(make)));
+}
+
+void setAccessibleHidden(QWidget* widget)
+{
+    setAccessibleElement(widget, [](QWidget* w) -> QAccessibleInterface* { return new HiddenAccessible(w); });
+    // As for a leaf: an element made before (a badge names itself when built) goes.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget); made && made->role() != QAccessible::NoRole)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 QAccessibleInterface* makeButtonAccessible(QWidget* button)

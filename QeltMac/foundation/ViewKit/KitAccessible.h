@@ -24,6 +24,10 @@ void setAccessibleLeaf(QWidget* widget, QAccessible::Role role);
 // own (a list view whose rows are painted). Called before anything asks for its element.
 void setAccessibleElement(QWidget* widget, AccessibleMaker make);
 
+// This one widget is decoration to a reader: skipped with all it holds (a HiddenAccessible).
+// An element made for it before is dropped.
+void setAccessibleHidden(QWidget* widget);
+
 // A painted button as a push button: Qt calls a checkable button a check box, which a lit
 // call control or the current page's row is not. Checked reads as selected; the press is a
 // click. For a QAbstractButton only.

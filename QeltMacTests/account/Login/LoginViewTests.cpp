@@ -495,6 +495,21 @@ TEST_F(LoginViewTest, PaintsTheThemesBackgroundAroundTheCard)
     theme.setColors(saved);
 }
 
+// The row needs the box's 264 and sits centred in the panel's 300: 18 above and below the box.
+TEST_F(LoginViewTest, TheQRRowIsCentredInThePanelsMinimumHeight)
+{
+    auto view = makeView();
+    view->setMode(LoginView::Mode::qr);
+    QRLoginPanel* panel = view->qrPanel();
+    ASSERT_TRUE(waitFor([&] { return panel->isVisible() && panel->height() > 0; }));
+    QCoreApplication::processEvents();
+    const QRect box(panel->box()->mapTo(panel, QPoint()), panel->box()->size());
+    EXPECT_EQ(box.height(), QRLoginPanel::kBoxSide);
+    EXPECT_EQ(box.top(), (panel->height() - QRLoginPanel::kBoxSide) / 2) << panel->height();
+    EXPECT_EQ(panel->height() - 1 - box.bottom(), box.top());
+    EXPECT_GT(box.top(), 0);
+}
+
 TEST(QRLoginPanel, MakesACodeOfTenPixelsAModule)
 {
     EXPECT_EQ(QRCodeLibrary::shared().error(), QString());

@@ -27,8 +27,10 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtTest/QSpontaneKeyEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
@@ -427,6 +429,55 @@ TEST_F(SecurityPagesTest, TheProfilesPaneListsSessionsReadOnlyAndEndsThemAllAfte
     pane.dialog()->findChild<QPushButton*>(QStringLiteral("confirmYes"))->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane.toast()->message().has_value(); }, 5000));
     EXPECT_EQ(count(QStringLiteral("DELETE /users/me/sessions")), 1);
+}
+
+// A divider follows every row but those of the last session's id: R a row, - a divider.
+TEST_F(SecurityPagesTest, ThePanesDividersLeaveOutEveryRowOfTheLastSessionsId)
+{
+    struct Case {
+        QByteArray json;
+        const char* shape;
+    } cases[] = {
+        {R"([{"id":"s1"}])", "R"},
+        {R"([{"id":"s1"},{"id":"s2"},{"id":"s3"}])", "R-R-R"},
+        {R"([{"id":"s1"},{"id":"s2"},{"id":"s1"},{"id":"s2"}])", "R-RR-R"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json.toStdString());
+        answer = [json = c.json](const APIRequest&) { return APIResponse(200, json); };
+        SecurityPane pane(std::make_shared<StoreSecurity>(std::make_shared<SecurityStore>(*client, me)));
+        pane.show();
+        const auto shape = [&] {
+            QString drawn;
+            for (QWidget* w : pane.sessionList()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (w->objectName() == QStringLiteral("sessionRow"))
+                    drawn += u'R';
+                else if (qobject_cast<HubDivider*>(w))
+                    drawn += u'-';
+            return drawn;
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shape() == QLatin1String(c.shape); }, 5000)) << shape().toStdString();
+    }
+}
+
+// Restoring the window from the dock shows the pane again without asking for the list again.
+TEST_F(SecurityPagesTest, ThePaneReloadsWhenShownNotWhenItsWindowIsRestored)
+{
+    SecurityPane pane(std::make_shared<StoreSecurity>(std::make_shared<SecurityStore>(*client, me)));
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.security().sessions().value().has_value(); }, 5000));
+    const int loads = count(QStringLiteral("GET /users/me/sessions"));
+    QHideEvent hidden;
+    QSpontaneKeyEvent::setSpontaneous(&hidden);
+    QApplication::instance()->notify(&pane, &hidden);
+    QShowEvent shown;
+    QSpontaneKeyEvent::setSpontaneous(&shown);
+    QApplication::instance()->notify(&pane, &shown);
+    QTest::qWait(200);
+    EXPECT_EQ(count(QStringLiteral("GET /users/me/sessions")), loads);
+    pane.hide();
+    pane.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count(QStringLiteral("GET /users/me/sessions")) > loads; }, 5000));
 }
 
 // One column inset 24, as wide as the pane: the account's group, and 18 below it the

@@ -6,6 +6,7 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QAccessible>
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -151,6 +152,24 @@ TEST(SectionTextSheet, TheEditorTakesReturnAsALineConfirmsOnCtrlReturnAndMayPass
     QTest::keyClick(sheet.editor(), Qt::Key_Return, Qt::ControlModifier);
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(done[0]->size(), 205);
+}
+
+// A reader hears the editor by the placeholder as its name; the overlaid hint and the count are not read.
+TEST(SectionTextSheet, TheHintAndTheCounterAreNotReadTheEditorIsNamedByThePlaceholder)
+{
+    SectionTextSheet sheet(u"Новое объявление"_qs, u"Текст объявления"_qs, u"Опубликовать"_qs, true, 200,
+                           [](std::optional<QString>) {});
+    sheet.show();
+    QLabel* hint = nullptr;
+    for (QLabel* label : sheet.editor()->findChildren<QLabel*>())
+        if (label->text() == u"Текст объявления"_qs)
+            hint = label;
+    ASSERT_TRUE(hint);
+    ASSERT_TRUE(hint->isVisible());
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(hint)->state().invisible);
+    ASSERT_TRUE(sheet.counter()->isVisible());
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(sheet.counter())->state().invisible);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(sheet.editor())->text(QAccessible::Name), u"Текст объявления"_qs);
 }
 
 } // namespace

@@ -845,6 +845,16 @@ TEST(HubRowLabel, OptionalPartsAppearOnlyWhenGiven)
     EXPECT_GE(full.minimumHeight(), 40);
 }
 
+TEST(HubRowLabel, OnItsOwnHidesBadgeAndChevronFromReaders)
+{
+    HubRowLabel row({u"Чаты"_qs, std::nullopt, HubTint::blue(), u"Все"_qs, 3, true, std::nullopt});
+    row.show();
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(row.badge())->state().invisible);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(row.chevron())->state().invisible);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(row.titleLabel())->state().invisible);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(row.valueLabel())->state().invisible);
+}
+
 // Between the title and what follows it: the row's spacing, a gap of at least 6 and the
 // spacing again; with nothing after it, the title ends 18 before the row's trailing edge.
 TEST(HubRowLabel, TheTitleKeepsItsGapOfThirtyBeforeTheValueAndEighteenBeforeTheEdge)
