@@ -422,7 +422,10 @@ QRLoginPanel::QRLoginPanel(std::unique_ptr<QRLinkModel> model, std::function<voi
     palette.setColor(QPalette::WindowText, QColor(0, 0, 0, 191));
     m_message->setPalette(palette);
     inside->addWidget(m_message);
-    m_retry = new TextButton(QStringLiteral("Повторить"), TextButtonLook::secondary, m_box);
+    auto* retry = new TextButton(QStringLiteral("Повторить"), TextButtonLook::secondary, m_box);
+    // The box is white in the dark appearance too: the dark theme's light title vanished on it.
+    retry->setInkOverride(QColor(0, 0, 0, 217));
+    m_retry = retry;
     m_retry->setObjectName(QStringLiteral("retry"));
     connect(m_retry, &QPushButton::clicked, this, [this] { m_model->start(); });
     inside->addWidget(m_retry, 0, Qt::AlignHCenter);

@@ -167,6 +167,12 @@ void TextButton::keyPressEvent(QKeyEvent* event)
         QPushButton::keyPressEvent(event);
 }
 
+void TextButton::setInkOverride(const QColor& ink)
+{
+    m_ink = ink;
+    update();
+}
+
 QColor TextButton::linkColor()
 {
     const Palette& palette = ViewTheme::current().colors().palette;
@@ -196,8 +202,8 @@ QColor TextButton::paintFace(QPainter& painter) const
         ink = colors.onDanger;
     } else if (m_look == TextButtonLook::secondary) {
         // Neutral, in the text's colour: a tint of the primary is unreadable on the dark palette.
-        fill = withOpacity(colors.text, 0.08);
-        ink = colors.text;
+        ink = m_ink.value_or(colors.text);
+        fill = withOpacity(ink, 0.08);
     }
     const bool quiet = m_look == TextButtonLook::quiet || m_look == TextButtonLook::plain;
     if (m_look == TextButtonLook::quiet) {

@@ -109,6 +109,9 @@ public:
     // A link's colour: the primary, made readable on the card colour.
     static QColor linkColor();
     void setLook(TextButtonLook look);
+    // On a ground the theme does not paint (a white box in either appearance): the title in
+    // this colour, the secondary plate a tint of it, whatever the theme.
+    void setInkOverride(const QColor& ink);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -122,6 +125,7 @@ protected:
 private:
     static constexpr int kLinkInset = 2;
     TextButtonLook m_look;
+    std::optional<QColor> m_ink;
 };
 
 class PrimaryButton final : public TextButton {
