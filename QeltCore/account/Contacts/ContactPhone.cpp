@@ -14,7 +14,7 @@ std::optional<QString> ContactPhone::key(QStringView text)
     }
     if (digits.isEmpty())
         return std::nullopt;
-    if (trimmed(text).startsWith(u'+'))
+    if (trimmedWhiteSpaceAndLineBreaks(text).startsWith(u'+'))
         return digits;
     if (digits.size() == 10)
         return QStringLiteral("7") + digits;
@@ -27,7 +27,7 @@ ContactPhone::Names ContactPhone::namesByPhone(const std::vector<PhoneBookEntry>
 {
     Names byPhone;
     for (const PhoneBookEntry& entry : entries) {
-        const QString name = trimmed(entry.name);
+        const QString name = trimmedWhiteSpaceAndLineBreaks(entry.name);
         if (name.isEmpty())
             continue;
         const std::optional<QString> phone = key(entry.number);

@@ -26,15 +26,20 @@ namespace {
 // Every white-space scalar lies in the Basic Multilingual Plane, so a surrogate code unit
 // (half of a scalar beyond it, or a lone one) is never white space and the walk can go
 // by UTF-16 code units without splitting a scalar.
-std::pair<qsizetype, qsizetype> bounds(QStringView text)
+std::pair<qsizetype, qsizetype> bounds(QStringView text, bool (*isSpace)(char32_t) = isTrimmedWhiteSpace)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && isTrimmedWhiteSpace(text[begin].unicode()))
+    while (begin < end && isSpace(text[begin].unicode()))
         ++begin;
-    while (end > begin && isTrimmedWhiteSpace(text[end - 1].unicode()))
+    while (end > begin && isSpace(text[end - 1].unicode()))
         --end;
     return {begin, end};
+}
+
+bool isPlatformWhiteSpace(char32_t c)
+{
+    return c != 0xFEFF && isTrimmedWhiteSpace(c);
 }
 
 } // namespace
@@ -51,6 +56,12 @@ QString trimmed(const QString& text)
     if (begin == 0 && end == text.size())
         return text;
     return text.sliced(begin, end - begin);
+}
+
+QString trimmedWhiteSpaceAndLineBreaks(QStringView text)
+{
+    const auto [begin, end] = bounds(text, isPlatformWhiteSpace);
+    return text.sliced(begin, end - begin).toString();
 }
 
 } // namespace qelt

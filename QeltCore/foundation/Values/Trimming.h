@@ -16,4 +16,8 @@ QString trimmed(const QString& text);
 
 bool isTrimmedWhiteSpace(char32_t scalar);
 
+// The platform's white space and line breaks at either end: the same set without U+FEFF,
+// for texts whose rule keeps a byte order mark (phone book names and numbers).
+QString trimmedWhiteSpaceAndLineBreaks(QStringView text);
+
 } // namespace qelt

@@ -38,6 +38,9 @@ TEST(ContactPhoneTest, Keys)
         {"123", "123"},
         {"123456789012", "123456789012"},
         {"  +900 123 45 67", "9001234567"},
+        {QString::fromUtf16(u"\u3000\n+900 123 45 67"), "9001234567"},
+        // A byte order mark is not white space here, so the "+" after it does not lead.
+        {QStringView(u"\uFEFF+900 123 45 67").toString(), "79001234567"},
         {QString::fromUtf16(u"\u0669\u0668"), std::nullopt},
     };
     for (const auto& [text, key] : cases)

@@ -521,6 +521,15 @@ TEST(ContactPhoneMaps, NamesAndPhonesFromTheBookAndMatches)
     EXPECT_EQ(ContactPhone::matchedPhones(phones), (ContactPhone::Names{{"79001234567", "y"}}));
 }
 
+TEST(ContactPhoneMaps, NamesKeepAByteOrderMark)
+{
+    const std::vector<PhoneBookEntry> entries{{"+7 900 000 00 00", QStringView(u"\uFEFF\u00A0").toString()},
+                                              {"+7 900 111 22 33", QString::fromUtf16(u"\u2028Имя\uFEFF ")}};
+    EXPECT_EQ(ContactPhone::namesByPhone(entries),
+              (ContactPhone::Names{{"79000000000", QStringView(u"\uFEFF").toString()},
+                                   {"79001112233", QString::fromUtf16(u"Имя\uFEFF")}}));
+}
+
 TEST(ContactMatchJSON, RemembersPresentFieldsOnly)
 {
     const ContactMatch bare = match("42");

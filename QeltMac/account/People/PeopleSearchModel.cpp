@@ -1,7 +1,6 @@
 #include "People/PeopleSearchModel.h"
 
 #include "Api/APIError.h"
-#include "Support/Error.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTextBoundaryFinder>
@@ -97,8 +96,9 @@ QCoro::Task<void> PeopleSearchModel::run(QPointer<PeopleSearchModel> self, quint
         if (me)
             std::erase_if(found, [&me](const UserBrief& person) { return person.id == *me; });
         self->setState(State::loaded(std::move(found)));
-    } catch (const CancellationError&) {
     } catch (const std::exception& e) {
+        // A superseded search drops its failure; a cancellation the search itself raised
+        // while current is worded like any other failure.
         if (!self || revision != self->m_searchRevision)
             co_return;
         // Results already shown stay.

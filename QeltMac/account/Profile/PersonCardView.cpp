@@ -2,6 +2,7 @@
 
 #include "Account/ProfileTexts.h"
 #include "Account/UserCardTexts.h"
+#include "Api/AppConfig.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/KitIcons.h"
@@ -471,7 +472,7 @@ void PersonCardView::write()
         }
         if (self) {
             if (const std::optional<PublicProfile> profile = self->m_store->state().value())
-                route.avatarURL = profile->avatarUrl;
+                route.avatarURL = profile->avatarURL(AppConfig::apiBaseURL());
         }
         if (open)
             open(route);

@@ -94,7 +94,8 @@ MediaDownloads::~MediaDownloads() = default;
 QString MediaDownloads::suggestedName(const Attachment& attachment, const std::optional<ChatMessage>& message,
                                       const QTimeZone& zone)
 {
-    const bool named = attachment.name && !attachment.name->trimmed().isEmpty();
+    // A blank name still counts as given: safeFileName turns it into "file".
+    const bool named = attachment.name && !attachment.name->isEmpty();
     const bool document = attachment.kind == QLatin1String("file") || attachment.kind == QLatin1String("audio");
     if (named && (document || !message))
         return safeFileName(*attachment.name);

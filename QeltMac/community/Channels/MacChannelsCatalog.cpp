@@ -226,6 +226,8 @@ void MacChannelsCatalog::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     // The first load comes when the sheet shows, as a search of the text in the field.
     m_timer.start();
+    // The rows the sheet shows come into view now, the last one among them perhaps.
+    QTimer::singleShot(0, this, &MacChannelsCatalog::checkLastRow);
 }
 
 void MacChannelsCatalog::hideEvent(QHideEvent* event)
@@ -244,6 +246,12 @@ void MacChannelsCatalog::searchNow()
 void MacChannelsCatalog::follow()
 {
     m_model->setChannels(m_catalog.channels(), m_catalog.loadingMore());
+    const QString last = m_catalog.channels().empty() ? QString() : m_catalog.channels().back().id;
+    if (last != m_lastRowId) {
+        m_lastRowId = last;
+        // After the list has laid out the new rows.
+        QTimer::singleShot(0, this, &MacChannelsCatalog::checkLastRow);
+    }
     const std::optional<QString> error = m_catalog.error();
     m_error->setVisible(error.has_value());
     m_error->setText(error.value_or(QString()));
@@ -252,7 +260,7 @@ void MacChannelsCatalog::follow()
 void MacChannelsCatalog::checkLastRow()
 {
     const int rows = int(m_model->channels().size());
-    if (rows == 0 || m_catalog.reachedEnd() || m_catalog.loadingMore())
+    if (rows == 0 || !m_list->isVisible() || m_catalog.reachedEnd() || m_catalog.loadingMore())
         return;
     const QModelIndex bottom = m_list->indexAt(QPoint(4, m_list->viewport()->height() - 2));
     const bool lastInView = (bottom.isValid() && bottom.row() >= rows - 1)

@@ -107,6 +107,9 @@ private:
     QLabel* m_error = nullptr;
     QListView* m_list = nullptr;
     ChannelListModel* m_model = nullptr;
+    // The last channel when the list was last published: a new last row that shows at
+    // once, without scrolling, asks for the next page too.
+    QString m_lastRowId;
 };
 
 } // namespace qelt

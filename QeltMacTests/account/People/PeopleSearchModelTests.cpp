@@ -2,6 +2,7 @@
 
 #include "Api/APIError.h"
 #include "Harness/TestTask.h"
+#include "Support/Error.h"
 #include "Support/SharedTask.h"
 
 #include <QtCore/QCoreApplication>
@@ -112,6 +113,8 @@ TEST(PeopleSearchModel, FailuresAreWordedAndNeverHideShownPeople)
          [] { throw APIError::http(429, JSONValue::object({{"message", "Слишком много запросов"}})); },
          QStringLiteral("Ошибка: Слишком много запросов")},
         {"anything else", [] { throw std::runtime_error("boom"); },
+         QStringLiteral("Ошибка: Ошибка сети. Проверьте подключение.")},
+        {"a cancellation the current search raised", [] { throw CancellationError(); },
          QStringLiteral("Ошибка: Ошибка сети. Проверьте подключение.")},
     };
     for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 #include "Account/ProfileFixture.h"
 #include "Account/ProfileStore.h"
 #include "Account/UserCardStore.h"
+#include "Api/AppConfig.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
@@ -336,6 +337,7 @@ TEST_F(PersonCardViewTest, AChatTheListHoldsOpensAtOnceAndTheEmbeddedCardStays)
         bool embedded;
         bool listed;
     };
+    updateUser(QStringLiteral("u2"), {{QStringLiteral("avatarUrl"), QStringLiteral("/uploads/boris.png")}});
     for (const Case c : {Case{"sheet, listed chat", false, true}, Case{"card, listed chat", true, true},
                          Case{"card, new chat", true, false}}) {
         SCOPED_TRACE(c.what);
@@ -367,6 +369,10 @@ TEST_F(PersonCardViewTest, AChatTheListHoldsOpensAtOnceAndTheEmbeddedCardStays)
             chats.gate.finish();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 5000));
         EXPECT_EQ(opened.front().chatId, c.listed ? QStringLiteral("listed-u2") : QStringLiteral("chat-u2"));
+        if (!c.listed) {
+            EXPECT_EQ(opened.front().avatarURL, AppConfig::apiBaseURL() + QStringLiteral("/uploads/boris.png"))
+                << "the new chat's route carries the full avatar address";
+        }
         EXPECT_EQ(chats.calls - before, c.listed ? 0 : 1) << "a listed chat needs no request";
         EXPECT_EQ(refreshes, c.listed ? 0 : 1);
         EXPECT_EQ(closes, c.embedded ? 0 : 1);

@@ -152,7 +152,9 @@ TEST(MediaDownloadsNames, SuggestedNamesFollowTheKindTheNameAndTheMessage)
         {"image", "/uploads/x.png", QStringLiteral("море.png"), true, "VAMO_2024-03-05_14-30.png"},
         {"image", "/uploads/x.png", QStringLiteral("море.png"), false, "море.png"},
         {"video", "/uploads/clip", std::nullopt, false, "VAMO.mp4"},
-        {"image", "/uploads/pic", QStringLiteral(" "), false, "VAMO.jpg"},
+        {"image", "/uploads/pic", QStringLiteral(" "), false, "file"},
+        {"image", "/uploads/pic", QStringLiteral(""), false, "VAMO.jpg"},
+        {"file", "/uploads/x.bin", QStringLiteral("  "), true, "file"},
         {"image", "/uploads/pic.webp?x=1", std::nullopt, false, "VAMO.webp"},
     };
     for (const Row& row : rows) {

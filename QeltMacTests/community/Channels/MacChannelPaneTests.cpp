@@ -669,6 +669,31 @@ TEST_F(MacChannelPaneTest, CatalogSearchesOnceAfterThePauseAndPagesAtTheEnd)
     EXPECT_TRUE(sheet.createButton()->isEnabled());
 }
 
+// A page that fits in the sheet shows its last row at once: the next page follows unasked,
+// and a page that ends the list asks for nothing more.
+TEST_F(MacChannelPaneTest, ACatalogPageThatFitsAsksForTheNextWithoutScrolling)
+{
+    QByteArray page = "[";
+    for (int i = 0; i < 30; ++i)
+        page += (i ? "," : "") + QByteArray(R"({"id": "c)") + QByteArray::number(i) + R"(", "name": "Канал )"
+            + QByteArray::number(i) + "\"}";
+    page += "]";
+    answer(QStringLiteral("/channels"), 200, page);
+    StoreChannelCatalog catalog(*list);
+    MacChannelsCatalog sheet(catalog, state);
+    sheet.setMinimumSize(560, 3000);
+    sheet.show();
+    const std::size_t before = sent.size();
+    sheet.searchNow();
+    // The first page's request is answered as it is sent; the next one gets the short page.
+    answer(QStringLiteral("/channels"), 200, R"([{"id": "c30", "name": "Последний"}])");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.model()->channels().size() == 31u; }, 2000))
+        << "the next page comes without any scrolling";
+    EXPECT_EQ(sheet.list()->verticalScrollBar()->value(), 0);
+    QTest::qWait(50);
+    EXPECT_EQ(sent.size(), before + 2) << "a short page ends the list";
+}
+
 // Closing the catalog in the pause after a keystroke sends no search, by Escape or «Закрыть» alike.
 TEST_F(MacChannelPaneTest, ClosingTheCatalogInThePauseSendsNoSearch)
 {
