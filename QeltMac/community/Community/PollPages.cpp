@@ -3,7 +3,6 @@
 #include "Community/CommunityOpeners.h"
 #include "Community/CommunityPageParts.h"
 #include "CommunityKit/CommunityText.h"
-#include "Dates/RuDateFormat.h"
 #include "PaneNavigation/PaneNavigator.h"
 #include "Events/EventsText.h"
 #include "Polls/PollsText.h"
@@ -571,6 +570,14 @@ void PollDetailsView::fillRows()
     for (qsizetype i = 0; i < details->votes.size(); ++i) {
         const PollVoteDetail& vote = details->votes[i];
         auto* row = new QWidget(body());
+        row->setObjectName(QStringLiteral("voteRow"));
+        // One element to a reader: the number, the voter, the choice and its time, in turn.
+        setAccessibleLeaf(row, QAccessible::StaticText);
+        const std::optional<QString> when = vote.dateText(tz);
+        QStringList spoken{QString::number(i + 1), vote.userName, vote.optionText};
+        if (when)
+            spoken << *when;
+        row->setAccessibleName(spoken.join(QStringLiteral(", ")));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 3, 0, 3);
         line->setSpacing(12);
@@ -593,9 +600,8 @@ void PollDetailsView::fillRows()
         choice->addWidget(mark, 0, Qt::AlignTop);
         choice->addWidget(option, 1);
         texts->addLayout(choice);
-        if (vote.createdAt)
-            texts->addWidget(plainLabel(RuDateFormat::format(*vote.createdAt, u"d MMMM yyyy, HH:mm", tz),
-                                        KitTextStyle::footnote, std::nullopt, colors.textSecondary, row));
+        if (when)
+            texts->addWidget(plainLabel(*when, KitTextStyle::footnote, std::nullopt, colors.textSecondary, row));
         line->addLayout(texts, 1);
         rows()->addWidget(row);
     }

@@ -13,6 +13,7 @@
 #include "Account/CurrentUserSource.h"
 #include "CommunityServices/CommunityServices.h"
 #include "Dates/HumanDate.h"
+#include "Dates/RuDateFormat.h"
 #include "PaneNavigation/PaneNavigator.h"
 #include "PaneNavigation/PaneStack.h"
 #include "SectionKit/SectionDateTimePicker.h"
@@ -622,6 +623,33 @@ TEST_F(CommunityPagesTest, PollDetailsShowTheirChipsAndVotesOrSayNobodyVoted)
         navigator->pop();
         spin(5);
     }
+}
+
+// A vote reads as one element: its number, the voter, the choice and, when known, its time.
+TEST_F(CommunityPagesTest, EachVoteOfThePollDetailsReadsAsOneElement)
+{
+    answer("/polls/p1/details", 200, R"({"id": "p1", "question": "Куда?", "total": 2, "votes": [
+        {"userName": "Аня", "optionText": "На дачу", "createdAt": "2025-03-05T11:07:00Z"},
+        {"userName": "Дима", "optionText": "В лес"}]})");
+    show([](PaneNavigator&) { return new QWidget; });
+    CommunityPages::openPollDetails(viewContext(), QStringLiteral("p1"), navigator.get());
+    spin(20);
+    auto* details = top<PollDetailsView>();
+    ASSERT_TRUE(details);
+    const QList<QWidget*> rows = details->findChildren<QWidget*>(QStringLiteral("voteRow"));
+    ASSERT_EQ(rows.size(), 2);
+    const QString time = RuDateFormat::format(*HumanDate::parseServerDate(std::optional<QString>(QStringLiteral("2025-03-05T11:07:00Z")),
+                                                                          QTimeZone::systemTimeZone()),
+                                              u"d MMMM yyyy, HH:mm", QTimeZone::systemTimeZone());
+    const QStringList expected{QStringLiteral("1, Аня, На дачу, ") + time, QStringLiteral("2, Дима, В лес")};
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        QAccessibleInterface* row = QAccessible::queryAccessibleInterface(rows[i]);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->role(), QAccessible::StaticText);
+        EXPECT_EQ(row->childCount(), 0);
+        EXPECT_EQ(row->text(QAccessible::Name), expected[i]);
+    }
+    EXPECT_TRUE(details->lines().contains(time));
 }
 
 // The symbols of the event's details and of a vote's choice stand on their text's first
