@@ -13,6 +13,7 @@
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtCore/QTimeZone>
 #include <QtGui/QPainter>
 #include <QtGui/QShowEvent>
 #include <QtWidgets/QHBoxLayout>
@@ -110,6 +111,9 @@ SecurityPane::SecurityPane(std::shared_ptr<SecurityPort> security, QWidget* pare
     m_rows = new QVBoxLayout(m_list);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(10);
+    // The subtitles' times are in the system's zone, which may change while the list is
+    // on screen: each paint of the list checks it.
+    m_list->installEventFilter(this);
     cardLayout->addWidget(m_list);
     blockColumn->addWidget(card);
     page->addBlock(block);
@@ -134,6 +138,27 @@ void SecurityPane::showEvent(QShowEvent* event)
         m_security->loadSessions();
 }
 
+bool SecurityPane::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list && event->type() == QEvent::Paint)
+        refreshSubtitles();
+    return SecurityPageFrame::eventFilter(watched, event);
+}
+
+void SecurityPane::refreshSubtitles()
+{
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    if (zone.id() == m_subtitleZone)
+        return;
+    m_subtitleZone = zone.id();
+    for (const auto& [label, session] : m_subtitles) {
+        const QString subtitle = session.subtitle(zone);
+        label->setText(subtitle);
+        QWidget* line = label->parentWidget();
+        line->setAccessibleName(sessionTitle(session) + QStringLiteral(", ") + subtitle);
+    }
+}
+
 void SecurityPane::refreshBusy()
 {
     const bool busy = m_security->isBusy();
@@ -144,6 +169,7 @@ void SecurityPane::refreshBusy()
 
 void SecurityPane::rebuildSessions()
 {
+    m_subtitles.clear();
     Parts::clear(m_rows);
     const KitColors& colors = ViewTheme::current().colors();
     const auto& state = m_security->sessions();
@@ -158,6 +184,8 @@ void SecurityPane::rebuildSessions()
         m_rows->addWidget(new KitSpinner(16, m_list), 0, Qt::AlignCenter);
         return;
     }
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    m_subtitleZone = zone.id();
     for (std::size_t i = 0; i < sessions->size(); ++i) {
         const UserSession& session = (*sessions)[i];
         auto* line = new QWidget(m_list);
@@ -173,13 +201,14 @@ void SecurityPane::rebuildSessions()
         QLabel* name = Parts::oneLine(title, KitTextStyle::body, colors.text, line, QFont::DemiBold);
         name->setObjectName(QStringLiteral("sessionTitle"));
         texts->addWidget(name);
-        const QString subtitle = session.subtitle(QTimeZone::systemTimeZone());
+        const QString subtitle = session.subtitle(zone);
         if (!subtitle.isEmpty()) {
             // No line limit: a long place and time wrap under the title.
             QLabel* below = Parts::label(subtitle, KitTextStyle::footnote, colors.textSecondary, line);
             below->setObjectName(QStringLiteral("sessionSubtitle"));
             below->setWordWrap(true);
             texts->addWidget(below);
+            m_subtitles.emplace_back(below, session);
         }
         h->addLayout(texts, 1);
         line->setAccessibleName(title + (subtitle.isEmpty() ? QString() : QStringLiteral(", ") + subtitle));

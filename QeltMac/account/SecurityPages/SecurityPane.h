@@ -4,13 +4,18 @@
 // port is asked; every outcome is a notice on the pane. Its port is its own, made with
 // the pane; actions started here finish in the store even when the pane has gone.
 
+#include "Account/UserSession.h"
 #include "SecurityPages/SecurityForms.h"
+
+#include <QtCore/QByteArray>
 #include <QtCore/QPointer>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QWidget>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -39,10 +44,13 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuildSessions();
     void refreshBusy();
+    // Words the shown sessions' subtitles again when the system's time zone has changed.
+    void refreshSubtitles();
 
     std::shared_ptr<SecurityPort> m_security;
     QLabel* m_loginValue = nullptr;
@@ -52,6 +60,10 @@ private:
     QPushButton* m_everywhere = nullptr;
     QWidget* m_list = nullptr;
     QVBoxLayout* m_rows = nullptr;
+    // Each shown row's subtitle label (none for an empty subtitle) with its session, and
+    // the zone they were worded in.
+    std::vector<std::pair<QLabel*, UserSession>> m_subtitles;
+    QByteArray m_subtitleZone;
 };
 
 } // namespace qelt

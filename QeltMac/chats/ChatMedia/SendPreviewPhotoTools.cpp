@@ -34,7 +34,7 @@ QPushButton* doneButton(QWidget* parent)
 {
     QPushButton* button = textButton(PhotoEditorTexts::done, parent);
     button->setFlat(false);
-    button->setFixedHeight(32);
+    button->setFixedHeight(ViewTheme::current().sideForText(32, KitTextStyle::callout, QFont::DemiBold));
     button->setFont(ViewTheme::current().styleFont(KitTextStyle::callout, QFont::DemiBold));
     button->setStyleSheet(QStringLiteral("QPushButton { background: #21C063; color: black; border-radius: 16px; "
                                          "padding: 0 16px; }"));
@@ -166,7 +166,8 @@ SendPreviewPhotoTools::SendPreviewPhotoTools(PhotoEditorSession& session, PhotoS
 
     m_filterStrip = new QScrollArea(this);
     auto* strip = static_cast<QScrollArea*>(m_filterStrip);
-    strip->setFixedHeight(100);
+    // The tiles' names are captions: the strip grows with them.
+    strip->setFixedHeight(ViewTheme::current().sideForText(100, KitTextStyle::caption));
     strip->setFrameShape(QFrame::NoFrame);
     strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -187,7 +188,7 @@ SendPreviewPhotoTools::SendPreviewPhotoTools(PhotoEditorSession& session, PhotoS
     column->addWidget(m_filterStrip);
 
     m_bars = new QStackedWidget(this);
-    m_bars->setFixedHeight(50);
+    m_bars->setFixedHeight(ViewTheme::current().sideForText(50, KitTextStyle::callout));
     const auto bar = [this]() {
         auto* page = new QWidget(m_bars);
         auto* row = new QHBoxLayout(page);

@@ -75,7 +75,8 @@ MacConversationPicker::MacConversationPicker(ChatSearchContext context, NewChatP
     area->addWidget(m_scroll, 1, Qt::AlignTop);
     m_rail = new QScrollArea(this);
     m_rail->setObjectName(QStringLiteral("letterRail"));
-    m_rail->setFixedWidth(24);
+    // As wide as its letters and 2 either side.
+    m_rail->setFixedWidth(ViewTheme::current().sideForText(24, KitTextStyle::caption, QFont::Bold));
     m_rail->setFrameShape(QFrame::NoFrame);
     m_rail->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_rail->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -333,7 +334,8 @@ void MacConversationPicker::rebuild()
             letter->setText(section.id);
             letter->setObjectName(QStringLiteral("rail-") + section.id);
             letter->setFont(theme.styleFont(KitTextStyle::caption, QFont::Bold));
-            letter->setFixedSize(20, 22);
+            letter->setFixedSize(theme.sideForText(20, KitTextStyle::caption, QFont::Bold),
+                                 theme.sideForText(22, KitTextStyle::caption, QFont::Bold));
             const QString id = section.id;
             connect(letter, &QToolButton::clicked, this, [this, id] { scrollToSection(id); });
             column->addWidget(letter, 0, Qt::AlignHCenter);

@@ -183,10 +183,10 @@ ReportMediaSheet::ReportMediaSheet(const AdminReport& report, std::function<void
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    // One line, cut with an ellipsis, 44 high.
+    // One line, cut with an ellipsis, 44 high at the usual text scale.
     auto* title = new ElidedLabel(m_title, this);
     title->setObjectName(QStringLiteral("sheetTitle"));
-    title->setFixedHeight(44);
+    title->setFixedHeight(ViewTheme::current().sideForText(44, KitTextStyle::headline));
     title->setContentsMargins(16, 0, 16, 0);
     title->setFont(ViewTheme::current().styleFont(KitTextStyle::headline));
     setTextColor(title, ViewTheme::current().colors().text);

@@ -582,9 +582,11 @@ void PollDetailsView::fillRows()
         line->setContentsMargins(0, 3, 0, 3);
         line->setSpacing(12);
         auto* badge = new VoteBadge(QString::number(i + 1), row);
+        badge->setObjectName(QStringLiteral("voteBadge"));
         badge->setFont(ViewTheme::current().styleFont(KitTextStyle::footnote, QFont::DemiBold));
         setTextColor(badge, colors.sectionTint);
-        badge->setFixedSize(28, 28);
+        const int side = ViewTheme::current().sideForText(28, KitTextStyle::footnote, QFont::DemiBold);
+        badge->setFixedSize(side, side);
         badge->setAlignment(Qt::AlignCenter);
         line->addWidget(badge, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;

@@ -16,12 +16,13 @@ ChannelRowLayout ChannelRowLayout::of(const QRect& ground, const Measures& m, bo
     ChannelRowLayout out;
     const int middle = ground.top() + ground.height() / 2;
     out.avatar = QRect(ground.left() + kPadding, middle - kAvatar / 2, kAvatar, kAvatar);
-    out.badge = QRect(out.avatar.left(), out.avatar.top() + kAvatar - kBadge, kBadge, kBadge);
+    out.badge = QRect(out.avatar.left(), out.avatar.top() + kAvatar - m.badge, m.badge, m.badge);
+    const int mark = m.mark;
 
     // Edges, not QRect::right(): the content ends where the right padding begins.
     const int right = ground.left() + ground.width() - kPadding;
     const int marks = int(muted) + int(pinned);
-    const int marksWidth = marks == 0 ? 0 : marks * kMark + (marks - 1) * kMarkGap;
+    const int marksWidth = marks == 0 ? 0 : marks * mark + (marks - 1) * kMarkGap;
     const int stampWidth = hasStamp ? m.stampWidth : 0;
     const int column = std::max(stampWidth, marksWidth);
     const int textLeft = out.avatar.left() + kAvatar + kSpacing;
@@ -32,15 +33,15 @@ ChannelRowLayout ChannelRowLayout::of(const QRect& ground, const Measures& m, bo
     out.preview = QRect(textLeft, top + m.name + kLineGap, textWidth, m.preview);
     if (hasStamp)
         out.stamp = QRect(right - stampWidth, top + (m.name - m.caption) / 2, stampWidth, m.caption);
-    const int markTop = hasStamp ? out.preview.top() : middle - kMark / 2;
+    const int markTop = hasStamp ? out.preview.top() : middle - mark / 2;
     // The crossed bell, then the pin at the right edge.
     int markRight = right;
     if (pinned) {
-        out.pin = QRect(markRight - kMark, markTop, kMark, kMark);
-        markRight -= kMark + kMarkGap;
+        out.pin = QRect(markRight - mark, markTop, mark, mark);
+        markRight -= mark + kMarkGap;
     }
     if (muted)
-        out.mute = QRect(markRight - kMark, markTop, kMark, kMark);
+        out.mute = QRect(markRight - mark, markTop, mark, mark);
     return out;
 }
 
@@ -52,6 +53,8 @@ const ChannelRowPainter::Fonts& ChannelRowPainter::fonts() const
         f.name = theme.styleFont(KitTextStyle::body, QFont::Bold);
         f.preview = theme.styleFont(KitTextStyle::callout);
         f.caption = theme.styleFont(KitTextStyle::caption);
+        // The small caption's symbols grow with the text as the texts do.
+        f.mark = int(std::lround(ChannelRowLayout::kMark * theme.textScale()));
         f.nameMetrics = QFontMetrics(f.name);
         f.previewMetrics = QFontMetrics(f.preview);
         f.captionMetrics = QFontMetrics(f.caption);
@@ -70,7 +73,8 @@ void ChannelRowPainter::invalidate()
 ChannelRowLayout::Measures ChannelRowPainter::measures(int stampWidth) const
 {
     const Fonts& f = fonts();
-    return {f.nameMetrics.height(), f.previewMetrics.height(), f.captionMetrics.height(), stampWidth};
+    return {f.nameMetrics.height(), f.previewMetrics.height(), f.captionMetrics.height(), stampWidth,
+            f.mark + 2 * ChannelRowLayout::kBadgePadding, f.mark};
 }
 
 int ChannelRowPainter::height() const
@@ -121,7 +125,8 @@ const QImage& ChannelRowPainter::badge(qreal dpr) const
 {
     if (m_badge.isNull() || m_badge.devicePixelRatio() != dpr) {
         const KitColors& colors = ViewTheme::current().colors();
-        const int side = ChannelRowLayout::kBadge;
+        const int side = fonts().mark + 2 * ChannelRowLayout::kBadgePadding;
+        const int pad = ChannelRowLayout::kBadgePadding;
         m_badge = QImage(QSize(int(std::ceil(side * dpr)), int(std::ceil(side * dpr))),
                          QImage::Format_ARGB32_Premultiplied);
         m_badge.setDevicePixelRatio(dpr);
@@ -131,7 +136,7 @@ const QImage& ChannelRowPainter::badge(qreal dpr) const
         p.setPen(Qt::NoPen);
         p.setBrush(withOpacity(colors.card, 0.9));
         p.drawEllipse(QRectF(0, 0, side, side));
-        KitIcons::paint(p, QStringLiteral("megaphone.fill"), QRectF(3, 3, side - 6, side - 6), colors.text);
+        KitIcons::paint(p, QStringLiteral("megaphone.fill"), QRectF(pad, pad, side - 2 * pad, side - 2 * pad), colors.text);
     }
     return m_badge;
 }

@@ -39,14 +39,18 @@ struct ChannelRowContent {
 // has an empty rect.
 struct ChannelRowLayout {
     static constexpr int kPadding = 8, kSpacing = 12, kMinGap = 4, kLineGap = 4;
-    static constexpr int kAvatar = 48, kBadge = 18, kMark = 12, kMarkGap = 4;
+    // The badge and the marks at a text scale of 1; the badge pads its symbol by 3.
+    static constexpr int kAvatar = 48, kBadge = 18, kMark = 12, kMarkGap = 4, kBadgePadding = 3;
 
-    // The heights of the name's, the preview's and the stamp's lines, the stamp's width.
+    // The heights of the name's, the preview's and the stamp's lines, the stamp's width,
+    // the sides of the badge and of a mark.
     struct Measures {
         int name = 0;
         int preview = 0;
         int caption = 0;
         int stampWidth = 0;
+        int badge = kBadge;
+        int mark = kMark;
     };
 
     QRect avatar, badge, name, preview, stamp, mute, pin;
@@ -78,6 +82,8 @@ public:
 private:
     struct Fonts {
         QFont name, preview, caption;
+        // The symbols' side in the small caption's size at the text scale.
+        int mark = ChannelRowLayout::kMark;
         QFontMetrics nameMetrics{QFont()}, previewMetrics{QFont()}, captionMetrics{QFont()};
     };
     // One row's texts as laid out for a ground's width and marks.

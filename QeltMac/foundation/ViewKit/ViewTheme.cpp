@@ -6,6 +6,7 @@
 #include "ViewKit/KitIcons.h"
 
 #include <QtCore/QtMath>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QAbstractItemView>
@@ -13,6 +14,7 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -190,6 +192,15 @@ QFont ViewTheme::styleFont(KitTextStyle style, std::optional<QFont::Weight> weig
 QFont ViewTheme::sizeFont(double size, QFont::Weight weight) const
 {
     return KitFonts::font(size * m_textScale, weight);
+}
+
+int ViewTheme::sideForText(int side, KitTextStyle style, std::optional<QFont::Weight> weight) const
+{
+    if (m_textScale == 1.0)
+        return side;
+    const QFont::Weight w = weight.value_or(KitFonts::defaultWeight(style));
+    const int usual = QFontMetrics(KitFonts::font(KitFonts::baseSize(style), w)).height();
+    return std::max(0, side + QFontMetrics(styleFont(style, weight)).height() - usual);
 }
 
 std::vector<QFont> ViewTheme::firstPageFonts() const

@@ -105,6 +105,9 @@ public:
     QFont styleFont(KitTextStyle style, std::optional<QFont::Weight> weight = std::nullopt) const;
     // `size` times the text scale.
     QFont sizeFont(double size, QFont::Weight weight = QFont::Normal) const;
+    // A box `side` long at the usual text scale around a text in the style, grown by as
+    // much as the style's line grows at the scale in force: the text keeps its room.
+    int sideForText(int side, KitTextStyle style, std::optional<QFont::Weight> weight = std::nullopt) const;
     // The kit's fonts a signed-in start's first page is set in: the chat list's rows and
     // header, the empty chat pane. Qt makes each thread's font engines at a font's first
     // measure or draw; a start measures these while it waits, and a text left out makes

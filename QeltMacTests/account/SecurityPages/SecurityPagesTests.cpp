@@ -460,6 +460,41 @@ TEST_F(SecurityPagesTest, ThePanesDividersLeaveOutEveryRowOfTheLastSessionsId)
     }
 }
 
+// A session's time is worded in the system's zone of the moment: a change of zone while the
+// list is on screen shows at the list's next paint.
+TEST_F(SecurityPagesTest, ThePanesSessionTimesFollowAChangeOfTheSystemsZone)
+{
+    const QByteArray zoneBefore = qgetenv("TZ");
+    qputenv("TZ", "UTC");
+    answer = [](const APIRequest&) {
+        return APIResponse(200, R"([{"id":"s1","ip":"10.0.0.1","createdAt":"2026-03-05T22:30:00Z"},{"id":"s2"}])");
+    };
+    SecurityPane pane(std::make_shared<StoreSecurity>(std::make_shared<SecurityStore>(*client, me)));
+    pane.resize(600, 700);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    const auto subtitles = [&] {
+        QStringList shown;
+        for (QLabel* label : pane.sessionList()->findChildren<QLabel*>(QStringLiteral("sessionSubtitle")))
+            shown << label->text();
+        return shown;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !subtitles().isEmpty(); }, 5000));
+    EXPECT_EQ(subtitles(), QStringList{QStringLiteral("10.0.0.1 · 05.03.2026 22:30")});
+    // Tokyo is nine hours ahead: the next day.
+    qputenv("TZ", "Asia/Tokyo");
+    pane.sessionList()->update();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return subtitles() == QStringList{QStringLiteral("10.0.0.1 · 06.03.2026 07:30")}; }, 2000))
+        << subtitles().join(u'|').toStdString();
+    const QWidget* row = pane.sessionList()->findChild<QWidget*>(QStringLiteral("sessionRow"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->accessibleName(), QStringLiteral("Устройство, 10.0.0.1 · 06.03.2026 07:30"));
+    if (zoneBefore.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zoneBefore);
+}
+
 // Restoring the window from the dock shows the pane again without asking for the list again.
 TEST_F(SecurityPagesTest, ThePaneReloadsWhenShownNotWhenItsWindowIsRestored)
 {

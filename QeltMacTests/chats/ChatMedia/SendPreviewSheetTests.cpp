@@ -265,6 +265,38 @@ TEST_F(SendPreview, TheToolsTextButtonsAreInTheCalloutStyleAtTheUsersTextScale)
     EXPECT_EQ(shown.weight(), QFont::Medium);
 }
 
+// At a larger text scale the tools' bars, the filter strip and the done buttons grow with
+// their texts: no tile's name and no button's text is cut.
+TEST_F(SendPreview, ThePhotoToolsGrowWithTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(1.3);
+    media.stage({photo("a.png")}, {}, {});
+    theme.setTextScale(before);
+    ASSERT_TRUE(sheet());
+    SendPreviewPhotoTools* tools = sheet()->photoTools();
+    tools->toggleFilters();
+    QCoreApplication::processEvents();
+    QWidget* strip = tools->filterStrip();
+    ASSERT_TRUE(strip->isVisible());
+    EXPECT_GT(strip->height(), 100);
+    // The tiles' row is padded 8 above and below.
+    for (QAbstractButton* tile : tools->filterTiles())
+        EXPECT_LE(tile->height() + 16, strip->height()) << tile->text().toStdString();
+    QWidget* bars = tools->viewResetButton()->parentWidget()->parentWidget();
+    EXPECT_GT(bars->height(), 50);
+    int dones = 0;
+    for (QPushButton* button : tools->findChildren<QPushButton*>())
+        if (button->text() == PhotoEditorTexts::done) {
+            ++dones;
+            EXPECT_GT(button->height(), 32);
+            EXPECT_LE(button->height(), bars->height());
+            EXPECT_GE(button->height(), QFontMetrics(button->font()).height() + 12);
+        }
+    EXPECT_EQ(dones, 2);
+}
+
 TEST_F(SendPreview, ManyItemsShowTheirCountAndTheStripFollowsTheDraft)
 {
     media.stage({photo("a.png")}, {file("clip.mp4", 10)}, {file("Счёт.pdf", 20)});

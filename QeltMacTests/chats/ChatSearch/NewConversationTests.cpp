@@ -351,6 +351,39 @@ TEST_F(PickerTest, TheRailsLettersReachedByTabAreOutlinedInTheAccentNotRaisedAsU
     }
 }
 
+// The rail's letters are 20 by 22 in a rail 24 wide at the usual text scale; at a larger
+// one they grow with their line, and the rail with them.
+TEST_F(PickerTest, TheRailsLettersGrowWithTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    for (const double scale : {1.0, 1.3}) {
+        SCOPED_TRACE(scale);
+        theme.setTextScale(scale);
+        NewChatStore store(false, *client, *chats);
+        MacConversationPicker picker(context(), store, done);
+        theme.setTextScale(before);
+        picker.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+        ASSERT_TRUE(picker.rail()->isVisible());
+        auto* letter = picker.findChild<QToolButton*>(u"rail-А"_qs);
+        ASSERT_NE(letter, nullptr);
+        const QFontMetrics metrics(letter->font());
+        if (scale == 1.0) {
+            EXPECT_EQ(letter->size(), QSize(20, 22));
+            EXPECT_EQ(picker.rail()->width(), 24);
+        } else {
+            EXPECT_GT(letter->width(), 20);
+            EXPECT_GT(letter->height(), 22);
+            // The room about the letter's line it has at the usual scale.
+            const int usual = QFontMetrics(KitFonts::font(KitFonts::baseSize(KitTextStyle::caption), QFont::Bold)).height();
+            EXPECT_EQ(letter->height() - metrics.height(), 22 - usual);
+        }
+        EXPECT_GE(letter->width(), metrics.horizontalAdvance(letter->text()));
+        EXPECT_GE(picker.rail()->width(), letter->width() + 4);
+    }
+}
+
 TEST_F(PickerTest, EachShowingReadsTheActivityWhichFillsTheFrequentPeopleWhileThePickerLasts)
 {
     NewChatStore store(false, *client, *chats);

@@ -20,6 +20,7 @@
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
@@ -131,6 +132,28 @@ TEST(ReportMediaSheet, LiesOnTheBackgroundOfTheThemeInForce)
         EXPECT_TRUE(sheet.autoFillBackground());
     }
     theme.setColors(before);
+}
+
+// The title's bar is 44 high at the usual text scale and grows with a larger one.
+TEST(ReportMediaSheet, TheTitlesBarGrowsWithTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(1.0); });
+    for (const double scale : {1.0, 1.3}) {
+        SCOPED_TRACE(scale);
+        theme.setTextScale(scale);
+        ReportMediaSheet sheet(report(R"({"id":"r","targetType":"post","targetId":"p","reason":"spam"})"), [] {});
+        const auto* title = sheet.findChild<QWidget*>(QStringLiteral("sheetTitle"));
+        ASSERT_NE(title, nullptr);
+        const int line = QFontMetrics(title->font()).height();
+        if (scale == 1.0)
+            EXPECT_EQ(title->height(), 44);
+        else
+            EXPECT_GT(title->height(), 44);
+        // As much room about the line as at the usual scale.
+        EXPECT_EQ(title->height() - line, 44 - QFontMetrics(KitFonts::font(KitFonts::baseSize(KitTextStyle::headline),
+                                                                            QFont::DemiBold)).height());
+    }
 }
 
 TEST(ReportMediaSheet, ShowsTheLoadedPictureFittedAndOpensItsFullAddress)

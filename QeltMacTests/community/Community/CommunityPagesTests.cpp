@@ -715,6 +715,39 @@ TEST_F(CommunityPagesTest, DetailSymbolsStandOnTheFirstBaselineOfTheirTexts)
     }
 }
 
+// A vote's number sits on a round badge of 28 at the usual text scale, which grows with the
+// number's line at a larger scale and stays round.
+TEST_F(CommunityPagesTest, AVotesBadgeGrowsWithTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    answer("/polls/p1/details", 200, R"({"id": "p1", "question": "Куда?", "total": 1,
+        "votes": [{"userName": "Аня", "optionText": "На дачу"}]})");
+    show([](PaneNavigator&) { return new QWidget; });
+    for (const double scale : {1.0, 1.3}) {
+        SCOPED_TRACE(scale);
+        theme.setTextScale(scale);
+        CommunityPages::openPollDetails(viewContext(), QStringLiteral("p1"), navigator.get());
+        spin(20);
+        auto* poll = top<PollDetailsView>();
+        ASSERT_TRUE(poll);
+        auto* badge = poll->findChild<QLabel*>(QStringLiteral("voteBadge"));
+        ASSERT_TRUE(badge);
+        EXPECT_EQ(badge->width(), badge->height());
+        const QFontMetrics metrics(badge->font());
+        if (scale == 1.0)
+            EXPECT_EQ(badge->height(), 28);
+        else
+            EXPECT_EQ(badge->height(), 28 + metrics.height()
+                                           - QFontMetrics(KitFonts::font(KitFonts::baseSize(KitTextStyle::footnote),
+                                                                         QFont::DemiBold)).height());
+        EXPECT_GT(badge->height(), metrics.height());
+        navigator->pop();
+        spin(5);
+    }
+}
+
 TEST_F(CommunityPagesTest, TheEventFormChecksSendsOnceAndLeavesOnlyFromTheTop)
 {
     answer("/events", 200, "[]");

@@ -69,6 +69,38 @@ TEST(ChannelRowLayout, PlacesTheTextsTheStampAndTheMarks)
     }
 }
 
+// The badge and the marks are set in the small caption: they grow with the text scale, as
+// the texts do, and keep their sizes at the usual scale.
+TEST(ChannelRowLayout, TheBadgeAndTheMarksFollowTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    RowPictures pictures;
+    ChannelRowPainter row(pictures);
+    ChannelRowContent content;
+    content.id = QStringLiteral("c");
+    content.name = QStringLiteral("Новости");
+    content.stamp = QStringLiteral("09:30");
+    content.muted = content.pinned = true;
+    const QRect ground(0, 0, 560, 64);
+    const struct {
+        double scale;
+        int badge, mark;
+    } cases[] = {{1.0, 18, 12}, {1.5, 24, 18}, {0.75, 15, 9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        theme.setTextScale(c.scale);
+        row.invalidate();
+        const ChannelRowLayout l = row.layout(ground, content);
+        EXPECT_EQ(l.badge.size(), QSize(c.badge, c.badge));
+        EXPECT_EQ(l.badge.bottomLeft(), l.avatar.bottomLeft());
+        EXPECT_EQ(l.mute.size(), QSize(c.mark, c.mark));
+        EXPECT_EQ(l.pin.size(), QSize(c.mark, c.mark));
+        EXPECT_EQ(l.pin.right() + 1, 560 - 8);
+        EXPECT_EQ(l.mute.right() + 1, l.pin.left() - 4);
+    }
+    theme.setTextScale(1.0);
+}
+
 // Every picture is plain red, delivered at once.
 class RedPictures final : public KitImageSource {
 public:

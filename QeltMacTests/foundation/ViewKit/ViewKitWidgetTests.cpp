@@ -184,6 +184,34 @@ TEST(FollowTextStyle, TheLastCallHoldsAndItEndsWithItsWidget)
     theme.setTextScale(1.0);
 }
 
+// A box sized for a text keeps its size at the usual scale and grows with the text's line,
+// keeping the room it gave the text: a box of the line's height plus room never cuts it.
+TEST(SideForText, KeepsTheUsualSizeAndGrowsWithTheLine)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const struct {
+        int side;
+        KitTextStyle style;
+        std::optional<QFont::Weight> weight;
+    } cases[] = {{44, KitTextStyle::headline, std::nullopt},
+                 {28, KitTextStyle::footnote, QFont::DemiBold},
+                 {22, KitTextStyle::caption, QFont::Bold},
+                 {100, KitTextStyle::caption, std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.side);
+        const int room = c.side - QFontMetrics(theme.styleFont(c.style, c.weight)).height();
+        EXPECT_EQ(theme.sideForText(c.side, c.style, c.weight), c.side);
+        for (const double scale : {1.3, 2.0}) {
+            theme.setTextScale(scale);
+            const int grown = theme.sideForText(c.side, c.style, c.weight);
+            const int line = QFontMetrics(theme.styleFont(c.style, c.weight)).height();
+            theme.setTextScale(1.0);
+            EXPECT_GT(grown, c.side) << scale;
+            EXPECT_EQ(grown - line, room) << scale;
+        }
+    }
+}
+
 // A row as high as a line of the body style in the theme in force.
 class BodyLineDelegate final : public QStyledItemDelegate {
 public:
