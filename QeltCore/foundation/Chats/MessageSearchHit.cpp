@@ -3,6 +3,7 @@
 #include "Chats/SystemAccount066.h"
 #include "Dates/HumanDate.h"
 #include "Values/JSONValue.h"
+#include "Values/Trimming.h"
 
 #include <QtCore/QTimeZone>
 
@@ -50,7 +51,7 @@ std::optional<MessageSearchHit> MessageSearchHit::fromJSON(const JSONValue& json
     // An empty peer or key names nothing: a route made of it would be a chat with nobody.
     hit.peerId = json[u"peerId"].nonEmptyString();
     hit.systemKey = json[u"systemKey"].nonEmptyString();
-    hit.senderName = json[u"senderName"].stringValue().value_or(QString()).trimmed();
+    hit.senderName = trimmed(json[u"senderName"].stringValue().value_or(QString()));
     hit.senderId = json[u"senderId"].stringValue();
     if (!hit.senderId)
         hit.senderId = json[u"sender"][u"id"].stringValue();

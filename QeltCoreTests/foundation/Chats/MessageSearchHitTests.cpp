@@ -58,6 +58,9 @@ TEST(MessageSearchHit, TakesTheSenderFromTheSenderObjectAndReadsFlagsAsTheValueM
          u"Олег"_qs},
         {R"({"id": "m", "chatId": "c", "readOnly": "no", "senderName": "   "})", std::nullopt, false,
          u"Без имени"_qs},
+        // A byte order mark and a no-break space are white space at the ends as well.
+        {R"({"id": "m", "chatId": "c", "senderName": "\ufeff Олег\u00a0"})", std::nullopt, false, u"Олег"_qs},
+        {R"({"id": "m", "chatId": "c", "senderName": "\ufeff"})", std::nullopt, false, u"Без имени"_qs},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);

@@ -318,13 +318,13 @@ void StatusViewerView::rebuild()
             control->raise();
         delete m_caption;
         m_caption = nullptr;
-        if (item && item->caption && !item->caption->trimmed().isEmpty()) {
+        if (const std::optional<QString> caption = item ? item->shownCaption() : std::nullopt) {
             QList<TextLink> links;
-            for (const TextLink& link : ChatLinks::find(*item->caption)) {
+            for (const TextLink& link : ChatLinks::find(*caption)) {
                 if (opensLink(QUrl(link.url)))
                     links << link;
             }
-            m_caption = new LinkifiedText(*item->caption, links, QColor(Qt::white), this);
+            m_caption = new LinkifiedText(*caption, links, QColor(Qt::white), this);
             m_caption->setOpenURL([open = m_actions.openLink](const QUrl& url) {
                 if (!opensLink(url))
                     return;

@@ -441,7 +441,8 @@ TEST_F(StatusViewerViewTest, ALongCaptionKeepsToFourLinesAndEndsTheFourthWithAnE
     shown.setHtml(label->text());
     EXPECT_TRUE(shown.toPlainText().endsWith(QStringLiteral("…")));
     EXPECT_TRUE(caption.startsWith(shown.toPlainText().chopped(1)));
-    EXPECT_EQ(label->accessibleName(), caption);
+    // The whole caption as shown, without the blank it ends with.
+    EXPECT_EQ(label->accessibleName(), *captioned.shownCaption());
     EXPECT_EQ(label->width(), 560);
     // Four lines of the label's own layout, not a fifth cut by its height.
     QLabel fourLines;
@@ -450,6 +451,43 @@ TEST_F(StatusViewerViewTest, ALongCaptionKeepsToFourLinesAndEndsTheFourthWithAnE
     fourLines.setText(QStringLiteral("1<br>2<br>3<br>4"));
     EXPECT_EQ(label->height(), fourLines.heightForWidth(560));
     EXPECT_EQ(label->geometry().bottom() + 1 + 12, view->likePill()->y());
+}
+
+// The caption shows without the white space round it (line breaks, a byte order mark), and
+// one of white space alone shows no caption at all.
+TEST_F(StatusViewerViewTest, TheCaptionShowsTrimmedAndABlankOneShowsNone)
+{
+    struct Case {
+        QString caption;
+        std::optional<QString> shown;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("\n\n  Закат на море \n"), QStringLiteral("Закат на море")},
+        {QStringLiteral("\uFEFFЗакат\u00A0"), QStringLiteral("Закат")},
+        {QStringLiteral("\uFEFF\n "), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption.toStdString());
+        StatusGroup group;
+        group.author.id = QStringLiteral("u3");
+        StatusItem captioned = storyEnding(QStringLiteral("c0"), QStringLiteral("u3"), 3600);
+        captioned.videoUrl = QStringLiteral("/api/statuses/stories/media/c0/original");
+        captioned.caption = c.caption;
+        group.items.push_back(captioned);
+        model->open({group}, QStringLiteral("u3"));
+        QCoreApplication::processEvents();
+        LinkifiedText* label = view->findChild<LinkifiedText*>();
+        if (!c.shown) {
+            EXPECT_EQ(label, nullptr);
+            EXPECT_EQ(view->bottomBlockTop(), 600 - 18 - 32 - 36);
+            continue;
+        }
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->accessibleName(), *c.shown);
+        QTextDocument shown;
+        shown.setHtml(label->text());
+        EXPECT_EQ(shown.toPlainText(), *c.shown);
+    }
 }
 
 // The caption over a picture: a soft black shadow follows its letters, beside and between
