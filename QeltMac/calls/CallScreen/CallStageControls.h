@@ -70,8 +70,9 @@ public:
     // What the signed-in user may do to a participant; empty unless a moderator of a group
     // call of the coordinator.
     virtual QSet<CallModerationAction116> moderationActions(const QString& userId) const = 0;
-    // True when the server carried it out.
-    virtual QCoro::Task<bool> moderate(CallModerationAction116 action, QString userId) = 0;
+    // True when the server carried it out; none when no call engine was there to ask (the
+    // call ended under the click), which asks for nothing to be shown.
+    virtual QCoro::Task<std::optional<bool>> moderate(CallModerationAction116 action, QString userId) = 0;
     // The engine's last error after a refused moderation.
     virtual std::optional<QString> moderationError() const = 0;
     virtual void showToast(const QString& text) = 0;

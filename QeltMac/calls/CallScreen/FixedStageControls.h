@@ -29,7 +29,7 @@ public:
     bool swapped = false;
     bool diagram = false;
     QSet<CallModerationAction116> moderation;
-    bool moderationResult = false;
+    std::optional<bool> moderationResult = false;
     // When set, a moderation answers once it is finished.
     std::optional<SharedTask> moderationGate;
     std::optional<QString> lastModerationError;
@@ -141,7 +141,7 @@ public:
             run();
     }
     QSet<CallModerationAction116> moderationActions(const QString&) const override { return moderation; }
-    QCoro::Task<bool> moderate(CallModerationAction116 action, QString userId) override
+    QCoro::Task<std::optional<bool>> moderate(CallModerationAction116 action, QString userId) override
     {
         calls << QStringLiteral("moderate %1 %2").arg(wireName(action), userId);
         if (moderationGate) {

@@ -18,10 +18,10 @@ QCoro::Task<void> moderateTask(QPointer<CallStageControls> controls, CallModerat
     if (!controls)
         co_return;
     auto running = controls->moderate(action, target);
-    const bool done = co_await std::move(running);
-    if (!controls)
+    const std::optional<bool> done = co_await std::move(running);
+    if (!controls || !done)
         co_return;
-    if (done) {
+    if (*done) {
         if (controls->participantId() == target)
             controls->setParticipantId(std::nullopt);
         co_return;

@@ -64,15 +64,16 @@ public:
         const auto engine = currentEngine();
         return engine ? engine->moderationActions116(userId) : QSet<CallModerationAction116>();
     }
-    QCoro::Task<bool> moderate(CallModerationAction116 action, QString userId) override
+    QCoro::Task<std::optional<bool>> moderate(CallModerationAction116 action, QString userId) override
     {
         const auto engine = currentEngine();
         if (!engine)
-            co_return false;
+            co_return std::nullopt;
         // Nothing of this object after the wait: the screen may be gone by then.
         m_lastEngine = engine;
         auto running = engine->moderate116(action, userId);
-        co_return co_await std::move(running);
+        const bool done = co_await std::move(running);
+        co_return done;
     }
     std::optional<QString> moderationError() const override
     {

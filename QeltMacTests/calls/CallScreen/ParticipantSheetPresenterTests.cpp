@@ -140,6 +140,20 @@ TEST(ParticipantSheetPresenter, AFailedModerationKeepsTheSheetAndSaysWhy)
     }
 }
 
+TEST(ParticipantSheetPresenter, AModerationWithNoCallLeftShowsNothing)
+{
+    SheetRig rig;
+    rig.controls.moderation = {CallModerationAction116::muteMicrophone};
+    rig.controls.moderationResult = std::nullopt;
+    rig.open(QStringLiteral("u2"));
+    ASSERT_TRUE(rig.presenter->sheet());
+    QTest::mouseClick(rig.presenter->sheet()->row(QStringLiteral("Выключить микрофон участника")), Qt::LeftButton);
+    QTRY_VERIFY(rig.controls.calls.contains(QStringLiteral("moderate mute u2")));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(rig.controls.toasts.isEmpty());
+    EXPECT_TRUE(rig.presenter->presented());
+}
+
 TEST(ParticipantSheetPresenter, APersonWhoLeftLeavesAnEmptySheetUntilDismissed)
 {
     SheetRig rig;

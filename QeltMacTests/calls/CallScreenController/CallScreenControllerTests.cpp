@@ -738,12 +738,12 @@ TEST(CallScreenController, TheStagePortOffersNoModerationInAOneToOneCallAndRepor
     s.answer();
     CallStageControls& stage = s.controller->screenControls();
     EXPECT_TRUE(stage.moderationActions(QStringLiteral("u2")).isEmpty());
-    bool done = true;
-    SharedTask::run([](CallStageControls& c, bool& out) -> QCoro::Task<void> {
+    std::optional<bool> done = true;
+    SharedTask::run([](CallStageControls& c, std::optional<bool>& out) -> QCoro::Task<void> {
         out = co_await c.moderate(CallModerationAction116::muteMicrophone, QStringLiteral("u2"));
     }(stage, done));
     s.settle();
-    EXPECT_FALSE(done);
+    EXPECT_EQ(done, std::optional<bool>(false));
     stage.showToast(QStringLiteral("Не удалось выполнить действие"));
     EXPECT_TRUE(s.host.contains(QStringLiteral("message Не удалось выполнить действие")));
 }
