@@ -43,6 +43,8 @@ class ChatDayKeys {
 public:
     explicit ChatDayKeys(const QTimeZone& timeZone) : m_zone(timeZone) {}
     qint64 key(Date date);
+    // After the zone itself changed.
+    void forget() { m_from = m_until = 0; }
 
 private:
     const QTimeZone& m_zone;

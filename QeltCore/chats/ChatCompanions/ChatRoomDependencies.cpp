@@ -17,9 +17,9 @@ ChatRoomDependencies ChatRoomDependencies::standard(ChatsAPI& api, ChatStore& st
     deps.registry = registry;
     deps.timing = ChatRoomTiming::standard;
     deps.now = &Date::now;
-    // Qt 6.4 has no zone that follows the system setting by itself: each new set
-    // takes the zone in force when the chat opens.
+    // Qt 6.4 has no zone that follows the system setting by itself: the room asks it again.
     deps.timeZone = QTimeZone::systemTimeZone();
+    deps.followsSystemZone = true;
     return deps;
 }
 

@@ -49,6 +49,10 @@ struct ChatRoomDependencies {
     // Callable from any thread.
     std::function<Date()> now = &Date::now;
     QTimeZone timeZone;
+    // The system's zone asked again at each use (`timeZone` is then the one in force when
+    // the set was made), so that a change of the system setting reaches an open chat.
+    bool followsSystemZone = false;
+    QTimeZone zoneNow() const { return followsSystemZone ? QTimeZone::systemTimeZone() : timeZone; }
 
     // The set the application hands every chat pane: the account's registry, the standard
     // limit and timing, the system clock and the system's current time zone.

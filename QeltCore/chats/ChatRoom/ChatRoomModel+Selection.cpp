@@ -213,7 +213,8 @@ QCoro::Task<void> ChatRoomModel::deleteSelected()
 
 std::vector<ChatMessage> ChatRoomModel::dayMessages(Date date) const
 {
-    ChatDayKeys keys(m_deps.timeZone);
+    const QTimeZone zone = timeZone();
+    ChatDayKeys keys(zone);
     const qint64 key = keys.key(date);
     std::vector<ChatMessage> out;
     for (const ChatMessage& m : m_window.shown()) {
@@ -226,7 +227,8 @@ std::vector<ChatMessage> ChatRoomModel::dayMessages(Date date) const
 std::map<qint64, ChatRoomModel::ChatDayTally> ChatRoomModel::daySelectionStats() const
 {
     std::map<qint64, ChatDayTally> out;
-    ChatDayKeys keys(m_deps.timeZone);
+    const QTimeZone zone = timeZone();
+    ChatDayKeys keys(zone);
     for (const ChatMessage& m : m_window.shown()) {
         if (m.isLocal())
             continue;
@@ -256,7 +258,8 @@ bool ChatRoomModel::dayPartlyLoaded(Date date) const
     const std::optional<Date> oldest = m_window.oldestServerAt();
     if (!oldest)
         return false;
-    return ChatDays::dayKey(*oldest, m_deps.timeZone) == ChatDays::dayKey(date, m_deps.timeZone);
+    const QTimeZone zone = timeZone();
+    return ChatDays::dayKey(*oldest, zone) == ChatDays::dayKey(date, zone);
 }
 
 void ChatRoomModel::toggleDay(Date date) { setDay(date, dayCheck(date) != ChatDayCheck::all); }

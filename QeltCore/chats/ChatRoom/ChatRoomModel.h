@@ -97,7 +97,7 @@ public:
     bool isClosed() const override { return m_isClosed; }
 
     // --- the port: the chat ---
-    QTimeZone timeZone() const override { return m_deps.timeZone; }
+    QTimeZone timeZone() const override { return m_deps.zoneNow(); }
     bool groupLayout() const override;
     bool isDirect() const override { return m_config.peerId.has_value(); }
     bool openedAtMessage() const override { return m_config.highlightMessageId.has_value(); }

@@ -149,8 +149,7 @@ std::optional<QString> ChatRoomPresence::presenceText() const
         return std::nullopt;
     if (SystemAccount066::isSystemPeer(route.peerId))
         return SystemAccount066::subtitle;
-    const ChatRoomDependencies& deps = m_room.dependencies();
-    return ChatPresenceRules::label(m_peerPresence, deps.now(), deps.timeZone);
+    return ChatPresenceRules::label(m_peerPresence, m_room.dependencies().now(), m_room.dependencies().zoneNow());
 }
 
 void ChatRoomPresence::setPeerPresence(std::optional<PeerPresence> presence)

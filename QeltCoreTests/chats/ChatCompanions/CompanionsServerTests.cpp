@@ -153,7 +153,24 @@ TEST_F(CompanionsServerTest, TheStandardDependenciesOfAChatPane)
     EXPECT_EQ(deps.attachmentLimitBytes, 24'117'248);
     EXPECT_EQ(deps.timing, ChatRoomTiming::standard);
     EXPECT_EQ(deps.timeZone, QTimeZone::systemTimeZone());
+    EXPECT_TRUE(deps.followsSystemZone);
     EXPECT_FALSE(deps.me());
+
+    // A later change of the system's zone reaches a room made from the set; a set given a
+    // zone of its own keeps it.
+    const QByteArray zoneBefore = qgetenv("TZ");
+    qputenv("TZ", "Asia/Tokyo");
+    EXPECT_EQ(deps.zoneNow().id(), QByteArrayLiteral("Asia/Tokyo"));
+    qputenv("TZ", "Europe/Moscow");
+    EXPECT_EQ(deps.zoneNow().id(), QByteArrayLiteral("Europe/Moscow"));
+    ChatRoomDependencies fixed = deps;
+    fixed.followsSystemZone = false;
+    fixed.timeZone = QTimeZone::utc();
+    EXPECT_EQ(fixed.zoneNow(), QTimeZone::utc());
+    if (zoneBefore.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zoneBefore);
 }
 
 } // namespace

@@ -253,6 +253,7 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
     connect(m_midnight, &QTimer::timeout, this, [this] {
         viewport()->update();
         armMidnight();
+        followZone();
     });
     armMidnight();
 
@@ -577,6 +578,25 @@ void ChatFeedView::armMidnight()
     m_midnight->start(int(ms));
 }
 
+void ChatFeedView::followZone()
+{
+    if (!m_room || m_detached)
+        return;
+    const QTimeZone zone = m_room->timeZone();
+    if (zone == m_facts.zone)
+        return;
+    // The day keys and times were worked out in the old zone.
+    m_facts.zone = zone;
+    m_dayKeys.forget();
+    m_timeTexts.clear();
+    m_layouts.clear();
+    m_spinnerRows.clear();
+    m_prepared.reset();
+    m_heights.clear();
+    rebuild();
+    armMidnight();
+}
+
 void ChatFeedView::updateSpinner()
 {
     const bool spin = (olderRowSpinning() || updateTileSpinners()) && isVisible() && !m_detached;
@@ -721,11 +741,14 @@ void ChatFeedView::changeEvent(QEvent* event)
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::ActivationChange || event->type() == QEvent::WindowStateChange)
         refreshWindowVisible();
+    if (event->type() == QEvent::ActivationChange)
+        followZone();
 }
 
 void ChatFeedView::showEvent(QShowEvent* event)
 {
     QAbstractScrollArea::showEvent(event);
+    followZone();
     if (m_front)
         m_front->evaluate();
     refreshWindowVisible();

@@ -336,6 +336,8 @@ private:
     void schedule(int ms, std::function<void()> run);
     void updateSpinner();
     void armMidnight();
+    // The room's zone follows the system's setting: a change shows at the next look.
+    void followZone();
     void evictLayouts();
     void evictLayoutsNow();
 
