@@ -86,4 +86,14 @@ ContactCardPresentation110::Reader ContactCardPresentation110::mediaFileReader(M
     };
 }
 
+ContactCardPresentation110::Reader ContactCardPresentation110::localFileReader(QString path, SerialQueue& worker)
+{
+    SerialQueue* queue = &worker;
+    return [path = std::move(path), queue]() -> QCoro::Task<std::optional<ContactCard110>> {
+        auto work = [path] { return ContactCard110::read(path); };
+        auto reading = awaitOnWorker(*queue, std::move(work));
+        co_return co_await std::move(reading);
+    };
+}
+
 } // namespace qelt

@@ -47,6 +47,9 @@ public:
     // download when it is not on disk yet), read on `worker`. A refused address, a failed
     // download or a file that holds no card give none.
     static Reader mediaFileReader(MediaFiles& files, QString url, SerialQueue& worker);
+    // The reader of the card in a file on this computer (an attachment not uploaded yet),
+    // read on `worker`; nothing is fetched.
+    static Reader localFileReader(QString path, SerialQueue& worker);
 
 private:
     void wipe();

@@ -58,7 +58,10 @@ std::optional<ContactCard110> AppContactCards::card(const Attachment& attachment
     QPointer<AppContactCards> self(this);
     QPointer<ContactCardPresentation110> presentation(cards);
     const QString url = attachment.url;
-    auto read = ContactCardPresentation110::mediaFileReader(m_files, url, *m_worker);
+    // A card not uploaded yet (sending, or failed to send) is read where it lies.
+    const std::optional<QString> local = attachment.localPath();
+    auto read = local ? ContactCardPresentation110::localFileReader(*local, *m_worker)
+                      : ContactCardPresentation110::mediaFileReader(m_files, url, *m_worker);
     [](QPointer<AppContactCards> self, QPointer<ContactCardPresentation110> presentation, QString url,
        ContactCardPresentation110::Reader read, quint64 signIn) -> QCoro::Task<void> {
         std::optional<ContactCard110> card;

@@ -145,3 +145,24 @@ TEST(AppContactCards, AnEndedSignInTakesItsCardsAlongAndItsReadsStillRunning)
     ASSERT_TRUE(waitUntil([&] { return told.count() == 2; }));
     EXPECT_EQ(files.fetched.size(), 3);
 }
+
+TEST(AppContactCards, ACardNotUploadedYetIsReadFromThisComputerWithoutAFetch)
+{
+    FolderFiles files;
+    files.put(QStringLiteral("anna.vcf"), annaCard);
+    AppContactCards cards(files, [] { return std::optional<QString>(QStringLiteral("u1")); });
+    QSignalSpy told(&cards, &FeedContactCards::changed);
+    // A message still sending, or failed to send, holds the picked file itself.
+    Attachment local;
+    local.kind = QStringLiteral("file");
+    local.name = QStringLiteral("anna.vcf");
+    local.url = Attachment::localFilePrefix + files.folder.filePath(QStringLiteral("anna.vcf"));
+
+    EXPECT_EQ(FeedContactCards::of(local, &cards), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return told.count() == 1; }));
+    const std::optional<ContactCard110> card = FeedContactCards::of(local, &cards);
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->name, QStringLiteral("Анна Смирнова"));
+    EXPECT_FALSE(FeedContactCards::failedToRead(local, &cards));
+    EXPECT_TRUE(files.fetched.isEmpty()) << "nothing asked of the media files";
+}
