@@ -532,11 +532,14 @@ void MessageAttachmentsLayout::layOutPending(const std::vector<Attachment>& atta
         if (FeedContactCards::shows(a, cards)) {
             t = rowTile(a, i, y, style, width, voices, cards);
         } else if (a.isGIF116() || a.isLocalSticker116()) {
-            // Animations play once sent; until then their first picture stands still.
-            t = visualTile(a, i, QRectF(QPointF(0, y), singleVisualSize(a, width, ratios)),
-                           i < pictures.size() ? pictures[i] : QImage());
+            // Plays from its file here as it will once sent, at the same size and without a ring.
+            QSizeF s = MacChatAnimation116::displaySize(a);
+            if (width > 0 && width < s.width())
+                s = QSizeF(width, std::round(s.height() * width / s.width()));
+            t = visualTile(a, i, QRectF(QPointF(0, y), s), i < pictures.size() ? pictures[i] : QImage());
             t.kind = AttachmentTile::Kind::photo;
             t.local = a.isLocal();
+            t.animated = true;
         } else if (isVisual(a) && a.localPath()) {
             t = visualTile(a, i, QRectF(QPointF(0, y), singleVisualSize(a, width, ratios)),
                            i < pictures.size() ? pictures[i] : QImage());

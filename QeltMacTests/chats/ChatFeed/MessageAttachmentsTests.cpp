@@ -2,6 +2,7 @@
 #include "ChatFeed/FeedBubbleOverlay.h"
 #include "ChatFeed/FeedSamples.h"
 #include "ChatFeed/FixedChatRoom.h"
+#include "ChatFeed/MacChatAnimation116.h"
 #include "ChatFeed/MessageAttachments.h"
 #include "Media/PlaceholderWaveform.h"
 #include "ChatFeed/FeedStyle.h"
@@ -848,6 +849,23 @@ TEST(MessageAttachmentsLayout, AMessageStillOnThisComputerShowsEachFileInOrderWi
     EXPECT_EQ(p[0].ring->center(), p[0].rect.center());
     EXPECT_EQ(p[1].ring->size(), QSizeF(20, 20));
     EXPECT_EQ(p[1].ring->left(), p[1].rect.left());
+
+    // A GIF being sent already plays from its file, at the animation's size, with no ring;
+    // the photo beside it keeps its own.
+    Attachment gif = make(u"image"_qs, u"file:///tmp/send/funny.gif"_qs);
+    gif.mime = u"image/gif"_qs;
+    gif.width = 400;
+    gif.height = 200;
+    const MessageRowLayout gifRow(sendingRow({gif, make(u"image"_qs, localPhoto)}, ChatMessage::Status::sending),
+                                  style, 600);
+    const auto& g = gifRow.attachments().tiles();
+    ASSERT_EQ(g.size(), 2u);
+    EXPECT_TRUE(g[0].animated);
+    EXPECT_EQ(g[0].rect.size(), MacChatAnimation116::displaySize(gif));
+    EXPECT_FALSE(g[0].ring.has_value());
+    EXPECT_EQ(gifRow.attachments().attachmentAt(g[0].rect.center()), std::optional<std::size_t>(0));
+    EXPECT_FALSE(g[1].animated);
+    EXPECT_TRUE(g[1].ring.has_value());
 }
 
 TEST(MessageAttachmentsLayout, TheRingIsDrawnOverTheRowsPictureAndMovesWithoutANewOne)
