@@ -22,10 +22,13 @@
 // message (shown_us) and their painting of it (views_paint_us), beside the views'
 // painting of the same row and bubble again at once, nothing changed (views_repaint_us:
 // the window's machinery and the kept drawings without the new text's shaping), and the
-// bare side's decoding alone (bare_decode_us). With QELT_BENCH_THREADS set, each
-// thread's run time during the path (from the kernel's counts, read outside the timed
-// steps but inside the pair, so that run's ratios are not to be read) is reported as
-// run_<thread>_us, the median per message. Needs Node.js; skipped without it.
+// bare side's decoding alone (bare_decode_us). Of the views' painting, the list row's part
+// (row_paint_us), and the share of messages whose row's first paint was one copy of the
+// whole row its worker drew while the write ran (row_whole_share): a row the worker has
+// not drawn by then is laid out and drawn on the window's thread, the tail's usual cause.
+// With QELT_BENCH_THREADS set, each thread's run time during the path (from the kernel's
+// counts, read outside the timed steps but inside the pair, so that run's ratios are not to
+// be read) is reported as run_<thread>_us, the median per message. Needs Node.js; skipped without it.
 // The program's main is the image pipeline benchmark's.
 
 #include "ChatPaneServerFixture.h"
@@ -36,6 +39,7 @@
 #include "ChatListPane/ChatListModel.h"
 #include "ChatListPane/ChatListPane.h"
 #include "ChatListPane/ChatListRules.h"
+#include "ChatListPane/ChatRowDelegate.h"
 
 #include "Account/LegalStore.h"
 #include "Api/APIClient.h"
@@ -47,6 +51,7 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QJsonArray>
@@ -277,9 +282,15 @@ void OneMessageToAPaintedRowAndBubble(benchmark::State& state)
             feedAt = Clock::now();
         return inList && inFeed;
     };
+    // The row's first paint of each message, timed apart.
+    bool firstPaint = false;
+    std::vector<double> rowPaints;
     const std::function<void()> paint = [&] {
+        const Clock::time_point rowStart = Clock::now();
         const QRect rowRect = list->listView()->visualRect(list->model()->index(listRow));
         listViewport->render(&shownRow, rowRect.topLeft(), QRegion(rowRect));
+        if (std::exchange(firstPaint, false))
+            rowPaints.push_back(bench::seconds(rowStart, Clock::now()) * 1e6);
         const std::optional<QRectF> bubbleRect = feed->rowRect(expected);
         const QRect bubble = bubbleRect ? bubbleRect->toAlignedRect()
                                         : QRect(0, feed->viewport()->height() - 120, feed->viewport()->width(), 120);
@@ -290,6 +301,7 @@ void OneMessageToAPaintedRowAndBubble(benchmark::State& state)
     PairedSamples samples;
     std::vector<double> shownTimes, listTimes, feedTimes, viewPaints, bareDecodes, repaints, hotBares, hotRatios;
     std::vector<double> floors, floorRatios, oneTripFloors, oneTripRatios, emptyTrips, tripWakes, tripReturns;
+    int wholeRows = 0;
     int i = 0;
     for (auto _ : state) {
         const QByteArray frame = frameOf(i++, base);
@@ -300,9 +312,12 @@ void OneMessageToAPaintedRowAndBubble(benchmark::State& state)
         std::map<qint64, ThreadSample> threadsBefore;
         if (countThreads)
             threadsBefore = threadSamples();
+        firstPaint = true;
         const Clock::time_point a = Clock::now();
         const bool shown = deliverAndShow(*app, *socketSession, frame, shows, paint, shownAt);
         const Clock::time_point b = Clock::now();
+        if (list->delegate()->paintedWhole(QStringLiteral("c1")))
+            ++wholeRows;
         if (countThreads)
             for (const auto& [name, delta] : threadDeltas(threadsBefore, threadSamples()))
                 threadRuns[name].push_back(delta.runMs * 1000);
@@ -401,6 +416,8 @@ void OneMessageToAPaintedRowAndBubble(benchmark::State& state)
     state.counters["shown_us"] = bench::median(shownTimes);
     state.counters["views_paint_us"] = bench::median(viewPaints);
     state.counters["views_repaint_us"] = bench::median(repaints);
+    state.counters["row_paint_us"] = bench::median(rowPaints);
+    state.counters["row_whole_share"] = rowPaints.empty() ? 0.0 : double(wholeRows) / double(rowPaints.size());
     state.counters["bare_decode_us"] = bench::median(bareDecodes);
     state.counters["bare_hot_us"] = bench::median(hotBares);
     state.counters["hot_ratio"] = bench::median(hotRatios);
