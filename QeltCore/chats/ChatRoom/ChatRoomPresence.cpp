@@ -1,6 +1,6 @@
 #include "ChatRoom/ChatRoomPresence.h"
 
-#include "ChatCompanions/ChatPresenceRules.h"
+#include "ChatsApi/PeerPresence.h"
 #include "ChatCompanions/ChatTexts.h"
 #include "ChatCompanions/PeerPresenceStore.h"
 #include "Chats/SystemAccount066.h"
@@ -150,7 +150,7 @@ std::optional<QString> ChatRoomPresence::presenceText() const
     if (SystemAccount066::isSystemPeer(route.peerId))
         return SystemAccount066::subtitle;
     const ChatRoomDependencies& deps = m_room.dependencies();
-    return ChatPresenceRules::label(m_peerPresence, deps.now(), deps.timeZone);
+    return ChatPresence::label(m_peerPresence, deps.now(), deps.timeZone);
 }
 
 void ChatRoomPresence::setPeerPresence(std::optional<PeerPresence> presence)
@@ -181,7 +181,7 @@ void ChatRoomPresence::applyPresence(const JSONValue& data)
     std::optional<PeerPresence> current = m_peerPresence;
     if (!current && peerId)
         current = rememberedPeerPresence(*peerId);
-    const std::optional<PeerPresence> next = ChatPresenceRules::apply(data, peerId, current);
+    const std::optional<PeerPresence> next = ChatPresence::apply(data, peerId, current);
     if (!next || !peerId)
         return;
     setPeerPresence(next);
