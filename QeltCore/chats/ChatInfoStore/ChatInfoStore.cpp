@@ -2,7 +2,7 @@
 
 #include "Account/ProfileAPI.h"
 #include "Api/APIClient.h"
-#include "ChatCompanions/ChatPresenceRules.h"
+#include "ChatsApi/PeerPresence.h"
 #include "ChatInfo/ChatInfoRules.h"
 #include "ChatInfo/ChatExportFile.h"
 #include "ChatInfoStore/AddMembersStore.h"
@@ -179,7 +179,7 @@ Date ChatInfoStore::now() const
 
 std::optional<QString> ChatInfoStore::presenceText() const
 {
-    return ChatPresenceRules::label(m_presence, now(), m_deps.timeZone);
+    return ChatPresence::label(m_presence, now(), m_deps.timeZone);
 }
 
 QString ChatInfoStore::avatarFirstName() const

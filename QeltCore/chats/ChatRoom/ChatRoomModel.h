@@ -25,7 +25,6 @@
 #include "ChatCompanions/ChatRoomDependencies.h"
 #include "ChatCompanions/ChatDays.h"
 #include "ChatCompanions/ChatPins.h"
-#include "ChatCompanions/ChatPresenceRules.h"
 #include "ChatCompanions/ChatRoomChatList.h"
 #include "ChatRoom/ChatMessageMenu.h"
 #include "ChatRoom/ChatPaneRoom.h"

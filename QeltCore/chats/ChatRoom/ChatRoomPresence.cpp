@@ -1,6 +1,6 @@
 #include "ChatRoom/ChatRoomPresence.h"
 
-#include "ChatCompanions/ChatPresenceRules.h"
+#include "ChatsApi/PeerPresence.h"
 #include "ChatCompanions/ChatTexts.h"
 #include "ChatCompanions/PeerPresenceStore.h"
 #include "Chats/SystemAccount066.h"
@@ -149,7 +149,7 @@ std::optional<QString> ChatRoomPresence::presenceText() const
         return std::nullopt;
     if (SystemAccount066::isSystemPeer(route.peerId))
         return SystemAccount066::subtitle;
-    return ChatPresenceRules::label(m_peerPresence, m_room.dependencies().now(), m_room.dependencies().zoneNow());
+    return ChatPresence::label(m_peerPresence, m_room.dependencies().now(), m_room.dependencies().zoneNow());
 }
 
 void ChatRoomPresence::setPeerPresence(std::optional<PeerPresence> presence)
@@ -180,7 +180,7 @@ void ChatRoomPresence::applyPresence(const JSONValue& data)
     std::optional<PeerPresence> current = m_peerPresence;
     if (!current && peerId)
         current = rememberedPeerPresence(*peerId);
-    const std::optional<PeerPresence> next = ChatPresenceRules::apply(data, peerId, current);
+    const std::optional<PeerPresence> next = ChatPresence::apply(data, peerId, current);
     if (!next || !peerId)
         return;
     setPeerPresence(next);

@@ -3,7 +3,7 @@
 #include "ChatRoom/RoomFixture.h"
 #include "ChatStore/ChatRows.h"
 
-#include "ChatCompanions/ChatPresenceRules.h"
+#include "ChatsApi/PeerPresence.h"
 #include "ChatCompanions/ChatTexts.h"
 
 namespace qelt::test {
@@ -180,7 +180,7 @@ TEST_F(RoomHeaderTest, TypingAndPresenceLinesByKindOfChat)
     EXPECT_EQ(direct.presence().typingText(), std::nullopt);
     EXPECT_FALSE(direct.presence().peerTyping());
     // With no presence fetched yet the label rule still answers for the peer.
-    EXPECT_EQ(direct.presenceText(), ChatPresenceRules::label(std::nullopt, clockNow, QTimeZone()));
+    EXPECT_EQ(direct.presenceText(), ChatPresence::label(std::nullopt, clockNow, QTimeZone()));
     PeerPresence online;
     online.online = true;
     direct.presence().setPeerPresence(online);

@@ -193,10 +193,10 @@ FeedColumns::~FeedColumns()
 void FeedColumns::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!m_started && m_store) {
-        m_started = true;
+    // Every time the columns come on screen: a store that was reset meanwhile loads again,
+    // one that has left idle ignores it. A window merely restored is no new showing.
+    if (m_store && !event->spontaneous())
         m_store->start();
-    }
 }
 
 void FeedColumns::openPhoto(const QString& postId, int photoIndex)

@@ -123,7 +123,6 @@ private:
     QPointer<CreatePostSheet> m_composer;
     QPointer<QMessageBox> m_confirm;
     QPointer<FeedPhotoViewer> m_photoViewer;
-    bool m_started = false;
 };
 
 class FeedPane final : public QWidget {

@@ -351,6 +351,24 @@ TEST_F(FeedPaneTest, TheFamiliesAreAskedEachTimeThePaneComesOnScreen)
     EXPECT_TRUE(settle([&] { return sentTo(QStringLiteral("/families/mine"), HTTPMethod::Get) > first; }));
 }
 
+// The feed is started each time its columns come on screen: a store emptied meanwhile
+// (back to idle) loads again, one already loaded asks nothing.
+TEST_F(FeedPaneTest, TheFeedStartsEachTimeItsColumnsComeOnScreen)
+{
+    show();
+    const int first = sentTo(QStringLiteral("/feed"), HTTPMethod::Get);
+    pane->hide();
+    pane->show();
+    QTest::qWait(50);
+    EXPECT_EQ(sentTo(QStringLiteral("/feed"), HTTPMethod::Get), first);
+    pane->hide();
+    all->reset();
+    pane->show();
+    EXPECT_TRUE(settle([&] { return std::holds_alternative<FetchState<std::vector<Post>>::Loaded>(all->state().state); }));
+    EXPECT_GT(sentTo(QStringLiteral("/feed"), HTTPMethod::Get), first);
+    EXPECT_EQ(pane->columns()->store().posts().size(), 2u);
+}
+
 TEST_F(FeedPaneTest, RefreshLoadsTheFamiliesOnlyOnceTheFeedHasAnswered)
 {
     FeedColumns& columns = show();

@@ -1,4 +1,4 @@
-#include "ChatCompanions/ChatPresenceRules.h"
+#include "ChatsApi/PeerPresence.h"
 
 #include "RulesTestSupport.h"
 
@@ -27,7 +27,7 @@ PeerPresence presence(bool online, std::optional<Date> lastSeenAt = std::nullopt
 
 } // namespace
 
-TEST(ChatPresenceRules, ReadingAndWritingKeepTheWireForms)
+TEST(ChatPresence, ReadingAndWritingKeepTheWireForms)
 {
     const auto read = ChatPresence::parse(json(R"({"online": "1", "gender": "Male", "blockedByMe": 0})"));
     EXPECT_EQ(read, presence(true, std::nullopt, false, false));
@@ -42,7 +42,7 @@ TEST(ChatPresenceRules, ReadingAndWritingKeepTheWireForms)
     EXPECT_EQ(ChatPresence::parse(written), presence(false, std::nullopt, true, std::nullopt));
 }
 
-TEST(ChatPresenceRules, EventsForThePeer)
+TEST(ChatPresence, EventsForThePeer)
 {
     const Date seen = utc(2024, 5, 1, 9, 5);
     const PeerPresence known = presence(false, seen, false, std::nullopt, u"female"_qs);
@@ -74,11 +74,11 @@ TEST(ChatPresenceRules, EventsForThePeer)
          presence(true, seen, false, std::nullopt, u"female"_qs)},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ChatPresenceRules::apply(json(c.event), peer, c.current), c.expected) << c.name;
-    EXPECT_EQ(ChatPresenceRules::apply(json(R"({"userId": "p1", "online": true})"), std::nullopt, known), std::nullopt);
+        EXPECT_EQ(ChatPresence::apply(json(c.event), peer, c.current), c.expected) << c.name;
+    EXPECT_EQ(ChatPresence::apply(json(R"({"userId": "p1", "online": true})"), std::nullopt, known), std::nullopt);
 }
 
-TEST(ChatPresenceRules, AnEventRaisesHiddenAndBlockedButNeverClearsThem)
+TEST(ChatPresence, AnEventRaisesHiddenAndBlockedButNeverClearsThem)
 {
     const Date seen = utc(2024, 5, 1, 9, 5);
     struct Case {
@@ -105,18 +105,18 @@ TEST(ChatPresenceRules, AnEventRaisesHiddenAndBlockedButNeverClearsThem)
          presence(false, seen, false, false), presence(true, seen, false, false)},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ChatPresenceRules::apply(json(c.event), peer, c.current), c.expected) << c.name;
+        EXPECT_EQ(ChatPresence::apply(json(c.event), peer, c.current), c.expected) << c.name;
 }
 
-TEST(ChatPresenceRules, Verb)
+TEST(ChatPresence, Verb)
 {
-    EXPECT_EQ(ChatPresenceRules::verb(u"male"_qs), u"был");
-    EXPECT_EQ(ChatPresenceRules::verb(u"female"_qs), u"была");
-    EXPECT_EQ(ChatPresenceRules::verb(u"other"_qs), u"был(а)");
-    EXPECT_EQ(ChatPresenceRules::verb(std::nullopt), u"был(а)");
+    EXPECT_EQ(ChatPresence::verb(u"male"_qs), u"был");
+    EXPECT_EQ(ChatPresence::verb(u"female"_qs), u"была");
+    EXPECT_EQ(ChatPresence::verb(u"other"_qs), u"был(а)");
+    EXPECT_EQ(ChatPresence::verb(std::nullopt), u"был(а)");
 }
 
-TEST(ChatPresenceRules, Label)
+TEST(ChatPresence, Label)
 {
     const QTimeZone moscow = zone("Europe/Moscow"); // UTC+3
     const Date now = utc(2024, 3, 3, 21, 1);          // 00:01 on 4 March in Moscow
@@ -150,21 +150,21 @@ TEST(ChatPresenceRules, Label)
          u"была 20 мая 2023"_qs},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ChatPresenceRules::label(c.presence, now, c.zone), c.expected) << c.name;
+        EXPECT_EQ(ChatPresence::label(c.presence, now, c.zone), c.expected) << c.name;
 }
 
-TEST(ChatPresenceRules, DaysAreCalendarDaysAcrossAClockChange)
+TEST(ChatPresence, DaysAreCalendarDaysAcrossAClockChange)
 {
     // Berlin moves to summer time on 31 March 2024: 23:30 on the 30th and 23:30 on the
     // 31st are only 23 hours apart, yet one calendar day.
     const QTimeZone berlin = zone("Europe/Berlin");
     const PeerPresence seen = presence(false, utc(2024, 3, 30, 22, 30), false, std::nullopt, u"male"_qs);
-    EXPECT_EQ(ChatPresenceRules::label(seen, utc(2024, 3, 31, 21, 30), berlin), u"был вчера в 23:30"_qs);
-    EXPECT_EQ(ChatPresenceRules::label(seen, utc(2024, 3, 30, 22, 59), berlin), u"был сегодня в 23:30"_qs);
+    EXPECT_EQ(ChatPresence::label(seen, utc(2024, 3, 31, 21, 30), berlin), u"был вчера в 23:30"_qs);
+    EXPECT_EQ(ChatPresence::label(seen, utc(2024, 3, 30, 22, 59), berlin), u"был сегодня в 23:30"_qs);
 }
 
-TEST(ChatPresenceRules, EventNames)
+TEST(ChatPresence, EventNames)
 {
-    EXPECT_EQ(ChatPresenceRules::event, u"presence:update");
-    EXPECT_EQ(ChatPresenceRules::stateEvent, u"presence:state");
+    EXPECT_EQ(ChatPresence::event, u"presence:update");
+    EXPECT_EQ(ChatPresence::stateEvent, u"presence:state");
 }
