@@ -9,6 +9,7 @@
 #include "Account/User.h"
 #include "CallModel/CallValues.h"
 #include "Values/JSONValue.h"
+#include "Values/Trimming.h"
 
 namespace qelt::CallUI {
 
@@ -50,7 +51,7 @@ std::optional<InviteCandidate> InviteCandidate::fromJSON(const JSONValue& json)
 
 QString InviteCandidate::displayName() const
 {
-    const QString name = User::composeFullName(lastName, firstName, middleName, maidenName).trimmed();
+    const QString name = qelt::trimmed(User::composeFullName(lastName, firstName, middleName, maidenName));
     return name.isEmpty() ? QStringLiteral("Участник") : name;
 }
 
@@ -122,7 +123,7 @@ InviteSearchIndex::InviteSearchIndex(std::vector<InviteCandidate> recent, std::v
 
 InviteSections InviteSearchIndex::sections(const QString& query) const
 {
-    const QString q = query.trimmed().toLower();
+    const QString q = qelt::trimmed(query).toLower();
     InviteSections sections;
     QSet<QString> kept;
     for (std::size_t i = 0; i < m_recent.size(); ++i) {

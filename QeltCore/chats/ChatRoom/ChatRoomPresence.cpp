@@ -162,13 +162,13 @@ void ChatRoomPresence::setPeerPresence(std::optional<PeerPresence> presence)
 
 std::optional<PeerPresence> ChatRoomPresence::rememberedPeerPresence(const QString& peerId) const
 {
-    const std::optional<JSONValue> remembered = m_room.dependencies().api->frame.remembered(
-        QStringLiteral("/users/") + peerId + QStringLiteral("/presence"),
-        TaskContext(m_room.requestSession(), CancelToken()));
+    // The entry the presence lookup keeps, under its own key.
+    const std::optional<PeerPresence> remembered = m_room.dependencies().api->presence.rememberedPresence(
+        peerId, TaskContext(m_room.requestSession(), CancelToken()));
     // Only the gender is trusted from a remembered answer; the rest comes from the event.
     PeerPresence base;
-    if (const std::optional<PeerPresence> parsed = ChatPresence::parse(remembered))
-        base.gender = parsed->gender;
+    if (remembered)
+        base.gender = remembered->gender;
     return base;
 }
 
@@ -184,9 +184,8 @@ void ChatRoomPresence::applyPresence(const JSONValue& data)
     if (!next || !peerId)
         return;
     setPeerPresence(next);
-    m_room.dependencies().api->frame.rewriteRemembered(
-        QStringLiteral("/users/") + *peerId + QStringLiteral("/presence"), ChatPresence::json(*next),
-        TaskContext(m_room.requestSession(), CancelToken()));
+    m_room.dependencies().api->presence.rememberPresence(*peerId, *next,
+                                                        TaskContext(m_room.requestSession(), CancelToken()));
 }
 
 QCoro::Task<void> ChatRoomPresence::refreshPeerPresence()

@@ -12,6 +12,15 @@ QString presencePath(const QString& userId)
     return APIPath::join({u"users", userId, u"presence"});
 }
 
+std::optional<QString> rememberedPath(const QString& userId)
+{
+    try {
+        return presencePath(userId);
+    } catch (const ValidationError&) {
+        return std::nullopt;
+    }
+}
+
 bool isBool(const JSONValue* value)
 {
     return value && value->kind() == JSONValue::Kind::Bool;
@@ -47,7 +56,11 @@ QCoro::Task<std::optional<PeerPresence>> ChatPresenceAPI::freshPresence(QString 
 
 std::optional<PeerPresence> ChatPresenceAPI::rememberedPresence(const QString& userId, const TaskContext& ctx)
 {
-    const auto value = m_frame.remembered(presencePath(userId), ctx);
+    // An id that makes no path ("", "." or "..") has nothing remembered; reading never fails.
+    const std::optional<QString> path = rememberedPath(userId);
+    if (!path)
+        return std::nullopt;
+    const auto value = m_frame.remembered(*path, ctx);
     if (!value)
         return std::nullopt;
     return ChatPresence::parse(*value);
@@ -55,7 +68,8 @@ std::optional<PeerPresence> ChatPresenceAPI::rememberedPresence(const QString& u
 
 void ChatPresenceAPI::rememberPresence(const QString& userId, const PeerPresence& presence, const TaskContext& ctx)
 {
-    m_frame.rewriteRemembered(presencePath(userId), ChatPresence::json(presence), ctx);
+    if (const std::optional<QString> path = rememberedPath(userId))
+        m_frame.rewriteRemembered(*path, ChatPresence::json(presence), ctx);
 }
 
 } // namespace qelt

@@ -21,6 +21,7 @@ public:
     QCoro::Task<std::optional<PeerPresence>> presence(QString userId, TaskContext ctx = {});
     // Strictly validated, never remembered.
     QCoro::Task<std::optional<PeerPresence>> freshPresence(QString userId, TaskContext ctx = {});
+    // Neither fails: an id that makes no path reads nothing and stores nothing.
     std::optional<PeerPresence> rememberedPresence(const QString& userId, const TaskContext& ctx = {});
     void rememberPresence(const QString& userId, const PeerPresence& presence, const TaskContext& ctx = {});
 

@@ -99,6 +99,8 @@ TEST(InviteCandidate, SectionsFilterDeduplicateAndOrder)
     EXPECT_EQ(ids(everyone.recent), (std::vector<QString>{"b"}));
     // A prefix first; equal keys keep their order; "Участник" sorts under its name.
     EXPECT_EQ(ids(everyone.rest), (std::vector<QString>{"a1", "a2", "a3", "x", "z"}));
+    // A byte order mark is white space too: the query is blank.
+    EXPECT_EQ(ids(InviteSections::make(recent, all, QStringLiteral("\uFEFF "), name).rest), ids(everyone.rest));
 
     const auto found = InviteSections::make(recent, all, " АНЯ ", name);
     EXPECT_TRUE(found.recent.empty());

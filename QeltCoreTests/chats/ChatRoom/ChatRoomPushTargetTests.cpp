@@ -454,6 +454,24 @@ TEST_F(RoomPushTest, APresenceEventOfThePeerIsShownAndRememberedButNotInAGroup)
     EXPECT_FALSE(group.peerPresence());
 }
 
+TEST_F(RoomPushTest, APresenceEventIsRememberedWhereThePresenceLookupReadsIt)
+{
+    // An id that the path encodes: the event's copy and the lookup's must be one entry.
+    const QString peer = QStringLiteral("u 2");
+    test::TestRoom& room =
+        makeModel(ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Чат"), peer, QStringLiteral("direct")));
+    room.open();
+    runTask(room.settle());
+    api->presence.rememberPresence(peer, PeerPresence{false, std::nullopt, false, QStringLiteral("female"), std::nullopt});
+    deliver(room, QStringLiteral("presence:update"),
+            JSONValue(JSONObject({{QStringLiteral("userId"), JSONValue(peer)}, {QStringLiteral("online"), JSONValue(true)}})));
+    ASSERT_TRUE(room.peerPresence());
+    EXPECT_EQ(room.peerPresence()->gender, QStringLiteral("female"));
+    const std::optional<PeerPresence> remembered = api->presence.rememberedPresence(peer);
+    ASSERT_TRUE(remembered);
+    EXPECT_TRUE(remembered->online);
+}
+
 TEST_F(RoomPushTest, AListenedVoiceMessageTakesTheNewAttachmentsFromTheDatabase)
 {
     test::TestRoom& room = makeModel();

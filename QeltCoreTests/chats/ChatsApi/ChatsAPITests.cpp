@@ -459,6 +459,15 @@ TEST_F(ChatsAPITest, PresenceRememberedAndFresh)
     EXPECT_EQ(alice->chats.presence.rememberedPresence(QStringLiteral("u2")), stored);
 }
 
+TEST_F(ChatsAPITest, ThePresenceOfAnIdThatMakesNoPathIsNeitherReadNorStored)
+{
+    const PeerPresence presence{true, std::nullopt, false, std::nullopt, std::nullopt};
+    for (const QString& id : {QString(), QStringLiteral("."), QStringLiteral("..")}) {
+        EXPECT_NO_THROW(alice->chats.presence.rememberPresence(id, presence)) << id.toStdString();
+        EXPECT_EQ(alice->chats.presence.rememberedPresence(id), std::nullopt) << id.toStdString();
+    }
+}
+
 TEST_F(ChatsAPITest, NothingIsSentUnderAnotherAccountAfterASwitch)
 {
     const QString chat = makeGroup();

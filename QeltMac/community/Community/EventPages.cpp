@@ -489,7 +489,7 @@ CreateEventView::CreateEventView(std::shared_ptr<EventsPort> port, std::shared_p
     labelled(EventsText::descriptionLabel, descriptionBox);
     connect(m_description, &QPlainTextEdit::textChanged, this,
             [this] { m_draft.description = m_description->toPlainText(); });
-    finish(EventsText::createTitle, EventsText::submit, QStringLiteral("Создать мероприятие (Ctrl+Enter)"));
+    finish(EventsText::createTitle, EventsText::submit, EventsText::submit + QStringLiteral(" (Ctrl+Return)"));
     connect(m_port.get(), &EventsPort::createEnded, this, &CreateEventView::ended);
     syncStart();
 }
