@@ -11,6 +11,7 @@
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QThread>
+#include <QtCore/QThreadPool>
 #include <QtDBus/QDBusConnection>
 #include <QtWidgets/QApplication>
 
@@ -47,6 +48,10 @@ int main(int argc, char** argv)
     tls->setObjectName(QStringLiteral("ru.soluvan.qelt.tls-open"));
     tls->start();
     QApplication app(argc, argv);
+    // The start's bursts (Qt's own image work among them) leave the shared pool's threads
+    // idle for good: each keeps its stack and cached blocks until it expires, 30 s by
+    // default. Two seconds idle end them; a later burst makes them again.
+    QThreadPool::globalInstance()->setExpiryTimeout(2000);
     fonts->applicationMade();
     // Over before the application goes.
     const auto fontsRead = qScopeGuard([&fonts] { fonts.reset(); });
