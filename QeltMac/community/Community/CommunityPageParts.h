@@ -177,7 +177,7 @@ std::function<void()> proposalsOpener(const CommunityViewContext& context, Secti
 void showNotices(const CommunityListPort* port, Toast* toast);
 
 // A create form of a section: the fields in a centred column that narrows with the pane and
-// never scrolls sideways, the submit button under them (Ctrl+Enter anywhere in the form),
+// never scrolls sideways, the submit button under them (Ctrl+Return anywhere in the form),
 // one request at a time, and its end: a made item leaves the form, though only a form still
 // on top of its stack; a failure's text in the notice.
 class CreateFormPage : public QWidget {

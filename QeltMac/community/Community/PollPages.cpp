@@ -293,7 +293,7 @@ CreatePollView::CreatePollView(std::shared_ptr<PollsPort> port, PollDraft draft,
     column->addWidget(deadlineRow);
     setDeadline(m_draft.closesAt);
 
-    finish(PollsText::createTitle, PollsText::submit, QStringLiteral("Создать голосование (Ctrl+Enter)"));
+    finish(PollsText::createTitle, PollsText::submit, PollsText::submit + QStringLiteral(" (Ctrl+Return)"));
     connect(m_port.get(), &PollsPort::createEnded, this, &CreatePollView::ended);
 }
 

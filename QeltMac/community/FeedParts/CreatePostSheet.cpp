@@ -43,7 +43,7 @@ CreatePostSheet::CreatePostSheet(std::shared_ptr<PostComposer> composer, std::op
     titleRow->addWidget(m_cancel);
     m_publish = new TextButton(FeedTexts::publish, TextButtonLook::primary, this);
     m_publish->setAutoDefault(false);
-    m_publish->setToolTip(FeedTexts::publish + QStringLiteral(" (Ctrl+Enter)"));
+    m_publish->setToolTip(FeedTexts::publish + QStringLiteral(" (Ctrl+↩)"));
     m_spinner = new KitSpinner(13, m_publish);
     m_spinner->setColor(colors.onPrimary);
     m_spinner->hide();

@@ -1,6 +1,6 @@
 #pragma once
 // The sheet of a new post: the audience as pills (public first, then the families),
-// the text, and «Опубликовать» (Ctrl+Enter), which does nothing while the text is
+// the text, and «Опубликовать» (Ctrl+Return), which does nothing while the text is
 // blank or a publication runs. Publishing closes the sheet; a failure stays in it as
 // a toast with the text kept. A publication that is under way when the sheet goes
 // still reaches the feed: it is the port's work, not the sheet's.
@@ -39,7 +39,7 @@ public:
     QPlainTextEdit* editor() const { return m_editor; }
     const std::vector<SocialPill*>& pills() const { return m_pills; }
     Toast* toast() const { return m_toast; }
-    // What the publish button and Ctrl+Enter do.
+    // What the publish button and Ctrl+Return do.
     void publish();
 
 protected:
