@@ -189,11 +189,11 @@ qsizetype chatCount(const ChatListPort& list)
 
 AppRoot::VoiceFilesLink::~VoiceFilesLink() { services.setVoiceMediaFiles(nullptr); }
 
-AppRoot::AppRoot(QApplication& app, SingleInstance& instance)
+AppRoot::AppRoot(QApplication& app, SingleInstance& instance, std::unique_ptr<JSONDiskCache> cache)
     : m_app(app)
     , m_instance(instance)
 {
-    m_services = std::make_unique<AppServices>(servicesOptions());
+    m_services = std::make_unique<AppServices>(servicesOptions(std::move(cache)));
     // The window's state reads the sign-in at every status the session reports.
     AuthSession& auth = m_services->auth();
     QObject::connect(&auth, &AuthSession::statusChanged, &m_mainState, [this](AuthSession::Status status) {
@@ -314,10 +314,11 @@ void AppRoot::showMainWindow()
         m_mainWindow->bringForward();
 }
 
-AppServices::Options AppRoot::servicesOptions()
+AppServices::Options AppRoot::servicesOptions(std::unique_ptr<JSONDiskCache> cache)
 {
     AppServices::Options options;
     options.defaults = &m_defaults;
+    options.diskCache = std::move(cache);
     options.build = BuildInfo::from(QStringLiteral(QELT_APP_VERSION), QStringLiteral(QELT_APP_BUILD));
     options.systemDark = [this] { return m_colorScheme.isDark(); };
     options.isApplicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };

@@ -63,13 +63,14 @@ class WakeWatcher;
 
 class AppRoot {
 public:
-    AppRoot(QApplication& app, SingleInstance& instance);
+    // `cache`, when given, is the services' disk cache, made (and reading) ahead of the root.
+    AppRoot(QApplication& app, SingleInstance& instance, std::unique_ptr<JSONDiskCache> cache = nullptr);
     ~AppRoot();
     AppRoot(const AppRoot&) = delete;
     AppRoot& operator=(const AppRoot&) = delete;
 
 private:
-    AppServices::Options servicesOptions();
+    AppServices::Options servicesOptions(std::unique_ptr<JSONDiskCache> cache);
     void buildLook();
     void buildMedia();
     void buildAutoDownload();

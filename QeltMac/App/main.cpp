@@ -35,6 +35,9 @@ int main(int argc, char** argv)
     // their freed tops (more than 1 MiB 10 s after a signed-in start). Fixed at its default.
     mallopt(M_TRIM_THRESHOLD, 128 * 1024);
 #endif
+    // A kept sign-in waits for its disk cache's files (a thousand chats' worth) before its list
+    // shows; they are read from the program's first line rather than once the services are made.
+    std::unique_ptr<qelt::JSONDiskCache> cache = qelt::AppServices::makeDiskCache();
     // The system's fonts are read while the application is made, then the first list's
     // fonts looked up while the services are made.
     auto fonts = std::make_unique<qelt::FontsAhead>(&qelt::KitFonts::resolveAhead);
@@ -89,6 +92,6 @@ int main(int argc, char** argv)
         break;
     }
 
-    qelt::AppRoot root(app, instance);
+    qelt::AppRoot root(app, instance, std::move(cache));
     return QApplication::exec();
 }

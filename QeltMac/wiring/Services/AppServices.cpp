@@ -170,8 +170,7 @@ AppServices::AppServices(Options options, QObject* parent)
     m_http = std::make_shared<HTTPSession>(m_manager.get(), http);
     noteBuilt(QStringLiteral("httpSession"));
 
-    m_cache = std::make_unique<JSONDiskCache>(m_options.cacheRoot ? *m_options.cacheRoot : JSONDiskCache::defaultRoot(),
-                                              JSONDiskCache::maxFiles, &ChatMembersAPI::isEarlierAvatarFile);
+    m_cache = m_options.diskCache ? std::move(m_options.diskCache) : makeDiskCache(m_options.cacheRoot);
     noteBuilt(QStringLiteral("cache"));
     m_api = std::make_unique<APIClient>(prefix, *m_tokens, m_http, *m_cache);
     noteBuilt(QStringLiteral("api"));
@@ -263,6 +262,12 @@ AppServices::AppServices(Options options, QObject* parent)
     // Only later palettes are stored: building does not write the palette back.
     connect(m_theme.get(), &ThemeController::paletteChanged, this,
             [this](const Palette& palette) { ThemeController::saveLastPalette(palette, *m_defaults); });
+}
+
+std::unique_ptr<JSONDiskCache> AppServices::makeDiskCache(const std::optional<std::optional<QString>>& root)
+{
+    return std::make_unique<JSONDiskCache>(root ? *root : JSONDiskCache::defaultRoot(), JSONDiskCache::maxFiles,
+                                           &ChatMembersAPI::isEarlierAvatarFile);
 }
 
 // The database's opening, begun before open().

@@ -20,6 +20,7 @@
 #include "Services/ServicePorts.h"
 
 #include "Account/AuthSession.h"
+#include "Cache/JSONDiskCache.h"
 #include "ChatStore/ChatStoreOpenError.h"
 #include "Themes/ThemeController.h"
 
@@ -46,7 +47,6 @@ struct ChatListStartRead;
 class ChatsAPI;
 class ConnectivityStatus;
 class HTTPSession;
-class JSONDiskCache;
 class LegalStore;
 class LocalSettings;
 class LocalSettingsStore;
@@ -134,6 +134,9 @@ public:
         QString apiBaseURL;
         // The JSON disk cache's folder; JSONDiskCache::defaultRoot() when unset.
         std::optional<std::optional<QString>> cacheRoot;
+        // The JSON disk cache, made ahead by makeDiskCache() so that its reads run before the
+        // container is built; one of the folder cacheRoot names. Made here when none.
+        std::unique_ptr<JSONDiskCache> diskCache;
         // The database folder; ChatStore::defaultDirectory() when empty.
         QString databaseDirectory;
         BuildInfo build = BuildInfo::from({}, {});
@@ -178,6 +181,9 @@ public:
     // The keyring the sign-in's tokens and the other secrets are kept in.
     SecureStore& keychain() const { return *m_keychain; }
     JSONDiskCache& cache() const { return *m_cache; }
+    // The cache a container over `root` (JSONDiskCache::defaultRoot() when unset) reads and
+    // writes; its reads of the disk begin at once, on its own queue.
+    static std::unique_ptr<JSONDiskCache> makeDiskCache(const std::optional<std::optional<QString>>& root = {});
     APIClient& api() const { return *m_api; }
     // The server's base address ("http://host:port"), as the API client was made with.
     const QString& apiBase() const { return m_apiBase; }

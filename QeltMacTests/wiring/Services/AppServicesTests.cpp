@@ -443,6 +443,38 @@ TEST_F(AppServicesTest, BuildsTheServicesInTheirOrderAndTheDatabaseOnesWhenOpene
     EXPECT_EQ(outbox(), nullptr);
 }
 
+// The program makes the disk cache before the application, so that its files are read
+// meanwhile: the container serves that cache, with what it read of the folder it was made
+// over, the given one or the default one the container's own would take.
+TEST_F(AppServicesTest, ADiskCacheMadeAheadIsTheOneTheContainerServes)
+{
+    for (const bool given : {true, false}) {
+        SCOPED_TRACE(given ? "a given folder" : "the default folder");
+        const std::optional<QString> folder =
+            given ? std::optional<QString>(home.path() + QStringLiteral("/cache-ahead")) : JSONDiskCache::defaultRoot();
+        ASSERT_TRUE(folder);
+        const QString key = QStringLiteral("ahead-%1").arg(given);
+        {
+            JSONDiskCache earlier(folder, JSONDiskCache::maxFiles);
+            earlier.writePublic(key, JSONValue::object({{QStringLiteral("kept"), true}}));
+            earlier.drain();
+        }
+        std::unique_ptr<JSONDiskCache> ahead =
+            given ? AppServices::makeDiskCache(std::optional<QString>(folder)) : AppServices::makeDiskCache();
+        JSONDiskCache* made = ahead.get();
+        services.reset();
+        build([&](AppServices::Options& options) {
+            options.cacheRoot = std::optional<QString>(folder);
+            options.diskCache = std::move(ahead);
+        });
+        EXPECT_EQ(&services->cache(), made);
+        services->cache().drain();
+        const std::optional<JSONValue> read = services->cache().readPublic(key);
+        ASSERT_TRUE(read);
+        EXPECT_EQ((*read)[u"kept"].boolValue(), std::optional<bool>(true));
+    }
+}
+
 // The container's own runtime client: the build it asks the features for is the build
 // number read as a whole signed decimal (else 0), its upload records beside the JSON cache.
 TEST_F(AppServicesTest, TheRuntimeClientTakesTheBuildAsAWholeDecimalAndKeepsItsRecordsBesideTheCache)
