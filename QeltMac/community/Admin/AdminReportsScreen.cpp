@@ -7,6 +7,7 @@
 #include "Api/AppConfig.h"
 #include "Appearance/Palette.h"
 #include "Dates/HumanDate.h"
+#include "Dates/RuDateFormat.h"
 #include "PaneNavigation/PaneNavigator.h"
 #include "PaneNavigation/PaneScaffold.h"
 #include "ViewKit/CenteredNote.h"
@@ -343,6 +344,11 @@ QVariant AdminReportsModel::data(const QModelIndex& index, int role) const
 
 // --- card ---
 
+QString AdminReportCard::stampTip(Date createdAt, const QTimeZone& zone)
+{
+    return RuDateFormat::format(createdAt, u"d MMMM yyyy 'г'. 'в' HH:mm", zone);
+}
+
 AdminReportCard AdminReportCard::layout(const AdminReport& report, int width, int leadIn, int leadOut, bool busy)
 {
     AdminReportCard card;
@@ -375,8 +381,10 @@ AdminReportCard AdminReportCard::layout(const AdminReport& report, int width, in
     card.leadOut = leadOut;
     const int inner = std::max(40, boxWidth - 2 * kPad);
     int y = top + kPad;
-    card.titleText = laidOut(card.title, font(KitTextStyle::headline), inner - 80);
+    card.titleText = laidOut(card.title, font(KitTextStyle::headline), inner - AdminReportCard::stampWidth);
     card.titleHeight = heightOf(card.titleText);
+    if (report.createdAt)
+        card.stamp = QRect(left + kPad + inner - stampWidth, y, stampWidth, card.titleHeight);
     // The card's parts stand 8 apart; the lines beside the picture 4.
     constexpr int partGap = 8, lineGap = 4;
     y += card.titleHeight + partGap;
@@ -697,10 +705,26 @@ bool AdminReportDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, 
 {
     const auto* reports = qobject_cast<const AdminReportsModel*>(index.model());
     const AdminReport* report = reports ? reports->report(index.row()) : nullptr;
-    if (report && event->type() == QEvent::ToolTip
-        && card(*report, option.rect.width()).thumb.contains(event->pos() - option.rect.topLeft())) {
-        QToolTip::showText(event->globalPos(), ReportMediaSheet::openLarge, view);
-        return true;
+    if (report && event->type() == QEvent::ToolTip) {
+        const AdminReportCard& shown = card(*report, option.rect.width());
+        const QPoint at = event->pos() - option.rect.topLeft();
+        if (shown.thumb.contains(at)) {
+            QToolTip::showText(event->globalPos(), ReportMediaSheet::openLarge, view);
+            return true;
+        }
+        if (report->createdAt && shown.stamp.contains(at)) {
+            // Only over the time itself, which stands at the right end of its place.
+            const QFontMetrics metrics(font(KitTextStyle::footnote));
+            const QString stamp =
+                HumanDate::chatListStamp(*report->createdAt, Date::now(), QTimeZone::systemTimeZone());
+            const int width = metrics.horizontalAdvance(stamp);
+            const QRect time(shown.stamp.right() + 1 - width, shown.stamp.top(), width, metrics.height());
+            if (time.contains(at)) {
+                QToolTip::showText(event->globalPos(),
+                                   AdminReportCard::stampTip(*report->createdAt, QTimeZone::systemTimeZone()), view);
+                return true;
+            }
+        }
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);
 }

@@ -20,6 +20,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
+#include <QtCore/QTimeZone>
 #include <QtCore/QUrl>
 #include <QtGui/QImage>
 #include <QtGui/QStaticText>
@@ -136,6 +137,11 @@ struct AdminReportCard {
     QStringList lines; // preview, author, chat, comment: those present
     // The picture's square beside the lines; empty without a picture address.
     QRect thumb;
+    // The right end of the title's row, where the time stands; empty without a time.
+    QRect stamp;
+    static constexpr int stampWidth = 80;
+    // The time's tooltip: the full date and the time of day, "5 марта 2026 г. в 17:07".
+    static QString stampTip(Date createdAt, const QTimeZone& zone);
     // How far the lines beside the picture stand in; the comment line does not.
     int linesIndent = 0;
     int besideThumb = 0; // how many of the lines stand beside the picture

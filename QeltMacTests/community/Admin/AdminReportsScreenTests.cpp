@@ -20,6 +20,7 @@
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtGui/QHelpEvent>
 #include <QtGui/QPainter>
 
 #include <QtCore/QFile>
@@ -31,6 +32,7 @@
 #include <QtWidgets/QListView>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolTip>
 #include <gtest/gtest.h>
 
 namespace qelt {
@@ -192,6 +194,57 @@ TEST_F(AdminReportsScreenTest, ACardsTimeIsTheTextColourAtThreeQuarters)
         EXPECT_GT(subdued, 0);
     }
     theme.setColors(before);
+}
+
+// The short time of a complaint tells its full date and time under the pointer; the rest of
+// the title's row, and a complaint without a time, tell nothing.
+TEST_F(AdminReportsScreenTest, ACardsTimeTellsTheFullDateAndTimeUnderThePointer)
+{
+    answer = [](const APIRequest& r) {
+        if (r.method == HTTPMethod::Get)
+            return APIResponse(200, R"({"items":[{"id":"r1","targetType":"user","targetId":"u9","reason":"other",
+                "createdAt":"2026-03-05T14:07:00.000Z","reporter":{"name":"Сергей"}},
+                {"id":"r2","targetType":"user","targetId":"u8","reason":"other","reporter":{"name":"Анна"}}],
+                "openCount":2})");
+        return APIResponse(200, R"({"closedReports":1})");
+    };
+    AdminReportsScreen screen(std::make_unique<StoreAdminReports>(*store), nullptr);
+    screen.resize(700, 800);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 3; }, 5000));
+    QListView* list = screen.list();
+    auto* delegate = static_cast<AdminReportDelegate*>(list->itemDelegate());
+    const auto tipAt = [&](QPoint at) {
+        // A tooltip goes a moment after it is told to.
+        QToolTip::hideText();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const Date created = Date::fromMilliseconds(QDateTime::fromString(QStringLiteral("2026-03-05T14:07:00Z"),
+                                                                      Qt::ISODate).toMSecsSinceEpoch());
+    for (int rowIndex : {0, 1}) {
+        SCOPED_TRACE(rowIndex);
+        const QRect row = list->visualRect(screen.model()->index(rowIndex));
+        const AdminReportCard& card = delegate->card(*screen.model()->report(rowIndex), row.width());
+        const QPoint timeEnd = row.topLeft() + QPoint(card.box.right() - 20, card.box.top() + 20);
+        const QPoint titleStart = row.topLeft() + QPoint(card.box.left() + 20, card.box.top() + 20);
+        EXPECT_EQ(tipAt(timeEnd), rowIndex == 0 ? AdminReportCard::stampTip(created, QTimeZone::systemTimeZone())
+                                                : QString());
+        EXPECT_EQ(tipAt(titleStart), QString());
+    }
+    QToolTip::hideText();
+}
+
+TEST(AdminReportCard, TheTimesTooltipIsTheLongDateAndTheShortTime)
+{
+    const QTimeZone moscow("Europe/Moscow");
+    const auto at = [](const char* iso) {
+        return Date::fromMilliseconds(QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toMSecsSinceEpoch());
+    };
+    EXPECT_EQ(AdminReportCard::stampTip(at("2026-03-05T14:07:00Z"), moscow), QStringLiteral("5 марта 2026 г. в 17:07"));
+    EXPECT_EQ(AdminReportCard::stampTip(at("2025-12-31T21:05:00Z"), moscow), QStringLiteral("1 января 2026 г. в 00:05"));
 }
 
 // The reported text reads as body text and stops after six lines; the author and the chat
