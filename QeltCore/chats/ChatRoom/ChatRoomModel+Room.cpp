@@ -294,22 +294,28 @@ void ChatRoomModel::finishTracked()
 QCoro::Task<void> ChatRoomModel::settle()
 {
     QPointer<ChatRoomModel> self(this);
-    while (self && m_inFlight > 0) {
-        if (!m_idle) {
-            m_idle = std::make_shared<QPromise<void>>();
-            m_idle->start();
+    // A task can start while the loader or the lane is awaited: settled only once a pass
+    // ends with none in flight.
+    while (self) {
+        while (self && m_inFlight > 0) {
+            if (!m_idle) {
+                m_idle = std::make_shared<QPromise<void>>();
+                m_idle->start();
+            }
+            QFuture<void> idle = m_idle->future();
+            co_await idle;
         }
-        QFuture<void> idle = m_idle->future();
-        co_await idle;
-    }
-    if (self && m_media.replySourceLoader()) {
-        auto settling = m_media.replySourceLoader()->settle();
-        co_await std::move(settling);
-    }
-    // Every write handed in so far has reached the database.
-    if (self) {
-        auto flushing = m_persistQueue->flush();
-        co_await std::move(flushing);
+        if (self && m_media.replySourceLoader()) {
+            auto settling = m_media.replySourceLoader()->settle();
+            co_await std::move(settling);
+        }
+        // Every write handed in so far has reached the database.
+        if (self) {
+            auto flushing = m_persistQueue->flush();
+            co_await std::move(flushing);
+        }
+        if (self && m_inFlight == 0)
+            break;
     }
 }
 

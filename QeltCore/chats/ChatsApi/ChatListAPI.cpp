@@ -138,7 +138,6 @@ QCoro::Task<std::vector<ChatSummary>> ChatListAPI::myChats(TaskContext ctx)
 
     if (m_frame.api().cache().scope() == before) {
         m_frame.m_policyScope = before;
-        m_frame.m_listedScope = before;
         m_frame.m_refusingChats.clear();
         for (const ChatSummary& chat : chats)
             m_frame.rememberPolicy(chat);

@@ -4,6 +4,8 @@
 #include "Support/Error.h"
 #include "Support/SerialQueue.h"
 
+#include <QCoro/QCoroFuture>
+
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -80,24 +82,28 @@ QCoro::Task<JSONValue> ChatListCache::fetch(TaskContext ctx)
                                         std::move(stored), std::move(text));
 }
 
-std::optional<JSONValue> ChatListCache::remembered(const TaskContext& ctx)
+QCoro::Task<std::optional<JSONValue>> ChatListCache::remembered(TaskContext ctx)
 {
-    const APIRequestSession session = m_frame.api().sessionOf(ctx);
-    if (!m_frame.api().holds(session, ctx))
-        return std::nullopt;
-    JSONDiskCache& cache = m_frame.api().cache();
-    const std::optional<JSONDiskCache::ChatsSnapshot114> snapshot = cache.readChatsSnapshot114(session.scope);
-    if (!snapshot)
-        return std::nullopt;
+    // The handle may be a temporary: only the frame is used past the first await.
+    ChatsFrame& frame = m_frame;
+    const APIRequestSession session = frame.api().sessionOf(ctx);
+    if (!frame.api().holds(session, ctx))
+        co_return std::nullopt;
+    auto reading = frame.api().cache().readChatsSnapshot114(session.scope);
+    const std::optional<JSONDiskCache::ChatsSnapshot114> snapshot = co_await std::move(reading);
+    // Cancelled meanwhile: its owner, and with it the frame, may be gone.
+    if (!snapshot || ctx.isCancelled() || !frame.api().holds(session, ctx))
+        co_return std::nullopt;
+    JSONDiskCache& cache = frame.api().cache();
     std::optional<JSONValue> list = trimmedIfFlagged(snapshot->value);
     try {
-        const auto lease = m_frame.leaseFor(session, ctx);
+        const auto lease = frame.leaseFor(session, ctx);
         if (list)
-            cache.writeChatsSnapshot114(*list, *snapshot, m_frame.commitFor(session));
+            cache.writeChatsSnapshot114(*list, *snapshot, frame.commitFor(session));
     } catch (const CancellationError&) {
-        return std::nullopt;
+        co_return std::nullopt;
     }
-    return list ? std::move(list) : snapshot->value;
+    co_return list ? std::move(list) : snapshot->value;
 }
 
 } // namespace qelt

@@ -30,8 +30,9 @@ public:
     QCoro::Task<JSONValue> fetch(TaskContext ctx = {});
     // The worker that parses the list's answers and decodes their chats, off the main thread.
     static SerialQueue& decoder();
-    // The remembered list of the task-bound (else current) sign-in, trimmed.
-    std::optional<JSONValue> remembered(const TaskContext& ctx = {});
+    // The remembered list of the task-bound (else current) sign-in, trimmed. Awaited: a list
+    // kept only as its text is parsed on the cache's queue. None once the sign-in ended.
+    QCoro::Task<std::optional<JSONValue>> remembered(TaskContext ctx = {});
 
 private:
     ChatsFrame& m_frame;

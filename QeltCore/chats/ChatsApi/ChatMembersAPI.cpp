@@ -129,7 +129,7 @@ QCoro::Task<QString> ChatMembersAPI::uploadGroupAvatar(QString chatId, QString p
                                                        TaskContext ctx)
 {
     const APIRequestSession session = m_frame.resolve(ctx);
-    m_frame.checkChatPolicy(chatId, ctx.binding(session));
+    co_await m_frame.checkChatPolicy(chatId, ctx.binding(session));
     GroupAvatarRules::validateFile(path);
     // The bytes uploaded are checked as they are read: a file that grew after the check
     // above is refused, not sent past the limit.
@@ -158,7 +158,7 @@ QCoro::Task<QString> ChatMembersAPI::uploadGroupAvatar(QString chatId, QString p
 QCoro::Task<void> ChatMembersAPI::addMembers(QString chatId, QStringList userIds, TaskContext ctx)
 {
     const APIRequestSession session = m_frame.resolve(ctx);
-    m_frame.checkChatPolicy(chatId, ctx.binding(session));
+    co_await m_frame.checkChatPolicy(chatId, ctx.binding(session));
     if (userIds.contains(SystemAccount066::peerID))
         throw ChatsFrame::accessDenied();
     JSONArray ids;

@@ -59,7 +59,7 @@ QCoro::Task<ChatMessage> ChatMessagesAPI::send(QString chatId, std::optional<QSt
 {
     const APIRequestSession session = m_frame.resolve(ctx);
     m_frame.checkpoint(session, ctx);
-    m_frame.checkChatPolicy(chatId, ctx.binding(session));
+    co_await m_frame.checkChatPolicy(chatId, ctx.binding(session));
 
     std::vector<JSONObject::Member> body;
     if (text && !text->isEmpty())
@@ -99,7 +99,7 @@ QCoro::Task<ChatMessage> ChatMessagesAPI::forward(QString targetChatId, ChatMess
 {
     const APIRequestSession session = m_frame.resolve(ctx);
     m_frame.checkpoint(session, ctx);
-    m_frame.checkChatPolicy(targetChatId, ctx.binding(session));
+    co_await m_frame.checkChatPolicy(targetChatId, ctx.binding(session));
 
     const QString key = m_frame.sessionKey(session) + QLatin1Char('|') + targetChatId + QLatin1Char('|') + source.id;
     const QString clientId = m_frame.m_forwardIds.contains(key) ? m_frame.m_forwardIds.value(key) : m_frame.makeForwardClientId();
@@ -120,7 +120,7 @@ QCoro::Task<void> ChatMessagesAPI::deleteMessage(QString chatId, QString message
 {
     const APIRequestSession session = m_frame.resolve(ctx);
     m_frame.checkpoint(session, ctx);
-    m_frame.checkChatPolicy(chatId, ctx.binding(session));
+    co_await m_frame.checkChatPolicy(chatId, ctx.binding(session));
     co_await m_frame.exchange(HTTPMethod::Delete, messagePath(chatId, messageId), std::nullopt, session, ctx);
     m_frame.checkpoint(session, ctx);
 }
@@ -130,7 +130,7 @@ QCoro::Task<ChatMessage> ChatMessagesAPI::editMessage(QString chatId, QString me
 {
     const APIRequestSession session = m_frame.resolve(ctx);
     m_frame.checkpoint(session, ctx);
-    m_frame.checkChatPolicy(chatId, ctx.binding(session));
+    co_await m_frame.checkChatPolicy(chatId, ctx.binding(session));
     const JSONValue answer = co_await m_frame.exchange(HTTPMethod::Patch, messagePath(chatId, messageId),
                                                ChatsAPIBodies::one(QStringLiteral("text"), text), session, ctx);
     m_frame.checkpoint(session, ctx);
@@ -145,7 +145,7 @@ QCoro::Task<ChatMessage::Reactions> ChatMessagesAPI::react(QString chatId, QStri
 {
     const APIRequestSession session = m_frame.resolve(ctx);
     m_frame.checkpoint(session, ctx);
-    m_frame.checkChatPolicy(chatId, ctx.binding(session));
+    co_await m_frame.checkChatPolicy(chatId, ctx.binding(session));
     const JSONValue answer = co_await m_frame.exchange(HTTPMethod::Post, messageActionPath(chatId, messageId, u"react"),
                                                ChatsAPIBodies::one(QStringLiteral("emoji"), emoji), session, ctx);
     m_frame.checkpoint(session, ctx);

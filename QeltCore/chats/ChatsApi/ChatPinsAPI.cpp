@@ -48,7 +48,7 @@ QCoro::Task<std::optional<JSONValue>> ChatPinsAPI::pinMessage(QString chatId, QS
 {
     const APIRequestSession session = m_frame.resolve(ctx);
     m_frame.checkpoint(session, ctx);
-    m_frame.checkChatPolicy(chatId, ctx.binding(session));
+    co_await m_frame.checkChatPolicy(chatId, ctx.binding(session));
     APIRequest request(HTTPMethod::Post, APIPath::join({u"chats", chatId, u"messages", messageId, u"pin"}), {},
                        APIRequest::Body::json(ChatsAPIBodies::one(QStringLiteral("hours"), hours)));
     const JSONValue answer = co_await m_frame.sendRemembering(std::move(request), pinsPath(chatId),
@@ -62,7 +62,7 @@ QCoro::Task<std::optional<JSONValue>> ChatPinsAPI::unpinMessage(QString chatId, 
 {
     const APIRequestSession session = m_frame.resolve(ctx);
     m_frame.checkpoint(session, ctx);
-    m_frame.checkChatPolicy(chatId, ctx.binding(session));
+    co_await m_frame.checkChatPolicy(chatId, ctx.binding(session));
     APIRequest request(HTTPMethod::Delete, APIPath::join({u"chats", chatId, u"messages", messageId, u"pin"}));
     const JSONValue answer = co_await m_frame.sendRemembering(std::move(request), pinsPath(chatId),
                                                               ctx.binding(session));

@@ -100,7 +100,6 @@ void ChatsFrame::alignPolicies()
     const JSONDiskCache::Scope scope = m_api.cache().scope();
     if (!m_policyScope || !(*m_policyScope == scope)) {
         m_refusingChats.clear();
-        m_listedScope.reset();
         m_policyScope = scope;
     }
 }
@@ -137,8 +136,8 @@ void ChatsFrame::rememberChatPolicies(const std::vector<ChatSummary>& chats)
 
 QCoro::Task<void> ChatsFrame::checkChatPolicy(QString chatId, ChatStore* store, TaskContext ctx)
 {
+    const APIRequestSession session = resolve(ctx);
     if (store) {
-        const APIRequestSession session = resolve(ctx);
         // The chat's own stored row, not the whole list: only its summary can refuse.
         auto loading = store->chatRows().loadChat(chatId);
         const std::optional<ChatSummary> stored = co_await std::move(loading);
@@ -147,19 +146,23 @@ QCoro::Task<void> ChatsFrame::checkChatPolicy(QString chatId, ChatStore* store, 
         if (stored && refusesWrites(*stored, chatId))
             throw accessDenied();
     }
-    checkChatPolicy(chatId, ctx);
+    co_await checkChatPolicy(std::move(chatId), ctx.binding(session));
 }
 
-void ChatsFrame::checkChatPolicy(const QString& chatId, const TaskContext& ctx)
+QCoro::Task<void> ChatsFrame::checkChatPolicy(QString chatId, TaskContext ctx)
 {
+    const APIRequestSession session = resolve(ctx);
+    auto reading = ChatListCache(*this).remembered(ctx.binding(session));
+    const std::optional<JSONValue> list = co_await std::move(reading);
+    if (ctx.isCancelled())
+        throw CancellationError();
+    checkpoint(session, ctx);
     alignPolicies();
-    const auto refuses = [&chatId](const ChatSummary& chat) { return refusesWrites(chat, chatId); };
-    const bool listed = m_listedScope && *m_listedScope == *m_policyScope;
-    if (const auto list = listed ? std::nullopt : ChatListCache(*this).remembered(ctx); list && list->array()) {
+    if (list && list->array()) {
         // Only the items of this chat are decoded: a summary takes its id as it stands.
         for (const JSONValue& item : *list->array())
             if (item[u"id"].nonEmptyString() == chatId)
-                if (const auto chat = ChatSummary::fromJSON(item); chat && refuses(*chat))
+                if (const auto chat = ChatSummary::fromJSON(item); chat && refusesWrites(*chat, chatId))
                     throw accessDenied();
     }
     if (m_refusingChats.contains(chatId))

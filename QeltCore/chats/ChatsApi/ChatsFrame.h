@@ -70,10 +70,10 @@ public:
 
     void rememberChatPolicies(const std::vector<ChatSummary>& chats);
     // Throws the local refusal (403) when a summary of the chat in the remembered
-    // chat list or the policies is read-only or the system account's.
-    void checkChatPolicy(const QString& chatId, const TaskContext& ctx = {});
-    // The same, looking first at the chats the database stores (when given). The
-    // read is awaited; a sign-in that ended meanwhile ends it with CancellationError.
+    // chat list or the policies is read-only or the system account's. The remembered
+    // list is awaited; a sign-in that ended meanwhile ends it with CancellationError.
+    QCoro::Task<void> checkChatPolicy(QString chatId, TaskContext ctx = {});
+    // The same, looking first at the chats the database stores (when given).
     QCoro::Task<void> checkChatPolicy(QString chatId, ChatStore* store, TaskContext ctx = {});
     // How many times a whole chat list (the server's answer or the remembered one) was
     // decoded into summaries (on the list's decoder) for this frame.
@@ -162,9 +162,6 @@ private:
     std::optional<JSONDiskCache::Scope> m_policyScope;
     // The chats whose latest known summary refuses writes (read-only or the system account's).
     QSet<QString> m_refusingChats;
-    // The scope whose loaded list m_refusingChats was made from: the list it remembered
-    // then is that one, and need not be read again (and parsed, when kept as its text).
-    std::optional<JSONDiskCache::Scope> m_listedScope;
     quint64 m_listDecodes = 0;
     quint64 m_listRecordsReused = 0;
     QHash<QString, QString> m_forwardIds;

@@ -263,8 +263,9 @@ std::optional<JSONValue> JSONDiskCache::read(const QString& key, const Scope& sc
     // The loader found the file broken and deleted it; only a reader knows its key.
     if (unreadable)
         logUnreadable(key);
-    // Read without the lock: a kept text is parsed again.
-    return kept ? valueOf(*kept) : std::nullopt;
+    if (!kept || !kept->text.isEmpty())
+        return std::nullopt;
+    return std::move(kept->value);
 }
 
 std::optional<JSONValue> JSONDiskCache::readPublic(const QString& key)
@@ -1165,33 +1166,62 @@ bool JSONDiskCache::writeRevisioned(const std::optional<JSONValue>& value, const
     return true;
 }
 
-std::optional<JSONDiskCache::ChatsSnapshot114> JSONDiskCache::readChatsSnapshot114(const Scope& scope)
+std::optional<JSONDiskCache::Kept> JSONDiskCache::keptChatsLocked(const Scope& scope, ChatsSnapshot114& snapshot,
+                                                                 bool& unreadable)
 {
+    if (!isCurrentLocked(scope))
+        return std::nullopt;
+    const std::optional<QString> file = entryFileLocked(chatsKey, scope);
+    if (!file)
+        return std::nullopt;
+    unreadable = m_unreadable.remove(*file) || unreadable;
+    const auto it = m_memory.constFind(*file);
+    if (it == m_memory.constEnd())
+        return std::nullopt;
+    snapshot = ChatsSnapshot114{JSONValue(), *file, scope, versionLocked(*file)};
+    return *it;
+}
+
+QFuture<std::optional<JSONDiskCache::ChatsSnapshot114>> JSONDiskCache::readChatsSnapshot114(const Scope& scope)
+{
+    auto promise = std::make_shared<QPromise<std::optional<ChatsSnapshot114>>>();
+    QFuture<std::optional<ChatsSnapshot114>> future = promise->future();
+    promise->start();
     bool unreadable = false;
+    ChatsSnapshot114 snapshot;
     std::optional<Kept> kept;
-    std::optional<ChatsSnapshot114> snapshot;
     {
         std::lock_guard guard(m_lock);
-        if (!isCurrentLocked(scope))
-            return std::nullopt;
-        const std::optional<QString> file = entryFileLocked(chatsKey, scope);
-        if (!file)
-            return std::nullopt;
-        unreadable = m_unreadable.remove(*file);
-        if (const auto it = m_memory.constFind(*file); it != m_memory.constEnd()) {
-            kept = *it;
-            snapshot = ChatsSnapshot114{JSONValue(), *file, scope, versionLocked(*file)};
-        }
+        kept = keptChatsLocked(scope, snapshot, unreadable);
     }
     if (unreadable)
         logUnreadable(chatsKey);
-    if (!snapshot)
-        return std::nullopt;
-    std::optional<JSONValue> value = valueOf(*kept);
-    if (!value)
-        return std::nullopt;
-    snapshot->value = std::move(*value);
-    return snapshot;
+    if (!kept || kept->text.isEmpty()) {
+        if (kept)
+            snapshot.value = std::move(kept->value);
+        promise->addResult(kept ? std::optional(std::move(snapshot)) : std::nullopt);
+        promise->finish();
+        return future;
+    }
+    // About 0.3 MiB of text: parsed here, not on the caller's (often the window's) thread.
+    // The entry is looked up again, as a write queued before may have replaced it.
+    m_io.submit([this, scope, promise] {
+        bool unreadable = false;
+        ChatsSnapshot114 snapshot;
+        std::optional<Kept> kept;
+        {
+            std::lock_guard guard(m_lock);
+            kept = keptChatsLocked(scope, snapshot, unreadable);
+        }
+        if (unreadable)
+            logUnreadable(chatsKey);
+        std::optional<JSONValue> value = kept ? valueOf(*kept) : std::nullopt;
+        if (value)
+            snapshot.value = std::move(*value);
+        promise->addResult(value ? std::optional(std::move(snapshot)) : std::nullopt);
+        promise->finish();
+    });
+    return future;
 }
 
 void JSONDiskCache::writeChatsSnapshot114(const JSONValue& value, const ChatsSnapshot114& snapshot,

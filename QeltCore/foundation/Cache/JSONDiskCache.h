@@ -104,6 +104,8 @@ public:
 
     // Memory only: absent until the user's files are loaded (see whenLoaded). A file
     // that the load found broken is deleted there and logged by the first read of its key.
+    // The chat list kept only as its text is absent here too: readChatsSnapshot114
+    // parses it on the queue, never on the caller's thread.
     std::optional<JSONValue> read(const QString& key);
     std::optional<JSONValue> read(const QString& key, const Scope& scope);
     void write(const QString& key, const JSONValue& value, const Scope& scope);
@@ -143,8 +145,9 @@ public:
                          std::optional<CapturedAuthCommit084> commit = std::nullopt,
                          const CancellationCheck& isCancelled = {});
 
-    // The remembered chat list with its current version; memory only, like read().
-    std::optional<ChatsSnapshot114> readChatsSnapshot114(const Scope& scope);
+    // The remembered chat list with its current version, from memory like read(): a value
+    // is answered at once, a kept text is parsed on the queue (after what was queued before).
+    QFuture<std::optional<ChatsSnapshot114>> readChatsSnapshot114(const Scope& scope);
     // Rewrites the entry only when nobody changed it since the snapshot was read.
     // The in-memory copy keeps the old value until the file has been written.
     void writeChatsSnapshot114(const JSONValue& value, const ChatsSnapshot114& snapshot,
@@ -286,6 +289,9 @@ private:
     };
     // The value, read from the text when only that is kept; none when the text does not read.
     static std::optional<JSONValue> valueOf(const Kept& kept);
+    // The chat list's entry of a current scope, and the snapshot it is read into, without
+    // its value; sets `unreadable` when the load found the file broken.
+    std::optional<Kept> keptChatsLocked(const Scope& scope, ChatsSnapshot114& snapshot, bool& unreadable);
     QHash<QString, Kept> m_memory;
     QSet<QString> m_removedFiles;
     // Broken files the load deleted, not yet logged: only a reader knows the key.

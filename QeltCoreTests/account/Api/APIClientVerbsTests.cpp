@@ -13,6 +13,13 @@ namespace {
 
 class APIClientVerbsTest : public ClientTest {};
 
+// Once written, the chat list is kept as its file's text, which is read on the cache's queue.
+std::optional<JSONValue> keptChats(JSONDiskCache& cache)
+{
+    const auto snapshot = cache.readChatsSnapshot114(cache.scope()).result();
+    return snapshot ? std::optional(snapshot->value) : std::nullopt;
+}
+
 JSONValue chatList(bool withFlags)
 {
     JSONObject chat{{QStringLiteral("id"), "c1"}, {QStringLiteral("title"), "Семья"}};
@@ -139,7 +146,7 @@ TEST_F(APIClientVerbsTest, UnreadableAnswersFailAndEmptyOnesGiveNullAndGetAsDeco
     server->force(QStringLiteral("/api/chats"), answer(200, "<html>maintenance</html>"));
     EXPECT_TRUE(runTask(settle(client->get(QStringLiteral("/chats"), {}, true))).errorAs<APIError>());
     cache->drain();
-    EXPECT_EQ(client->remembered(QStringLiteral("/chats")), std::optional<JSONValue>(chatList(false)));
+    EXPECT_EQ(keptChats(*cache), std::optional<JSONValue>(chatList(false)));
     server->force(QStringLiteral("/api/point"), answer(200, R"({"x": 7})"));
     EXPECT_EQ(runTask(client->getAs<Point>(QStringLiteral("/point"))).x, 7);
     server->force(QStringLiteral("/api/point"), answer(200, R"({"y": 7})"));
@@ -226,7 +233,7 @@ TEST_F(APIClientVerbsTest, RememberingStoresTheStoredFormAndAnswersTheWholeAnswe
     server->force(QStringLiteral("/api/chats"), answer(200, chatList(true).encoded()));
     runTask(client->get(QStringLiteral("/chats"), {}, true));
     cache->drain();
-    EXPECT_EQ(client->remembered(QStringLiteral("/chats")), std::optional<JSONValue>(chatList(true)));
+    EXPECT_EQ(keptChats(*cache), std::optional<JSONValue>(chatList(true)));
 }
 
 TEST_F(APIClientVerbsTest, RememberingWithAStaleSessionRunsNoFetch)

@@ -2,6 +2,7 @@
 
 #include "Api/HTTPExchangePort.h"
 #include "ChatsApi/ChatListCache.h"
+#include "Harness/WorkerHold.h"
 #include "Support/SerialQueue.h"
 
 #include <future>
@@ -11,9 +12,17 @@ using namespace qelt::test;
 
 namespace {
 
+// The list as the cache keeps it, read on its queue.
+std::optional<JSONValue> keptList(JSONDiskCache& cache)
+{
+    const auto snapshot = cache.readChatsSnapshot114(cache.scope()).result();
+    return snapshot ? std::optional(snapshot->value) : std::nullopt;
+}
+
 class ChatListCacheTest : public ChatsTest {
 protected:
     ChatListCache listCache() { return ChatListCache(alice->chats.frame); }
+    std::optional<JSONValue> kept() { return keptList(alice->cache); }
     void serveList(const JSONValue& list)
     {
         server->force(QStringLiteral("/api/chats"), TestServer::Answer(200, list.encoded(),
@@ -55,17 +64,17 @@ TEST_F(ChatListCacheTest, TheListIsAnsweredWholeAndRememberedWithoutStoryFlags)
     serveList(chatList(true));
     EXPECT_EQ(runTask(listCache().fetch()), chatList(true));
     alice->cache.drain();
-    EXPECT_EQ(alice->cache.read(ChatListCache::key), std::optional<JSONValue>(chatList(false)));
-    EXPECT_EQ(listCache().remembered(), std::optional<JSONValue>(chatList(false)));
+    EXPECT_EQ(kept(), std::optional<JSONValue>(chatList(false)));
+    EXPECT_EQ(runTask(listCache().remembered()), std::optional<JSONValue>(chatList(false)));
 }
 
 TEST_F(ChatListCacheTest, AnOldListWithFlagsIsAnsweredTrimmedAndRewrittenOnce)
 {
     alice->cache.write(ChatListCache::key, chatList(true), alice->cache.scope());
     alice->cache.drain();
-    EXPECT_EQ(listCache().remembered(), std::optional<JSONValue>(chatList(false)));
+    EXPECT_EQ(runTask(listCache().remembered()), std::optional<JSONValue>(chatList(false)));
     alice->cache.drain();
-    EXPECT_EQ(alice->cache.read(ChatListCache::key), std::optional<JSONValue>(chatList(false)));
+    EXPECT_EQ(kept(), std::optional<JSONValue>(chatList(false)));
 }
 
 TEST_F(ChatListCacheTest, NothingIsAnsweredForAnotherSignIn)
@@ -74,9 +83,43 @@ TEST_F(ChatListCacheTest, NothingIsAnsweredForAnotherSignIn)
     alice->cache.drain();
     const APIRequestSession old = alice->client.requestSession();
     signOut(*alice);
-    EXPECT_EQ(listCache().remembered(), std::nullopt);
+    EXPECT_EQ(runTask(listCache().remembered()), std::nullopt);
     signIn(*alice, QStringLiteral("u1"));
-    EXPECT_EQ(listCache().remembered(TaskContext(old, CancelToken())), std::nullopt);
+    EXPECT_EQ(runTask(listCache().remembered(TaskContext(old, CancelToken()))), std::nullopt);
+}
+
+// The write check reads a list kept as its text on the cache's queue: held there, the check
+// waits, whether the list was only fetched or also loaded into the policies; then it refuses
+// the read-only chat and lets the other through.
+TEST_F(ChatListCacheTest, TheWriteCheckReadsAKeptListOnTheCacheQueue)
+{
+    const JSONValue list = JSONValue::fromData(R"([{"id":"ro","readOnly":true},{"id":"rw"}])");
+    struct Case {
+        const char* name;
+        bool loaded;
+    };
+    for (const Case c : {Case{"fetched", false}, Case{"loaded", true}}) {
+        SCOPED_TRACE(c.name);
+        serveList(list);
+        if (c.loaded)
+            runTask(alice->chats.list.myChats());
+        else
+            runTask(listCache().fetch());
+        alice->cache.drain();
+        WorkerHold hold;
+        alice->cache.setDiskHookForTesting(hold.hook());
+        alice->cache.write(QStringLiteral("/k"), JSONValue(1), alice->cache.scope());
+        hold.waitUntilHeld();
+        auto refused = alice->chats.frame.checkChatPolicy(QStringLiteral("ro"));
+        auto allowed = alice->chats.frame.checkChatPolicy(QStringLiteral("rw"));
+        EXPECT_FALSE(refused.isReady()) << "decided on this thread";
+        EXPECT_FALSE(allowed.isReady()) << "decided on this thread";
+        EXPECT_TRUE(hold.release());
+        EXPECT_THROW(runTask(std::move(refused)), APIError);
+        EXPECT_NO_THROW(runTask(std::move(allowed)));
+        alice->cache.drain();
+        alice->cache.setDiskHookForTesting({});
+    }
 }
 
 namespace {
@@ -153,7 +196,7 @@ TEST_F(ChatListDecodeTest, AListDecodedAfterItsSignInEndedIsDropped)
     ASSERT_TRUE(waitUntil([&] { return exchange->calls == 1; }));
     DecoderHold decode;
     parse.release();
-    ASSERT_TRUE(waitUntil([&] { return cache.read(ChatListCache::key).has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return keptList(cache).has_value(); }));
     signOut();
     decode.release();
     EXPECT_THROW(runTask(std::move(listing)), CancellationError);
@@ -169,7 +212,7 @@ TEST_F(ChatListDecodeTest, AnAnswerThatIsNotJSONFailsAsUndecodableAndIsNotRememb
     } catch (const APIError& e) {
         EXPECT_NE(e.as<APIError::Undecodable>(), nullptr) << e.description().toStdString();
     }
-    EXPECT_FALSE(cache.read(ChatListCache::key).has_value());
+    EXPECT_FALSE(keptList(cache).has_value());
     EXPECT_EQ(chats.frame.listDecodes(), 0u);
 
     exchange->body = "[]";
@@ -252,7 +295,7 @@ TEST_F(ChatListDecodeTest, TheStoredListIsTheAnswersTextUnlessAFlagWasTrimmed)
         QFile saved(file);
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
         EXPECT_EQ(saved.readAll(), c.trimmed ? stored.encoded() : c.body);
-        EXPECT_EQ(cache.read(ChatListCache::key), std::optional<JSONValue>(stored));
+        EXPECT_EQ(keptList(cache), std::optional<JSONValue>(stored));
         JSONDiskCache relaunched(root.filePath(QStringLiteral("cache")));
         relaunched.setUser(QStringLiteral("u1"));
         relaunched.whenLoaded().waitForFinished();

@@ -397,7 +397,7 @@ TEST_F(ChatsFrameTest, WriteCheckLooksAtTheStoreTheRememberedListAndThePolicies)
     runTask(store->chatRows().saveChats({readOnly}));
     EXPECT_THROW(runTask(alice->chats.frame.checkChatPolicy(QStringLiteral("ro"), store.get())), APIError);
     EXPECT_NO_THROW(runTask(alice->chats.frame.checkChatPolicy(QStringLiteral("ro"), nullptr)));
-    EXPECT_NO_THROW(alice->chats.frame.checkChatPolicy(QStringLiteral("ro")));
+    EXPECT_NO_THROW(runTask(alice->chats.frame.checkChatPolicy(QStringLiteral("ro"))));
     EXPECT_NO_THROW(runTask(alice->chats.frame.checkChatPolicy(QStringLiteral("unknown"), store.get())));
 
     ChatSummary systemPeer;
@@ -407,16 +407,16 @@ TEST_F(ChatsFrameTest, WriteCheckLooksAtTheStoreTheRememberedListAndThePolicies)
     ChatSummary writable = systemPeer;
     writable.peerId = QStringLiteral("u2");
     alice->chats.frame.rememberChatPolicies({writable, systemPeer});
-    EXPECT_THROW(alice->chats.frame.checkChatPolicy(QStringLiteral("d1")), APIError);
+    EXPECT_THROW(runTask(alice->chats.frame.checkChatPolicy(QStringLiteral("d1"))), APIError);
     // A later summary that allows writes replaces the refusing one.
     alice->chats.frame.rememberChatPolicies({writable});
-    EXPECT_NO_THROW(alice->chats.frame.checkChatPolicy(QStringLiteral("d1")));
+    EXPECT_NO_THROW(runTask(alice->chats.frame.checkChatPolicy(QStringLiteral("d1"))));
     alice->chats.frame.rememberChatPolicies({systemPeer});
 
     // After a user change the policies of the old scope are forgotten.
     signOut(*alice);
     signIn(*alice, QStringLiteral("u1"));
-    EXPECT_NO_THROW(alice->chats.frame.checkChatPolicy(QStringLiteral("d1")));
+    EXPECT_NO_THROW(runTask(alice->chats.frame.checkChatPolicy(QStringLiteral("d1"))));
 }
 
 TEST_F(ChatsFrameTest, TheStoredListOfAnEndedSignInDecidesNothing)

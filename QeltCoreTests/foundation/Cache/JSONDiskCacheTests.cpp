@@ -31,6 +31,13 @@
 namespace qelt {
 namespace {
 
+// The remembered chat list's value however the cache keeps it (once written, as its text).
+std::optional<JSONValue> listOf(JSONDiskCache& cache)
+{
+    const auto snapshot = cache.readChatsSnapshot114(cache.scope()).result();
+    return snapshot ? std::optional(snapshot->value) : std::nullopt;
+}
+
 namespace fs = std::filesystem;
 using Scope = JSONDiskCache::Scope;
 
@@ -550,7 +557,7 @@ TEST_F(JSONDiskCacheTest, ReadsNeverOpenAFile)
         });
     }
     EXPECT_EQ(cache->read(feed), std::nullopt);
-    EXPECT_EQ(cache->readChatsSnapshot114(cache->scope()), std::nullopt);
+    EXPECT_EQ(cache->readChatsSnapshot114(cache->scope()).result(), std::nullopt);
     EXPECT_EQ(cache->readPublic(config), std::nullopt);
     // Lets the writers go: a reader that opens without waiting.
     std::vector<int> readers;
@@ -1178,7 +1185,7 @@ TEST(JSONDiskCacheDisabled, RemembersNothing)
     cache.writePublic(key, JSONValue(1));
     EXPECT_EQ(cache.read(key), std::nullopt);
     EXPECT_EQ(cache.readPublic(key), std::nullopt);
-    EXPECT_EQ(cache.readChatsSnapshot114(cache.scope()), std::nullopt);
+    EXPECT_EQ(cache.readChatsSnapshot114(cache.scope()).result(), std::nullopt);
     const auto revision = cache.readRevisioned(key, cache.scope());
     ASSERT_TRUE(revision);
     EXPECT_TRUE(cache.writeRevisioned(JSONValue(1), *revision));
@@ -1343,7 +1350,7 @@ TEST_F(JSONDiskCacheTest, AWriteOvertakenWhileOnDiskLeavesTheNewestValue)
         {"plain write", [&](JSONDiskCache& c) { c.write(chats, JSONValue(1), c.scope()); }},
         {"snapshot rewrite",
          [&](JSONDiskCache& c) {
-             const auto snapshot = c.readChatsSnapshot114(c.scope());
+             const auto snapshot = c.readChatsSnapshot114(c.scope()).result();
              ASSERT_TRUE(snapshot);
              c.writeChatsSnapshot114(JSONValue(1), *snapshot);
          }},
@@ -1360,11 +1367,11 @@ TEST_F(JSONDiskCacheTest, AWriteOvertakenWhileOnDiskLeavesTheNewestValue)
         c.held(*cache);
         hold.waitUntilHeld();
         cache->write(chats, JSONValue(2), cache->scope());
-        EXPECT_EQ(cache->read(chats), JSONValue(2));
+        EXPECT_EQ(listOf(*cache), JSONValue(2));
         EXPECT_TRUE(hold.release());
         cache->drain();
         cache->setDiskHookForTesting({});
-        EXPECT_EQ(cache->read(chats), JSONValue(2)); // the held write did not put its value back
+        EXPECT_EQ(listOf(*cache), JSONValue(2)); // the held write did not put its value back
         EXPECT_EQ(fileValue(entry(*u1, chats)), JSONValue(2));
     }
 }
@@ -1384,7 +1391,7 @@ TEST_F(JSONDiskCacheTest, WhileAWipeIsPendingReadsDoNotBringBackItsFiles)
     ASSERT_TRUE(QFileInfo::exists(entry(*u1, key))); // not deleted yet
     EXPECT_EQ(cache->read(key), std::nullopt);
     EXPECT_EQ(cache->readPublic(key), std::nullopt);
-    EXPECT_EQ(cache->readChatsSnapshot114(cache->scope()), std::nullopt);
+    EXPECT_EQ(cache->readChatsSnapshot114(cache->scope()).result(), std::nullopt);
     cache->write(QStringLiteral("/new"), JSONValue(2), cache->scope());
     EXPECT_EQ(cache->read(QStringLiteral("/new")), JSONValue(2));
     EXPECT_TRUE(hold.release());
@@ -1531,10 +1538,10 @@ TEST_F(JSONDiskCacheTest, NoSnapshotWithoutAChatListAfterItsRemovalOrForAStaleSc
 {
     const QString chats = QStringLiteral("/chats");
     cache->setUser(u1);
-    EXPECT_EQ(cache->readChatsSnapshot114(cache->scope()), std::nullopt);
+    EXPECT_EQ(cache->readChatsSnapshot114(cache->scope()).result(), std::nullopt);
     cache->write(chats, JSONValue::array({JSONValue(1)}), cache->scope());
     const Scope before = cache->scope();
-    const auto snapshot = cache->readChatsSnapshot114(before);
+    const auto snapshot = cache->readChatsSnapshot114(before).result();
     ASSERT_TRUE(snapshot);
     EXPECT_EQ(snapshot->value, JSONValue::array({JSONValue(1)}));
     EXPECT_EQ(snapshot->file, entry(*u1, chats));
@@ -1542,17 +1549,19 @@ TEST_F(JSONDiskCacheTest, NoSnapshotWithoutAChatListAfterItsRemovalOrForAStaleSc
     EXPECT_EQ(snapshot->version, cache->readRevisioned(chats, before)->version);
 
     cache->remove(chats);
-    EXPECT_EQ(cache->readChatsSnapshot114(before), std::nullopt);
+    EXPECT_EQ(cache->readChatsSnapshot114(before).result(), std::nullopt);
     cache->write(chats, JSONValue::array({}), before);
     cache->setUser(u2);
-    EXPECT_EQ(cache->readChatsSnapshot114(before), std::nullopt);
+    EXPECT_EQ(cache->readChatsSnapshot114(before).result(), std::nullopt);
 }
 
-// Once its file holds it, the chat list is kept as that file's text: a read parses it again,
-// equal but no longer the value stored; a rewrite from a snapshot still goes ahead, and the
-// same text stored again only dates the file. Other entries keep their values.
+// Once its file holds it, the chat list is kept as that file's text: the snapshot parses it
+// again on the queue, equal but no longer the value stored, and read() answers none; a
+// rewrite from a snapshot still goes ahead, and the same text stored again only dates the
+// file. Other entries keep their values.
 TEST_F(JSONDiskCacheTest, TheWrittenChatListIsKeptAsItsTextAndReadAlike)
 {
+    const auto later = [this](const Scope& scope) { return cache->readChatsSnapshot114(scope).result(); };
     const QString chats = QStringLiteral("/chats");
     const QByteArray text = R"([{"id":"a","title":"Чат"},{"id":"b","peerHasStory114":true}])";
     const JSONValue list = JSONValue::fromData(text);
@@ -1565,32 +1574,73 @@ TEST_F(JSONDiskCacheTest, TheWrittenChatListIsKeptAsItsTextAndReadAlike)
     EXPECT_EQ(cache->read(chats)->array(), list.array());
     cache->drain();
     EXPECT_EQ(fileValue(entry(*u1, chats)), list);
-    const std::optional<JSONValue> read = cache->read(chats);
+    EXPECT_EQ(cache->read(chats), std::nullopt);
+    const auto read = later(scope);
     ASSERT_TRUE(read);
-    EXPECT_EQ(*read, list);
-    EXPECT_NE(read->array(), list.array());
-    EXPECT_EQ((*read)[0][u"title"].stringValue(), QStringLiteral("Чат"));
+    EXPECT_EQ(read->value, list);
+    EXPECT_NE(read->value.array(), list.array());
+    EXPECT_EQ(read->value[0][u"title"].stringValue(), QStringLiteral("Чат"));
     EXPECT_EQ(cache->read(QStringLiteral("/k"))->array(), other.array());
 
     const quint64 inode = inodeOf(entry(*u1, chats));
     cache->store(chats, JSONValue::fromData(text), scope.user, scope.generation, std::nullopt, text);
     cache->drain();
     EXPECT_EQ(inodeOf(entry(*u1, chats)), inode);
-    EXPECT_EQ(cache->read(chats), std::optional<JSONValue>(list));
+    EXPECT_EQ(later(scope)->value, list);
 
-    const auto snapshot = cache->readChatsSnapshot114(scope);
+    const auto snapshot = later(scope);
     ASSERT_TRUE(snapshot);
     EXPECT_EQ(snapshot->value, list);
     const JSONValue trimmed = JSONValue::fromData(R"([{"id":"a","title":"Чат"},{"id":"b"}])");
     cache->writeChatsSnapshot114(trimmed, *snapshot);
     cache->drain();
     EXPECT_EQ(fileValue(entry(*u1, chats)), trimmed);
-    EXPECT_EQ(cache->read(chats), std::optional<JSONValue>(trimmed));
+    EXPECT_EQ(later(scope)->value, trimmed);
     // The file's own text, read by a later run alike.
     JSONDiskCache relaunched(root(), 3);
     relaunched.setUser(u1);
     relaunched.whenLoaded().waitForFinished();
     EXPECT_EQ(relaunched.read(chats), std::optional<JSONValue>(trimmed));
+}
+
+// The kept text is parsed on the queue, never on the caller's thread: while the queue is
+// held the answer waits, and a value kept in memory is answered at once meanwhile.
+TEST_F(JSONDiskCacheTest, AKeptChatListIsParsedOnTheQueueNotTheCallersThread)
+{
+    const QString chats = QStringLiteral("/chats");
+    const QByteArray text = R"([{"id":"a","readOnly":true}])";
+    cache->setUser(u1);
+    const Scope scope = cache->scope();
+    cache->store(chats, JSONValue::fromData(text), scope.user, scope.generation, std::nullopt, text);
+    // Before its file holds it, the value itself: answered at once.
+    auto stored = cache->readChatsSnapshot114(scope);
+    ASSERT_TRUE(stored.isFinished());
+    EXPECT_EQ(stored.result()->value, JSONValue::fromData(text));
+    cache->drain();
+
+    DiskHold hold;
+    cache->setDiskHookForTesting(hold.hook());
+    cache->write(QStringLiteral("/k"), JSONValue(1), scope);
+    hold.waitUntilHeld();
+    auto reading = cache->readChatsSnapshot114(scope);
+    EXPECT_FALSE(reading.isFinished()) << "the text was parsed on the caller's thread";
+    EXPECT_EQ(cache->read(QStringLiteral("/k")), JSONValue(1));
+    EXPECT_TRUE(hold.release());
+    const std::optional<JSONDiskCache::ChatsSnapshot114> snapshot = reading.result();
+    cache->setDiskHookForTesting({});
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->value, JSONValue::fromData(text));
+    EXPECT_EQ(snapshot->scope, scope);
+
+    // A switch of user before the queue reaches the read leaves it nothing.
+    DiskHold again;
+    cache->setDiskHookForTesting(again.hook());
+    cache->write(QStringLiteral("/k"), JSONValue(2), scope);
+    auto stale = cache->readChatsSnapshot114(scope);
+    cache->setUser(u2);
+    again.release();
+    EXPECT_EQ(stale.result(), std::nullopt);
+    cache->setDiskHookForTesting({});
 }
 
 TEST_F(JSONDiskCacheTest, TheChatListIsReadFromDiskIntoASnapshot)
@@ -1602,7 +1652,7 @@ TEST_F(JSONDiskCacheTest, TheChatListIsReadFromDiskIntoASnapshot)
     JSONDiskCache relaunched(root(), 3);
     relaunched.setUser(u1);
     relaunched.whenLoaded().waitForFinished();
-    const auto snapshot = relaunched.readChatsSnapshot114(relaunched.scope());
+    const auto snapshot = relaunched.readChatsSnapshot114(relaunched.scope()).result();
     ASSERT_TRUE(snapshot);
     EXPECT_EQ(snapshot->value, JSONValue::array({JSONValue(1)}));
     EXPECT_EQ(snapshot->version, 0u);
@@ -1615,23 +1665,24 @@ TEST_F(JSONDiskCacheTest, ASnapshotRewriteKeepsTheOldValueUntilWrittenAndGoesAhe
     const JSONValue first = JSONValue::array({JSONValue(1), JSONValue(2)});
     const JSONValue second = JSONValue::array({JSONValue(3)});
     cache->setUser(u1);
-    cache->write(chats, old, cache->scope());
     cache->drain();
-    const auto snapshot = cache->readChatsSnapshot114(cache->scope());
-    ASSERT_TRUE(snapshot);
-
+    // Gated before the old list's own write: the memory keeps it as a value meanwhile.
     QueueGate gate;
     gate.block(*cache);
+    cache->write(chats, old, cache->scope());
+    const auto snapshot = cache->readChatsSnapshot114(cache->scope()).result();
+    ASSERT_TRUE(snapshot);
+
     cache->writeChatsSnapshot114(first, *snapshot);
     cache->writeChatsSnapshot114(second, *snapshot); // same version: does nothing
     EXPECT_EQ(cache->read(chats), old);
-    const auto newer = cache->readChatsSnapshot114(cache->scope());
+    const auto newer = cache->readChatsSnapshot114(cache->scope()).result();
     ASSERT_TRUE(newer);
     EXPECT_EQ(newer->value, old);
     EXPECT_GT(newer->version, snapshot->version);
     gate.open();
     cache->drain();
-    EXPECT_EQ(cache->read(chats), first);
+    EXPECT_EQ(listOf(*cache), first);
     EXPECT_EQ(fileValue(entry(*u1, chats)), first);
 }
 
@@ -1640,18 +1691,20 @@ TEST_F(JSONDiskCacheTest, ASecondSnapshotRewriteSupersedesAQueuedOne)
     const QString chats = QStringLiteral("/chats");
     const JSONValue old = JSONValue::array({JSONValue(1)});
     cache->setUser(u1);
-    cache->write(chats, old, cache->scope());
+    cache->drain();
+    // Gated before the old list's own write: the memory keeps it as a value meanwhile.
     QueueGate gate;
     gate.block(*cache);
-    const auto first = cache->readChatsSnapshot114(cache->scope());
+    cache->write(chats, old, cache->scope());
+    const auto first = cache->readChatsSnapshot114(cache->scope()).result();
     ASSERT_TRUE(first);
     cache->writeChatsSnapshot114(JSONValue(1), *first);
-    const auto second = cache->readChatsSnapshot114(cache->scope());
+    const auto second = cache->readChatsSnapshot114(cache->scope()).result();
     ASSERT_TRUE(second);
     cache->writeChatsSnapshot114(JSONValue(2), *second);
     gate.open();
     cache->drain();
-    EXPECT_EQ(cache->read(chats), JSONValue(2));
+    EXPECT_EQ(listOf(*cache), JSONValue(2));
     EXPECT_EQ(fileValue(entry(*u1, chats)), JSONValue(2));
 }
 
@@ -1662,11 +1715,11 @@ TEST_F(JSONDiskCacheTest, ASnapshotRewriteWithARefusedCommitKeepsTheOldList)
     cache->setUser(u1);
     cache->write(chats, old, cache->scope());
     cache->drain();
-    const auto snapshot = cache->readChatsSnapshot114(cache->scope());
+    const auto snapshot = cache->readChatsSnapshot114(cache->scope()).result();
     ASSERT_TRUE(snapshot);
     cache->writeChatsSnapshot114(JSONValue(2), *snapshot, refusingCommit());
     cache->drain();
-    EXPECT_EQ(cache->read(chats), old);
+    EXPECT_EQ(listOf(*cache), old);
     EXPECT_EQ(fileValue(entry(*u1, chats)), old);
 }
 
@@ -1675,12 +1728,12 @@ TEST_F(JSONDiskCacheTest, ASnapshotWhoseValueNoLongerMatchesIsRefused)
     const QString chats = QStringLiteral("/chats");
     cache->setUser(u1);
     cache->write(chats, JSONValue(1), cache->scope());
-    auto snapshot = cache->readChatsSnapshot114(cache->scope());
+    auto snapshot = cache->readChatsSnapshot114(cache->scope()).result();
     ASSERT_TRUE(snapshot);
     snapshot->value = JSONValue(99);
     cache->writeChatsSnapshot114(JSONValue(2), *snapshot);
     cache->drain();
-    EXPECT_EQ(cache->read(chats), JSONValue(1));
+    EXPECT_EQ(listOf(*cache), JSONValue(1));
 }
 
 // MARK: - Threads
@@ -1706,7 +1759,7 @@ TEST_F(JSONDiskCacheTest, ConcurrentWritersDoNotCorruptTheCache)
                         (void)shared->writeRevisioned(value, *r);
                     break;
                 case 5:
-                    if (auto s = shared->readChatsSnapshot114(shared->scope()))
+                    if (auto s = shared->readChatsSnapshot114(shared->scope()).result())
                         shared->writeChatsSnapshot114(value, *s);
                     else
                         shared->write(QStringLiteral("/chats"), value, shared->scope());
@@ -1743,21 +1796,21 @@ TEST_F(JSONDiskCacheTest, AChatListRewriteTouchesNoOtherEntry)
     cache->write(other, JSONValue::array({JSONValue(2)}), cache->scope());
     cache->drain();
 
-    const auto list = cache->readChatsSnapshot114(cache->scope());
+    const auto list = cache->readChatsSnapshot114(cache->scope()).result();
     ASSERT_TRUE(list);
     EXPECT_EQ(list->value, JSONValue::array({JSONValue(1)}));
     cache->writeChatsSnapshot114(JSONValue::array({JSONValue(3)}), *list);
     cache->drain();
-    EXPECT_EQ(cache->read(chats), JSONValue::array({JSONValue(3)}));
+    EXPECT_EQ(listOf(*cache), JSONValue::array({JSONValue(3)}));
     EXPECT_EQ(cache->read(other), JSONValue::array({JSONValue(2)}));
     // A write of the other entry leaves the chat list's next snapshot valid.
     cache->write(other, JSONValue::array({JSONValue(4)}), cache->scope());
-    const auto next = cache->readChatsSnapshot114(cache->scope());
+    const auto next = cache->readChatsSnapshot114(cache->scope()).result();
     ASSERT_TRUE(next);
     cache->write(other, JSONValue::array({JSONValue(5)}), cache->scope());
     cache->writeChatsSnapshot114(JSONValue::array({}), *next);
     cache->drain();
-    EXPECT_EQ(cache->read(chats), JSONValue::array({}));
+    EXPECT_EQ(listOf(*cache), JSONValue::array({}));
     EXPECT_EQ(cache->read(other), JSONValue::array({JSONValue(5)}));
 }
 
