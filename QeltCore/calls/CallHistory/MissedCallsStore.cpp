@@ -3,6 +3,7 @@
 #include "Api/APIClient.h"
 #include "Api/APIError.h"
 #include "Api/APIErrorCases.h"
+#include "ChatListSync/ChatsTabLayout.h"
 #include "SocketRouting/SocketEventRouter.h"
 #include "Support/Error.h"
 #include "Support/SharedTask.h"
@@ -54,9 +55,7 @@ std::optional<QString> MissedCallsStore::badge() const
 {
     if (m_count < 1)
         return std::nullopt;
-    if (m_count >= 99)
-        return QStringLiteral("99+");
-    return QString::number(m_count);
+    return ChatsBadge::missedCallsLabel(m_count);
 }
 
 MissedCallsStore::RefreshRequest

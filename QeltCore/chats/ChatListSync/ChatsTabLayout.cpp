@@ -60,6 +60,7 @@ std::optional<ChatsTabLayout::FamilyPill> ChatsFamilyMenuModel115::item(const QS
     return std::nullopt;
 }
 
+QString ChatsBadge::missedCallsLabel(qint64 count) { return count > 98 ? QStringLiteral("99+") : QString::number(count); }
 QString ChatsBadge::hubLabel(qint64 count) { return count > 99 ? QStringLiteral("99+") : QString::number(count); }
 
 AvatarNames AvatarNames::from(const QString& name)

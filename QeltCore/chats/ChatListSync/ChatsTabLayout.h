@@ -45,8 +45,9 @@ struct ChatsFamilyMenuModel115 {
 };
 
 struct ChatsBadge {
-    // "99+" above 99; zero and negative counts are written as they are. (The missed calls'
-    // badge is the missed-calls store's own.)
+    // The missed calls read "99+" above 98, the hub above 99; zero and negative counts are
+    // written as they are (hiding a zero badge is the view's choice).
+    static QString missedCallsLabel(qint64 count);
     static QString hubLabel(qint64 count);
 
     ChatsBadge() = delete;

@@ -56,15 +56,19 @@ TEST(ChatsFamilyMenuModel115, Items)
     EXPECT_EQ(model.item(QStringLiteral("direct")), std::nullopt);
 }
 
-// The hub's badge reads 99 at 99 and "99+" from 100.
+// The hub's badge reads 99 at 99 and "99+" from 100; the missed calls' one "99+" from 99.
 TEST(ChatsBadge, CapsOfTheHubAndTheMissedCalls)
 {
     const struct {
         qint64 count;
         const char* hub;
-    } cases[] = {{0, "0"}, {-3, "-3"}, {1, "1"}, {98, "98"}, {99, "99"}, {100, "99+"}, {100000, "99+"}};
-    for (const auto& c : cases)
+        const char* missed;
+    } cases[] = {{0, "0", "0"},       {-3, "-3", "-3"},  {1, "1", "1"},          {98, "98", "98"},
+                 {99, "99", "99+"},   {100, "99+", "99+"}, {100000, "99+", "99+"}};
+    for (const auto& c : cases) {
         EXPECT_EQ(ChatsBadge::hubLabel(c.count), QString::fromUtf8(c.hub)) << c.count;
+        EXPECT_EQ(ChatsBadge::missedCallsLabel(c.count), QString::fromUtf8(c.missed)) << c.count;
+    }
 }
 
 TEST(AvatarNames, SurnameFirst)
