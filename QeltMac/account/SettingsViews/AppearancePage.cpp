@@ -9,6 +9,7 @@
 #include "Shell/ThemePort.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/HubKit.h"
+#include "ViewKit/KitSpinner.h"
 #include "ViewKit/RowKeys.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/Toast.h"
@@ -21,7 +22,6 @@
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QStackedWidget>
@@ -503,10 +503,7 @@ AppearancePage::AppearancePage(ThemePort& theme, TextScaleSetting& textScale, st
     auto* busy = new QWidget(m_area);
     auto* busyColumn = new QVBoxLayout(busy);
     busyColumn->setContentsMargins(32, 32, 32, 32);
-    auto* bar = new QProgressBar(busy);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    busyColumn->addWidget(bar);
+    busyColumn->addWidget(new KitSpinner(20, busy), 0, Qt::AlignHCenter);
     m_area->addWidget(busy);
     auto* failed = new QWidget(m_area);
     auto* failedColumn = new QVBoxLayout(failed);

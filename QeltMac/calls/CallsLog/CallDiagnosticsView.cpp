@@ -3,6 +3,7 @@
 #include "PaneNavigation/PaneNavigator.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/KitSpinner.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -14,7 +15,6 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
@@ -80,12 +80,8 @@ CallDiagnosticsView::CallDiagnosticsView(std::unique_ptr<CallDiagnosticsPort> po
     m_body = new QStackedWidget(this);
     m_progress = new QWidget(m_body);
     auto* centred = new QVBoxLayout(m_progress);
-    auto* spinner = new QProgressBar(m_progress);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setMaximumWidth(160);
     centred->addStretch(1);
-    centred->addWidget(spinner, 0, Qt::AlignHCenter);
+    centred->addWidget(new KitSpinner(20, m_progress), 0, Qt::AlignHCenter);
     centred->addStretch(1);
     m_body->addWidget(m_progress);
 

@@ -3,6 +3,7 @@
 #include <QtCore/QPointer>
 
 #include "Api/AppConfig.h"
+#include "ViewKit/KitSpinner.h"
 #include "ViewKit/SheetParts.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
@@ -11,7 +12,6 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -21,11 +21,8 @@ ImagePreviewArea::ImagePreviewArea(const QUrl& url, QWidget* parent) : QWidget(p
 {
     setObjectName(QStringLiteral("previewArea"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    m_busy = new QProgressBar(this);
+    m_busy = new KitSpinner(20, this);
     m_busy->setObjectName(QStringLiteral("previewBusy"));
-    m_busy->setRange(0, 0);
-    m_busy->setTextVisible(false);
-    m_busy->setFixedSize(48, 6);
     const KitColors& colors = ViewTheme::current().colors();
     m_failed = kitLabel(failedText, KitTextStyle::body, std::nullopt, colors.textSecondary, this);
     m_failed->setObjectName(QStringLiteral("previewFailed"));

@@ -10,12 +10,13 @@
 #include <optional>
 
 class QLabel;
-class QProgressBar;
 class QPushButton;
 
 namespace qelt {
 
-// The picture scaled to fit, aspect kept and centred; a busy bar while it loads, and
+class KitSpinner;
+
+// The picture scaled to fit, aspect kept and centred; a spinner while it loads, and
 // a line saying so when it could not be had.
 class ImagePreviewArea final : public QWidget {
     Q_OBJECT
@@ -38,7 +39,7 @@ private:
 
     State m_state = State::loading;
     QImage m_image;
-    QProgressBar* m_busy;
+    KitSpinner* m_busy;
     QLabel* m_failed;
 };
 

@@ -7,6 +7,7 @@
 #include "ViewKit/FormControls.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/KitSpinner.h"
 #include "ViewKit/KitToolButton.h"
 #include "ViewKit/NetStatusLine.h"
 #include "ViewKit/Toast.h"
@@ -19,7 +20,6 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QMenu>
-#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedWidget>
@@ -302,12 +302,8 @@ void ChatListPane::buildContent()
     m_loading = new QWidget(m_stack);
     m_loading->setObjectName(QStringLiteral("chatListLoading"));
     auto* loadColumn = new QVBoxLayout(m_loading);
-    auto* progress = new QProgressBar(m_loading);
-    progress->setRange(0, 0);
-    progress->setTextVisible(false);
-    progress->setMaximumWidth(120);
     loadColumn->addStretch(1);
-    loadColumn->addWidget(progress, 0, Qt::AlignHCenter);
+    loadColumn->addWidget(new KitSpinner(20, m_loading), 0, Qt::AlignHCenter);
     loadColumn->addStretch(1);
     m_stack->addWidget(m_loading);
 

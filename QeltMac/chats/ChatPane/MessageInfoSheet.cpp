@@ -7,6 +7,7 @@
 #include "ViewKit/FormControls.h"
 #include "ViewKit/HubKit.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/KitSpinner.h"
 #include "ViewKit/LineLimitedLabel.h"
 #include "ViewKit/TicksShape.h"
 #include "ViewKit/UserAvatar.h"
@@ -17,7 +18,6 @@
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
@@ -279,17 +279,14 @@ void MessageInfoSheet::rebuild()
         return c;
     };
     if (!info && !m_store->failed()) {
-        auto* bar = new QProgressBar(m_details);
-        bar->setRange(0, 0);
-        bar->setTextVisible(false);
-        bar->setFixedWidth(120);
+        auto* spinner = new KitSpinner(20, m_details);
         auto* row = new QHBoxLayout;
         row->setContentsMargins(24, 24, 24, 24);
         row->addStretch(1);
-        row->addWidget(bar);
+        row->addWidget(spinner);
         row->addStretch(1);
         m_detailsColumn->addLayout(row);
-        m_spinner = bar;
+        m_spinner = spinner;
         return;
     }
     if (!info) {

@@ -3,6 +3,7 @@
 #include "ChatInfoStore/AddMembersPort.h"
 #include "ChatSearch/AddMembersList.h"
 #include "ChatSearch/SearchRows.h"
+#include "ViewKit/KitSpinner.h"
 #include "ViewKit/SearchField.h"
 #include "ViewKit/SheetParts.h"
 #include "ViewKit/ViewTheme.h"
@@ -12,7 +13,6 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
-#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
@@ -60,11 +60,8 @@ AddMembersSheet::AddMembersSheet(AddMembersPort& store, Done done, ConversationP
     connect(m_list, &AddMembersList::toggled, this, [this](const UserSearchResult& person) { m_store.toggle(person); });
     connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, &AddMembersSheet::revealCurrent);
     column->addWidget(m_list);
-    m_busy = new QProgressBar(m_rowsBox);
+    m_busy = new KitSpinner(16, m_rowsBox);
     m_busy->setObjectName(QStringLiteral("searchSpinner"));
-    m_busy->setRange(0, 0);
-    m_busy->setTextVisible(false);
-    m_busy->setFixedSize(24, 6);
     column->addSpacing(12);
     column->addWidget(m_busy, 0, Qt::AlignHCenter);
     m_nobody = kitLabel(nobodyText, KitTextStyle::body, std::nullopt, colors.textSecondary, m_rowsBox);

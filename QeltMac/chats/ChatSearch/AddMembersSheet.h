@@ -13,7 +13,6 @@
 #include <optional>
 
 class QLabel;
-class QProgressBar;
 class QPushButton;
 class QScrollArea;
 
@@ -21,6 +20,7 @@ namespace qelt {
 
 class AddMembersList;
 class AddMembersPort;
+class KitSpinner;
 class SearchField;
 
 class AddMembersSheet final : public QDialog {
@@ -48,7 +48,7 @@ public:
     QPushButton* confirmButton() const { return m_confirm; }
     QLabel* errorLabel() const { return m_error; }
     QLabel* nobodyLabel() const { return m_nobody; }
-    QProgressBar* busyBar() const { return m_busy; }
+    KitSpinner* busyBar() const { return m_busy; }
     AddMembersList* peopleList() const { return m_list; }
     QScrollArea* scrollArea() const { return m_scroll; }
 
@@ -76,7 +76,7 @@ private:
     QScrollArea* m_scroll = nullptr;
     QWidget* m_rowsBox = nullptr;
     AddMembersList* m_list = nullptr;
-    QProgressBar* m_busy = nullptr;
+    KitSpinner* m_busy = nullptr;
     QLabel* m_nobody = nullptr;
 };
 

@@ -7,6 +7,7 @@
 #include "ChatSearch/ShareRanking.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/KitSpinner.h"
 #include "ViewKit/KitToolButton.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
@@ -14,7 +15,6 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
-#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
@@ -86,10 +86,7 @@ MacConversationPicker::MacConversationPicker(ChatSearchContext context, NewChatP
     layout->addLayout(area, 1);
     m_scroll->setMinimumHeight(400);
 
-    auto* indicator = new QProgressBar(this);
-    indicator->setRange(0, 0);
-    indicator->setTextVisible(false);
-    indicator->setFixedSize(24, 6);
+    auto* indicator = new KitSpinner(16, this);
     indicator->setObjectName(QStringLiteral("busyIndicator"));
     m_busyIndicator = indicator;
     layout->addWidget(indicator, 0, Qt::AlignHCenter);
@@ -302,10 +299,7 @@ void MacConversationPicker::rebuild()
         }
     }
     if (m_store.searching()) {
-        auto* searching = new QProgressBar(m_content);
-        searching->setRange(0, 0);
-        searching->setTextVisible(false);
-        searching->setFixedSize(48, 6);
+        auto* searching = new KitSpinner(20, m_content);
         searching->setObjectName(QStringLiteral("searchSpinner"));
         m_rows->addWidget(searching, 0, Qt::AlignHCenter);
     }

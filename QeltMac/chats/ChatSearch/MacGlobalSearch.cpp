@@ -9,6 +9,7 @@
 #include "MainState/MainState.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/KitSpinner.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QItemSelectionModel>
@@ -17,7 +18,6 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListView>
-#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
@@ -96,14 +96,11 @@ private:
     QWidget* m_list = nullptr;
 };
 
-QProgressBar* spinner(QWidget* parent, const QString& name)
+KitSpinner* spinner(QWidget* parent, const QString& name)
 {
-    auto* bar = new QProgressBar(parent);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(48, 6);
-    bar->setObjectName(name);
-    return bar;
+    auto* spinner = new KitSpinner(20, parent);
+    spinner->setObjectName(name);
+    return spinner;
 }
 
 } // namespace

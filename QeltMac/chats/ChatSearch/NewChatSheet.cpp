@@ -5,6 +5,7 @@
 #include "ChatSearch/SearchRows.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/KitSpinner.h"
 #include "ViewKit/SearchField.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
@@ -15,7 +16,6 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
-#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
@@ -85,10 +85,7 @@ NewChatSheet::NewChatSheet(NewChatPort& store, Done done, std::function<void()> 
     m_search = new SearchField(QStringLiteral("Поиск по ФИО…"), {}, this);
     m_search->setObjectName(QStringLiteral("peopleSearch"));
     searchRow->addWidget(m_search, 1);
-    auto* spinner = new QProgressBar(this);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(24, 6);
+    auto* spinner = new KitSpinner(16, this);
     spinner->setObjectName(QStringLiteral("searchSpinner"));
     m_spinner = spinner;
     searchRow->addWidget(spinner);

@@ -1,8 +1,7 @@
 #include "ViewKit/BusyPage.h"
 
 #include "ViewKit/CentredColumn.h"
-
-#include <QtWidgets/QProgressBar>
+#include "ViewKit/KitSpinner.h"
 
 #include <utility>
 
@@ -11,11 +10,7 @@ namespace qelt {
 void BusyPage::showEvent(QShowEvent* event)
 {
     if (!std::exchange(m_built, true)) {
-        auto* progress = new QProgressBar;
-        progress->setRange(0, 0);
-        progress->setTextVisible(false);
-        progress->setFixedWidth(160);
-        setCentredColumn(this, {progress}, 420);
+        setCentredColumn(this, {new KitSpinner(20)}, 420);
         // Shown now, in this very frame, not on a later turn as a layout would show them.
         for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             child->show();

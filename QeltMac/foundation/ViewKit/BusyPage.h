@@ -1,5 +1,5 @@
 #pragma once
-// A page that tells the user to wait: a busy bar in the middle. The bar, and the font it
+// A page that tells the user to wait: a spinner in the middle. The spinner, and the font it
 // is measured in, are made when the page first shows, so a page made in case it is
 // needed and never shown costs its window nothing.
 

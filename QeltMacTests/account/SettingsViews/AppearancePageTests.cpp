@@ -11,6 +11,7 @@
 #include "Support/SharedTask.h"
 #include "Themes/ThemeAPI.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/KitSpinner.h"
 #include "ViewKit/Toast.h"
 
 #include <QtGui/QAccessible>
@@ -382,9 +383,14 @@ TEST(AppearancePage, AFailedFirstLoadOffersRetry)
     page.retryButton()->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(page.themesArea()->currentIndex(), 0); // busy again before the next outcome
+    auto* spinner = page.themesArea()->currentWidget()->findChild<KitSpinner*>();
+    ASSERT_TRUE(spinner);
+    EXPECT_TRUE(spinner->isSpinning());
+    EXPECT_EQ(spinner->size(), QSize(20, 20));
     ASSERT_EQ(api.fetches.size(), 2u);
     api.answer(1, twoFamilies);
     EXPECT_EQ(page.themesArea()->currentIndex(), 2);
+    EXPECT_FALSE(spinner->isSpinning());
 }
 
 // A screen reader meets each tile as one button named by its label, the applied one

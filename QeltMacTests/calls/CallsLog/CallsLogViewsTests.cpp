@@ -12,6 +12,7 @@
 #include "Settings/UserDefaults.h"
 #include "ViewKit/HubKit.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/KitSpinner.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QTemporaryDir>
@@ -67,13 +68,20 @@ TEST(CallDiagnosticsView, LoadsWhenShownWithLinesJustWrittenAndCopiesThem)
     // The log's thread may answer both reads before the click returns, so what the view
     // showed is read when the reload begins, not after the click.
     bool progressShownAtStart = false;
+    auto* spinner = view.findChild<KitSpinner*>();
+    ASSERT_TRUE(spinner);
+    bool spinningAtStart = false;
     QObject::connect(&view.store(), &CallDiagnosticsStore::loadingChanged, &view, [&](bool loading) {
-        if (loading)
+        if (loading) {
             progressShownAtStart = view.showsProgress();
+            spinningAtStart = spinner->isSpinning();
+        }
     });
     view.refreshButton()->click();
     EXPECT_TRUE(progressShownAtStart);
+    EXPECT_TRUE(spinningAtStart);
     ASSERT_TRUE(eventually([&] { return !view.showsProgress(); }));
+    EXPECT_FALSE(spinner->isSpinning());
     EXPECT_TRUE(view.tailLabel()->text().contains(QStringLiteral("звонок завершён")));
 
     view.closeButton()->click();

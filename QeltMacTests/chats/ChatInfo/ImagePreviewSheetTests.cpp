@@ -1,13 +1,13 @@
 #include "ChatInfo/ImagePreviewSheet.h"
 
 #include "Api/AppConfig.h"
+#include "ViewKit/KitSpinner.h"
 #include "ViewKit/UserAvatar.h"
 
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
@@ -77,7 +77,7 @@ TEST(ImagePreviewSheet, FitsThePictureCentredWithItsAspectKept)
         EXPECT_EQ(ImagePreviewArea::fitted(c.picture, area), c.expected) << c.picture.width();
 }
 
-TEST(ImagePreviewSheet, ShowsTheBusyBarThenThePictureOrSaysThatItFailed)
+TEST(ImagePreviewSheet, ShowsASpinnerThenThePictureOrSaysThatItFailed)
 {
     HeldImages images;
     bool closed = false;
@@ -86,16 +86,20 @@ TEST(ImagePreviewSheet, ShowsTheBusyBarThenThePictureOrSaysThatItFailed)
     ASSERT_TRUE(sheet.area());
     ASSERT_EQ(images.asked.size(), 1u);
     EXPECT_EQ(images.asked[0].toString(), AppConfig::apiBaseURL() + QStringLiteral("/uploads/p.png"));
-    auto* busy = sheet.findChild<QProgressBar*>(QStringLiteral("previewBusy"));
+    auto* busy = sheet.findChild<KitSpinner*>(QStringLiteral("previewBusy"));
     auto* failed = sheet.findChild<QLabel*>(QStringLiteral("previewFailed"));
     ASSERT_TRUE(busy && failed);
     EXPECT_EQ(sheet.area()->state(), ImagePreviewArea::State::loading);
     EXPECT_TRUE(busy->isVisible());
+    EXPECT_TRUE(busy->isSpinning());
+    EXPECT_EQ(busy->size(), QSize(20, 20));
+    EXPECT_LE((busy->geometry().center() - sheet.area()->rect().center()).manhattanLength(), 1);
     EXPECT_FALSE(failed->isVisible());
 
     images.pending[0](filled(1000, 100));
     EXPECT_EQ(sheet.area()->state(), ImagePreviewArea::State::shown);
     EXPECT_FALSE(busy->isVisible());
+    EXPECT_FALSE(busy->isSpinning());
     const QImage shot = sheet.area()->grab().toImage();
     const QPoint middle(shot.width() / 2, shot.height() / 2);
     EXPECT_EQ(shot.pixelColor(middle), QColor(200, 30, 30));
@@ -110,7 +114,7 @@ TEST(ImagePreviewSheet, ShowsTheBusyBarThenThePictureOrSaysThatItFailed)
     ASSERT_TRUE(brokenFailed);
     EXPECT_TRUE(brokenFailed->isVisible());
     EXPECT_EQ(brokenFailed->text(), QStringLiteral("Не удалось загрузить фото"));
-    EXPECT_FALSE(broken.findChild<QProgressBar*>(QStringLiteral("previewBusy"))->isVisible());
+    EXPECT_FALSE(broken.findChild<KitSpinner*>(QStringLiteral("previewBusy"))->isVisible());
     EXPECT_FALSE(closed);
 }
 

@@ -6,6 +6,7 @@
 #include "MainView/MainView.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/KitSpinner.h"
 #include "ViewKit/NetStatusLine.h"
 #include "ViewKit/ChannelRow.h"
 #include "ViewKit/RowKeys.h"
@@ -144,10 +145,15 @@ TEST_F(PaneFixture, ASignOutEndsTheFailureAndTheNextSignInShowsItsLoading)
     EXPECT_FALSE(pane->loadFailed());
     EXPECT_EQ(pane->content(), ListContent::load);
     EXPECT_TRUE(loading->isVisibleTo(pane.get()));
+    auto* spinner = loading->findChild<KitSpinner*>();
+    ASSERT_TRUE(spinner);
+    EXPECT_TRUE(spinner->isSpinning());
+    EXPECT_EQ(spinner->size(), QSize(20, 20));
     EXPECT_FALSE(pane->retryButton()->isVisibleTo(pane.get()));
     list.holdRefresh = false;
     list.setChats(std::vector<ChatSummary>{chat("a", 1)});
     ASSERT_TRUE(eventually([&] { return pane->content() == ListContent::list; }));
+    EXPECT_FALSE(spinner->isSpinning());
     EXPECT_FALSE(pane->loadFailed());
 }
 

@@ -8,6 +8,7 @@
 #include "SocketRouting/SocketEventRouter.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/KitSpinner.h"
 
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
@@ -104,7 +105,10 @@ TEST_F(MessageInfoSheetTest, AGroupListsReadDeliveredAndPendingMembers)
         {"userId": "u2", "name": "", "readAt": "2024-03-10T10:05:00Z"}
     ]})";
     auto s = sheet(false);
-    EXPECT_TRUE(s->spinner()); // until the first answer
+    // A spinner until the first answer.
+    const auto* spinner = qobject_cast<KitSpinner*>(s->spinner());
+    ASSERT_TRUE(spinner);
+    EXPECT_EQ(spinner->size(), QSize(20, 20));
     EXPECT_EQ(s->bubbleDelivery(), ChatDelivery::delivered);
     open(*s);
     EXPECT_FALSE(s->spinner());

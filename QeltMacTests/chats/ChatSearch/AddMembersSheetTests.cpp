@@ -4,6 +4,7 @@
 #include "ChatSearch/AddMembersList.h"
 #include "Harness/TestTask.h"
 #include "Support/Error.h"
+#include "ViewKit/KitSpinner.h"
 #include "ViewKit/SearchField.h"
 #include "ViewKit/ViewTheme.h"
 #include "Harness/KitButtons.h"
@@ -16,7 +17,6 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
-#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
@@ -132,12 +132,15 @@ TEST_F(AddMembersSheetTest, OpensSearchingAtOnceAndNamesEachPersonAsTheContactsK
     ASSERT_EQ(queries.size(), 1u);
     EXPECT_EQ(queries[0], QString());
     EXPECT_TRUE(sheet.busyBar()->isVisible());
+    EXPECT_TRUE(sheet.busyBar()->isSpinning());
+    EXPECT_EQ(sheet.busyBar()->size(), QSize(16, 16));
     EXPECT_FALSE(sheet.nobodyLabel()->isVisible());
     EXPECT_FALSE(sheet.confirmButton()->isEnabled());
 
     answerSearch({user(u"u2"_qs, u"Анна"_qs), user(u"u3"_qs, std::nullopt, u"vera"_qs), user(u"u4"_qs, std::nullopt)});
     ASSERT_TRUE(test::waitUntil([&] { return !store.searching(); }));
     EXPECT_FALSE(sheet.busyBar()->isVisible());
+    EXPECT_FALSE(sheet.busyBar()->isSpinning());
     EXPECT_FALSE(sheet.nobodyLabel()->isVisible());
     EXPECT_EQ(lines(sheet, u"u2"_qs), QStringList{u"Мама"_qs});
     EXPECT_EQ(lines(sheet, u"u3"_qs), (QStringList{u"vera"_qs, u"@vera"_qs}));

@@ -5,6 +5,7 @@
 #include "ChatSearch/MacGlobalSearch.h"
 #include "ChatSearch/GlobalSearchRecents.h"
 #include "Harness/KitButtons.h"
+#include "ViewKit/KitSpinner.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -12,7 +13,6 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListView>
-#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
@@ -386,8 +386,8 @@ TEST_F(MacGlobalSearchTest, TheSearchIndicatorStandsAtTheLeadingEdgePaddedTwelve
 {
     exchange->hold(u"/chats/search-global"_qs);
     typeText(window->field(), u"да"_qs);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find<QProgressBar>(u"loading"_qs) != nullptr; }));
-    QProgressBar* loading = find<QProgressBar>(u"loading"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find<KitSpinner>(u"loading"_qs) != nullptr; }));
+    KitSpinner* loading = find<KitSpinner>(u"loading"_qs);
     QTest::qWait(0);
     QWidget* results = find<QScrollArea>(u"results"_qs)->widget();
     const QRect at(loading->mapTo(results, QPoint(0, 0)), loading->size());
@@ -396,6 +396,8 @@ TEST_F(MacGlobalSearchTest, TheSearchIndicatorStandsAtTheLeadingEdgePaddedTwelve
     EXPECT_EQ(at.left(), 8 + 12);
     EXPECT_EQ(at.top() - around.top(), (around.height() - at.height()) / 2);
     EXPECT_GE(around.height(), at.height() + 24);
+    EXPECT_EQ(loading->size(), QSize(20, 20));
+    EXPECT_TRUE(loading->isSpinning());
     exchange->release(u"/chats/search-global"_qs);
 }
 

@@ -10,6 +10,7 @@
 #include "ChatSearch/SearchRows.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/KitSpinner.h"
 #include "ViewKit/SearchField.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
@@ -90,6 +91,30 @@ TEST_F(NewChatSheetTest, ChoosingPeopleMakesChipsAndCreatingAnswersTheRoute)
 }
 
 // A found person's line under the name is in the callout style, and the name may take two lines.
+// A small spinner after the search field while the people search runs.
+TEST_F(NewChatSheetTest, ASmallSpinnerFollowsTheFieldWhileTheSearchRuns)
+{
+    NewChatSheet sheet(store, done, [] {});
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    auto* spinner = sheet.findChild<KitSpinner*>(u"searchSpinner"_qs);
+    ASSERT_TRUE(spinner);
+    EXPECT_FALSE(spinner->isVisible());
+    exchange->hold(u"/users/search"_qs);
+    typeText(sheet.searchField()->lineEdit(), u"ан"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spinner->isVisible(); }));
+    EXPECT_TRUE(spinner->isSpinning());
+    EXPECT_EQ(spinner->size(), QSize(16, 16));
+    const QRect field(sheet.searchField()->mapTo(&sheet, QPoint(0, 0)), sheet.searchField()->size());
+    const QRect at(spinner->mapTo(&sheet, QPoint(0, 0)), spinner->size());
+    EXPECT_EQ(at.left(), field.right() + 1 + 8);
+    EXPECT_NEAR(at.center().y(), field.center().y(), 1);
+    exchange->release(u"/users/search"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !spinner->isVisible(); }));
+    EXPECT_FALSE(spinner->isSpinning());
+    EXPECT_TRUE(personRow(*sheet.peopleList(), u"u2"_qs).isValid());
+}
+
 TEST_F(NewChatSheetTest, AFoundPersonsLoginIsInTheCalloutStyleAndTheNameTakesTwoLines)
 {
     const QString longName = u"Анна Константиновна Преображенская-Воскресенская из соседнего подъезда третьего дома"_qs;
@@ -206,6 +231,11 @@ TEST_F(PickerTest, APersonWithADirectChatOpensItWithoutARequestAndOthersAreAsked
     exchange->hold(u"/chats/direct"_qs);
     picker.openPerson(u"u3"_qs, u"Борис"_qs);
     EXPECT_TRUE(picker.busy());
+    auto* busy = picker.findChild<KitSpinner*>(u"busyIndicator"_qs);
+    ASSERT_TRUE(busy);
+    EXPECT_TRUE(busy->isVisible());
+    EXPECT_TRUE(busy->isSpinning());
+    EXPECT_EQ(busy->size(), QSize(16, 16));
     picker.openPerson(u"u3"_qs, u"Борис"_qs);
     picker.openSelfChat();
     exchange->release(u"/chats/direct"_qs);
@@ -215,6 +245,31 @@ TEST_F(PickerTest, APersonWithADirectChatOpensItWithoutARequestAndOthersAreAsked
     EXPECT_EQ(exchange->count(u"/chats/direct"_qs), 1);
     EXPECT_EQ(exchange->count(u"/chats/self"_qs), 0);
     EXPECT_FALSE(picker.busy());
+    EXPECT_FALSE(busy->isVisible());
+    EXPECT_FALSE(busy->isSpinning());
+}
+
+// A running people search shows a spinner in the list, and it goes with the answer.
+TEST_F(PickerTest, ARunningSearchShowsASpinnerUntilItsAnswer)
+{
+    NewChatStore store(false, *client, *chats);
+    MacConversationPicker picker(context(), store, done);
+    picker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+    EXPECT_FALSE(picker.findChild<KitSpinner*>(u"searchSpinner"_qs));
+    exchange->hold(u"/users/search"_qs);
+    typeText(picker.field(), u"бор"_qs);
+    const auto shown = [&] {
+        auto* spinner = picker.findChild<KitSpinner*>(u"searchSpinner"_qs);
+        return spinner && spinner->isVisible() ? spinner : nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown() != nullptr; }));
+    KitSpinner* spinner = shown();
+    EXPECT_TRUE(spinner->isSpinning());
+    EXPECT_EQ(spinner->size(), QSize(20, 20));
+    exchange->release(u"/users/search"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker.findChild<QAbstractButton*>(u"personRow-u3"_qs) != nullptr; }));
+    EXPECT_FALSE(picker.findChild<KitSpinner*>(u"searchSpinner"_qs));
 }
 
 // The self row and the person rows stand at the list's leading edge, under the group button

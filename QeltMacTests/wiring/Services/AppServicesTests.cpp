@@ -29,6 +29,7 @@
 #include "PaneNavigation/PaneStack.h"
 #include "Relatives/ProfileRelativesPage.h"
 #include "Relatives/RelativesTreeView.h"
+#include "ViewKit/KitSpinner.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/UserAvatar.h"
 #include "MainView/SectionRail.h"
@@ -101,7 +102,6 @@
 #include <QtWidgets/QScrollBar>
 
 #include <QtTest/QTest>
-#include <QtWidgets/QProgressBar>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -888,11 +888,12 @@ TEST_F(AppServicesTest, TheSignInPageWaitsForTheKeychainsAnswerWhenTheDatabaseOp
         EXPECT_EQ(services->auth().status(), AuthSession::Status::unknown);
         EXPECT_EQ(view.page(), RootPage::waiting);
         EXPECT_EQ(view.findChild<LoginView*>(), nullptr) << "built before the keychain answered";
-        EXPECT_EQ(view.findChild<QProgressBar*>(), nullptr) << "the waiting page's bar made before it showed";
+        EXPECT_EQ(view.findChild<KitSpinner*>(), nullptr) << "the waiting page's spinner made before it showed";
         view.show();
-        const QProgressBar* busy = view.findChild<QProgressBar*>();
+        const KitSpinner* busy = view.findChild<KitSpinner*>();
         ASSERT_TRUE(busy);
-        EXPECT_TRUE(busy->isVisible()) << "the bar is not in the page's first frame";
+        EXPECT_TRUE(busy->isVisible()) << "the spinner is not in the page's first frame";
+        EXPECT_TRUE(busy->isSpinning());
 
         release.reset();
         const RootPage expected = stored ? RootPage::main : RootPage::signIn;
