@@ -57,6 +57,11 @@ struct Post {
     JSONValue media; // as the server sent it; null when none
 
     bool isLiked() const { return myReaction.has_value(); }
+    // The channel the post belongs to: its own channel id, else its channel's id.
+    std::optional<QString> channelOf() const
+    {
+        return channelId ? channelId : channel ? std::optional(channel->id) : std::nullopt;
+    }
     std::vector<PostPhoto> photos() const { return PostMedia::photos(media); }
     std::vector<ChannelMedia> channelMedia() const { return ChannelMedia::list(media); }
     QString subtitle(const QTimeZone& timeZone) const;

@@ -199,9 +199,7 @@ bool FeedCommentsStore::matchesExpectedChannel(const Post& post) const
 {
     if (!m_expectedChannelID)
         return true;
-    std::optional<QString> channel = post.channelId;
-    if (!channel && post.channel)
-        channel = post.channel->id;
+    const std::optional<QString> channel = post.channelOf();
     return channel && *channel == *m_expectedChannelID;
 }
 

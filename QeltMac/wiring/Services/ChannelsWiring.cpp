@@ -58,6 +58,14 @@ ChannelMediaLoader& ChannelsWiring::mediaLoader(QWidget* holder)
     return (new ChannelMediaHolder(holder))->loader;
 }
 
+std::optional<QUrl> ChannelsWiring::commentLink(const Post& post, const QString& commentId)
+{
+    const std::optional<QString> channel = post.channelOf();
+    if (!channel)
+        return std::nullopt;
+    return ChannelLinks::contentURL(*channel, post.id, commentId);
+}
+
 ChannelPaneContext ChannelsWiring::paneContext(AppServices& services, MainState& state, QWidget* holder)
 {
     ChannelPaneContext context;
@@ -150,11 +158,7 @@ ChannelPaneContext ChannelsWiring::paneContext(AppServices& services, MainState&
         });
         sheet->open();
     };
-    context.views.commentLink = [](const Post& post, const QString& commentId) -> std::optional<QUrl> {
-        if (!post.channelId)
-            return std::nullopt;
-        return ChannelLinks::contentURL(*post.channelId, post.id, commentId);
-    };
+    context.views.commentLink = &ChannelsWiring::commentLink;
     context.wallpaper = s->wallpaperMaker();
     context.myId = [s]() -> std::optional<QString> {
         const auto user = s->auth().user();

@@ -4,6 +4,11 @@
 // button asks), and the pane's context over the container (the linked post's request, the
 // public media loader, links that open inside the program).
 
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+
+#include <optional>
+
 class QWidget;
 
 namespace qelt {
@@ -13,11 +18,15 @@ class ChannelMediaLoader;
 class MainState;
 class MainView;
 struct ChannelPaneContext;
+struct Post;
 
 namespace ChannelsWiring {
 
 // The public media loader the panes of one window share, kept as a child of `holder`.
 ChannelMediaLoader& mediaLoader(QWidget* holder);
+// The address of a comment under a channel post; none for a post of no channel or
+// identifiers the links refuse.
+std::optional<QUrl> commentLink(const Post& post, const QString& commentId);
 ChannelPaneContext paneContext(AppServices& services, MainState& state, QWidget* holder);
 void install(AppServices& services, MainState& state, MainView& main);
 
