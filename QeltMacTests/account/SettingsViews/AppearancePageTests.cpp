@@ -266,6 +266,15 @@ TEST(AppearancePage, ModesScheduleTimesAndTiles)
     page.textSize()->slider()->setValue(4);
     EXPECT_DOUBLE_EQ(textScale.scale().value, 1.5);
     EXPECT_EQ(page.textSize()->valueLabel()->text(), QStringLiteral("Огромный"));
+    // A screen reader hears the step's name, as it is shown.
+    QAccessibleInterface* slider = QAccessible::queryAccessibleInterface(page.textSize()->slider());
+    ASSERT_TRUE(slider);
+    EXPECT_EQ(slider->text(QAccessible::Name), QStringLiteral("Размер текста"));
+    EXPECT_EQ(slider->text(QAccessible::Value), QStringLiteral("Огромный"));
+    ASSERT_TRUE(slider->valueInterface());
+    EXPECT_EQ(slider->valueInterface()->currentValue().toInt(), 4);
+    page.textSize()->slider()->setValue(1);
+    EXPECT_EQ(slider->text(QAccessible::Value), QStringLiteral("Обычный"));
 }
 
 // The text size block: the step's name in the text colour at 0.75, the sample on a faint
