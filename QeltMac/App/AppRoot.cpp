@@ -275,14 +275,14 @@ void AppRoot::releaseFreedMemory()
 void AppRoot::layOutPendingWindow()
 {
     // Made and laid out as its showing would, which then only maps it, and its backing store's
-    // pages faulted in on a thread of its own; then the first page's font engines, each measure
-    // on a turn of its own, so that an answer that comes meanwhile (the keychain's, the kept
-    // list's) is taken before the next.
-    std::vector<std::function<void()>> steps{[this] {
-        m_window->winId();
-        layOutAhead(*m_window);
-        faultInBackingStore(*m_window);
-    }};
+    // pages faulted in on a thread of its own; then the first page's font engines. Each is a
+    // turn of its own (the three of the window took 2.5 to 7 ms as one), so that an answer that
+    // comes meanwhile (the keychain's, the kept list's) is taken before the next.
+    std::vector<std::function<void()>> steps{
+        [this] { m_window->winId(); },
+        [this] { layOutAhead(*m_window); },
+        [this] { faultInBackingStore(*m_window); },
+    };
     for (const QFont& font : ViewTheme::current().firstPageFonts())
         steps.emplace_back([font] { QFontMetricsF(font).height(); });
     stepWhileWaiting(std::move(steps), 0);
