@@ -202,6 +202,9 @@ AppRoot::AppRoot(QApplication& app, SingleInstance& instance, std::unique_ptr<JS
     m_mainState.setSignedIn(auth.status() == AuthSession::Status::authenticated);
     // The database opens and the keychain is read while the window is built.
     m_services->beginStart();
+    // Its turn is queued first: it runs on the loop's first turn, ahead of the events the
+    // building below posts, so that the status waits for nothing of theirs.
+    startWhenLaunched();
     buildLook();
     buildMedia();
     buildAutoDownload();
@@ -214,7 +217,7 @@ AppRoot::AppRoot(QApplication& app, SingleInstance& instance, std::unique_ptr<JS
     buildLinks();
     buildShell();
     buildCallReturnBar();
-    startWhenLaunched();
+    followQuit();
 }
 
 AppRoot::~AppRoot()
@@ -729,6 +732,11 @@ void AppRoot::startWhenLaunched()
         // laid out meanwhile, its menus and the waiting page's fonts with it.
         layOutPendingWindow();
     });
+}
+
+void AppRoot::followQuit()
+{
+    AppServices* services = m_services.get();
     // A quit, from the menu, the window or a signal, ends the account while its windows are there.
     QObject::connect(&m_app, &QCoreApplication::aboutToQuit, services, [services] { services->endForQuit(); });
     m_quitSignals = std::make_unique<QuitSignals>([] { QCoreApplication::quit(); });
