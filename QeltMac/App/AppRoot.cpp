@@ -202,6 +202,9 @@ AppRoot::AppRoot(QApplication& app, SingleInstance& instance, std::unique_ptr<JS
     m_mainState.setSignedIn(auth.status() == AuthSession::Status::authenticated);
     // The database opens and the keychain is read while the window is built.
     m_services->beginStart();
+    // Its turn is queued first: it runs on the loop's first turn, ahead of the events the
+    // building below posts, so that the status waits for nothing of theirs.
+    startWhenLaunched();
     buildLook();
     buildMedia();
     buildAutoDownload();
@@ -214,7 +217,7 @@ AppRoot::AppRoot(QApplication& app, SingleInstance& instance, std::unique_ptr<JS
     buildLinks();
     buildShell();
     buildCallReturnBar();
-    startWhenLaunched();
+    followQuit();
 }
 
 AppRoot::~AppRoot()
@@ -275,14 +278,14 @@ void AppRoot::releaseFreedMemory()
 void AppRoot::layOutPendingWindow()
 {
     // Made and laid out as its showing would, which then only maps it, and its backing store's
-    // pages faulted in on a thread of its own; then the first page's font engines, each measure
-    // on a turn of its own, so that an answer that comes meanwhile (the keychain's, the kept
-    // list's) is taken before the next.
-    std::vector<std::function<void()>> steps{[this] {
-        m_window->winId();
-        layOutAhead(*m_window);
-        faultInBackingStore(*m_window);
-    }};
+    // pages faulted in on a thread of its own; then the first page's font engines. Each is a
+    // turn of its own (the three of the window took 2.5 to 7 ms as one), so that an answer that
+    // comes meanwhile (the keychain's, the kept list's) is taken before the next.
+    std::vector<std::function<void()>> steps{
+        [this] { m_window->winId(); },
+        [this] { layOutAhead(*m_window); },
+        [this] { faultInBackingStore(*m_window); },
+    };
     for (const QFont& font : ViewTheme::current().firstPageFonts())
         steps.emplace_back([font] { QFontMetricsF(font).height(); });
     stepWhileWaiting(std::move(steps), 0);
@@ -729,6 +732,11 @@ void AppRoot::startWhenLaunched()
         // laid out meanwhile, its menus and the waiting page's fonts with it.
         layOutPendingWindow();
     });
+}
+
+void AppRoot::followQuit()
+{
+    AppServices* services = m_services.get();
     // A quit, from the menu, the window or a signal, ends the account while its windows are there.
     QObject::connect(&m_app, &QCoreApplication::aboutToQuit, services, [services] { services->endForQuit(); });
     m_quitSignals = std::make_unique<QuitSignals>([] { QCoreApplication::quit(); });

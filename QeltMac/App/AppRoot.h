@@ -81,10 +81,12 @@ private:
     void buildCallReturnBar();
     void buildLinks();
     void buildShell();
-    // When launching has finished: the feature hooks, the updater, the desktop notifier,
-    // the container (whose session, read meanwhile, may be restored at once), then the
-    // wake observer.
+    // On the event loop's first turn, queued ahead of what the building posts: the feature
+    // hooks, the updater, the desktop notifier, the container (whose session, read meanwhile,
+    // may be restored at once), then the wake observer.
     void startWhenLaunched();
+    // The quit's hooks, once everything they end is made.
+    void followQuit();
     void showMainWindow();
     // The window at start, once its first page has something to show (at most kFirstPageWait on).
     void showAtStart();
