@@ -718,6 +718,18 @@ QCoro::Task<void> ChatRoomWindow::applyStoredWindow(CachedWindow120 read)
         if (message.isLocal() && !keptIds.contains(message.id) && !m_acceptedCopies.contains(message.id))
             kept.push_back(message);
     }
+    // A save of this chat still on the lane writes the shown copies of the user's pending
+    // messages: the window, read before it, holds older ones (a failure shown would go
+    // back to sending until the save's own change comes).
+    if (m_savesOnLane->load(std::memory_order_acquire) > 0) {
+        for (ChatMessage& message : kept) {
+            if (!message.isLocal())
+                continue;
+            const std::optional<size_t> at = m_messages.indexOf(message.id);
+            if (at && m_messages[*at].isLocal())
+                message = m_messages[*at];
+        }
+    }
     publish(kept);
     if (!kept.empty())
         setLoading(false);
@@ -904,7 +916,9 @@ void ChatRoomWindow::persistWindow(QStringList removed)
     if (!m_room.isCurrentSession())
         return;
     m_hideCachedOlderThanPage = false;
+    m_savesOnLane->fetch_add(1, std::memory_order_relaxed);
     m_room.lane().save(*m_room.dependencies().store, m_room.config().chatId, m_messages.copy(), std::move(removed), false);
+    m_room.lane().run([waiting = m_savesOnLane] { waiting->fetch_sub(1, std::memory_order_release); });
 }
 
 void ChatRoomWindow::keepClosed(const std::vector<ChatMessage>& messages)

@@ -21,7 +21,9 @@
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -332,6 +334,9 @@ private:
 
     // The stored window.
     bool m_hideCachedOlderThanPage = false;
+    // This chat's window saves handed to the lane and not yet written; counted down on
+    // the lane's worker.
+    std::shared_ptr<std::atomic<int>> m_savesOnLane = std::make_shared<std::atomic<int>>(0);
     std::optional<Observation> m_windowObservation;
     // The window's changes delivered since the last reload took them, merged; its newest
     // value not taken yet.

@@ -2,6 +2,8 @@
 // lifetime.
 
 #include "ChatRoom/RoomFixture.h"
+#include "ChatStore/ChatMessageRows.h"
+#include "Harness/WorkerHold.h"
 
 #include <algorithm>
 #include <random>
@@ -215,6 +217,54 @@ TEST_F(RoomWindowTest, TheStoredNewestPageGoesOutWithItsSession)
     ASSERT_EQ(committed.size(), 1u);
     EXPECT_EQ(committed[0].first.size(), 3u);
     EXPECT_EQ(committed[0].second, room.requestSession());
+}
+
+// A window read before a save of the chat's own has landed holds the user's pending
+// messages as they were saved: a failure shown meanwhile stays shown (it went back to
+// "sending" until the save's change came). With no save of the chat waiting, a copy
+// stored by another writer is the newer one and shows.
+TEST_F(RoomWindowTest, AWindowReadBeforeTheChatsOwnSaveLandsKeepsTheShownStateOfPendingMessages)
+{
+    test::TestRoom& room = makeModel();
+    const QString chat = QStringLiteral("c1");
+    const ChatMessage server = serverMessage(QStringLiteral("m1"), 1);
+    const ChatMessage sending = localMessage(QStringLiteral("local_1"), 2);
+    ChatMessage failed = sending;
+    failed.status = ChatMessage::Status::failed;
+    const auto read = [&] {
+        const std::optional<CachedWindow120> window = runTask(store->inbox().cachedWindow120(chat, ChatStore::keepPerChat));
+        EXPECT_TRUE(window);
+        return window.value_or(CachedWindow120{});
+    };
+    const auto statusOf = [&](const auto& messages) -> std::optional<ChatMessage::Status> {
+        for (const ChatMessage& m : messages)
+            if (m.id == sending.id)
+                return m.status;
+        return std::nullopt;
+    };
+
+    room.publish({server, sending});
+    room.persistWindow();
+    runTask(persist.flush());
+    const CachedWindow120 older = read();
+    ASSERT_EQ(statusOf(older.messages), ChatMessage::Status::sending);
+
+    WorkerHold lane;
+    persist.run(lane.hook());
+    room.publish({server, failed});
+    room.persistWindow();
+    runTask(room.window().applyStoredWindow(older));
+    EXPECT_EQ(statusOf(room.messages()), ChatMessage::Status::failed);
+    EXPECT_TRUE(lane.release()) << "the save waited on the lane while the window was applied";
+    runTask(room.settle());
+    EXPECT_EQ(statusOf(stored(chat)), ChatMessage::Status::failed);
+    EXPECT_EQ(statusOf(room.messages()), ChatMessage::Status::failed);
+
+    // Shown as sending, stored as failed outside the lane: the stored copy shows.
+    room.publish({server, sending});
+    runTask(store->messageRows().saveMessages(chat, {failed}, {}, false, runTask(store->sessionGeneration())));
+    runTask(room.window().applyStoredWindow(read()));
+    EXPECT_EQ(statusOf(room.messages()), ChatMessage::Status::failed);
 }
 
 } // namespace
