@@ -318,6 +318,7 @@ void EventDetailsView::fillRows()
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         // The symbol on the text's first line, by its baseline.
         auto* mark = new SymbolMark(symbol, colors.sectionTint, 20, 14, row);
+        setTextColor(mark, &KitColors::sectionTint);
         mark->standOnFirstBaseline(label->font(), 14);
         line->addWidget(mark, 0, Qt::AlignTop);
         line->addWidget(label, 1);

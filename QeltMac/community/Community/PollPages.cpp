@@ -482,7 +482,9 @@ public:
         auto* line = new QHBoxLayout(this);
         line->setContentsMargins(10, 5, 10, 5);
         line->setSpacing(5);
-        line->addWidget(new SymbolMark(symbol, colors.sectionTint, 12, 12, this));
+        auto* mark = new SymbolMark(symbol, colors.sectionTint, 12, 12, this);
+        setTextColor(mark, &KitColors::sectionTint);
+        line->addWidget(mark);
         auto* label = new ElidedLabel(QString(), this);
         followTextStyle(label, KitTextStyle::subheadline);
         label->setFullText(text);
