@@ -98,6 +98,7 @@ EventsCalendarView::EventsCalendarView(CommunityViewContext context, std::shared
     calendarCard->content()->addWidget(m_calendar);
     column->addWidget(calendarCard);
     m_heading = plainLabel(QString(), KitTextStyle::body, QFont::DemiBold, colors.sectionTint, holder);
+    setTextColor(m_heading, &KitColors::sectionTint);
     m_heading->setObjectName(QStringLiteral("dayHeading"));
     m_heading->setContentsMargins(0, 6, 0, 0);
     setAccessibleLeaf(m_heading, QAccessible::Heading);
@@ -317,6 +318,7 @@ void EventDetailsView::fillRows()
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         // The symbol on the text's first line, by its baseline.
         auto* mark = new SymbolMark(symbol, colors.sectionTint, 20, 14, row);
+        setTextColor(mark, &KitColors::sectionTint);
         mark->standOnFirstBaseline(label->font(), 14);
         line->addWidget(mark, 0, Qt::AlignTop);
         line->addWidget(label, 1);
@@ -346,8 +348,9 @@ void EventDetailsView::fillRows()
     ruledLine->addWidget(divider);
     rows()->addWidget(ruled);
     // The header counts every participant, those with an unknown answer too.
-    rows()->addWidget(heading(plainLabel(details->answersHeader(), KitTextStyle::body, QFont::Bold, colors.sectionTint,
-                                         body())));
+    QLabel* answersHeader = plainLabel(details->answersHeader(), KitTextStyle::body, QFont::Bold, colors.sectionTint, body());
+    setTextColor(answersHeader, &KitColors::sectionTint);
+    rows()->addWidget(heading(answersHeader));
     if (details->participants.isEmpty()) {
         QLabel* none = plainLabel(EventsText::noAnswers, KitTextStyle::body, std::nullopt, colors.textSecondary, body());
         none->setContentsMargins(0, 6, 0, 6);

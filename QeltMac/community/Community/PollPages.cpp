@@ -210,6 +210,7 @@ CreatePollView::CreatePollView(std::shared_ptr<PollsPort> port, PollDraft draft,
 
     QVBoxLayout* optionsBlock = block(8);
     QLabel* optionsHeader = plainLabel(PollsText::optionsHeader, KitTextStyle::body, QFont::DemiBold, colors.sectionTint, form);
+    setTextColor(optionsHeader, &KitColors::sectionTint);
     setAccessibleLeaf(optionsHeader, QAccessible::Heading);
     optionsHeader->setAccessibleName(optionsHeader->text());
     optionsBlock->addWidget(optionsHeader);
@@ -481,14 +482,16 @@ public:
         auto* line = new QHBoxLayout(this);
         line->setContentsMargins(10, 5, 10, 5);
         line->setSpacing(5);
-        line->addWidget(new SymbolMark(symbol, colors.sectionTint, 12, 12, this));
+        auto* mark = new SymbolMark(symbol, colors.sectionTint, 12, 12, this);
+        setTextColor(mark, &KitColors::sectionTint);
+        line->addWidget(mark);
         auto* label = new ElidedLabel(QString(), this);
         followTextStyle(label, KitTextStyle::subheadline);
         label->setFullText(text);
         // Its whole text where the row has room, cut with «…» where it has not.
         label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         label->setMinimumWidth(0);
-        setTextColor(label, colors.sectionTint);
+        setTextColor(label, &KitColors::sectionTint);
         line->addWidget(label, 1);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
@@ -584,7 +587,7 @@ void PollDetailsView::fillRows()
         auto* badge = new VoteBadge(QString::number(i + 1), row);
         badge->setObjectName(QStringLiteral("voteBadge"));
         badge->setFont(ViewTheme::current().styleFont(KitTextStyle::footnote, QFont::DemiBold));
-        setTextColor(badge, colors.sectionTint);
+        setTextColor(badge, &KitColors::sectionTint);
         const int side = ViewTheme::current().sideForText(28, KitTextStyle::footnote, QFont::DemiBold);
         badge->setFixedSize(side, side);
         badge->setAlignment(Qt::AlignCenter);

@@ -276,12 +276,9 @@ void reapply(QWidget* widget, const Follower& follower)
 // A widget given a theme colour keeps that colour of the theme in force: a change of theme
 // gives it the new one, so a text made once never stays in the old theme's colour on the
 // new background. A colour of its own is left as it was given.
-template<std::size_t N>
-void follow(QWidget* widget, std::initializer_list<QPalette::ColorRole> roles, const QColor& color,
-            const ColorField (&fields)[N])
+void follow(QWidget* widget, std::initializer_list<QPalette::ColorRole> roles, const std::optional<Followed>& field)
 {
     auto* follower = widget->property(followerKey).value<Follower*>();
-    const std::optional<Followed> field = fieldOf(color, fields);
     if (!follower && !field)
         return;
     if (!follower) {
@@ -297,6 +294,13 @@ void follow(QWidget* widget, std::initializer_list<QPalette::ColorRole> roles, c
         else
             follower->roles.erase(role);
     }
+}
+
+template<std::size_t N>
+void follow(QWidget* widget, std::initializer_list<QPalette::ColorRole> roles, const QColor& color,
+            const ColorField (&fields)[N])
+{
+    follow(widget, roles, fieldOf(color, fields));
 }
 
 // What a widget's font follows: how it is made at a scale, the size and weight last set and
@@ -404,6 +408,16 @@ void setTextColor(QWidget* widget, const QColor& color)
     palette.setColor(QPalette::Text, color);
     widget->setPalette(palette);
     follow(widget, {QPalette::WindowText, QPalette::Text}, color, textFields);
+}
+
+void setTextColor(QWidget* widget, QColor KitColors::*field)
+{
+    const QColor& color = ViewTheme::current().colors().*field;
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
+    follow(widget, {QPalette::WindowText, QPalette::Text}, Followed{field, 1.0});
 }
 
 void fillWithBackground(QWidget& widget)

@@ -142,6 +142,10 @@ QLabel* kitLabel(const QString& text, KitTextStyle style, std::optional<QFont::W
 QLabel* kitLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent);
 // The colour a label's or a field's text is drawn in.
 void setTextColor(QWidget* widget, const QColor& color);
+// The theme's colour of that field, now and after every change of theme. Where two fields
+// hold the same colour (a section tint that is the primary colour as it stands), a colour
+// given by value would follow the first of them.
+void setTextColor(QWidget* widget, QColor KitColors::*field);
 // Paints the widget's own background in the theme's background colour.
 void fillWithBackground(QWidget& widget);
 // A frameless area that scrolls its content vertically at the area's width, shows the

@@ -351,6 +351,34 @@ TEST_F(CommunityPagesTest, TheCalendarHintListsADaysEventsInStartOrderWithTimePl
     EXPECT_EQ(heading->text(), EventsCalendar::dayHeader(next, 0));
 }
 
+// A theme whose primary colour reads as it stands gives the day's heading that colour as its
+// tint; the next theme's tint, walked off an unreadable primary, is the heading's then.
+TEST_F(CommunityPagesTest, TheDayHeadingTakesTheNextThemesReadableTintNotItsPrimary)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    KitColors readable = before;
+    readable.primary = QColor(0x00, 0x33, 0x99);
+    readable.sectionTint = readable.primary;
+    KitColors walked = before;
+    walked.primary = QColor(0x66, 0xcc, 0xff);
+    walked.sectionTint = QColor(0x24, 0x5a, 0x7a);
+    const auto restore = qScopeGuard([&] { theme.setColors(before); });
+    theme.setColors(readable);
+    answer("/events", 200, eventsToday());
+    show([this](PaneNavigator& nav) { return CommunityPages::eventsPage(viewContext(), QStringLiteral("f1"), nav); });
+    auto* page = top<EventsCalendarView>();
+    ASSERT_TRUE(page);
+    spin(20);
+    auto* heading = page->findChild<QLabel*>(QStringLiteral("dayHeading"));
+    ASSERT_TRUE(heading);
+    EXPECT_EQ(heading->palette().color(QPalette::WindowText), readable.sectionTint);
+    theme.setColors(walked);
+    EXPECT_EQ(heading->palette().color(QPalette::WindowText), walked.sectionTint);
+    theme.setColors(before);
+    EXPECT_EQ(heading->palette().color(QPalette::WindowText), before.sectionTint);
+}
+
 TEST_F(CommunityPagesTest, AScreenReaderReadsEachCardAsOneItemAndPressesItsAnswers)
 {
     answer("/events", 200, eventsToday());
