@@ -184,7 +184,8 @@ QCoro::Task<StoryContactSource114::Selection> StatusesStore::prepareStoryContact
     StoryContactSource114* source = m_contactSource114;
     auto preparing = source->prepareSelection(session);
     StoryContactSource114::Selection selection = co_await std::move(preparing);
-    if (!self || self->m_generation != generation)
+    // A selection of an earlier sign-in is never handed on.
+    if (!self || self->m_generation != generation || !self->m_stories114->isCurrent(session))
         throw CancellationError();
     const std::optional<User> now = self->m_session.user();
     if (!now || now->id != *session.scope.user)
