@@ -92,8 +92,13 @@ void loadAvatarPicture(QString path, QObject* context, std::function<void(std::o
     startDetached([path = std::move(path), context = QPointer<QObject>(context),
                    loaded = std::move(loaded)]() -> QCoro::Task<void> {
         std::optional<QImage> picture = co_await loadAvatarPicture(path);
+        // A decode done before the await resumes at once; the answer still comes in a later
+        // turn, so a caller never hears it inside its own call.
         if (context)
-            loaded(std::move(picture));
+            QMetaObject::invokeMethod(
+                context.data(),
+                [loaded = std::move(loaded), picture = std::move(picture)]() mutable { loaded(std::move(picture)); },
+                Qt::QueuedConnection);
     });
 }
 

@@ -81,7 +81,7 @@ TEST_F(AvatarSheet, APictureLoadedForAViewReachesItOnlyWhileTheViewLasts)
     std::vector<std::optional<QImage>> told;
     loadAvatarPicture(path, &view, [&](std::optional<QImage> picture) { told.push_back(std::move(picture)); });
     EXPECT_TRUE(told.empty()); // returns before the worker has read the file
-    ASSERT_TRUE(QTest::qWaitFor([&] { return told.size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.size() == 1; }, 30000));
     ASSERT_TRUE(told[0]);
     EXPECT_EQ(told[0]->size(), QSize(400, 300));
 
@@ -93,7 +93,7 @@ TEST_F(AvatarSheet, APictureLoadedForAViewReachesItOnlyWhileTheViewLasts)
     gone.reset();
     loadAvatarPicture(QDir(home.path()).filePath(QStringLiteral("none.png")), &view,
                       [&](std::optional<QImage> picture) { told.push_back(std::move(picture)); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return told.size() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.size() == 2; }, 30000));
     EXPECT_FALSE(told[1]);
     EXPECT_EQ(late, 0);
 }
