@@ -386,13 +386,13 @@ void CallsLogView::recall(const CallLogEntry& entry)
 void CallsLogView::openChat(const CallLogEntry& entry)
 {
     // A chat the list holds opens as the list would open it: a service chat stays
-    // read-only there.
+    // read-only there. One the list lacks is writable; the route's own rule still makes
+    // the system account's chat read-only.
     std::optional<ChatRoute> route = m_links.listRoute ? m_links.listRoute(entry.chatId) : std::nullopt;
     if (!route) {
         const QString title = entry.chatTitle ? *entry.chatTitle : untitledChat;
         route = ChatRoute::make(entry.chatId, title, entry.peerId, entry.chatType, entry.systemKey,
-                                entry.chatAvatarUrl, std::nullopt, std::nullopt, std::nullopt,
-                                entry.systemKey.has_value());
+                                entry.chatAvatarUrl);
     }
     if (m_links.openChat)
         m_links.openChat(*route);

@@ -5,6 +5,7 @@
 #include "CallHistory/CallDiagnosticsStore.h"
 #include "CallHistory/CallsLogStore.h"
 #include "CallLog/CallLog.h"
+#include "Chats/SystemAccount066.h"
 #include "CallsLog/CallDiagnosticsView.h"
 #include "Harness/AccessibleTree.h"
 #include "Support/SharedTask.h"
@@ -496,7 +497,9 @@ TEST(CallsLogView, AScreenReaderReadsEachRowWithItsCallButton)
     menu->close();
 }
 
-TEST(CallsLogView, ASystemChatOpensInsteadOfCallingAndStaysReadOnly)
+// A service chat the list does not hold opens writable (the support chat takes messages);
+// only the system account's own chat is read-only, by the route's rule.
+TEST(CallsLogView, ASystemChatOpensInsteadOfCallingAndOnlyTheSystemAccountsIsReadOnly)
 {
     Rig rig;
     rig.server.saved = pageJSON(family);
@@ -510,7 +513,9 @@ TEST(CallsLogView, ASystemChatOpensInsteadOfCallingAndStaysReadOnly)
     view->askToRecall(service);
     EXPECT_FALSE(view->promptBox());
     ASSERT_EQ(rig.opened.size(), 1u);
-    EXPECT_TRUE(rig.opened[0].readOnly);
+    EXPECT_FALSE(rig.opened[0].readOnly);
+    EXPECT_FALSE(rig.opened[0].isSystemAccount);
+    EXPECT_EQ(rig.opened[0].systemKey, QStringLiteral("support"));
     EXPECT_EQ(rig.opened[0].title, QStringLiteral("Поддержка"));
     EXPECT_EQ(rig.missedRefreshes, 1);
 
@@ -530,6 +535,13 @@ TEST(CallsLogView, ASystemChatOpensInsteadOfCallingAndStaysReadOnly)
     EXPECT_EQ(rig.opened[2].title, CallsLogView::untitledChat);
     EXPECT_FALSE(rig.opened[2].readOnly);
     EXPECT_EQ(rig.missedRefreshes, 3);
+
+    CallLogEntry system = service;
+    system.peerId = SystemAccount066::peerID;
+    view->openChat(system);
+    ASSERT_EQ(rig.opened.size(), 4u);
+    EXPECT_TRUE(rig.opened[3].readOnly);
+    EXPECT_TRUE(rig.opened[3].isSystemAccount);
 }
 
 TEST(CallsLogView, PagesOlderCallsNearTheEndOnce)
