@@ -15,7 +15,6 @@
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/SearchField.h"
 #include "ViewKit/SymbolMark.h"
-#include "Account/SettingsTexts.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -620,8 +619,6 @@ FamilyDetailView::FamilyDetailView(std::shared_ptr<FamilyDetailPort> port, std::
             },
             TreeText::settingsTitle(name));
     });
-    // The help names the family; the name stays the button's own, the same before the detail comes.
-    m_settings->setAccessibleName(SettingsTexts::title);
     trailingRow->addWidget(m_refresh);
     trailingRow->addWidget(m_settings);
 
@@ -750,8 +747,11 @@ void FamilyDetailView::rebuild()
     if (m_title)
         m_title->setText(detail ? detail->name : FamiliesText::detailTitle);
     m_settings->setVisible(bool(detail));
-    if (detail)
+    if (detail) {
+        // The help is the button's tooltip and what a screen reader says, as on every icon button.
         m_settings->setToolTip(TreeText::settingsTitle(detail->name));
+        m_settings->setAccessibleName(TreeText::settingsTitle(detail->name));
+    }
     if (!detail) {
         if (m_port->loadError()) {
             m_error->setText(*m_port->loadError());

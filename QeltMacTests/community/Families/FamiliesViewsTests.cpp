@@ -1126,9 +1126,9 @@ TEST_F(FamiliesViewsTest, AFamilysPageFollowsTheRoleTheChatListAndTheCrest)
         // The name is heavy at 24 points, as the kit's heavy weight maps it.
         EXPECT_EQ(view.nameLabel()->font().weight(), QFont::ExtraBold);
         EXPECT_EQ(view.nameLabel()->font(), ViewTheme::current().sizeFont(24, QFont::ExtraBold));
-        // Its help names the family; what a screen reader says is the button's own name.
+        // Its help names the family, as tooltip and as what a screen reader says.
         EXPECT_EQ(view.settingsButton()->toolTip(), "Настройки · Петровы");
-        EXPECT_EQ(view.settingsButton()->accessibleName(), "Настройки");
+        EXPECT_EQ(view.settingsButton()->accessibleName(), "Настройки · Петровы");
     }
     auto store = FamiliesPagesPort(community.get()).familyDetail(QStringLiteral("f1"));
     FamilyDetailView view(store, account.context(), nullptr);
