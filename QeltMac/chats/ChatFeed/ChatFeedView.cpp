@@ -260,10 +260,7 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
     // A vCard file read by now shows as the contact it holds.
     if (FeedContactCards* cards = m_options.contactCards)
         connect(cards, &FeedContactCards::changed, this, [this] {
-            m_layouts.clear();
-            m_spinnerRows.clear();
-            m_prepared.reset();
-            m_heights.clear();
+            dropLayouts();
             rebuild();
         });
 
@@ -271,10 +268,7 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
         m_style = FeedStyle::from(ViewTheme::current());
         m_style.seeThrough = m_options.seeThrough;
         m_livePicture.setStyle(m_style);
-        m_layouts.clear();
-        m_spinnerRows.clear();
-        m_prepared.reset();
-        m_heights.clear();
+        dropLayouts();
         rebuild();
     });
 
@@ -589,12 +583,17 @@ void ChatFeedView::followZone()
     m_facts.zone = zone;
     m_dayKeys.forget();
     m_timeTexts.clear();
+    dropLayouts();
+    rebuild();
+    armMidnight();
+}
+
+void ChatFeedView::dropLayouts()
+{
     m_layouts.clear();
     m_spinnerRows.clear();
     m_prepared.reset();
     m_heights.clear();
-    rebuild();
-    armMidnight();
 }
 
 void ChatFeedView::updateSpinner()

@@ -338,6 +338,8 @@ private:
     void armMidnight();
     // The room's zone follows the system's setting: a change shows at the next look.
     void followZone();
+    // Every row's laid-out text and height, made again at the next build.
+    void dropLayouts();
     void evictLayouts();
     void evictLayoutsNow();
 
