@@ -37,6 +37,12 @@ QString sessionTitle(const UserSession& session)
     return SecurityPane::unnamedDevice;
 }
 
+// What a screen reader says of a session's row.
+QString rowName(const QString& title, const QString& subtitle)
+{
+    return subtitle.isEmpty() ? title : title + QStringLiteral(", ") + subtitle;
+}
+
 } // namespace
 
 SecurityPane::SecurityPane(std::shared_ptr<SecurityPort> security, QWidget* parent)
@@ -154,8 +160,7 @@ void SecurityPane::refreshSubtitles()
     for (const auto& [label, session] : m_subtitles) {
         const QString subtitle = session.subtitle(zone);
         label->setText(subtitle);
-        QWidget* line = label->parentWidget();
-        line->setAccessibleName(sessionTitle(session) + QStringLiteral(", ") + subtitle);
+        label->parentWidget()->setAccessibleName(rowName(sessionTitle(session), subtitle));
     }
 }
 
@@ -211,7 +216,7 @@ void SecurityPane::rebuildSessions()
             m_subtitles.emplace_back(below, session);
         }
         h->addLayout(texts, 1);
-        line->setAccessibleName(title + (subtitle.isEmpty() ? QString() : QStringLiteral(", ") + subtitle));
+        line->setAccessibleName(rowName(title, subtitle));
         m_rows->addWidget(line);
         // By id, so a repeat of the last session ends the list without a line as well.
         if (session.id != sessions->back().id)
