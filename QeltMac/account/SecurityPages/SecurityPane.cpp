@@ -117,9 +117,6 @@ SecurityPane::SecurityPane(std::shared_ptr<SecurityPort> security, QWidget* pare
     m_rows = new QVBoxLayout(m_list);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(10);
-    // The subtitles' times are in the system's zone, which may change while the list is
-    // on screen: each paint of the list checks it.
-    m_list->installEventFilter(this);
     cardLayout->addWidget(m_list);
     blockColumn->addWidget(card);
     page->addBlock(block);
@@ -131,6 +128,8 @@ SecurityPane::SecurityPane(std::shared_ptr<SecurityPort> security, QWidget* pare
 
     connect(m_security.get(), &SecurityPort::sessionsChanged, this, &SecurityPane::rebuildSessions);
     connect(m_security.get(), &SecurityPort::isBusyChanged, this, &SecurityPane::refreshBusy);
+    // The subtitles' times are in the system's zone, which may change while the list is on screen.
+    connect(&ViewTheme::current(), &ViewTheme::timeZoneChanged, this, &SecurityPane::refreshSubtitles);
     follow(*m_security);
     rebuildSessions();
     refreshBusy();
@@ -144,19 +143,9 @@ void SecurityPane::showEvent(QShowEvent* event)
         m_security->loadSessions();
 }
 
-bool SecurityPane::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_list && event->type() == QEvent::Paint)
-        refreshSubtitles();
-    return SecurityPageFrame::eventFilter(watched, event);
-}
-
 void SecurityPane::refreshSubtitles()
 {
-    const QTimeZone zone = QTimeZone::systemTimeZone();
-    if (zone.id() == m_subtitleZone)
-        return;
-    m_subtitleZone = zone.id();
+    const QTimeZone& zone = ViewTheme::current().timeZone();
     for (const auto& [label, session] : m_subtitles) {
         const QString subtitle = session.subtitle(zone);
         label->setText(subtitle);
@@ -190,7 +179,6 @@ void SecurityPane::rebuildSessions()
         return;
     }
     const QTimeZone zone = QTimeZone::systemTimeZone();
-    m_subtitleZone = zone.id();
     for (std::size_t i = 0; i < sessions->size(); ++i) {
         const UserSession& session = (*sessions)[i];
         auto* line = new QWidget(m_list);

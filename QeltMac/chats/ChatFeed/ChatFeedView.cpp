@@ -253,9 +253,9 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
     connect(m_midnight, &QTimer::timeout, this, [this] {
         viewport()->update();
         armMidnight();
-        followZone();
     });
     armMidnight();
+    connect(&ViewTheme::current(), &ViewTheme::timeZoneChanged, this, &ChatFeedView::followZone);
 
     // A vCard file read by now shows as the contact it holds.
     if (FeedContactCards* cards = m_options.contactCards)
@@ -740,14 +740,11 @@ void ChatFeedView::changeEvent(QEvent* event)
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::ActivationChange || event->type() == QEvent::WindowStateChange)
         refreshWindowVisible();
-    if (event->type() == QEvent::ActivationChange)
-        followZone();
 }
 
 void ChatFeedView::showEvent(QShowEvent* event)
 {
     QAbstractScrollArea::showEvent(event);
-    followZone();
     if (m_front)
         m_front->evaluate();
     refreshWindowVisible();
