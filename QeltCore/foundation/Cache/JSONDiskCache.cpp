@@ -1166,20 +1166,26 @@ bool JSONDiskCache::writeRevisioned(const std::optional<JSONValue>& value, const
     return true;
 }
 
-std::optional<JSONDiskCache::Kept> JSONDiskCache::keptChatsLocked(const Scope& scope, ChatsSnapshot114& snapshot,
-                                                                 bool& unreadable)
+std::optional<JSONDiskCache::Kept> JSONDiskCache::keptChats(const Scope& scope, ChatsSnapshot114& snapshot)
 {
-    if (!isCurrentLocked(scope))
-        return std::nullopt;
-    const std::optional<QString> file = entryFileLocked(chatsKey, scope);
-    if (!file)
-        return std::nullopt;
-    unreadable = m_unreadable.remove(*file) || unreadable;
-    const auto it = m_memory.constFind(*file);
-    if (it == m_memory.constEnd())
-        return std::nullopt;
-    snapshot = ChatsSnapshot114{JSONValue(), *file, scope, versionLocked(*file)};
-    return *it;
+    bool unreadable = false;
+    std::optional<Kept> kept;
+    {
+        std::lock_guard guard(m_lock);
+        if (!isCurrentLocked(scope))
+            return std::nullopt;
+        const std::optional<QString> file = entryFileLocked(chatsKey, scope);
+        if (!file)
+            return std::nullopt;
+        unreadable = m_unreadable.remove(*file);
+        if (const auto it = m_memory.constFind(*file); it != m_memory.constEnd()) {
+            snapshot = ChatsSnapshot114{JSONValue(), *file, scope, versionLocked(*file)};
+            kept = *it;
+        }
+    }
+    if (unreadable)
+        logUnreadable(chatsKey);
+    return kept;
 }
 
 QFuture<std::optional<JSONDiskCache::ChatsSnapshot114>> JSONDiskCache::readChatsSnapshot114(const Scope& scope)
@@ -1187,15 +1193,8 @@ QFuture<std::optional<JSONDiskCache::ChatsSnapshot114>> JSONDiskCache::readChats
     auto promise = std::make_shared<QPromise<std::optional<ChatsSnapshot114>>>();
     QFuture<std::optional<ChatsSnapshot114>> future = promise->future();
     promise->start();
-    bool unreadable = false;
     ChatsSnapshot114 snapshot;
-    std::optional<Kept> kept;
-    {
-        std::lock_guard guard(m_lock);
-        kept = keptChatsLocked(scope, snapshot, unreadable);
-    }
-    if (unreadable)
-        logUnreadable(chatsKey);
+    std::optional<Kept> kept = keptChats(scope, snapshot);
     if (!kept || kept->text.isEmpty()) {
         if (kept)
             snapshot.value = std::move(kept->value);
@@ -1206,15 +1205,8 @@ QFuture<std::optional<JSONDiskCache::ChatsSnapshot114>> JSONDiskCache::readChats
     // About 0.3 MiB of text: parsed here, not on the caller's (often the window's) thread.
     // The entry is looked up again, as a write queued before may have replaced it.
     m_io.submit([this, scope, promise] {
-        bool unreadable = false;
         ChatsSnapshot114 snapshot;
-        std::optional<Kept> kept;
-        {
-            std::lock_guard guard(m_lock);
-            kept = keptChatsLocked(scope, snapshot, unreadable);
-        }
-        if (unreadable)
-            logUnreadable(chatsKey);
+        const std::optional<Kept> kept = keptChats(scope, snapshot);
         std::optional<JSONValue> value = kept ? valueOf(*kept) : std::nullopt;
         if (value)
             snapshot.value = std::move(*value);

@@ -290,8 +290,8 @@ private:
     // The value, read from the text when only that is kept; none when the text does not read.
     static std::optional<JSONValue> valueOf(const Kept& kept);
     // The chat list's entry of a current scope, and the snapshot it is read into, without
-    // its value; sets `unreadable` when the load found the file broken.
-    std::optional<Kept> keptChatsLocked(const Scope& scope, ChatsSnapshot114& snapshot, bool& unreadable);
+    // its value; logs the file the load found broken. Takes the lock.
+    std::optional<Kept> keptChats(const Scope& scope, ChatsSnapshot114& snapshot);
     QHash<QString, Kept> m_memory;
     QSet<QString> m_removedFiles;
     // Broken files the load deleted, not yet logged: only a reader knows the key.

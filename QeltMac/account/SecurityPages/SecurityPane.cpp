@@ -37,6 +37,12 @@ QString sessionTitle(const UserSession& session)
     return SecurityPane::unnamedDevice;
 }
 
+// What a screen reader says of a session's row.
+QString rowName(const QString& title, const QString& subtitle)
+{
+    return subtitle.isEmpty() ? title : title + QStringLiteral(", ") + subtitle;
+}
+
 } // namespace
 
 SecurityPane::SecurityPane(std::shared_ptr<SecurityPort> security, QWidget* parent)
@@ -111,9 +117,6 @@ SecurityPane::SecurityPane(std::shared_ptr<SecurityPort> security, QWidget* pare
     m_rows = new QVBoxLayout(m_list);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(10);
-    // The subtitles' times are in the system's zone, which may change while the list is
-    // on screen: each paint of the list checks it.
-    m_list->installEventFilter(this);
     cardLayout->addWidget(m_list);
     blockColumn->addWidget(card);
     page->addBlock(block);
@@ -125,6 +128,8 @@ SecurityPane::SecurityPane(std::shared_ptr<SecurityPort> security, QWidget* pare
 
     connect(m_security.get(), &SecurityPort::sessionsChanged, this, &SecurityPane::rebuildSessions);
     connect(m_security.get(), &SecurityPort::isBusyChanged, this, &SecurityPane::refreshBusy);
+    // The subtitles' times are in the system's zone, which may change while the list is on screen.
+    connect(&ViewTheme::current(), &ViewTheme::timeZoneChanged, this, &SecurityPane::refreshSubtitles);
     follow(*m_security);
     rebuildSessions();
     refreshBusy();
@@ -138,24 +143,13 @@ void SecurityPane::showEvent(QShowEvent* event)
         m_security->loadSessions();
 }
 
-bool SecurityPane::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_list && event->type() == QEvent::Paint)
-        refreshSubtitles();
-    return SecurityPageFrame::eventFilter(watched, event);
-}
-
 void SecurityPane::refreshSubtitles()
 {
-    const QTimeZone zone = QTimeZone::systemTimeZone();
-    if (zone.id() == m_subtitleZone)
-        return;
-    m_subtitleZone = zone.id();
+    const QTimeZone& zone = ViewTheme::current().timeZone();
     for (const auto& [label, session] : m_subtitles) {
         const QString subtitle = session.subtitle(zone);
         label->setText(subtitle);
-        QWidget* line = label->parentWidget();
-        line->setAccessibleName(sessionTitle(session) + QStringLiteral(", ") + subtitle);
+        label->parentWidget()->setAccessibleName(rowName(sessionTitle(session), subtitle));
     }
 }
 
@@ -185,7 +179,6 @@ void SecurityPane::rebuildSessions()
         return;
     }
     const QTimeZone zone = QTimeZone::systemTimeZone();
-    m_subtitleZone = zone.id();
     for (std::size_t i = 0; i < sessions->size(); ++i) {
         const UserSession& session = (*sessions)[i];
         auto* line = new QWidget(m_list);
@@ -211,7 +204,7 @@ void SecurityPane::rebuildSessions()
             m_subtitles.emplace_back(below, session);
         }
         h->addLayout(texts, 1);
-        line->setAccessibleName(title + (subtitle.isEmpty() ? QString() : QStringLiteral(", ") + subtitle));
+        line->setAccessibleName(rowName(title, subtitle));
         m_rows->addWidget(line);
         // By id, so a repeat of the last session ends the list without a line as well.
         if (session.id != sessions->back().id)

@@ -7,7 +7,6 @@
 #include "Account/UserSession.h"
 #include "SecurityPages/SecurityForms.h"
 
-#include <QtCore/QByteArray>
 #include <QtCore/QPointer>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QMessageBox>
@@ -44,12 +43,11 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuildSessions();
     void refreshBusy();
-    // Words the shown sessions' subtitles again when the system's time zone has changed.
+    // Words the shown sessions' subtitles again in the system's zone, once it changed.
     void refreshSubtitles();
 
     std::shared_ptr<SecurityPort> m_security;
@@ -60,10 +58,8 @@ private:
     QPushButton* m_everywhere = nullptr;
     QWidget* m_list = nullptr;
     QVBoxLayout* m_rows = nullptr;
-    // Each shown row's subtitle label (none for an empty subtitle) with its session, and
-    // the zone they were worded in.
+    // Each shown row's subtitle label (none for an empty subtitle) with its session.
     std::vector<std::pair<QLabel*, UserSession>> m_subtitles;
-    QByteArray m_subtitleZone;
 };
 
 } // namespace qelt

@@ -253,17 +253,14 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
     connect(m_midnight, &QTimer::timeout, this, [this] {
         viewport()->update();
         armMidnight();
-        followZone();
     });
     armMidnight();
+    connect(&ViewTheme::current(), &ViewTheme::timeZoneChanged, this, &ChatFeedView::followZone);
 
     // A vCard file read by now shows as the contact it holds.
     if (FeedContactCards* cards = m_options.contactCards)
         connect(cards, &FeedContactCards::changed, this, [this] {
-            m_layouts.clear();
-            m_spinnerRows.clear();
-            m_prepared.reset();
-            m_heights.clear();
+            dropLayouts();
             rebuild();
         });
 
@@ -271,10 +268,7 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
         m_style = FeedStyle::from(ViewTheme::current());
         m_style.seeThrough = m_options.seeThrough;
         m_livePicture.setStyle(m_style);
-        m_layouts.clear();
-        m_spinnerRows.clear();
-        m_prepared.reset();
-        m_heights.clear();
+        dropLayouts();
         rebuild();
     });
 
@@ -589,12 +583,17 @@ void ChatFeedView::followZone()
     m_facts.zone = zone;
     m_dayKeys.forget();
     m_timeTexts.clear();
+    dropLayouts();
+    rebuild();
+    armMidnight();
+}
+
+void ChatFeedView::dropLayouts()
+{
     m_layouts.clear();
     m_spinnerRows.clear();
     m_prepared.reset();
     m_heights.clear();
-    rebuild();
-    armMidnight();
 }
 
 void ChatFeedView::updateSpinner()
@@ -741,14 +740,11 @@ void ChatFeedView::changeEvent(QEvent* event)
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::ActivationChange || event->type() == QEvent::WindowStateChange)
         refreshWindowVisible();
-    if (event->type() == QEvent::ActivationChange)
-        followZone();
 }
 
 void ChatFeedView::showEvent(QShowEvent* event)
 {
     QAbstractScrollArea::showEvent(event);
-    followZone();
     if (m_front)
         m_front->evaluate();
     refreshWindowVisible();

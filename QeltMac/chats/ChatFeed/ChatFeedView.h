@@ -336,8 +336,10 @@ private:
     void schedule(int ms, std::function<void()> run);
     void updateSpinner();
     void armMidnight();
-    // The room's zone follows the system's setting: a change shows at the next look.
+    // The room's zone follows the system's setting: the kit's notice of a change shows it.
     void followZone();
+    // Every row's laid-out text and height, made again at the next build.
+    void dropLayouts();
     void evictLayouts();
     void evictLayoutsNow();
 

@@ -5,8 +5,12 @@
 #include "Shell/ThemeBridge.h"
 #include "ViewKit/KitIcons.h"
 
+#include <QtCore/QDateTime>
+#include <QtCore/QThread>
+#include <QtCore/QTimer>
 #include <QtCore/QtMath>
 #include <QtGui/QFontMetrics>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QAbstractItemView>
@@ -152,7 +156,44 @@ ViewTheme::ViewTheme(KitColors colors, double textScale, QObject* parent)
 ViewTheme& ViewTheme::current()
 {
     static ViewTheme* theme = new ViewTheme();
+    // The watch needs the application: the first use on its thread once there is one starts it.
+    if (!theme->m_zoneMidnight && qGuiApp && QThread::currentThread() == qGuiApp->thread())
+        theme->watchTimeZone();
     return *theme;
+}
+
+void ViewTheme::watchTimeZone()
+{
+    m_zoneMidnight = new QTimer(this);
+    m_zoneMidnight->setSingleShot(true);
+    connect(m_zoneMidnight, &QTimer::timeout, this, [this] {
+        checkTimeZone();
+        armZoneMidnight();
+    });
+    armZoneMidnight();
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            checkTimeZone();
+    });
+}
+
+void ViewTheme::armZoneMidnight()
+{
+    const QDateTime now = QDateTime::currentDateTime().toTimeZone(m_zone);
+    const QDateTime next(now.date().addDays(1), QTime(0, 0, 1), m_zone);
+    m_zoneMidnight->start(int(std::clamp<qint64>(now.msecsTo(next), 1000, 25LL * 3600 * 1000)));
+}
+
+void ViewTheme::checkTimeZone()
+{
+    QTimeZone zone = QTimeZone::systemTimeZone();
+    if (zone.id() == m_zone.id())
+        return;
+    m_zone = std::move(zone);
+    // Midnight moved with the zone.
+    if (m_zoneMidnight)
+        armZoneMidnight();
+    Q_EMIT timeZoneChanged();
 }
 
 void ViewTheme::follow(ThemeBridge& bridge)

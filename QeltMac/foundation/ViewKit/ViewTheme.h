@@ -1,12 +1,14 @@
 #pragma once
 // What the kit's widgets paint with: the colour set in force, the text scale and the
-// fonts made from them. One instance is current for the process; the shell has it follow
-// the theme bridge, tests and the gallery set it directly. Main thread only.
+// fonts made from them, and the system's time zone their times are worded in. One instance
+// is current for the process; the shell has it follow the theme bridge, tests and the
+// gallery set it directly. Main thread only.
 
 #include "Appearance/Palette.h"
 #include "Appearance/RGBAColor.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QTimeZone>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
 
@@ -16,6 +18,7 @@
 class QAbstractItemView;
 class QLabel;
 class QScrollArea;
+class QTimer;
 class QWidget;
 
 namespace qelt {
@@ -114,12 +117,25 @@ public:
     // its own engine as before.
     std::vector<QFont> firstPageFonts() const;
 
+    // The system's time zone as last asked. Qt tells nothing of a change of the system's
+    // setting: the current theme asks again when the application becomes active and at
+    // midnight, and emits `timeZoneChanged` once for a zone that is really another.
+    const QTimeZone& timeZone() const { return m_zone; }
+    // Asks the system's zone now (the watch's own check; tests raise it after setting TZ).
+    void checkTimeZone();
+
 Q_SIGNALS:
     void changed();
+    void timeZoneChanged();
 
 private:
+    void watchTimeZone();
+    void armZoneMidnight();
+
     KitColors m_colors;
     double m_textScale;
+    QTimeZone m_zone = QTimeZone::systemTimeZone();
+    QTimer* m_zoneMidnight = nullptr;
 };
 
 // The widget's font in the style (or size) of the theme in force, now and after every change

@@ -461,7 +461,7 @@ TEST_F(SecurityPagesTest, ThePanesDividersLeaveOutEveryRowOfTheLastSessionsId)
 }
 
 // A session's time is worded in the system's zone of the moment: a change of zone while the
-// list is on screen shows at the list's next paint.
+// list is on screen shows once the kit tells of it.
 TEST_F(SecurityPagesTest, ThePanesSessionTimesFollowAChangeOfTheSystemsZone)
 {
     const QByteArray zoneBefore = qgetenv("TZ");
@@ -483,7 +483,7 @@ TEST_F(SecurityPagesTest, ThePanesSessionTimesFollowAChangeOfTheSystemsZone)
     EXPECT_EQ(subtitles(), QStringList{QStringLiteral("10.0.0.1 · 05.03.2026 22:30")});
     // Tokyo is nine hours ahead: the next day.
     qputenv("TZ", "Asia/Tokyo");
-    pane.sessionList()->update();
+    ViewTheme::current().checkTimeZone();
     EXPECT_TRUE(QTest::qWaitFor([&] { return subtitles() == QStringList{QStringLiteral("10.0.0.1 · 06.03.2026 07:30")}; }, 2000))
         << subtitles().join(u'|').toStdString();
     const QWidget* row = pane.sessionList()->findChild<QWidget*>(QStringLiteral("sessionRow"));

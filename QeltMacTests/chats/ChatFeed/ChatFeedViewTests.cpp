@@ -927,15 +927,14 @@ TEST(ChatFeedView, TimesAndDayChipsUseTheFeedsOneZone)
     EXPECT_EQ(utc.feed->dayChipLabels(), QStringList{u"Вчера"_qs});
 }
 
-TEST(ChatFeedView, AChangeOfTheRoomsZoneShowsAtTheNextActivation)
+TEST(ChatFeedView, AChangeOfTheRoomsZoneShowsAtTheKitsNoticeOfIt)
 {
     const Date late = Date::fromMilliseconds(QDateTime(QDate(2026, 3, 9), QTime(22, 30), QTimeZone::utc()).toMSecsSinceEpoch());
     Harness h({text(u"a"_qs, FeedSamples::peer, u"Ночью"_qs, late)},
               [](test::FeedSetup& s) { s.room.zone = QTimeZone(QByteArrayLiteral("Europe/Moscow")); });
     ASSERT_EQ(h.feed->rowLayout(u"a"_qs)->timeText(), u"01:30"_qs);
     h.room.facts.zone = QTimeZone::utc();
-    QEvent activation(QEvent::ActivationChange);
-    QCoreApplication::sendEvent(h.feed.get(), &activation);
+    Q_EMIT ViewTheme::current().timeZoneChanged();
     settle();
     const MessageRowLayout* row = h.feed->rowLayout(u"a"_qs);
     ASSERT_TRUE(row);

@@ -212,6 +212,54 @@ TEST(SideForText, KeepsTheUsualSizeAndGrowsWithTheLine)
     }
 }
 
+// TZ for one test, the one before given back at its end.
+class ZoneSetting {
+public:
+    explicit ZoneSetting(const char* zone) : m_before(qgetenv("TZ")) { qputenv("TZ", zone); }
+    ~ZoneSetting()
+    {
+        if (m_before.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", m_before);
+    }
+    void set(const char* zone) { qputenv("TZ", zone); }
+
+private:
+    QByteArray m_before;
+};
+
+// A change of the system's zone is told once, and a check that finds the same zone tells nothing.
+TEST(ViewThemeZone, AChangeIsAnnouncedOnceAndNoChangeNotAtAll)
+{
+    ZoneSetting tz("UTC");
+    ViewTheme& theme = ViewTheme::current();
+    theme.checkTimeZone();
+    QSignalSpy told(&theme, &ViewTheme::timeZoneChanged);
+    theme.checkTimeZone();
+    EXPECT_EQ(told.count(), 0);
+    tz.set("Asia/Tokyo");
+    theme.checkTimeZone();
+    theme.checkTimeZone();
+    EXPECT_EQ(told.count(), 1);
+    EXPECT_EQ(theme.timeZone().id(), QByteArrayLiteral("Asia/Tokyo"));
+}
+
+// The application coming to the front asks the zone again; going to the back does not.
+TEST(ViewThemeZone, TheApplicationBecomingActiveAsksAgain)
+{
+    ZoneSetting tz("UTC");
+    ViewTheme& theme = ViewTheme::current();
+    theme.checkTimeZone();
+    QSignalSpy told(&theme, &ViewTheme::timeZoneChanged);
+    tz.set("America/New_York");
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_EQ(told.count(), 0);
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(told.count(), 1);
+    EXPECT_EQ(theme.timeZone().id(), QByteArrayLiteral("America/New_York"));
+}
+
 // A row as high as a line of the body style in the theme in force.
 class BodyLineDelegate final : public QStyledItemDelegate {
 public:
