@@ -25,16 +25,14 @@ QVBoxLayout* formColumn(QDialog* dialog, const QString& title)
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setWindowTitle(title);
     dialog->setFixedWidth(380);
-    const KitColors& colors = ViewTheme::current().colors();
-    QPalette page = dialog->palette();
-    page.setColor(QPalette::Window, colors.background);
-    dialog->setPalette(page);
-    dialog->setAutoFillBackground(true);
+    // Both follow a switch of theme while the sheet is open, as with the system's look.
+    fillWithBackground(*dialog);
     auto* column = new QVBoxLayout(dialog);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(14);
     auto* heading = new QLabel(title, dialog);
     followTextStyle(heading, KitTextStyle::title3, QFont::DemiBold);
+    setTextColor(heading, &KitColors::text);
     column->addWidget(heading);
     return column;
 }

@@ -106,9 +106,9 @@ DeleteAccountView::DeleteAccountView(Links links, QWidget* parent) : QWidget(par
 
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
-    auto* trash = new SymbolMark(QStringLiteral("trash"), ViewTheme::current().colors().danger, 28, 24, this);
-    trash->setWeight(KitIcons::Weight::semibold);
-    header->addWidget(trash);
+    m_trash = new SymbolMark(QStringLiteral("trash"), ViewTheme::current().colors().danger, 28, 24, this);
+    m_trash->setWeight(KitIcons::Weight::semibold);
+    header->addWidget(m_trash);
     QLabel* headline = wrapped(LegalTexts::deleteHeadline, this);
     header->addWidget(headline, 1);
     column->addLayout(header);
@@ -209,6 +209,9 @@ void DeleteAccountView::refresh()
 void DeleteAccountView::restyle()
 {
     const ViewTheme& theme = ViewTheme::current();
+    // The mark is set in the 24-point size font, in the danger colour of the theme in force.
+    m_trash->setSize(int(std::ceil(28 * theme.textScale())), 24 * theme.textScale());
+    m_trash->setColor(theme.colors().danger);
     for (QLabel* label : m_labels) {
         label->setFont(theme.styleFont(KitTextStyle::body));
         setTextColor(label, theme.colors().text);

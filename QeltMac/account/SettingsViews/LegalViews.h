@@ -83,6 +83,7 @@ private:
     QLabel* m_notSupported = nullptr;
     QPushButton* m_support = nullptr;
     PrimaryButton* m_delete = nullptr;
+    SymbolMark* m_trash = nullptr;
     std::vector<QLabel*> m_labels;
 };
 

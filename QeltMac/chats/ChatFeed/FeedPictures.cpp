@@ -111,14 +111,17 @@ void FeedPictures::askForPictures(const ChatMessage& m)
     if (!m_source || (m_isReported && m_isReported(m.id)))
         return;
     // Only a lone picture's tile takes the shape of what it shows: album cells are square,
-    // a video keeps its own, and dimensions from the server already tell the shape.
+    // a video keeps its own, and dimensions from the server already tell the shape. While
+    // the message is being sent each picture from this computer is a tile of its own.
     const auto isPicture = [](const Attachment& a) {
         return a.kind == QLatin1String("image") && !a.isGIF116() && !a.isLocalSticker116();
     };
     const bool lone = std::count_if(m.attachments.begin(), m.attachments.end(), isPicture) < 2;
+    const bool pending = MessageAttachmentsLayout::isPending(m.attachments);
     for (const Attachment& a : m.attachments)
         if (AttachmentRules::isVisual(a))
-            askForPicture(a, lone && isPicture(a) && !(a.width && a.height && *a.width >= 1 && *a.height >= 1));
+            askForPicture(a, (lone || (pending && a.isLocal())) && isPicture(a)
+                                 && !(a.width && a.height && *a.width >= 1 && *a.height >= 1));
     if (const Attachment* quoted = ReplyQuote::pictured(m))
         askForPicture(*quoted, false);
 }

@@ -6,6 +6,8 @@
 #include "PaneNavigation/PendingScreen.h"
 #include "SecurityPages/PrivacyPage.h"
 #include "SecurityPages/SecurityForms.h"
+#include "Account/SecurityTexts.h"
+#include "Appearance/Palette.h"
 #include "SecurityPages/SecurityPage.h"
 #include "SecurityPages/SecurityPane.h"
 #include "ViewKit/SettingsGroup.h"
@@ -291,6 +293,32 @@ TEST_F(SecurityPagesTest, TheLoginSheetStartsFromTheLoginAndSavesOnceWithTheText
     QTest::keyClick(&other, Qt::Key_Escape);
     EXPECT_EQ(cancelled, 1);
     EXPECT_EQ(saved.size(), 1);
+}
+
+// The sheets' background and title take the colours of the theme in force, also after a
+// switch while a sheet is open.
+TEST_F(SecurityPagesTest, TheSheetsFollowASwitchOfTheme)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    theme.setColors(KitColors::fromPalette(Palette::lightDefault()));
+    ChangeLoginSheet login(QStringLiteral("anna"), [](QString) {}, [] {});
+    ChangePasswordForm password([](std::optional<ChangePasswordForm::Pair>) {});
+    for (const Palette* palette : {&Palette::darkDefault(), &Palette::lightDefault()}) {
+        theme.setColors(KitColors::fromPalette(*palette));
+        for (QDialog* sheet : std::initializer_list<QDialog*>{&login, &password}) {
+            const QString name = sheet->objectName();
+            EXPECT_EQ(sheet->palette().color(QPalette::Window), theme.colors().background) << name.toStdString();
+            EXPECT_TRUE(sheet->autoFillBackground()) << name.toStdString();
+            const QList<QLabel*> labels = sheet->findChildren<QLabel*>();
+            const auto title = std::find_if(labels.begin(), labels.end(), [&](QLabel* l) {
+                return l->text() == SecurityTexts::changeLoginTitle || l->text() == SecurityTexts::changePasswordTitle;
+            });
+            ASSERT_NE(title, labels.end()) << name.toStdString();
+            EXPECT_EQ((*title)->palette().color(QPalette::WindowText), theme.colors().text) << name.toStdString();
+        }
+    }
+    theme.setColors(before);
 }
 
 TEST_F(SecurityPagesTest, TheLoginRowShowsTheNewLoginOnceItIsChanged)

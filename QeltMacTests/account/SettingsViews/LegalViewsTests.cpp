@@ -288,6 +288,39 @@ TEST(DeleteAccountView, TheHeadersTrashIsSemibold)
     EXPECT_GT(semibold, inked());
 }
 
+// The header's trash is in the danger colour of the theme in force and in the 24-point
+// size font: a switch of theme or of text scale reaches it as it reaches the texts.
+TEST(DeleteAccountView, TheTrashFollowsTheThemeAndTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors colorsBefore = theme.colors();
+    const double scaleBefore = theme.textScale();
+    theme.setColors(KitColors::fromPalette(Palette::lightDefault()));
+    theme.setTextScale(1.0);
+    Deletion d;
+    DeleteAccountView view(d.links());
+    SymbolMark* trash = nullptr;
+    for (QWidget* child : view.findChildren<QWidget*>())
+        if (auto* mark = dynamic_cast<SymbolMark*>(child); mark && mark->systemImage() == QStringLiteral("trash"))
+            trash = mark;
+    ASSERT_TRUE(trash);
+    struct Case {
+        const Palette* palette;
+        double scale;
+        double glyph;
+    };
+    for (const Case& c : {Case{&Palette::darkDefault(), 1.0, 24}, Case{&Palette::lightDefault(), 1.5, 36},
+                          Case{&Palette::darkDefault(), 1.5, 36}}) {
+        theme.setColors(KitColors::fromPalette(*c.palette));
+        theme.setTextScale(c.scale);
+        EXPECT_EQ(trash->color(), theme.colors().danger) << c.scale;
+        EXPECT_DOUBLE_EQ(trash->glyphSide(), c.glyph) << c.scale;
+        EXPECT_GE(trash->height(), c.glyph) << c.scale;
+    }
+    theme.setTextScale(scaleBefore);
+    theme.setColors(colorsBefore);
+}
+
 TEST(DeleteAccountView, AnAnswerAfterTheViewWentTouchesNothing)
 {
     Deletion d;

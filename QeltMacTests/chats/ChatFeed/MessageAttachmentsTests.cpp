@@ -1,5 +1,7 @@
 #include "ChatFeed/ChatFeedView.h"
 #include "ChatFeed/FeedBubbleOverlay.h"
+#include "ChatFeed/FeedPictures.h"
+#include "ChatFeed/TileSizing.h"
 #include "ChatFeed/FeedSamples.h"
 #include "ChatFeed/FixedChatRoom.h"
 #include "ChatFeed/MacChatAnimation116.h"
@@ -765,6 +767,56 @@ MessageRowInput sendingRow(std::vector<Attachment> attachments, ChatMessage::Sta
 const QString localPhoto = u"file:///tmp/send/photo.jpg"_qs;
 
 } // namespace
+
+// While a message is being sent each of its pictures from this computer is a tile of its
+// own, so each takes the shape its decoded picture shows, as a lone picture does; once
+// sent, an album's cells stay square and learn nothing.
+TEST(FeedPictures, EveryLocalPictureOfAMessageBeingSentTakesItsOwnShape)
+{
+    struct Host : FeedPictures::Host {
+        void picturesArrived() override {}
+    } host;
+    struct Files : FeedPictureSource {
+        QHash<QString, QSize> sizes;
+        std::optional<QUrl> address(const Attachment& a) const override { return QUrl(a.url); }
+        void load(const QUrl& url, QObject*, std::function<void(const QImage&)> deliver) override
+        {
+            QImage image(sizes.value(url.toString()), QImage::Format_RGB32);
+            image.fill(Qt::blue);
+            deliver(image);
+        }
+    } files;
+    const FeedStyle style = FeedStyle::light();
+    struct Case {
+        const char* what;
+        QString tall, wide;
+        QSizeF tallTile, wideTile; // as laid out once decoded; none when nothing is learned
+        bool learns;
+    };
+    const Case cases[] = {
+        {"two pictures being sent", u"file:///tmp/send/pair-tall.jpg"_qs, u"file:///tmp/send/pair-wide.jpg"_qs,
+         {150, 380}, {300, 225}, true},
+        {"an album on the server", u"https://media.test/album-tall.jpg"_qs, u"https://media.test/album-wide.jpg"_qs,
+         {}, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        files.sizes = {{c.tall, QSize(300, 900)}, {c.wide, QSize(800, 600)}};
+        FeedPictures pictures(host, &files, nullptr, FeedSamples::me, false, {}, nullptr);
+        const ChatMessage m =
+            withAttachments(u"m-"_qs + c.tall.section(u'/', -1), {make(u"image"_qs, c.tall), make(u"image"_qs, c.wide)});
+        pictures.askForPictures(m);
+        if (!c.learns) {
+            EXPECT_EQ(TileSizing::storedRatio(c.tall, nullptr), std::nullopt);
+            EXPECT_EQ(TileSizing::storedRatio(c.wide, nullptr), std::nullopt);
+            continue;
+        }
+        const MessageAttachmentsLayout layout(m.attachments, {}, style, 600);
+        ASSERT_EQ(layout.tiles().size(), 2u);
+        EXPECT_EQ(layout.tiles()[0].rect.size(), c.tallTile);
+        EXPECT_EQ(layout.tiles()[1].rect.size(), c.wideTile);
+    }
+}
 
 TEST(MessageAttachmentsLayout, AMessageStillOnThisComputerShowsEachFileInOrderWithRingsWhileSending)
 {
