@@ -48,22 +48,33 @@ TEST(AccountBlockedView, OpensTheSupportOfTheMomentAndDismissesTheNotice)
 }
 
 // The "nosign" mark is set in the 52-point size font: it grows with the text scale.
-TEST(AccountBlockedView, TheMarkFollowsTheTextScale)
+TEST(AccountBlockedView, TheMarkFollowsTheThemeAndTheTextScale)
 {
     ViewTheme& theme = ViewTheme::current();
+    const KitColors colorsBefore = theme.colors();
     const double before = theme.textScale();
-    AccountBlockedView view([] { return LegalLinks{}; }, [] {}, [](const QUrl&) {});
+    theme.setColors(KitColors::fromPalette(Palette::lightDefault()));
     theme.setTextScale(1.0);
-    const double plain = view.symbol()->glyphSide();
+    AccountBlockedView view([] { return LegalLinks{}; }, [] {}, [](const QUrl&) {});
     const int plainSide = view.symbol()->height();
-    theme.setTextScale(1.5);
-    const double large = view.symbol()->glyphSide();
-    const int largeSide = view.symbol()->height();
+    struct Case {
+        const Palette* palette;
+        double scale;
+        double glyph;
+    };
+    for (const Case& c : {Case{&Palette::darkDefault(), 1.0, 52}, Case{&Palette::lightDefault(), 1.5, 78},
+                          Case{&Palette::darkDefault(), 1.5, 78}}) {
+        theme.setColors(KitColors::fromPalette(*c.palette));
+        theme.setTextScale(c.scale);
+        EXPECT_EQ(view.symbol()->color(), theme.colors().danger) << c.scale;
+        EXPECT_DOUBLE_EQ(view.symbol()->glyphSide(), c.glyph) << c.scale;
+        EXPECT_GE(view.symbol()->height(), c.glyph) << c.scale;
+        if (c.scale > 1) {
+            EXPECT_GT(view.symbol()->height(), plainSide);
+        }
+    }
     theme.setTextScale(before);
-    EXPECT_DOUBLE_EQ(plain, 52);
-    EXPECT_DOUBLE_EQ(large, 78);
-    EXPECT_GE(largeSide, large);
-    EXPECT_GT(largeSide, plainSide);
+    theme.setColors(colorsBefore);
 }
 
 TEST(AccountBlockedView, TheNoticeShowsAllItsLinesAtMost420WideAndCentred)
