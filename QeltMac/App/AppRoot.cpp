@@ -490,14 +490,21 @@ void AppRoot::buildViewer()
     viewer.setFavorites(std::move(favorites));
     m_viewerLink->attach(&viewer, m_receivedFiles.get());
     endMediaWithEachAccount(*m_services, m_mediaFiles.get(), m_mediaDownloads.get(), m_receivedFiles.get());
-    services->chatMedia().openViewer = [&viewer, services](const std::vector<ChatGalleryItem>& items,
-                                                           qsizetype position) {
+    MainState* mainState = &m_mainState;
+    services->chatMedia().openViewer = [&viewer, services, mainState](const std::vector<ChatGalleryItem>& items,
+                                                                      qsizetype position) {
         std::vector<ViewerItem> shown;
         for (const ChatGalleryItem& item : items)
             shown.push_back({item.id(), item.message, item.attachment, std::nullopt});
         // Opened for the signed-in user, whose own media read "Вы".
         const std::optional<User> me = services->auth().user();
-        viewer.show(std::move(shown), int(position), me ? std::optional<QString>(me->id) : std::nullopt);
+        const auto listed = [services](const QString& chatId) -> std::optional<ChatSummary> {
+            const ChatListPort* list = services->chatList();
+            const ChatSummary* row = list ? list->chat(chatId) : nullptr;
+            return row ? std::optional<ChatSummary>(*row) : std::nullopt;
+        };
+        viewer.show(std::move(shown), int(position), me ? std::optional<QString>(me->id) : std::nullopt,
+                    galleryWayBack(items, listed, *mainState));
     };
 }
 

@@ -6,7 +6,9 @@
 #include "AccountScope/AccountScope.h"
 
 #include "ChatFeed/ChatFeedView.h"
-#include "ChatInfo/ChatGallery.h"
+#include "MainState/MainState.h"
+
+#include <algorithm>
 
 namespace qelt {
 
@@ -90,6 +92,28 @@ void fileCommandsOf(ChatFeedView& feed, MediaDownloads& downloads, QString myId,
                                                                                           : ChatGallery::Texts::shareFailed);
                                        });
                      });
+}
+
+std::function<void(const QString&)> galleryWayBack(std::vector<ChatGalleryItem> items,
+                                                   std::function<std::optional<ChatSummary>(const QString&)> listedChat,
+                                                   MainState& state)
+{
+    QPointer<MainState> target(&state);
+    return [items = std::move(items), listedChat = std::move(listedChat), target](const QString& messageId) {
+        const auto item = std::find_if(items.begin(), items.end(),
+                                       [&](const ChatGalleryItem& i) { return i.message.id == messageId; });
+        if (item == items.end() || !listedChat || !target)
+            return;
+        const std::optional<ChatSummary> chat = listedChat(item->message.chatId);
+        if (!chat)
+            return;
+        ChatRoute route = ChatRoute::fromChat(*chat);
+        route.highlightMessageId = messageId;
+        route.highlightAt = item->message.createdAt;
+        // Cleared first, so that the chat open already opens again, with the message.
+        target->setOpenChat(std::nullopt);
+        target->open(route);
+    };
 }
 
 } // namespace qelt

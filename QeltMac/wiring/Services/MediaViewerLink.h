@@ -4,6 +4,8 @@
 // taking its place) running downloads, saves and opened files write nothing, for they
 // follow the account's scope. All are made after the container, so they are attached later.
 
+#include "ChatInfo/ChatGallery.h"
+#include "Chats/ChatSummary.h"
 #include "MediaCache/MediaFileService.h"
 #include "MediaViewer/MediaDownloads.h"
 #include "ChatAttachments/AttachmentFileOpener.h"
@@ -17,6 +19,7 @@ namespace qelt {
 class AppServices;
 class ChatFeedView;
 class ChatPaneRoom;
+class MainState;
 
 // A photo or a video the feed asks to open shows in the viewer among the chat's loaded
 // photos and videos (one still on this computer alone); the way back highlights its
@@ -25,6 +28,12 @@ void openMediaOf(ChatFeedView& feed, ChatPaneRoom& room, MediaViewerWindow& view
 // Copying, saving and showing in the folder from a message's menu go to the downloads;
 // `toast` hears "could not prepare" or "could not save" when one fails.
 void fileCommandsOf(ChatFeedView& feed, MediaDownloads& downloads, QString myId, std::function<void(QString)> toast);
+// The way back of the viewer opened over a chat's media: the message, one of `items`, opens
+// its chat as the list holds it (`listedChat`) with the message highlighted, the chat open
+// already too; nothing when the message is not among the items or its chat is not listed.
+std::function<void(const QString&)> galleryWayBack(std::vector<ChatGalleryItem> items,
+                                                   std::function<std::optional<ChatSummary>(const QString&)> listedChat,
+                                                   MainState& state);
 
 // The media files, the downloads and the file opener follow each account's scope from its
 // start (the one signed in already too), so its work ends with it, and the media files

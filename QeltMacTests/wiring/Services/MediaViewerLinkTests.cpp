@@ -4,6 +4,7 @@
 #include "ChatFeed/FixedChatRoom.h"
 #include "Harness/TempHome.h"
 #include "Harness/TestServer.h"
+#include "MainState/MainState.h"
 #include "Media/MediaFileCache.h"
 #include "MediaViewer/ZoomImageView.h"
 #include "Settings/UserDefaults.h"
@@ -163,6 +164,58 @@ TEST(MediaViewerLink, TheMenusFileCommandsRunOnTheDownloadsAndAFailureSaysSo)
     Q_EMIT feed.attachmentCommandChosen(AttachmentCommand::reveal, m, 0); // runs after it: a marker
     ASSERT_TRUE(QTest::qWaitFor([&] { return revealed.size() == 2; }, 10000));
     EXPECT_EQ(toasts.size(), 2);
+}
+
+TEST(MediaViewerLink, TheWayBackFromAChatsMediaOpensTheMessagesListedChatWithTheMessage)
+{
+    const Date at = Date::fromMicroseconds(1'700'000'000'000'000);
+    const auto itemOf = [&](const QString& messageId, const QString& chatId) {
+        ChatGalleryItem item;
+        item.message.id = messageId;
+        item.message.chatId = chatId;
+        item.message.createdAt = at;
+        item.attachment.kind = QStringLiteral("image");
+        item.attachment.url = QStringLiteral("/uploads/") + messageId + QStringLiteral(".png");
+        return item;
+    };
+    const std::vector<ChatGalleryItem> items{itemOf(QStringLiteral("m1"), QStringLiteral("c1")),
+                                             itemOf(QStringLiteral("m2"), QStringLiteral("unlisted"))};
+    ChatSummary listed;
+    listed.id = QStringLiteral("c1");
+    listed.title = QStringLiteral("Семья");
+    const auto lookUp = [listed](const QString& chatId) -> std::optional<ChatSummary> {
+        return chatId == listed.id ? std::optional<ChatSummary>(listed) : std::nullopt;
+    };
+
+    struct Case {
+        const char* name;
+        QString messageId;
+        bool chatOpenAlready;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"a listed chat opens on the message", QStringLiteral("m1"), false, true},
+        {"the chat open already opens again on the message", QStringLiteral("m1"), true, true},
+        {"a chat the list does not hold changes nothing", QStringLiteral("m2"), true, false},
+        {"a message not among the items changes nothing", QStringLiteral("m3"), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainState state;
+        if (c.chatOpenAlready)
+            state.open(ChatRoute::fromChat(listed));
+        const std::optional<ChatRoute> before = state.openChat();
+        galleryWayBack(items, lookUp, state)(c.messageId);
+        if (!c.opens) {
+            EXPECT_EQ(state.openChat(), before);
+            continue;
+        }
+        ASSERT_TRUE(state.openChat().has_value());
+        EXPECT_EQ(state.openChat()->chatId, u"c1"_qs);
+        EXPECT_EQ(state.openChat()->title, u"Семья"_qs);
+        EXPECT_EQ(state.openChat()->highlightMessageId, std::optional<QString>(u"m1"_qs));
+        EXPECT_EQ(state.openChat()->highlightAt, std::optional<Date>(at));
+    }
 }
 
 } // namespace qelt
