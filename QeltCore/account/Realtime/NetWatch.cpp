@@ -449,6 +449,7 @@ void QtNetPathMonitor::start(std::function<void(NetKind)> onPath)
     std::shared_ptr<void> loading(nullptr, [](void*) { GLibSetup::end(); });
     GLibSetup::begin();
     QMetaObject::invokeMethod(monitorHome(), [onPath = std::move(onPath), metered = m_metered, loading]() mutable {
+        GLibSetup::waitUntilUnused();
         startHere(onPath, metered);
         loading.reset();
     });
@@ -458,21 +459,20 @@ SystemNetPathMonitor::SystemNetPathMonitor(std::optional<QDBusConnection> bus) :
 
 void SystemNetPathMonitor::start(std::function<void(NetKind)> onPath)
 {
-    // Only Qt's network information, the last resort, loads GLib; the hold is dropped as soon as
-    // it is not needed.
-    std::shared_ptr<void> loading(nullptr, [](void*) { GLibSetup::end(); });
-    GLibSetup::begin();
+    // Only Qt's network information, the last resort, loads GLib: the keychain is held off only
+    // while it loads, not while NetworkManager is asked.
     QObject* home = monitorHome();
-    QMetaObject::invokeMethod(home, [home, bus = m_bus, onPath = std::move(onPath), metered = m_metered,
-                                     loading]() mutable {
+    QMetaObject::invokeMethod(home, [home, bus = m_bus, onPath = std::move(onPath), metered = m_metered]() mutable {
         // The system bus is reached here: its connection may still be in the making.
         QDBusConnection connection = bus ? *bus : QDBusConnection::systemBus();
-        NetworkManagerFollower::start(connection, home, onPath, metered, [home, onPath, metered, loading]() mutable {
+        NetworkManagerFollower::start(connection, home, onPath, metered, [home, onPath, metered] {
             if (RouteFollower::start(home, onPath))
                 return;
             qCInfo(lcNet) << "neither NetworkManager nor the kernel's routes can be read; the path follows Qt's reading";
+            GLibSetup::begin();
+            GLibSetup::waitUntilUnused();
             startHere(onPath, metered);
-            loading.reset();
+            GLibSetup::end();
         });
     });
 }

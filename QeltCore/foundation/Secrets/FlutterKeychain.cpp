@@ -39,7 +39,7 @@ JobResult runJob(JobKind kind, const QString& service, const QString& key, const
     Q_ASSERT(KeychainQueue::isCurrentThread());
     // QtKeychain's Secret Service client registers GLib types the network monitor's load
     // registers too: never both at once.
-    GLibSetup::waitUntilIdle();
+    const GLibSetup::Use glib;
     std::unique_ptr<QKeychain::Job> job;
     switch (kind) {
     case JobKind::read:

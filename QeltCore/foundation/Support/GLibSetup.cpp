@@ -8,31 +8,54 @@ namespace qelt::GLibSetup {
 namespace {
 
 std::mutex mutex;
-std::condition_variable idle;
-int underWay = 0;
+std::condition_variable changed;
+int loads = 0;
+int uses = 0;
 
 } // namespace
 
 void begin()
 {
     std::lock_guard guard(mutex);
-    ++underWay;
+    ++loads;
 }
 
 void end()
 {
     {
         std::lock_guard guard(mutex);
-        if (underWay > 0)
-            --underWay;
+        if (loads > 0)
+            --loads;
     }
-    idle.notify_all();
+    changed.notify_all();
 }
 
 void waitUntilIdle()
 {
     std::unique_lock lock(mutex);
-    idle.wait(lock, [] { return underWay == 0; });
+    changed.wait(lock, [] { return loads == 0; });
+}
+
+void waitUntilUnused()
+{
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [] { return uses == 0; });
+}
+
+Use::Use()
+{
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [] { return loads == 0; });
+    ++uses;
+}
+
+Use::~Use()
+{
+    {
+        std::lock_guard guard(mutex);
+        --uses;
+    }
+    changed.notify_all();
 }
 
 } // namespace qelt::GLibSetup

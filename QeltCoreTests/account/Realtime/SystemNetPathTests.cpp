@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 using namespace qelt;
 
 namespace {
@@ -302,6 +304,10 @@ TEST(SystemNetPath, ALateNetworkManagerKeepsThePathUnknownAndHoldsNoOtherWatchUp
         late.start();
         ASSERT_TRUE(settle([&] { return !manager.asked.empty(); })) << "NetworkManager was never read";
         EXPECT_EQ(late.kind(), std::nullopt);
+        // The keychain does not wait for NetworkManager's answer: only Qt's own load of GLib holds it.
+        auto keychainWait = std::async(std::launch::async, [] { GLibSetup::waitUntilIdle(); });
+        EXPECT_EQ(keychainWait.wait_for(std::chrono::seconds(2)), std::future_status::ready)
+            << "the keychain waited for NetworkManager";
         // The monitors share one thread: another watch is told its path while the read waits.
         NetWatch other(std::make_unique<SystemNetPathMonitor>(QDBusConnection(QStringLiteral("no-system-bus"))));
         other.start();
