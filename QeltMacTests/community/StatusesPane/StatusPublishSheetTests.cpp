@@ -207,11 +207,47 @@ TEST_F(StatusPublishSheetTest, WhenTheFileDialogClosesTheKeysAreBackInTheSheet)
         // The sheet takes the keys back as the dialog goes and again shortly after; a busy
         // machine may deliver the window's activation in between.
         QWidget* const expected = c.taken ? static_cast<QWidget*>(sheet->captionField()) : sheet->chooseButton();
-        (void)QTest::qWaitFor([&] { return QApplication::focusWidget() == expected; }, 1000);
+        (void)QTest::qWaitFor([&] { return QApplication::focusWidget() == expected; }, 10000);
         EXPECT_EQ(QApplication::activeWindow(), sheet.get());
         EXPECT_EQ(QApplication::focusWidget(), expected);
         EXPECT_EQ(sheet->file().has_value(), c.taken);
     }
+}
+
+// Cancelled and opened again at once: the first dialog's late hand-overs of the keys leave the
+// second its keys, and a photo picked in it puts them on the caption.
+TEST_F(StatusPublishSheetTest, ADialogOpenedAgainAtOnceKeepsTheKeysFromTheFirstOnesHandOver)
+{
+    makeSheet();
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    const auto openDialog = [&]() -> QPointer<QFileDialog> {
+        sheet->chooseFile();
+        for (QFileDialog* open : sheet->findChildren<QFileDialog*>())
+            if (open->isVisible())
+                return open;
+        return nullptr;
+    };
+    QPointer<QFileDialog> first = openDialog();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(first));
+    first->reject();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !first; }));
+    QPointer<QFileDialog> second = openDialog();
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(second));
+    auto* name = second->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(name);
+    name->setFocus();
+    // Past the first dialog's last hand-over.
+    QTest::qWait(800);
+    EXPECT_EQ(QApplication::activeWindow(), second.data());
+    EXPECT_EQ(QApplication::focusWidget(), name);
+    QTest::keyClicks(name, photo);
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == sheet->captionField(); }, 10000));
+    EXPECT_EQ(QApplication::activeWindow(), sheet.get());
+    EXPECT_EQ(sheet->file(), photo);
 }
 
 TEST_F(StatusPublishSheetTest, CancelAndEscapeHandOverNothingOnce)
