@@ -391,6 +391,13 @@ void StatusPublishSheet::chooseFile()
         takeKeys(false);
         for (const int ms : {150, 500})
             QTimer::singleShot(ms, self, [takeKeys] { takeKeys(true); });
+        // A busy window manager may still leave the keys nowhere after those: the sheet asks
+        // again for a few seconds while no window of the program has them.
+        for (int ms = 1000; ms <= 5000; ms += 500)
+            QTimer::singleShot(ms, self, [takeKeys] {
+                if (!QApplication::activeWindow())
+                    takeKeys(true);
+            });
     });
     dialog->open();
 }

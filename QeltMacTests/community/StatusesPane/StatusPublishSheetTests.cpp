@@ -12,11 +12,13 @@
 #include "ViewKit/ElidedLabel.h"
 
 #include <QtCore/QDirIterator>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QMimeData>
 #include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtGui/QImageReader>
+#include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
@@ -245,6 +247,43 @@ TEST_F(StatusPublishSheetTest, ADialogOpenedAgainAtOnceKeepsTheKeysFromTheFirstO
     EXPECT_EQ(QApplication::focusWidget(), name);
     QTest::keyClicks(name, photo);
     QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == sheet->captionField(); }, 10000));
+    EXPECT_EQ(QApplication::activeWindow(), sheet.get());
+    EXPECT_EQ(sheet->file(), photo);
+}
+
+// A busy window manager that leaves the keys nowhere for a while after the dialog went, past
+// the sheet's first requests: the sheet still gets them, on the caption.
+TEST_F(StatusPublishSheetTest, TheKeysComeBackEvenWhenTheWindowManagerIsLateToGiveThem)
+{
+    makeSheet();
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    sheet->chooseFile();
+    QPointer<QFileDialog> dialog;
+    for (QFileDialog* open : sheet->findChildren<QFileDialog*>())
+        if (open->isVisible())
+            dialog = open;
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    // No window of the program: where such a manager leaves the keys.
+    QWindow nowhere;
+    nowhere.resize(10, 10);
+    QElapsedTimer since;
+    bool late = true;
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &nowhere, [&](QWindow* window) {
+        if (late && since.isValid() && window && window != &nowhere)
+            nowhere.requestActivate();
+    });
+    QObject::connect(dialog, &QObject::destroyed, &nowhere, [&] {
+        since.start();
+        nowhere.show();
+    });
+    dialog->selectFile(photo);
+    QMetaObject::invokeMethod(dialog.data(), "accept");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return since.elapsed() > 800; }));
+    late = false;
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == sheet->captionField(); }, 10000));
     EXPECT_EQ(QApplication::activeWindow(), sheet.get());
     EXPECT_EQ(sheet->file(), photo);
