@@ -364,17 +364,19 @@ void StatusPublishSheet::chooseFile()
     // once the dialog's window is gone (a window manager hands a request made while it still
     // shows to the dialog), and again shortly after through its owner window as well: one that
     // refuses the sheet itself gives the keys to the owner's modal sheet.
+    // A dialog opened since then has the keys: this one's late requests would take them from it.
+    const quint64 run = ++m_dialogRun;
     auto next = std::make_shared<QPointer<QWidget>>(m_choose);
-    connect(dialog, &QDialog::finished, this, [self, next](int result) {
-        if (!self)
+    connect(dialog, &QDialog::finished, this, [self, next, run](int result) {
+        if (!self || self->m_dialogRun != run)
             return;
         const bool taken = result == QDialog::Accepted && self->canPublish() && !self->error();
         *next = taken ? static_cast<QWidget*>(self->m_caption) : self->m_choose;
         (*next)->setFocus(Qt::OtherFocusReason);
     });
-    connect(dialog, &QObject::destroyed, this, [self, next] {
-        const auto takeKeys = [self, next](bool throughOwner) {
-            if (!self || !self->isVisible() || !*next)
+    connect(dialog, &QObject::destroyed, this, [self, next, run] {
+        const auto takeKeys = [self, next, run](bool throughOwner) {
+            if (!self || self->m_dialogRun != run || !self->isVisible() || !*next)
                 return;
             if (!self->isActiveWindow()) {
                 self->raise();
@@ -389,6 +391,13 @@ void StatusPublishSheet::chooseFile()
         takeKeys(false);
         for (const int ms : {150, 500})
             QTimer::singleShot(ms, self, [takeKeys] { takeKeys(true); });
+        // A busy window manager may still leave the keys nowhere after those: the sheet asks
+        // again for a few seconds while no window of the program has them.
+        for (int ms = 1000; ms <= 5000; ms += 500)
+            QTimer::singleShot(ms, self, [takeKeys] {
+                if (!QApplication::activeWindow())
+                    takeKeys(true);
+            });
     });
     dialog->open();
 }

@@ -133,6 +133,8 @@ private:
     bool m_busy = false;
     quint64 m_previewRun = 0;
     quint64 m_previewDone = 0;
+    // The file dialog opened last: the keys are handed back for it alone.
+    quint64 m_dialogRun = 0;
     StatusDropZone* m_zone = nullptr;
     QPushButton* m_choose = nullptr;
     ElidedLabel* m_fileName = nullptr;

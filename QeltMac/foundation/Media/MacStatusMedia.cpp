@@ -9,6 +9,7 @@
 #include "Support/PrivateFiles.h"
 
 #include <QtCore/QBuffer>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -177,6 +178,14 @@ QCoro::Task<std::optional<QString>> onWorker(std::function<QString()> step)
     }
 }
 
+// A job done before the await resumes at once; the answer still comes in a later turn, so
+// a view never hears it inside its own call. Queued on the application, not on the view,
+// so that `answer` runs even when the view has gone meanwhile and can let go of a file.
+void answerLater(std::function<void()> answer)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(answer), Qt::QueuedConnection);
+}
+
 } // namespace
 
 void MacStatusMedia::previewLater(const QString& path, StatusFileKind kind, QObject* context,
@@ -192,8 +201,10 @@ void MacStatusMedia::previewLater(const QString& path, StatusFileKind kind, QObj
             picture = co_await std::move(making);
         } catch (...) {
         }
-        if (owner && done)
-            done(picture);
+        answerLater([owner, done, picture] {
+            if (owner && done)
+                done(picture);
+        });
     });
 }
 
@@ -209,13 +220,15 @@ void MacStatusMedia::prepareLater(const QString& path, StatusFileKind kind, QObj
         // One text for a photo and a video that could not be made ready.
         if (!prepared.file)
             prepared.failure = StatusMediaTexts::photoBroken;
-        if (!owner) {
-            // Gone meanwhile: nobody takes the file.
-            discardLater(prepared.file);
-            co_return;
-        }
-        if (done)
-            done(std::move(prepared));
+        answerLater([owner, done, prepared = std::move(prepared)]() mutable {
+            if (!owner) {
+                // Gone meanwhile: nobody takes the file.
+                discardLater(prepared.file);
+                return;
+            }
+            if (done)
+                done(std::move(prepared));
+        });
     });
 }
 
@@ -226,11 +239,13 @@ void MacStatusMedia::stageShotLater(const QString& path, QObject* context,
     startDetached([owner, path, done]() -> QCoro::Task<void> {
         auto copying = onWorker([path] { return stageShot(path); });
         const std::optional<QString> staged = co_await std::move(copying);
-        if (!owner || !done) {
-            discardLater(staged);
-            co_return;
-        }
-        done(staged);
+        answerLater([owner, done, staged] {
+            if (!owner || !done) {
+                discardLater(staged);
+                return;
+            }
+            done(staged);
+        });
     });
 }
 

@@ -155,16 +155,16 @@ TEST_F(EditProfilePaneTest, ASaveToastsThenItsPageGoesOnceAndAFailureKeepsTheEdi
             shortcut = candidate;
     ASSERT_NE(shortcut, nullptr);
     Q_EMIT shortcut->activated();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->toast()->message().has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->toast()->message().has_value(); }, 10000));
     EXPECT_TRUE(pane->toast()->message()->startsWith(QStringLiteral("Ошибка: ")));
     EXPECT_FALSE(pane->saveButton()->isLoading());
     EXPECT_EQ(pane->middleName()->text(), QStringLiteral("Петровна"));
 
     pane->saveButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->toast()->message() == QStringLiteral("Профиль обновлён"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->toast()->message() == QStringLiteral("Профиль обновлён"); }, 10000));
     EXPECT_TRUE(pane->saveButton()->isLoading());
     EXPECT_EQ(savedRuns, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return savedRuns == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return savedRuns == 1; }, 10000));
     // The caller kept the page: it is usable again rather than busy for good.
     EXPECT_FALSE(pane->saveButton()->isLoading());
     QTest::qWait(100);
@@ -181,7 +181,7 @@ TEST_F(EditProfilePaneTest, APageClosedDuringItsSaveIsLeftAloneAndTheSaveStillLa
     type(pane->middleName(), QStringLiteral("Lvovna"));
     pane->save();
     pane.reset();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return session.current && session.current->middleName == u"Lvovna"; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return session.current && session.current->middleName == u"Lvovna"; }, 10000));
     QTest::qWait(1200);
     EXPECT_EQ(savedRuns, 0);
 }

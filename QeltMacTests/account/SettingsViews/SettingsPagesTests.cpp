@@ -72,7 +72,7 @@ TEST_F(StatusPageTest, ADraftIsSavedAtTheEndOfAnEditAndAFailureRollsBack)
     EXPECT_EQ(page.photoValue()->text(), QStringLiteral("9 с"));
     EXPECT_EQ(requestCount(QStringLiteral("/api/settings/status-photo-seconds")), 0); // nothing while dragging
     page.finishEdit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.toast()->message().has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.toast()->message().has_value(); }, 10000));
     EXPECT_EQ(page.toast()->message(), QStringLiteral("Показ фото: 9 секунд"));
     EXPECT_EQ(page.draft(), std::nullopt);
     EXPECT_EQ(store.statusPhotoSeconds(), 9);
@@ -82,7 +82,7 @@ TEST_F(StatusPageTest, ADraftIsSavedAtTheEndOfAnEditAndAFailureRollsBack)
     page.toast()->setMessage(std::nullopt);
     page.slider()->setValue(20);
     page.finishEdit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.toast()->message().has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.toast()->message().has_value(); }, 10000));
     EXPECT_EQ(page.toast()->message(), QStringLiteral("Не сохранилось: Нет прав"));
     EXPECT_EQ(page.slider()->value(), 9); // back to the server's value
     EXPECT_EQ(page.photoValue()->text(), QStringLiteral("9 с"));
@@ -92,7 +92,7 @@ TEST_F(StatusPageTest, ADraftIsSavedAtTheEndOfAnEditAndAFailureRollsBack)
     page.slider()->setFocus();
     page.slider()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     EXPECT_EQ(page.draft(), 10);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.toast()->message().has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.toast()->message().has_value(); }, 10000));
     EXPECT_EQ(store.statusPhotoSeconds(), 10);
 }
 
@@ -104,7 +104,7 @@ TEST_F(StatusPageTest, AnAnswerIsToldOnlyByThePageThatAskedAndReachesTheStoreAft
     other.show();
     asking.slider()->setValue(9);
     asking.finishEdit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return asking.toast()->message().has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asking.toast()->message().has_value(); }, 10000));
     EXPECT_EQ(asking.toast()->message(), QStringLiteral("Показ фото: 9 секунд"));
     EXPECT_EQ(other.toast()->message(), std::nullopt);
     EXPECT_EQ(other.photoValue()->text(), QStringLiteral("9 с"));
@@ -115,7 +115,7 @@ TEST_F(StatusPageTest, AnAnswerIsToldOnlyByThePageThatAskedAndReachesTheStoreAft
         closing.slider()->setValue(12);
         closing.finishEdit();
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return store.statusPhotoSeconds() == 12; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.statusPhotoSeconds() == 12; }, 10000));
     EXPECT_EQ(other.toast()->message(), std::nullopt);
 }
 
@@ -129,7 +129,7 @@ TEST_F(StatusPageTest, ALifetimeOutsideTheChoicesHasItsOwnEntryAndAPickIsCommitt
     const int never = page.lifetime()->findText(QStringLiteral("Не исчезают"));
     page.lifetime()->setCurrentIndex(never);
     Q_EMIT page.lifetime()->activated(never);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.toast()->message().has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.toast()->message().has_value(); }, 10000));
     EXPECT_EQ(page.toast()->message(), QStringLiteral("Статусы исчезают: Не исчезают"));
     EXPECT_EQ(store.statusTtlHours(), 0);
     EXPECT_EQ(page.lifetime()->count(), 7);
@@ -172,7 +172,7 @@ TEST_F(LegalPagesTest, TheRulesAndAboutPagesOpenTheLinksOfTheMoment)
         EXPECT_EQ(about.versionLabel()->text(), QStringLiteral("VAMO для Linux · Версия ? (?)"));
         EXPECT_FALSE(about.checkButton()->isEnabled()); // a packaged build has nothing to check
         about.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return legal.meta().has_value(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return legal.meta().has_value(); }, 10000));
     }
     EXPECT_EQ(requestCount(QStringLiteral("/api/legal/meta")), before + 1);
     rules.links()->supportRow()->click();

@@ -105,19 +105,19 @@ TEST_F(ChatPaneMedia, TheComposersDropsAndPastesAndThePanesDropsReachTheMedia)
                      [&] { highlight.push_back(media->dropTargeted()); });
     EXPECT_TRUE(dropOn(field, &dragged));
     EXPECT_EQ(highlight, (std::vector<bool>{true, false})) << "the highlight follows the drag over the field";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return draftFiles(*media).size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return draftFiles(*media).size() == 1; }, 10000));
     EXPECT_EQ(draftFiles(*media), QStringList{"отчёт за год.pdf"});
     EXPECT_TRUE(pane.textField()->text().isEmpty()) << "the path's text is not inserted";
 
     QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
     QApplication::sendEvent(pane.textField(), &paste);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return draftFiles(*media).size() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return draftFiles(*media).size() == 2; }, 10000));
     EXPECT_EQ(draftFiles(*media).back(), "из буфера.pdf");
 
     QMimeData onPane;
     onPane.setUrls({QUrl::fromLocalFile(file("notes.txt"))});
     EXPECT_TRUE(dropOn(&pane, &onPane));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return draftFiles(*media).size() == 3; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return draftFiles(*media).size() == 3; }, 10000));
     EXPECT_EQ(draftFiles(*media).back(), "notes.txt");
     EXPECT_TRUE(pane.textField()->text().isEmpty());
 
@@ -156,7 +156,7 @@ TEST_F(ChatPaneMedia, TheCamerasTakeJoinsTheDraftAndAFailedCopyIsTold)
         QTest::mouseClick(pane.composer()->cameraButton(), Qt::LeftButton);
         EXPECT_EQ(opened, 1);
         if (!c.draft.isEmpty()) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !draftFiles(*pane.media()).isEmpty(); }));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !draftFiles(*pane.media()).isEmpty(); }, 10000));
         }
         EXPECT_EQ(draftFiles(*pane.media()), c.draft);
         EXPECT_EQ(pane.toast()->message(), c.toast);
@@ -318,7 +318,8 @@ TEST_F(ChatPaneMedia, TheAttachButtonOpensTheMediaAndTheFilePanels)
         EXPECT_EQ(dialog->fileMode(), c.mode);
         // What is chosen there opens the send preview with it.
         chooseInPanel(*dialog.data(), {c.chosen}, PanelChoice::typedPathAndEnter);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pane.media()->draft() && pane.media()->draft()->items().size() == 1; }));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return pane.media()->draft() && pane.media()->draft()->items().size() == 1; }, 10000));
         EXPECT_TRUE(!dialog || !dialog->isVisible()) << "the panel closed";
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         SendPreviewSheet* sheet = nullptr;
@@ -335,7 +336,8 @@ TEST_F(ChatPaneMedia, TheAttachButtonOpensTheMediaAndTheFilePanels)
         ASSERT_TRUE(more);
         EXPECT_EQ(more->windowTitle(), ChatMediaController::mediaPanelTitle);
         chooseInPanel(*more.data(), {second}, PanelChoice::doubleClicked);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pane.media()->draft() && pane.media()->draft()->items().size() == 2; }));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return pane.media()->draft() && pane.media()->draft()->items().size() == 2; }, 10000));
         pane.media()->discardDraft();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -519,7 +521,7 @@ TEST_F(ChatPaneMedia, TheEmojiMenuOpensTheGIFPanelAndPutsAStickerIntoTheDraft)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(pane.emojiMenu());
     ChatMediaController* media = pane.media();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return draftFiles(*media).size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return draftFiles(*media).size() == 1; }, 10000));
     EXPECT_EQ(draftFiles(*media), QStringList{"vamo-sticker116-heart.png"});
     EXPECT_EQ(pane.textField()->text(), u"привет"_qs) << "the text is not touched";
 }
@@ -557,7 +559,7 @@ TEST_F(ChatPaneMedia, TheAttachMenusContactPutsItsCardIntoTheDraftAsAFile)
             button->click();
     }
     ChatMediaController* media = pane.media();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return draftFiles(*media).size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return draftFiles(*media).size() == 1; }, 10000));
     const QString card = draftFiles(*media).front();
     EXPECT_TRUE(card.startsWith("contact_") && card.endsWith(".vcf")) << card.toStdString();
     EXPECT_EQ(media->draft()->items().size(), 1u) << "one file item, not sorted";

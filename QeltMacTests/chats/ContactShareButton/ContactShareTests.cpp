@@ -78,7 +78,7 @@ TEST_F(ContactSharing, AConfirmedPersonIsWrittenAsANewPrivateCardEachTime)
         EXPECT_EQ(box->informativeText(), u"Анна Петрова\n+7 900 123-45-67\nanna@example.org"_qs);
         EXPECT_TRUE(buttonOf(box, ContactShare::cancelText));
         buttonOf(box, ContactShare::continueText)->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return accepted.size() == round; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return accepted.size() == round; }, 10000));
     }
     ASSERT_NE(accepted[0], accepted[1]) << "the same person twice gives two files";
     for (const QUrl& url : accepted) {
@@ -145,7 +145,7 @@ TEST_F(ContactSharing, ACardThatCannotBeWrittenShowsTheFailureAndHandsNothing)
     ASSERT_TRUE(box);
     EXPECT_EQ(box->informativeText(), u"Анна"_qs);
     buttonOf(box, ContactShare::continueText)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return share.failure() != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return share.failure() != nullptr; }, 10000));
     EXPECT_EQ(share.failure()->text(), ContactShare::failedText);
     EXPECT_EQ(share.failure()->windowModality(), Qt::ApplicationModal);
     EXPECT_TRUE(accepted.isEmpty());

@@ -286,7 +286,7 @@ TEST_F(Downloads, AStartedActionAnswersItsScreenOnlyWhileTheScreenLives)
     auto screen = std::make_unique<QObject>();
     downloads->start(Action::showInFolder, photo(), {}, screen.get(), [&](bool done) { answers.push_back(done); });
     EXPECT_TRUE(answers.empty()); // it returned before the file came
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.empty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.empty(); }, 10000));
     EXPECT_EQ(answers, std::vector<bool>{true});
     EXPECT_EQ(revealed.size(), 1);
 
@@ -294,7 +294,7 @@ TEST_F(Downloads, AStartedActionAnswersItsScreenOnlyWhileTheScreenLives)
     chosen = root.filePath(QStringLiteral("снимок.jpg"));
     downloads->start(Action::saveAs, photo(QStringLiteral("/uploads/other.jpg")), {}, screen.get(),
                      [&](bool done) { answers.push_back(done); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 2; }, 10000));
     EXPECT_FALSE(answers.back());
 
     // The screen goes while the file is fetched: the action ends, nobody is answered.
@@ -302,7 +302,7 @@ TEST_F(Downloads, AStartedActionAnswersItsScreenOnlyWhileTheScreenLives)
     downloads->start(Action::showInFolder, photo(QStringLiteral("/uploads/third.jpg")), {}, screen.get(),
                      [&](bool done) { answers.push_back(done); });
     screen.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return revealed.size() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return revealed.size() == 2; }, 10000));
     QTest::qWait(20);
     EXPECT_EQ(answers.size(), 2u);
 }

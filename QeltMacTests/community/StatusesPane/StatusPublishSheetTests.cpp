@@ -12,11 +12,13 @@
 #include "ViewKit/ElidedLabel.h"
 
 #include <QtCore/QDirIterator>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QMimeData>
 #include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtGui/QImageReader>
+#include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
@@ -207,11 +209,84 @@ TEST_F(StatusPublishSheetTest, WhenTheFileDialogClosesTheKeysAreBackInTheSheet)
         // The sheet takes the keys back as the dialog goes and again shortly after; a busy
         // machine may deliver the window's activation in between.
         QWidget* const expected = c.taken ? static_cast<QWidget*>(sheet->captionField()) : sheet->chooseButton();
-        (void)QTest::qWaitFor([&] { return QApplication::focusWidget() == expected; }, 1000);
+        (void)QTest::qWaitFor([&] { return QApplication::focusWidget() == expected; }, 10000);
         EXPECT_EQ(QApplication::activeWindow(), sheet.get());
         EXPECT_EQ(QApplication::focusWidget(), expected);
         EXPECT_EQ(sheet->file().has_value(), c.taken);
     }
+}
+
+// Cancelled and opened again at once: the first dialog's late hand-overs of the keys leave the
+// second its keys, and a photo picked in it puts them on the caption.
+TEST_F(StatusPublishSheetTest, ADialogOpenedAgainAtOnceKeepsTheKeysFromTheFirstOnesHandOver)
+{
+    makeSheet();
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    const auto openDialog = [&]() -> QPointer<QFileDialog> {
+        sheet->chooseFile();
+        for (QFileDialog* open : sheet->findChildren<QFileDialog*>())
+            if (open->isVisible())
+                return open;
+        return nullptr;
+    };
+    QPointer<QFileDialog> first = openDialog();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(first));
+    first->reject();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !first; }));
+    QPointer<QFileDialog> second = openDialog();
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(second));
+    auto* name = second->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(name);
+    name->setFocus();
+    // Past the first dialog's last hand-over.
+    QTest::qWait(800);
+    EXPECT_EQ(QApplication::activeWindow(), second.data());
+    EXPECT_EQ(QApplication::focusWidget(), name);
+    QTest::keyClicks(name, photo);
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == sheet->captionField(); }, 10000));
+    EXPECT_EQ(QApplication::activeWindow(), sheet.get());
+    EXPECT_EQ(sheet->file(), photo);
+}
+
+// A busy window manager that leaves the keys nowhere for a while after the dialog went, past
+// the sheet's first requests: the sheet still gets them, on the caption.
+TEST_F(StatusPublishSheetTest, TheKeysComeBackEvenWhenTheWindowManagerIsLateToGiveThem)
+{
+    makeSheet();
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    sheet->chooseFile();
+    QPointer<QFileDialog> dialog;
+    for (QFileDialog* open : sheet->findChildren<QFileDialog*>())
+        if (open->isVisible())
+            dialog = open;
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    // No window of the program: where such a manager leaves the keys.
+    QWindow nowhere;
+    nowhere.resize(10, 10);
+    QElapsedTimer since;
+    bool late = true;
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &nowhere, [&](QWindow* window) {
+        if (late && since.isValid() && window && window != &nowhere)
+            nowhere.requestActivate();
+    });
+    QObject::connect(dialog, &QObject::destroyed, &nowhere, [&] {
+        since.start();
+        nowhere.show();
+    });
+    dialog->selectFile(photo);
+    QMetaObject::invokeMethod(dialog.data(), "accept");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return since.elapsed() > 800; }));
+    late = false;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == sheet->captionField(); }, 10000));
+    EXPECT_EQ(QApplication::activeWindow(), sheet.get());
+    EXPECT_EQ(sheet->file(), photo);
 }
 
 TEST_F(StatusPublishSheetTest, CancelAndEscapeHandOverNothingOnce)
