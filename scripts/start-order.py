@@ -17,10 +17,14 @@ HEADER = """\
 # it, then those a start to the sign-in adds: the linker lays them together at the front of the
 # text. Written by scripts/start-order from a profiled start; a function it does not name keeps
 # the linker's place, so a list older than the code costs only memory, never a fault. The static
-# initialisers come first, between two marks.
+# initialisers come first, between two marks. Last, the embedded files' bytes: laid at the front
+# of the read-only data, those a start never opens stay on the disk.
 """
 
 
+# Each resource file's bytes (their own sections, QeltMac/CMakeLists.txt); the names and tree that
+# every resource lookup reads stay amid the data the start reads.
+EMBEDDED_DATA = ["_ZL16qt_resource_data"]
 INITIALIZER = re.compile(r"_GLOBAL__sub_I_.*|_Z41__static_initialization_and_destruction_0ii(\.constprop\.\d+)?$")
 
 
@@ -107,7 +111,8 @@ def main():
     rest = [n for n in names if not INITIALIZER.match(n)]
     with open(out, "w") as f:
         f.write(HEADER)
-        f.writelines(name + "\n" for name in ["qelt_initializers_begin"] + initializers + ["qelt_initializers_end"] + rest)
+        f.writelines(name + "\n" for name in ["qelt_initializers_begin"] + initializers + ["qelt_initializers_end"] + rest
+                     + EMBEDDED_DATA)
     print(f"{len(names)} functions ({len(signed_in)} in the signed-in start) written to {out}")
 
 
