@@ -11,6 +11,7 @@
 #include "ChatMedia/ChatSticker116.h"
 #include "ChatMedia/MediaAlert.h"
 #include "ChatMedia/SendDraft.h"
+#include "Media/PhotoEditorTexts.h"
 #include "Media/VoiceRecorder.h"
 
 #include <QtCore/QList>
@@ -39,7 +40,7 @@ public:
     static inline const QString captureFailedText = QStringLiteral("Не удалось сохранить снимок");
     static inline const QString stickerFailedText = QStringLiteral("Не удалось подготовить стикер");
     static inline const QString gifOpenFailedText = QStringLiteral("Не удалось открыть GIF");
-    static inline const QString photoFailedText = QStringLiteral("Ошибка: не удалось подготовить фото");
+    static inline const QString& photoFailedText = PhotoEditorTexts::photoFailed;
     static inline const QString mediaPanelTitle = QStringLiteral("Фото и видео");
     static inline const QString filePanelTitle = QStringLiteral("Файл");
     static inline const QString choosePrompt = QStringLiteral("Выбрать");
