@@ -164,14 +164,19 @@ MainView::MainView(MainState& state, QWidget* parent)
     divider->setAutoFillBackground(true);
     // Mixed over the background here: an opaque fill is a plain memory fill, a
     // translucent one blends each of its rows through the raster engine's thread pool.
-    const KitColors& colors = ViewTheme::current().colors();
-    const double alpha = colors.divider.alphaF();
-    const auto over = [alpha](double top, double under) { return float(alpha * top + (1 - alpha) * under); };
-    QPalette palette = divider->palette();
-    palette.setColor(QPalette::Window, QColor::fromRgbF(over(colors.divider.redF(), colors.background.redF()),
-                                                        over(colors.divider.greenF(), colors.background.greenF()),
-                                                        over(colors.divider.blueF(), colors.background.blueF())));
-    divider->setPalette(palette);
+    // Mixed again for every theme: the line is the theme's in force, not the one it was made in.
+    const auto tint = [divider] {
+        const KitColors& colors = ViewTheme::current().colors();
+        const double alpha = colors.divider.alphaF();
+        const auto over = [alpha](double top, double under) { return float(alpha * top + (1 - alpha) * under); };
+        QPalette palette = divider->palette();
+        palette.setColor(QPalette::Window, QColor::fromRgbF(over(colors.divider.redF(), colors.background.redF()),
+                                                            over(colors.divider.greenF(), colors.background.greenF()),
+                                                            over(colors.divider.blueF(), colors.background.blueF())));
+        divider->setPalette(palette);
+    };
+    tint();
+    connect(&ViewTheme::current(), &ViewTheme::changed, divider, tint);
     m_row->addWidget(divider);
 
     connect(&state, &MainState::sectionChanged, this, &MainView::rebuild);

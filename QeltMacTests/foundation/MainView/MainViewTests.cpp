@@ -574,4 +574,35 @@ TEST(MainViewTexts, TheEmptyPanesTextsReadAfterTheThemeChanges)
     theme.setColors(saved);
 }
 
+// The line between the rail and the content is the theme's in force: switched while the
+// window is open, it is drawn as a window opened in the new theme draws it.
+TEST(MainViewLook, TheRailDividerTakesTheNewThemesColour)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors saved = theme.colors();
+    const auto dividerPixel = [](MainView& view) {
+        QWidget* divider = view.findChild<QWidget*>(QStringLiteral("railDivider"));
+        return divider ? divider->grab().toImage().pixelColor(0, 0).name(QColor::HexArgb).toStdString()
+                       : std::string();
+    };
+    for (const bool toDark : {false, true}) {
+        SCOPED_TRACE(toDark ? "to dark" : "to light");
+        const KitColors from = KitColors::fromPalette(toDark ? Palette::lightDefault() : Palette::darkDefault());
+        const KitColors to = KitColors::fromPalette(toDark ? Palette::darkDefault() : Palette::lightDefault());
+        theme.setColors(to);
+        MainState freshState;
+        MainView fresh(freshState);
+        const std::string expected = dividerPixel(fresh);
+        ASSERT_FALSE(expected.empty());
+        theme.setColors(from);
+        MainState state;
+        MainView view(state);
+        ASSERT_NE(dividerPixel(view), expected) << "the two looks draw the same line";
+        theme.setColors(to);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dividerPixel(view), expected);
+    }
+    theme.setColors(saved);
+}
+
 } // namespace qelt
