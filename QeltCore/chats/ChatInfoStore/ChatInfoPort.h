@@ -85,7 +85,8 @@ public:
     // Leaves a plain group; leaving() holds meanwhile. It runs to its end when the column
     // closes meanwhile: the chat closes once left, a refusal is told on the pane.
     virtual void leave() = 0;
-    // The one-to-one chat with a member: `directOpened` or `directFailed`.
+    // The one-to-one chat with a member. It runs to its end when the column closes
+    // meanwhile: the window opens the chat, a failure is told on the pane.
     virtual void openDirectChat(ChatMember member) = 0;
     // Writes the chat as a text file of the app's own; `exportPrepared` tells the file,
     // empty when nothing was written. Nothing is told of an export turned away because one
@@ -133,8 +134,6 @@ Q_SIGNALS:
     void switchFailed(const QString& text);
     void contactShared(const QString& text);
     void leavingChanged();
-    void directOpened(const ChatRoute& route);
-    void directFailed(const QString& text);
     void exportPrepared(const QString& file);
     void exportSaved(bool saved);
 };

@@ -655,17 +655,18 @@ QCoro::Task<ChatActionResult> ChatInfoStore::openDirect(ChatMember member,
     const auto overtaken = [] { return ChatActionResult::failed(ChatsErrorText::network); };
     if (!session || !isCreationCurrent084(*session))
         co_return overtaken();
-    QPointer<ChatInfoStore> self(this);
+    // Nothing of the store is read after the request: the column may have closed by its answer.
     ChatsAPI& api = *m_deps.api;
+    APIClient* client = &api.frame.api();
     ChatRoute route;
     try {
-        const DirectChatRequest request{api.frame.api(), api};
+        const DirectChatRequest request{*client, api};
         auto opening = request.open(member.id, member.name, *session);
         route = co_await std::move(opening);
     } catch (...) {
         co_return ChatActionResult::failed(ChatsErrorText::text(std::current_exception()));
     }
-    if (!self || !isCreationCurrent084(*session))
+    if (!client->isCurrent(*session))
         co_return overtaken();
     route.avatarURL = member.avatarURL();
     co_return ChatActionResult::opened(std::move(route));
@@ -673,24 +674,31 @@ QCoro::Task<ChatActionResult> ChatInfoStore::openDirect(ChatMember member,
 
 namespace {
 
-QCoro::Task<void> tellOpened(QPointer<ChatInfoStore> store, QCoro::Task<ChatActionResult> opening)
+// The window and the pane outlive the column: the chat opens, or its failure is told, also
+// when the store has gone meanwhile; nothing is said once the sign-in that asked has ended.
+QCoro::Task<void> tellOpened(QCoro::Task<ChatActionResult> opening, APIClient* client, APIRequestSession session,
+                             std::function<void(const ChatRoute&)> open, std::function<void(const QString&)> tell)
 {
     const ChatActionResult result = co_await std::move(opening);
-    if (!store)
+    if (!client->isCurrent(session))
         co_return;
-    if (const auto* opened = std::get_if<ChatActionResult::Opened>(&result.value))
-        Q_EMIT store->directOpened(opened->route);
-    else if (const auto* failed = std::get_if<ChatActionResult::Failed>(&result.value))
-        Q_EMIT store->directFailed(failed->text);
+    if (const auto* opened = std::get_if<ChatActionResult::Opened>(&result.value)) {
+        if (open)
+            open(opened->route);
+    } else if (const auto* failed = std::get_if<ChatActionResult::Failed>(&result.value); failed && tell) {
+        tell(failed->text);
+    }
 }
 
 } // namespace
 
 void ChatInfoStore::openDirectChat(ChatMember member)
 {
-    QPointer<ChatInfoStore> self(this);
-    auto opening = openDirect(std::move(member), std::nullopt);
-    tellOpened(self, std::move(opening));
+    const std::optional<APIRequestSession> session = m_deps.creationSession;
+    if (!session || !isCreationCurrent084(*session))
+        return;
+    auto opening = openDirect(std::move(member), session);
+    tellOpened(std::move(opening), &m_deps.api->frame.api(), *session, m_deps.openChat, m_deps.tell);
 }
 
 namespace {

@@ -66,6 +66,8 @@ struct ChatInfoDependencies {
     // pane and the window, which outlive the store. None: nobody is told.
     std::function<void(const QString& text)> tell {};
     std::function<void(const QString& chatId)> left {};
+    // Who opens a member's direct chat: the window. None: it is made but not opened.
+    std::function<void(const ChatRoute& route)> openChat {};
 
     // Bound to the client's request session of this moment, the people search too.
     static ChatInfoDependencies forClient(ChatStore& store, ChatsAPI& api, ChatListStore& chatList, QTimeZone timeZone,
@@ -170,7 +172,7 @@ public:
     void switchFavorite(bool favorite) override;
     // The one-to-one chat with a group's member, made under `expectedSession` (else the
     // store's); fails without a request, or without opening, once that sign-in is not
-    // the current one.
+    // the current one. Runs to its end when the store is closed or goes meanwhile.
     QCoro::Task<ChatActionResult> openDirect(ChatMember member, std::optional<APIRequestSession> expectedSession);
     void openDirectChat(ChatMember member) override;
     // The chats the person's contact may be sent to, in the list's order.

@@ -230,6 +230,56 @@ TEST_F(ChatInfoStoreOperations, ADirectChatWithAMemberOpensOnlyForTheSignInThatA
     EXPECT_EQ(runTask(store.openDirect(anna, std::nullopt)), ChatActionResult::failed(ChatsErrorText::network));
 }
 
+TEST_F(ChatInfoStoreOperations, AMemberChatAskedOfThePortOpensOrTellsAlsoWhenTheStoreHasGone)
+{
+    ChatMember anna;
+    anna.id = u"u2"_qs;
+    anna.name = u"Анна"_qs;
+    struct Case {
+        const char* name;
+        int status;
+        QByteArray body;
+        bool signsOut;
+        QStringList opened;
+        QStringList told;
+    };
+    const Case cases[] = {
+        {"opened", 200, R"({"id": "d7"})", false, {u"d7"_qs}, {}},
+        {"refused", 403, R"({"message": "Нельзя"})", false, {}, {u"Ошибка: Нельзя"_qs}},
+        {"signed out meanwhile", 200, R"({"id": "d7"})", true, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn();
+        status = c.status;
+        body = c.body;
+        answers[u"/chats/direct"_qs] = c.body;
+        QStringList opened, told;
+        ChatInfoDependencies d = deps();
+        d.openChat = [&](const ChatRoute& route) { opened << route.chatId; };
+        d.tell = [&](const QString& text) { told << text; };
+        auto store = std::make_unique<ChatInfoStore>(group(), std::move(d));
+        // The column closes while the request is out, and its store goes.
+        onRequest = [&] {
+            store->close();
+            store.reset();
+            if (c.signsOut)
+                signOut();
+        };
+        store->openDirectChat(anna);
+        if (c.opened.isEmpty() && c.told.isEmpty())
+            QTest::qWait(200);
+        else
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty() || !told.isEmpty(); }, 5000));
+        EXPECT_EQ(opened, c.opened);
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(paths.count(u"/chats/direct"_qs), 1);
+        onRequest = nullptr;
+        paths.clear();
+    }
+    status = 200;
+}
+
 TEST_F(ChatInfoStoreOperations, TheContactGoesOnlyToChatsThatTakeIt)
 {
     publishList({{{"id", "c2"}, {"type", "group"}, {"title", "Соседи"}},

@@ -34,15 +34,6 @@ ChatInfoMembersCard::ChatInfoMembersCard(ChatInfoPort* store, ChatPanels* panels
         });
         // The list's row counts the members until the list is known.
         connect(m_store, &ChatInfoPort::summaryChanged, this, &ChatInfoMembersCard::refresh);
-        // A member's chat opens, or the failure is the pane's toast, while the card shows.
-        connect(m_store, &ChatInfoPort::directOpened, this, [this](const ChatRoute& route) {
-            if (m_openChat)
-                m_openChat(route);
-        });
-        connect(m_store, &ChatInfoPort::directFailed, this, [this](const QString& text) {
-            if (m_panels)
-                m_panels->setToast(text);
-        });
     }
     refresh();
 }

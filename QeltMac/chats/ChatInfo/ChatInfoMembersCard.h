@@ -35,9 +35,6 @@ public:
         QStringLiteral("Список участников сейчас недоступен. Проверьте интернет и откройте экран ещё раз.");
     static inline const QString openProfileTitle = QStringLiteral("Открыть профиль");
 
-    // Opens the private chat with a member in the main window.
-    using OpenChat = std::function<void(const ChatRoute& route)>;
-
     // What the list shows for the store's members, the search text and the expansion.
     // Counts stand for the lists the rows are cut from, so that a keystroke copies
     // nothing but what it shows.
@@ -65,7 +62,6 @@ public:
 
     ChatInfoMembersCard(ChatInfoPort* store, ChatPanels* panels, QWidget* parent = nullptr);
 
-    void setOpenChat(OpenChat open) { m_openChat = std::move(open); }
     // The contacts' names of the people the add-members sheet finds.
     void setNames(ConversationPeople::NameLookup names);
 
@@ -100,7 +96,6 @@ private:
 
     QPointer<ChatInfoPort> m_store;
     QPointer<ChatPanels> m_panels;
-    OpenChat m_openChat;
     ConversationPeople::NameLookup m_names;
     QString m_query;
     bool m_expanded = false;

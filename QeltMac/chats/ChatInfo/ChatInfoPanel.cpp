@@ -197,8 +197,7 @@ void ChatInfoPanel::setPhotoPicker(ChatInfoHeader::PickPhoto pick)
 
 void ChatInfoPanel::setOpenChat(ChatInfoCommonCard::OpenChat open)
 {
-    m_common->setOpenChat(open);
-    m_members->setOpenChat(std::move(open));
+    m_common->setOpenChat(std::move(open));
 }
 
 void ChatInfoPanel::setNewChatMaker(ChatInfoCommonCard::MakeNewChat make, ChatInfoCommonCard::RefreshChatList refresh)

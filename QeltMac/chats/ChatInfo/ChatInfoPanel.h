@@ -72,7 +72,7 @@ public:
     // --- the application's hooks, handed to the parts that use them ---
     void setCallStarter(ChatInfoTiles::StartCall start);
     void setPhotoPicker(ChatInfoHeader::PickPhoto pick);
-    // Opens another chat: a common group, a member's private chat, a new group.
+    // Opens another chat: a common group, a new group.
     void setOpenChat(ChatInfoCommonCard::OpenChat open);
     void setNewChatMaker(ChatInfoCommonCard::MakeNewChat make, ChatInfoCommonCard::RefreshChatList refresh = {});
     void setFamilyPage(ChatInfoFamilyCard::Page page);

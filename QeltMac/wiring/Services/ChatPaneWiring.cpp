@@ -495,9 +495,9 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         // The card's source lives as long as the column that makes stores over it.
         auto profiles = std::make_shared<ProfileAPI>(ProfileAPI{container->api()});
         ChatPanels* panels = pane->panels();
-        // Each opening's port, bound to the sign-in of that moment. An upload's or a leave's
-        // outcome reaches the pane and the window also when the column has closed: a group
-        // left while its conversation is open closes it.
+        // Each opening's port, bound to the sign-in of that moment. An upload's, a leave's or a
+        // member's direct chat's outcome reaches the pane and the window also when the column
+        // has closed: a group left while its conversation is open closes it.
         auto* info = new ChatInfoSide(
             route,
             [route, store, api, chatList, zone, profiles, auth, mainState,
@@ -513,6 +513,7 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
                     if (mainState->openChat() && mainState->openChat()->chatId == chatId)
                         mainState->setOpenChat(std::nullopt);
                 };
+                deps.openChat = [mainState](const ChatRoute& chat) { mainState->open(chat); };
                 return new ChatInfoStore(route, std::move(deps), std::move(presence), parent);
             },
             model, panels, ChatInfoSide::seekInRoom(model), pane);
