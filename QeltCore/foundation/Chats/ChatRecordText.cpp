@@ -51,6 +51,16 @@ QString trimmedWhiteSpaceAndLineBreaks(QStringView text)
     return text.sliced(begin, end - begin).toString();
 }
 
+QString trimmedWhiteSpaceAndLineBreaks(const QString& text)
+{
+    qsizetype length = 0;
+    if (text.isEmpty()
+        || (!isWhiteSpaceOrLineBreak(scalarAt(text, 0, &length))
+            && !isWhiteSpaceOrLineBreak(scalarBefore(text, text.size(), &length))))
+        return text;
+    return trimmedWhiteSpaceAndLineBreaks(QStringView(text));
+}
+
 QString trimmedWhiteSpace(QStringView text)
 {
     const auto isWhiteSpace = [](char32_t scalar) {

@@ -12,6 +12,8 @@ bool isWhiteSpaceOrLineBreak(char32_t scalar);
 // Empty once white space and line breaks are trimmed from both ends.
 bool isBlank(QStringView text);
 QString trimmedWhiteSpaceAndLineBreaks(QStringView text);
+// The same; a text with nothing to trim is handed back as it is, without a copy.
+QString trimmedWhiteSpaceAndLineBreaks(const QString& text);
 // White space alone: the Unicode space separators and U+0009, from both ends; line
 // breaks stay.
 QString trimmedWhiteSpace(QStringView text);

@@ -136,7 +136,6 @@ ChatListPane::ChatListPane(const ChatListContext& context, ChatListPaneState& pa
     column->addWidget(rule);
     buildContent();
     column->addWidget(m_stack, 1);
-    m_toast = new Toast(this);
 
     if (m_context.list) {
         connect(m_context.list, &ChatListSource::chatsChanged, this, &ChatListPane::chatsChanged);
@@ -1079,8 +1078,8 @@ void ChatListPane::performChannel(ChannelSwipeAction action, const QString& chan
                   QString id) -> QCoro::Task<void> {
         const std::optional<QString> text = co_await channels->perform(action, id);
         // An empty result clears a toast that was showing.
-        if (self)
-            self->m_toast->setMessage(text);
+        if (self && (text || self->m_toast))
+            self->toast()->setMessage(text);
     };
     run(QPointer<ChatListPane>(this), m_context.channels, action, channelId);
 }
@@ -1134,10 +1133,19 @@ void ChatListPane::setLeaveChannel(std::optional<ListChannel> channel)
     dialog->open();
 }
 
+Toast* ChatListPane::toast()
+{
+    // Until a notice comes, the window has three objects less to walk at every render
+    // and the pane one event filter less.
+    if (!m_toast)
+        m_toast = new Toast(this);
+    return m_toast;
+}
+
 void ChatListPane::showToast(const std::optional<QString>& text)
 {
     if (text)
-        m_toast->setMessage(text);
+        toast()->setMessage(text);
 }
 
 void ChatListPane::runAction(ListAction action)

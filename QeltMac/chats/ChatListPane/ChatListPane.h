@@ -92,7 +92,8 @@ public:
     const std::optional<ListChannel>& leaveChannel() const { return m_leaveChannel; }
     ListConfirmDialog* confirmDialog() const { return m_confirmDialog; }
     ListConfirmDialog* leaveDialog() const { return m_leaveDialog; }
-    Toast* toast() const { return m_toast; }
+    // Made at its first use.
+    Toast* toast();
     QListView* listView() const { return m_list; }
     ChatListModel* model() const { return m_model; }
     ChatRowDelegate* delegate() const { return m_delegate; }

@@ -32,7 +32,6 @@ ChatMediaBinder::ChatMediaBinder(QWidget& pane, ChatMediaController& media,
     connect(&media, &ChatMediaController::alertChanged, this, &ChatMediaBinder::showAlert);
     connect(&media, &ChatMediaController::videoJobChanged, this, &ChatMediaBinder::showVideoJob);
     connect(&media, &ChatMediaController::draftChanged, this, &ChatMediaBinder::showDraft);
-    m_dropZone = new DropZone(&pane);
     connect(&media, &ChatMediaController::dropTargetedChanged, this, &ChatMediaBinder::followDropTarget);
 }
 
@@ -42,6 +41,13 @@ void ChatMediaBinder::followDropTarget()
 {
     if (!m_media)
         return;
+    // Made at the first drag the pane takes: until then the window has three objects less
+    // to walk at every render, and the pane one event filter less.
+    if (!m_dropZone) {
+        if (!m_media->dropTargeted())
+            return;
+        m_dropZone = new DropZone(m_pane);
+    }
     m_dropZone->setShown(m_media->dropTargeted());
     if (m_above)
         m_above->raise();

@@ -37,6 +37,7 @@ public:
     // The send preview while the controller holds a draft, made out to `recipient`.
     SendPreviewSheet* previewSheet() const;
     void setRecipient(QString recipient) { m_recipient = std::move(recipient); }
+    // None until the first drag the pane takes.
     DropZone* dropZone() const { return m_dropZone; }
     // A toast shown over the pane stays above the drop zone.
     void keepAbove(QWidget* toast) { m_above = toast; }

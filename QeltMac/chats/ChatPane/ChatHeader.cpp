@@ -177,7 +177,6 @@ ChatHeader::ChatHeader(ChatRoute route, ChatPaneRoom* room, QWidget* parent)
                               [this] { Q_EMIT searchRequested(); }, this);
     m_search->setVisible(false);
     extras->addWidget(m_search);
-    m_more = new QMenu(this);
     m_moreButton = new IconButton(QStringLiteral("ellipsis"), QStringLiteral("Ещё"), 15, std::nullopt, [this] {
         rebuildMoreMenu();
         m_more->popup(m_moreButton->mapToGlobal(QPoint(m_moreButton->width() - m_more->sizeHint().width(),
@@ -206,6 +205,9 @@ QString ChatHeader::searchHelp()
 void ChatHeader::rebuildMoreMenu()
 {
     using Item = ChatHeaderRules::MoreItem;
+    // Made at its first filling: until then the window's every render walks one window less.
+    if (!m_more)
+        m_more = new QMenu(this);
     m_more->clear();
     const QString peer = m_route.peerId.value_or(QString());
     const std::optional<QString> me = m_room ? m_room->myId() : std::nullopt;

@@ -87,6 +87,7 @@ public:
     // each time it opens it.
     void rebuildMoreMenu();
     IconButton* moreButton() const { return m_moreButton; }
+    // None until the menu is first filled.
     QMenu* moreMenu() const { return m_more; }
     static QString searchHelp();
     // The room's presence line of the peer; none for none.

@@ -132,12 +132,11 @@ ChatPane::ChatPane(ChatRoute route, ChatPaneRoom* room, ChatFeedOptions options,
     restyleNotes();
     connect(&ViewTheme::current(), &ViewTheme::changed, this, &ChatPane::restyleNotes);
 
-    m_toast = new Toast(this);
     m_media = new ChatMediaController(this);
     m_media->setModel(room);
-    auto* binder = new ChatMediaBinder(*this, *m_media, [this](const QString& text) { m_toast->setMessage(text); });
+    auto* binder = new ChatMediaBinder(*this, *m_media, [this](const QString& text) { toast()->setMessage(text); });
+    m_mediaBinder = binder;
     binder->setRecipient(m_route.title);
-    binder->keepAbove(m_toast);
     // The field takes its own drops (text, or media through the intake below); the
     // highlight follows drags over it as over the rest of the pane.
     binder->watchDrags(m_bar->textView()->viewport());
@@ -196,8 +195,10 @@ ChatPane::ChatPane(ChatRoute route, ChatPaneRoom* room, ChatFeedOptions options,
     connect(m_panels, &ChatPanels::searchQueryChanged, m_feed, &ChatFeedView::setSearchQuery);
     // The panels and the toast hold one text: whoever sets it shows it, and the toast
     // clears it when its time is up.
-    connect(m_panels, &ChatPanels::toastChanged, this, [this] { m_toast->setMessage(m_panels->toast()); });
-    connect(m_toast, &Toast::messageChanged, m_panels, &ChatPanels::setToast);
+    connect(m_panels, &ChatPanels::toastChanged, this, [this] {
+        if (m_toast || m_panels->toast())
+            toast()->setMessage(m_panels->toast());
+    });
 
     connect(m_feed, &ChatFeedView::actionChosen, this, &ChatPane::handleAction);
     // Addresses of the text go to the application's open action; a video card opens its player.
@@ -417,7 +418,19 @@ void ChatPane::setModerationHint(const std::optional<QString>& hint)
     m_moderationHint->setVisible(hint.has_value());
 }
 
-std::optional<QString> ChatPane::toastText() const { return m_toast->message(); }
+Toast* ChatPane::toast()
+{
+    // Until a notice comes, the window has three objects less to walk at every render
+    // and the pane one event filter less.
+    if (!m_toast) {
+        m_toast = new Toast(this);
+        connect(m_toast, &Toast::messageChanged, m_panels, &ChatPanels::setToast);
+        m_mediaBinder->keepAbove(m_toast);
+    }
+    return m_toast;
+}
+
+std::optional<QString> ChatPane::toastText() const { return m_toast ? m_toast->message() : std::nullopt; }
 
 ComposerAttachmentsMenu* ChatPane::attachMenu() const { return m_attachMenu; }
 
@@ -568,7 +581,7 @@ void ChatPane::handleAction(const ChatMessageAction& action, const ChatMessage& 
         QGuiApplication::clipboard()->setText(message.text.value_or(QString()));
         // A message the server has not taken yet has nothing to confirm.
         if (!message.isLocal())
-            m_toast->setMessage(copiedText);
+            toast()->setMessage(copiedText);
         break;
     case Kind::dropPending:
         if (canPerform(Kind::dropPending))
@@ -640,7 +653,7 @@ void ChatPane::handleAction(const ChatMessageAction& action, const ChatMessage& 
 void ChatPane::handleEffect(const ChatRoomEffect& effect)
 {
     if (const auto* toast = effect.as<ChatRoomEffect::Toast>()) {
-        m_toast->setMessage(toast->text);
+        this->toast()->setMessage(toast->text);
     } else if (const auto* tooLarge = effect.as<ChatRoomEffect::FileTooLarge>()) {
         m_media->setAlert(MediaAlert{QUuid::createUuid(), ChatMediaController::fileTooLargeTitle,
                                      ChatMediaController::fileTooLargeText(tooLarge->bytes), std::nullopt});

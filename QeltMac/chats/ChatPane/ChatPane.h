@@ -31,6 +31,7 @@ class QVBoxLayout;
 namespace qelt {
 
 class ChatBackground;
+class ChatMediaBinder;
 class ChatMediaController;
 class ComposerBar;
 class ComposerState;
@@ -154,7 +155,8 @@ public:
     // "Официальные уведомления VAMO" in place of the field in a read-only chat or the
     // system account's; none where one can write.
     QLabel* readOnlyNote() const { return m_readOnlyNote; }
-    Toast* toast() const { return m_toast; }
+    // Made at its first use.
+    Toast* toast();
     // The chat's media: its intake, send draft and drops on the pane.
     ChatMediaController* media() const { return m_media; }
     // The attachments menu while it is open.
@@ -220,6 +222,7 @@ private:
     QLabel* m_moderationHint = nullptr;
     Toast* m_toast = nullptr;
     ChatMediaController* m_media = nullptr;
+    ChatMediaBinder* m_mediaBinder = nullptr;
     QPointer<ComposerAttachmentsMenu> m_attachMenu;
     QPointer<ComposerEmojiMenu> m_emojiMenu;
     ContactShare* m_contacts = nullptr;

@@ -763,19 +763,20 @@ TEST_F(SendPreview, AMediaDragShowsTheDropZoneUnderTheToastAndLetsThePointerThro
 {
     Toast toast(&pane);
     binder.keepAbove(&toast);
-    DropZone* zone = binder.dropZone();
-    ASSERT_TRUE(zone);
-    EXPECT_TRUE(zone->testAttribute(Qt::WA_TransparentForMouseEvents));
     QMimeData text;
     text.setText("просто текст");
     QDragEnterEvent plain(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&pane, &plain);
-    EXPECT_FALSE(zone->shown());
+    // The zone is made by the first drag the pane takes, not before.
+    EXPECT_FALSE(binder.dropZone());
 
     QMimeData files;
     files.setUrls({QUrl::fromLocalFile(home.path() + "/a.pdf")});
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&pane, &enter);
+    DropZone* zone = binder.dropZone();
+    ASSERT_TRUE(zone);
+    EXPECT_TRUE(zone->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_TRUE(zone->shown());
     EXPECT_TRUE(zone->isVisible());
     EXPECT_EQ(zone->geometry(), pane.rect());

@@ -7,9 +7,12 @@
 #include "ChatRoom/ChatPaneRoom.h"
 #include "Chats/SystemAccount066.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/Toast.h"
 #include "FakeChatRoom.h"
 
+#include <QtCore/QMimeData>
 #include <QtGui/QClipboard>
+#include <QtGui/QDragEnterEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -279,6 +282,35 @@ TEST(ChatPaneEffects, EachEffectBecomesItsToastNavigationOrSound)
         EXPECT_EQ(p.recorder.log, c.logged.isEmpty() ? QStringList() : QStringList{c.logged});
         EXPECT_EQ(p.pane->toastText(), c.toast);
     }
+}
+
+// The pane's toast is made by its first notice: that notice shows at once, over the
+// pane and above a drop zone shown before it, and the panels hold its text until it goes.
+TEST(ChatPaneEffects, TheFirstNoticeOfAPaneShowsAtOnceAboveTheDropZone)
+{
+    FakeChatRoom room;
+    Pane p(room);
+    EXPECT_FALSE(p.pane->toastText());
+    EXPECT_FALSE(p.pane->panels()->toast());
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.pdf"))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(p.pane.get(), &enter);
+    auto* zone = p.pane->findChild<QWidget*>(QStringLiteral("dropZone"));
+    ASSERT_TRUE(zone);
+
+    Q_EMIT room.effect(ChatRoomEffect::toast(u"Не удалось отправить"_qs, true));
+    QCoreApplication::sendPostedEvents();
+    Toast* toast = p.pane->toast();
+    EXPECT_TRUE(toast->isVisible());
+    EXPECT_EQ(toast->label()->text(), u"Не удалось отправить"_qs);
+    EXPECT_EQ(p.pane->toastText(), u"Не удалось отправить"_qs);
+    EXPECT_EQ(p.pane->panels()->toast(), u"Не удалось отправить"_qs);
+    const QObjectList& children = p.pane->children();
+    EXPECT_GT(children.indexOf(toast), children.indexOf(zone));
+    // The notice's end, as its timer ends it, clears the panels' text too.
+    toast->setMessage(std::nullopt);
+    EXPECT_FALSE(p.pane->panels()->toast());
 }
 
 TEST(ChatPaneEffects, AFileTooLargeBecomesTheMediaAlertWithItsSize)
