@@ -203,6 +203,8 @@ TreeScreen::TreeScreen(QString familyId, QString familyName, KinTreeSource& kin,
     // The picture follows the content's size.
     content->installEventFilter(this);
     connect(&m_kin, &KinTreeSource::treeChanged, this, [this] { showTab(); });
+    if (m_links.followUser)
+        m_links.followUser(this, [this] { showTab(); });
 
     auto* frame = new PaneScaffold(nav, TreeText::title(m_familyName), std::nullopt, m_actions, content, this);
     auto* layout = new QVBoxLayout(this);

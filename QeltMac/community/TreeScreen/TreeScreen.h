@@ -31,8 +31,11 @@ class Toast;
 struct TreeScreenLinks {
     // The family's formal tree, made the first time the page is shown.
     std::function<std::unique_ptr<FormalTreePort>()> makeFormal;
-    // Whether someone is signed in now, and the signal that tells a change.
+    // Whether someone is signed in now.
     std::function<bool()> signedIn;
+    // Calls `changed` for `context` whenever the signed-in user changes, so that the
+    // living tab turns into the note at a sign-out and back at a sign-in.
+    std::function<void(QObject* context, std::function<void()> changed)> followUser;
     // The server's heritage picture under the page.
     std::optional<QString> heritageURL;
     LivingTreeLinks living;
@@ -56,6 +59,7 @@ public:
     FormalTreePort* formal() const { return m_formal.get(); }
     FormalTreeView* formalView() const { return m_formalView; }
     LivingTreeView* livingView() const { return m_livingView; }
+    CenteredNote* noUserNote() const { return m_noUser; }
     QWidget* headerActions() const { return m_actions; }
     QAbstractButton* refreshButton() const { return m_refresh; }
     QAbstractButton* addButton() const { return m_add; }

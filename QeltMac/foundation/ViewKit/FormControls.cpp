@@ -220,7 +220,7 @@ QColor TextButton::paintFace(QPainter& painter) const
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 8, 8);
     painter.fillPath(path, fill);
-    if (!quiet && isEnabled() && (isDown() || underMouse()))
+    if (!quiet && shadesOnPointer() && (isDown() || underMouse()))
         painter.fillPath(path, withOpacity(colors.text, isDown() ? 0.16 : 0.06));
     // Reached by Tab: a ring inside the edge, in the ink so that it shows on every fill;
     // a click shows none, as Qt's styles do.

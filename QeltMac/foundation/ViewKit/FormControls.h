@@ -121,6 +121,8 @@ protected:
     // The rounded fill in the look's colour, pressed and hovered shades over it, faded
     // when disabled; answers the colour for what is drawn on it.
     QColor paintFace(QPainter& painter) const;
+    // Whether a press or the pointer shades the face now; a busy button keeps its colours.
+    virtual bool shadesOnPointer() const { return isEnabled(); }
 
 private:
     static constexpr int kLinkInset = 2;
@@ -145,6 +147,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool shadesOnPointer() const override { return isEnabled() && !m_loading; }
 
 private:
     bool m_loading = false;

@@ -5,6 +5,7 @@
 #include "Services/ChatSearchWiring.h"
 #include "Services/FeatureLinks.h"
 
+#include "Account/AuthSession.h"
 #include "AccountScope/AccountScope.h"
 #include "Account/ServerSettingsStore.h"
 #include "MainState/MainState.h"
@@ -36,6 +37,10 @@ QWidget* TreeWiring::screen(AppServices& services, MainState& state, const QStri
         return std::make_unique<StoreFormalTree>(std::move(store));
     };
     links.signedIn = [container] { return container && container->auth().user().has_value(); };
+    AuthSession* auth = &services.auth();
+    links.followUser = [auth](QObject* context, std::function<void()> changed) {
+        QObject::connect(auth, &AuthSession::userChanged, context, std::move(changed));
+    };
     links.heritageURL = services.serverSettings().heritageImageURL();
     // "Изменить" on one's own card: the relatives page of that person over the account's tree.
     links.living.relativesPage = [container](const QString& focusId, const QStringList& path,

@@ -4,6 +4,7 @@
 #include "Account/UserSettingsWriter.h"
 #include "Api/APIError.h"
 #include "CommunityKit/CommunityContext.h"
+#include "CommunityKit/CommunityText.h"
 #include "Harness/AccessibleTree.h"
 #include "PaneNavigation/PaneNavigator.h"
 #include "SocketRouting/SocketEventRouter.h"
@@ -300,6 +301,34 @@ TEST_F(TreeViewTest, TheAddButtonTakesItsWidthAgainWhenTheTextScaleChanges)
     const int shown = screen.addButton()->width();
     theme.setTextScale(before);
     EXPECT_EQ(shown, wanted);
+}
+
+// The living tab follows the signed-in user while it shows: a sign-out turns the tree into
+// the note, a sign-in brings the tree back, with nothing else changing meanwhile.
+TEST_F(TreeViewTest, TheLivingTabFollowsTheSignedInUser)
+{
+    bool signedIn = true;
+    std::function<void()> userChanged;
+    TreeScreenLinks links;
+    links.makeFormal = [this] { return formal(); };
+    links.signedIn = [&] { return signedIn; };
+    links.followUser = [&](QObject*, std::function<void()> changed) { userChanged = std::move(changed); };
+    TreeScreen screen(QStringLiteral("fam"), QStringLiteral("Ивановы"), source, nullptr, links);
+    screen.resize(900, 700);
+    screen.show();
+    spin();
+    ASSERT_TRUE(userChanged);
+    EXPECT_FALSE(screen.noUserNote()->isVisibleTo(&screen));
+    EXPECT_TRUE(screen.livingView()->isVisibleTo(&screen));
+    signedIn = false;
+    userChanged();
+    EXPECT_TRUE(screen.noUserNote()->isVisibleTo(&screen));
+    EXPECT_EQ(screen.noUserNote()->text(), CommunityText::noUser);
+    EXPECT_FALSE(screen.livingView()->isVisibleTo(&screen));
+    signedIn = true;
+    userChanged();
+    EXPECT_FALSE(screen.noUserNote()->isVisibleTo(&screen));
+    EXPECT_TRUE(screen.livingView()->isVisibleTo(&screen));
 }
 
 TEST_F(TreeViewTest, TheScreenSwitchesTabsAndSheetsAnswerOnlyForTheirItem)

@@ -180,6 +180,22 @@ TEST(PrimaryButton, IgnoresClicksWhileLoading)
     EXPECT_EQ(runs, 2);
 }
 
+// Busy, the button keeps its colours: a press it ignores does not shade its face, in
+// either look; once it is no longer busy a press shades it again.
+TEST(PrimaryButton, KeepsItsFaceWhilePressedAndLoading)
+{
+    for (const bool destructive : {false, true}) {
+        PrimaryButton button(QStringLiteral("Войти"), destructive, [] {});
+        button.resize(200, 34);
+        button.setLoading(true);
+        const QRgb idle = fillOf(button).rgb();
+        button.setDown(true);
+        EXPECT_EQ(fillOf(button).rgb(), idle) << destructive;
+        button.setLoading(false);
+        EXPECT_NE(fillOf(button).rgb(), idle) << destructive;
+    }
+}
+
 // The button is 34 high and grows only when its title's line is taller than that.
 TEST(PrimaryButton, Is34HighUntilItsLineIsTaller)
 {
