@@ -22,6 +22,7 @@
 #include "Tools/ChatShotSession.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QScrollArea>
@@ -128,6 +129,11 @@ int main(int argc, char** argv)
                 pane.resize(width, 820);
                 pane.show();
                 pane.panels()->setInfoOpen(true);
+                // The column as it stands once it has slid in.
+                QElapsedTimer slide;
+                slide.start();
+                while (side->sliding() && slide.elapsed() < 5000)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
                 if (uploading) {
                     save(pane, QStringLiteral("chat-info-%1-uploading-%2-%3.png").arg(chat.name, size, look));
                     continue;

@@ -178,7 +178,8 @@ void SecurityPane::rebuildSessions()
         m_rows->addWidget(new KitSpinner(16, m_list), 0, Qt::AlignCenter);
         return;
     }
-    const QTimeZone zone = QTimeZone::systemTimeZone();
+    // The kit's zone, as the refresh of the times on screen reads it.
+    const QTimeZone& zone = ViewTheme::current().timeZone();
     for (std::size_t i = 0; i < sessions->size(); ++i) {
         const UserSession& session = (*sessions)[i];
         auto* line = new QWidget(m_list);

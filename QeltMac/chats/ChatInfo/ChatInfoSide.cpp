@@ -5,15 +5,20 @@
 #include "ChatPane/ChatPane.h"
 #include "ChatPane/ChatPanels.h"
 #include "ChatRoom/ChatPaneRoom.h"
+#include "ViewKit/AvatarDecoration.h"
 #include "ViewKit/RowKeys.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QEvent>
+#include <QtCore/QSignalBlocker>
 #include <QtCore/QTimer>
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace qelt {
 
@@ -82,103 +87,147 @@ void ChatInfoSide::setPanelSetup(std::function<void(ChatInfoPanel&)> setup)
 
 void ChatInfoSide::setOpen(bool open)
 {
-    if (open == isOpen())
+    if (open == m_open)
         return;
-    if (m_slide) {
-        m_slide->stop();
-        m_slide->deleteLater();
-        m_slide = nullptr;
+    // A reopening while the column slides out keeps its panel and port.
+    if (open && !m_store && !build()) {
+        // Nothing to show: the panels hear that the column stays closed.
+        Q_EMIT openChanged(false);
+        return;
     }
-    setMaximumWidth(QWIDGETSIZE_MAX);
-    if (open) {
-        const std::optional<PeerPresence> presence = m_room ? m_room->peerPresence() : std::nullopt;
-        m_store = m_makePort ? m_makePort(presence, this) : nullptr;
-        if (!m_store) {
-            // Nothing to show: the panels hear that the column stays closed.
-            Q_EMIT openChanged(false);
-            return;
-        }
-        const std::span<const ChatMessage> shown = m_room ? m_room->messages() : std::span<const ChatMessage>{};
-        m_store->showMessages({shown.begin(), shown.end()});
-        m_store->rereadStarred();
-        m_loaded = false;
-        m_loads = 0;
-        // The card the session remembers is no news of the server's.
-        m_blockedSeen = m_store->card() ? m_store->card()->blockedByMe : std::nullopt;
-        connect(m_store, &ChatInfoPort::cardChanged, this, &ChatInfoSide::followCard);
-        m_panel = new ChatInfoPanel(m_store, m_panels, m_room, m_showInChat, this);
-        m_panel->setMedia(m_media);
-        if (m_setup)
-            m_setup(*m_panel);
-        m_panel->installEventFilter(this);
-        connect(m_panel, &ChatInfoPanel::closeRequested, this, &ChatInfoSide::slideClosed);
-        layout()->addWidget(m_panel);
-        if (m_panels) {
-            m_panels->setInfoBack([panel = QPointer<ChatInfoPanel>(m_panel)] {
-                if (!panel || !panel->page().media)
-                    return false;
-                panel->setPage(ChatInfoPanel::Page::main());
-                return true;
-            });
-        }
-        setFixedWidth(columnWidth + 1);
-        show();
-        // The pane's width decides whether the column stands beside the conversation.
-        if (parentWidget())
-            parentWidget()->installEventFilter(this);
+    m_open = open;
+    slideTo(open ? openWidth() : 0);
+    if (open)
         fit();
-    } else {
-        const bool hadFocus = isAncestorOf(QApplication::focusWidget());
-        hide();
-        if (auto* pane = qobject_cast<ChatPane*>(parentWidget())) {
-            // The keys go back to the title that opened the column. A conversation back in
-            // its place first hands them to its composer, once the show has run its course.
-            QPointer<QWidget> title = pane->header()->titleButton();
-            if (!pane->conversation()->isVisibleTo(pane)) {
-                pane->conversation()->show();
-                if (hadFocus)
-                    QTimer::singleShot(0, title, [title] { title->setFocus(Qt::OtherFocusReason); });
-            } else if (hadFocus) {
-                title->setFocus(Qt::OtherFocusReason);
-            }
-        }
-        if (m_panels)
-            m_panels->setInfoBack({});
-        delete std::exchange(m_panel, nullptr);
-        m_store->close();
-        m_store->deleteLater();
-        m_store = nullptr;
-    }
     Q_EMIT openChanged(open);
 }
 
-void ChatInfoSide::slideClosed()
+bool ChatInfoSide::build()
 {
-    if (!isOpen() || m_slide)
-        return;
-    // The column narrows to nothing; the conversation takes the room as it goes.
+    const std::optional<PeerPresence> presence = m_room ? m_room->peerPresence() : std::nullopt;
+    m_store = m_makePort ? m_makePort(presence, this) : nullptr;
+    if (!m_store)
+        return false;
+    const std::span<const ChatMessage> shown = m_room ? m_room->messages() : std::span<const ChatMessage>{};
+    m_store->showMessages({shown.begin(), shown.end()});
+    m_store->rereadStarred();
+    m_loaded = false;
+    m_loads = 0;
+    // The card the session remembers is no news of the server's.
+    m_blockedSeen = m_store->card() ? m_store->card()->blockedByMe : std::nullopt;
+    connect(m_store, &ChatInfoPort::cardChanged, this, &ChatInfoSide::followCard);
+    m_panel = new ChatInfoPanel(m_store, m_panels, m_room, m_showInChat, this);
+    m_panel->setMedia(m_media);
+    if (m_setup)
+        m_setup(*m_panel);
+    m_panel->installEventFilter(this);
+    connect(m_panel, &ChatInfoPanel::closeRequested, this, [this] { setOpen(false); });
+    layout()->addWidget(m_panel);
+    if (m_panels) {
+        m_panels->setInfoBack([panel = QPointer<ChatInfoPanel>(m_panel)] {
+            if (!panel || !panel->page().media)
+                return false;
+            panel->setPage(ChatInfoPanel::Page::main());
+            return true;
+        });
+    }
+    // In from nothing.
     setMinimumWidth(0);
-    m_slide = new QVariantAnimation(this);
-    m_slide->setStartValue(width());
-    m_slide->setEndValue(0);
-    m_slide->setDuration(slideMilliseconds);
-    m_slide->setEasingCurve(QEasingCurve::InOutQuad);
-    connect(m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        setMaximumWidth(value.toInt());
-    });
-    connect(m_slide, &QVariantAnimation::finished, this, [this] { setOpen(false); });
+    setMaximumWidth(0);
+    show();
+    // The pane's width decides whether the column stands beside the conversation.
+    if (parentWidget())
+        parentWidget()->installEventFilter(this);
+    return true;
+}
+
+void ChatInfoSide::tearDown()
+{
+    const bool hadFocus = isAncestorOf(QApplication::focusWidget());
+    hide();
+    if (auto* pane = qobject_cast<ChatPane*>(parentWidget())) {
+        // The keys go back to the title that opened the column. A conversation back in
+        // its place first hands them to its composer, once the show has run its course.
+        QPointer<QWidget> title = pane->header()->titleButton();
+        if (!pane->conversation()->isVisibleTo(pane)) {
+            pane->conversation()->show();
+            if (hadFocus)
+                QTimer::singleShot(0, title, [title] { title->setFocus(Qt::OtherFocusReason); });
+        } else if (hadFocus) {
+            title->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    if (m_panels)
+        m_panels->setInfoBack({});
+    delete std::exchange(m_panel, nullptr);
+    m_store->close();
+    m_store->deleteLater();
+    m_store = nullptr;
+}
+
+void ChatInfoSide::slideTo(int width)
+{
+    // A turn on the way starts from where the column is.
+    const int from = sliding() ? m_slide->currentValue().toInt() : (m_open ? 0 : maximumWidth());
+    if (m_slide)
+        m_slide->stop();
+    if (SparkleClock::shared().reduceMotion() || from == width) {
+        slideEnded();
+        return;
+    }
+    if (!m_slide) {
+        m_slide = new QVariantAnimation(this);
+        m_slide->setEasingCurve(QEasingCurve::InOutQuad);
+        // The column narrows or widens; the conversation gives or takes the room as it goes.
+        connect(m_slide, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant& value) { setMaximumWidth(value.toInt()); });
+        connect(m_slide, &QVariantAnimation::finished, this, &ChatInfoSide::slideEnded);
+    }
+    setMinimumWidth(0);
+    setMaximumWidth(from);
+    // A part of the way takes its part of the time.
+    const int full = std::max({openWidth(), from, width, 1});
+    {
+        // A stopped slide tells the values of its old time as it is set anew: not the width.
+        const QSignalBlocker quiet(m_slide);
+        m_slide->setDuration(std::max(1, slideMilliseconds * std::abs(width - from) / full));
+        m_slide->setStartValue(from);
+        m_slide->setEndValue(width);
+    }
     m_slide->start();
+}
+
+void ChatInfoSide::slideEnded()
+{
+    if (m_open)
+        fit();
+    else if (m_store)
+        tearDown();
+}
+
+int ChatInfoSide::openWidth() const
+{
+    auto* pane = qobject_cast<ChatPane*>(parentWidget());
+    if (pane && pane->width() < columnWidth + 1 + leastConversationWidth)
+        return pane->width();
+    return columnWidth + 1;
 }
 
 void ChatInfoSide::fit()
 {
+    if (!m_open)
+        return;
+    const int width = openWidth();
+    m_panel->setFixedWidth(width - 1);
+    // An opening on its way heads for the new width.
+    if (sliding())
+        m_slide->setEndValue(width);
+    else
+        setFixedWidth(width);
     auto* pane = qobject_cast<ChatPane*>(parentWidget());
-    if (!pane || !isOpen() || m_slide)
+    if (!pane)
         return;
     const bool alone = pane->width() < columnWidth + 1 + leastConversationWidth;
-    const int width = alone ? pane->width() : columnWidth + 1;
-    setFixedWidth(width);
-    m_panel->setFixedWidth(width - 1);
     QWidget* conversation = pane->conversation();
     if (conversation->isVisibleTo(pane) != alone)
         return;
@@ -192,7 +241,7 @@ void ChatInfoSide::fit()
 
 bool ChatInfoSide::sliding() const
 {
-    return m_slide != nullptr;
+    return m_slide && m_slide->state() == QAbstractAnimation::Running;
 }
 
 bool ChatInfoSide::eventFilter(QObject* watched, QEvent* event)

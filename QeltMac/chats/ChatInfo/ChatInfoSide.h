@@ -32,7 +32,8 @@ public:
     // The conversation's least width beside the column: in a narrower pane the column
     // takes the conversation's place, as wide as the pane, until it closes.
     static constexpr int leastConversationWidth = 320;
-    // The slide of the close button.
+    // Each opening and closing slides the column in or out (ease in and out), unless the
+    // desktop asks for reduced motion.
     static constexpr int slideMilliseconds = 200;
 
     static inline const QString messageGoneText =
@@ -55,12 +56,13 @@ public:
                  ChatMediaPanel::ShowInChat showInChat, QWidget* parent = nullptr);
     ~ChatInfoSide() override;
 
-    bool isOpen() const { return m_store != nullptr; }
-    // Opens or closes at once; the panels follow.
+    // Whether the column is open or opening; it changes at once, the width follows. A
+    // closing column keeps its panel and port until it has slid out, and a reopening on the
+    // way turns back from where it is with both.
+    bool isOpen() const { return m_open; }
+    // The panels follow.
     void setOpen(bool open);
     void toggle() { setOpen(!isOpen()); }
-    // Slides the column out to the trailing edge, then closes it.
-    void slideClosed();
     bool sliding() const;
 
     // What the application gives each new panel (calls, opening chats, new chats).
@@ -85,6 +87,14 @@ protected:
 private:
     void scheduleReload();
     void followCard();
+    // A new port and panel; false when there is no port to show.
+    bool build();
+    // Lets the panel and the port go once the column has slid out.
+    void tearDown();
+    void slideTo(int width);
+    void slideEnded();
+    // The open column's width: beside the conversation or, in a narrow pane, the pane's.
+    int openWidth() const;
     // Beside the conversation or in its place, as the pane's width allows.
     void fit();
 
@@ -100,6 +110,7 @@ private:
     ChatInfoPanel* m_panel = nullptr;
     QVariantAnimation* m_slide = nullptr;
     std::optional<bool> m_blockedSeen;
+    bool m_open = false;
     bool m_reloadPending = false;
     bool m_loaded = false;
     int m_loads = 0;

@@ -28,6 +28,7 @@
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSpontaneKeyEvent>
 #include <QtTest/QTest>
@@ -494,6 +495,7 @@ TEST_F(SecurityPagesTest, ThePanesSessionTimesFollowAChangeOfTheSystemsZone)
 {
     const QByteArray zoneBefore = qgetenv("TZ");
     qputenv("TZ", "UTC");
+    ViewTheme::current().checkTimeZone();
     answer = [](const APIRequest&) {
         return APIResponse(200, R"([{"id":"s1","ip":"10.0.0.1","createdAt":"2026-03-05T22:30:00Z"},{"id":"s2"}])");
     };
@@ -521,6 +523,54 @@ TEST_F(SecurityPagesTest, ThePanesSessionTimesFollowAChangeOfTheSystemsZone)
         qunsetenv("TZ");
     else
         qputenv("TZ", zoneBefore);
+    ViewTheme::current().checkTimeZone();
+}
+
+// A list that comes again while the kit has not yet heard of a new zone is worded in the kit's
+// zone, as the times already on screen are; all move together once it hears.
+TEST_F(SecurityPagesTest, ThePanesSessionTimesAllTakeTheKitsZone)
+{
+    const QByteArray zoneBefore = qgetenv("TZ");
+    qputenv("TZ", "UTC");
+    ViewTheme::current().checkTimeZone();
+    answer = [](const APIRequest&) {
+        return APIResponse(200, R"([{"id":"s1","ip":"10.0.0.1","createdAt":"2026-03-05T22:30:00Z"},{"id":"s2"}])");
+    };
+    // Inside a window that stays up, so that showing the pane again reloads it without the
+    // application coming to the front (which has the kit ask the zone).
+    QWidget host;
+    host.resize(600, 700);
+    auto* pane = new SecurityPane(std::make_shared<StoreSecurity>(std::make_shared<SecurityStore>(*client, me)), &host);
+    pane->resize(600, 700);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    const auto subtitleLabels = [&] {
+        return pane->sessionList()->findChildren<QLabel*>(QStringLiteral("sessionSubtitle"));
+    };
+    const auto subtitles = [&] {
+        QStringList shown;
+        for (QLabel* label : subtitleLabels())
+            shown << label->text();
+        return shown;
+    };
+    const QStringList inUtc{QStringLiteral("10.0.0.1 · 05.03.2026 22:30")};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return subtitles() == inUtc; }, 5000)) << subtitles().join(u'|').toStdString();
+
+    // Tokyo is nine hours ahead, but the kit has not asked yet.
+    qputenv("TZ", "Asia/Tokyo");
+    QPointer<QLabel> before = subtitleLabels().value(0);
+    pane->hide();
+    pane->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !before && !subtitleLabels().isEmpty(); }, 5000));
+    EXPECT_EQ(subtitles(), inUtc);
+    ViewTheme::current().checkTimeZone();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return subtitles() == QStringList{QStringLiteral("10.0.0.1 · 06.03.2026 07:30")}; }, 2000))
+        << subtitles().join(u'|').toStdString();
+    if (zoneBefore.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zoneBefore);
+    ViewTheme::current().checkTimeZone();
 }
 
 // Restoring the window from the dock shows the pane again without asking for the list again.

@@ -11,6 +11,7 @@
 #include "ChatPane/ChatPaneCommands.h"
 #include "ChatPane/ChatPanels.h"
 #include "MediaPanelFixture.h"
+#include "ViewKit/AvatarDecoration.h"
 #include "ViewKit/IconButton.h"
 
 #include <QtTest/QSignalSpy>
@@ -19,6 +20,8 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace qelt {
 
@@ -48,6 +51,14 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // The slide in or out has run its course (generously: timers are late under load).
+    bool settled()
+    {
+        const bool done = QTest::qWaitFor([this] { return !side->sliding(); }, 10000);
+        QCoreApplication::processEvents();
+        return done;
+    }
+
     int conversationWidth()
     {
         QCoreApplication::processEvents();
@@ -72,6 +83,7 @@ TEST_F(ChatInfoSideTest, TheColumnIsThePanesLastAndTheConversationMakesRoomForIt
     pane->panels()->setInfoOpen(true);
     ASSERT_TRUE(side->isOpen());
     EXPECT_EQ(made, 1);
+    ASSERT_TRUE(settled());
     EXPECT_EQ(conversationWidth(), 1000 - (ChatInfoSide::columnWidth + 1));
     // From the top of the pane (beside the header, not under it) to its bottom edge.
     EXPECT_EQ(side->geometry(), QRect(1000 - 351, 0, 351, 700));
@@ -93,6 +105,7 @@ TEST_F(ChatInfoSideTest, TheColumnIsThePanesLastAndTheConversationMakesRoomForIt
     QTest::mouseClick(side->panel()->mediaCard()->mediaRow(), Qt::LeftButton);
     pane->panels()->setInfoOpen(false);
     EXPECT_FALSE(side->isOpen());
+    ASSERT_TRUE(settled());
     EXPECT_EQ(conversationWidth(), 1000);
     pane->panels()->toggleInfo();
     ASSERT_TRUE(side->isOpen());
@@ -101,19 +114,97 @@ TEST_F(ChatInfoSideTest, TheColumnIsThePanesLastAndTheConversationMakesRoomForIt
     EXPECT_EQ(side->loads(), 1);
     commands->escape();
     EXPECT_FALSE(side->isOpen());
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(side->panel(), nullptr);
+    EXPECT_EQ(conversationWidth(), 1000);
     pane->panels()->setInfoOpen(true);
+    ASSERT_TRUE(settled());
 
-    // The top bar's close button slides the column out, then the panels are closed.
+    // The top bar's close button slides the column out; the panels are closed at once.
     QSignalSpy opened(side, &ChatInfoSide::openChanged);
     QTest::mouseClick(side->panel()->topButton(), Qt::LeftButton);
     EXPECT_TRUE(side->sliding());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !side->isOpen(); }, 10000));
+    EXPECT_FALSE(side->isOpen());
     EXPECT_FALSE(pane->panels()->infoOpen());
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(side->panel(), nullptr);
     EXPECT_EQ(opened.count(), 1);
     EXPECT_EQ(conversationWidth(), 1000);
     // Opened again right away, it has its full width.
     pane->panels()->setInfoOpen(true);
+    ASSERT_TRUE(settled());
     EXPECT_EQ(conversationWidth(), 1000 - 351);
+}
+
+// Each change slides: the column widens from nothing to its width and narrows back, and a
+// change on the way turns back from where it is, with the same panel and port.
+TEST_F(ChatInfoSideTest, TheColumnSlidesBothWaysAndTurnsBackFromWhereItIs)
+{
+    QList<int> widths;
+    struct Widths : QObject {
+        QList<int>& seen;
+        Widths(QList<int>& seen) : seen(seen) {}
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Resize)
+                seen << static_cast<QWidget*>(watched)->width();
+            return false;
+        }
+    } watch{widths};
+    side->installEventFilter(&watch);
+    const auto between = [&](int above, int below) {
+        return QTest::qWaitFor(
+            [&] { return !widths.isEmpty() && widths.last() > above && widths.last() < below; }, 10000);
+    };
+
+    pane->panels()->toggleInfo();
+    ASSERT_TRUE(side->isOpen());
+    ChatInfoPanel* panel = side->panel();
+    ASSERT_NE(panel, nullptr);
+    // Far enough in that the way back takes a few steps.
+    ASSERT_TRUE(between(100, 351)) << QDebug::toString(widths).toStdString();
+    EXPECT_TRUE(std::is_sorted(widths.begin(), widths.end()));
+
+    // Closed on the way in: narrower from there on, never the full width first.
+    const int turnedAt = side->maximumWidth();
+    widths.clear();
+    pane->panels()->toggleInfo();
+    EXPECT_FALSE(side->isOpen());
+    ASSERT_TRUE(between(0, turnedAt)) << turnedAt << " " << QDebug::toString(widths).toStdString();
+    EXPECT_TRUE(std::is_sorted(widths.rbegin(), widths.rend())) << QDebug::toString(widths).toStdString();
+    EXPECT_LE(widths.first(), turnedAt);
+    EXPECT_EQ(side->panel(), panel);
+
+    // Opened again on the way out: the same panel widens to its width.
+    const int backAt = side->maximumWidth();
+    widths.clear();
+    pane->panels()->toggleInfo();
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(std::is_sorted(widths.begin(), widths.end())) << QDebug::toString(widths).toStdString();
+    EXPECT_GE(widths.value(0, backAt), backAt);
+    EXPECT_EQ(side->width(), 351);
+    EXPECT_EQ(conversationWidth(), 1000 - 351);
+    EXPECT_EQ(side->panel(), panel);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(side->loads(), 1);
+    side->removeEventFilter(&watch);
+}
+
+// The desktop's reduced motion opens and closes the column at once.
+TEST_F(ChatInfoSideTest, UnderReducedMotionTheColumnOpensAndClosesAtOnce)
+{
+    SparkleClock::shared().setReduceMotion(true);
+    struct Restore {
+        ~Restore() { SparkleClock::shared().setReduceMotion(false); }
+    } restore;
+    pane->panels()->toggleInfo();
+    EXPECT_FALSE(side->sliding());
+    EXPECT_EQ(conversationWidth(), 1000 - 351);
+    EXPECT_EQ(side->width(), 351);
+    pane->panels()->toggleInfo();
+    EXPECT_FALSE(side->sliding());
+    EXPECT_EQ(side->panel(), nullptr);
+    EXPECT_EQ(conversationWidth(), 1000);
 }
 
 // Too narrow for both, the column takes the conversation's place, the keys with it; closed,
@@ -141,7 +232,7 @@ TEST_F(ChatInfoSideTest, InANarrowPaneTheColumnTakesTheConversationsPlaceAndGive
     };
 
     pane->panels()->setInfoOpen(true);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(settled());
     EXPECT_FALSE(pane->conversation()->isVisible());
     EXPECT_EQ(side->geometry(), QRect(0, 0, 320, 700));
     EXPECT_EQ(side->panel()->width(), 319);
@@ -157,6 +248,7 @@ TEST_F(ChatInfoSideTest, InANarrowPaneTheColumnTakesTheConversationsPlaceAndGive
     EXPECT_FALSE(pane->conversation()->isVisible());
 
     pane->panels()->setInfoOpen(false);
+    ASSERT_TRUE(settled());
     EXPECT_TRUE(pane->conversation()->isVisible());
     EXPECT_TRUE(focusIn(pane->conversation()));
     EXPECT_EQ(QApplication::focusWidget(), title);
@@ -167,7 +259,7 @@ TEST_F(ChatInfoSideTest, InANarrowPaneTheColumnTakesTheConversationsPlaceAndGive
     pane->panels()->setInfoOpen(true);
     side->panel()->topButton()->setFocus(Qt::TabFocusReason);
     pane->panels()->setInfoOpen(false);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(settled());
     EXPECT_EQ(QApplication::focusWidget(), title)
         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
 }
@@ -235,6 +327,7 @@ TEST_F(ChatInfoSideTest, TheMediaPageFollowsTheRoomAndTheFavouritesNotice)
 
     // Closed, the notice reaches nothing; the next opening reads the favourites anew.
     pane->panels()->setInfoOpen(false);
+    ASSERT_TRUE(settled());
     runTask(db->chatRows().toggleMediaFavorite(u"m2"_qs));
     mediaFavorites.post();
     EXPECT_EQ(side->info(), nullptr);

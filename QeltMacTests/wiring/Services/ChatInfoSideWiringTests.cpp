@@ -95,7 +95,8 @@ TEST(ChatInfoSideWiring, TheHeadersInfoActionOpensTheColumnWhoseMediaPageShowsAM
     EXPECT_FALSE(side->isOpen());
     Q_EMIT pane->header()->infoToggleRequested();
     ASSERT_TRUE(side->isOpen());
-    // The pane's last column: the conversation, header included, makes room for it.
+    // The pane's last column, once slid in: the conversation, header included, makes room for it.
+    ASSERT_TRUE(eventually([&] { return !side->sliding(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(side->width(), ChatInfoSide::columnWidth + 1);
     EXPECT_EQ(side->geometry().right(), pane->width() - 1);

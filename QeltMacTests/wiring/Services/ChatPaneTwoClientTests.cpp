@@ -338,14 +338,19 @@ TEST_F(ChatPaneTwoClientTest, TheInfoColumnFollowsThePanesPanelsBothWays)
     QTest::mouseClick(pane->header()->titleButton(), Qt::LeftButton);
     EXPECT_TRUE(pane->panels()->infoOpen());
     EXPECT_TRUE(info->isOpen());
-    // Closing the panels (as Esc does) closes the column.
+    // Closing the panels (as Esc does) closes the column once it has slid out.
     pane->panels()->setInfoOpen(false);
     EXPECT_FALSE(info->isOpen());
+    ASSERT_TRUE(waitUntil([&] { return !info->sliding(); }, patience));
+    EXPECT_EQ(info->panel(), nullptr);
     // And a column closed on its own leaves the panels closed.
     pane->panels()->toggleInfo();
     ASSERT_TRUE(info->isOpen());
+    ASSERT_TRUE(waitUntil([&] { return !info->sliding(); }, patience));
     info->setOpen(false);
     EXPECT_FALSE(pane->panels()->infoOpen());
+    ASSERT_TRUE(waitUntil([&] { return !info->sliding(); }, patience));
+    EXPECT_EQ(info->panel(), nullptr);
 }
 
 } // namespace
