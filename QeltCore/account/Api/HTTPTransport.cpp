@@ -126,6 +126,17 @@ std::chrono::milliseconds clampedMilliseconds(double seconds)
     return std::chrono::milliseconds(qint64(ms));
 }
 
+// The body in a buffer of its own size. The reply hands on its read buffer, with the
+// slack of the steps it grew in: 32 KiB for a two-byte answer, 512 KiB for the 0.3 MiB
+// chat list, whose text the disk cache then keeps for the whole session. The shrink is
+// done in place.
+QByteArray bodyOf(QNetworkReply& reply)
+{
+    QByteArray body = reply.readAll();
+    body.squeeze();
+    return body;
+}
+
 struct ReplyDeleter {
     void operator()(QNetworkReply* reply) const
     {
@@ -403,7 +414,7 @@ QCoro::Task<APIResponse> exchange(HTTPTransport transport, APIRequest request,
                 raw = r->rawHeader("Retry-After");
             retryAfter = HTTPTransport::retryAfterValue(raw, strictDelay);
         }
-        co_return APIResponse(status, r->readAll(), std::move(retryAfter));
+        co_return APIResponse(status, bodyOf(*r), std::move(retryAfter));
     }
 }
 

@@ -222,6 +222,19 @@ TEST_F(HTTPTransportTest, ErrorStatusesAreResponsesWithTheirBodies)
     EXPECT_EQ(send(APIRequest(HTTPMethod::Get, "/status/204", {{"body", "empty"}})).data(), QByteArray());
 }
 
+// The disk cache keeps the chat list's body as its text for the whole session: the
+// buffer holds the body and not the steps it was read in.
+TEST_F(HTTPTransportTest, ABodyIsHeldInABufferOfItsOwnSize)
+{
+    for (const qsizetype sent : {qsizetype(0), qsizetype(2), qsizetype(20'000), qsizetype(300'000)}) {
+        const APIResponse response =
+            send(APIRequest(HTTPMethod::Post, "/echo", {}, APIRequest::Body::data(QByteArray(sent, 'x'), "text/plain")));
+        ASSERT_EQ(response.status(), 200) << sent;
+        EXPECT_EQ(response.json()["bodyLength"], JSONValue(qint64(sent)));
+        EXPECT_LE(response.data().capacity() - response.data().size(), 64) << sent << " bytes sent";
+    }
+}
+
 // The registration reads the header strictly, the metadata report laxly; every other
 // path drops it.
 TEST_F(HTTPTransportTest, RetryAfterIsKeptOnlyForTheTwoInstallationPaths)
