@@ -27,7 +27,8 @@ QString CallSystemCallerName::outgoing(const QUuid& uuid, const QString& origina
                                        const std::optional<QUuid>& activeUUID, bool activeIsDirect,
                                        const std::optional<QString>& activePeerId, const LocalName& localName)
 {
-    const QString fallback = knownChat && knownChat->title && !trimmed(*knownChat->title).isEmpty()
+    // Blank means white space and line breaks only; a byte order mark counts as text.
+    const QString fallback = knownChat && knownChat->title && !trimmedWhiteSpaceAndLineBreaks(*knownChat->title).isEmpty()
                                  ? *knownChat->title
                                  : originalTitle;
     const bool isActive = activeUUID && *activeUUID == uuid;
@@ -41,7 +42,7 @@ QString CallSystemCallerName::outgoing(const QUuid& uuid, const QString& origina
     if (!peer || !localName)
         return fallback;
     const std::optional<QString> name = localName(*peer);
-    if (name && !trimmed(*name).isEmpty())
+    if (name && !trimmedWhiteSpaceAndLineBreaks(*name).isEmpty())
         return *name;
     return fallback;
 }

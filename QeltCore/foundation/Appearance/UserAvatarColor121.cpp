@@ -12,7 +12,8 @@ namespace qelt {
 
 std::optional<UserAvatarColor121::Colors> UserAvatarColor121::colors(const std::optional<QString>& userID)
 {
-    if (!userID || trimmed(*userID).isEmpty() || *userID == u"vamo-system")
+    // Blank by the platform's white space and line breaks: a byte order mark is neither.
+    if (!userID || trimmedWhiteSpaceAndLineBreaks(*userID).isEmpty() || *userID == u"vamo-system")
         return std::nullopt;
     const QByteArray digest = QCryptographicHash::hash(userID->toUtf8(), QCryptographicHash::Sha256);
     auto component = [&](int i) { return ((quint8(digest[i]) * 160) / 256 + 64) / 255.0; };

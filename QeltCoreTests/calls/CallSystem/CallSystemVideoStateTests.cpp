@@ -34,6 +34,8 @@ TEST(CallSystemCallerName, OutgoingNameTable)
             return QStringLiteral(" Аня ");
         if (id == QLatin1String("blank"))
             return QStringLiteral("  ");
+        if (id == QLatin1String("mark"))
+            return QString(QChar(0xFEFF));
         return std::nullopt;
     };
     ChatSummary direct;
@@ -46,6 +48,10 @@ TEST(CallSystemCallerName, OutgoingNameTable)
     group.title = QStringLiteral("   ");
     ChatSummary directBlankPeer = direct;
     directBlankPeer.peerId = QStringLiteral("blank");
+    ChatSummary directMarkPeer = direct;
+    directMarkPeer.peerId = QStringLiteral("mark");
+    ChatSummary markTitle;
+    markTitle.title = QString(QChar(0xFEFF));
 
     struct Case {
         const char* what;
@@ -60,6 +66,9 @@ TEST(CallSystemCallerName, OutgoingNameTable)
         {"direct chat without peer, active: the active peer", &directNoPeer, call, false, QStringLiteral("u1"), QStringLiteral(" Аня ")},
         {"blank title, not direct: the original title", &group, call, true, QStringLiteral("u1"), QStringLiteral("Звонок")},
         {"blank local name: the chat title", &directBlankPeer, std::nullopt, false, std::nullopt, QStringLiteral("Чат")},
+        // A byte order mark is neither white space nor a line break: the text is not blank.
+        {"local name of a byte order mark: that name", &directMarkPeer, std::nullopt, false, std::nullopt, QString(QChar(0xFEFF))},
+        {"title of a byte order mark, not direct: that title", &markTitle, std::nullopt, false, std::nullopt, QString(QChar(0xFEFF))},
         {"no chat, not the active call: the original title", nullptr, other, true, QStringLiteral("u1"), QStringLiteral("Звонок")},
         {"no chat, active direct call", nullptr, call, true, QStringLiteral("u1"), QStringLiteral(" Аня ")},
         {"no chat, active group call", nullptr, call, false, QStringLiteral("u1"), QStringLiteral("Звонок")},

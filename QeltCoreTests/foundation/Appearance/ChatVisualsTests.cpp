@@ -73,6 +73,8 @@ TEST(UserAvatarColor121, HashedColoursAndLetters)
           std::optional<QString>(QStringLiteral("vamo-system"))})
         EXPECT_EQ(UserAvatarColor121::colors(none), std::nullopt);
     EXPECT_TRUE(UserAvatarColor121::colors(QStringLiteral(" abc")));
+    // A byte order mark is no white space or line break: an id of it alone is hashed.
+    EXPECT_TRUE(UserAvatarColor121::colors(QString(QChar(0xFEFF))));
 
     const auto grey = [](double c) { return RGBAColor::make(c, c, c); };
     EXPECT_EQ(UserAvatarColor121::foreground(grey(0.5)), RGBAColor::black());
