@@ -5,6 +5,7 @@
 #include "ChatInfo/ChatLinks.h"
 #include "Chats/ChatRecordText.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/LinkifiedText.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -417,7 +418,7 @@ void MessageRowLayout::layoutBubble(const MessageRowInput& input, const FeedStyl
             items.push_back({Child::text, m_text.size()});
         } else {
             QList<QTextLayout::FormatRange> formats;
-            for (const TextLink& link : ChatLinks::find(text)) {
+            for (const TextLink& link : LinkifiedText::shownLinks(text, ChatLinks::find(text))) {
                 QTextCharFormat f;
                 f.setForeground(m_colors.link);
                 f.setFontUnderline(true);

@@ -4,6 +4,7 @@
 #include "Feed/FeedTexts.h"
 #include "FeedParts/FeedCommentsColumn.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/LinkifiedText.h"
 #include "ViewKit/RowKeys.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
@@ -138,7 +139,7 @@ CommentRowLayout::CommentRowLayout(Input input, double width) : m_input(std::mov
     if (!m_input.comment.text.isEmpty()) {
         y += 3;
         m_text = layoutFeedText(m_input.comment.text, styled(KitTextStyle::body), cw, 0);
-        m_links = ChatLinks::find(m_input.comment.text);
+        m_links = LinkifiedText::shownLinks(m_input.comment.text, ChatLinks::find(m_input.comment.text));
         const QTextLine last = m_text->lineAt(m_text->lineCount() - 1);
         const double h = m_text->lineCount() ? last.y() + last.height() : 0;
         m_textRect = QRectF(cx, y, cw, h);

@@ -4,6 +4,7 @@
 #include "ChatInfo/ChatLinks.h"
 #include "FeedParts/FeedPostCard.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/LinkifiedText.h"
 #include "ViewKit/PaintedTextSelection.h"
 #include "ViewKit/ViewTheme.h"
 #include "ViewKit/WrappedLines.h"
@@ -91,7 +92,7 @@ MacPostText::MacPostText(const QString& text, double width, Style style)
     };
     if (!m_shownText.isEmpty()) {
         m_body = layoutFeedText(m_shownText, m_style.font, m_width, m_style.lineSpacing);
-        m_links = ChatLinks::find(m_shownText);
+        m_links = LinkifiedText::shownLinks(m_shownText, ChatLinks::find(m_shownText));
         m_bodyRect = QRectF(0, 0, m_width, textBottom(*m_body));
         y = m_bodyRect.bottom();
     }

@@ -8,6 +8,7 @@
 #include "SafetyStores/SafetyTexts.h"
 #include "Statuses/StatusTexts.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/LinkifiedText.h"
 #include "ViewKit/SocialDeleteConfirm.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
@@ -114,7 +115,7 @@ StatusCommentList::Laid& StatusCommentList::laid(int index, double width)
     const QFontMetricsF name(styled(KitTextStyle::subheadline, QFont::DemiBold));
     laid.textTop = padY + name.height() + 3;
     laid.text = layoutFeedText(row.comment.text, styled(KitTextStyle::body), textWidth, 0);
-    laid.links = ChatLinks::find(row.comment.text);
+    laid.links = LinkifiedText::shownLinks(row.comment.text, ChatLinks::find(row.comment.text));
     double textHeight = 0;
     if (laid.text->lineCount() > 0) {
         const QTextLine last = laid.text->lineAt(laid.text->lineCount() - 1);

@@ -11,12 +11,9 @@
 
 namespace qelt {
 
-QString LinkifiedText::attributed(const QString& text, const QList<TextLink>& links, std::optional<QColor> linkColor)
+QList<TextLink> LinkifiedText::shownLinks(const QString& text, const QList<TextLink>& links)
 {
-    const QString linkStyle = linkColor
-        ? QStringLiteral("text-decoration: underline; color: %1;").arg(linkColor->name(QColor::HexArgb))
-        : QStringLiteral("text-decoration: underline;");
-    QString html = QStringLiteral("<span style=\"white-space: pre-wrap;\">");
+    QList<TextLink> shown;
     qsizetype done = 0;
     for (const TextLink& link : links) {
         const QUrl url(link.url, QUrl::StrictMode);
@@ -28,11 +25,26 @@ QString LinkifiedText::attributed(const QString& text, const QList<TextLink>& li
             continue;
         if (text.at(link.location).isLowSurrogate() || (end < text.size() && text.at(end).isLowSurrogate()))
             continue;
+        shown.append(link);
+        done = end;
+    }
+    return shown;
+}
+
+QString LinkifiedText::attributed(const QString& text, const QList<TextLink>& links, std::optional<QColor> linkColor)
+{
+    const QString linkStyle = linkColor
+        ? QStringLiteral("text-decoration: underline; color: %1;").arg(linkColor->name(QColor::HexArgb))
+        : QStringLiteral("text-decoration: underline;");
+    QString html = QStringLiteral("<span style=\"white-space: pre-wrap;\">");
+    qsizetype done = 0;
+    for (const TextLink& link : shownLinks(text, links)) {
+        const QUrl url(link.url, QUrl::StrictMode);
         html += text.mid(done, link.location - done).toHtmlEscaped();
         html += QStringLiteral("<a href=\"%1\" style=\"%2\">%3</a>")
                     .arg(QString::fromUtf8(url.toEncoded()).toHtmlEscaped(), linkStyle,
                          text.mid(link.location, link.length).toHtmlEscaped());
-        done = end;
+        done = link.location + link.length;
     }
     html += text.mid(done).toHtmlEscaped();
     html += QStringLiteral("</span>");

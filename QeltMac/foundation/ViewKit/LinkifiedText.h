@@ -24,6 +24,10 @@ public:
     // links only where the caller's finder put them and the URL parser accepts the
     // address. No markup of the text's own ever reaches the label.
     static QString attributed(const QString& text, const QList<TextLink>& links, std::optional<QColor> linkColor);
+    // The links the builder makes of `links`: those the URL parser accepts, inside the text,
+    // after the one before and on whole characters. Texts painted without the label (posts,
+    // comments, message bubbles) style only these, so an address that is no link stays plain.
+    static QList<TextLink> shownLinks(const QString& text, const QList<TextLink>& links);
 
     // Where clicks go (the application's link handler, which its owner is given); the
     // system's handler by default.

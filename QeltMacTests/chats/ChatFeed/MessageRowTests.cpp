@@ -521,4 +521,18 @@ TEST(MessageRowLayout, OnlyAWebLinkUnderThePointerLeavesTheRow)
     EXPECT_FALSE(row.linkAt(row.footerRect().center()));
 }
 
+TEST(MessageRowLayout, AnAddressTheURLParserRefusesIsNoLinkAndTheNextStillIs)
+{
+    const FeedStyle style = FeedStyle::light();
+    const QString bad = u"https://example.org/%zz"_qs;
+    const QString text = bad + u" и https://example.org/y"_qs;
+    const MessageRowLayout row(input(make(u"1"_qs, u"a"_qs, text), false), style, 600);
+    ASSERT_TRUE(row.textRect());
+    const QFontMetricsF metrics(style.body);
+    const QPointF line = row.textRect()->topLeft() + QPointF(0, 6);
+    EXPECT_FALSE(row.linkAt(line + QPointF(metrics.horizontalAdvance(bad) / 2, 0)));
+    EXPECT_EQ(row.linkAt(line + QPointF(metrics.horizontalAdvance(bad + u" и "_qs) + 6, 0)),
+              QUrl(u"https://example.org/y"_qs));
+}
+
 } // namespace qelt

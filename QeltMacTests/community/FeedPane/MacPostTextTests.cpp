@@ -9,6 +9,8 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 using namespace qelt;
@@ -162,4 +164,31 @@ TEST(MacPostText, TheSourceRowsLabelIsInTheTextsColourNotTheLinkTint)
         }
     EXPECT_GT(dark, 20);
     EXPECT_EQ(blue, 0);
+}
+
+TEST(MacPostText, AnAddressTheURLParserRefusesIsPaintedAsPlainText)
+{
+    // The refused address first, a good one after it: only the second takes the link colour.
+    const MacPostText text = block(QStringLiteral("см. https://example.org/%zz и https://example.org/y"));
+    const std::vector<MacPostText::BodyLink> links = text.bodyLinks();
+    ASSERT_EQ(links.size(), 1u);
+    const QRectF good = links[0].rect;
+    QImage image(QSize(400, int(std::ceil(text.height())) + 2), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        text.paint(painter, QPointF(0, 0), ViewTheme::current().colors(), Qt::black, QColor(255, 0, 0));
+    }
+    const auto redIn = [&](const QRectF& area) {
+        int red = 0;
+        for (int y = std::max(0, int(area.top())); y < int(std::ceil(area.bottom())) && y < image.height(); ++y)
+            for (int x = std::max(0, int(area.left())); x < int(area.right()) && x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 200 && c.green() < 90 && c.blue() < 90)
+                    ++red;
+            }
+        return red;
+    };
+    EXPECT_EQ(redIn(QRectF(0, good.top(), good.left() - 2, good.height())), 0);
+    EXPECT_GT(redIn(good), 0);
 }
