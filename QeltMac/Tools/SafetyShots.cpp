@@ -114,8 +114,8 @@ int main(int argc, char** argv)
             // "Другое" open with a comment, after a refused send.
             ReportSheet sheet(
                 ReportTarget{ReportTargetType::user, QStringLiteral("u2"), QStringLiteral("u2"), QStringLiteral("Анна")},
-                [](ReportReason, std::optional<QString>) -> QCoro::Task<std::optional<QString>> {
-                    co_return QStringLiteral("Слишком много жалоб. Попробуйте позже.");
+                [](ReportReason, std::optional<QString>, ReportSheet::Answered answered) {
+                    answered(QStringLiteral("Слишком много жалоб. Попробуйте позже."));
                 },
                 {});
             sheet.show();

@@ -150,6 +150,18 @@ bool RecipientBatch::refuse()
     return false;
 }
 
+void RecipientBatch::start(std::shared_ptr<RecipientBatch> batch, QStringList targets)
+{
+    if (!batch)
+        return;
+    auto running = [](std::shared_ptr<RecipientBatch> batch, QStringList targets) -> QCoro::Task<void> {
+        auto run = batch->run(std::move(targets));
+        const bool delivered = co_await std::move(run);
+        Q_EMIT batch->ended(delivered);
+    };
+    running(std::move(batch), std::move(targets));
+}
+
 QCoro::Task<bool> RecipientBatch::run(QStringList targets)
 {
     if (m_sending || m_ids.isEmpty())

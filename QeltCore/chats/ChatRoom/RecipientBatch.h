@@ -88,6 +88,9 @@ public:
     // not allowed; otherwise true when every pair was delivered. The batch must outlive its
     // run: the picker keeps it until the run has ended (cancel() ends it early).
     QCoro::Task<bool> run(QStringList targets);
+    // As run, returning at once; `ended` tells the outcome. The run holds the batch to its
+    // end, though whoever asked let it go meanwhile.
+    static void start(std::shared_ptr<RecipientBatch> batch, QStringList targets);
     void cancel() { *m_cancelled = true; }
 
     // The messages of a batch of messages; empty for other items.
@@ -105,6 +108,8 @@ public:
 Q_SIGNALS:
     // Any of the published values changed.
     void changed();
+    // A run begun by start() ended: true when every pair was delivered.
+    void ended(bool delivered);
 
 private:
     bool refuse();

@@ -178,6 +178,28 @@ TEST(RecipientBatch, ASecondRunWhileSendingIsRefusedAndASignOutMidwayEndsTheRun)
     EXPECT_FALSE(batch->isSending());
 }
 
+// A run started and let go by whoever asked (a picker closed) keeps its batch: every pair
+// still goes out, and the end is told.
+TEST(RecipientBatch, AStartedRunHoldsItsBatchToTheEndAndTellsIt)
+{
+    Rig rig;
+    rig.gate = SharedTask();
+    std::shared_ptr<RecipientBatch> batch = rig.batch({{u"x"_qs, u"a"_qs}, {u"y"_qs, u"b"_qs}});
+    std::optional<bool> ended;
+    bool destroyed = false;
+    QObject::connect(batch.get(), &RecipientBatch::ended, [&](bool delivered) { ended = delivered; });
+    QObject::connect(batch.get(), &QObject::destroyed, [&] { destroyed = true; });
+    RecipientBatch::start(batch, {u"c1"_qs, u"c2"_qs});
+    ASSERT_TRUE(waitUntil([&] { return batch->isSending(); }));
+    batch.reset();
+    EXPECT_FALSE(destroyed);
+    rig.gate->finish();
+    ASSERT_TRUE(waitUntil([&] { return ended.has_value(); }));
+    EXPECT_TRUE(*ended);
+    EXPECT_EQ(rig.sent, (QStringList{u"c1|x"_qs, u"c1|y"_qs, u"c2|x"_qs, u"c2|y"_qs}));
+    EXPECT_TRUE(waitUntil([&] { return destroyed; }));
+}
+
 TEST(RecipientBatch, OnlyAttachmentsOnThisMachineMarkAMessageAsLocal)
 {
     const struct {

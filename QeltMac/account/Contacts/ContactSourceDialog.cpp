@@ -2,7 +2,6 @@
 
 #include "Contacts/CardDavBook.h"
 #include "Shell/DialogAnswer.h"
-#include "Support/SharedTask.h"
 #include "ViewKit/FilePanels.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/ViewTheme.h"
@@ -51,38 +50,43 @@ ContactSourceDialog::ContactSourceDialog(QWidget* parent) : QDialog(parent)
     column->addLayout(buttons);
 }
 
-QCoro::Task<std::optional<PhoneBookSource>> ContactSourceDialog::ask(QWidget* window, PhoneBookSource current)
+void ContactSourceDialog::ask(QWidget* window, PhoneBookSource current, MacPhoneBook::Answer answered)
 {
-    QPointer<ContactSourceDialog> dialog = new ContactSourceDialog(window);
+    auto* dialog = new ContactSourceDialog(window);
     dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
-    auto asking = dialogAnswer(dialog.data());
-    const int answer = co_await std::move(asking);
-    if (answer == davChosen) {
-        QPointer<CardDavSourceDialog> form = new CardDavSourceDialog(window);
-        if (current.kind == PhoneBookSource::Kind::carddav) {
-            form->address()->setText(current.url);
-            form->login()->setText(current.login);
+    const QPointer<QWidget> over(window);
+    onDialogAnswer(dialog, [over, current, answered = std::move(answered)](int answer) mutable {
+        QWidget* window = over.data();
+        if (answer == davChosen) {
+            auto* form = new CardDavSourceDialog(window);
+            if (current.kind == PhoneBookSource::Kind::carddav) {
+                form->address()->setText(current.url);
+                form->login()->setText(current.login);
+            }
+            form->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+            onDialogAnswer(form, [form, answered = std::move(answered)](int filled) {
+                answered(filled == QDialog::Accepted ? std::optional<PhoneBookSource>(form->source()) : std::nullopt);
+            });
+            return;
         }
-        form->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
-        auto filling = dialogAnswer(form.data());
-        const int filled = co_await std::move(filling);
-        if (!form || filled != QDialog::Accepted)
-            co_return std::nullopt;
-        co_return form->source();
-    }
-    if (answer != fileChosen)
-        co_return std::nullopt;
-    QPointer<QFileDialog> panel = makeOpenPanel(window, fileText, FileFolder::documents);
-    panel->setFileMode(QFileDialog::ExistingFile);
-    panel->setNameFilter(fileFilter);
-    auto picking = dialogAnswer(panel.data());
-    const int result = co_await std::move(picking);
-    if (!panel || result != QDialog::Accepted || panel->selectedFiles().isEmpty())
-        co_return std::nullopt;
-    PhoneBookSource source;
-    source.kind = PhoneBookSource::Kind::vcard;
-    source.path = panel->selectedFiles().constFirst();
-    co_return source;
+        if (answer != fileChosen) {
+            answered(std::nullopt);
+            return;
+        }
+        QFileDialog* panel = makeOpenPanel(window, fileText, FileFolder::documents);
+        panel->setFileMode(QFileDialog::ExistingFile);
+        panel->setNameFilter(fileFilter);
+        onDialogAnswer(panel, [panel, answered = std::move(answered)](int result) {
+            if (result != QDialog::Accepted || panel->selectedFiles().isEmpty()) {
+                answered(std::nullopt);
+                return;
+            }
+            PhoneBookSource source;
+            source.kind = PhoneBookSource::Kind::vcard;
+            source.path = panel->selectedFiles().constFirst();
+            answered(source);
+        });
+    });
 }
 
 CardDavSourceDialog::CardDavSourceDialog(QWidget* parent) : QDialog(parent)
@@ -137,10 +141,7 @@ CardDavSourceDialog::CardDavSourceDialog(QWidget* parent) : QDialog(parent)
 CardDavSourceDialog::Probe CardDavSourceDialog::signInProbe()
 {
     return [](const PhoneBookSource& source, std::function<void(std::optional<QString>)> done) {
-        startDetached([source, done = std::move(done)]() -> QCoro::Task<void> {
-            auto trying = MacPhoneBook::signInError(source);
-            done(co_await std::move(trying));
-        });
+        MacPhoneBook::trySignIn(source, std::move(done));
     };
 }
 

@@ -5,7 +5,6 @@
 
 #include "Runtime/MacPhoneBook.h"
 
-#include <QCoro/QCoroTask>
 #include <QtWidgets/QDialog>
 
 #include <functional>
@@ -35,9 +34,10 @@ public:
     QPushButton* davButton() const { return m_dav; }
     QPushButton* laterButton() const { return m_later; }
 
-    // Asks over the window: the chosen source, or none when the user declined. A CardDAV book
-    // in use fills the CardDAV form with its address and login.
-    static QCoro::Task<std::optional<PhoneBookSource>> ask(QWidget* window, PhoneBookSource current = {});
+    // Asks over the window and returns at once; answered() gets the chosen source, or none
+    // when the user declined. A CardDAV book in use fills the CardDAV form with its address
+    // and login.
+    static void ask(QWidget* window, PhoneBookSource current, MacPhoneBook::Answer answered);
 
 private:
     QPushButton* m_file = nullptr;

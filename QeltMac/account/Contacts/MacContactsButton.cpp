@@ -4,7 +4,6 @@
 #include "Contacts/MacContacts.h"
 #include "Runtime/MacPhoneBook.h"
 #include "Contacts/PeopleRows.h"
-#include "Support/SharedTask.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
@@ -119,33 +118,26 @@ void MacContactsButton::setExpanded(bool expanded)
 
 void MacContactsButton::choose()
 {
-    QPointer<MacContactsButton> self(this);
-    [](QPointer<MacContactsButton> self) -> QCoro::Task<void> {
-        const MacPhoneBook* current = self->m_contacts ? self->m_contacts->desktopBook() : nullptr;
-        auto asking = ContactSourceDialog::ask(self->window(), current ? current->source() : PhoneBookSource());
-        const std::optional<PhoneBookSource> chosen = co_await std::move(asking);
-        if (!self || !chosen || !self->m_contacts)
-            co_return;
-        if (MacPhoneBook* book = self->m_contacts->desktopBook()) {
-            QPointer<MacPhoneBook> held(book);
-            auto choosing = book->choose(*chosen);
-            co_await std::move(choosing);
-            if (!self || !held)
-                co_return;
-        }
-        self->setExpanded(true);
-    }(self);
+    MacPhoneBook* current = m_contacts ? m_contacts->desktopBook() : nullptr;
+    // The book takes the choice though the section went while the question was open.
+    ContactSourceDialog::ask(window(), current ? current->source() : PhoneBookSource(),
+                             [self = QPointer<MacContactsButton>(this),
+                              book = QPointer<MacPhoneBook>(current)](std::optional<PhoneBookSource> chosen) {
+                                 if (!chosen)
+                                     return;
+                                 if (!book) {
+                                     if (self && self->m_contacts)
+                                         self->setExpanded(true);
+                                     return;
+                                 }
+                                 book->switchTo(*chosen, self, [self] { self->setExpanded(true); });
+                             });
 }
 
 void MacContactsButton::forget()
 {
     if (MacPhoneBook* book = m_contacts ? m_contacts->desktopBook() : nullptr)
-        startDetached([held = QPointer<MacPhoneBook>(book)]() -> QCoro::Task<void> {
-            if (held) {
-                auto choosing = held->choose(PhoneBookSource());
-                co_await std::move(choosing);
-            }
-        });
+        book->switchTo(PhoneBookSource());
 }
 
 void MacContactsButton::update()

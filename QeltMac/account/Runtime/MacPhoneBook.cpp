@@ -14,6 +14,9 @@
 #include <QtCore/QVariantMap>
 #include <QtGui/QGuiApplication>
 
+#include <coroutine>
+#include <memory>
+
 namespace qelt {
 
 PhoneBookSource PhoneBookSource::stored(const UserDefaults& defaults)
@@ -231,6 +234,28 @@ void MacPhoneBook::checkLater()
     });
 }
 
+void MacPhoneBook::switchTo(PhoneBookSource source, QObject* context, std::function<void()> chosen)
+{
+    auto run = [](QPointer<MacPhoneBook> self, PhoneBookSource source, QPointer<QObject> context,
+                  std::function<void()> chosen) -> QCoro::Task<void> {
+        auto choosing = self->choose(std::move(source));
+        co_await std::move(choosing);
+        if (self && context && chosen)
+            chosen();
+    };
+    run(QPointer<MacPhoneBook>(this), std::move(source), QPointer<QObject>(context), std::move(chosen));
+}
+
+void MacPhoneBook::trySignIn(PhoneBookSource source, std::function<void(std::optional<QString>)> answered)
+{
+    startDetached([source = std::move(source), answered = std::move(answered)]() -> QCoro::Task<void> {
+        auto trying = signInError(source);
+        const std::optional<QString> error = co_await std::move(trying);
+        if (answered)
+            answered(error);
+    });
+}
+
 QCoro::Task<std::optional<QString>> MacPhoneBook::signInError(PhoneBookSource source)
 {
     auto asking = CardDavBook::send(QUrl(source.url), "PROPFIND", 0, CardDavBook::syncTokenQuery(), source.login,
@@ -320,13 +345,45 @@ QCoro::Task<PhoneBookAccess> MacPhoneBook::requestAccess()
     co_return currentAccess();
 }
 
+namespace {
+
+// The prompt's answer, awaited: the first one counts, and the wait goes on a turn later,
+// never inside the dialog that answered.
+class PromptAnswer {
+public:
+    MacPhoneBook::Answer answer() const
+    {
+        return [state = m_state](std::optional<PhoneBookSource> chosen) {
+            if (state->chosen)
+                return;
+            state->chosen = std::move(chosen);
+            if (state->waiter)
+                QMetaObject::invokeMethod(
+                    qApp, [state] { std::exchange(state->waiter, {}).resume(); }, Qt::QueuedConnection);
+        };
+    }
+    bool await_ready() const noexcept { return m_state->chosen.has_value(); }
+    void await_suspend(std::coroutine_handle<> waiter) { m_state->waiter = waiter; }
+    std::optional<PhoneBookSource> await_resume() const { return *m_state->chosen; }
+
+private:
+    struct State {
+        std::optional<std::optional<PhoneBookSource>> chosen;
+        std::coroutine_handle<> waiter;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+} // namespace
+
 QCoro::Task<bool> MacPhoneBook::askAgain()
 {
     if (!m_prompt)
         co_return false;
     QPointer<MacPhoneBook> self(this);
     const Prompt prompt = m_prompt;
-    auto asking = prompt();
+    PromptAnswer asking;
+    prompt(asking.answer());
     const std::optional<PhoneBookSource> chosen = co_await std::move(asking);
     if (!self)
         co_return false;

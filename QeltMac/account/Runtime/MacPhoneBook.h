@@ -54,7 +54,9 @@ class MacPhoneBook final : public QObject, public PhoneBook {
     Q_OBJECT
 public:
     // The user's answer to the application's prompt: a source, or none for "Не сейчас".
-    using Prompt = std::function<QCoro::Task<std::optional<PhoneBookSource>>()>;
+    using Answer = std::function<void(std::optional<PhoneBookSource>)>;
+    // Asks and returns at once; the answer comes once, later or at once.
+    using Prompt = std::function<void(Answer)>;
     // A burst of file events ends in one change.
     static constexpr int settleMs = 300;
     static constexpr int syncCheckMs = 15 * 60 * 1000;
@@ -85,11 +87,16 @@ public:
     bool refused() const { return m_refused; }
     // The user's choice, remembered (a typed password into the keyring first); `changed` follows.
     QCoro::Task<void> choose(PhoneBookSource source);
+    // As choose, returning at once; chosen() runs on context once the choice is remembered,
+    // not when context or this book went meanwhile.
+    void switchTo(PhoneBookSource source, QObject* context = nullptr, std::function<void()> chosen = {});
     // Asks a CardDAV book for its sync token now; a new one announces `changed`.
     QCoro::Task<void> checkForChanges();
     // Signs in to the CardDAV book of the source once, with its typed password: none when
     // it answered as an address book, else why not (one of the texts above).
     static QCoro::Task<std::optional<QString>> signInError(PhoneBookSource source);
+    // As signInError, returning at once: answered() gets what it answers.
+    static void trySignIn(PhoneBookSource source, std::function<void(std::optional<QString>)> answered);
     // Asks the prompt now, whatever was decided before; false when nothing was chosen.
     QCoro::Task<bool> askAgain();
 

@@ -3,7 +3,6 @@
 #include "CallScreen/CallDevicesView.h"
 #include "CallScreen/CallScreenControls.h"
 #include "CallScreen/MenuRow.h"
-#include "Support/SharedTask.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QVBoxLayout>
@@ -15,14 +14,6 @@ namespace {
 bool cameraOn(const CallScreenState& call)
 {
     return call.hasLocalVideo() && !call.cameraOff() && !call.isScreenSharing();
-}
-
-QCoro::Task<void> addPersonTask(QPointer<CallScreenControls> controls)
-{
-    if (!controls)
-        co_return;
-    auto adding = controls->addParticipant();
-    co_await std::move(adding);
 }
 
 } // namespace
@@ -51,7 +42,7 @@ CallMoreMenu::CallMoreMenu(CallScreenControls& controls, QWidget* parent) : QWid
     };
     add(share, "rectangle.on.rectangle", QString(), [](CallScreenControls& c) { c.toggleScreenShare(); });
     add(addPerson, "person.badge.plus", QStringLiteral("Добавить участника"),
-        [](CallScreenControls& c) { SharedTask::run(addPersonTask(&c)); });
+        [](CallScreenControls& c) { c.startAddingParticipant(); });
     add(devices, "speaker.wave.2.fill", CallDevicesView::title, [](CallScreenControls& c) { c.openDevicePicker(); });
     add(switchCamera, "camera.rotate", CallUI::CallScreen::switchCameraLabel,
         [](CallScreenControls& c) { c.call().switchCamera(); });

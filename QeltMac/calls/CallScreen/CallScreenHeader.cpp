@@ -11,7 +11,6 @@
 #include "ViewKit/TextShadow.h"
 #include "ViewKit/ViewTheme.h"
 
-#include <QCoro/QCoroTask>
 #include <QtGui/QPainter>
 
 #include <cmath>
@@ -87,14 +86,6 @@ private:
     bool m_shadow = false;
 };
 
-QCoro::Task<void> invite(QPointer<CallStageControls> controls)
-{
-    if (!controls)
-        co_return;
-    auto adding = controls->addParticipant();
-    co_await std::move(adding);
-}
-
 } // namespace
 
 CallScreenHeader::CallScreenHeader(CallStageControls& controls, QWidget* parent)
@@ -112,8 +103,7 @@ CallScreenHeader::CallScreenHeader(CallStageControls& controls, QWidget* parent)
     m_message = new CallSymbolButton(headerLook(QStringLiteral("message.fill")), CallUI::Chrome::messageLabel,
                                      CallUI::Chrome::messageLabel, this);
     connect(m_minimize, &QAbstractButton::clicked, this, [this] { m_controls.requestClose(); });
-    connect(m_invite, &QAbstractButton::clicked, this,
-            [this] { invite(QPointer<CallStageControls>(&m_controls)); });
+    connect(m_invite, &QAbstractButton::clicked, this, [this] { m_controls.startAddingParticipant(); });
     connect(m_message, &QAbstractButton::clicked, this, [this] { m_controls.openChat(); });
     // With fewer than two link nodes the status and the strip stand one under the other in
     // the title column; with more, a pair of their own shares a row when it fits. Each

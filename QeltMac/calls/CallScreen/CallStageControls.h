@@ -58,6 +58,8 @@ public:
     virtual void requestClose() = 0;
     // Whether picking people started; refuses with its own message when the call is full.
     virtual QCoro::Task<bool> addParticipant() = 0;
+    // As addParticipant, returning at once.
+    void startAddingParticipant();
     virtual void openChat() = 0;
     virtual void reinvite(const InvitedPeer& person) = 0;
     // These three close the participant sheet and act once it has gone.
@@ -75,6 +77,9 @@ public:
     virtual QCoro::Task<std::optional<bool>> moderate(CallModerationAction116 action, QString userId) = 0;
     // The engine's last error after a refused moderation.
     virtual std::optional<QString> moderationError() const = 0;
+    // Moderates and returns at once: carried out, the person's sheet closes; refused, the
+    // engine's error shows as a toast.
+    void startModeration(CallModerationAction116 action, QString userId);
     virtual void showToast(const QString& text) = 0;
 
     // Derived from the call.

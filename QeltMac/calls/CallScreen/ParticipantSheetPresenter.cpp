@@ -4,32 +4,11 @@
 #include "CallScreen/ParticipantSheet.h"
 #include "CallViews/CallViewColors.h"
 
-#include <QCoro/QCoroTask>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 
 namespace qelt {
-
-namespace {
-
-QCoro::Task<void> moderateTask(QPointer<CallStageControls> controls, CallModerationAction116 action, QString target)
-{
-    if (!controls)
-        co_return;
-    auto running = controls->moderate(action, target);
-    const std::optional<bool> done = co_await std::move(running);
-    if (!controls || !done)
-        co_return;
-    if (*done) {
-        if (controls->participantId() == target)
-            controls->setParticipantId(std::nullopt);
-        co_return;
-    }
-    controls->showToast(controls->moderationError().value_or(CallStageControls::moderationFailedText));
-}
-
-} // namespace
 
 ParticipantSheetPresenter::ParticipantSheetPresenter(CallStageControls& controls, QWidget* parent)
     : QWidget(parent), m_controls(controls)
@@ -157,7 +136,7 @@ void ParticipantSheetPresenter::moderate(CallModerationAction116 action)
 {
     if (!m_shownId)
         return;
-    moderateTask(QPointer<CallStageControls>(&m_controls), action, *m_shownId);
+    m_controls.startModeration(action, *m_shownId);
 }
 
 void ParticipantSheetPresenter::dismiss() { m_controls.setParticipantId(std::nullopt); }

@@ -1,5 +1,7 @@
 #include "ChatListPane/ChatListChannels.h"
 
+#include <QtCore/QPointer>
+
 namespace qelt {
 
 QString ListChannel::preview() const
@@ -48,6 +50,20 @@ ListChannel ListChannel::of(const VamoChannel& channel)
     if (channel.lastPost)
         out.lastPost = ListChannelPost{channel.lastPost->id, channel.lastPost->text, channel.lastPost->createdAt};
     return out;
+}
+
+void ChatListChannels::run(ChannelSwipeAction action, QString channelId, QObject* context,
+                           std::function<void(std::optional<QString>)> answered)
+{
+    auto running = [](QPointer<ChatListChannels> self, ChannelSwipeAction action, QString id,
+                      QPointer<QObject> context, std::function<void(std::optional<QString>)> answered)
+        -> QCoro::Task<void> {
+        const std::optional<QString> text = co_await self->perform(action, std::move(id));
+        if (self && context && answered)
+            answered(text);
+    };
+    running(QPointer<ChatListChannels>(this), action, std::move(channelId), QPointer<QObject>(context),
+            std::move(answered));
 }
 
 } // namespace qelt

@@ -11,6 +11,8 @@
 #include <QtCore/QString>
 #include <QCoro/QCoroTask>
 
+#include <functional>
+
 #include <optional>
 #include <vector>
 
@@ -58,6 +60,10 @@ public:
     virtual void refreshSoon() = 0;
     // The failure text, none on success or when nothing was done.
     virtual QCoro::Task<std::optional<QString>> perform(ChannelSwipeAction action, QString channelId) = 0;
+    // As perform, returning at once: answered() gets its text on context, unless context
+    // or these channels went meanwhile.
+    void run(ChannelSwipeAction action, QString channelId, QObject* context,
+             std::function<void(std::optional<QString>)> answered);
 
 Q_SIGNALS:
     void mineChanged();

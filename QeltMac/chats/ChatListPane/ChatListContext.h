@@ -43,6 +43,9 @@ public:
     virtual std::optional<QString> myId() const = 0;
     // Waits for the running load, else runs one; the outcome is in chats().
     virtual QCoro::Task<void> refresh() = 0;
+    // As refresh, returning at once: loaded() runs on context once the load is over
+    // (the outcome is in chats()), not when context or this source went meanwhile.
+    void load(QObject* context, std::function<void()> loaded);
 
 Q_SIGNALS:
     void chatsChanged();
@@ -72,6 +75,11 @@ struct ListAction {
 
 // Carries out the action and answers the text to show, if any.
 using ListActionRunner = std::function<QCoro::Task<std::optional<QString>>(ListAction)>;
+
+// Starts the action and returns at once: the run goes on to its end on its own, and
+// answered() gets the text on context unless context went meanwhile.
+void startListAction(ListActionRunner runner, ListAction action, QObject* context,
+                     std::function<void(std::optional<QString>)> answered);
 
 struct ChatListContext {
     ChatListSource* list = nullptr;

@@ -882,21 +882,18 @@ void ChatListPane::startLoad()
 {
     if (!m_context.list || m_context.list->chats())
         return;
-    auto load = [](QPointer<ChatListPane> self, ChatListSource* list, quint64 showing,
-                   quint64 resets) -> QCoro::Task<void> {
-        co_await list->refresh();
-        // Bound to this showing of the pane and to the sign-in it started under.
-        if (!self || self->m_showing != showing || self->m_listResets != resets)
-            co_return;
-        self->m_loadFailed = !list->chats().has_value();
-        self->updateContent();
-    };
     // A turn later: a sign-in shows the pane before it starts the list, and a load
     // asked at once would come beside the start's own, while the stored rows load.
-    QTimer::singleShot(0, this, [this, load, showing = m_showing, resets = m_listResets] {
+    QTimer::singleShot(0, this, [this, showing = m_showing, resets = m_listResets] {
         if (m_showing != showing || m_listResets != resets || !m_context.list || m_context.list->chats())
             return;
-        load(QPointer<ChatListPane>(this), m_context.list, showing, resets);
+        m_context.list->load(this, [this, showing, resets] {
+            // Bound to this showing of the pane and to the sign-in it started under.
+            if (m_showing != showing || m_listResets != resets)
+                return;
+            m_loadFailed = !m_context.list->chats().has_value();
+            updateContent();
+        });
     });
 }
 
@@ -904,14 +901,12 @@ void ChatListPane::retry()
 {
     if (!m_context.list)
         return;
-    auto load = [](QPointer<ChatListPane> self, ChatListSource* list, quint64 resets) -> QCoro::Task<void> {
-        co_await list->refresh();
-        if (!self || self->m_listResets != resets)
-            co_return;
-        self->m_loadFailed = !list->chats().has_value();
-        self->updateContent();
-    };
-    load(QPointer<ChatListPane>(this), m_context.list, m_listResets);
+    m_context.list->load(this, [this, resets = m_listResets] {
+        if (m_listResets != resets)
+            return;
+        m_loadFailed = !m_context.list->chats().has_value();
+        updateContent();
+    });
 }
 
 // MARK: - Header menus
@@ -1074,14 +1069,11 @@ void ChatListPane::performChannel(ChannelSwipeAction action, const QString& chan
 {
     if (!m_context.channels)
         return;
-    auto run = [](QPointer<ChatListPane> self, ChatListChannels* channels, ChannelSwipeAction action,
-                  QString id) -> QCoro::Task<void> {
-        const std::optional<QString> text = co_await channels->perform(action, id);
+    m_context.channels->run(action, channelId, this, [this](const std::optional<QString>& text) {
         // An empty result clears a toast that was showing.
-        if (self && (text || self->m_toast))
-            self->toast()->setMessage(text);
-    };
-    run(QPointer<ChatListPane>(this), m_context.channels, action, channelId);
+        if (text || m_toast)
+            toast()->setMessage(text);
+    });
 }
 
 void ChatListPane::setConfirming(std::optional<PendingMore> pending)
@@ -1152,12 +1144,8 @@ void ChatListPane::runAction(ListAction action)
 {
     if (!m_context.run)
         return;
-    auto run = [](QPointer<ChatListPane> self, ListActionRunner runner, ListAction action) -> QCoro::Task<void> {
-        const std::optional<QString> text = co_await runner(std::move(action));
-        if (self)
-            self->showToast(text);
-    };
-    run(QPointer<ChatListPane>(this), m_context.run, std::move(action));
+    startListAction(m_context.run, std::move(action), this,
+                    [this](const std::optional<QString>& text) { showToast(text); });
 }
 
 void ChatListPane::runMore(MoreItem item, const ChatSummary& chat)

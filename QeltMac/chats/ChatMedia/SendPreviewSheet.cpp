@@ -585,16 +585,14 @@ void SendPreviewSheet::loadStagePoster(const QUrl& video)
         return;
     m_stagePosterFor = video;
     m_stagePoster = {};
-    auto decoding = [](QPointer<SendPreviewSheet> self, QUrl url) -> QCoro::Task<void> {
-        std::function<QImage()> job = [url] { return VideoTranscoder::posterFrame(url.toLocalFile(), stagePosterSide); };
-        auto running = onChatMediaWorker(std::move(job));
-        const QImage image = co_await std::move(running);
-        if (!self || self->m_stagePosterFor != url || image.isNull())
-            co_return;
-        self->m_stagePoster = image;
-        self->updateStage();
-    };
-    decoding(QPointer<SendPreviewSheet>(this), video);
+    onChatMediaWorker<QImage>(
+        [url = video] { return VideoTranscoder::posterFrame(url.toLocalFile(), stagePosterSide); }, this,
+        [this, url = video](QImage image) {
+            if (m_stagePosterFor != url || image.isNull())
+                return;
+            m_stagePoster = image;
+            updateStage();
+        });
 }
 
 bool SendPreviewSheet::hasChanges() const

@@ -285,8 +285,17 @@ MacRecipients054::MacRecipients054(std::unique_ptr<RecipientBatch> batch, std::v
     });
     auto* delegate = static_cast<RecipientRowDelegate*>(m_list->itemDelegate());
     connect(&delegate->pictures(), &RowPictures::photoArrived, m_list->viewport(), qOverload<>(&QWidget::update));
-    if (m_batch)
+    if (m_batch) {
         connect(m_batch.get(), &RecipientBatch::changed, this, [this] { refresh(); });
+        connect(m_batch.get(), &RecipientBatch::ended, this, [this](bool delivered) {
+            rebuild();
+            refresh();
+            const QPointer<MacRecipients054> self(this);
+            Q_EMIT runFinished(delivered);
+            if (delivered && self)
+                accept();
+        });
+    }
     rebuild();
     refresh();
 }
@@ -361,19 +370,7 @@ void MacRecipients054::send()
         if (m_ticked.contains(chat.id) && !chosen.contains(chat.id))
             chosen.push_back(chat.id);
     }
-    const auto running = [](QPointer<MacRecipients054> self, std::shared_ptr<RecipientBatch> batch,
-                            QStringList chosen) -> QCoro::Task<void> {
-        auto run = batch->run(std::move(chosen));
-        const bool delivered = co_await std::move(run);
-        if (!self)
-            co_return;
-        self->rebuild();
-        self->refresh();
-        Q_EMIT self->runFinished(delivered);
-        if (delivered && self)
-            self->accept();
-    };
-    running(QPointer<MacRecipients054>(this), m_batch, std::move(chosen));
+    RecipientBatch::start(m_batch, std::move(chosen));
     refresh();
 }
 

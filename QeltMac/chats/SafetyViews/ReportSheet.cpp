@@ -283,31 +283,34 @@ void ReportSheet::send(ReportReason reason)
     // Only "Другое" carries the comment, as typed; the request trims it.
     const std::optional<QString> comment =
         reason == ReportReason::other ? std::optional<QString>(m_comment->toPlainText()) : std::nullopt;
-    [](QPointer<ReportSheet> self, Submit submit, ReportReason reason,
-       std::optional<QString> comment) -> QCoro::Task<void> {
-        std::optional<QString> failure = SafetyTexts::offline;
-        if (submit) {
-            auto sending = submit(reason, std::move(comment));
-            failure = co_await std::move(sending);
-        }
-        if (!self)
-            co_return;
-        self->m_sending.reset();
-        if (failure) {
-            self->m_error->setText(*failure);
-            self->m_error->show();
-            self->refresh();
-            co_return;
-        }
-        self->refresh();
-        self->m_closed = true;
-        if (self->m_closeAction)
-            self->m_closeAction(true);
-        // A report that went through ends the sheet, whoever presented it; the feed's and the
-        // statuses' sheets stayed open over the content they had just hidden.
+    if (!m_submit) {
+        answered(SafetyTexts::offline);
+        return;
+    }
+    m_submit(reason, comment, [self = QPointer<ReportSheet>(this)](std::optional<QString> failure) {
         if (self)
-            self->accept();
-    }(this, m_submit, reason, comment);
+            self->answered(std::move(failure));
+    });
+}
+
+void ReportSheet::answered(std::optional<QString> failure)
+{
+    m_sending.reset();
+    if (failure) {
+        m_error->setText(*failure);
+        m_error->show();
+        refresh();
+        return;
+    }
+    refresh();
+    m_closed = true;
+    const QPointer<ReportSheet> self(this);
+    if (m_closeAction)
+        m_closeAction(true);
+    // A report that went through ends the sheet, whoever presented it; the feed's and the
+    // statuses' sheets stayed open over the content they had just hidden.
+    if (self)
+        accept();
 }
 
 void ReportSheet::reject()

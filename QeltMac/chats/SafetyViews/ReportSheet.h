@@ -55,8 +55,10 @@ public:
     static constexpr int kWidth = 420;
     static constexpr int kMinHeight = 380;
 
-    // Sends the complaint: nothing on success, else the text shown.
-    using Submit = std::function<QCoro::Task<std::optional<QString>>(ReportReason, std::optional<QString>)>;
+    // Sends the complaint and returns at once; `answered` gets, once, nothing on success,
+    // else the text shown (SafetyUI::reportSubmit makes one over an awaited send).
+    using Answered = std::function<void(std::optional<QString> failure)>;
+    using Submit = std::function<void(ReportReason, std::optional<QString>, Answered)>;
 
     // Where the parts sit: the chats' sheet pads each part, the social panes' sheet the whole.
     struct Spacing {
@@ -107,6 +109,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void answered(std::optional<QString> failure);
     void refresh();
     void limitComment();
     // The comment grows with its lines, from its first lines to six.

@@ -133,7 +133,7 @@ void SafetyFlowsPresenter::showSheet()
     auto submit = [ui, target](ReportReason reason, std::optional<QString> comment) {
         return ui->sendReport(target, reason, std::move(comment));
     };
-    auto* sheet = new ReportSheet(target, std::move(submit), {}, m_host.window());
+    auto* sheet = new ReportSheet(target, SafetyUI::reportSubmit(std::move(submit)), {}, m_host.window());
     QPointer<ReportSheet> shown(sheet);
     // Cleared first, whether sent or not; a sent report then gives its notice.
     auto close = [ui, target, shown](bool sent) {

@@ -2,6 +2,7 @@
 
 #include "SafetyStores/BlockListPort.h"
 #include "SafetyStores/SafetyTexts.h"
+#include "Support/SharedTask.h"
 
 #include <QtCore/QTimer>
 #include <QCoro/QCoroTimer>
@@ -9,6 +10,23 @@
 #include <algorithm>
 
 namespace qelt {
+
+ReportSheet::Submit SafetyUI::reportSubmit(AwaitedSubmit send)
+{
+    return [send = std::move(send)](ReportReason reason, std::optional<QString> comment,
+                                    ReportSheet::Answered answered) {
+        startDetached([send, reason, comment = std::move(comment),
+                       answered = std::move(answered)]() -> QCoro::Task<void> {
+            std::optional<QString> failure = SafetyTexts::offline;
+            if (send) {
+                auto sending = send(reason, comment);
+                failure = co_await std::move(sending);
+            }
+            if (answered)
+                answered(std::move(failure));
+        });
+    };
+}
 
 SafetyUI::SafetyUI(QObject* parent) : QObject(parent)
 {

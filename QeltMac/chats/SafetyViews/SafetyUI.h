@@ -9,6 +9,7 @@
 #include "Account/BlockedUser.h"
 #include "ChatPane/ChatSafetyFlows.h"
 #include "SafetyStores/ReportRequest.h"
+#include "SafetyViews/ReportSheet.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -66,6 +67,10 @@ public:
     // What the report sheet sends through.
     QCoro::Task<std::optional<QString>> sendReport(ReportTarget target, ReportReason reason,
                                                    std::optional<QString> comment);
+    // The report sheet's send over an awaited one: the sheet asks and returns at once, the
+    // send runs here to its end and answers the sheet, if it is still there. No send: offline.
+    using AwaitedSubmit = std::function<QCoro::Task<std::optional<QString>>(ReportReason, std::optional<QString>)>;
+    static ReportSheet::Submit reportSubmit(AwaitedSubmit send);
 
     // ChatSafetyFlows
     bool isBlocked(const QString& userId) const override;

@@ -162,27 +162,24 @@ void SectionRefreshButton::setLoading(bool loading)
     m_stack->setCurrentIndex(loading ? 1 : 0);
 }
 
-void onFirstAppear(QWidget* widget, std::function<QCoro::Task<void>()> action)
+void onFirstAppear(QWidget* widget, std::function<void()> start)
 {
     struct Once final : QObject {
-        std::function<QCoro::Task<void>()> action;
+        std::function<void()> action;
         bool done = false;
         bool eventFilter(QObject* watched, QEvent* event) override
         {
             if (event->type() == QEvent::Show && !done) {
                 done = true;
-                // Not cancelled when the page hides: it runs to its end.
-                const auto run = [](std::function<QCoro::Task<void>()> action) -> QCoro::Task<void> {
-                    co_await action();
-                };
-                run(action);
+                if (action)
+                    action();
             }
             return QObject::eventFilter(watched, event);
         }
     };
     auto* once = new Once;
     once->setParent(widget);
-    once->action = std::move(action);
+    once->action = std::move(start);
     widget->installEventFilter(once);
     if (widget->isVisible()) {
         QEvent show(QEvent::Show);

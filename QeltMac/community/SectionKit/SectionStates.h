@@ -99,9 +99,9 @@ private:
     QPointer<QShortcut> m_shortcut;
 };
 
-// Starts `action` on the widget's first show, once for the widget's life. A page hidden while
-// the load runs keeps it running (the load belongs to the page's store), and showing the
-// page again starts nothing.
-void onFirstAppear(QWidget* widget, std::function<QCoro::Task<void>()> action);
+// Calls `start` on the widget's first show, once for the widget's life: it starts the page's
+// load and returns at once. A page hidden while the load runs keeps it running (the load
+// belongs to the page's store), and showing the page again starts nothing.
+void onFirstAppear(QWidget* widget, std::function<void()> start);
 
 } // namespace qelt

@@ -3,13 +3,11 @@
 #include "Media/AvatarCrop.h"
 #include "Media/MacStatusMedia.h"
 #include "Media/TempMedia.h"
-#include "Support/SharedTask.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QFile>
-#include <QtCore/QPointer>
 #include <QtGui/QImageReader>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -62,9 +60,9 @@ QLabel* zoomSymbol(const QString& symbol, QWidget* parent)
 
 } // namespace
 
-QCoro::Task<std::optional<QImage>> loadAvatarPicture(QString path)
+void loadAvatarPicture(QString path, QObject* context, std::function<void(std::optional<QImage>)> loaded)
 {
-    auto decoding = onChatMediaWorker<std::optional<QImage>>([path]() -> std::optional<QImage> {
+    std::function<std::optional<QImage>()> decoding = [path]() -> std::optional<QImage> {
         QImageReader reader(path);
         reader.setAutoTransform(true);
         QSize size = reader.size();
@@ -83,23 +81,8 @@ QCoro::Task<std::optional<QImage>> loadAvatarPicture(QString path)
         if (image.isNull())
             return std::nullopt;
         return image;
-    });
-    co_return co_await std::move(decoding);
-}
-
-void loadAvatarPicture(QString path, QObject* context, std::function<void(std::optional<QImage>)> loaded)
-{
-    startDetached([path = std::move(path), context = QPointer<QObject>(context),
-                   loaded = std::move(loaded)]() -> QCoro::Task<void> {
-        std::optional<QImage> picture = co_await loadAvatarPicture(path);
-        // A decode done before the await resumes at once; the answer still comes in a later
-        // turn, so a caller never hears it inside its own call.
-        if (context)
-            QMetaObject::invokeMethod(
-                context.data(),
-                [loaded = std::move(loaded), picture = std::move(picture)]() mutable { loaded(std::move(picture)); },
-                Qt::QueuedConnection);
-    });
+    };
+    onChatMediaWorker<std::optional<QImage>>(std::move(decoding), context, std::move(loaded));
 }
 
 AvatarCropArea::AvatarCropArea(const QImage& picture, QWidget* parent)
@@ -251,17 +234,16 @@ void AvatarCropSheet::reject()
         m_done(std::nullopt);
 }
 
-QCoro::Task<void> AvatarCropSheet::finish()
+void AvatarCropSheet::finish()
 {
     if (m_exporting)
-        co_return;
+        return;
     m_exporting = true;
     m_doneButton->setEnabled(false);
-    QPointer<AvatarCropSheet> self(this);
     const QImage picture = m_picture;
     const qreal zoom = m_area->zoom;
     const QPointF offset = m_area->offset;
-    auto writing = onChatMediaWorker<std::optional<QString>>([picture, zoom, offset]() -> std::optional<QString> {
+    std::function<std::optional<QString>()> writing = [picture, zoom, offset]() -> std::optional<QString> {
         const QImage cut = AvatarCrop::render(picture, zoom, offset);
         if (cut.isNull())
             return std::nullopt;
@@ -270,14 +252,13 @@ QCoro::Task<void> AvatarCropSheet::finish()
         } catch (const std::exception&) {
             return std::nullopt;
         }
+    };
+    onChatMediaWorker<std::optional<QString>>(std::move(writing), this, [this](std::optional<QString> file) {
+        m_exporting = false;
+        m_doneButton->setEnabled(true);
+        if (m_done)
+            m_done(file);
     });
-    const std::optional<QString> file = co_await std::move(writing);
-    if (!self)
-        co_return;
-    m_exporting = false;
-    m_doneButton->setEnabled(true);
-    if (m_done)
-        m_done(file);
 }
 
 } // namespace qelt

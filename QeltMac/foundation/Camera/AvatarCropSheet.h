@@ -8,7 +8,6 @@
 #include <QtCore/QPointF>
 #include <QtCore/QString>
 #include <QtGui/QImage>
-#include <QCoro/QCoroTask>
 #include <QtWidgets/QDialog>
 
 #include <functional>
@@ -22,10 +21,8 @@ namespace qelt {
 class AvatarCropArea;
 
 // The picture of a chosen file, upright, at most AvatarCrop::maxPictureSide on its longer
-// side; none when the file is no picture. Decoded on the media worker.
-QCoro::Task<std::optional<QImage>> loadAvatarPicture(QString path);
-// The same for a view: returns at once and hands the picture to `loaded` on the main
-// thread, unless `context` has gone by then.
+// side; none when the file is no picture. Decoded on the media worker: returns at once and
+// hands the picture to `loaded` on the main thread, unless `context` has gone by then.
 void loadAvatarPicture(QString path, QObject* context, std::function<void(std::optional<QImage>)> loaded);
 
 class AvatarCropSheet : public QDialog {
@@ -51,7 +48,7 @@ public:
     void reject() override;
 
 private:
-    QCoro::Task<void> finish();
+    void finish();
 
     QImage m_picture;
     std::function<void(std::optional<QString>)> m_done;

@@ -212,18 +212,16 @@ void endSheet(CameraCaptureSheet* sheet)
     sheet->deleteLater();
 }
 
-QCoro::Task<void> useTake(QPointer<CameraCaptureSheet> sheet, QString take,
-                          std::function<void(std::optional<QString>)> use)
+void useTake(CameraCaptureSheet* sheet, QString take, std::function<void(std::optional<QString>)> use)
 {
-    auto staging = onChatMediaWorker<std::optional<QUrl>>(
-        [take]() -> std::optional<QUrl> { return stageCopy(QUrl::fromLocalFile(take)); });
-    const std::optional<QUrl> staged = co_await std::move(staging);
-    if (!sheet)
-        co_return;
-    // The sheet ends either way; a failed copy is the caller's to tell.
-    endSheet(sheet);
-    if (use)
-        use(staged ? std::optional<QString>(staged->toLocalFile()) : std::nullopt);
+    onChatMediaWorker<std::optional<QUrl>>(
+        [take]() -> std::optional<QUrl> { return stageCopy(QUrl::fromLocalFile(take)); }, sheet,
+        [sheet, use = std::move(use)](std::optional<QUrl> staged) {
+            // The sheet ends either way; a failed copy is the caller's to tell.
+            endSheet(sheet);
+            if (use)
+                use(staged ? std::optional<QString>(staged->toLocalFile()) : std::nullopt);
+        });
 }
 
 } // namespace

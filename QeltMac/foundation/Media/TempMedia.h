@@ -13,6 +13,7 @@
 #include "Support/PrivateFiles.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 
@@ -60,6 +61,22 @@ QCoro::Task<T> onChatMediaWorker(std::function<T()> job)
 {
     return awaitWorkerJob<T>([](std::function<void()> run) { chatMediaWorker().submit(std::move(run)); },
                              std::move(job));
+}
+
+// Runs the job on the media worker and returns at once: done() gets its result on
+// context's thread, never inside this call, unless context went meanwhile.
+template<typename T>
+void onChatMediaWorker(std::function<T()> job, QObject* context, std::function<void(T)> done)
+{
+    auto run = [](std::function<T()> job, QPointer<QObject> context, std::function<void(T)> done) -> QCoro::Task<void> {
+        T result = co_await onChatMediaWorker<T>(std::move(job));
+        // A job done before the await resumes at once; the answer still waits a turn.
+        if (context && done)
+            QMetaObject::invokeMethod(
+                context.data(), [done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); },
+                Qt::QueuedConnection);
+    };
+    run(std::move(job), QPointer<QObject>(context), std::move(done));
 }
 
 } // namespace qelt

@@ -23,4 +23,26 @@ QCoro::Task<int> dialogAnswer(QPointer<QDialog> dialog, bool wholeApplication)
     co_return answer;
 }
 
+void onDialogAnswer(QPointer<QDialog> dialog, std::function<void(int)> answered, bool wholeApplication)
+{
+    if (!dialog)
+        return;
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    QObject::connect(
+        dialog.data(), &QDialog::finished, dialog.data(),
+        [dialog = dialog.data(), answered = std::move(answered)](int result) {
+            // Later: the answer may still read what was filled in.
+            dialog->deleteLater();
+            if (answered)
+                answered(result);
+        },
+        Qt::SingleShotConnection);
+    if (wholeApplication) {
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->show();
+    } else {
+        dialog->open();
+    }
+}
+
 } // namespace qelt

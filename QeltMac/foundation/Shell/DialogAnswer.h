@@ -4,6 +4,8 @@
 #include <QtCore/QPointer>
 #include <QCoro/QCoroTask>
 
+#include <functional>
+
 class QDialog;
 
 namespace qelt {
@@ -14,5 +16,9 @@ namespace qelt {
 // that resumption with it, and the choice made in it.
 // `wholeApplication`: the dialog holds every window of the application, not only its own.
 QCoro::Task<int> dialogAnswer(QPointer<QDialog> dialog, bool wholeApplication = false);
+
+// As dialogAnswer, returning at once: answered() gets the result once, the dialog is
+// deleted after it; a dialog gone unanswered gives nothing.
+void onDialogAnswer(QPointer<QDialog> dialog, std::function<void(int)> answered, bool wholeApplication = false);
 
 } // namespace qelt

@@ -275,12 +275,12 @@ void FeedWiring::install(AppServices& services, MainState& state, MainView& main
             QPointer<AppServices> services = container;
             auto* sheet = new SocialReportSheet(
                 target,
-                [services, target](ReportReason reason, std::optional<QString> comment)
-                    -> QCoro::Task<std::optional<QString>> {
+                SafetyUI::reportSubmit([services, target](ReportReason reason, std::optional<QString> comment)
+                                           -> QCoro::Task<std::optional<QString>> {
                     if (!services)
                         co_return SafetyTexts::offline;
                     co_return co_await services->safetyFlows().sendReport(target, reason, std::move(comment));
-                },
+                }),
                 [sent](bool wasSent) {
                     if (wasSent && sent)
                         sent();

@@ -35,7 +35,9 @@ void PeopleWiring::install(AppServices& services, MainState& state, MainView& ma
     QPointer<MainView> view(&main);
     // The phone book's question comes over the window that asked for it.
     if (MacPhoneBook* book = MacContacts::shared().desktopBook()) {
-        book->setPrompt([view]() { return ContactSourceDialog::ask(view ? view->window() : nullptr); });
+        book->setPrompt([view](MacPhoneBook::Answer answer) {
+            ContactSourceDialog::ask(view ? view->window() : nullptr, PhoneBookSource(), std::move(answer));
+        });
         // A CardDAV book's password lives in the keyring of the container in force, and
         // the book forgets it when the container goes.
         SecureStore* keychain = &services.keychain();

@@ -193,7 +193,8 @@ StatusesPane* makeStatusesPane(QPointer<AppServices> container, MainState* mainS
                     co_return SafetyTexts::offline;
                 co_return co_await services->safetyFlows().sendReport(target, reason, std::move(comment));
             };
-        auto* sheet = new SocialReportSheet(target, std::move(submit), [closed](bool sent) { closed(sent); },
+        auto* sheet = new SocialReportSheet(target, SafetyUI::reportSubmit(std::move(submit)),
+                                            [closed](bool sent) { closed(sent); },
                                       over ? over->window() : nullptr);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->setWindowModality(Qt::WindowModal);

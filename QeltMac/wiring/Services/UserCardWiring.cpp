@@ -57,12 +57,12 @@ UserCardHost::CardFactory UserCardWiring::factory(AppServices& services, MainSta
             links.report = [flows](const ReportTarget& target, QWidget* over) {
                 auto* report = new SocialReportSheet(
                     target,
-                    [flows, target](ReportReason reason, std::optional<QString> comment)
-                        -> QCoro::Task<std::optional<QString>> {
+                    SafetyUI::reportSubmit([flows, target](ReportReason reason, std::optional<QString> comment)
+                                               -> QCoro::Task<std::optional<QString>> {
                         if (!flows)
                             co_return SafetyTexts::offline;
                         co_return co_await flows->sendReport(target, reason, std::move(comment));
-                    },
+                    }),
                     [flows, target](bool sent) {
                         if (sent && flows)
                             flows->reportSent(target);

@@ -173,7 +173,8 @@ TEST(ContactSourceDialog, EachChoiceOpensWhatItNamesAndAnswersWhatWasChosenThere
     {
         TestServer server;
         const QString address = server.url(QStringLiteral("/dav/anna/contacts/")).toString();
-        auto asking = ContactSourceDialog::ask(nullptr);
+        std::optional<std::optional<PhoneBookSource>> answer;
+        ContactSourceDialog::ask(nullptr, {}, [&](std::optional<PhoneBookSource> given) { answer = std::move(given); });
         ContactSourceDialog* question = shown<ContactSourceDialog>();
         ASSERT_TRUE(question);
         question->davButton()->click();
@@ -183,7 +184,8 @@ TEST(ContactSourceDialog, EachChoiceOpensWhatItNamesAndAnswersWhatWasChosenThere
         form->login()->setText(QStringLiteral("anna"));
         form->password()->setText(QStringLiteral("demo-dav"));
         form->connectButton()->click();
-        const std::optional<PhoneBookSource> chosen = runTask(std::move(asking));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 15000));
+        const std::optional<PhoneBookSource> chosen = *answer;
         ASSERT_TRUE(chosen);
         EXPECT_EQ(chosen->kind, PhoneBookSource::Kind::carddav);
         EXPECT_EQ(chosen->url, address);
@@ -196,7 +198,8 @@ TEST(ContactSourceDialog, EachChoiceOpensWhatItNamesAndAnswersWhatWasChosenThere
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Мама\r\nTEL:+7 999 100-00-01\r\nEND:VCARD\r\n");
         file.close();
-        auto asking = ContactSourceDialog::ask(nullptr);
+        std::optional<std::optional<PhoneBookSource>> answer;
+        ContactSourceDialog::ask(nullptr, {}, [&](std::optional<PhoneBookSource> given) { answer = std::move(given); });
         ContactSourceDialog* question = shown<ContactSourceDialog>();
         ASSERT_TRUE(question);
         question->fileButton()->click();
@@ -206,17 +209,20 @@ TEST(ContactSourceDialog, EachChoiceOpensWhatItNamesAndAnswersWhatWasChosenThere
         ASSERT_TRUE(name);
         name->setText(path);
         QMetaObject::invokeMethod(panel, "accept");
-        const std::optional<PhoneBookSource> chosen = runTask(std::move(asking));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 15000));
+        const std::optional<PhoneBookSource> chosen = *answer;
         ASSERT_TRUE(chosen);
         EXPECT_EQ(chosen->kind, PhoneBookSource::Kind::vcard);
         EXPECT_EQ(chosen->path, path);
     }
     {
-        auto asking = ContactSourceDialog::ask(nullptr);
+        std::optional<std::optional<PhoneBookSource>> answer;
+        ContactSourceDialog::ask(nullptr, {}, [&](std::optional<PhoneBookSource> given) { answer = std::move(given); });
         ContactSourceDialog* question = shown<ContactSourceDialog>();
         ASSERT_TRUE(question);
         question->laterButton()->click();
-        EXPECT_FALSE(runTask(std::move(asking)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 5000));
+        EXPECT_FALSE(*answer);
     }
 }
 
@@ -316,4 +322,44 @@ TEST(CardDavPhoneBook, TheSectionTellsARefusedLoginAndOffersToChangeOrForgetTheS
     EXPECT_TRUE(section.noSourceText.contains(QStringLiteral("CardDAV"))) << "both kinds of source named";
     EXPECT_TRUE(section.chooseButton()->isVisible());
     EXPECT_FALSE(section.forgetButton()->isVisible());
+}
+
+// A file chosen in the section's question becomes the book's source and the section shows
+// what it holds; with the section gone while the question was open, the book still takes it.
+TEST(CardDavPhoneBook, AFileChosenInTheSectionsQuestionBecomesTheSourceThoughTheSectionWentMeanwhile)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("book.vcf"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Мама\r\nTEL:+7 999 100-00-01\r\nEND:VCARD\r\n");
+    file.close();
+    for (const bool closing : {false, true}) {
+        SCOPED_TRACE(closing ? "the section gone meanwhile" : "the section open");
+        UserDefaults defaults(UserDefaults::inMemory);
+        auto book = std::make_shared<MacPhoneBook>();
+        book->setDefaults(&defaults);
+        MacContacts contacts(book);
+        QWidget window;
+        auto* section = new MacContactsButton(contacts, {}, &window);
+        window.show();
+        section->chooseButton()->click();
+        ContactSourceDialog* question = shown<ContactSourceDialog>();
+        ASSERT_TRUE(question);
+        question->fileButton()->click();
+        QFileDialog* panel = shown<QFileDialog>();
+        ASSERT_TRUE(panel);
+        if (closing)
+            delete section;
+        auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(name);
+        name->setText(path);
+        QMetaObject::invokeMethod(panel, "accept");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return book->source().kind == PhoneBookSource::Kind::vcard; }, 5000));
+        EXPECT_EQ(book->source().path, path);
+        EXPECT_EQ(PhoneBookSource::stored(defaults).path, path);
+        if (!closing) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return section->expanded() && !contacts.loading(); }, 5000));
+        }
+    }
 }

@@ -239,9 +239,9 @@ TEST(MacPhoneBook, NothingIsReadBeforeTheUserChoseAFile)
     book.setDefaults(&defaults);
     int prompts = 0;
     std::optional<PhoneBookSource> answer;
-    book.setPrompt([&]() -> QCoro::Task<std::optional<PhoneBookSource>> {
+    book.setPrompt([&](MacPhoneBook::Answer answered) {
         ++prompts;
-        co_return answer;
+        answered(answer);
     });
     // "Не сейчас": declined, and not asked again by itself.
     EXPECT_EQ(runTask(book.requestAccess()), PhoneBookAccess::denied);

@@ -119,6 +119,34 @@ TEST(ParticipantSheetPresenter, ALateModerationAnswerClosesNoOtherPersonsSheet)
     EXPECT_TRUE(rig.presenter->presented());
 }
 
+// The request belongs to the call's controls: the screen's sheet gone while it runs, an
+// action carried out still closes the person's sheet and a refusal still says why.
+TEST(ParticipantSheetPresenter, AModerationOutlivesTheSheetThatAskedForIt)
+{
+    for (const bool carriedOut : {true, false}) {
+        SCOPED_TRACE(carriedOut ? "carried out" : "refused");
+        SheetRig rig;
+        rig.controls.moderation = {CallModerationAction116::muteMicrophone};
+        rig.controls.moderationResult = carriedOut;
+        rig.controls.lastModerationError = QStringLiteral("Нет прав");
+        rig.controls.moderationGate = SharedTask();
+        rig.open(QStringLiteral("u2"));
+        ASSERT_TRUE(rig.presenter->sheet());
+        QTest::mouseClick(rig.presenter->sheet()->row(QStringLiteral("Выключить микрофон участника")), Qt::LeftButton);
+        ASSERT_TRUE(rig.controls.calls.contains(QStringLiteral("moderate mute u2")));
+        delete rig.presenter;
+        rig.controls.moderationGate->finish();
+        QCoreApplication::processEvents();
+        if (carriedOut) {
+            EXPECT_EQ(rig.controls.participant, std::nullopt);
+            EXPECT_TRUE(rig.controls.toasts.isEmpty());
+        } else {
+            EXPECT_EQ(rig.controls.participant, std::optional<QString>(QStringLiteral("u2")));
+            EXPECT_EQ(rig.controls.toasts, QStringList{QStringLiteral("Нет прав")});
+        }
+    }
+}
+
 TEST(ParticipantSheetPresenter, AFailedModerationKeepsTheSheetAndSaysWhy)
 {
     struct Row {

@@ -2384,3 +2384,68 @@ TEST_F(PaneFixture, TheHeadersIconsDrawnAheadAreTheOnesItsFirstPaintShowsAndALoo
         EXPECT_TRUE(showsIcon(image, QStringLiteral("square.and.pencil"), boxOf("chatListNewChat"), ink, ground));
     }
 }
+
+// A row action's or a channel action's text shows once its run ends; a pane closed while a
+// run or a load is under way takes nothing down with it, and the run still ends.
+TEST_F(PaneFixture, WorkStillUnderWayShowsItsTextOrEndsWithThePaneClosed)
+{
+    ListChannel news;
+    news.id = QStringLiteral("news");
+    news.name = QStringLiteral("Новости");
+    news.slug = QStringLiteral("news");
+    runner.answer = QStringLiteral("Чат в архиве");
+    channels.answer = QStringLiteral("Не удалось");
+    struct Case {
+        const char* name;
+        std::vector<ChatSummary> chats;
+        std::vector<ListChannel> mine;
+        Gate& gate;
+        const int& answered;
+        std::function<void(PaneFixture&)> start;
+        QString text;
+    };
+    const std::vector<Case> cases{
+        {"a row action", {chat("a", 1, QStringLiteral("direct"))}, {}, runner.gate, runner.answered,
+         [](PaneFixture& f) { f.menuAction(f.pane->openRowMenu(0), "В архив")->trigger(); },
+         QStringLiteral("Чат в архиве")},
+        {"a channel action", {}, {news}, channels.gate, channels.answered,
+         [](PaneFixture& f) { f.menuAction(f.pane->openRowMenu(0), "Без звука")->trigger(); },
+         QStringLiteral("Не удалось")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool closing : {false, true}) {
+            SCOPED_TRACE(closing ? "the pane closed meanwhile" : "the pane open");
+            list.setChats(c.chats);
+            channels.setMine(c.mine);
+            makePane();
+            ASSERT_EQ(rowIds().size(), 1);
+            pane->toast()->setMessage(std::nullopt);
+            const int before = c.answered;
+            c.gate.closed = true;
+            c.start(*this);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(c.answered, before);
+            if (closing)
+                pane.reset();
+            c.gate.open();
+            ASSERT_TRUE(eventually([&] { return c.answered == before + 1; }));
+            QCoreApplication::processEvents();
+            if (!closing) {
+                EXPECT_EQ(pane->toast()->message(), c.text);
+            }
+        }
+    }
+
+    // A load still running when the pane closes ends with the list.
+    list.setChats(std::nullopt);
+    list.holdRefresh = true;
+    const int refreshes = list.refreshes;
+    makePane();
+    ASSERT_TRUE(eventually([&] { return list.refreshes == refreshes + 1; }));
+    pane.reset();
+    list.holdRefresh = false;
+    list.setChats(std::vector<ChatSummary>{chat("b", 1)});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.chats()->size(), 1u);
+}

@@ -6,6 +6,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QTimer>
 #include <QCoro/QCoroSignal>
 
 #include <deque>
@@ -26,6 +27,23 @@ inline ChatSummary chat(QString id, std::optional<qint64> minutesAgo = std::null
     c.lastText = QStringLiteral("текст ") + id;
     return c;
 }
+
+// Holds the fakes' answers while closed; opening lets every held one go on.
+struct Gate {
+    bool closed = false;
+    QTimer opened;
+    QCoro::Task<void> pass()
+    {
+        if (closed)
+            co_await qCoro(&opened, &QTimer::timeout);
+    }
+    void open()
+    {
+        closed = false;
+        opened.setSingleShot(true);
+        opened.start(0);
+    }
+};
 
 class FakeListSource final : public ChatListSource {
 public:
@@ -100,6 +118,8 @@ public:
     QCoro::Task<std::optional<QString>> perform(ChannelSwipeAction action, QString id) override
     {
         performed.push_back({action, id});
+        co_await gate.pass();
+        ++answered;
         co_return answer;
     }
     void setMine(std::vector<ListChannel> mine)
@@ -116,6 +136,8 @@ public:
     int refreshes = 0;
     std::optional<QString> answer;
     std::vector<std::pair<ChannelSwipeAction, QString>> performed;
+    Gate gate;
+    int answered = 0;
 
 private:
     std::vector<ListChannel> m_mine;
@@ -127,12 +149,16 @@ struct RecordingRunner {
     std::optional<QString> answer;
     // What the window's state held when each action ran.
     std::function<void()> onRun;
+    Gate gate;
+    int answered = 0;
     ListActionRunner runner()
     {
         return [this](ListAction action) -> QCoro::Task<std::optional<QString>> {
             if (onRun)
                 onRun();
             actions.push_back(std::move(action));
+            co_await gate.pass();
+            ++answered;
             co_return answer;
         };
     }

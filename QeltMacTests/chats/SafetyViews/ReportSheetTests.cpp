@@ -2,6 +2,7 @@
 // failure line and the controls while a send runs.
 
 #include "SafetyViews/ReportSheet.h"
+#include "SafetyViews/SafetyUI.h"
 
 #include "Harness/AccessibleTree.h"
 #include "SafetyStores/SafetyTexts.h"
@@ -44,12 +45,14 @@ protected:
     {
         sheet = std::make_unique<ReportSheet>(
             std::move(target),
-            [this](ReportReason reason, std::optional<QString> comment) -> QCoro::Task<std::optional<QString>> {
-                sent.push_back({reason, comment});
-                if (hold)
-                    co_await qCoro(&gate, &Gate::opened);
-                co_return std::optional<QString>(failure);
-            },
+            SafetyUI::reportSubmit(
+                [this](ReportReason reason, std::optional<QString> comment) -> QCoro::Task<std::optional<QString>> {
+                    sent.push_back({reason, comment});
+                    if (hold)
+                        co_await qCoro(&gate, &Gate::opened);
+                    ++answers;
+                    co_return std::optional<QString>(failure);
+                }),
             [this](bool wasSent) { closed.push_back(wasSent); });
         sheet->show();
         return *sheet;
@@ -59,6 +62,7 @@ protected:
     bool hold = false;
     std::optional<QString> failure;
     std::vector<Sent> sent;
+    int answers = 0;
     std::vector<bool> closed;
     std::unique_ptr<ReportSheet> sheet;
 };
@@ -165,6 +169,26 @@ TEST_F(ReportSheetTest, WhileASendRunsEveryControlWaitsAndEscapeDoesNotClose)
     EXPECT_EQ(closed, std::vector<bool>{true});
 }
 
+// A send still running when its sheet goes runs to its answer, which reaches no sheet.
+TEST_F(ReportSheetTest, ASendOutlivesItsSheetAndItsAnswerReachesNoSheet)
+{
+    for (const std::optional<QString>& answer : {std::optional<QString>(), std::optional<QString>(u"Нет связи"_qs)}) {
+        SCOPED_TRACE(answer ? "refused" : "sent");
+        hold = true;
+        failure = answer;
+        const int before = answers;
+        ReportSheet& s = sheetFor(anna);
+        QTest::mouseClick(s.row(ReportReason::abuse), Qt::LeftButton);
+        ASSERT_EQ(s.sending(), ReportReason::abuse);
+        const std::vector<bool> closedBefore = closed;
+        sheet.reset();
+        gate.open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answers == before + 1; }, 5000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(closed, closedBefore);
+    }
+}
+
 TEST_F(ReportSheetTest, EscapeCancelsWithoutSending)
 {
     ReportSheet& s = sheetFor(anna);
@@ -204,7 +228,8 @@ TEST_F(ReportSheetTest, TheSubtitleNamesWhatIsReported)
 TEST(SocialReportSheet, ItsPartsSitTwentyPointsInAndTheCommentStartsAtTwoLines)
 {
     const ReportTarget post{ReportTargetType::post, u"p1"_qs, u"u2"_qs, u"Анна"_qs};
-    auto submit = [](ReportReason, std::optional<QString>) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    const ReportSheet::Submit submit = SafetyUI::reportSubmit(
+        [](ReportReason, std::optional<QString>) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
     SocialReportSheet social(post, submit, [](bool) {});
     ReportSheet chat(post, submit, [](bool) {});
     for (ReportSheet* sheet : {static_cast<ReportSheet*>(&social), &chat}) {
@@ -255,10 +280,11 @@ TEST(SocialReportSheet, ReturnInTheCommentStartsANewLineAndSendsNothing)
     const ReportTarget post{ReportTargetType::post, u"p1"_qs, u"u2"_qs, u"Анна"_qs};
     SocialReportSheet social(
         post,
-        [&](ReportReason reason, std::optional<QString> comment) -> QCoro::Task<std::optional<QString>> {
-            sent.push_back({reason, comment});
-            co_return std::nullopt;
-        },
+        SafetyUI::reportSubmit(
+            [&](ReportReason reason, std::optional<QString> comment) -> QCoro::Task<std::optional<QString>> {
+                sent.push_back({reason, comment});
+                co_return std::nullopt;
+            }),
         [&](bool wasSent) { closed.push_back(wasSent); });
     social.show();
     QTest::mouseClick(social.row(ReportReason::other), Qt::LeftButton);
@@ -283,11 +309,12 @@ TEST(SocialReportSheet, SendingOtherSpinsTheSendButton)
     const ReportTarget status{ReportTargetType::status, u"s1"_qs, u"u2"_qs, u"Анна"_qs};
     SocialReportSheet social(
         status,
-        [&](ReportReason reason, std::optional<QString> comment) -> QCoro::Task<std::optional<QString>> {
-            sent.push_back({reason, comment});
-            co_await qCoro(&gate, &Gate::opened);
-            co_return std::optional<QString>(u"Нет связи. Жалоба не отправлена"_qs);
-        },
+        SafetyUI::reportSubmit(
+            [&](ReportReason reason, std::optional<QString> comment) -> QCoro::Task<std::optional<QString>> {
+                sent.push_back({reason, comment});
+                co_await qCoro(&gate, &Gate::opened);
+                co_return std::optional<QString>(u"Нет связи. Жалоба не отправлена"_qs);
+            }),
         [](bool) {});
     social.show();
     social.pick(ReportReason::other);

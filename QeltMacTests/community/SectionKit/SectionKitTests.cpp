@@ -353,10 +353,12 @@ TEST(SectionStates, EmptyAndErrorShowOnlyWhatTheyAreGivenAndTheFirstLoadRunsOnce
     int started = 0, finished = 0;
     auto gate = std::make_shared<SharedTask>();
     QWidget page;
-    onFirstAppear(&page, [&, gate]() -> QCoro::Task<void> {
+    onFirstAppear(&page, [&, gate] {
         ++started;
-        co_await SharedTask(*gate);
-        ++finished;
+        startDetached([&, gate]() -> QCoro::Task<void> {
+            co_await SharedTask(*gate);
+            ++finished;
+        });
     });
     EXPECT_EQ(started, 0);
     page.show();

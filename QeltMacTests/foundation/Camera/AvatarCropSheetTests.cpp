@@ -51,10 +51,15 @@ TEST_F(AvatarSheet, ALargePhotoBecomesASquareJPEGOfAThousandPixelsOnReturn)
 {
     const QString path = QDir(home.path()).filePath(QStringLiteral("photo.png"));
     ASSERT_TRUE(halves({4000, 3000}).save(path));
-    const std::optional<QImage> picture = test::runTask(loadAvatarPicture(path));
+    std::vector<std::optional<QImage>> loaded;
+    QObject context;
+    for (const QString& file : {path, QDir(home.path()).filePath(QStringLiteral("none.png"))})
+        loadAvatarPicture(file, &context, [&](std::optional<QImage> picture) { loaded.push_back(std::move(picture)); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded.size() == 2; }, 30000));
+    const std::optional<QImage> picture = loaded[0];
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->size(), QSize(3000, 2250));
-    EXPECT_FALSE(test::runTask(loadAvatarPicture(QDir(home.path()).filePath(QStringLiteral("none.png")))));
+    EXPECT_FALSE(loaded[1]);
 
     open(*picture);
     // As far right as it goes: the cut starts at the picture's left edge.
