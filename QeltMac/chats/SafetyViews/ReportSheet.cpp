@@ -19,6 +19,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QStyleOptionButton>
+#include <QtWidgets/QStylePainter>
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
@@ -62,6 +64,70 @@ protected:
 
 private:
     std::optional<int> m_inset;
+};
+
+// "Отправить" in the system's look; while "Другое" is sent its spinner turns before the
+// title, 6 apart, the two centred together, and the button grows to hold it.
+class SendButton final : public QPushButton {
+public:
+    SendButton(const QString& title, QWidget* parent) : QPushButton(title, parent), m_spinner(new KitSpinner(13, this))
+    {
+        m_spinner->hide();
+    }
+
+    void setBusy(bool busy)
+    {
+        if (busy == m_spinner->isVisibleTo(this))
+            return;
+        m_spinner->setVisible(busy);
+        place();
+        updateGeometry();
+        update();
+    }
+
+    QSize sizeHint() const override
+    {
+        QSize hint = QPushButton::sizeHint();
+        if (m_spinner->isVisibleTo(this))
+            hint.rwidth() += m_spinner->width() + gap;
+        return hint;
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QPushButton::resizeEvent(event);
+        place();
+    }
+
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (!m_spinner->isVisibleTo(this)) {
+            QPushButton::paintEvent(event);
+            return;
+        }
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        painter.drawControl(QStyle::CE_PushButtonBevel, option);
+        option.rect = titleRect();
+        painter.drawControl(QStyle::CE_PushButtonLabel, option);
+    }
+
+private:
+    static constexpr int gap = 6;
+
+    int titleWidth() const { return fontMetrics().horizontalAdvance(text()); }
+    int leadingEdge() const { return (width() - (m_spinner->width() + gap + titleWidth())) / 2; }
+    QRect titleRect() const
+    {
+        const int left = leadingEdge() + m_spinner->width() + gap;
+        return QRect(left, 0, std::max(0, width() - left - leadingEdge()), height());
+    }
+    void place() { m_spinner->move(leadingEdge(), (height() - m_spinner->height()) / 2); }
+
+    KitSpinner* m_spinner;
 };
 
 } // namespace
@@ -215,15 +281,12 @@ ReportSheet::ReportSheet(ReportTarget target, Submit submit, std::function<void(
     comment->addWidget(m_comment);
     auto* sendRow = new QHBoxLayout;
     sendRow->addStretch(1);
-    m_sendSpinner = new KitSpinner(13, m_commentArea);
-    m_sendSpinner->hide();
-    sendRow->addWidget(m_sendSpinner);
     if (spacing.prominentSend) {
         auto* prominent = new PrimaryButton(SafetyTexts::send, true, [this] { send(ReportReason::other); }, m_commentArea);
         prominent->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         m_send = prominent;
     } else {
-        m_send = new QPushButton(SafetyTexts::send, m_commentArea);
+        m_send = new SendButton(SafetyTexts::send, m_commentArea);
         m_send->setDefault(true);
         connect(m_send, &QPushButton::clicked, this, [this] { send(ReportReason::other); });
     }
@@ -379,7 +442,7 @@ void ReportSheet::refresh()
     if (auto* prominent = qobject_cast<PrimaryButton*>(m_send))
         prominent->setLoading(m_sending == ReportReason::other);
     else
-        m_sendSpinner->setVisible(m_sending == ReportReason::other);
+        static_cast<SendButton*>(m_send)->setBusy(m_sending == ReportReason::other);
     m_commentArea->setVisible(m_expanded);
     adjustSize();
 }

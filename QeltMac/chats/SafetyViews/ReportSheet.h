@@ -129,7 +129,6 @@ private:
     int m_commentMinLines = 3;
     bool m_returnSends = true;
     QPushButton* m_send = nullptr;
-    KitSpinner* m_sendSpinner = nullptr;
     QLabel* m_error = nullptr;
 };
 

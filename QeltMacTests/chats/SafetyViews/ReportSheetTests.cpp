@@ -197,6 +197,33 @@ TEST_F(ReportSheetTest, EscapeCancelsWithoutSending)
     EXPECT_TRUE(sent.empty());
 }
 
+// "Отправить" turns its own spinner before its title while "Другое" is sent, and grows to
+// hold it; the title stays.
+TEST_F(ReportSheetTest, SendingOtherSpinsInsideTheSendButtonBeforeItsTitle)
+{
+    hold = true;
+    ReportSheet& s = sheetFor(anna);
+    s.pick(ReportReason::other);
+    QPushButton* send = s.sendButton();
+    const int idleWidth = send->sizeHint().width();
+    auto* spinner = send->findChild<KitSpinner*>();
+    ASSERT_TRUE(spinner);
+    EXPECT_FALSE(spinner->isVisible());
+    QTest::mouseClick(send, Qt::LeftButton);
+    ASSERT_EQ(s.sending(), ReportReason::other);
+    EXPECT_TRUE(spinner->isVisible());
+    EXPECT_EQ(send->text(), SafetyTexts::send);
+    EXPECT_EQ(send->sizeHint().width(), idleWidth + spinner->width() + 6);
+    // The sheet lays the grown button out on the next turn.
+    QCoreApplication::processEvents();
+    EXPECT_GE(send->width(), send->sizeHint().width());
+    EXPECT_TRUE(send->rect().contains(spinner->geometry()));
+    EXPECT_LT(spinner->geometry().center().x(), send->width() / 2);
+    gate.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.sending(); }, 5000));
+    EXPECT_FALSE(spinner->isVisible());
+}
+
 TEST_F(ReportSheetTest, TheCommentKeepsItsFirstFiveHundredCharactersAsTheUserSeesThem)
 {
     ReportSheet& s = sheetFor(anna);
