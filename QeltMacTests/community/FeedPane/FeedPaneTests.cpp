@@ -3,6 +3,7 @@
 #include "Harness/AccessibleTree.h"
 #include "Harness/TextInk.h"
 
+#include "Appearance/Palette.h"
 #include "FeedPane/FeedPane.h"
 #include "FeedParts/CreatePostSheet.h"
 #include "FeedParts/FeedCommentsColumn.h"
@@ -27,6 +28,8 @@
 #include "ViewKit/IconButton.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace qelt;
 using namespace qelt::test;
@@ -510,6 +513,38 @@ TEST_F(FeedPaneTest, ThePostSheetsPillsAndFailure)
     EXPECT_TRUE(sheet.toast()->message()->startsWith(QStringLiteral("Ошибка: ")));
     EXPECT_TRUE(sheet.isVisible());
     EXPECT_EQ(sheet.editor()->toPlainText(), QStringLiteral("Текст"));
+}
+
+// The post sheet left open while the theme switches takes the new theme's background and its
+// field's ground and inks, and those of the first theme when it switches back.
+TEST_F(FeedPaneTest, ThePostSheetTakesTheColoursOfASwitchedTheme)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    theme.setColors(KitColors::fromPalette(Palette::lightDefault()));
+    CreatePostSheet sheet(FeedSectionModel::of(*all).composer(), std::nullopt);
+    sheet.show();
+    QPlainTextEdit* editor = sheet.editor();
+    struct Probe {
+        const char* what;
+        std::function<QColor()> seen;
+        QColor KitColors::*field;
+    };
+    const std::vector<Probe> probes = {
+        {"background", [&] { return sheet.palette().color(QPalette::Window); }, &KitColors::background},
+        {"text", [&] { return editor->palette().color(QPalette::Text); }, &KitColors::text},
+        {"hint", [&] { return editor->palette().color(QPalette::PlaceholderText); }, &KitColors::textSecondary},
+        // Below the hint, clear of the rounded corners.
+        {"field", [&] { return editor->grab().toImage().pixelColor(editor->width() / 2, editor->height() - 8); },
+         &KitColors::surface},
+    };
+    for (const Palette* palette : {&Palette::darkDefault(), &Palette::lightDefault()}) {
+        theme.setColors(KitColors::fromPalette(*palette));
+        for (const Probe& probe : probes)
+            EXPECT_EQ(probe.seen().rgb(), (theme.colors().*probe.field).rgb())
+                << probe.what << (palette->isDark() ? " dark" : " light");
+    }
+    theme.setColors(before);
 }
 
 TEST_F(FeedPaneTest, TheLastCardStartsOneNextPageWhileItLoads)
