@@ -256,6 +256,51 @@ TEST_F(FeedPaneTest, ClosingTheThreadWithTheKeysPutsThemBackOnItsPostBesideOrAlo
     }
 }
 
+// The section's background and lines and the thread's column beside it take the colours of
+// a theme switched while the section is open, and those of the first theme when it switches back.
+TEST_F(FeedPaneTest, TheSectionAndTheThreadTakeTheColoursOfASwitchedTheme)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    theme.setColors(KitColors::fromPalette(Palette::lightDefault()));
+    FeedColumns& columns = show(1200);
+    FeedPostList* list = columns.list();
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_NE(columns.commentsColumn(), nullptr);
+    // The filled lines one pixel thick in a part.
+    const auto lines = [](QWidget* in) {
+        std::vector<QWidget*> found;
+        for (QWidget* w : in->findChildren<QWidget*>())
+            if (w->autoFillBackground() && (w->maximumWidth() == 1 || w->maximumHeight() == 1))
+                found.push_back(w);
+        return found;
+    };
+    struct Part {
+        const char* what;
+        std::vector<QWidget*> widgets;
+        QColor KitColors::*field;
+    };
+    // The section's two lines (under the pills, before the thread) and the thread's own.
+    const std::vector<QWidget*> allLines = lines(&columns);
+    ASSERT_GE(allLines.size(), lines(columns.commentsColumn()).size() + 2);
+    const Part parts[] = {
+        {"section", {&columns}, &KitColors::background},
+        {"thread", {columns.commentsColumn()}, &KitColors::surface},
+        {"lines", allLines, &KitColors::divider},
+    };
+    for (const Palette* palette : {&Palette::darkDefault(), &Palette::lightDefault()}) {
+        theme.setColors(KitColors::fromPalette(*palette));
+        for (const Part& part : parts) {
+            ASSERT_FALSE(part.widgets.empty()) << part.what;
+            for (QWidget* w : part.widgets)
+                EXPECT_EQ(w->palette().color(QPalette::Window), theme.colors().*part.field)
+                    << part.what << (palette->isDark() ? " dark" : " light");
+        }
+    }
+    theme.setColors(before);
+}
+
 TEST_F(FeedPaneTest, TheCommentsColumnSitsBesideThePostsFrom760AndAloneBelow)
 {
     struct Case {
