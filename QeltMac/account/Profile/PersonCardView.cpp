@@ -20,6 +20,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStyle>
 #include <QtWidgets/QVBoxLayout>
 
 namespace qelt {
@@ -222,6 +223,8 @@ PersonCardView::PersonCardView(std::unique_ptr<UserCardPort> store, UserCardLink
     column->addWidget(scroll, 1);
     m_toast = new Toast(this);
     connect(m_store.get(), &UserCardPort::stateChanged, this, &PersonCardView::rebuild);
+    // The details card keeps the card's colours when the theme switches while it is open.
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, &PersonCardView::restyleDetails);
     connect(m_store.get(), &UserCardPort::loadEnded, this, &PersonCardView::loadEnded);
     rebuild();
 }
@@ -401,9 +404,7 @@ void PersonCardView::rebuild()
         // The details sit in a card of their own.
         m_details->setObjectName(QStringLiteral("userCardDetails"));
         m_details->setAttribute(Qt::WA_StyledBackground);
-        m_details->setStyleSheet(QStringLiteral("#userCardDetails { background: %1; border: 1px solid %2;"
-                                                " border-radius: 10px; }")
-                                     .arg(colors.card.name(QColor::HexArgb), colors.divider.name(QColor::HexArgb)));
+        restyleDetails();
         details->setContentsMargins(14, 14, 14, 14);
     }
     for (const PublicProfileRow& r : rows) {
@@ -431,6 +432,19 @@ void PersonCardView::rebuild()
     }
     m_column->addWidget(m_details);
     m_column->addStretch(1);
+}
+
+void PersonCardView::restyleDetails()
+{
+    if (!m_details || m_details->objectName() != u"userCardDetails")
+        return;
+    const KitColors& colors = ViewTheme::current().colors();
+    m_details->setStyleSheet(QStringLiteral("#userCardDetails { background: %1; border: 1px solid %2;"
+                                            " border-radius: 10px; }")
+                                 .arg(colors.card.name(QColor::HexArgb), colors.divider.name(QColor::HexArgb)));
+    // Polished again: the new sheet alone left the box in the old colour after a switch.
+    m_details->style()->unpolish(m_details);
+    m_details->style()->polish(m_details);
 }
 
 void PersonCardView::write()

@@ -151,6 +151,7 @@ protected:
 
 private:
     void rebuild();
+    void restyleDetails();
     void write();
     void call();
     void reportPerson();

@@ -102,15 +102,14 @@ ListConfirmDialog::ListConfirmDialog(const QString& title, const QString& text, 
 
 namespace {
 
-QLabel* makeLabel(const QString& text, KitTextStyle style, std::optional<QFont::Weight> weight, const QColor& color,
-                  QWidget* parent)
+// In the theme's colour of that field, that of a theme switched later too.
+QLabel* makeLabel(const QString& text, KitTextStyle style, std::optional<QFont::Weight> weight,
+                  QColor KitColors::*color, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     followTextStyle(label, style, weight);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    setTextColor(label, color);
     return label;
 }
 
@@ -284,10 +283,10 @@ void ChatListPane::buildHeader()
                             [this] { m_paneState.setInArchive(false); }, m_archiveHeader);
     m_back->setObjectName(QStringLiteral("archiveBack"));
     top->addWidget(m_back);
-    top->addWidget(makeLabel(QStringLiteral("В архиве"), KitTextStyle::title2, QFont::Bold, colors.text, m_archiveHeader));
+    top->addWidget(makeLabel(QStringLiteral("В архиве"), KitTextStyle::title2, QFont::Bold, &KitColors::text, m_archiveHeader));
     top->addStretch(1);
     block->addLayout(top);
-    QLabel* hint = makeLabel(kArchiveHint, KitTextStyle::footnote, std::nullopt, colors.textSecondary, m_archiveHeader);
+    QLabel* hint = makeLabel(kArchiveHint, KitTextStyle::footnote, std::nullopt, &KitColors::textSecondary, m_archiveHeader);
     hint->setObjectName(QStringLiteral("archiveHint"));
     hint->setWordWrap(true);
     block->addWidget(hint);
@@ -375,12 +374,11 @@ QWidget* ChatListPane::failurePage()
 {
     if (m_failure)
         return m_failure;
-    const KitColors& colors = ViewTheme::current().colors();
     m_failure = new QWidget(m_stack);
     m_failure->setObjectName(QStringLiteral("chatListFailure"));
     auto* failColumn = new QVBoxLayout(m_failure);
     failColumn->addStretch(1);
-    QLabel* failText = makeLabel(kLoadFailed, KitTextStyle::body, std::nullopt, colors.text, m_failure);
+    QLabel* failText = makeLabel(kLoadFailed, KitTextStyle::body, std::nullopt, &KitColors::text, m_failure);
     failText->setAlignment(Qt::AlignCenter);
     failText->setWordWrap(true);
     failColumn->addWidget(failText);
@@ -397,14 +395,13 @@ QWidget* ChatListPane::emptyPage()
 {
     if (m_empty)
         return m_empty;
-    const KitColors& colors = ViewTheme::current().colors();
     m_empty = new QWidget(m_stack);
     m_empty->setObjectName(QStringLiteral("chatListEmpty"));
     auto* emptyColumn = new QVBoxLayout(m_empty);
     emptyColumn->setContentsMargins(24, 24, 24, 24);
     emptyColumn->setSpacing(12);
     emptyColumn->addStretch(1);
-    m_emptyText = makeLabel(QString(), KitTextStyle::body, std::nullopt, colors.textSecondary, m_empty);
+    m_emptyText = makeLabel(QString(), KitTextStyle::body, std::nullopt, &KitColors::textSecondary, m_empty);
     m_emptyText->setObjectName(QStringLiteral("chatListEmptyText"));
     m_emptyText->setAlignment(Qt::AlignCenter);
     m_emptyText->setWordWrap(true);

@@ -203,6 +203,9 @@ MessageInfoSheet::MessageInfoSheet(std::unique_ptr<MessageInfoPort> store, ChatD
     column->addWidget(scroll, 1);
     connect(m_store.get(), &MessageInfoPort::infoChanged, this, &MessageInfoSheet::rebuild);
     connect(m_store.get(), &MessageInfoPort::failedChanged, this, &MessageInfoSheet::rebuild);
+    // The bubble's inks and the ticks are worked out from the theme's colours: made again
+    // for a theme switched while the sheet is open.
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, &MessageInfoSheet::rebuild);
     rebuild();
 }
 

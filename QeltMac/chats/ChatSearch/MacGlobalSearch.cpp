@@ -217,6 +217,7 @@ MacGlobalSearch::MacGlobalSearch(ChatSearchContext context, QWidget* parent)
         connect(m_context.discovery, &DiscoverySearch::changed, this, &MacGlobalSearch::scheduleRebuild);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &MacGlobalSearch::checkLastHit);
     connect(this, &QDialog::finished, this, &MacGlobalSearch::closedDown);
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, &MacGlobalSearch::restyleChips);
     rebuild();
 }
 

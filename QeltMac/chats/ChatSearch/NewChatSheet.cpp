@@ -143,6 +143,8 @@ NewChatSheet::NewChatSheet(NewChatPort& store, Done done, std::function<void()> 
     connect(&store, &NewChatPort::searchingChanged, this, &NewChatSheet::syncBusy);
     connect(&store, &NewChatPort::creatingChanged, this, &NewChatSheet::syncBusy);
     connect(this, &QDialog::finished, this, &NewChatSheet::gone);
+    // The chips keep the sheet's colours when the theme switches while it is open.
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, &NewChatSheet::restyleChips);
     rebuildChips();
     showResults();
     syncBusy();
@@ -216,16 +218,26 @@ void NewChatSheet::create()
     });
 }
 
+void NewChatSheet::restyleChips()
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    for (QFrame* chip : m_chipArea->widget()->findChildren<QFrame*>(Qt::FindDirectChildrenOnly)) {
+        if (!chip->objectName().startsWith(QStringLiteral("chip-")))
+            continue;
+        chip->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 13px; }")
+                                .arg(chip->objectName(), colors.surface.name(QColor::HexArgb)));
+        if (auto* remove = chip->findChild<IconButton*>(QStringLiteral("removeChip")))
+            remove->setSymbolColor(colors.textSecondary);
+    }
+}
+
 void NewChatSheet::rebuildChips()
 {
     SearchRows::clearRows(m_chips);
-    const KitColors& colors = ViewTheme::current().colors();
     for (const UserSearchResult& person : m_store.selected()) {
         auto* chip = new QFrame(m_chipArea->widget());
         chip->setObjectName(QStringLiteral("chip-") + person.id);
         chip->setFixedHeight(26);
-        chip->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 13px; }")
-                                .arg(chip->objectName(), colors.surface.name(QColor::HexArgb)));
         auto* row = new QHBoxLayout(chip);
         row->setContentsMargins(10, 0, 10, 0);
         row->setSpacing(4);
@@ -236,10 +248,10 @@ void NewChatSheet::rebuildChips()
         auto* remove = new IconButton(QStringLiteral("xmark.circle.fill"), QStringLiteral("Удалить"), 12, std::nullopt,
                                       [this, id] { m_store.remove(id); }, chip);
         remove->setObjectName(QStringLiteral("removeChip"));
-        remove->setSymbolColor(colors.textSecondary);
         row->addWidget(remove);
         m_chips->addWidget(chip);
     }
+    restyleChips();
     m_chips->addStretch(1);
     m_chipArea->setVisible(!m_store.selected().empty());
 }

@@ -54,6 +54,7 @@ protected:
 
 private:
     void rebuildChips();
+    void restyleChips();
     void showResults();
     void revealCurrent();
     void syncBusy();

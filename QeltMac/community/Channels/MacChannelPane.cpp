@@ -84,9 +84,14 @@ MacChannelPane::MacChannelPane(QString channelId, ChannelPaneContext context, QW
     auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("channelHeader"));
     header->setAutoFillBackground(true);
-    QPalette palette = header->palette();
-    palette.setColor(QPalette::Window, withOpacity(colors.surface, 0.85));
-    header->setPalette(palette);
+    // The theme's surface in force, a theme switched while the channel is open too.
+    const auto paintHeader = [header] {
+        QPalette palette = header->palette();
+        palette.setColor(QPalette::Window, withOpacity(ViewTheme::current().colors().surface, 0.85));
+        header->setPalette(palette);
+    };
+    paintHeader();
+    connect(&ViewTheme::current(), &ViewTheme::changed, header, paintHeader);
     auto* head = new QHBoxLayout(header);
     head->setContentsMargins(14, 14, 14, 14);
     head->setSpacing(12);

@@ -37,9 +37,14 @@ QWidget* divider(QWidget* parent, bool vertical)
 {
     auto* line = new QWidget(parent);
     line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, ViewTheme::current().colors().divider);
-    line->setPalette(palette);
+    // The theme's line in force, a theme switched while the section is open too.
+    const auto paint = [line] {
+        QPalette palette = line->palette();
+        palette.setColor(QPalette::Window, ViewTheme::current().colors().divider);
+        line->setPalette(palette);
+    };
+    paint();
+    QObject::connect(&ViewTheme::current(), &ViewTheme::changed, line, paint);
     if (vertical)
         line->setFixedWidth(1);
     else
@@ -52,10 +57,7 @@ QWidget* divider(QWidget* parent, bool vertical)
 FeedColumns::FeedColumns(FeedPaneModel& model, FeedSection& store, FeedPaneLinks links, QWidget* parent)
     : QWidget(parent), m_model(model), m_store(&store), m_links(std::move(links))
 {
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, ViewTheme::current().colors().background);
-    setPalette(palette);
+    fillWithBackground(*this);
 
     m_postsColumn = new QWidget(this);
     auto* column = new QVBoxLayout(m_postsColumn);

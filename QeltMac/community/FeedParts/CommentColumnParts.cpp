@@ -11,9 +11,14 @@ namespace qelt {
 QVBoxLayout* CommentColumnParts::surface(QWidget* column)
 {
     column->setAutoFillBackground(true);
-    QPalette palette = column->palette();
-    palette.setColor(QPalette::Window, ViewTheme::current().colors().surface);
-    column->setPalette(palette);
+    // The theme's colours in force, a theme switched while the column is open too.
+    const auto paint = [column] {
+        QPalette palette = column->palette();
+        palette.setColor(QPalette::Window, ViewTheme::current().colors().surface);
+        column->setPalette(palette);
+    };
+    paint();
+    QObject::connect(&ViewTheme::current(), &ViewTheme::changed, column, paint);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -25,9 +30,13 @@ QWidget* CommentColumnParts::rule(QWidget* parent)
     auto* line = new QWidget(parent);
     line->setFixedHeight(1);
     line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, ViewTheme::current().colors().divider);
-    line->setPalette(palette);
+    const auto paint = [line] {
+        QPalette palette = line->palette();
+        palette.setColor(QPalette::Window, ViewTheme::current().colors().divider);
+        line->setPalette(palette);
+    };
+    paint();
+    QObject::connect(&ViewTheme::current(), &ViewTheme::changed, line, paint);
     return line;
 }
 

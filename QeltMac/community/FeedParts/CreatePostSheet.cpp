@@ -26,10 +26,7 @@ CreatePostSheet::CreatePostSheet(std::shared_ptr<PostComposer> composer, std::op
     setFixedSize(kWidth, kHeight);
     setWindowModality(Qt::WindowModal);
     const KitColors& colors = ViewTheme::current().colors();
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, colors.background);
-    setPalette(palette);
-    setAutoFillBackground(true);
+    fillWithBackground(*this);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
@@ -45,7 +42,6 @@ CreatePostSheet::CreatePostSheet(std::shared_ptr<PostComposer> composer, std::op
     m_publish->setAutoDefault(false);
     m_publish->setToolTip(FeedTexts::publish + QStringLiteral(" (Ctrl+↩)"));
     m_spinner = new KitSpinner(13, m_publish);
-    m_spinner->setColor(colors.onPrimary);
     m_spinner->hide();
     connect(m_publish, &QPushButton::clicked, this, &CreatePostSheet::publish);
     titleRow->addWidget(m_publish);
@@ -72,14 +68,22 @@ CreatePostSheet::CreatePostSheet(std::shared_ptr<PostComposer> composer, std::op
     // With the border and the document's margin, the text (and its hint) starts 8 from the
     // top and 13 from the side.
     followTextStyle(m_editor, KitTextStyle::body);
-    // The text's colours by the palette: a style sheet's colour would draw the hint at half of it.
-    QPalette inks = m_editor->palette();
-    inks.setColor(QPalette::Text, colors.text);
-    inks.setColor(QPalette::PlaceholderText, colors.textSecondary);
-    m_editor->setPalette(inks);
-    m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; "
-                                           "border-radius: 12px; padding: 3px 8px; }")
-                                .arg(colors.surface.name(QColor::HexArgb), colors.inputBorder.name(QColor::HexArgb)));
+    // In the theme in force, that of a theme switched while the sheet is open too.
+    const auto restyle = [this] {
+        const KitColors& now = ViewTheme::current().colors();
+        m_spinner->setColor(now.onPrimary);
+        m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; "
+                                               "border-radius: 12px; padding: 3px 8px; }")
+                                    .arg(now.surface.name(QColor::HexArgb), now.inputBorder.name(QColor::HexArgb)));
+        // The text's colours by the palette: a style sheet's colour would draw the hint at half of it.
+        // After the sheet: polished again, the field takes back the palette it had before.
+        QPalette inks = m_editor->palette();
+        inks.setColor(QPalette::Text, now.text);
+        inks.setColor(QPalette::PlaceholderText, now.textSecondary);
+        m_editor->setPalette(inks);
+    };
+    restyle();
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, restyle);
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
         if (m_editor->toPlainText() != m_composer->text())
             m_composer->setText(m_editor->toPlainText());

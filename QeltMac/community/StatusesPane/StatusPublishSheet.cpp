@@ -170,10 +170,7 @@ StatusPublishSheet::StatusPublishSheet(QString photoHint, Done done, std::option
     const KitColors& colors = ViewTheme::current().colors();
     setWindowTitle(StatusPublishTexts::title);
     setFixedWidth(width);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, colors.background);
-    setPalette(palette);
+    fillWithBackground(*this);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
@@ -252,14 +249,21 @@ StatusPublishSheet::StatusPublishSheet(QString photoHint, Done done, std::option
     buttons->addWidget(m_cancel);
     m_publish = new QPushButton(StatusTexts::publish, this);
     m_publish->setDefault(true);
-    m_publish->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 6px; padding: 5px 14px; }"
-                                            "QPushButton:disabled { background: %3; }")
-                                 .arg(colors.primary.name(QColor::HexArgb), colors.onPrimary.name(QColor::HexArgb),
-                                      withOpacity(colors.primary, 0.4).name(QColor::HexArgb)));
     connect(m_publish, &QPushButton::clicked, this, &StatusPublishSheet::publish);
     m_spinner = new KitSpinner(13, m_publish);
-    m_spinner->setColor(colors.onPrimary);
     m_spinner->hide();
+    // In the theme in force, that of a theme switched while the sheet is open too.
+    const auto restyle = [this] {
+        const KitColors& now = ViewTheme::current().colors();
+        m_publish->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 6px; padding: 5px 14px; }"
+                           "QPushButton:disabled { background: %3; }")
+                .arg(now.primary.name(QColor::HexArgb), now.onPrimary.name(QColor::HexArgb),
+                     withOpacity(now.primary, 0.4).name(QColor::HexArgb)));
+        m_spinner->setColor(now.onPrimary);
+    };
+    restyle();
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, restyle);
     buttons->addWidget(m_publish);
     column->addLayout(buttons);
 

@@ -135,10 +135,7 @@ BirthDatePopover::BirthDatePopover(const QString& title, qint64 firstYear, const
 {
     setObjectName(QStringLiteral("birthDatePopover"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, ViewTheme::current().colors().background);
-    setPalette(palette);
+    fillWithBackground(*this);
     setFrameShape(QFrame::StyledPanel);
     setFixedWidth(width);
     const KitColors& colors = ViewTheme::current().colors();
@@ -257,10 +254,7 @@ BirthYearPopover::BirthYearPopover(qint64 firstYear, qint64 selected, std::funct
 {
     setObjectName(QStringLiteral("birthYearPopover"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, ViewTheme::current().colors().background);
-    setPalette(palette);
+    fillWithBackground(*this);
     setFrameShape(QFrame::StyledPanel);
     setFixedSize(width, height);
     const KitColors& colors = ViewTheme::current().colors();

@@ -32,11 +32,8 @@ QLabel* themedLabel(const QString& text, KitTextStyle style, std::optional<QFont
                     QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    const ViewTheme& theme = ViewTheme::current();
     followTextStyle(label, style, weight);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, secondary ? theme.colors().textSecondary : theme.colors().text);
-    label->setPalette(palette);
+    setTextColor(label, secondary ? &KitColors::textSecondary : &KitColors::text);
     return label;
 }
 
@@ -45,16 +42,20 @@ QLabel* zoomSymbol(const QString& symbol, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(symbol);
-    const ViewTheme& theme = ViewTheme::current();
-    const double side = KitIcons::boxFor(13);
-    const qreal ratio = parent ? parent->devicePixelRatioF() : 1.0;
-    QPixmap mark(QSizeF(side, side).toSize() * ratio);
-    mark.setDevicePixelRatio(ratio);
-    mark.fill(Qt::transparent);
-    QPainter p(&mark);
-    KitIcons::paint(p, symbol, QRectF(0, 0, side, side), theme.colors().textSecondary);
-    p.end();
-    label->setPixmap(mark);
+    const auto draw = [label, symbol] {
+        const double side = KitIcons::boxFor(13);
+        const qreal ratio = label->parentWidget() ? label->parentWidget()->devicePixelRatioF() : 1.0;
+        QPixmap mark(QSizeF(side, side).toSize() * ratio);
+        mark.setDevicePixelRatio(ratio);
+        mark.fill(Qt::transparent);
+        QPainter p(&mark);
+        KitIcons::paint(p, symbol, QRectF(0, 0, side, side), ViewTheme::current().colors().textSecondary);
+        p.end();
+        label->setPixmap(mark);
+    };
+    // Drawn again in a theme switched while the sheet is open.
+    QObject::connect(&ViewTheme::current(), &ViewTheme::changed, label, draw);
+    draw();
     return label;
 }
 
@@ -164,11 +165,7 @@ AvatarCropSheet::AvatarCropSheet(QImage picture, std::function<void(std::optiona
     setWindowTitle(QStringLiteral("Фото профиля"));
     setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     setFixedWidth(width);
-    const KitColors& colors = ViewTheme::current().colors();
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, colors.background);
-    setPalette(palette);
-    setAutoFillBackground(true);
+    fillWithBackground(*this);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);

@@ -4,6 +4,7 @@
 #include "Account/ProfileStore.h"
 #include "Account/UserCardStore.h"
 #include "Api/AppConfig.h"
+#include "Appearance/Palette.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
@@ -233,6 +234,27 @@ TEST_F(PersonCardViewTest, TheSafetyButtonsTakeTheNewThemesColours)
     }
     theme.setColors(before);
     EXPECT_GT(pixelsIn(*s->reportButton(), before.danger), 0);
+}
+
+// The details card is drawn in the card colour of the theme in force, also of one switched
+// while the card is open.
+TEST_F(PersonCardViewTest, TheDetailsCardTakesTheColoursOfASwitchedTheme)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    theme.setColors(KitColors::fromPalette(Palette::lightDefault()));
+    auto s = sheet(QStringLiteral("u2"));
+    ASSERT_TRUE(loaded(*s));
+    QWidget* details = s->detailsBox();
+    ASSERT_NE(details, nullptr);
+    ASSERT_EQ(details->objectName(), u"userCardDetails"_qs);
+    // Inside the top padding, clear of the rounded corners and of the rows.
+    const auto ground = [details] { return details->grab().toImage().pixelColor(details->width() / 2, 6).rgb(); };
+    for (const Palette* palette : {&Palette::darkDefault(), &Palette::lightDefault()}) {
+        theme.setColors(KitColors::fromPalette(*palette));
+        EXPECT_EQ(ground(), theme.colors().card.rgb()) << (palette->isDark() ? "dark" : "light");
+    }
+    theme.setColors(before);
 }
 
 // The report is presented over the card, which stays open: the person may be blocked next.

@@ -124,6 +124,46 @@ TEST_F(PaneFixture, LoadsOnceShownThenShowsTheFailureAndRetries)
     EXPECT_EQ(list.refreshes, 2);
 }
 
+// The archive's header, the failure and the empty list's texts, made in one theme, take the
+// colours of a theme switched later: a switch at the scheduled hour left them dark on dark.
+TEST_F(PaneFixture, TheArchiveFailureAndEmptyTextsTakeTheColoursOfASwitchedTheme)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors colors = theme.colors();
+    const auto restore = qScopeGuard([&] { theme.setColors(colors); });
+    theme.setColors(KitColors::fromPalette(Palette::lightDefault()));
+    list.refreshGives = std::optional<std::vector<ChatSummary>>();
+    makePane();
+    ASSERT_TRUE(eventually([&] { return pane->loadFailed(); }));
+    const auto labelled = [](QWidget* in, const QString& text) {
+        for (QLabel* label : in->findChildren<QLabel*>())
+            if (label->text() == text)
+                return label;
+        return static_cast<QLabel*>(nullptr);
+    };
+    struct Probe {
+        const char* what;
+        QLabel* label;
+        QColor KitColors::*field;
+    };
+    const Probe probes[] = {
+        {"archive title", labelled(pane->archiveHeader(), QStringLiteral("В архиве")), &KitColors::text},
+        {"archive hint", pane->archiveHeader()->findChild<QLabel*>(QStringLiteral("archiveHint")),
+         &KitColors::textSecondary},
+        {"failure", labelled(pane->retryButton()->parentWidget(), ChatListPane::kLoadFailed),
+         &KitColors::text},
+        {"empty", pane->emptyLabel(), &KitColors::textSecondary},
+    };
+    for (const Palette* palette : {&Palette::darkDefault(), &Palette::lightDefault()}) {
+        theme.setColors(KitColors::fromPalette(*palette));
+        for (const Probe& probe : probes) {
+            ASSERT_NE(probe.label, nullptr) << probe.what;
+            EXPECT_EQ(probe.label->palette().color(QPalette::WindowText), theme.colors().*probe.field)
+                << probe.what << (palette->isDark() ? " dark" : " light");
+        }
+    }
+}
+
 TEST_F(PaneFixture, ASignOutEndsTheFailureAndTheNextSignInShowsItsLoading)
 {
     list.refreshGives = std::optional<std::vector<ChatSummary>>();

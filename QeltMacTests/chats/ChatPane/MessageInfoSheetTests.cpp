@@ -3,12 +3,14 @@
 #include "MessageInfo/MessageInfoStore.h"
 
 #include "Api/APIError.h"
+#include "Appearance/Palette.h"
 #include "MessageInfo/MessageInfoTexts.h"
 #include "Realtime/RealtimePorts.h"
 #include "SocketRouting/SocketEventRouter.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
@@ -154,6 +156,42 @@ TEST_F(MessageInfoSheetTest, ALongNameIsCutOnItsLineAndTheSheetKeepsItsWidth)
 
 // The bubble shows at most eight lines of the message; the eighth ends in «…» when the
 // text goes on, and a short text shows whole.
+// The bubble's time is drawn in its ink mixed with the primary colour of the theme in force,
+// also of one switched while the sheet is open.
+TEST_F(MessageInfoSheetTest, TheBubblesTimeTakesTheInkOfASwitchedThemesPrimary)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    // A pale primary takes the dark ink, a deep one white.
+    Palette pale = Palette::lightDefault();
+    pale.primary = RGBAColor::fromBytes(250, 230, 120);
+    Palette deep = Palette::darkDefault();
+    deep.primary = RGBAColor::fromBytes(20, 40, 90);
+    const auto meta = [](const Palette& p) { return kitColor(Palette::contentColor(p.primary).mixed(p.primary, 0.35)); };
+    ASSERT_NE(meta(pale), meta(deep));
+    theme.setColors(KitColors::fromPalette(pale));
+    auto s = sheet(false);
+    open(*s);
+    // The time of the bubble shown: one made before is hidden until it goes.
+    const auto ink = [&] {
+        for (auto* text : s->findChildren<LineLimitedLabel*>(QStringLiteral("bubbleText"))) {
+            if (!text->isVisible())
+                continue;
+            for (QLabel* label : text->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+                if (label != text)
+                    return label->palette().color(QPalette::WindowText);
+        }
+        return QColor();
+    };
+    for (const Palette* palette : {&deep, &pale}) {
+        theme.setColors(KitColors::fromPalette(*palette));
+        // A row laid out anew shows once the events have run.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ink().rgb(), meta(*palette).rgb()) << (palette == &deep ? "deep" : "pale");
+    }
+    theme.setColors(before);
+}
+
 TEST_F(MessageInfoSheetTest, TheBubbleShowsEightLinesAtMostAndEndsACutTextWithAnEllipsis)
 {
     const QString long_ = QStringLiteral("Встречаемся в семь у старого маяка, не опаздывайте. ").repeated(30).trimmed();

@@ -3,12 +3,15 @@
 #include "ViewKit/LineLimitedLabel.h"
 #include "ViewKit/UserAvatar.h"
 
+#include "Appearance/Palette.h"
 #include "ChatSearch/ChatSearchPresenter.h"
+#include "ChatSearch/MacGlobalSearch.h"
 #include "ChatSearch/MacConversationPicker.h"
 #include "ChatSearch/NewChatSheet.h"
 #include "ChatSearch/NewChatStore.h"
 #include "ChatSearch/SearchRows.h"
 #include "ViewKit/FormControls.h"
+#include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/SearchField.h"
@@ -25,6 +28,7 @@
 #include <QtWidgets/QToolButton>
 
 #include <cmath>
+#include <functional>
 
 using namespace qelt;
 using namespace qelt::test;
@@ -88,6 +92,50 @@ TEST_F(NewChatSheetTest, ChoosingPeopleMakesChipsAndCreatingAnswersTheRoute)
     EXPECT_EQ(refreshes, 0);
     sheet.hide();
     EXPECT_EQ(refreshes, 1);
+}
+
+// The search sheets' chips keep the colours of the theme in force when it switches while a
+// sheet is open: a chosen person's chip and its remove mark, the category chips' texts.
+TEST_F(NewChatSheetTest, TheChipsTakeTheColoursOfASwitchedTheme)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    theme.setColors(KitColors::fromPalette(Palette::lightDefault()));
+    NewChatSheet sheet(store, done, [] {});
+    sheet.show();
+    typeText(sheet.searchField()->lineEdit(), u"ан"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return personRow(*sheet.peopleList(), u"u2"_qs).isValid(); }));
+    clickPerson(*sheet.peopleList(), u"u2"_qs);
+    auto* chip = sheet.findChild<QWidget*>(u"chip-u2"_qs);
+    ASSERT_NE(chip, nullptr);
+    auto* remove = chip->findChild<IconButton*>(u"removeChip"_qs);
+    ASSERT_NE(remove, nullptr);
+    MacGlobalSearch search(context());
+    search.show();
+    auto* categoryChip = search.findChild<QToolButton*>(u"chip-photo"_qs);
+    ASSERT_NE(categoryChip, nullptr);
+
+    struct Probe {
+        const char* what;
+        std::function<QColor()> seen;
+        QColor KitColors::*field;
+    };
+    const std::vector<Probe> probes = {
+        {"person chip", [&] { return chip->grab().toImage().pixelColor(chip->width() / 2, 1); }, &KitColors::surface},
+        {"remove mark", [&] { return remove->symbolColor().value_or(QColor()); }, &KitColors::textSecondary},
+        {"category chip", [&] { return categoryChip->palette().color(QPalette::ButtonText); }, &KitColors::textSecondary},
+    };
+    const KitColors dark = KitColors::fromPalette(Palette::darkDefault());
+    for (const Probe& probe : probes)
+        ASSERT_NE((dark.*probe.field).rgb(), (theme.colors().*probe.field).rgb()) << probe.what;
+    for (const Palette* palette : {&Palette::darkDefault(), &Palette::lightDefault()}) {
+        theme.setColors(KitColors::fromPalette(*palette));
+        for (const Probe& probe : probes) {
+            SCOPED_TRACE(probe.what);
+            EXPECT_EQ(probe.seen().rgb(), (theme.colors().*probe.field).rgb()) << palette->isDark();
+        }
+    }
+    theme.setColors(before);
 }
 
 // A found person's line under the name is in the callout style, and the name may take two lines.

@@ -596,6 +596,22 @@ TEST_F(MacChannelPaneTest, SettingsButtonsPerRoleAndTheTokenShownOnce)
     EXPECT_FALSE(sheet.tokenBlock()->isVisibleTo(&sheet));
 }
 
+// The channel's header takes the surface of a theme switched while the channel is open.
+TEST_F(MacChannelPaneTest, TheHeaderTakesTheSurfaceOfASwitchedTheme)
+{
+    const KitColors saved = ViewTheme::current().colors();
+    ViewTheme::current().setColors(KitColors::fromPalette(Palette::lightDefault()));
+    show(owner, posts(1, 1));
+    auto* header = pane->findChild<QWidget*>(QStringLiteral("channelHeader"));
+    ASSERT_NE(header, nullptr);
+    for (const Palette& palette : {Palette::darkDefault(), Palette::lightDefault()}) {
+        ViewTheme::current().setColors(KitColors::fromPalette(palette));
+        EXPECT_EQ(header->palette().color(QPalette::Window), withOpacity(ViewTheme::current().colors().surface, 0.85))
+            << (palette.isDark() ? "dark" : "light");
+    }
+    ViewTheme::current().setColors(saved);
+}
+
 // The warning over a new bot's token is in the system orange of the theme in force.
 TEST_F(MacChannelPaneTest, TheTokenWarningIsInTheSystemOrangeLightAndDark)
 {

@@ -3,6 +3,7 @@
 #include "Harness/AccessibleTree.h"
 #include "Harness/TextInk.h"
 
+#include "Appearance/Palette.h"
 #include "FeedPane/FeedPane.h"
 #include "FeedParts/CreatePostSheet.h"
 #include "FeedParts/FeedCommentsColumn.h"
@@ -27,6 +28,8 @@
 #include "ViewKit/IconButton.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace qelt;
 using namespace qelt::test;
@@ -251,6 +254,51 @@ TEST_F(FeedPaneTest, ClosingTheThreadWithTheKeysPutsThemBackOnItsPostBesideOrAlo
         EXPECT_EQ(list->keyPost(), second);
         delete pane.data();
     }
+}
+
+// The section's background and lines and the thread's column beside it take the colours of
+// a theme switched while the section is open, and those of the first theme when it switches back.
+TEST_F(FeedPaneTest, TheSectionAndTheThreadTakeTheColoursOfASwitchedTheme)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    theme.setColors(KitColors::fromPalette(Palette::lightDefault()));
+    FeedColumns& columns = show(1200);
+    FeedPostList* list = columns.list();
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_NE(columns.commentsColumn(), nullptr);
+    // The filled lines one pixel thick in a part.
+    const auto lines = [](QWidget* in) {
+        std::vector<QWidget*> found;
+        for (QWidget* w : in->findChildren<QWidget*>())
+            if (w->autoFillBackground() && (w->maximumWidth() == 1 || w->maximumHeight() == 1))
+                found.push_back(w);
+        return found;
+    };
+    struct Part {
+        const char* what;
+        std::vector<QWidget*> widgets;
+        QColor KitColors::*field;
+    };
+    // The section's two lines (under the pills, before the thread) and the thread's own.
+    const std::vector<QWidget*> allLines = lines(&columns);
+    ASSERT_GE(allLines.size(), lines(columns.commentsColumn()).size() + 2);
+    const Part parts[] = {
+        {"section", {&columns}, &KitColors::background},
+        {"thread", {columns.commentsColumn()}, &KitColors::surface},
+        {"lines", allLines, &KitColors::divider},
+    };
+    for (const Palette* palette : {&Palette::darkDefault(), &Palette::lightDefault()}) {
+        theme.setColors(KitColors::fromPalette(*palette));
+        for (const Part& part : parts) {
+            ASSERT_FALSE(part.widgets.empty()) << part.what;
+            for (QWidget* w : part.widgets)
+                EXPECT_EQ(w->palette().color(QPalette::Window), theme.colors().*part.field)
+                    << part.what << (palette->isDark() ? " dark" : " light");
+        }
+    }
+    theme.setColors(before);
 }
 
 TEST_F(FeedPaneTest, TheCommentsColumnSitsBesideThePostsFrom760AndAloneBelow)
@@ -510,6 +558,38 @@ TEST_F(FeedPaneTest, ThePostSheetsPillsAndFailure)
     EXPECT_TRUE(sheet.toast()->message()->startsWith(QStringLiteral("Ошибка: ")));
     EXPECT_TRUE(sheet.isVisible());
     EXPECT_EQ(sheet.editor()->toPlainText(), QStringLiteral("Текст"));
+}
+
+// The post sheet left open while the theme switches takes the new theme's background and its
+// field's ground and inks, and those of the first theme when it switches back.
+TEST_F(FeedPaneTest, ThePostSheetTakesTheColoursOfASwitchedTheme)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    theme.setColors(KitColors::fromPalette(Palette::lightDefault()));
+    CreatePostSheet sheet(FeedSectionModel::of(*all).composer(), std::nullopt);
+    sheet.show();
+    QPlainTextEdit* editor = sheet.editor();
+    struct Probe {
+        const char* what;
+        std::function<QColor()> seen;
+        QColor KitColors::*field;
+    };
+    const std::vector<Probe> probes = {
+        {"background", [&] { return sheet.palette().color(QPalette::Window); }, &KitColors::background},
+        {"text", [&] { return editor->palette().color(QPalette::Text); }, &KitColors::text},
+        {"hint", [&] { return editor->palette().color(QPalette::PlaceholderText); }, &KitColors::textSecondary},
+        // Below the hint, clear of the rounded corners.
+        {"field", [&] { return editor->grab().toImage().pixelColor(editor->width() / 2, editor->height() - 8); },
+         &KitColors::surface},
+    };
+    for (const Palette* palette : {&Palette::darkDefault(), &Palette::lightDefault()}) {
+        theme.setColors(KitColors::fromPalette(*palette));
+        for (const Probe& probe : probes)
+            EXPECT_EQ(probe.seen().rgb(), (theme.colors().*probe.field).rgb())
+                << probe.what << (palette->isDark() ? " dark" : " light");
+    }
+    theme.setColors(before);
 }
 
 TEST_F(FeedPaneTest, TheLastCardStartsOneNextPageWhileItLoads)

@@ -2,6 +2,7 @@
 // photo and a video into the temporary media folder, and a long or unreadable video
 // refused before anything is copied.
 
+#include "Appearance/Palette.h"
 #include "Harness/TempHome.h"
 #include "StatusViewFixture.h"
 
@@ -10,6 +11,7 @@
 #include "Statuses/StatusTexts.h"
 #include "StatusesPane/StatusPublishSheet.h"
 #include "ViewKit/ElidedLabel.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QDirIterator>
 #include <QtCore/QElapsedTimer>
@@ -81,6 +83,40 @@ protected:
     int doneCalls = 0;
     std::optional<StatusPublishRequest> handed;
 };
+
+// The sheet left open while the theme switches takes the new theme's background and the
+// publish button's fill, and those of the first theme when it switches back.
+TEST_F(StatusPublishSheetTest, TheSheetTakesTheColoursOfASwitchedTheme)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    theme.setColors(KitColors::fromPalette(Palette::lightDefault()));
+    makeSheet();
+    QPushButton* publish = sheet->publishButton();
+    // The disabled button's fill, primary at 0.4, lies over the sheet's background.
+    const auto fill = [&](const KitColors& colors) {
+        if (publish->isEnabled())
+            return colors.primary;
+        const double a = 0.4 * colors.primary.alphaF();
+        const auto mix = [a](double top, double under) { return a * top + (1 - a) * under; };
+        return QColor::fromRgbF(float(mix(colors.primary.redF(), colors.background.redF())),
+                                float(mix(colors.primary.greenF(), colors.background.greenF())),
+                                float(mix(colors.primary.blueF(), colors.background.blueF())));
+    };
+    for (const Palette* palette : {&Palette::darkDefault(), &Palette::lightDefault()}) {
+        theme.setColors(KitColors::fromPalette(*palette));
+        const KitColors& colors = theme.colors();
+        SCOPED_TRACE(palette->isDark() ? "dark" : "light");
+        EXPECT_EQ(sheet->palette().color(QPalette::Window), colors.background);
+        const QImage drawn = sheet->grab().toImage();
+        const QColor seen = drawn.pixelColor(publish->mapTo(sheet.get(), QPoint(5, publish->height() / 2)));
+        const QColor expected = fill(colors);
+        EXPECT_NEAR(seen.red(), expected.red(), 3);
+        EXPECT_NEAR(seen.green(), expected.green(), 3);
+        EXPECT_NEAR(seen.blue(), expected.blue(), 3);
+    }
+    theme.setColors(before);
+}
 
 TEST_F(StatusPublishSheetTest, ItTakesPhotosAndVideosOnlyAndKeepsTheEarlierFile)
 {

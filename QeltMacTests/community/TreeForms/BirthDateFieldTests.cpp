@@ -2,6 +2,7 @@
 
 #include "Harness/AccessibleTree.h"
 #include "ViewKit/FormControls.h"
+#include "Appearance/Palette.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QImage>
@@ -81,6 +82,32 @@ TEST(BirthDateField, AChipIsItsTitleAtLeastFortyByTwentySix)
             << scale;
     }
     theme.setTextScale(saved);
+}
+
+// Both pickers take the background of a theme switched while they are open.
+TEST(BirthDateField, ThePickersTakeTheBackgroundOfASwitchedTheme)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    theme.setColors(KitColors::fromPalette(Palette::lightDefault()));
+    Picks picks;
+    auto dateField = makeField(picks, inputs(QStringLiteral("05.03.1987"), false, Day::fromYearMonthDay(1987, 3, 5)));
+    QTest::mouseClick(dateField->dateChip(), Qt::LeftButton);
+    auto yearField = makeField(picks, inputs(QStringLiteral("Не указана"), true, Day::fromYearMonthDay(1950, 7, 1)));
+    QTest::mouseClick(yearField->yearChip(), Qt::LeftButton);
+    const struct {
+        const char* what;
+        QWidget* popover;
+    } pickers[] = {{"date", dateField->datePopover()}, {"year", yearField->yearPopover()}};
+    for (const Palette* palette : {&Palette::darkDefault(), &Palette::lightDefault()}) {
+        theme.setColors(KitColors::fromPalette(*palette));
+        for (const auto& picker : pickers) {
+            ASSERT_NE(picker.popover, nullptr) << picker.what;
+            EXPECT_EQ(picker.popover->palette().color(QPalette::Window), theme.colors().background)
+                << picker.what << (palette->isDark() ? " dark" : " light");
+        }
+    }
+    theme.setColors(before);
 }
 
 TEST(BirthDateField, TheCalendarReachesFromTheFirstYearToTodayAndOkReportsTheDay)

@@ -2,6 +2,7 @@
 #include "Media/MacStatusMedia.h"
 #include "Media/TempMedia.h"
 
+#include "Appearance/Palette.h"
 #include "Harness/TempHome.h"
 #include "Harness/TestTask.h"
 #include "Harness/KitButtons.h"
@@ -9,6 +10,8 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -133,6 +136,58 @@ TEST_F(AvatarSheet, TheZoomRowFramesItsSliderWithMagnifyingGlasses)
     ASSERT_TRUE(minus && plus && slider);
     EXPECT_LT(minus->geometry().right(), slider->geometry().left());
     EXPECT_GT(plus->geometry().left(), slider->geometry().right());
+}
+
+// The sheet left open while the theme switches takes the new theme's background, texts and
+// zoom marks, and those of the first theme when it switches back.
+TEST_F(AvatarSheet, TheSheetTakesTheColoursOfASwitchedTheme)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    theme.setColors(KitColors::fromPalette(Palette::lightDefault()));
+    open(halves({400, 300}));
+    const auto labelled = [&](const QString& text) {
+        for (QLabel* label : sheet->findChildren<QLabel*>())
+            if (label->text() == text)
+                return label;
+        return static_cast<QLabel*>(nullptr);
+    };
+    QLabel* title = labelled(QStringLiteral("Фото профиля"));
+    QLabel* hint = labelled(QStringLiteral("Передвиньте фото мышью, чтобы лицо было в круге."));
+    auto* mark = sheet->findChild<QLabel*>(QStringLiteral("plus.magnifyingglass"));
+    ASSERT_TRUE(title && hint && mark);
+    // The mark's ink: its first pixel drawn nearly opaque.
+    const auto ink = [&] {
+        const QImage drawn = mark->pixmap().toImage();
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (const QColor c = drawn.pixelColor(x, y); c.alpha() > 200)
+                    return QColor(c.rgb());
+        return QColor();
+    };
+    struct Probe {
+        const char* what;
+        std::function<QColor()> seen;
+        QColor KitColors::*field;
+    };
+    const std::vector<Probe> probes = {
+        {"background", [&] { return sheet->palette().color(QPalette::Window); }, &KitColors::background},
+        {"title", [&] { return title->palette().color(QPalette::WindowText); }, &KitColors::text},
+        {"hint", [&] { return hint->palette().color(QPalette::WindowText); }, &KitColors::textSecondary},
+        {"zoom mark", ink, &KitColors::textSecondary},
+    };
+    for (const Palette* palette : {&Palette::darkDefault(), &Palette::lightDefault()}) {
+        theme.setColors(KitColors::fromPalette(*palette));
+        for (const Probe& probe : probes) {
+            SCOPED_TRACE(probe.what);
+            const QColor expected = theme.colors().*probe.field;
+            const QColor seen = probe.seen();
+            EXPECT_NEAR(seen.red(), expected.red(), 3) << palette->isDark();
+            EXPECT_NEAR(seen.green(), expected.green(), 3) << palette->isDark();
+            EXPECT_NEAR(seen.blue(), expected.blue(), 3) << palette->isDark();
+        }
+    }
+    theme.setColors(before);
 }
 
 TEST_F(AvatarSheet, DragsAndZoomKeepThePictureOverTheSquare)
