@@ -192,6 +192,8 @@ ProfileAvatarPicker::ProfileAvatarPicker(double radius, QWidget* parent) : QAbst
         m_overlay->update();
     });
     setUser(std::nullopt);
+    // The faint disc is the primary of the theme in force, a theme switched while the profile is open too.
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] { showAvatar(m_avatar->input()); });
 }
 
 double ProfileAvatarPicker::badgeSymbolSize(double radius) { return std::max(0.28 * radius, 12.0); }
@@ -207,11 +209,16 @@ void ProfileAvatarPicker::setUser(const std::optional<User>& user)
         input.firstName = user->firstName;
         input.lastName = user->lastName;
     }
+    showAvatar(std::move(input));
+}
+
+void ProfileAvatarPicker::showAvatar(UserAvatarInput input)
+{
     input.radius = m_radius;
     input.background = withOpacity(ViewTheme::current().colors().primary, 0.2);
     // No user id: the own photo here wears no presence glow and no story ring.
     if (m_avatar && m_avatar->input().url == input.url && m_avatar->input().firstName == input.firstName
-        && m_avatar->input().lastName == input.lastName)
+        && m_avatar->input().lastName == input.lastName && m_avatar->input().background == input.background)
         return;
     delete m_avatar;
     m_avatar = new UserAvatar(input, this);

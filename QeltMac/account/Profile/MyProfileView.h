@@ -26,6 +26,7 @@ namespace qelt {
 class MyProfilePort;
 class Toast;
 class UserAvatar;
+struct UserAvatarInput;
 
 // What the profile sheet and its pages are given by the application.
 struct MyProfileContext {
@@ -88,6 +89,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void showAvatar(UserAvatarInput input);
+
     double m_radius;
     bool m_busy = false;
     UserAvatar* m_avatar = nullptr;

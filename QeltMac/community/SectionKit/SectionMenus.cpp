@@ -33,15 +33,21 @@ SectionMenuItem SectionMenuItem::make(QString title, QString systemImage, bool d
 QMenu* sectionMenu(const std::vector<SectionMenuItem>& items, QWidget* parent)
 {
     auto* menu = new QMenu(parent);
-    const KitColors& colors = ViewTheme::current().colors();
     for (const SectionMenuItem& item : items) {
         QAction* action = menu->addAction(item.title);
         action->setProperty(destructiveProperty, item.destructive);
         // The entry's symbol beside its title; a plain menu has no destructive role, so
-        // such an entry's symbol is drawn in the danger colour.
-        if (!item.systemImage.isEmpty())
-            action->setIcon(KitIcons::drawnIcon(item.systemImage, 13, QSizeF(16, 16),
-                                                item.destructive ? colors.danger : colors.text));
+        // such an entry's symbol is drawn in the danger colour. A button keeps its menu,
+        // so the symbol is drawn again in a theme switched after it was made.
+        if (!item.systemImage.isEmpty()) {
+            const auto draw = [action, symbol = item.systemImage, destructive = item.destructive] {
+                const KitColors& colors = ViewTheme::current().colors();
+                action->setIcon(KitIcons::drawnIcon(symbol, 13, QSizeF(16, 16),
+                                                    destructive ? colors.danger : colors.text));
+            };
+            draw();
+            QObject::connect(&ViewTheme::current(), &ViewTheme::changed, action, draw);
+        }
         QObject::connect(action, &QAction::triggered, menu, [run = item.action] { if (run) run(); });
     }
     return menu;

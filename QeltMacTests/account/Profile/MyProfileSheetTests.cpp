@@ -12,6 +12,7 @@
 #include "ViewKit/SymbolMark.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/UserAvatar.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QMimeData>
@@ -451,6 +452,26 @@ TEST_F(MyProfileUploadTest, TheHeaderShowsWhatTheUserHas)
         }
         EXPECT_FALSE(view.picker()->avatar()->input().userID); // no glow, no ring on the own photo
     }
+}
+
+// The avatar's faint disc takes the primary of a theme switched while the profile is open,
+// and still wears the user's initials.
+TEST_F(MyProfileUploadTest, TheAvatarDiscTakesThePrimaryOfASwitchedTheme)
+{
+    const KitColors saved = ViewTheme::current().colors();
+    ViewTheme::current().setColors(KitColors::fromPalette(Palette::lightDefault()));
+    session.current = alice();
+    MyProfileView view(context, {});
+    view.show();
+    for (const Palette& palette : {Palette::darkDefault(), Palette::lightDefault()}) {
+        ViewTheme::current().setColors(KitColors::fromPalette(palette));
+        const UserAvatarInput& input = view.picker()->avatar()->input();
+        EXPECT_EQ(input.background, withOpacity(ViewTheme::current().colors().primary, 0.2))
+            << (palette.isDark() ? "dark" : "light");
+        EXPECT_EQ(input.firstName, alice().firstName);
+        EXPECT_EQ(input.lastName, alice().lastName);
+    }
+    ViewTheme::current().setColors(saved);
 }
 
 // A user with everything filled in: a page as wide as the sheet and tall enough for its

@@ -34,6 +34,18 @@
 namespace qelt::test {
 namespace {
 
+// The colour of an entry's symbol: its most opaque pixel, inside the symbol, away from its smoothed edge.
+std::optional<QColor> symbolInk(const QAction* a)
+{
+    const QImage drawn = a->icon().pixmap(QSize(16, 16)).toImage();
+    std::optional<QColor> ink;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (const QColor c = drawn.pixelColor(x, y); c.alpha() > 0 && (!ink || c.alpha() > ink->alpha()))
+                ink = c;
+    return ink;
+}
+
 TEST(SectionMetrics, TheColumnIsCentredInsideItsLimitAndThePillKeepsItsDistances)
 {
     struct Case {
@@ -163,16 +175,7 @@ TEST(SectionMenus, BothMenusListTheEntriesInOrderWithTheDestructiveOnesMarked)
         titles << a->text() + (isDestructiveEntry(a) ? QStringLiteral("!") : QString());
     EXPECT_EQ(titles, (QStringList{"Подробнее", "В архив", "Удалить навсегда!"}));
     // Each entry shows its symbol; the destructive one's is in the danger colour.
-    const auto inked = [](const QAction* a) {
-        const QImage drawn = a->icon().pixmap(QSize(16, 16)).toImage();
-        // The most opaque pixel: inside the symbol, away from its smoothed edge.
-        std::optional<QColor> ink;
-        for (int y = 0; y < drawn.height(); ++y)
-            for (int x = 0; x < drawn.width(); ++x)
-                if (const QColor c = drawn.pixelColor(x, y); c.alpha() > 0 && (!ink || c.alpha() > ink->alpha()))
-                    ink = c;
-        return ink;
-    };
+    const auto inked = symbolInk;
     const KitColors& colors = ViewTheme::current().colors();
     for (QAction* a : entries)
         ASSERT_TRUE(inked(a)) << a->text().toStdString();
@@ -186,6 +189,29 @@ TEST(SectionMenus, BothMenusListTheEntriesInOrderWithTheDestructiveOnesMarked)
     sectionContextMenu(&bare, {});
     EXPECT_EQ(card.contextMenuPolicy(), Qt::CustomContextMenu);
     EXPECT_NE(bare.contextMenuPolicy(), Qt::CustomContextMenu);
+}
+
+// A button's menu, made once, draws its symbols in a theme switched after it was made:
+// the text colour, and the danger colour for a destructive entry.
+TEST(SectionMenuButton, ItsMenuSymbolsTakeTheColoursOfASwitchedTheme)
+{
+    const KitColors saved = ViewTheme::current().colors();
+    ViewTheme::current().setColors(KitColors::fromPalette(Palette::lightDefault()));
+    SectionMenuButton button({SectionMenuItem::make(QStringLiteral("Подробнее"), QStringLiteral("info.circle"), false,
+                                                    [] {}),
+                              SectionMenuItem::make(QStringLiteral("Удалить навсегда"), QStringLiteral("trash"), true,
+                                                    [] {})});
+    const QList<QAction*> entries = button.menu()->actions();
+    ASSERT_EQ(entries.size(), 2);
+    for (const Palette& palette : {Palette::darkDefault(), Palette::lightDefault()}) {
+        ViewTheme::current().setColors(KitColors::fromPalette(palette));
+        const KitColors& colors = ViewTheme::current().colors();
+        const char* look = palette.isDark() ? "dark" : "light";
+        ASSERT_TRUE(symbolInk(entries[0]) && symbolInk(entries[1])) << look;
+        EXPECT_EQ(symbolInk(entries[0])->rgb(), colors.text.rgb()) << look;
+        EXPECT_EQ(symbolInk(entries[1])->rgb(), colors.danger.rgb()) << look;
+    }
+    ViewTheme::current().setColors(saved);
 }
 
 TEST(SectionMenuButton, ItsEllipsisIsSemibold)
