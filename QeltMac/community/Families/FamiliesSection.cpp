@@ -277,15 +277,8 @@ FamiliesSection::FamiliesSection(std::shared_ptr<MyFamiliesPort> families, std::
     auto* divider = new QWidget;
     divider->setObjectName(QStringLiteral("familiesDivider"));
     divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
     // The rule is in the divider colour of the theme in force, also after a switch.
-    const auto paintDivider = [divider] {
-        QPalette line = divider->palette();
-        line.setColor(QPalette::Window, ViewTheme::current().colors().divider);
-        divider->setPalette(line);
-    };
-    paintDivider();
-    connect(&ViewTheme::current(), &ViewTheme::changed, divider, paintDivider);
+    fillWith(*divider, &KitColors::divider);
     listColumn->addWidget(divider);
 
     m_content = new QStackedWidget;

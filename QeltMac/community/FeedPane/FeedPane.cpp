@@ -36,15 +36,8 @@ namespace {
 QWidget* divider(QWidget* parent, bool vertical)
 {
     auto* line = new QWidget(parent);
-    line->setAutoFillBackground(true);
     // The theme's line in force, a theme switched while the section is open too.
-    const auto paint = [line] {
-        QPalette palette = line->palette();
-        palette.setColor(QPalette::Window, ViewTheme::current().colors().divider);
-        line->setPalette(palette);
-    };
-    paint();
-    QObject::connect(&ViewTheme::current(), &ViewTheme::changed, line, paint);
+    fillWith(*line, &KitColors::divider);
     if (vertical)
         line->setFixedWidth(1);
     else

@@ -10,15 +10,8 @@ namespace qelt {
 
 QVBoxLayout* CommentColumnParts::surface(QWidget* column)
 {
-    column->setAutoFillBackground(true);
     // The theme's colours in force, a theme switched while the column is open too.
-    const auto paint = [column] {
-        QPalette palette = column->palette();
-        palette.setColor(QPalette::Window, ViewTheme::current().colors().surface);
-        column->setPalette(palette);
-    };
-    paint();
-    QObject::connect(&ViewTheme::current(), &ViewTheme::changed, column, paint);
+    fillWith(*column, &KitColors::surface);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -29,14 +22,7 @@ QWidget* CommentColumnParts::rule(QWidget* parent)
 {
     auto* line = new QWidget(parent);
     line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    const auto paint = [line] {
-        QPalette palette = line->palette();
-        palette.setColor(QPalette::Window, ViewTheme::current().colors().divider);
-        line->setPalette(palette);
-    };
-    paint();
-    QObject::connect(&ViewTheme::current(), &ViewTheme::changed, line, paint);
+    fillWith(*line, &KitColors::divider);
     return line;
 }
 

@@ -471,6 +471,15 @@ void fillWithBackground(QWidget& widget)
     follow(&widget, {QPalette::Window}, color, backgroundFields);
 }
 
+void fillWith(QWidget& widget, QColor KitColors::*field)
+{
+    widget.setAutoFillBackground(true);
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, ViewTheme::current().colors().*field);
+    widget.setPalette(palette);
+    follow(&widget, {QPalette::Window}, Followed{field, 1.0});
+}
+
 QScrollArea* plainScrollArea(QWidget* parent)
 {
     auto* scroll = new QScrollArea(parent);

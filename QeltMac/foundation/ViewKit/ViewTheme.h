@@ -164,6 +164,9 @@ void setTextColor(QWidget* widget, const QColor& color);
 void setTextColor(QWidget* widget, QColor KitColors::*field);
 // Paints the widget's own background in the theme's background colour.
 void fillWithBackground(QWidget& widget);
+// Paints the widget's own background in the theme's colour of that field, now and after
+// every change of theme.
+void fillWith(QWidget& widget, QColor KitColors::*field);
 // A frameless area that scrolls its content vertically at the area's width, shows the
 // parent's background and takes no Tab stop of its own (it scrolls to the focused child).
 QScrollArea* plainScrollArea(QWidget* parent);
