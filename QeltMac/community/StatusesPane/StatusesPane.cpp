@@ -57,10 +57,8 @@ namespace {
 QWidget* rule(QWidget* parent, bool vertical)
 {
     auto* line = new QWidget(parent);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, ViewTheme::current().colors().divider);
-    line->setPalette(palette);
+    // The theme's line in force, a theme switched while the section is open too.
+    fillWith(*line, &KitColors::divider);
     if (vertical)
         line->setFixedWidth(1);
     else

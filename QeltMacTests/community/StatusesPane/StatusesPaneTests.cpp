@@ -153,6 +153,27 @@ TEST_F(StatusesPaneTest, ThePublishSymbolTakesTheNewThemesTextColour)
     EXPECT_EQ(drawn(pane->publishMenuButton()->icon()), drawn(expected(before.text)));
 }
 
+// The section's lines are in the divider colour of the theme in force, a switched one too.
+TEST_F(StatusesPaneTest, TheLinesTakeTheDividerOfASwitchedTheme)
+{
+    makePane();
+    std::vector<QWidget*> lines;
+    for (QWidget* child : pane->findChildren<QWidget*>())
+        if (child->autoFillBackground() && (child->maximumWidth() == 1 || child->maximumHeight() == 1))
+            lines.push_back(child);
+    ASSERT_GE(lines.size(), 2u);
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    KitColors other = before;
+    other.divider = QColor(0x87, 0x5a, 0x2d);
+    for (const KitColors* colors : std::initializer_list<const KitColors*>{&other, &before}) {
+        theme.setColors(*colors);
+        for (QWidget* line : lines)
+            EXPECT_EQ(line->palette().color(QPalette::Window), colors->divider) << line->objectName().toStdString();
+    }
+    theme.setColors(before);
+}
+
 TEST_F(StatusesPaneTest, TheListShowsTheStoresStateBelowTheOwnRow)
 {
     makePane();
