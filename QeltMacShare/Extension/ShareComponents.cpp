@@ -257,9 +257,12 @@ void ShareChatRowDelegate::paintChat(QPainter& p, const QRect& r, const ShareLis
         p.setPen(c.textSecondary);
         p.drawText(avatar, Qt::AlignCenter, ShareChatAvatar::initials(row.text));
     } else {
-        KitIcons::paint(p, QStringLiteral("person.2.fill"), avatar.adjusted(10, 10, -10, -10), c.textSecondary);
+        const double group = KitIcons::boxFor(15);
+        KitIcons::paint(p, QStringLiteral("person.2.fill"),
+                        QRectF(avatar.center() - QPointF(group / 2, group / 2), QSizeF(group, group)), c.textSecondary);
     }
-    const int markSide = 20;
+    // The mark's symbol is set at 20 points; its box holds the symbol's margins.
+    const double markSide = KitIcons::boxFor(markPoints);
     const QRectF mark(r.right() - 16 - markSide, r.center().y() - markSide / 2.0, markSide, markSide);
     if (row.selected)
         KitIcons::paint(p, QStringLiteral("checkmark.circle.fill"), mark, shareAccent(m_dark && m_dark()));
@@ -408,7 +411,11 @@ void ShareThumbnail::paintEvent(QPaintEvent*)
             p.drawImage(QRectF(box.center() - QPointF(fill.width() / 2, fill.height() / 2), fill), m_image);
             p.restore();
             if (!m_items.empty() && m_items.front().kind == ShareKind::video)
-                KitIcons::paint(p, QStringLiteral("play.circle.fill"), box.adjusted(13, 13, -13, -13), Qt::white);
+            {
+                const double play = KitIcons::boxFor(18);
+                KitIcons::paint(p, QStringLiteral("play.circle.fill"),
+                                QRectF(box.center() - QPointF(play / 2, play / 2), QSizeF(play, play)), Qt::white);
+            }
         } else {
             const QString name = placeholderName();
             const QString symbol = name == u"Файл" ? QStringLiteral("doc.fill")

@@ -65,6 +65,8 @@ class ShareChatRowDelegate final : public QStyledItemDelegate {
 public:
     static constexpr int rowHeight = 54;
     static constexpr int avatarSide = 40;
+    // The selection mark's symbol size, in points.
+    static constexpr double markPoints = 20;
     // Blank above the first row and below the last; it scrolls with the rows.
     static constexpr int listPadding = 6;
     // The part of a row's rect its drawing takes, without the list's padding.
