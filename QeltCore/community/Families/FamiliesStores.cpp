@@ -100,15 +100,20 @@ QCoro::Task<void> FindFamilyStore::join(QString familyId)
     if (m_context)
         m_context->check();
     QPointer<FindFamilyStore> self(this);
+    const std::shared_ptr<CommunityContext> context = m_context;
     std::exception_ptr failure;
     try {
-        auto joining = m_api.join(familyId, std::nullopt, m_context ? m_context->taskContext() : TaskContext());
+        auto joining = m_api.join(familyId, std::nullopt, context ? context->taskContext() : TaskContext());
         co_await std::move(joining);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
+    if (!self) {
+        // A request the server took still reaches the families list, though its screen went.
+        if (!failure && context)
+            context->publish(CommunityChange::families());
         co_return;
+    }
     if (failure)
         std::rethrow_exception(failure);
     m_joinedIds.insert(familyId);

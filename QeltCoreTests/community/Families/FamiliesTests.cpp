@@ -225,5 +225,29 @@ TEST_F(FamiliesTest, EachJoinGoesOutAndAFailedOneCanBeTriedAgain)
     EXPECT_EQ(families, 2);
 }
 
+// The find screen may close while its join waits: an accepted request still tells the
+// families list, a refused one tells nothing.
+TEST_F(FamiliesTest, AJoinTheServerTookTellsTheBusThoughItsScreenWent)
+{
+    int families = 0;
+    QObject watcher;
+    context->bus().subscribe(&watcher, {}, [&families](const CommunityChange& c) { families += c == CommunityChange::families(); });
+    struct Case {
+        int status;
+        int published;
+    };
+    for (const Case& c : {Case{204, 1}, Case{409, 0}}) {
+        families = 0;
+        auto store = std::make_unique<FindFamilyStore>(FamiliesAPI(*client), context);
+        answer("/families/f1/join", c.status, c.status == 204 ? "" : R"({"message": "Заявка уже отправлена"})");
+        during["/families/f1/join"] = [&store] { store.reset(); };
+        QCoro::Task<void> joining = store->join(QStringLiteral("f1"));
+        spin(10);
+        EXPECT_FALSE(store);
+        EXPECT_EQ(families, c.published) << c.status;
+        during.erase("/families/f1/join");
+    }
+}
+
 } // namespace
 } // namespace qelt::test

@@ -47,8 +47,12 @@ void MediaFavoriteMarks::toggle(QString messageId)
         QPointer<MediaFavoritesNotifier> changes = self->m_favorites.changes;
         auto toggling = self->m_favorites.toggle(std::move(messageId));
         const MediaFavoriteToggle outcome = co_await std::move(toggling);
-        if (!self)
+        if (!self) {
+            // The mark is written though the viewer closed meanwhile: the other screens reload.
+            if (outcome != MediaFavoriteToggle::failed && changes)
+                changes->post();
             co_return;
+        }
         if (outcome == MediaFavoriteToggle::failed) {
             self->m_state.setToast(QStringLiteral("Не удалось сохранить избранное на этом компьютере."));
             co_return;

@@ -6,6 +6,7 @@
 #include "MediaCache/MediaAddress.h"
 #include "MediaCache/MediaFiles.h"
 #include "MediaViewer/MediaDownloads.h"
+#include "MediaViewer/MediaFavoriteMarks.h"
 #include "MediaViewer/MediaViewerView.h"
 #include "MediaViewer/MediaViewerWindow.h"
 #include "MediaViewer/ViewerButton.h"
@@ -538,6 +539,30 @@ TEST_F(ViewerScreen, TheStarMarksAndUnmarksAndAFailedWriteSaysSoInsteadOfUnmarki
     alone.message.reset();
     state.show({alone}, 0);
     EXPECT_FALSE(view.favoriteButton()->isVisibleTo(&view));
+}
+
+// The store may answer after the viewer closed: a mark it wrote still reaches the other
+// screens, a failed write tells nobody.
+TEST(MediaFavoriteMarks, AMarkWrittenAfterTheViewerClosedStillTellsTheOtherScreens)
+{
+    for (const MediaFavoriteToggle outcome : {MediaFavoriteToggle::added, MediaFavoriteToggle::failed}) {
+        MediaFavoritesNotifier notice;
+        int posted = 0;
+        QObject::connect(&notice, &MediaFavoritesNotifier::mediaFavoritesChanged, [&] { ++posted; });
+        ViewerFavorites favorites{[]() -> QCoro::Task<QSet<QString>> { co_return QSet<QString>(); },
+                                  [outcome](QString) -> QCoro::Task<MediaFavoriteToggle> {
+                                      co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+                                      co_return outcome;
+                                  },
+                                  &notice, [] { return std::optional<QString>(QStringLiteral("me")); }};
+        ViewerState state;
+        state.show(photos(1), 0, QStringLiteral("me"));
+        auto marks = std::make_unique<MediaFavoriteMarks>(state, favorites);
+        marks->toggle(QStringLiteral("m-/uploads/0.jpg"));
+        marks.reset();
+        QTest::qWait(80);
+        EXPECT_EQ(posted, outcome == MediaFavoriteToggle::added ? 1 : 0) << int(outcome);
+    }
 }
 
 // Favourites are the signed-in user's: a viewer opened for someone else, or still open
