@@ -253,7 +253,7 @@ void ArchivePage::askDelete(const QString& key)
 {
     // The confirmation may answer after the page went: the port it holds still deletes.
     std::shared_ptr<CommunityArchivePort> port = m_port;
-    sectionConfirm(this, {SectionConfirm::Kind::deleteForever, key}, m_links.confirmTitle, m_links.deleteMessage,
+    sectionConfirm(this, {SectionConfirm::Kind::deleteForever, key}, m_links.archiveMessage, m_links.deleteMessage,
                    [port](const SectionConfirm& value) { port->deleteForever(value.itemId); });
 }
 

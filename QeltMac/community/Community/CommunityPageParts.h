@@ -89,7 +89,7 @@ class ArchivePage : public QWidget {
 public:
     struct Links {
         QString title;
-        QString confirmTitle;
+        QString archiveMessage;
         QString deleteMessage;
         std::function<QList<ArchiveRowModel::Row>()> rows;
         // What opens the row's details, made when its menu opens; none: no menu.

@@ -583,7 +583,7 @@ ArchivePage::Links eventArchiveLinks(CommunityViewContext context, EventArchiveP
 {
     ArchivePage::Links links;
     links.title = EventsText::archiveTitle;
-    links.confirmTitle = EventsText::archiveMessage;
+    links.archiveMessage = EventsText::archiveMessage;
     links.deleteMessage = EventsText::deleteForeverMessage;
     links.rows = [held] {
         QList<ArchiveRowModel::Row> rows;

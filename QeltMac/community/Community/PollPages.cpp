@@ -436,7 +436,7 @@ ArchivePage::Links pollArchiveLinks(CommunityViewContext context, PollArchivePor
 {
     ArchivePage::Links links;
     links.title = PollsText::archiveTitle;
-    links.confirmTitle = PollsText::archiveMessage;
+    links.archiveMessage = PollsText::archiveMessage;
     links.deleteMessage = PollsText::deleteForeverMessage;
     links.rows = [held] {
         QList<ArchiveRowModel::Row> rows;
