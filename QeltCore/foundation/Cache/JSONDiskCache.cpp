@@ -787,10 +787,10 @@ QSet<QString>& JSONDiskCache::uncountedOf(const QString& folder)
 {
     if (const auto known = m_uncounted.find(folder); known != m_uncounted.end())
         return *known;
-    QSet<QString>& names = m_uncounted[folder];
+    QSet<QString>& paths = m_uncounted[folder];
     QFile list(folder + QStringLiteral(".uncounted"));
     if (!list.open(QIODevice::ReadOnly))
-        return names;
+        return paths;
     const QList<QByteArray> lines = list.readAll().split('\n');
     list.close();
     bool stale = false;
@@ -798,31 +798,37 @@ QSet<QString>& JSONDiskCache::uncountedOf(const QString& folder)
         if (line.isEmpty())
             continue;
         const QString name = QString::fromUtf8(line);
+        const QString path = sharedPath(folder + QLatin1Char('/') + name);
         // Only a plain name of this folder's entry files; anything else is dropped.
-        if (names.contains(name) || name.contains(QLatin1Char('/')) || !name.endsWith(QStringLiteral(".json"))
-            || !QFileInfo::exists(folder + QLatin1Char('/') + name))
+        if (paths.contains(path) || name.contains(QLatin1Char('/')) || !name.endsWith(QStringLiteral(".json"))
+            || !QFileInfo::exists(path))
             stale = true;
         else
-            names.insert(name);
+            paths.insert(path);
     }
     if (stale) {
         QByteArray data;
-        for (const QString& name : std::as_const(names))
-            data += name.toUtf8() + '\n';
+        for (const QString& path : std::as_const(paths))
+            data += QStringView(path).mid(folder.size() + 1).toUtf8() + '\n';
         openDiskOnce();
         holdDisk();
         writeAtomically(list.fileName(), data, nullptr);
     }
-    return names;
+    return paths;
+}
+
+QString JSONDiskCache::sharedPath(const QString& path) const
+{
+    const auto saved = m_saved.constFind(path);
+    return saved == m_saved.cend() ? path : saved.key();
 }
 
 void JSONDiskCache::markUncounted(const QString& entryFile)
 {
     const qsizetype slash = entryFile.lastIndexOf(QLatin1Char('/'));
     const QString folder = entryFile.left(slash);
-    const QString name = entryFile.mid(slash + 1);
-    QSet<QString>& names = uncountedOf(folder);
-    if (names.contains(name))
+    QSet<QString>& paths = uncountedOf(folder);
+    if (paths.contains(entryFile))
         return;
     openDiskOnce();
     holdDisk();
@@ -830,8 +836,8 @@ void JSONDiskCache::markUncounted(const QString& entryFile)
     if (!list.open(QIODevice::WriteOnly | QIODevice::Append))
         return;
     list.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (list.write(name.toUtf8() + '\n') > 0)
-        names.insert(name);
+    if (list.write(QStringView(entryFile).mid(slash + 1).toUtf8() + '\n') > 0)
+        paths.insert(sharedPath(entryFile));
 }
 
 void JSONDiskCache::deleteEntryFile(const QString& entryFile)
@@ -842,7 +848,7 @@ void JSONDiskCache::deleteEntryFile(const QString& entryFile)
     fs::remove(toFs(entryFile), ec);
     const qsizetype slash = entryFile.lastIndexOf(QLatin1Char('/'));
     if (const auto known = m_uncounted.find(entryFile.left(slash)); known != m_uncounted.end())
-        known->remove(entryFile.mid(slash + 1));
+        known->remove(entryFile);
 }
 
 void JSONDiskCache::FolderFiles::put(const QString& name, fs::file_time_type date)
@@ -945,7 +951,7 @@ void JSONDiskCache::trim(const QString& folder, int limit, const QString& writte
         if (ec)
             return;
         const QString name = QFile::decodeName(it->path().filename().c_str());
-        if (uncounted.contains(name) || (m_earlierUncounted && m_earlierUncounted(name)))
+        if (uncounted.contains(folder + QLatin1Char('/') + name) || (m_earlierUncounted && m_earlierUncounted(name)))
             continue;
         std::error_code timeError;
         fs::file_time_type modified = it->last_write_time(timeError);

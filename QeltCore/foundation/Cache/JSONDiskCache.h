@@ -257,9 +257,12 @@ private:
     // Dates the file now if it is still as this queue saved it; answers whether it was.
     bool redated(const QString& file, const SavedFile& saved);
     void trim(const QString& folder, int limit, const QString& written);
-    // The names of a folder's uncounted entry files, read from its list at the first
-    // use; names whose file is gone are dropped from the list then.
+    // The paths of a folder's uncounted entry files, read from its list (of their names)
+    // at the first use; names whose file is gone are dropped from the list then.
     QSet<QString>& uncountedOf(const QString& folder);
+    // The path as the saved records hold it already, else as given: a thousand uncounted
+    // entries would otherwise keep a second copy of each name.
+    QString sharedPath(const QString& path) const;
     // Adds the entry file's name to its folder's list unless it is there.
     void markUncounted(const QString& entryFile);
     // Deletes an entry's file; an uncounted one leaves the list at its next reading.
@@ -313,7 +316,7 @@ private:
     bool evictKnown(const QString& folder, FolderFiles& files, std::size_t keep);
     // What this queue last saved to a file, and the file as the save left it; queue only.
     QHash<QString, SavedFile> m_saved;
-    // Each folder's uncounted entry files, by name, once read; queue only.
+    // Each folder's uncounted entry files, by path, once read; queue only.
     QHash<QString, QSet<QString>> m_uncounted;
     quint64 m_nextFileVersion = 0;
     bool m_diskBlocked121 = false;

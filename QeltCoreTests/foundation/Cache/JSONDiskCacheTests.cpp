@@ -897,6 +897,41 @@ TEST_F(JSONDiskCacheTest, TheAvatarsOfALongChatListEvictNoAnswerAndAreNotWritten
         ASSERT_TRUE(QFileInfo::exists(entry(*u1, chatAvatarKey(i)))) << i;
 }
 
+// A list left by an earlier run: its live names keep their entries beside the limit, and
+// the names of gone files, of other folders and repeated ones leave the list.
+TEST_F(JSONDiskCacheTest, TheUncountedListOfAnEarlierRunKeepsItsEntriesAndDropsWhatIsGone)
+{
+    const QString folder = userFolder(*u1);
+    const QString kept = JSONDiskCache::fileName(chatAvatarKey(1)) + QStringLiteral(".json");
+    const QString gone = JSONDiskCache::fileName(chatAvatarKey(2)) + QStringLiteral(".json");
+    writeRaw(folder + QLatin1Char('/') + kept, chatAvatar(1, QStringLiteral("a")).encoded());
+    // A file of that name one folder up is not this folder's.
+    writeRaw(root() + QLatin1Char('/') + kept, QByteArray("1"));
+    writeRaw(folder + QStringLiteral(".uncounted"),
+             (kept + u'\n' + gone + u'\n' + QStringLiteral("../") + kept + u'\n' + kept + u'\n').toUtf8());
+    fs::last_write_time(toFs(folder + QLatin1Char('/') + kept), fs::file_time_type::clock::now() - std::chrono::hours(1));
+
+    cache = std::make_unique<JSONDiskCache>(root(), 1);
+    cache->setUser(u1);
+    cache->whenLoaded().waitForFinished();
+    cache->write(QStringLiteral("/a"), JSONValue(1), cache->scope());
+    cache->write(QStringLiteral("/b"), JSONValue(2), cache->scope());
+    cache->drain();
+
+    EXPECT_EQ(fileValue(folder + QLatin1Char('/') + kept), chatAvatar(1, QStringLiteral("a")));
+    EXPECT_EQ(fileValue(entry(*u1, QStringLiteral("/a"))), std::nullopt);
+    EXPECT_EQ(fileValue(entry(*u1, QStringLiteral("/b"))), JSONValue(2));
+    QFile list(folder + QStringLiteral(".uncounted"));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(list.readAll()), kept + u'\n');
+    // Written again unchanged, the entry is not listed twice.
+    list.close();
+    cache->writeUncounted(chatAvatarKey(1), chatAvatar(1, QStringLiteral("a")), u1, std::nullopt);
+    cache->drain();
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(list.readAll()), kept + u'\n');
+}
+
 // MARK: - Files on disk
 
 TEST_F(JSONDiskCacheTest, FoldersAndFilesArePrivateToTheUser)
