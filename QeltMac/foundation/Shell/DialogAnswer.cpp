@@ -5,18 +5,28 @@
 
 namespace qelt {
 
+namespace {
+
+// The dialog deleted by its answer, not by its close; open() holds the dialog to its window,
+// a dialog for the whole application is shown so.
+void present(QDialog& dialog, bool wholeApplication)
+{
+    dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+    if (wholeApplication) {
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+    } else {
+        dialog.open();
+    }
+}
+
+} // namespace
+
 QCoro::Task<int> dialogAnswer(QPointer<QDialog> dialog, bool wholeApplication)
 {
     if (!dialog)
         co_return QDialog::Rejected;
-    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    // open() holds the dialog to its window; a dialog for the whole application is shown so.
-    if (wholeApplication) {
-        dialog->setWindowModality(Qt::ApplicationModal);
-        dialog->show();
-    } else {
-        dialog->open();
-    }
+    present(*dialog, wholeApplication);
     const int answer = co_await qCoro(dialog.data(), &QDialog::finished);
     if (dialog)
         dialog->deleteLater();
@@ -27,7 +37,6 @@ void onDialogAnswer(QPointer<QDialog> dialog, std::function<void(int)> answered,
 {
     if (!dialog)
         return;
-    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     QObject::connect(
         dialog.data(), &QDialog::finished, dialog.data(),
         [dialog = dialog.data(), answered = std::move(answered)](int result) {
@@ -37,12 +46,7 @@ void onDialogAnswer(QPointer<QDialog> dialog, std::function<void(int)> answered,
                 answered(result);
         },
         Qt::SingleShotConnection);
-    if (wholeApplication) {
-        dialog->setWindowModality(Qt::ApplicationModal);
-        dialog->show();
-    } else {
-        dialog->open();
-    }
+    present(*dialog, wholeApplication);
 }
 
 } // namespace qelt
