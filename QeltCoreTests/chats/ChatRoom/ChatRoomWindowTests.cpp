@@ -253,6 +253,9 @@ TEST_F(RoomWindowTest, AWindowReadBeforeTheChatsOwnSaveLandsKeepsTheShownStateOf
     persist.run(lane.hook());
     room.publish({server, failed});
     room.persistWindow();
+    // The save is on the lane, held there, before the older window comes: a loaded machine
+    // may reach the lane only later.
+    lane.waitUntilHeld();
     runTask(room.window().applyStoredWindow(older));
     EXPECT_EQ(statusOf(room.messages()), ChatMessage::Status::failed);
     EXPECT_TRUE(lane.release()) << "the save waited on the lane while the window was applied";
