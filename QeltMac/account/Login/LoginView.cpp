@@ -27,6 +27,7 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
+#include <cmath>
 #include <utility>
 
 QT_BEGIN_NAMESPACE
@@ -45,21 +46,25 @@ QPushButton* linkButton(const QString& text, const QString& systemImage, QWidget
 {
     auto* button = new QPushButton(text, parent);
     const bool drawn = KitIcons::resourceFor(systemImage).has_value();
-    // The symbol and the text in the text colour of the theme in force, the new theme's too.
+    // The symbol and the text in the text colour of the theme in force, the new theme's too;
+    // the symbol is set in the text's font, so it grows with the text scale as the text does.
     auto ink = [button, systemImage, drawn] {
-        const QColor& text = ViewTheme::current().colors().text;
-        if (drawn)
-            // The symbol fills the 16 px icon.
-            button->setIcon(KitIcons::drawnIcon(systemImage, 16 / KitIcons::boxFor(1), QSizeF(16, 16), text,
+        const ViewTheme& theme = ViewTheme::current();
+        const QColor& text = theme.colors().text;
+        if (drawn) {
+            // The symbol fills the icon, 16 px at the plain scale.
+            const double side = 16 * theme.textScale();
+            button->setIcon(KitIcons::drawnIcon(systemImage, side / KitIcons::boxFor(1), QSizeF(side, side), text,
                                                 KitIcons::Weight::medium));
+            const int shown = int(std::lround(side));
+            button->setIconSize(QSize(shown, shown));
+        }
         QPalette palette = button->palette();
         palette.setColor(QPalette::ButtonText, text);
         button->setPalette(palette);
     };
     ink();
     QObject::connect(&ViewTheme::current(), &ViewTheme::changed, button, ink);
-    if (drawn)
-        button->setIconSize(QSize(16, 16));
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     followTextStyle(button, KitTextStyle::body, QFont::Medium);

@@ -70,7 +70,7 @@ QLabel* wrapped(const QString& text, QWidget* parent)
 }
 
 // The rules in short: each point's symbol and its text.
-QWidget* rulesPoints(std::vector<QLabel*>& texts, QWidget* parent)
+QWidget* rulesPoints(std::vector<QLabel*>& texts, std::vector<SymbolMark*>& symbols, QWidget* parent)
 {
     auto* box = new QWidget(parent);
     auto* column = new QVBoxLayout(box);
@@ -86,6 +86,7 @@ QWidget* rulesPoints(std::vector<QLabel*>& texts, QWidget* parent)
         row->addWidget(text, 1);
         column->addLayout(row);
         texts.push_back(text);
+        symbols.push_back(symbol);
     }
     return box;
 }
@@ -301,7 +302,7 @@ void StatusSettingsPage::refresh()
 RulesPage::RulesPage(LegalPort& legal, PaneNavigator* navigator, OpenURL open, QWidget* parent) : QWidget(parent)
 {
     auto* page = new HubPage(620);
-    page->addBlock(rulesPoints(m_points, page->column()));
+    page->addBlock(rulesPoints(m_points, m_symbols, page->column()));
     auto* section = new HubSection(LegalTexts::rulesFullTexts, std::nullopt, page->column());
     m_links = new LegalLinksBlock(legal, std::move(open), section->card());
     section->addRow(m_links);
@@ -317,6 +318,11 @@ void RulesPage::restyle()
         point->setFont(ViewTheme::current().styleFont(KitTextStyle::body));
         setTextColor(point, ViewTheme::current().colors().text);
     }
+    // Each symbol is set in the 16-point size font, so it grows with the text scale; its
+    // column stays at least 24 wide.
+    const double glyph = 16 * ViewTheme::current().textScale();
+    for (SymbolMark* symbol : m_symbols)
+        symbol->setSize(std::max(24, int(std::ceil(glyph))), glyph);
 }
 
 // MARK: AboutPage

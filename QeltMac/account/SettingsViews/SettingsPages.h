@@ -27,6 +27,7 @@ class LegalPort;
 class LocalSettingsPort;
 class PaneNavigator;
 class ServerSettingsPort;
+class SymbolMark;
 class Toast;
 
 using OpenURL = std::function<void(const QUrl& url)>;
@@ -106,6 +107,7 @@ private:
     void restyle();
 
     std::vector<QLabel*> m_points;
+    std::vector<SymbolMark*> m_symbols;
     LegalLinksBlock* m_links = nullptr;
 };
 

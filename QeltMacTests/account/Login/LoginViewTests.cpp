@@ -401,6 +401,27 @@ TEST_F(LoginViewTest, TheLinksSymbolsAreMedium)
     }
 }
 
+// The links' symbols are set in their text's font: they grow and shrink with the text scale.
+TEST_F(LoginViewTest, TheLinksSymbolsFollowTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(1.0);
+    auto view = makeView();
+    for (const char* name : {"toQR", "toPassword"}) {
+        view->setMode(QByteArrayView(name) == "toQR" ? LoginView::Mode::password : LoginView::Mode::qr);
+        auto* button = view->findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_TRUE(button) << name;
+        for (const auto& [scale, side] : {std::pair{1.0, 16}, std::pair{1.5, 24}, std::pair{0.85, 14}}) {
+            theme.setTextScale(scale);
+            EXPECT_EQ(button->iconSize(), QSize(side, side)) << name << " " << scale;
+            EXPECT_FALSE(button->icon().pixmap(button->iconSize()).isNull()) << name << " " << scale;
+        }
+        theme.setTextScale(1.0);
+    }
+    theme.setTextScale(before);
+}
+
 TEST_F(LoginViewTest, TheQRPanelRenewsAnExpiredCodeAndSignsIn)
 {
     auto view = makeView();

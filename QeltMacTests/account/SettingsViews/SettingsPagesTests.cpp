@@ -187,4 +187,32 @@ TEST_F(LegalPagesTest, TheRulesAndAboutPagesOpenTheLinksOfTheMoment)
     EXPECT_EQ(again.developerLabel()->text(), LegalTexts::developer(legal.developerName()));
 }
 
+// The points' symbols are set in the 16-point size font: they grow with the text scale, in
+// a column never narrower than 24.
+TEST_F(LegalPagesTest, TheRulesSymbolsFollowTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(1.0);
+    RulesPage rules(legal, nullptr, open());
+    std::vector<const SymbolMark*> marks;
+    for (const QWidget* child : rules.findChildren<QWidget*>())
+        if (const auto* mark = dynamic_cast<const SymbolMark*>(child))
+            marks.push_back(mark);
+    ASSERT_EQ(marks.size(), LegalTexts::rulesPoints.size());
+    struct Case {
+        double scale;
+        double glyph;
+        int width;
+    };
+    for (const Case& c : {Case{1.0, 16, 24}, Case{1.5, 24, 24}, Case{2.0, 32, 32}, Case{0.85, 13.6, 24}}) {
+        theme.setTextScale(c.scale);
+        for (const SymbolMark* mark : marks) {
+            EXPECT_DOUBLE_EQ(mark->glyphSide(), c.glyph) << c.scale;
+            EXPECT_EQ(mark->width(), c.width) << c.scale;
+        }
+    }
+    theme.setTextScale(before);
+}
+
 } // namespace
