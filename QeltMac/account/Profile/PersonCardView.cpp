@@ -298,11 +298,11 @@ void PersonCardView::rebuild()
             m_message = kitLabel(*failure, KitTextStyle::body, std::nullopt, colors.text, m_content);
             m_message->setAlignment(Qt::AlignCenter);
             m_message->setWordWrap(true);
-            m_message->setMinimumHeight(240);
+            m_message->setMinimumHeight(m_sheet == Sheet::user ? 200 : 240);
             m_column->addWidget(m_message);
         } else {
             auto* frame = new QWidget(m_content);
-            frame->setMinimumHeight(240);
+            frame->setMinimumHeight(m_sheet == Sheet::user ? 200 : 240);
             auto* centre = new QVBoxLayout(frame);
             centre->addWidget(new KitSpinner(20, frame), 0, Qt::AlignCenter);
             m_column->addWidget(frame);
