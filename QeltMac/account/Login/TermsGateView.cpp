@@ -15,6 +15,9 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 
+#include <algorithm>
+#include <cmath>
+
 namespace qelt {
 
 namespace {
@@ -103,8 +106,10 @@ TermsGateView::TermsGateView(std::unique_ptr<TermsGatePort> legal, QWidget* pare
     for (const LegalTexts::RulesPoint& point : LegalTexts::rulesPoints) {
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
-        row->addWidget(new SymbolMark(point.icon, ViewTheme::current().colors().primary, 24, 17, content), 0,
-                       Qt::AlignTop);
+        auto* symbol = new SymbolMark(point.icon, ViewTheme::current().colors().primary, 24, 17, content);
+        symbol->setWeight(KitIcons::Weight::medium);
+        row->addWidget(symbol, 0, Qt::AlignTop);
+        m_symbols.push_back(symbol);
         QLabel* text = wrapped(point.text, content);
         row->addWidget(text, 1);
         column->addLayout(row);
@@ -188,6 +193,13 @@ void TermsGateView::restyle()
     for (QLabel* point : m_points) {
         point->setFont(theme.styleFont(KitTextStyle::body));
         setTextColor(point, theme.colors().text);
+    }
+    // Set in the 17-point size font, each symbol grows with the text scale; its column stays
+    // at least 24 wide.
+    const double glyph = 17 * theme.textScale();
+    for (SymbolMark* symbol : m_symbols) {
+        symbol->setSize(std::max(24, int(std::ceil(glyph))), glyph);
+        symbol->setColor(theme.colors().primary);
     }
     m_fullTexts->setFont(theme.styleFont(KitTextStyle::subheadline, QFont::DemiBold));
     setTextColor(m_fullTexts, theme.colors().text);

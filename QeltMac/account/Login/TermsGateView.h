@@ -17,6 +17,7 @@ class QPushButton;
 namespace qelt {
 
 class PrimaryButton;
+class SymbolMark;
 
 class TermsGateView final : public QWidget {
     Q_OBJECT
@@ -33,6 +34,7 @@ public:
     QLabel* errorLabel() const { return m_error; }
     QWidget* sheet() const { return m_sheet; }
     const std::vector<QLabel*>& pointLabels() const { return m_points; }
+    const std::vector<SymbolMark*>& pointSymbols() const { return m_symbols; }
     QLabel* termsLink() const { return m_termsLink; }
     QLabel* privacyLink() const { return m_privacyLink; }
     // Follows the acceptance's state.
@@ -54,6 +56,7 @@ private:
     QLabel* m_lead = nullptr;
     QLabel* m_fullTexts = nullptr;
     std::vector<QLabel*> m_points;
+    std::vector<SymbolMark*> m_symbols;
     QLabel* m_termsLink = nullptr;
     QLabel* m_privacyLink = nullptr;
     QLabel* m_error = nullptr;

@@ -30,8 +30,10 @@
 #include "Relatives/ProfileRelativesPage.h"
 #include "Relatives/RelativesTreeView.h"
 #include "ViewKit/KitSpinner.h"
+#include "ViewKit/SymbolMark.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/UserAvatar.h"
+#include "ViewKit/ViewTheme.h"
 #include "MainView/SectionRail.h"
 #include "Login/TermsGateView.h"
 #include "ViewKit/FormControls.h"
@@ -1808,6 +1810,23 @@ TEST_F(AppServicesTest, TheRulesGateCoversTheMainViewUntilTheRulesAreAccepted)
     EXPECT_EQ(gate->sheet()->size(), QSize(TermsGateView::kSheetSide, TermsGateView::kSheetSide));
     ASSERT_EQ(gate->pointLabels().size(), 5u);
     EXPECT_EQ(gate->pointLabels()[4]->text(), LegalTexts::rulesPoints[4].text);
+    // The points' symbols are set in the 17-point size font, in a column at least 24 wide.
+    ASSERT_EQ(gate->pointSymbols().size(), 5u);
+    const double scaleBefore = ViewTheme::current().textScale();
+    struct ScaleCase {
+        double scale;
+        double glyph;
+        int width;
+    };
+    for (const ScaleCase& c : {ScaleCase{1.0, 17, 24}, ScaleCase{1.5, 25.5, 26}, ScaleCase{0.85, 14.45, 24}}) {
+        ViewTheme::current().setTextScale(c.scale);
+        for (const SymbolMark* symbol : gate->pointSymbols()) {
+            EXPECT_DOUBLE_EQ(symbol->glyphSide(), c.glyph) << c.scale;
+            EXPECT_EQ(symbol->width(), c.width) << c.scale;
+            EXPECT_EQ(symbol->weight(), KitIcons::Weight::medium);
+        }
+    }
+    ViewTheme::current().setTextScale(scaleBefore);
 
     // A refusal is shown and the gate stays.
     server.force(QStringLiteral("/api/users/me/accept-terms"), TestServer::Answer(500, R"({"message":"сбой"})"));
