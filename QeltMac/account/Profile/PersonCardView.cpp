@@ -80,6 +80,13 @@ void CardActionButton::setMinimumCapsuleHeight(int height)
     updateGeometry();
 }
 
+void CardActionButton::setMarkGap(int gap)
+{
+    m_markGap = gap;
+    updateGeometry();
+    update();
+}
+
 void CardActionButton::setLoading(bool loading)
 {
     if (m_loading == loading)
@@ -381,6 +388,7 @@ void PersonCardView::rebuild()
                                                                        : QStringLiteral("hand.raised"),
                                        CardActionButton::Face::bare, m_content);
         m_block->setColor(a.toggleInPrimary ? &KitColors::primary : &KitColors::danger);
+        m_block->setMarkGap(5);
         m_block->setLoading(a.toggleSymbol.isEmpty());
         m_block->setEnabled(a.toggleEnabled);
         connect(m_block, &QPushButton::clicked, this, [this] { toggleBlock(); });

@@ -41,6 +41,8 @@ public:
     void setColor(QColor KitColors::*role);
     void setLoading(bool loading);
     bool isLoading() const { return m_loading; }
+    // The gap between the symbol and the title, where it is not the face's own.
+    void setMarkGap(int gap);
     const QString& symbol() const { return m_symbol; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -52,11 +54,12 @@ protected:
 
 private:
     QFont titleFont() const;
-    int markGap() const { return m_face == Face::bare ? 6 : 8; }
+    int markGap() const { return m_markGap.value_or(m_face == Face::bare ? 6 : 8); }
     QString m_symbol;
     Face m_face;
     QColor KitColors::*m_color = &KitColors::primary;
     int m_minCapsuleHeight = 36;
+    std::optional<int> m_markGap;
     bool m_loading = false;
     int m_spinTimer = 0;
     int m_spinStep = 0;
