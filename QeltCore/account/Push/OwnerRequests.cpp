@@ -63,6 +63,12 @@ QCoro::Task<void> OwnerRequests::reportClientVersion(ClientVersion068 version,
 
 QCoro::Task<void> OwnerRequests::optionalRuntimeRequest071(APIRequest request, TaskContext ctx) const
 {
+    auto asking = optionalRuntimeAnswer071(std::move(request), std::move(ctx));
+    co_await std::move(asking);
+}
+
+QCoro::Task<JSONValue> OwnerRequests::optionalRuntimeAnswer071(APIRequest request, TaskContext ctx) const
+{
     APIClient& api = m_api;
     const auto boundStale = [&] { return ctx.session && !api.isCurrent(*ctx.session); };
     if (boundStale())
@@ -86,6 +92,7 @@ QCoro::Task<void> OwnerRequests::optionalRuntimeRequest071(APIRequest request, T
     if (boundStale() || !matches() || ctx.isCancelled())
         throw CancellationError();
     judge(response);
+    co_return response.json();
 }
 
 QCoro::Task<void> OwnerRequests::retireDeviceRegistration(QString fcmToken, QString bearer,

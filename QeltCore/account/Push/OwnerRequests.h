@@ -33,6 +33,9 @@ public:
     // A request the runtime client prepared, sent for the current owner; a session
     // bound to `ctx` must stay current. Throws as reportClientVersion.
     QCoro::Task<void> optionalRuntimeRequest071(APIRequest request, TaskContext ctx = {}) const;
+    // The same request with the answer's body as JSON (null when it is none): the
+    // runtime client reads its flags from it.
+    QCoro::Task<JSONValue> optionalRuntimeAnswer071(APIRequest request, TaskContext ctx = {}) const;
 
     // DELETE "/devices" with {"fcmToken": token} and the given bearer; no session or
     // owner check. Best effort: the answer and any failure are dropped, and the call

@@ -4,6 +4,7 @@
 #include "Api/APIError.h"
 #include "Api/SameOriginAuthRedirectDelegate.h"
 #include "Api/SecureAddress.h"
+#include "Push/OwnerRequests.h"
 #include "RuntimeClient/LowDelayExchange.h"
 #include "Session/AccountBlockRules.h"
 #include "ChatsApi/FileUploadAPI.h"
@@ -248,13 +249,10 @@ RuntimeClient071::Ports RuntimeClient071::livePorts(APIClient& api)
     ports.owner = [&api]() { return api.cache().scope().user; };
     ports.ownershipRevision = [&api]() { return api.cache().scope().generation; };
     ports.request = [&api](APIRequest request) { return sendThroughClient(api, std::move(request)); };
-    ports.optional = [&api](APIRequest request) -> QCoro::Task<JSONValue> {
-        // Only under a signed-in session: the client checks it before and after.
-        const APIRequestSession session = api.requestSession();
-        if (!session.scope.user)
-            throw CancellationError();
-        const APIResponse response = co_await api.send(std::move(request), TaskContext(session, CancelToken()));
-        co_return jsonOrNull(response.data());
+    // The owner's road: one exchange with the present sign-in's token, checked before and
+    // after; a 401 is not refreshed and no answer ends the session.
+    ports.optional = [&api](APIRequest request) {
+        return OwnerRequests(api).optionalRuntimeAnswer071(std::move(request));
     };
     ports.chunk = [&api](APIRequest request, std::optional<QByteArray> bodyBytes) {
         return sendChunk(api, std::move(request), std::move(bodyBytes));

@@ -482,3 +482,33 @@ TEST_F(RuntimeGuards, ACallerCancelledAsItsSingleRequestIsAnsweredGetsTheCancell
     held->finish();
     QCoreApplication::processEvents();
 }
+
+// The features request goes with the sign-in's own token: a refused one is not
+// refreshed and retried, and an answer that would end the account's session leaves
+// that to the account's own requests.
+TEST_F(RuntimeGuards, ARefusedFeaturesRequestIsNeitherRefreshedNorEndsTheSession)
+{
+    struct Case {
+        const char* name;
+        int status;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"token refused", 401, R"({"message":"Unauthorized"})"},
+        {"account banned", 403, R"({"message":"Аккаунт заблокирован за нарушение правил"})"},
+    };
+    features(true, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const quint64 generation = client->broker().sessionGeneration();
+        server->clearRequests();
+        server->force(QStringLiteral("/api/runtime/features"), answer(c.status, c.body));
+        EXPECT_EQ(runTask(runtime->refreshFeatures()), RuntimeFlags071{});
+        EXPECT_EQ(requestCount(QStringLiteral("/api/runtime/features")), 1);
+        EXPECT_EQ(requestCount(QStringLiteral("/api/auth/refresh")), 0);
+        EXPECT_EQ(client->broker().sessionGeneration(), generation);
+        EXPECT_TRUE(tokens.accessToken().has_value());
+    }
+    // The same request unrefused switches the features on.
+    EXPECT_TRUE(runTask(runtime->refreshFeatures()).uploads);
+}
