@@ -15,6 +15,7 @@
 #include <algorithm>
 #if defined(__GLIBC__)
 #include <dlfcn.h>
+#include <openssl/ssl.h>
 #endif
 #include <cmath>
 
@@ -101,6 +102,15 @@ void SocketService::openTlsLibraries()
     // The backend's own opening then finds them loaded.
     for (const char* name : {"libcrypto.so.3", "libssl.so.3"})
         dlopen(name, RTLD_LAZY | RTLD_LOCAL | RTLD_DEEPBIND);
+#endif
+#if defined(__GLIBC__)
+    // Initialised first without its error texts, which the backend would load: their tables
+    // and the code that fills them held ~0.3 MiB for good. An error then reads as its code
+    // ("error:0A00010B:lib(20)::reason(267)"), which `openssl errstr` spells out; the app's
+    // own texts for a failed connection do not come from these.
+    if (void* ssl = dlopen("libssl.so.3", RTLD_LAZY | RTLD_LOCAL))
+        if (auto init = reinterpret_cast<decltype(&OPENSSL_init_ssl)>(dlsym(ssl, "OPENSSL_init_ssl")))
+            init(OPENSSL_INIT_NO_LOAD_SSL_STRINGS | OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS, nullptr);
 #endif
 }
 

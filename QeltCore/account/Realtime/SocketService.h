@@ -78,8 +78,9 @@ public:
     // Loads the TLS backend on a worker now. The first WebSocket loads it (plain ws
     // included), which would otherwise happen on the main thread at sign-in.
     void prepareTransport();
-    // Opens the TLS libraries the backend will ask for, each bound within itself; prepareTransport()
-    // does it first. Blocks; safe from any thread, before the application too.
+    // Opens the TLS libraries the backend will ask for, each bound within itself, and initialises
+    // them without their error texts; prepareTransport() does it first. Blocks; safe from any
+    // thread, before the application too.
     static void openTlsLibraries();
 
     // Connects with the bearer token for the API client's current session, which

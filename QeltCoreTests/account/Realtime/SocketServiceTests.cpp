@@ -15,6 +15,9 @@
 #include <QtWebSockets/QWebSocket>
 
 #include <map>
+#if defined(__GLIBC__)
+#include <dlfcn.h>
+#endif
 #include <numeric>
 
 #include <gtest/gtest.h>
@@ -297,6 +300,30 @@ TEST(SocketServiceTransportTests, TheTlsBackendLoadsOverTheLibrariesOpenedAhead)
     EXPECT_EQ(QSslSocket::activeBackend(), QStringLiteral("openssl"));
     EXPECT_FALSE(QSslSocket::sslLibraryVersionString().isEmpty());
     EXPECT_FALSE(QSslConfiguration::systemCaCertificates().isEmpty());
+}
+
+// The libraries are initialised without their error texts, which the backend would otherwise
+// load and keep: a failed handshake still names its error by code.
+TEST(SocketServiceTransportTests, AFailedHandshakeIsReportedByItsCodeWithoutTheLibrariesTexts)
+{
+#if defined(__GLIBC__)
+    if (dlopen("libssl.so.3", RTLD_LAZY | RTLD_NOLOAD))
+        GTEST_SKIP() << "the TLS libraries were opened before this test; it needs a process of its own";
+#endif
+    SocketService::openTlsLibraries();
+    ASSERT_TRUE(QSslSocket::supportsSsl());
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    // Plain text where a TLS server's hello belongs.
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
+        server.nextPendingConnection()->write("HTTP/1.1 400 Bad Request\r\n\r\n");
+    });
+    QSslSocket socket;
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), server.serverPort());
+    ASSERT_TRUE(waitUntil([&] { return socket.error() == QAbstractSocket::SslHandshakeFailedError; }));
+    const QString text = socket.errorString();
+    EXPECT_TRUE(text.contains(QStringLiteral("error:0A00010B"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("SSL routines"))) << text.toStdString();
 }
 
 TEST(SocketServiceQueueTests, AnEmitBeforeSignInIsDroppedWithADebugLineOnly)
