@@ -12,6 +12,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
+#include <cmath>
+
 namespace qelt {
 
 SocialPaneHeader::SocialPaneHeader(const QString& title, QWidget* trailing, QWidget* parent) : QWidget(parent)
@@ -55,7 +57,9 @@ SocialEmptyPane::SocialEmptyPane(const QString& systemImage, const QString& titl
     column->setContentsMargins(40, 40, 40, 40);
     column->setSpacing(12);
     column->addStretch(1);
-    m_symbol = new SymbolMark(systemImage, QColor(), 60, KitIcons::boxFor(m_look.symbolPoints), this);
+    // The symbol takes only its own box, so the column's 12 points are the gap to the title.
+    const double box = KitIcons::boxFor(m_look.symbolPoints);
+    m_symbol = new SymbolMark(systemImage, QColor(), int(std::ceil(box)), box, this);
     column->addWidget(m_symbol, 0, Qt::AlignHCenter);
     m_title = new QLabel(title, this);
     m_title->setAlignment(Qt::AlignCenter);
@@ -92,8 +96,9 @@ void SocialEmptyPane::restyle()
     // The mark takes its colour when made: a new one for a new theme.
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
     const int at = layout->indexOf(m_symbol);
-    auto* symbol = new SymbolMark(m_systemImage, withOpacity(colors.primary, m_look.symbolOpacity), 60,
-                                  KitIcons::boxFor(m_look.symbolPoints), this);
+    const double box = KitIcons::boxFor(m_look.symbolPoints);
+    auto* symbol = new SymbolMark(m_systemImage, withOpacity(colors.primary, m_look.symbolOpacity),
+                                  int(std::ceil(box)), box, this);
     layout->insertWidget(at, symbol, 0, Qt::AlignHCenter);
     layout->removeWidget(m_symbol);
     delete m_symbol;
