@@ -25,6 +25,12 @@ void UploadProgress::set(const QString& key, double fraction)
     publish(Change{key, clamped});
 }
 
+void UploadProgress::report(const QString& key, qint64 sent, qint64 total)
+{
+    if (const std::optional<double> done = fraction(sent, total))
+        set(key, *done);
+}
+
 void UploadProgress::clear(const QString& key)
 {
     {

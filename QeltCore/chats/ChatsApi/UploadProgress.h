@@ -26,6 +26,8 @@ public:
     // Clamped to 0...1; stored and published only when its whole percent differs
     // from the value already held for the key.
     void set(const QString& key, double fraction);
+    // As set() with sent of total; nothing for a total below 1.
+    void report(const QString& key, qint64 sent, qint64 total);
     // Removes the key; publishes only when it was held.
     void clear(const QString& key);
     std::optional<double> fraction(const QString& key) const;

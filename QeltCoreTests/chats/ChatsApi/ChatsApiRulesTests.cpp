@@ -622,6 +622,19 @@ TEST(UploadProgressTest, FractionsOfBytesAndOfSeveralItems)
             << c.index << " of " << c.count << " at " << c.fraction;
 }
 
+TEST(UploadProgressTest, ReportsBytesSentOfATotal)
+{
+    UploadProgress hub;
+    std::vector<UploadProgress::Change> changes;
+    QObject::connect(&hub, &UploadProgress::changed, [&](const UploadProgress::Change& c) { changes.push_back(c); });
+    hub.report(QStringLiteral("k"), 5, 0);  // no total yet: nothing
+    hub.report(QStringLiteral("k"), 1, 4);
+    hub.report(QStringLiteral("k"), 15, 10); // more than the total counts as all of it
+    const std::vector<UploadProgress::Change> expected{{QStringLiteral("k"), 0.25}, {QStringLiteral("k"), 1.0}};
+    EXPECT_EQ(changes, expected);
+    EXPECT_EQ(hub.fraction(QStringLiteral("k")), 1.0);
+}
+
 TEST(UploadProgressTest, AFractionThatIsNotANumberCountsAsNothingDone)
 {
     UploadProgress hub;

@@ -222,7 +222,7 @@ TextSizeBlock::TextSizeBlock(TextScaleSetting& setting, QWidget* parent) : QWidg
     m_slider->setRange(0, int(TextScale::values().size()) - 1);
     m_slider->setPageStep(1);
     m_slider->setTickPosition(QSlider::TicksBelow);
-    m_slider->setAccessibleName(AppearanceTexts::sectionTextSize);
+    m_slider->setAccessibleName(SettingsTexts::textSize);
     row->addWidget(m_small);
     row->addWidget(m_slider, 1);
     row->addWidget(m_large);
