@@ -85,6 +85,7 @@ MediaFileService::MediaFileService(QNetworkAccessManager& network, std::shared_p
     : MediaFiles(parent)
     , m_network(network)
     , m_cache(std::move(cache))
+    , m_transfers(m_cache ? m_cache->root() + QStringLiteral("/auto-download090") : QString())
     , m_token(std::move(token))
     , m_options(std::move(options))
     , m_files(std::make_unique<SerialQueue>(QStringLiteral("media-files"), SerialQueue::Priority::utility))
@@ -93,9 +94,13 @@ MediaFileService::MediaFileService(QNetworkAccessManager& network, std::shared_p
     , m_decoder(std::make_unique<SerialQueue>(QStringLiteral("media-decode")))
 {
     // Parts a crash left behind go first on the worker every part is begun on, and only
-    // those written before now, so that none of this run's is touched.
+    // those written before now, so that none of this run's is touched; of the automatic
+    // downloads' parts only those an hour old, bounded, as their folder has no other owner.
     if (m_cache) {
-        m_files->submit([cache = m_cache, started = QDateTime::currentDateTimeUtc()] { cache->sweepParts(started); });
+        m_files->submit([cache = m_cache, transfers = m_transfers, started = QDateTime::currentDateTimeUtc()] {
+            cache->sweepParts(started);
+            MediaFileCache::sweepStaleParts(transfers, started);
+        });
         scan(std::nullopt);
     }
 }
@@ -399,9 +404,10 @@ QCoro::Task<MediaAutoDownloadTransfer090> MediaFileService::transfer(MediaAutoDo
     const AccountLifetime account = m_account;
     const QUrl address = request.url;
     auto cache = m_cache;
-    auto beginning = awaitOnWorker(*m_files, [cache, address]() -> std::shared_ptr<MediaFileCache::Part> {
-        return cache->beginPart(address);
-    });
+    auto beginning = awaitOnWorker(*m_files,
+                                   [cache, address, folder = m_transfers]() -> std::shared_ptr<MediaFileCache::Part> {
+                                       return cache->beginPart(address, folder);
+                                   });
     std::shared_ptr<MediaFileCache::Part> part = co_await std::move(beginning);
     if (!self)
         co_return Transfer::failed(Failure::cancelled, 0);
@@ -474,23 +480,26 @@ MediaAutoDownloadEngine090::Ports MediaFileService::autoDownloadPorts()
         auto running = self->transfer(std::move(request), cap, std::move(cancel));
         co_return co_await std::move(running);
     };
-    // The part already lies beside its cache file: publishing it is one rename, where
-    // the feed, the viewer and the player look for the address's file.
+    // The part already lies inside the cache's folder: publishing it is one rename, to
+    // where the feed, the viewer and the player look for the address's file.
     ports.prepare = [self](QUrl url, Kind, QString file) -> QCoro::Task<std::optional<MediaAutoDownloadPrepared090>> {
         if (!self)
             co_return std::nullopt;
         const auto staged = self->m_staged.constFind(file);
         if (staged == self->m_staged.constEnd() || staged->address != url)
             co_return std::nullopt;
-        std::shared_ptr<MediaFileCache::Part> part = staged->part;
+        // Held until the preparation is discarded, then let go on the files worker: an
+        // unpublished part's removal is disk work, and the engine drops its copy here.
+        auto held = std::make_shared<std::shared_ptr<MediaFileCache::Part>>(staged->part);
+        const QString target = staged->part->target();
         MediaAutoDownloadPrepared090 prepared;
-        prepared.publish = [self, part] {
-            const bool published = part->commit(false).has_value();
+        prepared.publish = [self, held, target] {
+            const bool published = *held && (*held)->commit(false).has_value();
             if (published && self)
-                self->notePlaced(part->target(), {});
+                self->notePlaced(target, {});
             return published;
         };
-        prepared.afterPublish = [self, part] {
+        prepared.afterPublish = [self, target] {
             if (!self)
                 return;
             auto run = [](QPointer<MediaFileService> self, QString kept) -> QCoro::Task<void> {
@@ -500,9 +509,13 @@ MediaAutoDownloadEngine090::Ports MediaFileService::autoDownloadPorts()
                 if (self)
                     self->notePlaced(kept, trimmed);
             };
-            run(self, part->target());
+            run(self, target);
         };
-        prepared.discard = [] {};
+        prepared.discard = [self, held] {
+            if (self && *held)
+                self->m_files->submit([part = std::move(*held)]() mutable { part.reset(); });
+            held->reset();
+        };
         co_return prepared;
     };
     ports.discard = [self](QString file) {

@@ -61,9 +61,9 @@ public:
     QCoro::Task<bool> seed(QString file, QList<QUrl> addresses, Admit admit);
 
     // Automatic download through the same path: one request as given (its own bearer,
-    // no redirect followed, nothing cached reused), at most `cap` bytes, into a part file
-    // beside the address's cache file, kept until it is prepared and published or
-    // discarded. The token ends it as cancelled.
+    // no redirect followed, nothing cached reused), at most `cap` bytes, into a
+    // "<UUID>.part" file directly in `transferFolder()`, kept until it is prepared and
+    // published or discarded. The token ends it as cancelled.
     QCoro::Task<MediaAutoDownloadTransfer090> transfer(MediaAutoDownloadRequest090 request, qint64 cap,
                                                        CancelToken cancel);
     // The download engine's four ports over this cache.
@@ -84,6 +84,10 @@ public:
     // thread (no disk is touched): filled by one scan of the folder on the files worker
     // at start and after a claim, by every file placed here, and emptied with the cache.
     bool holds(const QUrl& address) const;
+
+    // The automatic downloads' parts: "auto-download090" inside the cache's folder, so that
+    // publishing one is a rename. Those a run left behind go once they are an hour old.
+    const QString& transferFolder() const { return m_transfers; }
 
     int downloadsStarted() const { return m_downloads; }
     const MediaFileCache& cache() const { return *m_cache; }
@@ -117,6 +121,7 @@ private:
 
     QNetworkAccessManager& m_network;
     std::shared_ptr<MediaFileCache> m_cache;
+    QString m_transfers;
     TokenSource m_token;
     Options m_options;
     std::unique_ptr<SerialQueue> m_files;

@@ -24,6 +24,25 @@ QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
 bool isPart(const QString& name) { return name.endsWith(QLatin1String(".part")); }
 
+// "<UUID>.part", the UUID as 8-4-4-4-12 hexadecimal digits in either case.
+bool isUuidPart(const QString& name)
+{
+    static constexpr qsizetype uuidLength = 36;
+    if (name.size() != uuidLength + 5 || !name.endsWith(QLatin1String(".part")))
+        return false;
+    for (qsizetype i = 0; i < uuidLength; ++i) {
+        const QChar c = name.at(i);
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != QLatin1Char('-'))
+                return false;
+        } else if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+                     || (c >= QLatin1Char('A') && c <= QLatin1Char('F')))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 QString extensionOf(const QUrl& url)
 {
     const QString path = url.path();
@@ -78,16 +97,20 @@ std::optional<QString> MediaFileCache::cachedFile(const QUrl& url) const
     return path;
 }
 
-std::unique_ptr<MediaFileCache::Part> MediaFileCache::beginPart(const QUrl& url) const
+std::unique_ptr<MediaFileCache::Part> MediaFileCache::beginPart(const QUrl& url, const QString& partFolder) const
 {
     if (!url.isValid() || url.isLocalFile() || m_root.isEmpty())
         return nullptr;
     // The folder may have been cleared away since.
     if (!usable() && !(AppPaths::makePrivateDirectory(m_root) && usable()))
         return nullptr;
+    if (!partFolder.isEmpty() && !isPrivateFolder(partFolder)
+        && !(AppPaths::makePrivateDirectory(partFolder) && isPrivateFolder(partFolder)))
+        return nullptr;
     const QString target = filePath(url);
-    const QString path = target + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
-                         + QStringLiteral(".part");
+    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString path = partFolder.isEmpty() ? target + QLatin1Char('.') + uuid + QStringLiteral(".part")
+                                              : partFolder + QLatin1Char('/') + uuid + QStringLiteral(".part");
     const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return nullptr;
@@ -206,6 +229,36 @@ int MediaFileCache::sweepParts(const QDateTime& before) const
             ++removed;
     }
     ::closedir(folder);
+    return removed;
+}
+
+int MediaFileCache::sweepStaleParts(const QString& folder, const QDateTime& started)
+{
+    DIR* listing = ::opendir(native(folder).constData());
+    if (!listing)
+        return 0;
+    const qint64 staleBeforeMs = started.toMSecsSinceEpoch() - staleSeconds * 1000;
+    int looked = 0;
+    int removed = 0;
+    while (looked < sweptEntries) {
+        const dirent* entry = ::readdir(listing);
+        if (!entry)
+            break;
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name == QLatin1String(".") || name == QLatin1String(".."))
+            continue;
+        ++looked;
+        if (name.startsWith(QLatin1Char('.')) || !isUuidPart(name))
+            continue;
+        const QString path = folder + QLatin1Char('/') + name;
+        struct stat info {};
+        if (::lstat(native(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        const qint64 writtenMs = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000;
+        if (writtenMs < staleBeforeMs && ::unlink(native(path).constData()) == 0)
+            ++removed;
+    }
+    ::closedir(listing);
     return removed;
 }
 

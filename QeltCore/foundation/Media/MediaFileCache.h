@@ -73,7 +73,9 @@ public:
     // source is empty, not a regular file or cannot be copied.
     std::unique_ptr<Part> copyToPart(const QString& source, const QUrl& url) const;
     // A new private ".part" file beside the address's file; none when it cannot be made.
-    std::unique_ptr<Part> beginPart(const QUrl& url) const;
+    // Given a folder, the part is "<UUID>.part" directly in it instead (the folder made
+    // private when missing); it must lie on the cache's file system, as the commit is a rename.
+    std::unique_ptr<Part> beginPart(const QUrl& url, const QString& partFolder = {}) const;
     // Deletes the least recently used files until the folder fits the budget, never `keeping`;
     // answers the names of the files it deleted.
     QStringList trim(const std::optional<QString>& keeping = std::nullopt) const;
@@ -83,6 +85,14 @@ public:
     // committing or removing them); answers how many. Never a folder or a link, and never
     // a part written since, which may be in flight.
     int sweepParts(const QDateTime& before) const;
+    // Deletes the "<UUID>.part" files of a parts folder last written more than an hour
+    // before `started`: a run that ended mid-transfer left them, and no transfer lasts that
+    // long. Looks at no more than the folder's first 64 entries, whatever they are, so a
+    // start pays little; never descends, and never takes a hidden file, a folder or a link.
+    // Answers how many it deleted.
+    static int sweepStaleParts(const QString& folder, const QDateTime& started);
+    static constexpr int sweptEntries = 64;
+    static constexpr qint64 staleSeconds = 3600;
     // Deletes every file of the folder (a sign-out: nothing one account fetched is
     // answered to the next); answers how many. Never a folder, and a link is removed, not
     // followed.

@@ -11,7 +11,9 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
 #include <QtGui/QImage>
 #include <QtNetwork/QNetworkAccessManager>
@@ -130,7 +132,9 @@ protected:
     QUrl at(const QString& path) { return server.url(path); }
     QStringList leftInCache() const
     {
-        return QDir(root).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        return QDir(root).entryList(QDir::Files | QDir::Hidden | QDir::System)
+               + QDir(root + QStringLiteral("/auto-download090")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot
+                                                                               | QDir::Hidden | QDir::System);
     }
     MediaFileError failure(const QUrl& url)
     {
@@ -158,11 +162,27 @@ TEST_F(MediaFileServiceTest, PartsACrashLeftAreSweptWhenTheServiceStarts)
         f.flush();
         ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-120), QFileDevice::FileModificationTime));
     }
+    // An automatic download's part goes once it is an hour old; a younger one may be another
+    // program's transfer still running.
+    const QString transfers = root + QStringLiteral("/auto-download090");
+    ASSERT_TRUE(QDir().mkpath(transfers));
+    const auto leave = [&transfers](const char* name, int secondsAgo) {
+        const QString path = writeFile(transfers + QLatin1Char('/') + QLatin1String(name), "half a voice");
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-secondsAgo), QFileDevice::FileModificationTime));
+        return path;
+    };
+    const QString stale = leave("6B1D2E3F-4A5B-6C7D-8E9F-A0B1C2D3E4F5.part", 7200);
+    const QString young = leave("7B1D2E3F-4A5B-6C7D-8E9F-A0B1C2D3E4F5.part", 1800);
     files = make({});
     // The next look-up runs after the sweep on the same worker.
     EXPECT_EQ(runTask(files->cachedFile(at(QStringLiteral("/uploads/none.jpg")))), std::nullopt);
     EXPECT_FALSE(QFile::exists(left));
-    EXPECT_TRUE(leftInCache().isEmpty());
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_TRUE(QFile::exists(young));
+    EXPECT_EQ(files->transferFolder(), transfers);
+    EXPECT_EQ(leftInCache(), QStringList{QFileInfo(young).fileName()});
 }
 
 TEST_F(MediaFileServiceTest, ADownloadLandsInTheCacheOnceWithTheBearerToTheServerOnly)
@@ -544,6 +564,41 @@ TEST_F(MediaFileServiceTest, AnAutomaticDownloadIsPublishedWhereTheFeedLooksAndO
     runTask(files->cachedFile(url)); // the worker has run the removal once this answers
     EXPECT_FALSE(QFileInfo::exists(*dropped.file));
     EXPECT_EQ(leftInCache().size(), 1);
+}
+
+// Its part lies by a UUID name in the folder of the automatic downloads, not among the
+// cache's files, until it is published there by a rename or dropped.
+TEST_F(MediaFileServiceTest, AnAutomaticDownloadsPartLiesInItsOwnFolderUntilPublishedOrDropped)
+{
+    const QString transfers = root + QStringLiteral("/auto-download090");
+    const QRegularExpression uuidPart(
+        QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.part$"));
+    MediaAutoDownloadEngine090::Ports ports = files->autoDownloadPorts();
+    for (const bool publishing : {true, false}) {
+        const QString path = publishing ? QStringLiteral("/uploads/chat/kept.ogg") : QStringLiteral("/uploads/chat/gone.ogg");
+        place(path, {{"bytes", 700}});
+        const QUrl url = at(path);
+        const auto outcome = runTask(ports.transfer({url, "auto-token"}, 1000, {}));
+        ASSERT_TRUE(outcome.isDownloaded());
+        const QFileInfo part(*outcome.file);
+        EXPECT_EQ(part.absolutePath(), transfers);
+        EXPECT_TRUE(uuidPart.match(part.fileName()).hasMatch()) << part.fileName().toStdString();
+        EXPECT_EQ(part.size(), 700);
+        EXPECT_FALSE(QFile::exists(files->cache().filePath(url)));
+        auto prepared = runTask(ports.prepare(url, MediaAutoDownloadKind090::voice, *outcome.file));
+        ASSERT_TRUE(prepared);
+        if (publishing) {
+            EXPECT_TRUE(prepared->publish());
+            EXPECT_EQ(QFileInfo(files->cache().filePath(url)).size(), 700);
+            prepared->afterPublish();
+        }
+        prepared->discard();
+        ports.discard(*outcome.file);
+        runTask(files->cachedFile(url)); // the worker has run the removal once this answers
+        EXPECT_FALSE(QFileInfo::exists(*outcome.file));
+        EXPECT_TRUE(QDir(transfers).isEmpty());
+        EXPECT_EQ(files->holds(url), publishing);
+    }
 }
 
 TEST_F(MediaFileServiceTest, ASignOutOrACancelDuringAnAutomaticDownloadLeavesNothing)

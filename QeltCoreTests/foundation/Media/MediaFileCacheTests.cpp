@@ -8,7 +8,9 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QUuid>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -236,6 +238,125 @@ TEST_F(MediaFileCacheTest, ASweepRemovesOnlyPartsLeftFromBeforeAndNeverFoldersOr
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(readFile(outside), "mine");
     EXPECT_EQ(cache.sweepParts(QDateTime::currentDateTimeUtc().addSecs(-10)), 0);
+}
+
+TEST_F(MediaFileCacheTest, APartInAFolderOfItsOwnIsNamedByAUuidAndCommittedIntoTheCache)
+{
+    MediaFileCache cache(root(), 1 << 20);
+    const QString transfers = root() + QStringLiteral("/transfers");
+    auto part = cache.beginPart(remote("a.bin"), transfers);
+    ASSERT_TRUE(part);
+    const QFileInfo where(part->path());
+    EXPECT_EQ(where.absolutePath(), transfers);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.part$"))
+                    .match(where.fileName())
+                    .hasMatch())
+        << where.fileName().toStdString();
+    EXPECT_EQ(QFileInfo(transfers).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), 0);
+    ASSERT_TRUE(part->write("abc", 3));
+    EXPECT_EQ(part->commit(), cache.filePath(remote("a.bin")));
+    EXPECT_EQ(readFile(*cache.cachedFile(remote("a.bin"))), "abc");
+    EXPECT_TRUE(QDir(transfers).isEmpty());
+
+    // A link in place of the folder is never written through.
+    const QString elsewhere = dir.path() + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, root() + QStringLiteral("/linked")));
+    EXPECT_FALSE(cache.beginPart(remote("b.bin"), root() + QStringLiteral("/linked")));
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+}
+
+// A run that ended mid-transfer leaves "<UUID>.part" files; only those an hour old go, and
+// nothing else of the folder, however it is named.
+TEST_F(MediaFileCacheTest, TheStaleSweepTakesOnlyHourOldUuidPartsThatAreRegularFiles)
+{
+    const QString folder = dir.path() + QStringLiteral("/transfers");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString outside = dir.path() + QStringLiteral("/the-users-file");
+    writeFile(outside, "mine");
+    age(outside, 7200);
+    enum class Kind { file, folder, link };
+    struct Row {
+        const char* name;
+        Kind kind;
+        int secondsAgo;
+        bool removed;
+    };
+    const Row rows[] = {
+        {"0C1D2E3F-4A5B-6C7D-8E9F-A0B1C2D3E4F5.part", Kind::file, 7200, true},
+        {"0c1d2e3f-4a5b-6c7d-8e9f-a0b1c2d3e4f6.part", Kind::file, 3700, true},
+        {"0C1D2E3F-4A5B-6C7D-8E9F-A0B1C2D3E4F7.part", Kind::file, 1800, false}, // may be in flight
+        {"0C1D2E3F-4A5B-6C7D-8E9F-A0B1C2D3E4F8.PART", Kind::file, 7200, false},
+        {"0C1D2E3F-4A5B-6C7D-8E9F-A0B1C2D3E4F9.tmp", Kind::file, 7200, false},
+        {"{0C1D2E3F-4A5B-6C7D-8E9F-A0B1C2D3E4FA}.part", Kind::file, 7200, false},
+        {"0C1D2E3F4A5B6C7D8E9FA0B1C2D3E4FB.part", Kind::file, 7200, false},
+        {"0C1D2E3F-4A5B-6C7D-8E9F-A0B1C2D3E4FG.part", Kind::file, 7200, false},
+        {"photo.part", Kind::file, 7200, false},
+        // A cache part beside its file, named after the address first.
+        {"0123456789abcdef0123456789abcdef01234567.jpg.0C1D2E3F-4A5B-6C7D-8E9F-A0B1C2D3E4FC.part", Kind::file, 7200,
+         false},
+        {".0C1D2E3F-4A5B-6C7D-8E9F-A0B1C2D3E4FD.part", Kind::file, 7200, false},
+        {"0C1D2E3F-4A5B-6C7D-8E9F-A0B1C2D3E4FE.part", Kind::folder, 7200, false},
+        {"0C1D2E3F-4A5B-6C7D-8E9F-A0B1C2D3E4FF.part", Kind::link, 7200, false},
+    };
+    for (const Row& row : rows) {
+        const QString path = folder + QLatin1Char('/') + QString::fromUtf8(row.name);
+        switch (row.kind) {
+        case Kind::file: writeFile(path, "half"); break;
+        case Kind::folder: ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/inside"))); break;
+        case Kind::link: ASSERT_TRUE(QFile::link(outside, path)); break;
+        }
+        const timespec when[2] = {{time(nullptr) - row.secondsAgo, 0}, {time(nullptr) - row.secondsAgo, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), when, AT_SYMLINK_NOFOLLOW), 0);
+    }
+    // Inside a subfolder nothing is looked at.
+    const QString nested = folder + QStringLiteral("/0C1D2E3F-4A5B-6C7D-8E9F-A0B1C2D3E4FE.part/inside/"
+                                                   "1C1D2E3F-4A5B-6C7D-8E9F-A0B1C2D3E4F5.part");
+    writeFile(nested, "deep");
+    age(nested, 7200);
+
+    EXPECT_EQ(MediaFileCache::sweepStaleParts(folder, QDateTime::currentDateTimeUtc()), 2);
+    for (const Row& row : rows)
+        EXPECT_EQ(!QFileInfo(folder + QLatin1Char('/') + QString::fromUtf8(row.name)).exists()
+                      && !QFileInfo(folder + QLatin1Char('/') + QString::fromUtf8(row.name)).isSymLink(),
+                  row.removed)
+            << row.name;
+    EXPECT_TRUE(QFile::exists(nested));
+    EXPECT_EQ(readFile(outside), "mine");
+    EXPECT_EQ(MediaFileCache::sweepStaleParts(dir.path() + QStringLiteral("/none"), QDateTime::currentDateTimeUtc()),
+              0);
+}
+
+// A folder full of leftovers costs a start no more than a look at 64 entries.
+TEST_F(MediaFileCacheTest, TheStaleSweepLooksAtNoMoreThanItsBoundOfEntries)
+{
+    const QString folder = dir.path() + QStringLiteral("/transfers");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    constexpr int left = MediaFileCache::sweptEntries + 6;
+    for (int i = 0; i < left; ++i) {
+        const QString path =
+            folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".part");
+        writeFile(path, "half");
+        age(path, 7200);
+    }
+    const auto count = [&folder] { return QDir(folder).entryList(QDir::Files).size(); };
+    EXPECT_EQ(MediaFileCache::sweepStaleParts(folder, QDateTime::currentDateTimeUtc()), MediaFileCache::sweptEntries);
+    EXPECT_EQ(count(), left - MediaFileCache::sweptEntries);
+    EXPECT_EQ(MediaFileCache::sweepStaleParts(folder, QDateTime::currentDateTimeUtc()), left - MediaFileCache::sweptEntries);
+    EXPECT_EQ(count(), 0);
+
+    // What it does not take counts too: parts made in turn with other and hidden files are
+    // not all reached.
+    for (int i = 0; i < MediaFileCache::sweptEntries; ++i) {
+        const QString path =
+            folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".part");
+        writeFile(path, "half");
+        age(path, 7200);
+        writeFile(folder + (i % 2 ? QStringLiteral("/.hidden-%1") : QStringLiteral("/other-%1.bin")).arg(i), "x");
+    }
+    const int removed = MediaFileCache::sweepStaleParts(folder, QDateTime::currentDateTimeUtc());
+    EXPECT_GT(removed, 0);
+    EXPECT_LT(removed, MediaFileCache::sweptEntries);
 }
 
 TEST_F(MediaFileCacheTest, APartIsRemovedUnlessCommittedAndAnEmptyPartCommitsNothing)

@@ -71,7 +71,7 @@ void drawCentered(QPainter& painter, const QRect& box, Header& header, const QSt
 } // namespace
 
 MonthCalendarView::MonthCalendarView(CalendarMonth month, CalendarMonth::Day today, QWidget* parent)
-    : QWidget(parent), m_month(month), m_today(today)
+    : QWidget(parent), m_month(month), m_today(today), m_fromMonth(month)
 {
     setObjectName(QStringLiteral("monthCalendar"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -94,6 +94,15 @@ MonthCalendarView::MonthCalendarView(CalendarMonth month, CalendarMonth::Day tod
     connect(&m_slide, &QVariantAnimation::finished, this, [this] {
         m_from = {};
         m_to = {};
+        update();
+    });
+    // A slide's pictures were painted in the colours and sizes of their moment: a theme
+    // switched meanwhile paints them again, so the rest of the slide shows the new one.
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
+        if (!isSliding() || m_from.isNull())
+            return;
+        m_from = gridPicture(m_fromMonth);
+        m_to = gridPicture(m_month);
         update();
     });
     relayout();
@@ -132,12 +141,11 @@ void MonthCalendarView::moveTo(const CalendarMonth& target)
     m_forward = target > m_month;
     m_slide.stop();
     m_from = gridPicture(m_month);
-    const CalendarMonth before = m_month;
+    m_fromMonth = m_month;
     m_month = target;
     m_hover.reset();
     relayout();
     m_to = gridPicture(m_month);
-    Q_UNUSED(before);
     m_slide.setDuration(m_reduceMotion ? reducedDurationMs : durationMs);
     if (isVisible())
         m_slide.start();

@@ -4,7 +4,7 @@
 // neighbouring months' days dimmed, up to four dots for the day's events, the day's event
 // lines in its tooltip). It owns no data: the page gives the counts and lines and hears the
 // clicked day and the month moved to. A move slides the two months' grids (pictures made
-// once per move) in from the side of the later month.
+// at the move, and again when the theme switches during it) in from the side of the later month.
 
 #include "Dates/CalendarMonth.h"
 #include "ViewKit/PaintedListAccessible.h"
@@ -103,6 +103,7 @@ private:
     QPushButton* m_todayButton = nullptr;
     QVariantAnimation m_slide;
     QPixmap m_from, m_to;
+    CalendarMonth m_fromMonth;
     // The header's texts, laid out once: a slide repaints them every frame.
     struct HeaderText {
         QString text;

@@ -1357,6 +1357,37 @@ TEST(MonthCalendarViewTest, MovesWithinTheRangeAndEscapesItsTooltips)
 // The days as a screen reader meets them: a button per cell, named by its date, today and
 // its events, the chosen one selected, where it is drawn, pressed as a click; a day out of
 // the supported range is disabled.
+// The slide's frames are pictures made at the move; a theme switched during the slide shows
+// in them at once, not only once the slide ends.
+TEST(MonthCalendarViewTest, ASlideTakesTheColoursOfAThemeSwitchedDuringIt)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    const auto restore = qScopeGuard([&] { theme.setColors(before); });
+    KitColors first = before;
+    first.text = first.textSecondary = QColor(255, 0, 0);
+    KitColors second = before;
+    second.text = second.textSecondary = QColor(0, 170, 0);
+    theme.setColors(first);
+    MonthCalendarView calendar(CalendarMonth{2026, 3}, CalendarMonth::Day::fromYearMonthDay(2026, 3, 5));
+    calendar.resize(400, 420);
+    calendar.show();
+    calendar.moveTo(CalendarMonth{2026, 4});
+    ASSERT_TRUE(calendar.isSliding());
+    theme.setColors(second);
+    ASSERT_TRUE(calendar.isSliding());
+    const QImage frame = calendar.grab().toImage();
+    int reds = 0, greens = 0;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x) {
+            const QColor pixel = frame.pixelColor(x, y);
+            reds += pixel.red() > 120 && pixel.green() < 60 && pixel.blue() < 60;
+            greens += pixel.green() > 90 && pixel.red() < 60 && pixel.blue() < 60;
+        }
+    EXPECT_EQ(reds, 0);
+    EXPECT_GT(greens, 100);
+}
+
 TEST(MonthCalendarViewTest, AScreenReaderReadsAndPressesTheDays)
 {
     const CalendarMonth::Day today = CalendarMonth::Day::fromYearMonthDay(2026, 3, 5);
