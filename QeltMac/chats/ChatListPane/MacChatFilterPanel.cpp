@@ -2,6 +2,7 @@
 
 #include "ChatListPane/ChatListRules.h"
 #include "MainState/MainState.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -18,6 +19,12 @@ namespace qelt {
 
 FilterTile::FilterTile(ChatFilter filter, QWidget* parent) : QAbstractButton(parent), m_filter(filter)
 {
+    // Checkable only to mark the current filter: read as a button, the current one selected.
+    static const bool readable = [] {
+        setAccessibleMaker("qelt::FilterTile", makeButtonAccessible);
+        return true;
+    }();
+    Q_UNUSED(readable);
     setCheckable(true);
     setAutoExclusive(false);
     setText(title(filter));

@@ -1304,6 +1304,25 @@ TEST_F(PaneFixture, TheFilterPanelSetsTheFilterClosesAndCountsEveryUnreadChat)
     EXPECT_EQ(panel.tile(ChatFilter::unread)->count(), 0);
 }
 
+// A screen reader hears the current filter's tile as the selected one, never as a toggle
+// left pressed or checked.
+TEST_F(PaneFixture, TheCurrentFilterTileIsReadAsSelected)
+{
+    state.setChatFilter(ChatFilter::groups);
+    MacChatFilterPanel panel(context);
+    panel.show();
+    for (FilterTile* tile : panel.tiles()) {
+        SCOPED_TRACE(tile->text().toStdString());
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(tile);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->role(), QAccessible::Button);
+        EXPECT_EQ(read->text(QAccessible::Name), title(tile->filter()));
+        EXPECT_EQ(bool(read->state().selected), tile->filter() == ChatFilter::groups);
+        EXPECT_FALSE(read->state().checked);
+        EXPECT_FALSE(read->state().checkable);
+    }
+}
+
 // A tile is at least 44 high and otherwise as high as its label's lines, one for each of
 // the five one-word labels: no room is kept for a second line.
 TEST_F(PaneFixture, AFilterTileIsFortyFourHighOrAsHighAsItsLabel)
