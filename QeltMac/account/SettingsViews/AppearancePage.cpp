@@ -404,12 +404,17 @@ void ThemeGridView::paintEvent(QPaintEvent* event)
         p.drawRoundedRect(preview.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
         const bool chosen = tile.group.key == m_selected;
         if (chosen) {
-            // The check on a white disc, 6 in from the preview's top right corner.
-            const QRectF badge(preview.right() - 6 - 20, preview.top() + 6, 20, 20);
+            // The 20-point check on a white disc 2 inside the symbol's frame, the frame 6 in
+            // from the preview's top right corner; the drawn box keeps the icons' margin around it.
+            const double box = KitIcons::boxFor(20);
+            const double margin = (box - box * 20.0 / 24.0) / 2;
+            const QRectF frame(preview.right() - 6 - (box - 2 * margin), preview.top() + 6, box - 2 * margin,
+                               box - 2 * margin);
             p.setPen(Qt::NoPen);
             p.setBrush(Qt::white);
-            p.drawEllipse(badge.adjusted(2, 2, -2, -2));
-            KitIcons::paint(p, QStringLiteral("checkmark.circle.fill"), badge, qcolor(tile.pair.light.systemTint()));
+            p.drawEllipse(frame.adjusted(2, 2, -2, -2));
+            KitIcons::paint(p, QStringLiteral("checkmark.circle.fill"), frame.adjusted(-margin, -margin, margin, margin),
+                            qcolor(tile.pair.light.systemTint()), KitIcons::Weight::semibold);
         }
         // The name, bold on the chosen tile, two lines at most, from the leading edge.
         const QFont titleFont = ViewTheme::current().styleFont(KitTextStyle::body, chosen ? QFont::Bold : QFont::Normal);
