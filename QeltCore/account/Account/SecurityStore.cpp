@@ -2,6 +2,7 @@
 
 #include "Account/AccountErrorText.h"
 #include "Account/SecurityTexts.h"
+#include "Support/Error.h"
 #include "Values/Trimming.h"
 
 #include <QtCore/QPointer>
@@ -20,13 +21,16 @@ const JSONArray* sessionList(const JSONValue& answer)
     return answer[u"sessions"].array();
 }
 
-// An APIError with an HTTP answer, or anything that is not an APIError at all.
+// An APIError with an HTTP answer, or anything that is not a failure of the request at all.
+// A cancelled request is one (the client ends it with CancellationError): it was not refused.
 bool isRefusal(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const APIError& e) {
         return e.as<APIError::Http>() != nullptr;
+    } catch (const CancellationError&) {
+        return false;
     } catch (...) {
         return true;
     }

@@ -6,6 +6,7 @@
 #include <QtCore/QDirIterator>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QMutex>
+#include <QtCore/QTimer>
 #include <QtTest/QTest>
 
 using namespace qelt;
@@ -116,6 +117,29 @@ TEST_F(SecurityStoreTest, ChangesTheLogin)
     server->force(QStringLiteral("/api/users/me/login"), answer(200, "[]"));
     EXPECT_EQ(runTask(security->changeLogin(QStringLiteral("alice3"))),
               SecurityResult::failed(QStringLiteral("Ошибка: логин занят или некорректен")));
+}
+
+// A request the sign-out cut short was not refused: it says the network, not the login or password.
+TEST_F(SecurityStoreTest, AChangeCutShortBySignOutIsNoRefusal)
+{
+    const struct {
+        QString path;
+        std::function<QCoro::Task<SecurityResult>(SecurityStore&)> change;
+    } cases[] = {
+        {QStringLiteral("/api/users/me/login"),
+         [](SecurityStore& s) { return s.changeLogin(QStringLiteral("alice4")); }},
+        {QStringLiteral("/api/users/me/password"),
+         [](SecurityStore& s) { return s.changePassword(QStringLiteral("alice-password"), QStringLiteral("другой-пароль")); }},
+    };
+    for (const auto& c : cases) {
+        signIn(QStringLiteral("u1"));
+        auto security = profile.makeSecurity();
+        server->force(c.path, TestServer::Answer(200, "{}", {}, 400));
+        QTimer::singleShot(50, [this] { signOut(); });
+        EXPECT_EQ(runTask(c.change(*security)), SecurityResult::failed(QStringLiteral("Ошибка сети. Проверьте подключение.")))
+            << c.path.toStdString();
+        EXPECT_FALSE(security->isBusy());
+    }
 }
 
 TEST_F(SecurityStoreTest, ThePortTellsEachAnswerOnceAndAnActionOutlivesIt)
