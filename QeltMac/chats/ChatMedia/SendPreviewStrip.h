@@ -7,6 +7,7 @@
 // Main thread.
 
 #include "ChatMedia/SendDraft.h"
+#include "Media/PhotoEditorTexts.h"
 
 #include <QtGui/QPixmap>
 #include <QtWidgets/QWidget>
@@ -36,7 +37,7 @@ public:
     // The remove button: its side and how far it stands out of the tile's corner.
     static constexpr int removeSide = 18;
     static constexpr int removeOut = 5;
-    static inline const QString removeTip = QStringLiteral("Убрать это фото");
+    static inline const QString& removeTip = PhotoEditorTexts::removePhoto;
     static inline const QString addMoreTip = QStringLiteral("Добавить ещё фото");
 
     explicit SendPreviewStrip(QWidget* parent = nullptr);
