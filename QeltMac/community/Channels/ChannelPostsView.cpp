@@ -100,8 +100,6 @@ void ChannelPostsView::setPosts(std::vector<Post> posts, bool canLoadOlder, bool
 {
     std::optional<ChannelChatTimeline::Anchor> anchor;
     const int before = verticalScrollBar()->value();
-    // A reader at the latest post sees a newer one come, as in a chat.
-    const bool followLatest = keepPlace && atLatest() && !posts.empty() && posts.back().id != m_cards.back().id;
     if (keepPlace && !m_cards.empty()) {
         std::vector<QString> ids;
         QHash<QString, QRectF> frames;
@@ -143,8 +141,6 @@ void ChannelPostsView::setPosts(std::vector<Post> posts, bool canLoadOlder, bool
             verticalScrollBar()->setValue(int(std::lround(offset)));
         }
     }
-    if (followLatest)
-        scrollToLatest();
     viewport()->update();
 }
 

@@ -183,8 +183,8 @@ TEST(ChannelPostsView, TabReachesTheNewestPostTheArrowsStepAndTheMenuKeyOpensThe
 }
 
 // A reader at the latest post keeps it in view when the window narrows and the cards grow
-// taller, and sees a newer post come; one who scrolled up keeps the cards where they were.
-TEST(ChannelPostsView, TheLatestPostStaysInViewAcrossAResizeAndANewerPost)
+// taller; a newer post scrolls the list for nobody, so the cards on screen stay where they were.
+TEST(ChannelPostsView, TheLatestPostStaysInViewAcrossAResizeAndANewerPostScrollsNothing)
 {
     ChannelPostsView view(nullptr, [](const QString& reference) -> std::optional<QUrl> { return QUrl(reference); });
     view.resize(700, 500);
@@ -210,10 +210,13 @@ TEST(ChannelPostsView, TheLatestPostStaysInViewAcrossAResizeAndANewerPost)
     newer.id = QStringLiteral("p8");
     newer.text = QStringLiteral("Завтра едем за грибами.");
     posts.push_back(newer);
+    // A newer post scrolls nothing, also for a reader at the latest: the cards on screen stay.
+    const int atLatest = bar->value();
+    const int p7 = view.cardRect(QStringLiteral("p7")).value().top() - bar->value();
     view.setPosts(posts, false, true);
-    EXPECT_EQ(bar->value(), bar->maximum());
-    const QRect card = view.cardRect(QStringLiteral("p8")).value();
-    EXPECT_LE(card.bottom() - bar->value(), view.viewport()->height());
+    EXPECT_EQ(bar->value(), atLatest);
+    EXPECT_LT(bar->value(), bar->maximum());
+    EXPECT_EQ(view.cardRect(QStringLiteral("p7")).value().top() - bar->value(), p7);
 
     // Scrolled up: the cards on screen stay where they are.
     bar->setValue(bar->maximum() / 2);
