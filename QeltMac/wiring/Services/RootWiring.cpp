@@ -162,6 +162,8 @@ QWidget* buildMain(AppServices& app, MainState& mainState, const std::shared_ptr
             bar->setNames([](const std::optional<QString>& id, const QString& fallback) {
                 return MacContacts::shared().name(id, fallback);
             });
+            // A name that becomes known, or goes with the account, shows at once.
+            QObject::connect(&MacContacts::shared(), &MacContacts::revisionChanged, bar, &GlobalVoiceBar::refresh);
             column->insertWidget(0, bar);
         })();
     }

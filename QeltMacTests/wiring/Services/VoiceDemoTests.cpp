@@ -9,6 +9,9 @@
 #include "Api/APIClient.h"
 #include "ChatFeed/ChatFeedView.h"
 #include "ChatsApi/ChatsAPI.h"
+#include "Contacts/MacContacts.h"
+#include "Runtime/MacPhoneBook.h"
+#include "Harness/ContactNamesRig.h"
 #include "ChatFeed/MessageAttachments.h"
 #include "ChatFeed/MessageRow.h"
 #include "Harness/DemoServer.h"
@@ -19,6 +22,7 @@
 #include "Media/MprisNowPlaying.h"
 #include "Media/VoiceRecorder.h"
 #include "Services/AppVoicePlayer.h"
+#include "ViewKit/ElidedLabel.h"
 
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusPendingCallWatcher>
@@ -157,6 +161,19 @@ TEST(VoiceDemo, TheVoiceMessagesPlayOneAfterTheOtherAndReachTheServerAsListened)
     app->state.setOpenChat(ChatRoute::make(QStringLiteral("dm-mama"), QStringLiteral("Мама"), QStringLiteral("d3"),
                                            QStringLiteral("direct")));
     ASSERT_TRUE(waitUntil([&] { return bar->isVisibleTo(app->view.get()); }, patience));
+    EXPECT_EQ(bar->senderName()->fullText(), QStringLiteral("Сергей"));
+    // A name the user keeps for the sender, known while the bar shows, replaces the server's.
+    {
+        MacContacts& contacts = MacContacts::shared();
+        ContactNamesPort* const signedIn = contacts.store();
+        test::ContactNamesRig names(std::make_shared<MacPhoneBook>());
+        contacts.setStore(&names.store);
+        ASSERT_TRUE(voice->origin() && voice->origin()->senderID);
+        ASSERT_TRUE(names.alias({{*voice->origin()->senderID, QStringLiteral("Серёжа с работы")}}));
+        EXPECT_EQ(bar->senderName()->fullText(), QStringLiteral("Серёжа с работы"));
+        contacts.setStore(signedIn);
+    }
+    EXPECT_EQ(bar->senderName()->fullText(), QStringLiteral("Сергей"));
     bar->close();
     EXPECT_FALSE(voice->nowPlaying());
 
