@@ -3,9 +3,8 @@
 #include "MediaCache/MediaFiles.h"
 #include "Support/AwaitOnWorker.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QPointer>
-
-#include <exception>
 
 namespace qelt {
 
@@ -62,27 +61,28 @@ QCoro::Task<std::optional<ContactCard110>> ContactCardPresentation110::resolve(Q
     co_return card;
 }
 
+QString ContactCardPresentation110::downloadFolder()
+{
+    return QDir::tempPath() + QStringLiteral("/mac-contact110");
+}
+
 ContactCardPresentation110::Reader ContactCardPresentation110::mediaFileReader(MediaFiles& files, QString url,
-                                                                               SerialQueue& worker)
+                                                                               QString folder)
 {
     QPointer<MediaFiles> media(&files);
-    SerialQueue* queue = &worker;
-    return [media, url = std::move(url), queue]() -> QCoro::Task<std::optional<ContactCard110>> {
+    return [media, url = std::move(url), folder = std::move(folder)]() -> QCoro::Task<std::optional<ContactCard110>> {
         if (!media)
             co_return std::nullopt;
         const std::optional<QUrl> address = media->address(url);
         if (!address)
             co_return std::nullopt;
-        QString path;
-        try {
-            auto downloading = media->file(*address);
-            path = co_await std::move(downloading);
-        } catch (const std::exception&) {
-            co_return std::nullopt; // the feed shows the file as a file then
-        }
-        auto work = [path] { return ContactCard110::read(path); };
-        auto reading = awaitOnWorker(*queue, std::move(work));
-        co_return co_await std::move(reading);
+        // Filled on the worker before the awaiting frame resumes.
+        auto card = std::make_shared<std::optional<ContactCard110>>();
+        auto reading = media->readOnce(*address, ContactCard110::maxBytes, folder,
+                                       [card](const QString& path) { *card = ContactCard110::read(path); });
+        if (!co_await std::move(reading))
+            co_return std::nullopt; // the feed tells the card unread then
+        co_return *card;
     };
 }
 

@@ -43,10 +43,13 @@ public:
     // destroyed, or the owner or the admission stopped holding, while it read.
     QCoro::Task<std::optional<ContactCard110>> resolve(QString key, Check admission, Reader read);
 
-    // The reader of the card at a server address: the file from the media files (the
-    // download when it is not on disk yet), read on `worker`. A refused address, a failed
-    // download or a file that holds no card give none.
-    static Reader mediaFileReader(MediaFiles& files, QString url, SerialQueue& worker);
+    // Where the cards fetched from the server pass: "mac-contact110" in the temporary folder.
+    static QString downloadFolder();
+    // The reader of the card at a server address: fetched anew into `folder`, at most
+    // ContactCard110::maxBytes, read and deleted at once; the media files' cache is neither
+    // asked nor filled. A refused address, a failed or larger download or a file that holds
+    // no card give none.
+    static Reader mediaFileReader(MediaFiles& files, QString url, QString folder = downloadFolder());
     // The reader of the card in a file on this computer (an attachment not uploaded yet),
     // read on `worker`; nothing is fetched.
     static Reader localFileReader(QString path, SerialQueue& worker);

@@ -8,6 +8,7 @@
 #include "MediaCache/MediaAddress.h"
 #include "Support/AppPaths.h"
 #include "Support/AwaitOnWorker.h"
+#include "Support/PrivateFiles.h"
 #include "Support/SerialQueue.h"
 #include "Support/SharedTask.h"
 
@@ -393,41 +394,35 @@ QCoro::Task<QString> MediaFileService::download(QUrl address, AccountLifetime ac
     co_return QString(*path);
 }
 
-QCoro::Task<MediaAutoDownloadTransfer090> MediaFileService::transfer(MediaAutoDownloadRequest090 request, qint64 cap,
-                                                                    CancelToken cancel)
+QCoro::Task<MediaFileService::Capped> MediaFileService::capped(QNetworkRequest request, qint64 cap, QString folder,
+                                                               CancelToken cancel, int deadlineMs)
 {
     using Transfer = MediaAutoDownloadTransfer090;
     using Failure = MediaAutoDownloadFailure090;
     if (cap < 1 || cancel.isCancelled())
-        co_return Transfer::failed(Failure::cancelled, 0);
+        co_return Capped{Transfer::failed(Failure::cancelled, 0), nullptr};
     QPointer<MediaFileService> self(this);
     const AccountLifetime account = m_account;
-    const QUrl address = request.url;
+    const QUrl address = request.url();
     auto cache = m_cache;
-    auto beginning = awaitOnWorker(*m_files,
-                                   [cache, address, folder = m_transfers]() -> std::shared_ptr<MediaFileCache::Part> {
-                                       return cache->beginPart(address, folder);
-                                   });
+    auto beginning = awaitOnWorker(*m_files, [cache, address, folder]() -> std::shared_ptr<MediaFileCache::Part> {
+        return cache->beginPart(address, folder);
+    });
     std::shared_ptr<MediaFileCache::Part> part = co_await std::move(beginning);
     if (!self)
-        co_return Transfer::failed(Failure::cancelled, 0);
+        co_return Capped{Transfer::failed(Failure::cancelled, 0), nullptr};
     if (!part)
-        co_return Transfer::failed(Failure::transport, 0);
+        co_return Capped{Transfer::failed(Failure::transport, 0), nullptr};
 
-    QNetworkRequest asked = privateNetworkRequest(address);
-    asked.setTransferTimeout(MediaAutoDownloadRequest090::timeoutMs);
-    asked.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    asked.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    asked.setRawHeader("Authorization", "Bearer " + request.bearer.toUtf8());
     Answer answer;
     if (!cancel.isCancelled()) {
-        auto getting = get(asked, address, part, cap, cancel, true, request.wholeTimeoutMs);
+        auto getting = get(request, address, part, cap, cancel, true, deadlineMs);
         answer = co_await std::move(getting);
     } else {
         answer.cancelled = true;
     }
     if (!self)
-        co_return Transfer::failed(Failure::cancelled, answer.received);
+        co_return Capped{Transfer::failed(Failure::cancelled, answer.received), nullptr};
     // Every write has run once this answers; a failed one fails the transfer.
     auto flushing = awaitOnWorker(*m_files, [part] { return part->error(); });
     const int writeError = co_await std::move(flushing);
@@ -452,13 +447,84 @@ QCoro::Task<MediaAutoDownloadTransfer090> MediaFileService::transfer(MediaAutoDo
         failure = Failure::invalidResponse;
 
     if (failure) {
-        auto discarding = awaitOnWorker(*m_files, [part = std::move(part)]() mutable { part.reset(); });
-        co_await std::move(discarding);
-        co_return Transfer::failed(*failure, answer.received);
+        if (self) {
+            auto discarding = awaitOnWorker(*m_files, [part = std::move(part)]() mutable { part.reset(); });
+            co_await std::move(discarding);
+        }
+        co_return Capped{Transfer::failed(*failure, answer.received), nullptr};
     }
     const QString file = part->path();
-    m_staged.insert(file, Staged{address, std::move(part)});
-    co_return Transfer::downloaded(file, answer.received);
+    co_return Capped{Transfer::downloaded(file, answer.received), std::move(part)};
+}
+
+QCoro::Task<MediaAutoDownloadTransfer090> MediaFileService::transfer(MediaAutoDownloadRequest090 request, qint64 cap,
+                                                                    CancelToken cancel)
+{
+    QPointer<MediaFileService> self(this);
+    const QUrl address = request.url;
+    QNetworkRequest asked = privateNetworkRequest(address);
+    asked.setTransferTimeout(MediaAutoDownloadRequest090::timeoutMs);
+    asked.setRawHeader("Authorization", "Bearer " + request.bearer.toUtf8());
+    auto transferring = capped(asked, cap, m_transfers, std::move(cancel), request.wholeTimeoutMs);
+    Capped got = co_await std::move(transferring);
+    if (!got.part)
+        co_return got.outcome;
+    if (!self)
+        co_return MediaAutoDownloadTransfer090::failed(MediaAutoDownloadFailure090::cancelled, got.outcome.bytes);
+    const QString file = got.part->path();
+    m_staged.insert(file, Staged{address, std::move(got.part)});
+    co_return got.outcome;
+}
+
+QCoro::Task<bool> MediaFileService::readOnce(QUrl address, qint64 cap, QString folder,
+                                             std::function<void(const QString& path)> read)
+{
+    if (!m_cache || folder.isEmpty() || !MediaAddress::isAllowed(address, m_options.server, m_options.hosts))
+        co_return false;
+    QPointer<MediaFileService> self(this);
+    const AccountLifetime account = m_account;
+    std::optional<QString> accessToken;
+    if (m_token && MediaAddress::isServerOrigin(address, m_options.server)) {
+        try {
+            auto reading = m_token();
+            accessToken = co_await std::move(reading);
+        } catch (...) {
+            accessToken.reset();
+        }
+        if (!self || !account.alive())
+            co_return false;
+    }
+    // Ahead of the folder's first part on the same worker; a folder not privately ours is
+    // left alone, and no part is begun in it either.
+    if (!m_sweptFolders.contains(folder)) {
+        m_sweptFolders.insert(folder);
+        m_files->submit([folder, started = QDateTime::currentDateTimeUtc()] {
+            if (isPrivateFolder(folder))
+                MediaFileCache::sweepStaleParts(folder, started);
+        });
+    }
+
+    QNetworkRequest asked = privateNetworkRequest(address);
+    asked.setTransferTimeout(readOnceTimeoutMs);
+    if (accessToken)
+        asked.setRawHeader("Authorization", "Bearer " + accessToken->toUtf8());
+    Capped got;
+    try {
+        auto transferring = capped(asked, cap, folder, CancelToken(), readOnceTimeoutMs);
+        got = co_await std::move(transferring);
+    } catch (...) {
+        co_return false; // the service went meanwhile
+    }
+    if (!got.part || !self)
+        co_return false; // the part goes with this frame
+    // Read and deleted in one step, so the file never outlives its reading.
+    auto reading = awaitOnWorker(*m_files, [part = std::move(got.part), read = std::move(read)]() mutable {
+        if (read)
+            read(part->path());
+        part.reset();
+    });
+    co_await std::move(reading);
+    co_return true;
 }
 
 MediaAutoDownloadEngine090::Ports MediaFileService::autoDownloadPorts()

@@ -50,6 +50,12 @@ public:
     QCoro::Task<QImage> localImage(QString path, int maxSide) override;
     QCoro::Task<bool> store(QString file, QUrl address) override;
     void prefetch(QUrl address) override;
+    // With the bearer to the server's own origin, no redirect followed, nothing cached
+    // reused or kept; the first use of a folder removes the parts a run left there an hour
+    // ago and more.
+    QCoro::Task<bool> readOnce(QUrl address, qint64 cap, QString folder,
+                               std::function<void(const QString& path)> read) override;
+    static constexpr int readOnceTimeoutMs = 60'000;
 
     // Runs the placing of a sent file when the send still belongs to the signed-in
     // account, and says whether it ran.
@@ -110,6 +116,14 @@ private:
         QUrl address;
         std::shared_ptr<MediaFileCache::Part> part;
     };
+    // One capped GET into a "<UUID>.part" directly in `folder`: its outcome, and the part
+    // while it holds what came (none after a failure, whose part is already gone).
+    struct Capped {
+        MediaAutoDownloadTransfer090 outcome;
+        std::shared_ptr<MediaFileCache::Part> part;
+    };
+    QCoro::Task<Capped> capped(QNetworkRequest request, qint64 cap, QString folder, CancelToken cancel,
+                               int deadlineMs);
     // A deadline above 0 ends the exchange after that many milliseconds, as a network failure.
     QCoro::Task<Answer> get(QNetworkRequest request, QUrl address, std::shared_ptr<MediaFileCache::Part> part,
                             qint64 limit, CancelToken cancel, bool wholeOnly, int deadlineMs = 0);
@@ -131,6 +145,7 @@ private:
     AccountLifetime m_account = AccountLifetime::unended();
     int m_downloads = 0;
     QSet<QString> m_onDisk; // cache file names
+    QSet<QString> m_sweptFolders;
     int m_indexEpoch = 0;
 };
 

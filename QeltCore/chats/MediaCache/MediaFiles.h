@@ -13,6 +13,7 @@
 #include <QtGui/QImage>
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 
 namespace qelt {
@@ -61,6 +62,17 @@ public:
     virtual QCoro::Task<bool> store(QString file, QUrl address) = 0;
     // Starts the download without waiting; failures are dropped.
     virtual void prefetch(QUrl address) = 0;
+    // The address's file fetched anew for one reading and gone right after it, never from
+    // or into the cache: at most `cap` bytes into a "<UUID>.part" directly in `folder`
+    // (made private), handed to `read` on a worker and then deleted. False, without
+    // `read`, when the address is refused or the download failed or passed the cap.
+    // Sources that cannot fetch so answer false.
+    virtual QCoro::Task<bool> readOnce(QUrl address, qint64 cap, QString folder,
+                                       std::function<void(const QString& path)> read)
+    {
+        Q_UNUSED(address) Q_UNUSED(cap) Q_UNUSED(folder) Q_UNUSED(read)
+        co_return false;
+    }
 
 Q_SIGNALS:
     // A running download's bytes so far; `total` is -1 while the size is unknown.

@@ -3,7 +3,6 @@
 #include "Media/MediaFileCache.h"
 #include "MediaCache/MediaFileService.h"
 #include "Support/OneShot.h"
-#include "Support/SerialQueue.h"
 
 #include "Harness/TempHome.h"
 #include "Harness/TestServer.h"
@@ -11,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDir>
 #include <QtCore/QJsonObject>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QCoro/QCoroFuture>
@@ -150,9 +150,9 @@ TEST(ContactCardPresentation110, ReadsTheCardOfAFileOnTheServerOnce)
     server.control("POST", u"/api/__media/files"_qs,
                    QJsonObject{{"path", "/uploads/chat/anna.vcf"}, {"base64", QString::fromLatin1(vcard.toBase64())},
                                {"contentType", "text/vcard"}});
-    SerialQueue worker(u"contact-cards-test"_qs);
     ContactCardPresentation110 cache(u"u1"_qs, yes);
-    auto reader = [&](const QString& url) { return ContactCardPresentation110::mediaFileReader(*files, url, worker); };
+    const QString folder = home.path() + u"/cards"_qs;
+    auto reader = [&](const QString& url) { return ContactCardPresentation110::mediaFileReader(*files, url, folder); };
 
     const QString url = u"/uploads/chat/anna.vcf"_qs;
     const ContactCard110 anna{u"Анна Петрова"_qs, {u"+7 900 000-00-01"_qs}};
@@ -166,6 +166,58 @@ TEST(ContactCardPresentation110, ReadsTheCardOfAFileOnTheServerOnce)
     const QString foreign = u"https://evil.example/a.vcf"_qs;
     EXPECT_FALSE(runTask(cache.resolve(foreign, yes, reader(foreign))));
     EXPECT_EQ(cache.order(), QStringList{url});
+}
+
+// A card is read from its own download, never from the media files' cache nor into it, and
+// the download is gone once read; a card over its size is not downloaded whole.
+TEST(ContactCardPresentation110, ACardFromTheServerIsDownloadedWithinItsSizeAndKeptNowhere)
+{
+    test::TempHome home;
+    test::TestServer server;
+    QNetworkAccessManager network;
+    const QString media = home.cacheHome() + u"/media"_qs;
+    auto files = std::make_unique<MediaFileService>(
+        network, std::make_shared<MediaFileCache>(media, 1024 * 1024),
+        []() -> QCoro::Task<std::optional<QString>> { co_return u"token"_qs; },
+        MediaFileService::Options{server.url(u"/"_qs), {}});
+    const QString folder = home.path() + u"/cards"_qs;
+    const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Анна Петрова\r\nTEL:+7 900 000-00-01\r\nEND:VCARD\r\n";
+    // Valid all the same, only larger than a card may be.
+    const QByteArray large = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Анна Петрова\r\nTEL:+7 900 000-00-01\r\nNOTE:"
+                             + QByteArray(ContactCard110::maxBytes, 'x') + "\r\nEND:VCARD\r\n";
+    const auto place = [&](const char* path, const QByteArray& bytes, bool declared) {
+        server.control("POST", u"/api/__media/files"_qs,
+                       QJsonObject{{"path", path}, {"base64", QString::fromLatin1(bytes.toBase64())},
+                                   {"noLength", !declared}, {"chunkBytes", declared ? 0 : 16'384}});
+    };
+    place("/uploads/chat/anna.vcf", card, true);
+    place("/uploads/chat/large.vcf", large, true);
+    place("/uploads/chat/streamed.vcf", large, false);
+
+    struct Row {
+        const char* url;
+        std::optional<ContactCard110> card;
+    };
+    const ContactCard110 anna{u"Анна Петрова"_qs, {u"+7 900 000-00-01"_qs}};
+    const Row rows[] = {
+        {"/uploads/chat/anna.vcf", anna},
+        {"/uploads/chat/large.vcf", std::nullopt},
+        {"/uploads/chat/streamed.vcf", std::nullopt},
+        {"/uploads/chat/missing.vcf", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        const QString url = QString::fromUtf8(row.url);
+        const auto read = ContactCardPresentation110::mediaFileReader(*files, url, folder);
+        EXPECT_EQ(runTask(read()), row.card) << row.url;
+        EXPECT_TRUE(QDir(folder).isEmpty()) << row.url;
+        EXPECT_TRUE(QDir(media).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty()) << row.url;
+        EXPECT_FALSE(files->holds(server.url(url))) << row.url;
+    }
+    // Read again, it is downloaded again: nothing was kept.
+    EXPECT_EQ(runTask(ContactCardPresentation110::mediaFileReader(*files, u"/uploads/chat/anna.vcf"_qs, folder)()),
+              anna);
+    EXPECT_EQ(server.control("GET", u"/api/__media/hits"_qs).value(u"/uploads/chat/anna.vcf"_qs).toInt(), 2);
+    EXPECT_EQ(ContactCardPresentation110::downloadFolder(), QDir::tempPath() + u"/mac-contact110"_qs);
 }
 
 } // namespace qelt

@@ -635,4 +635,94 @@ TEST(MediaFileError, LocalFailuresSayWhatFailedNotTheInternet)
     EXPECT_TRUE(MediaFileError(Case::tooLarge, 26'214'400).userMessage().contains(QStringLiteral("25 МБ")));
 }
 
+// A file wanted for one reading (a contact card): fetched within its cap into a private
+// folder of its own, handed over, then gone; the cache never sees it.
+TEST_F(MediaFileServiceTest, AFileReadOnceComesWithinItsCapIntoItsFolderAndGoesOnceRead)
+{
+    const QString folder = home.path() + QStringLiteral("/read-once");
+    const QRegularExpression uuidPart(
+        QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.part$"));
+    place("/uploads/c/small.vcf", {{"base64", QString::fromLatin1(QByteArray("BEGIN:VCARD").toBase64())}});
+    place("/uploads/c/declared.vcf", {{"bytes", 2000}});
+    place("/uploads/c/streamed.vcf", {{"bytes", 2000}, {"noLength", true}, {"chunkBytes", 700}, {"chunkMs", 5}});
+    place("/uploads/c/real.vcf", {{"bytes", 10}});
+    place("/uploads/c/moved.vcf", {{"location", "/uploads/c/real.vcf"}});
+    place("/uploads/c/busy.vcf", {{"status", 503}, {"bytes", 10}});
+    struct Row {
+        const char* path;
+        bool read;
+    };
+    const Row rows[] = {
+        {"/uploads/c/small.vcf", true},     {"/uploads/c/declared.vcf", false}, {"/uploads/c/streamed.vcf", false},
+        {"/uploads/c/missing.vcf", false},  {"/uploads/c/moved.vcf", false},    {"/uploads/c/busy.vcf", false},
+    };
+    for (const Row& row : rows) {
+        int reads = 0;
+        QString seen;
+        QByteArray bytes;
+        QFile::Permissions permissions;
+        const QUrl url = at(QString::fromUtf8(row.path));
+        const bool came = runTask(files->readOnce(url, 1000, folder, [&](const QString& path) {
+            ++reads;
+            seen = path;
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                bytes = file.readAll();
+            permissions = file.permissions();
+        }));
+        EXPECT_EQ(came, row.read) << row.path;
+        EXPECT_EQ(reads, row.read ? 1 : 0) << row.path;
+        if (row.read) {
+            EXPECT_EQ(bytes, "BEGIN:VCARD");
+            EXPECT_EQ(QFileInfo(seen).absolutePath(), folder);
+            EXPECT_TRUE(uuidPart.match(QFileInfo(seen).fileName()).hasMatch()) << seen.toStdString();
+            EXPECT_EQ(permissions & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), 0);
+            EXPECT_FALSE(QFile::exists(seen));
+        }
+        EXPECT_TRUE(QDir(folder).isEmpty()) << row.path;
+        EXPECT_FALSE(files->holds(url)) << row.path;
+        EXPECT_FALSE(runTask(files->cachedFile(url))) << row.path;
+    }
+    EXPECT_TRUE(leftInCache().isEmpty()) << leftInCache().join(", ").toStdString();
+    EXPECT_EQ(hits("/uploads/c/real.vcf"), 0); // the redirect is never followed
+    EXPECT_EQ(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), 0);
+    const QJsonArray requests = server.requests(QStringLiteral("/uploads/c/small.vcf"));
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].toObject()["headers"].toObject()["authorization"].toString(), "Bearer media-token");
+
+    // Another host's address is not fetched; a folder that is a link is not written through.
+    server.clearRequests();
+    const auto reader = [](const QString&) { ADD_FAILURE() << "read"; };
+    EXPECT_FALSE(runTask(files->readOnce(QUrl("https://evil.example/uploads/c/small.vcf"), 1000, folder, reader)));
+    const QString elsewhere = home.path() + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString linked = home.path() + QStringLiteral("/linked");
+    ASSERT_TRUE(QFile::link(elsewhere, linked));
+    EXPECT_FALSE(runTask(files->readOnce(at("/uploads/c/small.vcf"), 1000, linked, reader)));
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(MediaFileServiceTest, AFolderOfFilesReadOnceLosesItsHourOldPartsOnItsFirstUse)
+{
+    const QString folder = home.path() + QStringLiteral("/read-once");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const auto leave = [&folder](const char* name, int secondsAgo) {
+        const QString path = writeFile(folder + QLatin1Char('/') + QLatin1String(name), "half a card");
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-secondsAgo), QFileDevice::FileModificationTime));
+        return path;
+    };
+    const QString stale = leave("6B1D2E3F-4A5B-6C7D-8E9F-A0B1C2D3E4F5.part", 7200);
+    const QString young = leave("7B1D2E3F-4A5B-6C7D-8E9F-A0B1C2D3E4F5.part", 1800);
+    const QString other = leave("notes.part", 7200);
+    place("/uploads/c/a.vcf", {{"bytes", 10}});
+    EXPECT_TRUE(runTask(files->readOnce(at("/uploads/c/a.vcf"), 1000, folder, [](const QString&) {})));
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_TRUE(QFile::exists(young));
+    EXPECT_TRUE(QFile::exists(other));
+}
+
 } // namespace qelt

@@ -61,7 +61,7 @@ std::optional<ContactCard110> AppContactCards::card(const Attachment& attachment
     // A card not uploaded yet (sending, or failed to send) is read where it lies.
     const std::optional<QString> local = attachment.localPath();
     auto read = local ? ContactCardPresentation110::localFileReader(*local, *m_worker)
-                      : ContactCardPresentation110::mediaFileReader(m_files, url, *m_worker);
+                      : ContactCardPresentation110::mediaFileReader(m_files, url);
     [](QPointer<AppContactCards> self, QPointer<ContactCardPresentation110> presentation, QString url,
        ContactCardPresentation110::Reader read, quint64 signIn) -> QCoro::Task<void> {
         std::optional<ContactCard110> card;

@@ -1,10 +1,10 @@
 #pragma once
-// The feed's contact cards of vCard files, for the signed-in account: read once from the
-// media files (downloaded when they are not on disk yet), or from this computer's file for
-// one not uploaded yet, on a worker of their own, kept
-// for that sign-in only and dropped when it ends or another one comes. A file that holds no card
-// is asked for again only after a pause, so that a feed that lays itself out often does
-// not fetch it each time. Main thread.
+// The feed's contact cards of vCard files, for the signed-in account: downloaded once, at
+// most a card's size, into the temporary folder and deleted as soon as read (the media
+// files keep nothing of it), or read from this computer's file for one not uploaded yet
+// on a worker of their own; kept for that sign-in only and dropped when it ends or another
+// one comes. A file that holds no card is asked for again only after a pause, so that a
+// feed that lays itself out often does not fetch it each time. Main thread.
 
 #include "ChatFeed/FeedContactCards.h"
 

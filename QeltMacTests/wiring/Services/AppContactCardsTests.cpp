@@ -5,6 +5,8 @@
 #include "Harness/SignalWait.h"
 #include "Harness/TestTask.h"
 #include "MediaCache/MediaFiles.h"
+#include "Support/AwaitOnWorker.h"
+#include "Support/SerialQueue.h"
 
 #include <QtCore/QFile>
 #include <QtTest/QSignalSpy>
@@ -23,6 +25,7 @@ class FolderFiles final : public MediaFiles {
 public:
     QTemporaryDir folder;
     QStringList fetched;
+    QStringList keptFetched; // whole, into the media files
     std::optional<QUrl> address(const QString& text) const override
     {
         return text.startsWith(u"/uploads/") ? std::optional(QUrl(QStringLiteral("https://media.test") + text))
@@ -30,7 +33,7 @@ public:
     }
     QCoro::Task<QString> file(QUrl address) override
     {
-        fetched << address.path();
+        keptFetched << address.path();
         co_return folder.filePath(address.fileName());
     }
     QCoro::Task<std::optional<QString>> cachedFile(QUrl) override { co_return std::nullopt; }
@@ -38,6 +41,20 @@ public:
     QCoro::Task<QImage> localImage(QString, int) override { co_return QImage(); }
     QCoro::Task<bool> store(QString, QUrl) override { co_return false; }
     void prefetch(QUrl) override {}
+    // Read on a worker, as the real one; a file missing from the folder is a failed download.
+    QCoro::Task<bool> readOnce(QUrl address, qint64, QString, std::function<void(const QString&)> read) override
+    {
+        fetched << address.path();
+        const QString path = folder.filePath(address.fileName());
+        auto reading = awaitOnWorker(worker, [path, read] {
+            if (!QFile::exists(path))
+                return false;
+            read(path);
+            return true;
+        });
+        co_return co_await std::move(reading);
+    }
+    SerialQueue worker{QStringLiteral("folder-files")};
     void put(const QString& name, const QByteArray& bytes)
     {
         QFile f(folder.filePath(name));
@@ -77,6 +94,7 @@ TEST(AppContactCards, AVCardFileShowsItsContactOnceReadAndForItsSignInOnly)
     EXPECT_EQ(card->phones, QStringList{QStringLiteral("+7 900 111-22-33")});
     // Kept: no second fetch.
     EXPECT_EQ(files.fetched.size(), 1);
+    EXPECT_TRUE(files.keptFetched.isEmpty()) << "read once, not kept among the media files";
 
     // Another sign-in reads for itself.
     owner = QStringLiteral("u2");
