@@ -8,7 +8,9 @@ std::optional<ContactAliasReadiness080> ContactAliasReadiness080::make(qint64 sc
                                                                        QString contractAcknowledgment,
                                                                        QString deployedContractProof)
 {
-    if (schemaVersion != 1 || trimmed(contractAcknowledgment).isEmpty() || trimmed(deployedContractProof).isEmpty())
+    // The platform's white space and line breaks: a byte order mark counts as a character.
+    if (schemaVersion != 1 || trimmedWhiteSpaceAndLineBreaks(contractAcknowledgment).isEmpty()
+        || trimmedWhiteSpaceAndLineBreaks(deployedContractProof).isEmpty())
         return std::nullopt;
     ContactAliasReadiness080 readiness;
     readiness.contractAcknowledgment = std::move(contractAcknowledgment);

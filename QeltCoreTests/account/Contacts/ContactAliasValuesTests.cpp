@@ -194,6 +194,8 @@ TEST(ContactAliasReadinessTest, MadeOnlyForSchemaOneWithTwoTextsKeptAsGiven)
         {"acknowledgment of spaces and line breaks", 1, " \n\t ", "proof", false},
         {"empty proof", 1, "ack", "", false},
         {"proof of a no-break space", 1, "ack", QString(QChar(0x00A0)), false},
+        // Not white space on the platform: a text of its own.
+        {"acknowledgment of a byte order mark", 1, QString(QChar(0xFEFF)), "proof", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

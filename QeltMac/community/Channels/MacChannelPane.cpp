@@ -449,6 +449,7 @@ QMenu* MacChannelPane::postMenu(const QString& postId)
     }
     if (m_room->canDeletePost(post)) {
         QAction* remove = menu->addAction(QStringLiteral("Удалить"));
+        remove->setProperty("destructive", true);
         connect(remove, &QAction::triggered, this, [this, post] {
             QMessageBox box(QMessageBox::Warning, QStringLiteral("Удалить публикацию?"),
                             QStringLiteral("Удалить публикацию?"), QMessageBox::NoButton, this);

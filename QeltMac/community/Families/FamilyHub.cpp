@@ -462,10 +462,11 @@ TextPromptSheet::TextPromptSheet(const QString& title, const QString& placeholde
         const QString kept = cut(text, maxLength);
         if (kept != text)
             m_field->setText(kept);
-        m_confirm->setEnabled(!trimmed(m_field->text()).isEmpty());
+        m_confirm->setEnabled(!trimmedWhiteSpaceAndLineBreaks(m_field->text()).isEmpty());
     });
+    // The platform's white space and line breaks; a byte order mark is a character.
     const auto submit = [this] {
-        const QString text = trimmed(m_field->text());
+        const QString text = trimmedWhiteSpaceAndLineBreaks(m_field->text());
         if (!text.isEmpty())
             finish(text);
     };

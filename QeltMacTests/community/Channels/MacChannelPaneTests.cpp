@@ -357,6 +357,8 @@ TEST_F(MacChannelPaneTest, PostMenuEntries)
     EXPECT_EQ(entries(menu), (QStringList{QStringLiteral("Комментарии"), QStringLiteral("Скопировать текст"),
                                           QStringLiteral("Скопировать ссылку"), QStringLiteral("Переслать"),
                                           QStringLiteral("Удалить")}));
+    EXPECT_TRUE(menu->actions().back()->property("destructive").toBool());
+    EXPECT_FALSE(menu->actions().front()->property("destructive").toBool());
 }
 
 TEST_F(MacChannelPaneTest, TheDraftStaysAndPhotosUploadInOrder)

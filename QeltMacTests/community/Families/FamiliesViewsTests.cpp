@@ -259,6 +259,26 @@ TEST(FamilyHubTest, SoonTagsAndPromptCut)
     spin(5);
 }
 
+// The name is trimmed of the platform's white space and line breaks only: a byte order
+// mark is a character of it, and a name of one is a name.
+TEST(FamilyHubTest, ThePromptTrimsWhiteSpaceAndLineBreaksButNotAByteOrderMark)
+{
+    const QString mark(QChar(0xFEFF));
+    std::vector<std::optional<QString>> answers;
+    auto* prompt = new TextPromptSheet(QStringLiteral("Новая подгруппа"), QStringLiteral("Название подгруппы"), 60,
+                                       QStringLiteral("Создать"),
+                                       [&](std::optional<QString> text) { answers.push_back(std::move(text)); });
+    prompt->field()->setText(QStringLiteral("\n \t"));
+    EXPECT_FALSE(prompt->confirmButton()->isEnabled());
+    prompt->field()->setText(mark);
+    EXPECT_TRUE(prompt->confirmButton()->isEnabled());
+    prompt->field()->setText(QStringLiteral("\n Дача") + mark + QStringLiteral("\t "));
+    QTest::keyClick(prompt->field(), Qt::Key_Return);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0], std::optional<QString>(QStringLiteral("Дача") + mark));
+    spin(5);
+}
+
 TEST(FamilyHubTest, TheSoonTagReadsOnItsCapsuleLightAndDark)
 {
     Palette pale = Palette::lightDefault();
