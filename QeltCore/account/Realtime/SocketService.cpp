@@ -3,7 +3,6 @@
 #include "Api/SecureAddress.h"
 #include "Realtime/SocketIOClient.h"
 #include "Realtime/SocketIOCodec.h"
-#include "Support/SerialQueue.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QMetaMethod>
@@ -75,7 +74,8 @@ SocketService::SocketService(QUrl url, SocketClientInfo clientInfo, SocketSessio
 
 SocketService::~SocketService()
 {
-    m_transportLoader.reset();
+    if (m_transportLoader)
+        m_transportLoader->wait();
     teardownClient();
 }
 
@@ -83,14 +83,16 @@ void SocketService::prepareTransport()
 {
     if (m_transportLoader)
         return;
-    m_transportLoader = std::make_unique<SerialQueue>(QStringLiteral("ru.soluvan.qelt.tls-load"));
     // Qt guards the backend's loading with its own lock: a WebSocket made meanwhile
-    // waits for this load instead of starting a second one.
-    m_transportLoader->submit([] {
+    // waits for this load instead of starting a second one. A thread of its own that ends
+    // with the load: a worker kept for this one job held its stack for the session.
+    m_transportLoader.reset(QThread::create([] {
         openTlsLibraries();
         if (QSslSocket::supportsSsl())
             QSslConfiguration::defaultConfiguration();
-    });
+    }));
+    m_transportLoader->setObjectName(QStringLiteral("ru.soluvan.qelt.tls-load"));
+    m_transportLoader->start();
 }
 
 void SocketService::openTlsLibraries()

@@ -19,9 +19,10 @@
 #include <memory>
 #include <optional>
 
+class QThread;
+
 namespace qelt {
 
-class SerialQueue;
 class SocketIOClient;
 
 // A single-shot timer of the service. The back-off and the connect time-out run on
@@ -175,8 +176,8 @@ private:
     QTimer m_watchdog;
     std::unique_ptr<SocketTimer> m_reconnectTimer;
     std::unique_ptr<SocketTimer> m_connectTimer;
-    // Destroyed first: it waits for the load to end.
-    std::unique_ptr<SerialQueue> m_transportLoader;
+    // Its thread ends with its one job; the service's end waits for that.
+    std::unique_ptr<QThread> m_transportLoader;
 };
 
 } // namespace qelt

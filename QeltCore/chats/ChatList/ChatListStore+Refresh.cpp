@@ -155,6 +155,13 @@ QCoro::Task<void> ChatListStore::loadServerList122(std::optional<APIRequestSessi
     }
 
     std::vector<ChatSummary> rows = std::move(*answer);
+    // A row equal to the one shown at its place takes the shown one's texts: the answer's
+    // are copies of their own (a start shows the stored rows first), which the chat list's
+    // rows, made from the shown ones, would otherwise keep beside these for the session.
+    if (m_chats)
+        for (size_t i = 0; i < std::min(rows.size(), m_chats->size()); ++i)
+            if (const ChatSummary& was = (*m_chats)[i]; rows[i].id == was.id && ChatSummary::same(rows[i], was))
+                rows[i] = was;
     const auto keepConfirmedRead = [&](ChatSummary& row) {
         if (const auto read = m_confirmedReads121.constFind(row.id); read != m_confirmedReads121.cend()
             && read->revision > readRevision && read->tail.intent == readIntent121(row.id)

@@ -5,6 +5,8 @@
 #include "Chats/StoredForm.h"
 #include "Chats/SystemAccount066.h"
 
+#include <array>
+
 namespace qelt {
 
 namespace {
@@ -307,8 +309,32 @@ QByteArray ChatSummary::storedEncoded(QByteArray buffer) const
     return std::move(out).bytes();
 }
 
+namespace {
+
+// The one text of a word among `words` that `text` spells, else `text`: each stored row is
+// read as a record of its own, and a thousand rows held a thousand copies of "group".
+template <std::size_t N>
+std::optional<QString> sharedWord(std::optional<QString> text, const std::array<QString, N>& words)
+{
+    if (text)
+        for (const QString& word : words)
+            if (*text == word)
+                return word;
+    return text;
+}
+
+} // namespace
+
 ChatSummary ChatSummary::fromStored(const JSONValue& stored)
 {
+    static const std::array<QString, 4> types{QStringLiteral("group"), QStringLiteral("direct"),
+                                              QStringLiteral("family"), QStringLiteral("channel")};
+    static const std::array<QString, 7> kinds{QStringLiteral("text"),  QStringLiteral("call"),
+                                              QStringLiteral("image"), QStringLiteral("video"),
+                                              QStringLiteral("audio"), QStringLiteral("voice"),
+                                              QStringLiteral("file")};
+    static const std::array<QString, 3> statuses{QStringLiteral("sent"), QStringLiteral("delivered"),
+                                                 QStringLiteral("read")};
     // The keys in the stored order, so that the record's members are found in one walk: the
     // start reads a thousand of them, and a search for each of the 31 keys was most of it.
     enum Key {
@@ -332,7 +358,7 @@ ChatSummary ChatSummary::fromStored(const JSONValue& stored)
     // Read in the order of the fields, as before: a record with two faults names the same one.
     ChatSummary chat;
     chat.id = in.requiredText(keys[id], m[id]);
-    chat.type = text(type).value_or(QStringLiteral("group"));
+    chat.type = sharedWord(text(type), types).value_or(QStringLiteral("group"));
     chat.title = text(title);
     chat.avatarURL = text(avatarURL);
     chat.peerId = text(peerId);
@@ -346,12 +372,12 @@ ChatSummary ChatSummary::fromStored(const JSONValue& stored)
     chat.muted = flag(muted);
     chat.lastSenderId = text(lastSenderId);
     chat.lastSenderName = text(lastSenderName);
-    chat.lastKind = text(lastKind);
+    chat.lastKind = sharedWord(text(lastKind), kinds);
     chat.lastDurationMs = in.integer(keys[lastDurationMs], m[lastDurationMs]);
     chat.lastListened = flag(lastListened);
     chat.lastCallMissed = flag(lastCallMissed);
     chat.lastCallVideo = flag(lastCallVideo);
-    chat.lastStatus = text(lastStatus);
+    chat.lastStatus = sharedWord(text(lastStatus), statuses);
     chat.peerHasStatus = flag(peerHasStatus);
     chat.membersCount = in.integer(keys[membersCount], m[membersCount]).value_or(0);
     chat.archived = flag(archived);

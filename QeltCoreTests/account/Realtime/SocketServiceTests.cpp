@@ -326,6 +326,21 @@ TEST(SocketServiceTransportTests, AFailedHandshakeIsReportedByItsCodeWithoutTheL
     EXPECT_FALSE(text.contains(QStringLiteral("SSL routines"))) << text.toStdString();
 }
 
+// The transport's loading takes a thread for its one job and gives it back: a worker
+// kept after it held its stack for the whole session.
+TEST(SocketServiceTransportTests, TheTransportsLoadingEndsItsThread)
+{
+    const auto threads = [] {
+        return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    };
+    const qsizetype before = threads();
+    SocketService service(QUrl(QStringLiteral("ws://127.0.0.1:9")), SocketClientInfo{}, nullptr);
+    service.prepareTransport();
+    service.prepareTransport(); // once only
+    EXPECT_TRUE(waitUntil([&] { return threads() == before; })) << threads() << " threads, " << before << " before";
+    EXPECT_TRUE(QSslSocket::supportsSsl());
+}
+
 TEST(SocketServiceQueueTests, AnEmitBeforeSignInIsDroppedWithADebugLineOnly)
 {
     FakeSessionSource api;

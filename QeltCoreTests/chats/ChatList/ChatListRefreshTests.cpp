@@ -523,5 +523,37 @@ TEST_F(ChatListRefreshTest, ALaterStartSavesOnlyTheAvatarEntriesThatChanged)
     EXPECT_EQ(alice->chats->members.rememberedAvatar(c2)->avatarURL, QStringLiteral("/2b"));
 }
 
+// A start shows the stored rows, then the answer's: a chat the answer brings unchanged
+// keeps the texts of the row shown, which the chat list's rows hold too, instead of a
+// second copy of them; a changed one shows the answer's.
+TEST_F(ChatListRefreshTest, AChatAnsweredUnchangedKeepsTheShownRowsTexts)
+{
+    const QString c1 = QStringLiteral("c1"), c2 = QStringLiteral("c2"), c3 = QStringLiteral("c3");
+    startWith({chatJSON(c1), chatJSON(c2), chatJSON(c3)});
+    // A store made again over the same database: a later start.
+    alice->endStore();
+    alice->makeStore();
+    const size_t n = listCalls();
+    runTask(alice->store->start());
+    ASSERT_TRUE(waitUntil([&] { return alice->store->chats().has_value(); }));
+    const std::vector<ChatSummary> stored = *alice->store->chats();
+    ASSERT_EQ(stored.size(), 3u);
+
+    const JSONValue renamed = withMembers(chatJSON(c2), {{QStringLiteral("title"), QStringLiteral("Дача")}});
+    answerList(n, {chatJSON(c1), renamed, chatJSON(c3)});
+    runningLoadEnds();
+    ASSERT_TRUE(alice->store->chats());
+    const std::vector<ChatSummary>& shown = *alice->store->chats();
+    ASSERT_EQ(shown.size(), 3u);
+    for (size_t i : {size_t(0), size_t(2)}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shown[i], stored[i]);
+        EXPECT_TRUE(shown[i].id.isSharedWith(stored[i].id));
+        EXPECT_TRUE(shown[i].title->isSharedWith(*stored[i].title));
+    }
+    EXPECT_EQ(shown[1], *ChatSummary::fromJSON(renamed));
+    EXPECT_EQ(runTask(alice->db->chatRows().loadChats()), shown);
+}
+
 } // namespace
 } // namespace qelt::test

@@ -444,6 +444,41 @@ TEST(ChatSummaryStored, RoundTripKeepsEveryFieldButTheStory)
     EXPECT_EQ(JSONValue::fromData(minimal.storedEncoded()).object()->size(), 15u);
 }
 
+// Each stored row is read alone: the few words a type, a kind or a status takes are one
+// text for every row, and any other word reads as it was written.
+TEST(ChatSummaryStored, RowsReadAloneShareTheirKnownWords)
+{
+    struct Case {
+        QString type, kind, status;
+        bool known;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("group"), QStringLiteral("text"), QStringLiteral("sent"), true},
+        {QStringLiteral("direct"), QStringLiteral("image"), QStringLiteral("read"), true},
+        {QStringLiteral("family"), QStringLiteral("call"), QStringLiteral("delivered"), true},
+        {QStringLiteral("club"), QStringLiteral("poll"), QStringLiteral("seen"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type.toStdString());
+        ChatSummary chat;
+        chat.id = QStringLiteral("c1");
+        chat.type = c.type;
+        chat.lastKind = c.kind;
+        chat.lastStatus = c.status;
+        const ChatSummary first = roundTrip(chat);
+        chat.id = QStringLiteral("c2");
+        const ChatSummary second = roundTrip(chat);
+        EXPECT_EQ(first.type, c.type);
+        EXPECT_EQ(first.lastKind, c.kind);
+        EXPECT_EQ(first.lastStatus, c.status);
+        EXPECT_EQ(second.id, QStringLiteral("c2"));
+        // One text or two copies, by where their characters lie.
+        EXPECT_EQ(first.type.constData() == second.type.constData(), c.known);
+        EXPECT_EQ(first.lastKind->constData() == second.lastKind->constData(), c.known);
+        EXPECT_EQ(first.lastStatus->constData() == second.lastStatus->constData(), c.known);
+    }
+}
+
 // A row writes every flag, set or not, in either writer; a row without the unset ones
 // (as some older rows are) reads as the same chat, unset flags false.
 TEST(ChatSummaryStored, EveryFlagIsWrittenAndAMissingOneReadsAsUnset)
