@@ -5,6 +5,7 @@
 #include "Dates/DartDateTime.h"
 #include "Values/JSONValue.h"
 
+#include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QTimeZone>
 
@@ -57,7 +58,8 @@ struct TreeRelation {
 
 struct FamilyTree {
     std::vector<TreePerson> persons;
-    std::vector<TreeRelation> relations;
+    // Shared, not copied, by a layout's lines.
+    QList<TreeRelation> relations;
 
     friend bool operator==(const FamilyTree&, const FamilyTree&) = default;
     static FamilyTree fromJSON(const JSONValue& json, const QTimeZone& timeZone);

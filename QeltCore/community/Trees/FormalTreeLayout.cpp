@@ -69,24 +69,22 @@ FormalTreeLayout FormalTreeLayout::compute(const FamilyTree& tree)
     struct Link {
         bool parent;
         int from, to;
-        const TreeRelation* relation;
     };
     std::vector<Link> links;
-    links.reserve(tree.relations.size());
-    size_t parents = 0;
-    for (const TreeRelation& r : tree.relations) {
+    links.reserve(size_t(tree.relations.size()));
+    std::vector<qsizetype> parentEdges, spouseEdges;
+    for (qsizetype i = 0; i < tree.relations.size(); ++i) {
+        const TreeRelation& r = tree.relations[i];
         const bool parent = isType(r.type, u"parent");
         if (!parent && !isType(r.type, u"spouse"))
             continue;
-        parents += parent;
+        (parent ? parentEdges : spouseEdges).push_back(i);
         const int from = known(r.fromId);
         const int to = known(r.toId);
-        links.push_back({parent, from, to, &r});
+        links.push_back({parent, from, to});
     }
-    layout.parentEdges.reserve(parents);
-    layout.spouseEdges.reserve(links.size() - parents);
-    for (const Link& l : links)
-        (l.parent ? layout.parentEdges : layout.spouseEdges).push_back(*l.relation);
+    layout.parentEdges = Edges(tree.relations, std::move(parentEdges));
+    layout.spouseEdges = Edges(tree.relations, std::move(spouseEdges));
     Lists childrenOf(int(ids.size())), parentsOf(int(ids.size())), spousesOf(int(ids.size()));
     for (const Link& l : links) {
         if (l.parent) {

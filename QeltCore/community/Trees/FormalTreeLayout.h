@@ -12,7 +12,9 @@
 #include <QtCore/QRectF>
 #include <QtCore/QSizeF>
 
+#include <cstddef>
 #include <utility>
+#include <vector>
 
 namespace qelt {
 
@@ -35,9 +37,56 @@ struct FormalTreeLayout {
         friend bool operator==(const Node&, const Node&) = default;
     };
 
+    // Relations of one kind in the tree's order: places in the tree's own list, which the
+    // layout shares, so a layout of thousands of lines copies none of their texts.
+    class Edges {
+    public:
+        class const_iterator {
+        public:
+            using value_type = TreeRelation;
+            using difference_type = std::ptrdiff_t;
+            const_iterator() = default;
+            const_iterator(const Edges* edges, size_t at) : m_edges(edges), m_at(at) {}
+            const TreeRelation& operator*() const { return (*m_edges)[m_at]; }
+            const TreeRelation* operator->() const { return &**this; }
+            const_iterator& operator++()
+            {
+                ++m_at;
+                return *this;
+            }
+            const_iterator operator++(int)
+            {
+                const_iterator before = *this;
+                ++m_at;
+                return before;
+            }
+            friend bool operator==(const const_iterator&, const const_iterator&) = default;
+
+        private:
+            const Edges* m_edges = nullptr;
+            size_t m_at = 0;
+        };
+
+        Edges() = default;
+        Edges(QList<TreeRelation> relations, std::vector<qsizetype> at)
+            : m_relations(std::move(relations)), m_at(std::move(at))
+        {
+        }
+        size_t size() const { return m_at.size(); }
+        bool empty() const { return m_at.empty(); }
+        const TreeRelation& operator[](size_t i) const { return m_relations[m_at[i]]; }
+        const_iterator begin() const { return {this, 0}; }
+        const_iterator end() const { return {this, m_at.size()}; }
+        std::vector<TreeRelation> toVector() const { return {begin(), end()}; }
+
+    private:
+        QList<TreeRelation> m_relations;
+        std::vector<qsizetype> m_at;
+    };
+
     QHash<QString, Node> nodes;
-    std::vector<TreeRelation> parentEdges;
-    std::vector<TreeRelation> spouseEdges;
+    Edges parentEdges;
+    Edges spouseEdges;
     QSizeF canvasSize;
 
     // Generations and columns are worked out on explicit stacks over int indices, so a

@@ -45,13 +45,13 @@ TEST(FamilyTree, ReadsPersonsAndRelationsLeniently)
     EXPECT_TRUE(tree.persons[1].birthYearOnly);
     EXPECT_EQ(tree.persons[1].initials(), QStringLiteral("ИП"));
     EXPECT_EQ(tree.persons[1].shortName(), QStringLiteral("пётр\nиванов"));
-    ASSERT_EQ(tree.relations.size(), 1u);
+    ASSERT_EQ(tree.relations.size(), 1);
     EXPECT_EQ(tree.relations[0].fromId, QStringLiteral("ghost"));
 
     const FamilyTree noList =
         FamilyTree::fromJSON(parse(R"({"persons":{"id":"a"},"relations":[{"id":"r","type":"x","fromId":"a","toId":"b"}]})"));
     EXPECT_TRUE(noList.persons.empty());
-    EXPECT_EQ(noList.relations.size(), 1u);
+    EXPECT_EQ(noList.relations.size(), 1);
     EXPECT_EQ(FamilyTree::fromJSON(parse("[]")), FamilyTree{});
 }
 
@@ -131,12 +131,22 @@ TEST(FormalTreeLayout, DuplicateIdsLinesAndDashes)
     const FormalTreeLayout layout = FormalTreeLayout::compute(tree);
     ASSERT_EQ(layout.nodes.size(), 2);
     EXPECT_EQ(layout.nodes.value("a").person.firstName, QStringLiteral("Later"));
-    EXPECT_EQ(layout.parentEdges, std::vector<TreeRelation>{ghostLine});
-    EXPECT_EQ(layout.spouseEdges, std::vector<TreeRelation>{spouse});
+    EXPECT_EQ(layout.parentEdges.toVector(), std::vector<TreeRelation>{ghostLine});
+    EXPECT_EQ(layout.spouseEdges.toVector(), std::vector<TreeRelation>{spouse});
     EXPECT_EQ(layout.parentPolyline(ghostLine), std::nullopt);
 
     const FormalTreeLayout family = FormalTreeLayout::compute(
         {{person("p"), person("c")}, {relation("parent", "p", "c"), relation("spouse", "p", "c")}});
+    // The lines outlive the tree they came from, and a tree changed later leaves them as they were.
+    ASSERT_EQ(family.parentEdges.size(), 1u);
+    EXPECT_EQ(family.parentEdges[0].fromId, QStringLiteral("p"));
+    EXPECT_EQ(family.spouseEdges.begin()->toId, QStringLiteral("c"));
+    FamilyTree changing = tree;
+    const FormalTreeLayout before = FormalTreeLayout::compute(changing);
+    changing.relations[0].fromId = QStringLiteral("b");
+    changing.relations.clear();
+    EXPECT_EQ(before.parentEdges.toVector(), std::vector<TreeRelation>{ghostLine});
+    EXPECT_EQ(before.spouseEdges[0], spouse);
     const auto line = family.parentPolyline(relation("parent", "p", "c"));
     ASSERT_TRUE(line);
     EXPECT_EQ((*line)[0], QPointF(126, 130));

@@ -63,6 +63,7 @@ LivingTreeCanvasView::LivingTreeCanvasView(QWidget* parent, TreeZoomClock* clock
     CanvasDisplayList& list = displayList();
     list.fill = argb(rootColor);
     list.layers.resize(Layer::count);
+    list.layers[background].backdrop = true;
     list.layers[veil].brush = Qt::white;
     list.layers[halfMale].brush = argb(KinStyle::frameHalf(KinGender::male));
     list.layers[halfFemale].brush = argb(KinStyle::frameHalf(KinGender::female));

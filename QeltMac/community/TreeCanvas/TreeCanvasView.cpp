@@ -200,37 +200,107 @@ void TreeCanvasView::itemsDidChange()
     QAccessible::updateAccessibility(&reorder);
 }
 
+namespace {
+
+void drawLayer(QPainter& painter, const CanvasLayer& layer)
+{
+    if (layer.hidden || layer.opacity <= 0 || layer.isEmpty())
+        return;
+    painter.setOpacity(layer.opacity);
+    painter.setPen(layer.pen);
+    painter.setBrush(layer.brush);
+    for (const QPainterPath& path : layer.paths)
+        painter.drawPath(path);
+    for (const QRectF& ellipse : layer.ellipses)
+        painter.drawEllipse(ellipse);
+    for (const CanvasImageDraw& draw : layer.images) {
+        if (draw.image.isNull())
+            continue;
+        if (draw.clip) {
+            painter.save();
+            painter.setClipPath(*draw.clip, Qt::IntersectClip);
+            painter.drawImage(draw.target, draw.image);
+            painter.restore();
+        } else {
+            painter.drawImage(draw.target, draw.image);
+        }
+    }
+}
+
+void beginFrame(QPainter& painter, const QRect& rect, const CanvasDisplayList& list)
+{
+    painter.setClipRect(rect);
+    if (list.fill)
+        painter.fillRect(rect, *list.fill);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, !list.fastImages);
+}
+
+} // namespace
+
+// The picture of the fill and the leading backdrop layers, or none when the frame must draw
+// them itself: a fill that is not opaque, paths or clips in a backdrop, or a device that is not
+// the view's pixels at a whole offset, where the copy would not match the drawing exactly.
+const QImage* TreeCanvasView::backdrop(const QPainter& painter, size_t& layersDrawn)
+{
+    layersDrawn = 0;
+    if (!m_list.fill || m_list.fill->alpha() != 255)
+        return nullptr;
+    const QTransform device = painter.deviceTransform();
+    const double scale = device.m11();
+    const auto whole = [](double v) { return v == std::floor(v); };
+    if (device.type() > QTransform::TxScale || scale <= 0 || device.m22() != scale || !whole(device.dx())
+        || !whole(device.dy()))
+        return nullptr;
+    const QSizeF pixels = QSizeF(size()) * scale;
+    if (pixels.isEmpty() || !whole(pixels.width()) || !whole(pixels.height()))
+        return nullptr;
+    BackdropKey key{m_list.fill->rgba(), size(), scale, m_list.fastImages, {}};
+    size_t count = 0;
+    for (; count < m_list.layers.size() && m_list.layers[count].backdrop; ++count) {
+        const CanvasLayer& layer = m_list.layers[count];
+        if (!layer.paths.empty() || !layer.ellipses.empty())
+            return nullptr;
+        if (layer.hidden || layer.opacity <= 0)
+            continue;
+        for (const CanvasImageDraw& draw : layer.images) {
+            if (draw.clip)
+                return nullptr;
+            key.images.emplace_back(layer.opacity, draw.image.cacheKey(), draw.target);
+        }
+    }
+    if (count == 0)
+        return nullptr;
+    if (m_backdrop.isNull() || !(key == m_backdropKey)) {
+        m_backdrop = QImage(pixels.toSize(), QImage::Format_ARGB32_Premultiplied);
+        m_backdrop.setDevicePixelRatio(scale);
+        QPainter into(&m_backdrop);
+        beginFrame(into, rect(), m_list);
+        for (size_t i = 0; i < count; ++i)
+            drawLayer(into, m_list.layers[i]);
+        m_backdropKey = std::move(key);
+    }
+    layersDrawn = count;
+    return &m_backdrop;
+}
+
 void TreeCanvasView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setClipRect(rect());
-    if (m_list.fill)
-        painter.fillRect(rect(), *m_list.fill);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, !m_list.fastImages);
-    for (const CanvasLayer& layer : m_list.layers) {
-        if (layer.hidden || layer.opacity <= 0 || layer.isEmpty())
-            continue;
-        painter.setOpacity(layer.opacity);
-        painter.setPen(layer.pen);
-        painter.setBrush(layer.brush);
-        for (const QPainterPath& path : layer.paths)
-            painter.drawPath(path);
-        for (const QRectF& ellipse : layer.ellipses)
-            painter.drawEllipse(ellipse);
-        for (const CanvasImageDraw& draw : layer.images) {
-            if (draw.image.isNull())
-                continue;
-            if (draw.clip) {
-                painter.save();
-                painter.setClipPath(*draw.clip, Qt::IntersectClip);
-                painter.drawImage(draw.target, draw.image);
-                painter.restore();
-            } else {
-                painter.drawImage(draw.target, draw.image);
-            }
-        }
+    size_t first = 0;
+    if (const QImage* picture = backdrop(painter, first)) {
+        painter.setClipRect(rect());
+        // Opaque: a plain copy of its pixels.
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPointF(0, 0), *picture);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, !m_list.fastImages);
+    } else {
+        beginFrame(painter, rect(), m_list);
     }
+    for (size_t i = first; i < m_list.layers.size(); ++i)
+        drawLayer(painter, m_list.layers[i]);
     if (m_focusedItem && hasFocus()) {
         for (const CanvasItemInfo& item : accessibleItems()) {
             if (item.index != *m_focusedItem)

@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include <QtWidgets/QMenu>
@@ -33,6 +34,9 @@ struct CanvasImageDraw {
 // slower), then its ellipses and its images, all with one pen and brush.
 struct CanvasLayer {
     bool hidden = false;
+    // Images fixed to the view (a background): drawn once with the fill into a picture of the
+    // view that each frame copies until they, the fill or the view change. Leading layers only.
+    bool backdrop = false;
     double opacity = 1;
     QPen pen = Qt::NoPen;
     QBrush brush = Qt::NoBrush;
@@ -129,9 +133,22 @@ private:
     void showMenu(int item, QPoint globalPos);
     bool moveFocus(bool next);
     void revealCard(const QRectF& card);
+    const QImage* backdrop(const QPainter& painter, size_t& layersDrawn);
+
+    // What the picture of the backdrop was drawn from: equal, it is drawn again as it is.
+    struct BackdropKey {
+        QRgb fill = 0;
+        QSize size;
+        double scale = 0;
+        bool fastImages = false;
+        std::vector<std::tuple<double, qint64, QRectF>> images;
+        friend bool operator==(const BackdropKey&, const BackdropKey&) = default;
+    };
 
     TreeZoomDriver m_driver;
     CanvasDisplayList m_list;
+    QImage m_backdrop;
+    BackdropKey m_backdropKey;
     std::optional<QPointF> m_mouseDownAt;
     QPointF m_lastDrag;
     bool m_dragging = false;

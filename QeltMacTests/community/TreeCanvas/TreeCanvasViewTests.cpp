@@ -286,6 +286,76 @@ TEST(TreeCanvasView, CardsReachAssistiveTechnologyAsButtonsThatPress)
     EXPECT_EQ(canvas->childCount(), 1);
 }
 
+// A background fixed to the view is copied from a picture drawn once; every frame must still
+// match drawing it anew, on every device and after the image, its place or the fill change.
+TEST(TreeCanvasView, AKeptBackdropPaintsAsDrawnAnew)
+{
+    test::ManualZoomClock clock;
+    ProbeCanvas canvas(&clock);
+    canvas.resize(203, 117);
+    CanvasDisplayList& list = canvas.displayList();
+    list.fill = QColor(0xdc, 0xe9, 0xf5);
+    list.layers.resize(2);
+    // Opaque like the foliage, and translucent: drawn anew each frame, it must look the same.
+    QImage photo(64, 40, QImage::Format_RGB32);
+    QImage translucent(64, 40, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x) {
+            photo.setPixel(x, y, qRgb(x * 4, y * 6, (x * y) % 256));
+            translucent.setPixelColor(x, y, QColor(x * 4, y * 6, (x * y) % 256, 160 + x));
+        }
+    list.layers[0].backdrop = true;
+    list.layers[0].images.push_back({photo, QRectF(-7.3, -4.6, 219.5, 131.2), std::nullopt});
+    list.layers[1].brush = Qt::red;
+    list.layers[1].paths.push_back([] {
+        QPainterPath path;
+        path.addEllipse(QRectF(40.5, 30.25, 60, 33));
+        return path;
+    }());
+    const auto frame = [&](const QTransform& transform, bool kept) {
+        list.layers[0].backdrop = kept;
+        QImage image(340, 220, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        painter.setTransform(transform);
+        canvas.render(&painter);
+        painter.end();
+        return image;
+    };
+    const std::vector<std::pair<const char*, QTransform>> devices{
+        {"plain", QTransform()},
+        {"whole offset", QTransform::fromTranslate(5, 3)},
+        {"twice", QTransform::fromScale(2, 2)},
+        {"one and a half", QTransform::fromScale(1.5, 1.5)},
+        {"half offset", QTransform::fromTranslate(0.5, 2)},
+    };
+    for (const QImage& image : {photo, translucent})
+        for (const auto& [name, transform] : devices) {
+            SCOPED_TRACE(name);
+            list.layers[0].images[0].image = image;
+            for (bool fast : {false, true}) {
+                list.fastImages = fast;
+                const QImage drawn = frame(transform, false);
+                EXPECT_EQ(frame(transform, true), drawn);
+                EXPECT_EQ(frame(transform, true), drawn); // the kept picture
+            }
+        }
+    list.layers[0].images[0].image = photo;
+    const auto same = [&] { EXPECT_EQ(frame(QTransform(), true), frame(QTransform(), false)); };
+    frame(QTransform(), true);
+    list.layers[0].images[0].target.translate(3, 1);
+    same();
+    QImage other = photo.mirrored(true, false);
+    list.layers[0].images[0].image = other;
+    same();
+    list.layers[0].opacity = 0.5;
+    same();
+    list.fill = QColor(0x20, 0x30, 0x40);
+    same();
+    canvas.resize(150, 90);
+    same();
+}
+
 TEST(TreeZoomControls, TheirSymbolsAreSemibold)
 {
     // Each button's 14-point symbol is semibold: more of the text colour than the regular
