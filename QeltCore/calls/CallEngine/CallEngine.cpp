@@ -170,6 +170,11 @@ std::shared_ptr<CallEngine> CallEngine::create(Ports ports)
                      engine->netKindChanged(*kind);
              });
              self->m_phaseClock.armRing(self->m_initiator);
+         },
+         [weak](quint64 generation) {
+             const auto self = weak.lock();
+             if (self && (!self->m_localStream || !self->m_localStream->hasVideo()) && self->isJoinCurrent(generation))
+                 self->enableVideo();
          }});
     engine->m_negotiation = CallNegotiation::create(
         engine->m_ports.clock,

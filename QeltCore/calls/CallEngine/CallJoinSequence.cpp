@@ -118,7 +118,8 @@ QCoro::Task<void> CallJoinSequence::run(Weak weak, quint64 generation, QString r
     }
 
     // A video call whose camera cannot start goes on with the microphone alone. A media
-    // port that knows the application is in the background or has no camera starts none.
+    // port that knows the application is in the background or has no camera holds the
+    // camera back until the call is in its room.
     bool withVideo = video;
     if (const auto* foreground = dynamic_cast<const CallForegroundMediaPort070*>(ports.media.get()); foreground && video)
         withVideo = foreground->isApplicationActive070() && foreground->isCameraAvailable070();
@@ -215,6 +216,8 @@ QCoro::Task<void> CallJoinSequence::run(Weak weak, quint64 generation, QString r
     self->m_hooks.joining();
     self->sendJoin(initiator);
     self->m_hooks.entered();
+    if (video && !withVideo && self->m_hooks.cameraHeldBack)
+        self->m_hooks.cameraHeldBack(generation);
 }
 
 } // namespace qelt

@@ -68,6 +68,9 @@ public:
         // Just before the first "call:join", and once it went.
         std::function<void()> joining;
         std::function<void()> entered;
+        // Last, for a video call whose camera the media port held back at the start: the
+        // owner turns it on unless the stream has one.
+        std::function<void(quint64 generation)> cameraHeldBack;
     };
 
     static std::shared_ptr<CallJoinSequence> create(Ports ports, Hooks hooks);

@@ -88,6 +88,8 @@ struct RigMedia : CallMediaPort {
     bool microphoneWorks = true;
     std::vector<std::shared_ptr<FakeCallPeer>> made;
     std::vector<std::shared_ptr<RigStream>> streams;
+    // Whether each stream was asked with the camera, in order.
+    std::vector<bool> streamsAsked;
     // Set by the rig: how each new connection is prepared (linking for two engines).
     std::function<void(FakeCallPeer&)> prepare;
 
@@ -112,6 +114,7 @@ struct RigMedia : CallMediaPort {
         auto stream = std::make_shared<RigStream>();
         stream->video = video;
         streams.push_back(stream);
+        streamsAsked.push_back(video);
         co_return stream;
     }
     // The ICE servers each connection in made was made with.

@@ -81,7 +81,8 @@ struct JoinRig : PartOwnerLog {
                  asked << QStringLiteral("receive ") + event.name;
                  handedGeneration = generation;
              },
-             [this] { asked << QStringLiteral("joining"); }, [this] { asked << QStringLiteral("entered"); }});
+             [this] { asked << QStringLiteral("joining"); }, [this] { asked << QStringLiteral("entered"); },
+             [this](quint64) { asked << QStringLiteral("camera"); }});
     }
 
     static QCoro::Task<void> runStep(std::function<QCoro::Task<void>()> step) { co_await step(); }
@@ -383,7 +384,26 @@ TEST(CallJoinSequenceTests, AVideoCallStartsItsCameraOnlyWhenTheMediaPortAllows)
         media->cameraAvailable = allowed;
         EngineRig rig(QStringLiteral("u1"), nullptr, true, media);
         rig.engine->join(kRoom, true, std::nullopt, std::nullopt, std::nullopt, true, true, false, QStringLiteral("u2"));
+        ASSERT_EQ(media->streamsAsked.size(), 1u);
+        EXPECT_EQ(media->streamsAsked[0], allowed);
+    }
+}
+
+// A camera the media port held back at the start is asked for once the call is in its
+// room; one the stream already has is not asked for again.
+TEST(CallJoinSequenceTests, AVideoCallWhoseCameraWasHeldBackTurnsItOnOnceInTheRoom)
+{
+    for (const bool allowed : {true, false}) {
+        SCOPED_TRACE(allowed);
+        const auto media = std::make_shared<ForegroundRigMedia>();
+        media->applicationActive = allowed;
+        EngineRig rig(QStringLiteral("u1"), nullptr, true, media);
+        rig.engine->join(kRoom, true, std::nullopt, std::nullopt, std::nullopt, true, true, false, QStringLiteral("u2"));
         ASSERT_EQ(media->streams.size(), 1u);
-        EXPECT_EQ(media->streams[0]->video, allowed);
+        EXPECT_EQ(rig.socket->sentNamed(QStringLiteral("call:join")).size(), 1u);
+        EXPECT_EQ(media->cameraAsks, allowed ? 0 : 1);
+        EXPECT_EQ(media->streams[0]->videoStarts, allowed ? 0 : 1);
+        EXPECT_TRUE(rig.engine->hasLocalVideo());
+        EXPECT_TRUE(rig.engine->isVideo());
     }
 }

@@ -270,6 +270,8 @@ HubIcon::HubIcon(const QString& systemImage, const QColor& color, double size, Q
     , m_color(color)
     , m_size(size)
 {
+    // Decoration: the row's title says what the row is.
+    setAccessibleHidden(this);
     const int side = int(std::ceil(size));
     setFixedSize(side, side);
 }

@@ -931,6 +931,18 @@ TEST(HubRowLabel, OnItsOwnHidesBadgeAndChevronFromReaders)
     EXPECT_FALSE(QAccessible::queryAccessibleInterface(row.valueLabel())->state().invisible);
 }
 
+// The tile is decoration: a reader passes it, alone as in a row, and reads the title.
+TEST(HubIcon, IsHiddenFromReaders)
+{
+    HubIcon icon(u"gearshape"_qs, HubTint::gray(), 24);
+    icon.show();
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(&icon)->state().invisible);
+    HubRowLabel row({u"Язык"_qs, u"gearshape"_qs, HubTint::blue(), u""_qs, 0, false, std::nullopt});
+    row.show();
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(row.tile())->state().invisible);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(row.titleLabel())->state().invisible);
+}
+
 // Between the title and what follows it: the row's spacing, a gap of at least 6 and the
 // spacing again; with nothing after it, the title ends 18 before the row's trailing edge.
 TEST(HubRowLabel, TheTitleKeepsItsGapOfThirtyBeforeTheValueAndEighteenBeforeTheEdge)
