@@ -332,6 +332,15 @@ void TreeCanvasView::showEvent(QShowEvent* event)
     checkBackingScale();
 }
 
+void TreeCanvasView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // The backdrop's picture is a view-sized image (megabytes on a dense screen): a hidden
+    // canvas lets it go and draws it again when next shown.
+    m_backdrop = QImage();
+    m_backdropKey = {};
+}
+
 bool TreeCanvasView::event(QEvent* event)
 {
     if (event->type() == QEvent::NativeGesture) {

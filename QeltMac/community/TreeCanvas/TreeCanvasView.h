@@ -82,6 +82,8 @@ public:
     const TreeZoomDriver& driver() const { return m_driver; }
     CanvasDisplayList& displayList() { return m_list; }
     const CanvasDisplayList& displayList() const { return m_list; }
+    // Whether the fixed backdrop's picture is held (only while shown).
+    bool holdsBackdrop() const { return !m_backdrop.isNull(); }
 
     // The window's device pixel ratio; without a window that of the primary screen; else 2.
     double backingScale() const;
@@ -117,6 +119,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool event(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -354,6 +354,16 @@ TEST(TreeCanvasView, AKeptBackdropPaintsAsDrawnAnew)
     same();
     canvas.resize(150, 90);
     same();
+
+    // A hidden canvas lets its picture go; shown again, it draws the same.
+    const QImage before = frame(QTransform(), true);
+    canvas.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    frame(QTransform(), true);
+    ASSERT_TRUE(canvas.holdsBackdrop());
+    canvas.hide();
+    EXPECT_FALSE(canvas.holdsBackdrop());
+    EXPECT_EQ(frame(QTransform(), true), before);
 }
 
 TEST(TreeZoomControls, TheirSymbolsAreSemibold)
