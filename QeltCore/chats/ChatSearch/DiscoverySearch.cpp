@@ -1,6 +1,8 @@
 #include "ChatSearch/DiscoverySearch.h"
 
 #include "Api/APIClient.h"
+#include "Api/APIError.h"
+#include "ChatListSync/ChatsErrorText.h"
 #include "ChatSearch/SearchText.h"
 #include "ChatSearch/UserSearchAPI.h"
 #include "Values/Trimming.h"
@@ -9,8 +11,8 @@
 
 namespace qelt {
 
-DiscoverySearch::DiscoverySearch(APIClient& api, ChannelFetch channels, QObject* parent)
-    : QObject(parent), m_api(api), m_channelFetch(std::move(channels))
+DiscoverySearch::DiscoverySearch(APIClient& api, ChannelFetch channels, FailureText channelFailure, QObject* parent)
+    : QObject(parent), m_api(api), m_channelFetch(std::move(channels)), m_channelFailure(std::move(channelFailure))
 {
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(debounceMs);
@@ -29,6 +31,18 @@ QString DiscoverySearch::normalised(const QString& text)
     if (out.startsWith(u'@'))
         out = trimmed(out.mid(1));
     return SearchText::prefix(out, maxQueryLength);
+}
+
+QString DiscoverySearch::failureText(const std::exception_ptr& failure)
+{
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const APIError& error) {
+        return error.userMessage();
+    } catch (...) {
+    }
+    return ChatsErrorText::network;
 }
 
 void DiscoverySearch::resetSearch()
@@ -101,11 +115,13 @@ QCoro::Task<void> DiscoverySearch::fetchUsers(quint64 run, QString query, Cancel
     const APIRequestSession session = m_api.requestSession();
     const AccountLifetime account = m_account;
     std::optional<std::vector<UserSearchResult>> found;
+    std::exception_ptr failure;
     try {
         const UserSearchAPI people{m_api};
         auto search = people.search(query, TaskContext(session, cancel).within(account));
         found.emplace(co_await std::move(search));
     } catch (...) {
+        failure = std::current_exception();
     }
     if (!self || run != m_run || cancel.isCancelled() || !account.alive())
         co_return;
@@ -117,6 +133,7 @@ QCoro::Task<void> DiscoverySearch::fetchUsers(quint64 run, QString query, Cancel
                 m_users.items.push_back(std::move(user));
     } else {
         m_users.phase = DiscoveryFetch<UserSearchResult>::Phase::failed;
+        m_users.error = failureText(failure);
     }
     Q_EMIT changed();
 }
@@ -127,16 +144,22 @@ QCoro::Task<void> DiscoverySearch::fetchChannels(quint64 run, QString query, Can
     const APIRequestSession session = m_api.requestSession();
     const AccountLifetime account = m_account;
     std::optional<std::vector<FoundChannel>> found;
+    std::exception_ptr failure;
     try {
         auto search = m_channelFetch(query, TaskContext(session, cancel).within(account));
         found.emplace(co_await std::move(search));
     } catch (...) {
+        failure = std::current_exception();
     }
     if (!self || run != m_run || cancel.isCancelled() || !account.alive())
         co_return;
-    m_channels.phase = found ? DiscoveryFetch<FoundChannel>::Phase::loaded : DiscoveryFetch<FoundChannel>::Phase::failed;
-    if (found)
+    if (found) {
+        m_channels.phase = DiscoveryFetch<FoundChannel>::Phase::loaded;
         m_channels.items = std::move(*found);
+    } else {
+        m_channels.phase = DiscoveryFetch<FoundChannel>::Phase::failed;
+        m_channels.error = m_channelFailure ? m_channelFailure(failure) : failureText(failure);
+    }
     Q_EMIT changed();
 }
 

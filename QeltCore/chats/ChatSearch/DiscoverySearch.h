@@ -1,7 +1,7 @@
 #pragma once
 // The channels and people that one typed text finds, each list fetched side by side
-// after a short pause. Channels come through a port of the channel subsystem; with
-// none the channel list stays idle. Main thread only.
+// after a short pause. Channels come through a port of the channel subsystem, which
+// also words their failures; with none the channel list stays idle. Main thread only.
 
 #include "Api/AccountLifetime.h"
 #include "Api/CancelToken.h"
@@ -13,6 +13,7 @@
 #include <QtCore/QTimer>
 #include <QCoro/QCoroTask>
 
+#include <exception>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -40,6 +41,7 @@ struct DiscoveryFetch {
     enum class Phase { idle, loading, loaded, failed };
     Phase phase = Phase::idle;
     std::vector<T> items;
+    QString error; // what the user reads while failed
     bool isLoaded() const { return phase == Phase::loaded; }
     friend bool operator==(const DiscoveryFetch&, const DiscoveryFetch&) = default;
 };
@@ -48,15 +50,20 @@ class DiscoverySearch final : public QObject {
     Q_OBJECT
 public:
     using ChannelFetch = std::function<QCoro::Task<std::vector<FoundChannel>>(QString query, TaskContext ctx)>;
+    using FailureText = std::function<QString(const std::exception_ptr& failure)>;
     static constexpr int debounceMs = 350;
     static constexpr int maxQueryLength = 100;
 
-    // Without a channel fetch no channels are looked for.
-    explicit DiscoverySearch(APIClient& api, ChannelFetch channels = {}, QObject* parent = nullptr);
+    // Without a channel fetch no channels are looked for; without their own wording a
+    // channel failure reads like a people one.
+    explicit DiscoverySearch(APIClient& api, ChannelFetch channels = {}, FailureText channelFailure = {},
+                             QObject* parent = nullptr);
     ~DiscoverySearch() override;
 
     // Trimmed, one leading "@" dropped, trimmed again, cut to 100 characters.
     static QString normalised(const QString& text);
+    // A failed people search: the request's own text, else the network text.
+    static QString failureText(const std::exception_ptr& failure);
 
     const QString& query() const { return m_query; }
     const DiscoveryFetch<FoundChannel>& channelResults() const { return m_channels; }
@@ -86,6 +93,7 @@ private:
 
     APIClient& m_api;
     ChannelFetch m_channelFetch;
+    FailureText m_channelFailure;
     QTimer m_debounce;
     QString m_query;
     DiscoveryFetch<FoundChannel> m_channels;

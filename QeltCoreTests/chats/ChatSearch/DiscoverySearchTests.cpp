@@ -2,6 +2,8 @@
 
 #include "SearchFixture.h"
 
+#include "Api/APIError.h"
+
 #include <QtCore/QTimer>
 #include <QCoro/QCoroSignal>
 
@@ -119,6 +121,102 @@ TEST_F(DiscoverySearchTest, FoundChannelsFollowTheMembershipsKnownAfterTheAnswer
     EXPECT_EQ(search.channelResults().items.size(), 2u);
     search.applyMembership(u"c9"_qs, true, true, true);
     EXPECT_EQ(flags(0), std::pair(true, true));
+}
+
+// A failed search names its failure: people in the request's own words, else the network
+// text; channels in the words of the channel port, which gets the very failure. An answer
+// after the account's scope ended sets nothing.
+TEST_F(DiscoverySearchTest, AFailedSearchCarriesTheTextOfItsFailure)
+{
+    const QString network = u"Ошибка сети. Проверьте подключение."_qs;
+    struct Case {
+        const char* name;
+        std::exception_ptr failure;
+        QString people;
+        QString channels;
+        bool stale = false;
+    };
+    const auto http = [](qint64 status, JSONValue body) {
+        return std::make_exception_ptr(APIError::http(status, std::move(body)));
+    };
+    const auto message = [](const char* text) { return JSONValue::object({{"message", text}}); };
+    const std::vector<Case> cases = {
+        {"not found", http(404, message("нет")), u"нет"_qs, u"канал 404"_qs},
+        {"refused with a message", http(403, message("Только владелец")), u"Только владелец"_qs,
+         u"канал 403"_qs},
+        {"refused without one", http(500, JSONValue::object({})), network, u"канал 500"_qs},
+        {"no answer", std::make_exception_ptr(APIError::transport(URLErrorCode::notConnectedToInternet, u"off"_qs)),
+         network, u"канал без ответа"_qs},
+        {"not a request", std::make_exception_ptr(std::runtime_error("decode")), network, u"канал без ответа"_qs},
+        {"stale", http(403, message("Только владелец")), {}, {}, true},
+    };
+    const DiscoverySearch::FailureText wording = [](const std::exception_ptr& failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const APIError& error) {
+            if (error.status())
+                return u"канал "_qs + QString::number(*error.status());
+        } catch (...) {
+        }
+        return u"канал без ответа"_qs;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AccountLifetime::Owner scope;
+        const auto fail = [&] {
+            if (c.stale)
+                scope.end();
+            std::rethrow_exception(c.failure);
+        };
+        answer = [&](const APIRequest&) -> APIResponse {
+            fail();
+            return APIResponse(200, QByteArray("[]"));
+        };
+        bool channelsDone = false;
+        DiscoverySearch::ChannelFetch fetch = [&](QString, TaskContext) -> QCoro::Task<std::vector<FoundChannel>> {
+            // Answers after the people's, so that a stale row ends the scope before both.
+            QTimer later;
+            later.setSingleShot(true);
+            later.start(0);
+            co_await qCoro(&later, &QTimer::timeout);
+            channelsDone = true;
+            fail();
+            co_return std::vector<FoundChannel>();
+        };
+        DiscoverySearch search(*client, fetch, wording);
+        search.followAccount(scope.lifetime());
+        search.debounce().setInterval(0);
+        requests.clear();
+        search.search(u"анна"_qs);
+        ASSERT_TRUE(waitUntil([&] { return !requests.empty() && channelsDone; }));
+        QCoreApplication::processEvents();
+        using People = DiscoveryFetch<UserSearchResult>::Phase;
+        using Channels = DiscoveryFetch<FoundChannel>::Phase;
+        if (c.stale) {
+            EXPECT_EQ(search.userResults().phase, People::loading);
+            EXPECT_EQ(search.channelResults().phase, Channels::loading);
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return search.userResults().phase == People::failed; }));
+            EXPECT_EQ(search.channelResults().phase, Channels::failed);
+        }
+        EXPECT_EQ(search.userResults().error, c.people);
+        EXPECT_EQ(search.channelResults().error, c.channels);
+    }
+}
+
+// Without a wording of their own, channels fail in the people's words.
+TEST_F(DiscoverySearchTest, ChannelsWithoutAWordingReadLikePeople)
+{
+    answer = [](const APIRequest&) { return json(200, "[]"); };
+    DiscoverySearch::ChannelFetch fetch = [](QString, TaskContext) -> QCoro::Task<std::vector<FoundChannel>> {
+        throw APIError::http(403, JSONValue::object({{"message", "Только владелец"}}));
+        co_return std::vector<FoundChannel>();
+    };
+    DiscoverySearch search(*client, fetch);
+    search.debounce().setInterval(0);
+    search.search(u"анна"_qs);
+    ASSERT_TRUE(waitUntil([&] { return search.channelResults().phase == DiscoveryFetch<FoundChannel>::Phase::failed; }));
+    EXPECT_EQ(search.channelResults().error, u"Только владелец"_qs);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "ChatSearch/ChatSearchPresenter.h"
 #include "ChatSearch/DiscoverySearch.h"
 #include "Services/ChannelServices.h"
+#include "Channels/ChannelRules.h"
 #include "ChatSearch/GlobalSearch093.h"
 #include "ChatSearch/NewChatStore.h"
 #include "ChatStore/ChatMessageLookups.h"
@@ -93,7 +94,7 @@ ChatSearchPresenter* ChatSearchWiring::install(AppServices& services, MainState&
                             channel.avatarUrl, channel.subscribed});
         co_return rows;
     };
-    auto* discovery = new DiscoverySearch(services.api(), std::move(fetch), host);
+    auto* discovery = new DiscoverySearch(services.api(), std::move(fetch), &ChannelRules::error, host);
     // The channels found follow each account's row actions and live membership events,
     // and a live event for a channel found only there is completed from what it shows.
     const auto follow = [container, discovery] {

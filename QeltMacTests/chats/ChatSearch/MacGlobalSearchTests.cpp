@@ -154,6 +154,36 @@ TEST_F(MacGlobalSearchTest, TheFailureAndNothingFoundLinesTakeTheNewThemesColour
     }
 }
 
+// A failed people search shows nothing in the window, neither its header nor the text it
+// carries, nor a retry; the chats and messages found stay shown.
+TEST_F(MacGlobalSearchTest, AFailedPeopleSearchShowsNothingOfItsOwn)
+{
+    const auto answer = exchange->answer;
+    exchange->answer = [answer](const APIRequest& request) {
+        if (request.path == u"/users/search")
+            return json(403, R"({"message": "Поиск людей закрыт"})");
+        return answer(request);
+    };
+    typeText(window->field(), u"да"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return discovery->userResults().phase == DiscoveryFetch<UserSearchResult>::Phase::failed
+            && hitIds(*window->hitRows()) == QStringList{u"m1"_qs};
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(discovery->userResults().error, u"Поиск людей закрыт"_qs);
+    EXPECT_TRUE(window->chatRowIds().contains(u"c1"_qs));
+    QStringList shown;
+    for (const QLabel* label : window->findChildren<QLabel*>())
+        if (label->isVisible())
+            shown << label->text();
+    for (const QPushButton* button : window->findChildren<QPushButton*>())
+        if (button->isVisible())
+            shown << button->text();
+    EXPECT_FALSE(shown.contains(u"Поиск людей закрыт"_qs)) << shown.join(u" | ").toStdString();
+    EXPECT_FALSE(shown.contains(u"Пользователи"_qs));
+    EXPECT_FALSE(shown.contains(u"Повторить"_qs));
+}
+
 // The open window, its found rows' names and their captions take each new theme's colours.
 TEST_F(MacGlobalSearchTest, TheWindowAndItsRowsTakeTheNewThemesColours)
 {
