@@ -147,6 +147,8 @@ CommentInput::CommentInput(QWidget* parent) : QWidget(parent)
     bold.setBold(true);
     m_replyName = new QLabel(m_strip);
     m_replyName->setFont(bold);
+    // A name is the author's own text: markup in it is shown, never rendered.
+    m_replyName->setTextFormat(Qt::PlainText);
     m_replyText = new QLabel(m_strip);
     m_replyText->setFont(caption);
     m_replyText->setTextFormat(Qt::PlainText);

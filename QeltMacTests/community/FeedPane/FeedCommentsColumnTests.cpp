@@ -9,6 +9,7 @@
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtGui/QAccessible>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
@@ -470,6 +471,23 @@ TEST(CommentInput, TheReplyStripKeepsTheSystemCaptionAtAnyTextScale)
     }
     EXPECT_TRUE(input.replyName()->font().bold());
     EXPECT_FALSE(input.replyText()->font().bold());
+}
+
+// What the strip shows is the quote as written: a name or text that looks like markup is
+// read out and drawn as those characters.
+TEST(CommentInput, TheReplyStripShowsMarkupInTheQuoteAsText)
+{
+    CommentInput input;
+    const QString name = QStringLiteral("<b>Анна</b>");
+    const QString text = QStringLiteral("<i>Привет</i>");
+    input.setQuote(FeedCommentQuote{QStringLiteral("c1"), name, text});
+    input.resize(400, 200);
+    input.show();
+    QAccessibleInterface* nameItem = QAccessible::queryAccessibleInterface(input.replyName());
+    QAccessibleInterface* textItem = QAccessible::queryAccessibleInterface(input.replyText());
+    ASSERT_TRUE(nameItem && textItem);
+    EXPECT_EQ(nameItem->text(QAccessible::Name), name);
+    EXPECT_EQ(textItem->text(QAccessible::Name), text);
 }
 
 TEST(GrowingTextEdit, GrowsToFourLinesThenScrollsAndShiftReturnBreaksTheLine)
