@@ -49,11 +49,10 @@ QLineEdit* lineEdit(QWidget* parent, bool secret)
 
 } // namespace
 
-ChangeLoginSheet::ChangeLoginSheet(QString login, std::function<void(QString)> onSave,
-                                   std::function<void()> onCancel, QWidget* parent)
-    : QDialog(parent), m_onSave(std::move(onSave)), m_onCancel(std::move(onCancel))
+ChangeLoginForm::ChangeLoginForm(QString login, std::function<void(std::optional<QString>)> done, QWidget* parent)
+    : QDialog(parent), m_done(std::move(done))
 {
-    setObjectName(QStringLiteral("changeLoginSheet"));
+    setObjectName(QStringLiteral("changeLoginForm"));
     QVBoxLayout* column = formColumn(this, SecurityTexts::changeLoginTitle);
     m_field = lineEdit(this, false);
     m_field->setObjectName(QStringLiteral("newLogin"));
@@ -68,21 +67,27 @@ ChangeLoginSheet::ChangeLoginSheet(QString login, std::function<void(QString)> o
     row->addWidget(cancel);
     row->addWidget(m_save);
     column->addLayout(row);
-    connect(cancel, &QPushButton::clicked, this, &ChangeLoginSheet::reject);
+    connect(cancel, &QPushButton::clicked, this, &ChangeLoginForm::reject);
     // Return in the field presses the default button: one save, not two.
-    connect(m_save, &QPushButton::clicked, this, [this] {
-        const QString text = m_field->text();
-        accept();
-        if (m_onSave)
-            m_onSave(text);
-    });
+    connect(m_save, &QPushButton::clicked, this, [this] { finish(m_field->text()); });
 }
 
-void ChangeLoginSheet::reject()
+void ChangeLoginForm::finish(std::optional<QString> login)
 {
-    QDialog::reject();
-    if (m_onCancel)
-        m_onCancel();
+    if (m_finished)
+        return;
+    m_finished = true;
+    if (login)
+        QDialog::accept();
+    else
+        QDialog::reject();
+    if (m_done)
+        m_done(std::move(login));
+}
+
+void ChangeLoginForm::reject()
+{
+    finish(std::nullopt);
 }
 
 ChangePasswordForm::ChangePasswordForm(std::function<void(std::optional<Pair>)> done, QWidget* parent)
@@ -174,8 +179,13 @@ QMessageBox* SecurityConfirmation::ask(QWidget* over, const QString& title, cons
 
 QDialog* SecurityActions::changeLogin(QWidget* over, std::shared_ptr<SecurityPort> security)
 {
-    auto* sheet = new ChangeLoginSheet(
-        security->currentLogin(), [security](QString login) { security->changeLogin(std::move(login)); }, {}, over);
+    auto* sheet = new ChangeLoginForm(
+        security->currentLogin(),
+        [security](std::optional<QString> login) {
+            if (login)
+                security->changeLogin(std::move(*login));
+        },
+        over);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
     return sheet;

@@ -29,22 +29,23 @@ namespace qelt {
 class SecurityPort;
 class Toast;
 
-class ChangeLoginSheet final : public QDialog {
+class ChangeLoginForm final : public QDialog {
     Q_OBJECT
 public:
-    // `onSave` gets the text exactly as typed; Escape and "Отмена" call `onCancel`.
-    ChangeLoginSheet(QString login, std::function<void(QString)> onSave, std::function<void()> onCancel,
-                     QWidget* parent = nullptr);
+    // `done` gets the text exactly as typed, or none on Escape and "Отмена".
+    ChangeLoginForm(QString login, std::function<void(std::optional<QString>)> done, QWidget* parent = nullptr);
     QLineEdit* field() const { return m_field; }
     QPushButton* saveButton() const { return m_save; }
 
     void reject() override;
 
 private:
+    void finish(std::optional<QString> login);
+
     QLineEdit* m_field;
     QPushButton* m_save;
-    std::function<void(QString)> m_onSave;
-    std::function<void()> m_onCancel;
+    std::function<void(std::optional<QString>)> m_done;
+    bool m_finished = false;
 };
 
 class ChangePasswordForm final : public QDialog {
