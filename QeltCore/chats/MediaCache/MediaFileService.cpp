@@ -33,6 +33,18 @@ using Case = MediaFileError::Case;
 
 namespace {
 
+// The bearer for the server's own addresses; none when the store cannot give it. The token
+// source is copied, so the read outlives a service that goes meanwhile.
+QCoro::Task<std::optional<QString>> readToken(MediaFileService::TokenSource token)
+{
+    try {
+        auto reading = token();
+        co_return co_await std::move(reading);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
 QString megabytes(qint64 bytes) { return QString::number((bytes + 524'288) / 1'048'576); }
 
 } // namespace
@@ -306,12 +318,7 @@ QCoro::Task<QString> MediaFileService::download(QUrl address, AccountLifetime ac
     QPointer<MediaFileService> self(this);
     std::optional<QString> accessToken;
     if (m_token && MediaAddress::isServerOrigin(address, m_options.server)) {
-        try {
-            auto reading = m_token();
-            accessToken = co_await std::move(reading);
-        } catch (...) {
-            accessToken.reset();
-        }
+        accessToken = co_await readToken(m_token);
         if (!self)
             throw CancellationError();
         account.check();
@@ -485,12 +492,7 @@ QCoro::Task<bool> MediaFileService::readOnce(QUrl address, qint64 cap, QString f
     const AccountLifetime account = m_account;
     std::optional<QString> accessToken;
     if (m_token && MediaAddress::isServerOrigin(address, m_options.server)) {
-        try {
-            auto reading = m_token();
-            accessToken = co_await std::move(reading);
-        } catch (...) {
-            accessToken.reset();
-        }
+        accessToken = co_await readToken(m_token);
         if (!self || !account.alive())
             co_return false;
     }
