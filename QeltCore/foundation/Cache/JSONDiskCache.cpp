@@ -112,7 +112,7 @@ JSONDiskCache::JSONDiskCache(std::optional<QString> root, int maxFiles, EarlierU
 {
     if (m_root)
         m_io.submit([this] {
-            loadFolder(*m_root + QStringLiteral("/@public"), std::nullopt);
+            loadFolder(QStringLiteral("@public"), std::nullopt);
             readLoneUserFolder();
             // The lease and the sweep of dead processes' unfinished writes (a listing of
             // every folder) come after the reads: before its first change to the disk,
@@ -205,7 +205,7 @@ void JSONDiskCache::moveGenerationLocked()
         m_memory.clear();
         return;
     }
-    const QString publicPrefix = *m_root + QStringLiteral("/@public/");
+    const QString publicPrefix = QStringLiteral("@public/");
     for (auto it = m_memory.begin(); it != m_memory.end();) {
         if (it.key().startsWith(publicPrefix))
             ++it;
@@ -218,7 +218,19 @@ void JSONDiskCache::moveGenerationLocked()
 
 QString JSONDiskCache::userFolderLocked(const QString& user) const
 {
-    return *m_root + QLatin1Char('/') + fileName(user);
+    return fileName(user);
+}
+
+QString JSONDiskCache::onDisk(const QString& entry) const
+{
+    return *m_root + QLatin1Char('/') + entry;
+}
+
+std::optional<QString> JSONDiskCache::entryOf(const QString& path) const
+{
+    if (!m_root || !path.startsWith(*m_root + QLatin1Char('/')))
+        return std::nullopt;
+    return path.mid(m_root->size() + 1);
 }
 
 std::optional<QString> JSONDiskCache::entryFileLocked(const QString& key, const Scope& scope) const
@@ -273,7 +285,7 @@ std::optional<JSONValue> JSONDiskCache::readPublic(const QString& key)
     std::lock_guard guard(m_lock);
     if (m_diskBlocked121 || !m_root)
         return std::nullopt;
-    const auto it = m_memory.constFind(*m_root + QStringLiteral("/@public/") + fileName(key) + QStringLiteral(".json"));
+    const auto it = m_memory.constFind(QStringLiteral("@public/") + fileName(key) + QStringLiteral(".json"));
     if (it == m_memory.constEnd())
         return std::nullopt;
     return it->value;
@@ -298,18 +310,22 @@ std::optional<JSONDiskCache::FolderStamp> JSONDiskCache::folderStamp(const QStri
                        qint64(st.st_ctim.tv_sec) * second + st.st_ctim.tv_nsec};
 }
 
-std::vector<JSONDiskCache::FolderFile> JSONDiskCache::listFolder(const QString& folder, bool dated)
+std::vector<JSONDiskCache::FolderFile> JSONDiskCache::listFolder(const QString& root, const QString& folder,
+                                                                 bool dated)
 {
     std::vector<FolderFile> files;
     std::error_code ec;
-    fs::directory_iterator it(toFs(folder), ec);
+    fs::directory_iterator it(toFs(root + QLatin1Char('/') + folder), ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const QString name = QFile::decodeName(it->path().filename().c_str());
         std::error_code typeError;
         if (!name.endsWith(QStringLiteral(".json")) || it->is_directory(typeError))
             continue;
         FolderFile file;
-        file.path = folder + QLatin1Char('/') + name;
+        // Sized exactly: a thousand of these names stay as the tables' keys, and a string
+        // grown by appends keeps up to twice its length.
+        file.path.reserve(folder.size() + 1 + name.size());
+        file.path.append(folder).append(QLatin1Char('/')).append(name);
         if (dated)
             dateFile(file, it->path().c_str());
         files.push_back(std::move(file));
@@ -328,12 +344,12 @@ void JSONDiskCache::dateFile(FolderFile& file, const char* nativePath)
     }
 }
 
-void JSONDiskCache::readFile(FolderFile& file)
+void JSONDiskCache::readFile(const QString& root, FolderFile& file)
 {
     file.read = FolderFile::Read::failed;
     // Plain system calls: a signed-in start waits for a thousand small files, and QFile's
     // looks and buffers cost more than their reads.
-    const int fd = ::open(QFile::encodeName(file.path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(root + QLatin1Char('/') + file.path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return;
     struct stat st {};
@@ -375,7 +391,7 @@ void JSONDiskCache::readFile(FolderFile& file)
     }
 }
 
-void JSONDiskCache::readFiles(std::vector<FolderFile>& files, bool date)
+void JSONDiskCache::readFiles(const QString& root, std::vector<FolderFile>& files, bool date)
 {
     // A signed-in start waits for about a thousand files (one per chat and more): each
     // costs a few system calls (the look at it among them) and a parse, so a few threads
@@ -383,12 +399,12 @@ void JSONDiskCache::readFiles(std::vector<FolderFile>& files, bool date)
     constexpr std::size_t filesPerThread = 128;
     const std::size_t threads =
         std::clamp<std::size_t>(files.size() / filesPerThread, 1, std::max(1U, std::min(4U, std::thread::hardware_concurrency())));
-    const auto readShare = [&files, threads, date](std::size_t share) {
+    const auto readShare = [&root, &files, threads, date](std::size_t share) {
         for (std::size_t i = share; i < files.size(); i += threads) {
             if (date)
-                dateFile(files[i], QFile::encodeName(files[i].path).constData());
+                dateFile(files[i], QFile::encodeName(root + QLatin1Char('/') + files[i].path).constData());
             if (files[i].regular)
-                readFile(files[i]);
+                readFile(root, files[i]);
         }
     };
     std::vector<std::thread> helpers;
@@ -415,8 +431,8 @@ void JSONDiskCache::readLoneUserFolder()
             users << folder;
     if (users.size() != 1)
         return;
-    const QString folder = root.filePath(users.front());
-    std::optional<FolderStamp> stamp = folderStamp(folder);
+    const QString folder = users.front();
+    std::optional<FolderStamp> stamp = folderStamp(onDisk(folder));
     // Unchanged for longer than a tick of the file system's clock: an entry made, replaced
     // or removed later dates the folder anew, even right after this look. The clock ticks
     // in milliseconds where dates have nanoseconds, else in seconds at most.
@@ -428,8 +444,8 @@ void JSONDiskCache::readLoneUserFolder()
         stamp.reset();
     // Named by the listing, dated and read by the threads that share the files. Anything
     // but a plain file is left to the load: opening it could wait.
-    FolderRead read{folder, listFolder(folder, false), stamp};
-    readFiles(read.files, true);
+    FolderRead read{folder, listFolder(*m_root, folder, false), stamp};
+    readFiles(*m_root, read.files, true);
     m_earlyRead = std::move(read);
 }
 
@@ -452,13 +468,13 @@ void JSONDiskCache::loadFolder(const QString& folder, std::optional<quint64> gen
             early.reset();
     }
     std::vector<FolderFile> files;
-    if (early && early->stillSince && folderStamp(folder) == early->stillSince) {
+    if (early && early->stillSince && folderStamp(onDisk(folder)) == early->stillSince) {
         // Nothing made, replaced or removed since the early read listed the folder: its
         // files stand (a file is only ever replaced whole, or dated anew as it was).
         files = std::move(early->files);
         early.reset();
     } else {
-        files = listFolder(folder);
+        files = listFolder(*m_root, folder);
     }
     // What the early read found counts for every file still the one it read.
     if (early) {
@@ -481,7 +497,7 @@ void JSONDiskCache::loadFolder(const QString& folder, std::optional<quint64> gen
                 return;
         }
         if (file.read == FolderFile::Read::unread)
-            readFile(file);
+            readFile(*m_root, file);
         if (file.read == FolderFile::Read::failed)
             continue;
         if (file.read == FolderFile::Read::broken) {
@@ -572,7 +588,7 @@ void JSONDiskCache::writePublic(const QString& key, const JSONValue& value)
         std::lock_guard guard(m_lock);
         if (m_diskBlocked121 || !m_root)
             return;
-        file = *m_root + QStringLiteral("/@public/") + fileName(key) + QStringLiteral(".json");
+        file = QStringLiteral("@public/") + fileName(key) + QStringLiteral(".json");
         m_memory.insert(file, value);
         version = bumpLocked(file);
     }
@@ -593,7 +609,7 @@ void JSONDiskCache::writePublic(const QString& key, const JSONValue& value)
         if (makePrivateFolder(*m_root, nullptr))
             makePrivateFolder(*m_root + QStringLiteral("/@public"), nullptr);
         m_saved.remove(file);
-        writeAtomically(file, data, nullptr);
+        writeAtomically(onDisk(file), data, nullptr);
     });
 }
 
@@ -617,13 +633,14 @@ bool JSONDiskCache::redated(const QString& file, const SavedFile& saved)
 {
     // Anything else that wrote the file (another process, a hand) changed its inode,
     // size or date: it is then saved again.
-    const std::optional<FileStamp> before = fileStamp(file);
+    const QString path = onDisk(file);
+    const std::optional<FileStamp> before = fileStamp(path);
     if (!before || before->inode != saved.inode || before->size != saved.size || before->modified != saved.modified)
         return false;
-    if (::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), nullptr, 0) != 0)
+    if (::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), nullptr, 0) != 0)
         return false;
     SavedFile now = saved;
-    if (!stampOf(file, now) || now.inode != saved.inode)
+    if (!stampOf(path, now) || now.inode != saved.inode)
         return false;
     m_saved.insert(file, std::move(now));
     return true;
@@ -691,7 +708,7 @@ void JSONDiskCache::runDiskWrite(const DiskWrite& write)
     // An entry beside the limit is never evicted, so its date does not matter: while its
     // file still holds the value, nothing on the disk changes but a missing marker.
     if (same && write.uncounted) {
-        if (const std::optional<FileStamp> now = fileStamp(write.file);
+        if (const std::optional<FileStamp> now = fileStamp(onDisk(write.file));
             now && now->inode == same->inode && now->size == same->size && now->modified == same->modified) {
             markUncounted(write.file);
             return;
@@ -754,7 +771,7 @@ void JSONDiskCache::runDiskWrite(const DiskWrite& write)
     openDiskOnce();
     holdDisk();
     QString error;
-    if (!makePrivateFolder(*m_root, &error) || !makePrivateFolder(folder, &error)) {
+    if (!makePrivateFolder(*m_root, &error) || !makePrivateFolder(onDisk(folder), &error)) {
         logNotWritten(write.key, error);
         return;
     }
@@ -762,11 +779,11 @@ void JSONDiskCache::runDiskWrite(const DiskWrite& write)
         m_saved.remove(write.file);
         if (!encoded && !encode())
             return;
-        if (!writeAtomically(write.file, data, &error)) {
+        if (!writeAtomically(onDisk(write.file), data, &error)) {
             logNotWritten(write.key, error);
             return;
         }
-        if (SavedFile saved{.value = write.value}; stampOf(write.file, saved))
+        if (SavedFile saved{.value = write.value}; stampOf(onDisk(write.file), saved))
             m_saved.insert(write.file, std::move(saved));
     }
     if (write.updateMemoryAfter) {
@@ -788,7 +805,7 @@ QSet<QString>& JSONDiskCache::uncountedOf(const QString& folder)
     if (const auto known = m_uncounted.find(folder); known != m_uncounted.end())
         return *known;
     QSet<QString>& paths = m_uncounted[folder];
-    QFile list(folder + QStringLiteral(".uncounted"));
+    QFile list(onDisk(folder) + QStringLiteral(".uncounted"));
     if (!list.open(QIODevice::ReadOnly))
         return paths;
     const QList<QByteArray> lines = list.readAll().split('\n');
@@ -801,7 +818,7 @@ QSet<QString>& JSONDiskCache::uncountedOf(const QString& folder)
         const QString path = sharedPath(folder + QLatin1Char('/') + name);
         // Only a plain name of this folder's entry files; anything else is dropped.
         if (paths.contains(path) || name.contains(QLatin1Char('/')) || !name.endsWith(QStringLiteral(".json"))
-            || !QFileInfo::exists(path))
+            || !QFileInfo::exists(onDisk(path)))
             stale = true;
         else
             paths.insert(path);
@@ -832,7 +849,7 @@ void JSONDiskCache::markUncounted(const QString& entryFile)
         return;
     openDiskOnce();
     holdDisk();
-    QFile list(folder + QStringLiteral(".uncounted"));
+    QFile list(onDisk(folder) + QStringLiteral(".uncounted"));
     if (!list.open(QIODevice::WriteOnly | QIODevice::Append))
         return;
     list.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -845,7 +862,7 @@ void JSONDiskCache::deleteEntryFile(const QString& entryFile)
     m_saved.remove(entryFile);
     forgetFile(entryFile);
     std::error_code ec;
-    fs::remove(toFs(entryFile), ec);
+    fs::remove(toFs(onDisk(entryFile)), ec);
     const qsizetype slash = entryFile.lastIndexOf(QLatin1Char('/'));
     if (const auto known = m_uncounted.find(entryFile.left(slash)); known != m_uncounted.end())
         known->remove(entryFile);
@@ -887,7 +904,7 @@ bool JSONDiskCache::evictKnown(const QString& folder, FolderFiles& files, std::s
         const QString path = folder + QLatin1Char('/') + name;
         // The oldest known must still be as this queue knows it; else the folder is listed.
         std::error_code dateError;
-        const fs::file_time_type now = fs::last_write_time(toFs(path), dateError);
+        const fs::file_time_type now = fs::last_write_time(toFs(onDisk(path)), dateError);
         if (dateError == std::errc::no_such_file_or_directory) {
             files.forget(name);
             continue;
@@ -904,7 +921,7 @@ bool JSONDiskCache::evictKnown(const QString& folder, FolderFiles& files, std::s
         holdDisk();
         m_saved.remove(path);
         std::error_code removeError;
-        fs::remove(toFs(path), removeError);
+        fs::remove(toFs(onDisk(path)), removeError);
         files.forget(name);
     }
     return true;
@@ -919,7 +936,7 @@ void JSONDiskCache::trim(const QString& folder, int limit, const QString& writte
     constexpr int listEvery = 64;
     if (const auto known = m_folderFiles.find(folder); known != m_folderFiles.end() && ++known->writes < listEvery) {
         std::error_code dateError;
-        const fs::file_time_type date = fs::last_write_time(toFs(written), dateError);
+        const fs::file_time_type date = fs::last_write_time(toFs(onDisk(written)), dateError);
         if (!dateError) {
             known->put(written.mid(folder.size() + 1), date);
             if (evictKnown(folder, *known, keep))
@@ -940,7 +957,7 @@ void JSONDiskCache::trim(const QString& folder, int limit, const QString& writte
     }
     std::vector<Item> items;
     std::error_code ec;
-    fs::directory_iterator it(toFs(folder), ec);
+    fs::directory_iterator it(toFs(onDisk(folder)), ec);
     if (ec)
         return;
     bool dated = true;
@@ -1003,7 +1020,7 @@ void JSONDiskCache::trim(const QString& folder, int limit, const QString& writte
     for (const QString& path : evicted) {
         m_saved.remove(path);
         std::error_code removeError;
-        fs::remove(toFs(path), removeError);
+        fs::remove(toFs(onDisk(path)), removeError);
     }
 }
 
@@ -1139,8 +1156,11 @@ std::optional<JSONDiskCache::EntryRevision121> JSONDiskCache::readRevisioned(con
     if (!isCurrentLocked(scope))
         return std::nullopt;
     const std::optional<QString> file = entryFileLocked(key, scope);
-    const QString versionKey = file ? *file : volatileKeyLocked(key);
-    return EntryRevision121{key, file, versionKey, scope, versionLocked(versionKey)};
+    const quint64 version = versionLocked(file ? *file : volatileKeyLocked(key));
+    if (!file)
+        return EntryRevision121{key, std::nullopt, volatileKeyLocked(key), scope, version};
+    const QString path = onDisk(*file);
+    return EntryRevision121{key, path, path, scope, version};
 }
 
 bool JSONDiskCache::writeRevisioned(const std::optional<JSONValue>& value, const EntryRevision121& revision,
@@ -1152,15 +1172,20 @@ bool JSONDiskCache::writeRevisioned(const std::optional<JSONValue>& value, const
     DiskWrite write;
     {
         std::lock_guard guard(m_lock);
-        if (!isCurrentLocked(revision.scope) || versionLocked(revision.versionKey) != revision.version)
+        // The tables know a file by its place under the root; a revision names its whole path.
+        const std::optional<QString> entry = revision.file ? entryOf(*revision.file) : std::nullopt;
+        if (revision.file && !entry)
+            return false;
+        const QString& versionKey = entry ? *entry : revision.versionKey;
+        if (!isCurrentLocked(revision.scope) || versionLocked(versionKey) != revision.version)
             return false;
         if (!value)
             return true;
-        if (!revision.file) {
-            bumpLocked(revision.versionKey);
+        if (!entry) {
+            bumpLocked(versionKey);
             return true;
         }
-        const QString& file = *revision.file;
+        const QString& file = *entry;
         m_memory.insert(file, *value);
         m_removedFiles.remove(file);
         const quint64 version = bumpLocked(file);
@@ -1185,7 +1210,7 @@ std::optional<JSONDiskCache::Kept> JSONDiskCache::keptChats(const Scope& scope, 
             return std::nullopt;
         unreadable = m_unreadable.remove(*file);
         if (const auto it = m_memory.constFind(*file); it != m_memory.constEnd()) {
-            snapshot = ChatsSnapshot114{JSONValue(), *file, scope, versionLocked(*file)};
+            snapshot = ChatsSnapshot114{JSONValue(), onDisk(*file), scope, versionLocked(*file)};
             kept = *it;
         }
     }
@@ -1228,18 +1253,19 @@ void JSONDiskCache::writeChatsSnapshot114(const JSONValue& value, const ChatsSna
     DiskWrite write;
     {
         std::lock_guard guard(m_lock);
-        if (!isCurrentLocked(snapshot.scope) || versionLocked(snapshot.file) != snapshot.version
-            || m_removedFiles.contains(snapshot.file))
+        const std::optional<QString> file = entryOf(snapshot.file);
+        if (!file || !isCurrentLocked(snapshot.scope) || versionLocked(*file) != snapshot.version
+            || m_removedFiles.contains(*file))
             return;
         // A kept text is the list of the snapshot's version, which the check above holds to.
-        const auto it = m_memory.constFind(snapshot.file);
+        const auto it = m_memory.constFind(*file);
         if (it == m_memory.constEnd() || (it->text.isEmpty() && !(it->value == snapshot.value)))
             return;
-        const quint64 version = bumpLocked(snapshot.file);
+        const quint64 version = bumpLocked(*file);
         if (!snapshot.scope.user)
             return;
         // Memory keeps the old list until the file is written (updateMemoryAfter).
-        write = DiskWrite{.value = value, .file = snapshot.file, .commit = std::move(commit),
+        write = DiskWrite{.value = value, .file = *file, .commit = std::move(commit),
                           .generation = snapshot.scope.generation, .owner = *snapshot.scope.user, .version = version,
                           .updateMemoryAfter = true, .maxFiles = m_maxFiles, .key = chatsKey};
     }

@@ -197,8 +197,13 @@ private:
     {
         return user == m_user && generation == m_sessionGeneration;
     }
+    // Files and folders are known to the tables by their place under the root (a thousand
+    // entries would otherwise each keep the root's path too), joined with it only to reach the disk.
     std::optional<QString> entryFileLocked(const QString& key, const Scope& scope) const;
     QString userFolderLocked(const QString& user) const;
+    QString onDisk(const QString& entry) const;
+    // The place under the root of a whole path (a revision's, a snapshot's); none outside it.
+    std::optional<QString> entryOf(const QString& path) const;
     QString volatileKeyLocked(const QString& key) const;
     quint64 bumpLocked(const QString& versionKey);
     quint64 versionLocked(const QString& versionKey) const { return m_fileVersions.value(versionKey, 0); }
@@ -211,7 +216,7 @@ private:
     // A file of a folder as found on the disk, and what reading it gave.
     struct FolderFile {
         enum class Read { unread, parsed, broken, failed };
-        QString path;
+        QString path; // under the root
         bool regular = false;
         quint64 inode = 0;
         qint64 size = 0;
@@ -241,12 +246,12 @@ private:
     // Brings a folder's entries into memory; a user's only while `generation` is current.
     void loadFolder(const QString& folder, std::optional<quint64> generation);
     // The folder's JSON files, named, and sized and dated unless told not to, in listing order.
-    static std::vector<FolderFile> listFolder(const QString& folder, bool dated = true);
+    static std::vector<FolderFile> listFolder(const QString& root, const QString& folder, bool dated = true);
     static void dateFile(FolderFile& file, const char* nativePath);
-    static void readFile(FolderFile& file);
+    static void readFile(const QString& root, FolderFile& file);
     // Reads every plain file of the list (dating each first when asked), on this thread and
     // a few more for a long list.
-    static void readFiles(std::vector<FolderFile>& files, bool date);
+    static void readFiles(const QString& root, std::vector<FolderFile>& files, bool date);
     // Reads the folder of the only user kept here, if there is just one.
     void readLoneUserFolder();
     void runDiskWrite(const DiskWrite& write);
