@@ -280,11 +280,13 @@ void AppRoot::layOutPendingWindow()
     // Made and laid out as its showing would, which then only maps it, and its backing store's
     // pages faulted in on a thread of its own; then the first page's font engines. Each is a
     // turn of its own (the three of the window took 2.5 to 7 ms as one), so that an answer that
-    // comes meanwhile (the keychain's, the kept list's) is taken before the next.
+    // comes meanwhile (the keychain's, the kept list's) is taken before the next. The store goes
+    // ahead of the layout: a page ready during the layout's 3 to 5 ms showed the window with its
+    // store not yet made, and the first paint faulted its pages in on this thread (1.5 ms).
     std::vector<std::function<void()>> steps{
         [this] { m_window->winId(); },
-        [this] { layOutAhead(*m_window); },
         [this] { faultInBackingStore(*m_window); },
+        [this] { layOutAhead(*m_window); },
     };
     for (const QFont& font : ViewTheme::current().firstPageFonts())
         steps.emplace_back([font] { QFontMetricsF(font).height(); });
