@@ -80,6 +80,7 @@ private:
 QLabel* plainLabel(QWidget* parent)
 {
     auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
@@ -87,6 +88,8 @@ QLabel* plainLabel(QWidget* parent)
 LineLabel* passiveLabel(QWidget* parent)
 {
     auto* label = new LineLabel(parent);
+    // The line is a call's title: a name as written.
+    label->setTextFormat(Qt::PlainText);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;
