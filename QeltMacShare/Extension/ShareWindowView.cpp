@@ -519,6 +519,10 @@ void ShareWindowView::refreshError()
     }
     m_alert = new QMessageBox(QMessageBox::Warning, ShareTexts::notSent, ShareTexts::notSent, QMessageBox::NoButton, this);
     m_alert->setInformativeText(*m_model.error());
+    // The failure may be the server's own words: shown as written. The box's own format
+    // reaches only its main text.
+    if (auto* label = m_alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        label->setTextFormat(Qt::PlainText);
     m_alert->addButton(ShareTexts::ok, QMessageBox::AcceptRole);
     m_alert->setWindowModality(Qt::WindowModal);
     connect(m_alert, &QMessageBox::finished, this, [this] {

@@ -420,6 +420,8 @@ QRLoginPanel::QRLoginPanel(std::unique_ptr<QRLinkModel> model, std::function<voi
     inside->setSpacing(12);
     inside->addStretch(1);
     m_message = new QLabel(m_box);
+    // A failure may carry the server's own words.
+    m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
     m_message->setAlignment(Qt::AlignCenter);
     followTextStyle(m_message, KitTextStyle::callout, QFont::Normal);

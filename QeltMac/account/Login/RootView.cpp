@@ -56,6 +56,8 @@ RootView::RootView(RootViewServices services, QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_problems = new QLabel(this);
+    // Problems may quote the system's own words.
+    m_problems->setTextFormat(Qt::PlainText);
     m_problems->setObjectName(QStringLiteral("problems"));
     m_problems->setWordWrap(true);
     m_problems->setContentsMargins(12, 8, 12, 8);

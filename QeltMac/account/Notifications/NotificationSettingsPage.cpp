@@ -27,6 +27,8 @@ NotificationSettingsPage::NotificationSettingsPage(NotificationPermission& permi
     font.setBold(true);
     heading->setFont(font);
     m_problem = new QLabel(this);
+    // A problem may quote the system's own words.
+    m_problem->setTextFormat(Qt::PlainText);
     m_problem->setWordWrap(true);
     m_allow = new TextButton(QStringLiteral("Разрешить…"), TextButtonLook::primary, this);
     m_notices = new QCheckBox(QStringLiteral("Уведомления о новых сообщениях"), this);

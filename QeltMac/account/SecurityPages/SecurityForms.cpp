@@ -164,6 +164,9 @@ QMessageBox* SecurityConfirmation::ask(QWidget* over, const QString& title, cons
     box->setTextFormat(Qt::PlainText);
     box->setText(title);
     box->setInformativeText(message);
+    // A device is named as it reported itself: shown as written. The box's own format reaches only its main text.
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        label->setTextFormat(Qt::PlainText);
     QPushButton* cancel = box->addButton(SecurityTexts::cancel, QMessageBox::RejectRole);
     QPushButton* ok = box->addButton(yes, QMessageBox::DestructiveRole);
     ok->setObjectName(QStringLiteral("confirmYes"));

@@ -561,6 +561,8 @@ AppearancePage::AppearancePage(ThemePort& theme, TextScaleSetting& textScale, st
     failedColumn->setContentsMargins(24, 24, 24, 24);
     failedColumn->setSpacing(12);
     m_failure = new QLabel(failed);
+    // A failure may carry the server's own words.
+    m_failure->setTextFormat(Qt::PlainText);
     m_failure->setWordWrap(true);
     m_failure->setAlignment(Qt::AlignCenter);
     m_retry = new TextButton(AppearanceTexts::retry, TextButtonLook::secondary, failed);

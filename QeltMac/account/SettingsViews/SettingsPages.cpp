@@ -376,6 +376,8 @@ AboutPage::AboutPage(AppUpdater& updater, LegalPort& legal, QString version, QSt
     stack->addSpacing(10);
     stack->addWidget(section, 0, Qt::AlignHCenter);
     m_developer = new QLabel(column);
+    // The developer's name comes with the legal texts from the server.
+    m_developer->setTextFormat(Qt::PlainText);
     m_developer->setAlignment(Qt::AlignHCenter);
     stack->addSpacing(4);
     stack->addWidget(m_developer);

@@ -113,6 +113,8 @@ StageArea::StageArea(CallScreenControls& controls, Layers layers, QWidget* paren
     auto* row = new QHBoxLayout(m_heldBar);
     row->setContentsMargins(12, 12, 12, 12);
     m_heldTitle = new QLabel(m_heldBar);
+    // It carries the held call's name.
+    m_heldTitle->setTextFormat(Qt::PlainText);
     m_heldTitle->setFont(callFont(14));
     QPalette white = m_heldTitle->palette();
     white.setColor(QPalette::WindowText, Qt::white);
@@ -130,6 +132,8 @@ StageArea::StageArea(CallScreenControls& controls, Layers layers, QWidget* paren
     });
 
     m_waitingError = new QLabel(this);
+    // A failure may carry the server's own words.
+    m_waitingError->setTextFormat(Qt::PlainText);
     m_waitingError->setWordWrap(true);
     m_waitingError->setFont(callFont(14));
     m_waitingError->setContentsMargins(10, 10, 10, 10);

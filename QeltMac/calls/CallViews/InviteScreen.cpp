@@ -360,6 +360,8 @@ InviteScreen::InviteScreen(std::unique_ptr<InviteScreenModel> model, QWidget* pa
     column->addStretch(0);
 
     m_error = new QLabel(this);
+    // A failure may carry the server's own words.
+    m_error->setTextFormat(Qt::PlainText);
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setWordWrap(true);
     m_error->setContentsMargins(16, 8, 16, 12);

@@ -19,6 +19,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QTextDocument>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
@@ -55,7 +56,8 @@ public:
     void setLine(const QString& text)
     {
         m_full = text;
-        setToolTip(text);
+        // A tip renders whatever looks like markup: a title that does goes in escaped.
+        setToolTip(Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text);
         fit();
     }
     QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
@@ -80,6 +82,7 @@ private:
 QLabel* plainLabel(QWidget* parent)
 {
     auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
@@ -87,6 +90,8 @@ QLabel* plainLabel(QWidget* parent)
 LineLabel* passiveLabel(QWidget* parent)
 {
     auto* label = new LineLabel(parent);
+    // The line is a call's title: a name as written.
+    label->setTextFormat(Qt::PlainText);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;

@@ -25,6 +25,8 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(18, 11, 18, 11);
         auto* label = new QLabel(message, this);
+        // A notice may name a participant.
+        label->setTextFormat(Qt::PlainText);
         QFont font = label->font();
         font.setPixelSize(15);
         font.setWeight(QFont::Medium);

@@ -44,6 +44,8 @@ protected:
 QLabel* wrapped(QWidget* parent)
 {
     auto* label = new QLabel(parent);
+    // A path and a log's lines are shown as they are.
+    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;

@@ -343,6 +343,9 @@ void CallsLogView::showPrompt()
     box->setText(prompt.title);
     box->setInformativeText(prompt.message);
     box->setTextFormat(Qt::PlainText);
+    // The question names the person called: shown as written. The box's own format reaches only its main text.
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        label->setTextFormat(Qt::PlainText);
     box->addButton(CallUI::RecallPrompt::cancel, QMessageBox::RejectRole);
     QPushButton* confirm = box->addButton(CallUI::RecallPrompt::confirm, QMessageBox::AcceptRole);
     box->setDefaultButton(confirm);

@@ -145,6 +145,8 @@ QCoro::Task<bool> askInWindow(QPointer<QWidget> parent, QString fileName)
 {
     QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Открыть файл?"),
                                                 confirmationText(fileName), QMessageBox::NoButton, parent);
+    // The sender chose the file's name: markup in it is shown, never rendered.
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     QPushButton* openButton = box->addButton(QStringLiteral("Открыть"), QMessageBox::AcceptRole);

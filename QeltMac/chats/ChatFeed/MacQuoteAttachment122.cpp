@@ -9,6 +9,7 @@
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QTextDocument>
 
 namespace qelt {
 
@@ -69,7 +70,8 @@ void MacQuoteAttachment122::resolve()
     const bool same = first == m_attachment;
     m_attachment = std::move(first);
     const QString text = m_attachment ? label(*m_attachment) : QString();
-    setToolTip(text);
+    // A file's name is the sender's: a tip would render one that looks like markup.
+    setToolTip(Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text);
     setAccessibleName(text);
     setVisible(m_attachment.has_value());
     // Each move of the stored messages fetches the thumbnail again (mostly from the cache).

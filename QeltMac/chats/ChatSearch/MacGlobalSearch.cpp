@@ -477,6 +477,8 @@ void MacGlobalSearch::rebuild()
     }
     if (b.error) {
         auto* text = new QLabel(*b.error, m_content);
+        // The failure may be the request's own words.
+        text->setTextFormat(Qt::PlainText);
         text->setObjectName(QStringLiteral("errorText"));
         setTextColor(text, ViewTheme::current().colors().danger);
         m_results->addWidget(text);

@@ -242,6 +242,7 @@ void NewChatSheet::rebuildChips()
         row->setContentsMargins(10, 0, 10, 0);
         row->setSpacing(4);
         auto* name = new QLabel(person.firstName.value_or(QString()), chip);
+        name->setTextFormat(Qt::PlainText);
         followTextStyle(name, KitTextStyle::callout);
         row->addWidget(name);
         const QString id = person.id;

@@ -5,6 +5,7 @@
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QFormLayout>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
@@ -97,6 +98,9 @@ void ContactShare::confirm(const ContactCard& card)
     auto* box = new QMessageBox(QMessageBox::Question, QString(), confirmTitle, QMessageBox::NoButton, m_window);
     box->setInformativeText(card.summary());
     box->setTextFormat(Qt::PlainText);
+    // The card is a contact's own name and number: shown as written. The box's own format reaches only its main text.
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        label->setTextFormat(Qt::PlainText);
     QPushButton* go = box->addButton(continueText, QMessageBox::AcceptRole);
     box->addButton(cancelText, QMessageBox::RejectRole);
     box->setDefaultButton(go);

@@ -58,6 +58,8 @@ bool isVideo(const Attachment& attachment) { return attachment.kind == QLatin1St
 QLabel* whiteLabel(QWidget* parent, qreal pointSize, int alpha = 255)
 {
     auto* label = new QLabel(parent);
+    // Authors and captions are people's own text.
+    label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     font.setPointSizeF(pointSize);
     label->setFont(font);

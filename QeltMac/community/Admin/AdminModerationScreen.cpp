@@ -20,6 +20,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QShortcut>
+#include <QtGui/QTextDocument>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QMenu>
@@ -366,7 +367,11 @@ bool ModerationDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, c
     const auto* queue = qobject_cast<const ModerationQueueModel*>(index.model());
     const ModerationRow* row = queue ? queue->row(index.row()) : nullptr;
     if (event && row && row->content()) {
-        QToolTip::showText(event->globalPos(), row->content()->title, view);
+        // The title is the author's: a tip would render one that looks like markup.
+        const QString& title = row->content()->title;
+        QToolTip::showText(event->globalPos(),
+                           Qt::mightBeRichText(title) ? Qt::convertFromPlainText(title, Qt::WhiteSpaceNormal) : title,
+                           view);
         return true;
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);

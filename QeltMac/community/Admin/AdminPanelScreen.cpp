@@ -532,6 +532,8 @@ AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminConsolePort> console, Li
     for (QLabel* value : m_statTiles->values())
         m_tiles.push_back(value);
     m_statsNote = new QLabel(stats);
+    // A failure may carry the server's own words.
+    m_statsNote->setTextFormat(Qt::PlainText);
     m_statsNote->setWordWrap(true);
     m_statsNote->hide();
     statsColumn->addWidget(m_statsNote);

@@ -6,6 +6,7 @@
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
@@ -84,6 +85,9 @@ void AdminQueueScreen::confirm(const QString& text, const std::optional<QString>
     box->setText(text);
     if (informative)
         box->setInformativeText(*informative);
+    // It may name an account: shown as written. The box's own format reaches only its main text.
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        label->setTextFormat(Qt::PlainText);
     QPushButton* yesButton = box->addButton(yes, QMessageBox::DestructiveRole);
     yesButton->setObjectName(QStringLiteral("confirmYes"));
     QPushButton* cancelButton = box->addButton(cancel, QMessageBox::RejectRole);

@@ -752,6 +752,8 @@ AdminReportsScreen::AdminReportsScreen(std::unique_ptr<AdminReportsPort> queue, 
     fl->setSpacing(12);
     fl->addStretch(1);
     m_failure = new QLabel(failurePage);
+    // A failure may carry the server's own words.
+    m_failure->setTextFormat(Qt::PlainText);
     m_failure->setAlignment(Qt::AlignCenter);
     m_failure->setWordWrap(true);
     auto* retry = new QPushButton(AdminReportsTexts::retry, failurePage);

@@ -157,6 +157,7 @@ QLabel* MacWeatherView::link(const QString& title, const QUrl& url, QWidget* par
     label->setAccessibleName(title);
     if (!WeatherTexts::isOpenable(url)) {
         // Not a web address: the title alone, nothing to open.
+        label->setTextFormat(Qt::PlainText);
         label->setText(title);
         return label;
     }

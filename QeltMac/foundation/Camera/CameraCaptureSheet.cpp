@@ -98,6 +98,8 @@ CameraCaptureSheet::CameraCaptureSheet(CameraBackend& backend, std::function<boo
     column->addWidget(m_pages);
 
     m_error = new QLabel(this);
+    // An error may name a device or quote the system.
+    m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QPalette red = m_error->palette();

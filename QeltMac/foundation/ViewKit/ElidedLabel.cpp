@@ -2,6 +2,7 @@
 
 #include <QtCore/QEvent>
 #include <QtGui/QFontMetrics>
+#include <QtGui/QTextDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -92,7 +93,10 @@ void ElidedLabel::elide()
                                                                       : metrics.elidedText(m_full, Qt::ElideRight, width);
     if (shown != text())
         setText(shown);
-    setToolTip(shown == m_full ? QString() : m_full);
+    // A tip renders whatever looks like markup: such a text goes in escaped, any other as it is.
+    setToolTip(shown == m_full                 ? QString()
+               : Qt::mightBeRichText(m_full) ? Qt::convertFromPlainText(m_full, Qt::WhiteSpaceNormal)
+                                             : m_full);
 }
 
 } // namespace qelt

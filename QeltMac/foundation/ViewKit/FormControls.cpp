@@ -102,6 +102,8 @@ FormField::FormField(const QString& title, std::optional<QString> systemImage, Q
     row->addWidget(input);
     column->addWidget(m_box);
     m_errorLabel = new QLabel(this);
+    // An error may carry the server's own words.
+    m_errorLabel->setTextFormat(Qt::PlainText);
     m_errorLabel->setWordWrap(true);
     m_errorLabel->hide();
     column->addWidget(m_errorLabel);

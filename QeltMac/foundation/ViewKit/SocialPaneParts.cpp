@@ -23,6 +23,8 @@ SocialPaneHeader::SocialPaneHeader(const QString& title, QWidget* trailing, QWid
     row->setContentsMargins(14, 0, 14, 0);
     row->setSpacing(4);
     m_title = new QLabel(title);
+    // A pane may be titled with a family's name.
+    m_title->setTextFormat(Qt::PlainText);
     m_net = new NetTitle(KitTextStyle::title2, QFont::Bold, m_title, this);
     row->addWidget(m_net);
     row->addStretch(1);
@@ -120,6 +122,8 @@ SocialStateView::SocialStateView(QWidget* parent, int spinnerSide) : QWidget(par
     m_spinner = new KitSpinner(spinnerSide, this);
     column->addWidget(m_spinner, 0, Qt::AlignHCenter);
     m_message = new QLabel(this);
+    // A failure may carry the server's own words.
+    m_message->setTextFormat(Qt::PlainText);
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
     column->addWidget(m_message);

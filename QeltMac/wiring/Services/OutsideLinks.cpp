@@ -48,6 +48,8 @@ void OutsideLinks::tell(const QUrl& url)
     }
     QWidget* window = QApplication::activeWindow();
     auto* notice = new QMessageBox(QMessageBox::Warning, QString(), text, QMessageBox::Ok, window);
+    // The link came from a message: shown as written.
+    notice->setTextFormat(Qt::PlainText);
     notice->setAttribute(Qt::WA_DeleteOnClose);
     notice->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     notice->open();

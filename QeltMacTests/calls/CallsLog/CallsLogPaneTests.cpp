@@ -14,6 +14,7 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -363,6 +364,24 @@ TEST(CallsLogView, SearchesThePhoneBookNameOfEveryEntrysPeer)
         view->searchField()->setText(c.query);
         EXPECT_EQ(titles(*view), c.shown) << c.query.toStdString();
     }
+}
+
+// The question names the chat as written: a name that looks like markup is read and drawn
+// as those characters, in the informative line too.
+TEST(CallsLogView, TheRecallQuestionShowsAMarkupNameAsText)
+{
+    Rig rig;
+    const QString name = QStringLiteral("<b>Соседи</b>");
+    rig.server.saved = pageJSON({{QStringLiteral("1"), QStringLiteral("neighbours"), QStringLiteral("group"), name,
+                                  std::nullopt, false, false, false, std::nullopt, QStringLiteral("Пётр"), 10}});
+    auto view = rig.shown();
+    view->askToRecall(view->model().group(0).newest());
+    ASSERT_TRUE(view->promptBox());
+    auto* line = view->promptBox()->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_TRUE(line);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(line);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Позвонить: ") + name);
 }
 
 TEST(CallsLogView, ARecallIsAskedFirstAndFollowsTheMenusChoice)

@@ -19,6 +19,7 @@
 
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
+#include <QtGui/QAccessible>
 #include <QCoro/QCoroTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -309,6 +310,17 @@ TEST_F(ViewerScreen, ShowsThePictureWithItsAuthorDateAndPosition)
     EXPECT_TRUE(view.nextButton()->isVisibleTo(&view));
     state.step(1);
     EXPECT_FALSE(view.nextButton()->isVisibleTo(&view));
+}
+
+// An author is a person's own name: markup in it is read and drawn as written.
+TEST_F(ViewerScreen, AnAuthorThatLooksLikeMarkupIsShownAsText)
+{
+    state.show({photo(QStringLiteral("/uploads/0.jpg"), QStringLiteral("<b>Алиса</b>"))}, 0);
+    auto* author = view.findChild<QLabel*>(QStringLiteral("viewerAuthor"));
+    ASSERT_TRUE(author);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(author);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("<b>Алиса</b>"));
 }
 
 TEST_F(ViewerScreen, TheArrowsAreSemibold)

@@ -31,7 +31,10 @@
 
 #include "ViewKit/ViewTheme.h"
 
+#include <QtGui/QAccessible>
 #include <QtGui/QFontMetrics>
+#include <QtGui/QHelpEvent>
+#include <QtWidgets/QToolTip>
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -240,6 +243,30 @@ TEST_F(AdminModerationScreenTest, ShowsTheQueueAndApprovesAtOnceWithItsNotice)
     EXPECT_EQ(screen.toast()->message(), QStringLiteral("Фамилия одобрена"));
     EXPECT_TRUE(sent.contains("POST /families/fam/approve-family"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.model()->rowCount() == 3; }, 5000));
+}
+
+// A card's tip shows the title whole and as its author wrote it, markup and all.
+TEST_F(AdminModerationScreenTest, ACardsTipShowsAMarkupTitleAsText)
+{
+    lists["/events/pending-moderation"] = R"([{"id": "1", "title": "<b>Квест</b>", "family": {"name": "Петровы"}}])";
+    AdminModerationScreen screen(std::make_unique<StoreModeration>(store()), nullptr);
+    screen.resize(700, 800);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 2; }, 5000));
+    QWidget* viewport = screen.list()->viewport();
+    const QPoint at = screen.list()->visualRect(screen.model()->index(3)).center();
+    QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &help);
+    QLabel* tip = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QStringLiteral("qtooltip_label") && widget->isVisible())
+            tip = qobject_cast<QLabel*>(widget);
+    }
+    ASSERT_TRUE(tip);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(tip);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("<b>Квест</b>"));
+    QToolTip::hideText();
 }
 
 TEST_F(AdminModerationScreenTest, RejectingAsksFirstAndAFailureLeavesTheCard)

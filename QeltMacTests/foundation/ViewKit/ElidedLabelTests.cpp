@@ -2,7 +2,9 @@
 
 #include <QtGui/QAccessible>
 #include <QtWidgets/QApplication>
+#include <QtGui/QHelpEvent>
 #include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QToolTip>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -69,6 +71,25 @@ TEST(ElidedLabel, ShowsTheWholeTextWhereItFitsCutsItWithAnEllipsisWhereNotAndIsH
             }
         }
     }
+}
+
+// A cut name's tip shows it whole and as written, however much it looks like markup.
+TEST(ElidedLabel, TheTipOfACutNameShowsMarkupAsText)
+{
+    const QString name = QStringLiteral("<b>Мария Ивановна Петрова</b>, хранительница семейного архива");
+    Row row(name);
+    row.resize(120);
+    ASSERT_TRUE(row.label->text().endsWith(ellipsis));
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), row.label->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(row.label, &help);
+    QLabel* tip = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QStringLiteral("qtooltip_label") && widget->isVisible())
+            tip = qobject_cast<QLabel*>(widget);
+    }
+    ASSERT_TRUE(tip);
+    EXPECT_EQ(heard(tip), name);
+    QToolTip::hideText();
 }
 
 // A row narrower than the text may squeeze the label to nothing; a new text is cut or whole

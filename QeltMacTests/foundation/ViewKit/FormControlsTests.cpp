@@ -250,6 +250,18 @@ TEST(FormField, AnErrorAddsItsLineAndKeepsTheBoxHeight)
     EXPECT_FALSE(field.errorLabel()->isVisible());
 }
 
+// An error may be the server's own words: whatever it looks like, it reads as written.
+TEST(FormField, AnErrorThatLooksLikeMarkupIsShownAsText)
+{
+    FormField field(QStringLiteral("Логин"), std::nullopt, new QLineEdit);
+    field.show();
+    const QString error = QStringLiteral("Логин <b>занят</b>");
+    field.setError(error);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(field.errorLabel());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->text(QAccessible::Name), error);
+}
+
 TEST(FormField, ItsTitleNamesTheInputAndItsErrorDescribesIt)
 {
     for (QWidget* input : {static_cast<QWidget*>(new QLineEdit), static_cast<QWidget*>(new QSpinBox)}) {

@@ -10,6 +10,7 @@
 
 #include "ShareTestParts.h"
 
+#include <QtGui/QAccessible>
 #include <QtGui/QImageWriter>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -415,6 +416,23 @@ TEST_F(ShareWindowViewTest, TheSendingCardsShadowIsHalfDeepAtTheEdgeAndFadesSmoo
         }
     }
     EXPECT_LT(shade.back(), 0.01);
+}
+
+// A failure in the server's words is shown as written, whatever it looks like.
+TEST_F(ShareWindowViewTest, AFailureAlertShowsMarkupInTheServersWordsAsText)
+{
+    open({shareChat(QStringLiteral("a"), QStringLiteral("Анна"))});
+    const QString failure = QStringLiteral("Файл <b>отклонён</b>");
+    model->setError(failure);
+    ASSERT_TRUE(window->alert());
+    auto* line = window->alert()->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_TRUE(line);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(line);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->text(QAccessible::Name), failure);
+    // A later failure takes the same line, still as written.
+    model->setError(QStringLiteral("<i>Нет места</i>"));
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("<i>Нет места</i>"));
 }
 
 TEST_F(ShareWindowViewTest, AFailureAlertClosesTheShareOnlyWhenItMust)
