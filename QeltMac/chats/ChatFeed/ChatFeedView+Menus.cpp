@@ -5,6 +5,7 @@
 
 #include "ChatFeed/ContactCardSheet.h"
 #include "ChatFeed/FeedContactCards.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QContextMenuEvent>
 #include <QtWidgets/QMenu>
@@ -127,7 +128,7 @@ std::unique_ptr<QMenu> ChatFeedView::makeMenu(const QString& messageId)
             QAction* item = menu->addAction(title);
             // The model's subtitle explains what the action will do.
             if (const auto subtitle = action.subtitle()) {
-                item->setToolTip(subtitle->toHtmlEscaped());
+                item->setToolTip(plainToolTip(*subtitle));
                 item->setStatusTip(*subtitle);
             }
             item->setProperty("destructive", action.isDestructive());

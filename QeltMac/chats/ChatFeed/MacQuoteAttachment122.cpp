@@ -9,7 +9,6 @@
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
-#include <QtGui/QTextDocument>
 
 namespace qelt {
 
@@ -71,7 +70,7 @@ void MacQuoteAttachment122::resolve()
     m_attachment = std::move(first);
     const QString text = m_attachment ? label(*m_attachment) : QString();
     // A file's name is the sender's: a tip would render one that looks like markup.
-    setToolTip(Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text);
+    setToolTip(plainToolTip(text));
     setAccessibleName(text);
     setVisible(m_attachment.has_value());
     // Each move of the stored messages fetches the thumbnail again (mostly from the cache).

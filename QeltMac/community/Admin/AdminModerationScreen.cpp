@@ -20,7 +20,6 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QShortcut>
-#include <QtGui/QTextDocument>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QMenu>
@@ -367,11 +366,7 @@ bool ModerationDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, c
     const auto* queue = qobject_cast<const ModerationQueueModel*>(index.model());
     const ModerationRow* row = queue ? queue->row(index.row()) : nullptr;
     if (event && row && row->content()) {
-        // The title is the author's: a tip would render one that looks like markup.
-        const QString& title = row->content()->title;
-        QToolTip::showText(event->globalPos(),
-                           Qt::mightBeRichText(title) ? Qt::convertFromPlainText(title, Qt::WhiteSpaceNormal) : title,
-                           view);
+        QToolTip::showText(event->globalPos(), plainToolTip(row->content()->title), view);
         return true;
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);

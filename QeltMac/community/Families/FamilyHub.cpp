@@ -18,7 +18,6 @@
 
 #include <QtCore/QTextBoundaryFinder>
 #include <QtGui/QPainter>
-#include <QtGui/QTextDocument>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -89,9 +88,7 @@ void HubItemButton::setSoon(std::optional<QString> soon)
 void HubItemButton::describe()
 {
     setText(m_item.title);
-    // A subgroup's title is its own name: a tip would render one that looks like markup.
-    setToolTip(Qt::mightBeRichText(m_item.title) ? Qt::convertFromPlainText(m_item.title, Qt::WhiteSpaceNormal)
-                                                 : m_item.title);
+    setToolTip(plainToolTip(m_item.title));
     setAccessibleName(m_item.title);
     QString description = m_item.unread >= 1 ? QStringLiteral("Непрочитанных: ") + QString::number(m_item.unread)
                                              : QString();

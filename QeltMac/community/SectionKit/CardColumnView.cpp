@@ -443,7 +443,7 @@ bool CardColumnView::viewportEvent(QEvent* event)
         if (const std::optional<Hit> hit = hitAt(help->pos(), false)) {
             const CardZone* zone = m_cards[size_t(indexOf(hit->first))].layout->zone(hit->second);
             if (zone && !zone->tooltip.isEmpty()) {
-                QToolTip::showText(help->globalPos(), zone->tooltip.toHtmlEscaped(), viewport());
+                QToolTip::showText(help->globalPos(), plainToolTip(zone->tooltip), viewport());
                 return true;
             }
         }

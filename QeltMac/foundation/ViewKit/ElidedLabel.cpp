@@ -1,8 +1,9 @@
 #include "ViewKit/ElidedLabel.h"
 
+#include "ViewKit/ViewTheme.h"
+
 #include <QtCore/QEvent>
 #include <QtGui/QFontMetrics>
-#include <QtGui/QTextDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -93,10 +94,7 @@ void ElidedLabel::elide()
                                                                       : metrics.elidedText(m_full, Qt::ElideRight, width);
     if (shown != text())
         setText(shown);
-    // A tip renders whatever looks like markup: such a text goes in escaped, any other as it is.
-    setToolTip(shown == m_full                 ? QString()
-               : Qt::mightBeRichText(m_full) ? Qt::convertFromPlainText(m_full, Qt::WhiteSpaceNormal)
-                                             : m_full);
+    setToolTip(shown == m_full ? QString() : plainToolTip(m_full));
 }
 
 } // namespace qelt

@@ -12,6 +12,7 @@
 #include <QtGui/QFontMetrics>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QTextDocument>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QLabel>
@@ -459,6 +460,11 @@ void setTextColor(QWidget* widget, QColor KitColors::*field)
     palette.setColor(QPalette::Text, color);
     widget->setPalette(palette);
     follow(widget, {QPalette::WindowText, QPalette::Text}, Followed{field, 1.0});
+}
+
+QString plainToolTip(const QString& text)
+{
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
 }
 
 void fillWithBackground(QWidget& widget)

@@ -162,6 +162,9 @@ void setTextColor(QWidget* widget, const QColor& color);
 // hold the same colour (a section tint that is the primary colour as it stands), a colour
 // given by value would follow the first of them.
 void setTextColor(QWidget* widget, QColor KitColors::*field);
+// A tooltip's text that shows `text` as written: a tip renders whatever looks like markup, so
+// such a text goes in escaped and any other as it is.
+QString plainToolTip(const QString& text);
 // Paints the widget's own background in the theme's background colour.
 void fillWithBackground(QWidget& widget);
 // Paints the widget's own background in the theme's colour of that field, now and after

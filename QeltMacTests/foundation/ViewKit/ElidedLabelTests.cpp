@@ -1,4 +1,5 @@
 #include "ViewKit/ElidedLabel.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QAccessible>
 #include <QtWidgets/QApplication>
@@ -90,6 +91,27 @@ TEST(ElidedLabel, TheTipOfACutNameShowsMarkupAsText)
     ASSERT_TRUE(tip);
     EXPECT_EQ(heard(tip), name);
     QToolTip::hideText();
+}
+
+// Whatever a tip carries reads as written in the shown tip: markup, entities and an ampersand
+// alike (an escaped text without tags read "&amp;").
+TEST(PlainToolTip, ShowsTheTextAsWritten)
+{
+    QWidget anchor;
+    anchor.resize(100, 40);
+    anchor.show();
+    for (const QString& text : {QStringLiteral("Маша & Саша"), QStringLiteral("<b>Анна</b>"),
+                                QStringLiteral("1 < 2 > 0"), QStringLiteral("&amp; и &lt;"),
+                                QStringLiteral("Просто имя")}) {
+        QToolTip::showText(anchor.mapToGlobal(QPoint(5, 5)), plainToolTip(text), &anchor);
+        QLabel* tip = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == QStringLiteral("qtooltip_label") && widget->isVisible())
+                tip = qobject_cast<QLabel*>(widget);
+        ASSERT_TRUE(tip) << text.toStdString();
+        EXPECT_EQ(heard(tip), text);
+        QToolTip::hideText();
+    }
 }
 
 // A row narrower than the text may squeeze the label to nothing; a new text is cut or whole
