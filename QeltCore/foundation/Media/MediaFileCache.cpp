@@ -24,6 +24,17 @@ QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
 bool isPart(const QString& name) { return name.endsWith(QLatin1String(".part")); }
 
+// Removes the regular file at `path` (never through a link) when it was last written before
+// `beforeMs`; true when it went.
+bool removeIfWrittenBefore(const QString& path, qint64 beforeMs)
+{
+    struct stat info {};
+    if (::lstat(native(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    const qint64 writtenMs = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000;
+    return writtenMs < beforeMs && ::unlink(native(path).constData()) == 0;
+}
+
 // "<UUID>.part", the UUID as 8-4-4-4-12 hexadecimal digits in either case.
 bool isUuidPart(const QString& name)
 {
@@ -220,12 +231,7 @@ int MediaFileCache::sweepParts(const QDateTime& before) const
         const QString name = QFile::decodeName(entry->d_name);
         if (!isPart(name))
             continue;
-        const QString path = m_root + QLatin1Char('/') + name;
-        struct stat info {};
-        if (::lstat(native(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
-            continue;
-        const qint64 writtenMs = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000;
-        if (writtenMs < beforeMs && ::unlink(native(path).constData()) == 0)
+        if (removeIfWrittenBefore(m_root + QLatin1Char('/') + name, beforeMs))
             ++removed;
     }
     ::closedir(folder);
@@ -250,12 +256,7 @@ int MediaFileCache::sweepStaleParts(const QString& folder, const QDateTime& star
         ++looked;
         if (name.startsWith(QLatin1Char('.')) || !isUuidPart(name))
             continue;
-        const QString path = folder + QLatin1Char('/') + name;
-        struct stat info {};
-        if (::lstat(native(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
-            continue;
-        const qint64 writtenMs = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000;
-        if (writtenMs < staleBeforeMs && ::unlink(native(path).constData()) == 0)
+        if (removeIfWrittenBefore(folder + QLatin1Char('/') + name, staleBeforeMs))
             ++removed;
     }
     ::closedir(listing);
