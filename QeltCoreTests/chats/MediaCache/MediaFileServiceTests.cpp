@@ -80,6 +80,16 @@ QString writeFile(const QString& path, const QByteArray& bytes)
     return path;
 }
 
+// A file last written `secondsAgo`, as a transfer left behind.
+QString writeAgedFile(const QString& path, const QByteArray& bytes, int secondsAgo)
+{
+    writeFile(path, bytes);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+    EXPECT_TRUE(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-secondsAgo), QFileDevice::FileModificationTime));
+    return path;
+}
+
 QByteArray pngBytes(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
@@ -167,11 +177,7 @@ TEST_F(MediaFileServiceTest, PartsACrashLeftAreSweptWhenTheServiceStarts)
     const QString transfers = root + QStringLiteral("/auto-download090");
     ASSERT_TRUE(QDir().mkpath(transfers));
     const auto leave = [&transfers](const char* name, int secondsAgo) {
-        const QString path = writeFile(transfers + QLatin1Char('/') + QLatin1String(name), "half a voice");
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::ReadWrite));
-        EXPECT_TRUE(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-secondsAgo), QFileDevice::FileModificationTime));
-        return path;
+        return writeAgedFile(transfers + QLatin1Char('/') + QLatin1String(name), "half a voice", secondsAgo);
     };
     const QString stale = leave("6B1D2E3F-4A5B-6C7D-8E9F-A0B1C2D3E4F5.part", 7200);
     const QString young = leave("7B1D2E3F-4A5B-6C7D-8E9F-A0B1C2D3E4F5.part", 1800);
@@ -709,11 +715,7 @@ TEST_F(MediaFileServiceTest, AFolderOfFilesReadOnceLosesItsHourOldPartsOnItsFirs
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     const auto leave = [&folder](const char* name, int secondsAgo) {
-        const QString path = writeFile(folder + QLatin1Char('/') + QLatin1String(name), "half a card");
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::ReadWrite));
-        EXPECT_TRUE(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-secondsAgo), QFileDevice::FileModificationTime));
-        return path;
+        return writeAgedFile(folder + QLatin1Char('/') + QLatin1String(name), "half a card", secondsAgo);
     };
     const QString stale = leave("6B1D2E3F-4A5B-6C7D-8E9F-A0B1C2D3E4F5.part", 7200);
     const QString young = leave("7B1D2E3F-4A5B-6C7D-8E9F-A0B1C2D3E4F5.part", 1800);
