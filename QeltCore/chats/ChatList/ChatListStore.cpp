@@ -2,7 +2,7 @@
 #include "ChatStore/ChatReadStateRows.h"
 
 #include "Api/APIClient.h"
-#include "ChatList/ChatKind.h"
+#include "Chats/ChatKind.h"
 #include "ChatStore/ChatRows.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatsApi/ChatListCache.h"

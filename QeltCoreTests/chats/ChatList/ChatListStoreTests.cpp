@@ -3,7 +3,7 @@
 #include "ChatListFixture.h"
 #include "ChatStore/ChatRows.h"
 
-#include "ChatList/ChatKind.h"
+#include "Chats/ChatKind.h"
 #include "Harness/WorkerHold.h"
 
 namespace qelt::test {

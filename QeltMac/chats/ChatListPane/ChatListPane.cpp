@@ -1,6 +1,6 @@
 #include "ChatListPane/ChatListPane.h"
 
-#include "ChatList/ChatKind.h"
+#include "Chats/ChatKind.h"
 #include "ChatListPane/ChatListModel.h"
 #include "ChatListPane/ChatRowDelegate.h"
 #include "MainState/MainState.h"

@@ -1,6 +1,6 @@
 #include "ChatListPane/ChatListRules.h"
 
-#include "ChatList/ChatKind.h"
+#include "Chats/ChatKind.h"
 #include "Chats/SystemAccount066.h"
 
 #include <QtCore/QDateTime>

@@ -11,9 +11,6 @@
 namespace qelt {
 
 struct SectionRailRules {
-    // A chat of the personal list: no system section, no family chat, no family's
-    // subgroup.
-    static bool isPersonal(const ChatSummary& chat);
     // Personal chats with unread messages; one marked unread by hand has none.
     static qint64 unreadChats(const std::optional<std::vector<ChatSummary>>& chats);
     // None below 1; "99+" from 100.

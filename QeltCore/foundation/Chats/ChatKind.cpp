@@ -1,4 +1,4 @@
-#include "ChatList/ChatKind.h"
+#include "Chats/ChatKind.h"
 
 #include <string_view>
 
