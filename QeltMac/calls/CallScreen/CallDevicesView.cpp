@@ -10,6 +10,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
+#include <cmath>
+
 namespace qelt {
 
 namespace {
@@ -20,11 +22,16 @@ public:
     SectionLabel(QString symbol, const QString& text, QWidget* parent) : QWidget(parent), m_symbol(std::move(symbol))
     {
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(22, 0, 0, 0);
         row->setSpacing(0);
         auto* label = new QLabel(text, this);
-        label->setFont(callFont(13));
-        connect(&ViewTheme::current(), &ViewTheme::changed, label, [label] { label->setFont(callFont(13)); });
+        // The symbol is set in the label's font, so both follow the text scale.
+        const auto restyle = [this, row, label] {
+            label->setFont(callFont(13));
+            row->setContentsMargins(int(std::ceil(symbolBox() + symbolGap)), 0, 0, 0);
+            update();
+        };
+        restyle();
+        connect(&ViewTheme::current(), &ViewTheme::changed, label, restyle);
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, callSecondary());
         label->setPalette(palette);
@@ -37,11 +44,14 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const double box = KitIcons::boxFor(13);
+        const double box = symbolBox();
         KitIcons::paint(painter, m_symbol, QRectF(0, (height() - box) / 2, box, box), callSecondary());
     }
 
 private:
+    static constexpr double symbolGap = 7;
+    static double symbolBox() { return KitIcons::boxFor(13 * ViewTheme::current().textScale()); }
+
     const QString m_symbol;
 };
 

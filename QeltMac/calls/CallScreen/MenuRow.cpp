@@ -45,7 +45,7 @@ QSize MenuRow::sizeHint() const
 {
     const QFontMetricsF metrics(font());
     const double width = 2 * outerPadding + 2 * innerPadding + symbolWidth + spacing + metrics.horizontalAdvance(text());
-    return {int(std::ceil(width)), std::max(minHeight, int(std::ceil(metrics.height())) + 12)};
+    return {int(std::ceil(width)), std::max(minHeight, int(std::ceil(metrics.height())))};
 }
 
 double MenuRow::textWidth(double rowWidth) const
@@ -57,7 +57,7 @@ int MenuRow::heightForWidth(int width) const
 {
     const QRectF lines = QFontMetricsF(font()).boundingRect(QRectF(0, 0, textWidth(width), 1e6),
                                                             Qt::TextWordWrap | Qt::AlignLeft, text());
-    return std::max(minHeight, int(std::ceil(lines.height())) + 12);
+    return std::max(minHeight, int(std::ceil(lines.height())));
 }
 
 void MenuRow::paintEvent(QPaintEvent*)

@@ -290,7 +290,8 @@ void DiagramRow::paintEvent(QPaintEvent*)
     for (std::size_t i = 0; i < k; ++i) {
         const double left = double(i) * (w + linkWidth);
         painter.drawImage(QPointF(left + (w - c) / 2, 0), disc(c, dpr, colors.diagramNodeFill, colors.diagramNodeBorder,
-                                                              m_nodes[i].symbol, 0.4 * c, colors.textSecondary));
+                                                              m_nodes[i].symbol, KitIcons::boxFor(0.4 * c),
+                                                              colors.textSecondary));
         const NodeLabel& label = m_labels[i];
         painter.setFont(label.font);
         painter.setPen(colors.textSecondary);

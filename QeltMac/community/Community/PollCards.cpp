@@ -3,6 +3,7 @@
 #include "Community/CommunityPageParts.h"
 #include "CommunityKit/CommunityText.h"
 #include "Polls/PollsText.h"
+#include "SectionKit/SectionLayout.h"
 #include "SectionKit/SectionMenus.h"
 #include "Text/RussianPlural.h"
 #include "ViewKit/KitIcons.h"
@@ -224,8 +225,7 @@ void PollCardModel::paint(int index, QPainter& painter, const QRect& card, const
         const bool enabled = zone && zone->enabled;
         const QRectF line = QRectF(o.line).adjusted(0.5, 0.5, -0.5, -0.5);
         painter.save();
-        if (state.isPressed(optionZone(option.id)))
-            painter.setOpacity(0.7);
+        painter.setOpacity(SectionMetrics::pressOpacity(state.isPressed(optionZone(option.id))));
         if (enabled && state.isHovered(optionZone(option.id))) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(colors.hover);
@@ -276,8 +276,8 @@ void PollCardModel::paint(int index, QPainter& painter, const QRect& card, const
         painter.save();
         if (!zone || !zone->enabled)
             painter.setOpacity(0.5);
-        else if (state.isPressed(customZone))
-            painter.setOpacity(0.7);
+        else
+            painter.setOpacity(SectionMetrics::pressOpacity(state.isPressed(customZone)));
         KitIcons::paint(painter, QStringLiteral("plus"), QRectF(g.custom.left(), g.custom.center().y() - 7, 14, 14),
                         colors.sectionTint, KitIcons::Weight::medium);
         painter.setPen(colors.sectionTint);

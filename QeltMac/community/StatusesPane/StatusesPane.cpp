@@ -218,7 +218,7 @@ QWidget* StatusesPane::makeListColumn()
                                trailing);
     m_publishMenu = new KitToolButton(trailing);
     m_publishMenu->setFixedSize(30, 30);
-    m_publishMenu->setIconSize(QSize(18, 18));
+    m_publishMenu->setIconSize(QSize(publishIconSide, publishIconSide));
     m_publishMenu->setToolTip(StatusesPaneTexts::publish);
     m_publishMenu->setAccessibleName(StatusesPaneTexts::publish);
     m_publishMenu->setPopupMode(QToolButton::InstantPopup);
@@ -424,10 +424,10 @@ void StatusesPane::refresh()
 
 void StatusesPane::drawPublishSymbol()
 {
-    // The symbol fills the button's 18 px icon, in the text colour of the theme in force.
+    // The 16 pt symbol on its box rounded up to whole pixels, in the text colour of the theme in force.
     const bool publishing = m_section && m_section->isPublishing();
     m_publishMenu->setIcon(KitIcons::drawnIcon(publishing ? QStringLiteral("hourglass") : QStringLiteral("plus.circle"),
-                                               18 / KitIcons::boxFor(1), QSizeF(18, 18),
+                                               publishSymbolPoints, QSizeF(publishIconSide, publishIconSide),
                                                ViewTheme::current().colors().text));
 }
 

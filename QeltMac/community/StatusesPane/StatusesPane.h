@@ -127,6 +127,9 @@ class StatusesPane final : public QWidget {
 public:
     static constexpr int wideFrom = 720;
     static constexpr int commentsWidth = 320;
+    // The "+" menu's symbol: the system font's 16 points, on its box (18.4) rounded up.
+    static constexpr double publishSymbolPoints = 16;
+    static constexpr int publishIconSide = 19;
 
     // The section outlives the pane or goes first (it then shows nothing more).
     StatusesPane(StatusesSection& section, StatusesPaneLinks links, std::optional<QString> initialAuthorID = std::nullopt,

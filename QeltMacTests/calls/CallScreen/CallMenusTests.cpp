@@ -5,6 +5,7 @@
 #include "CallScreen/MenuRow.h"
 #include "CallScreen/ScreenSharePrompts.h"
 #include "CallScreen/ScreenSourcePicker.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtTest/QTest>
@@ -15,6 +16,8 @@
 #include <QtWidgets/QScrollArea>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace qelt;
 
@@ -391,6 +394,18 @@ TEST(CallMoreMenu, TheMenusTextsFollowAChangeOfTheTextScale)
     EXPECT_EQ(key(labelFont(QStringLiteral("Микрофон"))), key(theme.sizeFont(13)));
     EXPECT_EQ(key(labelFont(CallDevicesView::noCamera)), key(theme.sizeFont(14)));
     EXPECT_EQ(key(view.inputPicker()->font()), key(theme.sizeFont(13)));
+    // A section's symbol grows with its caption's font: the caption moves past it.
+    const auto captionLeft = [&] {
+        for (const QLabel* label : view.findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("Микрофон"))
+                return label->parentWidget()->layout()->contentsMargins().left();
+        return -1;
+    };
+    EXPECT_GE(captionLeft(), KitIcons::boxFor(13 * 1.6));
+    theme.setTextScale(1.0);
+    const int usual = captionLeft();
+    EXPECT_GE(usual, KitIcons::boxFor(13));
+    EXPECT_LT(usual, KitIcons::boxFor(13 * 1.6));
     theme.setTextScale(before);
 }
 
@@ -415,7 +430,8 @@ TEST(CallMoreMenu, TheMenuKeepsItsWidthAndALongRowWrapsUncut)
             const QRectF lines = QFontMetricsF(row->font()).boundingRect(
                 QRectF(0, 0, textWidth, 1e6), Qt::TextWordWrap | Qt::AlignLeft, row->text());
             EXPECT_LE(lines.height(), row->height()) << scale << " " << row->text().toStdString();
-            EXPECT_GE(row->height(), 40);
+            // No padding above or below the text: only the minimum height adds room.
+            EXPECT_EQ(row->height(), std::max(40, int(std::ceil(lines.height())))) << scale;
         }
     }
     theme.setTextScale(before);

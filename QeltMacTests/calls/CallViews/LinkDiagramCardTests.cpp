@@ -4,6 +4,7 @@
 #include "CallViews/PressDimStyle.h"
 
 #include "CallPorts/LinkDiagramTexts.h"
+#include "CallScreen/LinkStripGeometry.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -17,6 +18,8 @@
 #include <QtGui/QAccessible>
 #include <QtWidgets/QLabel>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace qelt;
 
@@ -194,6 +197,51 @@ TEST(LinkDiagramCard, TheCloseCrossIsSemibold)
     };
     EXPECT_EQ(ink(shown), ink(drawn(KitIcons::Weight::semibold)));
     EXPECT_GT(ink(shown), ink(drawn(KitIcons::Weight::regular)));
+}
+
+// A node's symbol is set in the system font at 0.4 of its circle's diameter.
+TEST(LinkDiagramCard, ANodesSymbolIsTheFontOfFourTenthsOfItsCircle)
+{
+    DiagramRow row;
+    row.setDiagram({{QStringLiteral("person.fill"), QString()}, {QStringLiteral("person"), QString()}},
+                   {LinkGrade::good});
+    row.resize(300, row.sizeHint().height());
+    const double w = CallUI::DiagramLayout::nodeWidth(300, 2);
+    const double c = CallUI::DiagramLayout::circle(w);
+    const QRect node(0, 0, int(std::ceil(w)), int(std::ceil(c)) + 1);
+    const auto ink = [&](const QImage& image) {
+        qint64 sum = 0;
+        for (int y = node.top(); y <= node.bottom(); ++y)
+            for (int x = node.left(); x <= node.right(); ++x)
+                sum += qAlpha(image.pixel(x, y));
+        return sum;
+    };
+    QImage shown(row.size(), QImage::Format_ARGB32_Premultiplied);
+    shown.fill(Qt::transparent);
+    row.render(&shown, {}, {}, QWidget::RenderFlags());
+    const CallViewColors& colors = CallViewColors::shared();
+    const auto drawn = [&](double symbolSide) {
+        QImage disc(int(std::ceil(c)), int(std::ceil(c)), QImage::Format_ARGB32_Premultiplied);
+        disc.fill(Qt::transparent);
+        {
+            QPainter p(&disc);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setBrush(colors.diagramNodeFill);
+            p.setPen(QPen(colors.diagramNodeBorder, 2));
+            p.drawEllipse(QRectF(1, 1, c - 2, c - 2));
+            KitIcons::paint(p, QStringLiteral("person.fill"),
+                            QRectF(c / 2 - symbolSide / 2, c / 2 - symbolSide / 2, symbolSide, symbolSide),
+                            colors.textSecondary);
+        }
+        QImage image(row.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.drawImage(QPointF((w - c) / 2, 0), disc);
+        return image;
+    };
+    const qint64 expected = ink(drawn(KitIcons::boxFor(0.4 * c)));
+    EXPECT_NEAR(double(ink(shown)), double(expected), 0.002 * double(expected));
+    EXPECT_GT(std::abs(double(ink(shown) - ink(drawn(0.4 * c)))), 0.002 * double(expected));
 }
 
 TEST(LinkDiagramCard, TheCardOfAnySizeLooksAsItsRoundedShapeDrawnWhole)

@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace qelt {
 namespace {
 
@@ -139,10 +141,13 @@ TEST_F(StatusesPaneTest, ThePublishButtonReachedByTabIsOutlinedInTheAccentNotRai
 TEST_F(StatusesPaneTest, ThePublishSymbolTakesTheNewThemesTextColour)
 {
     makePane();
-    auto drawn = [](const QIcon& icon) { return icon.pixmap(QSize(18, 18), 1.0).toImage(); };
-    const auto expected = [](const QColor& ink) {
-        return KitIcons::drawnIcon(QStringLiteral("plus.circle"), 18 / KitIcons::boxFor(1), QSizeF(18, 18), ink);
+    const int side = int(std::ceil(KitIcons::boxFor(16)));
+    auto drawn = [side](const QIcon& icon) { return icon.pixmap(QSize(side, side), 1.0).toImage(); };
+    // The system font's 16 points.
+    const auto expected = [side](const QColor& ink) {
+        return KitIcons::drawnIcon(QStringLiteral("plus.circle"), 16, QSizeF(side, side), ink);
     };
+    EXPECT_EQ(pane->publishMenuButton()->iconSize(), QSize(side, side));
     ViewTheme& theme = ViewTheme::current();
     const KitColors before = theme.colors();
     KitColors other = before;
