@@ -20,7 +20,7 @@ bool ChatSoundGate::allow(ChatSound sound, Date now, bool inCall)
     const auto it = m_lastPlayed.find(sound);
     if (it != m_lastPlayed.end()) {
         const qint64 since = now.microsecondsSinceEpoch - it->second.microsecondsSinceEpoch;
-        if (since >= 0 && since < minGapMicroseconds)
+        if (since >= 0 && since < std::chrono::microseconds(minGap).count())
             return false;
     }
     m_lastPlayed[sound] = now;

@@ -10,6 +10,7 @@
 
 #include <QtCore/QString>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -19,7 +20,7 @@ namespace qelt {
 
 class ChatSoundGate {
 public:
-    static constexpr qint64 minGapMicroseconds = 700'000;
+    static constexpr std::chrono::milliseconds minGap{700};
 
     // The message may play the incoming sound: it has a sender, is not the user's own,
     // and is no call record (by its call data or its type).

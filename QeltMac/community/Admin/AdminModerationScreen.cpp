@@ -214,6 +214,7 @@ ModerationCard ModerationCard::layout(const ModerationRow& row, int width)
         const QFont titleFont = ViewTheme::current().sizeFont(15, QFont::DemiBold);
         const int lines = std::min(kTitleLines * QFontMetrics(titleFont).lineSpacing(),
                                    textHeight(titleFont, card.title, inner));
+        card.titleRect = QRect(left, y + 8, inner, lines);
         y += 8 + lines;
     }
     y += 12;
@@ -362,12 +363,15 @@ bool ModerationDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, c
 bool ModerationDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                                    const QModelIndex& index)
 {
-    // A title cut at three lines shows whole as a tooltip.
+    // A title cut at three lines shows whole as a tooltip, over the title.
     const auto* queue = qobject_cast<const ModerationQueueModel*>(index.model());
     const ModerationRow* row = queue ? queue->row(index.row()) : nullptr;
-    if (event && row && row->content()) {
-        QToolTip::showText(event->globalPos(), plainToolTip(row->content()->title), view);
-        return true;
+    if (event && event->type() == QEvent::ToolTip && row && row->content()) {
+        const QRect r = kColumn.in(option.rect);
+        if (ModerationCard::layout(*row, r.width()).titleRect.contains(event->pos() - r.topLeft())) {
+            QToolTip::showText(event->globalPos(), plainToolTip(row->content()->title), view);
+            return true;
+        }
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);
 }

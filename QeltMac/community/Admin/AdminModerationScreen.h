@@ -65,6 +65,8 @@ struct ModerationCard {
     QRect decisions;
     QRect rejectButton;
     QRect approveButton;
+    // Where a content card's title stands; its tip shows there only.
+    QRect titleRect;
     int height = 0;
     // The card's outline within its row.
     QRectF box;

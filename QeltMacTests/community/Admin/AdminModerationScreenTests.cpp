@@ -1,6 +1,7 @@
 // The moderation queue screen over a store whose server the test answers.
 
 #include "Admin/AdminModerationScreen.h"
+#include "Admin/AdminShared.h"
 #include "Moderation/ModerationStore.h"
 #include "AdminStorePorts/AdminStorePorts.h"
 
@@ -245,6 +246,39 @@ TEST_F(AdminModerationScreenTest, ShowsTheQueueAndApprovesAtOnceWithItsNotice)
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.model()->rowCount() == 3; }, 5000));
 }
 
+namespace {
+
+// Where a content card's title stands in the list's viewport.
+QRect titleInViewport(AdminModerationScreen& screen, int row)
+{
+    const QRect column = AdminListColumn{680}.in(screen.list()->visualRect(screen.model()->index(row)));
+    return ModerationCard::layout(*screen.model()->row(row), column.width()).titleRect.translated(column.topLeft());
+}
+
+QLabel* shownTip()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QStringLiteral("qtooltip_label") && widget->isVisible())
+            return qobject_cast<QLabel*>(widget);
+    }
+    return nullptr;
+}
+
+// The tip a hover at `at` shows, none when it shows none. A tip asked away goes after a
+// moment: the hover waits for that.
+QLabel* tipAt(AdminModerationScreen& screen, QPoint at)
+{
+    QToolTip::hideText();
+    if (!QTest::qWaitFor([] { return shownTip() == nullptr; }, 2000))
+        return shownTip();
+    QWidget* viewport = screen.list()->viewport();
+    QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &help);
+    return shownTip();
+}
+
+} // namespace
+
 // A card's tip shows the title whole and as its author wrote it, markup and all.
 TEST_F(AdminModerationScreenTest, ACardsTipShowsAMarkupTitleAsText)
 {
@@ -253,19 +287,37 @@ TEST_F(AdminModerationScreenTest, ACardsTipShowsAMarkupTitleAsText)
     screen.resize(700, 800);
     screen.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 2; }, 5000));
-    QWidget* viewport = screen.list()->viewport();
-    const QPoint at = screen.list()->visualRect(screen.model()->index(3)).center();
-    QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
-    QApplication::sendEvent(viewport, &help);
-    QLabel* tip = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == QStringLiteral("qtooltip_label") && widget->isVisible())
-            tip = qobject_cast<QLabel*>(widget);
-    }
+    QLabel* tip = tipAt(screen, titleInViewport(screen, 3).center());
     ASSERT_TRUE(tip);
     QAccessibleInterface* read = QAccessible::queryAccessibleInterface(tip);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("<b>Квест</b>"));
+    QToolTip::hideText();
+}
+
+// The whole title shows as a tip over the title only, not over the rest of its card.
+TEST_F(AdminModerationScreenTest, ACardsTipShowsOverItsTitleOnly)
+{
+    lists["/events/pending-moderation"] = R"([{"id": "1", "title": "Квест", "family": {"name": "Петровы"}}])";
+    AdminModerationScreen screen(std::make_unique<StoreModeration>(store()), nullptr);
+    screen.resize(700, 800);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 2; }, 5000));
+    const QRect title = titleInViewport(screen, 3);
+    ASSERT_FALSE(title.isEmpty());
+    const struct {
+        const char* where;
+        QPoint at;
+        bool tip;
+    } cases[] = {
+        {"the title", title.center(), true},
+        {"the header line above it", QPoint(title.center().x(), title.top() - 12), false},
+        {"the decision buttons below it", QPoint(title.center().x(), title.bottom() + 30), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        EXPECT_EQ(tipAt(screen, c.at) != nullptr, c.tip);
+    }
     QToolTip::hideText();
 }
 
