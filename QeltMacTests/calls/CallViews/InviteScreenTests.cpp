@@ -10,6 +10,7 @@
 
 #include <QCoro/QCoroTimer>
 #include <QtCore/QCoreApplication>
+#include <QtGui/QAccessible>
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -260,6 +261,28 @@ TEST(InviteScreen, TheClearButtonShowsWithTextAndClearingTakesTheFocusAway)
     EXPECT_TRUE(edit->text().isEmpty());
     EXPECT_FALSE(edit->hasFocus());
     EXPECT_FALSE(screen.search()->clearButton()->isVisible());
+}
+
+// The search row: the magnifier 12 in from the box's leading edge and hidden from readers,
+// 8 between the row's items, and the clear button's 36-point frame at the trailing edge.
+TEST(InviteScreen, TheSearchRowIsInsetTwelveWithItemsEightApart)
+{
+    Rig rig;
+    InviteScreen screen(rig.model());
+    screen.show();
+    SearchField* search = screen.search();
+    QTest::keyClicks(search->lineEdit(), QStringLiteral("a"));
+    ASSERT_TRUE(search->clearButton()->isVisible());
+    const QRect symbol = search->symbol()->geometry();
+    const QRect edit = search->lineEdit()->geometry();
+    const QRect clear = search->clearButton()->geometry();
+    EXPECT_EQ(symbol.left(), 12);
+    EXPECT_EQ(edit.left() - symbol.right() - 1, 8);
+    EXPECT_EQ(clear.left() - edit.right() - 1, 8);
+    EXPECT_EQ(clear.right() + 1, search->width());
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(search->symbol());
+    ASSERT_TRUE(element);
+    EXPECT_TRUE(element->state().invisible);
 }
 
 TEST(InviteScreen, ManyPeopleScrollInsideTheFixedSheetAndTheCallsErrorShowsUnderIt)
