@@ -388,7 +388,9 @@ void PersonCardView::rebuild()
                                                                        : QStringLiteral("hand.raised"),
                                        CardActionButton::Face::bare, m_content);
         m_block->setColor(a.toggleInPrimary ? &KitColors::primary : &KitColors::danger);
-        m_block->setMarkGap(5);
+        // The chat pane's user card sets its toggle's symbol 5 from the text; the person card keeps the bare face's 6.
+        if (user)
+            m_block->setMarkGap(5);
         m_block->setLoading(a.toggleSymbol.isEmpty());
         m_block->setEnabled(a.toggleEnabled);
         connect(m_block, &QPushButton::clicked, this, [this] { toggleBlock(); });

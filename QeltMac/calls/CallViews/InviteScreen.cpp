@@ -310,7 +310,8 @@ InviteScreen::InviteScreen(std::unique_ptr<InviteScreenModel> model, QWidget* pa
     auto* searchRow = new QVBoxLayout;
     searchRow->setContentsMargins(12, 8, 12, 8);
     m_search = new SearchField(CallUI::InviteTexts::searchHint, {}, this);
-    m_search->setShape(38, 12, 1, 36);
+    m_search->setShape(38, 12, 1, 36, 12, 8);
+    m_search->hideSymbolFromReaders();
     m_search->setClearDropsFocus(true);
     m_search->clearButton()->setAccessibleName(CallUI::InviteTexts::clear);
     m_search->clearButton()->setToolTip(CallUI::InviteTexts::clear);
@@ -332,6 +333,7 @@ InviteScreen::InviteScreen(std::unique_ptr<InviteScreenModel> model, QWidget* pa
     m_rows = new InviteRowsModel(*m_model, this);
     m_list = new QListView(this);
     m_list->setObjectName(QStringLiteral("inviteList"));
+    PaintedListAccessible::install(m_list, this);
     m_list->setModel(m_rows);
     m_list->setItemDelegate(new InviteRowDelegate(*this));
     m_list->setFrameShape(QFrame::NoFrame);
@@ -434,6 +436,41 @@ void InviteScreen::refreshCall()
 void InviteScreen::reject()
 {
     m_model->close();
+}
+
+std::vector<PaintedListRow> InviteScreen::accessibleRows() const
+{
+    std::vector<PaintedListRow> shown = PaintedListAccessible::shownRows(*m_list);
+    for (PaintedListRow& entry : shown) {
+        const int number = entry.id.toInt();
+        if (number < 0 || number >= m_rows->rowCount())
+            continue;
+        const InviteRowsModel::Row& row = m_rows->row(number);
+        entry.hasMenu = false;
+        if (row.header) {
+            entry.id = QStringLiteral("header:") + *row.header;
+            entry.role = QAccessible::Heading;
+            entry.pressable = false;
+            continue;
+        }
+        entry.id = row.candidate->id;
+        entry.role = QAccessible::Button;
+        entry.enabled = CallUI::isEnabled(m_model->rowState(*row.candidate));
+        entry.pressable = entry.enabled;
+    }
+    return shown;
+}
+
+void InviteScreen::pressRow(const QString& id)
+{
+    for (int i = 0; i < m_rows->rowCount(); ++i) {
+        const InviteRowsModel::Row& row = m_rows->row(i);
+        if (row.candidate && row.candidate->id == id && CallUI::isEnabled(m_model->rowState(*row.candidate))) {
+            const CallUI::InviteCandidate person = *row.candidate;
+            m_model->invite(person);
+            return;
+        }
+    }
 }
 
 void InviteScreen::showEvent(QShowEvent* event)

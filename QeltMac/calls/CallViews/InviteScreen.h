@@ -6,6 +6,7 @@
 // never takes itself down, the model's `finish` makes its owner do it. Fixed 420 by 560.
 
 #include "CallHistory/InviteCandidate.h"
+#include "ViewKit/PaintedListAccessible.h"
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QPersistentModelIndex>
@@ -45,7 +46,7 @@ private:
     std::vector<Row> m_rows;
 };
 
-class InviteScreen final : public QDialog {
+class InviteScreen final : public QDialog, public PaintedListRows {
     Q_OBJECT
 public:
     static constexpr QSize sheetSize{420, 560};
@@ -66,6 +67,11 @@ public:
 
     // Escape and "Закрыть": the model closes.
     void reject() override;
+
+    // To a reader the section titles are headings and each person a button, dimmed while in the call.
+    std::vector<PaintedListRow> accessibleRows() const override;
+    void pressRow(const QString& id) override;
+    void showRowMenu(const QString&) override {}
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -6,6 +6,7 @@
 #include "PaneNavigation/PaneNavigator.h"
 #include "PaneNavigation/PaneStack.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/SocialPaneParts.h"
@@ -312,9 +313,11 @@ FamiliesSection::FamiliesSection(std::shared_ptr<MyFamiliesPort> families, std::
     auto* emptyLayout = new QVBoxLayout(emptyBody);
     emptyLayout->setContentsMargins(24, 64, 24, 24);
     emptyLayout->setSpacing(0);
-    emptyLayout->addWidget(new SymbolMark(QStringLiteral("point.3.connected.trianglepath.dotted"),
-                                          withOpacity(colors.primary, 0.5), 64, KitIcons::boxFor(56)),
-                           0, Qt::AlignHCenter);
+    auto* emptyMark = new SymbolMark(QStringLiteral("point.3.connected.trianglepath.dotted"),
+                                     withOpacity(colors.primary, 0.5), 64, KitIcons::boxFor(56));
+    // Decoration: the title under it says what the state is.
+    setAccessibleHidden(emptyMark);
+    emptyLayout->addWidget(emptyMark, 0, Qt::AlignHCenter);
     emptyLayout->addSpacing(16);
     QLabel* emptyTitle = kitLabel(FamiliesText::emptyTitle, ViewTheme::current().sizeFont(17, QFont::DemiBold),
                                   colors.text, emptyBody);

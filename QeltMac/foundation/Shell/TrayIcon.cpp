@@ -91,7 +91,10 @@ void TrayIcon::refresh()
             break;
         case Kind::chat: {
             const QString id = entry.chatId;
-            m_menu->addAction(entry.title, this, [this, id] { openChat(id); });
+            // A chat's title is the people's own text: an "&" in it is shown, not taken as a shortcut mark.
+            QString shown = entry.title;
+            shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+            m_menu->addAction(shown, this, [this, id] { openChat(id); });
             break;
         }
         case Kind::open:

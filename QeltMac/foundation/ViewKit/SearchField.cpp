@@ -1,5 +1,6 @@
 #include "ViewKit/SearchField.h"
 
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -51,7 +52,8 @@ SearchField::SearchField(const QString& placeholder, std::function<void()> onSub
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(9, 0, 9, 0);
     row->setSpacing(6);
-    row->addWidget(new IconGlyph(QStringLiteral("magnifyingglass"), 12, this));
+    m_symbol = new IconGlyph(QStringLiteral("magnifyingglass"), 12, this);
+    row->addWidget(m_symbol);
 
     m_edit->setFrame(false);
     m_edit->setPlaceholderText(placeholder);
@@ -131,8 +133,12 @@ void SearchField::mousePressEvent(QMouseEvent* event)
     QWidget::mousePressEvent(event);
 }
 
-void SearchField::setShape(int minHeight, double radius, double border, int clearSide)
+void SearchField::setShape(int minHeight, double radius, double border, int clearSide, int leadingInset, int spacing)
 {
+    if (auto* row = qobject_cast<QHBoxLayout*>(layout())) {
+        row->setContentsMargins(leadingInset, 0, 0, 0);
+        row->setSpacing(spacing);
+    }
     setMinimumHeight(minHeight);
     setMaximumHeight(QWIDGETSIZE_MAX);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -143,6 +149,11 @@ void SearchField::setShape(int minHeight, double radius, double border, int clea
     for (QWidget* child : m_clear->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         child->move((clearSide - glyph.width()) / 2, (clearSide - glyph.height()) / 2);
     update();
+}
+
+void SearchField::hideSymbolFromReaders()
+{
+    setAccessibleHidden(m_symbol);
 }
 
 } // namespace qelt

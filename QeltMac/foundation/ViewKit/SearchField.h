@@ -26,8 +26,13 @@ public:
     static bool showsClearButton(const QString& text) { return !text.isEmpty(); }
 
     // The box's look where a screen asks for another: its least height, corner radius,
-    // border width and the clear button's square (30, 8, 0.5 and the glyph's own box).
-    void setShape(int minHeight, double radius, double border, int clearSide);
+    // border width, the clear button's square, the inset before the magnifier (none after
+    // the clear button) and the gap between the row's items (30, 8, 0.5, the glyph's own
+    // box, 9 on both sides and 6).
+    void setShape(int minHeight, double radius, double border, int clearSide, int leadingInset, int spacing);
+    // The magnifier is decoration to a reader where a screen says so.
+    void hideSymbolFromReaders();
+    QWidget* symbol() const { return m_symbol; }
     // Clearing also takes the keyboard away from the field.
     void setClearDropsFocus(bool drops) { m_clearDropsFocus = drops; }
 
@@ -42,6 +47,7 @@ protected:
 private:
     void restyle();
 
+    QWidget* m_symbol = nullptr;
     QLineEdit* m_edit;
     QToolButton* m_clear;
     std::function<void()> m_onSubmit;

@@ -462,6 +462,21 @@ TEST_F(PersonCardViewTest, TheUserCardIsSmallerAndCallsNoOneTheUserBlocked)
     }
 }
 
+// The block toggle's symbol stands 6 from its text on the person card and 5 on the chat
+// pane's user card: measured against a bare button of the same text at the face's own gap.
+TEST_F(PersonCardViewTest, TheBlockTogglesGapFollowsItsCard)
+{
+    for (const bool user : {false, true}) {
+        SCOPED_TRACE(user);
+        auto s = user ? userSheet(profile, links, QStringLiteral("u2"), [this] { ++closes; }) : sheet(QStringLiteral("u2"));
+        ASSERT_TRUE(loaded(*s));
+        ASSERT_TRUE(s->blockButton());
+        const CardActionButton probe(s->blockButton()->text(), s->blockButton()->symbol(),
+                                     CardActionButton::Face::bare);
+        EXPECT_EQ(s->blockButton()->sizeHint().width(), probe.sizeHint().width() - (user ? 1 : 0));
+    }
+}
+
 // Its report closes the card and goes to the application's safety flows, with no card to
 // present over; the person card's report stays over the card.
 TEST_F(PersonCardViewTest, TheUserCardClosesAndHandsItsReportToTheSafetyFlows)

@@ -10,6 +10,7 @@
 
 #include <QCoro/QCoroTimer>
 #include <QtCore/QCoreApplication>
+#include <QtGui/QAccessible>
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -221,6 +222,42 @@ TEST(InviteScreen, APersonInTheCallIsDimmedAndNotClickableAndAWaitingOneCanBeAsk
     EXPECT_EQ(rig.finishes, std::vector<bool>{true});
 }
 
+// A reader hears the section title as a heading and each person as a button: the one in
+// the call dimmed, the waiting one pressable, which invites them again.
+TEST(InviteScreen, AReaderHearsTheSectionAsAHeadingAndThePeopleAsButtons)
+{
+    Rig rig;
+    rig.directory.users = {person(QStringLiteral("p"), QStringLiteral("Анна")),
+                           person(QStringLiteral("w"), QStringLiteral("Борис"))};
+    rig.call->values.peers = {inCall(QStringLiteral("p"))};
+    InvitedPeer waiting;
+    waiting.id = QStringLiteral("w");
+    rig.call->values.orderedInvited = {waiting};
+    InviteScreen screen(rig.model());
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.rows()->rowCount() == 3; }));
+    // The list lays out its rows once it is shown in its place.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return screen.list()->visualRect(screen.rows()->index(2)).intersects(screen.list()->viewport()->rect());
+    }));
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(screen.list());
+    ASSERT_TRUE(list);
+    // The rows come first, then the list's own widgets (its scroll bars).
+    ASSERT_GE(list->childCount(), 3);
+    QAccessibleInterface* header = list->child(0);
+    QAccessibleInterface* busy = list->child(1);
+    QAccessibleInterface* again = list->child(2);
+    EXPECT_EQ(header->role(), QAccessible::Heading);
+    EXPECT_EQ(header->text(QAccessible::Name), QStringLiteral("Все"));
+    EXPECT_EQ(busy->role(), QAccessible::Button);
+    EXPECT_TRUE(busy->state().disabled);
+    EXPECT_EQ(again->role(), QAccessible::Button);
+    EXPECT_FALSE(again->state().disabled);
+    ASSERT_TRUE(again->actionInterface());
+    again->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(rig.call->actions, QStringList{u"invite w"_qs});
+}
+
 TEST(InviteScreen, EscapeAndTheCloseButtonCloseThroughTheModel)
 {
     for (const bool escape : {true, false}) {
@@ -260,6 +297,28 @@ TEST(InviteScreen, TheClearButtonShowsWithTextAndClearingTakesTheFocusAway)
     EXPECT_TRUE(edit->text().isEmpty());
     EXPECT_FALSE(edit->hasFocus());
     EXPECT_FALSE(screen.search()->clearButton()->isVisible());
+}
+
+// The search row: the magnifier 12 in from the box's leading edge and hidden from readers,
+// 8 between the row's items, and the clear button's 36-point frame at the trailing edge.
+TEST(InviteScreen, TheSearchRowIsInsetTwelveWithItemsEightApart)
+{
+    Rig rig;
+    InviteScreen screen(rig.model());
+    screen.show();
+    SearchField* search = screen.search();
+    QTest::keyClicks(search->lineEdit(), QStringLiteral("a"));
+    ASSERT_TRUE(search->clearButton()->isVisible());
+    const QRect symbol = search->symbol()->geometry();
+    const QRect edit = search->lineEdit()->geometry();
+    const QRect clear = search->clearButton()->geometry();
+    EXPECT_EQ(symbol.left(), 12);
+    EXPECT_EQ(edit.left() - symbol.right() - 1, 8);
+    EXPECT_EQ(clear.left() - edit.right() - 1, 8);
+    EXPECT_EQ(clear.right() + 1, search->width());
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(search->symbol());
+    ASSERT_TRUE(element);
+    EXPECT_TRUE(element->state().invisible);
 }
 
 TEST(InviteScreen, ManyPeopleScrollInsideTheFixedSheetAndTheCallsErrorShowsUnderIt)

@@ -26,6 +26,7 @@
 #include "ViewKit/IconButton.h"
 #include "ViewKit/RowKeys.h"
 #include "ViewKit/SearchField.h"
+#include "ViewKit/SymbolMark.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -661,6 +662,25 @@ TEST_F(FamiliesViewsTest, TheListsRuleIsInTheDividerColourOfTheThemeInForce)
         EXPECT_EQ(rule->palette().color(QPalette::Window), theme.colors().divider);
     }
     theme.setColors(before);
+}
+
+// The empty state's picture is decoration: a reader goes from the header to its title.
+TEST_F(FamiliesViewsTest, TheEmptyStatesSymbolIsHiddenFromScreenReaders)
+{
+    answer("/families/mine", 200, "[]");
+    FamiliesSection section(FamiliesPagesPort(community.get()).myFamilies(), account.context());
+    section.resize(1000, 700);
+    section.show();
+    spin(10);
+    ASSERT_EQ(section.shownState(), section.emptyState());
+    SymbolMark* picture = nullptr;
+    for (SymbolMark* mark : section.emptyState()->findChildren<SymbolMark*>())
+        if (mark->systemImage() == u"point.3.connected.trianglepath.dotted")
+            picture = mark;
+    ASSERT_TRUE(picture);
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(picture);
+    ASSERT_TRUE(element);
+    EXPECT_TRUE(element->state().invisible);
 }
 
 TEST_F(FamiliesViewsTest, TheSectionShowsItsStatesAndOpensOnlyApprovedFamilies)

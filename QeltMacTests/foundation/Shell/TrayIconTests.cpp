@@ -97,4 +97,22 @@ TEST(TrayIcon, ChangesWhileTheFirstFrameIsHeldWaitForItThenShowAtOnce)
     EXPECT_NE(entry(tray, QStringLiteral("Открыть VAMO")), nullptr);
 }
 
+
+TEST(TrayIcon, AnAmpersandInAChatTitleIsShownAsWritten)
+{
+    Tray t;
+    t.source.list = {unread(QStringLiteral("c1"), QStringLiteral("Том & Джерри"), 1)};
+    t.source.count = 1;
+    TrayIcon tray(t.source, t.prefs, t.gate);
+
+    // The menu shows the text with its shortcut marks taken out.
+    QAction* chat = nullptr;
+    for (QAction* action : tray.menu()->actions())
+        if (action->iconText() == QStringLiteral("Том & Джерри — 1"))
+            chat = action;
+    ASSERT_NE(chat, nullptr);
+    chat->trigger();
+    EXPECT_EQ(t.source.log, QStringList{QStringLiteral("open c1")});
+}
+
 } // namespace
