@@ -559,7 +559,21 @@ AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminConsolePort> console, Li
     m_search = m_searchField->lineEdit();
     m_search->setObjectName(QStringLiteral("adminSearch"));
     m_search->setAccessibleName(QStringLiteral("Поиск"));
+    m_usersSpinner = new QWidget(people);
+    m_usersSpinner->setObjectName(QStringLiteral("adminUsersSpinner"));
+    m_usersSpinner->setMinimumHeight(60);
+    auto* usersSpinnerRow = new QHBoxLayout(m_usersSpinner);
+    usersSpinnerRow->addWidget(new KitSpinner(16, m_usersSpinner), 0, Qt::AlignCenter);
+    peopleColumn->addWidget(m_usersSpinner);
+    m_usersNote = new QLabel(people);
+    m_usersNote->setObjectName(QStringLiteral("adminUsersNote"));
+    // A failure may carry the server's own words.
+    m_usersNote->setTextFormat(Qt::PlainText);
+    m_usersNote->setWordWrap(true);
+    m_usersNote->hide();
+    peopleColumn->addWidget(m_usersNote);
     auto* list = new HubSection(std::nullopt, std::nullopt, people);
+    m_usersCard = list;
     // The rows stand in by their own inset, with the hover reaching the card's edges.
     list->card()->layout()->setContentsMargins(0, 0, 0, 0);
     m_users = new QListView(list->card());
@@ -636,6 +650,8 @@ AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminConsolePort> console, Li
             [this](const QPoint& at) { showMenu(m_users->indexAt(at), at); });
     connect(m_console.get(), &AdminConsolePort::statsChanged, this, &AdminPanelScreen::refreshStats);
     refreshStats();
+    connect(m_console.get(), &AdminConsolePort::usersChanged, this, &AdminPanelScreen::refreshUsers);
+    refreshUsers();
 }
 
 void AdminPanelScreen::refreshHeritage()
@@ -695,6 +711,8 @@ void AdminPanelScreen::restyle()
     setTextColor(m_usersTitle, theme.colors().text);
     m_statsNote->setFont(theme.styleFont(KitTextStyle::body));
     setTextColor(m_statsNote, theme.colors().text);
+    m_usersNote->setFont(theme.styleFont(KitTextStyle::body));
+    setTextColor(m_usersNote, theme.colors().text);
     m_heritagePicture->setFont(theme.styleFont(KitTextStyle::body));
     if (m_console)
         refreshHeritage();
@@ -750,6 +768,17 @@ void AdminPanelScreen::refreshStats()
         }
         m_statTiles->fit();
     }
+}
+
+void AdminPanelScreen::refreshUsers()
+{
+    const FetchState<std::vector<AdminUser>>& state = m_console->users();
+    const bool loaded = std::holds_alternative<FetchState<std::vector<AdminUser>>::Loaded>(state.state);
+    const std::optional<QString> message = loaded ? std::nullopt : state.errorMessage();
+    m_usersNote->setText(message.value_or(QString()));
+    m_usersNote->setVisible(message.has_value());
+    m_usersSpinner->setVisible(!loaded && !message);
+    m_usersCard->setVisible(loaded);
 }
 
 std::unique_ptr<QMenu> AdminPanelScreen::rowMenu(int row)

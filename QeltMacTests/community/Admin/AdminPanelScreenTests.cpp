@@ -76,7 +76,7 @@ protected:
         auto exchange = std::make_shared<FakeExchange>([this](const APIRequest& request, const std::optional<QString>&) {
             sent << rawValue(request.method) + u' ' + request.path;
             if (request.path == u"/admin/users")
-                return APIResponse(200, users);
+                return usersRefused ? APIResponse(403, R"({"message":"Нет доступа"})") : APIResponse(200, users);
             if (request.path == u"/admin/stats")
                 return APIResponse(200, R"({"users":3})");
             return APIResponse(200, "{}");
@@ -129,6 +129,7 @@ protected:
     AdminPanelScreen::Links links;
     QStringList sent, asked, opened;
     bool directFails = false;
+    bool usersRefused = false;
 };
 
 } // namespace
@@ -451,6 +452,33 @@ TEST(AdminHoverCard, TheFillAndTheBorderFollowThePointer)
 }
 
 // The accounts stand in by the rows' own inset alone: the list fills its card.
+// Until the accounts come a spinner stands in the list's place; a refused list says why
+// instead of showing an empty card, and the card is back once a reload brings the rows.
+TEST_F(AdminPanelScreenTest, TheAccountsListShowsItsSpinnerAndItsFailure)
+{
+    usersRefused = true;
+    auto panel = std::make_unique<AdminPanelScreen>(console, links, navigator.get());
+    panel->resize(700, 900);
+    EXPECT_TRUE(panel->usersSpinner()->isVisibleTo(panel.get()));
+    EXPECT_FALSE(panel->users()->isVisibleTo(panel.get()));
+    EXPECT_FALSE(panel->usersNote()->isVisibleTo(panel.get()));
+
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return console->users().errorMessage().has_value(); }, 10000));
+    EXPECT_TRUE(panel->usersNote()->isVisible());
+    EXPECT_EQ(panel->usersNote()->text(), *console->users().errorMessage());
+    EXPECT_FALSE(panel->usersNote()->text().isEmpty());
+    EXPECT_FALSE(panel->usersSpinner()->isVisible());
+    EXPECT_FALSE(panel->users()->isVisible());
+
+    usersRefused = false;
+    console->loadUsers();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->model()->rowCount() == 3; }, 10000));
+    EXPECT_TRUE(panel->users()->isVisible());
+    EXPECT_FALSE(panel->usersNote()->isVisible());
+    EXPECT_FALSE(panel->usersSpinner()->isVisible());
+}
+
 TEST_F(AdminPanelScreenTest, TheAccountsFillTheirCardAndTheRowsKeepTheirOwnInset)
 {
     auto panel = loaded();
