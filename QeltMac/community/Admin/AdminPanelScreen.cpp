@@ -4,6 +4,8 @@
 #include "Account/ProfileTexts.h"
 #include "Account/UserCardTexts.h"
 #include "Appearance/Palette.h"
+#include "ViewKit/HiddenAccessible.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/RowKeys.h"
 #include "PaneNavigation/PaneNavigator.h"
@@ -18,6 +20,7 @@
 #include "ViewKit/UserAvatar.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QAccessible>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -37,6 +40,22 @@
 #include <utility>
 
 namespace qelt {
+
+namespace {
+
+const char* const decorativeProperty = "qeltDecorative";
+
+void markDecorative(QWidget* widget, bool decorative)
+{
+    if (widget->property(decorativeProperty).toBool() == decorative)
+        return;
+    widget->setProperty(decorativeProperty, decorative);
+    // The element made for the other state goes; the next question makes the right one.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
+} // namespace
 
 // --- model ---
 
@@ -510,6 +529,10 @@ AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminConsolePort> console, Li
     m_heritagePicture->setMinimumWidth(40);
     m_heritagePicture->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     heritageColumn->addWidget(m_heritagePicture);
+    // Under a photo the strip is decoration to a reader; without one it reads its placeholder.
+    setAccessibleElement(m_heritagePicture, [](QWidget* w) -> QAccessibleInterface* {
+        return w->property(decorativeProperty).toBool() ? new HiddenAccessible(w) : nullptr;
+    });
     auto* upload = new AdminHeritageButton(heritageBody);
     upload->setText(AdminTexts::uploadPhoto);
     connect(upload, &QPushButton::clicked, this, [this] { replaceHeritage(); });
@@ -668,6 +691,8 @@ void AdminPanelScreen::refreshHeritage()
     m_heritagePicture->setStyleSheet(QStringLiteral("QLabel#heritagePicture { background: %1; border-radius: 10px; color: %2; }")
                                          .arg(withOpacity(colors.primary, none ? 0.08 : 0.1).name(QColor::HexArgb),
                                               withOpacity(colors.text, 0.75).name(QColor::HexArgb)));
+    // Whenever the server names a photo, as the strip then shows it (or its wait).
+    markDecorative(m_heritagePicture, address.has_value());
     if (none) {
         m_heritageShown.reset();
         m_heritagePicture->setPixmap({});

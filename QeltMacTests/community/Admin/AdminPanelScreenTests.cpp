@@ -10,6 +10,7 @@
 #include "Api/FakeExchange.h"
 #include "Harness/TestTask.h"
 
+#include "Account/ServerSettingsStore.h"
 #include "Api/APIClient.h"
 #include "Support/Error.h"
 #include "Cache/JSONDiskCache.h"
@@ -24,6 +25,7 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QAccessible>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
@@ -477,6 +479,31 @@ TEST_F(AdminPanelScreenTest, TheAccountsListShowsItsSpinnerAndItsFailure)
     EXPECT_TRUE(panel->users()->isVisible());
     EXPECT_FALSE(panel->usersNote()->isVisible());
     EXPECT_FALSE(panel->usersSpinner()->isVisible());
+}
+
+// Under the server's heritage photo the strip is decoration a reader skips; without a photo
+// it reads its placeholder.
+TEST_F(AdminPanelScreenTest, TheHeritageStripIsHiddenFromReadersUnderAPhoto)
+{
+    ServerSettingsStore settings(*client, [](QObject*, std::function<void(const JSONValue&)>) {});
+    settings.apply(JSONValue::object({{QStringLiteral("heritageImageUrl"),
+                                       JSONValue(QStringLiteral("https://example.org/village.jpg"))}}));
+    auto withPhoto = std::make_shared<AdminStore>(AdminAPI(*client), &settings);
+    auto panel = std::make_unique<AdminPanelScreen>(std::make_shared<StoreAdminConsole>(withPhoto), links,
+                                                    navigator.get());
+    panel->resize(700, 900);
+    panel->show();
+    QAccessibleInterface* strip = QAccessible::queryAccessibleInterface(panel->heritagePicture());
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->role(), QAccessible::NoRole);
+    EXPECT_TRUE(strip->state().invisible);
+
+    settings.apply(JSONValue::object({{QStringLiteral("heritageImageUrl"), JSONValue(QString())}}));
+    strip = QAccessible::queryAccessibleInterface(panel->heritagePicture());
+    ASSERT_NE(strip, nullptr);
+    EXPECT_NE(strip->role(), QAccessible::NoRole);
+    EXPECT_FALSE(strip->state().invisible);
+    EXPECT_EQ(strip->text(QAccessible::Name), AdminTexts::heritageEmpty);
 }
 
 TEST_F(AdminPanelScreenTest, TheAccountsFillTheirCardAndTheRowsKeepTheirOwnInset)
