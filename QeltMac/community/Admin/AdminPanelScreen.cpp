@@ -385,6 +385,8 @@ void AdminHeritageButton::paintEvent(QPaintEvent*)
 
 AdminStatTiles::Tile::Tile(const QString& label, QWidget* parent) : QWidget(parent)
 {
+    // Read as one figure, "Пользователи: 5", not as its two texts.
+    setAccessibleLeaf(this, QAccessible::StaticText);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(2);

@@ -325,6 +325,19 @@ TEST_F(AdminPanelScreenTest, TheHeaderReloadsTheFiguresAndTheAccounts)
     EXPECT_TRUE(sent.contains(QStringLiteral("GET /admin/stats")));
 }
 
+// A figure's tile is one element to a reader, its label and value together, with no texts
+// of its own inside.
+TEST_F(AdminPanelScreenTest, AFiguresTileReadsAsOneElement)
+{
+    auto panel = loaded();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->statTiles()->isVisible(); }, 10000));
+    QWidget* tile = panel->statsLabel(0)->parentWidget();
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(tile);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->childCount(), 0);
+    EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Пользователи: 3"));
+}
+
 // The figures stand as tiles in as many columns of at least 150 as the page holds: four
 // at the page's full width, two in a narrow pane; the search sits beside the accounts' title.
 TEST_F(AdminPanelScreenTest, TheFiguresStandInAsManyColumnsAsThePageHolds)
