@@ -65,8 +65,8 @@ public:
     std::optional<Post> savedPost(const QString& id);
     std::optional<std::vector<FeedComment>> savedComments(const QString& id);
     void invalidateDiscussion(const QString& id);
-    // The post leaves the deleted-posts list's complement, its discussion and every
-    // remembered page of this scope. Files are written only when their content changes.
+    // The post joins the deleted-posts list for good and leaves its discussion and every
+    // remembered page of this scope; each of those pages is written back.
     void forgetPost(const QString& id, const JSONDiskCache::Scope& scope);
     QSet<QString> locallyDeletedPosts(const JSONDiskCache::Scope& scope);
     bool rememberPost(const QString& id, const JSONValue& json, const JSONDiskCache::Scope& scope,
@@ -81,8 +81,6 @@ public:
     static QString postPath(const QString& id);
     static QString commentsPath(const QString& id);
 
-    // The deleted-posts list keeps at most this many ids: past it, ids that no
-    // remembered page holds any longer go first.
 private:
     APIRequestSession chosenSession(const std::optional<APIRequestSession>& expected, const TaskContext& ctx) const;
     // A post's or its comments' answer, dropped when the sign-in, the cache's account or the

@@ -4,6 +4,8 @@
 #include "Account/ProfileTexts.h"
 #include "Account/UserCardTexts.h"
 #include "Appearance/Palette.h"
+#include "ViewKit/HiddenAccessible.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/RowKeys.h"
 #include "PaneNavigation/PaneNavigator.h"
@@ -18,6 +20,7 @@
 #include "ViewKit/UserAvatar.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QAccessible>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -37,6 +40,22 @@
 #include <utility>
 
 namespace qelt {
+
+namespace {
+
+const char* const decorativeProperty = "qeltDecorative";
+
+void markDecorative(QWidget* widget, bool decorative)
+{
+    if (widget->property(decorativeProperty).toBool() == decorative)
+        return;
+    widget->setProperty(decorativeProperty, decorative);
+    // The element made for the other state goes; the next question makes the right one.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
+} // namespace
 
 // --- model ---
 
@@ -366,6 +385,8 @@ void AdminHeritageButton::paintEvent(QPaintEvent*)
 
 AdminStatTiles::Tile::Tile(const QString& label, QWidget* parent) : QWidget(parent)
 {
+    // Read as one figure, "Пользователи: 5", not as its two texts.
+    setAccessibleLeaf(this, QAccessible::StaticText);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(2);
@@ -510,6 +531,10 @@ AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminConsolePort> console, Li
     m_heritagePicture->setMinimumWidth(40);
     m_heritagePicture->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     heritageColumn->addWidget(m_heritagePicture);
+    // Under a photo the strip is decoration to a reader; without one it reads its placeholder.
+    setAccessibleElement(m_heritagePicture, [](QWidget* w) -> QAccessibleInterface* {
+        return w->property(decorativeProperty).toBool() ? new HiddenAccessible(w) : nullptr;
+    });
     auto* upload = new AdminHeritageButton(heritageBody);
     upload->setText(AdminTexts::uploadPhoto);
     connect(upload, &QPushButton::clicked, this, [this] { replaceHeritage(); });
@@ -559,7 +584,21 @@ AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminConsolePort> console, Li
     m_search = m_searchField->lineEdit();
     m_search->setObjectName(QStringLiteral("adminSearch"));
     m_search->setAccessibleName(QStringLiteral("Поиск"));
+    m_usersSpinner = new QWidget(people);
+    m_usersSpinner->setObjectName(QStringLiteral("adminUsersSpinner"));
+    m_usersSpinner->setMinimumHeight(60);
+    auto* usersSpinnerRow = new QHBoxLayout(m_usersSpinner);
+    usersSpinnerRow->addWidget(new KitSpinner(16, m_usersSpinner), 0, Qt::AlignCenter);
+    peopleColumn->addWidget(m_usersSpinner);
+    m_usersNote = new QLabel(people);
+    m_usersNote->setObjectName(QStringLiteral("adminUsersNote"));
+    // A failure may carry the server's own words.
+    m_usersNote->setTextFormat(Qt::PlainText);
+    m_usersNote->setWordWrap(true);
+    m_usersNote->hide();
+    peopleColumn->addWidget(m_usersNote);
     auto* list = new HubSection(std::nullopt, std::nullopt, people);
+    m_usersCard = list;
     // The rows stand in by their own inset, with the hover reaching the card's edges.
     list->card()->layout()->setContentsMargins(0, 0, 0, 0);
     m_users = new QListView(list->card());
@@ -636,6 +675,8 @@ AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminConsolePort> console, Li
             [this](const QPoint& at) { showMenu(m_users->indexAt(at), at); });
     connect(m_console.get(), &AdminConsolePort::statsChanged, this, &AdminPanelScreen::refreshStats);
     refreshStats();
+    connect(m_console.get(), &AdminConsolePort::usersChanged, this, &AdminPanelScreen::refreshUsers);
+    refreshUsers();
 }
 
 void AdminPanelScreen::refreshHeritage()
@@ -652,6 +693,8 @@ void AdminPanelScreen::refreshHeritage()
     m_heritagePicture->setStyleSheet(QStringLiteral("QLabel#heritagePicture { background: %1; border-radius: 10px; color: %2; }")
                                          .arg(withOpacity(colors.primary, none ? 0.08 : 0.1).name(QColor::HexArgb),
                                               withOpacity(colors.text, 0.75).name(QColor::HexArgb)));
+    // Whenever the server names a photo, as the strip then shows it (or its wait).
+    markDecorative(m_heritagePicture, address.has_value());
     if (none) {
         m_heritageShown.reset();
         m_heritagePicture->setPixmap({});
@@ -695,6 +738,8 @@ void AdminPanelScreen::restyle()
     setTextColor(m_usersTitle, theme.colors().text);
     m_statsNote->setFont(theme.styleFont(KitTextStyle::body));
     setTextColor(m_statsNote, theme.colors().text);
+    m_usersNote->setFont(theme.styleFont(KitTextStyle::body));
+    setTextColor(m_usersNote, theme.colors().text);
     m_heritagePicture->setFont(theme.styleFont(KitTextStyle::body));
     if (m_console)
         refreshHeritage();
@@ -750,6 +795,17 @@ void AdminPanelScreen::refreshStats()
         }
         m_statTiles->fit();
     }
+}
+
+void AdminPanelScreen::refreshUsers()
+{
+    const FetchState<std::vector<AdminUser>>& state = m_console->users();
+    const bool loaded = std::holds_alternative<FetchState<std::vector<AdminUser>>::Loaded>(state.state);
+    const std::optional<QString> message = loaded ? std::nullopt : state.errorMessage();
+    m_usersNote->setText(message.value_or(QString()));
+    m_usersNote->setVisible(message.has_value());
+    m_usersSpinner->setVisible(!loaded && !message);
+    m_usersCard->setVisible(loaded);
 }
 
 std::unique_ptr<QMenu> AdminPanelScreen::rowMenu(int row)

@@ -191,6 +191,9 @@ public:
     AdminConsolePort& console() const { return *m_console; }
     QLineEdit* search() const { return m_search; }
     QListView* users() const { return m_users; }
+    // What stands in the list's place while it loads, and the reason when it could not.
+    QWidget* usersSpinner() const { return m_usersSpinner; }
+    QLabel* usersNote() const { return m_usersNote; }
     AdminUsersModel* model() const { return m_model; }
     QLabel* statsLabel(int tile) const;
     AdminStatTiles* statTiles() const { return m_statTiles; }
@@ -215,6 +218,7 @@ protected:
 
 private:
     void refreshStats();
+    void refreshUsers();
     void refreshHeritage();
     void restyle();
     void showMenu(const QModelIndex& index, const QPoint& at);
@@ -239,6 +243,9 @@ private:
     QTimer* m_searchTimer = nullptr;
     bool m_shownBefore = false;
     QListView* m_users = nullptr;
+    QWidget* m_usersCard = nullptr;
+    QWidget* m_usersSpinner = nullptr;
+    QLabel* m_usersNote = nullptr;
     AdminUsersModel* m_model = nullptr;
     Toast* m_toast = nullptr;
     QPointer<QMessageBox> m_dialog;

@@ -11,21 +11,31 @@
 
 #include <QtGui/QPainter>
 
+#include <cmath>
+
 namespace qelt {
 
 namespace {
 
 constexpr int padding = 14, menuSide = 28, rowPadX = 12, rowPadY = 8, rowMin = 38, markSide = 16, rowGap = 6;
 
+// A label's symbol is set in the label's font, so it grows with the text scale.
+double labelSymbol(KitTextStyle style)
+{
+    return KitIcons::boxFor(KitFonts::baseSize(style) * ViewTheme::current().textScale());
+}
+
 struct Fonts {
     QFont question, meta, metaMedium, body, percent, footnote, custom;
+    double lockSide, plusSide;
     static Fonts current()
     {
         const ViewTheme& t = ViewTheme::current();
         return {t.sizeFont(15, QFont::Bold), t.styleFont(KitTextStyle::subheadline),
                 t.styleFont(KitTextStyle::subheadline, QFont::Medium), t.styleFont(KitTextStyle::body),
                 t.styleFont(KitTextStyle::body, QFont::DemiBold), t.styleFont(KitTextStyle::footnote),
-                t.styleFont(KitTextStyle::body, QFont::Medium)};
+                t.styleFont(KitTextStyle::body, QFont::Medium), labelSymbol(KitTextStyle::subheadline),
+                labelSymbol(KitTextStyle::body)};
     }
 };
 
@@ -78,7 +88,8 @@ struct Geometry {
         if (poll.canAddCustom()) {
             // The card's column has no spacing: only the button's own 4 above.
             y += 4;
-            const int customWidth = markSide + 6 + QFontMetrics(f.custom).horizontalAdvance(PollsText::customOption) + 8;
+            const int customWidth = int(std::ceil(f.plusSide)) + 6
+                + QFontMetrics(f.custom).horizontalAdvance(PollsText::customOption) + 8;
             g.custom = QRect(padding, y, customWidth, std::max(32, QFontMetrics(f.custom).height()));
             y = g.custom.bottom() + 1;
         }
@@ -210,7 +221,9 @@ void PollCardModel::paint(int index, QPainter& painter, const QRect& card, const
         painter.setPen(colors.warningTint);
         const int w = QFontMetrics(f.metaMedium).horizontalAdvance(PollsText::closed);
         painter.drawText(g.meta, Qt::AlignRight | Qt::AlignVCenter, PollsText::closed);
-        KitIcons::paint(painter, QStringLiteral("lock"), QRectF(g.meta.right() - w - 18, g.meta.center().y() - 6, 12, 12),
+        KitIcons::paint(painter, QStringLiteral("lock"),
+                        QRectF(g.meta.right() - w - 6 - f.lockSide, g.meta.center().y() - f.lockSide / 2, f.lockSide,
+                               f.lockSide),
                         colors.warningTint, KitIcons::Weight::medium);
     } else if (const std::optional<QString> deadline = poll.deadlineText(QTimeZone::systemTimeZone())) {
         painter.setPen(colors.sectionTint);
@@ -278,11 +291,13 @@ void PollCardModel::paint(int index, QPainter& painter, const QRect& card, const
             painter.setOpacity(0.5);
         else
             painter.setOpacity(SectionMetrics::pressOpacity(state.isPressed(customZone)));
-        KitIcons::paint(painter, QStringLiteral("plus"), QRectF(g.custom.left(), g.custom.center().y() - 7, 14, 14),
+        KitIcons::paint(painter, QStringLiteral("plus"),
+                        QRectF(g.custom.left(), g.custom.center().y() - f.plusSide / 2, f.plusSide, f.plusSide),
                         colors.sectionTint, KitIcons::Weight::medium);
         painter.setPen(colors.sectionTint);
         painter.setFont(f.custom);
-        painter.drawText(g.custom.adjusted(markSide + 6, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, PollsText::customOption);
+        painter.drawText(g.custom.adjusted(int(std::ceil(f.plusSide)) + 6, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                         PollsText::customOption);
         painter.restore();
     }
     if (const std::optional<QString> note = poll.votersNote(); note && !g.note.isEmpty()) {

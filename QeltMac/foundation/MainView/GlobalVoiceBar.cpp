@@ -15,6 +15,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace qelt {
 
@@ -72,6 +73,7 @@ GlobalVoiceBar::GlobalVoiceBar(GlobalVoicePlayer& player, MainState& state, QWid
     m_name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_mic = new QLabel(m_sender);
+    m_mic->setObjectName(QStringLiteral("voiceMic"));
     m_mic->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->addWidget(m_name);
     label->addWidget(m_mic);
@@ -187,11 +189,15 @@ void GlobalVoiceBar::restyle()
     digits.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
     digits.setStyleHint(QFont::Monospace);
     m_time->setFont(digits);
-    QPixmap mic(QSize(12, 12) * devicePixelRatioF());
+    // The symbol is set in the caption font, so it grows with the text scale.
+    const double side = KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::caption) * theme.textScale());
+    const int pixels = int(std::ceil(side));
+    QPixmap mic(QSize(pixels, pixels) * devicePixelRatioF());
     mic.setDevicePixelRatio(devicePixelRatioF());
     mic.fill(Qt::transparent);
     QPainter p(&mic);
-    KitIcons::paint(p, QStringLiteral("mic.fill"), QRectF(0, 0, 12, 12), colors.text);
+    KitIcons::paint(p, QStringLiteral("mic.fill"), QRectF((pixels - side) / 2, (pixels - side) / 2, side, side),
+                    colors.text);
     p.end();
     m_mic->setPixmap(mic);
     update();

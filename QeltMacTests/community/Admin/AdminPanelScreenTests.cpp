@@ -10,6 +10,7 @@
 #include "Api/FakeExchange.h"
 #include "Harness/TestTask.h"
 
+#include "Account/ServerSettingsStore.h"
 #include "Api/APIClient.h"
 #include "Support/Error.h"
 #include "Cache/JSONDiskCache.h"
@@ -24,6 +25,7 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QAccessible>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
@@ -76,7 +78,7 @@ protected:
         auto exchange = std::make_shared<FakeExchange>([this](const APIRequest& request, const std::optional<QString>&) {
             sent << rawValue(request.method) + u' ' + request.path;
             if (request.path == u"/admin/users")
-                return APIResponse(200, users);
+                return usersRefused ? APIResponse(403, R"({"message":"Нет доступа"})") : APIResponse(200, users);
             if (request.path == u"/admin/stats")
                 return APIResponse(200, R"({"users":3})");
             return APIResponse(200, "{}");
@@ -129,6 +131,7 @@ protected:
     AdminPanelScreen::Links links;
     QStringList sent, asked, opened;
     bool directFails = false;
+    bool usersRefused = false;
 };
 
 } // namespace
@@ -322,6 +325,19 @@ TEST_F(AdminPanelScreenTest, TheHeaderReloadsTheFiguresAndTheAccounts)
     EXPECT_TRUE(sent.contains(QStringLiteral("GET /admin/stats")));
 }
 
+// A figure's tile is one element to a reader, its label and value together, with no texts
+// of its own inside.
+TEST_F(AdminPanelScreenTest, AFiguresTileReadsAsOneElement)
+{
+    auto panel = loaded();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->statTiles()->isVisible(); }, 10000));
+    QWidget* tile = panel->statsLabel(0)->parentWidget();
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(tile);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->childCount(), 0);
+    EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Пользователи: 3"));
+}
+
 // The figures stand as tiles in as many columns of at least 150 as the page holds: four
 // at the page's full width, two in a narrow pane; the search sits beside the accounts' title.
 TEST_F(AdminPanelScreenTest, TheFiguresStandInAsManyColumnsAsThePageHolds)
@@ -451,6 +467,58 @@ TEST(AdminHoverCard, TheFillAndTheBorderFollowThePointer)
 }
 
 // The accounts stand in by the rows' own inset alone: the list fills its card.
+// Until the accounts come a spinner stands in the list's place; a refused list says why
+// instead of showing an empty card, and the card is back once a reload brings the rows.
+TEST_F(AdminPanelScreenTest, TheAccountsListShowsItsSpinnerAndItsFailure)
+{
+    usersRefused = true;
+    auto panel = std::make_unique<AdminPanelScreen>(console, links, navigator.get());
+    panel->resize(700, 900);
+    EXPECT_TRUE(panel->usersSpinner()->isVisibleTo(panel.get()));
+    EXPECT_FALSE(panel->users()->isVisibleTo(panel.get()));
+    EXPECT_FALSE(panel->usersNote()->isVisibleTo(panel.get()));
+
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return console->users().errorMessage().has_value(); }, 10000));
+    EXPECT_TRUE(panel->usersNote()->isVisible());
+    EXPECT_EQ(panel->usersNote()->text(), *console->users().errorMessage());
+    EXPECT_FALSE(panel->usersNote()->text().isEmpty());
+    EXPECT_FALSE(panel->usersSpinner()->isVisible());
+    EXPECT_FALSE(panel->users()->isVisible());
+
+    usersRefused = false;
+    console->loadUsers();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->model()->rowCount() == 3; }, 10000));
+    EXPECT_TRUE(panel->users()->isVisible());
+    EXPECT_FALSE(panel->usersNote()->isVisible());
+    EXPECT_FALSE(panel->usersSpinner()->isVisible());
+}
+
+// Under the server's heritage photo the strip is decoration a reader skips; without a photo
+// it reads its placeholder.
+TEST_F(AdminPanelScreenTest, TheHeritageStripIsHiddenFromReadersUnderAPhoto)
+{
+    ServerSettingsStore settings(*client, [](QObject*, std::function<void(const JSONValue&)>) {});
+    settings.apply(JSONValue::object({{QStringLiteral("heritageImageUrl"),
+                                       JSONValue(QStringLiteral("https://example.org/village.jpg"))}}));
+    auto withPhoto = std::make_shared<AdminStore>(AdminAPI(*client), &settings);
+    auto panel = std::make_unique<AdminPanelScreen>(std::make_shared<StoreAdminConsole>(withPhoto), links,
+                                                    navigator.get());
+    panel->resize(700, 900);
+    panel->show();
+    QAccessibleInterface* strip = QAccessible::queryAccessibleInterface(panel->heritagePicture());
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->role(), QAccessible::NoRole);
+    EXPECT_TRUE(strip->state().invisible);
+
+    settings.apply(JSONValue::object({{QStringLiteral("heritageImageUrl"), JSONValue(QString())}}));
+    strip = QAccessible::queryAccessibleInterface(panel->heritagePicture());
+    ASSERT_NE(strip, nullptr);
+    EXPECT_NE(strip->role(), QAccessible::NoRole);
+    EXPECT_FALSE(strip->state().invisible);
+    EXPECT_EQ(strip->text(QAccessible::Name), AdminTexts::heritageEmpty);
+}
+
 TEST_F(AdminPanelScreenTest, TheAccountsFillTheirCardAndTheRowsKeepTheirOwnInset)
 {
     auto panel = loaded();

@@ -1206,6 +1206,87 @@ TEST(PollCardModelTest, AnOptionsVotersLineIsPartOfItsButton)
     EXPECT_GT(withVoters->rect.height(), 38);
 }
 
+// The lock of a closed poll and the plus of the custom answer are set in their labels' fonts:
+// at a larger text scale they are drawn larger, as the texts beside them are.
+TEST(PollCardModelTest, TheLabelSymbolsGrowWithTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    Poll open;
+    open.id = QStringLiteral("p1");
+    open.question = QStringLiteral("Куда поедем?");
+    open.allowCustom = true;
+    Poll closed = open;
+    closed.id = QStringLiteral("p2");
+    closed.closed = true;
+    PollCardModel model;
+    model.setPolls({open, closed});
+    // The rows of `area` in which something differs from the card's plate.
+    const auto inkHeight = [](const QImage& drawn, const QRect& area) {
+        const QColor plate = drawn.pixelColor(drawn.width() / 2, area.center().y());
+        int top = -1, bottom = -1;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                if (std::abs(c.red() - plate.red()) + std::abs(c.green() - plate.green())
+                        + std::abs(c.blue() - plate.blue()) > 60) {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                    break;
+                }
+            }
+        return top < 0 ? 0 : bottom - top + 1;
+    };
+    const auto symbols = [&] {
+        const auto paint = [&](int index) {
+            const CardLayout layout = model.layout(index, 420);
+            QImage drawn(420, layout.height, QImage::Format_ARGB32_Premultiplied);
+            drawn.fill(Qt::white);
+            QPainter painter(&drawn);
+            model.paint(index, painter, QRect(0, 0, 420, layout.height), layout, CardPaintState());
+            painter.end();
+            return std::pair(drawn, layout);
+        };
+        const auto [openDrawn, openLayout] = paint(0);
+        const CardZone* custom = openLayout.zone(PollCardModel::customZone);
+        EXPECT_NE(custom, nullptr);
+        // The plus's crossbar: the first run of ink along the button's middle, before the gap
+        // that keeps the text off it.
+        int plus = 0;
+        if (custom) {
+            const int y = custom->rect.center().y();
+            const QColor plate = openDrawn.pixelColor(openDrawn.width() - 2, y);
+            const auto inked = [&](int x) {
+                const QColor c = openDrawn.pixelColor(x, y);
+                return std::abs(c.red() - plate.red()) + std::abs(c.green() - plate.green())
+                           + std::abs(c.blue() - plate.blue()) > 60;
+            };
+            int x = custom->rect.left();
+            while (x < custom->rect.right() && !inked(x))
+                ++x;
+            while (x < custom->rect.right() && inked(x)) {
+                ++plus;
+                ++x;
+            }
+        }
+        // The lock stands left of «Закрыто», which ends at the card's inner right edge.
+        const auto [closedDrawn, closedLayout] = paint(1);
+        const QFont label = theme.styleFont(KitTextStyle::subheadline, QFont::Medium);
+        const int textLeft = 420 - 14 - QFontMetrics(label).horizontalAdvance(PollsText::closed);
+        const QRect meta(textLeft - 40, 14, 36, closedLayout.height - 28);
+        const int lock = inkHeight(closedDrawn, meta);
+        return std::pair(plus, lock);
+    };
+    const auto [plusBefore, lockBefore] = symbols();
+    theme.setTextScale(1.6);
+    const auto [plusAfter, lockAfter] = symbols();
+    EXPECT_GT(plusBefore, 0);
+    EXPECT_GT(lockBefore, 0);
+    EXPECT_GT(plusAfter, plusBefore * 1.3);
+    EXPECT_GT(lockAfter, lockBefore * 1.3);
+}
+
 // A card's painted menu button is the section's menu button: hovered, its plate is a square
 // rounded by 7 (filled near its corners, where a disc would leave them empty), and its
 // ellipsis the same semibold one.

@@ -243,6 +243,23 @@ TEST(GlobalVoiceBar, TheSpeedIsABorderlessTitleInTheTextColour)
     EXPECT_TRUE(inked);
 }
 
+TEST(GlobalVoiceBar, TheMicSymbolGrowsWithTheTextScale)
+{
+    Shown s;
+    s.player.set(playing(5'000, 60'000), fromChat(u"a"_qs));
+    const auto micSide = [&s] {
+        const auto* mic = s.bar.findChild<QLabel*>(u"voiceMic"_qs);
+        return mic ? mic->pixmap().deviceIndependentSize().width() : 0.0;
+    };
+    const double before = micSide();
+    const double scale = ViewTheme::current().textScale();
+    ViewTheme::current().setTextScale(scale * 1.5);
+    const double after = micSide();
+    ViewTheme::current().setTextScale(scale);
+    EXPECT_GT(before, 0);
+    EXPECT_GT(after, before * 1.3);
+}
+
 TEST(GlobalVoiceBar, DurationTextIsMinutesAndTwoDigitSeconds)
 {
     const std::vector<std::pair<std::optional<qint64>, QString>> cases = {
