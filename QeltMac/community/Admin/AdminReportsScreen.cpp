@@ -442,10 +442,14 @@ AdminReportCard AdminReportCard::layout(const AdminReport& report, int width, in
     else
         y += partGap - lineGap;
     card.footerTop = y;
-    card.footerText = laidOut(card.footer, font(KitTextStyle::footnote), inner);
-    card.footerHeight = heightOf(card.footerText);
-    if (card.more)
+    int footerWidth = inner;
+    if (card.more) {
         card.moreText = laidOut(*card.more, font(KitTextStyle::footnote), -1); // one line, at its own width
+        // The reporter wraps beside it: the stack's 8, a space of at least 8 and 8 again.
+        footerWidth = std::max(40, inner - int(std::ceil(card.moreText.size().width())) - 3 * 8);
+    }
+    card.footerText = laidOut(card.footer, font(KitTextStyle::footnote), footerWidth);
+    card.footerHeight = heightOf(card.footerText);
     // The buttons' row stands 2 lower than the parts' gap.
     y += card.footerHeight + partGap + 2;
     if (busy) {
