@@ -381,7 +381,9 @@ AdminReportCard AdminReportCard::layout(const AdminReport& report, int width, in
     card.leadOut = leadOut;
     const int inner = std::max(40, boxWidth - 2 * kPad);
     int y = top + kPad;
-    card.titleText = laidOut(card.title, font(KitTextStyle::headline), inner - AdminReportCard::stampWidth);
+    // Without a time the title has the row but for the stack's 8 and the space of at least 8.
+    const int titleWidth = report.createdAt ? inner - AdminReportCard::stampWidth : inner - 2 * 8;
+    card.titleText = laidOut(card.title, font(KitTextStyle::headline), titleWidth);
     card.titleHeight = heightOf(card.titleText);
     if (report.createdAt)
         card.stamp = QRect(left + kPad + inner - stampWidth, y, stampWidth, card.titleHeight);

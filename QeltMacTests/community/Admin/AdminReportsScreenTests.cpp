@@ -308,6 +308,25 @@ TEST(AdminReportCard, ALongReportersNameWrapsShortOfTheCountBesideIt)
     EXPECT_GT(alone.footerText.size().width(), moreLeft - 24); // the whole row is its own
 }
 
+// The title keeps room for the time only where the complaint has one.
+TEST(AdminReportCard, ATitleWithoutATimeTakesTheRowsWidth)
+{
+    AdminReport report;
+    report.id = QStringLiteral("r1");
+    report.targetType = ReportTargetType::message;
+    report.reasonLabel = QStringLiteral("Оскорбления и угрозы в адрес участников ").repeated(4);
+    const AdminReportCard plain = AdminReportCard::layout(report, 600);
+    const double inner = plain.box.width() - 2 * AdminHoverCard::padding;
+    EXPECT_TRUE(plain.stamp.isEmpty());
+    EXPECT_GT(plain.titleText.size().width(), inner - AdminReportCard::stampWidth);
+    EXPECT_LE(plain.titleText.size().width(), inner - 16);
+
+    report.createdAt = Date::fromMilliseconds(1'750'000'000'000);
+    const AdminReportCard timed = AdminReportCard::layout(report, 600);
+    EXPECT_FALSE(timed.stamp.isEmpty());
+    EXPECT_LE(timed.titleText.size().width(), inner - AdminReportCard::stampWidth);
+}
+
 // The card's parts stand 8 apart (title, the preview row, the comment, the footer), the
 // lines beside the picture 4, and the buttons 2 more below the footer.
 TEST(AdminReportCard, ItsPartsStandEightApartAndItsButtonsTenBelowTheFooter)
