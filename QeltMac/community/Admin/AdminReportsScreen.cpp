@@ -452,6 +452,9 @@ AdminReportCard AdminReportCard::layout(const AdminReport& report, int width, in
     }
     card.footerText = laidOut(card.footer, font(KitTextStyle::footnote), footerWidth);
     card.footerHeight = heightOf(card.footerText);
+    // The row centres its items: a count beside a wrapped name stands at the name's middle.
+    if (card.more)
+        card.moreTop = card.footerTop + (card.footerHeight - heightOf(card.moreText)) / 2;
     // The buttons' row stands 2 lower than the parts' gap.
     y += card.footerHeight + partGap + 2;
     if (busy) {
@@ -574,7 +577,7 @@ void AdminReportDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         if (!m_countColor || m_countColor->first != made)
             m_countColor = std::pair{made, readableDanger()};
         p->setPen(m_countColor->second);
-        p->drawStaticText(QPointF(left + kPad + inner - card.moreText.size().width(), y), card.moreText);
+        p->drawStaticText(QPointF(left + kPad + inner - card.moreText.size().width(), card.moreTop), card.moreText);
     }
     if (card.busy) {
         paintSpinner(*p, QRectF(card.spinner).center(), 4, 8, 1.6, m_spin.step(), colors.textSecondary);

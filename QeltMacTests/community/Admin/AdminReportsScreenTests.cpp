@@ -301,6 +301,9 @@ TEST(AdminReportCard, ALongReportersNameWrapsShortOfTheCountBesideIt)
     EXPECT_LE(card.footerText.size().width(), moreLeft - 24);
     const QFontMetrics small(ViewTheme::current().styleFont(KitTextStyle::footnote));
     EXPECT_GT(card.footerHeight, small.height()); // it wraps rather than runs on
+    // The row centres the count on the wrapped name.
+    const double moreMiddle = card.moreTop + card.moreText.size().height() / 2;
+    EXPECT_NEAR(moreMiddle, card.footerTop + card.footerHeight / 2.0, 1);
 
     report.openOnTarget = 1;
     const AdminReportCard alone = AdminReportCard::layout(report, 600);
