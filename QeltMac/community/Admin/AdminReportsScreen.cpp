@@ -525,13 +525,16 @@ void AdminReportDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     const QFont head = font(KitTextStyle::headline);
     p->setFont(head);
     p->setPen(colors.text);
-    const int titleH = card.titleHeight;
     p->drawStaticText(QPointF(left + kPad, y), card.titleText);
     if (report->createdAt) {
-        p->setFont(font(KitTextStyle::footnote));
+        // On the title's first baseline, as the header row aligns them.
+        const QFont stampFont = font(KitTextStyle::footnote);
+        const QString stamp = HumanDate::chatListStamp(*report->createdAt, Date::now(), QTimeZone::systemTimeZone());
+        p->setFont(stampFont);
         p->setPen(withOpacity(colors.text, 0.75));
-        p->drawText(QRect(left + kPad, y, inner, titleH), Qt::AlignRight | Qt::AlignTop,
-                    HumanDate::chatListStamp(*report->createdAt, Date::now(), QTimeZone::systemTimeZone()));
+        p->drawText(QPointF(left + kPad + inner - QFontMetricsF(stampFont).horizontalAdvance(stamp),
+                            y + QFontMetricsF(head).ascent()),
+                    stamp);
     }
     const QFont body = font(KitTextStyle::subheadline);
     p->setFont(body);
