@@ -1320,13 +1320,14 @@ ChatRowDelegate::ChatTexts ChatRowDelegate::layOutTexts(const Looks& l, double s
         t.stampText = before->stampText;
         t.nameText = before->nameText;
     } else {
-        double nameRight = right;
+        // The name, a space of at least 4 and the time stand 6 apart.
+        double nameRight = right - 4 - 6;
         if (!stamp.isEmpty()) {
             t.stampWidth = QFontMetricsF(unread ? l.stampUnread : l.stamp).horizontalAdvance(stamp);
             t.stampText = staticText(stamp);
-            nameRight = right - t.stampWidth - 6;
+            nameRight -= t.stampWidth + 6;
         }
-        t.nameText = cutLine(t.name, l.name, std::max(0.0, nameRight - left - 4));
+        t.nameText = cutLine(t.name, l.name, std::max(0.0, nameRight - left));
     }
 
     // The second line's text; its width is known only once the marks are placed, so

@@ -381,7 +381,9 @@ AdminReportCard AdminReportCard::layout(const AdminReport& report, int width, in
     card.leadOut = leadOut;
     const int inner = std::max(40, boxWidth - 2 * kPad);
     int y = top + kPad;
-    card.titleText = laidOut(card.title, font(KitTextStyle::headline), inner - AdminReportCard::stampWidth);
+    // Without a time the title has the row but for the stack's 8 and the space of at least 8.
+    const int titleWidth = report.createdAt ? inner - AdminReportCard::stampWidth : inner - 2 * 8;
+    card.titleText = laidOut(card.title, font(KitTextStyle::headline), titleWidth);
     card.titleHeight = heightOf(card.titleText);
     if (report.createdAt)
         card.stamp = QRect(left + kPad + inner - stampWidth, y, stampWidth, card.titleHeight);
@@ -442,10 +444,17 @@ AdminReportCard AdminReportCard::layout(const AdminReport& report, int width, in
     else
         y += partGap - lineGap;
     card.footerTop = y;
-    card.footerText = laidOut(card.footer, font(KitTextStyle::footnote), inner);
-    card.footerHeight = heightOf(card.footerText);
-    if (card.more)
+    int footerWidth = inner;
+    if (card.more) {
         card.moreText = laidOut(*card.more, font(KitTextStyle::footnote), -1); // one line, at its own width
+        // The reporter wraps beside it: the stack's 8, a space of at least 8 and 8 again.
+        footerWidth = std::max(40, inner - int(std::ceil(card.moreText.size().width())) - 3 * 8);
+    }
+    card.footerText = laidOut(card.footer, font(KitTextStyle::footnote), footerWidth);
+    card.footerHeight = heightOf(card.footerText);
+    // The row centres its items: a count beside a wrapped name stands at the name's middle.
+    if (card.more)
+        card.moreTop = card.footerTop + (card.footerHeight - heightOf(card.moreText)) / 2;
     // The buttons' row stands 2 lower than the parts' gap.
     y += card.footerHeight + partGap + 2;
     if (busy) {
@@ -516,13 +525,16 @@ void AdminReportDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     const QFont head = font(KitTextStyle::headline);
     p->setFont(head);
     p->setPen(colors.text);
-    const int titleH = card.titleHeight;
     p->drawStaticText(QPointF(left + kPad, y), card.titleText);
     if (report->createdAt) {
-        p->setFont(font(KitTextStyle::footnote));
+        // On the title's first baseline, as the header row aligns them.
+        const QFont stampFont = font(KitTextStyle::footnote);
+        const QString stamp = HumanDate::chatListStamp(*report->createdAt, Date::now(), QTimeZone::systemTimeZone());
+        p->setFont(stampFont);
         p->setPen(withOpacity(colors.text, 0.75));
-        p->drawText(QRect(left + kPad, y, inner, titleH), Qt::AlignRight | Qt::AlignTop,
-                    HumanDate::chatListStamp(*report->createdAt, Date::now(), QTimeZone::systemTimeZone()));
+        p->drawText(QPointF(left + kPad + inner - QFontMetricsF(stampFont).horizontalAdvance(stamp),
+                            y + QFontMetricsF(head).ascent()),
+                    stamp);
     }
     const QFont body = font(KitTextStyle::subheadline);
     p->setFont(body);
@@ -568,7 +580,7 @@ void AdminReportDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         if (!m_countColor || m_countColor->first != made)
             m_countColor = std::pair{made, readableDanger()};
         p->setPen(m_countColor->second);
-        p->drawStaticText(QPointF(left + kPad + inner - card.moreText.size().width(), y), card.moreText);
+        p->drawStaticText(QPointF(left + kPad + inner - card.moreText.size().width(), card.moreTop), card.moreText);
     }
     if (card.busy) {
         paintSpinner(*p, QRectF(card.spinner).center(), 4, 8, 1.6, m_spin.step(), colors.textSecondary);

@@ -171,6 +171,7 @@ struct AdminReportCard {
     std::vector<int> lineTops;
     int footerTop = 0;
     int footerHeight = 0;
+    int moreTop = 0;
     // The card's box in its row; `height` is the row's, the list's gaps included.
     QRect box;
     int height = 0;

@@ -1250,6 +1250,59 @@ static double counterInk(const QImage& image, QColor fill, QColor ink, int fromX
     return total;
 }
 
+// The top line stacks the name, a space of at least 4 and the time 6 apart: a name too long
+// for the row ends 16 short of the time, and 10 short of the row's end when there is none.
+TEST_F(PaneFixture, ALongNameEndsSixAndFourAndSixShortOfTheTime)
+{
+    struct Case {
+        std::optional<qint64> minutesAgo;
+        int gap;
+    };
+    for (const Case& c : {Case{5, 16}, Case{std::nullopt, 10}}) {
+        SCOPED_TRACE(c.gap);
+        ChatSummary shown = chat(QStringLiteral("a"), c.minutesAgo);
+        shown.title = QString(300, u'i');
+        list.setChats(std::vector<ChatSummary>{shown});
+        makePane();
+        QCoreApplication::processEvents();
+        QListView* view = pane->listView();
+        const QImage row = view->viewport()->grab(view->visualRect(pane->model()->index(0))).toImage();
+        const QColor ground = ViewTheme::current().colors().background;
+        const int from = ChatRowMetrics::kMarginX + ChatRowMetrics::kPadX + ChatRowMetrics::kAvatarFrame
+            + ChatRowMetrics::kSpacing;
+        const int to = row.width() - ChatRowMetrics::kMarginX - ChatRowMetrics::kPadX;
+        // Columns of the row's upper half, where the top line lies, that hold any ink.
+        const auto inked = [&](int x) {
+            for (int y = 0; y < row.height() / 2 - 1; ++y) {
+                const QColor p = row.pixelColor(x, y);
+                if (std::abs(p.red() - ground.red()) + std::abs(p.green() - ground.green())
+                        + std::abs(p.blue() - ground.blue()) > 60)
+                    return true;
+            }
+            return false;
+        };
+        int widest = 0;
+        int blank = 0;
+        bool seen = false;
+        for (int x = from; x < to; ++x) {
+            if (inked(x)) {
+                if (seen)
+                    widest = std::max(widest, blank);
+                seen = true;
+                blank = 0;
+            } else if (seen) {
+                ++blank;
+            }
+        }
+        if (!c.minutesAgo)
+            widest = std::max(widest, blank);
+        ASSERT_TRUE(seen);
+        // The cut leaves up to one letter more, and the letters' edges are soft.
+        EXPECT_GE(widest, c.gap - 1);
+        EXPECT_LE(widest, c.gap + 6);
+    }
+}
+
 // The unread counter is the kit's count badge of 11: the same capsule and bold digits.
 TEST_F(PaneFixture, TheUnreadCounterIsTheKitsCountBadgeWithItsBoldDigits)
 {

@@ -284,6 +284,52 @@ TEST(AdminReportCard, TheReportedTextStopsAfterSixLinesAndTheAuthorAndChatAreSub
     EXPECT_EQ(gone.lineLooks.front().opacity, 0.75);
 }
 
+// The footer is a row: a long reporter's name wraps short of the further complaints' count,
+// with the row's 8, a space of at least 8 and 8 again between them, never under it.
+TEST(AdminReportCard, ALongReportersNameWrapsShortOfTheCountBesideIt)
+{
+    AdminReport report;
+    report.id = QStringLiteral("r1");
+    report.targetType = ReportTargetType::message;
+    report.reasonLabel = QStringLiteral("Спам");
+    report.reporterName = QStringLiteral("Константинопольская Александра Владимировна ").repeated(3);
+    report.openOnTarget = 3;
+    const AdminReportCard card = AdminReportCard::layout(report, 600);
+    ASSERT_TRUE(card.more.has_value());
+    const double inner = card.box.width() - 2 * AdminHoverCard::padding;
+    const double moreLeft = inner - card.moreText.size().width();
+    EXPECT_LE(card.footerText.size().width(), moreLeft - 24);
+    const QFontMetrics small(ViewTheme::current().styleFont(KitTextStyle::footnote));
+    EXPECT_GT(card.footerHeight, small.height()); // it wraps rather than runs on
+    // The row centres the count on the wrapped name.
+    const double moreMiddle = card.moreTop + card.moreText.size().height() / 2;
+    EXPECT_NEAR(moreMiddle, card.footerTop + card.footerHeight / 2.0, 1);
+
+    report.openOnTarget = 1;
+    const AdminReportCard alone = AdminReportCard::layout(report, 600);
+    EXPECT_FALSE(alone.more.has_value());
+    EXPECT_GT(alone.footerText.size().width(), moreLeft - 24); // the whole row is its own
+}
+
+// The title keeps room for the time only where the complaint has one.
+TEST(AdminReportCard, ATitleWithoutATimeTakesTheRowsWidth)
+{
+    AdminReport report;
+    report.id = QStringLiteral("r1");
+    report.targetType = ReportTargetType::message;
+    report.reasonLabel = QStringLiteral("Оскорбления и угрозы в адрес участников ").repeated(4);
+    const AdminReportCard plain = AdminReportCard::layout(report, 600);
+    const double inner = plain.box.width() - 2 * AdminHoverCard::padding;
+    EXPECT_TRUE(plain.stamp.isEmpty());
+    EXPECT_GT(plain.titleText.size().width(), inner - AdminReportCard::stampWidth);
+    EXPECT_LE(plain.titleText.size().width(), inner - 16);
+
+    report.createdAt = Date::fromMilliseconds(1'750'000'000'000);
+    const AdminReportCard timed = AdminReportCard::layout(report, 600);
+    EXPECT_FALSE(timed.stamp.isEmpty());
+    EXPECT_LE(timed.titleText.size().width(), inner - AdminReportCard::stampWidth);
+}
+
 // The card's parts stand 8 apart (title, the preview row, the comment, the footer), the
 // lines beside the picture 4, and the buttons 2 more below the footer.
 TEST(AdminReportCard, ItsPartsStandEightApartAndItsButtonsTenBelowTheFooter)
