@@ -95,9 +95,7 @@ std::unique_ptr<QMenu> ChatFeedView::makeMenu(const QString& messageId)
             for (const AttachmentMenuGroup& group : AttachmentRules::menuGroups(copy.attachments)) {
                 QMenu* target = menu.get();
                 if (!group.title.isEmpty()) {
-                    QString title = group.title;
-                    title.replace(QLatin1Char('&'), QStringLiteral("&&"));
-                    target = menu->addMenu(title);
+                    target = menu->addMenu(plainMenuText(group.title));
                 }
                 const int index = group.attachment;
                 for (const AttachmentCommand command : group.commands) {
@@ -123,9 +121,7 @@ std::unique_ptr<QMenu> ChatFeedView::makeMenu(const QString& messageId)
         case MessageMenuEntry::Kind::action: {
             const ChatMessageAction action = *entry.action;
             // A name in the title must not turn into a mnemonic.
-            QString title = action.title();
-            title.replace(QLatin1Char('&'), QStringLiteral("&&"));
-            QAction* item = menu->addAction(title);
+            QAction* item = menu->addAction(plainMenuText(action.title()));
             // The model's subtitle explains what the action will do.
             if (const auto subtitle = action.subtitle()) {
                 item->setToolTip(plainToolTip(*subtitle));

@@ -94,9 +94,7 @@ void ChatMessageDialogs::choosePin(const ChatMessage& message)
     QMessageBox* box = makeBox(pinTitle, pinMessageText);
     for (const PinDuration& duration : ChatPins::durations) {
         // The label is shown as it is: "&" in it is no mnemonic.
-        QString label = duration.label;
-        label.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        QPushButton* button = box->addButton(label, QMessageBox::AcceptRole);
+        QPushButton* button = box->addButton(plainMenuText(duration.label), QMessageBox::AcceptRole);
         connect(button, &QPushButton::clicked, this,
                 [this, message, duration] {
                     if (m_room)

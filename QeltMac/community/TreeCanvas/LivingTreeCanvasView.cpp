@@ -8,6 +8,7 @@
 #include "Trees/TreeText.h"
 #include "ViewKit/KitAccessible.h"
 #include "ViewKit/UserAvatar.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QPainter>
@@ -628,8 +629,9 @@ std::unique_ptr<QMenu> LivingTreeCanvasView::menuForItem(int index)
         return nullptr;
     const KinPerson person = m_persons[size_t(index)];
     const QString name = displayName(person);
-    auto menu = std::make_unique<QMenu>(name, this);
-    QAction* header = menu->addAction(name);
+    auto menu = std::make_unique<QMenu>(plainMenuText(name), this);
+    // A person's name is shown as written: an "&" in it is no shortcut mark.
+    QAction* header = menu->addAction(plainMenuText(name));
     header->setEnabled(false);
     menu->addSeparator();
     QPointer<LivingTreeCanvasView> self(this);

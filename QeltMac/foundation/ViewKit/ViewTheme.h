@@ -165,6 +165,9 @@ void setTextColor(QWidget* widget, QColor KitColors::*field);
 // A tooltip's text that shows `text` as written: a tip renders whatever looks like markup, so
 // such a text goes in escaped and any other as it is.
 QString plainToolTip(const QString& text);
+// A menu entry's or a button's text that shows `text` as written: an "&" in it (a name, a
+// title) is doubled so that it is no shortcut mark.
+QString plainMenuText(QString text);
 // Paints the widget's own background in the theme's background colour.
 void fillWithBackground(QWidget& widget);
 // Paints the widget's own background in the theme's colour of that field, now and after

@@ -204,6 +204,20 @@ TEST(LivingTreeCanvasView, CompactCardsAreHitBesideTheirEdgeAndOverlapsGoToTheLa
     EXPECT_EQ(f.actions[0], std::make_pair(KinCardAction::show, QStringLiteral("ego")));
 }
 
+TEST(LivingTreeCanvasView, TheMenusHeaderShowsANameWithAnAmpersandAsWritten)
+{
+    Fixture f;
+    f.tree = family(QStringLiteral("Илья & Ко"));
+    f.layout = KinLayout::compute(f.tree, false);
+    f.show();
+    f.canvas.updateTree(f.tree, f.layout);
+    std::unique_ptr<QMenu> menu = f.canvas.menuForItem(f.indexOf(QStringLiteral("s")));
+    ASSERT_TRUE(menu);
+    // Doubled, the menu draws one "&" and takes no letter as a shortcut.
+    EXPECT_EQ(menu->actions().value(0)->text(), QStringLiteral("Илья && Ко Петрова"));
+    EXPECT_EQ(menu->title(), QStringLiteral("Илья && Ко Петрова"));
+}
+
 TEST(LivingTreeCanvasView, TheMenuOffersEditOrProposeByOwnership)
 {
     struct Case {
