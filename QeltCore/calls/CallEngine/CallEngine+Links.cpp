@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "CallModel/CallSignal.h"
+#include "CallModel/CallValues.h"
 #include "CallPorts/CallPhaseRules.h"
 #include "CallPorts/CallTexts.h"
 #include "CallPorts/CallTiming.h"
@@ -213,16 +214,7 @@ std::optional<QString> CallEngine::netBannerText() const
 {
     if (m_hold.onHold() || anyRemoteHold() || (phase() != CallPhase::recovering && phase() != CallPhase::netLost))
         return std::nullopt;
-    switch (netTroubleCause()) {
-    case NetTroubleCause::noNetwork:
-        return QStringLiteral("Нет интернета на вашем компьютере");
-    case NetTroubleCause::switchingNetwork:
-        return QStringLiteral("Компьютер меняет сеть — подождите");
-    case NetTroubleCause::noServer:
-        return QStringLiteral("Нет связи с сервером — восстанавливаем");
-    default:
-        return std::nullopt;
-    }
+    return bannerText(netTroubleCause());
 }
 
 CallLinkReport CallEngine::linkReport() const

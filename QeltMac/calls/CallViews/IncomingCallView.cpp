@@ -8,10 +8,12 @@
 #include "CallViews/CallAvatar.h"
 #include "CallViews/CallViewColors.h"
 #include "CallViews/PressDimStyle.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 #include "ViewKit/WrappedLines.h"
 
+#include <QtGui/QAccessible>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
@@ -118,6 +120,22 @@ QStringList wrapped(const QString& text, const QFont& font, double width, int ma
     return WrappedLines::of(text, font, width, maxLines).lines;
 }
 
+// The panel as a reader meets it: a group named by the caller, the kind of call as its
+// description (both are painted), holding the buttons as elements of their own.
+class PanelAccessible final : public QAccessibleWidget {
+public:
+    explicit PanelAccessible(IncomingCallView* view) : QAccessibleWidget(view, QAccessible::Grouping) {}
+    QString text(QAccessible::Text t) const override
+    {
+        const auto* view = static_cast<const IncomingCallView*>(widget());
+        if (t == QAccessible::Name)
+            return view->title();
+        if (t == QAccessible::Description)
+            return view->kindLine();
+        return QAccessibleWidget::text(t);
+    }
+};
+
 } // namespace
 
 struct IncomingCallView::Metrics {
@@ -133,6 +151,8 @@ struct IncomingCallView::Metrics {
 IncomingCallView::IncomingCallView(IncomingCallModel& model, QWidget* parent, MacContacts* contacts)
     : QWidget(parent), m_model(&model), m_contacts(contacts ? contacts : &MacContacts::shared())
 {
+    setAccessibleMaker("qelt::IncomingCallView",
+                       [](QWidget* w) -> QAccessibleInterface* { return new PanelAccessible(static_cast<IncomingCallView*>(w)); });
     setObjectName(QStringLiteral("incomingCallView"));
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::ClickFocus);
@@ -193,6 +213,8 @@ void IncomingCallView::contactsChanged()
         return;
     const CallViewColors& colors = CallViewColors::shared();
     m_avatar->setAvatar({m_model->avatarURL(), title(), avatarRadius, colors.incomingAvatar, 2});
+    QAccessibleEvent named(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
     arrange();
     update();
 }

@@ -13,6 +13,7 @@
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
@@ -156,6 +157,25 @@ TEST(IncomingCallView, NamesTheCallerAndTheKindOfCall)
     Rig direct(true, QStringLiteral("Анна"));
     EXPECT_EQ(direct.view->nameLines(), QStringList{u"Анна"_qs});
     EXPECT_EQ(direct.view->kindLine(), QStringLiteral("Входящий видеозвонок"));
+}
+
+// The name and the kind line are painted: a reader hears them from the panel, a group whose
+// children are the buttons.
+TEST(IncomingCallView, AReaderMeetsAGroupNamedByTheCallerHoldingTheButtons)
+{
+    Rig rig(true, QStringLiteral("Анна"));
+    QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(rig.view.get());
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->role(), QAccessible::Grouping);
+    EXPECT_EQ(panel->text(QAccessible::Name), QStringLiteral("Анна"));
+    EXPECT_EQ(panel->text(QAccessible::Description), QStringLiteral("Входящий видеозвонок"));
+    QStringList buttons;
+    for (int i = 0; i < panel->childCount(); ++i) {
+        QAccessibleInterface* child = panel->child(i);
+        if (child && child->role() == QAccessible::Button)
+            buttons << child->text(QAccessible::Name);
+    }
+    EXPECT_EQ(buttons, (QStringList{u"Отклонить"_qs, u"Без видео"_qs, u"С видео"_qs}));
 }
 
 TEST(IncomingCallView, AnAvatarLearntLaterReplacesTheInitialsInTheOpenPanel)
