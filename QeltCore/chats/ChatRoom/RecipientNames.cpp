@@ -15,12 +15,13 @@ QString RecipientNames::title(const ChatSummary& chat, const LocalName& localNam
 {
     if (chat.peerId == u"vamo-system")
         return systemTitle;
+    // Blank is white space and line breaks only: a byte order mark counts as text.
     if (const std::optional<QString> peer = directPeerId(chat); peer && localName) {
         const std::optional<QString> name = localName(*peer);
-        if (name && !trimmed(*name).isEmpty())
+        if (name && !trimmedWhiteSpaceAndLineBreaks(*name).isEmpty())
             return *name;
     }
-    if (chat.title && !trimmed(*chat.title).isEmpty())
+    if (chat.title && !trimmedWhiteSpaceAndLineBreaks(*chat.title).isEmpty())
         return *chat.title;
     return fallbackTitle;
 }

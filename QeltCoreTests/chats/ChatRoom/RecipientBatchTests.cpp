@@ -229,6 +229,8 @@ TEST(RecipientNames, AChatIsNamedBySystemThenLocalNameThenTitleThenFallback)
             return u"Мама"_qs;
         if (peer == u"u8")
             return u"  \n "_qs;
+        if (peer == u"u9")
+            return u"\uFEFF"_qs;
         return std::nullopt;
     };
     const struct {
@@ -245,6 +247,11 @@ TEST(RecipientNames, AChatIsNamedBySystemThenLocalNameThenTitleThenFallback)
         {"a blank own name falls back to the title", u"direct"_qs, u"Сергей"_qs, u"u8"_qs, u"Сергей"_qs, u"u8"_qs},
         {"a group keeps its title untrimmed", u"group"_qs, u" Семья "_qs, u"u7"_qs, u" Семья "_qs, std::nullopt},
         {"a blank title and no name", u"group"_qs, u"  "_qs, std::nullopt, u"Чат"_qs, std::nullopt},
+        {"a title of line breaks and no-break spaces", u"group"_qs, u"\n\u00A0\u2028"_qs, std::nullopt, u"Чат"_qs,
+         std::nullopt},
+        {"a byte order mark is a name, not a blank", u"direct"_qs, u"Сергей"_qs, u"u9"_qs, u"\uFEFF"_qs, u"u9"_qs},
+        {"a byte order mark is a title, not a blank", u"group"_qs, u"\uFEFF"_qs, std::nullopt, u"\uFEFF"_qs,
+         std::nullopt},
         {"a direct chat with an empty peer", u"direct"_qs, std::nullopt, u""_qs, u"Чат"_qs, std::nullopt},
     };
     for (const auto& c : cases) {

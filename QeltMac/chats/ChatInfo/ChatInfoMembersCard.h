@@ -67,6 +67,7 @@ public:
 
     // The member's actions, from the dialog and the context menu.
     void showMemberDialog(const ChatMember& member);
+    void showMemberMenu(const ChatMember& member, const QPoint& globalPos);
     void openDirect(const ChatMember& member);
     void openProfile(const QString& userId);
 
@@ -92,7 +93,6 @@ public:
 private:
     QWidget* makeList();
     void refresh();
-    void showMemberMenu(const ChatMember& member, const QPoint& globalPos);
 
     QPointer<ChatInfoPort> m_store;
     QPointer<ChatPanels> m_panels;

@@ -9,7 +9,10 @@
 #include "ChatSearch/AddMembersSheet.h"
 #include "MediaPanelFixture.h"
 
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMessageBox>
 #include <gtest/gtest.h>
 
 namespace qelt {
@@ -119,6 +122,38 @@ TEST(ChatInfoMembersRows, TheDialogsTitleAndWriteButton)
         EXPECT_EQ(ChatInfoMembersCard::memberTitle(m), c.title) << c.role.toStdString();
         EXPECT_EQ(ChatInfoMembersCard::writeButtonTitle(m), c.write) << c.role.toStdString();
     }
+}
+
+// A first name with "&" is shown as written on the dialog's button and in the menu, not
+// taken for a mnemonic.
+TEST_F(ChatInfoMembersCardTest, TheWriteButtonShowsAnAmpersandInTheNameAsWritten)
+{
+    auto card = cardOf(ChatRoute::make(u"g1"_qs, u"Дача"_qs, std::nullopt, u"group"_qs));
+    ChatMember m;
+    m.id = u"u7"_qs;
+    m.name = u"Том & Джерри"_qs;
+    m.firstName = u"Том&Джерри"_qs;
+    const auto spoken = [](QObject* object) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(object);
+        return face ? face->text(QAccessible::Name) : QString();
+    };
+
+    card->showMemberDialog(m);
+    QMessageBox* dialog = card->memberDialog();
+    ASSERT_TRUE(dialog);
+    QStringList buttons;
+    for (QAbstractButton* button : dialog->buttons())
+        buttons << spoken(button);
+    EXPECT_TRUE(buttons.contains(u"Написать Том&Джерри"_qs)) << buttons.join(u'|').toStdString();
+    dialog->close();
+
+    card->showMemberMenu(m, QPoint(10, 10));
+    QMenu* menu = card->findChild<QMenu*>();
+    ASSERT_TRUE(menu);
+    QAccessibleInterface* entries = QAccessible::queryAccessibleInterface(menu);
+    ASSERT_TRUE(entries && entries->childCount() > 0);
+    EXPECT_EQ(entries->child(0)->text(QAccessible::Name), u"Написать Том&Джерри"_qs);
+    menu->close();
 }
 
 TEST_F(ChatInfoMembersCardTest, TheAddSheetOpensFromTheRowAndSaysHowManyWereAdded)
