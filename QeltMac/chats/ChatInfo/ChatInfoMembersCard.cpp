@@ -57,17 +57,6 @@ ChatInfoMembersCard::MemberRows ChatInfoMembersCard::memberRows(const std::optio
     return rows;
 }
 
-namespace {
-
-// A button or menu entry shows a person's name as written: "&" in it is no mnemonic.
-QString asWritten(QString text)
-{
-    text.replace(QLatin1Char('&'), QStringLiteral("&&"));
-    return text;
-}
-
-} // namespace
-
 QString ChatInfoMembersCard::memberTitle(const ChatMember& member)
 {
     return member.isChatAdmin() ? member.name + QStringLiteral(" · Админ группы") : member.name;
@@ -215,7 +204,7 @@ void ChatInfoMembersCard::showMemberDialog(const ChatMember& member)
     dialog->setTextFormat(Qt::PlainText);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
-    QPushButton* write = dialog->addButton(asWritten(writeButtonTitle(member)), QMessageBox::AcceptRole);
+    QPushButton* write = dialog->addButton(plainMenuText(writeButtonTitle(member)), QMessageBox::AcceptRole);
     QPushButton* profile = dialog->addButton(openProfileTitle, QMessageBox::ActionRole);
     dialog->addButton(InfoParts::cancelTitle, QMessageBox::RejectRole);
     connect(write, &QPushButton::clicked, this, [this, member] { openDirect(member); });
@@ -228,7 +217,7 @@ void ChatInfoMembersCard::showMemberMenu(const ChatMember& member, const QPoint&
 {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(asWritten(writeButtonTitle(member)), this, [this, member] { openDirect(member); });
+    menu->addAction(plainMenuText(writeButtonTitle(member)), this, [this, member] { openDirect(member); });
     menu->addAction(openProfileTitle, this, [this, id = member.id] { openProfile(id); });
     menu->popup(globalPos);
 }
