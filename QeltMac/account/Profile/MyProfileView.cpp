@@ -30,6 +30,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace qelt {
 
@@ -311,7 +312,15 @@ MyProfileView::MyProfileView(MyProfileContext context, std::function<void(Profil
     birth->setContentsMargins(0, 8, 0, 0);
     birth->setSpacing(6);
     birth->addStretch(1);
-    birth->addWidget(new SymbolMark(QStringLiteral("gift"), colors.textSecondary, 16, KitIcons::boxFor(13), m_birth));
+    m_gift = new SymbolMark(QStringLiteral("gift"), colors.textSecondary, 16, KitIcons::boxFor(13), m_birth);
+    birth->addWidget(m_gift);
+    // The symbol is set in the line's callout font, so it grows with the text scale as the date does.
+    const auto scaleGift = [gift = m_gift] {
+        const double scale = ViewTheme::current().textScale();
+        gift->setSize(int(std::ceil(16 * scale)), KitIcons::boxFor(13) * scale);
+    };
+    scaleGift();
+    connect(&ViewTheme::current(), &ViewTheme::changed, m_gift, scaleGift);
     m_birthText = kitLabel(QString(), KitTextStyle::callout, std::nullopt, colors.textSecondary, m_birth);
     birth->addWidget(m_birthText);
     birth->addStretch(1);

@@ -24,6 +24,7 @@ class QTimer;
 namespace qelt {
 
 class MyProfilePort;
+class SymbolMark;
 class Toast;
 class UserAvatar;
 struct UserAvatarInput;
@@ -127,6 +128,7 @@ public:
     QLabel* loginLabel() const { return m_login; }
     QWidget* birthRow() const { return m_birth; }
     QLabel* birthLabel() const { return m_birthText; }
+    SymbolMark* birthSymbol() const { return m_gift; }
     QLabel* bioLabel() const { return m_bio; }
     const std::vector<ProfileLinkRow*>& rows() const { return m_rows; }
     Toast* toast() const { return m_toast; }
@@ -146,6 +148,7 @@ private:
     QLabel* m_login = nullptr;
     QWidget* m_birth = nullptr;
     QLabel* m_birthText = nullptr;
+    SymbolMark* m_gift = nullptr;
     QLabel* m_bio = nullptr;
     std::vector<ProfileLinkRow*> m_rows;
     Toast* m_toast = nullptr;

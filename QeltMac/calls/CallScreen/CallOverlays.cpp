@@ -194,7 +194,7 @@ PeerNoticeCard::PeerNoticeCard(CallUI::Chrome::PeerNotice notice, std::function<
     : QWidget(parent), m_notice(std::move(notice)), m_announce(std::move(announce))
 {
     if (!m_announce)
-        m_announce = [](const QString& text) { CallAnnouncer::shared().announce(text); };
+        m_announce = [](const QString& text) { announceForAccessibility(text); };
     setSizePolicy(wrapping());
     m_avatar = new CallAvatarWidget(
         CallAvatar{m_notice.avatarUrl, m_notice.name, noticeAvatarRadius, colors().incomingAvatar, 2}, this);

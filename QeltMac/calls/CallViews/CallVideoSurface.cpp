@@ -2,6 +2,7 @@
 
 #include "CallMedia/CallMediaModule.h"
 #include "CallMedia/CallVideoView.h"
+#include "ViewKit/KitAccessible.h"
 
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
@@ -12,6 +13,7 @@ namespace qelt {
 CallVideoSurface::CallVideoSurface(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAccessibleHidden(this);
 }
 
 QColor CallVideoSurface::placeholderTop()

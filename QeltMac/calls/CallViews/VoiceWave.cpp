@@ -3,6 +3,7 @@
 #include "CallEngine/VoiceMeter.h"
 #include "CallViews/CallAnimationClock.h"
 #include "CallViews/CallViewColors.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/PaintCache.h"
 
@@ -19,6 +20,8 @@ VoiceWave::VoiceWave(double level, QColor color, QWidget* parent)
     : QWidget(parent), m_level(level), m_color(std::move(color))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The tile's one spoken label says who speaks; the bars add nothing to it.
+    setAccessibleHidden(this);
     setFixedSize(frame);
     connect(&CallAnimationClock::current(), &CallAnimationClock::reduceMotionChanged, this, [this] {
         follow();
@@ -146,6 +149,7 @@ void VoiceWave::follow()
 QuietLine::QuietLine(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAccessibleHidden(this);
     setFixedHeight(2);
 }
 
@@ -162,6 +166,7 @@ void QuietLine::paintEvent(QPaintEvent*)
 MutedIcon::MutedIcon(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAccessibleHidden(this);
     setFixedSize(side, side);
 }
 

@@ -63,4 +63,9 @@ bool CallAnnouncer::announce(const QString& text)
     return true;
 }
 
+bool announceForAccessibility(const QString& text)
+{
+    return CallAnnouncer::shared().announce(text);
+}
+
 } // namespace qelt

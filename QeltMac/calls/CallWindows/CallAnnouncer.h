@@ -44,4 +44,7 @@ private:
     int m_spoken = 0;
 };
 
+// The program's spoken notice for screen-reader users, through the shared announcer.
+bool announceForAccessibility(const QString& text);
+
 } // namespace qelt

@@ -323,7 +323,7 @@ void CallUIPresenter::showToast(const QString& message)
     if (m_deps.announce)
         m_deps.announce(message);
     else
-        CallAnnouncer::shared().announce(message);
+        announceForAccessibility(message);
 }
 
 QList<quintptr> CallUIPresenter::ownWindowNumbers() const

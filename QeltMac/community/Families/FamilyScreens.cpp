@@ -644,6 +644,7 @@ FamilyDetailView::FamilyDetailView(std::shared_ptr<FamilyDetailPort> port, std::
     badge->setIcon(QIcon());
     auto* camera = new SymbolMark(QStringLiteral("camera.fill"), colors.onPrimary, 30, KitIcons::boxFor(13), badge);
     camera->setAttribute(Qt::WA_TransparentForMouseEvents);
+    camera->setWeight(KitIcons::Weight::semibold);
     m_badgeSpinner = new KitSpinner(14, badge);
     m_badgeSpinner->move(8, 8);
     m_badgeSpinner->hide();

@@ -454,6 +454,24 @@ TEST_F(MyProfileUploadTest, TheHeaderShowsWhatTheUserHas)
     }
 }
 
+// The birthday's gift is set in the line's font: it grows with the text scale as the date does.
+TEST_F(MyProfileUploadTest, TheBirthdaySymbolFollowsTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    session.current = alice();
+    MyProfileView view(context, {});
+    view.show();
+    ASSERT_FALSE(view.birthRow()->isHidden());
+    theme.setTextScale(1.0);
+    const double base = view.birthSymbol()->glyphSide();
+    const double baseFont = view.birthLabel()->font().pointSizeF();
+    theme.setTextScale(1.5);
+    EXPECT_NEAR(view.birthSymbol()->glyphSide() / base, view.birthLabel()->font().pointSizeF() / baseFont, 0.05);
+    EXPECT_GT(view.birthSymbol()->glyphSide(), base);
+    theme.setTextScale(before);
+}
+
 // The avatar's faint disc takes the primary of a theme switched while the profile is open,
 // and still wears the user's initials.
 TEST_F(MyProfileUploadTest, TheAvatarDiscTakesThePrimaryOfASwitchedTheme)

@@ -17,6 +17,7 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QAccessible>
 #include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
@@ -523,4 +524,28 @@ TEST(CallTileView, OverVideoTheNameCastsASoftShadow)
     for (int x = 10; x < 150; ++x)
         darkening = std::max(darkening, luma(280, lowest + 3) - luma(x, lowest + 3));
     EXPECT_GE(darkening, 4) << "three points under the letters";
+}
+
+// A tile shown on its own (the plain people grid): the readers hear its buttons, not the
+// muted mark, the wave, the quiet line or the video surface.
+TEST(CallTileView, ItsMarksAndItsVideoSurfaceAreNoElementsForReaders)
+{
+    ClockRig rig;
+    CallTileView view;
+    Tile tile = person();
+    tile.muted = true;
+    view.setTile(tile);
+    view.resize(220, 160);
+    view.show();
+    VoiceWave wave(0.5, Qt::white);
+    const std::vector<std::pair<const char*, QWidget*>> parts{{"muted mark", view.mutedIcon()},
+                                                              {"quiet line", view.quietLine()},
+                                                              {"wave", &wave},
+                                                              {"video surface", view.videoSurface()}};
+    for (const auto& [what, widget] : parts) {
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(element, nullptr) << what;
+        EXPECT_EQ(element->role(), QAccessible::NoRole) << what;
+        EXPECT_TRUE(element->state().invisible) << what;
+    }
 }

@@ -1117,6 +1117,11 @@ TEST_F(FamiliesViewsTest, TheCrestBadgeIsInThePrimaryOfTheThemeInForce)
     view.show();
     spin(10);
     ASSERT_TRUE(view.crestBadge()->isVisibleTo(&view));
+    // Its camera is the semibold symbol.
+    const auto* camera = view.crestBadge()->findChild<SymbolMark*>();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->systemImage(), "camera.fill");
+    EXPECT_EQ(camera->weight(), KitIcons::Weight::semibold);
     ViewTheme& theme = ViewTheme::current();
     const KitColors before = theme.colors();
     for (const bool dark : {true, false, true}) {
