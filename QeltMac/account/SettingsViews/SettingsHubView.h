@@ -99,6 +99,8 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+    // Only the hub says which page is shown: a click never unchecks the row by itself.
+    void nextCheckState() override { setChecked(m_selected); }
 
 private:
     struct Layout {

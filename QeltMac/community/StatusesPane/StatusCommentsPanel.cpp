@@ -173,7 +173,11 @@ void StatusCommentList::paintItem(QPainter& painter, int index, const QRectF& re
     paintFeedText(painter, *row.text, textAt, colors.text, row.links, colors.primary);
     if (row.row.canDelete) {
         const QRectF trash(rect.right() - deleteSide, rect.top() + padY, deleteSide, deleteSide);
-        KitIcons::paint(painter, QStringLiteral("trash"), trash.adjusted(6, 6, -6, -6), colors.textSecondary);
+        // A 13-point symbol, as the other symbols of the panel are.
+        const double box = KitIcons::boxFor(13);
+        KitIcons::paint(painter, QStringLiteral("trash"),
+                        QRectF(trash.center().x() - box / 2, trash.center().y() - box / 2, box, box),
+                        colors.textSecondary);
     }
     painter.restore();
 }
@@ -285,7 +289,8 @@ void StatusCommentList::scrollToBottomOf(int index)
     if (index < 0 || index >= count())
         return;
     const QRectF item = itemRect(index);
-    const int target = std::clamp(int(std::ceil(item.bottom() + verticalScrollBar()->value() - viewport()->height())) + 6,
+    // The row's own bottom at the edge; the list's padding below it stays out of view.
+    const int target = std::clamp(int(std::ceil(item.bottom() + verticalScrollBar()->value() - viewport()->height())),
                                   0, verticalScrollBar()->maximum());
     m_scroll->stop();
     m_scroll->setStartValue(verticalScrollBar()->value());

@@ -286,6 +286,10 @@ TEST_F(HubTest, ARowIsAButtonBeforeAndAfterItsPageIsShown)
     QAccessibleInterface* appearance = QAccessible::queryAccessibleInterface(hub->row(SettingsPage::appearance));
     EXPECT_EQ(appearance->role(), QAccessible::Button);
     EXPECT_TRUE(appearance->state().selected);
+    // A click on the row already shown leaves it selected.
+    hub->row(SettingsPage::appearance)->click();
+    EXPECT_TRUE(appearance->state().selected);
+    EXPECT_FALSE(calls->state().selected);
 }
 
 TEST_F(HubTest, TabShowsWhereItIsOnTheRowsAndStopsOnNoBarePage)

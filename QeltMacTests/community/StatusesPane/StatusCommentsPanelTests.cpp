@@ -18,6 +18,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedWidget>
 
 #include <gtest/gtest.h>
@@ -138,6 +139,28 @@ TEST_F(StatusCommentsPanelTest, ReturnSendsTheDraftAsTypedAndClearsItOnlyWhenUnc
     panel->send();
     ASSERT_TRUE(test::settled([&] { return sentTo(path, HTTPMethod::Post) == 2 && !comments->isSending(); }));
     EXPECT_EQ(panel->draft(), "Новое");
+}
+
+// A new last comment is brought to the list's bottom edge: its row, not the padding after it.
+TEST_F(StatusCommentsPanelTest, ANewLastCommentLiesAtTheListsBottomEdge)
+{
+    QByteArray many = "[";
+    for (int i = 0; i < 30; ++i)
+        many += (i ? "," : "") + commentJSON(QByteArray("c" + QByteArray::number(i + 10)).constData(), "sergey", "Строка");
+    answer(path, 200, many + "]");
+    comments = commentsOf(QStringLiteral("s1"));
+    makePanel();
+    ASSERT_TRUE(test::settled([&] { return !comments->isLoading(); }));
+    StatusCommentList* list = panel->list();
+    ASSERT_EQ(list->verticalScrollBar()->value(), 0);
+    answer(path, 200, commentJSON("c99", user.toUtf8().constData(), "Новый"));
+    panel->setDraft(QStringLiteral("Новый"));
+    panel->send();
+    ASSERT_TRUE(test::settled([&] { return shownIds().size() == 31u; }));
+    QTest::qWait(300);
+    const int last = list->count() - 1;
+    EXPECT_LT(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
+    EXPECT_NEAR(list->itemRect(last).bottom(), list->viewport()->height(), 1.0);
 }
 
 TEST_F(StatusCommentsPanelTest, AFailedSendKeepsTheDraftAndShowsTheStoresText)
