@@ -8,6 +8,23 @@
 
 namespace qelt {
 
+namespace {
+
+// A row by its kind and its own id, which the row shares: the reorder's sets of rows
+// need no "chat:<id>" text of their own.
+struct RowKey {
+    ChatListRow::Kind kind;
+    QString id;
+    friend bool operator==(const RowKey&, const RowKey&) = default;
+};
+
+size_t qHash(const RowKey& key, size_t seed = 0) { return qHashMulti(seed, int(key.kind), key.id); }
+
+RowKey keyOf(const ChatListRow& row) { return {row.kind, row.rawId()}; }
+RowKey keyOf(const ChatListRowRef& row) { return {row.kind, row.rawId()}; }
+
+} // namespace
+
 int ChatListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
 
 const ChatListRow* ChatListModel::row(int index) const
@@ -202,17 +219,17 @@ void ChatListModel::reorder(const std::vector<ChatListRowRef>& next)
         return;
     }
     // 1. Rows whose id left, removed in runs from the end.
-    QSet<QString> nextIds;
+    QSet<RowKey> nextIds;
     nextIds.reserve(qsizetype(next.size()));
     for (const ChatListRowRef& r : next)
-        nextIds.insert(r.key());
+        nextIds.insert(keyOf(r));
     for (int i = int(m_rows.size()) - 1; i >= 0;) {
-        if (nextIds.contains(m_rows[size_t(i)]->id())) {
+        if (nextIds.contains(keyOf(*m_rows[size_t(i)]))) {
             --i;
             continue;
         }
         int first = i;
-        while (first > 0 && !nextIds.contains(m_rows[size_t(first - 1)]->id()))
+        while (first > 0 && !nextIds.contains(keyOf(*m_rows[size_t(first - 1)])))
             --first;
         beginRemoveRows({}, first, i);
         m_rows.erase(m_rows.begin() + first, m_rows.begin() + i + 1);
@@ -222,15 +239,15 @@ void ChatListModel::reorder(const std::vector<ChatListRowRef>& next)
 
     // 2. Position by position: keep, move a later row up, or insert a new one. Every
     // row still here is also in `next`, so a row not at its place is further down.
-    QSet<QString> currentIds;
+    QSet<RowKey> currentIds;
     currentIds.reserve(qsizetype(m_rows.size()));
     for (const auto& r : m_rows)
-        currentIds.insert(r->id());
+        currentIds.insert(keyOf(*r));
     for (int i = 0; size_t(i) < next.size(); ++i) {
         const ChatListRowRef& wanted = next[size_t(i)];
         if (size_t(i) < m_rows.size() && wanted.sameRow(*m_rows[size_t(i)]))
             continue;
-        const QString key = wanted.key();
+        const RowKey key = keyOf(wanted);
         if (currentIds.contains(key)) {
             int from = i + 1;
             while (!wanted.sameRow(*m_rows[size_t(from)]))
@@ -244,8 +261,8 @@ void ChatListModel::reorder(const std::vector<ChatListRowRef>& next)
         // one per chat for the view to take in.
         currentIds.insert(key);
         size_t end = size_t(i) + 1;
-        while (end < next.size() && !currentIds.contains(next[end].key()))
-            currentIds.insert(next[end++].key());
+        while (end < next.size() && !currentIds.contains(keyOf(next[end])))
+            currentIds.insert(keyOf(next[end++]));
         std::vector<std::unique_ptr<ChatListRow>> run;
         run.reserve(end - size_t(i));
         for (size_t k = size_t(i); k < end; ++k)

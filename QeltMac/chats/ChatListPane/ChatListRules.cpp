@@ -12,19 +12,28 @@ namespace qelt {
 
 namespace {
 
-ChatListRow rowOf(ChatListRow::Kind kind, QString key)
+const QString& archiveId()
 {
-    ChatListRow row;
-    row.kind = kind;
-    row.key = std::move(key);
-    return row;
+    static const QString id = QStringLiteral("archive");
+    return id;
+}
+
+QString rowKey(ChatListRow::Kind kind, const QString& id)
+{
+    switch (kind) {
+    case ChatListRow::Kind::archive: return archiveId();
+    case ChatListRow::Kind::chat: return QStringLiteral("chat:") + id;
+    case ChatListRow::Kind::channel: return QStringLiteral("channel:") + id;
+    }
+    return {};
 }
 
 } // namespace
 
 ChatListRow ChatListRow::archiveEntry(qint64 count, qint64 unread)
 {
-    ChatListRow row = rowOf(Kind::archive, QStringLiteral("archive"));
+    ChatListRow row;
+    row.kind = Kind::archive;
     row.archivedCount = count;
     row.archivedUnread = unread;
     return row;
@@ -32,9 +41,22 @@ ChatListRow ChatListRow::archiveEntry(qint64 count, qint64 unread)
 
 ChatListRow ChatListRow::ofChat(ChatSummary chat)
 {
-    ChatListRow row = rowOf(Kind::chat, QStringLiteral("chat:") + chat.id);
+    ChatListRow row;
+    row.kind = Kind::chat;
     row.chat = std::move(chat);
     return row;
+}
+
+QString ChatListRow::id() const { return rowKey(kind, rawId()); }
+
+const QString& ChatListRow::rawId() const
+{
+    switch (kind) {
+    case Kind::archive: return archiveId();
+    case Kind::chat: return chat.id;
+    case Kind::channel: return channel->id;
+    }
+    return archiveId();
 }
 
 const ListChannel& RowChannel::none()
@@ -45,7 +67,8 @@ const ListChannel& RowChannel::none()
 
 ChatListRow ChatListRow::ofChannel(ListChannel channel)
 {
-    ChatListRow row = rowOf(Kind::channel, QStringLiteral("channel:") + channel.id);
+    ChatListRow row;
+    row.kind = Kind::channel;
     row.channel = std::move(channel);
     return row;
 }
@@ -95,11 +118,22 @@ void forEachListedChannel(const std::vector<ListChannel>& channels, ChatFilter f
     }
 }
 
-// "channel:" sorts before "chat:", and within a kind the ids decide.
+// The order of the rows' ids as texts: "archive", then "channel:", then "chat:", and
+// within a kind the ids decide.
+int kindRank(ChatListRow::Kind kind)
+{
+    switch (kind) {
+    case ChatListRow::Kind::archive: return 0;
+    case ChatListRow::Kind::channel: return 1;
+    case ChatListRow::Kind::chat: return 2;
+    }
+    return 3;
+}
+
 bool keyLess(ChatListRow::Kind a, const QString& idA, ChatListRow::Kind b, const QString& idB)
 {
     if (a != b)
-        return a == ChatListRow::Kind::channel;
+        return kindRank(a) < kindRank(b);
     return idA < idB;
 }
 
@@ -113,7 +147,7 @@ bool ChatListRules::ordered(const ChatListRow& a, const ChatListRow& b)
     const qint64 tb = timeOf(b.activity());
     if (ta != tb)
         return ta > tb;
-    return a.key < b.key;
+    return keyLess(a.kind, a.rawId(), b.kind, b.rawId());
 }
 
 bool ChatListRules::orderedRefs(const ChatListRowRef& a, const ChatListRowRef& b)
@@ -153,8 +187,7 @@ ChatListRowRef ChatListRowRef::archiveEntry(qint64 count, qint64 unread)
     ref.kind = ChatListRow::Kind::archive;
     ref.archivedCount = count;
     ref.archivedUnread = unread;
-    static const QString archiveId = QStringLiteral("archive");
-    ref.idRef = &archiveId;
+    ref.idRef = &archiveId();
     return ref;
 }
 
@@ -171,16 +204,6 @@ ChatListRowRef ChatListRowRef::of(const ChatListRow& row)
 bool ChatListRules::listsChat(const ChatSummary& chat, ChatFilter filter, const QSet<QString>& favorites)
 {
     return ChatKind::isPersonal(chat) && !chat.archived && passesFilter(chat, filter, favorites);
-}
-
-QString ChatListRowRef::key() const
-{
-    switch (kind) {
-    case ChatListRow::Kind::archive: return QStringLiteral("archive");
-    case ChatListRow::Kind::chat: return QStringLiteral("chat:") + rawId();
-    case ChatListRow::Kind::channel: return QStringLiteral("channel:") + rawId();
-    }
-    return {};
 }
 
 bool ChatListRowRef::sameRow(const ChatListRow& row) const

@@ -53,12 +53,13 @@ struct ChatListRow {
     static ChatListRow ofChat(ChatSummary chat);
     static ChatListRow ofChannel(ListChannel channel);
 
-    // "archive", "chat:<id>" or "channel:<id>".
-    const QString& id() const { return key; }
+    // "archive", "chat:<id>" or "channel:<id>", formed when asked: a thousand rows kept
+    // 66 KB of these texts.
+    QString id() const;
+    // The chat's or channel's own id ("archive" for the entry), shared with it.
+    const QString& rawId() const;
     bool pinned() const;
     std::optional<Date> activity() const;
-
-    QString key;
 
     friend bool operator==(const ChatListRow&, const ChatListRow&) = default;
 };
@@ -83,7 +84,6 @@ struct ChatListRowRef {
     // The keys of a copied row; it points into the row.
     static ChatListRowRef of(const ChatListRow& row);
 
-    QString key() const;
     // The same row, whatever its content.
     bool sameRow(const ChatListRow& row) const;
     bool sameRow(const ChatListRowRef& other) const { return kind == other.kind && rawId() == other.rawId(); }

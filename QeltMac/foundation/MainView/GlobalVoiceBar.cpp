@@ -118,9 +118,12 @@ void GlobalVoiceBar::refresh()
     const std::optional<VoicePlaybackOrigin069> origin = m_player.origin();
     const std::optional<VoiceNowPlaying> now = m_player.nowPlaying();
     const bool shown = shows(origin, now, m_state.openChat(), m_state.section());
+    m_shown = shown;
     setVisible(shown);
     if (!shown)
         return;
+    if (m_time->font() != m_digits)
+        m_time->setFont(m_digits);
     const bool playing = now->isPlaying;
     m_play->setSystemImage(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
     const QString playHelp = playing ? QStringLiteral("Пауза") : QStringLiteral("Продолжить");
@@ -185,10 +188,13 @@ void GlobalVoiceBar::restyle()
     setPalette(ink);
     m_name->setFont(theme.styleFont(KitTextStyle::body));
     // Digits of one width, so that the time does not jitter as it counts.
-    QFont digits = theme.styleFont(KitTextStyle::caption);
-    digits.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
-    digits.setStyleHint(QFont::Monospace);
-    m_time->setFont(digits);
+    m_digits = theme.styleFont(KitTextStyle::caption);
+    m_digits.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
+    m_digits.setStyleHint(QFont::Monospace);
+    // A hidden bar is still laid out, and its time's metrics would open the fixed face
+    // for nothing: the face is set once the bar shows.
+    if (m_shown)
+        m_time->setFont(m_digits);
     // The symbol is set in the caption font, so it grows with the text scale.
     const double side = KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::caption) * theme.textScale());
     const int pixels = int(std::ceil(side));

@@ -9,6 +9,7 @@
 #include "Media/VoicePlaybackSpeed.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QFont>
 #include <QtWidgets/QWidget>
 
 #include <functional>
@@ -104,6 +105,8 @@ private:
     IconButton* m_close = nullptr;
     double m_progress = 0;
     std::optional<QString> m_avatarFor;
+    QFont m_digits;
+    bool m_shown = false;
 };
 
 } // namespace qelt

@@ -1,3 +1,4 @@
+#include "ChatListPane/ChatListModel.h"
 #include "ChatListPane/ChatListRules.h"
 #include "ChatListPane/ChatRowDelegate.h"
 
@@ -69,6 +70,44 @@ TEST(ChatListRules, MergeOrdersPinnedFirstThenActivityThenId)
     for (ChatFilter filter : {ChatFilter::unread, ChatFilter::favorites, ChatFilter::groups})
         EXPECT_EQ(ids(ChatListRules::merge(chats, channels, filter)),
                   (QStringList{"chat:old", "chat:a", "chat:b", "chat:never"}));
+}
+
+// A chat and a channel may share an id: the model tells their rows apart by kind as it
+// removes, moves and inserts rows from one list to the next.
+TEST(ChatListRules, TheModelKeepsAChatAndAChannelOfOneIdApart)
+{
+    const ChatSummary x = chat("x", 5);
+    const ChatSummary y = chat("y", 6);
+    const ListChannel cx = channel("x", 7);
+    const auto chatRef = [](const ChatSummary& c) { return ChatListRowRef::ofChat(c); };
+    const auto channelRef = [](const ListChannel& c) { return ChatListRowRef::ofChannel(c); };
+    struct Case {
+        const char* name;
+        std::vector<ChatListRowRef> before;
+        std::vector<ChatListRowRef> after;
+        QStringList ids;
+    };
+    const std::vector<Case> cases = {
+        {"swapped", {chatRef(x), channelRef(cx)}, {channelRef(cx), chatRef(x)}, {"channel:x", "chat:x"}},
+        {"the chat goes", {chatRef(x), channelRef(cx)}, {channelRef(cx)}, {"channel:x"}},
+        {"the channel comes", {chatRef(x)}, {chatRef(x), channelRef(cx)}, {"chat:x", "channel:x"}},
+        {"the chat gives way to the channel", {chatRef(y), chatRef(x)}, {chatRef(y), channelRef(cx)},
+         {"chat:y", "channel:x"}},
+        {"with the archive", {ChatListRowRef::archiveEntry(1, 0), chatRef(x)},
+         {ChatListRowRef::archiveEntry(2, 0), channelRef(cx), chatRef(x)}, {"archive", "channel:x", "chat:x"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChatListModel model;
+        model.setRows(c.before);
+        model.setRows(c.after);
+        EXPECT_EQ(model.rowIds(), c.ids);
+        ASSERT_EQ(model.rowCount(), int(c.after.size()));
+        for (int i = 0; i < model.rowCount(); ++i) {
+            EXPECT_EQ(model.index(i).data(ChatListModel::rowIdRole).toString(), c.ids[i]);
+            EXPECT_TRUE(c.after[size_t(i)].sameContent(*model.row(i)));
+        }
+    }
 }
 
 TEST(ChatListRules, AChannelWithoutPostsSortsByItsCreation)

@@ -7,6 +7,7 @@
 #include "ViewKit/ElidedLabel.h"
 #include "ViewKit/FormControls.h"
 
+#include <QtGui/QFontDatabase>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -153,6 +154,29 @@ TEST(GlobalVoiceBar, FollowsThePlayerAndTheWindowAndTheNames)
     EXPECT_EQ(bar.timeLabel()->text(), u"0:03"_qs);
     EXPECT_DOUBLE_EQ(bar.progress(), 1.0);
     EXPECT_EQ(GlobalVoiceBar::progressTotal(0), 1);
+}
+
+// The hidden bar is laid out with the window; its time takes the fixed face only once
+// the bar shows, so that a start with nothing playing never opens that face.
+TEST(GlobalVoiceBar, TheTimeTakesTheFixedFaceOnceTheBarShows)
+{
+    Shown shown;
+    auto& [state, player, window, bar] = shown;
+    QApplication::processEvents();
+    ASSERT_FALSE(bar.isVisible());
+    EXPECT_NE(bar.timeLabel()->font().styleHint(), QFont::Monospace);
+
+    player.set(playing(1'000, 10'000), fromChat(u"a"_qs));
+    ASSERT_TRUE(bar.isVisible());
+    EXPECT_EQ(bar.timeLabel()->font().styleHint(), QFont::Monospace);
+    EXPECT_EQ(bar.timeLabel()->font().families(),
+              QStringList{QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
+
+    // Hidden again and back: still the fixed face.
+    player.stop();
+    ASSERT_FALSE(bar.isVisible());
+    player.set(playing(2'000, 10'000), fromChat(u"a"_qs));
+    EXPECT_EQ(bar.timeLabel()->font().styleHint(), QFont::Monospace);
 }
 
 TEST(GlobalVoiceBar, ALongNameIsCutOnOneLineAndPushesNothingOut)
