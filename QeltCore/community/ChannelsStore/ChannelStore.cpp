@@ -371,16 +371,16 @@ QCoro::Task<bool> ChannelStore::deletePost(Post post)
     co_return co_await std::move(guarded);
 }
 
-QCoro::Task<bool> ChannelStore::react(Post post, FeedReaction type)
+QCoro::Task<std::optional<QString>> ChannelStore::react(Post post, FeedReaction type)
 {
     const QString postId = post.id;
     if (!m_active || m_likesInFlight.contains(postId))
-        co_return false;
+        co_return std::nullopt;
     // The post's own word decides; without one, the channel's likes and the subscription.
     if (!(post.canReact ? *post.canReact : m_channel && m_channel->canLike(post))) {
         m_error = reactRefusedText;
         changed();
-        co_return false;
+        co_return reactRefusedText;
     }
     const std::vector<Post> shown = posts();
     const auto found = std::find_if(shown.begin(), shown.end(), [&](const Post& p) { return p.id == postId; });
@@ -400,13 +400,17 @@ QCoro::Task<bool> ChannelStore::react(Post post, FeedReaction type)
         failure = std::current_exception();
     }
     if (!self || m_lifetime != lifetime || !m_active)
-        co_return false;
+        co_return std::nullopt;
     m_likesInFlight.remove(postId);
     if (failure) {
-        if (!isCancellation(failure))
-            m_error = reactionFailureText(failure);
+        if (isCancellation(failure)) {
+            changed();
+            co_return std::nullopt;
+        }
+        const QString text = reactionFailureText(failure);
+        m_error = text;
         changed();
-        co_return false;
+        co_return text;
     }
     std::vector<Post> list = posts();
     for (Post& listed : list) {
@@ -418,7 +422,7 @@ QCoro::Task<bool> ChannelStore::react(Post post, FeedReaction type)
         thread->applyPostChange(summary);
     m_error.reset();
     changed();
-    co_return true;
+    co_return std::nullopt;
 }
 
 std::shared_ptr<FeedCommentsStore> ChannelStore::openComments(const Post& post)

@@ -80,7 +80,9 @@ public:
     // given, so that one shown outside the list (opened from a link) acts like the others.
     QCoro::Task<bool> deletePost(Post post);
     // The same reaction again takes it back (the list's copy tells, else the one given).
-    QCoro::Task<bool> react(Post post, FeedReaction type);
+    // The failure's text when it was refused or failed; none when it was applied, or
+    // ignored (another one of the post running, the store ended, the answer stale).
+    QCoro::Task<std::optional<QString>> react(Post post, FeedReaction type);
     // A thread of one post whose counts follow into this store's list; its holder keeps
     // it, the store only remembers it weakly.
     std::shared_ptr<FeedCommentsStore> openComments(const Post& post);

@@ -217,7 +217,8 @@ TEST_F(ChannelStoreTest, ARefusedDeleteOrReactionSaysWhyAndSendsNothing)
 
     auto refused = opened(member, posts(1, 1, R"(, "canReact": false)"));
     const std::size_t sentBefore = sent.size();
-    EXPECT_FALSE(runTask(refused->react(refused->posts().front(), FeedReaction::like)));
+    EXPECT_EQ(runTask(refused->react(refused->posts().front(), FeedReaction::like)),
+              QStringLiteral("Реакции недоступны. Проверьте подписку и настройки канала"));
     EXPECT_EQ(sent.size(), sentBefore);
     EXPECT_EQ(refused->error(), QStringLiteral("Реакции недоступны. Проверьте подписку и настройки канала"));
 }
@@ -234,7 +235,7 @@ TEST_F(ChannelStoreTest, APostOutsideTheListIsReactedToAndDeletedAsGiven)
     linked.canDeletePost = true;
 
     answer(QStringLiteral("/posts/p9/react"), 200, R"({"reactionsCount": 1, "myReaction": "like"})");
-    EXPECT_TRUE(runTask(store->react(linked, FeedReaction::like)));
+    EXPECT_EQ(runTask(store->react(linked, FeedReaction::like)), std::nullopt);
     ASSERT_EQ(sentTo(QStringLiteral("/posts/p9/react")), 1);
     EXPECT_EQ(sent.back().method, HTTPMethod::Post);
     EXPECT_EQ(sent.back().body, json(R"({"type": "like"})"));
@@ -243,7 +244,7 @@ TEST_F(ChannelStoreTest, APostOutsideTheListIsReactedToAndDeletedAsGiven)
 
     linked.myReaction = QStringLiteral("like");
     answer(QStringLiteral("/posts/p9/react"), 200, R"({"reactionsCount": 0})");
-    EXPECT_TRUE(runTask(store->react(linked, FeedReaction::like)));
+    EXPECT_EQ(runTask(store->react(linked, FeedReaction::like)), std::nullopt);
     ASSERT_EQ(sentTo(QStringLiteral("/posts/p9/react")), 2);
     EXPECT_EQ(sent.back().method, HTTPMethod::Delete) << "the same reaction again takes it back";
 
@@ -464,7 +465,7 @@ TEST_F(ChannelStoreTest, ARefusedReactionIsWordedByItsStatus)
     for (const auto& row : rows) {
         auto store = opened(member, posts(1, 1));
         answer(QStringLiteral("/posts/p1/react"), row.status, R"({"message": "Нельзя"})");
-        EXPECT_FALSE(runTask(store->react(store->posts().front(), FeedReaction::like)));
+        EXPECT_EQ(runTask(store->react(store->posts().front(), FeedReaction::like)), row.text) << row.status;
         EXPECT_EQ(store->error(), row.text) << row.status;
         EXPECT_TRUE(store->likesInFlight().isEmpty());
     }
@@ -477,7 +478,7 @@ TEST_F(ChannelStoreTest, ASuccessfulReactionClearsTheLastFailure)
     runTask(store->react(store->posts().front(), FeedReaction::like));
     ASSERT_TRUE(store->error());
     answer(QStringLiteral("/posts/p1/react"), 200, R"({"reactionsCount": 1, "myReaction": "like"})");
-    EXPECT_TRUE(runTask(store->react(store->posts().front(), FeedReaction::like)));
+    EXPECT_EQ(runTask(store->react(store->posts().front(), FeedReaction::like)), std::nullopt);
     EXPECT_FALSE(store->error());
     EXPECT_EQ(store->posts().front().reactionsCount, 1);
 }
@@ -489,7 +490,7 @@ TEST_F(ChannelStoreTest, AReactionAnsweredForAnotherSignInIsDropped)
         auto store = opened(member, posts(1, 1));
         answer(QStringLiteral("/posts/p1/react"), status, R"({"reactionsCount": 3, "myReaction": "like"})");
         during[QStringLiteral("/posts/p1/react")] = [this] { signOut(); };
-        EXPECT_FALSE(runTask(store->react(store->posts().front(), FeedReaction::like)));
+        EXPECT_EQ(runTask(store->react(store->posts().front(), FeedReaction::like)), std::nullopt) << status;
         EXPECT_EQ(store->posts().front().reactionsCount, 0) << status;
         EXPECT_FALSE(store->posts().front().myReaction) << status;
         EXPECT_FALSE(store->error()) << status;

@@ -173,12 +173,12 @@ void StoreChannelRoom::react(const Post& post, FeedReaction type)
     QPointer<StoreChannelRoom> self(this);
     std::shared_ptr<ChannelStore> store = m_store;
     m_tasks.start([self, store, post, type](CancelToken cancel) -> QCoro::Task<void> {
-        const bool done = co_await store->react(post, type);
+        const std::optional<QString> failure = co_await store->react(post, type);
         if (cancel.isCancelled() || !self)
             co_return;
-        Q_EMIT self->ended(ChannelChange::react, done);
-        if (!done && store->error())
-            Q_EMIT self->toast(*store->error());
+        Q_EMIT self->ended(ChannelChange::react, !failure);
+        if (failure)
+            Q_EMIT self->toast(*failure);
     });
 }
 

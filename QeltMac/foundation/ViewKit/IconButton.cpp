@@ -126,7 +126,7 @@ IconButton::IconButton(const QString& systemImage, const QString& help, double s
     , m_action(std::move(action))
 {
     setFixedSize(kSide, kSide);
-    setToolTip(help);
+    setToolTip(plainToolTip(help)); // a help may carry a name
     setAccessibleName(help);
     setCursor(Qt::ArrowCursor);
     setAttribute(Qt::WA_Hover);

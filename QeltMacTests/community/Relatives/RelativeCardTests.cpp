@@ -5,6 +5,7 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QAccessible>
+#include <QtGui/QTextDocument>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtCore/QTimer>
@@ -90,6 +91,17 @@ TEST(RelativeCard, ANamelessPersonIsADashAndAnEmptySubtitleIsHidden)
     QTest::qWait(1);
     EXPECT_TRUE(longer->titleLabel()->text().endsWith(QStringLiteral("…")));
     EXPECT_TRUE(longer->subtitleLabel()->isVisibleTo(longer.get()));
+}
+
+TEST(RelativeCard, APencilsHelpShowsAMarkupLikeNameAsWritten)
+{
+    Counts counts;
+    auto card = makeCard(counts, named(KinGender::male, QStringLiteral("<b>Иван</b>")), QString());
+    // The tooltip is read as rich text when it looks like markup; the name must stay text.
+    QTextDocument shown;
+    shown.setHtml(card->editButton()->toolTip());
+    EXPECT_EQ(shown.toPlainText(), QStringLiteral("Изменить: <b>Иван</b> Петров"));
+    EXPECT_EQ(card->editButton()->accessibleName(), QStringLiteral("Изменить: <b>Иван</b> Петров"));
 }
 
 TEST(RelativeCard, HoverFillsTheCardAndTheMenuEdits)
