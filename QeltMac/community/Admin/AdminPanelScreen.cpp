@@ -520,7 +520,9 @@ AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminConsolePort> console, Li
     titleRow->setSpacing(10);
     titleRow->addWidget(new HubIcon(QStringLiteral("photo"), HubTint::teal(), 24, heritageBody));
     m_heritageTitle = new QLabel(AdminTexts::heritageTitle, heritageBody);
-    m_heritageTitle->setAccessibleDescription(QStringLiteral("heading"));
+    m_heritageTitle->setObjectName(QStringLiteral("heritageTitle"));
+    setAccessibleLeaf(m_heritageTitle, QAccessible::Heading);
+    m_heritageTitle->setAccessibleName(AdminTexts::heritageTitle);
     titleRow->addWidget(m_heritageTitle, 1);
     heritageColumn->addLayout(titleRow);
     heritageColumn->addWidget(new HubFooter(AdminTexts::heritageHint, heritageBody));
@@ -572,7 +574,9 @@ AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminConsolePort> console, Li
     auto* peopleHeader = new QHBoxLayout;
     peopleHeader->setSpacing(12);
     m_usersTitle = new QLabel(AdminTexts::users, people);
-    m_usersTitle->setAccessibleDescription(QStringLiteral("heading"));
+    m_usersTitle->setObjectName(QStringLiteral("usersTitle"));
+    setAccessibleLeaf(m_usersTitle, QAccessible::Heading);
+    m_usersTitle->setAccessibleName(AdminTexts::users);
     peopleHeader->addWidget(m_usersTitle);
     peopleHeader->addStretch(1);
     peopleHeader->addSpacing(8);

@@ -588,4 +588,21 @@ TEST_F(AdminPanelScreenTest, TheUploadIsAPrimaryCapsuleThatThePointerLeavesAsItI
     theme.setColors(before);
 }
 
+// The section titles read as headings in their own words, with no description of their own.
+TEST_F(AdminPanelScreenTest, TheSectionTitlesReadAsHeadings)
+{
+    auto panel = loaded();
+    for (const auto& [name, text] : {std::pair{"heritageTitle", AdminTexts::heritageTitle},
+                                     std::pair{"usersTitle", AdminTexts::users}}) {
+        SCOPED_TRACE(name);
+        auto* label = panel->findChild<QLabel*>(QLatin1String(name));
+        ASSERT_NE(label, nullptr);
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(label);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->role(), QAccessible::Heading);
+        EXPECT_EQ(read->text(QAccessible::Name), text);
+        EXPECT_EQ(read->text(QAccessible::Description), QString());
+    }
+}
+
 } // namespace qelt
