@@ -612,7 +612,10 @@ AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminConsolePort> console, Li
     m_users->setUniformItemSizes(true);
     m_users->setSelectionMode(QAbstractItemView::NoSelection);
     m_users->setMouseTracking(true);
-    m_users->setMinimumHeight(AdminUserDelegate::rowHeight() * 6);
+    // As tall as its rows: the page scrolls, the list does not.
+    m_users->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_users->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_users->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_users->setContextMenuPolicy(Qt::CustomContextMenu);
     m_model = new AdminUsersModel(*m_console, this);
     m_model->setMe(m_links.me);
@@ -747,6 +750,8 @@ void AdminPanelScreen::restyle()
     m_heritagePicture->setFont(theme.styleFont(KitTextStyle::body));
     if (m_console)
         refreshHeritage();
+    if (m_model)
+        fitUsers();
 }
 
 void AdminPanelScreen::replaceHeritage()
@@ -810,6 +815,12 @@ void AdminPanelScreen::refreshUsers()
     m_usersNote->setVisible(message.has_value());
     m_usersSpinner->setVisible(!loaded && !message);
     m_usersCard->setVisible(loaded);
+    fitUsers();
+}
+
+void AdminPanelScreen::fitUsers()
+{
+    m_users->setFixedHeight(m_model->rowCount() * AdminUserDelegate::rowHeight() + 2 * m_users->frameWidth());
 }
 
 std::unique_ptr<QMenu> AdminPanelScreen::rowMenu(int row)

@@ -219,6 +219,7 @@ protected:
 private:
     void refreshStats();
     void refreshUsers();
+    void fitUsers();
     void refreshHeritage();
     void restyle();
     void showMenu(const QModelIndex& index, const QPoint& at);

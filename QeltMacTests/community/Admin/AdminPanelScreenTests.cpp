@@ -34,6 +34,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QToolTip>
 #include <QtWidgets/QListView>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
@@ -78,7 +79,8 @@ protected:
         auto exchange = std::make_shared<FakeExchange>([this](const APIRequest& request, const std::optional<QString>&) {
             sent << rawValue(request.method) + u' ' + request.path;
             if (request.path == u"/admin/users")
-                return usersRefused ? APIResponse(403, R"({"message":"Нет доступа"})") : APIResponse(200, users);
+                return usersRefused ? APIResponse(403, R"({"message":"Нет доступа"})")
+                                    : APIResponse(200, usersEmpty ? QByteArray("[]") : users);
             if (request.path == u"/admin/stats")
                 return APIResponse(200, R"({"users":3})");
             return APIResponse(200, "{}");
@@ -132,6 +134,7 @@ protected:
     QStringList sent, asked, opened;
     bool directFails = false;
     bool usersRefused = false;
+    bool usersEmpty = false;
 };
 
 } // namespace
@@ -586,6 +589,28 @@ TEST_F(AdminPanelScreenTest, TheUploadIsAPrimaryCapsuleThatThePointerLeavesAsItI
         EXPECT_TRUE(button.grab().toImage() == plain) << "the button under the pointer paints otherwise";
     }
     theme.setColors(before);
+}
+
+// The accounts' card is as tall as its rows, with nothing to scroll of its own; an empty
+// list shows no rows and no card.
+TEST_F(AdminPanelScreenTest, TheAccountsListIsAsTallAsItsRowsAndAnEmptyOneShowsNone)
+{
+    auto panel = loaded();
+    QListView* list = panel->users();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->height(), 3 * AdminUserDelegate::rowHeight());
+    EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(list->visualRect(panel->model()->index(2)).bottom(), list->viewport()->height() - 1);
+
+    usersEmpty = true;
+    console->loadUsers();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->model()->rowCount() == 0 && console->users().value(); }, 10000));
+    EXPECT_EQ(list->height(), 0);
+    // The card folds as the page lays itself out again.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->parentWidget()->height() == 0; }, 2000))
+        << list->parentWidget()->height();
+    EXPECT_FALSE(panel->usersNote()->isVisible());
+    EXPECT_FALSE(panel->usersSpinner()->isVisible());
 }
 
 // The section titles read as headings in their own words, with no description of their own.
