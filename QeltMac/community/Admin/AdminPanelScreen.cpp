@@ -606,6 +606,7 @@ AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminConsolePort> console, Li
     // The rows stand in by their own inset, with the hover reaching the card's edges.
     list->card()->layout()->setContentsMargins(0, 0, 0, 0);
     m_users = new QListView(list->card());
+    PaintedListAccessible::install(m_users, this);
     m_users->setObjectName(QStringLiteral("adminUsers"));
     m_users->setAccessibleName(AdminTexts::users);
     m_users->setFrameShape(QFrame::NoFrame);
@@ -849,6 +850,49 @@ void AdminPanelScreen::showMenu(const QModelIndex& index, const QPoint& at)
         return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu.release()->popup(m_users->viewport()->mapToGlobal(at));
+}
+
+std::vector<PaintedListRow> AdminPanelScreen::accessibleRows() const
+{
+    std::vector<PaintedListRow> rows = PaintedListAccessible::shownRows(*m_users);
+    for (PaintedListRow& row : rows) {
+        const int index = row.id.toInt();
+        const AdminUser* user = m_model->user(index);
+        // A click on the row itself does nothing; its menu and its button do.
+        row.pressable = false;
+        row.hasMenu = user && !m_model->isBusy(index);
+        if (!user)
+            continue;
+        row.id = user->id;
+        if (row.hasMenu)
+            row.parts.push_back({QStringLiteral("actions"), QRectF(AdminUserRow::actionsRect(row.rect.toRect())),
+                                 AdminUserRow::actionsHelp});
+    }
+    return rows;
+}
+
+int AdminPanelScreen::rowOf(const QString& id) const
+{
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        if (const AdminUser* user = m_model->user(row); user && user->id == id)
+            return row;
+    return -1;
+}
+
+void AdminPanelScreen::pressPart(const QString& rowId, const QString&)
+{
+    if (const int row = rowOf(rowId); row >= 0) {
+        const QModelIndex index = m_model->index(row);
+        showMenu(index, AdminUserRow::actionsRect(m_users->visualRect(index)).bottomLeft());
+    }
+}
+
+void AdminPanelScreen::showRowMenu(const QString& id)
+{
+    if (const int row = rowOf(id); row >= 0) {
+        const QModelIndex index = m_model->index(row);
+        showMenu(index, m_users->visualRect(index).center());
+    }
 }
 
 void AdminPanelScreen::act(const AdminUser& user, AdminUserRow::Action action)

@@ -613,6 +613,51 @@ TEST_F(AdminPanelScreenTest, TheAccountsListIsAsTallAsItsRowsAndAnEmptyOneShowsN
     EXPECT_FALSE(panel->usersSpinner()->isVisible());
 }
 
+// A reader meets each account as one item holding its "Действия" button, which opens the
+// row's items; while the account is busy the row holds no button and offers no menu.
+TEST_F(AdminPanelScreenTest, AReaderPressesTheRowsActionsButtonWhichIsGoneWhileBusy)
+{
+    auto panel = loaded();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(panel->users());
+    ASSERT_NE(list, nullptr);
+    ASSERT_GE(list->childCount(), 3);
+    QAccessibleInterface* row = list->child(1); // Ольга
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->role(), QAccessible::ListItem);
+    EXPECT_TRUE(row->text(QAccessible::Name).contains(QStringLiteral("@olya")));
+    ASSERT_EQ(row->childCount(), 1);
+    QAccessibleInterface* button = row->child(0);
+    EXPECT_EQ(button->role(), QAccessible::Button);
+    EXPECT_EQ(button->text(QAccessible::Name), QStringLiteral("Действия"));
+    EXPECT_EQ(button->parent(), row);
+    const QRect drawn = AdminUserRow::actionsRect(panel->users()->visualRect(panel->model()->index(1)));
+    EXPECT_EQ(button->rect(), QRect(panel->users()->viewport()->mapToGlobal(drawn.topLeft()), drawn.size()));
+    ASSERT_NE(button->actionInterface(), nullptr);
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() != nullptr; }, 2000));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(titles(*menu), titles(*panel->rowMenu(1)));
+    menu->close();
+
+    struct Seen {
+        int children;
+        bool menu;
+    };
+    std::vector<Seen> whileBusy;
+    QObject::connect(&panel->console(), &AdminConsolePort::busyChanged, panel.get(), [&] {
+        if (panel->model()->isBusy(1))
+            whileBusy.push_back({row->childCount(), row->actionInterface()->actionNames().contains(
+                                                        QAccessibleActionInterface::showMenuAction())});
+    });
+    panel->act(*panel->model()->user(1), AdminUserRow::Action::toggleAdmin);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !whileBusy.empty(); }, 10000));
+    EXPECT_EQ(whileBusy.front().children, 0);
+    EXPECT_FALSE(whileBusy.front().menu);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->busyUsers().isEmpty(); }, 10000));
+    EXPECT_EQ(row->childCount(), 1);
+}
+
 // The section titles read as headings in their own words, with no description of their own.
 TEST_F(AdminPanelScreenTest, TheSectionTitlesReadAsHeadings)
 {
