@@ -63,7 +63,7 @@ void ChatInfoCommonCard::rebuild()
     if (!menu.commonGroups)
         return;
     const std::optional<std::vector<CommonGroup>> common = m_info->common();
-    header()->setText(ChatInfoRules::commonHeader(common));
+    setHeader(ChatInfoRules::commonHeader(common));
     InfoParts::clearRows(m_rows);
     auto* rows = static_cast<QVBoxLayout*>(m_rows->layout());
     if (menu.createGroupWith && m_makeNewChat) {

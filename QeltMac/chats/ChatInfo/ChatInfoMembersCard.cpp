@@ -147,7 +147,7 @@ void ChatInfoMembersCard::refresh()
     if (!menu.members)
         return;
     const ViewTheme& theme = ViewTheme::current();
-    header()->setText(ChatInfoRules::membersHeader(m_store->membersCount()));
+    setHeader(ChatInfoRules::membersHeader(m_store->membersCount()));
     // The list is named as its card's caption reads.
     m_list->setAccessibleName(header()->text());
     if (std::exchange(m_indexStale, false)) {

@@ -1,6 +1,7 @@
 #include "ChatInfo/InfoRows.h"
 
 #include "ViewKit/HubKit.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/RowKeys.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -68,7 +69,8 @@ InfoCard::InfoCard(std::optional<QString> header, std::optional<QString> footer,
     };
     if (header) {
         m_header = text(*header);
-        m_header->setAccessibleDescription(QStringLiteral("heading"));
+        setAccessibleLeaf(m_header, QAccessible::Heading);
+        m_header->setAccessibleName(*header);
         stack->addWidget(m_header);
     }
     m_rows->setContentsMargins(0, 0, 0, 0);
@@ -81,6 +83,14 @@ InfoCard::InfoCard(std::optional<QString> header, std::optional<QString> footer,
     }
     restyle();
     connect(&ViewTheme::current(), &ViewTheme::changed, this, &InfoCard::restyle);
+}
+
+void InfoCard::setHeader(const QString& text)
+{
+    if (!m_header)
+        return;
+    m_header->setText(text);
+    m_header->setAccessibleName(text);
 }
 
 void InfoCard::addRow(QWidget* row)

@@ -73,6 +73,8 @@ public:
     InfoCard(std::optional<QString> header, std::optional<QString> footer, QWidget* parent = nullptr);
 
     void addRow(QWidget* row);
+    // A reader hears the header as a heading under its current text.
+    void setHeader(const QString& text);
     QWidget* card() const { return m_card; }
     QLabel* header() const { return m_header; }
     QLabel* footer() const { return m_footer; }

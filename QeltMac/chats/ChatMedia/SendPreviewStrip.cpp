@@ -1,6 +1,5 @@
 #include "ChatMedia/SendPreviewStrip.h"
 
-#include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/TextShadow.h"
 
@@ -17,7 +16,7 @@ namespace qelt {
 
 SendPreviewStrip::SendPreviewStrip(QWidget* parent) : QWidget(parent)
 {
-    setAccessibleLeaf(this, QAccessible::List);
+    PaintedListAccessible::install(this, this);
     setAccessibleName(QStringLiteral("Отправляемые файлы"));
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -64,6 +63,71 @@ QRect SendPreviewStrip::removeRect(int index) const
 QRect SendPreviewStrip::addMoreRect() const
 {
     return tileRect(int(m_tiles.size()));
+}
+
+namespace {
+
+const QString addMoreId = QStringLiteral("addMore");
+const QString removeId = QStringLiteral("remove");
+
+} // namespace
+
+std::vector<PaintedListRow> SendPreviewStrip::accessibleRows() const
+{
+    std::vector<PaintedListRow> rows;
+    for (int i = 0; i < int(m_tiles.size()); ++i) {
+        const SendDraft::Item& item = m_tiles[std::size_t(i)].item;
+        PaintedListRow row;
+        row.id = item.id();
+        row.rect = tileRect(i);
+        row.role = QAccessible::Button;
+        row.selected = m_tiles[std::size_t(i)].selected;
+        row.hasMenu = false;
+        // A video or a file goes under its own name.
+        if (const auto* video = item.as<SendDraft::Video>())
+            row.name = video->file.name;
+        else if (const auto* file = item.as<SendDraft::File>())
+            row.name = file->file.name;
+        else
+            row.name = photoName;
+        if (m_hover == i)
+            row.parts.push_back({removeId, QRectF(removeRect(i)), removeTip});
+        rows.push_back(std::move(row));
+    }
+    PaintedListRow more;
+    more.id = addMoreId;
+    more.rect = addMoreRect();
+    more.role = QAccessible::Button;
+    more.name = addMoreTip;
+    more.hasMenu = false;
+    rows.push_back(std::move(more));
+    return rows;
+}
+
+int SendPreviewStrip::indexOf(const QString& id) const
+{
+    for (int i = 0; i < int(m_tiles.size()); ++i)
+        if (m_tiles[std::size_t(i)].item.id() == id)
+            return i;
+    return -1;
+}
+
+void SendPreviewStrip::pressRow(const QString& id)
+{
+    if (id == addMoreId) {
+        if (onAddMore)
+            onAddMore();
+        return;
+    }
+    if (const int index = indexOf(id); index >= 0 && onSelect)
+        onSelect(index);
+}
+
+void SendPreviewStrip::pressPart(const QString& rowId, const QString& partId)
+{
+    // Only the tile the pointer is over holds the button.
+    if (const int index = indexOf(rowId); partId == removeId && index >= 0 && m_hover == index && onRemove)
+        onRemove(index);
 }
 
 std::optional<int> SendPreviewStrip::tileAt(const QPoint& point) const

@@ -8,6 +8,7 @@
 
 #include "ChatMedia/SendDraft.h"
 #include "Media/PhotoEditorTexts.h"
+#include "ViewKit/PaintedListAccessible.h"
 
 #include <QtGui/QPixmap>
 #include <QtWidgets/QWidget>
@@ -26,7 +27,7 @@ struct StripTile {
     QPixmap image;
 };
 
-class SendPreviewStrip final : public QWidget {
+class SendPreviewStrip final : public QWidget, private PaintedListRows {
     Q_OBJECT
 public:
     static constexpr int side = 56;
@@ -39,6 +40,8 @@ public:
     static constexpr int removeOut = 5;
     static inline const QString& removeTip = PhotoEditorTexts::removePhoto;
     static inline const QString addMoreTip = QStringLiteral("Добавить ещё фото");
+    // A photo tile's name to a reader: the chat's word for a photo.
+    static inline const QString photoName = QStringLiteral("Фото");
 
     explicit SendPreviewStrip(QWidget* parent = nullptr);
 
@@ -69,6 +72,13 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // To a reader each tile is a button that selects, holding its remove button while the
+    // pointer shows it; the add-more tile is a button too.
+    std::vector<PaintedListRow> accessibleRows() const override;
+    void pressRow(const QString& id) override;
+    void pressPart(const QString& rowId, const QString& partId) override;
+    void showRowMenu(const QString&) override {}
+    int indexOf(const QString& id) const;
     void setHover(std::optional<int> index);
     std::optional<int> tileAt(const QPoint& point) const;
 

@@ -64,7 +64,7 @@ private:
     double m_size;
 };
 
-// A rounded card in the card colour with a hairline outline.
+// The settings cards' plate, as the chat info's cards stand on it.
 class InfoCard final : public QWidget {
 public:
     explicit InfoCard(QWidget* parent) : QWidget(parent)
@@ -78,12 +78,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const KitColors& colors = ViewTheme::current().colors();
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(colors.divider, 1));
-        p.setBrush(colors.card);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        paintHubCard(p, QRectF(rect()));
     }
 };
 

@@ -520,7 +520,9 @@ AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminConsolePort> console, Li
     titleRow->setSpacing(10);
     titleRow->addWidget(new HubIcon(QStringLiteral("photo"), HubTint::teal(), 24, heritageBody));
     m_heritageTitle = new QLabel(AdminTexts::heritageTitle, heritageBody);
-    m_heritageTitle->setAccessibleDescription(QStringLiteral("heading"));
+    m_heritageTitle->setObjectName(QStringLiteral("heritageTitle"));
+    setAccessibleLeaf(m_heritageTitle, QAccessible::Heading);
+    m_heritageTitle->setAccessibleName(AdminTexts::heritageTitle);
     titleRow->addWidget(m_heritageTitle, 1);
     heritageColumn->addLayout(titleRow);
     heritageColumn->addWidget(new HubFooter(AdminTexts::heritageHint, heritageBody));
@@ -572,7 +574,9 @@ AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminConsolePort> console, Li
     auto* peopleHeader = new QHBoxLayout;
     peopleHeader->setSpacing(12);
     m_usersTitle = new QLabel(AdminTexts::users, people);
-    m_usersTitle->setAccessibleDescription(QStringLiteral("heading"));
+    m_usersTitle->setObjectName(QStringLiteral("usersTitle"));
+    setAccessibleLeaf(m_usersTitle, QAccessible::Heading);
+    m_usersTitle->setAccessibleName(AdminTexts::users);
     peopleHeader->addWidget(m_usersTitle);
     peopleHeader->addStretch(1);
     peopleHeader->addSpacing(8);
@@ -602,13 +606,17 @@ AdminPanelScreen::AdminPanelScreen(std::shared_ptr<AdminConsolePort> console, Li
     // The rows stand in by their own inset, with the hover reaching the card's edges.
     list->card()->layout()->setContentsMargins(0, 0, 0, 0);
     m_users = new QListView(list->card());
+    PaintedListAccessible::install(m_users, this);
     m_users->setObjectName(QStringLiteral("adminUsers"));
     m_users->setAccessibleName(AdminTexts::users);
     m_users->setFrameShape(QFrame::NoFrame);
     m_users->setUniformItemSizes(true);
     m_users->setSelectionMode(QAbstractItemView::NoSelection);
     m_users->setMouseTracking(true);
-    m_users->setMinimumHeight(AdminUserDelegate::rowHeight() * 6);
+    // As tall as its rows: the page scrolls, the list does not.
+    m_users->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_users->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_users->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_users->setContextMenuPolicy(Qt::CustomContextMenu);
     m_model = new AdminUsersModel(*m_console, this);
     m_model->setMe(m_links.me);
@@ -743,6 +751,8 @@ void AdminPanelScreen::restyle()
     m_heritagePicture->setFont(theme.styleFont(KitTextStyle::body));
     if (m_console)
         refreshHeritage();
+    if (m_model)
+        fitUsers();
 }
 
 void AdminPanelScreen::replaceHeritage()
@@ -806,6 +816,12 @@ void AdminPanelScreen::refreshUsers()
     m_usersNote->setVisible(message.has_value());
     m_usersSpinner->setVisible(!loaded && !message);
     m_usersCard->setVisible(loaded);
+    fitUsers();
+}
+
+void AdminPanelScreen::fitUsers()
+{
+    m_users->setFixedHeight(m_model->rowCount() * AdminUserDelegate::rowHeight() + 2 * m_users->frameWidth());
 }
 
 std::unique_ptr<QMenu> AdminPanelScreen::rowMenu(int row)
@@ -834,6 +850,49 @@ void AdminPanelScreen::showMenu(const QModelIndex& index, const QPoint& at)
         return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu.release()->popup(m_users->viewport()->mapToGlobal(at));
+}
+
+std::vector<PaintedListRow> AdminPanelScreen::accessibleRows() const
+{
+    std::vector<PaintedListRow> rows = PaintedListAccessible::shownRows(*m_users);
+    for (PaintedListRow& row : rows) {
+        const int index = row.id.toInt();
+        const AdminUser* user = m_model->user(index);
+        // A click on the row itself does nothing; its menu and its button do.
+        row.pressable = false;
+        row.hasMenu = user && !m_model->isBusy(index);
+        if (!user)
+            continue;
+        row.id = user->id;
+        if (row.hasMenu)
+            row.parts.push_back({QStringLiteral("actions"), QRectF(AdminUserRow::actionsRect(row.rect.toRect())),
+                                 AdminUserRow::actionsHelp});
+    }
+    return rows;
+}
+
+int AdminPanelScreen::rowOf(const QString& id) const
+{
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        if (const AdminUser* user = m_model->user(row); user && user->id == id)
+            return row;
+    return -1;
+}
+
+void AdminPanelScreen::pressPart(const QString& rowId, const QString&)
+{
+    if (const int row = rowOf(rowId); row >= 0) {
+        const QModelIndex index = m_model->index(row);
+        showMenu(index, AdminUserRow::actionsRect(m_users->visualRect(index)).bottomLeft());
+    }
+}
+
+void AdminPanelScreen::showRowMenu(const QString& id)
+{
+    if (const int row = rowOf(id); row >= 0) {
+        const QModelIndex index = m_model->index(row);
+        showMenu(index, m_users->visualRect(index).center());
+    }
 }
 
 void AdminPanelScreen::act(const AdminUser& user, AdminUserRow::Action action)

@@ -7,6 +7,7 @@
 #include "Admin/AdminPorts.h"
 #include "Admin/AdminShared.h"
 #include "ViewKit/FormControls.h"
+#include "ViewKit/PaintedListAccessible.h"
 #include "ViewKit/RowPictures.h"
 
 #include <QtCore/QAbstractListModel>
@@ -171,7 +172,7 @@ private:
     int m_spinStep = 0;
 };
 
-class AdminPanelScreen final : public QWidget {
+class AdminPanelScreen final : public QWidget, private PaintedListRows {
     Q_OBJECT
 public:
     static constexpr int searchPauseMs = 350;
@@ -217,8 +218,15 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // To a reader each account is one item holding its "Действия" button, gone while busy.
+    std::vector<PaintedListRow> accessibleRows() const override;
+    void pressRow(const QString&) override {}
+    void pressPart(const QString& rowId, const QString& partId) override;
+    void showRowMenu(const QString& id) override;
+    int rowOf(const QString& id) const;
     void refreshStats();
     void refreshUsers();
+    void fitUsers();
     void refreshHeritage();
     void restyle();
     void showMenu(const QModelIndex& index, const QPoint& at);

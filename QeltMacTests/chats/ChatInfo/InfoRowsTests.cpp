@@ -2,6 +2,7 @@
 
 #include "ViewKit/ViewTheme.h"
 
+#include <QtGui/QAccessible>
 #include <QtGui/QEnterEvent>
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
@@ -68,6 +69,21 @@ TEST(InfoCard, ReservesPlaceOnlyForAHeaderOrFooterThatIsGivenAndWrapsTheFooter)
     const auto narrow = height(std::nullopt, note, 200);
     EXPECT_GT(narrow.second, wide.second);
     EXPECT_GE(narrow.first, 40 + 5 + narrow.second);
+}
+
+// A reader hears the header as a heading in its own words, and its new words once it changes.
+TEST(InfoCard, AReaderHearsTheHeaderAsAHeadingUnderItsCurrentText)
+{
+    InfoCard card(QStringLiteral("Участники"), std::nullopt);
+    QAccessibleInterface* header = QAccessible::queryAccessibleInterface(card.header());
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->role(), QAccessible::Heading);
+    EXPECT_EQ(header->text(QAccessible::Name), QStringLiteral("Участники"));
+    EXPECT_EQ(header->text(QAccessible::Description), QString());
+    card.setHeader(QStringLiteral("3 участника"));
+    EXPECT_EQ(card.header()->text(), QStringLiteral("3 участника"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(card.header())->text(QAccessible::Name),
+              QStringLiteral("3 участника"));
 }
 
 TEST(InfoCard, CutsAHoveredRowsBackgroundByItsRoundedCornersAndFollowsTheTheme)

@@ -1,6 +1,7 @@
 #include "ChatMedia/SendPreviewStrip.h"
 #include "../../foundation/ViewKit/SymbolWeight.h"
 
+#include <QtGui/QAccessible>
 #include <QtGui/QPainter>
 #include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
@@ -180,4 +181,44 @@ TEST(SendPreviewStrip, TheWheelMovesALongRowSideways)
                      Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(strip, &down);
     EXPECT_EQ(area.horizontalScrollBar()->value(), 64);
+}
+
+// A reader meets each tile as a button that selects it, the selected one marked, a photo
+// as "Фото" and a video under its name, then the add-more button; a tile holds its remove button while the
+// pointer shows it, and pressing that removes without selecting.
+TEST(SendPreviewStrip, AReaderPressesTheTilesTheAddMoreButtonAndTheShownRemoveButton)
+{
+    StripRig rig;
+    QAccessibleInterface* strip = QAccessible::queryAccessibleInterface(&rig.strip);
+    ASSERT_NE(strip, nullptr);
+    ASSERT_EQ(strip->childCount(), 4);
+    const auto press = [](QAccessibleInterface* element) {
+        ASSERT_NE(element->actionInterface(), nullptr);
+        element->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(strip->child(i)->role(), QAccessible::Button) << i;
+    EXPECT_TRUE(strip->child(0)->state().selected);
+    EXPECT_FALSE(strip->child(1)->state().selected);
+    EXPECT_EQ(strip->child(0)->text(QAccessible::Name), QStringLiteral("Фото"));
+    EXPECT_EQ(strip->child(2)->text(QAccessible::Name), QStringLiteral("clip.mp4"));
+    EXPECT_EQ(strip->child(3)->text(QAccessible::Name), QStringLiteral("Добавить ещё фото"));
+    const QRect tile = rig.strip.tileRect(1);
+    EXPECT_EQ(strip->child(1)->rect(), QRect(rig.strip.mapToGlobal(tile.topLeft()), tile.size()));
+    press(strip->child(1));
+    EXPECT_EQ(rig.selected, std::vector<int>{1});
+    press(strip->child(3));
+    EXPECT_EQ(rig.added, 1);
+
+    EXPECT_EQ(strip->child(1)->childCount(), 0);
+    QTest::mouseMove(&rig.strip, tile.center());
+    ASSERT_EQ(strip->child(1)->childCount(), 1);
+    QAccessibleInterface* remove = strip->child(1)->child(0);
+    EXPECT_EQ(remove->role(), QAccessible::Button);
+    EXPECT_EQ(remove->text(QAccessible::Name), QStringLiteral("Убрать это фото"));
+    press(remove);
+    EXPECT_EQ(rig.removed, std::vector<int>{1});
+    EXPECT_EQ(rig.selected, std::vector<int>{1});
+    QTest::mouseMove(&rig.strip, QPoint(tile.right() + 4, tile.center().y()));
+    EXPECT_EQ(strip->child(1)->childCount(), 0);
 }

@@ -34,6 +34,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QToolTip>
 #include <QtWidgets/QListView>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
@@ -78,7 +79,8 @@ protected:
         auto exchange = std::make_shared<FakeExchange>([this](const APIRequest& request, const std::optional<QString>&) {
             sent << rawValue(request.method) + u' ' + request.path;
             if (request.path == u"/admin/users")
-                return usersRefused ? APIResponse(403, R"({"message":"Нет доступа"})") : APIResponse(200, users);
+                return usersRefused ? APIResponse(403, R"({"message":"Нет доступа"})")
+                                    : APIResponse(200, usersEmpty ? QByteArray("[]") : users);
             if (request.path == u"/admin/stats")
                 return APIResponse(200, R"({"users":3})");
             return APIResponse(200, "{}");
@@ -132,6 +134,7 @@ protected:
     QStringList sent, asked, opened;
     bool directFails = false;
     bool usersRefused = false;
+    bool usersEmpty = false;
 };
 
 } // namespace
@@ -586,6 +589,90 @@ TEST_F(AdminPanelScreenTest, TheUploadIsAPrimaryCapsuleThatThePointerLeavesAsItI
         EXPECT_TRUE(button.grab().toImage() == plain) << "the button under the pointer paints otherwise";
     }
     theme.setColors(before);
+}
+
+// The accounts' card is as tall as its rows, with nothing to scroll of its own; an empty
+// list shows no rows and no card.
+TEST_F(AdminPanelScreenTest, TheAccountsListIsAsTallAsItsRowsAndAnEmptyOneShowsNone)
+{
+    auto panel = loaded();
+    QListView* list = panel->users();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->height(), 3 * AdminUserDelegate::rowHeight());
+    EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(list->visualRect(panel->model()->index(2)).bottom(), list->viewport()->height() - 1);
+
+    usersEmpty = true;
+    console->loadUsers();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->model()->rowCount() == 0 && console->users().value(); }, 10000));
+    EXPECT_EQ(list->height(), 0);
+    // The card folds as the page lays itself out again.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->parentWidget()->height() == 0; }, 2000))
+        << list->parentWidget()->height();
+    EXPECT_FALSE(panel->usersNote()->isVisible());
+    EXPECT_FALSE(panel->usersSpinner()->isVisible());
+}
+
+// A reader meets each account as one item holding its "Действия" button, which opens the
+// row's items; while the account is busy the row holds no button and offers no menu.
+TEST_F(AdminPanelScreenTest, AReaderPressesTheRowsActionsButtonWhichIsGoneWhileBusy)
+{
+    auto panel = loaded();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(panel->users());
+    ASSERT_NE(list, nullptr);
+    ASSERT_GE(list->childCount(), 3);
+    QAccessibleInterface* row = list->child(1); // Ольга
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->role(), QAccessible::ListItem);
+    EXPECT_TRUE(row->text(QAccessible::Name).contains(QStringLiteral("@olya")));
+    ASSERT_EQ(row->childCount(), 1);
+    QAccessibleInterface* button = row->child(0);
+    EXPECT_EQ(button->role(), QAccessible::Button);
+    EXPECT_EQ(button->text(QAccessible::Name), QStringLiteral("Действия"));
+    EXPECT_EQ(button->parent(), row);
+    const QRect drawn = AdminUserRow::actionsRect(panel->users()->visualRect(panel->model()->index(1)));
+    EXPECT_EQ(button->rect(), QRect(panel->users()->viewport()->mapToGlobal(drawn.topLeft()), drawn.size()));
+    ASSERT_NE(button->actionInterface(), nullptr);
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() != nullptr; }, 2000));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(titles(*menu), titles(*panel->rowMenu(1)));
+    menu->close();
+
+    struct Seen {
+        int children;
+        bool menu;
+    };
+    std::vector<Seen> whileBusy;
+    QObject::connect(&panel->console(), &AdminConsolePort::busyChanged, panel.get(), [&] {
+        if (panel->model()->isBusy(1))
+            whileBusy.push_back({row->childCount(), row->actionInterface()->actionNames().contains(
+                                                        QAccessibleActionInterface::showMenuAction())});
+    });
+    panel->act(*panel->model()->user(1), AdminUserRow::Action::toggleAdmin);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !whileBusy.empty(); }, 10000));
+    EXPECT_EQ(whileBusy.front().children, 0);
+    EXPECT_FALSE(whileBusy.front().menu);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->busyUsers().isEmpty(); }, 10000));
+    EXPECT_EQ(row->childCount(), 1);
+}
+
+// The section titles read as headings in their own words, with no description of their own.
+TEST_F(AdminPanelScreenTest, TheSectionTitlesReadAsHeadings)
+{
+    auto panel = loaded();
+    for (const auto& [name, text] : {std::pair{"heritageTitle", AdminTexts::heritageTitle},
+                                     std::pair{"usersTitle", AdminTexts::users}}) {
+        SCOPED_TRACE(name);
+        auto* label = panel->findChild<QLabel*>(QLatin1String(name));
+        ASSERT_NE(label, nullptr);
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(label);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->role(), QAccessible::Heading);
+        EXPECT_EQ(read->text(QAccessible::Name), text);
+        EXPECT_EQ(read->text(QAccessible::Description), QString());
+    }
 }
 
 } // namespace qelt
