@@ -117,9 +117,11 @@ CommentRowLayout::CommentRowLayout(Input input, double width) : m_input(std::mov
     const double cw = std::max(1.0, width - cx);
     double y = padY;
     m_nameFont = styled(KitTextStyle::subheadline, QFont::DemiBold);
-    m_captionFont = styled(KitTextStyle::caption);
+    // The quote, the age and «Ответить» are in the system's caption: the text scale does not reach them.
+    m_captionFont = KitFonts::font(KitFonts::baseSize(KitTextStyle::caption), QFont::Normal);
     m_calloutFont = styled(KitTextStyle::callout);
-    m_quoteNameFont = styled(KitTextStyle::caption, QFont::Bold);
+    m_quoteNameFont = m_captionFont;
+    m_quoteNameFont.setBold(true);
     const QFontMetricsF name(m_nameFont);
     // A long name wraps: nothing of it is cut.
     const QStringList nameLines = WrappedLines::of(m_input.comment.author.name(), m_nameFont, cw, 0).lines;
@@ -129,8 +131,8 @@ CommentRowLayout::CommentRowLayout(Input input, double width) : m_input(std::mov
     y += m_name.height();
     if (m_input.quote) {
         y += 3;
-        const QFont caption = styled(KitTextStyle::caption);
-        const QFontMetricsF quoteName(styled(KitTextStyle::caption, QFont::Bold));
+        const QFont& caption = m_captionFont;
+        const QFontMetricsF quoteName(m_quoteNameFont);
         m_quoteLines = WrappedLines::of(m_input.quote->text, caption, cw - 14, 2).lines;
         const double h = 7 + quoteName.height() + 2 + QFontMetricsF(caption).height() * m_quoteLines.size() + 7;
         m_quote = QRectF(cx, y, cw, h);
@@ -146,8 +148,7 @@ CommentRowLayout::CommentRowLayout(Input input, double width) : m_input(std::mov
         y += h;
     }
     y += 3;
-    const QFont caption = styled(KitTextStyle::caption);
-    const QFontMetricsF captionMetrics(caption);
+    const QFontMetricsF captionMetrics(m_captionFont);
     const double footer = std::max(captionMetrics.height() + 6, 22.0);
     m_footer = QRectF(cx, y, cw, footer);
     const double age =
