@@ -307,11 +307,10 @@ QString VoiceTileParts::toolTipAt(const QPointF& point, const VoiceTileState& st
     return {};
 }
 
-QFont voiceSpeedFont(const FeedStyle& style)
+// The system's caption: the user's text scale does not reach the speed.
+QFont voiceSpeedFont(const FeedStyle&)
 {
-    QFont f = style.caption;
-    f.setWeight(QFont::Bold);
-    return f;
+    return KitFonts::font(KitFonts::baseSize(KitTextStyle::caption), QFont::Bold);
 }
 
 QFont fileNameFont(const FeedStyle& style)
