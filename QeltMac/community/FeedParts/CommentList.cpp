@@ -585,6 +585,7 @@ std::unique_ptr<QMenu> CommentList::contextMenu(const QString& commentId)
     for (CommentEntry entry : commentEntries(facts)) {
         QAction* action = menu->addAction(title(entry));
         action->setData(int(entry));
+        action->setProperty("destructive", entry == CommentEntry::delete_);
     }
     return menu;
 }
