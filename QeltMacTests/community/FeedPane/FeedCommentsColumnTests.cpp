@@ -192,7 +192,8 @@ TEST_F(CommentsColumnTest, ContextMenuFollowsOwnershipAndReportsGoToTheSheet)
     // Only the deletion is marked destructive.
     const std::unique_ptr<QMenu> own = column->list()->contextMenu(QStringLiteral("c2"));
     for (QAction* action : own->actions())
-        EXPECT_EQ(action->property("destructive").toBool(), action->text() == u"Удалить") << action->text().toStdString();
+        EXPECT_EQ(action->property("destructive").toBool(), action->text() == u"Удалить")
+            << action->text().toStdString();
 
     column->report(comment("c1"));
     ASSERT_EQ(reports.size(), 1u);
