@@ -307,10 +307,11 @@ QString VoiceTileParts::toolTipAt(const QPointF& point, const VoiceTileState& st
     return {};
 }
 
-// The system's caption: the user's text scale does not reach the speed.
-QFont voiceSpeedFont(const FeedStyle&)
+QFont voiceSpeedFont(const FeedStyle& style)
 {
-    return KitFonts::font(KitFonts::baseSize(KitTextStyle::caption), QFont::Bold);
+    QFont f = style.caption;
+    f.setWeight(QFont::Bold);
+    return f;
 }
 
 QFont fileNameFont(const FeedStyle& style)

@@ -153,7 +153,7 @@ bool voiceListened(const ChatMessage& message, std::size_t attachment, const std
 
 // The name of a file's row: the callout size, semibold.
 QFont fileNameFont(const FeedStyle& style);
-// A voice message's speed: the system's caption, bold, at any text scale.
+// A voice message's speed: the caption size, bold.
 QFont voiceSpeedFont(const FeedStyle& style);
 
 // What a voice bubble shows besides its attachment.

@@ -21,7 +21,6 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
-#include <QtCore/QScopeGuard>
 #include <QtCore/QTimer>
 #include <QtGui/QAccessible>
 #include <QtGui/QClipboard>
@@ -1683,22 +1682,6 @@ TEST(ChatFeedView, AVideoLinkGetsACardThatOpensTheVideo)
     ASSERT_EQ(opened.count(), 1);
     EXPECT_EQ(opened.at(0).at(0).value<VideoLink>().videoID, u"dQw4w9WgXcQ"_qs);
     EXPECT_EQ(links.count(), 0);
-}
-
-// The speed of a voice message is in the system's caption, bold; the time beside it follows
-// the text scale.
-TEST(VoiceBubble, TheSpeedKeepsTheSystemCaptionWhateverTheTextScale)
-{
-    ViewTheme& theme = ViewTheme::current();
-    const double before = theme.textScale();
-    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
-    theme.setTextScale(1.0);
-    const FeedStyle usual = FeedStyle::from(theme);
-    theme.setTextScale(1.6);
-    const FeedStyle scaled = FeedStyle::from(theme);
-    EXPECT_EQ(voiceSpeedFont(scaled), voiceSpeedFont(usual));
-    EXPECT_EQ(voiceSpeedFont(usual).weight(), QFont::Bold);
-    EXPECT_NE(scaled.captionDigits, usual.captionDigits);
 }
 
 TEST(ChatFeedView, AVideoCardKeepsTheSystemsTextSizesWhateverTheTextScale)
