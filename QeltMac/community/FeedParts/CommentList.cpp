@@ -133,8 +133,11 @@ CommentRowLayout::CommentRowLayout(Input input, double width) : m_input(std::mov
         y += 3;
         const QFont& caption = m_captionFont;
         const QFontMetricsF quoteName(m_quoteNameFont);
+        // The quoted author's name wraps whole; the quoted text takes two lines at most.
+        m_quoteNameLines = WrappedLines::of(m_input.quote->authorName, m_quoteNameFont, cw - 14, 0).lines;
         m_quoteLines = WrappedLines::of(m_input.quote->text, caption, cw - 14, 2).lines;
-        const double h = 7 + quoteName.height() + 2 + QFontMetricsF(caption).height() * m_quoteLines.size() + 7;
+        const double h = 7 + quoteName.height() * double(std::max<qsizetype>(1, m_quoteNameLines.size())) + 2
+            + QFontMetricsF(caption).height() * m_quoteLines.size() + 7;
         m_quote = QRectF(cx, y, cw, h);
         y += h;
     }
@@ -226,10 +229,14 @@ void CommentRowLayout::paint(QPainter& painter, QPointF origin, const KitColors&
         painter.setFont(quoteName);
         painter.setPen(colors.text);
         double y = m_quote.top() + 7;
-        painter.drawText(QRectF(m_quote.left() + 7, y, m_quote.width() - 14, nameMetrics.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter,
-                         nameMetrics.elidedText(m_input.quote->authorName, Qt::ElideRight, m_quote.width() - 14));
-        y += nameMetrics.height() + 2;
+        for (const QString& line : m_quoteNameLines) {
+            painter.drawText(QRectF(m_quote.left() + 7, y, m_quote.width() - 14, nameMetrics.height()),
+                             Qt::AlignLeft | Qt::AlignVCenter, line);
+            y += nameMetrics.height();
+        }
+        if (m_quoteNameLines.isEmpty())
+            y += nameMetrics.height();
+        y += 2;
         const QFont& caption = m_captionFont;
         const double line = QFontMetricsF(caption).height();
         painter.setFont(caption);

@@ -834,3 +834,29 @@ TEST(CommentRowLayout, ALongAuthorNameWrapsWhole)
                      longRow.nameRect().height() - line);
     EXPECT_GT(longRow.height(), shortRow.height());
 }
+
+// The quoted author's name is not cut either: a long one wraps and the quote grows by its lines.
+TEST(CommentRowLayout, AQuotedAuthorsLongNameWrapsWhole)
+{
+    FeedComment comment;
+    comment.id = QStringLiteral("c1");
+    comment.author.id = QStringLiteral("u1");
+    comment.author.firstName = QStringLiteral("Анна");
+    comment.text = QStringLiteral("Согласна");
+    FeedCommentQuote quote;
+    quote.id = QStringLiteral("c0");
+    quote.authorName = QStringLiteral("Борис");
+    quote.text = QStringLiteral("Привет");
+    FeedCommentQuote longer = quote;
+    longer.authorName = QStringLiteral("Анна-Мария Александра Константиновна Преображенская-Воскресенская");
+    const CommentRowLayout shortRow({comment, quote}, 200);
+    const CommentRowLayout longRow({comment, longer}, 200);
+    const QFont bold = [] {
+        QFont f = KitFonts::font(KitFonts::baseSize(KitTextStyle::caption), QFont::Normal);
+        f.setBold(true);
+        return f;
+    }();
+    EXPECT_GE(longRow.quoteRect().height() - shortRow.quoteRect().height(), QFontMetricsF(bold).height());
+    EXPECT_DOUBLE_EQ(longRow.textRect().top() - shortRow.textRect().top(),
+                     longRow.quoteRect().height() - shortRow.quoteRect().height());
+}
