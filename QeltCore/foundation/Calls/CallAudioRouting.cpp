@@ -25,7 +25,8 @@ QString firstPiece(const QString& uid)
 
 QString portName(const AudioPort& port, const QString& fallback)
 {
-    const QString name = trimmed(port.name);
+    // The platform's white space and line breaks: a byte order mark stays part of a name.
+    const QString name = trimmedWhiteSpaceAndLineBreaks(port.name);
     return name.isEmpty() ? fallback : name;
 }
 

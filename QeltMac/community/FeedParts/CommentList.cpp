@@ -117,9 +117,11 @@ CommentRowLayout::CommentRowLayout(Input input, double width) : m_input(std::mov
     const double cw = std::max(1.0, width - cx);
     double y = padY;
     m_nameFont = styled(KitTextStyle::subheadline, QFont::DemiBold);
-    m_captionFont = styled(KitTextStyle::caption);
+    // The quote, the age and «Ответить» are in the system's caption: the text scale does not reach them.
+    m_captionFont = KitFonts::font(KitFonts::baseSize(KitTextStyle::caption), QFont::Normal);
     m_calloutFont = styled(KitTextStyle::callout);
-    m_quoteNameFont = styled(KitTextStyle::caption, QFont::Bold);
+    m_quoteNameFont = m_captionFont;
+    m_quoteNameFont.setBold(true);
     const QFontMetricsF name(m_nameFont);
     // A long name wraps: nothing of it is cut.
     const QStringList nameLines = WrappedLines::of(m_input.comment.author.name(), m_nameFont, cw, 0).lines;
@@ -129,10 +131,13 @@ CommentRowLayout::CommentRowLayout(Input input, double width) : m_input(std::mov
     y += m_name.height();
     if (m_input.quote) {
         y += 3;
-        const QFont caption = styled(KitTextStyle::caption);
-        const QFontMetricsF quoteName(styled(KitTextStyle::caption, QFont::Bold));
+        const QFont& caption = m_captionFont;
+        const QFontMetricsF quoteName(m_quoteNameFont);
+        // The quoted author's name wraps whole; the quoted text takes two lines at most.
+        m_quoteNameLines = WrappedLines::of(m_input.quote->authorName, m_quoteNameFont, cw - 14, 0).lines;
         m_quoteLines = WrappedLines::of(m_input.quote->text, caption, cw - 14, 2).lines;
-        const double h = 7 + quoteName.height() + 2 + QFontMetricsF(caption).height() * m_quoteLines.size() + 7;
+        const double h = 7 + quoteName.height() * double(std::max<qsizetype>(1, m_quoteNameLines.size())) + 2
+            + QFontMetricsF(caption).height() * m_quoteLines.size() + 7;
         m_quote = QRectF(cx, y, cw, h);
         y += h;
     }
@@ -146,8 +151,7 @@ CommentRowLayout::CommentRowLayout(Input input, double width) : m_input(std::mov
         y += h;
     }
     y += 3;
-    const QFont caption = styled(KitTextStyle::caption);
-    const QFontMetricsF captionMetrics(caption);
+    const QFontMetricsF captionMetrics(m_captionFont);
     const double footer = std::max(captionMetrics.height() + 6, 22.0);
     m_footer = QRectF(cx, y, cw, footer);
     const double age =
@@ -225,10 +229,14 @@ void CommentRowLayout::paint(QPainter& painter, QPointF origin, const KitColors&
         painter.setFont(quoteName);
         painter.setPen(colors.text);
         double y = m_quote.top() + 7;
-        painter.drawText(QRectF(m_quote.left() + 7, y, m_quote.width() - 14, nameMetrics.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter,
-                         nameMetrics.elidedText(m_input.quote->authorName, Qt::ElideRight, m_quote.width() - 14));
-        y += nameMetrics.height() + 2;
+        for (const QString& line : m_quoteNameLines) {
+            painter.drawText(QRectF(m_quote.left() + 7, y, m_quote.width() - 14, nameMetrics.height()),
+                             Qt::AlignLeft | Qt::AlignVCenter, line);
+            y += nameMetrics.height();
+        }
+        if (m_quoteNameLines.isEmpty())
+            y += nameMetrics.height();
+        y += 2;
         const QFont& caption = m_captionFont;
         const double line = QFontMetricsF(caption).height();
         painter.setFont(caption);
@@ -584,6 +592,7 @@ std::unique_ptr<QMenu> CommentList::contextMenu(const QString& commentId)
     for (CommentEntry entry : commentEntries(facts)) {
         QAction* action = menu->addAction(title(entry));
         action->setData(int(entry));
+        action->setProperty("destructive", entry == CommentEntry::delete_);
     }
     return menu;
 }

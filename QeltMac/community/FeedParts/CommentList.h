@@ -83,7 +83,7 @@ private:
     mutable std::optional<KitColors> m_discColors;
     mutable qint64 m_timeMinute = std::numeric_limits<qint64>::min();
     QRectF m_check, m_avatar, m_name, m_quote, m_textRect, m_footer, m_reply, m_reactions;
-    QStringList m_quoteLines;
+    QStringList m_quoteNameLines, m_quoteLines;
     std::shared_ptr<QTextLayout> m_text;
     QList<TextLink> m_links;
 };

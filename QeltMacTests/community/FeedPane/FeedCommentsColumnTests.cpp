@@ -189,6 +189,11 @@ TEST_F(CommentsColumnTest, ContextMenuFollowsOwnershipAndReportsGoToTheSheet)
     others.push_back("Пожаловаться");
     EXPECT_EQ(entries("c2"), mine);
     EXPECT_EQ(entries("c1"), others);
+    // Only the deletion is marked destructive.
+    const std::unique_ptr<QMenu> own = column->list()->contextMenu(QStringLiteral("c2"));
+    for (QAction* action : own->actions())
+        EXPECT_EQ(action->property("destructive").toBool(), action->text() == u"Удалить")
+            << action->text().toStdString();
 
     column->report(comment("c1"));
     ASSERT_EQ(reports.size(), 1u);
@@ -730,6 +735,32 @@ TEST(CommentRowLayout, TheQuoteTextAndTheReplyButtonAreDrawnInTheTextColour)
     }
 }
 
+// The quote, the age and «Ответить» are in the system's caption whatever the text scale;
+// the author's name and the text follow the scale.
+TEST(CommentRowLayout, TheQuoteAndTheFooterKeepTheSystemCaptionAtAnyTextScale)
+{
+    FeedComment comment;
+    comment.id = QStringLiteral("c1");
+    comment.author.id = QStringLiteral("u1");
+    comment.author.firstName = QStringLiteral("Анна");
+    comment.text = QStringLiteral("Согласна");
+    FeedCommentQuote quote;
+    quote.id = QStringLiteral("c0");
+    quote.authorName = QStringLiteral("Борис");
+    quote.text = QStringLiteral("Привет");
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    theme.setTextScale(1.0);
+    const CommentRowLayout usual({comment, quote}, 360);
+    theme.setTextScale(1.6);
+    const CommentRowLayout scaled({comment, quote}, 360);
+    EXPECT_EQ(scaled.quoteRect().height(), usual.quoteRect().height());
+    EXPECT_EQ(scaled.replyRect().size(), usual.replyRect().size());
+    EXPECT_GT(scaled.nameRect().height(), usual.nameRect().height());
+    EXPECT_GT(scaled.textRect().height(), usual.textRect().height());
+}
+
 // A link in a comment takes the palette's readable tint, not the raw accent colour.
 TEST(CommentRowLayout, LinksAreDrawnInThePalettesTint)
 {
@@ -802,4 +833,30 @@ TEST(CommentRowLayout, ALongAuthorNameWrapsWhole)
     EXPECT_DOUBLE_EQ(longRow.textRect().top() - shortRow.textRect().top(),
                      longRow.nameRect().height() - line);
     EXPECT_GT(longRow.height(), shortRow.height());
+}
+
+// The quoted author's name is not cut either: a long one wraps and the quote grows by its lines.
+TEST(CommentRowLayout, AQuotedAuthorsLongNameWrapsWhole)
+{
+    FeedComment comment;
+    comment.id = QStringLiteral("c1");
+    comment.author.id = QStringLiteral("u1");
+    comment.author.firstName = QStringLiteral("Анна");
+    comment.text = QStringLiteral("Согласна");
+    FeedCommentQuote quote;
+    quote.id = QStringLiteral("c0");
+    quote.authorName = QStringLiteral("Борис");
+    quote.text = QStringLiteral("Привет");
+    FeedCommentQuote longer = quote;
+    longer.authorName = QStringLiteral("Анна-Мария Александра Константиновна Преображенская-Воскресенская");
+    const CommentRowLayout shortRow({comment, quote}, 200);
+    const CommentRowLayout longRow({comment, longer}, 200);
+    const QFont bold = [] {
+        QFont f = KitFonts::font(KitFonts::baseSize(KitTextStyle::caption), QFont::Normal);
+        f.setBold(true);
+        return f;
+    }();
+    EXPECT_GE(longRow.quoteRect().height() - shortRow.quoteRect().height(), QFontMetricsF(bold).height());
+    EXPECT_DOUBLE_EQ(longRow.textRect().top() - shortRow.textRect().top(),
+                     longRow.quoteRect().height() - shortRow.quoteRect().height());
 }
