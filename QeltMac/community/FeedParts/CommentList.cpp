@@ -117,11 +117,9 @@ CommentRowLayout::CommentRowLayout(Input input, double width) : m_input(std::mov
     const double cw = std::max(1.0, width - cx);
     double y = padY;
     m_nameFont = styled(KitTextStyle::subheadline, QFont::DemiBold);
-    // The quote, the age and «Ответить» are in the system's caption: the text scale does not reach them.
-    m_captionFont = KitFonts::font(KitFonts::baseSize(KitTextStyle::caption), QFont::Normal);
+    m_captionFont = styled(KitTextStyle::caption);
     m_calloutFont = styled(KitTextStyle::callout);
-    m_quoteNameFont = m_captionFont;
-    m_quoteNameFont.setBold(true);
+    m_quoteNameFont = styled(KitTextStyle::caption, QFont::Bold);
     const QFontMetricsF name(m_nameFont);
     // A long name wraps: nothing of it is cut.
     const QStringList nameLines = WrappedLines::of(m_input.comment.author.name(), m_nameFont, cw, 0).lines;
@@ -151,7 +149,8 @@ CommentRowLayout::CommentRowLayout(Input input, double width) : m_input(std::mov
         y += h;
     }
     y += 3;
-    const QFontMetricsF captionMetrics(m_captionFont);
+    const QFont caption = styled(KitTextStyle::caption);
+    const QFontMetricsF captionMetrics(caption);
     const double footer = std::max(captionMetrics.height() + 6, 22.0);
     m_footer = QRectF(cx, y, cw, footer);
     const double age =

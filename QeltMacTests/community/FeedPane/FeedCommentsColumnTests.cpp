@@ -735,32 +735,6 @@ TEST(CommentRowLayout, TheQuoteTextAndTheReplyButtonAreDrawnInTheTextColour)
     }
 }
 
-// The quote, the age and «Ответить» are in the system's caption whatever the text scale;
-// the author's name and the text follow the scale.
-TEST(CommentRowLayout, TheQuoteAndTheFooterKeepTheSystemCaptionAtAnyTextScale)
-{
-    FeedComment comment;
-    comment.id = QStringLiteral("c1");
-    comment.author.id = QStringLiteral("u1");
-    comment.author.firstName = QStringLiteral("Анна");
-    comment.text = QStringLiteral("Согласна");
-    FeedCommentQuote quote;
-    quote.id = QStringLiteral("c0");
-    quote.authorName = QStringLiteral("Борис");
-    quote.text = QStringLiteral("Привет");
-    ViewTheme& theme = ViewTheme::current();
-    const double before = theme.textScale();
-    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
-    theme.setTextScale(1.0);
-    const CommentRowLayout usual({comment, quote}, 360);
-    theme.setTextScale(1.6);
-    const CommentRowLayout scaled({comment, quote}, 360);
-    EXPECT_EQ(scaled.quoteRect().height(), usual.quoteRect().height());
-    EXPECT_EQ(scaled.replyRect().size(), usual.replyRect().size());
-    EXPECT_GT(scaled.nameRect().height(), usual.nameRect().height());
-    EXPECT_GT(scaled.textRect().height(), usual.textRect().height());
-}
-
 // A link in a comment takes the palette's readable tint, not the raw accent colour.
 TEST(CommentRowLayout, LinksAreDrawnInThePalettesTint)
 {
