@@ -207,7 +207,8 @@ bool ShareComposer::canSend() const
                 return false;
     }
     // Without items the shared text or the caption must hold more than blanks.
-    return !m_items.empty() || !trimmed(m_sharedText.value_or(QString())).isEmpty() || !trimmed(m_caption).isEmpty();
+    return !m_items.empty() || !trimmedWhiteSpaceAndLineBreaks(m_sharedText.value_or(QString())).isEmpty()
+        || !trimmedWhiteSpaceAndLineBreaks(m_caption).isEmpty();
 }
 
 void ShareComposer::send()

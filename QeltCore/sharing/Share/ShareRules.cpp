@@ -13,7 +13,7 @@ std::optional<QString> trimmedOrNone(const std::optional<QString>& text)
 {
     if (!text)
         return std::nullopt;
-    QString t = trimmed(*text);
+    QString t = trimmedWhiteSpaceAndLineBreaks(*text);
     return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
 }
 
@@ -78,7 +78,7 @@ std::optional<QString> ShareText::merge(const QStringList& texts)
 {
     QStringList kept;
     for (const QString& t : texts) {
-        const QString x = trimmed(t);
+        const QString x = trimmedWhiteSpaceAndLineBreaks(t);
         if (!x.isEmpty() && !kept.contains(x))
             kept << x;
     }

@@ -223,6 +223,7 @@ TEST_F(ShareComposerTest, WhatMaySendAndWhatATogglesChanges)
         {"a caption to a chat", QStringLiteral("a"), QStringLiteral("привет"), {}, true},
         {"a shared text only", QStringLiteral("a"), {}, QStringLiteral("ссылка"), true},
         {"blanks and line breaks only", QStringLiteral("a"), QStringLiteral(" \n\t "), QStringLiteral("  \n"), false},
+        {"a caption of a byte order mark", QStringLiteral("a"), QStringLiteral(" \uFEFF "), {}, true},
         {"a read-only chat", QStringLiteral("news"), QStringLiteral("привет"), {}, false},
         {"the system account", QStringLiteral("sys"), QStringLiteral("привет"), {}, false},
         {"a chat not in the list", QStringLiteral("gone"), QStringLiteral("привет"), {}, false},

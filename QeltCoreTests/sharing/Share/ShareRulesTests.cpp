@@ -64,6 +64,8 @@ TEST(SharePlan, LaysFilesCaptionAndSharedTextOutAsMessages)
         {"pdf then photo", {pdf, img}, QStringLiteral("c"), std::nullopt, QStringLiteral("pdf=-|i=c")},
         {"two pdfs and a caption", {pdf, pdf2}, QStringLiteral("c"), std::nullopt, QStringLiteral("pdf=-|pdf2=-|=c")},
         {"a lone pdf without text", {pdf}, QStringLiteral("  "), std::nullopt, QStringLiteral("pdf=-")},
+        // White space and line breaks go; a byte order mark is text.
+        {"a caption of a byte order mark", {}, QStringLiteral(" \uFEFF\n"), std::nullopt, QStringLiteral("=\uFEFF")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(shape(SharePlan::layout(c.files, c.caption, c.shared)), c.expected) << c.what;
@@ -74,6 +76,7 @@ TEST(ShareText, MergesAndCombinesSharedTexts)
     EXPECT_EQ(ShareText::merge({QStringLiteral(" a "), QStringLiteral("a"), QString(), QStringLiteral("b")}),
               QStringLiteral("a\nb"));
     EXPECT_EQ(ShareText::merge({}), std::nullopt);
+    EXPECT_EQ(ShareText::merge({QStringLiteral("\uFEFF "), QStringLiteral(" \n")}), QStringLiteral("\uFEFF"));
     struct Case {
         std::optional<QString> subject;
         std::optional<QString> text;
