@@ -24,7 +24,7 @@ namespace {
 QPixmap emojiPicture(const QString& emoji, const FeedStyle& style, const QSizeF& box, qreal dpr)
 {
     static QHash<QString, QPixmap> cache;
-    const QString key = QStringLiteral("%1|%2|%3|%4").arg(emoji).arg(style.reactionEmoji.pixelSize()).arg(box.width()).arg(dpr);
+    const QString key = QStringLiteral("%1|%2|%3|%4").arg(emoji).arg(style.reactionEmoji.pointSizeF()).arg(box.width()).arg(dpr);
     if (const auto it = cache.constFind(key); it != cache.constEnd())
         return *it;
     if (cache.size() > 512)

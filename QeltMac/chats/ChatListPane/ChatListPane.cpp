@@ -993,7 +993,8 @@ QMenu* ChatListPane::openRowMenu(int index, QPoint at)
                 menu->addSeparator();
                 continue;
             }
-            QAction* action = menu->addAction(entry.title);
+            // The block entries carry the chat's title, which may hold an "&".
+            QAction* action = menu->addAction(plainMenuText(entry.title));
             action->setProperty("destructive", entry.destructive);
             // The favourites' heart, which the list's empty favourites point to.
             if (entry.kind == ChatMenuEntry::Kind::more
@@ -1007,7 +1008,7 @@ QMenu* ChatListPane::openRowMenu(int index, QPoint at)
         const bool inFlight = m_context.channels && m_context.channels->rowsInFlight().contains(row.channel->id);
         QList<QAction*> actions;
         for (const ChannelMenuEntry& entry : ChatListMenus::channel(*row.channel, inFlight)) {
-            QAction* action = menu->addAction(entry.title);
+            QAction* action = menu->addAction(plainMenuText(entry.title));
             action->setEnabled(entry.enabled);
             actions.push_back(action);
             connect(action, &QAction::triggered, this,

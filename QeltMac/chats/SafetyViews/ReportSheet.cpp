@@ -179,7 +179,7 @@ void ReportReasonRow::paintEvent(QPaintEvent*)
     painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
                      painter.fontMetrics().elidedText(label(m_reason), Qt::ElideRight, text.width()));
     if (m_reason == ReportReason::other) {
-        const double side = KitIcons::boxFor(11);
+        const double side = KitIcons::boxFor(11 * ViewTheme::current().textScale());
         KitIcons::paint(painter, m_expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
                         QRectF(width() - m_padding - side, (height() - side) / 2, side, side), colors.textSecondary,
                         KitIcons::Weight::semibold);

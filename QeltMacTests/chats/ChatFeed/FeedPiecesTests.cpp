@@ -410,6 +410,16 @@ TEST(ReactionsRow, OrderCountsAndTint)
     EXPECT_EQ(ReactionsRow::emojiAt(chips, chips[2].frame.center()), u"😂"_qs);
 }
 
+TEST(ReactionsRow, TheEmojiFollowsTheTextScale)
+{
+    const FeedStyle plain = FeedStyle::from(ViewTheme(KitColors::fromPalette(Palette::lightDefault()), 1.0));
+    const FeedStyle large = FeedStyle::from(ViewTheme(KitColors::fromPalette(Palette::lightDefault()), 1.5));
+    EXPECT_DOUBLE_EQ(large.reactionEmoji.pointSizeF(), 1.5 * plain.reactionEmoji.pointSizeF());
+    const ChatMessage::Reactions reactions{{u"👍"_qs, {u"a"_qs}}};
+    EXPECT_GT(ReactionsRow::layout(reactions, std::nullopt, large, 500)[0].frame.width(),
+              ReactionsRow::layout(reactions, std::nullopt, plain, 500)[0].frame.width());
+}
+
 TEST(ReactionsRow, ManyOrHugeReactionKeysStayBounded)
 {
     const FeedStyle style = FeedStyle::light();

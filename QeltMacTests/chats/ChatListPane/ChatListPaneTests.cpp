@@ -932,6 +932,19 @@ TEST_F(PaneFixture, TheArchiveShortcutWorksWithFocusInATextField)
     EXPECT_FALSE(shown->inArchive());
 }
 
+TEST_F(PaneFixture, AnAmpersandInAChatTitleIsNoShortcutMarkInItsMenu)
+{
+    ChatSummary direct = chat("d", 1, QStringLiteral("direct"));
+    direct.title = QStringLiteral("Том & Джерри");
+    direct.peerId = QStringLiteral("tom");
+    list.setChats(std::vector<ChatSummary>{direct});
+    makePane();
+    QMenu* menu = pane->openRowMenu(0);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_NE(menuAction(menu, "Заблокировать Том && Джерри"), nullptr);
+    EXPECT_EQ(menuAction(menu, "Заблокировать Том & Джерри"), nullptr);
+}
+
 TEST_F(PaneFixture, TheRowMenuRunsActionsAndShowsTheirText)
 {
     ChatSummary direct = chat("d", 1, QStringLiteral("direct"));

@@ -108,6 +108,37 @@ TEST(ReportReasonRow, TheOtherRowsChevronIsSemibold)
     EXPECT_GT(inked(drawn), inked(regular));
 }
 
+// The chevron grows with the text: its inked columns span more at one and a half times.
+TEST(ReportReasonRow, TheOtherRowsChevronFollowsTheTextScale)
+{
+    const auto inkedWidth = [](double scale) {
+        ViewTheme& theme = ViewTheme::current();
+        const double before = theme.textScale();
+        theme.setTextScale(scale);
+        ReportReasonRow row(ReportReason::other, 16, 60);
+        row.resize(300, 60);
+        QImage image(row.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        row.render(&image, {}, {}, QWidget::DrawChildren);
+        theme.setTextScale(before);
+        const QColor ink = theme.colors().textSecondary;
+        int left = 300, right = -1;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 200; x < 300; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) + std::abs(c.blue() - ink.blue())
+                    < 60) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        return right - left;
+    };
+    const int plain = inkedWidth(1.0);
+    ASSERT_GT(plain, 0);
+    EXPECT_GT(inkedWidth(1.5), plain);
+}
+
 TEST_F(ReportSheetTest, AReasonSendsWithoutTheCommentAndOnlyOtherCarriesIt)
 {
     ReportSheet& s = sheetFor(anna);
