@@ -163,7 +163,8 @@ bool MacShareModel::canSend() const
 {
     if (m_selected.isEmpty() || m_copying || m_progress)
         return false;
-    return !m_items.empty() || !trimmed(m_sharedText.value_or(QString())).isEmpty() || !trimmed(m_caption).isEmpty();
+    return !m_items.empty() || !trimmedWhiteSpaceAndLineBreaks(m_sharedText.value_or(QString())).isEmpty()
+        || !trimmedWhiteSpaceAndLineBreaks(m_caption).isEmpty();
 }
 
 void MacShareModel::toggle(const QString& chatId)

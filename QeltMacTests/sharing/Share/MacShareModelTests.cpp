@@ -91,6 +91,9 @@ TEST_F(MacShareModelTest, TitlesSelectionAndWhenSendingIsPossible)
     EXPECT_FALSE(model->canSend()) << "nothing to send";
     model->setCaption(QStringLiteral(" \n "));
     EXPECT_FALSE(model->canSend()) << "a blank caption";
+    model->setCaption(QStringLiteral(" \uFEFF "));
+    EXPECT_TRUE(model->canSend()) << "a caption of a byte order mark is text";
+    model->setCaption(QStringLiteral(" \n "));
     model->setIncoming({}, QStringLiteral(" x "), {}, 0);
     EXPECT_TRUE(model->canSend()) << "a shared text of one letter";
     model->beginCopying();
