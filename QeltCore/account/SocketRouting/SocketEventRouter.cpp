@@ -108,6 +108,9 @@ void SocketEventRouter::takeFrame(const SocketFrame& frame)
     if (m_waiting.empty() && !m_turnTaken) {
         // Told first, by the name's plain spelling alone: a name spelt otherwise goes untold.
         if (!m_messageFrameSubscribers.empty() && frame.packet.startsWith("2[\"message:")) {
+            // The workers they wake after the first (the database's) are woken through it:
+            // the frame's read here waits for one wake instead of each.
+            const SerialQueue::WakeRelay relay;
             const std::size_t count = m_messageFrameSubscribers.size();
             for (std::size_t i = 0; i < count; ++i)
                 if (m_messageFrameSubscribers[i].context)

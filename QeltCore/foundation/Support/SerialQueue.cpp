@@ -21,13 +21,44 @@ Q_LOGGING_CATEGORY(lcQueue, "ru.soluvan.qelt.queue")
 namespace {
 
 thread_local std::vector<std::function<void()>> idleReleases;
+thread_local SerialQueue::WakeRelay* currentRelay = nullptr;
 
 } // namespace
 
 void SerialQueue::releaseWhenIdle(std::function<void()> release) { idleReleases.push_back(std::move(release)); }
 
+SerialQueue::WakeRelay::WakeRelay()
+    : m_outer(currentRelay == nullptr)
+{
+    if (m_outer)
+        currentRelay = this;
+}
+
+SerialQueue::WakeRelay::~WakeRelay()
+{
+    if (!m_outer)
+        return;
+    currentRelay = nullptr;
+    if (m_gathered.empty())
+        return;
+    {
+        const std::lock_guard lock(m_first->mutex);
+        // Not yet woken by its tell: it passes the wakes on as it wakes. Awake already (or
+        // asleep again), it would do so only after its next wake.
+        if (m_first->asleep && m_first->wakes == m_firstWakes) {
+            m_first->relayed.insert(m_first->relayed.end(), m_gathered.begin(), m_gathered.end());
+            return;
+        }
+    }
+    for (const std::shared_ptr<WakeState>& state : m_gathered)
+        state->wake.notify_one();
+}
+
 SerialQueue::SerialQueue(QString label, Priority priority)
     : m_label(std::move(label))
+    , m_state(std::make_shared<WakeState>())
+    , m_mutex(m_state->mutex)
+    , m_wake(m_state->wake)
 {
     errno = 0;
     const int creator = getpriority(PRIO_PROCESS, id_t(gettid()));
@@ -86,8 +117,10 @@ void SerialQueue::expectAfterJobs(std::chrono::microseconds within) { tell(withi
 void SerialQueue::tell(std::chrono::microseconds within, bool afterJobs)
 {
     bool wake = false;
+    quint64 wakes = 0;
     {
         std::lock_guard lock(m_mutex);
+        wakes = m_state->wakes;
         const bool atWork = m_running || !m_jobs.empty();
         if (m_stopping || m_expected || !m_thread.joinable() || (atWork && !afterJobs))
             return;
@@ -98,8 +131,28 @@ void SerialQueue::tell(std::chrono::microseconds within, bool afterJobs)
         wake = !atWork;
     }
     m_tellsTaken.fetch_add(1, std::memory_order_relaxed);
-    if (wake)
-        m_wake.notify_one();
+    if (!wake)
+        return;
+    if (currentRelay && currentRelay->m_first) {
+        currentRelay->m_gathered.push_back(m_state);
+        return;
+    }
+    if (currentRelay) {
+        currentRelay->m_first = m_state;
+        currentRelay->m_firstWakes = wakes;
+    }
+    m_wake.notify_one();
+}
+
+void SerialQueue::passOnWakes(std::unique_lock<std::mutex>& lock)
+{
+    if (m_state->relayed.empty())
+        return;
+    const std::vector<std::shared_ptr<WakeState>> relayed = std::exchange(m_state->relayed, {});
+    lock.unlock();
+    for (const std::shared_ptr<WakeState>& state : relayed)
+        state->wake.notify_one();
+    lock.lock();
 }
 
 void SerialQueue::awaitExpected(std::chrono::microseconds within)
@@ -137,9 +190,17 @@ void SerialQueue::run()
     std::unique_lock lock(m_mutex);
     const auto woken = [this] { return m_stopping || !m_jobs.empty() || m_expected; };
     for (;;) {
+        m_state->asleep = true;
+        bool slept = true;
         if (idleReleases.empty()) {
             m_wake.wait(lock, woken);
-        } else if (!m_wake.wait_for(lock, m_idleTime, woken)) {
+        } else {
+            slept = m_wake.wait_for(lock, m_idleTime, woken);
+        }
+        m_state->asleep = false;
+        ++m_state->wakes;
+        passOnWakes(lock);
+        if (!slept) {
             std::vector<std::function<void()>> releases = std::exchange(idleReleases, {});
             lock.unlock();
             for (auto& release : releases)

@@ -9,10 +9,23 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace qelt {
+
+// A worker's sleep, as a relay sees it.
+struct WakeState {
+    std::mutex mutex;
+    std::condition_variable wake;
+    // Under the mutex: waiting on `wake`, how often it woke, and the workers it wakes as it
+    // wakes.
+    bool asleep = false;
+    quint64 wakes = 0;
+    std::vector<std::shared_ptr<WakeState>> relayed;
+};
 
 class SerialQueue {
 public:
@@ -47,6 +60,28 @@ public:
     // Nothing once told already; jobs handed on while those run are run before it, and the
     // first job handed on after them is the one told of.
     void expectAfterJobs(std::chrono::microseconds within = expectedWithin);
+    // While one lives on a thread, the first worker its tells wake is woken at once and the
+    // others through it: at the relay's end they are handed to that worker, which wakes
+    // them as it wakes (this thread wakes them, when it is awake already). A thread that
+    // tells several sleeping workers at once then pays for one wake, which on a virtual
+    // machine costs it tens of microseconds each. Tell the most pressing worker first.
+    // Only the wakes of tells are passed on, never jobs. Inside another relay on the same
+    // thread, one does nothing of its own.
+    class WakeRelay {
+    public:
+        WakeRelay();
+        ~WakeRelay();
+        WakeRelay(const WakeRelay&) = delete;
+        WakeRelay& operator=(const WakeRelay&) = delete;
+
+    private:
+        friend class SerialQueue;
+        bool m_outer = false;
+        std::shared_ptr<WakeState> m_first;
+        quint64 m_firstWakes = 0; // the first's count at its tell
+        std::vector<std::shared_ptr<WakeState>> m_gathered;
+    };
+
     // How many tells the worker took, and how many of those ended with no job (tests).
     quint64 tellsTaken() const { return m_tellsTaken.load(std::memory_order_relaxed); }
     quint64 expectationsLapsed() const { return m_lapsed.load(std::memory_order_relaxed); }
@@ -79,9 +114,14 @@ private:
     // Awake, without the mutex, until a job comes, the queue stops or the time is up.
     void awaitExpected(std::chrono::microseconds within);
 
+    // Wakes the workers handed to this one by a relay.
+    void passOnWakes(std::unique_lock<std::mutex>& lock);
+
     QString m_label;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
+    // Shared with relays, which may wake a worker after its queue has gone.
+    std::shared_ptr<WakeState> m_state;
+    std::mutex& m_mutex;
+    std::condition_variable& m_wake;
     std::condition_variable m_idle;
     std::deque<std::function<void()>> m_jobs;
     bool m_running = false;

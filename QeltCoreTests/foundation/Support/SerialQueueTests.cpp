@@ -4,8 +4,10 @@
 #include <QtCore/QFile>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -215,6 +217,56 @@ TEST(SerialQueue, AWorkerToldOfAJobAfterItsOwnStaysAwakeForIt)
     queue.submit([&] { order.push_back(4); });
     queue.drain();
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+// Of the workers told inside a relay, the first wakes at once and the others sleep on until
+// the relay ends; then they wake through the first (or at once, when it was awake already)
+// and each takes its job. A queue gone before the relay ends leaves nothing for the others'
+// wakes to touch.
+TEST(SerialQueue, WorkersToldInsideARelayWakeWhenItEnds)
+{
+    struct Case {
+        const char* name;
+        bool firstAwake; // told before, and awake for that job when the relay's tells come
+        bool lastGone;   // the last queue destroyed inside the relay
+    };
+    for (const Case c : {Case{"asleep", false, false}, Case{"first awake", true, false},
+                         Case{"one gone", false, true}}) {
+        SCOPED_TRACE(c.name);
+        const std::array<QByteArray, 3> names = {"qelt.relay-a", "qelt.relay-b", "qelt.relay-c"};
+        std::vector<std::unique_ptr<SerialQueue>> queues;
+        for (const QByteArray& name : names) {
+            queues.push_back(std::make_unique<SerialQueue>(QString::fromLatin1(name)));
+            queues.back()->submit([] {});
+            queues.back()->drain();
+            ASSERT_TRUE(eventually([&] { return threadState(name) == 'S'; }));
+        }
+        if (c.firstAwake) {
+            queues[0]->expect(std::chrono::seconds(30));
+            ASSERT_TRUE(eventually([&] { return threadState(names[0]) == 'R'; }));
+        }
+        {
+            const SerialQueue::WakeRelay relay;
+            for (const auto& queue : queues)
+                queue->expect(std::chrono::seconds(30));
+            // An inner relay leaves the gathering to the outer one.
+            { const SerialQueue::WakeRelay inner; }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            for (size_t i = 1; i < names.size(); ++i)
+                EXPECT_EQ(threadState(names[i]), 'S') << names[i].constData();
+            if (c.lastGone)
+                queues.pop_back();
+        }
+        // The later ones first: a job of the first would pass on what it holds.
+        for (size_t i = queues.size(); i-- > 0;) {
+            EXPECT_TRUE(eventually([&] { return threadState(names[i]) == 'R'; })) << names[i].constData();
+            std::atomic<bool> ran{false};
+            queues[i]->submit([&] { ran = true; });
+            queues[i]->drain();
+            EXPECT_TRUE(ran.load());
+            EXPECT_EQ(queues[i]->expectationsLapsed(), 0u) << names[i].constData();
+        }
+    }
 }
 
 // Destroyed while told, awake or not yet, the queue has run its jobs and stops at once,
