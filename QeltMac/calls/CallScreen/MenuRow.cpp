@@ -45,8 +45,16 @@ MenuRow::MenuRow(QString symbol, const QString& text, bool enabled, std::functio
 QSize MenuRow::sizeHint() const
 {
     const QFontMetricsF metrics(font());
-    const double width = 2 * outerPadding + 2 * innerPadding + symbolWidth + spacing + metrics.size(Qt::TextSingleLine | Qt::TextHideMnemonic, text()).width();
+    const double width = 2 * outerPadding + 2 * innerPadding + symbolWidth + spacing + metrics.horizontalAdvance(shownText());
     return {int(std::ceil(width)), std::max(minHeight, int(std::ceil(metrics.height())))};
+}
+
+QString MenuRow::shownText() const
+{
+    // The text as drawn: the doubled "&" that keeps it from being a key is one "&".
+    QString shown = text();
+    shown.replace(QStringLiteral("&&"), QStringLiteral("&"));
+    return shown;
 }
 
 double MenuRow::textWidth(double rowWidth) const

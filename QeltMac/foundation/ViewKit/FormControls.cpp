@@ -262,7 +262,16 @@ void TextButton::paintEvent(QPaintEvent*)
 int TextButton::titleWidth(const QFontMetrics& metrics) const
 {
     // The title is read as a push button reads it: "&&" is one "&", a lone "&" marks the key.
-    return metrics.size(Qt::TextSingleLine | Qt::TextHideMnemonic, text()).width();
+    const QString title = text();
+    if (!title.contains(u'&'))
+        return metrics.horizontalAdvance(title);
+    QString shown;
+    for (qsizetype i = 0; i < title.size(); ++i) {
+        if (title[i] == u'&' && ++i >= title.size())
+            break;
+        shown += title[i];
+    }
+    return metrics.horizontalAdvance(shown);
 }
 
 PrimaryButton::PrimaryButton(const QString& title, bool destructive, std::function<void()> action, QWidget* parent)
